@@ -1,0 +1,62 @@
+# Shared steps of scripts/run and scripts/test. Source it; do not run it.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+BUILD_DIR="${QUORVEX_BUILD_DIR:-$ROOT/build}"
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/quorvex-ccache}"
+
+stage_start=0
+stage() {  # stage "name": prints the time the previous stage took
+  local now; now=$(date +%s)
+  if [ "$stage_start" != 0 ]; then
+    printf '== %s took %ss\n' "$stage_name" "$((now - stage_start))"
+  fi
+  stage_name="$1"; stage_start=$now
+  [ -n "$1" ] && printf '== %s\n' "$1"
+  return 0
+}
+
+# Installs the Debian packages of packages.txt that are missing, and nothing else.
+ensure_packages() {
+  local wanted missing=()
+  mapfile -t wanted < <(grep -v '^\s*#' "$ROOT/scripts/lib/packages.txt" | sed '/^\s*$/d')
+  for pkg in "${wanted[@]}"; do
+    # A command already on PATH counts (node and npm may come from elsewhere).
+    case "$pkg" in
+      nodejs) command -v node >/dev/null 2>&1 && continue ;;
+      npm) command -v npm >/dev/null 2>&1 && continue ;;
+    esac
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$pkg")
+    fi
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "installing: ${missing[*]}"
+    local sudo=""; [ "$(id -u)" != 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+# Installs the front end's npm packages when the lock file changed, then builds it.
+build_frontend() {
+  [ -f "$ROOT/frontend/package.json" ] || return 0
+  cd "$ROOT/frontend"
+  local stamp="node_modules/.quorvex-lock-stamp"
+  if [ ! -f "$stamp" ] || ! cmp -s package-lock.json "$stamp"; then
+    npm ci --no-audit --no-fund --loglevel=error
+    cp package-lock.json "$stamp"
+  fi
+  npm run --silent build
+  cd "$ROOT"
+}
+
+build_core() {
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${QUORVEX_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+  cmake --build "$BUILD_DIR" -- -j"${QUORVEX_JOBS:-$(nproc)}"
+}
+
+# Runs a command with a display: the current one, else a private Xvfb.
+with_display() {
+  if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1920x1080x24" "$@"; fi
+}

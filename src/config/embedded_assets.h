@@ -1,0 +1,38 @@
+#pragma once
+// The front end compiled into the executable: a table from request path
+// ("/index.html", "/assets/index-<hash>.js") to the file's bytes compressed
+// as one Brotli stream, and one "'sha256-<base64>'" hash per script file.
+// The table itself is generated at build time (tools/embed_assets).
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/backend.h"
+
+namespace quorvex::config {
+
+struct EmbeddedAsset {
+  std::string_view path;        // absolute request path
+  std::string_view compressed;  // Brotli stream
+  std::size_t size = 0;         // uncompressed size
+};
+
+// Sorted by path (byte order).
+std::span<const EmbeddedAsset> embedded_assets();
+std::span<const std::string_view> embedded_script_hashes();
+
+const EmbeddedAsset* find_asset(std::string_view request_path);
+
+// The uncompressed bytes of one asset; nullopt when absent or corrupt.
+std::optional<std::string> read_asset(std::string_view request_path);
+
+// MIME type from the file name ("text/html; charset=utf-8", "text/javascript" ...).
+std::string mime_type_for(std::string_view request_path);
+
+// The lookup the window backend serves pages from ("/" serves "/index.html").
+platform::AssetLookup page_asset_lookup();
+
+}  // namespace quorvex::config

@@ -1,0 +1,109 @@
+#pragma once
+// The running application: windows, the page bridge, events, managed state,
+// plugins and the asynchronous runtime. One instance per process in window
+// mode (and one per test host).
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "runtime/runtime.h"
+#include "shell/invoke_call.h"
+#include "shell/plugin.h"
+#include "shell/state_registry.h"
+#include "shell/window_config.h"
+#include "support/json.h"
+#include "support/result.h"
+
+namespace quorvex::shell {
+
+struct AppIdentity {
+  std::string product_name = "Quorvex";
+  std::string identifier;  // bundle identifier; names the shell's data folder
+  std::string version;
+};
+
+enum class RunEvent { Ready, ExitRequested, Exit };
+
+class App {
+ public:
+  App(std::unique_ptr<platform::Backend> backend, AppIdentity identity,
+      runtime::RuntimeOptions runtime_options = {});
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  const AppIdentity& identity() const { return identity_; }
+  StateRegistry& state() { return state_; }
+  runtime::Runtime& runtime() { return *runtime_; }
+  platform::Backend& backend() { return *backend_; }
+
+  // ---- building (before run) ----
+  void add_plugin(std::unique_ptr<Plugin> plugin);
+  void set_invoke_handler(InvokeHandler handler);
+  void set_menu_handler(std::function<void(App&, const std::string& id)> handler);
+  void set_setup_hook(std::function<Status(App&)> hook);
+  void set_run_event_handler(std::function<void(App&, RunEvent)> handler);
+  void set_window_event_handler(const std::string& label,
+                                std::function<void(App&, platform::WindowEventKind)> handler);
+
+  // Runs the event loop with the given windows created at start; returns the
+  // exit code. The setup hook runs once the loop is ready; a setup hook error
+  // is fatal.
+  int run(const std::vector<WindowConfig>& startup_windows);
+
+  // ---- windows ----
+  Status create_window(const WindowConfig& config);
+  std::vector<std::string> window_labels() const;
+  bool has_window(const std::string& label) const;
+
+  // ---- commands ----
+  // Routes one call: "plugin:<name>|<cmd>" to the plugin (after the
+  // permission check), anything else to the invoke handler; a call nobody
+  // takes is rejected with "Command <name> not found".
+  void dispatch(InvokeCall call);
+
+  // A message posted by a page through the bridge ({"id","cmd","args"}).
+  void on_page_message(const std::string& label, const std::string& message);
+
+  // ---- events ----
+  // Emit to all windows, or addressed to one window (every window still
+  // receives it; the page filters). A failed emit is reported, never thrown.
+  Status emit(const std::string& event, const Json& payload);
+  Status emit_to(const std::string& label, const std::string& event, const Json& payload);
+
+  // ---- platform services ----
+  void run_on_main_thread(std::function<void()> work);
+  // Runs work on the main thread and waits for its result (runs inline when
+  // already on the main thread).
+  template <class F>
+  auto run_on_main_thread_sync(F work) -> decltype(work());
+
+  // The shell's own data folder: the platform's per-user data folder joined
+  // with the identifier ($XDG_DATA_HOME or ~/.local/share on Linux).
+  Result<std::filesystem::path> app_data_dir() const;
+
+  void exit(int code);
+  void restart();  // starts the executable again with the same arguments, then exits
+
+  // The full script injected into every page: bridge, then plugin scripts.
+  std::string page_scripts() const;
+
+ private:
+  bool authorize_plugin_command(const std::string& window_label, const std::string& key) const;
+
+  AppIdentity identity_;
+  std::unique_ptr<platform::Backend> backend_;
+  std::unique_ptr<runtime::Runtime> runtime_;
+  StateRegistry state_;
+  struct Handlers;
+  std::unique_ptr<Handlers> handlers_;
+};
+
+}  // namespace quorvex::shell
+
+#include "shell/app_inl.h"
