@@ -1,0 +1,36 @@
+#pragma once
+// The page side of the bridge speaks a small protocol:
+//
+//  page -> core: a JSON text {"id": <number>, "cmd": "<name>", "args": {...}}
+//                posted through the platform's transport;
+//  core -> page: scripts the backend runs in the page:
+//                window.__QUORVEX_IPC__.settle(<id>, <ok>, <value>) answers a call,
+//                window.__QUORVEX_IPC__.event({"event", "target", "payload"})
+//                delivers an event (target null when sent to all windows).
+//
+// The page's scripting object is window.__QUORVEX__ (see bridge_script.h).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/backend.h"
+#include "shell/invoke_call.h"
+#include "shell/responder.h"
+
+namespace quorvex::shell::bridge {
+
+struct PageCall {
+  std::uint64_t id = 0;
+  std::string command;
+  InvokeArgs args;
+};
+
+// Parses a page message; nullopt when it is not a well-formed call (such a
+// message cannot be answered, since it has no usable id, and is dropped).
+std::optional<PageCall> parse_page_message(const std::string& message);
+
+std::string settle_script(std::uint64_t id, const Answer& answer);
+std::string event_script(const platform::EventMessage& event);
+
+}  // namespace quorvex::shell::bridge
