@@ -4,6 +4,7 @@
 // never changed afterwards.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/window_config.h"
@@ -45,7 +46,18 @@ struct AppContext {
   std::size_t asset_count = 0;  // the embedded asset table (see embedded_assets.h)
 };
 
-// Pure construction from fixed values; an error only for a malformed fixed value.
+inline constexpr std::string_view kBundleIdentifier = "dev.quorvex.desktop";
+// The maker's update service; QUORVEX_UPDATE_ENDPOINT replaces it (https only).
+inline constexpr std::string_view kDefaultUpdateService = "https://updates.quorvex.dev";
+
+// Construction from fixed values (plus the update service override); an error
+// only for a malformed fixed value or a non-https override.
 Result<AppContext> build_app_context();
+
+// "MAJOR.MINOR.PATCH[-PRE][+BUILD]"; numeric parts without leading zeros.
+Result<SemanticVersion> parse_semantic_version(std::string_view text);
+
+// The update service's base address without a trailing slash.
+Result<std::string> update_service_address();
 
 }  // namespace quorvex::config
