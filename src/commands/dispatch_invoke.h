@@ -1,0 +1,17 @@
+#pragma once
+// The program's invoke handler: hands each command call from a page to its
+// command.
+
+#include "shell/invoke_call.h"
+
+namespace quorvex::commands {
+
+// Takes the call when its name is a command of the table and returns true:
+// synchronous commands (and the tool-call cancel) answer before this returns;
+// asynchronous ones are moved into a task on the application's runtime that
+// answers later. Returns false and leaves the call untouched when the name
+// matches nothing (the shell then answers "Command <name> not found").
+// Allocates nothing to find the command.
+bool dispatch_invoke(shell::InvokeCall& call);
+
+}  // namespace quorvex::commands

@@ -1,0 +1,14 @@
+#pragma once
+// Synchronous commands about the platform and the installation.
+
+#include "shell/invoke_call.h"
+
+namespace quorvex::commands {
+
+// vantor_desktop_platform: the text "linux".
+void desktop_platform(shell::InvokeCall& call);
+
+// vantor_desktop_install_id: the desktop install id, created on first use.
+void desktop_install_id(shell::InvokeCall& call);
+
+}  // namespace quorvex::commands
