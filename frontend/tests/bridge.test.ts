@@ -1,0 +1,91 @@
+// The bridge functions against the shell's own page script (the text the core
+// injects into every window), driven by a small stand-in for the core on the
+// other side of the transport.
+import { beforeAll, describe, expect, it } from 'vitest';
+
+import bridgeSource from '../../src/shell/bridge_script.cpp?raw';
+import { invokeCore, isDesktopShell, listenGlobal, listenWindow, type CoreEvent } from '../src/bridge';
+
+interface Ipc {
+  settle(id: number, ok: boolean, value: unknown): void;
+  event(message: { event: string; target: string | null; payload: unknown }): void;
+}
+
+const posted: { id: number; cmd: string; args: unknown }[] = [];
+
+function ipc(): Ipc {
+  return (window as any).__QUORVEX_IPC__ as Ipc;
+}
+
+function deliver(event: string, target: string | null, payload: unknown) {
+  ipc().event({ event, target, payload });
+}
+
+beforeAll(() => {
+  const start = bridgeSource.indexOf('R"JS(');
+  const end = bridgeSource.indexOf(')JS"');
+  expect(start).toBeGreaterThanOrEqual(0);
+  expect(end).toBeGreaterThan(start);
+  const script = bridgeSource.slice(start + 'R"JS('.length, end);
+
+  // The core's answers: settled on a later task, as the real transport does.
+  (window as any).__QUORVEX_TRANSPORT__ = {
+    post(text: string) {
+      const call = JSON.parse(text);
+      posted.push(call);
+      setTimeout(() => {
+        if (call.cmd === 'vantor_desktop_platform') ipc().settle(call.id, true, 'linux');
+        else if (call.cmd === 'echo') ipc().settle(call.id, true, call.args);
+        else ipc().settle(call.id, false, `Unknown command: ${call.cmd}`);
+      }, 0);
+    },
+  };
+  new Function(`return ${script}`)()('main');
+});
+
+describe('with the shell script', () => {
+  it('is detected as the desktop', () => {
+    expect(isDesktopShell()).toBe(true);
+  });
+
+  it('resolves with the answer and sends the arguments as given', async () => {
+    await expect(invokeCore<string>('vantor_desktop_platform')).resolves.toBe('linux');
+    await expect(invokeCore('echo', { request: { chatId: 'a' } })).resolves.toEqual({ request: { chatId: 'a' } });
+    expect(posted[0].args).toEqual({});
+  });
+
+  it('rejects with the core message string', async () => {
+    await expect(invokeCore('vantor_missing')).rejects.toBe('Unknown command: vantor_missing');
+  });
+
+  it('window listeners hear their own window and broadcasts, global listeners hear all', async () => {
+    const windowHeard: unknown[] = [];
+    const globalHeard: unknown[] = [];
+    const unlistenWindow = await listenWindow('vantor://open-workspace', (e: CoreEvent) => windowHeard.push(e.payload));
+    const unlistenGlobal = await listenGlobal('vantor://open-workspace', (e: CoreEvent) => globalHeard.push(e.payload));
+
+    deliver('vantor://open-workspace', 'main', 1);
+    deliver('vantor://open-workspace', 'workspace-2', 2);
+    deliver('vantor://open-workspace', null, 3);
+    deliver('vantor://other', null, 4);
+    expect(windowHeard).toEqual([1, 3]);
+    expect(globalHeard).toEqual([1, 2, 3]);
+
+    unlistenWindow();
+    unlistenGlobal();
+    deliver('vantor://open-workspace', null, 5);
+    expect(windowHeard).toEqual([1, 3]);
+    expect(globalHeard).toEqual([1, 2, 3]);
+  });
+
+  it('hands the handler the event name and payload', async () => {
+    let received: CoreEvent<{ rootPath: string }> | undefined;
+    const unlisten = await listenWindow<{ rootPath: string }>('vantor://open-workspace', (e) => {
+      received = e;
+    });
+    deliver('vantor://open-workspace', 'main', { rootPath: '/tmp/x' });
+    unlisten();
+    expect(received?.event).toBe('vantor://open-workspace');
+    expect(received?.payload).toEqual({ rootPath: '/tmp/x' });
+  });
+});
