@@ -87,10 +87,23 @@ class App {
   // with the identifier ($XDG_DATA_HOME or ~/.local/share on Linux).
   Result<std::filesystem::path> app_data_dir() const;
 
+  // Asks the application to end: the run-event handler sees ExitRequested on
+  // the main thread (once per process), then the event loop stops and run()
+  // returns `code`. Callable from any thread.
   void exit(int code);
-  void restart();  // starts the executable again with the same arguments, then exits
+  // Ends the application like exit(0) and starts the executable again with
+  // the same arguments: once run() has returned and the App is destroyed, the
+  // destructor replaces the process image (/proc/self/exe, same argv), so the
+  // new instance never overlaps the old one. A failed exec is reported and the
+  // process simply ends.
+  void restart();
+  bool restart_requested() const;
 
-  // The full script injected into every page: bridge, then plugin scripts.
+  // The full script injected into the page of window `label`: the bridge
+  // (which carries the label), then each plugin's script. create_window hands
+  // it to the backend; a plugin added later applies to windows created later.
+  std::string page_scripts_for(const std::string& label) const;
+  // The same for a page whose window label is unknown (the label reads "").
   std::string page_scripts() const;
 
  private:

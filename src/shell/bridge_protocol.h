@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "platform/backend.h"
 #include "shell/invoke_call.h"
@@ -25,6 +26,16 @@ struct PageCall {
   std::string command;
   InvokeArgs args;
 };
+
+// Why a page message was refused. `id` is set when the message carried a
+// usable id, so the page's call can still be failed instead of left waiting.
+struct PageMessageError {
+  std::optional<std::uint64_t> id;
+  std::string reason;
+};
+
+// Reads a page message: the call, or why it is not a well-formed call.
+std::variant<PageCall, PageMessageError> read_page_message(const std::string& message);
 
 // Parses a page message; nullopt when it is not a well-formed call (such a
 // message cannot be answered, since it has no usable id, and is dropped).

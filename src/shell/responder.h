@@ -32,6 +32,8 @@ class Responder {
   void reject_message(std::string_view message);  // failure carrying a JSON string
 
   bool answered() const;
+  // False for a default-constructed or moved-from responder (it has no channel).
+  bool valid() const { return slot_ != nullptr; }
 
  private:
   void answer(Answer answer);

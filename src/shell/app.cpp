@@ -1,0 +1,467 @@
+#include "shell/app.h"
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <variant>
+
+#include "shell/bridge_protocol.h"
+#include "shell/bridge_script.h"
+#include "support/diag.h"
+#include "support/fatal.h"
+
+namespace quorvex::shell {
+
+using WindowEventHandler = std::function<void(App&, platform::WindowEventKind)>;
+
+struct App::Handlers {
+  mutable std::mutex mutex;
+  InvokeHandler invoke;
+  std::function<void(App&, const std::string&)> menu;
+  std::function<Status(App&)> setup;
+  std::function<void(App&, RunEvent)> run_event;
+  std::map<std::string, WindowEventHandler> window_events;
+  std::vector<std::shared_ptr<Plugin>> plugins;
+  bool started = false;         // the loop is ready and plugins have been started
+  bool exit_requested = false;  // ExitRequested has been delivered (main thread only)
+  bool loop_ended = false;
+  std::atomic<bool> restart{false};
+};
+
+namespace {
+
+constexpr std::string_view kPluginPrefix = "plugin:";
+
+std::string not_found(const std::string& key) { return "Command " + key + " not found"; }
+
+// A JSON member of an object argument, or nullptr.
+const Json* member(const InvokeArgs& args, const char* key) {
+  const Json* object = std::get_if<Json>(&args);
+  if (object == nullptr || !object->is_object()) return nullptr;
+  auto it = object->find(key);
+  return it == object->end() ? nullptr : &*it;
+}
+
+Result<std::string> string_arg(const InvokeArgs& args, const char* key, const char* command) {
+  const Json* value = member(args, key);
+  if (value == nullptr || !value->is_string() || value->get_ref<const std::string&>().empty()) {
+    return Err(std::string("invalid args `") + key + "` for command `" + command + "`: expected a non-empty string");
+  }
+  return value->get<std::string>();
+}
+
+// Marks every descriptor above standard error close-on-exec, so a restarted
+// image inherits no sockets or files of the old one.
+void close_descriptors_on_exec() {
+#ifdef SYS_close_range
+  constexpr unsigned kCloseRangeCloexec = 1U << 2;
+  if (::syscall(SYS_close_range, 3U, ~0U, kCloseRangeCloexec) == 0) return;
+#endif
+  for (int fd = 3; fd < 65536; ++fd) {
+    int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  }
+}
+
+void replace_process_image() {
+  std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  std::string current;
+  for (char c : text) {
+    if (c == '\0') {
+      args.push_back(std::move(current));
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) args.push_back(std::move(current));
+  if (args.empty()) {
+    diag::line(diag::kDesktop, "restart failed: the process arguments cannot be read");
+    return;
+  }
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  close_descriptors_on_exec();
+  ::execv("/proc/self/exe", argv.data());
+  diag::line(diag::kDesktop, std::string("restart failed: ") + std::strerror(errno));
+}
+
+}  // namespace
+
+App::App(std::unique_ptr<platform::Backend> backend, AppIdentity identity, runtime::RuntimeOptions runtime_options)
+    : identity_(std::move(identity)),
+      backend_(std::move(backend)),
+      runtime_(std::make_unique<runtime::Runtime>(runtime_options)),
+      handlers_(std::make_unique<Handlers>()) {
+  if (!backend_) fatal("the application needs a window backend");
+}
+
+App::~App() {
+  bool restart = false;
+  {
+    std::lock_guard<std::mutex> lock(handlers_->mutex);
+    restart = handlers_->restart.load() && handlers_->loop_ended;
+  }
+  // Tasks may hold the App by reference: stop them before anything else goes.
+  runtime_->shutdown();
+  handlers_.reset();
+  runtime_.reset();
+  backend_.reset();
+  if (restart) replace_process_image();
+}
+
+// ---- building ----
+
+void App::add_plugin(std::unique_ptr<Plugin> plugin) {
+  if (!plugin) return;
+  std::shared_ptr<Plugin> shared(std::move(plugin));
+  bool start_now = false;
+  {
+    std::lock_guard<std::mutex> lock(handlers_->mutex);
+    for (const auto& existing : handlers_->plugins) {
+      if (existing->name() == shared->name()) {
+        diag::line(diag::kDesktop, "plugin " + std::string(shared->name()) + " is already registered; the second is ignored");
+        return;
+      }
+    }
+    handlers_->plugins.push_back(shared);
+    start_now = handlers_->started;
+  }
+  if (start_now) {
+    auto started = shared->start(*this);
+    if (!started.ok()) {
+      diag::line(diag::kDesktop, "plugin " + std::string(shared->name()) + " failed to start: " + started.error());
+    }
+  }
+}
+
+void App::set_invoke_handler(InvokeHandler handler) {
+  std::lock_guard<std::mutex> lock(handlers_->mutex);
+  handlers_->invoke = std::move(handler);
+}
+
+void App::set_menu_handler(std::function<void(App&, const std::string& id)> handler) {
+  std::lock_guard<std::mutex> lock(handlers_->mutex);
+  handlers_->menu = std::move(handler);
+}
+
+void App::set_setup_hook(std::function<Status(App&)> hook) {
+  std::lock_guard<std::mutex> lock(handlers_->mutex);
+  handlers_->setup = std::move(hook);
+}
+
+void App::set_run_event_handler(std::function<void(App&, RunEvent)> handler) {
+  std::lock_guard<std::mutex> lock(handlers_->mutex);
+  handlers_->run_event = std::move(handler);
+}
+
+void App::set_window_event_handler(const std::string& label,
+                                   std::function<void(App&, platform::WindowEventKind)> handler) {
+  std::lock_guard<std::mutex> lock(handlers_->mutex);
+  if (handler) {
+    handlers_->window_events[label] = std::move(handler);
+  } else {
+    handlers_->window_events.erase(label);
+  }
+}
+
+// ---- running ----
+
+namespace {
+
+template <class F>
+F copy_under(std::mutex& mutex, const F& f) {
+  std::lock_guard<std::mutex> lock(mutex);
+  return f;
+}
+
+}  // namespace
+
+int App::run(const std::vector<WindowConfig>& startup_windows) {
+  platform::BackendCallbacks callbacks;
+  callbacks.on_page_message = [this](const std::string& label, std::string message) {
+    on_page_message(label, message);
+  };
+  callbacks.on_menu = [this](const std::string& menu_id) {
+    auto handler = copy_under(handlers_->mutex, handlers_->menu);
+    if (handler) handler(*this, menu_id);
+  };
+  callbacks.on_window_event = [this](const std::string& label, platform::WindowEventKind kind) {
+    WindowEventHandler handler;
+    {
+      std::lock_guard<std::mutex> lock(handlers_->mutex);
+      auto it = handlers_->window_events.find(label);
+      if (it != handlers_->window_events.end()) {
+        handler = it->second;
+        // A destroyed window's label may be reused by a later window.
+        if (kind == platform::WindowEventKind::Destroyed) handlers_->window_events.erase(it);
+      }
+    }
+    if (handler) handler(*this, kind);
+  };
+  callbacks.on_exit_requested = [this] { exit(0); };
+  backend_->set_callbacks(std::move(callbacks));
+
+  int code = backend_->run([this, &startup_windows] {
+    std::vector<std::shared_ptr<Plugin>> plugins;
+    {
+      std::lock_guard<std::mutex> lock(handlers_->mutex);
+      handlers_->started = true;
+      plugins = handlers_->plugins;
+    }
+    for (const auto& plugin : plugins) {
+      auto started = plugin->start(*this);
+      if (!started.ok()) {
+        diag::line(diag::kDesktop, "plugin " + std::string(plugin->name()) + " failed to start: " + started.error());
+      }
+    }
+    for (const auto& window : startup_windows) {
+      auto created = create_window(window);
+      if (!created.ok()) fatal("error while creating window " + window.label + ": " + created.error());
+    }
+    auto setup = copy_under(handlers_->mutex, handlers_->setup);
+    if (setup) {
+      auto result = setup(*this);
+      if (!result.ok()) fatal("error while running setup hook: " + result.error());
+    }
+    auto on_run_event = copy_under(handlers_->mutex, handlers_->run_event);
+    if (on_run_event) on_run_event(*this, RunEvent::Ready);
+  });
+
+  {
+    std::lock_guard<std::mutex> lock(handlers_->mutex);
+    handlers_->loop_ended = true;
+  }
+  auto on_run_event = copy_under(handlers_->mutex, handlers_->run_event);
+  if (on_run_event) on_run_event(*this, RunEvent::Exit);
+  runtime_->shutdown();
+  return code;
+}
+
+void App::exit(int code) {
+  auto finish = [this, code] {
+    bool first = false;
+    {
+      std::lock_guard<std::mutex> lock(handlers_->mutex);
+      first = !handlers_->exit_requested;
+      handlers_->exit_requested = true;
+    }
+    if (first) {
+      auto on_run_event = copy_under(handlers_->mutex, handlers_->run_event);
+      if (on_run_event) on_run_event(*this, RunEvent::ExitRequested);
+    }
+    backend_->request_exit(code);
+  };
+  if (backend_->on_main_thread()) {
+    finish();
+  } else {
+    backend_->run_on_main_thread(std::move(finish));
+  }
+}
+
+void App::restart() {
+  handlers_->restart = true;
+  exit(0);
+}
+
+bool App::restart_requested() const { return handlers_->restart.load(); }
+
+// ---- windows ----
+
+Status App::create_window(const WindowConfig& config) {
+  if (config.label.empty()) return Err("a window needs a label");
+  return backend_->create_window(config, page_scripts_for(config.label));
+}
+
+std::vector<std::string> App::window_labels() const { return backend_->window_labels(); }
+
+bool App::has_window(const std::string& label) const { return backend_->has_window(label); }
+
+// ---- commands ----
+
+bool App::authorize_plugin_command(const std::string& window_label, const std::string& key) const {
+  // Every window may call every plugin command for now; the per-window
+  // permission table will be consulted here, and only here.
+  (void)window_label;
+  (void)key;
+  return true;
+}
+
+namespace {
+
+void invoke_event_module(App& app, std::string_view command, InvokeCall& call) {
+  const std::string key = "plugin:event|" + std::string(command);
+  if (command != "emit" && command != "emit_to") {
+    call.responder.reject_message(not_found(key));
+    return;
+  }
+  auto event = string_arg(call.args, "event", std::string(command).c_str());
+  if (!event.ok()) {
+    call.responder.reject_message(event.error());
+    return;
+  }
+  const Json* payload = member(call.args, "payload");
+  Json value = payload == nullptr ? Json(nullptr) : *payload;
+  Status sent;
+  if (command == "emit") {
+    sent = app.emit(*event, value);
+  } else {
+    auto target = string_arg(call.args, "target", "emit_to");
+    if (!target.ok()) {
+      call.responder.reject_message(target.error());
+      return;
+    }
+    sent = app.emit_to(*target, *event, value);
+  }
+  if (sent.ok()) {
+    call.responder.resolve_json_text("null");
+  } else {
+    call.responder.reject_message(sent.error());
+  }
+}
+
+}  // namespace
+
+void App::dispatch(InvokeCall call) {
+  call.app = this;
+  const std::string name = call.command;
+  try {
+    if (std::string_view(name).starts_with(kPluginPrefix)) {
+      auto bar = name.find('|', kPluginPrefix.size());
+      if (bar == std::string::npos) {
+        call.responder.reject_message(not_found(name));
+        return;
+      }
+      std::string plugin_name = name.substr(kPluginPrefix.size(), bar - kPluginPrefix.size());
+      std::string command = name.substr(bar + 1);
+      if (!authorize_plugin_command(call.window_label, name)) {
+        call.responder.reject_message("Command " + name + " not allowed by ACL");
+        return;
+      }
+      if (plugin_name == "event") {
+        invoke_event_module(*this, command, call);
+        return;
+      }
+      std::shared_ptr<Plugin> plugin;
+      {
+        std::lock_guard<std::mutex> lock(handlers_->mutex);
+        for (const auto& candidate : handlers_->plugins) {
+          if (candidate->name() == plugin_name) plugin = candidate;
+        }
+      }
+      if (!plugin) {
+        call.responder.reject_message(not_found(name));
+        return;
+      }
+      plugin->invoke(command, call);
+      return;
+    }
+
+    auto handler = copy_under(handlers_->mutex, handlers_->invoke);
+    bool taken = handler && handler(call);
+    if (!taken) {
+      if (call.responder.valid() && !call.responder.answered()) {
+        call.responder.reject_message(not_found(name));
+      } else {
+        diag::line(diag::kDesktop, "the invoke handler declined " + name + " after taking its call");
+      }
+    }
+  } catch (const std::exception& error) {
+    // A handler that throws must not take the loop down; its call still gets an answer.
+    diag::line(diag::kDesktop, "command " + name + " failed: " + error.what());
+    if (call.responder.valid() && !call.responder.answered()) call.responder.reject_message(error.what());
+  }
+}
+
+void App::on_page_message(const std::string& label, const std::string& message) {
+  auto read = bridge::read_page_message(message);
+  if (auto* refused = std::get_if<bridge::PageMessageError>(&read)) {
+    diag::line(diag::kDesktop, "dropped a page message from window " + label + ": " + refused->reason);
+    if (refused->id) {
+      Answer answer{false, Json(refused->reason).dump()};
+      backend_->eval_in_page(label, bridge::settle_script(*refused->id, answer));
+    }
+    return;
+  }
+  auto& page_call = std::get<bridge::PageCall>(read);
+  InvokeCall call;
+  call.command = std::move(page_call.command);
+  call.args = std::move(page_call.args);
+  call.window_label = label;
+  call.app = this;
+  platform::Backend* backend = backend_.get();
+  call.responder = Responder([backend, label, id = page_call.id](Answer answer) {
+    backend->eval_in_page(label, bridge::settle_script(id, answer));
+  });
+  dispatch(std::move(call));
+}
+
+// ---- events ----
+
+Status App::emit(const std::string& event, const Json& payload) { return emit_to(std::string(), event, payload); }
+
+Status App::emit_to(const std::string& label, const std::string& event, const Json& payload) {
+  if (event.empty()) return Err("an event needs a name");
+  auto text = to_json_text(payload);
+  if (!text.ok()) return Err(text.error());
+  backend_->deliver_event(platform::EventMessage{event, label, payload});
+  return {};
+}
+
+// ---- platform services ----
+
+void App::run_on_main_thread(std::function<void()> work) { backend_->run_on_main_thread(std::move(work)); }
+
+Result<std::filesystem::path> App::app_data_dir() const {
+  const std::string& id = identity_.identifier;
+  if (id.empty() || id == "." || id == ".." || id.find('/') != std::string::npos) {
+    return Err("the application identifier cannot name a data folder: \"" + id + "\"");
+  }
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  if (data_home != nullptr && std::filesystem::path(data_home).is_absolute()) {
+    return std::filesystem::path(data_home) / id;
+  }
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != '\0') return std::filesystem::path(home) / ".local" / "share" / id;
+  return Err("the application data folder is unknown: neither XDG_DATA_HOME nor HOME is set");
+}
+
+std::string App::page_scripts_for(const std::string& label) const {
+  std::string scripts = bridge::bridge_script(label);
+  std::vector<std::shared_ptr<Plugin>> plugins;
+  {
+    std::lock_guard<std::mutex> lock(handlers_->mutex);
+    plugins = handlers_->plugins;
+  }
+  for (const auto& plugin : plugins) {
+    std::string script = plugin->page_script();
+    if (script.empty()) continue;
+    // Each plugin's interface is installed on its own: one that throws leaves the others in place.
+    scripts += ";(function () {\ntry {\n";
+    scripts += script;
+    scripts += "\n} catch (error) { console.error('[desktop] page script of plugin ";
+    scripts += std::string(plugin->name());
+    scripts += " failed:', error); }\n})();\n";
+  }
+  return scripts;
+}
+
+std::string App::page_scripts() const { return page_scripts_for(std::string()); }
+
+}  // namespace quorvex::shell

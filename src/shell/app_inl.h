@@ -1,0 +1,24 @@
+#pragma once
+// Template members of App (included at the end of app.h).
+
+#include <future>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace quorvex::shell {
+
+// Posts the work to the main thread and waits for it. When the event loop has
+// ended and the backend drops the work, the wait ends with std::future_error
+// (broken promise) instead of hanging.
+template <class F>
+auto App::run_on_main_thread_sync(F work) -> decltype(work()) {
+  using R = decltype(work());
+  if (backend_->on_main_thread()) return work();
+  auto task = std::make_shared<std::packaged_task<R()>>(std::move(work));
+  std::future<R> result = task->get_future();
+  run_on_main_thread([task]() { (*task)(); });
+  return result.get();
+}
+
+}  // namespace quorvex::shell

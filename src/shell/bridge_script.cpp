@@ -1,0 +1,147 @@
+#include "shell/bridge_script.h"
+
+#include "support/json.h"
+
+namespace quorvex::shell::bridge {
+namespace {
+
+// Plain ES2019: it runs as written, without a build step, before any of the
+// page's modules load. The window label is the IIFE's one argument.
+constexpr std::string_view kBridgeBody = R"JS((function (windowLabel) {
+  'use strict';
+  if (window.__QUORVEX__ && window.__QUORVEX__.core) return;
+
+  var transport = window.__QUORVEX_TRANSPORT__;
+  var nextCallId = 1;
+  var pendingCalls = new Map();
+  var listenersByEvent = new Map();
+
+  function errorText(error) {
+    if (error && typeof error.message === 'string') return error.message;
+    return String(error);
+  }
+
+  function invoke(cmd, args) {
+    return new Promise(function (resolve, reject) {
+      if (typeof cmd !== 'string' || cmd.length === 0) {
+        reject('invoke needs a command name');
+        return;
+      }
+      if (args === undefined || args === null) args = {};
+      if (typeof args !== 'object' || Array.isArray(args)) {
+        reject('the arguments of ' + cmd + ' must be an object');
+        return;
+      }
+      if (!transport || typeof transport.post !== 'function') {
+        reject('the desktop transport is not available');
+        return;
+      }
+      var id = nextCallId++;
+      var text;
+      try {
+        text = JSON.stringify({ id: id, cmd: cmd, args: args });
+      } catch (error) {
+        reject(errorText(error));
+        return;
+      }
+      pendingCalls.set(id, { resolve: resolve, reject: reject });
+      try {
+        transport.post(text);
+      } catch (error) {
+        pendingCalls.delete(id);
+        reject(errorText(error));
+      }
+    });
+  }
+
+  function settle(id, ok, value) {
+    var call = pendingCalls.get(id);
+    if (!call) return;
+    pendingCalls.delete(id);
+    if (ok) call.resolve(value); else call.reject(value);
+  }
+
+  function hears(listener, target) {
+    if (listener.scope === 'global') return true;
+    return target === null || target === undefined || target === '' || target === windowLabel;
+  }
+
+  function deliver(message) {
+    if (!message || typeof message.event !== 'string') return;
+    var listeners = listenersByEvent.get(message.event);
+    if (!listeners) return;
+    var target = message.target === undefined ? null : message.target;
+    // A handler may unlisten (itself or others) while the event is delivered.
+    listeners.slice().forEach(function (listener) {
+      if (!listener.active || !hears(listener, target)) return;
+      try {
+        var result = listener.handler({ event: message.event, payload: message.payload, target: target });
+        if (result && typeof result.then === 'function') {
+          result.then(undefined, function (error) { console.error('[desktop] event handler failed:', error); });
+        }
+      } catch (error) {
+        console.error('[desktop] event handler failed:', error);
+      }
+    });
+  }
+
+  function addListener(event, handler, options, once) {
+    if (typeof event !== 'string' || event.length === 0) {
+      return Promise.reject('listen needs an event name');
+    }
+    if (typeof handler !== 'function') return Promise.reject('listen needs a handler function');
+    var scope = options && options.scope === 'global' ? 'global' : 'window';
+    var listener = { handler: handler, scope: scope, active: true };
+    var unlisten = function () {
+      if (!listener.active) return;
+      listener.active = false;
+      var listeners = listenersByEvent.get(event);
+      if (!listeners) return;
+      var index = listeners.indexOf(listener);
+      if (index >= 0) listeners.splice(index, 1);
+      if (listeners.length === 0) listenersByEvent.delete(event);
+    };
+    if (once) {
+      listener.handler = function (received) {
+        unlisten();
+        return handler(received);
+      };
+    }
+    if (!listenersByEvent.has(event)) listenersByEvent.set(event, []);
+    listenersByEvent.get(event).push(listener);
+    return Promise.resolve(unlisten);
+  }
+
+  var ipc = { settle: settle, event: deliver };
+  Object.defineProperty(window, '__QUORVEX_IPC__', { value: Object.freeze(ipc), writable: false, configurable: false });
+
+  window.__QUORVEX__ = {
+    metadata: { currentWindow: { label: windowLabel }, currentWebview: { label: windowLabel } },
+    core: { invoke: invoke },
+    event: {
+      listen: function (event, handler, options) { return addListener(event, handler, options, false); },
+      once: function (event, handler, options) { return addListener(event, handler, options, true); },
+      emit: function (event, payload) {
+        return invoke('plugin:event|emit', { event: event, payload: payload === undefined ? null : payload });
+      },
+      emitTo: function (label, event, payload) {
+        return invoke('plugin:event|emit_to',
+          { target: label, event: event, payload: payload === undefined ? null : payload });
+      },
+    },
+    window: { label: windowLabel },
+  };
+}))JS";
+
+}  // namespace
+
+std::string bridge_script(std::string_view window_label) {
+  std::string label = Json(std::string(window_label)).dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string script(kBridgeBody);
+  script += "(";
+  script += label;
+  script += ");\n";
+  return script;
+}
+
+}  // namespace quorvex::shell::bridge

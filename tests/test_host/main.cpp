@@ -1,0 +1,207 @@
+// The test host: the application core on the headless backend, driven by JSON
+// lines on standard input and reporting on standard output.
+//
+//   in:  {"id": <any>, "command": "<name>", "args": {...}, "window": "main"}
+//        {"dialogAnswer": "/abs/path"} or {"dialogAnswer": null}
+//   out: {"id": <as given>, "ok": true, "value": <result>}
+//        {"id": <as given>, "ok": false, "error": <error value>}
+//        {"event": "<name>", "target": "<label>" or null, "payload": <value>}
+//
+// One JSON value per line; diagnostics go to standard error. When standard
+// input closes, the host waits for every pending answer, asks the application
+// to exit (so its exit clean-up runs) and ends with code 0.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/headless/headless_backend.h"
+#include "shell/app.h"
+#include "support/diag.h"
+#include "support/json.h"
+#include "host_app.h"
+
+namespace {
+
+using quorvex::Json;
+using quorvex::platform::EventMessage;
+using quorvex::platform::HeadlessBackend;
+
+// A generous bound on the wait for pending answers once input has ended, so a
+// command that never answers cannot keep the host alive for ever.
+constexpr std::chrono::seconds kDrainLimit{120};
+
+class Output {
+ public:
+  void write(const Json& value) {
+    std::string line = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    line += '\n';
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+  }
+
+ private:
+  std::mutex mutex_;
+};
+
+class PendingCalls {
+ public:
+  void add() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++count_;
+  }
+  void done() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      --count_;
+    }
+    drained_.notify_all();
+  }
+  bool wait_drained(std::chrono::seconds limit) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return drained_.wait_for(lock, limit, [this] { return count_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable drained_;
+  long count_ = 0;
+};
+
+Json refusal(const std::string& reason) { return Json{{"id", nullptr}, {"ok", false}, {"error", reason}}; }
+
+Json answer_line(const Json& id, const quorvex::shell::Answer& answer) {
+  Json value = Json::parse(answer.json_text, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) {
+    return Json{{"id", id}, {"ok", false}, {"error", "the answer of the call is not valid JSON"}};
+  }
+  if (answer.ok) return Json{{"id", id}, {"ok", true}, {"value", std::move(value)}};
+  return Json{{"id", id}, {"ok", false}, {"error", std::move(value)}};
+}
+
+// Handles one input line on the reader thread.
+void handle_line(const std::string& line, quorvex::shell::App& app, HeadlessBackend& backend, Output& out,
+                 PendingCalls& pending) {
+  if (line.find_first_not_of(" \t\r") == std::string::npos) return;  // blank lines are ignored
+  Json input = Json::parse(line, nullptr, /*allow_exceptions=*/false);
+  if (input.is_discarded()) {
+    out.write(refusal("the line is not JSON"));
+    return;
+  }
+  if (!input.is_object()) {
+    out.write(refusal("the line is not a JSON object"));
+    return;
+  }
+
+  if (auto answer = input.find("dialogAnswer"); answer != input.end()) {
+    if (answer->is_null()) {
+      backend.queue_dialog_answer(std::nullopt);
+    } else if (answer->is_string() && std::filesystem::path(answer->get<std::string>()).is_absolute()) {
+      backend.queue_dialog_answer(std::filesystem::path(answer->get<std::string>()));
+    } else {
+      out.write(refusal("dialogAnswer must be an absolute path or null"));
+    }
+    return;
+  }
+
+  auto id = input.find("id");
+  auto command = input.find("command");
+  if (id == input.end() || command == input.end()) {
+    out.write(refusal("a call needs an id and a command"));
+    return;
+  }
+  if (!command->is_string() || command->get_ref<const std::string&>().empty()) {
+    out.write(refusal("the command must be a non-empty string"));
+    return;
+  }
+  Json args = Json::object();
+  if (auto given = input.find("args"); given != input.end() && !given->is_null()) {
+    if (!given->is_object()) {
+      out.write(refusal("args must be a JSON object"));
+      return;
+    }
+    args = *given;
+  }
+  std::string window = "main";
+  if (auto given = input.find("window"); given != input.end() && !given->is_null()) {
+    if (!given->is_string()) {
+      out.write(refusal("window must be a string"));
+      return;
+    }
+    window = given->get<std::string>();
+  }
+
+  quorvex::shell::InvokeCall call;
+  call.command = command->get<std::string>();
+  call.args = std::move(args);
+  call.window_label = std::move(window);
+  call.app = &app;
+  call.responder = quorvex::shell::Responder([&out, &pending, id = *id](quorvex::shell::Answer answer) {
+    out.write(answer_line(id, answer));
+    pending.done();
+  });
+  pending.add();
+  app.run_on_main_thread([&app, call = std::move(call)]() mutable { app.dispatch(std::move(call)); });
+}
+
+}  // namespace
+
+int main() {
+  auto backend = quorvex::platform::make_headless_backend();
+  HeadlessBackend& headless = *backend;
+  Output out;
+  PendingCalls pending;
+  headless.set_event_sink([&out](const EventMessage& event) {
+    out.write(Json{{"event", event.event},
+                   {"target", event.target.empty() ? Json(nullptr) : Json(event.target)},
+                   {"payload", event.payload}});
+  });
+
+  std::unique_ptr<quorvex::shell::App> app = quorvex::test_host::build_host_app(std::move(backend));
+
+  // The reader uses the app only while holding the gate; once the app is
+  // closed (it may end by itself, e.g. through the process plugin) it stops.
+  std::mutex gate;
+  bool app_closed = false;
+  std::atomic<bool> reader_done{false};
+  std::thread reader([&] {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+      std::lock_guard<std::mutex> lock(gate);
+      if (app_closed) break;
+      handle_line(line, *app, headless, out, pending);
+    }
+    if (!pending.wait_drained(kDrainLimit)) {
+      quorvex::diag::line(quorvex::diag::kDesktop, "test host: calls still pending after input ended; exiting");
+    }
+    {
+      std::lock_guard<std::mutex> lock(gate);
+      if (!app_closed) app->exit(0);
+    }
+    reader_done = true;
+  });
+
+  int code = quorvex::test_host::run_host_app(*app);
+  {
+    std::lock_guard<std::mutex> lock(gate);
+    app_closed = true;
+  }
+  app.reset();
+  if (!reader_done) {
+    // Input is still open: the reader is blocked on it and cannot be joined.
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  reader.join();
+  return code;
+}
