@@ -3,7 +3,10 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "config/app_context.h"
 #include "platform/backend.h"
 #include "shell/app.h"
 
@@ -19,11 +22,19 @@ int run_desktop_app(int argc, char** argv, const BackendFactory& make_backend);
 // Window mode without running it: builds the application on the backend with
 // its plugins, the eight managed state objects, the setup hook, the menu
 // handler, the run-event handler and the invoke handler. The test host uses
-// this with the headless backend.
+// this with the headless backend. This form builds the application context
+// itself (a context that fails to build ends the process with code 101).
 std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<platform::Backend> backend);
 
-// Runs a built application: creates the configured start-up windows and runs
-// the event loop until the application exits; returns the exit code.
+// The same with a context already built and the process arguments (without
+// the program path) that the deep-link plugin looks at. The context is also
+// registered as managed state (config::AppContext), read-only.
+std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<platform::Backend> backend,
+                                              config::AppContext context,
+                                              std::vector<std::string> process_args);
+
+// Runs a built application: creates the configured main window ("main") and
+// runs the event loop until the application exits; returns the exit code.
 int run_built_app(shell::App& app);
 
 }  // namespace quorvex::app

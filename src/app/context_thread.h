@@ -1,0 +1,18 @@
+#pragma once
+// Building the application context on its own thread with an 8 MiB stack.
+
+#include <cstddef>
+
+#include "config/app_context.h"
+#include "support/result.h"
+
+namespace quorvex::app {
+
+inline constexpr std::size_t kContextThreadStackBytes = 8 * 1024 * 1024;
+
+// Runs build_app_context() on a new thread with an 8 MiB stack and waits for
+// it. A thread that cannot be created is fatal ("unable to create thread with
+// 8MiB stack"); the builder's own error is returned.
+Result<config::AppContext> build_app_context_on_large_stack();
+
+}  // namespace quorvex::app

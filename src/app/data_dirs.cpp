@@ -1,0 +1,50 @@
+#include "app/data_dirs.h"
+
+#include <cstdlib>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/utf8_text.h"
+
+namespace quorvex::app {
+namespace {
+
+// The variable's value when it exists and is valid UTF-8; an empty value
+// counts as set.
+std::optional<std::string> env_value(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
+  return std::string(value);
+}
+
+// The first set variable joined with the product folder, else HOME joined
+// with `home_subfolders` and the product folder.
+Result<std::filesystem::path> folder_from(std::initializer_list<const char*> variables,
+                                          std::initializer_list<const char*> home_subfolders) {
+  for (const char* name : variables) {
+    if (auto value = env_value(name)) return std::filesystem::path(*value) / kProductFolderName;
+  }
+  auto home = env_value("HOME");
+  if (!home) return Err("environment variable not found");
+  std::filesystem::path folder(*home);
+  for (const char* part : home_subfolders) folder /= part;
+  return folder / kProductFolderName;
+}
+
+}  // namespace
+
+Result<std::filesystem::path> app_cache_dir() {
+  return folder_from({"LOCALAPPDATA", "APPDATA", "XDG_CACHE_HOME"}, {".cache"});
+}
+
+Result<std::filesystem::path> app_data_dir() {
+  return folder_from({"APPDATA", "LOCALAPPDATA", "XDG_DATA_HOME"}, {".local", "share"});
+}
+
+Result<std::filesystem::path> cli_config_dir() {
+  return folder_from({"APPDATA", "XDG_CONFIG_HOME"}, {".config"});
+}
+
+}  // namespace quorvex::app

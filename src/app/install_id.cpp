@@ -1,0 +1,169 @@
+#include "app/install_id.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <system_error>
+
+#include "app/utf8_text.h"
+#include "support/once_slot.h"
+
+namespace quorvex::app {
+namespace {
+
+OnceSlot<std::string>& install_id_cell() {
+  static OnceSlot<std::string> cell;  // process-wide set-once cell
+  return cell;
+}
+
+std::string errno_text(int code) { return std::error_code(code, std::generic_category()).message(); }
+
+// A random version-4 UUID, lower-case hyphenated.
+std::string new_uuid_v4() {
+  std::random_device random;
+  unsigned char bytes[16];
+  for (auto& b : bytes) b = static_cast<unsigned char>(random() & 0xFF);
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    out += kHex[bytes[i] >> 4];
+    out += kHex[bytes[i] & 0x0F];
+  }
+  return out;
+}
+
+bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// 32 hex digits, optionally hyphenated 8-4-4-4-12, to lower-case hyphenated.
+std::optional<std::string> from_digits(std::string_view text, bool hyphenated) {
+  std::string digits;
+  if (hyphenated) {
+    if (text.size() != 36) return std::nullopt;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const bool hyphen_slot = i == 8 || i == 13 || i == 18 || i == 23;
+      if (hyphen_slot) {
+        if (text[i] != '-') return std::nullopt;
+      } else {
+        if (!is_hex(text[i])) return std::nullopt;
+        digits += text[i];
+      }
+    }
+  } else {
+    if (text.size() != 32) return std::nullopt;
+    for (char c : text) {
+      if (!is_hex(c)) return std::nullopt;
+      digits += c;
+    }
+  }
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i == 8 || i == 12 || i == 16 || i == 20) out += '-';
+    out += static_cast<char>(std::tolower(static_cast<unsigned char>(digits[i])));
+  }
+  return out;
+}
+
+// Moves the finished temporary file to `target` unless `target` exists.
+// Returns 0 on success, else the errno value (EEXIST when it exists).
+int place_without_replacing(const std::filesystem::path& temp, const std::filesystem::path& target) {
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+  // File systems without the no-replace rename: a hard link fails the same way
+  // when the target exists.
+  if (::link(temp.c_str(), target.c_str()) != 0) return errno;
+  ::unlink(temp.c_str());
+  return 0;
+}
+
+Status write_all(int fd, const std::string& text) {
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Err(errno_text(errno));
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) return Err(errno_text(errno));
+  return {};
+}
+
+}  // namespace
+
+std::optional<std::string> parse_uuid_text(std::string_view text) {
+  if (text.size() == 36) return from_digits(text, true);
+  if (text.size() == 32) return from_digits(text, false);
+  if (text.size() == 38 && text.front() == '{' && text.back() == '}') {
+    return from_digits(text.substr(1, 36), true);
+  }
+  constexpr std::string_view kUrn = "urn:uuid:";
+  if (text.size() == kUrn.size() + 36 && text.substr(0, kUrn.size()) == kUrn) {
+    return from_digits(text.substr(kUrn.size()), true);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> read_desktop_install_id(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return parse_uuid_text(trim_view(content.str()));
+}
+
+Result<std::string> load_or_create_install_id_in(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return Err("Could not create Vantor app data folder: " + error.message());
+
+  const std::filesystem::path file = folder / kInstallIdFileName;
+  if (auto id = read_desktop_install_id(file)) return *id;
+
+  const std::string id = new_uuid_v4();
+  // Written whole to a private temporary file first and then moved into
+  // place without replacing, so the id file appears complete or not at all.
+  const std::filesystem::path temp = folder / ("." + std::string(kInstallIdFileName) + "-" + id + ".tmp");
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return Err("Could not create desktop install id: " + errno_text(errno));
+  const Status written = write_all(fd, id + "\n");
+  const bool closed = ::close(fd) == 0;
+  if (!written.ok() || !closed) {
+    ::unlink(temp.c_str());
+    return Err("Could not write desktop install id: " + (written.ok() ? errno_text(EIO) : written.error()));
+  }
+
+  const int placed = place_without_replacing(temp, file);
+  if (placed == 0) return id;
+  ::unlink(temp.c_str());
+  if (placed == EEXIST) {
+    // Another process created it meanwhile: its id wins.
+    if (auto winner = read_desktop_install_id(file)) return *winner;
+    return Err("Desktop install id file exists but is unreadable");
+  }
+  return Err("Could not create desktop install id: " + errno_text(placed));
+}
+
+Result<std::string> load_or_create_desktop_install_id(shell::App& app) {
+  auto& cell = install_id_cell();
+  if (const std::string* cached = cell.get()) return *cached;
+  auto folder = app.app_data_dir();
+  if (!folder.ok()) return Err("Vantor app data dir unavailable: " + folder.error());
+  auto id = load_or_create_install_id_in(*folder);
+  if (!id.ok()) return id;
+  cell.set(std::move(id).value());
+  return *cell.get();
+}
+
+}  // namespace quorvex::app

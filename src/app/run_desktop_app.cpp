@@ -1,0 +1,135 @@
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string_view>
+
+#include "app/cli_client.h"
+#include "app/cli_invocation.h"
+#include "app/context_thread.h"
+#include "app/desktop_app.h"
+#include "app/menu_handler.h"
+#include "app/run_events.h"
+#include "app/setup_hook.h"
+#include "commands/dispatch_invoke.h"
+#include "plugins/plugins.h"
+#include "state/app_registry.h"
+#include "state/chat_lane_host.h"
+#include "state/host_provider_seat.h"
+#include "state/host_turn_dispatch.h"
+#include "state/house_tool_seating_host.h"
+#include "state/mcp_registry.h"
+#include "state/native_audio_registry.h"
+#include "state/roduzazed_host_controller.h"
+#include "support/diag.h"
+#include "support/fatal.h"
+
+namespace quorvex::app {
+namespace {
+
+constexpr int kContextFailedExitCode = 101;
+
+void write_out(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+void write_err(std::string_view text) { diag::raw(text); }
+
+int run_command_line(const CliParseOutcome& outcome) {
+  if (std::holds_alternative<CliHelpRequest>(outcome)) {
+    write_out(cli_usage_text());
+    return 0;
+  }
+  if (const auto* error = std::get_if<CliUsageError>(&outcome)) {
+    write_err(cli_error_block(error->message));
+    write_out(cli_usage_text());
+    return 1;
+  }
+  auto result = run_cli_command(std::get<CliInvocation>(outcome));
+  std::fflush(stdout);
+  if (!result.ok()) {
+    write_err(cli_error_block(result.error()));
+    return 1;
+  }
+  return *result;
+}
+
+Result<config::AppContext> build_context_or_report() {
+  auto context = build_app_context_on_large_stack();
+  if (!context.ok()) diag::line(diag::kDesktop, "application context failed during creation: " + context.error());
+  return context;
+}
+
+void register_managed_state(shell::App& app) {
+  auto& state = app.state();
+  state.manage(std::make_shared<state::AppRegistry>());
+  state.manage(state::new_chat_lane_host());
+  state.manage(std::make_shared<state::HouseToolSeatingHost>());
+  state.manage(std::make_shared<state::HostProviderSeat>());
+  state.manage(std::make_shared<state::NativeAudioRegistry>());
+  state.manage(state::new_mcp_registry());
+  state.manage(state::new_roduzazed_host_controller());
+  state.manage(std::make_shared<state::HostTurnDispatch>(state::new_host_turn_dispatch()));
+}
+
+}  // namespace
+
+std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<platform::Backend> backend,
+                                              config::AppContext context,
+                                              std::vector<std::string> process_args) {
+  auto shared_context = std::make_shared<config::AppContext>(std::move(context));
+  const auto& settings = shared_context->config;
+  std::unique_ptr<shell::App> app;
+  try {
+    app = std::make_unique<shell::App>(
+        std::move(backend), shell::AppIdentity{settings.product_name, settings.identifier, settings.version});
+
+    app->add_plugin(plugins::make_deep_link_plugin(settings.deep_link_settings, std::move(process_args)));
+    app->add_plugin(plugins::make_process_plugin());
+    app->add_plugin(plugins::make_store_plugin());
+
+    register_managed_state(*app);
+    app->state().manage(shared_context);
+
+    app->set_setup_hook([shared_context](shell::App& running) {
+      return setup_desktop_app(running, *shared_context);
+    });
+    app->set_menu_handler([](shell::App& running, const std::string& id) { handle_menu_event(running, id); });
+    app->set_invoke_handler([](shell::InvokeCall& call) { return commands::dispatch_invoke(call); });
+    app->set_run_event_handler([](shell::App& running, shell::RunEvent event) { on_run_event(running, event); });
+  } catch (const std::exception& error) {
+    fatal(std::string("error while building Quorvex: ") + error.what());
+  }
+  return app;
+}
+
+std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<platform::Backend> backend) {
+  auto context = build_context_or_report();
+  if (!context.ok()) std::exit(kContextFailedExitCode);
+  return build_desktop_app(std::move(backend), std::move(context).value(), {});
+}
+
+int run_built_app(shell::App& app) {
+  shell::WindowConfig main_window = app.state().get<config::AppContext>().config.main_window;
+  main_window.label = "main";
+  return app.run({main_window});
+}
+
+int run_desktop_app(int argc, char** argv, const BackendFactory& make_backend) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+
+  auto outcome = parse_command_line(args, working_dir_or_dot());
+  if (!std::holds_alternative<WindowModeStart>(outcome)) return run_command_line(outcome);
+
+  auto context = build_context_or_report();
+  if (!context.ok()) return kContextFailedExitCode;
+  // A second start that carries a quorvex:// address hands it to the
+  // running instance and ends.
+  if (plugins::forward_deep_links_to_running_instance(args, context->config.deep_link_settings)) return 0;
+
+  auto app = build_desktop_app(make_backend(), std::move(context).value(), std::move(args));
+  return run_built_app(*app);
+}
+
+}  // namespace quorvex::app

@@ -1,0 +1,58 @@
+#include "app/setup_hook.h"
+
+#include <thread>
+
+#include "app/background_tasks.h"
+#include "app/cli_shim.h"
+#include "app/install_id.h"
+#include "app/menu_handler.h"
+#include "app/process_slots.h"
+#include "peer/peer_server.h"
+#include "plugins/plugins.h"
+#include "state/app_registry.h"
+#include "state/chat_lane_host.h"
+#include "state/gateway_controller.h"
+#include "state/peer_controller.h"
+#include "support/diag.h"
+
+namespace quorvex::app {
+
+Status setup_desktop_app(shell::App& app, const config::AppContext& context) {
+  ProcessSlots& slots = process_slots();
+  slots.main_thread.set(std::this_thread::get_id());
+
+  app.state().get<state::ChatLaneHost>().set_lane_app_handle(&app);
+
+  app.state().manage(state::new_gateway_controller());
+
+  auto peer = state::new_peer_controller();
+  state::PeerStopSignal stop_signal;
+  peer->set_stop_sender(stop_signal);
+  app.state().manage(peer);
+  peer::start_peer_server(app, peer, stop_signal);
+
+  if (auto executable = current_executable_path()) write_cli_shims(*executable);
+
+  if (auto id = load_or_create_desktop_install_id(app); !id.ok()) {
+    diag::line(diag::kDesktopInstall, id.error());
+  }
+
+  if (auto data = app.app_data_dir(); data.ok()) slots.agent_data_dir.set(*data);
+  slots.app_handle.set(&app);
+
+  start_capture_janitor(app);
+
+  app.add_plugin(plugins::make_updater_plugin(context.config.updater_settings, context.config.version));
+
+  {
+    auto windows = app.state().get<state::AppRegistry>().lock_windows_or_fatal();
+    windows->insert_or_assign("main", state::WindowEntry{});
+  }
+
+  if (app.has_window("main")) (void)app.backend().set_background("main", shell::Rgba{11, 11, 10, 255});
+
+  app.backend().set_menu(application_menus());
+  return {};
+}
+
+}  // namespace quorvex::app

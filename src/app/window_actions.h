@@ -1,0 +1,28 @@
+#pragma once
+// The window actions that menu items start: desk chats, opening folders,
+// side chats, split view and revealing a workspace folder, plus the
+// chat-lane menu. The chat lanes and workspace windows are built in a later
+// step; until then each action answers that it is not available yet.
+
+#include <string>
+
+#include "support/json.h"
+#include "support/result.h"
+
+namespace quorvex::shell {
+class App;
+}  // namespace quorvex::shell
+
+namespace quorvex::app {
+
+Result<Json> open_desk_chat(shell::App& app, const std::string& window_label);
+Result<Json> open_or_create_workspace(shell::App& app, const std::string& window_label);
+Result<Json> open_window_side_chat(shell::App& app, const std::string& window_label);
+Result<Json> open_split_view(shell::App& app, const std::string& window_label, bool split);
+Status reveal_chat_folder(shell::App& app, const std::string& window_label, const std::string& chat_id);
+
+// Handles the ids of the chat-lane menu (in-flight jobs and open chats);
+// returns whether it took the id.
+bool build_in_flight_menu(shell::App& app, const std::string& menu_id);
+
+}  // namespace quorvex::app

@@ -1,0 +1,21 @@
+#pragma once
+// The peer HTTP server task through which outside agents and the command
+// line drive the running application.
+
+#include <memory>
+
+#include "state/peer_controller.h"
+
+namespace quorvex::shell {
+class App;
+}  // namespace quorvex::shell
+
+namespace quorvex::peer {
+
+// Spawns the server task on the application's runtime; it stops when the
+// stop signal turns true. The server itself is built in a later step: the
+// task ends at once, writes no session file and prints nothing.
+void start_peer_server(shell::App& app, std::shared_ptr<state::PeerController> controller,
+                       state::PeerStopSignal stop_receiver);
+
+}  // namespace quorvex::peer

@@ -1,0 +1,35 @@
+#include "state/chat_lane_host.h"
+
+#include "app/utf8_text.h"
+#include "state/chat_lane_persist.h"
+
+namespace quorvex::state {
+
+ChatLaneHost::ChatLaneHost(PersistedLanes persisted)
+    : lanes_(std::make_shared<ChatLaneState>(std::move(persisted))),
+      app_slot_(std::make_shared<NamedMutex<shell::App*>>("Chat lane app handle lock", nullptr)) {}
+
+void ChatLaneHost::set_lane_app_handle(shell::App* app) {
+  auto slot = app_slot_->lock();
+  if (!slot.ok()) return;
+  **slot = app;
+}
+
+shell::App* ChatLaneHost::lane_app_handle() const {
+  auto slot = app_slot_->lock();
+  if (!slot.ok()) return nullptr;
+  return **slot;
+}
+
+WindowLayout ChatLaneHost::window_layout(const std::string& label) const {
+  auto layouts = lanes_->layouts.lock();
+  if (!layouts.ok()) return WindowLayout::Classic;
+  const auto it = (*layouts)->find(app::trim(label));
+  return it == (*layouts)->end() ? WindowLayout::Classic : it->second;
+}
+
+std::shared_ptr<ChatLaneHost> new_chat_lane_host() {
+  return std::make_shared<ChatLaneHost>(load_chat_lane_state());
+}
+
+}  // namespace quorvex::state

@@ -1,0 +1,41 @@
+#pragma once
+// The managed state of the chat lanes: the shared lane state and a slot for
+// the application handle through which lane events are emitted.
+
+#include <memory>
+#include <string>
+
+#include "state/chat_lane_state.h"
+#include "support/named_mutex.h"
+
+namespace quorvex::shell {
+class App;
+}  // namespace quorvex::shell
+
+namespace quorvex::state {
+
+class ChatLaneHost {
+ public:
+  explicit ChatLaneHost(PersistedLanes persisted = {});
+
+  ChatLaneState& lanes() { return *lanes_; }
+  std::shared_ptr<ChatLaneState> shared_lanes() const { return lanes_; }
+
+  // Stores the handle, replacing an earlier one; dropped when the slot's lock
+  // is poisoned.
+  void set_lane_app_handle(shell::App* app);
+  // The stored handle, or nullptr (also when the slot's lock is poisoned).
+  shell::App* lane_app_handle() const;
+
+  // The window's layout; classic when unset or when the layout lock is poisoned.
+  WindowLayout window_layout(const std::string& label) const;
+
+ private:
+  std::shared_ptr<ChatLaneState> lanes_;
+  std::shared_ptr<NamedMutex<shell::App*>> app_slot_;
+};
+
+// The host with the lane state read from the bindings file.
+std::shared_ptr<ChatLaneHost> new_chat_lane_host();
+
+}  // namespace quorvex::state

@@ -1,0 +1,58 @@
+#pragma once
+// The lane state of the chat lanes: how chats are tied to folders and to
+// windows, and the per-chat values that live only while the app runs. Each
+// map sits behind its own lock, named by the text a poisoned lock reports.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "state/chat_binding.h"
+#include "support/json.h"
+#include "support/named_mutex.h"
+
+namespace quorvex::state {
+
+enum class WindowLayout { Classic, Columns };
+
+// A chat lane that is generating right now (filled by the turn code).
+struct LiveGeneration {
+  std::uint64_t generation = 0;
+};
+
+using BindingMap = std::map<std::string, ChatBinding>;          // chat id -> binding
+using SeatedSideMap = std::map<std::string, std::set<std::string>>;  // window label -> chat ids
+using LayoutMap = std::map<std::string, WindowLayout>;          // window label -> layout
+using ColumnsMap = std::map<std::string, std::vector<std::string>>;  // window label -> column chats
+
+// What the bindings file restores at start.
+struct PersistedLanes {
+  BindingMap bindings;
+  SeatedSideMap seated_side;
+  LayoutMap layouts;
+  ColumnsMap columns;
+};
+
+struct ChatLaneState {
+  explicit ChatLaneState(PersistedLanes persisted = {})
+      : bindings("Chat lane bindings lock failed.", std::move(persisted.bindings)),
+        seated_side("Chat lane seated-side lock failed.", std::move(persisted.seated_side)),
+        layouts("Chat lane layout lock failed.", std::move(persisted.layouts)),
+        columns("Chat lane columns lock failed.", std::move(persisted.columns)) {}
+
+  NamedMutex<BindingMap> bindings;
+  NamedMutex<std::map<std::string, LiveGeneration>> live{"Chat lane live registry lock failed."};
+  NamedMutex<std::map<std::string, std::string>> desks{"Chat lane desk lock failed."};
+  NamedMutex<SeatedSideMap> seated_side;
+  NamedMutex<LayoutMap> layouts;
+  NamedMutex<ColumnsMap> columns;
+  std::atomic<std::uint64_t> generation_counter{0};
+  NamedMutex<std::map<std::string, Json>> current_versions{"Chat lane current-versions lock failed."};
+  NamedMutex<std::map<std::string, std::filesystem::path>> shell_cwd{"Chat lane terminal-cwd lock failed."};
+};
+
+}  // namespace quorvex::state
