@@ -20,17 +20,21 @@ const EmbeddedAsset* find_asset(std::string_view request_path) {
 std::optional<std::string> read_asset(std::string_view request_path) {
   const EmbeddedAsset* asset = find_asset(request_path);
   if (asset == nullptr) return std::nullopt;
+  return unpack_asset(*asset);
+}
+
+std::optional<std::string> unpack_asset(const EmbeddedAsset& asset) {
   // The table records the unpacked size, so one call must fill the buffer
   // exactly; anything else means the stream does not match its entry.
-  std::string out(asset->size, '\0');
+  std::string out(asset.size, '\0');
   std::size_t decoded = out.size();
   // A zero-length buffer still needs a valid pointer for the decoder.
   uint8_t scratch = 0;
   uint8_t* target = out.empty() ? &scratch : reinterpret_cast<uint8_t*>(out.data());
   BrotliDecoderResult result =
-      BrotliDecoderDecompress(asset->compressed.size(), reinterpret_cast<const uint8_t*>(asset->compressed.data()),
+      BrotliDecoderDecompress(asset.compressed.size(), reinterpret_cast<const uint8_t*>(asset.compressed.data()),
                               &decoded, target);
-  if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != asset->size) return std::nullopt;
+  if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != asset.size) return std::nullopt;
   return out;
 }
 

@@ -29,6 +29,10 @@ const EmbeddedAsset* find_asset(std::string_view request_path);
 // The uncompressed bytes of one asset; nullopt when absent or corrupt.
 std::optional<std::string> read_asset(std::string_view request_path);
 
+// Decodes one entry; nullopt when the stream is corrupt or does not unpack to
+// exactly `size` bytes.
+std::optional<std::string> unpack_asset(const EmbeddedAsset& asset);
+
 // MIME type from the file name ("text/html; charset=utf-8", "text/javascript" ...).
 std::string mime_type_for(std::string_view request_path);
 
