@@ -1,0 +1,79 @@
+#pragma once
+// The building block of every waiting primitive of the runtime: one suspended
+// task, woken at most once, either by a signal from any thread (wake) or by
+// the per-operation cancellation of the awaiting task (operation_aborted).
+//
+// Owners (channels, mutexes, tokens) keep their waiters in a list under their
+// own lock and wake them after releasing it. A woken task re-checks the
+// owner's state itself, so nothing is lost when a wake races a cancellation.
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include <boost/asio/any_completion_handler.hpp>
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/associated_cancellation_slot.hpp>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/system/error_code.hpp>
+
+namespace quorvex::runtime::detail {
+
+class Waiter {
+ public:
+  using Handler = boost::asio::any_completion_handler<void(boost::system::error_code)>;
+
+  Waiter(Handler handler, boost::asio::any_io_executor executor);
+  ~Waiter();
+  Waiter(const Waiter&) = delete;
+  Waiter& operator=(const Waiter&) = delete;
+
+  // Resumes the waiting task (on its own executor) with ec, unless it was
+  // resumed before. Returns whether this call resumed it.
+  bool wake(boost::system::error_code ec = {});
+
+  // Whether the task was resumed (or its wait dropped).
+  bool done() const;
+
+  // Drops the suspended task without resuming it; used when the runtime
+  // shuts down.
+  void abandon();
+
+ private:
+  std::optional<Handler> take(boost::asio::any_io_executor& executor);
+
+  mutable std::mutex mutex_;
+  std::optional<Handler> handler_;  // empty once resumed or dropped
+  boost::asio::any_io_executor executor_;
+};
+
+using WaiterPtr = std::shared_ptr<Waiter>;
+
+// Creates a waiter for the calling task and hands it to `arm` inside the
+// suspension; `arm` stores it where a signal will find it (or wakes it at
+// once). Resumes with the code given to wake(), or operation_aborted when the
+// task is cancelled while waiting.
+WaiterPtr make_waiter(Waiter::Handler handler, boost::asio::any_io_executor executor,
+                      boost::asio::cancellation_slot slot);
+
+template <class Arm>
+boost::asio::awaitable<boost::system::error_code> wait_for_wake(Arm arm) {
+  // The initiation is a named local: GCC 12 destroys closure temporaries
+  // inside a co_await expression twice.
+  auto initiation = [arm = std::move(arm)](auto handler) mutable {
+    auto slot = boost::asio::get_associated_cancellation_slot(handler);
+    auto executor = boost::asio::get_associated_executor(handler);
+    arm(make_waiter(Waiter::Handler(std::move(handler)), std::move(executor), slot));
+  };
+  auto token = boost::asio::as_tuple(boost::asio::use_awaitable);
+  auto [ec] = co_await boost::asio::async_initiate<decltype(token), void(boost::system::error_code)>(
+      std::move(initiation), token);
+  co_return ec;
+}
+
+}  // namespace quorvex::runtime::detail
