@@ -7,6 +7,7 @@
 // front end has been built once.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <brotli/encode.h>
@@ -201,13 +203,26 @@ int main(int argc, char** argv) {
   }
   std::sort(assets.begin(), assets.end(), [](const Asset& a, const Asset& b) { return a.key < b.key; });
 
+  // Compression dominates the run time; spread the files over the cores.
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  auto worker = [&] {
+    for (std::size_t i = next++; i < assets.size(); i = next++) {
+      if (!compress(assets[i], assets[i].compressed)) {
+        std::cerr << "embed_assets: cannot compress " + assets[i].key + "\n";
+        failed = true;
+      }
+    }
+  };
+  std::vector<std::thread> workers;
+  unsigned cores = std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
+  for (unsigned i = 0; i < cores; ++i) workers.emplace_back(worker);
+  for (std::thread& thread : workers) thread.join();
+  if (failed) return 1;
+
   std::vector<std::string> hashes;
   std::size_t stored = 0, unpacked = 0;
-  for (Asset& asset : assets) {
-    if (!compress(asset, asset.compressed)) {
-      std::cerr << "embed_assets: cannot compress " << asset.key << "\n";
-      return 1;
-    }
+  for (const Asset& asset : assets) {
     if (ends_with(asset.key, ".js")) hashes.push_back(script_hash(asset.bytes));
     stored += asset.compressed.size();
     unpacked += asset.bytes.size();
