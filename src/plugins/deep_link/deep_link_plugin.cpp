@@ -1,22 +1,106 @@
+#include "plugins/deep_link/deep_link_plugin.h"
+
+#include <mutex>
+
+#include "plugins/deep_link/deep_link_urls.h"
+#include "plugins/deep_link/instance_channel.h"
 #include "plugins/plugin_command.h"
 #include "plugins/plugins.h"
+#include "shell/app.h"
+#include "support/diag.h"
 
 namespace quorvex::plugins {
 namespace {
+namespace fs = std::filesystem;
+
+constexpr std::string_view kPageScript = R"JS((function () {
+  var q = window.__QUORVEX__;
+  if (!q || !q.core) return;
+  q.deepLink = Object.freeze({
+    getCurrent: function () { return q.core.invoke('plugin:deep-link|get_current', {}); },
+    onOpenUrl: function (handler) {
+      if (!q.event) return Promise.reject('events are not available');
+      return q.event.listen('deep-link://new-url', function (event) { handler(event.payload); });
+    }
+  });
+})();
+)JS";
+
 class DeepLinkPlugin final : public shell::Plugin {
  public:
+  explicit DeepLinkPlugin(DeepLinkPluginOptions options)
+      : options_(std::move(options)), current_(deep_link::deep_links_in(options_.process_args, options_.schemes)) {}
+
   std::string_view name() const override { return "deep-link"; }
-  void invoke(std::string_view command, shell::InvokeCall& call) override {
-    if (command == "get_current") {
-      resolve_json(call, Json(nullptr));
-      return;
+  std::string page_script() const override { return std::string(kPageScript); }
+
+  Status start(shell::App& app) override {
+    if (options_.registration) {
+      if (auto registered = deep_link::register_url_handler(options_.executable, options_.schemes, *options_.registration);
+          !registered) {
+        diag::line(diag::kDesktop, "deep-link registration failed: " + registered.error());
+      }
     }
-    reject_unknown_command(call, name(), command);
+    if (!options_.socket_path || options_.schemes.empty()) return {};
+    shell::App* target = &app;
+    auto listener = deep_link::DeepLinkListener::start(
+        *options_.socket_path, options_.schemes, [target](std::vector<std::string> urls) {
+          if (auto emitted = target->emit(std::string(kDeepLinkEvent), Json(urls)); !emitted) {
+            diag::line(diag::kDesktop, "deep-link event failed: " + emitted.error());
+          }
+        });
+    if (!listener) return Err("deep links from later starts will not arrive: " + listener.error());
+    std::lock_guard<std::mutex> lock(mutex_);
+    listener_ = std::move(listener).value();
+    return {};
   }
+
+  void invoke(std::string_view command, shell::InvokeCall& call) override {
+    if (command != "get_current") return reject_unknown_command(call, name(), command);
+    resolve_json(call, current_.empty() ? Json(nullptr) : Json(current_));
+  }
+
+ private:
+  DeepLinkPluginOptions options_;
+  const std::vector<std::string> current_;
+  std::mutex mutex_;
+  std::unique_ptr<deep_link::DeepLinkListener> listener_;
 };
-}  // namespace
-std::unique_ptr<shell::Plugin> make_deep_link_plugin(const Json&, std::vector<std::string>) {
-  return std::make_unique<DeepLinkPlugin>();
+
+std::vector<std::string> schemes_or_none(const Json& settings) {
+  auto schemes = deep_link::read_deep_link_schemes(settings);
+  if (!schemes) {
+    diag::line(diag::kDesktop, "deep-link settings refused: " + schemes.error());
+    return {};
+  }
+  return std::move(schemes).value();
 }
-bool forward_deep_links_to_running_instance(const std::vector<std::string>&, const Json&) { return false; }
+
+}  // namespace
+
+std::unique_ptr<shell::Plugin> make_deep_link_plugin_with(DeepLinkPluginOptions options) {
+  return std::make_unique<DeepLinkPlugin>(std::move(options));
+}
+
+std::unique_ptr<shell::Plugin> make_deep_link_plugin(const Json& settings, std::vector<std::string> process_args) {
+  DeepLinkPluginOptions options;
+  options.schemes = schemes_or_none(settings);
+  options.process_args = std::move(process_args);
+  std::error_code error;
+  options.executable = fs::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    if (auto paths = deep_link::default_registration_paths()) options.registration = std::move(paths).value();
+  }
+  if (auto socket = deep_link::default_socket_path()) options.socket_path = std::move(socket).value();
+  return make_deep_link_plugin_with(std::move(options));
+}
+
+bool forward_deep_links_to_running_instance(const std::vector<std::string>& process_args, const Json& settings) {
+  const auto links = deep_link::deep_links_in(process_args, schemes_or_none(settings));
+  if (links.empty()) return false;
+  auto socket = deep_link::default_socket_path();
+  if (!socket) return false;
+  return deep_link::send_deep_links(*socket, links);
+}
+
 }  // namespace quorvex::plugins
