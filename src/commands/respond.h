@@ -13,6 +13,7 @@
 // the writer's message instead. The call's responder is answered exactly once.
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -37,6 +38,13 @@ Result<std::string> command_result_text(const T& value) {
   } catch (const std::exception& error) {
     return Err(error.what());
   }
+}
+
+// "T or null" results.
+template <class T>
+Result<std::string> command_result_text(const std::optional<T>& value) {
+  if (!value) return std::string("null");
+  return command_result_text(*value);
 }
 
 template <class T>
