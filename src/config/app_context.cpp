@@ -150,6 +150,10 @@ Result<AppContext> build_app_context() {
   context.package.description = "Quorvex desktop shell";
   context.package.package_name = "quorvex-desktop";
 
+  auto icon = decode_first_icon_image(window_icon_file());
+  if (!icon) return Err(icon.error());
+  context.window_icon = std::move(*icon);
+
   context.asset_count = embedded_assets().size();
   return context;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/window_icon.h"
 #include "shell/window_config.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -43,6 +44,7 @@ struct ApplicationConfig {
 struct AppContext {
   ApplicationConfig config;
   PackageIdentity package;
+  WindowIcon window_icon;       // 16 x 16, the first image of icons/icon.ico
   std::size_t asset_count = 0;  // the embedded asset table (see embedded_assets.h)
 };
 

@@ -49,6 +49,8 @@ TEST(AppContextTest, IdentityValues) {
                                                     "icons/icon.icns", "icons/icon.ico"}));
   EXPECT_EQ(config.deep_link_settings, Json::parse(R"({"desktop":{"schemes":["quorvex"]}})"));
   EXPECT_EQ(context.asset_count, embedded_assets().size());
+  EXPECT_EQ(context.window_icon.width, 16);
+  EXPECT_EQ(context.window_icon.rgba.size(), 1024u);
 }
 
 TEST(AppContextTest, MainWindow) {
