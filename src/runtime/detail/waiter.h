@@ -3,10 +3,13 @@
 // task, woken at most once, either by a signal from any thread (wake) or by
 // the per-operation cancellation of the awaiting task (operation_aborted).
 //
-// Owners (channels, mutexes, tokens) keep their waiters in a list under their
-// own lock and wake them after releasing it. A woken task re-checks the
-// owner's state itself, so nothing is lost when a wake races a cancellation.
+// Owners (channels, mutexes, tokens) keep their waiters in a WaitList under
+// their own lock. A woken task re-checks the owner's state itself, so nothing
+// is lost when a wake races a cancellation. Waiters still pending when their
+// execution context shuts down are dropped with it, which destroys the
+// suspended tasks.
 
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,10 +22,13 @@
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/error_code.hpp>
 
 namespace quorvex::runtime::detail {
+
+class WaiterRegistry;
 
 class Waiter {
  public:
@@ -33,34 +39,38 @@ class Waiter {
   Waiter(const Waiter&) = delete;
   Waiter& operator=(const Waiter&) = delete;
 
-  // Resumes the waiting task (on its own executor) with ec, unless it was
-  // resumed before. Returns whether this call resumed it.
+  // Resumes the waiting task (posted to its own executor) with ec, unless it
+  // was resumed or dropped before. Returns whether this call resumed it.
+  // Never runs the task inline, so owners may call it under their lock.
   bool wake(boost::system::error_code ec = {});
 
-  // Whether the task was resumed (or its wait dropped).
+  // Whether the task was resumed or dropped.
   bool done() const;
 
-  // Drops the suspended task without resuming it; used when the runtime
-  // shuts down.
+  // Drops the suspended task without resuming it.
   void abandon();
 
  private:
+  friend class WaiterRegistry;
+  friend std::shared_ptr<Waiter> make_waiter(Handler, boost::asio::any_io_executor,
+                                             boost::asio::cancellation_slot);
   std::optional<Handler> take(boost::asio::any_io_executor& executor);
 
   mutable std::mutex mutex_;
   std::optional<Handler> handler_;  // empty once resumed or dropped
   boost::asio::any_io_executor executor_;
+  WaiterRegistry* registry_ = nullptr;  // set while registered
 };
 
 using WaiterPtr = std::shared_ptr<Waiter>;
 
-// Creates a waiter for the calling task and hands it to `arm` inside the
-// suspension; `arm` stores it where a signal will find it (or wakes it at
-// once). Resumes with the code given to wake(), or operation_aborted when the
-// task is cancelled while waiting.
 WaiterPtr make_waiter(Waiter::Handler handler, boost::asio::any_io_executor executor,
                       boost::asio::cancellation_slot slot);
 
+// Suspends the calling task: creates its waiter and hands it to `arm` inside
+// the suspension; `arm` stores it where a signal will find it (or wakes it at
+// once). Resumes with the code given to wake(), or operation_aborted when the
+// task is cancelled while waiting.
 template <class Arm>
 boost::asio::awaitable<boost::system::error_code> wait_for_wake(Arm arm) {
   // The initiation is a named local: GCC 12 destroys closure temporaries
@@ -75,5 +85,19 @@ boost::asio::awaitable<boost::system::error_code> wait_for_wake(Arm arm) {
       std::move(initiation), token);
   co_return ec;
 }
+
+// The waiters of one owner, in arrival order. Not locked by itself: the owner
+// guards it with its own lock.
+class WaitList {
+ public:
+  void add(WaiterPtr waiter);
+  // Wakes the oldest waiter still waiting; returns whether there was one.
+  bool wake_one(boost::system::error_code ec = {});
+  void wake_all(boost::system::error_code ec = {});
+  bool empty() const;
+
+ private:
+  std::deque<WaiterPtr> waiters_;
+};
 
 }  // namespace quorvex::runtime::detail

@@ -1,0 +1,165 @@
+#include "support/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "support/uuid.h"
+
+namespace quorvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string os_error(int code) { return std::strerror(code); }
+
+// Closes the descriptor on every path out.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now and reports the close error (a late write error on some
+  // file systems).
+  int close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+// Writes, flushes and closes; returns the first error (0 on success).
+int fill_and_close(Fd& fd, std::string_view bytes, std::optional<fs::perms> mode) {
+  // The mode given at creation is reduced by the umask; set it exactly
+  // before any content goes in.
+  if (mode && ::fchmod(fd.get(), static_cast<mode_t>(*mode)) != 0) return errno;
+  if (int error = write_all(fd.get(), bytes)) return error;
+  if (::fsync(fd.get()) != 0) return errno;
+  return fd.close();
+}
+
+bool valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    std::uint32_t min = 0;
+    std::uint32_t code = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      length = 2, min = 0x80, code = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      length = 3, min = 0x800, code = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      length = 4, min = 0x10000, code = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+void sync_folder(const fs::path& folder) {
+  // Makes the rename itself durable; a failure here loses nothing that was
+  // not already in flight, so it is not reported.
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+Result<std::string> read_text_file(const fs::path& file) {
+  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return Err(os_error(errno));
+  std::string content;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return Err(os_error(errno));
+    }
+    if (got == 0) break;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (!valid_utf8(content)) return Err("stream did not contain valid UTF-8");
+  return content;
+}
+
+Status write_file_atomic(const fs::path& file, std::string_view bytes, std::optional<fs::perms> mode) {
+  if (file.filename().empty()) return Err(os_error(EISDIR));
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+
+  if (!mode) {
+    struct stat existing {};
+    if (::stat(file.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+      mode = static_cast<fs::perms>(existing.st_mode & 07777);
+    }
+  }
+  const mode_t create_mode = mode ? static_cast<mode_t>(*mode) : 0666;
+
+  // Hidden, unique and in the same folder, so the rename stays on one file
+  // system and two writers never share a temporary file.
+  const fs::path temp = folder / ("." + file.filename().string() + "." + new_uuid_v4().substr(0, 8) + ".tmp");
+  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create_mode));
+  if (fd.get() < 0) return Err(os_error(errno));
+
+  int error = fill_and_close(fd, bytes, mode);
+  if (error == 0 && ::rename(temp.c_str(), file.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    return Err(os_error(error));
+  }
+  sync_folder(folder);
+  return {};
+}
+
+Status create_file_exclusive(const fs::path& file, std::string_view bytes, std::optional<fs::perms> mode) {
+  const mode_t create_mode = mode ? static_cast<mode_t>(*mode) : 0666;
+  Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create_mode));
+  if (fd.get() < 0) return Err(os_error(errno));
+  if (int error = fill_and_close(fd, bytes, mode)) {
+    ::unlink(file.c_str());
+    return Err(os_error(error));
+  }
+  return {};
+}
+
+std::string file_exists_error() { return os_error(EEXIST); }
+
+}  // namespace quorvex

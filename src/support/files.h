@@ -1,0 +1,35 @@
+#pragma once
+// Whole-file reads and crash-safe writes. Error texts are the system's own
+// descriptions ("No such file or directory"); callers add their prefixes.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "support/result.h"
+
+namespace quorvex {
+
+// The file's content; fails on a read error or when it is not UTF-8 text.
+Result<std::string> read_text_file(const std::filesystem::path& file);
+
+// Replaces `file` with `bytes` so that a reader (or a crash) sees either the
+// old or the new content, never a mix: writes a temporary file in the same
+// folder, flushes it to disk and renames it over the target. The temporary
+// file is created with the final mode from the start. Without a mode the
+// mode of the file being replaced is kept (a new file gets 0666 less the
+// umask). On failure the temporary file is removed and the target untouched.
+Status write_file_atomic(const std::filesystem::path& file, std::string_view bytes,
+                         std::optional<std::filesystem::perms> mode = std::nullopt);
+
+// Creates `file` with `bytes`; fails with "File exists" when it exists
+// already (see file_exists_error), so of two racing creators exactly one
+// succeeds. A partly written file is removed again.
+Status create_file_exclusive(const std::filesystem::path& file, std::string_view bytes,
+                             std::optional<std::filesystem::perms> mode = std::nullopt);
+
+// The error text create_file_exclusive reports for an existing file.
+std::string file_exists_error();
+
+}  // namespace quorvex
