@@ -1,0 +1,133 @@
+#include "app/menu_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "platform/headless/headless_backend.h"
+#include "shell/app.h"
+#include "state/chat_lane_host.h"
+
+namespace quorvex::app {
+namespace {
+
+class MenuHandler : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto backend = platform::make_headless_backend();
+    backend_ = backend.get();
+    backend_->set_event_sink([this](const platform::EventMessage& event) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      events_.push_back(event);
+    });
+    app_ = std::make_unique<shell::App>(std::move(backend),
+                                        shell::AppIdentity{"Quorvex", "dev.quorvex.test", "0.0.0"});
+    app_->state().manage(std::make_shared<state::ChatLaneHost>());
+  }
+
+  void open(const std::string& label) {
+    shell::WindowConfig config;
+    config.label = label;
+    ASSERT_TRUE(app_->create_window(config).ok());
+  }
+
+  // Runs the menu item and returns what it wrote to standard error.
+  std::string choose(const std::string& id) {
+    ::testing::internal::CaptureStderr();
+    handle_menu_event(*app_, id);
+    return ::testing::internal::GetCapturedStderr();
+  }
+
+  std::vector<platform::EventMessage> events() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_;
+  }
+
+  platform::HeadlessBackend* backend_ = nullptr;
+  std::unique_ptr<shell::App> app_;
+  std::mutex mutex_;
+  std::vector<platform::EventMessage> events_;
+};
+
+TEST_F(MenuHandler, TargetIsTheFocusedWindow) {
+  open("main");
+  open("workspace-2");
+  ASSERT_TRUE(backend_->focus_window("workspace-2").ok());
+  EXPECT_EQ(main_window_handle(*app_), "workspace-2");
+  ASSERT_TRUE(backend_->focus_window("main").ok());
+  EXPECT_EQ(main_window_handle(*app_), "main");
+}
+
+TEST_F(MenuHandler, RuntimeTraceIsNeverTheTarget) {
+  open("runtime-trace");  // the first window holds the focus
+  EXPECT_EQ(main_window_handle(*app_), std::nullopt);
+  open("main");
+  open("workspace-3");
+  ASSERT_TRUE(backend_->focus_window("runtime-trace").ok());
+  EXPECT_EQ(main_window_handle(*app_), "main");
+}
+
+TEST_F(MenuHandler, WindowActionsWithoutATarget) {
+  open("runtime-trace");
+  EXPECT_EQ(choose("new_chat"), "[desktop] new chat: no workspace window\n");
+  EXPECT_EQ(choose("open_folder"), "[desktop] open folder: no workspace window\n");
+  EXPECT_EQ(choose("new_side_chat"), "[desktop] new side chat: no workspace window\n");
+  EXPECT_EQ(choose("split_view"), "[desktop] split view: no workspace window\n");
+  EXPECT_EQ(choose("reveal_in_finder"), "");
+  EXPECT_TRUE(events().empty());
+}
+
+TEST_F(MenuHandler, WindowActionFailuresAreReported) {
+  open("main");
+  EXPECT_EQ(choose("new_chat"), "[desktop] new chat failed: Desk chats are not available yet.\n");
+  EXPECT_EQ(choose("split_view"), "[desktop] split view failed: Split view is not available yet.\n");
+}
+
+TEST_F(MenuHandler, PageEventsGoToEveryWindowWithoutPayload) {
+  open("main");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"set_api_keys", "vantor://open-api-keys"},
+      {"about_quorvex", "vantor://open-help-docs"},
+      {"check_for_updates", "vantor://check-for-updates"},
+      {"chat_text_zoom_in", "vantor://chat-text-zoom-in"},
+      {"chat_text_zoom_out", "vantor://chat-text-zoom-out"},
+      {"chat_text_zoom_reset", "vantor://chat-text-zoom-reset"},
+      {"reveal_in_finder", "vantor://reveal-in-finder"},
+  };
+  for (const auto& [id, event] : cases) EXPECT_EQ(choose(id), "") << id;
+  const auto sent = events();
+  ASSERT_EQ(sent.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(sent[i].event, cases[i].second);
+    EXPECT_EQ(sent[i].target, "");
+    EXPECT_TRUE(sent[i].payload.is_null());
+  }
+}
+
+TEST_F(MenuHandler, ChatLaneMenuIdsAndUnknownIdsAreQuiet) {
+  open("main");
+  for (const char* id : {"chats:in_flight_heading", "in_flight:empty", "chats:empty", "no_such_item", ""}) {
+    EXPECT_EQ(choose(id), "") << id;
+  }
+  EXPECT_TRUE(events().empty());
+}
+
+TEST(ApplicationMenus, CarryEveryItemId) {
+  std::set<std::string> ids;
+  for (const auto& menu : application_menus()) {
+    for (const auto& item : menu.items) {
+      if (!item.id.empty()) {
+        EXPECT_TRUE(ids.insert(item.id).second) << "duplicate " << item.id;
+      }
+    }
+  }
+  EXPECT_EQ(ids, (std::set<std::string>{"new_chat", "open_folder", "set_api_keys", "new_side_chat",
+                                        "reveal_in_finder", "about_quorvex", "check_for_updates",
+                                        "chat_text_zoom_in", "chat_text_zoom_out", "chat_text_zoom_reset",
+                                        "split_view"}));
+}
+
+}  // namespace
+}  // namespace quorvex::app

@@ -1,0 +1,74 @@
+#include "app/run_events.h"
+
+#include <gtest/gtest.h>
+
+#include "env_guard.h"
+#include "peer/peer_session_file.h"
+#include "platform/headless/headless_backend.h"
+#include "state/app_registry.h"
+#include "state/gateway_controller.h"
+#include "state/peer_controller.h"
+#include "state/roduzazed_host_controller.h"
+#include "temp_dir.h"
+
+namespace quorvex::app {
+namespace {
+
+class RunEvents : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env_.set("APPDATA", std::nullopt);
+    env_.set("XDG_CONFIG_HOME", dir_.path().string());
+    app_ = std::make_unique<shell::App>(platform::make_headless_backend(),
+                                        shell::AppIdentity{"Quorvex", "dev.quorvex.test", "0.0.0"});
+    app_->state().manage(std::make_shared<state::AppRegistry>());
+    app_->state().manage(state::new_roduzazed_host_controller());
+    app_->state().manage(state::new_gateway_controller());
+    app_->state().manage(state::new_peer_controller());
+  }
+
+  test::TempDir dir_;
+  test::EnvGuard env_;
+  std::unique_ptr<shell::App> app_;
+};
+
+TEST_F(RunEvents, ExitRequestResetsTheGatewayAndCleansUpThePeer) {
+  auto& gateway = app_->state().get<state::GatewayController>();
+  { gateway.state().lock_or_fatal()->enabled = true; }
+  auto& peer = app_->state().get<state::PeerController>();
+  state::PeerStopSignal stop;
+  peer.set_stop_sender(stop);
+  peer.set_session_token("tok");
+  ASSERT_TRUE(peer::write_peer_session_file(17834, "tok").ok());
+  const auto file = dir_.path() / "Quorvex" / "peer-session.json";
+  ASSERT_TRUE(std::filesystem::exists(file));
+
+  for (auto event : {shell::RunEvent::Ready, shell::RunEvent::Exit}) on_run_event(*app_, event);
+  EXPECT_TRUE(gateway.state().lock_or_fatal()->enabled) << "only an exit request cleans up";
+  EXPECT_FALSE(stop.stopped());
+
+  on_run_event(*app_, shell::RunEvent::ExitRequested);
+  EXPECT_FALSE(gateway.state().lock_or_fatal()->enabled);
+  EXPECT_TRUE(stop.stopped());
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(RunEvents, DestroyedWorkspaceWindowLeavesTheRegistry) {
+  auto& registry = app_->state().get<state::AppRegistry>();
+  {
+    auto windows = registry.lock_windows_or_fatal();
+    windows->insert_or_assign("workspace-1", state::WindowEntry{});
+    windows->insert_or_assign("workspace-2", state::WindowEntry{});
+  }
+  auto handler = workspace_window_event_handler("workspace-1");
+  handler(*app_, platform::WindowEventKind::Focused);
+  handler(*app_, platform::WindowEventKind::CloseRequested);
+  EXPECT_EQ(registry.lock_windows_or_fatal()->size(), 2u);
+  handler(*app_, platform::WindowEventKind::Destroyed);
+  auto windows = registry.lock_windows_or_fatal();
+  EXPECT_EQ(windows->count("workspace-1"), 0u);
+  EXPECT_EQ(windows->count("workspace-2"), 1u);
+}
+
+}  // namespace
+}  // namespace quorvex::app

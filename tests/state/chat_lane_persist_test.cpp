@@ -1,0 +1,123 @@
+#include "state/chat_lane_persist.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "../app/env_guard.h"
+#include "../app/temp_dir.h"
+
+namespace quorvex::state {
+namespace {
+
+constexpr const char* kBinding =
+    R"({"chatId":"thread-1","main":{"folder":"/src/a","isWritable":true},"attached":[{"folder":"/src/b","isWritable":false}]})";
+
+std::string file_with(const std::string& rest) { return std::string(R"({"bindings":[)") + kBinding + "]" + rest + "}"; }
+
+TEST(ChatLanePersist, ReadsBindingsAndWindowMaps) {
+  auto lanes = parse_persisted_lanes(file_with(
+      R"(,"seatedSideByWindow":{"main":["b"," a ","a",""]},"layoutByWindow":{"main":"columns"},)"
+      R"("columnsByWindow":{"main":["c1","c2"]},"futureKey":7)"));
+  ASSERT_TRUE(lanes.ok()) << lanes.error();
+  ASSERT_EQ(lanes->bindings.count("thread-1"), 1u);
+  const ChatBinding& binding = lanes->bindings.at("thread-1");
+  EXPECT_EQ(binding.main, (BoundFolder{"/src/a", true}));
+  EXPECT_EQ(binding.attached, (std::vector<BoundFolder>{{"/src/b", false}}));
+  EXPECT_EQ(lanes->seated_side.at("main"), (std::set<std::string>{"a", "b"}));
+  EXPECT_EQ(lanes->layouts.at("main"), WindowLayout::Columns);
+  EXPECT_EQ(lanes->columns.at("main"), (std::vector<std::string>{"c1", "c2"}));
+}
+
+TEST(ChatLanePersist, SplitViewNeedsTwoColumns) {
+  auto lanes = parse_persisted_lanes(file_with(
+      R"(,"layoutByWindow":{"one":"columns","none":"columns","two":"columns","plain":"classic"},)"
+      R"("columnsByWindow":{"one":["c1"],"two":["c1","c2"],"dupes":["x"," x ","x"],"free":["a","b"]})"));
+  ASSERT_TRUE(lanes.ok()) << lanes.error();
+  // "one" has a single column and "none" no columns entry: both layouts go,
+  // and so does "one"'s columns entry. Columns without a layout stay.
+  EXPECT_EQ(lanes->layouts, (LayoutMap{{"two", WindowLayout::Columns}}));
+  EXPECT_EQ(lanes->columns.count("one"), 0u);
+  EXPECT_EQ(lanes->columns.at("two"), (std::vector<std::string>{"c1", "c2"}));
+  EXPECT_EQ(lanes->columns.at("dupes"), (std::vector<std::string>{"x"}));
+  EXPECT_EQ(lanes->columns.at("free"), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(ChatLanePersist, CutsBackAndDropsEntriesThatBreakTheRules) {
+  auto lanes = parse_persisted_lanes(
+      R"({"bindings":[{"chatId":"  ","main":{"folder":"/a","isWritable":true},"attached":[]},)"
+      R"({"chatId":"t","main":{"folder":" ","isWritable":true},"attached":[]},)"
+      R"({"chatId":"t2","main":{"folder":"/old","isWritable":true},"attached":[]},)"
+      R"({"chatId":"t2","main":{"folder":"/new","isWritable":false},"attached":[]}],)"
+      R"("seatedSideByWindow":{" ":["a"],"w":[" "],"single":"s"},)"
+      R"("columnsByWindow":{"w":["a","b","a","c","d"],"":["a","b"]}})");
+  ASSERT_TRUE(lanes.ok()) << lanes.error();
+  EXPECT_EQ(lanes->bindings.size(), 1u);
+  EXPECT_EQ(lanes->bindings.at("t2").main.folder, "/new");
+  EXPECT_EQ(lanes->seated_side, (SeatedSideMap{{"single", {"s"}}}));
+  EXPECT_EQ(lanes->columns, (ColumnsMap{{"w", {"a", "b", "c"}}}));
+}
+
+TEST(ChatLanePersist, ArrayFormsRead) {
+  auto lanes = parse_persisted_lanes(R"([[["t",["/a",true],[]]],{"w":["s"]}])");
+  ASSERT_TRUE(lanes.ok()) << lanes.error();
+  EXPECT_EQ(lanes->bindings.at("t").main, (BoundFolder{"/a", true}));
+  EXPECT_EQ(lanes->seated_side.at("w"), (std::set<std::string>{"s"}));
+}
+
+TEST(ChatLanePersist, UnusableFilesAreRefused) {
+  const char* cases[] = {
+      "",
+      "{",
+      R"({"seatedSideByWindow":{}})",
+      R"({"bindings":{}})",
+      R"({"bindings":[]} x)",
+      R"({"bindings":[{"chatId":"t","main":null,"attached":[]}]})",
+      R"({"bindings":[{"chatId":"t","main":{"folder":"/a","isWritable":"yes"},"attached":[]}]})",
+      R"({"bindings":[{"chatId":"t","main":{"folder":"/a","isWritable":true}}]})",
+      R"({"bindings":[{"chat_id":"t","main":{"folder":"/a","isWritable":true},"attached":[]}]})",
+      R"({"bindings":[{"chatId":"t","main":{"folder":"/a","isWritable":true},"attached":null}]})",
+      R"({"bindings":[],"layoutByWindow":{"w":"Columns"}})",
+      R"({"bindings":[],"columnsByWindow":{"w":"a"}})",
+      R"({"bindings":[],"seatedSideByWindow":null})",
+      R"([[["t",["/a"],[]]]])",
+      "[]",
+      "42",
+  };
+  for (const char* text : cases) EXPECT_FALSE(parse_persisted_lanes(text).ok()) << text;
+}
+
+TEST(ChatLanePersist, MinimalFilesRead) {
+  for (const char* text : {R"({"bindings":[]})", "  {\"bindings\":[]}\n"}) {
+    auto lanes = parse_persisted_lanes(text);
+    ASSERT_TRUE(lanes.ok()) << text;
+    EXPECT_TRUE(lanes->bindings.empty());
+    EXPECT_TRUE(lanes->layouts.empty());
+  }
+}
+
+TEST(ChatLanePersist, LoadUsesTheDataFolderAndFallsBackToEmpty) {
+  app::test::TempDir dir;
+  app::test::EnvGuard env;
+  env.set("APPDATA", std::nullopt);
+  env.set("LOCALAPPDATA", std::nullopt);
+  env.set("XDG_DATA_HOME", dir.path().string());
+
+  EXPECT_TRUE(load_chat_lane_state().bindings.empty()) << "missing file";
+
+  const auto path = dir.path() / "Quorvex" / "ChatLanes" / "bindings.json";
+  ASSERT_EQ(chat_lane_bindings_path().value(), path);
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path) << file_with(R"(,"layoutByWindow":{"main":"columns"},"columnsByWindow":{"main":["c"]})");
+  const PersistedLanes lanes = load_chat_lane_state();
+  EXPECT_EQ(lanes.bindings.size(), 1u);
+  EXPECT_TRUE(lanes.layouts.empty());
+  EXPECT_TRUE(lanes.columns.empty());
+
+  std::ofstream(path) << "{\"bindings\": [";
+  EXPECT_TRUE(load_chat_lane_state().bindings.empty()) << "invalid file";
+}
+
+}  // namespace
+}  // namespace quorvex::state
