@@ -10,19 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "config/embedded_asset_table.h"
 #include "platform/backend.h"
 
 namespace quorvex::config {
-
-struct EmbeddedAsset {
-  std::string_view path;        // absolute request path
-  std::string_view compressed;  // Brotli stream
-  std::size_t size = 0;         // uncompressed size
-};
-
-// Sorted by path (byte order).
-std::span<const EmbeddedAsset> embedded_assets();
-std::span<const std::string_view> embedded_script_hashes();
 
 const EmbeddedAsset* find_asset(std::string_view request_path);
 
