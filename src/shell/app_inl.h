@@ -17,7 +17,8 @@ auto App::run_on_main_thread_sync(F work) -> decltype(work()) {
   if (backend_->on_main_thread()) return work();
   auto task = std::make_shared<std::packaged_task<R()>>(std::move(work));
   std::future<R> result = task->get_future();
-  run_on_main_thread([task]() { (*task)(); });
+  // The posted work holds the only reference: dropping it breaks the promise.
+  run_on_main_thread([task = std::move(task)]() { (*task)(); });
   return result.get();
 }
 

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/headless/headless_backend.h"
+#include "shell/app.h"
+
+namespace quorvex::shell {
+namespace {
+
+class EchoPlugin : public Plugin {
+ public:
+  explicit EchoPlugin(std::string name) : name_(std::move(name)) {}
+  std::string_view name() const override { return name_; }
+  void invoke(std::string_view command, InvokeCall& call) override {
+    if (command != "echo") {
+      call.responder.reject_message("Command plugin:" + name_ + "|" + std::string(command) + " not found");
+      return;
+    }
+    seen_labels.push_back(call.window_label);
+    call.responder.resolve_json_text(std::get<Json>(call.args).dump());
+  }
+  std::vector<std::string> seen_labels;
+
+ private:
+  std::string name_;
+};
+
+class AppDispatchTest : public ::testing::Test {
+ protected:
+  AppDispatchTest() {
+    auto backend = platform::make_headless_backend();
+    headless = backend.get();
+    headless->set_event_sink([this](const platform::EventMessage& event) { events.push_back(event); });
+    app = std::make_unique<App>(std::move(backend), AppIdentity{"Quorvex", "dev.quorvex.tests", "0.0.0"},
+                                runtime::RuntimeOptions{1, 1});
+  }
+
+  // Dispatches a call from window "main" and returns its answer (nullopt: not answered yet).
+  std::optional<Answer> call(const std::string& command, Json args = Json::object()) {
+    auto answer = std::make_shared<std::optional<Answer>>();
+    InvokeCall invoke;
+    invoke.command = command;
+    invoke.args = std::move(args);
+    invoke.window_label = "main";
+    invoke.responder = Responder([answer](Answer a) { *answer = std::move(a); });
+    app->dispatch(std::move(invoke));
+    return *answer;
+  }
+
+  static std::string error_of(const std::optional<Answer>& answer) {
+    if (!answer || answer->ok) return "<no failure>";
+    return Json::parse(answer->json_text).get<std::string>();
+  }
+
+  platform::HeadlessBackend* headless = nullptr;
+  std::unique_ptr<App> app;
+  std::vector<platform::EventMessage> events;
+};
+
+TEST_F(AppDispatchTest, OwnCommandsGoToTheInvokeHandler) {
+  std::vector<std::string> handled;
+  app->set_invoke_handler([&](InvokeCall& call) {
+    if (call.command != "vantor_desktop_platform") return false;
+    EXPECT_EQ(call.app, app.get());
+    EXPECT_EQ(call.window_label, "main");
+    handled.push_back(call.command);
+    call.responder.resolve_json_text(R"("linux")");
+    return true;
+  });
+  auto answer = call("vantor_desktop_platform");
+  ASSERT_TRUE(answer && answer->ok);
+  EXPECT_EQ(answer->json_text, R"("linux")");
+  EXPECT_EQ(error_of(call("vantor_nope_nope")), "Command vantor_nope_nope not found");
+  EXPECT_EQ(handled, std::vector<std::string>{"vantor_desktop_platform"});
+}
+
+TEST_F(AppDispatchTest, WithoutAHandlerEveryOwnCommandIsNotFound) {
+  EXPECT_EQ(error_of(call("vantor_read_file")), "Command vantor_read_file not found");
+}
+
+TEST_F(AppDispatchTest, AHandlerThatKeepsTheCallAnswersLater) {
+  std::optional<InvokeCall> kept;
+  app->set_invoke_handler([&](InvokeCall& call) {
+    kept.emplace(std::move(call));
+    return true;
+  });
+  EXPECT_FALSE(call("vantor_later").has_value());
+  ASSERT_TRUE(kept);
+  EXPECT_FALSE(kept->responder.answered());
+  kept->responder.resolve_json_text("null");
+  EXPECT_TRUE(kept->responder.answered());
+}
+
+TEST_F(AppDispatchTest, AThrowingHandlerStillAnswersItsCall) {
+  app->set_invoke_handler([](InvokeCall&) -> bool { throw std::runtime_error("broken handler"); });
+  EXPECT_EQ(error_of(call("vantor_any")), "broken handler");
+}
+
+TEST_F(AppDispatchTest, PluginCommandsRouteByPluginName) {
+  auto plugin = std::make_unique<EchoPlugin>("store");
+  EchoPlugin* store = plugin.get();
+  app->add_plugin(std::move(plugin));
+  bool handler_called = false;
+  app->set_invoke_handler([&](InvokeCall&) { return handler_called = true; });
+
+  auto answer = call("plugin:store|echo", Json{{"k", 1}});
+  ASSERT_TRUE(answer && answer->ok);
+  EXPECT_EQ(Json::parse(answer->json_text), (Json{{"k", 1}}));
+  EXPECT_EQ(store->seen_labels, std::vector<std::string>{"main"});
+  EXPECT_FALSE(handler_called);
+
+  struct Case {
+    const char* command;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"plugin:store|nope", "Command plugin:store|nope not found"},
+      {"plugin:nobody|echo", "Command plugin:nobody|echo not found"},
+      {"plugin:store", "Command plugin:store not found"},
+      {"plugin:|echo", "Command plugin:|echo not found"},
+      {"plugin:event|listen_later", "Command plugin:event|listen_later not found"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_of(call(c.command)), c.error) << c.command;
+  EXPECT_FALSE(handler_called);
+}
+
+TEST_F(AppDispatchTest, APluginNameIsRegisteredOnce) {
+  app->add_plugin(std::make_unique<EchoPlugin>("store"));
+  app->add_plugin(std::make_unique<EchoPlugin>("store"));
+  EXPECT_TRUE(call("plugin:store|echo").value().ok);
+}
+
+TEST_F(AppDispatchTest, TheEventModuleEmitsThroughTheCore) {
+  auto emitted = call("plugin:event|emit", Json{{"event", "vantor://ping"}, {"payload", {{"n", 1}}}});
+  ASSERT_TRUE(emitted && emitted->ok);
+  EXPECT_EQ(emitted->json_text, "null");
+  auto addressed = call("plugin:event|emit_to", Json{{"target", "workspace-1"}, {"event", "e"}});
+  ASSERT_TRUE(addressed && addressed->ok);
+
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].event, "vantor://ping");
+  EXPECT_EQ(events[0].target, "");
+  EXPECT_EQ(events[0].payload, (Json{{"n", 1}}));
+  EXPECT_EQ(events[1].target, "workspace-1");
+  EXPECT_TRUE(events[1].payload.is_null());
+
+  EXPECT_EQ(error_of(call("plugin:event|emit", Json{{"payload", 1}})),
+            "invalid args `event` for command `emit`: expected a non-empty string");
+  EXPECT_EQ(error_of(call("plugin:event|emit_to", Json{{"event", "e"}, {"target", 3}})),
+            "invalid args `target` for command `emit_to`: expected a non-empty string");
+  EXPECT_EQ(events.size(), 2u);
+}
+
+TEST_F(AppDispatchTest, EmitRefusesPayloadsThatCannotBeWritten) {
+  EXPECT_TRUE(app->emit("ok", Json{{"a", "b"}}).ok());
+  auto refused = app->emit_to("main", "bad", Json(std::string("\xC3")));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().find("UTF-8"), std::string::npos);
+  EXPECT_FALSE(app->emit("", nullptr).ok());
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].event, "ok");
+}
+
+TEST_F(AppDispatchTest, PageScriptsPutTheBridgeFirstThenEachPlugin) {
+  class ScriptPlugin : public EchoPlugin {
+   public:
+    ScriptPlugin(std::string name, std::string script) : EchoPlugin(std::move(name)), script_(std::move(script)) {}
+    std::string page_script() const override { return script_; }
+    std::string script_;
+  };
+  app->add_plugin(std::make_unique<ScriptPlugin>("deep-link", "/*deep-link script*/"));
+  app->add_plugin(std::make_unique<ScriptPlugin>("process", ""));
+  app->add_plugin(std::make_unique<ScriptPlugin>("store", "/*store script*/"));
+  std::string scripts = app->page_scripts_for("workspace-3");
+  auto bridge = scripts.find("__QUORVEX_TRANSPORT__");
+  auto label = scripts.find(R"(("workspace-3"))");
+  auto deep_link = scripts.find("/*deep-link script*/");
+  auto store = scripts.find("/*store script*/");
+  ASSERT_NE(bridge, std::string::npos);
+  ASSERT_NE(label, std::string::npos);
+  ASSERT_NE(deep_link, std::string::npos);
+  ASSERT_NE(store, std::string::npos);
+  EXPECT_LT(bridge, deep_link);
+  EXPECT_LT(deep_link, store);
+  EXPECT_NE(app->page_scripts().find(R"((""))"), std::string::npos);
+}
+
+// Sets or unsets environment variables for one test and restores them after.
+class ScopedEnv {
+ public:
+  void set(const char* key, const char* value) {
+    if (!saved_.contains(key)) {
+      const char* old = std::getenv(key);
+      saved_[key] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) ::setenv(key, value, 1); else ::unsetenv(key);
+  }
+  ~ScopedEnv() {
+    for (const auto& [key, value] : saved_) {
+      if (value) ::setenv(key.c_str(), value->c_str(), 1); else ::unsetenv(key.c_str());
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST_F(AppDispatchTest, AppDataDirFollowsXdgDataHomeThenHome) {
+  struct Case {
+    const char* data_home;
+    const char* home;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"/xdg/data", "/home/u", "/xdg/data/dev.quorvex.tests"},
+      {nullptr, "/home/u", "/home/u/.local/share/dev.quorvex.tests"},
+      {"relative/data", "/home/u", "/home/u/.local/share/dev.quorvex.tests"},
+      {nullptr, nullptr, std::nullopt},
+      {nullptr, "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv env;
+    env.set("XDG_DATA_HOME", c.data_home);
+    env.set("HOME", c.home);
+    auto dir = app->app_data_dir();
+    if (c.expected) {
+      ASSERT_TRUE(dir.ok()) << dir.error();
+      EXPECT_EQ(dir->string(), *c.expected);
+    } else {
+      EXPECT_FALSE(dir.ok());
+    }
+  }
+}
+
+TEST(AppDataDir, AnIdentifierThatIsNotOneFolderNameIsRefused) {
+  for (const char* identifier : {"", "..", "a/b"}) {
+    App app(platform::make_headless_backend(), AppIdentity{"Quorvex", identifier, "0"}, runtime::RuntimeOptions{1, 1});
+    EXPECT_FALSE(app.app_data_dir().ok()) << identifier;
+  }
+}
+
+}  // namespace
+}  // namespace quorvex::shell

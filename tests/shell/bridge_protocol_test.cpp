@@ -1,0 +1,106 @@
+#include "shell/bridge_protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+
+namespace quorvex::shell::bridge {
+namespace {
+
+// The JSON between the first "(" after `call` and the closing ");".
+std::string argument_text(const std::string& script, const std::string& call) {
+  auto start = script.find(call + "(");
+  EXPECT_NE(start, std::string::npos) << script;
+  start += call.size() + 1;
+  EXPECT_TRUE(script.ends_with(");")) << script;
+  return script.substr(start, script.size() - start - 2);
+}
+
+TEST(ParsePageMessage, ReadsAWellFormedCall) {
+  auto call = parse_page_message(R"({"id": 42, "cmd": "vantor_read_file", "args": {"path": "/a"}})");
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->id, 42u);
+  EXPECT_EQ(call->command, "vantor_read_file");
+  EXPECT_EQ(std::get<Json>(call->args), (Json{{"path", "/a"}}));
+}
+
+TEST(ParsePageMessage, MissingOrNullArgumentsAreAnEmptyObject) {
+  for (const char* text : {R"({"id":1,"cmd":"x"})", R"({"id":1,"cmd":"x","args":null})"}) {
+    auto call = parse_page_message(text);
+    ASSERT_TRUE(call) << text;
+    EXPECT_EQ(std::get<Json>(call->args), Json::object()) << text;
+  }
+}
+
+TEST(ParsePageMessage, RefusesMalformedMessages) {
+  struct Case {
+    const char* message;
+    bool id_known;  // whether the refusal can still answer the page
+  };
+  const Case cases[] = {
+      {"", false},
+      {"not json", false},
+      {R"({"id":1,"cmd":"x")", false},  // cut short
+      {"[1,2]", false},
+      {R"("text")", false},
+      {R"({"cmd":"x"})", false},
+      {R"({"id":-1,"cmd":"x"})", false},
+      {R"({"id":1.5,"cmd":"x"})", false},
+      {R"({"id":"1","cmd":"x"})", false},
+      {R"({"id":null,"cmd":"x"})", false},
+      {R"({"id":3})", true},
+      {R"({"id":3,"cmd":""})", true},
+      {R"({"id":3,"cmd":7})", true},
+      {R"({"id":3,"cmd":"x","args":[1]})", true},
+      {R"({"id":3,"cmd":"x","args":"a"})", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(parse_page_message(c.message)) << c.message;
+    auto read = read_page_message(c.message);
+    auto* error = std::get_if<PageMessageError>(&read);
+    ASSERT_NE(error, nullptr) << c.message;
+    EXPECT_FALSE(error->reason.empty());
+    EXPECT_EQ(error->id.has_value(), c.id_known) << c.message;
+    if (c.id_known) EXPECT_EQ(*error->id, 3u);
+  }
+}
+
+TEST(SettleScript, CarriesIdOutcomeAndValue) {
+  std::string ok = settle_script(7, Answer{true, R"({"a":[1,2]})"});
+  EXPECT_EQ(ok, R"(window.__QUORVEX_IPC__&&window.__QUORVEX_IPC__.settle(7,true,{"a":[1,2]});)");
+  std::string failed = settle_script(8, Answer{false, R"("Command x not found")"});
+  EXPECT_EQ(argument_text(failed, "window.__QUORVEX_IPC__.settle"), R"(8,false,"Command x not found")");
+}
+
+TEST(SettleScript, EscapesLineAndParagraphSeparators) {
+  Json value = std::string("a\u2028b\u2029c");
+  std::string script = settle_script(1, Answer{true, value.dump()});
+  EXPECT_EQ(script.find("\u2028"), std::string::npos);
+  EXPECT_EQ(script.find("\u2029"), std::string::npos);
+  std::string argument = argument_text(script, "window.__QUORVEX_IPC__.settle");
+  EXPECT_EQ(Json::parse(argument.substr(argument.find("true,") + 5)), value);
+}
+
+TEST(SettleScript, AnAnswerThatIsNotJsonBecomesAFailure) {
+  // Text that would run as code in the page must never be embedded.
+  std::string script = settle_script(2, Answer{true, "1);alert(1"});
+  EXPECT_EQ(script.find("alert"), std::string::npos);
+  EXPECT_NE(script.find("settle(2,false,"), std::string::npos) << script;
+}
+
+TEST(EventScript, RoundTripsTheEvent) {
+  platform::EventMessage to_all{"vantor://host-turn-feed", "", Json{{"text", "x\u2028y"}, {"n", 1}}};
+  std::string script = event_script(to_all);
+  EXPECT_EQ(script.find("\u2028"), std::string::npos);
+  Json sent = Json::parse(argument_text(script, "window.__QUORVEX_IPC__.event"));
+  EXPECT_EQ(sent, (Json{{"event", "vantor://host-turn-feed"}, {"target", nullptr}, {"payload", to_all.payload}}));
+
+  platform::EventMessage addressed{"e", "workspace-2", nullptr};
+  Json to_one = Json::parse(argument_text(event_script(addressed), "window.__QUORVEX_IPC__.event"));
+  EXPECT_EQ(to_one["target"], "workspace-2");
+  EXPECT_TRUE(to_one["payload"].is_null());
+}
+
+}  // namespace
+}  // namespace quorvex::shell::bridge

@@ -1,0 +1,103 @@
+#pragma once
+// Drives build/quorvex-test-host for integration tests: JSON lines in, JSON
+// lines out (answers and events), every wait bounded.
+//
+//   TestHostProcess host;
+//   auto answer = host.call("vantor_desktop_platform");
+//   ASSERT_TRUE(answer);  EXPECT_EQ((*answer)["value"], "linux");
+//   auto exit = host.close_and_wait();  EXPECT_EQ(exit.exit_code, 0);
+//
+// Unless the options name HOME, the host runs with a fresh temporary HOME
+// (XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR inside
+// it; APPDATA and LOCALAPPDATA unset), removed when the object goes away.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/json.h"
+
+namespace quorvex::testing {
+
+struct TestHostOptions {
+  std::map<std::string, std::optional<std::string>> env;  // set (value) or unset (nullopt)
+  std::chrono::milliseconds wait{20'000};                 // bound of every wait
+};
+
+struct TestHostExit {
+  int exit_code = -1;  // -1 when killed (signal or time-out)
+  bool timed_out = false;
+  std::string err;     // everything the host wrote to standard error
+};
+
+class TestHostProcess {
+ public:
+  explicit TestHostProcess(TestHostOptions options = {});
+  ~TestHostProcess();  // kills a host that is still running
+  TestHostProcess(const TestHostProcess&) = delete;
+  TestHostProcess& operator=(const TestHostProcess&) = delete;
+
+  // The temporary HOME (empty when the options named HOME).
+  const std::filesystem::path& home() const { return home_; }
+
+  // Writes one line (a line feed is added).
+  void send_line(const std::string& line);
+  // Sends a call with a fresh numeric id; returns the id.
+  Json send_call(const std::string& command, const Json& args = Json::object(), const std::string& window = "main");
+  // Sends a call and waits for its answer line ({"id","ok","value"|"error"}).
+  std::optional<Json> call(const std::string& command, const Json& args = Json::object(),
+                           const std::string& window = "main");
+  // Queues the next dialog's answer (nullopt: cancelled).
+  void queue_dialog_answer(const std::optional<std::filesystem::path>& answer);
+
+  // The next answer line carrying `id` (taken out of the received lines);
+  // nullopt when none arrives within the wait or the host's output ends.
+  std::optional<Json> next_answer(const Json& id);
+  // The next not yet taken event line named `name`.
+  std::optional<Json> next_event(const std::string& name);
+  // Every event line received so far, in order (taken or not).
+  std::vector<Json> events() const;
+  // Output lines that were not JSON (should stay empty).
+  std::vector<std::string> stray_lines() const;
+  std::string stderr_text() const;
+
+  // Closes standard input and waits for the host to end (killed after the wait).
+  TestHostExit close_and_wait();
+
+ private:
+  void read_output(int fd);
+  void read_errors(int fd);
+  template <class Pick>
+  std::optional<Json> wait_for(Pick pick);
+
+  TestHostOptions options_;
+  std::filesystem::path temp_root_;
+  std::filesystem::path home_;
+  pid_t pid_ = -1;
+  int stdin_fd_ = -1;
+  std::thread out_thread_;
+  std::thread err_thread_;
+  std::optional<TestHostExit> exit_;
+  long next_id_ = 1;
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool output_closed_ = false;
+  bool errors_closed_ = false;
+  std::deque<Json> answers_;
+  std::deque<Json> unread_events_;
+  std::vector<Json> events_;
+  std::vector<std::string> stray_;
+  std::string err_;
+};
+
+}  // namespace quorvex::testing
