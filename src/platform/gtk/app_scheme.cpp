@@ -1,0 +1,79 @@
+#include "platform/gtk/app_scheme.h"
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <libsoup/soup.h>
+
+#include "platform/gtk/page_address.h"
+#include "support/diag.h"
+
+namespace quorvex::platform::gtk {
+namespace {
+
+void delete_lookup(gpointer data) { delete static_cast<AssetLookup*>(data); }
+void delete_body(gpointer data) { delete static_cast<std::string*>(data); }
+
+// "text/html; charset=utf-8" -> "text/html": the response's content type
+// takes a bare MIME type; the full text travels as the Content-Type header.
+std::string bare_mime(const std::string& mime) {
+  std::string bare = mime.substr(0, mime.find(';'));
+  while (!bare.empty() && bare.back() == ' ') bare.pop_back();
+  return bare.empty() ? "application/octet-stream" : bare;
+}
+
+void finish(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
+            const std::string& mime) {
+  const gsize size = body.size();
+  auto* owned = new std::string(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(), delete_body, owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), reason);
+  webkit_uri_scheme_response_set_content_type(response, bare_mime(mime).c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", mime.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer data) {
+  const AssetLookup& assets = *static_cast<AssetLookup*>(data);
+  const char* address = webkit_uri_scheme_request_get_uri(request);
+  const std::optional<std::string> path = asset_path_of(address ? address : "");
+
+  std::optional<PageAsset> asset;
+  if (path && assets) {
+    try {
+      asset = assets(*path);
+    } catch (const std::exception& e) {
+      diag::line(diag::kDesktop, "serving " + *path + " failed: " + e.what());
+      finish(request, 500, "Internal Server Error", "Internal error", "text/plain; charset=utf-8");
+      return;
+    }
+  }
+  // A missing file is an ordinary HTTP-like answer, so fetch() sees a 404
+  // and a failed script fires its error event; the page keeps running.
+  if (!asset) {
+    finish(request, 404, "Not Found", "Not found", "text/plain; charset=utf-8");
+    return;
+  }
+  finish(request, 200, "OK", std::move(asset->body), asset->mime_type);
+}
+
+}  // namespace
+
+void register_app_scheme(WebKitWebContext* context, AssetLookup assets) {
+  webkit_web_context_register_uri_scheme(context, kPageScheme, serve, new AssetLookup(std::move(assets)),
+                                         delete_lookup);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kPageScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kPageScheme);
+}
+
+}  // namespace quorvex::platform::gtk

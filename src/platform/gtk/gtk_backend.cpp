@@ -1,0 +1,523 @@
+// The window backend on GTK 3 and WebKitGTK 4.1: one GtkWindow per label,
+// holding an optional menu bar and one web view that shows an embedded page
+// from the application's own scheme.
+//
+// Threading: GTK is used on the main thread only (the thread that built the
+// backend and runs the loop). Other threads hand work over through a queue
+// drained from the GLib main context. Window labels and focus are mirrored
+// under a mutex so that the questions the shell asks from any thread are
+// answered without waiting for the main thread.
+
+#include <atomic>
+#include <cstdlib>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "platform/backend.h"
+#include "platform/gtk/app_scheme.h"
+#include "platform/gtk/file_dialogs.h"
+#include "platform/gtk/main_thread_queue.h"
+#include "platform/gtk/menu_bar.h"
+#include "platform/gtk/page_address.h"
+#include "shell/bridge_protocol.h"
+#include "support/diag.h"
+#include "support/fatal.h"
+
+namespace quorvex::platform {
+namespace gtk {
+namespace {
+
+constexpr const char* kMessageHandler = "quorvex";
+constexpr const char* kWindowCssClass = "quorvex-window";
+
+// Puts the page's transport in place before the bridge script reads it.
+constexpr const char* kTransportPrelude =
+    "window.__QUORVEX_TRANSPORT__ = { post: (t) => window.webkit.messageHandlers.quorvex.postMessage(t) };\n";
+
+bool devtools_enabled() {
+  const char* value = std::getenv("QUORVEX_DEVTOOLS");
+  return value != nullptr && std::string(value) == "1";
+}
+
+GdkRGBA to_gdk(Rgba colour) {
+  return GdkRGBA{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0};
+}
+
+std::string window_css(Rgba colour) {
+  std::ostringstream css;
+  css << "window." << kWindowCssClass << " { background-color: rgba(" << int(colour.red) << ", "
+      << int(colour.green) << ", " << int(colour.blue) << ", " << colour.alpha / 255.0 << "); }\n";
+  // The menu bar is transparent in most themes; over the page colour its
+  // theme-coloured labels would all but vanish, so it keeps the theme's own.
+  css << "menubar { background-color: @theme_bg_color; }";
+  return css.str();
+}
+
+Status window_not_found(const std::string& label) { return Err("window not found: " + label); }
+
+class GtkBackend;
+
+// One open window. The GTK pointers are touched on the main thread only;
+// `active` is read from any thread under the backend's window mutex.
+struct WindowRecord {
+  GtkBackend* backend = nullptr;
+  std::string label;
+  GtkWidget* window = nullptr;
+  GtkWidget* box = nullptr;
+  GtkWidget* menu_bar = nullptr;
+  GtkAccelGroup* accel_group = nullptr;  // owned by the window
+  GtkCssProvider* css = nullptr;         // ours
+  WebKitWebView* view = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  bool active = false;
+};
+
+class GtkBackend final : public Backend {
+ public:
+  explicit GtkBackend(AssetLookup assets) : main_thread_(std::this_thread::get_id()) {
+    if (!gtk_init_check(nullptr, nullptr)) fatal("cannot open the display for the application window");
+    loop_ = g_main_loop_new(nullptr, FALSE);
+    // One context per backend: the scheme is registered on it exactly once,
+    // and its web process lives as long as the backend.
+    context_ = webkit_web_context_new();
+    register_app_scheme(context_, std::move(assets));
+  }
+
+  ~GtkBackend() override {
+    shutting_down_ = true;
+    queue_.close_and_discard();
+    std::vector<GtkWidget*> open;
+    {
+      std::lock_guard<std::mutex> lock(windows_mutex_);
+      for (auto& [label, record] : windows_) {
+        if (record->window != nullptr) open.push_back(record->window);
+      }
+    }
+    for (GtkWidget* window : open) gtk_widget_destroy(window);
+    {
+      std::lock_guard<std::mutex> lock(windows_mutex_);
+      windows_.clear();  // records whose window was never built
+    }
+    g_object_unref(context_);
+    g_main_loop_unref(loop_);
+  }
+
+  void set_callbacks(BackendCallbacks callbacks) override { callbacks_ = std::move(callbacks); }
+
+  int run(std::function<void()> on_ready) override {
+    main_thread_ = std::this_thread::get_id();
+    if (!exit_requested_) {
+      queue_.post([on_ready = std::move(on_ready)] {
+        if (on_ready) on_ready();
+      });
+      g_main_loop_run(loop_);
+    }
+    loop_done_ = true;
+    // Work queued before the loop ended still runs (it may answer a waiting
+    // thread); later posts are refused.
+    queue_.close_and_run_rest();
+    return exit_code_;
+  }
+
+  void request_exit(int code) override {
+    exit_code_ = code;
+    exit_requested_ = true;
+    g_main_loop_quit(loop_);
+    // A quit before the loop starts would be lost; the queued one is not.
+    queue_.post([this] { g_main_loop_quit(loop_); });
+  }
+
+  void run_on_main_thread(std::function<void()> work) override {
+    if (!queue_.post(std::move(work))) diag::line(diag::kDesktop, "main-thread work dropped: the event loop has ended");
+  }
+
+  bool on_main_thread() const override { return std::this_thread::get_id() == main_thread_.load(); }
+
+  // ---- windows ----
+
+  Status create_window(const WindowConfig& config, const std::string& bridge_script) override {
+    if (config.label.empty()) return Err("A window label is required.");
+    if (!on_main_thread() && queue_.closed()) return Err("The window event loop has ended.");
+    {
+      std::lock_guard<std::mutex> lock(windows_mutex_);
+      if (windows_.count(config.label) != 0) {
+        return Err("a window with label `" + config.label + "` already exists");
+      }
+      auto record = std::make_unique<WindowRecord>();
+      record->backend = this;
+      record->label = config.label;
+      windows_.emplace(config.label, std::move(record));
+    }
+    on_main([this, config, script = std::string(kTransportPrelude) + bridge_script] {
+      if (WindowRecord* record = find(config.label)) build_window(*record, config, script);
+    });
+    return {};
+  }
+
+  std::vector<std::string> window_labels() const override {
+    std::lock_guard<std::mutex> lock(windows_mutex_);
+    std::vector<std::string> labels;
+    for (const auto& [label, record] : windows_) labels.push_back(label);
+    return labels;
+  }
+
+  bool has_window(const std::string& label) const override {
+    std::lock_guard<std::mutex> lock(windows_mutex_);
+    return windows_.count(label) != 0;
+  }
+
+  Status set_title(const std::string& label, const std::string& title) override {
+    if (!has_window(label)) return window_not_found(label);
+    on_main([this, label, title] {
+      WindowRecord* record = find(label);
+      if (record != nullptr && record->window != nullptr) gtk_window_set_title(GTK_WINDOW(record->window), title.c_str());
+    });
+    return {};
+  }
+
+  Status set_background(const std::string& label, Rgba colour) override {
+    if (!has_window(label)) return window_not_found(label);
+    on_main([this, label, colour] {
+      WindowRecord* record = find(label);
+      if (record != nullptr && record->window != nullptr) apply_background(*record, colour);
+    });
+    return {};
+  }
+
+  Result<bool> is_focused(const std::string& label) const override {
+    std::lock_guard<std::mutex> lock(windows_mutex_);
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return Err("window not found: " + label);
+    return it->second->active;
+  }
+
+  Status close_window(const std::string& label) override {
+    if (!has_window(label)) return window_not_found(label);
+    on_main([this, label] {
+      WindowRecord* record = find(label);
+      // Closing goes through the delete event, as a click on the close button does.
+      if (record != nullptr && record->window != nullptr) gtk_window_close(GTK_WINDOW(record->window));
+    });
+    return {};
+  }
+
+  void eval_in_page(const std::string& label, std::string script) override {
+    on_main([this, label, script = std::move(script)] {
+      WindowRecord* record = find(label);
+      if (record != nullptr && record->view != nullptr) evaluate(record->view, script);
+    });
+  }
+
+  void deliver_event(const EventMessage& event) override {
+    on_main([this, script = shell::bridge::event_script(event)] {
+      for (WebKitWebView* view : views()) evaluate(view, script);
+    });
+  }
+
+  void set_menu(std::vector<Menu> menus) override {
+    on_main([this, menus = std::move(menus)]() mutable {
+      menus_ = std::move(menus);
+      std::vector<WindowRecord*> records;
+      {
+        std::lock_guard<std::mutex> lock(windows_mutex_);
+        for (auto& [label, record] : windows_) records.push_back(record.get());
+      }
+      for (WindowRecord* record : records) {
+        if (record->window != nullptr) install_menu_bar(*record);
+      }
+    });
+  }
+
+  std::optional<std::filesystem::path> pick_folder(const DialogOptions& options) override {
+    return pick(options, PickKind::Folder);
+  }
+
+  std::optional<std::filesystem::path> pick_file(const DialogOptions& options) override {
+    return pick(options, PickKind::File);
+  }
+
+ private:
+  // Runs GTK work now when on the main thread, else hands it over.
+  void on_main(std::function<void()> work) {
+    if (on_main_thread()) {
+      work();
+    } else if (!queue_.post(std::move(work))) {
+      diag::line(diag::kDesktop, "window work dropped: the event loop has ended");
+    }
+  }
+
+  // Main thread only: the record stays valid until its window is destroyed.
+  WindowRecord* find(const std::string& label) {
+    std::lock_guard<std::mutex> lock(windows_mutex_);
+    auto it = windows_.find(label);
+    return it == windows_.end() ? nullptr : it->second.get();
+  }
+
+  std::vector<WebKitWebView*> views() {
+    std::lock_guard<std::mutex> lock(windows_mutex_);
+    std::vector<WebKitWebView*> out;
+    for (auto& [label, record] : windows_) {
+      if (record->view != nullptr) out.push_back(record->view);
+    }
+    return out;
+  }
+
+  static void evaluate(WebKitWebView* view, const std::string& script) {
+    webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  }
+
+  std::optional<std::filesystem::path> pick(const DialogOptions& options, PickKind kind) {
+    auto show = [this, options, kind]() -> std::optional<std::filesystem::path> {
+      if (loop_done_) return std::nullopt;  // no dialogs once the application is ending
+      WindowRecord* parent = options.parent_window_label.empty() ? nullptr : find(options.parent_window_label);
+      GtkWindow* parent_window = parent != nullptr && parent->window != nullptr ? GTK_WINDOW(parent->window) : nullptr;
+      return run_pick_dialog(parent_window, options, kind);
+    };
+    // On the main thread the dialog's own loop blocks here until it closes.
+    if (on_main_thread()) return show();
+    // Elsewhere: hand the dialog over and wait. The promise is shared so
+    // that work dropped unrun breaks it and the wait ends.
+    auto promise = std::make_shared<std::promise<std::optional<std::filesystem::path>>>();
+    auto answer = promise->get_future();
+    if (!queue_.post([promise, show] { promise->set_value(show()); })) return std::nullopt;
+    try {
+      return answer.get();
+    } catch (const std::future_error&) {
+      diag::line(diag::kDesktop, "the main thread dropped the picker before it ran");
+      return std::nullopt;
+    }
+  }
+
+  // ---- building a window (main thread) ----
+
+  void build_window(WindowRecord& record, const WindowConfig& config, const std::string& page_script) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* gtk_window = GTK_WINDOW(window);
+    gtk_window_set_title(gtk_window, config.title.c_str());
+    gtk_window_set_role(gtk_window, config.label.c_str());
+    gtk_window_set_default_size(gtk_window, config.width, config.height);
+    gtk_window_set_resizable(gtk_window, config.resizable);
+    GdkGeometry hints{};
+    hints.min_width = config.min_width;
+    hints.min_height = config.min_height;
+    gtk_window_set_geometry_hints(gtk_window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_style_context_add_class(gtk_widget_get_style_context(window), kWindowCssClass);
+
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(window), box);
+
+    record.window = window;
+    record.box = box;
+    record.css = gtk_css_provider_new();
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(record.css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+
+    record.content = webkit_user_content_manager_new();
+    g_signal_connect(record.content, "script-message-received::quorvex", G_CALLBACK(on_script_message), &record);
+    webkit_user_content_manager_register_script_message_handler(record.content, kMessageHandler);
+    // The bridge goes into the application's own pages only.
+    const std::string origin_pattern = page_address("*");
+    const gchar* allow[] = {origin_pattern.c_str(), nullptr};
+    WebKitUserScript* script = webkit_user_script_new(page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(record.content, script);
+    webkit_user_script_unref(script);
+
+    const bool devtools = devtools_enabled();
+    // WebKitGTK binds no zoom keys (Ctrl with plus, minus, zero) and no
+    // Ctrl+wheel zoom by itself, and nothing here adds them: text zoom is
+    // the page's own.
+    WebKitSettings* settings = webkit_settings_new();
+    g_object_set(settings, "enable-javascript", TRUE, "enable-developer-extras", devtools,
+                 "enable-write-console-messages-to-stdout", devtools, nullptr);
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                              record.content, "settings", settings, nullptr));
+    g_object_unref(settings);
+    record.view = WEBKIT_WEB_VIEW(view);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &record);
+    gtk_box_pack_end(GTK_BOX(box), view, TRUE, TRUE, 0);
+
+    apply_background(record, config.background);
+    if (!menus_.empty()) install_menu_bar(record);
+
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), &record);
+    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &record);
+    g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active_changed), &record);
+
+    gtk_widget_show_all(box);
+    if (config.visible) {
+      gtk_window_set_focus_on_map(gtk_window, config.focused);
+      if (config.focused) {
+        gtk_window_present(gtk_window);
+      } else {
+        gtk_widget_show(window);
+      }
+    }
+    webkit_web_view_load_uri(record.view, page_address(config.page).c_str());
+  }
+
+  void apply_background(WindowRecord& record, Rgba colour) {
+    // The window paints this behind everything until the page draws.
+    const std::string css = window_css(colour);
+    gtk_css_provider_load_from_data(record.css, css.c_str(), -1, nullptr);
+    const GdkRGBA rgba = to_gdk(colour);
+    webkit_web_view_set_background_color(record.view, &rgba);
+  }
+
+  void install_menu_bar(WindowRecord& record) {
+    if (record.menu_bar != nullptr) gtk_widget_destroy(record.menu_bar);
+    if (record.accel_group != nullptr) gtk_window_remove_accel_group(GTK_WINDOW(record.window), record.accel_group);
+    record.menu_bar = nullptr;
+    record.accel_group = nullptr;
+    if (menus_.empty()) return;
+
+    record.accel_group = gtk_accel_group_new();
+    gtk_window_add_accel_group(GTK_WINDOW(record.window), record.accel_group);
+    g_object_unref(record.accel_group);  // the window holds it
+    record.menu_bar = build_menu_bar(menus_, record.accel_group, [this](const std::string& id) {
+      if (!shutting_down_ && callbacks_.on_menu) callbacks_.on_menu(id);
+    });
+    // A provider added to a widget styles that widget only, not its children.
+    gtk_style_context_add_provider(gtk_widget_get_style_context(record.menu_bar), GTK_STYLE_PROVIDER(record.css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    gtk_box_pack_start(GTK_BOX(record.box), record.menu_bar, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(record.box), record.menu_bar, 0);
+    gtk_widget_show_all(record.menu_bar);
+  }
+
+  // ---- signals (main thread) ----
+
+  static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    auto& record = *static_cast<WindowRecord*>(data);
+    if (record.backend->shutting_down_) return;
+    // Only the application's own page speaks for the window; navigation
+    // elsewhere is refused, and this keeps any other document from posting.
+    const char* address = record.view != nullptr ? webkit_web_view_get_uri(record.view) : nullptr;
+    if (address == nullptr || !is_app_address(address)) {
+      diag::line(diag::kDesktop, "page message dropped: not from the application's page");
+      return;
+    }
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) {
+      diag::line(diag::kDesktop, "page message dropped: not a string");
+      return;
+    }
+    gchar* text = jsc_value_to_string(value);
+    std::string message = text != nullptr ? text : "";
+    g_free(text);
+    GtkBackend& self = *record.backend;
+    if (self.callbacks_.on_page_message) self.callbacks_.on_page_message(record.label, std::move(message));
+  }
+
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer) {
+    switch (type) {
+      case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (address != nullptr && may_navigate_to(address)) return FALSE;
+        // Opening outside addresses in the system browser is a command of its own.
+        diag::line(diag::kDesktop, std::string("navigation refused: ") + (address ? address : ""));
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+      case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+        // A response the view cannot show would otherwise turn into a
+        // download into the user's folders.
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (webkit_response_policy_decision_is_mime_type_supported(response)) return FALSE;
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+      default:
+        return FALSE;
+    }
+  }
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto& record = *static_cast<WindowRecord*>(data);
+    GtkBackend& self = *record.backend;
+    if (!self.shutting_down_ && self.callbacks_.on_window_event) {
+      self.callbacks_.on_window_event(record.label, WindowEventKind::CloseRequested);
+    }
+    return FALSE;  // go on and destroy the window
+  }
+
+  static void on_active_changed(GObject* window, GParamSpec*, gpointer data) {
+    auto& record = *static_cast<WindowRecord*>(data);
+    GtkBackend& self = *record.backend;
+    const bool active = gtk_window_is_active(GTK_WINDOW(window));
+    {
+      std::lock_guard<std::mutex> lock(self.windows_mutex_);
+      if (record.active == active) return;
+      record.active = active;
+    }
+    if (!self.shutting_down_ && self.callbacks_.on_window_event) {
+      self.callbacks_.on_window_event(record.label, active ? WindowEventKind::Focused : WindowEventKind::Unfocused);
+    }
+  }
+
+  static void on_destroy(GtkWidget* window, gpointer data) {
+    auto* record = static_cast<WindowRecord*>(data);
+    GtkBackend& self = *record->backend;
+    const std::string label = record->label;
+    g_signal_handlers_disconnect_by_data(window, record);
+    if (record->view != nullptr) g_signal_handlers_disconnect_by_data(record->view, record);
+    if (record->content != nullptr) {
+      g_signal_handlers_disconnect_by_data(record->content, record);
+      g_object_unref(record->content);
+    }
+    if (record->css != nullptr) g_object_unref(record->css);
+
+    bool last = false;
+    {
+      std::lock_guard<std::mutex> lock(self.windows_mutex_);
+      self.windows_.erase(label);  // frees the record
+      last = self.windows_.empty();
+    }
+    if (self.shutting_down_) return;
+    if (self.callbacks_.on_window_event) self.callbacks_.on_window_event(label, WindowEventKind::Destroyed);
+    if (last) {
+      if (self.callbacks_.on_exit_requested) self.callbacks_.on_exit_requested();
+      if (!self.exit_requested_) self.request_exit(0);
+    }
+  }
+
+  BackendCallbacks callbacks_;
+  std::atomic<std::thread::id> main_thread_;
+  GMainLoop* loop_ = nullptr;
+  WebKitWebContext* context_ = nullptr;
+  MainThreadQueue queue_;
+  std::atomic<int> exit_code_{0};
+  std::atomic<bool> exit_requested_{false};
+  std::atomic<bool> loop_done_{false};
+  bool shutting_down_ = false;
+  std::vector<Menu> menus_;  // main thread only
+
+  mutable std::mutex windows_mutex_;
+  std::map<std::string, std::unique_ptr<WindowRecord>> windows_;
+};
+
+}  // namespace
+}  // namespace gtk
+
+std::unique_ptr<Backend> make_gtk_backend(AssetLookup assets) {
+  return std::make_unique<gtk::GtkBackend>(std::move(assets));
+}
+
+}  // namespace quorvex::platform

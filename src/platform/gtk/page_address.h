@@ -1,0 +1,32 @@
+#pragma once
+// Addresses of the application's own pages: "quorvex-app://localhost/<path>".
+// Pure text functions, shared by the scheme handler (which request path to
+// serve) and the navigation policy (which addresses a window may show).
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvex::platform::gtk {
+
+inline constexpr std::string_view kPageHost = "localhost";
+
+// The address a window loads for an embedded page ("index.html",
+// "/index.html" or "" for the root).
+std::string page_address(std::string_view page);
+
+// The asset path an address of our origin asks for: the query and fragment
+// are dropped, percent escapes decoded, and the root is "/index.html".
+// nullopt when the address is not of our scheme and host, or is malformed.
+std::optional<std::string> asset_path_of(std::string_view address);
+
+// Whether the address belongs to the application's own origin.
+bool is_app_address(std::string_view address);
+
+// Whether a frame of a window may navigate to the address: our own origin,
+// and the local documents a page makes itself (about:, data:, blob:).
+// Everything else (http, https, file, ...) is refused so that nothing
+// replaces the application's page.
+bool may_navigate_to(std::string_view address);
+
+}  // namespace quorvex::platform::gtk

@@ -1,0 +1,467 @@
+// The GTK window backend against real windows and web views (under Xvfb).
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
+
+#include "platform/backend.h"
+#include "platform/gtk/gtk_test_support.h"
+#include "testing/local_http_server.h"
+
+namespace quorvex::platform::gtk {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsSupersetOf;
+using namespace quorvex::platform::gtk::testing;
+
+// A page script that reports to the test through the backend's transport.
+constexpr const char* kPost = "window.__QUORVEX_TRANSPORT__.post";
+
+WindowConfig small_window(std::string label, std::string page = "index.html") {
+  WindowConfig config;
+  config.label = std::move(label);
+  config.page = std::move(page);
+  config.width = 640;
+  config.height = 480;
+  config.min_width = 320;
+  config.min_height = 240;
+  return config;
+}
+
+std::string rgba_text(const GdkRGBA& colour) {
+  gchar* text = gdk_rgba_to_string(&colour);
+  std::string out = text;
+  g_free(text);
+  return out;
+}
+
+struct Recorded {
+  std::vector<std::pair<std::string, std::string>> messages;  // label, text
+  std::vector<std::pair<std::string, WindowEventKind>> window_events;
+  std::vector<std::string> menu_ids;
+  int exit_requests = 0;
+};
+
+class GtkBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pages_ = std::make_shared<TestPages>();
+    backend_ = make_gtk_backend(TestPages::lookup(pages_));
+  }
+
+  // Records every callback; `on_message` (when set) sees each page message.
+  void record(std::function<void(const std::string&, const std::string&)> on_message = {}) {
+    BackendCallbacks callbacks;
+    callbacks.on_page_message = [this, on_message](const std::string& label, std::string text) {
+      recorded_.messages.emplace_back(label, text);
+      if (on_message) on_message(label, text);
+    };
+    callbacks.on_menu = [this](const std::string& id) { recorded_.menu_ids.push_back(id); };
+    callbacks.on_window_event = [this](const std::string& label, WindowEventKind kind) {
+      recorded_.window_events.emplace_back(label, kind);
+    };
+    callbacks.on_exit_requested = [this] { ++recorded_.exit_requests; };
+    backend_->set_callbacks(std::move(callbacks));
+  }
+
+  std::shared_ptr<TestPages> pages_;
+  std::unique_ptr<Backend> backend_;
+  Recorded recorded_;
+};
+
+// The transport is in place and the bridge script has run before the page's
+// own scripts; page messages reach the shell with the window's label;
+// scripts sent with eval_in_page run in the page; closing the last window
+// reports CloseRequested, Destroyed, asks to exit and ends the loop with 0.
+TEST_F(GtkBackendTest, PageTalksThroughTheTransportAndLastWindowEndsTheLoop) {
+  pages_->add_html("/index.html",
+                   std::string("<!doctype html><html><head><title>t</title><script>") + kPost +
+                       "(JSON.stringify({transport: typeof window.__QUORVEX_TRANSPORT__, bridge: "
+                       "window.__bridgeRan === true}));</script></head><body></body></html>");
+  record([this](const std::string& label, const std::string& text) {
+    if (text.rfind("{", 0) == 0) {
+      backend_->eval_in_page("nowhere", "throw new Error('must not run')");
+      backend_->eval_in_page(label, std::string(kPost) + "('eval:' + location.href)");
+    } else {
+      ASSERT_TRUE(backend_->close_window(label).ok());
+    }
+  });
+  int code = run_bounded(*backend_, [this] {
+    ASSERT_TRUE(backend_->create_window(small_window("main"), "window.__bridgeRan = true;").ok());
+  });
+
+  EXPECT_EQ(code, 0);
+  EXPECT_THAT(recorded_.messages,
+              ElementsAre(std::pair<std::string, std::string>("main", R"({"transport":"object","bridge":true})"),
+                          std::pair<std::string, std::string>("main", "eval:quorvex-app://localhost/index.html")));
+  std::vector<WindowEventKind> kinds;
+  for (const auto& [label, kind] : recorded_.window_events) {
+    EXPECT_EQ(label, "main");
+    if (kind == WindowEventKind::CloseRequested || kind == WindowEventKind::Destroyed) kinds.push_back(kind);
+  }
+  EXPECT_THAT(kinds, ElementsAre(WindowEventKind::CloseRequested, WindowEventKind::Destroyed));
+  EXPECT_EQ(recorded_.exit_requests, 1);
+  EXPECT_FALSE(backend_->has_window("main"));
+  EXPECT_TRUE(backend_->window_labels().empty());
+}
+
+// The page is served from the app's scheme: a module script (crossorigin, as
+// the built page has it) imports a second module by a relative address, and
+// fetch() reaches an absolute one; query strings are dropped before the
+// lookup; a missing file answers 404 and the page goes on.
+TEST_F(GtkBackendTest, ServesModulesAndFilesFromTheAppScheme) {
+  pages_->add_html("/index.html",
+                   "<!doctype html><html><head>"
+                   "<link rel=\"modulepreload\" crossorigin href=\"./assets/dep.js\">"
+                   "<script type=\"module\" crossorigin src=\"./assets/main.js\"></script>"
+                   "</head><body></body></html>");
+  pages_->add_script("/assets/main.js",
+                     "import { value } from './dep.js';\n"
+                     "import { other } from './other.js?v=3';\n"
+                     "const note = await (await fetch('/sounds/note.txt')).text();\n"
+                     "const missing = await fetch('/sounds/missing.mp3');\n"
+                     "let brokenImport = 'loaded';\n"
+                     "try { await import('./nowhere.js'); } catch (e) { brokenImport = 'failed'; }\n"
+                     "window.__QUORVEX_TRANSPORT__.post(JSON.stringify({value, other, note, missing: missing.status,"
+                     " brokenImport, origin: location.origin}));\n");
+  pages_->add_script("/assets/dep.js", "export const value = 'from dep';\n");
+  pages_->add_script("/assets/other.js", "export const other = 'from other';\n");
+  pages_->add("/sounds/note.txt", "chime", "text/plain");
+  record([this](const std::string& label, const std::string&) { backend_->request_exit(0); (void)label; });
+
+  int code = run_bounded(*backend_, [this] { ASSERT_TRUE(backend_->create_window(small_window("main"), "").ok()); });
+
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(recorded_.messages.size(), 1u);
+  EXPECT_EQ(recorded_.messages[0].second,
+            R"({"value":"from dep","other":"from other","note":"chime","missing":404,"brokenImport":"failed",)"
+            R"("origin":"quorvex-app://localhost"})");
+  EXPECT_THAT(pages_->requested(), IsSupersetOf({"/index.html", "/assets/main.js", "/assets/dep.js",
+                                                 "/assets/other.js", "/sounds/note.txt", "/sounds/missing.mp3",
+                                                 "/assets/nowhere.js"}));
+}
+
+// A window whose page is missing still opens (and runs its bridge script);
+// the 404 is an answer, not a crash.
+TEST_F(GtkBackendTest, MissingPageStillOpensTheWindow) {
+  record([this](const std::string&, const std::string&) { backend_->request_exit(0); });
+  int code = run_bounded(*backend_, [this] {
+    ASSERT_TRUE(backend_->create_window(small_window("main", "missing.html"), std::string(kPost) +
+                                                                                  "('boot:' + location.pathname);")
+                    .ok());
+  });
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(recorded_.messages.size(), 1u);
+  EXPECT_EQ(recorded_.messages[0].second, "boot:/missing.html");
+  EXPECT_THAT(pages_->requested(), ElementsAre("/missing.html"));
+  EXPECT_TRUE(backend_->has_window("main"));
+}
+
+// Title, default size, minimum size and resizability come from the config;
+// set_title and set_background change the window later.
+TEST_F(GtkBackendTest, WindowTakesItsConfig) {
+  pages_->add_html("/index.html", "<!doctype html><html><body></body></html>");
+  record();
+  WindowConfig config = small_window("main");
+  config.title = "Quorvex";
+  config.width = 900;
+  config.height = 640;
+  config.min_width = 700;
+  config.min_height = 500;
+
+  GtkWindow* window = nullptr;
+  int phase = 0;
+  std::unique_ptr<Poll> poll;
+  int code = run_bounded(*backend_, [&] {
+    ASSERT_TRUE(backend_->create_window(config, "").ok());
+    window = window_for("main");
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(gtk_window_get_title(window), "Quorvex");
+    EXPECT_TRUE(gtk_window_get_resizable(window));
+    int width = 0, height = 0;
+    gtk_window_get_default_size(window, &width, &height);
+    EXPECT_EQ(width, 900);
+    EXPECT_EQ(height, 640);
+    auto* view = WEBKIT_WEB_VIEW(find_descendant(GTK_WIDGET(window), WEBKIT_TYPE_WEB_VIEW));
+    ASSERT_NE(view, nullptr);
+    GdkRGBA background{};
+    webkit_web_view_get_background_color(view, &background);
+    EXPECT_EQ(rgba_text(background), "rgb(11,11,10)");
+
+    ASSERT_TRUE(backend_->set_title("main", "Quorvex — demo").ok());
+    EXPECT_STREQ(gtk_window_get_title(window), "Quorvex — demo");
+    ASSERT_TRUE(backend_->set_background("main", Rgba{0x20, 0x40, 0x60, 0xFF}).ok());
+    webkit_web_view_get_background_color(view, &background);
+    EXPECT_EQ(rgba_text(background), "rgb(32,64,96)");
+    EXPECT_TRUE(backend_->is_focused("main").ok());
+
+    // Asked for less than the minimum, the window stays at the minimum.
+    poll = std::make_unique<Poll>([&] {
+      if (!gtk_widget_get_mapped(GTK_WIDGET(window))) return false;
+      int w = 0, h = 0;
+      gtk_window_get_size(window, &w, &h);
+      if (phase == 0) {
+        if (w != 900 || h != 640) return false;
+        gtk_window_resize(window, 100, 100);
+        phase = 1;
+        return false;
+      }
+      if (w == 900 && h == 640) return false;  // not applied yet
+      EXPECT_EQ(w, 700);
+      EXPECT_EQ(h, 500);
+      backend_->request_exit(0);
+      return true;
+    });
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(phase, 1);
+}
+
+// What the screen shows where the page is: the boot colour before the page
+// paints anything of its own, and the new colour after set_background.
+TEST_F(GtkBackendTest, BackgroundIsWhatTheWindowPaints) {
+  pages_->add_html("/index.html", "<!doctype html><html><body></body></html>");
+  record();
+  auto centre_pixel = [](GtkWindow* window) -> std::string {
+    GtkWidget* view = find_descendant(GTK_WIDGET(window), WEBKIT_TYPE_WEB_VIEW);
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+    if (view == nullptr || surface == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window))) return "";
+    GtkAllocation area{};
+    gtk_widget_get_allocation(view, &area);
+    GdkPixbuf* pixel = gdk_pixbuf_get_from_window(surface, area.x + area.width / 2, area.y + area.height / 2, 1, 1);
+    if (pixel == nullptr) return "";
+    const guchar* p = gdk_pixbuf_get_pixels(pixel);
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X%02X%02X", p[0], p[1], p[2]);
+    g_object_unref(pixel);
+    return text;
+  };
+  std::string seen;
+  bool recoloured = false;
+  std::unique_ptr<Poll> poll;
+  int code = run_bounded(*backend_, [&] {
+    ASSERT_TRUE(backend_->create_window(small_window("main"), "").ok());
+    GtkWindow* window = window_for("main");
+    poll = std::make_unique<Poll>([&, window] {
+      seen = centre_pixel(window);
+      if (!recoloured) {
+        if (seen != "0B0B0A") return false;
+        recoloured = backend_->set_background("main", Rgba{0x20, 0x40, 0x60, 0xFF}).ok();
+        return false;
+      }
+      if (seen != "204060") return false;
+      backend_->request_exit(0);
+      return true;
+    });
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(recoloured) << "last colour seen: " << seen;
+  EXPECT_EQ(seen, "204060");
+}
+
+TEST_F(GtkBackendTest, UnknownLabelsAndDuplicatesAreErrors) {
+  pages_->add_html("/index.html", "<!doctype html><html><body></body></html>");
+  record();
+  int code = run_bounded(*backend_, [this] {
+    EXPECT_TRUE(backend_->create_window(small_window("main"), "").ok());
+    auto again = backend_->create_window(small_window("main"), "");
+    ASSERT_FALSE(again.ok());
+    EXPECT_EQ(again.error(), "a window with label `main` already exists");
+    EXPECT_FALSE(backend_->create_window(small_window(""), "").ok());
+    EXPECT_FALSE(backend_->set_title("other", "x").ok());
+    EXPECT_FALSE(backend_->set_background("other", Rgba{}).ok());
+    EXPECT_FALSE(backend_->is_focused("other").ok());
+    EXPECT_FALSE(backend_->close_window("other").ok());
+    backend_->eval_in_page("other", "1");  // ignored
+    EXPECT_THAT(backend_->window_labels(), ElementsAre("main"));
+    backend_->request_exit(3);
+  });
+  EXPECT_EQ(code, 3);
+}
+
+TEST_F(GtkBackendTest, ExitAskedBeforeTheLoopRunsEndsItAtOnce) {
+  bool ready = false;
+  backend_->request_exit(5);
+  EXPECT_EQ(run_bounded(*backend_, [&] { ready = true; }), 5);
+  EXPECT_FALSE(ready);
+}
+
+// Work from another thread runs on the main thread, in order; windows can be
+// made from there; request_exit from there ends the loop with its code.
+TEST_F(GtkBackendTest, OtherThreadsHandWorkToTheMainThread) {
+  pages_->add_html("/index.html", std::string("<!doctype html><script>") + kPost + "('up')</script>");
+  std::thread worker;
+  std::vector<int> order;
+  bool ran_on_main = true;
+  std::atomic<bool> worker_saw_main{true};
+  record([&](const std::string& label, const std::string&) {
+    EXPECT_EQ(label, "side");
+    EXPECT_TRUE(backend_->on_main_thread());
+    worker = std::thread([&] {
+      worker_saw_main = backend_->on_main_thread();
+      for (int i = 0; i < 3; ++i) {
+        backend_->run_on_main_thread([&, i] {
+          ran_on_main = ran_on_main && backend_->on_main_thread();
+          order.push_back(i);
+        });
+      }
+      backend_->request_exit(7);
+    });
+  });
+  int code = run_bounded(*backend_, [&] {
+    std::thread([&] { EXPECT_TRUE(backend_->create_window(small_window("side"), "").ok()); }).join();
+    EXPECT_TRUE(backend_->has_window("side"));
+  });
+  worker.join();
+  EXPECT_EQ(code, 7);
+  EXPECT_FALSE(worker_saw_main);
+  EXPECT_TRUE(ran_on_main);
+  EXPECT_THAT(order, ElementsAre(0, 1, 2));
+}
+
+// Events reach every window's page.
+TEST_F(GtkBackendTest, DeliverEventReachesEveryWindow) {
+  pages_->add_html("/index.html",
+                   std::string("<!doctype html><script>"
+                               "Object.defineProperty(window, '__QUORVEX_IPC__', {value: {event: (m) => ") +
+                       kPost + "(JSON.stringify(m))}});" + kPost +
+                       "('ready')</script>");
+  int ready = 0;
+  record([&](const std::string&, const std::string& text) {
+    if (text == "ready" && ++ready == 2) {
+      backend_->deliver_event(EventMessage{"test://ping", "", Json{{"n", 1}}});
+    }
+    if (recorded_.messages.size() == 4) backend_->request_exit(0);
+  });
+  int code = run_bounded(*backend_, [this] {
+    ASSERT_TRUE(backend_->create_window(small_window("one"), "").ok());
+    ASSERT_TRUE(backend_->create_window(small_window("two"), "").ok());
+  });
+  EXPECT_EQ(code, 0);
+  std::vector<std::string> delivered;
+  for (const auto& [label, text] : recorded_.messages) {
+    if (text == "ready") continue;
+    EXPECT_EQ(text, R"({"event":"test://ping","payload":{"n":1},"target":null})");
+    delivered.push_back(label);
+  }
+  EXPECT_THAT(delivered, ::testing::UnorderedElementsAre("one", "two"));
+}
+
+// Menus go to existing and later windows; choosing an item or pressing its
+// accelerator reports the item's id; an empty menu list removes the bar.
+TEST_F(GtkBackendTest, MenusReportItemIds) {
+  pages_->add_html("/index.html", "<!doctype html><html><body></body></html>");
+  record();
+  auto item_labelled = [](GtkWidget* root, const std::string& text) -> GtkMenuItem* {
+    std::function<GtkMenuItem*(GtkWidget*)> walk = [&](GtkWidget* widget) -> GtkMenuItem* {
+      if (GTK_IS_MENU_ITEM(widget)) {
+        const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(widget));
+        if (label != nullptr && text == label) return GTK_MENU_ITEM(widget);
+        if (GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(widget))) {
+          if (GtkMenuItem* found = walk(submenu)) return found;
+        }
+      }
+      if (!GTK_IS_CONTAINER(widget)) return nullptr;
+      GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+      GtkMenuItem* found = nullptr;
+      for (GList* it = children; it != nullptr && found == nullptr; it = it->next) found = walk(GTK_WIDGET(it->data));
+      g_list_free(children);
+      return found;
+    };
+    return walk(root);
+  };
+
+  int code = run_bounded(*backend_, [&] {
+    ASSERT_TRUE(backend_->create_window(small_window("main"), "").ok());
+    backend_->set_menu({Menu{"File", {MenuItem{"new_chat", "New Chat", "<Control>n"}, MenuItem{}, MenuItem{"open_folder", "Open_Folder", ""}}},
+                        Menu{"View", {MenuItem{"chat_text_zoom_in", "Zoom In", "<Control>plus"}}}});
+    ASSERT_TRUE(backend_->create_window(small_window("later"), "").ok());
+    for (const char* label : {"main", "later"}) {
+      GtkWidget* window = GTK_WIDGET(window_for(label));
+      ASSERT_NE(find_descendant(window, GTK_TYPE_MENU_BAR), nullptr) << label;
+      GtkMenuItem* open = item_labelled(window, "Open_Folder");
+      ASSERT_NE(open, nullptr) << label;
+      gtk_menu_item_activate(open);
+    }
+    EXPECT_TRUE(gtk_accel_groups_activate(G_OBJECT(window_for("later")), GDK_KEY_n, GDK_CONTROL_MASK));
+    EXPECT_TRUE(gtk_accel_groups_activate(G_OBJECT(window_for("main")), GDK_KEY_plus, GDK_CONTROL_MASK));
+
+    backend_->set_menu({});
+    EXPECT_EQ(find_descendant(GTK_WIDGET(window_for("main")), GTK_TYPE_MENU_BAR), nullptr);
+    EXPECT_FALSE(gtk_accel_groups_activate(G_OBJECT(window_for("main")), GDK_KEY_n, GDK_CONTROL_MASK));
+    backend_->request_exit(0);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_THAT(recorded_.menu_ids, ElementsAre("open_folder", "open_folder", "new_chat", "chat_text_zoom_in"));
+}
+
+// A page may not leave the app's origin: a link to an outside address is
+// refused before any request goes out, and so is a new window.
+TEST_F(GtkBackendTest, OutsideNavigationIsRefused) {
+  quorvex::testing::LocalHttpServer server;
+  server.route("*", "/", [](const quorvex::testing::RecordedRequest&, quorvex::testing::HttpResponseWriter& out) {
+    out.respond(200, "<html><script>window.webkit.messageHandlers.quorvex.postMessage('outside')</script></html>",
+                "text/html");
+  });
+  pages_->add_html("/index.html",
+                   std::string("<!doctype html><script>"
+                               "const opened = window.open('") +
+                       server.url("/") +
+                       "');"
+                       "location.href = '" +
+                       server.url("/") +
+                       "';"
+                       "setTimeout(() => " +
+                       kPost + "('still here, opened=' + (opened !== null)), 500);</script>");
+  record([this](const std::string&, const std::string&) { backend_->request_exit(0); });
+  int code = run_bounded(*backend_, [this] { ASSERT_TRUE(backend_->create_window(small_window("main"), "").ok()); });
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(recorded_.messages.size(), 1u);
+  EXPECT_EQ(recorded_.messages[0].second, "still here, opened=false");
+  EXPECT_EQ(server.requests().size(), 0u);
+}
+
+// The pickers: cancelled they answer nullopt (asked on the main thread);
+// accepted from another thread the folder picker answers the chosen folder.
+TEST_F(GtkBackendTest, FolderPickerAnswersCancelAndChoice) {
+  pages_->add_html("/index.html", "<!doctype html><html><body></body></html>");
+  record();
+  const std::filesystem::path folder = kUserFolders / "home" / "picked";
+  std::filesystem::create_directories(folder);
+
+  std::optional<std::filesystem::path> cancelled = std::filesystem::path("unset");
+  std::optional<std::filesystem::path> chosen;
+  std::thread worker;
+  int response = GTK_RESPONSE_CANCEL;
+  Poll answer([&] {
+    answer_file_choosers(response);
+    return false;
+  });
+  int code = run_bounded(*backend_, [&] {
+    ASSERT_TRUE(backend_->create_window(small_window("main"), "").ok());
+    cancelled = backend_->pick_folder(DialogOptions{"Open Folder", std::nullopt, "main"});
+    EXPECT_EQ(backend_->pick_file(DialogOptions{"Open File", folder, "main"}), std::nullopt);
+    response = GTK_RESPONSE_ACCEPT;
+    worker = std::thread([&] {
+      chosen = backend_->pick_folder(DialogOptions{"Open Folder", folder, ""});
+      backend_->request_exit(0);
+    });
+  });
+  worker.join();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(cancelled, std::nullopt);
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(std::filesystem::canonical(*chosen), std::filesystem::canonical(folder));
+}
+
+}  // namespace
+}  // namespace quorvex::platform::gtk
