@@ -1,5 +1,6 @@
-// The test host: the application core on the headless backend, driven by JSON
-// lines on standard input and reporting on standard output.
+// The test host: the whole application core (as start-up builds it) on the
+// headless backend, driven by JSON lines on standard input and reporting on
+// standard output.
 //
 //   in:  {"id": <any>, "command": "<name>", "args": {...}, "window": "main"}
 //        {"dialogAnswer": "/abs/path"} or {"dialogAnswer": null}
@@ -24,11 +25,11 @@
 #include <string>
 #include <thread>
 
+#include "app/desktop_app.h"
 #include "platform/headless/headless_backend.h"
 #include "shell/app.h"
 #include "support/diag.h"
 #include "support/json.h"
-#include "host_app.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ int main() {
                    {"payload", event.payload}});
   });
 
-  std::unique_ptr<quorvex::shell::App> app = quorvex::test_host::build_host_app(std::move(backend));
+  std::unique_ptr<quorvex::shell::App> app = quorvex::app::build_desktop_app(std::move(backend));
 
   // The reader uses the app only while holding the gate; once the app is
   // closed (it may end by itself, e.g. through the process plugin) it stops.
@@ -191,7 +192,7 @@ int main() {
     reader_done = true;
   });
 
-  int code = quorvex::test_host::run_host_app(*app);
+  int code = quorvex::app::run_built_app(*app);
   {
     std::lock_guard<std::mutex> lock(gate);
     app_closed = true;
