@@ -1,0 +1,171 @@
+#include "runtime/runtime.h"
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include <boost/asio/this_coro.hpp>
+#include <gtest/gtest.h>
+
+#include "runtime/oneshot.h"
+#include "runtime/run_task.h"
+#include "runtime/timer.h"
+#include "support/result.h"
+#include "support/stderr_capture.h"
+
+namespace quorvex::runtime {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::run_task;
+
+// Sets a flag when destroyed: shows that a suspended task was torn down.
+struct DropFlag {
+  std::shared_ptr<std::atomic<bool>> dropped;
+  ~DropFlag() {
+    if (dropped) *dropped = true;
+  }
+};
+
+TEST(RuntimeTest, RunBlockingReturnsValuesOfEveryKind) {
+  Runtime runtime({.worker_threads = 2, .blocking_threads = 2});
+  auto value = run_task<int>(runtime, [&]() -> Task<int> { co_return co_await runtime.run_blocking([] { return 41; }) + 1; });
+  EXPECT_EQ(value, 42);
+
+  // Results without a default constructor, move-only results and no result.
+  auto text = run_task<Result<std::string>>(runtime, [&]() -> Task<Result<std::string>> {
+    co_return co_await runtime.run_blocking([] { return Result<std::string>(Err("missing")); });
+  });
+  ASSERT_FALSE(text.ok());
+  EXPECT_EQ(text.error(), "missing");
+  auto owned = run_task<std::unique_ptr<int>>(runtime, [&]() -> Task<std::unique_ptr<int>> {
+    co_return co_await runtime.run_blocking([] { return std::make_unique<int>(7); });
+  });
+  EXPECT_EQ(*owned, 7);
+  std::atomic<bool> ran{false};
+  run_task<void>(runtime, [&]() -> Task<void> { co_await runtime.run_blocking([&] { ran = true; }); });
+  EXPECT_TRUE(ran);
+}
+
+TEST(RuntimeTest, RunBlockingRethrowsInTheTask) {
+  Runtime runtime({.worker_threads = 2, .blocking_threads = 2});
+  auto message = run_task<std::string>(runtime, [&]() -> Task<std::string> {
+    try {
+      co_await runtime.run_blocking([]() -> int { throw std::invalid_argument("bad path"); });
+    } catch (const std::invalid_argument& error) {
+      co_return error.what();
+    }
+    co_return "no exception";
+  });
+  EXPECT_EQ(message, "bad path");
+  EXPECT_THROW(run_task<void>(runtime, [&]() -> Task<void> {
+                 co_await runtime.run_blocking([] { throw std::runtime_error("void too"); });
+               }),
+               std::runtime_error);
+}
+
+TEST(RuntimeTest, RunBlockingRunsOnThePoolAndResumesOnTheRuntime) {
+  Runtime runtime({.worker_threads = 2, .blocking_threads = 1});
+  struct Seen {
+    bool job_on_runtime = true;
+    bool resumed_on_runtime = false;
+  };
+  auto seen = run_task<Seen>(runtime, [&]() -> Task<Seen> {
+    Seen result;
+    auto executor = runtime.executor();
+    result.job_on_runtime = co_await runtime.run_blocking(
+        [&executor] { return executor.target<boost::asio::io_context::executor_type>()->running_in_this_thread(); });
+    result.resumed_on_runtime =
+        executor.target<boost::asio::io_context::executor_type>()->running_in_this_thread();
+    co_return result;
+  });
+  EXPECT_FALSE(seen.job_on_runtime);
+  EXPECT_TRUE(seen.resumed_on_runtime);
+}
+
+TEST(RuntimeTest, EscapedExceptionIsWrittenAsDiagnostic) {
+  quorvex::testing::StderrCapture capture;
+  Runtime runtime({.worker_threads = 2, .blocking_threads = 1});
+  runtime.spawn([]() -> Task<void> {
+    co_await sleep_for(1ms);
+    throw std::runtime_error("workspace vanished");
+  });
+  const std::string expected = "[desktop] task failed: workspace vanished\n";
+  std::string text;
+  for (int i = 0; i < 2000 && text.find(expected) == std::string::npos; ++i) {
+    std::this_thread::sleep_for(5ms);
+    text = capture.peek();
+  }
+  capture.finish();
+  EXPECT_NE(text.find(expected), std::string::npos) << text;
+}
+
+TEST(RuntimeTest, SpawnStartsTasksThatRunInParallel) {
+  Runtime runtime({.worker_threads = 2, .blocking_threads = 1});
+  // Two tasks that each wait for the other: this only ends when both run.
+  auto [to_b, from_a] = make_oneshot<int>();
+  auto [to_a, from_b] = make_oneshot<int>();
+  std::promise<int> done;
+  runtime.spawn([&, tx = std::make_shared<OneshotSender<int>>(std::move(to_b)),
+                 rx = std::make_shared<OneshotReceiver<int>>(std::move(from_b))]() -> Task<void> {
+    tx->send(1);
+    auto got = co_await rx->receive();
+    done.set_value(got.value_or(-1));
+  });
+  runtime.spawn([tx = std::make_shared<OneshotSender<int>>(std::move(to_a)),
+                 rx = std::make_shared<OneshotReceiver<int>>(std::move(from_a))]() -> Task<void> {
+    auto got = co_await rx->receive();
+    tx->send(got.value_or(0) + 1);
+  });
+  auto future = done.get_future();
+  ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(future.get(), 2);
+}
+
+TEST(RuntimeTest, ShutdownDestroysSuspendedTasksAndIsIdempotent) {
+  auto waiting = std::make_shared<std::atomic<bool>>(false);
+  auto sleeping = std::make_shared<std::atomic<bool>>(false);
+  auto blocked = std::make_shared<std::atomic<bool>>(false);
+  auto [never_sent, receiver] = make_oneshot<int>();
+  auto rx = std::make_shared<OneshotReceiver<int>>(std::move(receiver));
+  std::atomic<int> started{0};
+  Runtime runtime({.worker_threads = 2, .blocking_threads = 1});
+  runtime.spawn([&, rx, flag = waiting]() -> Task<void> {
+    DropFlag drop{flag};
+    ++started;
+    co_await rx->receive();
+  });
+  runtime.spawn([&, flag = sleeping]() -> Task<void> {
+    DropFlag drop{flag};
+    ++started;
+    co_await sleep_for(1h);
+  });
+  runtime.spawn([&, flag = blocked]() -> Task<void> {
+    DropFlag drop{flag};
+    ++started;
+    co_await runtime.run_blocking([] { std::this_thread::sleep_for(20ms); });
+    co_await sleep_for(1h);
+  });
+  for (int i = 0; i < 1000 && started < 3; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(started, 3);
+
+  runtime.shutdown();
+  EXPECT_TRUE(*waiting);
+  EXPECT_TRUE(*sleeping);
+  EXPECT_TRUE(*blocked);
+  runtime.shutdown();
+
+  std::atomic<bool> ran_after{false};
+  runtime.spawn([&]() -> Task<void> {
+    ran_after = true;
+    co_return;
+  });
+  std::this_thread::sleep_for(5ms);
+  EXPECT_FALSE(ran_after);
+}
+
+}  // namespace
+}  // namespace quorvex::runtime

@@ -1,0 +1,201 @@
+#include "support/files.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace quorvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "quorvex-files-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir_);
+  }
+
+  static void put(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+  }
+  static std::string get(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static unsigned mode_of(const fs::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0);
+    return info.st_mode & 07777;
+  }
+  // Names in the folder: proves no temporary file was left behind.
+  std::set<std::string> names() const {
+    std::set<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir_)) found.insert(entry.path().filename().string());
+    return found;
+  }
+
+  fs::path dir_;
+};
+
+// Runs body with the process umask set to mask.
+template <class F>
+void with_umask(mode_t mask, F body) {
+  const mode_t old = ::umask(mask);
+  body();
+  ::umask(old);
+}
+
+TEST_F(FilesTest, ReadTextFile) {
+  put(dir_ / "a.txt", "héllo\n");
+  EXPECT_EQ(read_text_file(dir_ / "a.txt").value(), "héllo\n");
+  put(dir_ / "empty", "");
+  EXPECT_EQ(read_text_file(dir_ / "empty").value(), "");
+
+  auto missing = read_text_file(dir_ / "missing");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "No such file or directory");
+
+  auto folder = read_text_file(dir_);
+  ASSERT_FALSE(folder.ok());
+  EXPECT_EQ(folder.error(), "Is a directory");
+
+  put(dir_ / "bad", "ok\xC3(");
+  auto bad = read_text_file(dir_ / "bad");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error(), "stream did not contain valid UTF-8");
+}
+
+TEST_F(FilesTest, AtomicWriteCreatesWithTheExactModeWhateverTheUmask) {
+  with_umask(077, [&] {
+    ASSERT_TRUE(write_file_atomic(dir_ / "shim", "#!/bin/sh\n", fs::perms(0755)).ok());
+  });
+  with_umask(022, [&] {
+    ASSERT_TRUE(write_file_atomic(dir_ / "secret.json", "{}", fs::perms(0600)).ok());
+  });
+  EXPECT_EQ(mode_of(dir_ / "shim"), 0755u);
+  EXPECT_EQ(mode_of(dir_ / "secret.json"), 0600u);
+  EXPECT_EQ(get(dir_ / "shim"), "#!/bin/sh\n");
+  EXPECT_EQ(names(), (std::set<std::string>{"secret.json", "shim"}));
+}
+
+TEST_F(FilesTest, AtomicWriteReplacesContentAndKeepsTheOldModeWhenNoneIsGiven) {
+  const auto file = dir_ / "settings.json";
+  ASSERT_TRUE(write_file_atomic(file, "old old old", fs::perms(0600)).ok());
+  with_umask(022, [&] { ASSERT_TRUE(write_file_atomic(file, "new").ok()); });
+  EXPECT_EQ(get(file), "new");
+  EXPECT_EQ(mode_of(file), 0600u);  // not widened to 0644
+
+  with_umask(022, [&] { ASSERT_TRUE(write_file_atomic(dir_ / "fresh", "x").ok()); });
+  EXPECT_EQ(mode_of(dir_ / "fresh"), 0644u);
+}
+
+TEST_F(FilesTest, AtomicWriteFailureLeavesTargetAndNoTemporaryFile) {
+  // The target is a folder: the rename fails after the temporary was written.
+  fs::create_directory(dir_ / "target");
+  auto over_folder = write_file_atomic(dir_ / "target", "data");
+  ASSERT_FALSE(over_folder.ok());
+  EXPECT_EQ(over_folder.error(), "Is a directory");
+  EXPECT_TRUE(fs::is_directory(dir_ / "target"));
+
+  auto no_folder = write_file_atomic(dir_ / "missing" / "file", "data");
+  ASSERT_FALSE(no_folder.ok());
+  EXPECT_EQ(no_folder.error(), "No such file or directory");
+  EXPECT_EQ(names(), (std::set<std::string>{"target"}));
+}
+
+TEST_F(FilesTest, AtomicWriteThatCannotWriteKeepsTheOldContent) {
+  const auto file = dir_ / "data.json";
+  put(file, "old content");
+  // A file-size limit makes the write itself fail (EFBIG), even for root.
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = 4;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  auto written = write_file_atomic(file, std::string(100, 'n'));
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "File too large");
+  EXPECT_EQ(get(file), "old content");
+  EXPECT_EQ(names(), (std::set<std::string>{"data.json"}));
+}
+
+TEST_F(FilesTest, AtomicWriteInReadOnlyFolderFailsAndKeepsTheOldFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+  const auto file = dir_ / "data.json";
+  put(file, "old content");
+  fs::permissions(dir_, fs::perms(0555));
+  auto written = write_file_atomic(file, "new content");
+  fs::permissions(dir_, fs::perms(0755));
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "Permission denied");
+  EXPECT_EQ(get(file), "old content");
+  EXPECT_EQ(names(), (std::set<std::string>{"data.json"}));
+}
+
+TEST_F(FilesTest, ConcurrentAtomicWritesLeaveOneWholeVersion) {
+  const auto file = dir_ / "shared.json";
+  std::vector<std::string> versions;
+  for (int i = 0; i < 8; ++i) versions.push_back(std::string(20000, static_cast<char>('a' + i)));
+  std::vector<std::thread> threads;
+  for (const auto& version : versions) {
+    threads.emplace_back([&file, &version] {
+      for (int round = 0; round < 5; ++round) EXPECT_TRUE(write_file_atomic(file, version).ok());
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const std::string content = get(file);
+  EXPECT_NE(std::find(versions.begin(), versions.end(), content), versions.end());
+  EXPECT_EQ(names(), (std::set<std::string>{"shared.json"}));
+}
+
+TEST_F(FilesTest, ExclusiveCreateHasExactlyOneWinner) {
+  const auto file = dir_ / "desktop-install-id";
+  with_umask(077, [&] {
+    ASSERT_TRUE(create_file_exclusive(file, "first", fs::perms(0644)).ok());
+  });
+  EXPECT_EQ(mode_of(file), 0644u);
+  auto second = create_file_exclusive(file, "second");
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.error(), file_exists_error());
+  EXPECT_EQ(file_exists_error(), "File exists");
+  EXPECT_EQ(get(file), "first");
+
+  const auto raced = dir_ / "raced";
+  std::atomic<int> winners{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      if (create_file_exclusive(raced, "writer " + std::to_string(t)).ok()) ++winners;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(winners.load(), 1);
+  EXPECT_EQ(get(raced).rfind("writer ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace quorvex

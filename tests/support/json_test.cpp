@@ -1,0 +1,81 @@
+#include "support/json.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace quorvex {
+namespace {
+
+TEST(JsonTextTest, WriterRefusesInvalidUtf8InEveryForm) {
+  const std::string bad_bytes = "ok\xFF";
+  const std::string truncated = "\xE2\x82";  // a three-byte sequence cut short
+  for (const std::string& bad : {bad_bytes, truncated}) {
+    Json value = {{"text", bad}};
+    Json key_value = Json::object();
+    key_value[bad] = 1;
+    OrderedJson ordered = {{"text", bad}};
+
+    for (const auto& result : {to_json_text(value), to_pretty_json_text(value), to_json_text(key_value),
+                               to_json_text(ordered), to_pretty_json_text(ordered)}) {
+      ASSERT_FALSE(result.ok());
+      EXPECT_NE(result.error().find("type_error.316"), std::string::npos) << result.error();
+      EXPECT_NE(result.error().find("UTF-8"), std::string::npos) << result.error();
+    }
+  }
+}
+
+TEST(JsonTextTest, CompactAndPrettyForms) {
+  Json value = Json::parse(R"({"b":[1,2],"a":{"x":"\u00e9"}})");
+  EXPECT_EQ(to_json_text(value).value(), R"({"a":{"x":"é"},"b":[1,2]})");
+  EXPECT_EQ(to_pretty_json_text(value).value(),
+            "{\n  \"a\": {\n    \"x\": \"é\"\n  },\n  \"b\": [\n    1,\n    2\n  ]\n}");
+}
+
+TEST(JsonTextTest, OrderedJsonKeepsInsertionOrderAndJsonSortsKeys) {
+  OrderedJson ordered;
+  ordered["zeta"] = 1;
+  ordered["alpha"] = 2;
+  Json sorted;
+  sorted["zeta"] = 1;
+  sorted["alpha"] = 2;
+  EXPECT_EQ(to_json_text(ordered).value(), R"({"zeta":1,"alpha":2})");
+  EXPECT_EQ(to_json_text(sorted).value(), R"({"alpha":2,"zeta":1})");
+}
+
+TEST(JsonTextTest, FiniteNumberWritesNonFiniteAsNull) {
+  EXPECT_TRUE(finite_number(std::nan("")).is_null());
+  EXPECT_TRUE(finite_number(std::numeric_limits<double>::infinity()).is_null());
+  EXPECT_TRUE(finite_number(-std::numeric_limits<double>::infinity()).is_null());
+  EXPECT_EQ(to_json_text(Json{{"cost", finite_number(0.25)}}).value(), R"({"cost":0.25})");
+}
+
+TEST(JsonTextTest, ParseReportsTheParserMessage) {
+  auto parsed = parse_json(R"({"a": [1, 2]})");
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_EQ((*parsed)["a"][1], 2);
+
+  for (const char* text : {"", "{", "[1,]", "{\"a\":1} trailing", "\"\xFF\""}) {
+    auto bad = parse_json(text);
+    ASSERT_FALSE(bad.ok()) << text;
+    EXPECT_NE(bad.error().find("parse_error"), std::string::npos) << bad.error();
+  }
+}
+
+TEST(JsonTextTest, StringMemberIsTrimmedTextOrEmpty) {
+  Json object = {{"plain", "value"},     {"padded", " \t value \n"},    {"number", 5},
+                 {"null", nullptr},      {"unicode", "\u00a0\u3000v\u2003"}, {"blank", "   "}};
+  EXPECT_EQ(string_member(object, "plain"), "value");
+  EXPECT_EQ(string_member(object, "padded"), "value");
+  EXPECT_EQ(string_member(object, "unicode"), "v");
+  EXPECT_EQ(string_member(object, "blank"), "");
+  EXPECT_EQ(string_member(object, "number"), "");
+  EXPECT_EQ(string_member(object, "null"), "");
+  EXPECT_EQ(string_member(object, "missing"), "");
+  EXPECT_EQ(string_member(Json::array({"plain"}), "plain"), "");
+  EXPECT_EQ(string_member(Json("plain"), "plain"), "");
+}
+
+}  // namespace
+}  // namespace quorvex
