@@ -74,10 +74,8 @@ std::string_view strip_query_and_fragment(std::string_view path) {
   return end == std::string_view::npos ? path : path.substr(0, end);
 }
 
-}  // namespace
-
-std::string mime_type_for(std::string_view request_path) {
-  std::string_view path = strip_query_and_fragment(request_path);
+// By the extension of the last path segment; `path` carries no query.
+std::string mime_type_of_path(std::string_view path) {
   auto slash = path.rfind('/');
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   auto dot = name.rfind('.');
@@ -91,14 +89,25 @@ std::string mime_type_for(std::string_view request_path) {
   return std::string(kDefaultMimeType);
 }
 
+}  // namespace
+
+std::string mime_type_for(std::string_view request_path) {
+  return mime_type_of_path(strip_query_and_fragment(request_path));
+}
+
 platform::AssetLookup page_asset_lookup() {
   return [](const std::string& request_path) -> std::optional<platform::PageAsset> {
-    std::string_view path = strip_query_and_fragment(request_path);
-    std::string key = path.empty() || path == "/" ? std::string("/index.html") : std::string(path);
+    // A caller may hand over an already decoded path, in which "?" or "#" can
+    // be part of a file name: an exact key wins over stripping.
+    std::string key = request_path;
+    if (find_asset(key) == nullptr) key = std::string(strip_query_and_fragment(key));
+    if (key.empty() || key == "/") key = "/index.html";
     if (key.front() != '/') key.insert(key.begin(), '/');
-    auto body = read_asset(key);
+    const EmbeddedAsset* asset = find_asset(key);
+    if (asset == nullptr) return std::nullopt;
+    auto body = unpack_asset(*asset);
     if (!body) return std::nullopt;
-    return platform::PageAsset{mime_type_for(key), std::move(*body)};
+    return platform::PageAsset{mime_type_of_path(asset->path), std::move(*body)};
   };
 }
 
