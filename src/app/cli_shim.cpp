@@ -1,16 +1,11 @@
 #include "app/cli_shim.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <random>
 #include <vector>
 
 #include "app/data_dirs.h"
 #include "app/utf8_text.h"
+#include "support/files.h"
 
 namespace quorvex::app {
 namespace {
@@ -28,36 +23,6 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
     return out;
   };
   return a.is_absolute() == b.is_absolute() && parts(a) == parts(b);
-}
-
-std::string random_suffix() {
-  std::random_device random;
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (int i = 0; i < 12; ++i) out += kHex[random() & 0x0F];
-  return out;
-}
-
-// Writes `text` to a temporary file beside `target` with `mode` and moves it
-// into place, so a reader never sees half a file. Returns false on failure.
-bool replace_file(const std::filesystem::path& target, const std::string& text, mode_t mode) {
-  const std::filesystem::path temp =
-      target.parent_path() / ("." + target.filename().string() + "-" + random_suffix() + ".tmp");
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool ok = true;
-  std::size_t written = 0;
-  while (ok && written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    else written += static_cast<std::size_t>(n);
-  }
-  ok = ok && ::fchmod(fd, mode) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
 }
 
 }  // namespace
@@ -81,7 +46,10 @@ std::string cli_shim_text(const std::filesystem::path& executable) {
 
 void write_cli_shim(const std::filesystem::path& shim, const std::filesystem::path& executable) {
   if (same_path(shim, executable)) return;
-  (void)replace_file(shim, cli_shim_text(executable), 0755);
+  (void)write_file_atomic(shim, cli_shim_text(executable),
+                          std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                              std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                              std::filesystem::perms::others_exec);
 }
 
 OrderedJson cli_command_list(const std::filesystem::path& executable) {
@@ -98,7 +66,7 @@ void write_cli_shims(const std::filesystem::path& executable) {
   std::filesystem::create_directories(*config / "bin", ignored);
   write_cli_shim(*config / "bin" / kShimName, executable);
   if (auto text = to_pretty_json_text(cli_command_list(executable)); text.ok()) {
-    (void)replace_file(*config / "cli.json", *text, 0644);
+    (void)write_file_atomic(*config / "cli.json", *text);
   }
 
   const char* home = std::getenv("HOME");

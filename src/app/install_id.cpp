@@ -4,16 +4,15 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <system_error>
 
 #include "app/utf8_text.h"
 #include "support/once_slot.h"
+#include "support/uuid.h"
 
 namespace quorvex::app {
 namespace {
@@ -24,54 +23,6 @@ OnceSlot<std::string>& install_id_cell() {
 }
 
 std::string errno_text(int code) { return std::error_code(code, std::generic_category()).message(); }
-
-// A random version-4 UUID, lower-case hyphenated.
-std::string new_uuid_v4() {
-  std::random_device random;
-  unsigned char bytes[16];
-  for (auto& b : bytes) b = static_cast<unsigned char>(random() & 0xFF);
-  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
-  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (int i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-    out += kHex[bytes[i] >> 4];
-    out += kHex[bytes[i] & 0x0F];
-  }
-  return out;
-}
-
-bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-
-// 32 hex digits, optionally hyphenated 8-4-4-4-12, to lower-case hyphenated.
-std::optional<std::string> from_digits(std::string_view text, bool hyphenated) {
-  std::string digits;
-  if (hyphenated) {
-    if (text.size() != 36) return std::nullopt;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const bool hyphen_slot = i == 8 || i == 13 || i == 18 || i == 23;
-      if (hyphen_slot) {
-        if (text[i] != '-') return std::nullopt;
-      } else {
-        if (!is_hex(text[i])) return std::nullopt;
-        digits += text[i];
-      }
-    }
-  } else {
-    if (text.size() != 32) return std::nullopt;
-    for (char c : text) {
-      if (!is_hex(c)) return std::nullopt;
-      digits += c;
-    }
-  }
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i == 8 || i == 12 || i == 16 || i == 20) out += '-';
-    out += static_cast<char>(std::tolower(static_cast<unsigned char>(digits[i])));
-  }
-  return out;
-}
 
 // Moves the finished temporary file to `target` unless `target` exists.
 // Returns 0 on success, else the errno value (EEXIST when it exists).
@@ -101,26 +52,13 @@ Status write_all(int fd, const std::string& text) {
 
 }  // namespace
 
-std::optional<std::string> parse_uuid_text(std::string_view text) {
-  if (text.size() == 36) return from_digits(text, true);
-  if (text.size() == 32) return from_digits(text, false);
-  if (text.size() == 38 && text.front() == '{' && text.back() == '}') {
-    return from_digits(text.substr(1, 36), true);
-  }
-  constexpr std::string_view kUrn = "urn:uuid:";
-  if (text.size() == kUrn.size() + 36 && text.substr(0, kUrn.size()) == kUrn) {
-    return from_digits(text.substr(kUrn.size()), true);
-  }
-  return std::nullopt;
-}
-
 std::optional<std::string> read_desktop_install_id(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream content;
   content << in.rdbuf();
   if (in.bad()) return std::nullopt;
-  return parse_uuid_text(trim_view(content.str()));
+  return parse_uuid(trim_view(content.str()));
 }
 
 Result<std::string> load_or_create_install_id_in(const std::filesystem::path& folder) {

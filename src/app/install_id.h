@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "shell/app.h"
 #include "support/result.h"
@@ -15,12 +14,9 @@ namespace quorvex::app {
 inline constexpr const char* kInstallIdFileName = "desktop-install-id";
 
 // The id in the file, lower-case hyphenated; nullopt when the file cannot be
-// read or holds no UUID.
+// read or its trimmed text is no UUID (hyphenated, 32 plain hex digits, in
+// braces, or after "urn:uuid:"; hex digits in either case).
 std::optional<std::string> read_desktop_install_id(const std::filesystem::path& file);
-
-// A UUID in one of its textual forms (hyphenated, 32 plain hex digits, in
-// braces, or after "urn:uuid:"), as lower-case hyphenated text.
-std::optional<std::string> parse_uuid_text(std::string_view text);
 
 // The id, created when missing; cached for the process after the first success.
 Result<std::string> load_or_create_desktop_install_id(shell::App& app);

@@ -26,10 +26,10 @@ Status setup_desktop_app(shell::App& app, const config::AppContext& context) {
   app.state().manage(state::new_gateway_controller());
 
   auto peer = state::new_peer_controller();
-  state::PeerStopSignal stop_signal;
-  peer->set_stop_sender(stop_signal);
+  auto [stop_sender, stop_receiver] = runtime::make_watch<bool>(false);
+  peer->set_stop_sender(std::move(stop_sender));
   app.state().manage(peer);
-  peer::start_peer_server(app, peer, stop_signal);
+  peer::start_peer_server(app, peer, std::move(stop_receiver));
 
   if (auto executable = current_executable_path()) write_cli_shims(*executable);
 

@@ -5,7 +5,7 @@
 namespace quorvex::peer {
 
 void start_peer_server(shell::App& app, std::shared_ptr<state::PeerController> controller,
-                       state::PeerStopSignal stop_receiver) {
+                       runtime::WatchReceiver<bool> stop_receiver) {
   (void)controller;
   (void)stop_receiver;
   app.runtime().spawn([]() -> runtime::Task<void> { co_return; });

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "runtime/watch.h"
 #include "state/peer_controller.h"
 
 namespace quorvex::shell {
@@ -16,6 +17,6 @@ namespace quorvex::peer {
 // stop signal turns true. The server itself is built in a later step: the
 // task ends at once, writes no session file and prints nothing.
 void start_peer_server(shell::App& app, std::shared_ptr<state::PeerController> controller,
-                       state::PeerStopSignal stop_receiver);
+                       runtime::WatchReceiver<bool> stop_receiver);
 
 }  // namespace quorvex::peer

@@ -1,51 +1,11 @@
 #include "peer/peer_session_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <system_error>
 
 #include "app/data_dirs.h"
+#include "support/files.h"
 
 namespace quorvex::peer {
-namespace {
-
-std::string errno_text(int code) { return std::error_code(code, std::generic_category()).message(); }
-
-std::string random_suffix() {
-  std::random_device random;
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (int i = 0; i < 16; ++i) out += kHex[random() & 0x0F];
-  return out;
-}
-
-Status write_private_file(const std::filesystem::path& path, const std::string& text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return Err(errno_text(errno));
-  std::size_t written = 0;
-  Status status;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      status = Err(errno_text(errno));
-      break;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (status.ok() && ::fchmod(fd, 0600) != 0) status = Err(errno_text(errno));
-  if (status.ok() && ::fsync(fd) != 0) status = Err(errno_text(errno));
-  if (::close(fd) != 0 && status.ok()) status = Err(errno_text(errno));
-  return status;
-}
-
-}  // namespace
 
 Result<std::filesystem::path> peer_session_path() {
   auto folder = app::cli_config_dir();
@@ -70,18 +30,8 @@ Status write_peer_session_file(std::uint16_t port, const std::string& token) {
   if (!path.ok()) return Err(path.error());
   auto text = to_pretty_json_text(peer_session_document(port, token));
   if (!text.ok()) return Err(text.error());
-  const std::filesystem::path temp = path->parent_path() / (".peer-session-" + random_suffix() + ".tmp");
-  Status written = write_private_file(temp, *text);
-  if (!written.ok()) {
-    ::unlink(temp.c_str());
-    return written;
-  }
-  if (::rename(temp.c_str(), path->c_str()) != 0) {
-    const int code = errno;
-    ::unlink(temp.c_str());
-    return Err(errno_text(code));
-  }
-  return {};
+  // The token lets any local process drive the app: owner-only from the start.
+  return write_file_atomic(*path, *text, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 void remove_peer_session_file_if_owned(const std::string& token) {
@@ -89,12 +39,9 @@ void remove_peer_session_file_if_owned(const std::string& token) {
   auto folder = app::cli_config_dir();
   if (!folder.ok()) return;
   const std::filesystem::path path = *folder / kPeerSessionFileName;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;
-  std::ostringstream text;
-  text << in.rdbuf();
-  in.close();
-  auto document = parse_json(text.str());
+  auto text = read_text_file(path);
+  if (!text.ok()) return;
+  auto document = parse_json(*text);
   if (!document.ok() || !document->is_object()) return;
   const auto found = document->find("token");
   if (found == document->end() || !found->is_string() || found->get<std::string>() != token) return;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "support/named_mutex.h"
+#include "runtime/async_mutex.h"
 
 namespace quorvex::mcp {
 class McpClientSession;  // a connected MCP server (the MCP client's)
@@ -20,7 +20,7 @@ struct McpSessions {
 
 class McpRegistry {
  public:
-  NamedMutex<McpSessions> sessions{"mcp registry lock"};
+  runtime::AsyncMutexGuarded<McpSessions> sessions;
 };
 
 std::shared_ptr<McpRegistry> new_mcp_registry();

@@ -4,9 +4,9 @@
 
 namespace quorvex::state {
 
-PeerController::PeerController() : slots_("peer controller lock") {}
+PeerController::PeerController() : events_(kPeerEventCapacity), slots_("peer controller lock") {}
 
-void PeerController::set_stop_sender(PeerStopSignal sender) {
+void PeerController::set_stop_sender(runtime::WatchSender<bool> sender) {
   auto slots = slots_.lock();
   if (!slots.ok()) return;
   (*slots)->stop_sender = std::move(sender);
@@ -29,7 +29,7 @@ void PeerController::cleanup() {
   {
     auto slots = slots_.lock();
     if (!slots.ok()) return;
-    if ((*slots)->stop_sender) (*slots)->stop_sender->stop();
+    if ((*slots)->stop_sender) (*slots)->stop_sender->send(true);
     token = (*slots)->token;
   }
   peer::remove_peer_session_file_if_owned(token);

@@ -3,32 +3,30 @@
 // event streams, the stop signal of the running server and the token the
 // server was started with.
 
-#include <atomic>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "runtime/broadcast.h"
+#include "runtime/watch.h"
 #include "support/json.h"
 #include "support/named_mutex.h"
 
 namespace quorvex::state {
 
-// A latest-value flag that tells the peer server task to stop.
-class PeerStopSignal {
- public:
-  void stop() { stopped_->store(true); }
-  bool stopped() const { return stopped_->load(); }
-
- private:
-  std::shared_ptr<std::atomic<bool>> stopped_ = std::make_shared<std::atomic<bool>>(false);
-};
+inline constexpr std::size_t kPeerEventCapacity = 64;
 
 class PeerController {
  public:
   PeerController();
 
+  // Every peer connection reading the event stream subscribes here. Sending
+  // never blocks; with no subscriber the value is dropped.
+  runtime::BroadcastSender<Json>& events() { return events_; }
+
   // Keeps the sending end of the server's stop signal, dropping an earlier one.
-  void set_stop_sender(PeerStopSignal sender);
+  void set_stop_sender(runtime::WatchSender<bool> sender);
   // The token of the running server's session file; set when it starts.
   void set_session_token(std::string token);
   std::string session_token() const;
@@ -39,9 +37,10 @@ class PeerController {
 
  private:
   struct Slots {
-    std::optional<PeerStopSignal> stop_sender;
+    std::optional<runtime::WatchSender<bool>> stop_sender;
     std::string token;
   };
+  runtime::BroadcastSender<Json> events_;
   mutable NamedMutex<Slots> slots_;
 };
 

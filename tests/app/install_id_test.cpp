@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/uuid.h"
 #include "temp_dir.h"
 
 namespace quorvex::app {
@@ -32,21 +33,23 @@ void write_text(const fs::path& path, const std::string& text) {
 bool is_lower_v4(const std::string& id) {
   if (id.size() != 36 || id[14] != '4') return false;
   if (std::string("89ab").find(id[19]) == std::string::npos) return false;
-  return parse_uuid_text(id) == id;
+  return parse_uuid(id) == id;
 }
 
-TEST(UuidText, AcceptsTheFourFormsInEitherCase) {
+TEST(InstallId, ReadsEveryUuidFormInEitherCase) {
+  test::TempDir dir;
+  const fs::path file = dir.path() / "desktop-install-id";
   const std::string lower = "0f8fad5b-d9cb-469f-a165-70867728950e";
-  const char* forms[] = {
-      "0F8FAD5B-D9CB-469F-A165-70867728950E",
-      "0f8fad5bd9cb469fa16570867728950e",
-      "{0f8fad5b-d9cb-469f-a165-70867728950E}",
-      "urn:uuid:0f8fad5b-d9cb-469f-a165-70867728950e",
-  };
-  for (const char* form : forms) EXPECT_EQ(parse_uuid_text(form), lower) << form;
-  const char* wrong[] = {"", "hello", "0f8fad5b-d9cb-469f-a165-70867728950", "0f8fad5b+d9cb-469f-a165-70867728950e",
-                         "URN:UUID:0f8fad5b-d9cb-469f-a165-70867728950e", "g f8fad5bd9cb469fa16570867728950e"};
-  for (const char* text : wrong) EXPECT_EQ(parse_uuid_text(text), std::nullopt) << text;
+  for (const char* form : {"0f8fad5bd9cb469fa16570867728950E\n", "{0F8FAD5B-D9CB-469F-A165-70867728950E}",
+                           " urn:uuid:0f8fad5b-d9cb-469f-a165-70867728950e\r\n"}) {
+    write_text(file, form);
+    EXPECT_EQ(read_desktop_install_id(file), lower) << form;
+  }
+  for (const char* wrong : {"", "hello", "0f8fad5b-d9cb-469f-a165-70867728950e0", "0f8fad5b d9cb"}) {
+    write_text(file, wrong);
+    EXPECT_EQ(read_desktop_install_id(file), std::nullopt) << wrong;
+  }
+  EXPECT_EQ(read_desktop_install_id(dir.path() / "missing"), std::nullopt);
 }
 
 TEST(InstallId, CreatesTheFileOnceAndReadsItBack) {

@@ -73,11 +73,11 @@ TEST_F(PeerSessionFile, RemovedOnlyByItsOwner) {
 TEST_F(PeerSessionFile, ControllerCleanupStopsTheServerAndRemovesItsOwnFile) {
   ASSERT_TRUE(write_peer_session_file(17834, "mine").ok());
   state::PeerController controller;
-  state::PeerStopSignal stop;
-  controller.set_stop_sender(stop);
+  auto [sender, stop] = runtime::make_watch<bool>(false);
+  controller.set_stop_sender(std::move(sender));
 
   controller.cleanup();  // not started yet: no token, nothing deleted
-  EXPECT_TRUE(stop.stopped());
+  EXPECT_TRUE(stop.borrow());
   EXPECT_TRUE(fs::exists(file()));
 
   controller.set_session_token("mine");
