@@ -48,4 +48,18 @@ std::optional<std::string> required_string(shell::InvokeCall& call, std::string_
   return it->get<std::string>();
 }
 
+std::optional<std::uint64_t> required_rid(shell::InvokeCall& call) {
+  const Json& args = call_args(call);
+  auto it = args.is_object() ? args.find("rid") : args.end();
+  if (!args.is_object() || it == args.end() || it->is_null()) {
+    reject(call, "missing required key rid");
+    return std::nullopt;
+  }
+  if (!it->is_number_integer() || (!it->is_number_unsigned() && it->get<std::int64_t>() < 0)) {
+    reject(call, "invalid type for key rid");
+    return std::nullopt;
+  }
+  return it->get<std::uint64_t>();
+}
+
 }  // namespace quorvex::plugins

@@ -2,6 +2,7 @@
 // Small helpers shared by the plugins for reading a call's arguments and
 // answering it.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,5 +28,9 @@ void reject_unknown_command(shell::InvokeCall& call, std::string_view plugin, st
 // A required string argument; nullopt (and the call rejected with
 // "missing required key <key>" or "invalid type for key <key>") otherwise.
 std::optional<std::string> required_string(shell::InvokeCall& call, std::string_view key);
+
+// A required resource id: a non-negative integer; nullopt (and the call
+// rejected) otherwise.
+std::optional<std::uint64_t> required_rid(shell::InvokeCall& call);
 
 }  // namespace quorvex::plugins

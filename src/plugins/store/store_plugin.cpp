@@ -121,17 +121,9 @@ class StorePlugin final : public shell::Plugin {
   }
 
   std::shared_ptr<KeyValueStore> find(shell::InvokeCall& call) {
-    const Json& args = call_args(call);
-    auto it = args.find("rid");
-    if (it == args.end() || it->is_null()) {
-      reject(call, "missing required key rid");
-      return nullptr;
-    }
-    if (!it->is_number_unsigned()) {
-      reject(call, "invalid type for key rid");
-      return nullptr;
-    }
-    const auto rid = it->get<std::uint64_t>();
+    const auto rid_arg = required_rid(call);
+    if (!rid_arg) return nullptr;
+    const std::uint64_t rid = *rid_arg;
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = stores_.find(rid);
     if (found == stores_.end()) {

@@ -183,10 +183,9 @@ class UpdaterPlugin final : public shell::Plugin {
     if (command == "check") {
       return off_thread(call, [core = core_, options = *options](shell::InvokeCall& c) { core->check(c, options); });
     }
-    auto rid_it = args.find("rid");
-    if (rid_it == args.end() || rid_it->is_null()) return reject(call, "missing required key rid");
-    if (!rid_it->is_number_unsigned()) return reject(call, "invalid type for key rid");
-    const std::uint64_t rid = rid_it->get<std::uint64_t>();
+    const auto rid_arg = required_rid(call);
+    if (!rid_arg) return;
+    const std::uint64_t rid = *rid_arg;
     auto update = core_->find(rid);
     if (!update) return reject(call, "update with rid " + std::to_string(rid) + " not found");
 

@@ -1,0 +1,163 @@
+#include "plugins/updater/minisign.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "plugins/updater/base64.h"
+#include "plugins/updater/minisign_signer.h"
+
+namespace quorvex::plugins::updater {
+namespace {
+
+using test::MinisignSigner;
+using test::Tampering;
+
+const std::string kPackage = "#!/bin/sh\necho new build\n";
+
+TEST(Base64, RoundTripsEveryPaddingLength) {
+  for (const std::string& text : std::vector<std::string>{"", "f", "fo", "foo", "foob", "fooba", "foobar",
+                                                        std::string("\0\xff\x10", 3)}) {
+    const std::string encoded = base64_encode(text);
+    EXPECT_EQ(encoded.size() % 4, 0u);
+    auto decoded = base64_decode(encoded);
+    ASSERT_TRUE(decoded) << encoded;
+    EXPECT_EQ(*decoded, text);
+  }
+  EXPECT_EQ(base64_encode("foobar"), "Zm9vYmFy");
+  EXPECT_EQ(base64_decode("  Zm9vYg==\n").value_or("?"), "foob");
+}
+
+TEST(Base64, RefusesMalformedText) {
+  for (const char* text : {"Zm9", "Zm9v!mFy", "Zm=vYmFy", "Zg==Zg==", "Z===", "Zm 9vYmFy", "Zh=="}) {
+    EXPECT_FALSE(base64_decode(text)) << text;
+  }
+}
+
+TEST(Minisign, VerifiesBothSignatureForms) {
+  MinisignSigner signer;
+  for (bool prehashed : {false, true}) {
+    Tampering how;
+    how.prehashed = prehashed;
+    auto verified = verify_minisign_base64(signer.public_key_base64(), signer.signature_base64(kPackage, how), kPackage);
+    EXPECT_TRUE(verified.ok()) << (prehashed ? "ED: " : "Ed: ") << (verified.ok() ? "" : verified.error());
+  }
+}
+
+TEST(Minisign, ReadsTheFilesItsParts) {
+  MinisignSigner signer;
+  auto key = parse_minisign_public_key(signer.public_key_file());
+  ASSERT_TRUE(key.ok()) << key.error();
+  EXPECT_EQ(key->key_id, signer.key_id());
+  Tampering how;
+  how.prehashed = false;
+  how.trusted_comment = "timestamp:1\tfile:a b";
+  auto signature = parse_minisign_signature(signer.signature_file(kPackage, how));
+  ASSERT_TRUE(signature.ok()) << signature.error();
+  EXPECT_FALSE(signature->prehashed);
+  EXPECT_EQ(signature->key_id, signer.key_id());
+  EXPECT_EQ(signature->trusted_comment, "timestamp:1\tfile:a b");
+}
+
+TEST(Minisign, KeyIdTextIsTheLittleEndianNumber) {
+  MinisignKeyId id{0x06, 0xE6, 0x83, 0xA1, 0x15, 0xB1, 0x8D, 0x6D};
+  EXPECT_EQ(key_id_text(id), "6D8DB115A183E606");
+}
+
+struct RefusalCase {
+  const char* name;
+  bool prehashed;
+  std::string data;             // what is verified (the package was signed as kPackage)
+  bool other_key_same_id;       // signed by another key that claims the same id
+  bool wrong_key_id;            // the signature names another key id
+  bool altered_trusted_comment; // the trusted comment changed after signing
+  const char* expected_reason;
+};
+
+class MinisignRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(MinisignRefusal, RefusesWithAClearReason) {
+  const RefusalCase& c = GetParam();
+  MinisignSigner signer;
+  MinisignSigner other;
+  other.set_key_id(signer.key_id());
+  Tampering how;
+  how.prehashed = c.prehashed;
+  const MinisignKeyId stranger{1, 2, 3, 4, 5, 6, 7, 8};
+  if (c.wrong_key_id) how.claimed_key_id = &stranger;
+  if (c.altered_trusted_comment) how.signed_trusted_comment = "timestamp:0\tfile:original";
+  const MinisignSigner& by = c.other_key_same_id ? other : signer;
+  auto verified = verify_minisign_base64(signer.public_key_base64(), by.signature_base64(kPackage, how), c.data);
+  ASSERT_FALSE(verified.ok());
+  EXPECT_EQ(verified.error().rfind("signature verification failed", 0), 0u) << verified.error();
+  EXPECT_NE(verified.error().find(c.expected_reason), std::string::npos) << verified.error();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MinisignRefusal,
+    ::testing::Values(
+        RefusalCase{"TamperedPlain", false, kPackage + " ", false, false, false, "does not match"},
+        RefusalCase{"TamperedPrehashed", true, "#!/bin/sh\necho evil build\n", false, false, false, "does not match"},
+        RefusalCase{"OtherKeySameId", true, kPackage, true, false, false, "does not match"},
+        RefusalCase{"WrongKeyIdPlain", false, kPackage, false, true, false, "0807060504030201"},
+        RefusalCase{"WrongKeyIdPrehashed", true, kPackage, false, true, false, "0807060504030201"},
+        RefusalCase{"BadGlobalSignaturePlain", false, kPackage, false, false, true, "trusted comment"},
+        RefusalCase{"BadGlobalSignaturePrehashed", true, kPackage, false, false, true, "trusted comment"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+TEST(Minisign, RefusesMalformedKeysAndSignatures) {
+  MinisignSigner signer;
+  const std::string good_signature = signer.signature_file(kPackage);
+  const std::string key = signer.public_key_base64();
+  struct Case {
+    const char* name;
+    std::string key_b64;
+    std::string signature_b64;
+  };
+  std::string four_lines_missing = good_signature.substr(0, good_signature.rfind('\n', good_signature.size() - 2) + 1);
+  std::string bad_algorithm = signer.signature_file(kPackage);
+  {
+    // Replace the algorithm bytes of the signature line with "Xx".
+    std::istringstream lines(good_signature);
+    std::string untrusted, sig, trusted, global;
+    std::getline(lines, untrusted);
+    std::getline(lines, sig);
+    std::getline(lines, trusted);
+    std::getline(lines, global);
+    std::string raw = *base64_decode(sig);
+    raw[0] = 'X';
+    raw[1] = 'x';
+    bad_algorithm = untrusted + "\n" + base64_encode(raw) + "\n" + trusted + "\n" + global + "\n";
+  }
+  const Case cases[] = {
+      {"key not base64", "not base64!", base64_encode(good_signature)},
+      {"key line short", base64_encode("untrusted comment: x\n" + base64_encode("Ed1234") + "\n"),
+       base64_encode(good_signature)},
+      {"signature not base64", key, "%%%"},
+      {"signature without global line", key, base64_encode(four_lines_missing)},
+      {"unknown algorithm", key, base64_encode(bad_algorithm)},
+      {"empty key", "", base64_encode(good_signature)},
+  };
+  for (const auto& c : cases) {
+    auto verified = verify_minisign_base64(c.key_b64, c.signature_b64, kPackage);
+    ASSERT_FALSE(verified.ok()) << c.name;
+    EXPECT_EQ(verified.error().rfind("signature verification failed", 0), 0u) << c.name << ": " << verified.error();
+  }
+}
+
+TEST(Minisign, TheCommittedUpdateKeyIsAMinisignPublicKey) {
+  std::ifstream in(std::string(QUORVEX_SOURCE_DIR) + "/config/updater.pub");
+  ASSERT_TRUE(in);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  EXPECT_EQ(text.size(), 152u);
+  auto file = base64_decode(text);
+  ASSERT_TRUE(file);
+  auto key = parse_minisign_public_key(*file);
+  ASSERT_TRUE(key.ok()) << key.error();
+  EXPECT_EQ(file->rfind("untrusted comment: minisign public key " + key_id_text(key->key_id), 0), 0u) << *file;
+}
+
+}  // namespace
+}  // namespace quorvex::plugins::updater
