@@ -156,8 +156,11 @@ std::string generate(const std::vector<Asset>& assets, const std::vector<std::st
 }
 
 // Writes next to the target and renames, so an interrupted run never leaves
-// half a table behind.
+// half a table behind. An unchanged table is left untouched, so rebuilding the
+// front end with the same result does not recompile the core.
 bool write_output(const fs::path& target, const std::string& text) {
+  std::string existing;
+  if (read_file(target, existing) && existing == text) return true;
   std::error_code ec;
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
   fs::path temporary = target;
