@@ -68,13 +68,17 @@ TEST_F(HttpClientTest, OtherMethodsAndEmptyBodies) {
     ASSERT_TRUE(response.ok()) << method << ": " << response.error();
     EXPECT_EQ(response->body, std::string(method) + ":" + request.body);
   }
-  server.route("HEAD", "/h", [](const RecordedRequest&, HttpResponseWriter& out) { out.set_status(204); });
+  server.route("HEAD", "/h", [](const RecordedRequest&, HttpResponseWriter& out) { out.respond(200, "body"); });
   HttpRequest head;
   head.method = "HEAD";
   head.url = server.url("/h");
   auto response = client.send(head);
   ASSERT_TRUE(response.ok()) << response.error();
-  EXPECT_EQ(response->status, 204);
+  EXPECT_EQ(response->status, 200);
+  EXPECT_EQ(*response->header("Content-Length"), "4");
+  EXPECT_TRUE(response->body.empty());
+  // The connection is still usable afterwards.
+  EXPECT_EQ(client.send(head)->status, 200);
 }
 
 TEST_F(HttpClientTest, AnyStatusIsAResponse) {

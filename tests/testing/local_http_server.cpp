@@ -65,6 +65,7 @@ struct HttpResponseWriter::Connection {
   StopSignal* stop = nullptr;
   std::atomic<bool> broken{false};
   bool keep_alive = true;
+  bool head_request = false;  // the response carries no body
 
   Connection(tcp::socket s, StopSignal* signal) : socket(std::move(s)), stop(signal) {}
 };
@@ -95,7 +96,8 @@ void HttpResponseWriter::send_head() {
   head_sent_ = true;
   const bool has_length = std::any_of(headers_.begin(), headers_.end(),
                                       [](const auto& h) { return iequals(h.first, "Content-Length"); });
-  const bool bodyless = status_ == 204 || status_ == 304 || (status_ >= 100 && status_ < 200);
+  const bool bodyless = connection_.head_request || status_ == 204 || status_ == 304 ||
+                        (status_ >= 100 && status_ < 200);
   chunked_ = !has_length && !bodyless;
   std::string head = "HTTP/1.1 " + std::to_string(status_) + " ";
   head.append(http::obsolete_reason(static_cast<http::status>(status_)));
@@ -110,7 +112,7 @@ void HttpResponseWriter::send_head() {
 void HttpResponseWriter::write(std::string_view data) {
   if (finished_) return;
   send_head();
-  if (data.empty()) return;  // an empty chunk would end the body
+  if (data.empty() || connection_.head_request) return;  // an empty chunk would end the body
   if (chunked_) {
     std::string chunk = hex(data.size());
     chunk.append("\r\n").append(data).append("\r\n");
@@ -204,6 +206,7 @@ struct LocalHttpServer::Impl {
       }
       request.body = message.body();
       connection.keep_alive = message.keep_alive();
+      connection.head_request = message.method() == http::verb::head;
       {
         std::lock_guard<std::mutex> lock(mutex);
         recorded.push_back(request);
