@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <exception>
 #include <optional>
 
 #include "support/fatal.h"
@@ -9,34 +10,36 @@
 namespace quorvex::app {
 namespace {
 
-struct ContextJob {
-  std::optional<Result<config::AppContext>> result;
-};
-
-void* run_context_job(void* argument) {
-  auto* job = static_cast<ContextJob*>(argument);
-  try {
-    job->result.emplace(config::build_app_context());
-  } catch (const std::exception& error) {
-    job->result.emplace(Err(error.what()));
-  }
+void* run_work(void* argument) {
+  (*static_cast<const std::function<void()>*>(argument))();
   return nullptr;
 }
 
 }  // namespace
 
-Result<config::AppContext> build_app_context_on_large_stack() {
-  ContextJob job;
+bool run_on_thread_with_stack(std::size_t stack_bytes, const std::function<void()>& work) {
   pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) fatal("unable to create thread with 8MiB stack");
+  if (pthread_attr_init(&attributes) != 0) return false;
   pthread_t thread;
-  const bool created = pthread_attr_setstacksize(&attributes, kContextThreadStackBytes) == 0 &&
-                       pthread_create(&thread, &attributes, &run_context_job, &job) == 0;
+  const bool created = pthread_attr_setstacksize(&attributes, stack_bytes) == 0 &&
+                       pthread_create(&thread, &attributes, &run_work, const_cast<std::function<void()>*>(&work)) == 0;
   pthread_attr_destroy(&attributes);
-  if (!created) fatal("unable to create thread with 8MiB stack");
-  pthread_join(thread, nullptr);
-  if (!job.result) return Err("the context builder ended without a result");
-  return std::move(*job.result);
+  if (created) pthread_join(thread, nullptr);
+  return created;
+}
+
+Result<config::AppContext> build_app_context_on_large_stack() {
+  std::optional<Result<config::AppContext>> result;
+  const bool ran = run_on_thread_with_stack(kContextThreadStackBytes, [&result] {
+    try {
+      result.emplace(config::build_app_context());
+    } catch (const std::exception& error) {
+      result.emplace(Err(error.what()));
+    }
+  });
+  if (!ran) fatal("unable to create thread with 8MiB stack");
+  if (!result) return Err("the context builder ended without a result");
+  return std::move(*result);
 }
 
 }  // namespace quorvex::app

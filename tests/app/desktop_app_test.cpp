@@ -1,0 +1,115 @@
+// Window mode on the headless backend: what the built application holds and
+// what the setup hook leaves behind.
+#include "app/desktop_app.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/cli_shim.h"
+#include "app/menu_handler.h"
+#include "app/process_slots.h"
+#include "env_guard.h"
+#include "platform/headless/headless_backend.h"
+#include "state/app_registry.h"
+#include "state/chat_lane_host.h"
+#include "state/gateway_controller.h"
+#include "state/host_provider_seat.h"
+#include "state/host_turn_dispatch.h"
+#include "state/house_tool_seating_host.h"
+#include "state/mcp_registry.h"
+#include "state/native_audio_registry.h"
+#include "state/peer_controller.h"
+#include "state/roduzazed_host_controller.h"
+#include "support/uuid.h"
+#include "temp_dir.h"
+
+namespace quorvex::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+unsigned mode_of(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// One test per process would be cleaner; the process slots and the install id
+// cell are set once, so this is the only test here that runs the setup hook.
+TEST(DesktopApp, SetupHookCompletesStartUp) {
+  test::TempDir dir;
+  test::EnvGuard env;
+  for (const char* name : {"APPDATA", "LOCALAPPDATA"}) env.set(name, std::nullopt);
+  env.set("HOME", (dir.path() / "home").string());
+  env.set("XDG_CONFIG_HOME", (dir.path() / "config").string());
+  env.set("XDG_DATA_HOME", (dir.path() / "data").string());
+  env.set("XDG_CACHE_HOME", (dir.path() / "cache").string());
+  env.set("XDG_RUNTIME_DIR", (dir.path() / "run").string());
+  fs::create_directories(dir.path() / "run");
+
+  auto backend = platform::make_headless_backend();
+  platform::HeadlessBackend* headless = backend.get();
+  auto app = build_desktop_app(std::move(backend));
+
+  auto& state = app->state();
+  EXPECT_TRUE(state.try_get<state::AppRegistry>());
+  EXPECT_TRUE(state.try_get<state::ChatLaneHost>());
+  EXPECT_TRUE(state.try_get<state::HouseToolSeatingHost>());
+  EXPECT_TRUE(state.try_get<state::HostProviderSeat>());
+  EXPECT_TRUE(state.try_get<state::NativeAudioRegistry>());
+  EXPECT_TRUE(state.try_get<state::McpRegistry>());
+  EXPECT_TRUE(state.try_get<state::RoduzazedHostController>());
+  EXPECT_TRUE(state.try_get<state::HostTurnDispatch>());
+  EXPECT_FALSE(state.try_get<state::GatewayController>()) << "added by the setup hook";
+  EXPECT_FALSE(state.try_get<state::PeerController>()) << "added by the setup hook";
+
+  bool checked = false;
+  app->run_on_main_thread([&] {
+    checked = true;
+    EXPECT_TRUE(state.try_get<state::GatewayController>());
+    EXPECT_TRUE(state.try_get<state::PeerController>());
+    EXPECT_EQ(state.get<state::ChatLaneHost>().lane_app_handle(), app.get());
+    EXPECT_EQ(state.get<state::AppRegistry>().lock_windows_or_fatal()->count("main"), 1u);
+
+    const ProcessSlots& slots = process_slots();
+    EXPECT_TRUE(on_main_thread());
+    ASSERT_TRUE(slots.app_handle.is_set());
+    EXPECT_EQ(*slots.app_handle.get(), app.get());
+    ASSERT_TRUE(slots.agent_data_dir.is_set());
+    EXPECT_EQ(*slots.agent_data_dir.get(), dir.path() / "data" / app->identity().identifier);
+
+    auto window = headless->window("main");
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->config.background, (shell::Rgba{11, 11, 10, 255}));
+    EXPECT_EQ(headless->menus().size(), application_menus().size());
+    app->exit(0);
+  });
+  EXPECT_EQ(run_built_app(*app), 0);
+  EXPECT_TRUE(checked);
+
+  const auto exe = current_executable_path();
+  ASSERT_TRUE(exe);
+  const fs::path config = dir.path() / "config" / "Quorvex";
+  EXPECT_EQ(read_text(config / "bin" / "quorvex"), cli_shim_text(*exe));
+  EXPECT_EQ(mode_of(config / "bin" / "quorvex"), 0755u);
+  EXPECT_EQ(read_text(dir.path() / "home" / ".local" / "bin" / "quorvex"), cli_shim_text(*exe));
+  EXPECT_EQ(read_text(config / "cli.json"), to_pretty_json_text(cli_command_list(*exe)).value());
+
+  const std::string id = read_text(dir.path() / "data" / app->identity().identifier / "desktop-install-id");
+  ASSERT_EQ(id.size(), 37u);
+  EXPECT_EQ(parse_uuid(id.substr(0, 36)), id.substr(0, 36));
+  EXPECT_EQ(id.back(), '\n');
+}
+
+}  // namespace
+}  // namespace quorvex::app
