@@ -1,0 +1,111 @@
+// The setup hook as the application runs it, through the headless test host:
+// the files a start leaves in a fresh HOME.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/cli_shim.h"
+#include "config/app_context.h"
+#include "support/uuid.h"
+#include "temp_dir.h"
+#include "testing/child_process.h"
+#include "testing/test_host_process.h"
+
+namespace quorvex::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TestHostOptions;
+using testing::TestHostProcess;
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+unsigned mode_of(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+std::string identifier() { return config::build_app_context().value().config.identifier; }
+
+// Starts the host with `home` as HOME (XDG folders left to their defaults),
+// waits until it answers one call, and ends it.
+testing::TestHostExit run_host_once(const fs::path& home, const fs::path& runtime_dir) {
+  TestHostOptions options;
+  options.env = {{"HOME", home.string()},          {"APPDATA", std::nullopt},
+                 {"LOCALAPPDATA", std::nullopt},   {"XDG_DATA_HOME", std::nullopt},
+                 {"XDG_CONFIG_HOME", std::nullopt}, {"XDG_CACHE_HOME", std::nullopt},
+                 {"XDG_RUNTIME_DIR", runtime_dir.string()}};
+  TestHostProcess host(options);
+  EXPECT_TRUE(host.call("vantor_desktop_platform").has_value());
+  return host.close_and_wait();
+}
+
+TEST(SetupHookThroughTheHost, WritesShimsCommandListAndInstallId) {
+  test::TempDir dir;
+  const fs::path home = dir.path() / "home";
+  fs::create_directories(home);
+  fs::create_directories(dir.path() / "run");
+  ::chmod((dir.path() / "run").c_str(), 0700);
+
+  // A session file of another, newer instance: this one must leave it alone.
+  const fs::path config = home / ".config" / "Quorvex";
+  fs::create_directories(config);
+  const std::string foreign = R"({"baseUrl":"http://127.0.0.1:17840","port":17840,"token":"other","version":1})";
+  std::ofstream(config / "peer-session.json") << foreign;
+
+  const auto first = run_host_once(home, dir.path() / "run");
+  EXPECT_EQ(first.exit_code, 0) << first.err;
+  EXPECT_EQ(first.err.find("[desktop-install]"), std::string::npos) << first.err;
+
+  const fs::path host_exe = fs::canonical(testing::built_program("quorvex-test-host"));
+  EXPECT_EQ(read_text(config / "cli.json"), to_pretty_json_text(cli_command_list(host_exe)).value());
+  EXPECT_EQ(read_text(config / "bin" / "quorvex"), cli_shim_text(host_exe));
+  EXPECT_EQ(mode_of(config / "bin" / "quorvex"), 0755u);
+  EXPECT_EQ(read_text(home / ".local" / "bin" / "quorvex"), cli_shim_text(host_exe));
+  EXPECT_EQ(mode_of(home / ".local" / "bin" / "quorvex"), 0755u);
+  EXPECT_EQ(read_text(config / "peer-session.json"), foreign);
+
+  const fs::path id_file = home / ".local" / "share" / identifier() / "desktop-install-id";
+  const std::string id = read_text(id_file);
+  ASSERT_EQ(id.size(), 37u) << id;
+  EXPECT_EQ(parse_uuid(id.substr(0, 36)), id.substr(0, 36));
+
+  // A second start keeps the id and replaces an outdated command list whole.
+  std::ofstream(config / "cli.json") << R"({"bin":"/old/quorvex","commands":["oneshot"],"extra":true})";
+  const auto second = run_host_once(home, dir.path() / "run");
+  EXPECT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_EQ(read_text(id_file), id);
+  EXPECT_EQ(read_text(config / "cli.json"), to_pretty_json_text(cli_command_list(host_exe)).value());
+}
+
+TEST(SetupHookThroughTheHost, WithoutHomeOnlyTheConfigShimIsWritten) {
+  test::TempDir dir;
+  fs::create_directories(dir.path() / "run");
+  ::chmod((dir.path() / "run").c_str(), 0700);
+  TestHostOptions options;
+  options.env = {{"HOME", std::nullopt},
+                 {"APPDATA", std::nullopt},
+                 {"LOCALAPPDATA", std::nullopt},
+                 {"XDG_CONFIG_HOME", (dir.path() / "config").string()},
+                 {"XDG_DATA_HOME", (dir.path() / "data").string()},
+                 {"XDG_CACHE_HOME", (dir.path() / "cache").string()},
+                 {"XDG_RUNTIME_DIR", (dir.path() / "run").string()}};
+  TestHostProcess host(options);
+  EXPECT_TRUE(host.call("vantor_desktop_platform").has_value());
+  const auto exit = host.close_and_wait();
+  EXPECT_EQ(exit.exit_code, 0) << exit.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "config" / "Quorvex" / "bin" / "quorvex"));
+  EXPECT_TRUE(fs::exists(dir.path() / "config" / "Quorvex" / "cli.json"));
+  EXPECT_TRUE(fs::exists(dir.path() / "data" / identifier() / "desktop-install-id"));
+}
+
+}  // namespace
+}  // namespace quorvex::app
