@@ -23,6 +23,8 @@ struct ParseCase {
   CliMode mode = CliMode::Handle;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
 class ParseCommandLine : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseCommandLine, GivesTheExpectedOutcome) {

@@ -26,6 +26,8 @@ Env only(Env set) {
   return env;
 }
 
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
 class DataFolders : public ::testing::TestWithParam<FolderCase> {};
 
 void expect_folder(const Result<std::filesystem::path>& got, const std::optional<std::string>& want,
