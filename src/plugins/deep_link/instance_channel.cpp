@@ -162,9 +162,11 @@ Result<fs::path> default_socket_path() {
   if (runtime_dir != nullptr && fs::path(runtime_dir).is_absolute()) {
     return fs::path(runtime_dir) / "quorvex" / "deep-link.sock";
   }
+  // A folder of its own, so that restricting it to the user leaves the data
+  // folder's permissions alone.
   auto data = app::app_data_dir();
   if (!data) return Err(data.error());
-  return *data / "deep-link.sock";
+  return *data / "ipc" / "deep-link.sock";
 }
 
 struct DeepLinkListener::Impl {

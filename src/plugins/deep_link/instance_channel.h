@@ -14,7 +14,7 @@
 
 namespace quorvex::plugins::deep_link {
 
-// $XDG_RUNTIME_DIR/quorvex/deep-link.sock, else deep-link.sock in the
+// $XDG_RUNTIME_DIR/quorvex/deep-link.sock, else ipc/deep-link.sock in the
 // application data folder.
 Result<std::filesystem::path> default_socket_path();
 

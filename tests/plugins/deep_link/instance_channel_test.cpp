@@ -159,7 +159,7 @@ TEST(InstanceChannelPath, PrefersTheRuntimeFolder) {
   env.set("APPDATA", std::nullopt);
   env.set("LOCALAPPDATA", std::nullopt);
   env.set("XDG_DATA_HOME", "/x/data");
-  EXPECT_EQ(default_socket_path().value_or(""), "/x/data/Quorvex/deep-link.sock");
+  EXPECT_EQ(default_socket_path().value_or(""), "/x/data/Quorvex/ipc/deep-link.sock");
 }
 
 }  // namespace
