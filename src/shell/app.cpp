@@ -215,7 +215,9 @@ int App::run(const std::vector<WindowConfig>& startup_windows) {
     }
     if (handler) handler(*this, kind);
   };
-  callbacks.on_exit_requested = [this] { exit(0); };
+  // The platform asks on the main thread and may stop its loop right after
+  // this returns: the clean-up runs now, not queued behind other work.
+  callbacks.on_exit_requested = [this] { finish_exit(0); };
   backend_->set_callbacks(std::move(callbacks));
 
   int code = backend_->run([this, &startup_windows] {
@@ -255,24 +257,21 @@ int App::run(const std::vector<WindowConfig>& startup_windows) {
 }
 
 void App::exit(int code) {
-  auto finish = [this, code] {
-    bool first = false;
-    {
-      std::lock_guard<std::mutex> lock(handlers_->mutex);
-      first = !handlers_->exit_requested;
-      handlers_->exit_requested = true;
-    }
-    if (first) {
-      auto on_run_event = copy_under(handlers_->mutex, handlers_->run_event);
-      if (on_run_event) on_run_event(*this, RunEvent::ExitRequested);
-    }
-    backend_->request_exit(code);
-  };
-  if (backend_->on_main_thread()) {
-    finish();
-  } else {
-    backend_->run_on_main_thread(std::move(finish));
+  backend_->run_on_main_thread([this, code] { finish_exit(code); });
+}
+
+void App::finish_exit(int code) {
+  bool first = false;
+  {
+    std::lock_guard<std::mutex> lock(handlers_->mutex);
+    first = !handlers_->exit_requested;
+    handlers_->exit_requested = true;
   }
+  if (first) {
+    auto on_run_event = copy_under(handlers_->mutex, handlers_->run_event);
+    if (on_run_event) on_run_event(*this, RunEvent::ExitRequested);
+  }
+  backend_->request_exit(code);
 }
 
 void App::restart() {

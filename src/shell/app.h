@@ -89,7 +89,8 @@ class App {
 
   // Asks the application to end: the run-event handler sees ExitRequested on
   // the main thread (once per process), then the event loop stops and run()
-  // returns `code`. Callable from any thread.
+  // returns `code`. Callable from any thread; the request is queued on the
+  // loop, so work already under way (the setup hook, the Ready event) ends first.
   void exit(int code);
   // Ends the application like exit(0) and starts the executable again with
   // the same arguments: once run() has returned and the App is destroyed, the
@@ -108,6 +109,7 @@ class App {
 
  private:
   bool authorize_plugin_command(const std::string& window_label, const std::string& key) const;
+  void finish_exit(int code);  // main thread: ExitRequested (once), then the loop stops
 
   AppIdentity identity_;
   std::unique_ptr<platform::Backend> backend_;

@@ -103,8 +103,9 @@ TEST_F(AppRunTest, ExitRequestedIsDeliveredOnceForRepeatedExits) {
     running.exit(1);
     return Status{};
   });
-  app->run({window("main")});
-  EXPECT_EQ(std::count(log.begin(), log.end(), "ExitRequested"), 1);
+  EXPECT_EQ(app->run({window("main")}), 0);
+  // Queued behind the start-up work: Ready comes first.
+  EXPECT_EQ(log, (std::vector<std::string>{"Ready", "ExitRequested", "Exit"}));
 }
 
 TEST_F(AppRunTest, PageMessagesAreAnsweredIntoTheCallingPage) {
