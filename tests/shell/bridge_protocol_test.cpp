@@ -62,7 +62,9 @@ TEST(ParsePageMessage, RefusesMalformedMessages) {
     ASSERT_NE(error, nullptr) << c.message;
     EXPECT_FALSE(error->reason.empty());
     EXPECT_EQ(error->id.has_value(), c.id_known) << c.message;
-    if (c.id_known) EXPECT_EQ(*error->id, 3u);
+    if (c.id_known) {
+      EXPECT_EQ(*error->id, 3u);
+    }
   }
 }
 
