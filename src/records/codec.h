@@ -483,14 +483,12 @@ struct Codec<V> {
     const auto& description = describe(Tag<V>{});
     TaggedVisitor<V> visitor(description);
     RECORDS_TRY(from.compound(Deserializer::Accept::kMapOrSeq, description.expecting(), visitor));
-    // Errors in the variant's fields come from the set-aside values and carry no position.
+    // The variant's fields are read from the set-aside values; in the text form their errors point
+    // at the end of the tagged value.
     const auto& variant = description.variants()[visitor.index];
     V value;
-    if (visitor.from_map) {
-      RECORDS_TRY(variant.read_entries(visitor.entries, value));
-    } else {
-      RECORDS_TRY(variant.read_elements(visitor.elements, value));
-    }
+    RECORDS_TRY(from.locate(visitor.from_map ? variant.read_entries(visitor.entries, value)
+                                             : variant.read_elements(visitor.elements, value)));
     out = std::move(value);
     return {};
   }

@@ -42,7 +42,7 @@ class [[nodiscard]] ReadStatus {
   const std::optional<TextPosition>& position() const { return failure_->position; }
 
   // Gives a failure without a position this one; success and positioned failures stay as they are.
-  ReadStatus&& located(TextPosition at) && {
+  ReadStatus located(TextPosition at) && {
     if (failure_ && !failure_->position) failure_->position = at;
     return std::move(*this);
   }

@@ -1,0 +1,93 @@
+// Feeds arbitrary bytes to the record text readers, the JSON parser and the structured reply
+// reader, and checks what must hold for every input:
+//  * nothing crashes, hangs or trips the sanitizers;
+//  * every text-form error of a record ends with its line and column;
+//  * text the parser accepts is written back by the writer and parses to the same value;
+//  * a record read from text is written, and read back from that text and from its JSON value,
+//    to the same written text.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/chat_lane_records.h"
+#include "records/handback_audit.h"
+#include "records/host_turn_records.h"
+#include "records/lane_id.h"
+#include "records/recent_workspace.h"
+#include "records/record_json.h"
+#include "records/stash_snippet_input.h"
+#include "records/structured_reply.h"
+
+namespace {
+
+using namespace quorvex::records;
+
+[[noreturn]] void broken(const char* what, std::string_view detail) {
+  std::fprintf(stderr, "invariant broken: %s: %.*s\n", what, static_cast<int>(detail.size()), detail.data());
+  std::abort();
+}
+
+bool ends_with_position(const std::string& error) {
+  const std::size_t at = error.rfind(" at line ");
+  return at != std::string::npos && error.find(" column ", at) != std::string::npos;
+}
+
+template <class T>
+void check_record(std::string_view text) {
+  auto read = read_from_text<T>(text);
+  if (!read.ok()) {
+    if (!ends_with_position(read.error())) broken("text error without position", read.error());
+    return;
+  }
+  auto written = write_json_text(read.value());
+  if (!written.ok()) broken("writer failed on a record read from text", written.error());
+  auto again = read_from_text<T>(written.value());
+  if (!again.ok()) broken("written record does not read back", again.error());
+  if (write_json_text(again.value()).value() != written.value()) broken("text round trip changed", written.value());
+  auto from_value = read_from_value<T>(to_json_value(read.value()));
+  if (!from_value.ok()) broken("record value does not read back", from_value.error());
+  if (write_json_text(from_value.value()).value() != written.value()) broken("value round trip changed", written.value());
+}
+
+void check_json(std::string_view text) {
+  auto parsed = parse_json_value(text);
+  if (!parsed.ok()) {
+    if (!ends_with_position(parsed.error())) broken("parse error without position", parsed.error());
+    return;
+  }
+  for (const TextForm form : {TextForm::kCompact, TextForm::kPretty}) {
+    JsonWriter writer(form);
+    writer.json(parsed.value());
+    auto written = std::move(writer).finish();
+    if (!written.ok()) broken("writer failed on parsed JSON", written.error());
+    auto again = parse_json_value(written.value());
+    if (!again.ok()) broken("written JSON does not parse", again.error());
+    if (again.value() != parsed.value()) broken("JSON round trip changed the value", written.value());
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+  check_json(text);
+  check_record<BindChatRequest>(text);
+  check_record<HostChatTurnStartRequest>(text);
+  check_record<HouseToolSeatingSetRequest>(text);
+  check_record<StashSnippetInput>(text);
+  check_record<HandbackAudit>(text);
+  check_record<std::vector<ChatBinding>>(text);
+  check_record<std::vector<RecentWorkspace>>(text);
+  check_record<LaneId>(text);
+
+  (void)read_structured_reply<HandbackAudit>(text);
+  (void)read_structured_reply<ChatBinding>(text);
+  (void)parse_first_json_value(text);
+  return 0;
+}
