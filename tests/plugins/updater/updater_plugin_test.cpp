@@ -29,10 +29,15 @@ class UpdaterPluginTest : public ::testing::Test {
   UpdaterPluginTest() {
     executable = temp.path() / "quorvex";
     EXPECT_TRUE(write_file_atomically(executable, kOldBuild, static_cast<fs::perms>(0755)).ok());
-    server.route("GET", "/pkg", [this](const RecordedRequest&, HttpResponseWriter& out) {
-      out.respond(200, served, "application/octet-stream");
-    });
+    serve_package(kNewBuild);
     serve_version("0.5.0");
+  }
+
+  // Routes hold copies: what the server threads read is handed over under the server's lock.
+  void serve_package(const std::string& bytes) {
+    server.route("GET", "/pkg", [bytes](const RecordedRequest&, HttpResponseWriter& out) {
+      out.respond(200, bytes, "application/octet-stream");
+    });
   }
 
   void serve_version(const std::string& version) {
@@ -62,8 +67,7 @@ class UpdaterPluginTest : public ::testing::Test {
   app::test::TempDir temp;
   fs::path executable;
   updater::test::MinisignSigner signer;
-  LocalHttpServer server;
-  std::string served = kNewBuild;
+  LocalHttpServer server;  // last: it stops before what its routes use goes away
 };
 
 TEST_F(UpdaterPluginTest, ChecksThenDownloadsAndInstalls) {
@@ -86,7 +90,7 @@ TEST_F(UpdaterPluginTest, ChecksThenDownloadsAndInstalls) {
 }
 
 TEST_F(UpdaterPluginTest, InstallNeedsAVerifiedDownload) {
-  served = kNewBuild + " (tampered)";
+  serve_package(kNewBuild + " (tampered)");
   auto plugin = make_updater_plugin_with(options());
   auto checked = call_plugin(*plugin, "check");
   ASSERT_TRUE(checked.ok) << checked.error();

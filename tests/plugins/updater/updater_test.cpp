@@ -30,8 +30,13 @@ class UpdaterTest : public ::testing::Test {
   UpdaterTest() {
     executable = temp.path() / "bin" / "quorvex";
     EXPECT_TRUE(write_file_atomically(executable, kOldBuild, static_cast<fs::perms>(0755)).ok());
-    server.route("GET", "/pkg/quorvex", [this](const RecordedRequest&, HttpResponseWriter& out) {
-      out.respond(200, served_package, "application/octet-stream");
+    serve_package(kNewBuild);
+  }
+
+  // Routes hold copies: what the server threads read is handed over under the server's lock.
+  void serve_package(const std::string& bytes) {
+    server.route("GET", "/pkg/quorvex", [bytes](const RecordedRequest&, HttpResponseWriter& out) {
+      out.respond(200, bytes, "application/octet-stream");
     });
   }
 
@@ -69,8 +74,7 @@ class UpdaterTest : public ::testing::Test {
   app::test::TempDir temp;
   fs::path executable;
   MinisignSigner signer;
-  LocalHttpServer server;
-  std::string served_package = kNewBuild;
+  LocalHttpServer server;  // last: it stops before what its routes use goes away
 };
 
 TEST_F(UpdaterTest, FallsBackToTheSecondEndpointAndInstallsASignedPackage) {
@@ -153,7 +157,7 @@ TEST_F(UpdaterTest, RefusesPackagesWhoseSignatureDoesNotVerify) {
       {"no signature", kNewBuild, ""},
   };
   for (const auto& c : cases) {
-    served_package = c.served;
+    serve_package(c.served);
     serve_manifest("0.5.0", c.signature);
     Updater updater = make_updater({local_endpoint()});
     auto update = updater.check({});
