@@ -157,6 +157,7 @@ class BroadcastReceiver {
     auto state = state_;
     if (!state) co_return BroadcastReceived<T>(std::in_place_index<2>);
     for (;;) {
+      co_await detail::throw_if_cancelled();
       {
         std::lock_guard<std::mutex> lock(state->mutex);
         if (auto got = poll(*state)) co_return std::move(*got);

@@ -114,6 +114,7 @@ class MpscReceiver {
     auto state = state_;
     if (!state) co_return std::nullopt;
     for (;;) {
+      co_await detail::throw_if_cancelled();
       {
         std::lock_guard<std::mutex> lock(state->mutex);
         if (!state->queue.empty()) co_return pop(*state);

@@ -40,17 +40,6 @@ std::size_t worker_count(std::size_t requested) {
 
 std::size_t blocking_count(std::size_t requested) { return requested > 0 ? requested : 16; }
 
-void report_task_failure(std::exception_ptr error) {
-  if (!error) return;
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    diag::line(diag::kDesktop, std::string("task failed: ") + e.what());
-  } catch (...) {
-    diag::line(diag::kDesktop, "task failed: unknown error");
-  }
-}
-
 }  // namespace
 
 struct Runtime::Impl {
@@ -100,15 +89,29 @@ Executor Runtime::executor() { return impl_->io.get_executor(); }
 
 boost::asio::thread_pool& Runtime::blocking_pool() { return impl_->pool; }
 
+std::optional<Executor> Runtime::task_executor() {
+  if (impl_->stopped.load(std::memory_order_acquire)) return std::nullopt;
+  return Executor(boost::asio::make_strand(impl_->io));
+}
+
+void Runtime::report_task_failure(std::exception_ptr error) {
+  if (!error) return;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    diag::line(diag::kDesktop, std::string("task failed: ") + e.what());
+  } catch (...) {
+    diag::line(diag::kDesktop, "task failed: unknown error");
+  }
+}
+
 void Runtime::spawn(std::function<Task<void>()> make_task) {
-  if (impl_->stopped.load(std::memory_order_acquire)) return;
-  // Each task runs on its own strand: a task and the branches it starts never
-  // run on two threads at once, while different tasks run in parallel.
-  Executor strand = boost::asio::make_strand(impl_->io);
+  auto strand = task_executor();
+  if (!strand) return;
   // Posted first so the task never starts inside the caller, even when the
   // caller is itself a task on this runtime.
-  boost::asio::post(strand, [strand, make_task = std::move(make_task)]() mutable {
-    boost::asio::co_spawn(strand, std::move(make_task), report_task_failure);
+  boost::asio::post(*strand, [strand = *strand, make_task = std::move(make_task)]() mutable {
+    boost::asio::co_spawn(strand, std::move(make_task), &Runtime::report_task_failure);
   });
 }
 

@@ -7,8 +7,10 @@
 //   auto text = co_await runtime.run_blocking([] { return read_file(p); });
 
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -42,8 +44,17 @@ class Runtime {
   Executor executor();
 
   // Starts a task and forgets its handle. An exception that escapes the task
-  // is written as a diagnostic and otherwise dropped.
+  // is written as a diagnostic and otherwise dropped. Each task runs on its
+  // own strand, so a task and the branches it starts never run on two
+  // threads at once. The task starts later, never inside the call. After
+  // shutdown() this does nothing.
   void spawn(std::function<Task<void>()> make_task);
+
+  // The same for task factories that can only be moved (they own a channel
+  // end, a responder...).
+  template <class F>
+    requires(!std::is_copy_constructible_v<F> && std::is_invocable_r_v<Task<void>, F&>)
+  void spawn(F make_task);
 
   // Runs a blocking function on the blocking pool and resumes the awaiting
   // task on the runtime with its result (or its exception).
@@ -57,6 +68,9 @@ class Runtime {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   boost::asio::thread_pool& blocking_pool();
+  // A new strand for one task; nullopt once the runtime is shut down.
+  std::optional<Executor> task_executor();
+  static void report_task_failure(std::exception_ptr error);
 };
 
 }  // namespace quorvex::runtime

@@ -52,6 +52,16 @@ struct BlockingOutcome<void> {
 
 }  // namespace detail
 
+template <class F>
+  requires(!std::is_copy_constructible_v<F> && std::is_invocable_r_v<Task<void>, F&>)
+void Runtime::spawn(F make_task) {
+  auto strand = task_executor();
+  if (!strand) return;
+  boost::asio::post(*strand, [strand = *strand, make_task = std::move(make_task)]() mutable {
+    boost::asio::co_spawn(strand, std::move(make_task), &Runtime::report_task_failure);
+  });
+}
+
 // The blocking job owns the outcome and the waiter; the awaiting task reads
 // the outcome after it is woken. A task cancelled while the job runs resumes
 // at once with operation_aborted, and the job's outcome is dropped.

@@ -113,6 +113,7 @@ class WatchReceiver {
   boost::asio::awaitable<bool> changed() {
     auto state = state_;
     for (;;) {
+      co_await detail::throw_if_cancelled();
       {
         std::lock_guard<std::mutex> lock(state->mutex);
         if (state->version != seen_) {

@@ -103,22 +103,20 @@ TEST(RuntimeTest, EscapedExceptionIsWrittenAsDiagnostic) {
   EXPECT_NE(text.find(expected), std::string::npos) << text;
 }
 
-TEST(RuntimeTest, SpawnStartsTasksThatRunInParallel) {
+TEST(RuntimeTest, SpawnedTasksRunSideBySideAndMayOwnMoveOnlyState) {
   Runtime runtime({.worker_threads = 2, .blocking_threads = 1});
   // Two tasks that each wait for the other: this only ends when both run.
   auto [to_b, from_a] = make_oneshot<int>();
   auto [to_a, from_b] = make_oneshot<int>();
   std::promise<int> done;
-  runtime.spawn([&, tx = std::make_shared<OneshotSender<int>>(std::move(to_b)),
-                 rx = std::make_shared<OneshotReceiver<int>>(std::move(from_b))]() -> Task<void> {
-    tx->send(1);
-    auto got = co_await rx->receive();
+  runtime.spawn([&done, tx = std::move(to_b), rx = std::move(from_b)]() mutable -> Task<void> {
+    tx.send(1);
+    auto got = co_await rx.receive();
     done.set_value(got.value_or(-1));
   });
-  runtime.spawn([tx = std::make_shared<OneshotSender<int>>(std::move(to_a)),
-                 rx = std::make_shared<OneshotReceiver<int>>(std::move(from_a))]() -> Task<void> {
-    auto got = co_await rx->receive();
-    tx->send(got.value_or(0) + 1);
+  runtime.spawn([tx = std::move(to_a), rx = std::move(from_a)]() mutable -> Task<void> {
+    auto got = co_await rx.receive();
+    tx.send(got.value_or(0) + 1);
   });
   auto future = done.get_future();
   ASSERT_EQ(future.wait_for(10s), std::future_status::ready);

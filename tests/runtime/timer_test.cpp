@@ -1,6 +1,8 @@
 #include "runtime/timer.h"
 
 #include <atomic>
+#include <memory>
+#include <thread>
 #include <stdexcept>
 #include <string>
 
@@ -98,15 +100,17 @@ TEST_F(TimerTest, WithTimeoutPassesResultsAndExceptionsThrough) {
 }
 
 TEST_F(TimerTest, WithTimeoutDoesNotWaitForABlockingCall) {
-  std::atomic<bool> release{false};
+  // Shared: the blocking call outlives the test body until it sees the flag.
+  auto release = std::make_shared<std::atomic<bool>>(false);
   auto got = run_task<std::optional<int>>(runtime_, [&]() -> Task<std::optional<int>> {
-    co_return co_await with_timeout(runtime_.run_blocking([&release] {
-      while (!release) std::this_thread::sleep_for(1ms);
+    auto wait_for_release = [release] {
+      while (!*release) std::this_thread::sleep_for(1ms);
       return 1;
-    }), 1ms);
+    };
+    co_return co_await with_timeout(runtime_.run_blocking(std::move(wait_for_release)), 1ms);
   });
   EXPECT_EQ(got, std::nullopt);
-  release = true;
+  *release = true;
 }
 
 TEST_F(TimerTest, UntilCancelledReturnsWorkThatFinishesFirst) {

@@ -9,6 +9,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/prefer.hpp>
 #include <boost/asio/query.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/system/system_error.hpp>
 
 namespace quorvex::runtime::detail {
 
@@ -129,6 +131,13 @@ WaiterPtr make_waiter(Waiter::Handler handler, boost::asio::any_io_executor exec
     });
   }
   return waiter;
+}
+
+boost::asio::awaitable<void> throw_if_cancelled() {
+  auto state = co_await boost::asio::this_coro::cancellation_state;
+  if (state.cancelled() != boost::asio::cancellation_type::none) {
+    throw boost::system::system_error(boost::asio::error::operation_aborted);
+  }
 }
 
 void WaitList::add(WaiterPtr waiter) {

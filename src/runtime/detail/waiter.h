@@ -86,6 +86,12 @@ boost::asio::awaitable<boost::system::error_code> wait_for_wake(Arm arm) {
   co_return ec;
 }
 
+// Throws operation_aborted when the calling task has been cancelled. Takers
+// (receive, changed) call it right before they consume anything: a task that
+// lost a race (with_timeout, until_cancelled) may still be resumed by a wake,
+// and whatever it took then would be thrown away with its result.
+boost::asio::awaitable<void> throw_if_cancelled();
+
 // The waiters of one owner, in arrival order. Not locked by itself: the owner
 // guards it with its own lock.
 class WaitList {
