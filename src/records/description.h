@@ -129,7 +129,7 @@ class RecordDescription {
 
   // A field read by a reader of its own; it is written like its type.
   template <class V>
-  RecordDescription& field(Key key, V T::*member, Presence presence, ValueReader<V> reader,
+  RecordDescription& field(Key key, V T::*member, Presence presence, std::type_identity_t<ValueReader<V>> reader,
                            std::type_identity_t<V> fallback = V{}) {
     return add(std::move(key), member, presence, std::move(reader), std::move(fallback));
   }

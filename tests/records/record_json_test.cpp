@@ -141,6 +141,31 @@ const RecordDescription<One>& describe(Tag<One>) {
   return d;
 }
 
+// A field with a lenient reader of its own: a count given as a number or as a numeric text.
+struct Lenient {
+  std::uint32_t count = 0;
+};
+ReadStatus read_count(Deserializer& from, std::uint32_t& out) {
+  Scalar found;
+  RECORDS_TRY(from.scalar(found));
+  if (found.kind == Scalar::Kind::kString && !found.text.empty() &&
+      found.text.find_first_not_of("0123456789") == std::string::npos && found.text.size() < 10) {
+    out = static_cast<std::uint32_t>(std::stoul(found.text));
+    return {};
+  }
+  if (found.kind == Scalar::Kind::kNumber && found.number.kind == Number::Class::kUnsigned &&
+      found.number.unsigned_value <= 0xFFFFFFFFu) {
+    out = static_cast<std::uint32_t>(found.number.unsigned_value);
+    return {};
+  }
+  return from.locate(invalid_type(describe_scalar(found), "a count"));
+}
+const RecordDescription<Lenient>& describe(Tag<Lenient>) {
+  static const auto d =
+      RecordDescription<Lenient>("Lenient").field("count", &Lenient::count, Presence::kDefaulted, read_count, 1u);
+  return d;
+}
+
 }  // namespace quorvex::records::probe
 
 namespace quorvex::records {
@@ -373,6 +398,15 @@ TEST(ValueReaders, EnumerationsFromValues) {
   for (const auto& c : cases) EXPECT_EQ(value_error<Verdict>(c.value), c.error) << c.value.dump();
   EXPECT_EQ(*read_from_value<Verdict>(Json{{"keep_working", nullptr}}), Verdict::kKeepWorking);
   EXPECT_EQ(value_error<Three>("d"), "unknown variant `d`, expected one of `a`, `b`, `c`");
+}
+
+TEST(ValueReaders, AFieldMayHaveALenientReaderOfItsOwn) {
+  EXPECT_EQ(read_from_value<Lenient>(Json{{"count", "12"}})->count, 12u);
+  EXPECT_EQ(read_from_value<Lenient>(Json{{"count", 7}})->count, 7u);
+  EXPECT_EQ(read_from_value<Lenient>(Json::object())->count, 1u);
+  EXPECT_EQ(value_error<Lenient>(Json{{"count", true}}), "invalid type: boolean `true`, expected a count");
+  EXPECT_EQ(text_error<Lenient>(R"({"count": "x1"})"), "invalid type: string \"x1\", expected a count at line 1 column 14");
+  EXPECT_EQ(write_json_text(Lenient{3}).value(), R"({"count":3})");
 }
 
 // ---- Text form ----------------------------------------------------------------------------------
