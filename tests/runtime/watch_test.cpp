@@ -42,7 +42,7 @@ TEST_F(WatchTest, ReceiversSeeTheLatestValue) {
 TEST_F(WatchTest, ChangedWaitsForTheNextSend) {
   auto [tx, rx] = make_watch<std::string>("idle");
   auto copy = rx;
-  std::thread sender([&tx] {
+  std::thread sender([&tx = tx] {
     std::this_thread::sleep_for(2ms);
     tx.send("stop");
   });
