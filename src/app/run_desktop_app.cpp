@@ -87,6 +87,9 @@ std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<platform::Backend>
     app->add_plugin(plugins::make_deep_link_plugin(settings.deep_link_settings, std::move(process_args)));
     app->add_plugin(plugins::make_process_plugin());
     app->add_plugin(plugins::make_store_plugin());
+    // The updater is registered with the others, before any window exists, so
+    // its page interface reaches the main window's page as well.
+    app->add_plugin(plugins::make_updater_plugin(settings.updater_settings, settings.version));
 
     register_managed_state(*app);
     app->state().manage(shared_context);

@@ -42,8 +42,6 @@ Status setup_desktop_app(shell::App& app, const config::AppContext& context) {
 
   start_capture_janitor(app);
 
-  app.add_plugin(plugins::make_updater_plugin(context.config.updater_settings, context.config.version));
-
   {
     auto windows = app.state().get<state::AppRegistry>().lock_windows_or_fatal();
     windows->insert_or_assign("main", state::WindowEntry{});

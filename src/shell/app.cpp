@@ -38,6 +38,10 @@ struct App::Handlers {
   bool exit_requested = false;  // ExitRequested has been delivered (main thread only)
   bool loop_ended = false;
   std::atomic<bool> restart{false};
+  // The executable's path as it was at start. A restart runs this path, so an
+  // update that replaced the file starts the new build (/proc/self/exe would
+  // still name the old, replaced file).
+  std::filesystem::path executable;
 };
 
 namespace {
@@ -75,7 +79,7 @@ void close_descriptors_on_exec() {
   }
 }
 
-void replace_process_image() {
+void replace_process_image(const std::filesystem::path& executable) {
   std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
   std::vector<std::string> args;
@@ -98,7 +102,7 @@ void replace_process_image() {
   argv.push_back(nullptr);
   std::fflush(nullptr);
   close_descriptors_on_exec();
-  ::execv("/proc/self/exe", argv.data());
+  ::execv(executable.c_str(), argv.data());
   diag::line(diag::kDesktop, std::string("restart failed: ") + std::strerror(errno));
 }
 
@@ -110,10 +114,13 @@ App::App(std::unique_ptr<platform::Backend> backend, AppIdentity identity, runti
       runtime_(std::make_unique<runtime::Runtime>(runtime_options)),
       handlers_(std::make_unique<Handlers>()) {
   if (!backend_) fatal("the application needs a window backend");
+  std::error_code ignored;
+  handlers_->executable = std::filesystem::read_symlink("/proc/self/exe", ignored);
 }
 
 App::~App() {
   bool restart = false;
+  std::filesystem::path executable = handlers_->executable;
   {
     std::lock_guard<std::mutex> lock(handlers_->mutex);
     restart = handlers_->restart.load() && handlers_->loop_ended;
@@ -123,7 +130,7 @@ App::~App() {
   handlers_.reset();
   runtime_.reset();
   backend_.reset();
-  if (restart) replace_process_image();
+  if (restart) replace_process_image(executable.empty() ? std::filesystem::path("/proc/self/exe") : executable);
 }
 
 // ---- building ----
