@@ -1,13 +1,14 @@
 #pragma once
 // Trimming of user-given ids and texts: every Unicode white space character
 // counts (tabs, line breaks, no-break and typographic spaces, ideographic
-// space), not only ASCII blanks.
+// space), not only ASCII blanks. The one implementation lives in support/text.
 
 #include <string_view>
 
+#include "support/text.h"
+
 namespace quorvex::commands {
 
-// The text without leading and trailing white space (a view into `text`).
-std::string_view trim_white_space(std::string_view text);
+using quorvex::trim_white_space;
 
 }  // namespace quorvex::commands

@@ -1,0 +1,104 @@
+#include "support/text.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quorvex {
+namespace {
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+// Decodes the code point starting at `pos`; returns its length, 0 when the
+// bytes there are not a well-formed sequence (no overlong forms, surrogates
+// or values beyond U+10FFFF).
+std::size_t decode_at(std::string_view text, std::size_t pos, char32_t& out) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+  const std::uint8_t lead = byte(pos);
+  std::size_t length = 0;
+  if (lead < 0x80) {
+    out = lead;
+    return 1;
+  }
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    out = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    out = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    out = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (pos + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(pos + i) & 0xC0) != 0x80) return 0;
+    out = (out << 6) | (byte(pos + i) & 0x3F);
+  }
+  const bool overlong = (length == 3 && out < 0x800) || (length == 4 && out < 0x10000);
+  if (overlong || out > 0x10FFFF || (out >= 0xD800 && out <= 0xDFFF)) return 0;
+  return length;
+}
+
+// Start of the code point that ends just before `end`.
+std::size_t previous_start(std::string_view text, std::size_t end) {
+  std::size_t pos = end - 1;
+  while (pos > 0 && end - pos < 4 && (static_cast<std::uint8_t>(text[pos]) & 0xC0) == 0x80) --pos;
+  return pos;
+}
+
+}  // namespace
+
+std::string_view trim_white_space(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    char32_t c = 0;
+    const std::size_t length = decode_at(text, begin, c);
+    if (length == 0 || !is_white_space(c)) break;
+    begin += length;
+  }
+  std::size_t end = text.size();
+  while (end > begin) {
+    const std::size_t start = previous_start(text, end);
+    if (start < begin) break;
+    char32_t c = 0;
+    const std::size_t length = decode_at(text, start, c);
+    if (length == 0 || start + length != end || !is_white_space(c)) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
+
+bool is_valid_utf8(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    char32_t c = 0;
+    const std::size_t length = decode_at(text, pos, c);
+    if (length == 0) return false;
+    pos += length;
+  }
+  return true;
+}
+
+std::string to_valid_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    char32_t c = 0;
+    const std::size_t length = decode_at(text, pos, c);
+    if (length == 0) {
+      out += "\uFFFD";
+      ++pos;
+    } else {
+      out.append(text.substr(pos, length));
+      pos += length;
+    }
+  }
+  return out;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,23 @@
+#pragma once
+// UTF-8 text helpers: trimming white space at both ends by the Unicode
+// White_Space property (so a text of no-break or ideographic spaces counts as
+// blank too), validity checks and lossy repair.
+
+#include <string>
+#include <string_view>
+
+namespace quorvex {
+
+// The text without leading and trailing white space (a view into `text`).
+// Ill-formed bytes are never trimmed, nor anything beyond them.
+std::string_view trim_white_space(std::string_view text);
+inline std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
+
+// True when the text is well-formed UTF-8 (no overlong forms, surrogates or
+// values beyond U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
+// The text with every ill-formed byte replaced by U+FFFD.
+std::string to_valid_utf8(std::string_view text);
+
+}  // namespace quorvex
