@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app/utf8_text.h"
+#include "support/text.h"
 
 namespace quorvex::app {
 namespace {
@@ -89,7 +89,7 @@ CliParseOutcome parse_command_line(const std::vector<std::string>& args,
     if (i > 0) joined += ' ';
     joined += words[i];
   }
-  std::string prompt = trim(joined);
+  std::string prompt = trimmed(joined);
   if (prompt.empty()) return CliUsageError{"A prompt is required."};
   return CliInvocation{std::move(folder), std::move(prompt), mode};
 }

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "app/data_dirs.h"
-#include "app/utf8_text.h"
 #include "support/files.h"
+#include "support/text.h"
 
 namespace quorvex::app {
 namespace {

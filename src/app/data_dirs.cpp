@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/utf8_text.h"
+#include "support/text.h"
 
 namespace quorvex::app {
 namespace {

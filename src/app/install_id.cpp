@@ -10,8 +10,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "app/utf8_text.h"
 #include "support/once_slot.h"
+#include "support/text.h"
 #include "support/uuid.h"
 
 namespace quorvex::app {
@@ -58,7 +58,7 @@ std::optional<std::string> read_desktop_install_id(const std::filesystem::path& 
   std::ostringstream content;
   content << in.rdbuf();
   if (in.bad()) return std::nullopt;
-  return parse_uuid(trim_view(content.str()));
+  return parse_uuid(trim_white_space(content.str()));
 }
 
 Result<std::string> load_or_create_install_id_in(const std::filesystem::path& folder) {

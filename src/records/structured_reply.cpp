@@ -1,36 +1,10 @@
 #include "records/structured_reply.h"
 
 #include "records/text_deserializer.h"
+#include "support/text.h"
 
 namespace quorvex::records {
 namespace {
-
-// Length of the Unicode white-space character (White_Space property) at the start of text, 0 when
-// there is none.
-std::size_t leading_space_length(std::string_view text) {
-  if (text.empty()) return 0;
-  const auto b0 = static_cast<unsigned char>(text[0]);
-  if (b0 == ' ' || (b0 >= 0x09 && b0 <= 0x0D)) return 1;
-  if (b0 == 0xC2 && text.size() >= 2) {
-    const auto b1 = static_cast<unsigned char>(text[1]);
-    return (b1 == 0x85 || b1 == 0xA0) ? 2 : 0;
-  }
-  if (text.size() < 3) return 0;
-  const auto b1 = static_cast<unsigned char>(text[1]);
-  const auto b2 = static_cast<unsigned char>(text[2]);
-  if (b0 == 0xE1 && b1 == 0x9A && b2 == 0x80) return 3;                                               // U+1680
-  if (b0 == 0xE2 && b1 == 0x80 && (b2 <= 0x8A || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF)) return 3;  // U+2000..
-  if (b0 == 0xE2 && b1 == 0x81 && b2 == 0x9F) return 3;                                               // U+205F
-  if (b0 == 0xE3 && b1 == 0x80 && b2 == 0x80) return 3;                                               // U+3000
-  return 0;
-}
-
-std::size_t trailing_space_length(std::string_view text) {
-  for (std::size_t n = 1; n <= 3 && n <= text.size(); ++n) {
-    if (leading_space_length(text.substr(text.size() - n)) == n) return n;
-  }
-  return 0;
-}
 
 // Length of the invisible mark at the start of text: zero-width space, non-joiner and joiner,
 // word joiner, byte-order mark.
@@ -57,11 +31,7 @@ std::string ascii_lower(std::string_view text) {
 
 }  // namespace
 
-std::string_view trim_unicode_space(std::string_view text) {
-  while (const std::size_t n = leading_space_length(text)) text.remove_prefix(n);
-  while (const std::size_t n = trailing_space_length(text)) text.remove_suffix(n);
-  return text;
-}
+std::string_view trim_unicode_space(std::string_view text) { return trim_white_space(text); }
 
 std::string extract_structured_json(std::string_view reply) {
   std::string_view text = trim_unicode_space(reply);
