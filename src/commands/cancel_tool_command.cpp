@@ -1,14 +1,14 @@
 #include "commands/cancel_tool_command.h"
 
 #include "commands/args.h"
-#include "commands/cancel_tool_request.h"
 #include "commands/respond.h"
 #include "commands/tool_cancel_tokens.h"
+#include "records/command_request_records.h"
 
 namespace quorvex::commands {
 
 void host_chat_turn_cancel_tool(shell::InvokeCall& call) {
-  auto request = read_arg(call, "request", read_host_chat_turn_cancel_tool_request);
+  auto request = read_arg<records::HostChatTurnCancelToolRequest>(call, "request");
   if (!request.ok()) {
     call.responder.reject_message(request.error());
     return;

@@ -1,5 +1,6 @@
 #pragma once
-// The answer of a command whose logic is not built yet:
+// The answer of a command whose logic is not built yet, once its arguments were read (an argument
+// error is answered instead):
 // "Command <name> is not available yet."
 
 #include <string>

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/cancel_tool_request.h"
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "records/command_request_records.h"
 
 namespace quorvex::commands {
 namespace {
+
+using records::read_host_chat_turn_cancel_tool_request;
 
 shell::InvokeCall call_with(shell::InvokeArgs args) {
   shell::InvokeCall call;
@@ -54,6 +60,35 @@ TEST(Args, ReaderErrorsNameTheKeyAndCommand) {
                      read_host_chat_turn_cancel_tool_request);
   ASSERT_TRUE(ok.ok());
   EXPECT_EQ(ok->call_id, "c");
+}
+
+}  // namespace
+}  // namespace quorvex::commands
+
+namespace quorvex::commands {
+namespace {
+
+TEST(Args, TypedReadsUseTheRecordEngine) {
+  shell::InvokeCall call;
+  call.command = "vantor_search_snippets";
+  call.args = Json{{"limit", 7}, {"forAgent", nullptr}, {"query", 3}};
+
+  auto limit = read_optional_arg<std::uint32_t>(call, "limit");
+  ASSERT_TRUE(limit.ok()) << limit.error();
+  EXPECT_EQ(limit.value(), std::optional<std::uint32_t>(7));
+  auto for_agent = read_optional_arg<bool>(call, "forAgent");  // null gives none
+  ASSERT_TRUE(for_agent.ok());
+  EXPECT_FALSE(for_agent->has_value());
+  auto absent = read_optional_arg<std::string>(call, "creator");
+  ASSERT_TRUE(absent.ok());
+  EXPECT_FALSE(absent->has_value());
+
+  EXPECT_EQ(read_arg<std::string>(call, "query").error(),
+            "invalid args `query` for command `vantor_search_snippets`: invalid type: integer `3`, expected a string");
+  EXPECT_EQ(read_arg<std::string>(call, "id").error(), "command vantor_search_snippets missing required key id");
+  call.args = shell::RawBytes{};
+  EXPECT_EQ(read_optional_arg<std::string>(call, "creator").error(),
+            "command vantor_search_snippets expected a value for key creator but the IPC call used a bytes payload");
 }
 
 }  // namespace

@@ -95,5 +95,80 @@ TEST(CommandSurfaceHost, CancelToolWithMalformedArgumentsAnswersAnErrorAndTheHos
   EXPECT_EQ(host.close_and_wait().exit_code, 0);
 }
 
+TEST(CommandSurfaceHost, ArgumentErrorsComeBackWithTheirTexts) {
+  TestHostProcess host;
+  struct Case {
+    const char* command;
+    Json args;
+    std::string answer;  // the error text, or "not available" for a call whose arguments were read
+  };
+  const std::string not_available = "not available";
+  const Case cases[] = {
+      // Synchronous commands.
+      {"vantor_chat_lane_bind", Json{{"request", {{"chatId", "c"}}}},
+       "invalid args `request` for command `vantor_chat_lane_bind`: missing field `folder`"},
+      {"vantor_chat_lane_bind", Json::object(), "command vantor_chat_lane_bind missing required key request"},
+      {"vantor_chat_lane_attach", Json{{"request", {{"chatId", "c"}, {"folder", "/f"}, {"isWritable", "true"}}}},
+       "invalid args `request` for command `vantor_chat_lane_attach`: invalid type: string \"true\", expected a "
+       "boolean"},
+      {"vantor_chat_lane_promote", Json{{"request", Json::array({"a", "b"})}},
+       "invalid args `request` for command `vantor_chat_lane_promote`: invalid length 2, expected fewer elements in "
+       "array"},
+      {"vantor_chat_lane_detach", Json{{"request", Json::array({"a"})}},
+       "invalid args `request` for command `vantor_chat_lane_detach`: invalid length 1, expected struct "
+       "DetachFolderRequest with 2 elements"},
+      {"vantor_chat_lane_set_desk", Json{{"request", Json::array()}},
+       "invalid args `request` for command `vantor_chat_lane_set_desk`: invalid length 0, expected struct "
+       "SetDeskRequest with 1 element"},
+      {"vantor_chat_lane_set_desk", Json{{"request", {{"chatId", nullptr}}}}, not_available},
+      {"vantor_chat_lane_is_generating", Json{{"lane", {{"kind", "desk"}, {"chatId", "c"}}}},
+       "invalid args `lane` for command `vantor_chat_lane_is_generating`: unknown variant `desk`, expected `chat`"},
+      {"vantor_chat_lane_is_generating", Json{{"lane", {{"chatId", "c"}}}},
+       "invalid args `lane` for command `vantor_chat_lane_is_generating`: missing field `kind`"},
+      {"vantor_chat_lane_is_generating", Json{{"lane", {{"kind", "chat"}, {"chatId", "c"}}}}, not_available},
+      {"vantor_house_tool_seating_set", Json{{"request", Json::object()}}, not_available},
+      {"vantor_house_tool_seating_set", Json{{"request", Json::array({false})}}, not_available},
+      {"vantor_house_tool_seating_set", Json{{"request", {{"snippets", nullptr}}}},
+       "invalid args `request` for command `vantor_house_tool_seating_set`: invalid type: null, expected a boolean"},
+      {"vantor_house_tool_seating_set", Json{{"request", Json::array({true, true, true, true})}},
+       "invalid args `request` for command `vantor_house_tool_seating_set`: invalid length 4, expected fewer "
+       "elements in array"},
+      {"vantor_host_turn_ready", Json{{"request", {{"ready", false}}}},
+       "invalid args `request` for command `vantor_host_turn_ready`: missing field `workspaceRoot`"},
+      {"vantor_roduzazed_lite_set_briefing", Json{{"request", 5}},
+       "invalid args `request` for command `vantor_roduzazed_lite_set_briefing`: invalid type: integer `5`, "
+       "expected struct SetRoduzazedLiteBriefingRequest"},
+      {"vantor_native_audio_claim_chunk", Json{{"sessionId", "s"}, {"sequence", 1.5}},
+       "invalid args `sequence` for command `vantor_native_audio_claim_chunk`: invalid type: floating point `1.5`, "
+       "expected u32"},
+      {"vantor_set_window_title", Json{{"title", nullptr}},
+       "invalid args `title` for command `vantor_set_window_title`: invalid type: null, expected a string"},
+      // Asynchronous commands: read inside their tasks.
+      {"vantor_ranked_files", Json{{"query", "q"}, {"limit", "x"}},
+       "invalid args `limit` for command `vantor_ranked_files`: invalid type: string \"x\", expected u32"},
+      {"vantor_ranked_files", Json{{"limit", 3}}, "command vantor_ranked_files missing required key query"},
+      {"vantor_host_chat_turn_start", Json{{"request", {{"threadId", "t"}, {"chatId", "t"}}}},
+       "invalid args `request` for command `vantor_host_chat_turn_start`: duplicate field `threadId`"},
+      {"vantor_host_chat_turn_start", Json{{"request", {{"text", "hi"}}}},
+       "invalid args `request` for command `vantor_host_chat_turn_start`: missing field `threadId`"},
+      {"vantor_host_chat_turn_start", Json{{"request", {{"chat_id", "t"}}}}, not_available},
+      {"vantor_roduzazed_lite_interject", Json{{"request", Json::array({"j"})}},
+       "invalid args `request` for command `vantor_roduzazed_lite_interject`: invalid length 1, expected struct "
+       "InterjectRoduzazedLiteRequest with 8 elements"},
+      {"vantor_roduzazed_lite_start", Json{{"request", {{"threadId", "t"}, {"endpoint", "a"}, {"base_url", "b"}}}},
+       "invalid args `request` for command `vantor_roduzazed_lite_start`: duplicate field `endpoint`"},
+      {"vantor_run_tool", Json{{"name", "n"}, {"args", Json::object()}, {"run", {{"attachedPaths", nullptr}}}},
+       "invalid args `run` for command `vantor_run_tool`: invalid type: null, expected a sequence"},
+      {"vantor_write_file", Json{{"path", "p"}, {"content", "c"}, {"threadId", 1}},
+       "invalid args `threadId` for command `vantor_write_file`: invalid type: integer `1`, expected a string"},
+  };
+  for (const auto& c : cases) {
+    const std::string expected =
+        c.answer == not_available ? "Command " + std::string(c.command) + " is not available yet." : c.answer;
+    EXPECT_EQ(error_of(host.call(c.command, c.args)), expected) << c.command << " " << c.args.dump();
+  }
+  EXPECT_EQ(host.close_and_wait().exit_code, 0);
+}
+
 }  // namespace
 }  // namespace quorvex::commands
