@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "plugins/atomic_file.h"
+#include "support/files.h"
 
 namespace quorvex::plugins::deep_link {
 namespace fs = std::filesystem;
@@ -54,9 +54,15 @@ Result<fs::path> xdg_folder(const char* variable, const char* fallback) {
 }
 
 Status write_if_changed(const fs::path& path, const std::string& content, fs::perms mode) {
-  auto current = read_whole_file(path);
+  auto current = read_text_file(path);
   if (current && *current == content) return {};
-  return write_file_atomically(path, content, mode);
+  std::error_code error;
+  fs::create_directories(path.parent_path(), error);
+  if (error) return Err("could not create " + path.parent_path().string() + ": " + error.message());
+  if (auto written = write_file_atomic(path, content, mode); !written) {
+    return Err("could not write " + path.string() + ": " + written.error());
+  }
+  return {};
 }
 
 }  // namespace
@@ -190,13 +196,13 @@ Status register_url_handler(const fs::path& executable, const std::vector<std::s
     list = fs::canonical(list, error);
     if (error) return Err("could not resolve " + paths.mimeapps_list.string() + ": " + error.message());
     mode = fs::status(list, error).permissions() & fs::perms::mask;
-    auto text = read_whole_file(list);
-    if (!text) return Err(text.error());
+    auto text = read_text_file(list);
+    if (!text) return Err("could not read " + list.string() + ": " + text.error());
     current = std::move(text).value();
   }
   const std::string updated = with_default_scheme_handlers(current, schemes, kHandlerDesktopFile);
   if (updated == current) return {};
-  return write_file_atomically(list, updated, mode);
+  return write_if_changed(list, updated, mode);
 }
 
 }  // namespace quorvex::plugins::deep_link

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "plugins/atomic_file.h"
+#include "support/files.h"
 
 namespace quorvex::plugins::store {
 namespace fs = std::filesystem;
@@ -44,8 +44,8 @@ Result<OrderedJson> KeyValueStore::read_file() const {
     if (error) return Err("could not read store " + file_.string() + ": " + error.message());
     return options_.defaults;
   }
-  auto text = read_whole_file(file_);
-  if (!text) return Err(text.error());
+  auto text = read_text_file(file_);
+  if (!text) return Err("could not read " + file_.string() + ": " + text.error());
   OrderedJson parsed = OrderedJson::parse(*text, nullptr, false);
   if (parsed.is_discarded()) return Err("store file " + file_.string() + " is not valid JSON");
   if (!parsed.is_object()) return Err("store file " + file_.string() + " does not hold a JSON object");
@@ -55,7 +55,13 @@ Result<OrderedJson> KeyValueStore::read_file() const {
 Status KeyValueStore::save_locked() {
   auto text = to_pretty_json_text(entries_);
   if (!text) return Err("could not save store " + file_.string() + ": " + text.error());
-  return write_file_atomically(file_, *text + "\n", static_cast<fs::perms>(0600));
+  std::error_code error;
+  fs::create_directories(file_.parent_path(), error);
+  if (error) return Err("could not create " + file_.parent_path().string() + ": " + error.message());
+  if (auto written = write_file_atomic(file_, *text + "\n", static_cast<fs::perms>(0600)); !written) {
+    return Err("could not write " + file_.string() + ": " + written.error());
+  }
+  return {};
 }
 
 Status KeyValueStore::changed() { return options_.auto_save ? save_locked() : Status{}; }

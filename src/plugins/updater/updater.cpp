@@ -2,9 +2,9 @@
 
 #include <cctype>
 
-#include "plugins/atomic_file.h"
 #include "plugins/updater/minisign.h"
 #include "plugins/updater/release_version.h"
+#include "support/files.h"
 
 namespace quorvex::plugins::updater {
 namespace fs = std::filesystem;
@@ -179,7 +179,7 @@ Status Updater::install(const VerifiedPackage& package) const {
   // Replace the file itself, not a symbolic link that points at it.
   fs::path target = fs::canonical(environment_.executable, error);
   if (error) target = environment_.executable;
-  auto written = write_file_atomically(target, package.bytes(), static_cast<fs::perms>(0755));
+  auto written = write_file_atomic(target, package.bytes(), static_cast<fs::perms>(0755));
   if (!written) return Err("installing the update failed: " + written.error());
   return {};
 }

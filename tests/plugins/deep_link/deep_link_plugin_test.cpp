@@ -9,7 +9,7 @@
 #include "app/env_guard.h"
 #include "app/temp_dir.h"
 #include "platform/headless/headless_backend.h"
-#include "plugins/atomic_file.h"
+#include "support/files.h"
 #include "plugins/deep_link/instance_channel.h"
 #include "plugins/plugin_call.h"
 #include "plugins/plugins.h"
@@ -96,10 +96,10 @@ TEST(DeepLinkPlugin, ALaterStartsLinksReachTheWindowsAsAnEvent) {
   EXPECT_EQ(events[0].payload, Json::array({"quorvex://app?x=1&y=2"}));
 
   // Starting also registered the URL handler in the user's folders.
-  const auto entry = read_whole_file(temp.path() / "data" / "applications" / "quorvex-url-handler.desktop");
+  const auto entry = read_text_file(temp.path() / "data" / "applications" / "quorvex-url-handler.desktop");
   ASSERT_TRUE(entry.ok()) << entry.error();
   EXPECT_NE(entry->find("MimeType=x-scheme-handler/quorvex;"), std::string::npos);
-  EXPECT_NE(read_whole_file(temp.path() / "config" / "mimeapps.list").value_or("").find(
+  EXPECT_NE(read_text_file(temp.path() / "config" / "mimeapps.list").value_or("").find(
                 "x-scheme-handler/quorvex=quorvex-url-handler.desktop"),
             std::string::npos);
 }

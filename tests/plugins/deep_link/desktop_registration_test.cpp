@@ -5,7 +5,7 @@
 
 #include "app/env_guard.h"
 #include "app/temp_dir.h"
-#include "plugins/atomic_file.h"
+#include "support/files.h"
 
 namespace quorvex::plugins::deep_link {
 namespace {
@@ -82,13 +82,14 @@ class RegisterTest : public ::testing::Test {
 };
 
 TEST_F(RegisterTest, WritesBothFilesAndKeepsUnrelatedLines) {
-  ASSERT_TRUE(write_file_atomically(paths.mimeapps_list, "[Default Applications]\ntext/html=firefox.desktop\n",
+  fs::create_directories(paths.mimeapps_list.parent_path());
+  ASSERT_TRUE(write_file_atomic(paths.mimeapps_list, "[Default Applications]\ntext/html=firefox.desktop\n",
                                     static_cast<fs::perms>(0640))
                   .ok());
   ASSERT_TRUE(register_url_handler("/opt/quorvex/quorvex", kSchemes, paths).ok());
-  EXPECT_NE(read_whole_file(entry).value_or("").find("MimeType=x-scheme-handler/quorvex;\n"), std::string::npos);
-  EXPECT_NE(read_whole_file(entry).value_or("").find("Exec=/opt/quorvex/quorvex %u\n"), std::string::npos);
-  EXPECT_EQ(read_whole_file(paths.mimeapps_list).value_or(""),
+  EXPECT_NE(read_text_file(entry).value_or("").find("MimeType=x-scheme-handler/quorvex;\n"), std::string::npos);
+  EXPECT_NE(read_text_file(entry).value_or("").find("Exec=/opt/quorvex/quorvex %u\n"), std::string::npos);
+  EXPECT_EQ(read_text_file(paths.mimeapps_list).value_or(""),
             "[Default Applications]\ntext/html=firefox.desktop\n"
             "x-scheme-handler/quorvex=quorvex-url-handler.desktop\n");
   struct stat info{};
@@ -112,17 +113,18 @@ TEST_F(RegisterTest, LeavesUnchangedFilesAlone) {
 
   // A moved executable rewrites the entry.
   ASSERT_TRUE(register_url_handler("/usr/bin/quorvex", kSchemes, paths).ok());
-  EXPECT_NE(read_whole_file(entry).value_or("").find("Exec=/usr/bin/quorvex %u"), std::string::npos);
+  EXPECT_NE(read_text_file(entry).value_or("").find("Exec=/usr/bin/quorvex %u"), std::string::npos);
 }
 
 TEST_F(RegisterTest, EditsALinkedMimeappsListWhereItPoints) {
   const fs::path real = temp.path() / "dotfiles" / "mimeapps.list";
-  ASSERT_TRUE(write_file_atomically(real, "[Added Associations]\n").ok());
+  fs::create_directories(real.parent_path());
+  ASSERT_TRUE(write_file_atomic(real, "[Added Associations]\n").ok());
   fs::create_directories(paths.mimeapps_list.parent_path());
   fs::create_symlink(real, paths.mimeapps_list);
   ASSERT_TRUE(register_url_handler("/opt/quorvex/quorvex", kSchemes, paths).ok());
   EXPECT_TRUE(fs::is_symlink(paths.mimeapps_list));
-  EXPECT_NE(read_whole_file(real).value_or("").find("x-scheme-handler/quorvex=quorvex-url-handler.desktop"),
+  EXPECT_NE(read_text_file(real).value_or("").find("x-scheme-handler/quorvex=quorvex-url-handler.desktop"),
             std::string::npos);
 }
 

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "app/temp_dir.h"
-#include "plugins/atomic_file.h"
+#include "support/files.h"
 
 namespace quorvex::plugins::store {
 namespace {
@@ -17,7 +17,7 @@ class KeyValueStoreTest : public ::testing::Test {
     EXPECT_TRUE(store.ok()) << (store.ok() ? "" : store.error());
     return store.ok() ? *store : nullptr;
   }
-  std::string file_text() const { return read_whole_file(file).value_or("<missing>"); }
+  std::string file_text() const { return read_text_file(file).value_or("<missing>"); }
 
   app::test::TempDir temp;
   fs::path file = temp.path() / "nested" / "gateway.json";
@@ -77,14 +77,15 @@ TEST_F(KeyValueStoreTest, ReloadTakesTheFilesContent) {
   ASSERT_TRUE(store->set("a", 2).ok());
   ASSERT_TRUE(store->reload().ok());
   EXPECT_EQ(store->get("a").value_or(nullptr), 1);
-  ASSERT_TRUE(write_file_atomically(file, "not json").ok());
+  ASSERT_TRUE(write_file_atomic(file, "not json").ok());
   EXPECT_FALSE(store->reload().ok());
   EXPECT_EQ(store->get("a").value_or(nullptr), 1);  // memory kept
 }
 
 TEST_F(KeyValueStoreTest, LeavesAFileThatIsNotAnObjectUntouched) {
+  fs::create_directories(file.parent_path());
   for (const char* content : {"[1,2]", "{broken", ""}) {
-    ASSERT_TRUE(write_file_atomically(file, content).ok());
+    ASSERT_TRUE(write_file_atomic(file, content).ok());
     auto store = KeyValueStore::open(file, {});
     EXPECT_FALSE(store.ok()) << content;
     EXPECT_EQ(file_text(), content);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/temp_dir.h"
-#include "plugins/atomic_file.h"
+#include "support/files.h"
 #include "plugins/plugin_call.h"
 #include "plugins/plugins.h"
 
@@ -47,7 +47,7 @@ TEST_F(StorePluginTest, RoundTripsThroughTheCommands) {
   EXPECT_EQ(ok("length", {{"rid", rid}}), 2);
   EXPECT_FALSE(fs::exists(temp.path() / "gateway.json"));
   ok("save", {{"rid", rid}});
-  EXPECT_EQ(Json::parse(read_whole_file(temp.path() / "gateway.json").value()),
+  EXPECT_EQ(Json::parse(read_text_file(temp.path() / "gateway.json").value()),
             Json::parse(R"({"enabled":true,"device":{"name":"Linux"}})"));
 
   EXPECT_EQ(ok("delete", {{"rid", rid}, {"key", "enabled"}}), true);
@@ -63,7 +63,7 @@ TEST_F(StorePluginTest, RoundTripsThroughTheCommands) {
 TEST_F(StorePluginTest, SavesAutomaticallyByDefault) {
   const Json rid = ok("load", {{"path", "prefs/window.json"}, {"options", {{"defaults", {{"zoom", 1}}}}}});
   ok("set", {{"rid", rid}, {"key", "theme"}, {"value", "flexoki"}});
-  EXPECT_EQ(Json::parse(read_whole_file(temp.path() / "prefs" / "window.json").value()),
+  EXPECT_EQ(Json::parse(read_text_file(temp.path() / "prefs" / "window.json").value()),
             Json::parse(R"({"zoom":1,"theme":"flexoki"})"));
 }
 

@@ -6,7 +6,7 @@
 
 #include "app/temp_dir.h"
 #include "platform/headless/headless_backend.h"
-#include "plugins/atomic_file.h"
+#include "support/files.h"
 #include "plugins/plugin_call.h"
 #include "plugins/plugins.h"
 #include "plugins/updater/minisign_signer.h"
@@ -28,7 +28,7 @@ class UpdaterPluginTest : public ::testing::Test {
  protected:
   UpdaterPluginTest() {
     executable = temp.path() / "quorvex";
-    EXPECT_TRUE(write_file_atomically(executable, kOldBuild, static_cast<fs::perms>(0755)).ok());
+    EXPECT_TRUE(write_file_atomic(executable, kOldBuild, static_cast<fs::perms>(0755)).ok());
     serve_package(kNewBuild);
     serve_version("0.5.0");
   }
@@ -62,7 +62,7 @@ class UpdaterPluginTest : public ::testing::Test {
     return out;
   }
 
-  std::string executable_content() const { return read_whole_file(executable).value_or("?"); }
+  std::string executable_content() const { return read_text_file(executable).value_or("?"); }
 
   app::test::TempDir temp;
   fs::path executable;

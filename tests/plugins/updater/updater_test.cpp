@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "app/temp_dir.h"
-#include "plugins/atomic_file.h"
+#include "support/files.h"
 #include "plugins/updater/minisign.h"
 #include "plugins/updater/minisign_signer.h"
 #include "testing/local_http_server.h"
@@ -23,13 +23,14 @@ constexpr const char* kUpdatePath = "/api/desktop/updates/{{target}}/{{arch}}/{{
 const std::string kOldBuild = "#!/bin/sh\necho old build\n";
 const std::string kNewBuild = "#!/bin/sh\necho new build 0.5.0\n";
 
-std::string read_file(const fs::path& path) { return read_whole_file(path).value_or("<unreadable>"); }
+std::string read_file(const fs::path& path) { return read_text_file(path).value_or("<unreadable>"); }
 
 class UpdaterTest : public ::testing::Test {
  protected:
   UpdaterTest() {
     executable = temp.path() / "bin" / "quorvex";
-    EXPECT_TRUE(write_file_atomically(executable, kOldBuild, static_cast<fs::perms>(0755)).ok());
+    fs::create_directories(executable.parent_path());
+    EXPECT_TRUE(write_file_atomic(executable, kOldBuild, static_cast<fs::perms>(0755)).ok());
     serve_package(kNewBuild);
   }
 
@@ -120,7 +121,7 @@ TEST_F(UpdaterTest, InstallsThroughALinkIntoTheLinkedFile) {
 
 TEST_F(UpdaterTest, BothSignatureFormsInstall) {
   for (bool prehashed : {false, true}) {
-    ASSERT_TRUE(write_file_atomically(executable, kOldBuild, static_cast<fs::perms>(0755)).ok());
+    ASSERT_TRUE(write_file_atomic(executable, kOldBuild, static_cast<fs::perms>(0755)).ok());
     test::Tampering how;
     how.prehashed = prehashed;
     serve_manifest("0.5.0", signer.signature_base64(kNewBuild, how));
