@@ -29,19 +29,6 @@ const RecordDescription<MarkWorkspaceMutationRolledBackRequest>& describe(
   return description;
 }
 
-const RecordDescription<RunContext>& describe(Tag<RunContext>) {
-  using R = RunContext;
-  static const auto description = RecordDescription<R>("RunContext")
-                                      .defaulted("runId", &R::run_id)
-                                      .defaulted("threadId", &R::thread_id)
-                                      .defaulted("turnId", &R::turn_id)
-                                      .defaulted("itemId", &R::item_id)
-                                      .defaulted("workspaceRoot", &R::workspace_root)
-                                      .defaulted("workspaceRootPath", &R::workspace_root_path)
-                                      .defaulted("attachedPaths", &R::attached_paths);
-  return description;
-}
-
 const RecordDescription<AiFilePolicy>& describe(Tag<AiFilePolicy>) {
   using R = AiFilePolicy;
   static const auto description = RecordDescription<R>("AiFilePolicy")
@@ -70,7 +57,6 @@ Result<RecordWorkspaceMutationRequest> read_record_workspace_mutation_request(co
 Result<MarkWorkspaceMutationRolledBackRequest> read_mark_workspace_mutation_rolled_back_request(const Json& value) {
   return read_from_value<MarkWorkspaceMutationRolledBackRequest>(value);
 }
-Result<RunContext> read_run_context(const Json& value) { return read_from_value<RunContext>(value); }
 Result<AiFilePolicy> read_ai_file_policy(const Json& value) { return read_from_value<AiFilePolicy>(value); }
 Result<CommandOptions> read_command_options(const Json& value) { return read_from_value<CommandOptions>(value); }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Argument records of the workspace commands: opening a desk folder, recording and rolling back
-// file mutations, running one agent tool outside a turn, the AI file policy and the options of a
-// terminal command. All open records without aliases; the commands trim and check the texts.
+// file mutations, the AI file policy and the options of a terminal command. All open records
+// without aliases; the commands trim and check the texts. (The context of `vantor_run_tool` is
+// described with the other command requests in records/command_request_records.h.)
 
 #include <cstdint>
 #include <optional>
@@ -37,18 +38,6 @@ struct MarkWorkspaceMutationRolledBackRequest {
 const RecordDescription<MarkWorkspaceMutationRolledBackRequest>& describe(
     Tag<MarkWorkspaceMutationRolledBackRequest>);
 
-// `vantor_run_tool`, argument `run`: every key may be left out.
-struct RunContext {
-  std::optional<std::string> run_id;
-  std::optional<std::string> thread_id;
-  std::optional<std::string> turn_id;
-  std::optional<Json> item_id;  // any non-null value, kept whole
-  std::optional<std::string> workspace_root;
-  std::optional<std::string> workspace_root_path;
-  std::vector<std::string> attached_paths;
-};
-const RecordDescription<RunContext>& describe(Tag<RunContext>);
-
 // `vantor_set_ai_file_policy`, argument `policy`: lists kept as given (order, duplicates, blanks).
 struct AiFilePolicy {
   std::vector<std::string> hidden_paths;
@@ -70,7 +59,6 @@ const RecordDescription<CommandOptions>& describe(Tag<CommandOptions>);
 Result<DeskOpenFolderRequest> read_desk_open_folder_request(const Json& value);
 Result<RecordWorkspaceMutationRequest> read_record_workspace_mutation_request(const Json& value);
 Result<MarkWorkspaceMutationRolledBackRequest> read_mark_workspace_mutation_rolled_back_request(const Json& value);
-Result<RunContext> read_run_context(const Json& value);
 Result<AiFilePolicy> read_ai_file_policy(const Json& value);
 Result<CommandOptions> read_command_options(const Json& value);
 
