@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "plugins/updater/base64.h"
+#include "support/base64.h"
 
 namespace quorvex::plugins::updater {
 namespace {

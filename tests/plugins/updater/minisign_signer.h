@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "plugins/updater/base64.h"
+#include "support/base64.h"
 
 namespace quorvex::plugins::updater::test {
 

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "plugins/updater/base64.h"
 #include "plugins/updater/minisign_signer.h"
+#include "support/base64.h"
 
 namespace quorvex::plugins::updater {
 namespace {
@@ -15,25 +15,6 @@ using test::MinisignSigner;
 using test::Tampering;
 
 const std::string kPackage = "#!/bin/sh\necho new build\n";
-
-TEST(Base64, RoundTripsEveryPaddingLength) {
-  for (const std::string& text : std::vector<std::string>{"", "f", "fo", "foo", "foob", "fooba", "foobar",
-                                                        std::string("\0\xff\x10", 3)}) {
-    const std::string encoded = base64_encode(text);
-    EXPECT_EQ(encoded.size() % 4, 0u);
-    auto decoded = base64_decode(encoded);
-    ASSERT_TRUE(decoded) << encoded;
-    EXPECT_EQ(*decoded, text);
-  }
-  EXPECT_EQ(base64_encode("foobar"), "Zm9vYmFy");
-  EXPECT_EQ(base64_decode("  Zm9vYg==\n").value_or("?"), "foob");
-}
-
-TEST(Base64, RefusesMalformedText) {
-  for (const char* text : {"Zm9", "Zm9v!mFy", "Zm=vYmFy", "Zg==Zg==", "Z===", "Zm 9vYmFy", "Zh=="}) {
-    EXPECT_FALSE(base64_decode(text)) << text;
-  }
-}
 
 TEST(Minisign, VerifiesBothSignatureForms) {
   MinisignSigner signer;

@@ -1,12 +1,12 @@
 #pragma once
-// Standard base64 (RFC 4648 alphabet, "=" padding), as minisign keys and
-// signatures are written.
+// Standard base64 (RFC 4648 alphabet, "=" padding), as keys and signatures
+// are commonly written.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace quorvex::plugins::updater {
+namespace quorvex {
 
 std::string base64_encode(std::string_view bytes);
 
@@ -14,4 +14,4 @@ std::string base64_encode(std::string_view bytes);
 // is ignored, white space inside is not. nullopt when malformed.
 std::optional<std::string> base64_decode(std::string_view text);
 
-}  // namespace quorvex::plugins::updater
+}  // namespace quorvex

@@ -1,9 +1,9 @@
-#include "plugins/updater/base64.h"
+#include "support/base64.h"
 
 #include <array>
 #include <cstdint>
 
-namespace quorvex::plugins::updater {
+namespace quorvex {
 namespace {
 
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -82,4 +82,4 @@ std::optional<std::string> base64_decode(std::string_view text) {
   return out;
 }
 
-}  // namespace quorvex::plugins::updater
+}  // namespace quorvex
