@@ -9,13 +9,19 @@
 #include "records/host_turn_records.h"
 #include "records/lane_id.h"
 #include "records/stash_snippet_input.h"
+#include "records/stored/brain_thread_args.h"
+#include "records/stored/gateway_config.h"
+#include "records/stored/mcp_records.h"
+#include "records/stored/roduzazed_requests.h"
+#include "records/stored/workspace_requests.h"
 
 namespace quorvex::commands {
 namespace {
 
 using Text = std::string;
 using Texts = std::vector<std::string>;
-using namespace records;  // the request records
+using namespace records;          // the request records
+using namespace records::stored;  // records also read outside command arguments
 
 // Plain values.
 constexpr ArgSpec text(std::string_view key) { return required_arg<Text>(key, "string"); }
@@ -27,15 +33,6 @@ constexpr ArgSpec u32(std::string_view key) { return required_arg<std::uint32_t>
 constexpr ArgSpec texts(std::string_view key) { return required_arg<Texts>(key, "list of string"); }
 constexpr ArgSpec any(std::string_view key) { return required_arg<Json>(key, "any"); }
 constexpr ArgSpec optional_any(std::string_view key) { return optional_arg<Json>(key, "any"); }
-
-// A record that is not described yet: taken as any JSON value until its description lands. Switch
-// the row to required_arg<TheRecord>(key, "TheRecord") then.
-constexpr ArgSpec pending_record(std::string_view key, std::string_view record) {
-  return required_arg<Json>(key, record);
-}
-constexpr ArgSpec optional_pending_record(std::string_view key, std::string_view record) {
-  return optional_arg<Json>(key, record);
-}
 
 // The path arguments of the workspace file commands.
 constexpr ArgSpec kThreadId = optional_arg<Text>("threadId", "string");
@@ -56,17 +53,22 @@ constexpr CommandArgs kRows[] = {
     {"vantor_chat_lane_adopt_folder", {required_arg<AdoptFolderRequest>("request", "AdoptFolderRequest")}},
     {"vantor_chat_lane_bind", {required_arg<BindChatRequest>("request", "BindChatRequest")}},
     // Host turns and Roduzazed
-    {"vantor_host_chat_turn_stop", {required_arg<HostChatTurnStopRequest>("request", "HostChatTurnStopRequest")}},
+    {"vantor_host_chat_turn_stop",
+     {required_arg<HostChatTurnStopRequest>("request", "HostChatTurnStopRequest")}},
     {"vantor_house_tool_seating_set",
      {required_arg<HouseToolSeatingSetRequest>("request", "HouseToolSeatingSetRequest")}},
     {"vantor_host_provider_set", {optional_arg<HostTurnLlmOverlay>("llm", "HostTurnLlmOverlay")}},
     {"vantor_host_turn_reply", {required_arg<HostTurnReplyRequest>("request", "HostTurnReplyRequest")}},
     {"vantor_host_turn_ready", {required_arg<HostTurnReadyRequest>("request", "HostTurnReadyRequest")}},
-    {"vantor_roduzazed_coding_reply", {pending_record("request", "RoduzazedCodingReplyRequest")}},
-    {"vantor_roduzazed_coding_ready", {pending_record("request", "RoduzazedCodingReadyRequest")}},
-    {"vantor_roduzazed_job_wakes", {pending_record("request", "RoduzazedJobWakesRequest")}},
+    {"vantor_roduzazed_coding_reply",
+     {required_arg<RoduzazedCodingReplyRequest>("request", "RoduzazedCodingReplyRequest")}},
+    {"vantor_roduzazed_coding_ready",
+     {required_arg<RoduzazedCodingReadyRequest>("request", "RoduzazedCodingReadyRequest")}},
+    {"vantor_roduzazed_job_wakes",
+     {required_arg<RoduzazedJobWakesRequest>("request", "RoduzazedJobWakesRequest")}},
     {"vantor_roduzazed_snapshot", {}},
-    {"vantor_roduzazed_seal_exists", {pending_record("request", "RoduzazedSealExistsRequest")}},
+    {"vantor_roduzazed_seal_exists",
+     {required_arg<RoduzazedSealExistsRequest>("request", "RoduzazedSealExistsRequest")}},
     {"vantor_roduzazed_lite_set_briefing",
      {required_arg<SetRoduzazedLiteBriefingRequest>("request", "SetRoduzazedLiteBriefingRequest")}},
     // Windows, platform and columns
@@ -88,9 +90,10 @@ constexpr CommandArgs kRows[] = {
     {"gateway_get_session_credentials", {optional_text("windowLabel")}},
     {"gateway_set_session_credentials", {optional_any("credentials"), optional_text("windowLabel")}},
     {"gateway_send_presence", {any("payload")}},
-    {"gateway_set_enabled", {flag("enabled"), optional_pending_record("config", "GatewayConfig")}},
+    {"gateway_set_enabled", {flag("enabled"), optional_arg<GatewayConfig>("config", "GatewayConfig")}},
     {"gateway_get_state", {}},
-    {"vantor_set_ai_file_policy", {text("workspaceRootPath"), pending_record("policy", "AiFilePolicy")}},
+    {"vantor_set_ai_file_policy",
+     {text("workspaceRootPath"), required_arg<AiFilePolicy>("policy", "AiFilePolicy")}},
     // Snippets and install id
     {"vantor_desktop_install_id", {}},
     {"vantor_stash_snippet",
@@ -135,7 +138,7 @@ constexpr CommandArgs kRows[] = {
     {"vantor_move_path", {text("fromPath"), text("toPath"), kThreadId, kRootPath}},
     {"vantor_list_dir", {text("path"), kThreadId, kRootPath}},
     {"vantor_execute_command",
-     {text("command"), optional_pending_record("options", "CommandOptions"), kThreadId, kRootPath}},
+     {text("command"), optional_arg<CommandOptions>("options", "CommandOptions"), kThreadId, kRootPath}},
     {"vantor_shell_jail_verdict", {text("command"), kThreadId, kRootPath}},
     {"vantor_await_terminal_boundary", {text("sessionId")}},
     {"vantor_await_terminal_completion", {text("sessionId")}},
@@ -155,11 +158,15 @@ constexpr CommandArgs kRows[] = {
     {"vantor_openai_compatible_models",
      {optional_text("endpoint"), optional_text("apiKey"), optional_text("modelsEndpoint")}},
     // Host turns, Roduzazed and audio
-    {"vantor_host_chat_turn_start", {required_arg<HostChatTurnStartRequest>("request", "HostChatTurnStartRequest")}},
-    {"vantor_roduzazed_start", {pending_record("request", "StartRoduzazedRequest")}},
-    {"vantor_roduzazed_resume_job", {pending_record("request", "ResumeRoduzazedJobRequest")}},
-    {"vantor_roduzazed_pause_job", {pending_record("request", "PauseRoduzazedJobRequest")}},
-    {"vantor_roduzazed_cancel_job", {pending_record("request", "CancelRoduzazedJobRequest")}},
+    {"vantor_host_chat_turn_start",
+     {required_arg<HostChatTurnStartRequest>("request", "HostChatTurnStartRequest")}},
+    {"vantor_roduzazed_start", {required_arg<StartRoduzazedRequest>("request", "StartRoduzazedRequest")}},
+    {"vantor_roduzazed_resume_job",
+     {required_arg<ResumeRoduzazedJobRequest>("request", "ResumeRoduzazedJobRequest")}},
+    {"vantor_roduzazed_pause_job",
+     {required_arg<PauseRoduzazedJobRequest>("request", "PauseRoduzazedJobRequest")}},
+    {"vantor_roduzazed_cancel_job",
+     {required_arg<CancelRoduzazedJobRequest>("request", "CancelRoduzazedJobRequest")}},
     {"vantor_roduzazed_cancel", {}},
     {"vantor_roduzazed_lite_start",
      {required_arg<StartRoduzazedLiteRequest>("request", "StartRoduzazedLiteRequest")}},
@@ -170,32 +177,39 @@ constexpr CommandArgs kRows[] = {
     {"vantor_desktop_brain_load_index", {}},
     {"vantor_desktop_brain_load_thread", {text("threadId")}},
     {"vantor_desktop_brain_load_feed", {text("threadId")}},
-    {"vantor_desktop_brain_update_thread_meta", {pending_record("args", "UpdateThreadMetaArgs")}},
-    {"vantor_desktop_brain_tombstone_whiteboard", {pending_record("args", "TombstoneWhiteboardArgs")}},
-    {"vantor_desktop_brain_create_thread", {pending_record("args", "CreateThreadArgs")}},
+    {"vantor_desktop_brain_update_thread_meta",
+     {required_arg<UpdateThreadMetaArgs>("args", "UpdateThreadMetaArgs")}},
+    {"vantor_desktop_brain_tombstone_whiteboard",
+     {required_arg<TombstoneWhiteboardArgs>("args", "TombstoneWhiteboardArgs")}},
+    {"vantor_desktop_brain_create_thread", {required_arg<CreateThreadArgs>("args", "CreateThreadArgs")}},
     {"vantor_desktop_brain_save_thread_map", {any("tabThreadMap")}},
     {"vantor_desktop_brain_save_workspace_meta", {any("project")}},
-    {"vantor_desktop_brain_delete_threads", {pending_record("args", "DeleteThreadsArgs")}},
-    {"vantor_desktop_brain_truncate_thread", {pending_record("args", "TruncateThreadArgs")}},
-    {"vantor_desktop_brain_truncate_after", {pending_record("args", "TruncateAfterArgs")}},
+    {"vantor_desktop_brain_delete_threads", {required_arg<DeleteThreadsArgs>("args", "DeleteThreadsArgs")}},
+    {"vantor_desktop_brain_truncate_thread",
+     {required_arg<TruncateThreadArgs>("args", "TruncateThreadArgs")}},
+    {"vantor_desktop_brain_truncate_after", {required_arg<TruncateAfterArgs>("args", "TruncateAfterArgs")}},
     {"vantor_desktop_brain_archive_thread",
      {text("threadId"), text("updatedAt"), optional_text("roduzazedJobId"), optional_text("threadIdB")}},
     {"vantor_desktop_brain_unarchive_thread",
      {text("threadId"), text("updatedAt"), optional_text("roduzazedJobId"), optional_text("threadIdB")}},
-    {"vantor_desktop_brain_archive_roduzazed_units", {pending_record("args", "ArchiveRoduzazedUnitsArgs")}},
-    {"vantor_record_workspace_mutation", {text("folder"), pending_record("args", "RecordWorkspaceMutationRequest")}},
+    {"vantor_desktop_brain_archive_roduzazed_units",
+     {required_arg<ArchiveRoduzazedUnitsArgs>("args", "ArchiveRoduzazedUnitsArgs")}},
+    {"vantor_record_workspace_mutation",
+     {text("folder"),
+      required_arg<RecordWorkspaceMutationRequest>("args", "RecordWorkspaceMutationRequest")}},
     {"vantor_get_latest_workspace_mutation", {text("folder"), optional_text("path")}},
     {"vantor_mark_workspace_mutation_rolled_back",
-     {text("folder"), pending_record("args", "MarkWorkspaceMutationRolledBackRequest")}},
+     {text("folder"),
+      required_arg<MarkWorkspaceMutationRolledBackRequest>("args", "MarkWorkspaceMutationRolledBackRequest")}},
     // MCP, workspaces and workspace stores
     {"vantor_mcp_disconnect", {text("serverId")}},
-    {"vantor_mcp_setup_run", {pending_record("input", "McpSetupRunInput")}},
-    {"vantor_mcp_setup_start", {pending_record("input", "McpSetupRunInput")}},
+    {"vantor_mcp_setup_run", {required_arg<McpSetupRunInput>("input", "McpSetupRunInput")}},
+    {"vantor_mcp_setup_start", {required_arg<McpSetupRunInput>("input", "McpSetupRunInput")}},
     {"vantor_mcp_setup_job_snapshot", {text("jobDir")}},
     {"vantor_mcp_setup_store_secret", {text("serverId"), text("envKey"), text("value")}},
     {"vantor_mcp_setup_clear_secrets", {text("serverId")}},
     {"vantor_mcp_setup_has_secret", {text("serverId"), text("envKey")}},
-    {"vantor_desk_open_folder", {pending_record("request", "DeskOpenFolderRequest")}},
+    {"vantor_desk_open_folder", {required_arg<DeskOpenFolderRequest>("request", "DeskOpenFolderRequest")}},
     {"vantor_create_workspace", {text("name")}},
     {"vantor_list_recent_workspaces", {}},
     {"vantor_remember_workspace", {text("path")}},

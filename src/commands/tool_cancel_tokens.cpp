@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "commands/white_space.h"
+#include "support/text.h"
 
 namespace quorvex::commands {
 

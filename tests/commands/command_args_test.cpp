@@ -91,7 +91,11 @@ TEST(CommandArgs, ReadsInTheListedOrder) {
       {"vantor_read_files", R"({"paths": "a"})",
        "invalid args `paths` for command `vantor_read_files`: invalid type: string \"a\", expected a sequence"},
       {"vantor_peer_publish_event", R"({"event": null})", "<ok>"},
-      {"vantor_desktop_brain_create_thread", R"({"args": 5})", "<ok>"},  // not described yet: any value
+      {"vantor_desktop_brain_create_thread", R"({"args": 5})",
+       "invalid args `args` for command `vantor_desktop_brain_create_thread`: invalid type: integer `5`, expected "
+       "struct CreateThreadArgs"},
+      {"gateway_set_enabled", R"({"enabled": true, "config": null})", "<ok>"},
+      {"gateway_set_enabled", R"({"enabled": true})", "<ok>"},
       {"vantor_desktop_brain_create_thread", R"({})",
        "command vantor_desktop_brain_create_thread missing required key args"},
       {"vantor_host_provider_set", R"({})", "<ok>"},
