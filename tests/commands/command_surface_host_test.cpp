@@ -159,6 +159,13 @@ TEST(CommandSurfaceHost, ArgumentErrorsComeBackWithTheirTexts) {
        "invalid args `request` for command `vantor_roduzazed_lite_start`: duplicate field `endpoint`"},
       {"vantor_run_tool", Json{{"name", "n"}, {"args", Json::object()}, {"run", {{"attachedPaths", nullptr}}}},
        "invalid args `run` for command `vantor_run_tool`: invalid type: null, expected a sequence"},
+      {"vantor_desktop_brain_create_thread", Json{{"args", 5}},
+       "invalid args `args` for command `vantor_desktop_brain_create_thread`: invalid type: integer `5`, expected "
+       "struct CreateThreadArgs"},
+      {"vantor_host_provider_set", Json::object(), not_available},
+      {"vantor_host_provider_set", Json{{"llm", {{"base_url", "http://h"}}}}, not_available},
+      {"vantor_host_provider_set", Json{{"llm", {{"base_url", "a"}, {"endpoint", "b"}}}},
+       "invalid args `llm` for command `vantor_host_provider_set`: duplicate field `endpoint`"},
       {"vantor_write_file", Json{{"path", "p"}, {"content", "c"}, {"threadId", 1}},
        "invalid args `threadId` for command `vantor_write_file`: invalid type: integer `1`, expected a string"},
   };
