@@ -1,0 +1,71 @@
+#include "records/replies/preparation_replies.h"
+
+#include "records/record_json.h"
+#include "records/structured_reply.h"
+
+namespace quorvex::records {
+
+const RecordDescription<Keeper1Out>& describe(Tag<Keeper1Out>) {
+  static const auto description = RecordDescription<Keeper1Out>("Keeper1Out")
+                                      .defaulted("whatShouldBeTrue", &Keeper1Out::what_should_be_true)
+                                      .defaulted("hasUiSurface", &Keeper1Out::has_ui_surface)
+                                      .defaulted("walkAwayWith", &Keeper1Out::walk_away_with)
+                                      .defaulted("mustDo", &Keeper1Out::must_do)
+                                      .defaulted("canStopThem", &Keeper1Out::can_stop_them);
+  return description;
+}
+
+const RecordDescription<DesignTropeEntry>& describe(Tag<DesignTropeEntry>) {
+  static const auto description = RecordDescription<DesignTropeEntry>("DesignTropeEntry")
+                                      .required("trope", &DesignTropeEntry::trope)
+                                      .defaulted("whyBad", &DesignTropeEntry::why_bad);
+  return description;
+}
+
+const RecordDescription<Keeper4Out>& describe(Tag<Keeper4Out>) {
+  static const auto description =
+      RecordDescription<Keeper4Out>("Keeper4Out").defaulted("designTropesToAvoid", &Keeper4Out::design_tropes_to_avoid);
+  return description;
+}
+
+const RecordDescription<ProseOut>& describe(Tag<ProseOut>) {
+  static const auto description = RecordDescription<ProseOut>("ProseOut").required("body", &ProseOut::body);
+  return description;
+}
+
+const RecordDescription<VisualSurfaceName>& describe(Tag<VisualSurfaceName>) {
+  static const auto description = RecordDescription<VisualSurfaceName>("VisualSurfaceName")
+                                      .required("name", &VisualSurfaceName::name)
+                                      .defaulted({"responsibilities", {"role"}}, &VisualSurfaceName::responsibilities);
+  return description;
+}
+
+const RecordDescription<VisualSurfacesNameOut>& describe(Tag<VisualSurfacesNameOut>) {
+  static const auto description = RecordDescription<VisualSurfacesNameOut>("VisualSurfacesNameOut")
+                                      .defaulted("surfaces", &VisualSurfacesNameOut::surfaces);
+  return description;
+}
+
+Result<Keeper1Out> read_keeper1_out(const Json& value) { return read_from_value<Keeper1Out>(value); }
+Result<Keeper4Out> read_keeper4_out(const Json& value) { return read_from_value<Keeper4Out>(value); }
+Result<DesignTropeEntry> read_design_trope_entry(const Json& value) { return read_from_value<DesignTropeEntry>(value); }
+Result<ProseOut> read_prose_out(const Json& value) { return read_from_value<ProseOut>(value); }
+Result<VisualSurfacesNameOut> read_visual_surfaces_name_out(const Json& value) {
+  return read_from_value<VisualSurfacesNameOut>(value);
+}
+Result<VisualSurfaceName> read_visual_surface_name(const Json& value) {
+  return read_from_value<VisualSurfaceName>(value);
+}
+
+Result<Keeper1Out> read_keeper1_out_reply(std::string_view candidate) {
+  return read_structured_reply<Keeper1Out>(candidate);
+}
+Result<Keeper4Out> read_keeper4_out_reply(std::string_view candidate) {
+  return read_structured_reply<Keeper4Out>(candidate);
+}
+Result<ProseOut> read_prose_out_reply(std::string_view candidate) { return read_structured_reply<ProseOut>(candidate); }
+Result<VisualSurfacesNameOut> read_visual_surfaces_name_out_reply(std::string_view candidate) {
+  return read_structured_reply<VisualSurfacesNameOut>(candidate);
+}
+
+}  // namespace quorvex::records

@@ -1,0 +1,59 @@
+#include "records/replies/research_replies.h"
+
+#include "records/record_json.h"
+#include "records/structured_reply.h"
+
+namespace quorvex::records {
+
+const RecordDescription<SummarySource>& describe(Tag<SummarySource>) {
+  static const auto description = RecordDescription<SummarySource>("SummarySource")
+                                      .defaulted("title", &SummarySource::title)
+                                      .defaulted("url", &SummarySource::url);
+  return description;
+}
+
+const RecordDescription<SummaryJson>& describe(Tag<SummaryJson>) {
+  static const auto description = RecordDescription<SummaryJson>("SummaryJson")
+                                      .defaulted("brief", &SummaryJson::brief)
+                                      .defaulted("sources", &SummaryJson::sources);
+  return description;
+}
+
+const RecordDescription<HuntJson>& describe(Tag<HuntJson>) {
+  static const auto description = RecordDescription<HuntJson>("HuntJson")
+                                      .defaulted("queries", &HuntJson::queries)
+                                      .defaulted("paths", &HuntJson::paths);
+  return description;
+}
+
+const RecordDescription<BriefEvidence>& describe(Tag<BriefEvidence>) {
+  static const auto description = RecordDescription<BriefEvidence>("BriefEvidence")
+                                      .defaulted("summary", &BriefEvidence::summary)
+                                      .defaulted("path", &BriefEvidence::path);
+  return description;
+}
+
+const RecordDescription<BriefJson>& describe(Tag<BriefJson>) {
+  static const auto description = RecordDescription<BriefJson>("BriefJson")
+                                      .defaulted("query_response", &BriefJson::query_response)
+                                      .defaulted("evidence", &BriefJson::evidence)
+                                      .defaulted("confidence", &BriefJson::confidence)
+                                      .defaulted("open_questions", &BriefJson::open_questions);
+  return description;
+}
+
+Result<SummaryJson> read_summary_json(const Json& value) { return read_from_value<SummaryJson>(value); }
+Result<SummarySource> read_summary_source(const Json& value) { return read_from_value<SummarySource>(value); }
+Result<HuntJson> read_hunt_json(const Json& value) { return read_from_value<HuntJson>(value); }
+Result<BriefJson> read_brief_json(const Json& value) { return read_from_value<BriefJson>(value); }
+Result<BriefEvidence> read_brief_evidence(const Json& value) { return read_from_value<BriefEvidence>(value); }
+
+Result<SummaryJson> read_summary_json_reply(std::string_view candidate) {
+  return read_structured_reply<SummaryJson>(candidate);
+}
+Result<HuntJson> read_hunt_json_reply(std::string_view candidate) { return read_structured_reply<HuntJson>(candidate); }
+Result<BriefJson> read_brief_json_reply(std::string_view candidate) {
+  return read_structured_reply<BriefJson>(candidate);
+}
+
+}  // namespace quorvex::records

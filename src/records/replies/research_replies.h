@@ -1,0 +1,62 @@
+#pragma once
+// Replies of the research side calls: the web research summary and the workspace research hunt and
+// brief. Every field is defaulted and keys are snake_case only; the readers check no bounds or
+// words, the research tools decide what an empty or overlong value means.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/description.h"
+#include "support/result.h"
+
+namespace quorvex::records {
+
+struct SummarySource {
+  std::string title;  // empty: the result shows the URL instead
+  std::string url;
+};
+const RecordDescription<SummarySource>& describe(Tag<SummarySource>);
+
+// `web_research_summary`.
+struct SummaryJson {
+  std::string brief;
+  std::vector<SummarySource> sources;
+};
+const RecordDescription<SummaryJson>& describe(Tag<SummaryJson>);
+
+// `workspace_research_hunt`.
+struct HuntJson {
+  std::vector<std::string> queries;
+  std::vector<std::string> paths;
+};
+const RecordDescription<HuntJson>& describe(Tag<HuntJson>);
+
+struct BriefEvidence {
+  std::string summary;
+  std::string path;
+};
+const RecordDescription<BriefEvidence>& describe(Tag<BriefEvidence>);
+
+// `workspace_research_understanding`.
+struct BriefJson {
+  std::string query_response;
+  std::vector<BriefEvidence> evidence;
+  std::string confidence;  // any text, not only the schema's high, medium, low
+  std::vector<std::string> open_questions;
+};
+const RecordDescription<BriefJson>& describe(Tag<BriefJson>);
+
+// From a JSON value.
+Result<SummaryJson> read_summary_json(const Json& value);
+Result<SummarySource> read_summary_source(const Json& value);
+Result<HuntJson> read_hunt_json(const Json& value);
+Result<BriefJson> read_brief_json(const Json& value);
+Result<BriefEvidence> read_brief_evidence(const Json& value);
+
+// From a model's reply text, through the structured reply reader.
+Result<SummaryJson> read_summary_json_reply(std::string_view candidate);
+Result<HuntJson> read_hunt_json_reply(std::string_view candidate);
+Result<BriefJson> read_brief_json_reply(std::string_view candidate);
+
+}  // namespace quorvex::records
