@@ -7,27 +7,17 @@
 #include <fstream>
 #include <sstream>
 
-#include "env_guard.h"
-#include "temp_dir.h"
 #include "testing/child_process.h"
+#include "testing/env_guard.h"
+#include "testing/file_text.h"
+#include "testing/temp_dir.h"
 
 namespace quorvex::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-unsigned mode_of(const fs::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return 0;
-  return info.st_mode & 07777;
-}
+using testing::read_text;
+using testing::mode_of;
 
 TEST(CliShim, ScriptQuotesThePath) {
   EXPECT_EQ(cli_shim_text("/opt/Quorvex/quorvex"), "#!/bin/sh\nexec '/opt/Quorvex/quorvex' \"$@\"\n");
@@ -36,7 +26,7 @@ TEST(CliShim, ScriptQuotesThePath) {
 }
 
 TEST(CliShim, WrittenScriptIsExecutableAndPassesArgumentsOn) {
-  test::TempDir dir;
+  testing::TempDir dir;
   // A stand-in "executable" with a quote and a space in its path.
   const fs::path exe_dir = dir.path() / "it's here";
   fs::create_directories(exe_dir);
@@ -60,7 +50,7 @@ TEST(CliShim, WrittenScriptIsExecutableAndPassesArgumentsOn) {
 }
 
 TEST(CliShim, NeverOverwritesTheExecutableItself) {
-  test::TempDir dir;
+  testing::TempDir dir;
   const fs::path exe = dir.path() / "bin" / "quorvex";
   fs::create_directories(exe.parent_path());
   std::ofstream(exe) << "binary";
@@ -71,7 +61,7 @@ TEST(CliShim, NeverOverwritesTheExecutableItself) {
 }
 
 TEST(CliShim, ReplacesASymlinkInsteadOfWritingThroughIt) {
-  test::TempDir dir;
+  testing::TempDir dir;
   const fs::path target = dir.path() / "elsewhere";
   std::ofstream(target) << "keep";
   const fs::path shim = dir.path() / "quorvex";
@@ -83,8 +73,8 @@ TEST(CliShim, ReplacesASymlinkInsteadOfWritingThroughIt) {
 }
 
 TEST(CliShim, CommandListIsPrettyWithoutTrailingLineFeed) {
-  test::TempDir dir;
-  test::EnvGuard env;
+  testing::TempDir dir;
+  testing::EnvGuard env;
   env.set("APPDATA", std::nullopt);
   env.set("XDG_CONFIG_HOME", (dir.path() / "config").string());
   env.set("HOME", (dir.path() / "home").string());
@@ -100,8 +90,8 @@ TEST(CliShim, CommandListIsPrettyWithoutTrailingLineFeed) {
 }
 
 TEST(CliShim, WithoutHomeOnlyTheConfigShimIsWritten) {
-  test::TempDir dir;
-  test::EnvGuard env;
+  testing::TempDir dir;
+  testing::EnvGuard env;
   env.set("APPDATA", (dir.path() / "appdata").string());
   env.set("HOME", std::nullopt);
   write_cli_shims("/opt/q/quorvex");

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "env_guard.h"
+#include "testing/env_guard.h"
 
 namespace quorvex::app {
 namespace {
@@ -43,7 +43,7 @@ void expect_folder(const Result<std::filesystem::path>& got, const std::optional
 
 TEST_P(DataFolders, FollowTheVariablesInOrder) {
   const FolderCase& c = GetParam();
-  test::EnvGuard guard;
+  testing::EnvGuard guard;
   for (const auto& [name, value] : c.env) guard.set(name, value);
   expect_folder(app_cache_dir(), c.cache, "cache");
   expect_folder(app_data_dir(), c.data, "data");

@@ -12,7 +12,6 @@
 #include "app/cli_shim.h"
 #include "app/menu_handler.h"
 #include "app/process_slots.h"
-#include "env_guard.h"
 #include "platform/headless/headless_backend.h"
 #include "state/app_registry.h"
 #include "state/chat_lane_host.h"
@@ -25,30 +24,22 @@
 #include "state/peer_controller.h"
 #include "state/roduzazed_host_controller.h"
 #include "support/uuid.h"
-#include "temp_dir.h"
+#include "testing/env_guard.h"
+#include "testing/file_text.h"
+#include "testing/temp_dir.h"
 
 namespace quorvex::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-unsigned mode_of(const fs::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
+using testing::read_text;
+using testing::mode_of;
 
 // One test per process would be cleaner; the process slots and the install id
 // cell are set once, so this is the only test here that runs the setup hook.
 TEST(DesktopApp, SetupHookCompletesStartUp) {
-  test::TempDir dir;
-  test::EnvGuard env;
+  testing::TempDir dir;
+  testing::EnvGuard env;
   for (const char* name : {"APPDATA", "LOCALAPPDATA"}) env.set(name, std::nullopt);
   env.set("HOME", (dir.path() / "home").string());
   env.set("XDG_CONFIG_HOME", (dir.path() / "config").string());

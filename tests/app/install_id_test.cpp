@@ -12,19 +12,14 @@
 #include <vector>
 
 #include "support/uuid.h"
-#include "temp_dir.h"
+#include "testing/file_text.h"
+#include "testing/temp_dir.h"
 
 namespace quorvex::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::read_text;
 
 void write_text(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -37,7 +32,7 @@ bool is_lower_v4(const std::string& id) {
 }
 
 TEST(InstallId, ReadsEveryUuidFormInEitherCase) {
-  test::TempDir dir;
+  testing::TempDir dir;
   const fs::path file = dir.path() / "desktop-install-id";
   const std::string lower = "0f8fad5b-d9cb-469f-a165-70867728950e";
   for (const char* form : {"0f8fad5bd9cb469fa16570867728950E\n", "{0F8FAD5B-D9CB-469F-A165-70867728950E}",
@@ -53,7 +48,7 @@ TEST(InstallId, ReadsEveryUuidFormInEitherCase) {
 }
 
 TEST(InstallId, CreatesTheFileOnceAndReadsItBack) {
-  test::TempDir dir;
+  testing::TempDir dir;
   const fs::path folder = dir.path() / "data" / "dev.quorvex.app";
   auto first = load_or_create_install_id_in(folder);
   ASSERT_TRUE(first.ok()) << first.error();
@@ -69,7 +64,7 @@ TEST(InstallId, CreatesTheFileOnceAndReadsItBack) {
 }
 
 TEST(InstallId, UpperCaseIdWithBlankLinesIsReadNotRewritten) {
-  test::TempDir dir;
+  testing::TempDir dir;
   const std::string stored = "\n\n  0F8FAD5B-D9CB-469F-A165-70867728950E  \n\n";
   write_text(dir.path() / "desktop-install-id", stored);
   auto id = load_or_create_install_id_in(dir.path());
@@ -79,7 +74,7 @@ TEST(InstallId, UpperCaseIdWithBlankLinesIsReadNotRewritten) {
 }
 
 TEST(InstallId, OtherTextIsUnreadableAndNeverReplaced) {
-  test::TempDir dir;
+  testing::TempDir dir;
   write_text(dir.path() / "desktop-install-id", "not an id\n");
   for (int attempt = 0; attempt < 2; ++attempt) {
     auto id = load_or_create_install_id_in(dir.path());
@@ -92,7 +87,7 @@ TEST(InstallId, OtherTextIsUnreadableAndNeverReplaced) {
 }
 
 TEST(InstallId, FolderThatCannotBeCreated) {
-  test::TempDir dir;
+  testing::TempDir dir;
   write_text(dir.path() / "file", "x");
   auto id = load_or_create_install_id_in(dir.path() / "file" / "sub");
   ASSERT_FALSE(id.ok());
@@ -100,7 +95,7 @@ TEST(InstallId, FolderThatCannotBeCreated) {
 }
 
 TEST(InstallId, ReadOnlyFolderGivesTheCreateErrorAndLeavesNoFile) {
-  test::TempDir dir;
+  testing::TempDir dir;
   fs::path folder = dir.path() / "ro";
   fs::create_directories(folder);
   ::chmod(folder.c_str(), 0555);
@@ -114,7 +109,7 @@ TEST(InstallId, ReadOnlyFolderGivesTheCreateErrorAndLeavesNoFile) {
 
 TEST(InstallId, ConcurrentCreatorsAgreeOnOneId) {
   for (int round = 0; round < 20; ++round) {
-    test::TempDir dir;
+    testing::TempDir dir;
     constexpr int kThreads = 8;
     std::vector<std::string> ids(kThreads);
     std::vector<std::thread> threads;

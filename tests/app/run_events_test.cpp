@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "env_guard.h"
 #include "peer/peer_session_file.h"
 #include "platform/headless/headless_backend.h"
 #include "state/app_registry.h"
 #include "state/gateway_controller.h"
 #include "state/peer_controller.h"
 #include "state/roduzazed_host_controller.h"
-#include "temp_dir.h"
+#include "testing/env_guard.h"
+#include "testing/temp_dir.h"
 
 namespace quorvex::app {
 namespace {
@@ -27,8 +27,8 @@ class RunEvents : public ::testing::Test {
     app_->state().manage(state::new_peer_controller());
   }
 
-  test::TempDir dir_;
-  test::EnvGuard env_;
+  testing::TempDir dir_;
+  testing::EnvGuard env_;
   std::unique_ptr<shell::App> app_;
 };
 

@@ -10,28 +10,19 @@
 #include "app/cli_shim.h"
 #include "config/app_context.h"
 #include "support/uuid.h"
-#include "temp_dir.h"
 #include "testing/child_process.h"
+#include "testing/file_text.h"
+#include "testing/temp_dir.h"
 #include "testing/test_host_process.h"
 
 namespace quorvex::app {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_text;
+using testing::mode_of;
 using testing::TestHostOptions;
 using testing::TestHostProcess;
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-unsigned mode_of(const fs::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
 
 std::string identifier() { return config::build_app_context().value().config.identifier; }
 
@@ -49,7 +40,7 @@ testing::TestHostExit run_host_once(const fs::path& home, const fs::path& runtim
 }
 
 TEST(SetupHookThroughTheHost, WritesShimsCommandListAndInstallId) {
-  test::TempDir dir;
+  testing::TempDir dir;
   const fs::path home = dir.path() / "home";
   fs::create_directories(home);
   fs::create_directories(dir.path() / "run");
@@ -87,7 +78,7 @@ TEST(SetupHookThroughTheHost, WritesShimsCommandListAndInstallId) {
 }
 
 TEST(SetupHookThroughTheHost, WithoutHomeOnlyTheConfigShimIsWritten) {
-  test::TempDir dir;
+  testing::TempDir dir;
   fs::create_directories(dir.path() / "run");
   ::chmod((dir.path() / "run").c_str(), 0700);
   TestHostOptions options;

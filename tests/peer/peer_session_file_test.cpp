@@ -10,18 +10,13 @@
 #include "../app/env_guard.h"
 #include "../app/temp_dir.h"
 #include "state/peer_controller.h"
+#include "testing/file_text.h"
 
 namespace quorvex::peer {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::read_text;
 
 class PeerSessionFile : public ::testing::Test {
  protected:
@@ -31,8 +26,8 @@ class PeerSessionFile : public ::testing::Test {
   }
   fs::path file() const { return dir_.path() / "config" / "Quorvex" / "peer-session.json"; }
 
-  app::test::TempDir dir_;
-  app::test::EnvGuard env_;
+  testing::TempDir dir_;
+  testing::EnvGuard env_;
 };
 
 TEST_F(PeerSessionFile, WrittenPrettyAndPrivate) {

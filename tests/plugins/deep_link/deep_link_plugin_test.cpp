@@ -6,14 +6,14 @@
 #include <mutex>
 #include <thread>
 
-#include "app/env_guard.h"
-#include "app/temp_dir.h"
 #include "platform/headless/headless_backend.h"
-#include "support/files.h"
 #include "plugins/deep_link/instance_channel.h"
 #include "plugins/plugin_call.h"
 #include "plugins/plugins.h"
 #include "shell/app.h"
+#include "support/files.h"
+#include "testing/env_guard.h"
+#include "testing/temp_dir.h"
 
 namespace quorvex::plugins {
 namespace {
@@ -44,8 +44,8 @@ TEST(DeepLinkPlugin, AnswersTheLinksTheProcessStartedWith) {
 // The whole road: a running application, a later start that hands its link
 // over, and the event every window receives.
 TEST(DeepLinkPlugin, ALaterStartsLinksReachTheWindowsAsAnEvent) {
-  app::test::TempDir temp;
-  app::test::EnvGuard env;
+  testing::TempDir temp;
+  testing::EnvGuard env;
   env.set("XDG_RUNTIME_DIR", temp.path().string());
   env.set("XDG_DATA_HOME", (temp.path() / "data").string());
   env.set("XDG_CONFIG_HOME", (temp.path() / "config").string());
@@ -105,8 +105,8 @@ TEST(DeepLinkPlugin, ALaterStartsLinksReachTheWindowsAsAnEvent) {
 }
 
 TEST(DeepLinkPlugin, NoInstanceMeansNoHandOver) {
-  app::test::TempDir temp;
-  app::test::EnvGuard env;
+  testing::TempDir temp;
+  testing::EnvGuard env;
   env.set("XDG_RUNTIME_DIR", temp.path().string());
   EXPECT_FALSE(forward_deep_links_to_running_instance({"quorvex://app"}, kSettings));
 }

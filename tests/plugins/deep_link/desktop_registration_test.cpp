@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/env_guard.h"
-#include "app/temp_dir.h"
 #include "support/files.h"
+#include "testing/env_guard.h"
+#include "testing/temp_dir.h"
 
 namespace quorvex::plugins::deep_link {
 namespace {
@@ -76,7 +76,7 @@ TEST(DesktopRegistration, EditsMimeappsListConservatively) {
 
 class RegisterTest : public ::testing::Test {
  protected:
-  app::test::TempDir temp;
+  testing::TempDir temp;
   RegistrationPaths paths{temp.path() / "data" / "applications", temp.path() / "config" / "mimeapps.list"};
   fs::path entry = paths.applications_dir / std::string(kHandlerDesktopFile);
 };
@@ -129,7 +129,7 @@ TEST_F(RegisterTest, EditsALinkedMimeappsListWhereItPoints) {
 }
 
 TEST(DesktopRegistrationPaths, FollowTheXdgVariables) {
-  app::test::EnvGuard env;
+  testing::EnvGuard env;
   env.set("XDG_DATA_HOME", "/x/data");
   env.set("XDG_CONFIG_HOME", "/x/config");
   env.set("HOME", "/home/u");

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <mutex>
 
-#include "app/env_guard.h"
-#include "app/temp_dir.h"
+#include "testing/env_guard.h"
+#include "testing/temp_dir.h"
 
 namespace quorvex::plugins::deep_link {
 namespace {
@@ -57,7 +57,7 @@ void leave_stale_socket(const fs::path& path) {
 
 class InstanceChannelTest : public ::testing::Test {
  protected:
-  app::test::TempDir temp;
+  testing::TempDir temp;
   fs::path socket = temp.path() / "run" / "deep-link.sock";
   Received received;
 };
@@ -152,7 +152,7 @@ TEST_F(InstanceChannelTest, RemovesItsSocketWhenItStops) {
 }
 
 TEST(InstanceChannelPath, PrefersTheRuntimeFolder) {
-  app::test::EnvGuard env;
+  testing::EnvGuard env;
   env.set("XDG_RUNTIME_DIR", "/run/user/1000");
   EXPECT_EQ(default_socket_path().value_or(""), "/run/user/1000/quorvex/deep-link.sock");
   env.set("XDG_RUNTIME_DIR", std::nullopt);

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/temp_dir.h"
 #include "support/files.h"
+#include "testing/temp_dir.h"
 
 namespace quorvex::plugins::store {
 namespace {
@@ -19,7 +19,7 @@ class KeyValueStoreTest : public ::testing::Test {
   }
   std::string file_text() const { return read_text_file(file).value_or("<missing>"); }
 
-  app::test::TempDir temp;
+  testing::TempDir temp;
   fs::path file = temp.path() / "nested" / "gateway.json";
 };
 

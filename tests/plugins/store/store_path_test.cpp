@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace quorvex::plugins::store {
 namespace {
 namespace fs = std::filesystem;
 
 TEST(StorePath, KeepsNamesInsideTheDataFolder) {
-  app::test::TempDir temp;
+  testing::TempDir temp;
   struct Case {
     const char* name;
     const char* expected;  // relative to the folder
@@ -29,7 +29,7 @@ TEST(StorePath, KeepsNamesInsideTheDataFolder) {
 }
 
 TEST(StorePath, RefusesNamesThatLeaveTheDataFolder) {
-  app::test::TempDir temp;
+  testing::TempDir temp;
   fs::create_directories(temp.path() / "data");
   fs::create_directories(temp.path() / "outside");
   fs::create_symlink(temp.path() / "outside", temp.path() / "data" / "escape");

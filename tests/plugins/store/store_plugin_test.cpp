@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/temp_dir.h"
-#include "support/files.h"
 #include "plugins/plugin_call.h"
 #include "plugins/plugins.h"
+#include "support/files.h"
+#include "testing/temp_dir.h"
 
 namespace quorvex::plugins {
 namespace {
@@ -25,7 +25,7 @@ class StorePluginTest : public ::testing::Test {
     return outcome.error();
   }
 
-  app::test::TempDir temp;
+  testing::TempDir temp;
   std::unique_ptr<shell::Plugin> plugin = make_store_plugin_in(temp.path());
 };
 

@@ -4,14 +4,14 @@
 
 #include <future>
 
-#include "app/temp_dir.h"
 #include "platform/headless/headless_backend.h"
-#include "support/files.h"
 #include "plugins/plugin_call.h"
 #include "plugins/plugins.h"
 #include "plugins/updater/minisign_signer.h"
 #include "shell/app.h"
+#include "support/files.h"
 #include "testing/local_http_server.h"
+#include "testing/temp_dir.h"
 
 namespace quorvex::plugins {
 namespace {
@@ -64,7 +64,7 @@ class UpdaterPluginTest : public ::testing::Test {
 
   std::string executable_content() const { return read_text_file(executable).value_or("?"); }
 
-  app::test::TempDir temp;
+  testing::TempDir temp;
   fs::path executable;
   updater::test::MinisignSigner signer;
   LocalHttpServer server;  // last: it stops before what its routes use goes away

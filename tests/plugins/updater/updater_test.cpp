@@ -5,11 +5,11 @@
 
 #include <fstream>
 
-#include "app/temp_dir.h"
-#include "support/files.h"
 #include "plugins/updater/minisign.h"
 #include "plugins/updater/minisign_signer.h"
+#include "support/files.h"
 #include "testing/local_http_server.h"
+#include "testing/temp_dir.h"
 
 namespace quorvex::plugins::updater {
 namespace {
@@ -72,7 +72,7 @@ class UpdaterTest : public ::testing::Test {
     return "http://127.0.0.1:" + std::to_string(quorvex::testing::unused_local_port()) + kUpdatePath;
   }
 
-  app::test::TempDir temp;
+  testing::TempDir temp;
   fs::path executable;
   MinisignSigner signer;
   LocalHttpServer server;  // last: it stops before what its routes use goes away
