@@ -5,6 +5,12 @@
 //
 //   runtime.spawn([]() -> Task<void> { co_await ...; });
 //   auto text = co_await runtime.run_blocking([] { return read_file(p); });
+//
+// GCC 12 destroys some temporaries inside a co_await expression twice: a
+// lambda that captures by value, or an object made with Type{...}. Name such
+// values first and move them in:
+//   auto job = [owner = shared] { return owner->load(); };
+//   auto value = co_await runtime.run_blocking(std::move(job));
 
 #include <cstddef>
 #include <exception>
