@@ -1,6 +1,5 @@
 #include "config/app_context.h"
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -8,6 +7,7 @@
 
 #include "config/embedded_assets.h"
 #include "config/updater_key.h"
+#include "testing/env_guard.h"
 
 namespace quorvex::config {
 namespace {
@@ -18,15 +18,11 @@ constexpr const char* kUpdateVariable = "QUORVEX_UPDATE_ENDPOINT";
 class UpdateEndpointOverride {
  public:
   explicit UpdateEndpointOverride(const char* value) {
-    if (const char* old = std::getenv(kUpdateVariable)) saved_ = old;
-    if (value) ::setenv(kUpdateVariable, value, 1); else ::unsetenv(kUpdateVariable);
-  }
-  ~UpdateEndpointOverride() {
-    if (saved_) ::setenv(kUpdateVariable, saved_->c_str(), 1); else ::unsetenv(kUpdateVariable);
+    env_.set(kUpdateVariable, value ? std::optional<std::string>(value) : std::nullopt);
   }
 
  private:
-  std::optional<std::string> saved_;
+  testing::EnvGuard env_;
 };
 
 AppContext built() {

@@ -12,22 +12,17 @@
 
 #include <brotli/decode.h>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
 
 #include "testing/child_process.h"
+#include "testing/file_text.h"
+#include "testing/script_hash.h"
 
 namespace quorvex::config {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return std::move(buffer).str();
-}
+using testing::read_text;
+using testing::script_hash;
 
 void write_file(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
@@ -62,14 +57,6 @@ std::string unbrotli(const std::string& stream, std::size_t size) {
             BROTLI_DECODER_RESULT_SUCCESS);
   out.resize(decoded);
   return out;
-}
-
-std::string script_hash(const std::string& bytes) {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-  unsigned char encoded[64];
-  int length = EVP_EncodeBlock(encoded, digest, SHA256_DIGEST_LENGTH);
-  return "'sha256-" + std::string(reinterpret_cast<char*>(encoded), static_cast<std::size_t>(length)) + "'";
 }
 
 struct Table {
@@ -138,7 +125,7 @@ class EmbedAssetsToolTest : public ::testing::Test {
 TEST_F(EmbedAssetsToolTest, AMissingFolderGivesAnEmptyTable) {
   auto result = run(folder_ / "no-dist");
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  std::string source = read_file(output());
+  std::string source = read_text(output());
   EXPECT_NE(source.find("embedded_assets() { return {}; }"), std::string::npos);
   EXPECT_NE(source.find("embedded_script_hashes() { return {}; }"), std::string::npos);
 }
@@ -161,7 +148,7 @@ TEST_F(EmbedAssetsToolTest, EveryFileBecomesOneSortedEntryWithItsBytes) {
 
   auto result = run(dist);
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  Table table = read_table(read_file(output()));
+  Table table = read_table(read_text(output()));
 
   std::vector<std::string> expected_keys;
   for (const auto& entry : files) expected_keys.push_back(entry.first);  // std::map: byte order

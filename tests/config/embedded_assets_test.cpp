@@ -10,30 +10,18 @@
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
+
+#include "testing/file_text.h"
+#include "testing/script_hash.h"
 
 namespace quorvex::config {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_text;
+using testing::script_hash;
 
 const fs::path kDist = fs::path(QUORVEX_SOURCE_DIR) / "frontend" / "dist";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return std::move(buffer).str();
-}
-
-std::string script_hash(const std::string& bytes) {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-  unsigned char encoded[64];
-  int length = EVP_EncodeBlock(encoded, digest, SHA256_DIGEST_LENGTH);
-  return "'sha256-" + std::string(reinterpret_cast<char*>(encoded), static_cast<std::size_t>(length)) + "'";
-}
 
 std::string brotli(const std::string& bytes) {
   std::string out(BrotliEncoderMaxCompressedSize(bytes.size()) + 16, '\0');
@@ -57,7 +45,7 @@ class RealAssetTable : public ::testing::Test {
 TEST_F(RealAssetTable, IndexPageIsServedByteForByte) {
   auto page = read_asset("/index.html");
   ASSERT_TRUE(page.has_value());
-  EXPECT_EQ(*page, read_file(kDist / "index.html"));
+  EXPECT_EQ(*page, read_text(kDist / "index.html"));
   EXPECT_NE(page->find("<div id=\"root\"></div>"), std::string::npos);
 }
 
@@ -69,7 +57,7 @@ TEST_F(RealAssetTable, EveryFileOfTheFolderIsInTheTableWithItsBytes) {
     on_disk.insert(key);
     auto bytes = read_asset(key);
     ASSERT_TRUE(bytes.has_value()) << key;
-    EXPECT_EQ(*bytes, read_file(entry.path())) << key;
+    EXPECT_EQ(*bytes, read_text(entry.path())) << key;
   }
   std::set<std::string> in_table;
   for (const EmbeddedAsset& asset : embedded_assets()) in_table.insert(std::string(asset.path));
@@ -114,7 +102,7 @@ TEST_F(RealAssetTable, LookupIsExact) {
 
 TEST_F(RealAssetTable, PageLookupServesTheShellForTheRootAndIgnoresQueries) {
   auto lookup = page_asset_lookup();
-  const std::string shell = read_file(kDist / "index.html");
+  const std::string shell = read_text(kDist / "index.html");
   for (const char* path : {"/", "", "/?tunnel=1", "/#top", "/index.html", "/index.html?x=1#y", "index.html"}) {
     auto page = lookup(path);
     ASSERT_TRUE(page.has_value()) << path;
