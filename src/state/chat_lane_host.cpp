@@ -1,6 +1,6 @@
 #include "state/chat_lane_host.h"
 
-#include "app/utf8_text.h"
+#include "support/text.h"
 #include "state/chat_lane_persist.h"
 
 namespace quorvex::state {
@@ -24,7 +24,7 @@ shell::App* ChatLaneHost::lane_app_handle() const {
 WindowLayout ChatLaneHost::window_layout(const std::string& label) const {
   auto layouts = lanes_->layouts.lock();
   if (!layouts.ok()) return WindowLayout::Classic;
-  const auto it = (*layouts)->find(app::trim(label));
+  const auto it = (*layouts)->find(trimmed(label));
   return it == (*layouts)->end() ? WindowLayout::Classic : it->second;
 }
 

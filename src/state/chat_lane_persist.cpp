@@ -5,14 +5,14 @@
 #include <sstream>
 
 #include "app/data_dirs.h"
-#include "app/utf8_text.h"
+#include "support/text.h"
 
 namespace quorvex::state {
 namespace {
 
 constexpr std::size_t kMaxColumns = 3;
 
-bool is_blank(const std::string& text) { return app::trim_view(text).empty(); }
+bool is_blank(const std::string& text) { return trim_white_space(text).empty(); }
 
 // Fields of a record given as an object (by key) or as an array (by position).
 class RecordFields {
@@ -100,7 +100,7 @@ Result<WindowLayout> read_layout(const Json& value) {
 std::vector<std::string> normalize_column_chats(const std::vector<std::string>& ids) {
   std::vector<std::string> out;
   for (const auto& id : ids) {
-    std::string trimmed = app::trim(id);
+    std::string trimmed = quorvex::trimmed(id);
     if (trimmed.empty() || std::find(out.begin(), out.end(), trimmed) != out.end()) continue;
     out.push_back(std::move(trimmed));
     if (out.size() == kMaxColumns) break;
@@ -154,7 +154,7 @@ Result<PersistedLanes> parse_persisted_lanes(std::string_view text) {
     if (!ids.ok()) return Err(ids.error());
     std::set<std::string> chats;
     for (const auto& id : *ids) {
-      std::string trimmed = app::trim(id);
+      std::string trimmed = quorvex::trimmed(id);
       if (!trimmed.empty()) chats.insert(std::move(trimmed));
     }
     if (is_blank(label) || chats.empty()) {

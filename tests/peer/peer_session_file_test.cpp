@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "../app/env_guard.h"
-#include "../app/temp_dir.h"
+#include "testing/env_guard.h"
+#include "testing/temp_dir.h"
 #include "state/peer_controller.h"
 #include "testing/file_text.h"
 

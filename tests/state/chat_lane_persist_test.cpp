@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "../app/env_guard.h"
-#include "../app/temp_dir.h"
+#include "testing/env_guard.h"
+#include "testing/temp_dir.h"
 
 namespace quorvex::state {
 namespace {
@@ -98,8 +98,8 @@ TEST(ChatLanePersist, MinimalFilesRead) {
 }
 
 TEST(ChatLanePersist, LoadUsesTheDataFolderAndFallsBackToEmpty) {
-  app::test::TempDir dir;
-  app::test::EnvGuard env;
+  testing::TempDir dir;
+  testing::EnvGuard env;
   env.set("APPDATA", std::nullopt);
   env.set("LOCALAPPDATA", std::nullopt);
   env.set("XDG_DATA_HOME", dir.path().string());

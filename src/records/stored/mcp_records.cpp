@@ -1,7 +1,7 @@
 #include "records/stored/mcp_records.h"
 
 #include "records/record_json.h"
-#include "commands/white_space.h"
+#include "support/text.h"
 
 namespace quorvex::records::stored {
 
@@ -78,7 +78,7 @@ std::vector<McpServerPayload> collect_turn_mcp_servers(const Json& turn_settings
   if (list == nullptr || !list->is_array()) return servers;
   for (const auto& entry : *list) {
     auto server = read_mcp_server_payload(entry, origin);
-    if (!server.ok() || commands::trim_white_space(server->id).empty()) continue;
+    if (!server.ok() || trim_white_space(server->id).empty()) continue;
     servers.push_back(std::move(*server));
   }
   return servers;
