@@ -63,7 +63,7 @@ struct CommandArgs {
 
   constexpr CommandArgs() = default;
   constexpr CommandArgs(std::string_view name, std::initializer_list<ArgSpec> list) : command(name) {
-    for (const ArgSpec& spec : list) specs[count++] = spec;
+    for (const ArgSpec& arg : list) specs[count++] = arg;
   }
 
   std::span<const ArgSpec> args() const { return {specs.data(), count}; }

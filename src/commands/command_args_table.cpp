@@ -252,8 +252,8 @@ std::span<const CommandArgs> command_arg_rows() { return kRows; }
 const CommandArgs& command_args(std::size_t index) { return kRowsByIndex[index]; }
 
 Status read_args(const shell::InvokeCall& call, std::span<const ArgSpec> specs) {
-  for (const ArgSpec& spec : specs) {
-    if (Status read = spec.check(call, spec.key); !read.ok()) return read;
+  for (const ArgSpec& arg : specs) {
+    if (Status read = arg.check(call, arg.key); !read.ok()) return read;
   }
   return {};
 }

@@ -26,11 +26,11 @@ TEST(CommandArgs, EveryCommandHasItsRow) {
     const CommandArgs& row = command_args(i);
     EXPECT_EQ(row.command, kCommandTable[i].name);
     std::set<std::string_view> keys;
-    for (const ArgSpec& spec : row.args()) {
-      EXPECT_FALSE(spec.key.empty()) << row.command;
-      EXPECT_FALSE(spec.type.empty()) << row.command;
-      EXPECT_NE(spec.check, nullptr) << row.command;
-      EXPECT_TRUE(keys.insert(spec.key).second) << row.command << " repeats " << spec.key;
+    for (const ArgSpec& arg : row.args()) {
+      EXPECT_FALSE(arg.key.empty()) << row.command;
+      EXPECT_FALSE(arg.type.empty()) << row.command;
+      EXPECT_NE(arg.check, nullptr) << row.command;
+      EXPECT_TRUE(keys.insert(arg.key).second) << row.command << " repeats " << arg.key;
     }
   }
 }
@@ -58,8 +58,8 @@ TEST(CommandArgs, RowsFollowTheListedKeys) {
     const auto index = find_command_index(c.command);
     ASSERT_TRUE(index) << c.command;
     std::vector<std::string> keys;
-    for (const ArgSpec& spec : command_args(*index).args()) {
-      keys.push_back(std::string(spec.key) + ":" + std::string(spec.type) + (spec.optional ? "?" : ""));
+    for (const ArgSpec& arg : command_args(*index).args()) {
+      keys.push_back(std::string(arg.key) + ":" + std::string(arg.type) + (arg.optional ? "?" : ""));
     }
     EXPECT_EQ(keys, c.keys) << c.command;
   }
