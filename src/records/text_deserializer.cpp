@@ -8,6 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include "support/text.h"
+
 namespace quorvex::records {
 namespace {
 
@@ -33,57 +35,6 @@ constexpr std::string_view kUnexpectedEndOfHexEscape = "unexpected end of hex es
 constexpr std::string_view kRecursionLimit = "recursion limit exceeded";
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
-void append_utf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-// Whether bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
-bool valid_utf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto b0 = static_cast<unsigned char>(bytes[i]);
-    if (b0 < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length;
-    unsigned cp;
-    unsigned min;
-    if ((b0 & 0xE0) == 0xC0) {
-      length = 2, cp = b0 & 0x1Fu, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-      length = 3, cp = b0 & 0x0Fu, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-      length = 4, cp = b0 & 0x07u, min = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + length > bytes.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto b = static_cast<unsigned char>(bytes[i + k]);
-      if ((b & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (b & 0x3Fu);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
 
 Json json_of(const Number& number) {
   switch (number.kind) {
@@ -398,7 +349,7 @@ ReadStatus TextDeserializer::parse_string(std::string* out) {
       // Pieces end at ASCII bytes, so a character never straddles two of them; escapes only add
       // well-formed characters. The check of the whole text is reported after its closing quote.
       const std::string_view piece = text_.substr(start, index_ - start);
-      if (!valid_utf8(piece)) well_formed = false;
+      if (!is_valid_utf8(piece)) well_formed = false;
       out->append(piece);
     }
     const char c = text_[index_++];

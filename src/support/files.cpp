@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "support/text.h"
 #include "support/uuid.h"
 
 namespace quorvex {
@@ -61,37 +62,6 @@ int fill_and_close(Fd& fd, std::string_view bytes, std::optional<fs::perms> mode
   return fd.close();
 }
 
-bool valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    std::uint32_t min = 0;
-    std::uint32_t code = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      length = 2, min = 0x80, code = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      length = 3, min = 0x800, code = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      length = 4, min = 0x10000, code = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
-
 void sync_folder(const fs::path& folder) {
   // Makes the rename itself durable; a failure here loses nothing that was
   // not already in flight, so it is not reported.
@@ -117,7 +87,7 @@ Result<std::string> read_text_file(const fs::path& file) {
     if (got == 0) break;
     content.append(buffer, static_cast<std::size_t>(got));
   }
-  if (!valid_utf8(content)) return Err("stream did not contain valid UTF-8");
+  if (!is_valid_utf8(content)) return Err("stream did not contain valid UTF-8");
   return content;
 }
 

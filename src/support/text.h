@@ -17,6 +17,9 @@ inline std::string trimmed(std::string_view text) { return std::string(trim_whit
 // values beyond U+10FFFF).
 bool is_valid_utf8(std::string_view text);
 
+// Appends the UTF-8 encoding of a code point (U+0000 to U+10FFFF).
+void append_utf8(std::string& out, char32_t code_point);
+
 // The text with every ill-formed byte replaced by U+FFFD.
 std::string to_valid_utf8(std::string_view text);
 
