@@ -1,0 +1,70 @@
+#pragma once
+// Chat-completions request bodies and their adaptation to the model and the
+// endpoint.
+//
+// `openrouter_dialect` is true for OpenRouter and the house endpoint (callers
+// compute it as uses_house_endpoint of the endpoint setting, per attempt):
+// such bodies carry the routing object, the session id and the Anthropic
+// reasoning defaults, and the model id goes through map_house_model_id. Any
+// other endpoint gets a plain body. Every object keeps its keys sorted.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "llm/provider_chat_message.h"
+#include "support/json.h"
+
+namespace quorvex::llm {
+
+inline constexpr std::uint32_t kAnthropicDefaultMaxTokens = 32000;
+inline constexpr std::string_view kForcedToolDescription = "Emit the result. No commentary.";
+
+// Streaming body of chat turns and side agents. An empty tools list writes
+// neither "tools" nor "tool_choice"; otherwise tool_choice defaults to "auto".
+Json build_agent_chat_request_body(std::string_view model_id, std::span<const ProviderChatMessage> messages,
+                                   std::span<const Json> tools, double temperature,
+                                   const std::optional<Json>& tool_choice,
+                                   const std::optional<Json>& provider_preferences,
+                                   std::string_view session_id, bool openrouter_dialect);
+
+// Streaming body of a Roduzazed wake: "tools" always (even empty), tool_choice
+// "required".
+Json build_wake_chat_request_body(std::string_view model_id, std::span<const ProviderChatMessage> messages,
+                                  std::span<const Json> tools, double temperature, std::string_view session_id,
+                                  bool openrouter_dialect);
+
+// Body of a structured side call that forces the one function tool `tool_name`
+// with `parameters` as its schema.
+Json build_tool_call_request_body(std::string_view model_id, std::span<const ProviderChatMessage> messages,
+                                  std::string_view tool_name, const Json& parameters, double temperature,
+                                  std::string_view session_id, bool openrouter_dialect, bool stream);
+
+// Non-streaming body of a one-shot call; "max_tokens" only when given.
+Json build_one_shot_request_body(std::string_view model_id, std::span<const ProviderChatMessage> messages,
+                                 double temperature, std::optional<std::uint32_t> max_tokens,
+                                 std::string_view session_id, bool openrouter_dialect);
+
+// The finishing step of every body (also called on bodies built elsewhere).
+Json apply_model_request_options(Json body, std::string_view session_id,
+                                 const std::optional<Json>& provider_preferences, bool openrouter_dialect);
+
+// OpenRouter's provider routing object for the preferences and model id.
+Json apply_openrouter_provider_options(const std::optional<Json>& provider_preferences,
+                                       std::string_view model_id);
+
+// The id sent to OpenRouter / the house endpoint for a selected model id
+// (trimmed; exact table match, else passed through).
+std::string map_house_model_id(std::string_view model_id);
+
+// The "model" value of a body: mapped on the OpenRouter dialect, else trimmed.
+std::string request_model_id(std::string_view model_id, bool openrouter_dialect);
+
+// Removes "tool_choice" for DeepSeek and Qwen models.
+Json drop_tool_choice_for_model(Json body);
+// Removes the OpenRouter-only keys and flattens text-only content arrays.
+Json strip_openrouter_fields(Json body);
+
+}  // namespace quorvex::llm
