@@ -9,6 +9,10 @@
 #include "support/json.h"
 #include "support/result.h"
 
+namespace quorvex::records {
+struct HostTurnLlmOverlay;
+}
+
 namespace quorvex::llm {
 
 struct ProviderSettings {
@@ -27,5 +31,55 @@ struct RoduzazedLlmSettings {
   std::string byok_key;
   std::optional<std::string> base_url;
 };
+
+// Addresses of the outside services the client knows by name. Defaults are the public ones; each
+// can be moved (tests point them at 127.0.0.1) through its environment variable, read once.
+struct ProviderEndpoints {
+  static constexpr std::string_view kDefaultOpenRouterUrl = "https://openrouter.ai/api/v1/chat/completions";
+  static constexpr std::string_view kDefaultHouseBaseUrl = "https://quorvex.app/api/house/v1";
+  // No provider's listing is completed from owner catalogues unless a host is configured.
+  static constexpr std::string_view kDefaultOwnerCatalogHost = "";
+
+  std::string openrouter_chat_completions_url{kDefaultOpenRouterUrl};  // QUORVEX_OPENROUTER_URL
+  std::string house_base_url{kDefaultHouseBaseUrl};                    // QUORVEX_HOUSE_BASE_URL
+  std::string owner_catalog_host{kDefaultOwnerCatalogHost};            // QUORVEX_OWNER_CATALOG_HOST
+};
+
+// The process's endpoints: the defaults with the environment's overrides, read on first use.
+const ProviderEndpoints& provider_endpoints();
+// The same reading, uncached (for tests of the environment overrides).
+ProviderEndpoints read_provider_endpoints_from_env();
+
+inline constexpr std::string_view kHouseEndpointMarker = "/api/house/";
+inline constexpr std::string_view kChatCompletionsSuffix = "/chat/completions";
+
+// {"ignore": ["coreweave"]}
+Json default_provider_preferences();
+
+// "Roduzazed requires a selected model." / "Roduzazed requires an OpenRouter API key."
+Status validate_roduzazed_llm_settings(const RoduzazedLlmSettings& settings);
+ProviderSettings resolve_roduzazed_provider(const RoduzazedLlmSettings& settings);
+
+// Contains "/api/house/" (ASCII case-insensitive); false for none or blank.
+bool is_house_endpoint(std::optional<std::string_view> url);
+bool is_house_base_url(std::optional<std::string_view> url);
+// True for OpenRouter (no endpoint), a blank endpoint and the house endpoint; false for a custom one.
+bool uses_house_endpoint(std::optional<std::string_view> endpoint);
+
+// Trimmed, trailing "/" removed, "/chat/completions" appended unless already there; none when blank.
+std::optional<std::string> chat_completions_url(std::string_view base_url);
+std::optional<std::string> optional_chat_completions_url(std::optional<std::string_view> endpoint);
+// Where a call goes: the endpoint's chat-completions URL, else OpenRouter's.
+std::string request_url_for_endpoint(std::optional<std::string_view> endpoint);
+
+// The URL's host is localhost, 127.0.0.1, 0.0.0.0 or ::1.
+bool is_local_endpoint(std::optional<std::string_view> url);
+
+// How long an endpoint may take to start its response: 60 s local, 25 s house, 20 s otherwise.
+std::chrono::seconds provider_start_timeout_secs(std::optional<std::string_view> endpoint);
+
+// After a house credit or key error: moves the turn's settings to the user's own OpenRouter key
+// when there is one and the turn was on the house endpoint. Returns whether it did.
+bool prefer_own_openrouter_key(records::HostTurnLlmOverlay& overlay);
 
 }  // namespace quorvex::llm

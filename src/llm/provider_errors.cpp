@@ -1,0 +1,134 @@
+#include "llm/provider_errors.h"
+
+#include <array>
+#include <utility>
+
+namespace quorvex::llm {
+namespace {
+
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+constexpr std::pair<int, std::string_view> kReasonPhrases[] = {
+    {100, "Continue"},
+    {101, "Switching Protocols"},
+    {102, "Processing"},
+    {200, "OK"},
+    {201, "Created"},
+    {202, "Accepted"},
+    {203, "Non-Authoritative Information"},
+    {204, "No Content"},
+    {205, "Reset Content"},
+    {206, "Partial Content"},
+    {207, "Multi-Status"},
+    {208, "Already Reported"},
+    {226, "IM Used"},
+    {300, "Multiple Choices"},
+    {301, "Moved Permanently"},
+    {302, "Found"},
+    {303, "See Other"},
+    {304, "Not Modified"},
+    {305, "Use Proxy"},
+    {307, "Temporary Redirect"},
+    {308, "Permanent Redirect"},
+    {400, "Bad Request"},
+    {401, "Unauthorized"},
+    {402, "Payment Required"},
+    {403, "Forbidden"},
+    {404, "Not Found"},
+    {405, "Method Not Allowed"},
+    {406, "Not Acceptable"},
+    {407, "Proxy Authentication Required"},
+    {408, "Request Timeout"},
+    {409, "Conflict"},
+    {410, "Gone"},
+    {411, "Length Required"},
+    {412, "Precondition Failed"},
+    {413, "Payload Too Large"},
+    {414, "URI Too Long"},
+    {415, "Unsupported Media Type"},
+    {416, "Range Not Satisfiable"},
+    {417, "Expectation Failed"},
+    {418, "I'm a teapot"},
+    {421, "Misdirected Request"},
+    {422, "Unprocessable Entity"},
+    {423, "Locked"},
+    {424, "Failed Dependency"},
+    {426, "Upgrade Required"},
+    {428, "Precondition Required"},
+    {429, "Too Many Requests"},
+    {431, "Request Header Fields Too Large"},
+    {451, "Unavailable For Legal Reasons"},
+    {500, "Internal Server Error"},
+    {501, "Not Implemented"},
+    {502, "Bad Gateway"},
+    {503, "Service Unavailable"},
+    {504, "Gateway Timeout"},
+    {505, "HTTP Version Not Supported"},
+    {506, "Variant Also Negotiates"},
+    {507, "Insufficient Storage"},
+    {508, "Loop Detected"},
+    {510, "Not Extended"},
+    {511, "Network Authentication Required"},
+};
+
+}  // namespace
+
+std::string_view provider_label(std::optional<std::string_view> endpoint) {
+  return endpoint ? kEndpointLabel : kOpenRouterLabel;
+}
+
+std::string_view http_reason_phrase(int status) {
+  for (const auto& [code, phrase] : kReasonPhrases) {
+    if (code == status) return phrase;
+  }
+  return "<unknown status code>";
+}
+
+std::string describe_provider_http_status(std::string_view label, std::uint16_t status, std::string_view body) {
+  if (status == 404) return std::string(kNoEndpointsPrefix) + std::string(label);
+  if (status == 402) {
+    std::string text = std::string(kCreditsRequiredPrefix) + std::string(label);
+    if (contains(body, "house_credits_empty")) text += ":house_credits_empty";
+    return text;
+  }
+  std::string text(label);
+  text += " error (";
+  text += std::to_string(status);
+  text += ' ';
+  text += http_reason_phrase(status);
+  text += "): ";
+  text += body;
+  return text;
+}
+
+std::string describe_provider_request_error(ProviderRequestErrorKind kind, std::string_view client_text) {
+  std::string_view prefix = kProviderHttpPrefix;
+  switch (kind) {
+    case ProviderRequestErrorKind::Body: prefix = kProviderBodyPrefix; break;
+    case ProviderRequestErrorKind::Timeout: prefix = kProviderTimeoutPrefix; break;
+    case ProviderRequestErrorKind::Connect: prefix = kProviderConnectPrefix; break;
+    case ProviderRequestErrorKind::Other: break;
+  }
+  return std::string(prefix) + std::string(client_text);
+}
+
+bool is_non_retryable_provider_error(std::string_view error) {
+  if (starts_with(error, kCreditsRequiredPrefix) || starts_with(error, kNoEndpointsPrefix)) return true;
+  static constexpr std::array<std::string_view, 10> kFinal = {
+      "house_credits_empty", "house_key_missing", "error (400 ", "error (401 ", "error (402 ",
+      "error (403 ",         "error (404 ",       "error (409 ", "error (413 ", "error (422 ",
+  };
+  for (std::string_view part : kFinal) {
+    if (contains(error, part)) return true;
+  }
+  return false;
+}
+
+bool is_house_credits_error(std::string_view error) {
+  // A 503 is a passing outage of the house endpoint: it must not move billing to the user's own key.
+  return contains(error, "house_credits_empty") || contains(error, "house_key_missing") ||
+         (contains(error, kCreditsRequiredPrefix) && contains(error, ":house")) || contains(error, "error (402 ");
+}
+
+}  // namespace quorvex::llm

@@ -1,0 +1,52 @@
+#pragma once
+// The error texts of failed model calls and the two tests callers run on them.
+//
+// Machine-readable failures start with a "vantor.<class>:" prefix; the user sees the text as it is.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvex::llm {
+
+inline constexpr std::string_view kCreditsRequiredPrefix = "vantor.credits_required:";
+inline constexpr std::string_view kNoEndpointsPrefix = "vantor.no_endpoints:";
+inline constexpr std::string_view kProviderBodyPrefix = "vantor.provider_body:";
+inline constexpr std::string_view kProviderTimeoutPrefix = "vantor.provider_timeout:";
+inline constexpr std::string_view kProviderConnectPrefix = "vantor.provider_connect:";
+inline constexpr std::string_view kProviderHttpPrefix = "vantor.provider_http:";
+inline constexpr std::string_view kProviderStartTimeoutPrefix = "vantor.provider_start_timeout:";
+inline constexpr std::string_view kStreamIdleTimeoutPrefix = "vantor.stream_idle_timeout:";
+inline constexpr std::string_view kStreamTruncatedPrefix = "vantor.stream_truncated:";
+
+inline constexpr std::string_view kOpenRouterLabel = "OpenRouter";
+inline constexpr std::string_view kEndpointLabel = "OpenAI-compatible endpoint";
+
+// "OpenRouter" without an endpoint, "OpenAI-compatible endpoint" with one.
+std::string_view provider_label(std::optional<std::string_view> endpoint);
+
+// The standard reason phrase of an HTTP status ("Too Many Requests"), or "<unknown status code>".
+std::string_view http_reason_phrase(int status);
+
+// 404: "vantor.no_endpoints:<label>"; 402: "vantor.credits_required:<label>" (plus
+// ":house_credits_empty" when the body says so); else "<label> error (<code> <phrase>): <body>".
+std::string describe_provider_http_status(std::string_view label, std::uint16_t status, std::string_view body);
+
+// The class of an HTTP client failure, in the order the classes are tested.
+enum class ProviderRequestErrorKind {
+  Body,     // reading or decoding the response body
+  Timeout,  // a time-out anywhere in the failure's causes
+  Connect,  // connecting or sending the request
+  Other,
+};
+
+// The class prefix followed by the client's own description of the failure.
+std::string describe_provider_request_error(ProviderRequestErrorKind kind, std::string_view client_text);
+
+// Credits, missing endpoints, house key errors and the final 4xx statuses: retrying cannot help.
+bool is_non_retryable_provider_error(std::string_view error);
+// The house endpoint ran out of credits or has no key for the request (never a passing outage).
+bool is_house_credits_error(std::string_view error);
+
+}  // namespace quorvex::llm

@@ -1,0 +1,141 @@
+#include "llm/provider_settings.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "records/host_turn_records.h"
+#include "support/text.h"
+
+namespace quorvex::llm {
+namespace {
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool ends_with(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+std::string_view trim_trailing_slashes(std::string_view text) {
+  while (!text.empty() && text.back() == '/') text.remove_suffix(1);
+  return text;
+}
+
+bool is_blank(std::optional<std::string_view> text) { return !text || trim_white_space(*text).empty(); }
+
+void override_from_env(std::string& field, const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return;
+  std::string text = trimmed(value);
+  if (!text.empty()) field = std::move(text);
+}
+
+}  // namespace
+
+ProviderEndpoints read_provider_endpoints_from_env() {
+  ProviderEndpoints endpoints;
+  override_from_env(endpoints.openrouter_chat_completions_url, "QUORVEX_OPENROUTER_URL");
+  override_from_env(endpoints.house_base_url, "QUORVEX_HOUSE_BASE_URL");
+  override_from_env(endpoints.owner_catalog_host, "QUORVEX_OWNER_CATALOG_HOST");
+  return endpoints;
+}
+
+const ProviderEndpoints& provider_endpoints() {
+  static const ProviderEndpoints endpoints = read_provider_endpoints_from_env();
+  return endpoints;
+}
+
+Json default_provider_preferences() { return Json{{"ignore", Json::array({"coreweave"})}}; }
+
+Status validate_roduzazed_llm_settings(const RoduzazedLlmSettings& settings) {
+  if (trim_white_space(settings.model).empty()) return Err("Roduzazed requires a selected model.");
+  if (!is_blank(settings.base_url) || !trim_white_space(settings.api_key).empty()) return {};
+  return Err("Roduzazed requires an OpenRouter API key.");
+}
+
+ProviderSettings resolve_roduzazed_provider(const RoduzazedLlmSettings& settings) {
+  ProviderSettings out;
+  out.api_key = settings.api_key;
+  out.model = settings.model;
+  out.byok_key = trimmed(settings.byok_key);
+  if (!is_blank(settings.base_url)) {
+    out.provider = "openai_compatible";
+    out.endpoint = trimmed(*settings.base_url);
+    if (is_house_endpoint(out.endpoint)) out.provider_preferences = default_provider_preferences();
+  } else {
+    out.provider = "openrouter";
+    out.provider_preferences = default_provider_preferences();
+  }
+  return out;
+}
+
+bool is_house_endpoint(std::optional<std::string_view> url) {
+  if (is_blank(url)) return false;
+  return ascii_lower(trim_white_space(*url)).find(kHouseEndpointMarker) != std::string::npos;
+}
+
+bool is_house_base_url(std::optional<std::string_view> url) { return is_house_endpoint(url); }
+
+bool uses_house_endpoint(std::optional<std::string_view> endpoint) {
+  if (!endpoint) return true;
+  if (!chat_completions_url(*endpoint)) return true;
+  return is_house_endpoint(endpoint);
+}
+
+std::optional<std::string> chat_completions_url(std::string_view base_url) {
+  const std::string_view base = trim_trailing_slashes(trim_white_space(base_url));
+  if (base.empty()) return std::nullopt;
+  if (ends_with(ascii_lower(base), kChatCompletionsSuffix)) return std::string(base);
+  return std::string(base) + std::string(kChatCompletionsSuffix);
+}
+
+std::optional<std::string> optional_chat_completions_url(std::optional<std::string_view> endpoint) {
+  if (!endpoint) return std::nullopt;
+  return chat_completions_url(*endpoint);
+}
+
+std::string request_url_for_endpoint(std::optional<std::string_view> endpoint) {
+  if (auto url = optional_chat_completions_url(endpoint)) return *url;
+  return provider_endpoints().openrouter_chat_completions_url;
+}
+
+bool is_local_endpoint(std::optional<std::string_view> url) {
+  if (is_blank(url)) return false;
+  const std::string text = ascii_lower(trim_white_space(*url));
+  std::string_view authority = text;
+  if (auto scheme = authority.find("://"); scheme != std::string_view::npos) {
+    authority.remove_prefix(scheme + 3);
+  }
+  authority = authority.substr(0, authority.find('/'));
+  std::string_view host;
+  if (!authority.empty() && authority.front() == '[') {
+    authority.remove_prefix(1);
+    host = authority.substr(0, authority.find(']'));
+  } else {
+    if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    host = authority.substr(0, authority.find(':'));
+  }
+  return host == "localhost" || host == "127.0.0.1" || host == "0.0.0.0" || host == "::1";
+}
+
+std::chrono::seconds provider_start_timeout_secs(std::optional<std::string_view> endpoint) {
+  if (is_local_endpoint(endpoint)) return std::chrono::seconds(60);
+  if (is_house_endpoint(endpoint)) return std::chrono::seconds(25);
+  return std::chrono::seconds(20);
+}
+
+bool prefer_own_openrouter_key(records::HostTurnLlmOverlay& overlay) {
+  const std::string byok = trimmed(overlay.byok_key.value_or(""));
+  if (byok.empty() || !overlay.endpoint || !is_house_base_url(*overlay.endpoint)) return false;
+  overlay.api_key = byok;
+  overlay.endpoint.reset();
+  overlay.provider = "openrouter";
+  return true;
+}
+
+}  // namespace quorvex::llm
