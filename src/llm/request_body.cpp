@@ -1,0 +1,265 @@
+#include "llm/request_body.h"
+
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "llm/message_serialisation.h"
+#include "llm/model_family.h"
+#include "support/text.h"
+
+namespace quorvex::llm {
+namespace {
+
+struct HouseModelEntry {
+  std::string_view selected;
+  std::string_view sent;
+};
+
+constexpr std::array<HouseModelEntry, 13> kHouseModels{{
+    {"qwen/qwen3.8-max", "qwen/qwen3.8-max-0902"},
+    {"stealth/ox-alpha", "z-ai/glm-5.3-flash"},
+    {"gemini-3.6-flash", "google/gemini-3.8-flash"},
+    {"gemini-3.7-flash", "google/gemini-3.8-flash"},
+    {"gemini-3.5-flash-lite", "google/gemini-3.8-flash"},
+    {"google/gemini-3.6-flash", "google/gemini-3.8-flash"},
+    {"google/gemini-3.7-flash", "google/gemini-3.8-flash"},
+    {"google/gemini-3.5-flash-lite", "google/gemini-3.8-flash"},
+    {"meta/muse-spark-1.2", "meta/muse-spark-1.3"},
+    {"meta/muse-spark-1.2-contributor", "meta/muse-spark-1.3-contributor"},
+    {"anthropic/claude-opus-5", "anthropic/claude-opus-5.5"},
+    {"anthropic/claude-sonnet-5", "anthropic/claude-sonnet-5.5"},
+    {"deepseek/deepseek-v4-pro", "deepseek/deepseek-v4-pro-0813"},
+}};
+
+constexpr std::string_view kAvoidedProvider = "coreweave";
+constexpr std::string_view kUnquantizedPrefix = "poolside/";
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool is_non_empty_array(const Json& object, std::string_view key) {
+  const auto it = object.find(key);
+  return it != object.end() && it->is_array() && !it->empty();
+}
+
+std::string body_model(const Json& body) {
+  const auto it = body.find("model");
+  if (it == body.end() || !it->is_string()) return {};
+  return it->get<std::string>();
+}
+
+bool is_positive_integer(const Json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>() > 0;
+  if (value.is_number_integer()) return value.get<std::int64_t>() > 0;
+  return false;
+}
+
+// Model, messages and temperature, the common start of every body. The
+// messages follow the selected id even when another id is sent.
+Json body_start(std::string_view model_id, std::span<const ProviderChatMessage> messages, double temperature,
+                bool openrouter_dialect) {
+  Json body = Json::object();
+  body["model"] = request_model_id(model_id, openrouter_dialect);
+  std::vector<Json> wire;
+  wire.reserve(messages.size());
+  chat_message_to_json(messages, is_anthropic_model(model_id), model_id, wire);
+  body["messages"] = std::move(wire);
+  body["temperature"] = finite_number(temperature);
+  return body;
+}
+
+void set_streaming(Json& body, bool stream) {
+  body["stream"] = stream;
+  if (stream) body["stream_options"] = Json{{"include_usage", true}};
+}
+
+Json tools_array(std::span<const Json> tools) {
+  Json array = Json::array();
+  for (const Json& tool : tools) array.push_back(tool);
+  return array;
+}
+
+// The texts of a content array, or nothing when it holds an image part.
+std::optional<std::string> flattened_text(const Json& parts) {
+  for (const Json& part : parts) {
+    if (part.is_object()) {
+      const auto type = part.find("type");
+      if (type != part.end() && type->is_string() && type->get_ref<const std::string&>() == "image_url") {
+        return std::nullopt;
+      }
+    }
+  }
+  std::string text;
+  bool first = true;
+  auto add = [&](const std::string& piece) {
+    if (piece.empty()) return;
+    if (!first) text += '\n';
+    text += piece;
+    first = false;
+  };
+  for (const Json& part : parts) {
+    if (part.is_string()) {
+      add(part.get_ref<const std::string&>());
+    } else if (part.is_object()) {
+      const auto inner = part.find("text");
+      if (inner != part.end() && inner->is_string()) add(inner->get_ref<const std::string&>());
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+Json build_agent_chat_request_body(std::string_view model_id, std::span<const ProviderChatMessage> messages,
+                                   std::span<const Json> tools, double temperature,
+                                   const std::optional<Json>& tool_choice,
+                                   const std::optional<Json>& provider_preferences,
+                                   std::string_view session_id, bool openrouter_dialect) {
+  Json body = body_start(model_id, messages, temperature, openrouter_dialect);
+  set_streaming(body, true);
+  if (!tools.empty()) {
+    body["tools"] = tools_array(tools);
+    body["tool_choice"] = tool_choice.value_or(Json("auto"));
+  }
+  return apply_model_request_options(std::move(body), session_id, provider_preferences, openrouter_dialect);
+}
+
+Json build_wake_chat_request_body(std::string_view model_id, std::span<const ProviderChatMessage> messages,
+                                  std::span<const Json> tools, double temperature, std::string_view session_id,
+                                  bool openrouter_dialect) {
+  Json body = body_start(model_id, messages, temperature, openrouter_dialect);
+  set_streaming(body, true);
+  body["tools"] = tools_array(tools);
+  body["tool_choice"] = "required";
+  return apply_model_request_options(std::move(body), session_id, std::nullopt, openrouter_dialect);
+}
+
+Json build_tool_call_request_body(std::string_view model_id, std::span<const ProviderChatMessage> messages,
+                                  std::string_view tool_name, const Json& parameters, double temperature,
+                                  std::string_view session_id, bool openrouter_dialect, bool stream) {
+  Json body = body_start(model_id, messages, temperature, openrouter_dialect);
+  set_streaming(body, stream);
+  const std::string name(tool_name);
+  body["tools"] = Json::array({Json{
+      {"type", "function"},
+      {"function",
+       Json{{"name", name}, {"description", std::string(kForcedToolDescription)}, {"parameters", parameters}}},
+  }});
+  body["tool_choice"] = Json{{"type", "function"}, {"function", Json{{"name", name}}}};
+  return apply_model_request_options(std::move(body), session_id, std::nullopt, openrouter_dialect);
+}
+
+Json build_one_shot_request_body(std::string_view model_id, std::span<const ProviderChatMessage> messages,
+                                 double temperature, std::optional<std::uint32_t> max_tokens,
+                                 std::string_view session_id, bool openrouter_dialect) {
+  Json body = Json::object();
+  body["model"] = request_model_id(model_id, openrouter_dialect);
+  body["messages"] = serialize_messages_for_model(messages, model_id);
+  body["stream"] = false;
+  body["temperature"] = finite_number(temperature);
+  if (max_tokens) body["max_tokens"] = *max_tokens;
+  return apply_model_request_options(std::move(body), session_id, std::nullopt, openrouter_dialect);
+}
+
+Json apply_model_request_options(Json body, std::string_view session_id,
+                                 const std::optional<Json>& provider_preferences, bool openrouter_dialect) {
+  const std::string_view session = trim_white_space(session_id);
+  if (!session.empty() && body.is_object()) body["session_id"] = std::string(session);
+  std::string model;
+  if (body.is_object()) {
+    model = body_model(body);
+    body["provider"] = apply_openrouter_provider_options(provider_preferences, model);
+  }
+  if (!openrouter_dialect) return strip_openrouter_fields(drop_tool_choice_for_model(std::move(body)));
+
+  if (is_anthropic_model(model) && body.is_object()) {
+    const auto reasoning = body.find("reasoning");
+    if (reasoning == body.end() || !reasoning->is_object() || reasoning->empty()) {
+      body["reasoning"] = Json{{"effort", "high"}};
+    }
+    const auto max_tokens = body.find("max_tokens");
+    if (max_tokens == body.end() || !is_positive_integer(*max_tokens)) {
+      body["max_tokens"] = kAnthropicDefaultMaxTokens;
+    }
+  }
+  return drop_tool_choice_for_model(std::move(body));
+}
+
+Json apply_openrouter_provider_options(const std::optional<Json>& provider_preferences,
+                                       std::string_view model_id) {
+  Json routing = Json::object();
+  if (provider_preferences && provider_preferences->is_object()) {
+    const Json& preferences = *provider_preferences;
+    if (is_non_empty_array(preferences, "only")) routing["only"] = preferences.at("only");
+    if (is_non_empty_array(preferences, "ignore")) routing["ignore"] = preferences.at("ignore");
+    const auto fallbacks = preferences.find("allow_fallbacks");
+    if (fallbacks != preferences.end() && *fallbacks == Json(false)) routing["allow_fallbacks"] = false;
+    const auto require = preferences.find("require_parameters");
+    if (require != preferences.end()) routing["require_parameters"] = *require;
+    const auto sort = preferences.find("sort");
+    if (sort != preferences.end() && sort->is_string() &&
+        (*sort == Json("throughput") || *sort == Json("latency"))) {
+      routing["sort"] = *sort;
+    }
+  }
+
+  Json ignore = routing.contains("ignore") ? routing["ignore"] : Json::array();
+  bool avoided = false;
+  for (const Json& entry : ignore) {
+    if (entry.is_string() && ascii_lower(entry.get_ref<const std::string&>()) == kAvoidedProvider) {
+      avoided = true;
+      break;
+    }
+  }
+  if (!avoided) ignore.push_back(std::string(kAvoidedProvider));
+  routing["ignore"] = std::move(ignore);
+
+  if (!ascii_lower(trim_white_space(model_id)).starts_with(kUnquantizedPrefix)) {
+    routing["quantizations"] = Json::array({"fp8", "fp16", "bf16", "fp32", "unknown"});
+  }
+  return routing;
+}
+
+std::string map_house_model_id(std::string_view model_id) {
+  const std::string_view id = trim_white_space(model_id);
+  for (const HouseModelEntry& entry : kHouseModels) {
+    if (entry.selected == id) return std::string(entry.sent);
+  }
+  return std::string(id);
+}
+
+std::string request_model_id(std::string_view model_id, bool openrouter_dialect) {
+  if (openrouter_dialect) return map_house_model_id(model_id);
+  return std::string(trim_white_space(model_id));
+}
+
+Json drop_tool_choice_for_model(Json body) {
+  if (!body.is_object()) return body;
+  const std::string model = body_model(body);
+  if (is_deepseek_model(model) || is_qwen_model(model)) body.erase("tool_choice");
+  return body;
+}
+
+Json strip_openrouter_fields(Json body) {
+  if (!body.is_object()) return body;
+  body.erase("provider");
+  body.erase("session_id");
+  body.erase("plugins");
+  const auto messages = body.find("messages");
+  if (messages == body.end() || !messages->is_array()) return body;
+  for (Json& message : *messages) {
+    if (!message.is_object()) continue;
+    const auto content = message.find("content");
+    if (content == message.end() || !content->is_array()) continue;
+    if (std::optional<std::string> text = flattened_text(*content)) *content = std::move(*text);
+  }
+  return body;
+}
+
+}  // namespace quorvex::llm
