@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <memory>
 #include <mutex>
@@ -34,17 +35,46 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
+using Clock = std::chrono::steady_clock;
+
 struct Transfer {
   const HttpRequest* request = nullptr;
+  CURL* curl = nullptr;
   HttpResponse response;
   std::size_t received = 0;
   bool too_large = false;
   bool sink_stopped = false;
+  bool head_refused = false;
+  bool head_complete = false;
+  bool saw_location = false;
+  bool cancelled = false;
+  bool timed_out_head = false;
+  bool timed_out_idle = false;
+  Clock::time_point last_activity;
 };
+
+// The final head is complete at the blank line that ends a header block of a
+// status of 200 or more that is not a redirect about to be followed.
+bool complete_head(Transfer& transfer) {
+  long status = 0;
+  curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200) return true;
+  if (transfer.request->follow_redirects && status >= 300 && status < 400 && transfer.saw_location) return true;
+  transfer.head_complete = true;
+  transfer.last_activity = Clock::now();
+  transfer.response.status = static_cast<int>(status);
+  if (transfer.request->on_head && !transfer.request->on_head(transfer.response)) {
+    transfer.head_refused = true;
+    return false;
+  }
+  return true;
+}
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const std::size_t length = size * count;
+  transfer->last_activity = Clock::now();
+  if (!transfer->head_complete && !complete_head(*transfer)) return 0;
   transfer->received += length;
   const std::size_t limit = transfer->request->max_body_bytes;
   if (limit != 0 && transfer->received > limit) {
@@ -70,12 +100,18 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     // A new response starts (after a redirect or an interim 1xx): keep only
     // the headers of the last one.
     transfer->response.headers.clear();
+    transfer->saw_location = false;
     return length;
+  }
+  if (trim(line).empty()) {
+    if (transfer->head_complete) return length;  // trailers end
+    return complete_head(*transfer) ? length : 0;
   }
   const auto colon = line.find(':');
   if (colon == std::string_view::npos) return length;
   transfer->response.headers.push_back(
       {std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
+  if (iequals(transfer->response.headers.back().name, "Location")) transfer->saw_location = true;
   return length;
 }
 
@@ -85,6 +121,104 @@ struct CurlDeleter {
 struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+HttpFailureKind classify(CURLcode code, bool head_complete) {
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+      return HttpFailureKind::timeout;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SEND_ERROR:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+      return HttpFailureKind::connect;
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_READ_ERROR:
+    case CURLE_WRITE_ERROR:
+    case CURLE_GOT_NOTHING:
+      return head_complete ? HttpFailureKind::body : HttpFailureKind::other;
+    default:
+      return HttpFailureKind::other;
+  }
+}
+
+// Drives one easy handle on a multi handle of its own, so that a
+// cancellation can wake the wait at once instead of at the next byte.
+CURLcode run_transfer(CURLM* multi, Transfer& transfer) {
+  const HttpRequest& request = *transfer.request;
+  if (curl_multi_add_handle(multi, transfer.curl) != CURLM_OK) return CURLE_FAILED_INIT;
+  std::atomic<bool> cancel_flag{false};
+  runtime::CancelRegistration registration;
+  if (request.cancel) {
+    registration = request.cancel->on_cancel([&cancel_flag, multi] {
+      cancel_flag.store(true);
+      curl_multi_wakeup(multi);
+    });
+  }
+  const auto started = Clock::now();
+  transfer.last_activity = started;
+  CURLcode result = CURLE_OK;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    if (running == 0) {
+      int left = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg == CURLMSG_DONE) result = message->data.result;
+      }
+      break;
+    }
+    if (cancel_flag.load()) {
+      transfer.cancelled = true;
+      result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    const auto now = Clock::now();
+    Clock::time_point deadline = now + std::chrono::seconds(1);
+    if (!transfer.head_complete && request.head_timeout.count() > 0) {
+      const auto head_deadline = started + request.head_timeout;
+      if (now >= head_deadline) {
+        transfer.timed_out_head = true;
+        result = CURLE_OPERATION_TIMEDOUT;
+        break;
+      }
+      deadline = std::min(deadline, head_deadline);
+    }
+    if (transfer.head_complete && request.idle_timeout.count() > 0) {
+      const auto idle_deadline = transfer.last_activity + request.idle_timeout;
+      if (now >= idle_deadline) {
+        transfer.timed_out_idle = true;
+        result = CURLE_OPERATION_TIMEDOUT;
+        break;
+      }
+      deadline = std::min(deadline, idle_deadline);
+    }
+    long curl_wait = -1;
+    curl_multi_timeout(multi, &curl_wait);
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+    if (curl_wait >= 0) wait = std::min<long long>(wait, curl_wait);
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::max<long long>(wait, 0)), nullptr);
+  }
+  registration.reset();
+  curl_multi_remove_handle(multi, transfer.curl);
+  return result;
+}
+
+std::string millis_text(std::chrono::milliseconds duration) { return std::to_string(duration.count()) + " ms"; }
 
 }  // namespace
 
@@ -100,14 +234,29 @@ std::string default_user_agent() { return std::string("Quorvex/") + QUORVEX_VERS
 HttpClient::HttpClient() : user_agent_(default_user_agent()) { ensure_curl_initialised(); }
 
 Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
+  HttpOutcome outcome = perform(request);
+  if (!outcome.ok()) return Err(std::move(outcome.failure->text));
+  return std::move(outcome.response);
+}
+
+HttpOutcome HttpClient::perform(const HttpRequest& request) const {
+  HttpOutcome outcome;
+  auto fail = [&outcome](HttpFailureKind kind, std::string text) -> HttpOutcome {
+    outcome.failure = HttpFailure{kind, std::move(text)};
+    return std::move(outcome);
+  };
+  if (request.cancel && request.cancel->is_cancelled()) {
+    return fail(HttpFailureKind::cancelled, "the request was cancelled");
+  }
   std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
-  if (!handle) return Err("could not start an HTTP transfer");
+  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  if (!handle || !multi) return fail(HttpFailureKind::other, "could not start an HTTP transfer");
   CURL* curl = handle.get();
 
   Transfer transfer;
   transfer.request = &request;
+  transfer.curl = curl;
   char error_detail[CURL_ERROR_SIZE] = {0};
-
   const char* protocols = request.https_only ? "https" : "http,https";
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
@@ -156,7 +305,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
   for (const auto& header : request.headers) {
     if (header.name.find_first_of("\r\n:") != std::string::npos ||
         header.value.find_first_of("\r\n") != std::string::npos) {
-      return Err("invalid HTTP header: " + header.name);
+      return fail(HttpFailureKind::other, "invalid HTTP header: " + header.name);
     }
     if (iequals(header.name, "User-Agent")) has_user_agent = true;
     if (iequals(header.name, "Expect")) has_expect = true;
@@ -167,21 +316,35 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
   if (!has_expect) append_header("Expect:");
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, header_list.get());
 
-  const CURLcode code = curl_easy_perform(curl);
-  if (transfer.too_large) {
-    return Err("response body exceeds the limit of " + std::to_string(request.max_body_bytes) + " bytes");
+  const CURLcode code = run_transfer(multi.get(), transfer);
+  if (code == CURLE_ABORTED_BY_CALLBACK && transfer.cancelled) {
+    return fail(HttpFailureKind::cancelled, "the request was cancelled");
   }
-  if (transfer.sink_stopped) return Err("the response body was refused by its receiver");
+  outcome.response = std::move(transfer.response);
+  if (transfer.timed_out_head) {
+    return fail(HttpFailureKind::timeout,
+                "no response head within " + millis_text(request.head_timeout));
+  }
+  if (transfer.timed_out_idle) {
+    return fail(HttpFailureKind::timeout,
+                "no response data for " + millis_text(request.idle_timeout));
+  }
+  if (transfer.too_large) {
+    return fail(HttpFailureKind::body,
+                "response body exceeds the limit of " + std::to_string(request.max_body_bytes) + " bytes");
+  }
+  if (transfer.sink_stopped) return fail(HttpFailureKind::body, "the response body was refused by its receiver");
+  if (transfer.head_refused) return fail(HttpFailureKind::other, "the response was refused by its receiver");
   if (code != CURLE_OK) {
     std::string message = curl_easy_strerror(code);
     std::string_view detail = trim(error_detail);
     if (!detail.empty() && detail != message) message.append(": ").append(detail);
-    return Err(message);
+    return fail(classify(code, transfer.head_complete), std::move(message));
   }
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  transfer.response.status = static_cast<int>(status);
-  return std::move(transfer.response);
+  outcome.response.status = static_cast<int>(status);
+  return outcome;
 }
 
 }  // namespace quorvex::net

@@ -6,16 +6,23 @@
 //   request.url = "https://example.com/api";
 //   auto response = net::HttpClient().send(request);
 //
+// perform() tells failures apart by class (HttpFailureKind) for callers that
+// word them themselves; a request may carry a cancellation token that ends
+// the transfer promptly, even while no byte arrives, and time-outs for the
+// response head and for gaps between body pieces.
+//
 // TLS is verified against the system's certificate store. Only http and
 // https are spoken, on the first request and on redirects.
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "runtime/cancellation.h"
 #include "support/result.h"
 
 namespace quorvex::net {
@@ -30,6 +37,11 @@ using HttpHeaders = std::vector<HttpHeader>;
 // abort the transfer.
 using HttpBodySink = std::function<bool(std::string_view chunk)>;
 
+struct HttpResponse;
+// Receives the status and headers of the final response (after redirects)
+// once they are complete, before any of its body; return false to abort.
+using HttpHeadSink = std::function<bool(const HttpResponse& head)>;
+
 struct HttpRequest {
   std::string method = "GET";
   std::string url;
@@ -42,6 +54,16 @@ struct HttpRequest {
   std::size_t max_body_bytes = 0;                     // 0: no limit; larger bodies fail
   // When set, the body is handed to the sink and HttpResponse::body stays empty.
   HttpBodySink on_body;
+  HttpHeadSink on_head;
+  // Ends the transfer (HttpFailureKind::cancelled) when cancelled, also while
+  // the connection is silent.
+  std::optional<runtime::CancellationToken> cancel;
+  // Time allowed from the start until the final response head is complete;
+  // the body is not bounded by it. 0: no limit.
+  std::chrono::milliseconds head_timeout{0};
+  // Longest silence allowed once the head has arrived: between the head and
+  // the first body piece and between body pieces. 0: no limit.
+  std::chrono::milliseconds idle_timeout{0};
 };
 
 struct HttpResponse {
@@ -53,6 +75,28 @@ struct HttpResponse {
   const std::string* header(std::string_view name) const;
 };
 
+// The class of a failed exchange, in the order a caller should test them.
+enum class HttpFailureKind {
+  body,       // the response head arrived; reading or decoding its body failed
+  timeout,    // a time-out of the request or of the connection
+  connect,    // resolving, connecting, the TLS handshake or sending the request failed
+  cancelled,  // the request's cancellation token fired
+  other,
+};
+
+struct HttpFailure {
+  HttpFailureKind kind = HttpFailureKind::other;
+  std::string text;  // libcurl's text or our own; never holds header values
+};
+
+// The response, or the failure that ended the exchange.
+struct HttpOutcome {
+  HttpResponse response;  // meaningful when ok(); on a failure, what had arrived
+  std::optional<HttpFailure> failure;
+
+  bool ok() const { return !failure.has_value(); }
+};
+
 class HttpClient {
  public:
   HttpClient();
@@ -60,6 +104,9 @@ class HttpClient {
   // A transport failure (no connection, TLS, time-out, body too large) is an
   // error carrying libcurl's text; any HTTP status is a response.
   Result<HttpResponse> send(const HttpRequest& request) const;
+
+  // The same exchange with the failure's class kept.
+  HttpOutcome perform(const HttpRequest& request) const;
 
  private:
   std::string user_agent_;
