@@ -1,0 +1,69 @@
+#include "llm/provider_errors.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvex::llm {
+namespace {
+
+TEST(LlmProviderErrors, HttpStatusTexts) {
+  EXPECT_EQ(describe_provider_http_status(kEndpointLabel, 402, R"({"error":"house_credits_empty"})"),
+            "vantor.credits_required:OpenAI-compatible endpoint:house_credits_empty");
+  EXPECT_EQ(describe_provider_http_status(kOpenRouterLabel, 402, "no money"), "vantor.credits_required:OpenRouter");
+  EXPECT_EQ(describe_provider_http_status(kOpenRouterLabel, 404, "body"), "vantor.no_endpoints:OpenRouter");
+  EXPECT_EQ(describe_provider_http_status(kOpenRouterLabel, 500, "B"), "OpenRouter error (500 Internal Server Error): B");
+  EXPECT_EQ(describe_provider_http_status(kEndpointLabel, 429, ""),
+            "OpenAI-compatible endpoint error (429 Too Many Requests): ");
+  EXPECT_EQ(describe_provider_http_status(kOpenRouterLabel, 599, "x"), "OpenRouter error (599 <unknown status code>): x");
+}
+
+TEST(LlmProviderErrors, LabelFollowsTheEndpoint) {
+  EXPECT_EQ(provider_label(std::nullopt), "OpenRouter");
+  EXPECT_EQ(provider_label("https://x.test/api/house/v1"), "OpenAI-compatible endpoint");
+}
+
+TEST(LlmProviderErrors, RequestErrorPrefixes) {
+  EXPECT_EQ(describe_provider_request_error(ProviderRequestErrorKind::Body, "bad gzip"), "vantor.provider_body:bad gzip");
+  EXPECT_EQ(describe_provider_request_error(ProviderRequestErrorKind::Timeout, "t"), "vantor.provider_timeout:t");
+  EXPECT_EQ(describe_provider_request_error(ProviderRequestErrorKind::Connect, "c"), "vantor.provider_connect:c");
+  EXPECT_EQ(describe_provider_request_error(ProviderRequestErrorKind::Other, "o"), "vantor.provider_http:o");
+}
+
+TEST(LlmProviderErrors, Classifiers) {
+  struct Case {
+    std::string text;
+    bool final;
+    bool house_credits;
+  };
+  const Case cases[] = {
+      {describe_provider_http_status(kEndpointLabel, 402, "house_credits_empty"), true, true},
+      {describe_provider_http_status(kOpenRouterLabel, 402, "other"), true, false},
+      {describe_provider_http_status(kOpenRouterLabel, 404, ""), true, false},
+      {describe_provider_http_status(kEndpointLabel, 401, R"({"code":"house_key_missing"})"), true, true},
+      {describe_provider_http_status(kOpenRouterLabel, 413, ""), true, false},
+      {describe_provider_http_status(kOpenRouterLabel, 422, ""), true, false},
+      {describe_provider_http_status(kOpenRouterLabel, 429, ""), false, false},
+      {describe_provider_http_status(kOpenRouterLabel, 500, ""), false, false},
+      // A passing outage of the house endpoint is retried, and billing stays where it was.
+      {describe_provider_http_status(kEndpointLabel, 503, "upstream down"), false, false},
+      {"proxy error (402 Payment Required): x", true, true},
+      {"vantor.provider_timeout:operation timed out", false, false},
+      {"stopped", false, false},
+      // The prefix counts only at the start; in the middle only the containment rules apply.
+      {"wrapped: vantor.credits_required:OpenRouter", false, false},
+      {"wrapped: vantor.credits_required:OpenRouter:house", false, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_non_retryable_provider_error(c.text), c.final) << c.text;
+    EXPECT_EQ(is_house_credits_error(c.text), c.house_credits) << c.text;
+  }
+}
+
+TEST(LlmProviderErrors, ReasonPhrases) {
+  EXPECT_EQ(http_reason_phrase(200), "OK");
+  EXPECT_EQ(http_reason_phrase(401), "Unauthorized");
+  EXPECT_EQ(http_reason_phrase(503), "Service Unavailable");
+  EXPECT_EQ(http_reason_phrase(0), "<unknown status code>");
+}
+
+}  // namespace
+}  // namespace quorvex::llm
