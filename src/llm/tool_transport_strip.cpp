@@ -1,0 +1,363 @@
+#include "llm/tool_transport_strip.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "llm/markup_scan.h"
+
+namespace quorvex::llm {
+namespace {
+
+constexpr std::string_view kDsmlWord = "dsml";
+constexpr std::array<std::string_view, 4> kDsmlKeywords = {"tool_calls", "function_calls", "invoke",
+                                                          "parameter"};
+constexpr std::array<std::string_view, 6> kToolCallMarkers = {
+    "<tool_call", "</tool_call", "<arg_key", "</arg_key", "<arg_value", "</arg_value"};
+constexpr std::array<std::string_view, 3> kToolCallTagWords = {"tool_call", "arg_key", "arg_value"};
+constexpr std::size_t kDsmlWindowChars = 48;
+constexpr std::string_view kFullwidthVerticalLine = "\xEF\xBD\x9C";  // U+FF5C
+constexpr std::size_t npos = std::string_view::npos;
+
+bool contains(std::string_view haystack, std::string_view needle) {
+  return haystack.find(needle) != npos;
+}
+
+// A text being cut down, with its lower-cased twin kept in step.
+struct EditedText {
+  std::string text;
+  std::string lower;
+
+  explicit EditedText(std::string from) : text(std::move(from)), lower(ascii_lower_copy(text)) {}
+  MarkupView view() const { return {text, lower}; }
+  void erase(std::size_t start, std::size_t end) {
+    text.erase(start, end - start);
+    lower.erase(start, end - start);
+  }
+  void cut(std::size_t pos) {
+    text.resize(pos);
+    lower.resize(pos);
+  }
+};
+
+// Removes complete opener/closer pairs of the given DSML words, trying the words in order and
+// starting again with the first after every removal, until no word has a complete pair.
+//
+// Instead of searching again from the start after a removal, each search resumes where it can be
+// shown to give the same answer: every '<' left just before a removed range reaches, through its
+// tag, into the removed opener, so it held a '/' (else it would have been the first opener) and
+// can never become an opener. Only a pending closer search (an opener that found no closer) has to
+// look at those tags again.
+bool remove_dsml_pairs(EditedText& edited, const std::string_view* words, std::size_t word_count) {
+  struct WordState {
+    std::size_t open_hint = 0;  // no opener of the word starts before this position
+    bool pending = false;       // the last opener found had no closer...
+    TextRange opener;
+    std::size_t close_hint = 0;  // ...in [opener.end, close_hint)
+  };
+  std::array<WordState, 2> states{};
+  bool changed = false;
+  for (;;) {
+    bool removed = false;
+    for (std::size_t w = 0; w < word_count && !removed; ++w) {
+      WordState& state = states[w];
+      const auto open = find_dsml_tag_in(edited.view(), words[w], false, state.open_hint);
+      if (!open) {
+        state.open_hint = edited.text.size();
+        state.pending = false;
+        continue;
+      }
+      state.open_hint = open->start;
+      std::size_t close_from = open->end;
+      if (state.pending && state.opener == *open) close_from = std::max(close_from, state.close_hint);
+      const auto close = find_dsml_tag_in(edited.view(), words[w], true, close_from);
+      if (!close) {
+        state.pending = true;
+        state.opener = *open;
+        state.close_hint = edited.text.size();
+        continue;
+      }
+      state.pending = false;
+      const std::size_t p = open->start;
+      const std::size_t s = close->end;
+      const std::size_t removed_length = s - p;
+      std::size_t segment_start = 0;  // the tags of '<' from here to p reach into the removed range
+      if (p > 0) {
+        const std::size_t gt = edited.lower.rfind('>', p - 1);
+        segment_start = gt == npos ? 0 : gt + 1;
+      }
+      edited.erase(p, s);
+      for (std::size_t other = 0; other < word_count; ++other) {
+        WordState& o = states[other];
+        o.open_hint = o.open_hint >= s ? o.open_hint - removed_length : std::min(o.open_hint, p);
+        if (!o.pending) continue;
+        if (o.opener.start >= s) {
+          o.opener.start -= removed_length;
+          o.opener.end -= removed_length;
+          o.close_hint -= removed_length;
+        } else if (o.opener.end <= segment_start) {
+          o.close_hint = std::min(o.close_hint, segment_start);
+        } else {
+          o.pending = false;
+        }
+      }
+      removed = true;
+      changed = true;
+    }
+    if (!removed) return changed;
+  }
+}
+
+// Removes every block of a tool-call tag word, first block first, until none is left.
+bool remove_tag_blocks(EditedText& edited, std::string_view word) {
+  bool changed = false;
+  std::size_t from = 0;
+  while (const auto block = find_tag_block_in(edited.lower, word, from)) {
+    edited.erase(block->start, block->end);
+    changed = true;
+    // Only an opening "<word" joined across the removed range can lie before it.
+    from = block->start > word.size() ? block->start - word.size() : 0;
+  }
+  return changed;
+}
+
+// The text is cut at a trailing '<' without '>' when what follows it starts a DSML tag.
+bool is_partial_dsml_opener(std::string_view tail) {
+  const std::string squeezed = ascii_lower_copy(strip_whitespace(tail));
+  const std::string_view rest = std::string_view(squeezed).substr(1);
+  return rest.starts_with(kFullwidthVerticalLine) || rest.starts_with("|") || contains(squeezed, kDsmlWord);
+}
+
+std::optional<std::size_t> find_tool_call_marker_in(std::string_view lower) {
+  std::optional<std::size_t> earliest;
+  for (const std::string_view marker : kToolCallMarkers) {
+    const std::size_t at = lower.find(marker);
+    if (at != npos && (!earliest || at < *earliest)) earliest = at;
+  }
+  return earliest;
+}
+
+}  // namespace
+
+bool is_unicode_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+std::size_t utf8_char_at(std::string_view text, std::size_t pos, char32_t& out) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+  const std::uint8_t lead = byte(pos);
+  out = 0xFFFD;
+  if (lead < 0x80) {
+    out = lead;
+    return 1;
+  }
+  std::size_t length = 0;
+  char32_t value = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    value = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    value = lead & 0x07;
+  } else {
+    return 1;
+  }
+  if (pos + length > text.size()) return 1;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(pos + i) & 0xC0) != 0x80) return 1;
+    value = (value << 6) | (byte(pos + i) & 0x3F);
+  }
+  const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
+  if (overlong || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 1;
+  out = value;
+  return length;
+}
+
+std::string strip_nul_chars(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c != '\0') out.push_back(c);
+  }
+  return out;
+}
+
+std::string strip_whitespace(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    char32_t c = 0;
+    const std::size_t length = utf8_char_at(text, pos, c);
+    if (!is_unicode_white_space(c)) out.append(text.substr(pos, length));
+    pos += length;
+  }
+  return out;
+}
+
+std::string ascii_lower_copy(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::optional<TextRange> find_dsml_tag_in(const MarkupView& view, std::string_view keyword_lower,
+                                          bool closing, std::size_t from) {
+  const bool wants_name = !closing && keyword_lower == "invoke";
+  std::size_t cursor = from;
+  while (cursor < view.size()) {
+    const std::size_t first_lt = view.lower.find('<', cursor);
+    if (first_lt == npos) return std::nullopt;
+    const std::size_t gt = view.lower.find('>', first_lt);
+    if (gt == npos) return std::nullopt;
+    // Every '<' up to `gt` shares that '>', so their tags are the suffixes of one span: a tag
+    // holds a word exactly when the word's last occurrence in the span starts inside the tag.
+    const std::string_view span = view.lower.substr(first_lt, gt + 1 - first_lt);
+    const std::size_t last_dsml = span.rfind(kDsmlWord);
+    const std::size_t last_word = span.rfind(keyword_lower);
+    const std::size_t last_slash = span.rfind('/');
+    const std::size_t last_name =
+        wants_name ? view.text.substr(first_lt, gt + 1 - first_lt).rfind("name=") : npos;
+    const auto holds = [](std::size_t last, std::size_t offset) { return last != npos && last >= offset; };
+    for (std::size_t lt = first_lt; lt < gt; lt = view.lower.find('<', lt + 1)) {
+      const std::size_t offset = lt - first_lt;
+      const bool qualifies = holds(last_dsml, offset) && holds(last_word, offset) &&
+                             holds(last_slash, offset) == closing;
+      if (!qualifies) continue;
+      if (wants_name && !holds(last_name, offset)) break;  // an invoke tag without a name: passed over
+
+      return TextRange{lt, gt + 1};
+    }
+    cursor = gt + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<TextRange> find_dsml_tag(std::string_view text, std::string_view keyword, bool closing) {
+  const std::string lower = ascii_lower_copy(text);
+  const std::string keyword_lower = ascii_lower_copy(keyword);
+  return find_dsml_tag_in(MarkupView{text, lower}, keyword_lower, closing);
+}
+
+std::optional<std::size_t> find_dsml_markup_start(std::string_view text) {
+  for (std::size_t lt = text.find('<'); lt != npos; lt = text.find('<', lt + 1)) {
+    std::string window;
+    std::size_t pos = lt;
+    for (std::size_t chars = 0; chars < kDsmlWindowChars && pos < text.size(); ++chars) {
+      char32_t c = 0;
+      const std::size_t length = utf8_char_at(text, pos, c);
+      if (!is_unicode_white_space(c)) window.append(text.substr(pos, length));
+      pos += length;
+    }
+    window = ascii_lower_copy(window);
+    if (!contains(window, kDsmlWord)) continue;
+    for (const std::string_view keyword : kDsmlKeywords) {
+      if (contains(window, keyword)) return lt;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> find_tool_call_marker(std::string_view text) {
+  return find_tool_call_marker_in(ascii_lower_copy(text));
+}
+
+std::optional<TextRange> find_tag_block_in(std::string_view lower, std::string_view word_lower,
+                                           std::size_t from) {
+  const std::string opening = "<" + std::string(word_lower);
+  const std::string closing = "</" + std::string(word_lower);
+  const std::size_t start = lower.find(opening, from);
+  if (start == npos) return std::nullopt;
+  const std::size_t open_end = lower.find('>', start);
+  if (open_end == npos) return std::nullopt;
+  const std::size_t close = lower.find(closing, open_end + 1);
+  if (close == npos) return std::nullopt;
+  const std::size_t close_end = lower.find('>', close);
+  if (close_end == npos) return std::nullopt;
+  return TextRange{start, close_end + 1};
+}
+
+std::optional<TextRange> find_tag_block(std::string_view text, std::string_view word) {
+  return find_tag_block_in(ascii_lower_copy(text), ascii_lower_copy(word));
+}
+
+std::vector<TextRange> find_all_tag_blocks(std::string_view text, std::string_view word) {
+  const std::string lower = ascii_lower_copy(text);
+  const std::string word_lower = ascii_lower_copy(word);
+  std::vector<TextRange> blocks;
+  std::size_t from = 0;
+  while (const auto block = find_tag_block_in(lower, word_lower, from)) {
+    blocks.push_back(*block);
+    from = block->end;
+  }
+  return blocks;
+}
+
+std::string tidy_stripped_whitespace(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::string pending_blanks;
+  int line_feeds = 0;
+  for (const char c : text) {
+    if (c == ' ' || c == '\t') {
+      if (line_feeds == 0) pending_blanks.push_back(c);
+    } else if (c == '\n') {
+      pending_blanks.clear();
+      ++line_feeds;
+      if (line_feeds <= 2) out.push_back(c);
+    } else {
+      out += pending_blanks;
+      out.push_back(c);
+      pending_blanks.clear();
+      line_feeds = 0;
+    }
+  }
+  return out;
+}
+
+std::string strip_dsml_markup(std::string_view text) {
+  std::string clean = strip_nul_chars(text);
+  if (clean.empty() || clean.find('<') == npos) return clean;
+  EditedText edited(clean);
+  bool changed = false;
+
+  static constexpr std::array<std::string_view, 2> kWrapperWords = {"tool_calls", "function_calls"};
+  changed |= remove_dsml_pairs(edited, kWrapperWords.data(), kWrapperWords.size());
+  static constexpr std::array<std::string_view, 1> kInvokeWord = {"invoke"};
+  changed |= remove_dsml_pairs(edited, kInvokeWord.data(), kInvokeWord.size());
+
+  if (const auto start = find_dsml_markup_start(edited.text)) {
+    edited.cut(*start);
+    changed = true;
+  }
+  const std::size_t last_lt = edited.text.rfind('<');
+  if (last_lt != npos && edited.text.find('>', last_lt) == npos &&
+      is_partial_dsml_opener(std::string_view(edited.text).substr(last_lt))) {
+    edited.cut(last_lt);
+    changed = true;
+  }
+  if (!changed) return clean;
+  return tidy_stripped_whitespace(edited.text);
+}
+
+std::string strip_tool_transport_markup(std::string_view text) {
+  std::string dsml_free = strip_nul_chars(strip_dsml_markup(text));
+  if (dsml_free.empty() || dsml_free.find('<') == npos) return dsml_free;
+  EditedText edited(std::move(dsml_free));
+  bool changed = false;
+  for (const std::string_view word : kToolCallTagWords) changed |= remove_tag_blocks(edited, word);
+  if (const auto marker = find_tool_call_marker_in(edited.lower)) {
+    edited.cut(*marker);
+    return tidy_stripped_whitespace(edited.text);
+  }
+  if (!changed) return std::move(edited.text);
+  return tidy_stripped_whitespace(edited.text);
+}
+
+}  // namespace quorvex::llm
