@@ -1,0 +1,47 @@
+#pragma once
+// The head of every host-turn event payload and the one way such events leave the core: project
+// feed records as `vantor://host-turn-feed`, everything else as `vantor://host-turn-notify`.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "records/host_turn_records.h"
+#include "support/json.h"
+
+namespace quorvex::shell {
+class App;
+}
+
+namespace quorvex::feed {
+
+inline constexpr std::string_view kHostTurnFeedEvent = "vantor://host-turn-feed";
+inline constexpr std::string_view kHostTurnNotifyEvent = "vantor://host-turn-notify";
+inline constexpr std::string_view kProjectHostFeedAction = "project_host_feed";
+
+// {jobId, threadId, chatId (the thread id), mode ("human" or "roduzazed"), roduzazedDriven,
+//  windowLabel (trimmed, when not blank), roduzazedSlot (trimmed, lower-cased, when not blank)}.
+Json build_host_turn_context(std::string_view job_id, std::string_view thread_id, bool roduzazed_driven,
+                             const std::optional<std::string>& window_label,
+                             const std::optional<std::string>& roduzazed_slot);
+
+// Where host-turn events go: an event name and payload for one window (or all windows when no
+// label is known). The application's emitter is app_event_emitter; tests plug in their own.
+using HostTurnEventEmitter =
+    std::function<void(const std::optional<std::string>& window_label, const std::string& event, const Json& payload)>;
+
+// Emits through App::emit_to (or App::emit without a label); failures are dropped.
+HostTurnEventEmitter app_event_emitter(shell::App& app);
+
+// The settings of a turn as they may travel with an event: provider, model, and endpoint and
+// openRouterProvider when set (an object). The API key never goes into an event.
+Json host_turn_llm_json(const records::HostTurnLlmOverlay& llm);
+
+// Adds the settings under "llm" when given, then sends the payload as a host-turn feed record for
+// the action "project_host_feed", or as {action, body: payload, windowLabel} on the notify event
+// for any other action. The window is the payload's "windowLabel". Reports nothing.
+void emit_host_turn_event(const HostTurnEventEmitter& emit, std::string_view action, Json payload,
+                          const std::optional<records::HostTurnLlmOverlay>& llm);
+
+}  // namespace quorvex::feed

@@ -1,0 +1,58 @@
+#include "llm/structured_completion.h"
+
+#include "llm/provider_settings.h"
+#include "llm/request_body.h"
+
+namespace quorvex::llm {
+
+namespace gate = records::turn_gate;
+
+Result<ParsedStructuredOutput<gate::BailoutJson>> parse_bailout_output(const Json& reply) {
+  static const StructuredTextReader<gate::BailoutJson> read = [](std::string_view text) {
+    return gate::read_bailout_json_reply(text);
+  };
+  return parse_structured_output(reply, read);
+}
+
+Result<ParsedStructuredOutput<gate::CondenseJson>> parse_condense_output(const Json& reply) {
+  static const StructuredTextReader<gate::CondenseJson> read = [](std::string_view text) {
+    return gate::read_reasoning_condense_json_reply(text);
+  };
+  return parse_structured_output(reply, read);
+}
+
+ChatOnceRequest structured_chat_once_request(const StructuredCallInputs& inputs) {
+  std::optional<std::string_view> endpoint;
+  if (inputs.endpoint) endpoint = *inputs.endpoint;
+  const bool openrouter_dialect = uses_house_endpoint(endpoint);
+  ChatOnceRequest request;
+  request.body = build_tool_call_request_body(inputs.model, inputs.messages, inputs.tool_name, inputs.schema,
+                                              inputs.temperature, inputs.thread_id, openrouter_dialect,
+                                              /*stream=*/false);
+  request.api_key = inputs.api_key;
+  request.referer = inputs.referer;
+  request.title = inputs.title;
+  request.thread_id = inputs.thread_id;
+  request.cancel = inputs.cancel;
+  request.endpoint_url = optional_chat_completions_url(endpoint);
+  request.openrouter_url = inputs.openrouter_url;
+  return request;
+}
+
+std::string reply_model_or(const Json& reply, std::string_view requested) {
+  if (reply.is_object()) {
+    if (auto model = reply.find("model"); model != reply.end() && model->is_string()) return model->get<std::string>();
+  }
+  return std::string(requested);
+}
+
+std::string reply_finish_reason(const Json& reply) {
+  static const Json::json_pointer kFinishReason("/choices/0/finish_reason");
+  if (reply.is_object() && reply.contains(kFinishReason)) {
+    const Json& reason = reply.at(kFinishReason);
+    if (reason.is_string()) return reason.get<std::string>();
+  }
+  return "missing";
+}
+
+}  // namespace quorvex::llm
