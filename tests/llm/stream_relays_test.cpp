@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "llm/stream_chat.h"
@@ -91,6 +92,31 @@ TEST_F(LlmStreamRelays, OneProofRecordForManyDeltas) {
   EXPECT_EQ(record["llm"], (Json{{"provider", "openrouter"}, {"model", "vendor/mise"}}));
   EXPECT_EQ(record.dump().find("piece"), std::string::npos);
   EXPECT_EQ(record.dump().find("sk-never-sent"), std::string::npos);
+}
+
+// The proof arrives while the stream is still open: the provider stalls after its first delta
+// until the proof is seen and the call is stopped.
+TEST_F(LlmStreamRelays, ProofArrivesBeforeTheReplyEnds) {
+  LocalLlmProvider provider;
+  provider.enqueue(ReplyScript().text("first").stall());
+  runtime::CancellationToken cancel;
+  StreamChatRequest request;
+  request.body = Json{{"model", "m"}, {"stream", true}, {"messages", Json::array()}};
+  request.model = "m";
+  request.cancel = cancel;
+  request.sink = mise_stream_sink(relay());
+  request.endpoint = provider.chat_url();
+
+  std::jthread watcher([&] {
+    for (int i = 0; i < 2000 && events().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    cancel.cancel();
+  });
+  auto outcome = testing::run_llm_task<Result<StreamedCompletion>>(
+      runtime_, [request]() { return openrouter_stream_chat(request); });
+  ASSERT_TRUE(outcome.has_value());
+  ASSERT_FALSE(outcome->ok());
+  EXPECT_EQ(outcome->error(), "stopped");
+  EXPECT_EQ(events().size(), 1u);
 }
 
 TEST_F(LlmStreamRelays, RealStreamProvesOnceAndFailedStreamNotAtAll) {

@@ -173,5 +173,26 @@ TEST_F(LlmStructuredCompletion, CancellationStopsWithoutFurtherRequests) {
   EXPECT_EQ(provider_.chat_requests().size(), 1u);
 }
 
+// The callers' deadline drops the call where it stands: a provider that never answers gives the
+// caller its time-out, not an error text.
+TEST_F(LlmStructuredCompletion, CallersDeadlineDropsTheCall) {
+  provider_.enqueue(ReplyScript().stall_before_head());
+  StructuredCallInputs in = inputs();
+  auto outcome = testing::run_llm_task<std::optional<Result<Completion>>>(runtime_, [in]() {
+    return runtime::with_timeout(structured_json_completion<gate::CondenseJson>(in, parse_condense_output),
+                                 std::chrono::milliseconds(100));
+  });
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_FALSE(outcome->has_value());
+}
+
+TEST(LlmStructuredOutputParsers, BailoutReplyFromToolArguments) {
+  const Json reply = tool_call_reply(R"({"decisions":"kept the parser","next_move":"write the test"})");
+  auto parsed = parse_bailout_output(reply);
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  EXPECT_EQ(parsed->reply.decisions, "kept the parser");
+  EXPECT_EQ(parsed->reply.next_move, "write the test");
+}
+
 }  // namespace
 }  // namespace quorvex::llm
