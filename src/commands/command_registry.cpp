@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "commands/cancel_tool_command.h"
+#include "commands/model_list_command.h"
 #include "commands/not_available.h"
 #include "commands/sync/platform_commands.h"
 
@@ -24,6 +25,7 @@ constexpr BuiltCommand kBuiltCommands[] = {
     {"vantor_desktop_platform", sync_command(&desktop_platform)},
     {"vantor_desktop_install_id", sync_command(&desktop_install_id)},
     {"vantor_host_chat_turn_cancel_tool", inline_command(&host_chat_turn_cancel_tool)},
+    {"vantor_openai_compatible_models", task_command(&openai_compatible_models)},
 };
 
 constexpr CommandHandler default_handler(CommandKind kind) {
