@@ -83,6 +83,7 @@ TEST_F(LlmStructuredCompletion, ForcedToolArgumentsReadIntoRecord) {
   EXPECT_EQ(sent[0].body["tools"][0]["function"]["name"], "vantor_reasoning_condense");
   EXPECT_EQ(sent[0].body["tools"][0]["function"]["parameters"], inputs().schema);
   EXPECT_EQ(sent[0].body["session_id"], "thread-9");
+  EXPECT_FALSE(sent[0].body.contains("response_format"));
   EXPECT_EQ(sent[0].header("Authorization"), "Bearer key-1");
 }
 

@@ -70,6 +70,19 @@ TEST_F(LlmTopicTitle, ThreeWordTitleFromTheFirstLine) {
   EXPECT_EQ(body["messages"][1]["content"], expected);
 }
 
+TEST_F(LlmTopicTitle, ClaudeOnOpenRouterKeepsItsTokenLimit) {
+  provider_.enqueue(ReplyScript::json_reply(ReplyScript::chat_completion_json("Gate Review")));
+  TopicTitleRequest in = request("review the gate");
+  in.model_id = "anthropic/claude-sonnet-4";
+  auto title = run(in);
+  ASSERT_TRUE(title.has_value());
+  EXPECT_EQ(*title, std::optional<std::string>("Gate Review"));
+  auto sent = provider_.chat_requests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].body["reasoning"], (Json{{"effort", "high"}}));
+  EXPECT_EQ(sent[0].body["max_tokens"], 5000);
+}
+
 TEST_F(LlmTopicTitle, EmptyOrPlaceholderRepliesGiveEmptyTitle) {
   Json null_content = ReplyScript::chat_completion_json("");
   null_content["choices"][0]["message"]["content"] = nullptr;
