@@ -62,5 +62,7 @@ Json tool_function_call_json(const ToolFunctionCall& function);
 // The wire form of a tool call: id, type, function and, only when present,
 // thought_signature (keys in byte order).
 Json tool_call_to_json(const ProviderToolCall& call);
+// The same value under the name the record writers use.
+inline Json tool_call_json(const ProviderToolCall& call) { return tool_call_to_json(call); }
 
 }  // namespace quorvex::llm

@@ -79,7 +79,7 @@ TEST(LlmProviderChatMessage, ToolCallValueKeepsArgumentsAsTextAndSortsKeys) {
   EXPECT_EQ(value.dump(), R"({"function":{"arguments":"{}","name":"read"},"id":"c1","type":"function"})");
   EXPECT_FALSE(value.contains("thought_signature"));
   call.thought_signature = "s";
-  EXPECT_EQ(tool_call_to_json(call)["thought_signature"], "s");
+  EXPECT_EQ(tool_call_json(call)["thought_signature"], "s");
 }
 
 }  // namespace
