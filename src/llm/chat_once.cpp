@@ -1,0 +1,78 @@
+#include "llm/chat_once.h"
+
+#include <utility>
+
+#include "llm/provider_errors.h"
+#include "llm/provider_settings.h"
+#include "llm/provider_transfer.h"
+#include "runtime/timer.h"
+
+namespace quorvex::llm {
+
+boost::asio::awaitable<Result<Json>> openrouter_chat_once(ChatOnceRequest request) {
+  const std::optional<std::string_view> endpoint =
+      request.endpoint_url ? std::optional<std::string_view>(*request.endpoint_url) : std::nullopt;
+  const std::string label(provider_label(endpoint));
+  const std::string openrouter_url =
+      request.openrouter_url ? *request.openrouter_url : provider_endpoints().openrouter_chat_completions_url;
+  const runtime::CancellationToken cancel = request.cancel;
+  if (cancel.is_cancelled()) co_return Err("stopped");
+
+  std::string body_text = request.body.dump(-1, ' ', false, Json::error_handler_t::replace);
+  ProviderTransfer transfer(build_provider_request(std::move(body_text), request.api_key, request.thread_id,
+                                                   request.endpoint_url, openrouter_url, request.referer,
+                                                   /*streaming=*/false));
+
+  // Sending: until the head arrives or the exchange fails.
+  int status = 0;
+  for (;;) {
+    auto receive = transfer.next();
+    auto raced = runtime::until_cancelled(cancel, std::move(receive));
+    auto event = co_await std::move(raced);
+    if (cancel.is_cancelled() || !event) co_return Err("stopped");
+    if (!*event) co_return Err(describe_provider_request_error(ProviderRequestErrorKind::Other,
+                                                               "the exchange ended without a response"));
+    if ((*event)->kind == TransferEvent::Kind::failure) {
+      co_return Err(describe_transfer_failure((*event)->failure));
+    }
+    if ((*event)->kind == TransferEvent::Kind::head) {
+      status = (*event)->status;
+      break;
+    }
+  }
+  if (cancel.is_cancelled()) co_return Err("stopped");
+
+  auto read = read_response_text(transfer, cancel);
+  Result<std::string> text = co_await std::move(read);
+  if (status < 200 || status > 299) {
+    co_return Err(describe_provider_http_status(label, static_cast<std::uint16_t>(status),
+                                                text.ok() ? text.value() : std::string()));
+  }
+  if (cancel.is_cancelled()) co_return Err("stopped");
+  if (!text.ok()) co_return Err(text.error());
+  Result<Json> document = parse_json(text.value());
+  if (!document.ok()) {
+    co_return Err(describe_provider_request_error(ProviderRequestErrorKind::Body,
+                                                  "error decoding response body: " + document.error()));
+  }
+  if (cancel.is_cancelled()) co_return Err("stopped");
+  co_return std::move(document).value();
+}
+
+boost::asio::awaitable<Result<Json>> openrouter_chat_once(Json body, std::string api_key, std::string referer,
+                                                          std::string title, std::string thread_id,
+                                                          runtime::CancellationToken cancel,
+                                                          std::optional<std::string> endpoint_url) {
+  ChatOnceRequest request;
+  request.body = std::move(body);
+  request.api_key = std::move(api_key);
+  request.referer = std::move(referer);
+  request.title = std::move(title);
+  request.thread_id = std::move(thread_id);
+  request.cancel = std::move(cancel);
+  request.endpoint_url = std::move(endpoint_url);
+  auto call = openrouter_chat_once(std::move(request));
+  co_return co_await std::move(call);
+}
+
+}  // namespace quorvex::llm

@@ -1,0 +1,158 @@
+#include "llm/stream_chat.h"
+
+#include <utility>
+
+#include "llm/provider_errors.h"
+#include "llm/provider_settings.h"
+#include "llm/provider_transfer.h"
+#include "runtime/timer.h"
+
+namespace quorvex::llm {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Whole seconds as "30", anything finer as "0.25".
+std::string seconds_text(std::chrono::milliseconds duration) {
+  const auto millis = duration.count();
+  std::string text = std::to_string(millis / 1000);
+  if (millis % 1000 != 0) {
+    std::string fraction = std::to_string(1000 + millis % 1000).substr(1);
+    while (fraction.back() == '0') fraction.pop_back();
+    text += "." + fraction;
+  }
+  return text;
+}
+
+// The next event of the transfer, or nullopt when `deadline` passed first.
+// The caller tests its token before looking at the outcome, so a fired token
+// wins over the timer, and the timer over a ready event.
+struct Waited {
+  bool timed_out = false;
+  std::optional<TransferEvent> event;  // none: the exchange is over
+};
+
+boost::asio::awaitable<Waited> wait_for_event(ProviderTransfer& transfer, const runtime::CancellationToken& cancel,
+                                              Clock::time_point deadline) {
+  Waited waited;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  if (left.count() <= 0) {
+    waited.timed_out = true;
+    co_return waited;
+  }
+  auto receive = transfer.next();
+  auto timed = runtime::with_timeout(std::move(receive), left);
+  auto raced = runtime::until_cancelled(cancel, std::move(timed));
+  auto outcome = co_await std::move(raced);
+  if (!outcome) co_return waited;  // the caller sees the token
+  if (!*outcome || Clock::now() >= deadline) {
+    waited.timed_out = true;
+    co_return waited;
+  }
+  waited.event = std::move(**outcome);
+  co_return waited;
+}
+
+}  // namespace
+
+std::string provider_start_timeout_text(std::string_view label, std::chrono::milliseconds timeout) {
+  return std::string(kProviderStartTimeoutPrefix) + std::string(label) + " did not start a response within " +
+         seconds_text(timeout) + "s.";
+}
+
+std::string stream_idle_timeout_text(std::string_view label, std::chrono::milliseconds timeout) {
+  return std::string(kStreamIdleTimeoutPrefix) + std::string(label) + " stream stalled after " +
+         seconds_text(timeout) + "s without data.";
+}
+
+boost::asio::awaitable<Result<StreamedCompletion>> openrouter_stream_chat(StreamChatRequest request) {
+  const std::string label(provider_label(request.endpoint ? std::optional<std::string_view>(*request.endpoint)
+                                                          : std::nullopt));
+  const std::chrono::milliseconds start_timeout =
+      request.start_timeout ? *request.start_timeout
+                            : std::chrono::milliseconds(provider_start_timeout_secs(
+                                  request.endpoint ? std::optional<std::string_view>(*request.endpoint) : std::nullopt));
+  const std::string openrouter_url =
+      request.openrouter_url ? *request.openrouter_url : provider_endpoints().openrouter_chat_completions_url;
+  const runtime::CancellationToken cancel = request.cancel;
+  if (cancel.is_cancelled()) co_return Err("stopped");
+
+  const Clock::time_point start_deadline = Clock::now() + start_timeout;
+  std::string body_text = request.body.dump(-1, ' ', false, Json::error_handler_t::replace);
+  ProviderTransfer transfer(build_provider_request(std::move(body_text), request.api_key, request.thread_id,
+                                                   request.endpoint, openrouter_url, request.referer,
+                                                   /*streaming=*/true));
+  StreamChunkParser parser(request.model, label, std::move(request.sink), request.limits);
+
+  bool head_seen = false;
+  bool finished = false;
+  while (!finished) {
+    const Clock::time_point deadline =
+        parser.progress() ? Clock::now() + request.idle_timeout : start_deadline;
+    auto wait = wait_for_event(transfer, cancel, deadline);
+    Waited waited = co_await std::move(wait);
+    if (cancel.is_cancelled()) co_return Err("stopped");
+    if (waited.timed_out) {
+      if (!parser.progress()) co_return Err(provider_start_timeout_text(label, start_timeout));
+      if (parser.usable()) break;
+      co_return Err(stream_idle_timeout_text(label, request.idle_timeout));
+    }
+    if (!waited.event) break;
+    TransferEvent& event = *waited.event;
+    switch (event.kind) {
+      case TransferEvent::Kind::head:
+        head_seen = true;
+        if (event.status < 200 || event.status > 299) {
+          auto read = read_response_text(transfer, cancel);
+          Result<std::string> body = co_await std::move(read);
+          co_return Err(describe_provider_http_status(label, static_cast<std::uint16_t>(event.status),
+                                                      body.ok() ? body.value() : std::string()));
+        }
+        break;
+      case TransferEvent::Kind::chunk:
+        switch (parser.feed(event.data)) {
+          case StreamStep::failed:
+            co_return Err(parser.error());
+          case StreamStep::done:
+            finished = true;
+            break;
+          case StreamStep::more:
+            if (cancel.is_cancelled()) co_return Err("stopped");
+            break;
+        }
+        break;
+      case TransferEvent::Kind::failure:
+        if (head_seen && parser.usable()) {
+          finished = true;
+          break;
+        }
+        co_return Err(describe_transfer_failure(event.failure));
+      case TransferEvent::Kind::end:
+        finished = true;
+        break;
+    }
+  }
+  if (cancel.is_cancelled()) co_return Err("stopped");
+  if (!parser.done() && !parser.usable()) co_return Err(parser.truncation_text());
+  co_return parser.completion(std::move(request.body));
+}
+
+boost::asio::awaitable<Result<StreamedCompletion>> openrouter_stream_chat(
+    Json body, std::string api_key, std::string model, std::string referer, std::string title,
+    std::string thread_id, runtime::CancellationToken cancel, StreamDeltaSink sink,
+    std::optional<std::string> endpoint) {
+  StreamChatRequest request;
+  request.body = std::move(body);
+  request.api_key = std::move(api_key);
+  request.model = std::move(model);
+  request.referer = std::move(referer);
+  request.title = std::move(title);
+  request.thread_id = std::move(thread_id);
+  request.cancel = std::move(cancel);
+  request.sink = std::move(sink);
+  request.endpoint = std::move(endpoint);
+  auto call = openrouter_stream_chat(std::move(request));
+  co_return co_await std::move(call);
+}
+
+}  // namespace quorvex::llm

@@ -1,0 +1,481 @@
+#include "llm/stream_chunk_parser.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "llm/tool_transport_strip.h"
+#include "support/text.h"
+
+namespace quorvex::llm {
+namespace {
+
+constexpr std::size_t kVisibleTailBytes = 64;
+// A fragment is taken for a resend of the text's tail, or for overlapping
+// it, only when the repeated part is at least this long: ordinary deltas
+// often start with the character the text ends with ("Hel" + "lo", ")" +
+// ")", "\n" + "\n"), and short matches would drop real text.
+constexpr std::size_t kMinRepeatBytes = 16;
+
+bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+bool is_char_boundary(std::string_view text, std::size_t position) {
+  return position == 0 || position >= text.size() || !is_continuation(static_cast<unsigned char>(text[position]));
+}
+
+bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
+
+const Json* member(const Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+const Json* at_path(const Json& value, std::initializer_list<std::string_view> keys) {
+  const Json* current = &value;
+  for (std::string_view key : keys) {
+    current = member(*current, key);
+    if (current == nullptr) return nullptr;
+  }
+  return current;
+}
+
+std::optional<std::string> non_empty_string(const Json* value) {
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  const auto& text = value->get_ref<const std::string&>();
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+std::optional<std::uint64_t> non_negative_integer(const Json* value) {
+  if (value == nullptr) return std::nullopt;
+  if (value->is_number_unsigned()) return value->get<std::uint64_t>();
+  if (value->is_number_integer()) {
+    const auto number = value->get<std::int64_t>();
+    if (number >= 0) return static_cast<std::uint64_t>(number);
+  }
+  return std::nullopt;
+}
+
+std::string compact_text(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// Both absent, or both present and equal.
+bool same_type(const Json& a, const Json& b) {
+  const Json* ta = member(a, "type");
+  const Json* tb = member(b, "type");
+  if (ta == nullptr || tb == nullptr) return ta == tb;
+  return *ta == *tb;
+}
+
+// The longest prefix of `fragment`, shorter than it and ending on a character
+// boundary, that `merged` ends with (KMP over the last bytes of `merged`, so
+// the cost is linear in the fragment).
+std::size_t longest_overlap(std::string_view merged, std::string_view fragment) {
+  if (fragment.size() <= kMinRepeatBytes) return 0;
+  const std::size_t limit = fragment.size() - 1;
+  std::vector<std::size_t> border(limit, 0);
+  for (std::size_t i = 1, k = 0; i < limit; ++i) {
+    while (k > 0 && fragment[i] != fragment[k]) k = border[k - 1];
+    if (fragment[i] == fragment[k]) ++k;
+    border[i] = k;
+  }
+  const std::string_view tail = merged.substr(merged.size() - std::min(merged.size(), limit));
+  std::size_t matched = 0;
+  for (char byte : tail) {
+    while (matched > 0 && (matched == limit || byte != fragment[matched])) matched = border[matched - 1];
+    if (byte == fragment[matched]) ++matched;
+  }
+  while (matched > 0 && !is_char_boundary(fragment, matched)) matched = border[matched - 1];
+  return matched >= kMinRepeatBytes ? matched : 0;
+}
+
+// Scans newly appended content for anything the markup strip could act on.
+// Conservative: it may flag text the strip leaves alone, never the reverse.
+// Blanks are skipped the way the strip's own windows skip white space.
+void scan_for_markup(std::string_view content, VisibleContentState& state) {
+  static constexpr std::array<std::string_view, 6> kMarkers = {"<tool_call", "</tool_call", "<arg_key",
+                                                               "</arg_key", "<arg_value", "</arg_value"};
+  for (; state.scanned < content.size() && !state.may_hold_markup; ++state.scanned) {
+    const auto byte = static_cast<unsigned char>(content[state.scanned]);
+    if (byte == 0) {
+      state.may_hold_markup = true;
+      break;
+    }
+    const char lower = (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : static_cast<char>(byte);
+    state.scan_window.push_back(lower);
+    if (state.scan_window.size() > 11) state.scan_window.erase(0, state.scan_window.size() - 11);
+    for (std::string_view marker : kMarkers) {
+      if (std::string_view(state.scan_window).ends_with(marker)) state.may_hold_markup = true;
+    }
+    const bool after_open = !state.scan_significant.empty() && state.scan_significant.back() == '<';
+    if (byte >= 0x80) {
+      // A '<' followed by any non-ASCII character might open DSML (a
+      // full-width bar, or a Unicode blank before "|" or "dsml").
+      if (after_open) state.may_hold_markup = true;
+      continue;
+    }
+    if (byte == ' ' || (byte >= 0x09 && byte <= 0x0D) || (byte >= 0x1C && byte <= 0x1F)) continue;
+    if (after_open && lower == '|') state.may_hold_markup = true;
+    state.scan_significant.push_back(lower);
+    if (state.scan_significant.size() > 4) state.scan_significant.erase(0, 1);
+    if (state.scan_significant == "dsml") state.may_hold_markup = true;
+  }
+}
+
+}  // namespace
+
+std::string merge_stream_text(std::string& merged, std::string_view fragment) {
+  if (fragment.empty()) return {};
+  if (merged.empty()) {
+    merged.assign(fragment);
+    return std::string(fragment);
+  }
+  if (fragment == merged) return {};
+  if (fragment.size() >= kMinRepeatBytes && std::string_view(merged).ends_with(fragment)) return {};
+  std::string_view added = fragment;
+  if (fragment.starts_with(merged)) {
+    added = fragment.substr(merged.size());
+  } else {
+    added = fragment.substr(longest_overlap(merged, fragment));
+  }
+  merged.append(added);
+  return std::string(added);
+}
+
+std::string merge_tool_arguments(std::string& merged, std::string_view fragment) {
+  if (fragment.empty()) return {};
+  if (merged.empty()) {
+    merged.assign(fragment);
+    return std::string(fragment);
+  }
+  if (fragment == merged) return {};
+  std::string_view added = fragment.starts_with(merged) ? fragment.substr(merged.size()) : fragment;
+  merged.append(added);
+  return std::string(added);
+}
+
+std::optional<std::string> tool_arguments_text(const Json* value) {
+  if (value == nullptr) return std::nullopt;
+  if (value->is_array() || value->is_object()) return compact_text(*value);
+  return non_empty_string(value);
+}
+
+std::optional<std::string> delta_reasoning_text(const Json& delta) {
+  if (auto text = non_empty_string(member(delta, "reasoning"))) return text;
+  if (auto text = non_empty_string(member(delta, "reasoning_content"))) return text;
+  const Json* details = member(delta, "reasoning_details");
+  if (details == nullptr || !details->is_array()) return std::nullopt;
+  std::vector<std::string> texts;
+  for (const Json& entry : *details) {
+    auto text = non_empty_string(member(entry, "text"));
+    if (!text) text = non_empty_string(member(entry, "summary"));
+    if (text && std::find(texts.begin(), texts.end(), *text) == texts.end()) texts.push_back(std::move(*text));
+  }
+  if (texts.empty()) return std::nullopt;
+  std::string joined;
+  for (const auto& text : texts) joined += text;
+  return joined;
+}
+
+std::optional<ContentDelta> visible_content_delta(const std::string& content, VisibleContentState& state) {
+  scan_for_markup(content, state);
+  std::string stripped;
+  std::string_view visible = content;
+  if (state.may_hold_markup) {
+    stripped = strip_tool_transport_markup(content);
+    visible = stripped;
+  }
+  const std::size_t shown = state.shown_length;
+  const bool intact = shown <= visible.size() && is_char_boundary(visible, shown) &&
+                      (state.tail.empty() ||
+                       (state.tail.size() <= shown && visible.substr(shown - state.tail.size(), state.tail.size()) == state.tail));
+
+  state.shown_length = visible.size();
+  std::size_t tail_start = visible.size() > kVisibleTailBytes ? visible.size() - kVisibleTailBytes : 0;
+  while (tail_start > 0 && !is_char_boundary(visible, tail_start)) --tail_start;
+  state.tail.assign(visible.substr(tail_start));
+
+  if (!intact) return ContentDelta{std::string(visible), true};
+  if (visible.size() == shown) return std::nullopt;
+  return ContentDelta{std::string(visible.substr(shown)), false};
+}
+
+void merge_reasoning_details(std::vector<Json>& merged, const Json& incoming) {
+  if (!incoming.is_array()) return;
+  for (const Json& entry : incoming) {
+    if (!entry.is_object()) continue;
+    Json* match = nullptr;
+    if (auto id = non_empty_string(member(entry, "id"))) {
+      for (Json& candidate : merged) {
+        const Json* candidate_id = member(candidate, "id");
+        if (candidate_id != nullptr && candidate_id->is_string() && candidate_id->get_ref<const std::string&>() == *id) {
+          match = &candidate;
+          break;
+        }
+      }
+    } else if (non_negative_integer(member(entry, "index"))) {
+      const Json& index = entry.at("index");
+      for (Json& candidate : merged) {
+        const Json* candidate_index = member(candidate, "index");
+        if (candidate_index != nullptr && *candidate_index == index && same_type(candidate, entry)) {
+          match = &candidate;
+          break;
+        }
+      }
+    } else {
+      for (auto it = merged.rbegin(); it != merged.rend(); ++it) {
+        if (same_type(*it, entry)) {
+          match = &*it;
+          break;
+        }
+      }
+    }
+    if (match == nullptr) {
+      merged.push_back(entry);
+      continue;
+    }
+    if (!match->is_object()) continue;
+    auto merge_text_key = [&](const std::string& key, const std::string& fragment) {
+      const Json* current = member(*match, key);
+      std::string text = current != nullptr && current->is_string() ? current->get<std::string>() : std::string();
+      merge_stream_text(text, fragment);
+      (*match)[key] = std::move(text);
+    };
+    for (const char* key : {"text", "summary"}) {
+      if (auto fragment = non_empty_string(member(entry, key))) merge_text_key(key, *fragment);
+    }
+    const Json* signature = member(entry, "signature");
+    if (signature != nullptr && !signature->is_null() && !(signature->is_string() && signature->get_ref<const std::string&>().empty())) {
+      (*match)["signature"] = *signature;
+    }
+    for (const auto& [key, value] : entry.items()) {
+      if (key == "text" || key == "summary" || key == "signature") continue;
+      if ((key == "data" || key == "encrypted_content") && value.is_string()) {
+        if (!value.get_ref<const std::string&>().empty()) merge_text_key(key, value.get<std::string>());
+        continue;
+      }
+      const Json* existing = member(*match, key);
+      if (existing == nullptr || existing->is_null()) (*match)[key] = value;
+    }
+  }
+}
+
+bool delta_has_payload(const Json& delta) {
+  if (non_empty_string(member(delta, "content"))) return true;
+  const Json* calls = member(delta, "tool_calls");
+  if (calls != nullptr && calls->is_array() && !calls->empty()) return true;
+  for (const char* key : {"reasoning", "reasoning_content"}) {
+    const Json* value = member(delta, key);
+    if (value == nullptr) continue;
+    if ((value->is_string() || value->is_array() || value->is_object()) && !value->empty() &&
+        !(value->is_string() && value->get_ref<const std::string&>().empty())) {
+      return true;
+    }
+  }
+  const Json* details = member(delta, "reasoning_details");
+  return details != nullptr && details->is_array() && !details->empty();
+}
+
+bool is_stream_usable(std::string_view content, const std::vector<StreamToolSlot>& slots,
+                      std::string_view finish_reason) {
+  for (const auto& slot : slots) {
+    if (slot && (!is_blank(slot->function.name) || !is_blank(slot->function.arguments))) return true;
+  }
+  if (is_blank(content)) return false;
+  return finish_reason == "stop" || finish_reason == "length" || finish_reason == "end_turn";
+}
+
+std::vector<ProviderToolCall> finish_streamed_tool_calls(const std::vector<StreamToolSlot>& slots) {
+  std::vector<ProviderToolCall> calls;
+  for (std::size_t position = 0; position < slots.size(); ++position) {
+    if (!slots[position]) continue;
+    ProviderToolCall call = *slots[position];
+    call.function.name = trimmed(call.function.name);
+    if (call.function.name.empty() && is_blank(call.function.arguments)) continue;
+    if (is_blank(call.id)) call.id = "call_synth_" + std::to_string(position);
+    calls.push_back(std::move(call));
+  }
+  return calls;
+}
+
+StreamChunkParser::StreamChunkParser(std::string requested_model, std::string provider_label,
+                                     StreamDeltaSink sink, StreamParserLimits limits)
+    : requested_model_(std::move(requested_model)),
+      provider_label_(std::move(provider_label)),
+      sink_(std::move(sink)),
+      limits_(limits),
+      model_(requested_model_) {}
+
+StreamStep StreamChunkParser::fail(std::string text) {
+  failed_ = true;
+  error_ = std::move(text);
+  return StreamStep::failed;
+}
+
+void StreamChunkParser::emit(const StreamDelta& delta) {
+  if (sink_) sink_(delta);
+}
+
+StreamStep StreamChunkParser::feed(std::string_view chunk) {
+  if (failed_) return StreamStep::failed;
+  if (done_) return StreamStep::done;
+  line_buffer_.append(chunk);
+  std::size_t start = 0;
+  StreamStep step = StreamStep::more;
+  for (;;) {
+    const std::size_t end = line_buffer_.find('\n', std::max(start, scanned_));
+    if (end == std::string::npos) break;
+    std::string_view line(line_buffer_.data() + start, end - start);
+    start = end + 1;
+    step = handle_line(line);
+    if (step != StreamStep::more) break;
+  }
+  if (step != StreamStep::more) {
+    line_buffer_.clear();
+    scanned_ = 0;
+    return step;
+  }
+  line_buffer_.erase(0, start);
+  scanned_ = line_buffer_.size();
+  if (line_buffer_.size() > limits_.max_line_bytes) {
+    line_buffer_.clear();
+    scanned_ = 0;
+    return fail(provider_label_ + " stream line exceeds the limit of " + std::to_string(limits_.max_line_bytes) +
+                " bytes.");
+  }
+  return StreamStep::more;
+}
+
+StreamStep StreamChunkParser::handle_line(std::string_view raw) {
+  if (raw.ends_with('\r')) raw.remove_suffix(1);
+  std::string repaired;
+  if (!is_valid_utf8(raw)) {
+    repaired = to_valid_utf8(raw);
+    raw = repaired;
+  }
+  const std::string_view line = trim_white_space(raw);
+  if (!line.starts_with("data:")) return StreamStep::more;
+  return handle_payload(trim_white_space(line.substr(5)));
+}
+
+StreamStep StreamChunkParser::handle_payload(std::string_view payload) {
+  if (payload == "[DONE]") {
+    done_ = true;
+    return StreamStep::done;
+  }
+  Json value = Json::parse(payload, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded() || !value.is_object()) return StreamStep::more;
+
+  if (const Json* error = member(value, "error")) {
+    if (usable()) {
+      done_ = true;
+      return StreamStep::done;
+    }
+    return fail(provider_label_ + " stream error: " + compact_text(*error));
+  }
+  if (value.contains("usage")) usage_ = read_llm_usage(value);
+  if (const Json* model = member(value, "model"); model != nullptr && model->is_string() &&
+                                                 !is_blank(model->get_ref<const std::string&>())) {
+    model_ = model->get<std::string>();
+  }
+  const Json* choices = member(value, "choices");
+  if (choices == nullptr || !choices->is_array() || choices->empty()) return StreamStep::more;
+  const Json& choice = choices->front();
+  if (auto finish = non_empty_string(member(choice, "finish_reason")); finish && *finish != "null") {
+    finish_reason_ = std::move(*finish);
+  }
+  if (const Json* delta = member(choice, "delta"); delta != nullptr && delta->is_object()) {
+    handle_delta(*delta);
+    if (failed_) return StreamStep::failed;
+  }
+  return StreamStep::more;
+}
+
+void StreamChunkParser::handle_delta(const Json& delta) {
+  if (auto text = delta_reasoning_text(delta)) {
+    std::string added = merge_stream_text(reasoning_, *text);
+    if (!added.empty()) emit(ReasoningDelta{std::move(added)});
+    progress_ = true;
+  }
+  if (const Json* details = member(delta, "reasoning_details"); details != nullptr && details->is_array() &&
+                                                                 !details->empty()) {
+    merge_reasoning_details(reasoning_details_, *details);
+    progress_ = true;
+  }
+  if (!progress_ && delta_has_payload(delta)) progress_ = true;
+  if (auto text = non_empty_string(member(delta, "content"))) {
+    if (!merge_stream_text(content_, *text).empty()) {
+      if (auto shown = visible_content_delta(content_, visible_)) emit(std::move(*shown));
+    }
+    progress_ = true;
+  }
+  if (const Json* calls = member(delta, "tool_calls"); calls != nullptr && calls->is_array()) {
+    for (const Json& entry : *calls) {
+      if (!handle_tool_call(entry)) return;
+    }
+  }
+}
+
+bool StreamChunkParser::handle_tool_call(const Json& entry) {
+  ++tool_delta_count_;
+  const std::uint64_t index = non_negative_integer(member(entry, "index")).value_or(0);
+  if (index >= limits_.max_tool_slots) {
+    fail(provider_label_ + " stream tool-call index " + std::to_string(index) + " exceeds the limit of " +
+         std::to_string(limits_.max_tool_slots) + " calls.");
+    return false;
+  }
+  if (slots_.size() <= index) slots_.resize(index + 1);
+  StreamToolSlot& slot = slots_[index];
+  if (!slot) slot.emplace();
+  ProviderToolCall& call = *slot;
+
+  if (auto id = non_empty_string(member(entry, "id"))) call.id = std::move(*id);
+  if (!call.thought_signature) {
+    auto signature = non_empty_string(at_path(entry, {"extra_content", "google", "thought_signature"}));
+    if (!signature) signature = non_empty_string(member(entry, "thought_signature"));
+    if (signature) call.thought_signature = std::move(signature);
+  }
+  if (call.function.name.empty()) {
+    auto name = non_empty_string(at_path(entry, {"function", "name"}));
+    if (!name) name = non_empty_string(member(entry, "name"));
+    if (name) call.function.name = std::move(*name);
+  }
+  std::string added;
+  if (auto arguments = tool_arguments_text(at_path(entry, {"function", "arguments"}))) {
+    added = merge_tool_arguments(call.function.arguments, *arguments);
+  }
+  if (is_blank(call.id) && (!is_blank(call.function.name) || !is_blank(call.function.arguments))) {
+    call.id = "call_synth_" + std::to_string(index);
+  }
+  if (!call.id.empty() || !call.function.name.empty() || !call.function.arguments.empty()) {
+    emit(ToolCallDelta{call.id, call.function.name, std::move(added), static_cast<std::uint32_t>(index)});
+    progress_ = true;
+  }
+  return true;
+}
+
+std::string StreamChunkParser::truncation_text() const {
+  std::size_t chars = 0;
+  for (char byte : content_) chars += is_continuation(static_cast<unsigned char>(byte)) ? 0 : 1;
+  return "vantor.stream_truncated:content_chars=" + std::to_string(chars) +
+         ";tool_deltas=" + std::to_string(tool_delta_count_) +
+         ";finish=" + (finish_reason_.empty() ? std::string("(none)") : finish_reason_);
+}
+
+StreamedCompletion StreamChunkParser::completion(Json request_body) const {
+  StreamedCompletion result;
+  result.content = trimmed(content_);
+  result.tool_calls = finish_streamed_tool_calls(slots_);
+  result.model = model_.empty() ? requested_model_ : model_;
+  result.reasoning = trimmed(reasoning_);
+  result.raw_finish_reason = finish_reason_;
+  result.finish_reason = !finish_reason_.empty() ? finish_reason_ : result.tool_calls.empty() ? "stop" : "tool_calls";
+  result.request_body = std::move(request_body);
+  if (!reasoning_details_.empty()) result.reasoning_details = Json(reasoning_details_);
+  result.usage = usage_;
+  return result;
+}
+
+}  // namespace quorvex::llm

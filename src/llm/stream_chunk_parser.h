@@ -1,0 +1,134 @@
+#pragma once
+// Turns the byte chunks of a streamed chat-completions reply (server-sent
+// event data lines, each one JSON chunk, closed by "data: [DONE]") into the
+// deltas a caller's sink sees and the completion returned at the end.
+//
+// Synchronous and network-free: feed it bytes, it calls the sink inline.
+//
+//   StreamChunkParser parser("model-id", "OpenRouter", sink);
+//   auto step = parser.feed(bytes);         // more / done / failed
+//   StreamedCompletion result = parser.completion(request_body);
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "llm/llm_usage.h"
+#include "llm/provider_chat_message.h"
+#include "llm/stream_delta.h"
+#include "support/json.h"
+
+namespace quorvex::llm {
+
+// Bounds on what one stream may make the parser hold.
+struct StreamParserLimits {
+  std::size_t max_tool_slots = 1024;           // tool-call indexes 0 .. max-1
+  std::size_t max_line_bytes = 16u << 20;      // one unfinished line
+};
+
+// One tool call being gathered from the stream, at its index.
+using StreamToolSlot = std::optional<ProviderToolCall>;
+
+// What the sink has been shown of the visible reply: never a copy of it, only
+// its length and last bytes, plus a scan that proves the markup strip has
+// nothing to do so far (then the visible text is the content itself).
+struct VisibleContentState {
+  std::size_t shown_length = 0;
+  std::string tail;  // at most the last 64 bytes shown, from a character start
+  // Fast path: bytes of the content scanned so far and what the scan knows.
+  std::size_t scanned = 0;
+  bool may_hold_markup = false;
+  std::string scan_window;      // the last raw bytes, lower-cased (tool-call markers)
+  std::string scan_significant;  // the last ASCII non-blank bytes, lower-cased ("dsml", "<|")
+};
+
+// Returns the part of `fragment` that was new and appends it to `merged`.
+// Dropped as old: a fragment equal to the whole text, a cumulative resend
+// (the whole text and more), and a resent tail or an overlap with the
+// text's end of at least 16 bytes (shorter ones are ordinary text).
+std::string merge_stream_text(std::string& merged, std::string_view fragment);
+// The same for tool-call arguments: only repeats and cumulative resends are dropped.
+std::string merge_tool_arguments(std::string& merged, std::string_view fragment);
+// The arguments text an entry's "arguments" value stands for, if any.
+std::optional<std::string> tool_arguments_text(const Json* value);
+// The reasoning text of a delta object, if any.
+std::optional<std::string> delta_reasoning_text(const Json& delta);
+// What the sink should be shown after the content grew; renews the state.
+std::optional<ContentDelta> visible_content_delta(const std::string& content, VisibleContentState& state);
+// Folds incoming reasoning_details entries into the merged list.
+void merge_reasoning_details(std::vector<Json>& merged, const Json& incoming);
+// The progress test: the delta carries content, tool calls or reasoning.
+bool delta_has_payload(const Json& delta);
+// Whether what arrived is worth returning when the stream breaks off.
+bool is_stream_usable(std::string_view content, const std::vector<StreamToolSlot>& slots,
+                      std::string_view finish_reason);
+// The calls to run from the gathered slots: empty slots skipped, names
+// trimmed, calls with neither name nor arguments dropped, blank ids replaced
+// by "call_synth_<slot index>".
+std::vector<ProviderToolCall> finish_streamed_tool_calls(const std::vector<StreamToolSlot>& slots);
+
+enum class StreamStep { more, done, failed };
+
+class StreamChunkParser {
+ public:
+  // `provider_label` names the endpoint in a stream error text; a null sink
+  // drops every delta.
+  StreamChunkParser(std::string requested_model, std::string provider_label, StreamDeltaSink sink,
+                    StreamParserLimits limits = {});
+
+  // Takes in a chunk and handles every complete line in it. After `done` or
+  // `failed` nothing more is read; error() holds the failure text.
+  StreamStep feed(std::string_view chunk);
+
+  bool progress() const { return progress_; }
+  bool done() const { return done_; }
+  bool usable() const { return is_stream_usable(content_, slots_, finish_reason_); }
+  const std::string& error() const { return error_; }
+
+  const std::string& content() const { return content_; }
+  const std::string& reasoning() const { return reasoning_; }
+  const std::string& finish_reason() const { return finish_reason_; }
+  const std::vector<StreamToolSlot>& tool_slots() const { return slots_; }
+  std::uint64_t tool_delta_count() const { return tool_delta_count_; }
+  const LlmUsage& usage() const { return usage_; }
+
+  // "vantor.stream_truncated:content_chars=<n>;tool_deltas=<m>;finish=<f>".
+  std::string truncation_text() const;
+
+  // The assembled completion; `request_body` is kept as sent.
+  StreamedCompletion completion(Json request_body) const;
+
+ private:
+  StreamStep handle_line(std::string_view line);
+  StreamStep handle_payload(std::string_view payload);
+  void handle_delta(const Json& delta);
+  bool handle_tool_call(const Json& entry);
+  void emit(const StreamDelta& delta);
+  StreamStep fail(std::string text);
+
+  std::string requested_model_;
+  std::string provider_label_;
+  StreamDeltaSink sink_;
+  StreamParserLimits limits_;
+
+  std::string line_buffer_;
+  std::size_t scanned_ = 0;  // bytes of the line buffer known to hold no line feed
+  std::string content_;
+  std::string reasoning_;
+  std::vector<Json> reasoning_details_;
+  std::vector<StreamToolSlot> slots_;
+  LlmUsage usage_;
+  std::string model_;
+  std::string finish_reason_;
+  std::uint64_t tool_delta_count_ = 0;
+  VisibleContentState visible_;
+  bool done_ = false;
+  bool failed_ = false;
+  bool progress_ = false;
+  std::string error_;
+};
+
+}  // namespace quorvex::llm

@@ -1,0 +1,385 @@
+#include "llm/stream_chunk_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "llm/tool_transport_strip.h"
+
+namespace quorvex::llm {
+namespace {
+
+std::string data_line(const Json& chunk) { return "data: " + chunk.dump() + "\n\n"; }
+
+Json content_chunk(std::string text) { return {{"choices", {{{"delta", {{"content", std::move(text)}}}}}}}; }
+
+Json tool_chunk(Json entry) { return {{"choices", {{{"delta", {{"tool_calls", Json::array({std::move(entry)})}}}}}}}; }
+
+// Records what the sink saw, in a compact readable form.
+class ParserTest : public ::testing::Test {
+ protected:
+  StreamChunkParser make(StreamParserLimits limits = {}) {
+    return StreamChunkParser("requested/model", "OpenRouter",
+                             [this](const StreamDelta& delta) { seen.push_back(delta); }, limits);
+  }
+
+  std::vector<StreamDelta> seen;
+};
+
+TEST(StreamTextMerge, DropsRepeatsAndCumulativeResends) {
+  const struct {
+    const char* merged;
+    const char* fragment;
+    const char* added;
+  } cases[] = {
+      {"ab", "abcd", "cd"},
+      {"", "x", "x"},
+      {"same", "same", ""},
+      {"x", "", ""},
+      // Short repeats and overlaps are ordinary text and kept.
+      {"abc", "cde", "cde"},
+      {"Hel", "lo", "lo"},
+      {"ab", "b", "b"},
+      {"f(g(x)", ")", ")"},
+      {"line\n", "\n", "\n"},
+      // Long ones are resends.
+      {"Intro. The quick brown fox", "The quick brown fox", ""},
+      {"Intro. The quick brown fox", "The quick brown fox jumps", " jumps"},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9!", "!"},
+      {"aaaaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaaab", "b"},
+  };
+  for (const auto& c : cases) {
+    std::string merged = c.merged;
+    EXPECT_EQ(merge_stream_text(merged, c.fragment), c.added) << c.merged << " + " << c.fragment;
+  }
+  std::string merged = "Hel";
+  merge_stream_text(merged, "lo");
+  EXPECT_EQ(merged, "Hello");
+}
+
+TEST(StreamTextMerge, ArgumentsKeepTailRepeats) {
+  const struct {
+    const char* merged;
+    const char* fragment;
+    const char* added;
+  } cases[] = {
+      {"{}", "}", "}"}, {"{", "{}", "}"}, {"{}", "{}", ""}, {"", "{\"a\"", "{\"a\""}, {"{\"a\":", "1}", "1}"},
+  };
+  for (const auto& c : cases) {
+    std::string merged = c.merged;
+    EXPECT_EQ(merge_tool_arguments(merged, c.fragment), c.added) << c.merged << " + " << c.fragment;
+    EXPECT_EQ(merged.size(), std::string(c.merged).size() + std::string(c.added).size());
+  }
+}
+
+TEST(StreamTextMerge, ArgumentsTextAndReasoningText) {
+  const Json object = {{"a", 1}};
+  EXPECT_EQ(tool_arguments_text(&object), R"({"a":1})");
+  const Json text = "{\"b\"";
+  EXPECT_EQ(tool_arguments_text(&text), "{\"b\"");
+  for (const Json& nothing : {Json(nullptr), Json(true), Json(3), Json("")}) {
+    EXPECT_FALSE(tool_arguments_text(&nothing)) << nothing.dump();
+  }
+  EXPECT_FALSE(tool_arguments_text(nullptr));
+
+  EXPECT_EQ(delta_reasoning_text({{"reasoning", "r"}, {"reasoning_content", "c"}}), "r");
+  EXPECT_EQ(delta_reasoning_text({{"reasoning", ""}, {"reasoning_content", "c"}}), "c");
+  const Json details = {{"reasoning_details",
+                         {{{"text", "a"}}, {{"summary", "b"}}, {{"text", "a"}}, {{"text", ""}, {"summary", "c"}}, 5}}};
+  EXPECT_EQ(delta_reasoning_text(details), "abc");
+  EXPECT_FALSE(delta_reasoning_text({{"reasoning_details", {{{"data", "x"}}}}}));
+}
+
+TEST(StreamProgress, PayloadTest) {
+  EXPECT_FALSE(delta_has_payload({{"content", ""}}));
+  EXPECT_FALSE(delta_has_payload({{"role", "assistant"}}));
+  EXPECT_FALSE(delta_has_payload({{"tool_calls", Json::array()}}));
+  EXPECT_TRUE(delta_has_payload({{"content", "x"}}));
+  EXPECT_TRUE(delta_has_payload({{"tool_calls", {{{"index", 0}}}}}));
+  EXPECT_TRUE(delta_has_payload({{"reasoning", {{"a", 1}}}}));
+  EXPECT_TRUE(delta_has_payload({{"reasoning_content", "t"}}));
+  EXPECT_FALSE(delta_has_payload({{"reasoning_content", ""}}));
+  EXPECT_TRUE(delta_has_payload({{"reasoning_details", {1}}}));
+}
+
+TEST(StreamUsable, ToolCallsOrFinishedContent) {
+  std::vector<StreamToolSlot> none;
+  std::vector<StreamToolSlot> blank(2);
+  blank[1].emplace();
+  blank[1]->function.name = "  ";
+  std::vector<StreamToolSlot> named(1);
+  named[0].emplace();
+  named[0]->function.name = "read";
+  EXPECT_TRUE(is_stream_usable("", named, ""));
+  EXPECT_FALSE(is_stream_usable("", blank, "stop"));
+  for (const char* finish : {"stop", "length", "end_turn"}) EXPECT_TRUE(is_stream_usable(" hi ", none, finish));
+  EXPECT_FALSE(is_stream_usable("hi", none, "tool_calls"));
+  EXPECT_FALSE(is_stream_usable("hi", none, ""));
+  EXPECT_FALSE(is_stream_usable(" \n ", none, "stop"));
+}
+
+TEST(StreamToolCalls, FinishingSlots) {
+  std::vector<StreamToolSlot> slots(4);
+  slots[1].emplace();
+  slots[1]->function.name = " read ";
+  slots[2].emplace();
+  slots[2]->function.arguments = "  ";
+  slots[3].emplace();
+  slots[3]->id = "x";
+  slots[3]->function.name = "w";
+  slots[3]->function.arguments = "{}";
+  const auto calls = finish_streamed_tool_calls(slots);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].id, "call_synth_1");
+  EXPECT_EQ(calls[0].function.name, "read");
+  EXPECT_EQ(calls[1].id, "x");
+  EXPECT_EQ(calls[1].function.name, "w");
+  EXPECT_EQ(calls[1].function.arguments, "{}");
+}
+
+TEST(ReasoningDetailsMerge, MatchesByIdIndexOrType) {
+  std::vector<Json> merged;
+  merge_reasoning_details(merged, Json::parse(R"([{"id":"r1","type":"reasoning.text","text":"Let"}])"));
+  merge_reasoning_details(merged, Json::parse(R"([{"id":"r1","text":"Let me","signature":"s1"}, 7])"));
+  ASSERT_EQ(merged.size(), 1u);
+  EXPECT_EQ(merged[0]["text"], "Let me");
+  EXPECT_EQ(merged[0]["signature"], "s1");
+
+  // Index with a different type finds no match and does not fall back.
+  merge_reasoning_details(merged, Json::parse(R"([{"index":0,"type":"reasoning.summary","summary":"A"}])"));
+  merge_reasoning_details(merged, Json::parse(R"([{"index":0,"type":"reasoning.summary","summary":"AB","format":"f"}])"));
+  ASSERT_EQ(merged.size(), 2u);
+  EXPECT_EQ(merged[1]["summary"], "AB");
+  EXPECT_EQ(merged[1]["format"], "f");
+
+  // Neither id nor index: the last entry of the same type; data merges,
+  // other keys fill only gaps, an empty signature changes nothing.
+  merge_reasoning_details(merged, Json::parse(R"([{"type":"reasoning.text","data":"d1","format":"x"}])"));
+  merge_reasoning_details(merged, Json::parse(R"([{"type":"reasoning.text","data":"d2","signature":"","id":""}])"));
+  ASSERT_EQ(merged.size(), 2u);
+  EXPECT_EQ(merged[0]["data"], "d1d2");
+  EXPECT_EQ(merged[0]["format"], "x");
+  EXPECT_EQ(merged[0]["signature"], "s1");
+  EXPECT_EQ(merged[0]["id"], "r1");
+
+  // An id without a match is appended.
+  merge_reasoning_details(merged, Json::parse(R"([{"id":"r2","text":"new"}])"));
+  EXPECT_EQ(merged.size(), 3u);
+}
+
+TEST_F(ParserTest, ReadsDataLinesAcrossChunks) {
+  auto parser = make();
+  const std::string stream = data_line(content_chunk("Hel")) + ": keep-alive\n" + "event: message\n" +
+                             "DATA: {\"choices\":[{\"delta\":{\"content\":\"ignored\"}}]}\n" +
+                             "   data:" + content_chunk("lo \xE2\x82\xAC").dump() + "\r\n" + "data: not json\n" +
+                             "data: [1,2]\n";
+  // Feed byte by byte: lines and a multi-byte character split over chunks.
+  for (char byte : stream) ASSERT_EQ(parser.feed(std::string_view(&byte, 1)), StreamStep::more);
+  EXPECT_EQ(parser.content(), "Hello \xE2\x82\xAC");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(std::get<ContentDelta>(seen[0]).text, "Hel");
+  EXPECT_EQ(std::get<ContentDelta>(seen[1]).text, "lo \xE2\x82\xAC");
+  EXPECT_FALSE(std::get<ContentDelta>(seen[1]).replace);
+  EXPECT_TRUE(parser.progress());
+}
+
+TEST_F(ParserTest, DoneStopsTheChunkAndLaterLines) {
+  auto parser = make();
+  const std::string chunk = data_line(content_chunk("a")) + "data: [DONE]\n" + data_line(content_chunk("b"));
+  EXPECT_EQ(parser.feed(chunk), StreamStep::done);
+  EXPECT_TRUE(parser.done());
+  EXPECT_EQ(parser.content(), "a");
+  EXPECT_EQ(parser.feed(data_line(content_chunk("c"))), StreamStep::done);
+  EXPECT_EQ(parser.content(), "a");
+}
+
+TEST_F(ParserTest, InvalidBytesBecomeReplacementCharacters) {
+  auto parser = make();
+  EXPECT_EQ(parser.feed("data: {\"choices\":[{\"delta\":{\"content\":\"a\xFF\"}}]}\n"), StreamStep::more);
+  EXPECT_EQ(parser.content(), "a\xEF\xBF\xBD");
+}
+
+TEST_F(ParserTest, ReasoningUsageModelAndFinish) {
+  auto parser = make();
+  std::string stream;
+  stream += data_line({{"model", "  "}, {"choices", {{{"delta", {{"reasoning", "Think"}}}}}}});
+  stream += data_line({{"model", "served/model"}, {"choices", {{{"delta", {{"reasoning", "Thinking"}}}}}}});
+  stream += data_line({{"usage", {{"prompt_tokens", 5}, {"completion_tokens", 7}}},
+                       {"choices", {{{"finish_reason", "stop"}, {"delta", {{"content", " Done. "}}}}}}});
+  stream += data_line({{"choices", {{{"finish_reason", "null"}, {"delta", Json::object()}}}}});
+  EXPECT_EQ(parser.feed(stream), StreamStep::more);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(std::get<ReasoningDelta>(seen[0]).text, "Think");
+  EXPECT_EQ(std::get<ReasoningDelta>(seen[1]).text, "ing");
+  const StreamedCompletion result = parser.completion({{"model", "requested/model"}});
+  EXPECT_EQ(result.content, "Done.");
+  EXPECT_EQ(result.reasoning, "Thinking");
+  EXPECT_EQ(result.model, "served/model");
+  EXPECT_EQ(result.finish_reason, "stop");
+  EXPECT_EQ(result.raw_finish_reason, "stop");
+  EXPECT_EQ(result.usage.prompt_tokens, 5u);
+  EXPECT_EQ(result.usage.completion_tokens, 7u);
+  EXPECT_EQ(result.request_body["model"], "requested/model");
+  EXPECT_FALSE(result.reasoning_details);
+
+  // A later usage of null resets the counts.
+  parser.feed(data_line({{"usage", nullptr}}));
+  EXPECT_EQ(parser.usage(), LlmUsage{});
+}
+
+TEST_F(ParserTest, EmptyContentDoesNotStartProgress) {
+  auto parser = make();
+  parser.feed(data_line(content_chunk("")));
+  parser.feed(data_line({{"choices", {{{"delta", {{"role", "assistant"}}}}}}}));
+  EXPECT_FALSE(parser.progress());
+  EXPECT_TRUE(seen.empty());
+  const StreamedCompletion result = parser.completion(Json::object());
+  EXPECT_EQ(result.model, "requested/model");
+  EXPECT_EQ(result.finish_reason, "stop");
+  EXPECT_EQ(result.raw_finish_reason, "");
+}
+
+TEST_F(ParserTest, ToolCallsAccumulatePerSlot) {
+  auto parser = make();
+  std::string stream;
+  stream += data_line(tool_chunk({{"index", 2}, {"type", "function"}}));
+  stream += data_line(tool_chunk({{"index", 2}, {"function", {{"name", "read_file"}, {"arguments", "{\"pa"}}}}));
+  stream += data_line(tool_chunk({{"index", 2},
+                                  {"thought_signature", "plain"},
+                                  {"extra_content", {{"google", {{"thought_signature", "google"}}}}},
+                                  {"function", {{"name", "ignored"}, {"arguments", "th\":1}"}}}}));
+  stream += data_line(tool_chunk({{"index", 2}, {"thought_signature", "later"}, {"id", "call_real"}}));
+  stream += data_line(tool_chunk({{"index", -1}, {"name", "first"}, {"function", {{"arguments", {{"a", 1}}}}}}));
+  EXPECT_EQ(parser.feed(stream), StreamStep::more);
+  EXPECT_EQ(parser.tool_delta_count(), 5u);
+
+  ASSERT_EQ(seen.size(), 4u);
+  const auto& first = std::get<ToolCallDelta>(seen[0]);
+  EXPECT_EQ(first.id, "call_synth_2");
+  EXPECT_EQ(first.name, "read_file");
+  EXPECT_EQ(first.arguments, "{\"pa");
+  EXPECT_EQ(first.index, 2u);
+  EXPECT_EQ(std::get<ToolCallDelta>(seen[1]).arguments, "th\":1}");
+  EXPECT_EQ(std::get<ToolCallDelta>(seen[1]).name, "read_file");
+  EXPECT_EQ(std::get<ToolCallDelta>(seen[2]).id, "call_real");
+  EXPECT_EQ(std::get<ToolCallDelta>(seen[2]).arguments, "");
+  EXPECT_EQ(std::get<ToolCallDelta>(seen[3]).index, 0u);
+
+  const StreamedCompletion result = parser.completion(Json::object());
+  ASSERT_EQ(result.tool_calls.size(), 2u);
+  EXPECT_EQ(result.tool_calls[0].id, "call_synth_0");
+  EXPECT_EQ(result.tool_calls[0].function.name, "first");
+  EXPECT_EQ(result.tool_calls[0].function.arguments, R"({"a":1})");
+  EXPECT_EQ(result.tool_calls[1].id, "call_real");
+  EXPECT_EQ(result.tool_calls[1].function.arguments, "{\"path\":1}");
+  EXPECT_EQ(result.tool_calls[1].thought_signature, "google");
+  EXPECT_EQ(result.finish_reason, "tool_calls");
+}
+
+TEST_F(ParserTest, ErrorObjectFailsOnlyBeforeAnythingUsable) {
+  const std::string error = data_line({{"error", {{"code", 502}, {"message", "upstream"}}}});
+  {
+    auto parser = make();
+    parser.feed(data_line(content_chunk("partial")));
+    EXPECT_EQ(parser.feed(error), StreamStep::failed);
+    EXPECT_EQ(parser.error(), R"(OpenRouter stream error: {"code":502,"message":"upstream"})");
+  }
+  {
+    auto parser = make();
+    parser.feed(data_line(tool_chunk({{"index", 0}, {"function", {{"name", "run"}}}})));
+    EXPECT_EQ(parser.feed(error + data_line(content_chunk("after"))), StreamStep::done);
+    EXPECT_TRUE(parser.done());
+    EXPECT_EQ(parser.content(), "");
+  }
+  {
+    auto parser = make();
+    EXPECT_EQ(parser.feed(data_line({{"error", nullptr}})), StreamStep::failed);
+    EXPECT_EQ(parser.error(), "OpenRouter stream error: null");
+  }
+}
+
+TEST_F(ParserTest, StrippedMarkupReplacesWhatWasShown) {
+  auto parser = make();
+  parser.feed(data_line(content_chunk("Hello <to")));
+  parser.feed(data_line(content_chunk("ol_call>{\"name\":\"x\"}")));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(std::get<ContentDelta>(seen[0]).text, "Hello <to");
+  EXPECT_FALSE(std::get<ContentDelta>(seen[0]).replace);
+  EXPECT_EQ(std::get<ContentDelta>(seen[1]).text, "Hello");
+  EXPECT_TRUE(std::get<ContentDelta>(seen[1]).replace);
+  // More hidden text shows nothing new.
+  parser.feed(data_line(content_chunk(" more")));
+  EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST(VisibleContent, FastPathMatchesTheStrip) {
+  // Texts the strip leaves alone are shown as they grow; texts it changes
+  // are caught by the scan, whatever blanks or case hide the markup.
+  const struct {
+    const char* first;
+    const char* second;
+    bool replaced;
+  } cases[] = {
+      {"if (a < b) return;", " x > y", false},
+      {"text <", "| partial", true},
+      {"text < ", "\xEF\xBD\x9C bar", true},
+      {"some <D S", "ML", true},
+      {"a\n\n\n\nb <", "/ARG_VALUE>", true},
+  };
+  for (const auto& c : cases) {
+    VisibleContentState state;
+    std::string content = c.first;
+    auto shown = visible_content_delta(content, state);
+    ASSERT_TRUE(shown) << c.first;
+    content += c.second;
+    shown = visible_content_delta(content, state);
+    const std::string expected = strip_tool_transport_markup(content);
+    if (c.replaced) {
+      ASSERT_TRUE(shown) << content;
+      EXPECT_TRUE(shown->replace) << content;
+      EXPECT_EQ(shown->text, expected);
+    } else {
+      ASSERT_TRUE(shown) << content;
+      EXPECT_FALSE(shown->replace);
+      EXPECT_EQ(shown->text, c.second);
+    }
+  }
+}
+
+TEST_F(ParserTest, BoundsSlotsAndLines) {
+  StreamParserLimits limits;
+  limits.max_tool_slots = 8;
+  limits.max_line_bytes = 64;
+  {
+    auto parser = make(limits);
+    EXPECT_EQ(parser.feed(data_line(tool_chunk({{"index", 7}, {"function", {{"name", "ok"}}}}))), StreamStep::more);
+    EXPECT_EQ(parser.feed(data_line(tool_chunk({{"index", 4000000000u}}))), StreamStep::failed);
+    EXPECT_EQ(parser.error(), "OpenRouter stream tool-call index 4000000000 exceeds the limit of 8 calls.");
+  }
+  {
+    auto parser = make(limits);
+    EXPECT_EQ(parser.feed(std::string(40, 'x')), StreamStep::more);
+    EXPECT_EQ(parser.feed(std::string(40, 'x')), StreamStep::failed);
+    EXPECT_EQ(parser.error(), "OpenRouter stream line exceeds the limit of 64 bytes.");
+  }
+  {
+    // A long line that ends in time is fine.
+    auto parser = make(limits);
+    EXPECT_EQ(parser.feed(std::string(60, ' ') + "\n" + data_line(content_chunk("ok"))), StreamStep::more);
+    EXPECT_EQ(parser.content(), "ok");
+  }
+}
+
+TEST_F(ParserTest, TruncationTextCountsCharacters) {
+  auto parser = make();
+  EXPECT_EQ(parser.truncation_text(), "vantor.stream_truncated:content_chars=0;tool_deltas=0;finish=(none)");
+  parser.feed(data_line(content_chunk(" \xC3\xA9t\xC3\xA9")));
+  parser.feed(data_line(tool_chunk({{"index", 0}})));
+  parser.feed(data_line({{"choices", {{{"finish_reason", "tool_calls"}}}}}));
+  EXPECT_EQ(parser.truncation_text(), "vantor.stream_truncated:content_chars=4;tool_deltas=1;finish=tool_calls");
+}
+
+}  // namespace
+}  // namespace quorvex::llm
