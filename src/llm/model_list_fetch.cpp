@@ -11,15 +11,6 @@
 namespace quorvex::llm {
 namespace {
 
-ProviderRequestErrorKind request_error_kind(net::HttpFailureKind kind) {
-  switch (kind) {
-    case net::HttpFailureKind::body: return ProviderRequestErrorKind::Body;
-    case net::HttpFailureKind::timeout: return ProviderRequestErrorKind::Timeout;
-    case net::HttpFailureKind::connect: return ProviderRequestErrorKind::Connect;
-    default: return ProviderRequestErrorKind::Other;
-  }
-}
-
 net::HttpRequest listing_request(std::string url, const std::optional<std::string>& api_key) {
   net::HttpRequest request;
   request.method = "GET";
@@ -108,7 +99,7 @@ Result<std::vector<ModelCatalogEntry>> fetch_model_catalog(const ModelListQuery&
       return Err(model_list_start_timeout_message(
           std::chrono::duration_cast<std::chrono::seconds>(options.start_timeout)));
     }
-    return Err(describe_provider_request_error(request_error_kind(outcome.failure->kind), outcome.failure->text));
+    return Err(describe_provider_request_error(*outcome.failure));
   }
 
   const net::HttpResponse& response = outcome.response;

@@ -113,6 +113,21 @@ std::string describe_provider_request_error(ProviderRequestErrorKind kind, std::
   return std::string(prefix) + std::string(client_text);
 }
 
+ProviderRequestErrorKind provider_request_error_kind(net::HttpFailureKind kind) {
+  switch (kind) {
+    case net::HttpFailureKind::body: return ProviderRequestErrorKind::Body;
+    case net::HttpFailureKind::timeout: return ProviderRequestErrorKind::Timeout;
+    case net::HttpFailureKind::connect: return ProviderRequestErrorKind::Connect;
+    case net::HttpFailureKind::cancelled:
+    case net::HttpFailureKind::other: break;
+  }
+  return ProviderRequestErrorKind::Other;
+}
+
+std::string describe_provider_request_error(const net::HttpFailure& failure) {
+  return describe_provider_request_error(provider_request_error_kind(failure.kind), failure.text);
+}
+
 bool is_non_retryable_provider_error(std::string_view error) {
   if (starts_with(error, kCreditsRequiredPrefix) || starts_with(error, kNoEndpointsPrefix)) return true;
   static constexpr std::array<std::string_view, 10> kFinal = {

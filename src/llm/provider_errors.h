@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "net/http_client.h"
+
 namespace quorvex::llm {
 
 inline constexpr std::string_view kCreditsRequiredPrefix = "vantor.credits_required:";
@@ -43,6 +45,9 @@ enum class ProviderRequestErrorKind {
 
 // The class prefix followed by the client's own description of the failure.
 std::string describe_provider_request_error(ProviderRequestErrorKind kind, std::string_view client_text);
+// The class of an HTTP client failure (a cancelled transfer counts as "other").
+ProviderRequestErrorKind provider_request_error_kind(net::HttpFailureKind kind);
+std::string describe_provider_request_error(const net::HttpFailure& failure);
 
 // Credits, missing endpoints, house key errors and the final 4xx statuses: retrying cannot help.
 bool is_non_retryable_provider_error(std::string_view error);
