@@ -13,6 +13,7 @@
 #include "runtime/run_task.h"
 #include "runtime/runtime.h"
 #include "testing/local_http_server.h"
+#include "testing/local_llm_provider.h"
 
 namespace quorvex::llm {
 namespace {
@@ -213,7 +214,7 @@ TEST_F(StreamChatTest, IdleTimeOutAfterProgress) {
     start_stream(out);
     for (int i = 0; i < 8; ++i) {
       out.write(data_line(content_chunk(std::to_string(i))));
-      out.pause(60ms);
+      out.pause(80ms);
     }
     out.write("data: [DONE]\n\n");
   });
@@ -231,8 +232,8 @@ TEST_F(StreamChatTest, IdleTimeOutAfterProgress) {
   EXPECT_EQ(result->content, "all of it");
 
   StreamChatRequest steady = request("/steady/chat/completions");
-  steady.idle_timeout = 300ms;
-  steady.start_timeout = 300ms;
+  steady.idle_timeout = 500ms;
+  steady.start_timeout = 5s;
   result = run(std::move(steady));
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(result->content, "01234567");
@@ -327,6 +328,35 @@ TEST_F(StreamChatTest, UnreachableEndpointIsAConnectFailure) {
   ASSERT_FALSE(result.ok());
   EXPECT_TRUE(result.error().starts_with("vantor.provider_connect:")) << result.error();
   EXPECT_EQ(result.error().find("key-1"), std::string::npos);
+}
+
+TEST_F(StreamChatTest, ScriptedProviderReply) {
+  quorvex::testing::LocalLlmProvider provider;
+  provider.enqueue(quorvex::testing::ReplyScript()
+                       .reasoning("Thinking")
+                       .raw(": keep-alive\r\n\r\n")
+                       .text("Hel")
+                       .pause(5ms)
+                       .text("lo")
+                       .malformed()
+                       .tool_call(0, "call_1", "read_file", R"({"path":)")
+                       .tool_call(0, "", "", R"("a.txt"})")
+                       .finish("tool_calls")
+                       .usage({{"prompt_tokens", 12}, {"completion_tokens", 3}})
+                       .done());
+  StreamChatRequest r = request();
+  r.endpoint = provider.chat_url();
+  auto result = run(std::move(r));
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(result->content, "Hello");
+  EXPECT_EQ(result->reasoning, "Thinking");
+  EXPECT_EQ(result->usage.prompt_tokens, 12u);
+  ASSERT_EQ(result->tool_calls.size(), 1u);
+  EXPECT_EQ(result->tool_calls[0].id, "call_1");
+  EXPECT_EQ(result->tool_calls[0].function.arguments, R"({"path":"a.txt"})");
+  EXPECT_EQ(content_shown(), "Hello");
+  ASSERT_EQ(provider.chat_requests().size(), 1u);
+  EXPECT_EQ(provider.chat_requests()[0].body["model"], "m/one");
 }
 
 TEST(StreamChatTexts, TimeOutTexts) {

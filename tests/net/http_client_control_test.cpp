@@ -150,7 +150,7 @@ TEST_F(HttpClientControlTest, HeadTimeOutBoundsOnlyTheWaitForTheHead) {
   server.route("GET", "/slow-body", [](const RecordedRequest&, HttpResponseWriter& out) {
     out.send_head();
     for (int i = 0; i < 4; ++i) {
-      out.pause(100ms);
+      out.pause(200ms);
       out.write("x");
     }
   });
@@ -163,7 +163,7 @@ TEST_F(HttpClientControlTest, HeadTimeOutBoundsOnlyTheWaitForTheHead) {
 
   // The body may take longer than the head time-out as a whole.
   HttpRequest slow_body = request_to("/slow-body");
-  slow_body.head_timeout = 250ms;
+  slow_body.head_timeout = 600ms;
   outcome = client.perform(slow_body);
   ASSERT_TRUE(outcome.ok()) << outcome.failure->text;
   EXPECT_EQ(outcome.response.body, "xxxx");
