@@ -36,7 +36,8 @@ struct RoduzazedLlmSettings {
 // can be moved (tests point them at 127.0.0.1) through its environment variable, read once.
 struct ProviderEndpoints {
   static constexpr std::string_view kDefaultOpenRouterUrl = "https://openrouter.ai/api/v1/chat/completions";
-  static constexpr std::string_view kDefaultHouseBaseUrl = "https://quorvex.app/api/house/v1";
+  // The house endpoint has no public address to default to: empty until configured.
+  static constexpr std::string_view kDefaultHouseBaseUrl = "";
   // No provider's listing is completed from owner catalogues unless a host is configured.
   static constexpr std::string_view kDefaultOwnerCatalogHost = "";
 

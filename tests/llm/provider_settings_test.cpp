@@ -34,7 +34,8 @@ TEST(LlmProviderSettings, EndpointsComeFromTheEnvironment) {
     env.set("QUORVEX_OWNER_CATALOG_HOST", std::nullopt);
     ProviderEndpoints defaults = read_provider_endpoints_from_env();
     EXPECT_EQ(defaults.openrouter_chat_completions_url, "https://openrouter.ai/api/v1/chat/completions");
-    EXPECT_TRUE(is_house_endpoint(defaults.house_base_url + "/"));
+    EXPECT_EQ(defaults.house_base_url, "");
+    EXPECT_EQ(defaults.owner_catalog_host, "");
   }
   testing::EnvGuard env;
   env.set("QUORVEX_OPENROUTER_URL", " http://127.0.0.1:9/api/v1/chat/completions ");
