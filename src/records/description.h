@@ -37,7 +37,7 @@
 
 #include "records/deserializer.h"
 #include "records/value_deserializer.h"
-#include "records/writer.h"
+#include "support/json_writer.h"
 
 namespace quorvex::records {
 

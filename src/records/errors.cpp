@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "records/float_text.h"
+#include "support/float_text.h"
 #include "support/text.h"
 
 namespace quorvex::records {

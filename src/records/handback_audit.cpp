@@ -32,4 +32,6 @@ Result<HandbackAudit> read_handback_audit_reply(std::string_view candidate) {
   return read_structured_reply<HandbackAudit>(candidate);
 }
 
+Json handback_verdict_json(const HandbackAudit& audit) { return to_json_value(audit); }
+
 }  // namespace quorvex::records

@@ -27,4 +27,7 @@ Result<HandbackAudit> read_handback_audit(const Json& value);
 // A model's reply text, through the structured reply reader.
 Result<HandbackAudit> read_handback_audit_reply(std::string_view candidate);
 
+// The audit as an in-memory value {focus, gaps, verdict, wall, why}, the verdict as its word.
+Json handback_verdict_json(const HandbackAudit& audit);
+
 }  // namespace quorvex::records

@@ -15,7 +15,7 @@
 #include "records/codec.h"
 #include "records/text_deserializer.h"
 #include "records/value_deserializer.h"
-#include "records/writer.h"
+#include "support/json_writer.h"
 #include "support/result.h"
 
 namespace quorvex::records {

@@ -3,26 +3,27 @@
 #include <cmath>
 #include <exception>
 
+#include "support/json_writer.h"
 #include "support/text.h"
 
 namespace quorvex {
 namespace {
 
+// One writer for every JSON text the program produces, so numbers look the
+// same whether they come from a record or from a value built key by key.
 template <class J>
-Result<std::string> dump_text(const J& value, int indent) {
-  try {
-    return value.dump(indent, ' ', false, nlohmann::detail::error_handler_t::strict);
-  } catch (const std::exception& error) {
-    return Err(error.what());
-  }
+Result<std::string> write_text(const J& value, TextForm form) {
+  JsonWriter writer(form);
+  writer.json(value);
+  return std::move(writer).finish();
 }
 
 }  // namespace
 
-Result<std::string> to_json_text(const Json& value) { return dump_text(value, -1); }
-Result<std::string> to_json_text(const OrderedJson& value) { return dump_text(value, -1); }
-Result<std::string> to_pretty_json_text(const Json& value) { return dump_text(value, 2); }
-Result<std::string> to_pretty_json_text(const OrderedJson& value) { return dump_text(value, 2); }
+Result<std::string> to_json_text(const Json& value) { return write_text(value, TextForm::kCompact); }
+Result<std::string> to_json_text(const OrderedJson& value) { return write_text(value, TextForm::kCompact); }
+Result<std::string> to_pretty_json_text(const Json& value) { return write_text(value, TextForm::kPretty); }
+Result<std::string> to_pretty_json_text(const OrderedJson& value) { return write_text(value, TextForm::kPretty); }
 
 Result<Json> parse_json(std::string_view text) {
   try {

@@ -6,7 +6,8 @@
 //  * Records with declared fields use `OrderedJson`, which keeps insertion
 //    order, so a record writes its fields in declaration order.
 //  * Pretty output is two-space indented and has no trailing line feed.
-//  * Non-finite numbers are written as null.
+//  * Non-finite numbers are written as null; floats in their shortest
+//    round-trip form with ".0" on whole values (float_text.h).
 
 #include <string>
 #include <string_view>

@@ -20,8 +20,7 @@ TEST(JsonTextTest, WriterRefusesInvalidUtf8InEveryForm) {
     for (const auto& result : {to_json_text(value), to_pretty_json_text(value), to_json_text(key_value),
                                to_json_text(ordered), to_pretty_json_text(ordered)}) {
       ASSERT_FALSE(result.ok());
-      EXPECT_NE(result.error().find("type_error.316"), std::string::npos) << result.error();
-      EXPECT_NE(result.error().find("UTF-8"), std::string::npos) << result.error();
+      EXPECT_EQ(result.error().rfind("invalid UTF-8 byte at index ", 0), 0u) << result.error();
     }
   }
 }
@@ -42,6 +41,12 @@ TEST(JsonTextTest, OrderedJsonKeepsInsertionOrderAndJsonSortsKeys) {
   sorted["alpha"] = 2;
   EXPECT_EQ(to_json_text(ordered).value(), R"({"zeta":1,"alpha":2})");
   EXPECT_EQ(to_json_text(sorted).value(), R"({"alpha":2,"zeta":1})");
+}
+
+TEST(JsonTextTest, FloatsUseTheShortestRoundTripTextOfRecords) {
+  // The same number must read the same whether a record or a built value wrote it.
+  const Json value = {{"a", 2.0}, {"b", 1e16}, {"c", 1e-7}, {"d", 0.00001}, {"e", 2}, {"f", std::nan("")}};
+  EXPECT_EQ(to_json_text(value).value(), R"({"a":2.0,"b":1e16,"c":1e-7,"d":0.00001,"e":2,"f":null})");
 }
 
 TEST(JsonTextTest, FiniteNumberWritesNonFiniteAsNull) {

@@ -68,4 +68,6 @@ Result<VisualSurfacesNameOut> read_visual_surfaces_name_out_reply(std::string_vi
   return read_structured_reply<VisualSurfacesNameOut>(candidate);
 }
 
+Json visual_surfaces_name_out_json(const VisualSurfacesNameOut& reply) { return to_json_value(reply); }
+
 }  // namespace quorvex::records

@@ -68,4 +68,7 @@ Result<Keeper4Out> read_keeper4_out_reply(std::string_view candidate);
 Result<ProseOut> read_prose_out_reply(std::string_view candidate);
 Result<VisualSurfacesNameOut> read_visual_surfaces_name_out_reply(std::string_view candidate);
 
+// {"surfaces": [{"name", "responsibilities"}, ...]} as an in-memory value, in list order.
+Json visual_surfaces_name_out_json(const VisualSurfacesNameOut& reply);
+
 }  // namespace quorvex::records

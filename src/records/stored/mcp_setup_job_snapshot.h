@@ -8,7 +8,7 @@
 #include <string>
 
 #include "records/description.h"
-#include "records/writer.h"
+#include "support/json_writer.h"
 #include "support/result.h"
 
 namespace quorvex::records::stored {

@@ -46,4 +46,11 @@ Result<std::string> write_peer_job_completion(const PeerJobCompletion& completio
   return write_json_text(completion);
 }
 
+Json peer_job_completion_json(const PeerJobCompletion& completion) {
+  Json value = to_json_value(completion);
+  if (!completion.blocker) value.erase("blocker");
+  if (!completion.thread_id) value.erase("threadId");
+  return value;
+}
+
 }  // namespace quorvex::records::stored

@@ -37,4 +37,8 @@ Result<PeerReleaseRequest> read_peer_release_request(const Json& value);
 // order, the status as its word and a none as null.
 Result<std::string> write_peer_job_completion(const PeerJobCompletion& completion);
 
+// The completion as an in-memory value for the release notice: keys in byte order, and a blocker
+// or thread id that is absent has no member at all.
+Json peer_job_completion_json(const PeerJobCompletion& completion);
+
 }  // namespace quorvex::records::stored

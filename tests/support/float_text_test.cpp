@@ -1,11 +1,11 @@
-#include "records/float_text.h"
+#include "support/float_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-namespace quorvex::records {
+namespace quorvex {
 namespace {
 
 TEST(FloatText, ShortestRoundTripWithPointOnWholeValues) {
@@ -40,4 +40,4 @@ TEST(FloatText, ShortestRoundTripWithPointOnWholeValues) {
 }
 
 }  // namespace
-}  // namespace quorvex::records
+}  // namespace quorvex

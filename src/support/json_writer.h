@@ -25,7 +25,7 @@
 
 #include "support/result.h"
 
-namespace quorvex::records {
+namespace quorvex {
 
 enum class TextForm { kCompact, kPretty };
 
@@ -68,4 +68,4 @@ class JsonWriter {
   std::optional<std::string> error_;
 };
 
-}  // namespace quorvex::records
+}  // namespace quorvex

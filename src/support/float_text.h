@@ -7,8 +7,8 @@
 
 #include <string>
 
-namespace quorvex::records {
+namespace quorvex {
 
 std::string float_text(double value);
 
-}  // namespace quorvex::records
+}  // namespace quorvex

@@ -1,4 +1,4 @@
-#include "records/writer.h"
+#include "support/json_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "records/writer.h"
+#include "support/json_writer.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "records/float_text.h"
+#include "support/float_text.h"
 
-namespace quorvex::records {
+namespace quorvex {
 namespace {
 
 // Length of the well-formed UTF-8 character at text[i], or 0 when the bytes there are malformed.
@@ -203,4 +203,4 @@ Result<std::string> JsonWriter::finish() && {
   return std::move(out_);
 }
 
-}  // namespace quorvex::records
+}  // namespace quorvex

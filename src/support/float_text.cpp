@@ -1,10 +1,10 @@
-#include "records/float_text.h"
+#include "support/float_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <system_error>
 
-namespace quorvex::records {
+namespace quorvex {
 
 std::string float_text(double value) {
   if (std::isnan(value)) return "NaN";
@@ -57,4 +57,4 @@ std::string float_text(double value) {
   return out;
 }
 
-}  // namespace quorvex::records
+}  // namespace quorvex
