@@ -104,10 +104,14 @@ void scan_for_markup(std::string_view content, VisibleContentState& state) {
       break;
     }
     const char lower = (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : static_cast<char>(byte);
+    // The window keeps at least the last 11 bytes (the longest marker),
+    // trimmed in batches; markers end in 'l', 'y' or 'e'.
+    if (state.scan_window.size() >= 64) state.scan_window.erase(0, state.scan_window.size() - 11);
     state.scan_window.push_back(lower);
-    if (state.scan_window.size() > 11) state.scan_window.erase(0, state.scan_window.size() - 11);
-    for (std::string_view marker : kMarkers) {
-      if (std::string_view(state.scan_window).ends_with(marker)) state.may_hold_markup = true;
+    if (lower == 'l' || lower == 'y' || lower == 'e') {
+      for (std::string_view marker : kMarkers) {
+        if (std::string_view(state.scan_window).ends_with(marker)) state.may_hold_markup = true;
+      }
     }
     const bool after_open = !state.scan_significant.empty() && state.scan_significant.back() == '<';
     if (byte >= 0x80) {

@@ -41,7 +41,7 @@ struct VisibleContentState {
   // Fast path: bytes of the content scanned so far and what the scan knows.
   std::size_t scanned = 0;
   bool may_hold_markup = false;
-  std::string scan_window;      // the last raw bytes, lower-cased (tool-call markers)
+  std::string scan_window;       // the last raw bytes, lower-cased (tool-call markers)
   std::string scan_significant;  // the last ASCII non-blank bytes, lower-cased ("dsml", "<|")
 };
 
