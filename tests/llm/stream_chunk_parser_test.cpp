@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -183,6 +184,46 @@ TEST_F(ParserTest, ReadsDataLinesAcrossChunks) {
   EXPECT_EQ(std::get<ContentDelta>(seen[1]).text, "lo \xE2\x82\xAC");
   EXPECT_FALSE(std::get<ContentDelta>(seen[1]).replace);
   EXPECT_TRUE(parser.progress());
+}
+
+TEST(StreamChunking, AnySplitOfTheBytesGivesTheSameResult) {
+  std::string stream = ": comment\r\n\r\n";
+  stream += data_line({{"choices", {{{"delta", {{"reasoning_content", "r\xE2\x82\xAC"}}}}}}});
+  for (int i = 0; i < 20; ++i) stream += data_line(content_chunk("p" + std::to_string(i) + " \xF0\x9F\x99\x82 "));
+  stream += data_line(tool_chunk({{"index", 1}, {"id", "a"}, {"function", {{"name", "f"}, {"arguments", "{\"k\":"}}}}));
+  stream += data_line(tool_chunk({{"index", 1}, {"function", {{"arguments", "[1,2]}"}}}}));
+  stream += "data: {\"choices\":[{\"finish_reason\":\"stop\",\"delta\":{}}]}\r\n\r\ndata: [DONE]\n\n";
+
+  auto collect = [&](const std::vector<std::size_t>& cuts) {
+    std::string shown;
+    StreamChunkParser parser("m", "OpenRouter", [&](const StreamDelta& delta) {
+      if (const auto* c = std::get_if<ContentDelta>(&delta)) shown = c->replace ? c->text : shown + c->text;
+    });
+    std::size_t from = 0;
+    StreamStep step = StreamStep::more;
+    for (std::size_t cut : cuts) {
+      step = parser.feed(std::string_view(stream).substr(from, cut - from));
+      from = cut;
+    }
+    if (step == StreamStep::more) step = parser.feed(std::string_view(stream).substr(from));
+    EXPECT_EQ(step, StreamStep::done);
+    const StreamedCompletion result = parser.completion(Json::object());
+    return std::make_tuple(shown, result.content, result.reasoning, result.tool_calls.at(0).function.arguments,
+                           result.finish_reason);
+  };
+  const auto whole = collect({});
+  EXPECT_EQ(std::get<3>(whole), "{\"k\":[1,2]}");
+  unsigned seed = 7;
+  for (int round = 0; round < 50; ++round) {
+    std::vector<std::size_t> cuts;
+    for (std::size_t at = 0;;) {
+      seed = seed * 1103515245u + 12345u;
+      at += 1 + (seed >> 16) % 23;
+      if (at >= stream.size()) break;
+      cuts.push_back(at);
+    }
+    EXPECT_EQ(collect(cuts), whole) << "round " << round;
+  }
 }
 
 TEST_F(ParserTest, DoneStopsTheChunkAndLaterLines) {
