@@ -43,6 +43,7 @@ net::HttpRequest build_provider_request(std::string body_text, std::string_view 
   request.url = endpoint ? *endpoint : std::string(openrouter_url);
   request.body = std::move(body_text);
   request.follow_redirects = false;  // a redirect would drop the POST body and may leak the key
+  request.connect_timeout = std::chrono::milliseconds(0);  // the caller's own waits bound the exchange
   request.headers.push_back({"Content-Type", "application/json"});
   if (streaming) request.headers.push_back({"Accept", "text/event-stream"});
   const std::string_view key = trim_white_space(api_key);

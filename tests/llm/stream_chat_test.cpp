@@ -359,6 +359,23 @@ TEST_F(StreamChatTest, ScriptedProviderReply) {
   EXPECT_EQ(provider.chat_requests()[0].body["model"], "m/one");
 }
 
+TEST_F(StreamChatTest, OtherRequestFailures) {
+  // A connection closed before any response, and a header that cannot be sent.
+  server.route("POST", "/v1/chat/completions", [](const RecordedRequest&, HttpResponseWriter& out) {
+    out.close_abruptly();
+  });
+  auto result = run(request());
+  ASSERT_FALSE(result.ok());
+  EXPECT_TRUE(result.error().starts_with("vantor.provider_http:")) << result.error();
+
+  StreamChatRequest bad = request("/api/house/v1/chat/completions");
+  bad.thread_id = "t1\r\nX-Injected: 1";
+  result = run(std::move(bad));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "vantor.provider_http:invalid HTTP header: X-Vantor-Thread-Id");
+  EXPECT_EQ(server.request_count("/api/house/v1/chat/completions"), 0u);
+}
+
 TEST(StreamChatTexts, TimeOutTexts) {
   EXPECT_EQ(provider_start_timeout_text("OpenRouter", 20s),
             "vantor.provider_start_timeout:OpenRouter did not start a response within 20s.");
