@@ -26,6 +26,8 @@
 namespace {
 
 using namespace quorvex::records;
+using quorvex::JsonWriter;
+using quorvex::TextForm;
 
 [[noreturn]] void broken(const char* what, std::string_view detail) {
   std::fprintf(stderr, "invariant broken: %s: %.*s\n", what, static_cast<int>(detail.size()), detail.data());
