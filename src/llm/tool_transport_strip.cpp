@@ -40,8 +40,8 @@ struct EditedText {
   }
 };
 
-// Removes complete opener/closer pairs of the given DSML words, trying the words in order and
-// starting again with the first after every removal, until no word has a complete pair.
+// Removes complete pairs of the given DSML words, trying the words in order and starting again with
+// the first after every removal, until no word has a complete pair.
 //
 // Instead of searching again from the start after a removal, each search resumes where it can be
 // shown to give the same answer: every '<' left just before a removed range reaches, through its
@@ -108,17 +108,92 @@ bool remove_dsml_pairs(EditedText& edited, const std::string_view* words, std::s
   }
 }
 
-// Removes every block of a tool-call tag word, first block first, until none is left.
-bool remove_tag_blocks(EditedText& edited, std::string_view word) {
+// Removes the complete DSML pairs of one word, first pair first, in one pass. Every '<' left just
+// before a removed pair reaches, through its tag, into the removed opener and so holds a '/': it can
+// never become an opener, so the next opener is always found in the unread rest.
+bool remove_dsml_pairs_of(EditedText& edited, std::string_view word) {
+  const MarkupView view = edited.view();
+  std::string kept;
+  std::string kept_lower;
+  std::size_t read = 0;
   bool changed = false;
-  std::size_t from = 0;
-  while (const auto block = find_tag_block_in(edited.lower, word, from)) {
-    edited.erase(block->start, block->end);
+  for (;;) {
+    const auto open = find_dsml_tag_in(view, word, false, read);
+    if (!open) break;
+    const auto close = find_dsml_tag_in(view, word, true, open->end);
+    if (!close) break;
+    kept.append(view.text.substr(read, open->start - read));
+    kept_lower.append(view.lower.substr(read, open->start - read));
+    read = close->end;
     changed = true;
-    // Only an opening "<word" joined across the removed range can lie before it.
-    from = block->start > word.size() ? block->start - word.size() : 0;
   }
-  return changed;
+  if (!changed) return false;
+  kept.append(view.text.substr(read));
+  kept_lower.append(view.lower.substr(read));
+  edited.text = std::move(kept);
+  edited.lower = std::move(kept_lower);
+  return true;
+}
+
+// The wrapper stage: "tool_calls" pairs first, then "function_calls" pairs, starting again with
+// "tool_calls" after every removal. Once no "tool_calls" opener is left none can appear again, so
+// both words go in one pass each; an unclosed "tool_calls" opener needs the general loop.
+bool remove_dsml_wrappers(EditedText& edited) {
+  static constexpr std::array<std::string_view, 2> kWrapperWords = {"tool_calls", "function_calls"};
+  bool changed = remove_dsml_pairs_of(edited, kWrapperWords[0]);
+  if (!find_dsml_tag_in(edited.view(), kWrapperWords[0], false)) {
+    return remove_dsml_pairs_of(edited, kWrapperWords[1]) || changed;
+  }
+  return remove_dsml_pairs(edited, kWrapperWords.data(), kWrapperWords.size()) || changed;
+}
+
+// Removes every block of a tool-call tag word, first block first, until none is left; done in one
+// pass: the kept text grows in `kept`, and the only opening that can appear before the next block
+// is one joined across the seam between the kept text and the unread rest.
+bool remove_tag_blocks(EditedText& edited, std::string_view word) {
+  const std::string opening = "<" + std::string(word);
+  const std::string closing = "</" + std::string(word);
+  const std::string_view text = edited.text;
+  const std::string_view lower = edited.lower;
+  std::string kept;
+  std::string kept_lower;
+  std::size_t read = 0;
+  bool changed = false;
+  for (;;) {
+    std::size_t seam_start = npos;  // an opening that starts in the kept text
+    if (changed && !kept_lower.empty()) {
+      const std::size_t back = std::min(kept_lower.size(), opening.size() - 1);
+      const std::string seam = kept_lower.substr(kept_lower.size() - back) + std::string(lower.substr(read, opening.size() - 1));
+      const std::size_t at = seam.find(opening);
+      if (at != npos && at < back) seam_start = kept_lower.size() - back + at;
+    }
+    std::size_t start = read;
+    if (seam_start == npos) {
+      start = lower.find(opening, read);
+      if (start == npos) break;
+    }
+    const std::size_t open_end = lower.find('>', start);
+    if (open_end == npos) break;
+    const std::size_t close = lower.find(closing, open_end + 1);
+    if (close == npos) break;
+    const std::size_t close_end = lower.find('>', close);
+    if (close_end == npos) break;
+    if (seam_start != npos) {
+      kept.resize(seam_start);
+      kept_lower.resize(seam_start);
+    } else {
+      kept.append(text.substr(read, start - read));
+      kept_lower.append(lower.substr(read, start - read));
+    }
+    read = close_end + 1;
+    changed = true;
+  }
+  if (!changed) return false;
+  kept.append(text.substr(read));
+  kept_lower.append(lower.substr(read));
+  edited.text = std::move(kept);
+  edited.lower = std::move(kept_lower);
+  return true;
 }
 
 // The text is cut at a trailing '<' without '>' when what follows it starts a DSML tag.
@@ -327,10 +402,8 @@ std::string strip_dsml_markup(std::string_view text) {
   EditedText edited(clean);
   bool changed = false;
 
-  static constexpr std::array<std::string_view, 2> kWrapperWords = {"tool_calls", "function_calls"};
-  changed |= remove_dsml_pairs(edited, kWrapperWords.data(), kWrapperWords.size());
-  static constexpr std::array<std::string_view, 1> kInvokeWord = {"invoke"};
-  changed |= remove_dsml_pairs(edited, kInvokeWord.data(), kInvokeWord.size());
+  changed |= remove_dsml_wrappers(edited);
+  changed |= remove_dsml_pairs_of(edited, "invoke");
 
   if (const auto start = find_dsml_markup_start(edited.text)) {
     edited.cut(*start);

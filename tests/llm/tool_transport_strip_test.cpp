@@ -138,6 +138,10 @@ TEST(LlmToolTransportStrip, StripsMarkupAsShown) {
       {"mixed case tool-call tags", "a <TOOL_CALL>x</Tool_Call> b", "a  b"},
       {"tool_calls tag counts as a tool_call block", "a <tool_calls>x</tool_calls> b", "a  b"},
       {"leading blanks of the first line stay", "   lead <arg_key>k</arg_key>", "   lead"},
+      {"an opening joined across a removed block is removed next",
+       "a <tool<tool_call>x</tool_call>_call>y</tool_call> b", "a  b"},
+      {"tags of a later stage do not join an earlier stage's word",
+       "a <tool<arg_key>k</arg_key>_call>x</tool_call> b", "a"},
       {"NUL inside markup words", "a <tool\0_call>x</tool_call> b"s, "a  b"},
   };
   for (const Case& c : cases) {
