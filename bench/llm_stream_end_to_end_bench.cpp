@@ -1,0 +1,218 @@
+// End to end: one long generated stream served over loopback by the local
+// test provider, consumed by our streaming client and by the official
+// `openai` npm client, each in a child process of its own, in the same run.
+// Each consumer reports the CPU time (user + system, all threads) it spent
+// consuming the stream, start-up excluded; the parent also records each
+// child's whole rusage.
+//
+//   (cd bench/node && npm ci)
+//   build/bench/llm_stream_end_to_end_bench [megabytes=24] [runs=3] [write_bytes=0]
+//
+// write_bytes 0 sends each event as an HTTP chunk of its own, as a provider
+// flushes them; a larger value groups events into writes of about that size
+// (what a consumer sees when it falls behind), which leaves less per-read work.
+//
+// The provider lives in the test helper library, so this bench needs
+// quorvex_testing linked; without it, it prints how to get it and stops.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "llm/stream_chat.h"
+#include "llm_stream_fixture.h"
+#include "runtime/cancellation.h"
+#include "runtime/runtime.h"
+
+#if __has_include("testing/local_llm_provider.h")
+#include "testing/local_llm_provider.h"
+#define QUORVEX_BENCH_HAS_PROVIDER 1
+#endif
+
+extern char** environ;
+
+namespace {
+
+using Json = nlohmann::json;
+
+double cpu_seconds(const rusage& usage) {
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double process_cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return cpu_seconds(usage);
+}
+
+// Child mode: our client consumes the stream `runs` times; one JSON line out.
+int consume_with_our_client(const std::string& chat_url, int runs) {
+  quorvex::runtime::Runtime runtime;
+  Json report{{"cpuSeconds", Json::array()}};
+  for (int run = 0; run < runs; ++run) {
+    auto deltas = std::make_shared<std::size_t>(0);
+    auto done = std::make_shared<std::promise<quorvex::Result<quorvex::llm::StreamedCompletion>>>();
+    auto future = done->get_future();
+    const double before = process_cpu_seconds();
+    runtime.spawn([chat_url, deltas, done]() -> quorvex::runtime::Task<void> {
+      quorvex::llm::StreamChatRequest request;
+      request.body = Json{{"model", "vendor/bench-model"},
+                          {"stream", true},
+                          {"messages", Json::array({Json{{"role", "user"}, {"content", "benchmark"}}})}};
+      request.api_key = "sk-local-bench";
+      request.model = "vendor/bench-model";
+      request.endpoint = chat_url;
+      request.sink = [deltas](const quorvex::llm::StreamDelta&) { ++*deltas; };
+      auto result = co_await quorvex::llm::openrouter_stream_chat(std::move(request));
+      done->set_value(std::move(result));
+    });
+    auto result = future.get();
+    report["cpuSeconds"].push_back(process_cpu_seconds() - before);
+    if (!result) {
+      std::fprintf(stderr, "our client failed: %s\n", result.error().c_str());
+      return 1;
+    }
+    report["deltas"] = *deltas;
+    report["contentBytes"] = result->content.size();
+    report["toolCalls"] = result->tool_calls.size();
+    report["finishReason"] = result->finish_reason;
+  }
+  std::printf("%s\n", report.dump().c_str());
+  return 0;
+}
+
+#ifdef QUORVEX_BENCH_HAS_PROVIDER
+
+struct ChildRun {
+  int exit_code = -1;
+  std::string output;
+  double whole_cpu_seconds = 0;  // the child's own rusage, start-up included
+};
+
+ChildRun run_child(const std::vector<std::string>& arguments) {
+  ChildRun run;
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+  std::vector<char*> argv;
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_ends[1]);
+  if (spawned != 0) {
+    close(pipe_ends[0]);
+    std::fprintf(stderr, "could not start %s\n", argv[0]);
+    return run;
+  }
+  char buffer[4096];
+  for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, got);
+  close(pipe_ends[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  run.whole_cpu_seconds = cpu_seconds(usage);
+  return run;
+}
+
+struct ConsumerFigures {
+  double best_cpu = 0;  // the least CPU time of one consumption
+  double whole_cpu = 0;
+  Json report;
+};
+
+std::optional<ConsumerFigures> figures_of(const char* who, const ChildRun& run) {
+  const auto line_start = run.output.rfind('{');
+  if (run.exit_code != 0 || line_start == std::string::npos) {
+    std::fprintf(stderr, "%s failed (exit %d): %s\n", who, run.exit_code, run.output.c_str());
+    return std::nullopt;
+  }
+  ConsumerFigures figures;
+  figures.report = Json::parse(run.output.substr(line_start), nullptr, false);
+  if (!figures.report.is_object() || !figures.report["cpuSeconds"].is_array()) return std::nullopt;
+  std::vector<double> runs = figures.report["cpuSeconds"].get<std::vector<double>>();
+  figures.best_cpu = *std::min_element(runs.begin(), runs.end());
+  figures.whole_cpu = run.whole_cpu_seconds;
+  return figures;
+}
+
+int compare_consumers(std::size_t megabytes, int runs, std::size_t write_bytes) {
+  namespace fs = std::filesystem;
+  const fs::path node_dir = fs::path(QUORVEX_SOURCE_DIR) / "bench" / "node";
+  if (!fs::exists(node_dir / "node_modules" / "openai")) {
+    std::fprintf(stderr, "the openai package is missing: run `npm ci` in %s\n", node_dir.c_str());
+    return 2;
+  }
+
+  const auto stream = quorvex::bench::make_recorded_stream_of_size(megabytes << 20);
+  auto script = std::make_shared<quorvex::testing::ReplyScript>();
+  std::size_t start = 0;
+  for (const std::size_t end : stream.event_ends) {
+    if (end - start < write_bytes && end != stream.bytes.size()) continue;
+    script->raw(stream.bytes.substr(start, end - start));
+    start = end;
+  }
+  quorvex::testing::LocalLlmProvider provider;
+  provider.set_chooser([script](const quorvex::testing::ProviderRequest&) { return *script; });
+  std::printf("stream: %.1f MB, %zu events in %zu HTTP chunks, %zu payload deltas, %zu tool calls; %d runs each\n",
+              static_cast<double>(stream.bytes.size()) / (1 << 20), stream.event_ends.size(),
+              script->steps().size(), stream.deltas, stream.tool_calls, runs);
+
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const ChildRun ours_run = run_child({self, "--consume", provider.chat_url(), std::to_string(runs)});
+  const ChildRun node_run = run_child({"node", (node_dir / "consume_stream.mjs").string(), provider.base_url(),
+                                       "vendor/bench-model", std::to_string(runs)});
+  const auto ours = figures_of("our client", ours_run);
+  const auto theirs = figures_of("openai npm client", node_run);
+  if (!ours || !theirs) return 1;
+
+  const double mb = static_cast<double>(stream.bytes.size()) / (1 << 20);
+  std::printf("ours:   %.3f s CPU per stream (%.1f MB/s of CPU), whole child %.3f s; %s\n", ours->best_cpu,
+              mb / ours->best_cpu, ours->whole_cpu, ours->report.dump().c_str());
+  std::printf("openai: %.3f s CPU per stream (%.1f MB/s of CPU), whole child %.3f s; %s\n", theirs->best_cpu,
+              mb / theirs->best_cpu, theirs->whole_cpu, theirs->report.dump().c_str());
+  const double ratio = ours->best_cpu / theirs->best_cpu;
+  std::printf("CPU time ours/openai: %.2f (goal <= 0.5): %s\n", ratio, ratio <= 0.5 ? "ok" : "OVER");
+  return 0;
+}
+
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::string(argv[1]) == "--consume") {
+    return consume_with_our_client(argv[2], argc > 3 ? std::max(1, std::atoi(argv[3])) : 1);
+  }
+#ifdef QUORVEX_BENCH_HAS_PROVIDER
+  const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 24;
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const std::size_t write_bytes = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 0;
+  return compare_consumers(megabytes, runs, write_bytes);
+#else
+  std::fprintf(stderr,
+               "this bench serves its stream with the test provider: link quorvex_testing to it "
+               "(see bench/README.md, LLM client)\n");
+  return 2;
+#endif
+}

@@ -1,0 +1,185 @@
+#pragma once
+// A generated stand-in for a recorded chat-completions stream: the bytes a
+// provider sends for a long agent reply with many small deltas. Reasoning
+// runs, content runs (ASCII with some multi-byte characters) and tool calls
+// whose arguments arrive in many small pieces alternate; keep-alive comments
+// are sprinkled in; the stream ends with a finish chunk, a usage chunk and
+// "data: [DONE]". Deterministic for a given seed.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace quorvex::bench {
+
+struct RecordedStream {
+  std::string bytes;              // the whole SSE body
+  std::vector<std::size_t> event_ends;  // byte offset after each event (where a provider flushes)
+  std::size_t deltas = 0;         // chunks that carry a delta with payload
+  std::size_t content_bytes = 0;  // bytes of content the deltas add up to
+  std::size_t reasoning_bytes = 0;
+  std::size_t tool_calls = 0;     // distinct tool calls
+  std::size_t tool_deltas = 0;    // tool-call entries
+};
+
+class StreamRandom {
+ public:
+  explicit StreamRandom(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
+  std::uint64_t next() {  // splitmix64
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  std::size_t between(std::size_t low, std::size_t high) { return low + next() % (high - low + 1); }
+
+ private:
+  std::uint64_t state_;
+};
+
+namespace detail {
+
+inline const std::vector<std::string_view>& stream_words() {
+  static const std::vector<std::string_view> words = {
+      "the",  "file",   "reads",    "config", "value", "and",    "then",  "returns", "a",      "new",
+      "map",  "of",     "entries",  "café",   "naïve", "→",      "step",  "日本語",  "build",  "test",
+      "fn",   "main()", "{",        "}",      "x = 1;", "// ok", "if",    "else",    "return", "—",
+      "list", "item",   "ä",        "😀",     "path",  "/src/a.cpp", "line", "42",   "error",  "fixed"};
+  return words;
+}
+
+// Cuts text into pieces of 1..max_bytes bytes without splitting a UTF-8 character.
+inline std::vector<std::string> utf8_pieces(const std::string& text, StreamRandom& random, std::size_t max_bytes) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = std::min(text.size(), start + random.between(1, max_bytes));
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    pieces.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return pieces;
+}
+
+inline std::string prose(StreamRandom& random, std::size_t words) {
+  const auto& vocabulary = stream_words();
+  std::string out;
+  for (std::size_t i = 0; i < words; ++i) {
+    if (i != 0) out += random.between(0, 11) == 0 ? "\n" : " ";
+    out += vocabulary[random.next() % vocabulary.size()];
+  }
+  return out;
+}
+
+}  // namespace detail
+
+// A stream with about `delta_target` payload deltas.
+inline RecordedStream make_recorded_stream(std::size_t delta_target, std::uint64_t seed = 7) {
+  using Json = nlohmann::json;
+  StreamRandom random(seed);
+  RecordedStream stream;
+  stream.bytes.reserve(delta_target * 260);
+  const std::string model = "vendor/bench-model";
+  auto emit_line = [&](std::string line) {
+    stream.bytes += line;
+    stream.event_ends.push_back(stream.bytes.size());
+  };
+  // An OpenRouter-like envelope around one delta.
+  auto emit_delta = [&](Json delta, const Json& finish = nullptr) {
+    Json chunk{{"id", "gen-1765960000-AbCdEfGhIjKlMnOp"},
+               {"provider", "BenchProvider"},
+               {"model", model},
+               {"object", "chat.completion.chunk"},
+               {"created", 1765960000},
+               {"choices", Json::array({Json{{"index", 0},
+                                             {"delta", std::move(delta)},
+                                             {"finish_reason", finish},
+                                             {"native_finish_reason", finish},
+                                             {"logprobs", nullptr}}})}};
+    emit_line("data: " + chunk.dump() + "\n\n");
+  };
+
+  std::size_t call_number = 0;
+  while (stream.deltas < delta_target) {
+    const std::size_t kind = random.between(0, 9);
+    if (random.between(0, 40) == 0) emit_line(": OPENROUTER PROCESSING\n\n");
+    if (kind <= 2) {  // reasoning run
+      for (const auto& piece : detail::utf8_pieces(detail::prose(random, random.between(8, 40)), random, 14)) {
+        emit_delta(Json{{"role", "assistant"}, {"content", ""}, {"reasoning", piece}});
+        stream.reasoning_bytes += piece.size();
+        ++stream.deltas;
+      }
+    } else if (kind <= 7) {  // content run
+      for (const auto& piece : detail::utf8_pieces(detail::prose(random, random.between(10, 60)), random, 12)) {
+        emit_delta(Json{{"role", "assistant"}, {"content", piece}, {"reasoning", nullptr}});
+        stream.content_bytes += piece.size();
+        ++stream.deltas;
+      }
+    } else {  // a tool call whose arguments arrive in pieces
+      // One slot per call, as parallel calls of one message; kept below the parser's slot bound.
+      const std::size_t index = call_number % 1000;
+      const std::string id = "call_" + std::to_string(call_number++);
+      const Json arguments{{"path", "src/module_" + std::to_string(random.between(0, 999)) + ".cpp"},
+                           {"content", detail::prose(random, random.between(5, 30))},
+                           {"line", random.between(1, 5000)}};
+      const auto pieces = detail::utf8_pieces(arguments.dump(), random, 10);
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        Json function{{"arguments", pieces[i]}};
+        Json entry{{"index", index}, {"function", Json::object()}};
+        if (i == 0) {
+          entry["id"] = id;
+          entry["type"] = "function";
+          function["name"] = "write_file";
+        }
+        entry["function"] = std::move(function);
+        emit_delta(Json{{"role", "assistant"}, {"content", nullptr}, {"tool_calls", Json::array({entry})}});
+        ++stream.tool_deltas;
+        ++stream.deltas;
+      }
+      ++stream.tool_calls;
+    }
+  }
+  emit_delta(Json{{"role", "assistant"}, {"content", ""}}, "tool_calls");
+  Json usage_chunk{{"id", "gen-1765960000-AbCdEfGhIjKlMnOp"},
+                   {"model", model},
+                   {"object", "chat.completion.chunk"},
+                   {"created", 1765960000},
+                   {"choices", Json::array()},
+                   {"usage", {{"prompt_tokens", 1200}, {"completion_tokens", stream.deltas},
+                              {"total_tokens", 1200 + stream.deltas}, {"cost", 0.0125}}}};
+  emit_line("data: " + usage_chunk.dump() + "\n\n");
+  emit_line("data: [DONE]\n\n");
+  return stream;
+}
+
+// A stream of at least `min_bytes` bytes.
+inline RecordedStream make_recorded_stream_of_size(std::size_t min_bytes, std::uint64_t seed = 7) {
+  std::size_t deltas = min_bytes / 330 + 1;  // a delta event is about 300 bytes
+  for (;;) {
+    RecordedStream stream = make_recorded_stream(deltas, seed);
+    if (stream.bytes.size() >= min_bytes) return stream;
+    deltas = deltas * min_bytes / stream.bytes.size() + 1000;
+  }
+}
+
+// Network-like read sizes: pieces of 1 byte to `max_bytes` bytes, mostly large.
+inline std::vector<std::string_view> network_chunks(std::string_view bytes, std::size_t max_bytes = 16384,
+                                                    std::uint64_t seed = 11) {
+  StreamRandom random(seed);
+  std::vector<std::string_view> chunks;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t size = random.between(0, 15) == 0 ? random.between(1, 64) : random.between(512, max_bytes);
+    const std::size_t end = std::min(bytes.size(), start + size);
+    chunks.push_back(bytes.substr(start, end - start));
+    start = end;
+  }
+  return chunks;
+}
+
+}  // namespace quorvex::bench
