@@ -62,7 +62,7 @@ OrderedJson stored_tool_call(const ProviderToolCall& call) {
 
 }  // namespace
 
-OrderedJson chat_message_to_json(const ProviderChatMessage& message) {
+OrderedJson stored_chat_message_json(const ProviderChatMessage& message) {
   OrderedJson out = OrderedJson::object();
   out["role"] = message.role;
   out["content"] = message.content;
@@ -85,7 +85,7 @@ Json tool_function_call_json(const ToolFunctionCall& function) {
   return out;
 }
 
-Json tool_call_to_json(const ProviderToolCall& call) {
+Json tool_call_json(const ProviderToolCall& call) {
   Json out = Json::object();
   out["id"] = call.id;
   out["type"] = call.type;

@@ -55,14 +55,13 @@ ProviderChatMessage with_message_metadata(ProviderChatMessage message, Json meta
 
 // The stored form of a message: role, content, then the optional members in
 // that order, each only when present.
-OrderedJson chat_message_to_json(const ProviderChatMessage& message);
+OrderedJson stored_chat_message_json(const ProviderChatMessage& message);
 
 // {"arguments", "name"} of a call's function part (keys in byte order).
 Json tool_function_call_json(const ToolFunctionCall& function);
-// The wire form of a tool call: id, type, function and, only when present,
-// thought_signature (keys in byte order).
-Json tool_call_to_json(const ProviderToolCall& call);
-// The same value under the name the record writers use.
-inline Json tool_call_json(const ProviderToolCall& call) { return tool_call_to_json(call); }
+// The stored form of a tool call: id, type, function and, only when present,
+// thought_signature (keys in byte order). Requests write calls through
+// message_serialisation.h instead.
+Json tool_call_json(const ProviderToolCall& call);
 
 }  // namespace quorvex::llm

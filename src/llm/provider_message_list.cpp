@@ -20,7 +20,7 @@ std::vector<Json> provider_messages_with_cache_control(std::span<const ProviderC
     }
     if (message.tool_calls && !message.tool_calls->empty()) {
       Json calls = Json::array();
-      for (const ProviderToolCall& call : *message.tool_calls) calls.push_back(tool_call_to_json(call));
+      for (const ProviderToolCall& call : *message.tool_calls) calls.push_back(tool_call_json(call));
       object["tool_calls"] = std::move(calls);
     }
     if (message.tool_call_id) object["tool_call_id"] = *message.tool_call_id;

@@ -5,7 +5,7 @@
 namespace quorvex::llm {
 namespace {
 
-std::string stored_text(const ProviderChatMessage& message) { return chat_message_to_json(message).dump(); }
+std::string stored_text(const ProviderChatMessage& message) { return stored_chat_message_json(message).dump(); }
 
 TEST(LlmProviderChatMessage, ConstructorsSetRoleAndLeaveOptionalFieldsAbsent) {
   ProviderChatMessage system = new_chat_message("system", "be brief");
@@ -75,7 +75,7 @@ TEST(LlmProviderChatMessage, StoredFormWritesPresentMembersInFieldOrder) {
 
 TEST(LlmProviderChatMessage, ToolCallValueKeepsArgumentsAsTextAndSortsKeys) {
   ProviderToolCall call{"c1", "function", {"read", "{}"}, std::nullopt};
-  Json value = tool_call_to_json(call);
+  Json value = tool_call_json(call);
   EXPECT_EQ(value.dump(), R"({"function":{"arguments":"{}","name":"read"},"id":"c1","type":"function"})");
   EXPECT_FALSE(value.contains("thought_signature"));
   call.thought_signature = "s";
