@@ -31,9 +31,6 @@ std::optional<TextRange> find_dsml_tag_in(const MarkupView& view, std::string_vi
 std::optional<TextRange> find_tag_block_in(std::string_view lower, std::string_view word_lower,
                                            std::size_t from = 0);
 
-// Unicode white space (the White_Space property).
-bool is_unicode_white_space(char32_t c);
-
 // Length of the UTF-8 character at `pos` (1 for a byte that does not start a well-formed one, whose
 // value is then reported as U+FFFD).
 std::size_t utf8_char_at(std::string_view text, std::size_t pos, char32_t& out);

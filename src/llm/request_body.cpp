@@ -35,14 +35,6 @@ constexpr std::array<HouseModelEntry, 13> kHouseModels{{
 constexpr std::string_view kAvoidedProvider = "coreweave";
 constexpr std::string_view kUnquantizedPrefix = "poolside/";
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 bool is_non_empty_array(const Json& object, std::string_view key) {
   const auto it = object.find(key);
   return it != object.end() && it->is_array() && !it->empty();

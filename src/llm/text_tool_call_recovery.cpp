@@ -224,7 +224,7 @@ bool is_wake_recovery_tool_name(std::string_view name) {
 }
 
 std::optional<std::string> read_tag_attribute(std::string_view tag, std::string_view attribute) {
-  return read_attribute(tag, ascii_lower_copy(tag), ascii_lower_copy(attribute));
+  return read_attribute(tag, ascii_lower(tag), ascii_lower(attribute));
 }
 
 Json type_markup_value(std::string_view raw) {
@@ -235,13 +235,13 @@ Json type_markup_value(std::string_view raw) {
 }
 
 std::vector<ParsedTextToolCall> parse_dsml_invokes(std::string_view text) {
-  const std::string lower = ascii_lower_copy(text);
+  const std::string lower = ascii_lower(text);
   return read_dsml_invokes(MarkupView{text, lower});
 }
 
 std::vector<ParsedTextToolCall> parse_dsml_tool_calls(std::string_view text) {
   if (text.empty() || !find_dsml_markup_start(text)) return {};
-  const std::string lower = ascii_lower_copy(text);
+  const std::string lower = ascii_lower(text);
   const MarkupView view{text, lower};
   std::vector<ParsedTextToolCall> calls;
   bool found_wrapper = false;
@@ -264,7 +264,7 @@ std::vector<ParsedTextToolCall> parse_dsml_tool_calls(std::string_view text) {
 
 std::vector<ParsedTextToolCall> parse_tool_call_blocks(std::string_view text) {
   if (!find_tool_call_marker(text)) return {};
-  const std::string lower = ascii_lower_copy(text);
+  const std::string lower = ascii_lower(text);
   std::vector<ParsedTextToolCall> calls;
   std::size_t from = 0;
   while (const auto block = find_tag_block_in(lower, "tool_call", from)) {

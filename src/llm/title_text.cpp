@@ -8,37 +8,16 @@ namespace quorvex::llm {
 
 namespace {
 
-// Length of the UTF-8 sequence led by `lead` (1 for a stray byte, so ill-formed text still moves).
-std::size_t sequence_length(unsigned char lead) {
-  if (lead >= 0xF0 && lead <= 0xF7) return 4;
-  if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
-
-char32_t decode_at(std::string_view text, std::size_t at, std::size_t length) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-  if (length == 1) return byte(0);
-  char32_t value = byte(0) & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) value = (value << 6) | (byte(i) & 0x3F);
-  return value;
-}
-
-bool is_unicode_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 // Words of the text separated by runs of Unicode white space.
 std::vector<std::string_view> split_white_space(std::string_view text) {
   std::vector<std::string_view> words;
   std::size_t start = std::string_view::npos;
   std::size_t at = 0;
   while (at < text.size()) {
-    std::size_t length = sequence_length(static_cast<unsigned char>(text[at]));
-    if (at + length > text.size()) length = 1;
-    const bool space = is_unicode_white_space(decode_at(text, at, length));
+    char32_t c = 0;
+    std::size_t length = decode_utf8_at(text, at, c);
+    const bool space = length != 0 && is_white_space(c);
+    if (length == 0) length = 1;  // a stray byte is a one-byte word piece
     if (space && start != std::string_view::npos) {
       words.push_back(text.substr(start, at - start));
       start = std::string_view::npos;

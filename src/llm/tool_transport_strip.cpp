@@ -1,5 +1,7 @@
 #include "llm/tool_transport_strip.h"
 
+#include "support/text.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -28,7 +30,7 @@ struct EditedText {
   std::string text;
   std::string lower;
 
-  explicit EditedText(std::string from) : text(std::move(from)), lower(ascii_lower_copy(text)) {}
+  explicit EditedText(std::string from) : text(std::move(from)), lower(ascii_lower(text)) {}
   MarkupView view() const { return {text, lower}; }
   void erase(std::size_t start, std::size_t end) {
     text.erase(start, end - start);
@@ -198,7 +200,7 @@ bool remove_tag_blocks(EditedText& edited, std::string_view word) {
 
 // The text is cut at a trailing '<' without '>' when what follows it starts a DSML tag.
 bool is_partial_dsml_opener(std::string_view tail) {
-  const std::string squeezed = ascii_lower_copy(strip_whitespace(tail));
+  const std::string squeezed = ascii_lower(strip_whitespace(tail));
   const std::string_view rest = std::string_view(squeezed).substr(1);
   return rest.starts_with(kFullwidthVerticalLine) || rest.starts_with("|") || contains(squeezed, kDsmlWord);
 }
@@ -214,43 +216,11 @@ std::optional<std::size_t> find_tool_call_marker_in(std::string_view lower) {
 
 }  // namespace
 
-bool is_unicode_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 std::size_t utf8_char_at(std::string_view text, std::size_t pos, char32_t& out) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-  const std::uint8_t lead = byte(pos);
+  const std::size_t length = decode_utf8_at(text, pos, out);
+  if (length != 0) return length;
   out = 0xFFFD;
-  if (lead < 0x80) {
-    out = lead;
-    return 1;
-  }
-  std::size_t length = 0;
-  char32_t value = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    value = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    value = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    value = lead & 0x07;
-  } else {
-    return 1;
-  }
-  if (pos + length > text.size()) return 1;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(pos + i) & 0xC0) != 0x80) return 1;
-    value = (value << 6) | (byte(pos + i) & 0x3F);
-  }
-  const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
-  if (overlong || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 1;
-  out = value;
-  return length;
+  return 1;
 }
 
 std::string strip_nul_chars(std::string_view text) {
@@ -268,16 +238,8 @@ std::string strip_whitespace(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     char32_t c = 0;
     const std::size_t length = utf8_char_at(text, pos, c);
-    if (!is_unicode_white_space(c)) out.append(text.substr(pos, length));
+    if (!is_white_space(c)) out.append(text.substr(pos, length));
     pos += length;
-  }
-  return out;
-}
-
-std::string ascii_lower_copy(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
 }
@@ -315,8 +277,8 @@ std::optional<TextRange> find_dsml_tag_in(const MarkupView& view, std::string_vi
 }
 
 std::optional<TextRange> find_dsml_tag(std::string_view text, std::string_view keyword, bool closing) {
-  const std::string lower = ascii_lower_copy(text);
-  const std::string keyword_lower = ascii_lower_copy(keyword);
+  const std::string lower = ascii_lower(text);
+  const std::string keyword_lower = ascii_lower(keyword);
   return find_dsml_tag_in(MarkupView{text, lower}, keyword_lower, closing);
 }
 
@@ -327,10 +289,10 @@ std::optional<std::size_t> find_dsml_markup_start(std::string_view text) {
     for (std::size_t chars = 0; chars < kDsmlWindowChars && pos < text.size(); ++chars) {
       char32_t c = 0;
       const std::size_t length = utf8_char_at(text, pos, c);
-      if (!is_unicode_white_space(c)) window.append(text.substr(pos, length));
+      if (!is_white_space(c)) window.append(text.substr(pos, length));
       pos += length;
     }
-    window = ascii_lower_copy(window);
+    window = ascii_lower(window);
     if (!contains(window, kDsmlWord)) continue;
     for (const std::string_view keyword : kDsmlKeywords) {
       if (contains(window, keyword)) return lt;
@@ -340,7 +302,7 @@ std::optional<std::size_t> find_dsml_markup_start(std::string_view text) {
 }
 
 std::optional<std::size_t> find_tool_call_marker(std::string_view text) {
-  return find_tool_call_marker_in(ascii_lower_copy(text));
+  return find_tool_call_marker_in(ascii_lower(text));
 }
 
 std::optional<TextRange> find_tag_block_in(std::string_view lower, std::string_view word_lower,
@@ -359,12 +321,12 @@ std::optional<TextRange> find_tag_block_in(std::string_view lower, std::string_v
 }
 
 std::optional<TextRange> find_tag_block(std::string_view text, std::string_view word) {
-  return find_tag_block_in(ascii_lower_copy(text), ascii_lower_copy(word));
+  return find_tag_block_in(ascii_lower(text), ascii_lower(word));
 }
 
 std::vector<TextRange> find_all_tag_blocks(std::string_view text, std::string_view word) {
-  const std::string lower = ascii_lower_copy(text);
-  const std::string word_lower = ascii_lower_copy(word);
+  const std::string lower = ascii_lower(text);
+  const std::string word_lower = ascii_lower(word);
   std::vector<TextRange> blocks;
   std::size_t from = 0;
   while (const auto block = find_tag_block_in(lower, word_lower, from)) {

@@ -31,8 +31,6 @@ std::string strip_nul_chars(std::string_view text);
 // A copy without any Unicode white-space character; bytes that are not well-formed UTF-8 stay.
 std::string strip_whitespace(std::string_view text);
 
-// The text with 'A'..'Z' mapped to 'a'..'z' and every other byte unchanged.
-std::string ascii_lower_copy(std::string_view text);
 
 // The next DSML tag of `keyword`: its lower-cased text holds "dsml" and the keyword, and a '/'
 // exactly when `closing` is asked for. An opening "invoke" tag must also hold "name=" as written;

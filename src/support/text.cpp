@@ -4,7 +4,6 @@
 #include <cstdint>
 
 namespace quorvex {
-namespace {
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -12,10 +11,7 @@ bool is_white_space(char32_t c) {
          c == 0x3000;
 }
 
-// Decodes the code point starting at `pos`; returns its length, 0 when the
-// bytes there are not a well-formed sequence (no overlong forms, surrogates
-// or values beyond U+10FFFF).
-std::size_t decode_at(std::string_view text, std::size_t pos, char32_t& out) {
+std::size_t decode_utf8_at(std::string_view text, std::size_t pos, char32_t& out) {
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
   const std::uint8_t lead = byte(pos);
   std::size_t length = 0;
@@ -45,6 +41,16 @@ std::size_t decode_at(std::string_view text, std::size_t pos, char32_t& out) {
   return length;
 }
 
+std::string ascii_lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+namespace {
+
 // Start of the code point that ends just before `end`.
 std::size_t previous_start(std::string_view text, std::size_t end) {
   std::size_t pos = end - 1;
@@ -58,7 +64,7 @@ std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     char32_t c = 0;
-    const std::size_t length = decode_at(text, begin, c);
+    const std::size_t length = decode_utf8_at(text, begin, c);
     if (length == 0 || !is_white_space(c)) break;
     begin += length;
   }
@@ -67,7 +73,7 @@ std::string_view trim_white_space(std::string_view text) {
     const std::size_t start = previous_start(text, end);
     if (start < begin) break;
     char32_t c = 0;
-    const std::size_t length = decode_at(text, start, c);
+    const std::size_t length = decode_utf8_at(text, start, c);
     if (length == 0 || start + length != end || !is_white_space(c)) break;
     end = start;
   }
@@ -77,7 +83,7 @@ std::string_view trim_white_space(std::string_view text) {
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     char32_t c = 0;
-    const std::size_t length = decode_at(text, pos, c);
+    const std::size_t length = decode_utf8_at(text, pos, c);
     if (length == 0) return false;
     pos += length;
   }
@@ -89,7 +95,7 @@ std::string to_valid_utf8(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
     char32_t c = 0;
-    const std::size_t length = decode_at(text, pos, c);
+    const std::size_t length = decode_utf8_at(text, pos, c);
     if (length == 0) {
       out += "\uFFFD";
       ++pos;

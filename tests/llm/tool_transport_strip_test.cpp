@@ -1,5 +1,7 @@
 #include "llm/tool_transport_strip.h"
 
+#include "support/text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,7 +21,7 @@ using namespace std::string_literals;
 // resumes its searches and must give the same texts.
 
 std::optional<TextRange> reference_dsml_tag(const std::string& text, const std::string& word, bool closing) {
-  const std::string lower = ascii_lower_copy(text);
+  const std::string lower = ascii_lower(text);
   std::size_t cursor = 0;
   for (;;) {
     const std::size_t lt = lower.find('<', cursor);
@@ -68,7 +70,7 @@ std::string reference_strip_dsml(const std::string& input) {
   }
   const std::size_t lt = text.rfind('<');
   if (lt != std::string::npos && text.find('>', lt) == std::string::npos) {
-    const std::string tail = ascii_lower_copy(strip_whitespace(text.substr(lt)));
+    const std::string tail = ascii_lower(strip_whitespace(text.substr(lt)));
     if (tail.starts_with("<\xEF\xBD\x9C") || tail.starts_with("<|") || tail.find("dsml") != std::string::npos) {
       text.resize(lt);
       changed = true;
