@@ -11,7 +11,7 @@ namespace quorvex::llm {
 
 boost::asio::awaitable<Result<Json>> openrouter_chat_once(ChatOnceRequest request) {
   const std::optional<std::string_view> endpoint =
-      request.endpoint_url ? std::optional<std::string_view>(*request.endpoint_url) : std::nullopt;
+      request.endpoint ? std::optional<std::string_view>(*request.endpoint) : std::nullopt;
   const std::string label(provider_label(endpoint));
   const std::string openrouter_url =
       request.openrouter_url ? *request.openrouter_url : provider_endpoints().openrouter_chat_completions_url;
@@ -20,7 +20,7 @@ boost::asio::awaitable<Result<Json>> openrouter_chat_once(ChatOnceRequest reques
 
   std::string body_text = request.body.dump(-1, ' ', false, Json::error_handler_t::replace);
   ProviderTransfer transfer(build_provider_request(std::move(body_text), request.api_key, request.thread_id,
-                                                   request.endpoint_url, openrouter_url, request.referer,
+                                                   request.endpoint, openrouter_url, request.referer,
                                                    /*streaming=*/false));
 
   // Sending: until the head arrives or the exchange fails.
@@ -57,22 +57,6 @@ boost::asio::awaitable<Result<Json>> openrouter_chat_once(ChatOnceRequest reques
   }
   if (cancel.is_cancelled()) co_return Err("stopped");
   co_return std::move(document).value();
-}
-
-boost::asio::awaitable<Result<Json>> openrouter_chat_once(Json body, std::string api_key, std::string referer,
-                                                          std::string title, std::string thread_id,
-                                                          runtime::CancellationToken cancel,
-                                                          std::optional<std::string> endpoint_url) {
-  ChatOnceRequest request;
-  request.body = std::move(body);
-  request.api_key = std::move(api_key);
-  request.referer = std::move(referer);
-  request.title = std::move(title);
-  request.thread_id = std::move(thread_id);
-  request.cancel = std::move(cancel);
-  request.endpoint_url = std::move(endpoint_url);
-  auto call = openrouter_chat_once(std::move(request));
-  co_return co_await std::move(call);
 }
 
 }  // namespace quorvex::llm

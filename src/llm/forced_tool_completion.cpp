@@ -25,23 +25,9 @@ runtime::Task<Result<GateCompletion>> structured_tool_attempt(std::shared_ptr<co
 }  // namespace
 
 StreamChatRequest structured_tool_stream_request(const StructuredToolInputs& inputs) {
-  const StructuredCallInputs& call = inputs.call;
-  std::optional<std::string_view> endpoint;
-  if (call.endpoint) endpoint = *call.endpoint;
-  const bool openrouter_dialect = uses_house_endpoint(endpoint);
-  StreamChatRequest request;
-  request.body = build_tool_call_request_body(call.model, call.messages, call.tool_name, call.schema,
-                                              call.temperature, call.thread_id, openrouter_dialect,
-                                              /*stream=*/true);
-  request.api_key = call.api_key;
-  request.model = call.model;
-  request.referer = call.referer;
-  request.title = call.title;
-  request.thread_id = call.thread_id;
-  request.cancel = call.cancel;
+  StreamChatRequest request{structured_provider_call(inputs.call, /*stream=*/true)};
+  request.model = inputs.call.model;
   request.sink = inputs.sink;
-  request.endpoint = optional_chat_completions_url(endpoint);
-  request.openrouter_url = call.openrouter_url;
   return request;
 }
 

@@ -137,22 +137,4 @@ boost::asio::awaitable<Result<StreamedCompletion>> openrouter_stream_chat(Stream
   co_return parser.completion(std::move(request.body));
 }
 
-boost::asio::awaitable<Result<StreamedCompletion>> openrouter_stream_chat(
-    Json body, std::string api_key, std::string model, std::string referer, std::string title,
-    std::string thread_id, runtime::CancellationToken cancel, StreamDeltaSink sink,
-    std::optional<std::string> endpoint) {
-  StreamChatRequest request;
-  request.body = std::move(body);
-  request.api_key = std::move(api_key);
-  request.model = std::move(model);
-  request.referer = std::move(referer);
-  request.title = std::move(title);
-  request.thread_id = std::move(thread_id);
-  request.cancel = std::move(cancel);
-  request.sink = std::move(sink);
-  request.endpoint = std::move(endpoint);
-  auto call = openrouter_stream_chat(std::move(request));
-  co_return co_await std::move(call);
-}
-
 }  // namespace quorvex::llm

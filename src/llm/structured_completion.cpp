@@ -21,22 +21,25 @@ Result<ParsedStructuredOutput<gate::CondenseJson>> parse_condense_output(const J
   return parse_structured_output(reply, read);
 }
 
-ChatOnceRequest structured_chat_once_request(const StructuredCallInputs& inputs) {
+ProviderCall structured_provider_call(const StructuredCallInputs& inputs, bool stream) {
   std::optional<std::string_view> endpoint;
   if (inputs.endpoint) endpoint = *inputs.endpoint;
-  const bool openrouter_dialect = uses_house_endpoint(endpoint);
-  ChatOnceRequest request;
-  request.body = build_tool_call_request_body(inputs.model, inputs.messages, inputs.tool_name, inputs.schema,
-                                              inputs.temperature, inputs.thread_id, openrouter_dialect,
-                                              /*stream=*/false);
-  request.api_key = inputs.api_key;
-  request.referer = inputs.referer;
-  request.title = inputs.title;
-  request.thread_id = inputs.thread_id;
-  request.cancel = inputs.cancel;
-  request.endpoint_url = optional_chat_completions_url(endpoint);
-  request.openrouter_url = inputs.openrouter_url;
-  return request;
+  ProviderCall call;
+  call.body = build_tool_call_request_body(inputs.model, inputs.messages, inputs.tool_name, inputs.schema,
+                                           inputs.temperature, inputs.thread_id, uses_house_endpoint(endpoint),
+                                           stream);
+  call.api_key = inputs.api_key;
+  call.referer = inputs.referer;
+  call.title = inputs.title;
+  call.thread_id = inputs.thread_id;
+  call.cancel = inputs.cancel;
+  call.endpoint = optional_chat_completions_url(endpoint);
+  call.openrouter_url = inputs.openrouter_url;
+  return call;
+}
+
+ChatOnceRequest structured_chat_once_request(const StructuredCallInputs& inputs) {
+  return ChatOnceRequest{structured_provider_call(inputs, /*stream=*/false)};
 }
 
 std::string reply_model_or(const Json& reply, std::string_view requested) {

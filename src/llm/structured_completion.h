@@ -64,6 +64,8 @@ Result<ParsedStructuredOutput<records::turn_gate::BailoutJson>> parse_bailout_ou
 Result<ParsedStructuredOutput<records::turn_gate::CondenseJson>> parse_condense_output(const Json& reply);
 
 // The one-shot request of one attempt (body, URL and dialect made anew).
+// The forced-tool request of a structured call, streamed or not, to its provider.
+ProviderCall structured_provider_call(const StructuredCallInputs& inputs, bool stream);
 ChatOnceRequest structured_chat_once_request(const StructuredCallInputs& inputs);
 // The reply's "model" when it is a string (even empty), else `requested`.
 std::string reply_model_or(const Json& reply, std::string_view requested);

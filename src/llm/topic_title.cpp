@@ -33,7 +33,7 @@ runtime::Task<Result<std::string>> topic_title_attempt(std::shared_ptr<const Tit
   request.referer = input.referer;
   request.thread_id = input.thread_id;
   request.cancel = input.cancel;
-  request.endpoint_url = optional_chat_completions_url(endpoint);
+  request.endpoint = optional_chat_completions_url(endpoint);
   request.openrouter_url = input.openrouter_url;
   Result<Json> reply = co_await openrouter_chat_once(std::move(request));
   if (!reply.ok()) co_return Err(reply.error());

@@ -29,7 +29,7 @@ class ChatOnceTest : public ::testing::Test {
     r.referer = "https://quorvex.app";
     r.title = "Quorvex";
     r.thread_id = " t-9 ";
-    r.endpoint_url = server.url(path);
+    r.endpoint = server.url(path);
     return r;
   }
 
@@ -54,7 +54,7 @@ TEST_F(ChatOnceTest, ReturnsTheWholeDocumentAndSendsTheHeaders) {
   server.route("POST", "/custom/chat/completions", answer);
 
   ChatOnceRequest openrouter = request();
-  openrouter.endpoint_url.reset();
+  openrouter.endpoint.reset();
   openrouter.openrouter_url = server.url("/api/v1/chat/completions");
   auto result = run(std::move(openrouter));
   ASSERT_TRUE(result.ok()) << result.error();
@@ -134,7 +134,7 @@ TEST_F(ChatOnceTest, BrokenBodies) {
   EXPECT_TRUE(result.error().starts_with("vantor.provider_body:")) << result.error();
 
   ChatOnceRequest refused = request();
-  refused.endpoint_url =
+  refused.endpoint =
       "http://127.0.0.1:" + std::to_string(quorvex::testing::unused_local_port()) + "/v1/chat/completions";
   result = run(std::move(refused));
   ASSERT_FALSE(result.ok());
