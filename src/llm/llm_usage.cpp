@@ -90,14 +90,4 @@ Json llm_usage_json(const LlmUsage& usage) {
   return out;
 }
 
-OrderedJson llm_usage_record_json(const LlmUsage& usage) {
-  OrderedJson out = OrderedJson::object();
-  out["promptTokens"] = usage.prompt_tokens;
-  out["completionTokens"] = usage.completion_tokens;
-  out["totalTokens"] = usage.total_tokens;
-  out["cachedTokens"] = usage.cached_tokens;
-  out["cost"] = usage.cost;
-  return out;
-}
-
 }  // namespace quorvex::llm

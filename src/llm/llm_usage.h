@@ -27,8 +27,5 @@ void add_llm_usage(LlmUsage& total, const LlmUsage& more);
 
 // {"cachedTokens", "completionTokens", "cost", "promptTokens", "totalTokens"}.
 Json llm_usage_json(const LlmUsage& usage);
-// The stored record form, members in field order: promptTokens, completionTokens, totalTokens,
-// cachedTokens, cost.
-OrderedJson llm_usage_record_json(const LlmUsage& usage);
 
 }  // namespace quorvex::llm

@@ -295,21 +295,35 @@ std::vector<ProviderToolCall> action_map_to_tool_calls(Json action_map) {
   return calls;
 }
 
-TextToolCallRecovery recover_text_tool_calls(std::string_view content, std::vector<ProviderToolCall> provider_calls) {
+namespace {
+
+// The shared first steps of both recoveries. Text without markup, or a reply that also carried
+// structured calls, is finished here (the provider's calls win); otherwise the markup-free text is
+// stripped into `result` and the cleaned text to recover calls from is returned.
+std::optional<std::string> start_recovery(std::string_view content, std::vector<ProviderToolCall> provider_calls,
+                                          TextToolCallRecovery& result) {
   Detection detection = detect_markup(content);
-  TextToolCallRecovery result;
   if (!detection.has_markup) {
     result.text = std::move(detection.clean);
     result.tool_calls = std::move(provider_calls);
-    return result;
+    return std::nullopt;
   }
   result.text = strip_tool_transport_markup(detection.clean);
   result.markup_stripped = true;
   if (!provider_calls.empty()) {
     result.tool_calls = std::move(provider_calls);
-    return result;
+    return std::nullopt;
   }
-  const auto parsed = parse_dsml_tool_calls(detection.clean);
+  return std::move(detection.clean);
+}
+
+}  // namespace
+
+TextToolCallRecovery recover_text_tool_calls(std::string_view content, std::vector<ProviderToolCall> provider_calls) {
+  TextToolCallRecovery result;
+  const std::optional<std::string> clean = start_recovery(content, std::move(provider_calls), result);
+  if (!clean) return result;
+  const auto parsed = parse_dsml_tool_calls(*clean);
   for (std::size_t i = 0; i < parsed.size(); ++i) {
     const std::string name = trimmed(parsed[i].name);
     if (!is_wake_recovery_tool_name(name)) continue;
@@ -321,21 +335,11 @@ TextToolCallRecovery recover_text_tool_calls(std::string_view content, std::vect
 }
 
 TextToolCallRecovery parse_text_tool_calls(std::string_view content, std::vector<ProviderToolCall> provider_calls) {
-  Detection detection = detect_markup(content);
   TextToolCallRecovery result;
-  if (!detection.has_markup) {
-    result.text = std::move(detection.clean);
-    result.tool_calls = std::move(provider_calls);
-    return result;
-  }
-  result.text = strip_tool_transport_markup(detection.clean);
-  result.markup_stripped = true;
-  if (!provider_calls.empty()) {
-    result.tool_calls = std::move(provider_calls);
-    return result;
-  }
-  auto calls = parse_dsml_tool_calls(detection.clean);
-  auto tagged = parse_tool_call_blocks(detection.clean);
+  const std::optional<std::string> clean = start_recovery(content, std::move(provider_calls), result);
+  if (!clean) return result;
+  auto calls = parse_dsml_tool_calls(*clean);
+  auto tagged = parse_tool_call_blocks(*clean);
   calls.insert(calls.end(), std::make_move_iterator(tagged.begin()), std::make_move_iterator(tagged.end()));
 
   std::vector<Json> payloads;

@@ -64,12 +64,10 @@ TEST(LlmUsageAdd, CountsSaturateAndCostsAdd) {
   EXPECT_NEAR(total.cost, 0.3, 1e-12);
 }
 
-TEST(LlmUsageJson, ValueAndRecordForms) {
+TEST(LlmUsageJson, ValueFormSortsKeys) {
   const LlmUsage usage{1, 2, 3, 4, 0.5};
   EXPECT_EQ(llm_usage_json(usage).dump(),
             R"({"cachedTokens":4,"completionTokens":2,"cost":0.5,"promptTokens":1,"totalTokens":3})");
-  EXPECT_EQ(llm_usage_record_json(usage).dump(),
-            R"({"promptTokens":1,"completionTokens":2,"totalTokens":3,"cachedTokens":4,"cost":0.5})");
 }
 
 }  // namespace
