@@ -38,10 +38,7 @@
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 
-#if __has_include("testing/local_llm_provider.h")
 #include "testing/local_llm_provider.h"
-#define QUORVEX_BENCH_HAS_PROVIDER 1
-#endif
 
 extern char** environ;
 
@@ -95,8 +92,6 @@ int consume_with_our_client(const std::string& chat_url, int runs) {
   std::printf("%s\n", report.dump().c_str());
   return 0;
 }
-
-#ifdef QUORVEX_BENCH_HAS_PROVIDER
 
 struct ChildRun {
   int exit_code = -1;
@@ -196,23 +191,14 @@ int compare_consumers(std::size_t megabytes, int runs, std::size_t write_bytes) 
   return 0;
 }
 
-#endif
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[1]) == "--consume") {
     return consume_with_our_client(argv[2], argc > 3 ? std::max(1, std::atoi(argv[3])) : 1);
   }
-#ifdef QUORVEX_BENCH_HAS_PROVIDER
   const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 24;
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   const std::size_t write_bytes = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 0;
   return compare_consumers(megabytes, runs, write_bytes);
-#else
-  std::fprintf(stderr,
-               "this bench serves its stream with the test provider: link quorvex_testing to it "
-               "(see bench/README.md, LLM client)\n");
-  return 2;
-#endif
 }

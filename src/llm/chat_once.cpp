@@ -5,7 +5,6 @@
 #include "llm/provider_errors.h"
 #include "llm/provider_settings.h"
 #include "llm/provider_transfer.h"
-#include "runtime/timer.h"
 
 namespace quorvex::llm {
 
@@ -26,17 +25,16 @@ boost::asio::awaitable<Result<Json>> openrouter_chat_once(ChatOnceRequest reques
   // Sending: until the head arrives or the exchange fails.
   int status = 0;
   for (;;) {
-    auto receive = transfer.next();
-    auto raced = runtime::until_cancelled(cancel, std::move(receive));
-    auto event = co_await std::move(raced);
-    if (cancel.is_cancelled() || !event) co_return Err("stopped");
-    if (!*event) co_return Err(describe_provider_request_error(ProviderRequestErrorKind::Other,
-                                                               "the exchange ended without a response"));
-    if ((*event)->kind == TransferEvent::Kind::failure) {
-      co_return Err(describe_transfer_failure((*event)->failure));
+    auto next = transfer.next(cancel, std::nullopt);
+    TransferWait waited = co_await std::move(next);
+    if (cancel.is_cancelled()) co_return Err("stopped");
+    if (!waited.event) co_return Err(describe_provider_request_error(ProviderRequestErrorKind::Other,
+                                                                     "the exchange ended without a response"));
+    if (waited.event->kind == TransferEvent::Kind::failure) {
+      co_return Err(describe_transfer_failure(waited.event->failure));
     }
-    if ((*event)->kind == TransferEvent::Kind::head) {
-      status = (*event)->status;
+    if (waited.event->kind == TransferEvent::Kind::head) {
+      status = waited.event->status;
       break;
     }
   }

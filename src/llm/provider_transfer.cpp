@@ -1,18 +1,52 @@
 #include "llm/provider_transfer.h"
 
+#include <deque>
+#include <mutex>
 #include <thread>
 #include <utility>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include "llm/provider_errors.h"
 #include "llm/provider_settings.h"
 #include "support/text.h"
-#include "runtime/timer.h"
 
 namespace quorvex::llm {
 
 struct ProviderTransfer::Shared {
   runtime::CancellationToken stop;
   std::thread thread;
+
+  std::mutex mutex;
+  std::deque<TransferEvent> events;  // body pieces joined while nobody takes them
+  bool finished = false;             // the last event is queued
+  bool waiting = false;              // the task sleeps on `timer`
+  std::optional<boost::asio::steady_timer> timer;  // made on the task's executor at its first wait
+
+  // Queues an event and wakes the task if it sleeps. Runs on the exchange's
+  // thread or, for a fired token, wherever the token fires.
+  static void push(const std::shared_ptr<Shared>& shared, std::optional<TransferEvent> event, bool last) {
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    if (event) {
+      auto& events = shared->events;
+      if (event->kind == TransferEvent::Kind::chunk && !events.empty() &&
+          events.back().kind == TransferEvent::Kind::chunk) {
+        events.back().data += event->data;
+      } else {
+        events.push_back(std::move(*event));
+      }
+    }
+    if (last) shared->finished = true;
+    if (!shared->waiting) return;
+    shared->waiting = false;
+    // The task's executor is its strand: this runs once the task has
+    // suspended on the timer, never between its check and its wait.
+    boost::asio::post(shared->timer->get_executor(), [shared] { shared->timer->cancel(); });
+  }
 };
 
 namespace {
@@ -64,27 +98,31 @@ std::string describe_transfer_failure(const net::HttpFailure& failure) {
   return describe_provider_request_error(error_kind(failure.kind), failure.text);
 }
 
-ProviderTransfer::ProviderTransfer(net::HttpRequest request) : shared_(std::make_shared<Shared>()), events_([&] {
-  auto [sender, receiver] = runtime::make_mpsc<TransferEvent>();
+ProviderTransfer::ProviderTransfer(net::HttpRequest request) : shared_(std::make_shared<Shared>()) {
   request.cancel = shared_->stop;
-  request.on_head = [sender](const net::HttpResponse& head) mutable {
+  // The sinks hold the shared state weakly: the thread's last event must not
+  // be kept from the task by its own copies.
+  std::weak_ptr<Shared> weak = shared_;
+  request.on_head = [weak](const net::HttpResponse& head) {
+    auto shared = weak.lock();
+    if (!shared || shared->stop.is_cancelled()) return false;
     TransferEvent event;
     event.kind = TransferEvent::Kind::head;
     event.status = head.status;
-    return sender.send(std::move(event));
+    Shared::push(shared, std::move(event), false);
+    return true;
   };
-  request.on_body = [sender](std::string_view chunk) mutable {
+  request.on_body = [weak](std::string_view chunk) {
+    auto shared = weak.lock();
+    if (!shared || shared->stop.is_cancelled()) return false;
     TransferEvent event;
     event.kind = TransferEvent::Kind::chunk;
     event.data.assign(chunk);
-    return sender.send(std::move(event));
+    Shared::push(shared, std::move(event), false);
+    return true;
   };
-  shared_->thread = std::thread([request = std::move(request), sender = std::move(sender)]() mutable {
+  shared_->thread = std::thread([request = std::move(request), shared = shared_]() mutable {
     net::HttpOutcome outcome = net::HttpClient().perform(request);
-    // The sinks hold copies of the sender: drop them before the last event
-    // so the queue closes with this thread.
-    request.on_head = nullptr;
-    request.on_body = nullptr;
     TransferEvent event;
     if (outcome.ok()) {
       event.kind = TransferEvent::Kind::end;
@@ -93,37 +131,71 @@ ProviderTransfer::ProviderTransfer(net::HttpRequest request) : shared_(std::make
       event.kind = TransferEvent::Kind::failure;
       event.failure = std::move(*outcome.failure);
     }
-    sender.send(std::move(event));
+    Shared::push(shared, std::move(event), true);
   });
-  return std::move(receiver);
-}()) {}
+}
 
 ProviderTransfer::~ProviderTransfer() {
+  cancel_registration_.reset();
   stop();
   if (shared_->thread.joinable()) shared_->thread.join();
 }
 
 void ProviderTransfer::stop() { shared_->stop.cancel(); }
 
-boost::asio::awaitable<std::optional<TransferEvent>> ProviderTransfer::next() { return events_.receive(); }
+boost::asio::awaitable<TransferWait> ProviderTransfer::next(
+    const runtime::CancellationToken& cancel, std::optional<std::chrono::steady_clock::time_point> deadline) {
+  Shared& shared = *shared_;
+  if (!shared.timer) {
+    shared.timer.emplace(co_await boost::asio::this_coro::executor);
+    std::weak_ptr<Shared> weak = shared_;
+    cancel_registration_ = cancel.on_cancel([weak] {
+      if (auto owner = weak.lock()) Shared::push(owner, std::nullopt, false);
+    });
+  }
+  TransferWait waited;
+  for (;;) {
+    if (cancel.is_cancelled()) co_return waited;
+    if (deadline && std::chrono::steady_clock::now() >= *deadline) {
+      waited.timed_out = true;
+      co_return waited;
+    }
+    {
+      std::lock_guard<std::mutex> lock(shared.mutex);
+      if (!shared.events.empty()) {
+        waited.event = std::move(shared.events.front());
+        shared.events.pop_front();
+        co_return waited;
+      }
+      if (shared.finished) co_return waited;
+      // Tested under the lock: a token that fires after this wakes the timer.
+      if (cancel.is_cancelled()) co_return waited;
+      shared.waiting = true;
+    }
+    shared.timer->expires_at(deadline ? *deadline : std::chrono::steady_clock::time_point::max());
+    auto wait = shared.timer->async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
+    co_await std::move(wait);
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    shared.waiting = false;
+  }
+}
 
 boost::asio::awaitable<Result<std::string>> read_response_text(ProviderTransfer& transfer,
                                                                runtime::CancellationToken cancel) {
   std::string body;
   for (;;) {
-    auto receive = transfer.next();
-    auto raced = runtime::until_cancelled(cancel, std::move(receive));
-    auto event = co_await std::move(raced);
-    if (cancel.is_cancelled() || !event) co_return Err("stopped");
-    if (!*event) co_return body;
-    switch ((*event)->kind) {
+    auto next = transfer.next(cancel, std::nullopt);
+    TransferWait waited = co_await std::move(next);
+    if (cancel.is_cancelled()) co_return Err("stopped");
+    if (!waited.event) co_return body;
+    switch (waited.event->kind) {
       case TransferEvent::Kind::head:
         break;
       case TransferEvent::Kind::chunk:
-        body += (*event)->data;
+        body += waited.event->data;
         break;
       case TransferEvent::Kind::failure:
-        co_return Err(describe_transfer_failure((*event)->failure));
+        co_return Err(describe_transfer_failure(waited.event->failure));
       case TransferEvent::Kind::end:
         co_return body;
     }

@@ -1,13 +1,17 @@
 #pragma once
 // One model-provider HTTP exchange run on a thread of its own, seen by the
-// calling task as a queue of events (head, body pieces, failure, end), so
-// the task can race every wait against its cancellation token and timers.
+// calling task as a queue of events (head, body, failure, end).
 //
 //   ProviderTransfer transfer(std::move(request));
-//   auto event = co_await transfer.next();    // nullopt once the exchange is over
+//   auto waited = co_await transfer.next(cancel, deadline);
 //
-// Dropping the transfer cancels the exchange and joins its thread.
+// Body pieces that arrive while the task is busy are joined into one event,
+// and the exchange's thread wakes the task only when it waits, so a stream
+// of many small pieces costs one hand-off per wait, not one per piece. A wait
+// arms one timer and throws nothing. Dropping the transfer cancels the
+// exchange and joins its thread.
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,7 +20,6 @@
 
 #include "net/http_client.h"
 #include "runtime/cancellation.h"
-#include "runtime/mpsc.h"
 #include "support/result.h"
 
 namespace quorvex::llm {
@@ -29,6 +32,13 @@ struct TransferEvent {
   net::HttpFailure failure;  // failure
 };
 
+// What a wait on the transfer gave. Neither an event nor a time-out: the
+// exchange is over, or the caller's token fired (the caller tests it first).
+struct TransferWait {
+  bool timed_out = false;
+  std::optional<TransferEvent> event;
+};
+
 class ProviderTransfer {
  public:
   // Starts the exchange at once. The request's body sink, head sink and
@@ -38,9 +48,11 @@ class ProviderTransfer {
   ProviderTransfer(const ProviderTransfer&) = delete;
   ProviderTransfer& operator=(const ProviderTransfer&) = delete;
 
-  // The next event; nullopt once the last one was taken. Cancelling the
-  // awaiting task aborts the wait, never the exchange.
-  boost::asio::awaitable<std::optional<TransferEvent>> next();
+  // The next event, waiting at most until `deadline` (none: no limit) and
+  // ending the wait when `cancel` fires. A deadline that has passed wins over
+  // a ready event. Pass the same token to every wait of one transfer.
+  boost::asio::awaitable<TransferWait> next(const runtime::CancellationToken& cancel,
+                                            std::optional<std::chrono::steady_clock::time_point> deadline);
 
   // Ends the exchange (its thread ends soon after).
   void stop();
@@ -48,7 +60,7 @@ class ProviderTransfer {
  private:
   struct Shared;
   std::shared_ptr<Shared> shared_;
-  runtime::MpscReceiver<TransferEvent> events_;
+  runtime::CancelRegistration cancel_registration_;
 };
 
 // Reads the rest of a response's body as text, racing `cancel`: the text,

@@ -5,7 +5,6 @@
 #include "llm/provider_errors.h"
 #include "llm/provider_settings.h"
 #include "llm/provider_transfer.h"
-#include "runtime/timer.h"
 
 namespace quorvex::llm {
 namespace {
@@ -22,35 +21,6 @@ std::string seconds_text(std::chrono::milliseconds duration) {
     text += "." + fraction;
   }
   return text;
-}
-
-// The next event of the transfer, or nullopt when `deadline` passed first.
-// The caller tests its token before looking at the outcome, so a fired token
-// wins over the timer, and the timer over a ready event.
-struct Waited {
-  bool timed_out = false;
-  std::optional<TransferEvent> event;  // none: the exchange is over
-};
-
-boost::asio::awaitable<Waited> wait_for_event(ProviderTransfer& transfer, const runtime::CancellationToken& cancel,
-                                              Clock::time_point deadline) {
-  Waited waited;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  if (left.count() <= 0) {
-    waited.timed_out = true;
-    co_return waited;
-  }
-  auto receive = transfer.next();
-  auto timed = runtime::with_timeout(std::move(receive), left);
-  auto raced = runtime::until_cancelled(cancel, std::move(timed));
-  auto outcome = co_await std::move(raced);
-  if (!outcome) co_return waited;  // the caller sees the token
-  if (!*outcome || Clock::now() >= deadline) {
-    waited.timed_out = true;
-    co_return waited;
-  }
-  waited.event = std::move(**outcome);
-  co_return waited;
 }
 
 }  // namespace
@@ -89,8 +59,8 @@ boost::asio::awaitable<Result<StreamedCompletion>> openrouter_stream_chat(Stream
   while (!finished) {
     const Clock::time_point deadline =
         parser.progress() ? Clock::now() + request.idle_timeout : start_deadline;
-    auto wait = wait_for_event(transfer, cancel, deadline);
-    Waited waited = co_await std::move(wait);
+    auto next = transfer.next(cancel, deadline);
+    TransferWait waited = co_await std::move(next);
     if (cancel.is_cancelled()) co_return Err("stopped");
     if (waited.timed_out) {
       if (!parser.progress()) co_return Err(provider_start_timeout_text(label, start_timeout));
