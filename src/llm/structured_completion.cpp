@@ -22,8 +22,7 @@ Result<ParsedStructuredOutput<gate::CondenseJson>> parse_condense_output(const J
 }
 
 ProviderCall structured_provider_call(const StructuredCallInputs& inputs, bool stream) {
-  std::optional<std::string_view> endpoint;
-  if (inputs.endpoint) endpoint = *inputs.endpoint;
+  const std::optional<std::string>& endpoint = inputs.endpoint;
   ProviderCall call;
   call.body = build_tool_call_request_body(inputs.model, inputs.messages, inputs.tool_name, inputs.schema,
                                            inputs.temperature, inputs.thread_id, uses_house_endpoint(endpoint),

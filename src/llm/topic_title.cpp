@@ -23,8 +23,7 @@ struct TitleCall {
 
 runtime::Task<Result<std::string>> topic_title_attempt(std::shared_ptr<const TitleCall> call) {
   const TopicTitleRequest& input = call->request;
-  std::optional<std::string_view> endpoint;
-  if (input.endpoint) endpoint = *input.endpoint;
+  const std::optional<std::string>& endpoint = input.endpoint;
   const bool openrouter_dialect = uses_house_endpoint(endpoint);
   ChatOnceRequest request;
   request.body = build_one_shot_request_body(input.model_id, call->messages, 0.0, kTopicTitleMaxTokens,
