@@ -1,0 +1,368 @@
+#include "brain/mutation_ledger.h"
+
+#include <array>
+#include <utility>
+
+#include <openssl/evp.h>
+
+#include "support/text.h"
+#include "support/time.h"
+
+namespace quorvex::brain {
+namespace {
+
+constexpr std::string_view kMutationInsert =
+    "INSERT OR REPLACE INTO workspace_mutations "
+    "(id, thread_id, turn_id, raw_event_storage_id, tool_call_id, tool_name, status, created_at, "
+    "rolled_back_at, rollback_mutation_id, summary_json) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
+constexpr std::string_view kSnapshotInsert =
+    "INSERT OR IGNORE INTO file_snapshots (id, sha256, content, byte_length, line_count, created_at) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+constexpr std::string_view kFileInsert =
+    "INSERT OR REPLACE INTO workspace_mutation_files "
+    "(mutation_id, path, operation, mode, block_id, range_json, before_snapshot_id, after_snapshot_id, "
+    "before_sha256, after_sha256, args_json) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
+constexpr std::string_view kLatestForPath =
+    "SELECT id, thread_id, turn_id, raw_event_storage_id, tool_call_id, tool_name, status, created_at, "
+    "summary_json "
+    "FROM workspace_mutations wm "
+    "JOIN workspace_mutation_files wmf ON wmf.mutation_id = wm.id "
+    "WHERE wm.status = 'applied' AND wmf.path = ?1 "
+    "ORDER BY datetime(wm.created_at) DESC, wm.id DESC "
+    "LIMIT 1";
+constexpr std::string_view kLatestOverall =
+    "SELECT id, thread_id, turn_id, raw_event_storage_id, tool_call_id, tool_name, status, created_at, "
+    "summary_json "
+    "FROM workspace_mutations "
+    "WHERE status = 'applied' "
+    "ORDER BY datetime(created_at) DESC, id DESC "
+    "LIMIT 1";
+constexpr std::string_view kDetailFiles =
+    "SELECT wmf.*, before_snap.content AS before_content, after_snap.content AS after_content "
+    "FROM workspace_mutation_files wmf "
+    "LEFT JOIN file_snapshots before_snap ON before_snap.id = wmf.before_snapshot_id "
+    "LEFT JOIN file_snapshots after_snap ON after_snap.id = wmf.after_snapshot_id "
+    "WHERE wmf.mutation_id = ?1 "
+    "ORDER BY wmf.path ASC";
+constexpr std::string_view kRollBack =
+    "UPDATE workspace_mutations SET status = 'rolled_back', rolled_back_at = ?1, rollback_mutation_id = ?2 "
+    "WHERE id = ?3";
+constexpr std::string_view kPrune =
+    "DELETE FROM file_snapshots "
+    "WHERE id NOT IN ( "
+    "SELECT before_snapshot_id FROM workspace_mutation_files WHERE before_snapshot_id IS NOT NULL "
+    "UNION "
+    "SELECT after_snapshot_id FROM workspace_mutation_files WHERE after_snapshot_id IS NOT NULL "
+    ")";
+
+// Columns of `wmf.*` in the detail read, by position (the table's column order).
+constexpr int kFilePath = 1;
+constexpr int kFileOperation = 2;
+constexpr int kFileMode = 3;
+constexpr int kFileBlockId = 4;
+constexpr int kFileBeforeSha256 = 8;
+constexpr int kFileAfterSha256 = 9;
+constexpr int kFileBeforeContent = 11;
+constexpr int kFileAfterContent = 12;
+
+const std::string kMutationFilePathError = "mutation file path is required";
+const std::string kDefaultOperation = "modify";
+
+std::string sha256_hex(std::string_view bytes) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(length * 2);
+  for (unsigned int i = 0; i < length; ++i) {
+    hex.push_back(kHex[digest[i] >> 4]);
+    hex.push_back(kHex[digest[i] & 0x0f]);
+  }
+  return hex;
+}
+
+// A trimmed string member, nullopt when absent, not a string or blank.
+std::optional<std::string> optional_text(const Json& object, std::string_view key) {
+  std::string text = string_member(object, key);
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+std::string text_or(const Json& object, std::string_view key, const std::string& fallback) {
+  std::string text = string_member(object, key);
+  return text.empty() ? fallback : text;
+}
+
+// Compact JSON text of a member that is present (JSON null gives "null"); nullopt when absent.
+Result<std::optional<std::string>> optional_json_text(const Json& object, std::string_view key) {
+  auto it = object.find(key);
+  if (it == object.end()) return std::optional<std::string>();
+  auto text = to_json_text(*it);
+  if (!text) return Err(text.error());
+  return std::optional<std::string>(std::move(text.value()));
+}
+
+std::string json_text_or_empty_object(const Json& object, std::string_view key) {
+  auto it = object.find(key);
+  if (it == object.end()) return "{}";
+  auto text = to_json_text(*it);
+  return text ? std::move(text.value()) : std::string("{}");
+}
+
+Json text_or_null(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+Status bind_all(store::Statement& statement, std::initializer_list<std::optional<std::string>> values) {
+  int index = 1;
+  for (const auto& value : values) {
+    if (auto bound = statement.bind(index++, value); !bound) return bound;
+  }
+  return {};
+}
+
+// Opens the store's connection for one operation.
+Result<store::Connection> open_store(const std::filesystem::path& store_path) {
+  store::OpenOptions options;
+  options.wal = false;
+  return store::Connection::open(store_path, options);
+}
+
+Status insert_snapshot(store::Statement& insert, const FileSnapshot& snapshot, const std::string& created_at) {
+  insert.reset();
+  if (auto s = insert.bind(1, snapshot.id); !s) return s;
+  if (auto s = insert.bind(2, snapshot.sha256); !s) return s;
+  if (auto s = insert.bind(3, snapshot.content); !s) return s;
+  if (auto s = insert.bind(4, static_cast<std::int64_t>(snapshot.byte_length)); !s) return s;
+  if (auto s = insert.bind(5, static_cast<std::int64_t>(snapshot.line_count)); !s) return s;
+  if (auto s = insert.bind(6, created_at); !s) return s;
+  return insert.run();
+}
+
+Status insert_file_entry(store::Statement& snapshot_insert, store::Statement& file_insert,
+                         const std::string& mutation_id, const std::string& created_at, const Json& entry) {
+  static const Json kEmptyObject = Json::object();
+  const Json& fields = entry.is_object() ? entry : kEmptyObject;
+  std::string path = string_member(fields, "path");
+  if (path.empty()) return Err(kMutationFilePathError);
+
+  auto content_of = [&](std::string_view key) -> std::string {
+    auto it = fields.find(key);
+    return (it != fields.end() && it->is_string()) ? it->get<std::string>() : std::string();
+  };
+  FileSnapshot before = snapshot_file_content(content_of("beforeContent"));
+  FileSnapshot after = snapshot_file_content(content_of("afterContent"));
+  if (auto s = insert_snapshot(snapshot_insert, before, created_at); !s) return s;
+  if (auto s = insert_snapshot(snapshot_insert, after, created_at); !s) return s;
+
+  auto range_json = optional_json_text(fields, "range");
+  if (!range_json) return Err(range_json.error());
+  auto args_json = optional_json_text(fields, "args");
+  if (!args_json) return Err(args_json.error());
+
+  file_insert.reset();
+  Status bound = bind_all(file_insert, {mutation_id, normalize_ledger_path(path),
+                                        text_or(fields, "operation", kDefaultOperation),
+                                        optional_text(fields, "mode"), optional_text(fields, "blockId"),
+                                        *range_json, before.id, after.id, before.sha256, after.sha256,
+                                        *args_json});
+  if (!bound) return bound;
+  return file_insert.run();
+}
+
+}  // namespace
+
+FileSnapshot snapshot_file_content(std::string_view text) {
+  // The text is kept exactly as given and the address is the hash of exactly those
+  // bytes: two texts differing only in line endings are two snapshots, and an undo
+  // writes back the file as it was.
+  FileSnapshot snapshot;
+  snapshot.content = std::string(text);
+  snapshot.sha256 = sha256_hex(text);
+  snapshot.id = "sha256:" + snapshot.sha256;
+  snapshot.byte_length = text.size();
+  if (!text.empty()) {
+    std::uint64_t line_feeds = 0;
+    for (char c : text) line_feeds += (c == '\n') ? 1 : 0;
+    snapshot.line_count = line_feeds + 1;
+  }
+  return snapshot;
+}
+
+std::string normalize_ledger_path(std::string_view path) {
+  std::string slashed(path);
+  for (char& c : slashed) {
+    if (c == '\\') c = '/';
+  }
+  std::string_view rest = trim_white_space(slashed);
+  while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+  std::string out = "/";
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    out.push_back(rest[i]);
+    if (rest[i] == '/' && i + 1 < rest.size() && rest[i + 1] == '/') ++i;  // a pair becomes one
+  }
+  return out;
+}
+
+Status record_workspace_mutation(const std::filesystem::path& store_path, const Json& mutation) {
+  static const Json kEmptyObject = Json::object();
+  const Json& fields = mutation.is_object() ? mutation : kEmptyObject;
+  std::string id = string_member(fields, "id");
+  if (id.empty()) return Err("mutation.id is required");
+  auto files = fields.find("files");
+  if (files == fields.end() || !files->is_array() || files->empty()) return Err("mutation.files is required");
+  std::string created_at = string_member(fields, "createdAt");
+  if (created_at.empty()) created_at = now_rfc3339();
+
+  auto connection = open_store(store_path);
+  if (!connection) return Err(connection.error());
+
+  store::Transaction transaction(*connection);
+  if (!transaction.begun()) return transaction.begun();
+  Status written = [&]() -> Status {
+    auto mutation_insert = connection->prepare(kMutationInsert);
+    if (!mutation_insert) return Err(mutation_insert.error());
+    Status bound = bind_all(*mutation_insert,
+                            {id, optional_text(fields, "threadId"), optional_text(fields, "turnId"),
+                             optional_text(fields, "rawEventStorageId"), optional_text(fields, "toolCallId"),
+                             text_or(fields, "toolName", "workspace_mutation"),
+                             text_or(fields, "status", "applied"), created_at,
+                             optional_text(fields, "rolledBackAt"), optional_text(fields, "rollbackMutationId"),
+                             json_text_or_empty_object(fields, "summary")});
+    if (!bound) return bound;
+    if (auto ran = mutation_insert->run(); !ran) return ran;
+
+    auto snapshot_insert = connection->prepare(kSnapshotInsert);
+    if (!snapshot_insert) return Err(snapshot_insert.error());
+    auto file_insert = connection->prepare(kFileInsert);
+    if (!file_insert) return Err(file_insert.error());
+    for (const Json& entry : *files) {
+      if (auto s = insert_file_entry(*snapshot_insert, *file_insert, id, created_at, entry); !s) return s;
+    }
+    return {};
+  }();
+  if (auto committed = transaction.commit_or_rollback(std::move(written)); !committed) return committed;
+
+  auto pruned = prune_file_snapshots(*connection);
+  if (!pruned) return Err(pruned.error());
+  return {};
+}
+
+Result<std::optional<Json>> latest_applied_mutation(const std::filesystem::path& store_path,
+                                                    std::optional<std::string_view> path) {
+  auto connection = open_store(store_path);
+  if (!connection) return Err(connection.error());
+
+  std::string wanted_path = path ? trimmed(*path) : std::string();
+  auto statement = connection->prepare(wanted_path.empty() ? kLatestOverall : kLatestForPath);
+  if (!statement) return Err(statement.error());
+  if (!wanted_path.empty()) {
+    if (auto s = statement->bind(1, normalize_ledger_path(wanted_path)); !s) return Err(s.error());
+  }
+  auto has_row = statement->step();
+  if (!has_row) return Err(has_row.error());
+  if (!*has_row) return std::optional<Json>();
+  Json row = read_workspace_mutation_row(*statement);
+  statement = store::Statement();  // done with it before the next read
+
+  auto detail = load_mutation_detail(*connection, row);
+  if (!detail) return Err(detail.error());
+  return std::optional<Json>(std::move(detail.value()));
+}
+
+Status mark_mutation_rolled_back(const std::filesystem::path& store_path, std::string_view mutation_id,
+                                 std::optional<std::string> rollback_mutation_id,
+                                 std::optional<std::string> rolled_back_at) {
+  auto connection = open_store(store_path);
+  if (!connection) return Err(connection.error());
+  auto statement = connection->prepare(kRollBack);
+  if (!statement) return Err(statement.error());
+  Status bound = bind_all(*statement, {rolled_back_at ? *rolled_back_at : now_rfc3339(),
+                                       std::move(rollback_mutation_id), std::string(mutation_id)});
+  if (!bound) return bound;
+  if (auto ran = statement->run(); !ran) return ran;
+  statement = store::Statement();
+
+  auto pruned = prune_file_snapshots(*connection);
+  if (!pruned) return Err(pruned.error());
+  return {};
+}
+
+Result<std::int64_t> delete_thread_mutations(store::Connection& connection,
+                                             const std::vector<std::string>& thread_ids) {
+  if (thread_ids.empty()) return std::int64_t{0};
+  std::string sql = "DELETE FROM workspace_mutations WHERE thread_id IN (";
+  for (std::size_t i = 0; i < thread_ids.size(); ++i) sql += (i == 0) ? "?" : ", ?";
+  sql += ")";
+  std::int64_t deleted = 0;
+  {
+    auto statement = connection.prepare(sql);
+    if (!statement) return Err(statement.error());
+    for (std::size_t i = 0; i < thread_ids.size(); ++i) {
+      if (auto s = statement->bind(static_cast<int>(i + 1), thread_ids[i]); !s) return Err(s.error());
+    }
+    if (auto ran = statement->run(); !ran) return Err(ran.error());
+    deleted = connection.changes();
+  }
+  auto pruned = prune_file_snapshots(connection);
+  if (!pruned) return Err(pruned.error());
+  return deleted;
+}
+
+Result<std::int64_t> prune_file_snapshots(store::Connection& connection) {
+  auto statement = connection.prepare(kPrune);
+  if (!statement) return Err(statement.error());
+  if (auto ran = statement->run(); !ran) return Err(ran.error());
+  return static_cast<std::int64_t>(connection.changes());
+}
+
+Json read_workspace_mutation_row(const store::Statement& row) {
+  Json object = Json::object();
+  object["id"] = row.column_text(0);
+  object["threadId"] = text_or_null(row.column_optional_text(1));
+  object["turnId"] = text_or_null(row.column_optional_text(2));
+  object["rawEventStorageId"] = text_or_null(row.column_optional_text(3));
+  object["toolCallId"] = text_or_null(row.column_optional_text(4));
+  object["toolName"] = row.column_text(5);
+  object["status"] = row.column_text(6);
+  object["createdAt"] = row.column_text(7);
+  auto summary = parse_json(row.column_text(8));
+  object["summary"] = summary ? std::move(summary.value()) : Json(nullptr);
+  return object;
+}
+
+Result<Json> load_mutation_detail(store::Connection& connection, const Json& row) {
+  auto id = row.is_object() ? row.find("id") : row.end();
+  if (!row.is_object() || id == row.end() || !id->is_string()) return Err("mutation id missing");
+
+  auto statement = connection.prepare(kDetailFiles);
+  if (!statement) return Err(statement.error());
+  if (auto s = statement->bind(1, id->get<std::string>()); !s) return Err(s.error());
+  Json files = Json::array();
+  while (true) {
+    auto has_row = statement->step();
+    if (!has_row) return Err(has_row.error());
+    if (!*has_row) break;
+    Json file = Json::object();
+    file["path"] = statement->column_text(kFilePath);
+    file["operation"] = statement->column_text(kFileOperation);
+    file["mode"] = text_or_null(statement->column_optional_text(kFileMode));
+    file["blockId"] = text_or_null(statement->column_optional_text(kFileBlockId));
+    file["beforeSha256"] = text_or_null(statement->column_optional_text(kFileBeforeSha256));
+    file["afterSha256"] = text_or_null(statement->column_optional_text(kFileAfterSha256));
+    file["beforeContent"] = statement->column_text(kFileBeforeContent);
+    file["afterContent"] = statement->column_text(kFileAfterContent);
+    files.push_back(std::move(file));
+  }
+
+  Json detail = Json::object();
+  for (const char* key : {"id", "threadId", "turnId", "toolName", "status", "createdAt", "summary"}) {
+    auto it = row.find(key);
+    detail[key] = (it == row.end()) ? Json(nullptr) : *it;
+  }
+  detail["files"] = std::move(files);
+  return detail;
+}
+
+}  // namespace quorvex::brain

@@ -1,0 +1,68 @@
+#pragma once
+// The workspace mutation ledger: which tool call changed which workspace files, with
+// the whole text of every touched file before and after the change, so the window can
+// offer an undo. It lives in the brain store (workspace_mutations, workspace_mutation_files,
+// file_snapshots). File texts are stored once per distinct text, addressed by the SHA-256
+// of exactly the stored bytes, so an undo gets back the very bytes that were recorded
+// (line endings included).
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/sqlite.h"
+#include "support/json.h"
+#include "support/result.h"
+
+namespace quorvex::brain {
+
+// The stored form of one file text.
+struct FileSnapshot {
+  std::string id;       // "sha256:" + sha256
+  std::string sha256;   // 64 lower-case hexadecimal digits, over exactly `content`
+  std::string content;  // the text, byte for byte as given
+  std::uint64_t byte_length = 0;
+  std::uint64_t line_count = 0;  // 0 when empty, else 1 + the number of LF bytes
+};
+
+FileSnapshot snapshot_file_content(std::string_view text);
+
+// Forward slashes only, exactly one leading slash, no surrounding white space:
+// "src\\app.ts" -> "/src/app.ts". Each non-overlapping pair of slashes becomes one.
+std::string normalize_ledger_path(std::string_view path);
+
+// Records the mutation object sent by the window (camelCase keys) in one transaction,
+// then prunes the texts no file row references any more.
+Status record_workspace_mutation(const std::filesystem::path& store_path, const Json& mutation);
+
+// The detail object of the latest applied mutation, over the whole workspace or, when
+// `path` is non-blank, of the latest one that touched that file; nullopt when none.
+Result<std::optional<Json>> latest_applied_mutation(const std::filesystem::path& store_path,
+                                                    std::optional<std::string_view> path);
+
+// Sets status "rolled_back" with the time (now when absent) and the undoing mutation's id.
+// The caller trims `mutation_id`; an id that matches no row changes nothing.
+Status mark_mutation_rolled_back(const std::filesystem::path& store_path, std::string_view mutation_id,
+                                 std::optional<std::string> rollback_mutation_id,
+                                 std::optional<std::string> rolled_back_at);
+
+// Removes the mutations of the given threads (their file rows go by the cascade) and
+// prunes the orphaned texts, on the caller's connection and inside the caller's
+// transaction, so a thread deletion that fails later rolls the ledger part back too.
+// Gives the number of mutation rows removed.
+Result<std::int64_t> delete_thread_mutations(store::Connection& connection,
+                                             const std::vector<std::string>& thread_ids);
+
+// Deletes the snapshots that no file row references; gives how many went.
+Result<std::int64_t> prune_file_snapshots(store::Connection& connection);
+
+// The mutation row object of the current row of one of the two latest statements.
+Json read_workspace_mutation_row(const store::Statement& row);
+
+// The detail object (with its `files`) of a mutation row object.
+Result<Json> load_mutation_detail(store::Connection& connection, const Json& row);
+
+}  // namespace quorvex::brain
