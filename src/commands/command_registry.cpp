@@ -7,6 +7,7 @@
 #include "commands/model_list_command.h"
 #include "commands/not_available.h"
 #include "commands/sync/platform_commands.h"
+#include "commands/sync/snippet_commands.h"
 
 namespace quorvex::commands {
 namespace {
@@ -24,6 +25,12 @@ constexpr CommandHandler inline_command(SyncHandler handler) { return {CommandKi
 constexpr BuiltCommand kBuiltCommands[] = {
     {"vantor_desktop_platform", sync_command(&desktop_platform)},
     {"vantor_desktop_install_id", sync_command(&desktop_install_id)},
+    {"vantor_stash_snippet", sync_command(&stash_snippet)},
+    {"vantor_search_snippets", sync_command(&search_snippets)},
+    {"vantor_read_snippet", sync_command(&read_snippet)},
+    {"vantor_set_snippet_archived", sync_command(&set_snippet_archived)},
+    {"vantor_update_snippet_text", sync_command(&update_snippet_text)},
+    {"vantor_set_snippet_agent_visible", sync_command(&set_snippet_agent_visible)},
     {"vantor_host_chat_turn_cancel_tool", inline_command(&host_chat_turn_cancel_tool)},
     {"vantor_openai_compatible_models", task_command(&openai_compatible_models)},
 };
