@@ -1,0 +1,275 @@
+#include "brain/brain_open.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "brain/brain_schema.h"
+#include "support/json.h"
+
+namespace quorvex::brain {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Paths compare component by component (either slash separates), never resolved.
+std::vector<std::string> path_components(const fs::path& file) {
+  const std::string text = file.string();
+  std::vector<std::string> parts;
+  if (!text.empty() && (text.front() == '/' || text.front() == '\\')) parts.emplace_back("/");
+  std::string current;
+  for (char c : text) {
+    if (c == '/' || c == '\\') {
+      if (!current.empty()) parts.push_back(std::move(current));
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  if (!current.empty()) parts.push_back(std::move(current));
+  return parts;
+}
+
+// True the first time a path is seen in this process.
+bool first_sighting(const fs::path& file) {
+  static std::mutex mutex;
+  static std::set<std::vector<std::string>> vetted;
+  std::lock_guard<std::mutex> lock(mutex);
+  return vetted.insert(path_components(file)).second;
+}
+
+store::OpenOptions brain_open_options(bool wal) {
+  store::OpenOptions options;
+  options.create = true;
+  options.wal = wal;
+  options.busy_timeout_ms = 5000;
+  return options;
+}
+
+std::string lower_ascii(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// Step 4 of the open: set aside a file that cannot serve as a brain store.
+Status vet_brain_file(const fs::path& file) {
+  bool unreadable = false;
+  bool legacy = false;
+  {
+    // No journal-mode switch here: the vetting connection only reads the catalogue.
+    auto db = store::Connection::open(file, brain_open_options(false));
+    if (!db.ok()) {
+      unreadable = true;
+    } else {
+      auto threads = brain_table_exists(*db, "threads");
+      auto raw_events = brain_table_exists(*db, "raw_events");
+      auto desktop_threads = brain_table_exists(*db, "desktop_threads");
+      // A file whose content is not a database fails every catalogue read; it
+      // would fail every open for good, so it is set aside like an unopenable one.
+      if (!threads.ok() && db->last_error_code() == SQLITE_NOTADB) unreadable = true;
+      legacy = desktop_threads.ok() && *desktop_threads &&
+               !(threads.ok() && *threads && raw_events.ok() && *raw_events);
+    }
+  }
+  if (unreadable) return move_brain_file_aside(file, "unreadable");
+  if (legacy) return move_brain_file_aside(file, "legacy-desktop-blob");
+  return {};
+}
+
+Result<bool> view_exists(store::Connection& db, std::string_view view) {
+  auto stmt = db.prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'view' AND name = ?");
+  if (!stmt.ok()) return Err(stmt.error());
+  if (auto st = stmt->bind(1, view); !st.ok()) return Err(st.error());
+  auto row = stmt->step();
+  if (!row.ok()) return Err(row.error());
+  return *row && stmt->column_int64(0) > 0;
+}
+
+bool schema_is_current(store::Connection& db) {
+  auto threads = brain_table_exists(db, "threads");
+  if (!threads.ok() || !*threads) return false;
+  auto raw_events = brain_table_exists(db, "raw_events");
+  if (!raw_events.ok() || !*raw_events) return false;
+  auto view = view_exists(db, kFeedViewName);
+  if (!view.ok() || !*view) return false;
+  auto shape = read_brain_meta_value(db, kShapeVersionKey);
+  if (!shape.ok() || !shape->has_value()) return false;
+  const Json& value = **shape;
+  return value.is_number_integer() && value.get<std::int64_t>() == kShapeVersion;
+}
+
+Status run_schema_script(store::Connection& db) {
+  auto st = db.exec(brain_schema_script());
+  if (st.ok()) return st;
+  // Another open of the same file created the view between our drop and create.
+  if (st.error().find(kFeedViewName) != std::string::npos &&
+      lower_ascii(st.error()).find("already exists") != std::string::npos) {
+    return {};
+  }
+  return st;
+}
+
+Status import_legacy_tables(store::Connection& db) {
+  auto tabs = brain_table_exists(db, "desktop_tab_thread_map");
+  if (!tabs.ok()) return Err(tabs.error());
+  if (*tabs) {
+    auto st = db.exec(
+        "INSERT OR REPLACE INTO tab_thread_map (scope, thread_id) SELECT scope, thread_id FROM desktop_tab_thread_map");
+    if (!st.ok()) return st;
+  }
+  auto meta = brain_table_exists(db, "desktop_meta");
+  if (!meta.ok()) return Err(meta.error());
+  if (*meta) {
+    auto st = db.exec("INSERT OR REPLACE INTO meta (key, value_json) SELECT key, value_json FROM desktop_meta");
+    if (!st.ok()) return st;
+  }
+  return drop_legacy_desktop_tables(db);
+}
+
+}  // namespace
+
+Result<bool> brain_table_exists(store::Connection& db, std::string_view table) {
+  auto stmt = db.prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+  if (!stmt.ok()) return Err(stmt.error());
+  if (auto st = stmt->bind(1, table); !st.ok()) return Err(st.error());
+  auto row = stmt->step();
+  if (!row.ok()) return Err(row.error());
+  return *row && stmt->column_int64(0) > 0;
+}
+
+Status ensure_brain_column(store::Connection& db, std::string_view table, std::string_view column) {
+  auto stmt = db.prepare("PRAGMA table_info(" + std::string(table) + ")");
+  if (!stmt.ok()) return Err(stmt.error());
+  for (;;) {
+    auto row = stmt->step();
+    if (!row.ok()) return Err(row.error());
+    if (!*row) break;
+    if (stmt->column_text(1) == column) return {};
+  }
+  return db.exec("ALTER TABLE " + std::string(table) + " ADD COLUMN " + std::string(column) + " TEXT");
+}
+
+Result<std::optional<Json>> read_brain_meta_value(store::Connection& db, std::string_view key) {
+  auto stmt = db.prepare("SELECT value_json FROM meta WHERE key = ?");
+  if (!stmt.ok()) return Err(stmt.error());
+  if (auto st = stmt->bind(1, key); !st.ok()) return Err(st.error());
+  auto row = stmt->step();
+  if (!row.ok()) return Err(row.error());
+  if (!*row) return std::optional<Json>();
+  Json value = Json::parse(stmt->column_text(0), nullptr, false);
+  if (value.is_discarded()) return std::optional<Json>();
+  return std::optional<Json>(std::move(value));
+}
+
+Status write_brain_meta_value(store::Connection& db, std::string_view key, const Json& value) {
+  auto text = to_json_text(value);
+  if (!text.ok()) return Err(text.error());
+  auto stmt = db.prepare("INSERT OR REPLACE INTO meta (key, value_json) VALUES (?, ?)");
+  if (!stmt.ok()) return Err(stmt.error());
+  if (auto st = stmt->bind(1, key); !st.ok()) return st;
+  if (auto st = stmt->bind(2, *text); !st.ok()) return st;
+  return stmt->run();
+}
+
+Status move_brain_file_aside(const fs::path& file, std::string_view label) {
+  std::error_code ec;
+  (void)fs::symlink_status(file, ec);
+  if (ec) return {};
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto ms = std::max<std::int64_t>(
+      0, std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count());
+  fs::path target = file;
+  target.replace_extension("." + std::string(label) + "-" + std::to_string(ms) + ".sqlite");
+  fs::rename(file, target, ec);
+  if (ec) return Err(ec.message());
+  return {};
+}
+
+Status strip_turn_model_call_traces(store::Connection& db) {
+  std::vector<std::pair<std::string, std::optional<std::string>>> updates;
+  {
+    auto stmt = db.prepare(
+        "SELECT id, metadata_json FROM turns WHERE metadata_json LIKE '%\"modelCallTraces\"%'");
+    if (!stmt.ok()) return Err(stmt.error());
+    for (;;) {
+      auto row = stmt->step();
+      if (!row.ok()) return Err(row.error());
+      if (!*row) break;
+      if (stmt->column_is_null(1)) continue;
+      Json metadata = Json::parse(stmt->column_text(1), nullptr, false);
+      if (metadata.is_discarded() || !metadata.is_object() || !metadata.contains("modelCallTraces")) continue;
+      metadata.erase("modelCallTraces");
+      std::optional<std::string> next;
+      if (!metadata.empty()) {
+        auto text = to_json_text(metadata);
+        if (!text.ok()) return Err(text.error());
+        next = std::move(text).value();
+      }
+      updates.emplace_back(stmt->column_text(0), std::move(next));
+    }
+  }
+  for (const auto& [id, metadata] : updates) {
+    auto stmt = db.prepare("UPDATE turns SET metadata_json = ? WHERE id = ?");
+    if (!stmt.ok()) return Err(stmt.error());
+    if (auto st = stmt->bind(1, metadata); !st.ok()) return st;
+    if (auto st = stmt->bind(2, id); !st.ok()) return st;
+    if (auto st = stmt->run(); !st.ok()) return st;
+  }
+  return {};
+}
+
+Status drop_legacy_desktop_tables(store::Connection& db) {
+  for (const char* sql : {"DROP TABLE IF EXISTS desktop_threads", "DROP TABLE IF EXISTS desktop_tab_thread_map",
+                          "DROP TABLE IF EXISTS desktop_meta"}) {
+    if (auto st = db.exec(sql); !st.ok()) return st;
+  }
+  return {};
+}
+
+Result<store::Connection> open_workspace_brain(const fs::path& file) {
+  std::error_code ec;
+  if (file.has_parent_path()) {
+    fs::create_directories(file.parent_path(), ec);
+    if (ec) return Err(ec.message());
+  }
+  (void)fs::status(file, ec);
+  if (!ec && fs::exists(file, ec) && first_sighting(file)) {
+    if (auto st = vet_brain_file(file); !st.ok()) return Err(st.error());
+  }
+
+  auto opened = store::Connection::open(file, brain_open_options(true));
+  if (!opened.ok()) return Err(opened.error());
+  store::Connection db = std::move(opened).value();
+
+  if (!schema_is_current(db)) {
+    if (auto st = run_schema_script(db); !st.ok()) return Err(st.error());
+  }
+  static constexpr std::pair<const char*, const char*> kTopUps[] = {
+      {"turns", "remote_tunnel_run_id"},
+      {"threads", "metadata_json"},
+      {"raw_event_observation_files", "old_content"},
+      {"raw_event_observation_files", "new_content"},
+  };
+  for (const auto& [table, column] : kTopUps) {
+    if (auto st = ensure_brain_column(db, table, column); !st.ok()) return Err(st.error());
+  }
+  auto stripped = read_brain_meta_value(db, kStrippedTracesKey);
+  if (!(stripped.ok() && stripped->has_value() && **stripped == Json(true))) {
+    if (auto st = strip_turn_model_call_traces(db); !st.ok()) return Err(st.error());
+    if (auto st = write_brain_meta_value(db, kStrippedTracesKey, true); !st.ok()) return Err(st.error());
+  }
+  if (auto st = write_brain_meta_value(db, kShapeVersionKey, kShapeVersion); !st.ok()) return Err(st.error());
+  if (auto st = import_legacy_tables(db); !st.ok()) return Err(st.error());
+  return db;
+}
+
+}  // namespace quorvex::brain

@@ -1,0 +1,31 @@
+#pragma once
+// Opening a workspace brain store: every operation opens its own connection
+// here. The open vets a file once per process (setting aside files it cannot
+// use), brings the schema into being, tops up columns older files lack, strips
+// embedded traces from turn metadata once and imports the legacy desktop tables.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "store/sqlite.h"
+#include "support/result.h"
+
+namespace quorvex::brain {
+
+Result<store::Connection> open_workspace_brain(const std::filesystem::path& file);
+
+Result<bool> brain_table_exists(store::Connection& db, std::string_view table);
+// `table` and `column` must be our own constants: they are placed in the SQL text.
+Status ensure_brain_column(store::Connection& db, std::string_view table, std::string_view column);
+Result<std::optional<nlohmann::json>> read_brain_meta_value(store::Connection& db, std::string_view key);
+Status write_brain_meta_value(store::Connection& db, std::string_view key, const nlohmann::json& value);
+// Renames the file to "<stem>.<label>-<ms>.sqlite" beside it; a missing file is no error.
+Status move_brain_file_aside(const std::filesystem::path& file, std::string_view label);
+Status strip_turn_model_call_traces(store::Connection& db);
+Status drop_legacy_desktop_tables(store::Connection& db);
+
+}  // namespace quorvex::brain

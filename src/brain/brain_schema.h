@@ -1,0 +1,18 @@
+#pragma once
+// The brain store's file format: the one schema script (tables, indexes and the
+// conversation feed view) and the names the opener checks.
+
+#include <string_view>
+
+namespace quorvex::brain {
+
+inline constexpr std::string_view kBrainFileName = "workspace-history.sqlite";
+inline constexpr std::string_view kFeedViewName = "conversation_feed_ui_v1";
+inline constexpr std::string_view kShapeVersionKey = "desktopWorkspaceBrainShapeVersion";
+inline constexpr int kShapeVersion = 2;
+inline constexpr std::string_view kStrippedTracesKey = "strippedModelCallTraces";
+
+// Every CREATE carries IF NOT EXISTS; the view is dropped and created again.
+std::string_view brain_schema_script();
+
+}  // namespace quorvex::brain
