@@ -44,8 +44,17 @@ Result<std::filesystem::path> resolve_ledger_path_in_workspace(const std::filesy
   if (error) return Err(error.message());
   const std::filesystem::path target = root / relative;
   // Follows every symbolic link along the existing part of the path, the file itself included.
-  const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, error);
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(target, error);
   if (error) return Err(error.message());
+  // A dangling link at the end is left in place by weakly_canonical, yet a write would
+  // create its target; follow such links by hand (a bounded number of hops).
+  for (int hops = 0; std::filesystem::is_symlink(std::filesystem::symlink_status(resolved, error)); ++hops) {
+    if (hops == 40) return Err(mutation_path_outside_workspace_error());
+    std::filesystem::path link = std::filesystem::read_symlink(resolved, error);
+    if (error) return Err(error.message());
+    resolved = std::filesystem::weakly_canonical(resolved.parent_path() / link, error);
+    if (error) return Err(error.message());
+  }
   if (!is_within(root, resolved) || resolved == root) return Err(mutation_path_outside_workspace_error());
   return target;
 }
