@@ -1,0 +1,259 @@
+#include "brain/brain_open.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "brain/brain_schema.h"
+#include "testing/temp_dir.h"
+
+namespace quorvex::brain {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+class BrainOpenTest : public ::testing::Test {
+ protected:
+  fs::path store_path() const { return dir_.path() / "nested" / "brain" / "workspace-history.sqlite"; }
+
+  store::Connection open_ok(const fs::path& file) {
+    auto db = open_workspace_brain(file);
+    if (!db.ok()) {
+      ADD_FAILURE() << db.error();
+      return store::Connection();
+    }
+    return std::move(db).value();
+  }
+
+  static void make_raw(const fs::path& file, std::string_view sql) {
+    fs::create_directories(file.parent_path());
+    store::OpenOptions options;
+    options.wal = false;
+    auto db = store::Connection::open(file, options);
+    ASSERT_TRUE(db.ok()) << db.error();
+    auto st = db->exec(sql);
+    ASSERT_TRUE(st.ok()) << st.error();
+  }
+
+  std::vector<std::string> set_aside_files(std::string_view label) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(store_path().parent_path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("workspace-history." + std::string(label) + "-", 0) == 0) names.push_back(name);
+    }
+    return names;
+  }
+
+  static std::int64_t count(store::Connection& db, const std::string& sql) {
+    auto value = db.query_int(sql);
+    EXPECT_TRUE(value.ok()) << value.error();
+    return value.ok() ? *value : -1;
+  }
+
+  quorvex::testing::TempDir dir_;
+};
+
+TEST_F(BrainOpenTest, FreshStoreHasTheWholeSchema) {
+  store::Connection db = open_ok(store_path());
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 15);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"), 7);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'view' AND name = 'conversation_feed_ui_v1'"),
+            1);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'"), 0);
+  EXPECT_EQ(count(db, "PRAGMA user_version"), 1);
+  EXPECT_EQ(count(db, "PRAGMA foreign_keys"), 1);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM pragma_table_info('raw_event_observations')"), 37);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM pragma_table_info('conversation_feed_ui_v1')"), 63);
+  auto shape = read_brain_meta_value(db, kShapeVersionKey);
+  ASSERT_TRUE(shape.ok());
+  EXPECT_EQ(**shape, Json(2));
+  auto stripped = read_brain_meta_value(db, kStrippedTracesKey);
+  ASSERT_TRUE(stripped.ok());
+  EXPECT_EQ(**stripped, Json(true));
+}
+
+TEST_F(BrainOpenTest, ReopeningKeepsRowsAndSchema) {
+  {
+    store::Connection db = open_ok(store_path());
+    ASSERT_TRUE(db.exec("INSERT INTO threads (id, title) VALUES ('t1', 'One');"
+                        "INSERT INTO turns (id, thread_id, turn_index) VALUES ('u1', 't1', 0);")
+                    .ok());
+  }
+  store::Connection db = open_ok(store_path());
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM turns"), 1);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 15);
+  // Cascades are live on the returned connection.
+  ASSERT_TRUE(db.exec("DELETE FROM threads").ok());
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM turns"), 0);
+}
+
+TEST_F(BrainOpenTest, OlderFileGainsMissingColumnsAndTheView) {
+  {
+    store::Connection db = open_ok(store_path());
+    ASSERT_TRUE(db.exec("ALTER TABLE turns DROP COLUMN remote_tunnel_run_id;"
+                        "ALTER TABLE threads DROP COLUMN metadata_json;"
+                        "ALTER TABLE raw_event_observation_files DROP COLUMN old_content;"
+                        "ALTER TABLE raw_event_observation_files DROP COLUMN new_content;"
+                        "DROP VIEW conversation_feed_ui_v1;"
+                        "DELETE FROM meta;"
+                        "INSERT INTO threads (id, title) VALUES ('t1', 'Kept');")
+                    .ok());
+  }
+  store::Connection db = open_ok(store_path());
+  for (const auto& [table, column] : std::vector<std::pair<std::string, std::string>>{
+           {"turns", "remote_tunnel_run_id"},
+           {"threads", "metadata_json"},
+           {"raw_event_observation_files", "old_content"},
+           {"raw_event_observation_files", "new_content"}}) {
+    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM pragma_table_info('" + table + "') WHERE name = '" + column + "'"), 1)
+        << table << "." << column;
+  }
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM threads WHERE title = 'Kept'"), 1);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'view'"), 1);
+}
+
+TEST_F(BrainOpenTest, ShapeVersionAsTextRunsTheScriptAndIsRewritten) {
+  { store::Connection db = open_ok(store_path()); }
+  {
+    store::Connection db = open_ok(store_path());
+    ASSERT_TRUE(db.exec("DROP VIEW conversation_feed_ui_v1;"
+                        "UPDATE meta SET value_json = '\"2\"' WHERE key = 'desktopWorkspaceBrainShapeVersion'")
+                    .ok());
+  }
+  store::Connection db = open_ok(store_path());
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'view'"), 1);
+  auto shape = read_brain_meta_value(db, kShapeVersionKey);
+  ASSERT_TRUE(shape.ok());
+  EXPECT_EQ(**shape, Json(2));
+}
+
+TEST_F(BrainOpenTest, GarbageFileIsSetAsideAndReplaced) {
+  fs::create_directories(store_path().parent_path());
+  {
+    std::ofstream out(store_path(), std::ios::binary);
+    out << std::string(8192, 'g');
+  }
+  store::Connection db = open_ok(store_path());
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 15);
+  const auto aside = set_aside_files("unreadable");
+  ASSERT_EQ(aside.size(), 1u);
+  std::ifstream kept(store_path().parent_path() / aside[0], std::ios::binary);
+  std::string content((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, std::string(8192, 'g'));
+}
+
+TEST_F(BrainOpenTest, FolderAtTheFilePathIsSetAside) {
+  fs::create_directories(store_path() / "inner");
+  store::Connection db = open_ok(store_path());
+  EXPECT_TRUE(fs::is_regular_file(store_path()));
+  EXPECT_EQ(set_aside_files("unreadable").size(), 1u);
+}
+
+TEST_F(BrainOpenTest, LegacyFileIsSetAsideWithoutImport) {
+  make_raw(store_path(),
+           "CREATE TABLE desktop_threads (id TEXT, blob TEXT);"
+           "CREATE TABLE threads (id TEXT PRIMARY KEY, title TEXT NOT NULL);"
+           "INSERT INTO threads VALUES ('old', 'Old');");
+  store::Connection db = open_ok(store_path());
+  EXPECT_EQ(set_aside_files("legacy-desktop-blob").size(), 1u);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM threads"), 0);
+}
+
+TEST_F(BrainOpenTest, CurrentFileImportsLegacyTablesAndDropsThem) {
+  {
+    store::Connection db = open_ok(store_path());
+    ASSERT_TRUE(db.exec("INSERT INTO tab_thread_map VALUES ('tab-1', 'keep'), ('tab-2', 'old');"
+                        "INSERT INTO meta VALUES ('workspace', '{\"name\":\"w\"}');")
+                    .ok());
+  }
+  // The path is vetted already in this process, so legacy tables added now are imported.
+  {
+    auto db = store::Connection::open(store_path());
+    ASSERT_TRUE(db.ok());
+    ASSERT_TRUE(db->exec("CREATE TABLE desktop_threads (id TEXT);"
+                         "CREATE TABLE desktop_tab_thread_map (scope TEXT, thread_id TEXT);"
+                         "CREATE TABLE desktop_meta (key TEXT, value_json TEXT);"
+                         "INSERT INTO desktop_tab_thread_map VALUES ('tab-2', 'new'), ('tab-3', 'three');"
+                         "INSERT INTO desktop_meta VALUES ('extra', '[1]');")
+                    .ok());
+  }
+  store::Connection db = open_ok(store_path());
+  auto stmt = db.prepare("SELECT group_concat(scope || '=' || thread_id, ',') FROM "
+                         "(SELECT * FROM tab_thread_map ORDER BY scope)");
+  ASSERT_TRUE(stmt.ok());
+  ASSERT_TRUE(*stmt->step());
+  EXPECT_EQ(stmt->column_text(0), "tab-1=keep,tab-2=new,tab-3=three");
+  auto extra = read_brain_meta_value(db, "extra");
+  ASSERT_TRUE(extra.ok());
+  EXPECT_EQ(**extra, Json::array({1}));
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'desktop_%'"), 0);
+  EXPECT_TRUE(set_aside_files("legacy-desktop-blob").empty());
+}
+
+TEST_F(BrainOpenTest, StripRemovesOnlyTheTracesKey) {
+  {
+    store::Connection db = open_ok(store_path());
+    ASSERT_TRUE(db.exec(R"sql(
+      INSERT INTO threads (id, title) VALUES ('t', 'T');
+      INSERT INTO turns (id, thread_id, turn_index, metadata_json) VALUES
+        ('only', 't', 0, '{"modelCallTraces":[1]}'),
+        ('both', 't', 1, '{"modelCallTraces":[1],"model":"m"}'),
+        ('inside', 't', 2, '{"note":"\"modelCallTraces\""}'),
+        ('broken', 't', 3, '{"modelCallTraces" oops');
+      DELETE FROM meta WHERE key = 'strippedModelCallTraces';
+    )sql").ok());
+  }
+  store::Connection db = open_ok(store_path());
+  auto stmt = db.prepare("SELECT id, metadata_json FROM turns ORDER BY turn_index");
+  ASSERT_TRUE(stmt.ok());
+  std::vector<std::optional<std::string>> values;
+  while (*stmt->step()) values.push_back(stmt->column_optional_text(1));
+  ASSERT_EQ(values.size(), 4u);
+  EXPECT_EQ(values[0], std::nullopt);
+  EXPECT_EQ(values[1], std::optional<std::string>("{\"model\":\"m\"}"));
+  EXPECT_EQ(values[2], std::optional<std::string>("{\"note\":\"\\\"modelCallTraces\\\"\"}"));
+  EXPECT_EQ(values[3], std::optional<std::string>("{\"modelCallTraces\" oops"));
+}
+
+TEST_F(BrainOpenTest, StripIsSkippedOnceMarked) {
+  {
+    store::Connection db = open_ok(store_path());
+    ASSERT_TRUE(db.exec("INSERT INTO threads (id, title) VALUES ('t', 'T');"
+                        "INSERT INTO turns (id, thread_id, turn_index, metadata_json) VALUES "
+                        "('u', 't', 0, '{\"modelCallTraces\":[]}')")
+                    .ok());
+  }
+  store::Connection db = open_ok(store_path());
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM turns WHERE metadata_json IS NOT NULL"), 1);
+}
+
+TEST_F(BrainOpenTest, ConcurrentFirstOpensBothSucceed) {
+  std::vector<std::string> errors(4);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < errors.size(); ++i) {
+    threads.emplace_back([&, i] {
+      auto db = open_workspace_brain(store_path());
+      if (!db.ok()) errors[i] = db.error();
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto& error : errors) EXPECT_EQ(error, "");
+}
+
+TEST(BrainMetaTest, UnparsableMetaValueReadsAsAbsent) {
+  quorvex::testing::TempDir dir;
+  auto db = open_workspace_brain(dir.path() / "workspace-history.sqlite");
+  ASSERT_TRUE(db.ok()) << db.error();
+  ASSERT_TRUE(db->exec("INSERT INTO meta VALUES ('bad', 'not json')").ok());
+  auto bad = read_brain_meta_value(*db, "bad");
+  ASSERT_TRUE(bad.ok());
+  EXPECT_FALSE(bad->has_value());
+  auto missing = read_brain_meta_value(*db, "missing");
+  ASSERT_TRUE(missing.ok());
+  EXPECT_FALSE(missing->has_value());
+}
+
+}  // namespace
+}  // namespace quorvex::brain
