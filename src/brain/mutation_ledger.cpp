@@ -5,6 +5,7 @@
 
 #include <openssl/evp.h>
 
+#include "brain/brain_open.h"
 #include "support/text.h"
 #include "support/time.h"
 
@@ -122,11 +123,9 @@ Status bind_all(store::Statement& statement, std::initializer_list<std::optional
   return {};
 }
 
-// Opens the store's connection for one operation.
+// Each operation opens its own connection to the store and drops it at its end.
 Result<store::Connection> open_store(const std::filesystem::path& store_path) {
-  store::OpenOptions options;
-  options.wal = false;
-  return store::Connection::open(store_path, options);
+  return open_workspace_brain(store_path);
 }
 
 Status insert_snapshot(store::Statement& insert, const FileSnapshot& snapshot, const std::string& created_at) {

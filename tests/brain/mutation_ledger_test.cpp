@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "brain/brain_open.h"
 #include "brain/mutation_paths.h"
 #include "store/sqlite.h"
 #include "testing/temp_dir.h"
@@ -17,27 +18,9 @@ constexpr char kEmptySnapshotId[] = "sha256:e3b0c44298fc1c149afbf4c8996fb92427ae
 
 class LedgerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto connection = connect();
-    ASSERT_TRUE(connection.exec(R"sql(
-      CREATE TABLE IF NOT EXISTS file_snapshots (id TEXT PRIMARY KEY, sha256 TEXT NOT NULL, content TEXT NOT NULL,
-        byte_length INTEGER NOT NULL DEFAULT 0, line_count INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL);
-      CREATE TABLE IF NOT EXISTS workspace_mutations (id TEXT PRIMARY KEY, thread_id TEXT, turn_id TEXT,
-        raw_event_storage_id TEXT, tool_call_id TEXT, tool_name TEXT NOT NULL,
-        status TEXT NOT NULL DEFAULT 'applied', created_at TEXT NOT NULL, rolled_back_at TEXT,
-        rollback_mutation_id TEXT, summary_json TEXT NOT NULL DEFAULT '{}');
-      CREATE TABLE IF NOT EXISTS workspace_mutation_files (
-        mutation_id TEXT NOT NULL REFERENCES workspace_mutations(id) ON DELETE CASCADE, path TEXT NOT NULL,
-        operation TEXT NOT NULL, mode TEXT, block_id TEXT, range_json TEXT, before_snapshot_id TEXT,
-        after_snapshot_id TEXT, before_sha256 TEXT, after_sha256 TEXT, args_json TEXT,
-        PRIMARY KEY (mutation_id, path));
-    )sql"));
-  }
-
+  // Every connection goes through the store's own open, so the ledger runs on the real schema.
   store::Connection connect() {
-    store::OpenOptions options;
-    options.wal = false;
-    auto connection = store::Connection::open(store_path(), options);
+    auto connection = open_workspace_brain(store_path());
     EXPECT_TRUE(connection) << connection.error();
     return std::move(connection.value());
   }
