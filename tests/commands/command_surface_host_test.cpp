@@ -12,14 +12,8 @@
 namespace quorvex::commands {
 namespace {
 
+using testing::answer_error;
 using testing::TestHostProcess;
-
-std::string error_of(const std::optional<Json>& answer) {
-  if (!answer) return "<no answer>";
-  if (answer->value("ok", true)) return "<not an error: " + answer->dump() + ">";
-  const Json& error = (*answer)["error"];
-  return error.is_string() ? error.get<std::string>() : "<not a string: " + error.dump() + ">";
-}
 
 TEST(CommandSurfaceHost, AnswersBuiltAndUnbuiltCommands) {
   TestHostProcess host;
@@ -29,11 +23,11 @@ TEST(CommandSurfaceHost, AnswersBuiltAndUnbuiltCommands) {
   EXPECT_EQ((*platform)["ok"], true);
   EXPECT_EQ((*platform)["value"], "linux");
 
-  EXPECT_EQ(error_of(host.call("vantor_chat_lane_snapshot")),
+  EXPECT_EQ(answer_error(host.call("vantor_chat_lane_snapshot")),
             "Command vantor_chat_lane_snapshot is not available yet.");
-  EXPECT_EQ(error_of(host.call("vantor_read_file", Json{{"path", "/a.txt"}})),
+  EXPECT_EQ(answer_error(host.call("vantor_read_file", Json{{"path", "/a.txt"}})),
             "Command vantor_read_file is not available yet.");
-  EXPECT_EQ(error_of(host.call("vantor_read_file ")), "Command vantor_read_file  not found");
+  EXPECT_EQ(answer_error(host.call("vantor_read_file ")), "Command vantor_read_file  not found");
 
   auto exit = host.close_and_wait();
   EXPECT_EQ(exit.exit_code, 0) << exit.err;
@@ -59,7 +53,7 @@ TEST(CommandSurfaceHost, SyncAndTaskCallsSentBackToBackAreBothAnswered) {
   auto task_answer = host.next_answer(task_id);
   ASSERT_TRUE(sync_answer && task_answer);
   EXPECT_EQ((*sync_answer)["value"], "linux");
-  EXPECT_EQ(error_of(task_answer), "Command vantor_list_dir is not available yet.");
+  EXPECT_EQ(answer_error(task_answer), "Command vantor_list_dir is not available yet.");
   EXPECT_EQ(host.close_and_wait().exit_code, 0);
 }
 
@@ -81,7 +75,7 @@ TEST(CommandSurfaceHost, CancelToolWithMalformedArgumentsAnswersAnErrorAndTheHos
        "invalid args `request` for command `vantor_host_chat_turn_cancel_tool`: invalid type: integer `12`, expected "
        "struct HostChatTurnCancelToolRequest"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of(host.call(command, c.args)), c.error) << c.args.dump();
+  for (const auto& c : cases) EXPECT_EQ(answer_error(host.call(command, c.args)), c.error) << c.args.dump();
 
   // No tool call is running: a well-formed request answers false.
   auto cancel = host.call(command, Json{{"request", {{"threadId", " thread-1 "}, {"callId", "call-1"}}}});
@@ -172,7 +166,7 @@ TEST(CommandSurfaceHost, ArgumentErrorsComeBackWithTheirTexts) {
   for (const auto& c : cases) {
     const std::string expected =
         c.answer == not_available ? "Command " + std::string(c.command) + " is not available yet." : c.answer;
-    EXPECT_EQ(error_of(host.call(c.command, c.args)), expected) << c.command << " " << c.args.dump();
+    EXPECT_EQ(answer_error(host.call(c.command, c.args)), expected) << c.command << " " << c.args.dump();
   }
   EXPECT_EQ(host.close_and_wait().exit_code, 0);
 }

@@ -17,24 +17,11 @@ namespace {
 using testing::HttpResponseWriter;
 using testing::LocalHttpServer;
 using testing::RecordedRequest;
+using testing::answer_error;
+using testing::answer_value;
 using testing::TestHostProcess;
 
 constexpr const char* kCommand = "vantor_openai_compatible_models";
-
-std::string error_of(const std::optional<Json>& answer) {
-  if (!answer) return "<no answer>";
-  if (answer->value("ok", true)) return "<not an error: " + answer->dump() + ">";
-  const Json& error = (*answer)["error"];
-  return error.is_string() ? error.get<std::string>() : "<not a string: " + error.dump() + ">";
-}
-
-Json value_of(const std::optional<Json>& answer) {
-  if (!answer || !answer->value("ok", false)) {
-    ADD_FAILURE() << (answer ? answer->dump() : "<no answer>");
-    return nullptr;
-  }
-  return (*answer)["value"];
-}
 
 void serve(LocalHttpServer& server, const std::string& path, int status, std::string body,
            std::string type = "application/json") {
@@ -54,15 +41,15 @@ TEST(ModelListCommandHost, ListsEveryProviderShape) {
   serve(server, "/bare/v1/models", 200, R"([{"id":"b","display_name":"Bee"},{"id":"a"}])");
   TestHostProcess host;
 
-  const Json data = value_of(host.call(kCommand, Json{{"endpoint", server.url("/data/v1/chat/completions/")}}));
+  const Json data = answer_value(host.call(kCommand, Json{{"endpoint", server.url("/data/v1/chat/completions/")}}));
   EXPECT_EQ(data, Json::parse(
             R"([{"value":"A-model","label":"A-model","contextLength":128000.0},)"
             R"({"value":"z-model","label":"Zed","contextLength":8192.0,"promptPrice":1e-06,"completionPrice":2e-06}])"));
 
-  const Json models = value_of(host.call(kCommand, Json{{"endpoint", server.url("/shape/models/v1/responses")}}));
+  const Json models = answer_value(host.call(kCommand, Json{{"endpoint", server.url("/shape/models/v1/responses")}}));
   EXPECT_EQ(models, Json::parse(R"([{"value":"only-name","label":"only-name","contextLength":512.0}])"));
 
-  const Json bare = value_of(host.call(kCommand, Json{{"endpoint", server.url("/bare/v1")}}));
+  const Json bare = answer_value(host.call(kCommand, Json{{"endpoint", server.url("/bare/v1")}}));
   EXPECT_EQ(bare, Json::parse(
             R"([{"value":"a","label":"a","contextLength":null},{"value":"b","label":"Bee","contextLength":null}])"));
   EXPECT_EQ(host.close_and_wait().exit_code, 0);
@@ -74,11 +61,11 @@ TEST(ModelListCommandHost, KeyAndExplicitListingUrl) {
   serve(server, "/v1/models", 200, R"({"data":[]})");
   TestHostProcess host;
 
-  EXPECT_EQ(value_of(host.call(kCommand, Json{{"endpoint", server.url("/ignored/v1")},
+  EXPECT_EQ(answer_value(host.call(kCommand, Json{{"endpoint", server.url("/ignored/v1")},
                                               {"apiKey", "  sk-test  "},
                                               {"modelsEndpoint", server.url("/custom/list/")}})),
             Json::array());
-  EXPECT_EQ(value_of(host.call(kCommand, Json{{"endpoint", server.url("/v1")}, {"apiKey", "   "}})), Json::array());
+  EXPECT_EQ(answer_value(host.call(kCommand, Json{{"endpoint", server.url("/v1")}, {"apiKey", "   "}})), Json::array());
 
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -89,11 +76,11 @@ TEST(ModelListCommandHost, KeyAndExplicitListingUrl) {
   EXPECT_EQ(requests[1].header("Authorization"), "");
 
   // Neither URL: an empty list, nothing sent.
-  EXPECT_EQ(value_of(host.call(kCommand, Json::object())), Json::array());
-  EXPECT_EQ(value_of(host.call(kCommand, Json{{"endpoint", " "}, {"modelsEndpoint", nullptr}})), Json::array());
+  EXPECT_EQ(answer_value(host.call(kCommand, Json::object())), Json::array());
+  EXPECT_EQ(answer_value(host.call(kCommand, Json{{"endpoint", " "}, {"modelsEndpoint", nullptr}})), Json::array());
   EXPECT_EQ(server.requests().size(), 2u);
 
-  EXPECT_EQ(error_of(host.call(kCommand, Json{{"endpoint", 5}})).rfind("invalid args `endpoint` for command", 0), 0u);
+  EXPECT_EQ(answer_error(host.call(kCommand, Json{{"endpoint", 5}})).rfind("invalid args `endpoint` for command", 0), 0u);
   EXPECT_EQ(host.close_and_wait().exit_code, 0);
 }
 
@@ -104,15 +91,15 @@ TEST(ModelListCommandHost, FailuresBecomeMessages) {
   serve(server, "/text/models", 200, "hello", "text/plain");
   TestHostProcess host;
 
-  EXPECT_EQ(error_of(host.call(kCommand, Json{{"endpoint", server.url("/denied")}, {"apiKey", "sk-secret"}})),
+  EXPECT_EQ(answer_error(host.call(kCommand, Json{{"endpoint", server.url("/denied")}, {"apiKey", "sk-secret"}})),
             "Invalid API key.");
-  EXPECT_EQ(error_of(host.call(kCommand, Json{{"endpoint", server.url("/broken")}})),
+  EXPECT_EQ(answer_error(host.call(kCommand, Json{{"endpoint", server.url("/broken")}})),
             "Provider rejected the connection test (500 Internal Server Error).");
-  EXPECT_EQ(error_of(host.call(kCommand, Json{{"endpoint", server.url("/text")}})),
+  EXPECT_EQ(answer_error(host.call(kCommand, Json{{"endpoint", server.url("/text")}})),
             "Provider returned a non-JSON model catalog.");
 
   const std::string dead = "http://127.0.0.1:" + std::to_string(testing::unused_local_port()) + "/v1";
-  const std::string unreachable = error_of(host.call(kCommand, Json{{"endpoint", dead}, {"apiKey", "sk-secret"}}));
+  const std::string unreachable = answer_error(host.call(kCommand, Json{{"endpoint", dead}, {"apiKey", "sk-secret"}}));
   EXPECT_EQ(unreachable.rfind("vantor.provider_connect:", 0), 0u) << unreachable;
   EXPECT_EQ(unreachable.find("sk-secret"), std::string::npos);
 

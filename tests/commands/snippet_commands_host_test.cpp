@@ -14,22 +14,9 @@
 namespace quorvex::commands {
 namespace {
 
+using testing::answer_error;
+using testing::answer_value;
 using testing::TestHostProcess;
-
-std::string error_of(const std::optional<Json>& answer) {
-  if (!answer) return "<no answer>";
-  if (answer->value("ok", true)) return "<not an error: " + answer->dump() + ">";
-  const Json& error = (*answer)["error"];
-  return error.is_string() ? error.get<std::string>() : "<not a string: " + error.dump() + ">";
-}
-
-Json value_of(const std::optional<Json>& answer) {
-  if (!answer || !answer->value("ok", false)) {
-    ADD_FAILURE() << (answer ? answer->dump() : "<no answer>");
-    return nullptr;
-  }
-  return (*answer)["value"];
-}
 
 std::vector<std::string> contents_of(const Json& list) {
   std::vector<std::string> contents;
@@ -53,7 +40,7 @@ bool library_exists_under(const std::filesystem::path& home) {
 TEST(SnippetCommandsHost, StashSearchReadEditArchiveAndHide) {
   TestHostProcess host;
 
-  const Json first = value_of(host.call(
+  const Json first = answer_value(host.call(
       "vantor_stash_snippet",
       Json{{"input", {{"content", "Use 50% less"}, {"note", " tip "}, {"conversationId", "thread-1"},
                       {"messageId", ""}, {"sourceRole", "assistant"}, {"agentVisible", false}}}}));
@@ -68,48 +55,48 @@ TEST(SnippetCommandsHost, StashSearchReadEditArchiveAndHide) {
   EXPECT_EQ(first["createdAt"], first["updatedAt"]);
   EXPECT_TRUE(library_exists_under(host.home()));
 
-  const Json agent = value_of(host.call(
+  const Json agent = answer_value(host.call(
       "vantor_stash_snippet",
       Json{{"input", {{"content", "500 items"}, {"agentVisible", false}}}, {"creator", " agent "}}));
   EXPECT_EQ(agent["creator"], "agent");
   EXPECT_EQ(agent["agentVisible"], true);
-  value_of(host.call("vantor_stash_snippet", Json{{"input", {{"content", "a_b"}}}, {"creator", nullptr}}));
+  answer_value(host.call("vantor_stash_snippet", Json{{"input", {{"content", "a_b"}}}, {"creator", nullptr}}));
 
   // Search: literal wildcards, agent filter, limits.
-  EXPECT_EQ(contents_of(value_of(host.call("vantor_search_snippets", Json{{"query", "50%"}}))),
+  EXPECT_EQ(contents_of(answer_value(host.call("vantor_search_snippets", Json{{"query", "50%"}}))),
             std::vector<std::string>{"Use 50% less"});
-  EXPECT_EQ(contents_of(value_of(host.call("vantor_search_snippets", Json{{"query", "A_B"}}))),
+  EXPECT_EQ(contents_of(answer_value(host.call("vantor_search_snippets", Json{{"query", "A_B"}}))),
             std::vector<std::string>{"a_b"});
-  EXPECT_EQ(contents_of(value_of(host.call("vantor_search_snippets", Json{{"query", "  "}}))).size(), 3u);
-  EXPECT_EQ(contents_of(value_of(host.call("vantor_search_snippets", Json{{"query", ""}, {"limit", 0}}))).size(),
+  EXPECT_EQ(contents_of(answer_value(host.call("vantor_search_snippets", Json{{"query", "  "}}))).size(), 3u);
+  EXPECT_EQ(contents_of(answer_value(host.call("vantor_search_snippets", Json{{"query", ""}, {"limit", 0}}))).size(),
             1u);
-  EXPECT_EQ(contents_of(value_of(host.call("vantor_search_snippets", Json{{"query", "5"}, {"forAgent", true}}))),
+  EXPECT_EQ(contents_of(answer_value(host.call("vantor_search_snippets", Json{{"query", "5"}, {"forAgent", true}}))),
             std::vector<std::string>{"500 items"});
 
   // Read: user and agent variants.
-  EXPECT_EQ(value_of(host.call("vantor_read_snippet", Json{{"id", id}}))["content"], "Use 50% less");
-  EXPECT_TRUE(value_of(host.call("vantor_read_snippet", Json{{"id", id}, {"forAgent", true}})).is_null());
-  EXPECT_TRUE(value_of(host.call("vantor_read_snippet", Json{{"id", "missing"}})).is_null());
+  EXPECT_EQ(answer_value(host.call("vantor_read_snippet", Json{{"id", id}}))["content"], "Use 50% less");
+  EXPECT_TRUE(answer_value(host.call("vantor_read_snippet", Json{{"id", id}, {"forAgent", true}})).is_null());
+  EXPECT_TRUE(answer_value(host.call("vantor_read_snippet", Json{{"id", "missing"}})).is_null());
 
   // Visibility and text edits.
-  EXPECT_EQ(value_of(host.call("vantor_set_snippet_agent_visible", Json{{"id", id}, {"agentVisible", true}}))
+  EXPECT_EQ(answer_value(host.call("vantor_set_snippet_agent_visible", Json{{"id", id}, {"agentVisible", true}}))
                 ["agentVisible"],
             true);
   const Json edited =
-      value_of(host.call("vantor_update_snippet_text", Json{{"id", id}, {"content", "Use less"}, {"note", ""}}));
+      answer_value(host.call("vantor_update_snippet_text", Json{{"id", id}, {"content", "Use less"}, {"note", ""}}));
   EXPECT_EQ(edited["content"], "Use less");
   EXPECT_EQ(edited["createdAt"], first["createdAt"]);
 
   // Archive hides it; restoring brings it back.
-  const Json archived = value_of(host.call("vantor_set_snippet_archived", Json{{"id", id}, {"archived", true}}));
+  const Json archived = answer_value(host.call("vantor_set_snippet_archived", Json{{"id", id}, {"archived", true}}));
   EXPECT_EQ(archived["id"], id);
-  EXPECT_TRUE(value_of(host.call("vantor_read_snippet", Json{{"id", id}})).is_null());
-  EXPECT_EQ(error_of(host.call("vantor_update_snippet_text", Json{{"id", id}, {"content", "x"}, {"note", ""}})),
+  EXPECT_TRUE(answer_value(host.call("vantor_read_snippet", Json{{"id", id}})).is_null());
+  EXPECT_EQ(answer_error(host.call("vantor_update_snippet_text", Json{{"id", id}, {"content", "x"}, {"note", ""}})),
             "active snippet not found: " + id);
-  EXPECT_EQ(error_of(host.call("vantor_set_snippet_agent_visible", Json{{"id", id}, {"agentVisible", false}})),
+  EXPECT_EQ(answer_error(host.call("vantor_set_snippet_agent_visible", Json{{"id", id}, {"agentVisible", false}})),
             "active snippet not found: " + id);
-  value_of(host.call("vantor_set_snippet_archived", Json{{"id", id}, {"archived", false}}));
-  EXPECT_EQ(contents_of(value_of(host.call("vantor_search_snippets", Json{{"query", "use"}}))),
+  answer_value(host.call("vantor_set_snippet_archived", Json{{"id", id}, {"archived", false}}));
+  EXPECT_EQ(contents_of(answer_value(host.call("vantor_search_snippets", Json{{"query", "use"}}))),
             std::vector<std::string>{"Use less"});
 
   EXPECT_EQ(host.close_and_wait().exit_code, 0);
@@ -118,7 +105,7 @@ TEST(SnippetCommandsHost, StashSearchReadEditArchiveAndHide) {
 TEST(SnippetCommandsHost, RefusedCallsAnswerTheirErrors) {
   TestHostProcess host;
   // A creator refused before the library is opened leaves no file behind.
-  EXPECT_EQ(error_of(host.call("vantor_stash_snippet", Json{{"input", {{"content", "x"}}}, {"creator", "Agent"}})),
+  EXPECT_EQ(answer_error(host.call("vantor_stash_snippet", Json{{"input", {{"content", "x"}}}, {"creator", "Agent"}})),
             "invalid snippet creator: Agent");
   EXPECT_FALSE(library_exists_under(host.home()));
 
@@ -138,11 +125,11 @@ TEST(SnippetCommandsHost, RefusedCallsAnswerTheirErrors) {
       {"vantor_update_snippet_text", Json{{"id", "missing"}, {"content", "x"}, {"note", ""}},
        "active snippet not found: missing"},
   };
-  for (const Case& c : cases) EXPECT_EQ(error_of(host.call(c.command, c.args)), c.error) << c.command;
+  for (const Case& c : cases) EXPECT_EQ(answer_error(host.call(c.command, c.args)), c.error) << c.command;
 
   // Limits that are no unsigned 32-bit integer are argument errors.
   for (const Json& limit : {Json(-1), Json(2.5)}) {
-    const std::string error = error_of(host.call("vantor_search_snippets", Json{{"query", ""}, {"limit", limit}}));
+    const std::string error = answer_error(host.call("vantor_search_snippets", Json{{"query", ""}, {"limit", limit}}));
     EXPECT_EQ(error.rfind("invalid args `limit` for command `vantor_search_snippets`: ", 0), 0u) << error;
   }
   EXPECT_EQ(host.close_and_wait().exit_code, 0);

@@ -1,5 +1,7 @@
 #include "testing/test_host_process.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -264,6 +266,21 @@ void TestHostProcess::read_errors(int fd) {
     errors_closed_ = true;
   }
   changed_.notify_all();
+}
+
+std::string answer_error(const std::optional<Json>& answer) {
+  if (!answer) return "<no answer>";
+  if (answer->value("ok", true)) return "<not an error: " + answer->dump() + ">";
+  const Json& error = (*answer)["error"];
+  return error.is_string() ? error.get<std::string>() : "<not a string: " + error.dump() + ">";
+}
+
+Json answer_value(const std::optional<Json>& answer) {
+  if (!answer || !answer->value("ok", false)) {
+    ADD_FAILURE() << (answer ? answer->dump() : "<no answer>");
+    return nullptr;
+  }
+  return (*answer)["value"];
 }
 
 }  // namespace quorvex::testing

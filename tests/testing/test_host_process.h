@@ -100,4 +100,9 @@ class TestHostProcess {
   std::string err_;
 };
 
+// The error text of a host answer, or a marker text saying why there is none.
+std::string answer_error(const std::optional<Json>& answer);
+// The value of a successful host answer; a test failure and null otherwise.
+Json answer_value(const std::optional<Json>& answer);
+
 }  // namespace quorvex::testing
