@@ -58,8 +58,8 @@ const RecordDescription<TruncateAfterArgs>& describe(Tag<TruncateAfterArgs>) {
 const RecordDescription<RoduzazedUnitBind>& describe(Tag<RoduzazedUnitBind>) {
   using R = RoduzazedUnitBind;
   static const auto description = RecordDescription<R>("RoduzazedUnitBind")
-                                      .required("jobId", &R::job_id)
                                       .required("threadId", &R::thread_id)
+                                      .required("jobId", &R::job_id)
                                       .defaulted("threadIdB", &R::thread_id_b);
   return description;
 }

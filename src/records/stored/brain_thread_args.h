@@ -60,8 +60,8 @@ const RecordDescription<TruncateAfterArgs>& describe(Tag<TruncateAfterArgs>);
 
 // One Roduzazed unit: a job and its seated coding threads (slot A, and slot B or empty).
 struct RoduzazedUnitBind {
-  std::string job_id;
   std::string thread_id;
+  std::string job_id;
   std::string thread_id_b;
 };
 const RecordDescription<RoduzazedUnitBind>& describe(Tag<RoduzazedUnitBind>);

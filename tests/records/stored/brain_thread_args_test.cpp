@@ -41,13 +41,28 @@ TEST(BrainThreadArgs, DefaultsAndCopiedValues) {
   EXPECT_TRUE(read_truncate_thread_args(Json{{"threadId", "t"}, {"turns", Json::array()}})->turns.empty());
 
   auto archived = read_archive_roduzazed_units_args(
-      Json{{"units", {Json{{"jobId", "j"}, {"threadId", "t"}}, Json::array({"j2", "t2", "b2"})}},
+      Json{{"units", {Json{{"jobId", "j"}, {"threadId", "t"}}, Json::array({"t2", "j2", "b2"})}},
            {"updatedAt", "2024-01-01T00:00:00Z"}});
   ASSERT_TRUE(archived.ok());
   ASSERT_EQ(archived->units.size(), 2u);
   EXPECT_EQ(archived->units[0].thread_id_b, "");
   EXPECT_EQ(archived->units[1].thread_id_b, "b2");
-  EXPECT_EQ(read_roduzazed_unit_bind(Json::array({"j", "t"}))->thread_id, "t");
+  EXPECT_EQ(archived->units[1].thread_id, "t2");
+  EXPECT_EQ(archived->units[1].job_id, "j2");
+  // The array form follows the field order: thread, job, second thread.
+  auto bound = read_roduzazed_unit_bind(Json::array({"t", "j"}));
+  ASSERT_TRUE(bound.ok());
+  EXPECT_EQ(bound->thread_id, "t");
+  EXPECT_EQ(bound->job_id, "j");
+
+  auto untitled = read_create_thread_args(Json{{"folder", "p"}, {"title", nullptr}, {"forkFromThreadId", nullptr}});
+  ASSERT_TRUE(untitled.ok());
+  EXPECT_FALSE(untitled->title);
+  EXPECT_FALSE(untitled->fork_from_thread_id);
+  auto forked = read_create_thread_args(Json::array({"p", "T", "f"}));
+  ASSERT_TRUE(forked.ok());
+  EXPECT_EQ(forked->title, "T");
+  EXPECT_EQ(forked->fork_from_thread_id, "f");
 }
 
 TEST(BrainThreadArgs, ErrorTexts) {
@@ -88,8 +103,42 @@ TEST(BrainThreadArgs, ErrorTexts) {
       {error_of(read_roduzazed_unit_bind(Json::array({"j"}))),
        "invalid length 1, expected struct RoduzazedUnitBind with 3 elements"},
       {error_of(read_roduzazed_unit_bind_list(Json::object())), "invalid type: map, expected a sequence"},
+      {error_of(read_roduzazed_unit_bind(Json::object())), "missing field `threadId`"},
+      {error_of(read_roduzazed_unit_bind(Json{{"threadId", "t"}, {"jobId", "j"}, {"threadIdB", nullptr}})),
+       "invalid type: null, expected a string"},
+      {error_of(read_create_thread_args(Json{{"title", "x"}})), "missing field `folder`"},
+      {error_of(read_create_thread_args(Json{{"folder", nullptr}})), "invalid type: null, expected a string"},
+      {error_of(read_create_thread_args(Json{{"folder", "p"}, {"title", 3}})),
+       "invalid type: integer `3`, expected a string"},
+      {error_of(read_create_thread_args(Json("p"))), "invalid type: string \"p\", expected struct CreateThreadArgs"},
+      {error_of(read_delete_threads_args(Json{{"threadIds", {"a", 1}}})),
+       "invalid type: integer `1`, expected a string"},
+      {error_of(read_delete_threads_args(Json{{"threadIds", {"a"}}, {"threadIdB", nullptr}})),
+       "invalid type: null, expected a string"},
+      {error_of(read_truncate_after_args(Json{{"thread_id", "t"}, {"message_id", "m"}, {"mode", "rewind"}})),
+       "missing field `threadId`"},
+      {error_of(read_truncate_after_args(Json{{"threadId", "t"}, {"message_id", "m"}, {"mode", "rewind"}})),
+       "missing field `messageId`"},
+      {error_of(read_truncate_thread_args(Json{{"threadId", "t"}, {"turns", Json::object()}})),
+       "invalid type: map, expected a sequence"},
+      {error_of(read_truncate_thread_args(Json{{"threadId", "t"}, {"turns", nullptr}})),
+       "invalid type: null, expected a sequence"},
+      {error_of(read_tombstone_whiteboard_args(Json(true))),
+       "invalid type: boolean `true`, expected struct TombstoneWhiteboardArgs"},
+      {error_of(read_archive_roduzazed_units_args(Json{{"units", nullptr}, {"updatedAt", "u"}})),
+       "invalid type: null, expected a sequence"},
+      {error_of(read_archive_roduzazed_units_args(Json{{"units", Json::array()}})), "missing field `updatedAt`"},
+      {error_of(read_update_thread_meta_args(Json(1))), "invalid type: integer `1`, expected struct UpdateThreadMetaArgs"},
+      {error_of(read_upsert_thread_args(Json(nullptr))), "invalid type: null, expected struct UpsertThreadArgs"},
+      {error_of(read_archive_roduzazed_units_args(Json("x"))),
+       "invalid type: string \"x\", expected struct ArchiveRoduzazedUnitsArgs"},
+      {error_of(read_truncate_thread_args(Json(1.5))),
+       "invalid type: floating point `1.5`, expected struct TruncateThreadArgs"},
+      {error_of(read_truncate_after_args(Json(false))),
+       "invalid type: boolean `false`, expected struct TruncateAfterArgs"},
+      {error_of(read_delete_threads_args(Json(2))), "invalid type: integer `2`, expected struct DeleteThreadsArgs"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.error, c.expected);
+  for (const auto& c : cases) EXPECT_EQ(c.error, c.expected) << c.expected;
 }
 
 TEST(UpsertThreadArgs, ValuesAreNotLookedInto) {
