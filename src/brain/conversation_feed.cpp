@@ -1,0 +1,330 @@
+#include "brain/conversation_feed.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "brain/brain_open.h"
+#include "brain/feed_values.h"
+#include "store/sqlite.h"
+#include "support/text.h"
+
+namespace quorvex::brain {
+namespace {
+
+constexpr std::string_view kFeedQuery =
+    "SELECT * FROM conversation_feed_ui_v1 WHERE thread_id = ? ORDER BY turn_index ASC, event_index ASC";
+
+// Observation columns and the keys they show under.
+struct ColumnKey {
+  const char* column;
+  const char* key;
+};
+
+constexpr ColumnKey kObservationTexts[] = {
+    {"observation_kind", "kind"},
+    {"observation_source", "source"},
+    {"observation_summary", "summary"},
+    {"observation_code", "code"},
+    {"observation_path", "path"},
+    {"observation_scope", "scope"},
+    {"observation_query", "query"},
+    {"observation_purpose", "purpose"},
+    {"observation_mode", "mode"},
+    {"observation_command", "command"},
+    {"terminal_status", "terminalStatus"},
+    {"terminal_session_id", "terminalSessionId"},
+    {"terminal_reason", "terminalReason"},
+    {"terminal_intent", "terminalIntent"},
+    {"input_prompt", "inputPrompt"},
+    {"failure_path", "failurePath"},
+    {"failure_detail", "failureDetail"},
+    {"resolution", "resolution"},
+    {"planned_item_id", "plannedItemId"},
+    {"planned_item_id", "planned_item_id"},
+};
+
+constexpr ColumnKey kObservationIntegers[] = {
+    {"searched_files", "searchedFiles"}, {"match_count", "matchCount"}, {"file_count", "fileCount"},
+    {"block_count", "blockCount"},       {"exit_code", "exitCode"},
+};
+
+constexpr ColumnKey kObservationFlags[] = {
+    {"applied", "applied"},
+    {"unavailable", "unavailable"},
+    {"synthetic_proof", "syntheticProof"},
+    {"rejected", "rejected"},
+    {"user_rejected", "userRejected"},
+    {"internal_only", "internalOnly"},
+    {"model_visible", "modelVisible"},
+    {"covered_by_workspace_tree", "coveredByWorkspaceTree"},
+    {"absorbed_into_workspace_tree", "absorbedIntoWorkspaceTree"},
+    {"post_edit_state", "postEditState"},
+    {"chat_research_needs_more_research", "chatResearchNeedsMoreResearch"},
+    {"terminal_repair_attempt", "terminalRepairAttempt"},
+};
+
+constexpr ColumnKey kObservationLists[] = {
+    {"observation_paths_json", "paths"},
+    {"observation_queries_json", "queries"},
+    {"observation_files_json", "files"},
+    {"observation_edits_json", "edits"},
+};
+
+// Reads the columns of one feed row by name, with the type checks the feed needs.
+class FeedRow {
+ public:
+  explicit FeedRow(const store::Statement& row) : row_(row) {
+    for (int i = 0; i < row.column_count(); ++i) index_.emplace(row.column_name(i), i);
+  }
+
+  Result<int> index(std::string_view column) const {
+    auto it = index_.find(std::string(column));
+    if (it == index_.end()) return Err("no such column: " + std::string(column));
+    return it->second;
+  }
+
+  Result<std::string> text(std::string_view column) const {
+    auto value = optional_text(column);
+    if (!value.ok()) return Err(value.error());
+    if (!value->has_value()) return Err("NULL value in column " + std::string(column));
+    return std::move(**value);
+  }
+
+  Result<std::optional<std::string>> optional_text(std::string_view column) const {
+    auto i = index(column);
+    if (!i.ok()) return Err(i.error());
+    auto type = row_.column_type(*i);
+    if (type == store::ColumnType::kNull) return std::optional<std::string>();
+    if (type != store::ColumnType::kText) return Err("column " + std::string(column) + " is not text");
+    return std::optional<std::string>(row_.column_text(*i));
+  }
+
+  Result<std::optional<std::int64_t>> optional_integer(std::string_view column) const {
+    auto i = index(column);
+    if (!i.ok()) return Err(i.error());
+    auto type = row_.column_type(*i);
+    if (type == store::ColumnType::kNull) return std::optional<std::int64_t>();
+    if (type != store::ColumnType::kInteger) return Err("column " + std::string(column) + " is not an integer");
+    return std::optional<std::int64_t>(row_.column_int64(*i));
+  }
+
+  Result<std::int64_t> integer(std::string_view column) const {
+    auto value = optional_integer(column);
+    if (!value.ok()) return Err(value.error());
+    if (!value->has_value()) return Err("NULL value in column " + std::string(column));
+    return **value;
+  }
+
+  const store::Statement& statement() const { return row_; }
+
+ private:
+  const store::Statement& row_;
+  std::unordered_map<std::string, int> index_;
+};
+
+// Parsed JSON text of a column, or nothing when NULL or unparsable.
+Result<std::optional<Json>> json_column(const FeedRow& row, std::string_view column) {
+  auto text = row.optional_text(column);
+  if (!text.ok()) return Err(text.error());
+  return parse_optional_json_text(*text);
+}
+
+std::string feed_type(std::string_view kind) {
+  if (kind == "tool") return "tool";
+  if (kind == "system") return "system";
+  if (kind == "user_message") return "user";
+  return "text";
+}
+
+// The trimmed text when the value is a string with something other than white space.
+std::optional<std::string> non_blank_trimmed(const Json* value) {
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  auto trimmed_view = trim_white_space(value->get_ref<const std::string&>());
+  if (trimmed_view.empty()) return std::nullopt;
+  return std::string(trimmed_view);
+}
+
+const Json* member(const Json& object, const char* key) {
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+Result<Json> build_observation(const FeedRow& row) {
+  Json observation = Json::object();
+  for (const auto& [column, key] : kObservationTexts) {
+    auto value = row.optional_text(column);
+    if (!value.ok()) return Err(value.error());
+    put_optional_text(observation, key, *value);
+  }
+  for (const auto& [column, key] : kObservationIntegers) {
+    auto value = row.optional_integer(column);
+    if (!value.ok()) return Err(value.error());
+    put_optional_integer(observation, key, *value);
+  }
+  for (const auto& [column, key] : kObservationFlags) {
+    auto value = row.optional_integer(column);
+    if (!value.ok()) return Err(value.error());
+    put_optional_flag(observation, key, *value);
+  }
+  for (const auto& [column, key] : kObservationLists) {
+    auto value = json_column(row, column);
+    if (!value.ok()) return Err(value.error());
+    if (*value && (*value)->is_array()) put_meaningful_json_value(observation, key, *value);
+  }
+  auto changes = json_column(row, "observation_completed_changes_json");
+  if (!changes.ok()) return Err(changes.error());
+  if (*changes && (*changes)->is_array()) {
+    put_meaningful_json_value(observation, "completed_changes", normalize_completed_changes(std::move(**changes)));
+  }
+  return observation;
+}
+
+Result<Json> build_metadata(const FeedRow& row, std::string_view role) {
+  auto stored = json_column(row, "metadata_json");
+  if (!stored.ok()) return Err(stored.error());
+  Json metadata = (*stored && (*stored)->is_object()) ? std::move(**stored) : Json::object();
+  if (role != "assistant") return metadata;
+
+  auto completed_at = row.optional_text("turn_completed_at");
+  if (!completed_at.ok()) return Err(completed_at.error());
+  put_optional_text(metadata, "turnCompletedAt", *completed_at);
+  auto model = row.optional_text("turn_model");
+  if (!model.ok()) return Err(model.error());
+  put_optional_text(metadata, "model", *model);
+  auto usage_column = row.index("token_usage_json");
+  if (!usage_column.ok()) return Err(usage_column.error());
+  auto usage = read_row_token_usage(row.statement(), *usage_column);
+  if (!usage.ok()) return Err(usage.error());
+  if (*usage) metadata["usage"] = std::move(**usage);
+  auto tool_count = row.optional_integer("tool_count");
+  if (!tool_count.ok()) return Err(tool_count.error());
+  if (*tool_count && **tool_count > 0) metadata["toolCount"] = **tool_count;
+  return metadata;
+}
+
+Result<Json> build_feed_item(const FeedRow& row) {
+  auto kind = row.text("item_kind");
+  if (!kind.ok()) return Err(kind.error());
+  auto role = row.text("item_role");
+  if (!role.ok()) return Err(role.error());
+  auto turn_id = row.text("turn_id");
+  if (!turn_id.ok()) return Err(turn_id.error());
+  auto item_id = row.text("item_id");
+  if (!item_id.ok()) return Err(item_id.error());
+  auto thread_id = row.text("thread_id");
+  if (!thread_id.ok()) return Err(thread_id.error());
+  auto turn_index = row.integer("turn_index");
+  if (!turn_index.ok()) return Err(turn_index.error());
+  auto event_index = row.integer("event_index");
+  if (!event_index.ok()) return Err(event_index.error());
+
+  Json item = Json::object();
+  item["id"] = *item_id;
+  item["threadId"] = *thread_id;
+  item["turnId"] = *turn_id;
+  item["turnOrdinal"] = *turn_index;
+  item["eventIndex"] = *event_index;
+  item["type"] = feed_type(*kind);
+  item["role"] = *role;
+
+  auto content = row.optional_text("content");
+  if (!content.ok()) return Err(content.error());
+  put_optional_text(item, "content", *content);
+  auto images = json_column(row, "images_json");
+  if (!images.ok()) return Err(images.error());
+  put_meaningful_json_value(item, "images", *images);
+  for (const char* column : {"name", "status"}) {
+    auto value = row.optional_text(column);
+    if (!value.ok()) return Err(value.error());
+    put_optional_text(item, column, *value);
+  }
+  auto args = json_column(row, "args_json");
+  if (!args.ok()) return Err(args.error());
+  if (*args) put_meaningful_json_value(item, "args", summarize_tool_args(**args));
+  for (auto [column, key] : {ColumnKey{"result", "result"}, ColumnKey{"error", "error"},
+                             ColumnKey{"created_at", "createdAt"}}) {
+    auto value = row.optional_text(column);
+    if (!value.ok()) return Err(value.error());
+    put_optional_text(item, key, *value);
+  }
+
+  auto observation = build_observation(row);
+  if (!observation.ok()) return Err(observation.error());
+  if (!observation->empty()) item["observation"] = std::move(*observation);
+
+  auto metadata = build_metadata(row, *role);
+  if (!metadata.ok()) return Err(metadata.error());
+  if (!metadata->empty()) item["metadata"] = std::move(*metadata);
+
+  if (*kind == "tool") lift_tool_item_label_and_wire_kind(item);
+  return item;
+}
+
+}  // namespace
+
+Result<std::vector<Json>> load_conversation_feed(const std::filesystem::path& store_file,
+                                                 std::string_view thread_id) {
+  auto db = open_workspace_brain(store_file);
+  if (!db.ok()) return Err(db.error());
+  auto stmt = db->prepare(kFeedQuery);
+  if (!stmt.ok()) return Err(stmt.error());
+  auto bound = stmt->bind(1, thread_id);
+  if (!bound.ok()) return Err(bound.error());
+
+  std::vector<Json> items;
+  std::optional<FeedRow> row;
+  while (true) {
+    auto has_row = stmt->step();
+    if (!has_row.ok()) return Err(has_row.error());
+    if (!*has_row) break;
+    if (!row) row.emplace(*stmt);  // column names are the same for every row
+    auto item = build_feed_item(*row);
+    if (!item.ok()) return Err(item.error());
+    items.push_back(std::move(item).value());
+  }
+  return items;
+}
+
+void lift_tool_item_label_and_wire_kind(Json& item) {
+  if (!item.is_object()) return;
+  auto metadata = item.find("metadata");
+  if (metadata == item.end()) return;
+  auto label = non_blank_trimmed(member(*metadata, "label"));
+  auto wire_kind = non_blank_trimmed(member(*metadata, "wireKind"));
+  if (!non_blank_trimmed(member(item, "label")) && label) item["label"] = *label;
+  if (!non_blank_trimmed(member(item, "wireKind")) && wire_kind) item["wireKind"] = *wire_kind;
+}
+
+Json normalize_completed_change(Json change) {
+  if (!change.is_object()) return change;
+  if (!non_blank_trimmed(member(change, "kind"))) {
+    change["kind"] = non_blank_trimmed(member(change, "operation")).value_or("edit");
+  }
+  if (const Json* bytes = member(change, "content_bytes"); bytes != nullptr && bytes->is_number_integer()) {
+    if (!bytes->is_number_unsigned() ||
+        bytes->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX)) {
+      return change;
+    }
+  }
+  if (const Json* chars = member(change, "contentChars"); chars != nullptr && chars->is_number_integer()) {
+    bool positive = chars->is_number_unsigned() ? chars->get<std::uint64_t>() > 0 : chars->get<std::int64_t>() > 0;
+    if (positive) {
+      Json size = *chars;
+      change["content_bytes"] = size;
+      change["bytes_written"] = size;
+    }
+  }
+  return change;
+}
+
+Json normalize_completed_changes(Json changes) {
+  if (!changes.is_array()) return changes;
+  for (auto& change : changes) change = normalize_completed_change(std::move(change));
+  return changes;
+}
+
+}  // namespace quorvex::brain

@@ -1,0 +1,29 @@
+#pragma once
+// The flat feed the window draws for a thread: one JSON item per visible message
+// or tool card, read from the feed view of the brain store in feed order.
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "support/json.h"
+#include "support/result.h"
+
+namespace quorvex::brain {
+
+// Opens the store for this one read; the thread id is used unchanged. Any read
+// failure ends the call with its error text (no partial list).
+Result<std::vector<Json>> load_conversation_feed(const std::filesystem::path& store_file,
+                                                 std::string_view thread_id);
+
+// Lifts the metadata's non-blank `label` and `wireKind` (trimmed) to the top of a
+// tool item unless the item already has a non-blank one of its own.
+void lift_tool_item_label_and_wire_kind(Json& item);
+
+// A completed file change gets a `kind` (its trimmed `operation`, else "edit") and,
+// lacking an integer `content_bytes`, sizes taken from a positive `contentChars`.
+Json normalize_completed_change(Json change);
+// Applies normalize_completed_change to each element of an array; other values pass.
+Json normalize_completed_changes(Json changes);
+
+}  // namespace quorvex::brain

@@ -1,0 +1,124 @@
+#include "brain/feed_values.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace quorvex::brain {
+namespace {
+
+constexpr std::array<std::string_view, 12> kFileContentKeys = {
+    "content",     "oldContent",      "newContent",   "fileContent",     "old_content",     "new_content",
+    "file_content", "modelContent",   "currentContent", "current_content", "replacementText", "replacement_text"};
+
+bool is_file_content_key(std::string_view key) {
+  for (auto k : kFileContentKeys) {
+    if (k == key) return true;
+  }
+  return false;
+}
+
+std::uint64_t content_size(const Json& value) {
+  if (value.is_string()) return value.get_ref<const std::string&>().size();
+  if (value.is_null()) return 0;
+  auto text = to_json_text(value);
+  return text.ok() ? text->size() : 0;
+}
+
+// A JSON integer that fits a signed 64-bit integer.
+std::optional<std::int64_t> signed_integer(const Json& value) {
+  if (value.is_number_unsigned()) {
+    auto u = value.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(u);
+  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  return std::nullopt;
+}
+
+std::int64_t usage_count(const Json& usage, const char* key) {
+  auto it = usage.find(key);
+  if (it == usage.end()) return 0;
+  return signed_integer(*it).value_or(0);
+}
+
+}  // namespace
+
+std::optional<Json> parse_optional_json_text(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  auto parsed = parse_json(*text);
+  if (!parsed.ok()) return std::nullopt;
+  return std::move(parsed).value();
+}
+
+void put_optional_text(Json& object, std::string_view key, const std::optional<std::string>& text) {
+  if (text) object[std::string(key)] = *text;
+}
+
+void put_optional_integer(Json& object, std::string_view key, std::optional<std::int64_t> value) {
+  if (value) object[std::string(key)] = *value;
+}
+
+void put_optional_flag(Json& object, std::string_view key, std::optional<std::int64_t> value) {
+  if (value) object[std::string(key)] = (*value != 0);
+}
+
+void put_meaningful_json_value(Json& object, std::string_view key, const std::optional<Json>& value) {
+  if (!value || value->is_null()) return;
+  if ((value->is_array() || value->is_object()) && value->empty()) return;
+  object[std::string(key)] = *value;
+}
+
+Json summarize_tool_args(const Json& value) {
+  if (value.is_array()) {
+    Json out = Json::array();
+    for (const auto& element : value) out.push_back(summarize_tool_args(element));
+    return out;
+  }
+  if (value.is_object()) {
+    Json out = Json::object();
+    for (const auto& [key, member] : value.items()) {
+      if (is_file_content_key(key)) {
+        out[key + "Chars"] = content_size(member);
+      } else {
+        out[key] = summarize_tool_args(member);
+      }
+    }
+    return out;
+  }
+  return value;
+}
+
+std::optional<Json> token_usage_from_text(const std::optional<std::string>& text) {
+  auto usage = parse_optional_json_text(text);
+  if (!usage || !usage->is_object()) return std::nullopt;
+  std::int64_t prompt = usage_count(*usage, "prompt");
+  std::int64_t completion = usage_count(*usage, "completion");
+  std::int64_t total = usage_count(*usage, "total");
+  std::int64_t cached = usage_count(*usage, "cached");
+  std::int64_t fresh = 0;
+  if (__builtin_sub_overflow(prompt, cached, &fresh)) fresh = cached < 0 ? std::numeric_limits<std::int64_t>::max() : 0;
+  if (fresh < 0) fresh = 0;
+  Json out = Json::object();
+  out["prompt_tokens"] = prompt;
+  out["completion_tokens"] = completion;
+  out["total_tokens"] = total;
+  out["cached_tokens"] = cached;
+  out["fresh_prompt_tokens"] = fresh;
+  auto cost = usage->find("cost");
+  if (cost != usage->end() && cost->is_number()) {
+    double value = cost->get<double>();
+    if (std::isfinite(value)) out["cost"] = value;
+  }
+  return out;
+}
+
+Result<std::optional<Json>> read_row_token_usage(const store::Statement& row, int column) {
+  auto type = row.column_type(column);
+  if (type != store::ColumnType::kText && type != store::ColumnType::kNull) {
+    return Err("token_usage_json is not text");
+  }
+  return token_usage_from_text(row.column_optional_text(column));
+}
+
+}  // namespace quorvex::brain

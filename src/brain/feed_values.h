@@ -1,0 +1,39 @@
+#pragma once
+// Small rules for how single stored values enter feed items: a key is only set
+// when its column holds a value, tool arguments show file contents as sizes,
+// and a turn's stored token usage becomes the usage object of the feed.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "store/sqlite.h"
+#include "support/json.h"
+#include "support/result.h"
+
+namespace quorvex::brain {
+
+// The parsed value, or nothing when the text is absent or not valid JSON.
+std::optional<Json> parse_optional_json_text(const std::optional<std::string>& text);
+
+void put_optional_text(Json& object, std::string_view key, const std::optional<std::string>& text);
+void put_optional_integer(Json& object, std::string_view key, std::optional<std::int64_t> value);
+// true when the integer is not 0, false when it is 0.
+void put_optional_flag(Json& object, std::string_view key, std::optional<std::int64_t> value);
+// Sets the key unless the value is absent, null, an empty array or an empty object.
+void put_meaningful_json_value(Json& object, std::string_view key, const std::optional<Json>& value);
+
+// A copy in which every file-content member (`content`, `oldContent`, ...) at any
+// depth is replaced by "<key>Chars" holding its size: UTF-8 bytes of a string,
+// 0 for null, the compact JSON text length of anything else.
+Json summarize_tool_args(const Json& value);
+
+// The usage object of a stored token usage text when it is a JSON object:
+// prompt/completion/total/cached token counts (non-integers count as 0), the fresh
+// prompt tokens and `cost` when finite. Nothing for NULL, bad JSON or a non-object.
+std::optional<Json> token_usage_from_text(const std::optional<std::string>& text);
+// The same, read from column `column` (`token_usage_json`) of a result row.
+Result<std::optional<Json>> read_row_token_usage(const store::Statement& row, int column);
+
+}  // namespace quorvex::brain
