@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "support/text.h"
+
 namespace quorvex::brain {
 namespace {
 
@@ -36,10 +38,47 @@ std::optional<std::int64_t> signed_integer(const Json& value) {
   return std::nullopt;
 }
 
-std::int64_t usage_count(const Json& usage, const char* key) {
+std::optional<std::int64_t> usage_integer(const Json& usage, const char* key) {
   auto it = usage.find(key);
-  if (it == usage.end()) return 0;
-  return signed_integer(*it).value_or(0);
+  if (it == usage.end()) return std::nullopt;
+  return signed_integer(*it);
+}
+
+std::int64_t usage_count(const Json& usage, const char* key) { return usage_integer(usage, key).value_or(0); }
+
+std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) {
+    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  }
+  return sum;
+}
+
+Json usage_object(std::int64_t prompt, std::int64_t completion, std::int64_t total, std::int64_t cached,
+                  const Json& usage) {
+  std::int64_t fresh = 0;
+  if (__builtin_sub_overflow(prompt, cached, &fresh)) fresh = cached < 0 ? std::numeric_limits<std::int64_t>::max() : 0;
+  if (fresh < 0) fresh = 0;
+  Json out = Json::object();
+  out["prompt_tokens"] = prompt;
+  out["completion_tokens"] = completion;
+  out["total_tokens"] = total;
+  out["cached_tokens"] = cached;
+  out["fresh_prompt_tokens"] = fresh;
+  auto cost = usage.find("cost");
+  if (cost != usage.end() && cost->is_number()) {
+    double value = cost->get<double>();
+    if (std::isfinite(value)) out["cost"] = value;
+  }
+  return out;
+}
+
+Result<std::optional<std::string>> usage_column_text(const store::Statement& row, int column) {
+  auto type = row.column_type(column);
+  if (type != store::ColumnType::kText && type != store::ColumnType::kNull) {
+    return Err("token_usage_json is not text");
+  }
+  return row.column_optional_text(column);
 }
 
 }  // namespace
@@ -92,33 +131,42 @@ Json summarize_tool_args(const Json& value) {
 std::optional<Json> token_usage_from_text(const std::optional<std::string>& text) {
   auto usage = parse_optional_json_text(text);
   if (!usage || !usage->is_object()) return std::nullopt;
-  std::int64_t prompt = usage_count(*usage, "prompt");
-  std::int64_t completion = usage_count(*usage, "completion");
-  std::int64_t total = usage_count(*usage, "total");
-  std::int64_t cached = usage_count(*usage, "cached");
-  std::int64_t fresh = 0;
-  if (__builtin_sub_overflow(prompt, cached, &fresh)) fresh = cached < 0 ? std::numeric_limits<std::int64_t>::max() : 0;
-  if (fresh < 0) fresh = 0;
-  Json out = Json::object();
-  out["prompt_tokens"] = prompt;
-  out["completion_tokens"] = completion;
-  out["total_tokens"] = total;
-  out["cached_tokens"] = cached;
-  out["fresh_prompt_tokens"] = fresh;
-  auto cost = usage->find("cost");
-  if (cost != usage->end() && cost->is_number()) {
-    double value = cost->get<double>();
-    if (std::isfinite(value)) out["cost"] = value;
-  }
-  return out;
+  return usage_object(usage_count(*usage, "prompt"), usage_count(*usage, "completion"),
+                      usage_count(*usage, "total"), usage_count(*usage, "cached"), *usage);
 }
 
 Result<std::optional<Json>> read_row_token_usage(const store::Statement& row, int column) {
-  auto type = row.column_type(column);
-  if (type != store::ColumnType::kText && type != store::ColumnType::kNull) {
-    return Err("token_usage_json is not text");
+  auto text = usage_column_text(row, column);
+  if (!text.ok()) return Err(text.error());
+  return token_usage_from_text(*text);
+}
+
+std::optional<Json> turn_usage_from_text(const std::optional<std::string>& text) {
+  auto usage = parse_optional_json_text(text);
+  if (!usage || !usage->is_object()) return std::nullopt;
+  std::int64_t prompt = usage_count(*usage, "prompt");
+  std::int64_t completion = usage_count(*usage, "completion");
+  std::int64_t total = usage_integer(*usage, "total").value_or(saturating_add(prompt, completion));
+  if (prompt == 0 && completion == 0 && total == 0) return std::nullopt;
+  return usage_object(prompt, completion, total, usage_count(*usage, "cached"), *usage);
+}
+
+Result<std::optional<Json>> turn_row_token_usage(const store::Statement& row, int column) {
+  auto text = usage_column_text(row, column);
+  if (!text.ok()) return Err(text.error());
+  return turn_usage_from_text(*text);
+}
+
+std::optional<std::string> feed_display_text(const std::optional<Json>& value) {
+  if (!value || value->is_null()) return std::nullopt;
+  if (value->is_string()) {
+    const auto& text = value->get_ref<const std::string&>();
+    if (trim_white_space(text).empty()) return std::nullopt;
+    return text;
   }
-  return token_usage_from_text(row.column_optional_text(column));
+  auto text = to_json_text(*value);
+  if (!text.ok()) return std::nullopt;
+  return std::move(text).value();
 }
 
 }  // namespace quorvex::brain

@@ -36,4 +36,15 @@ std::optional<Json> token_usage_from_text(const std::optional<std::string>& text
 // The same, read from column `column` (`token_usage_json`) of a result row.
 Result<std::optional<Json>> read_row_token_usage(const store::Statement& row, int column);
 
+// The thread load's reading of a turn's usage: `total` defaults to prompt plus
+// completion, and a usage whose prompt, completion and total are all 0 is nothing.
+std::optional<Json> turn_usage_from_text(const std::optional<std::string>& text);
+// The same, read from column `column` (`token_usage_json`) of a turn row.
+Result<std::optional<Json>> turn_row_token_usage(const store::Statement& row, int column);
+inline Json replace_content_with_sizes(const Json& value) { return summarize_tool_args(value); }
+
+// The text a result or error value shows: nothing for nothing, null or a blank
+// string; a string unchanged; the compact JSON text of anything else.
+std::optional<std::string> feed_display_text(const std::optional<Json>& value);
+
 }  // namespace quorvex::brain

@@ -247,6 +247,47 @@ TEST(FeedValuesTest, TokenUsageFromStoredText) {
   EXPECT_FALSE(token_usage_from_text(std::string("{bad")));
 }
 
+TEST(FeedValuesTest, TurnUsageDefaultsTotalAndDropsAllZero) {
+  struct Case {
+    const char* stored;
+    const char* usage;  // "" for nothing
+  };
+  const Case cases[] = {
+      {R"({"prompt":100,"completion":20,"cached":30})",
+       R"({"prompt_tokens":100,"completion_tokens":20,"total_tokens":120,"cached_tokens":30,"fresh_prompt_tokens":70})"},
+      {R"({"prompt":0,"completion":0})", ""},
+      {R"({"total":5})",
+       R"({"prompt_tokens":0,"completion_tokens":0,"total_tokens":5,"cached_tokens":0,"fresh_prompt_tokens":0})"},
+      {R"({"prompt":1.5,"completion":2})",
+       R"({"prompt_tokens":0,"completion_tokens":2,"total_tokens":2,"cached_tokens":0,"fresh_prompt_tokens":0})"},
+      {R"({"prompt":1,"cost":0.5})",
+       R"({"prompt_tokens":1,"completion_tokens":0,"total_tokens":1,"cached_tokens":0,"fresh_prompt_tokens":1,
+           "cost":0.5})"},
+      {R"({"prompt":1,"cost":"0.5"})",
+       R"({"prompt_tokens":1,"completion_tokens":0,"total_tokens":1,"cached_tokens":0,"fresh_prompt_tokens":1})"},
+      {"[1]", ""},
+      {"nope", ""},
+  };
+  for (const auto& c : cases) {
+    auto usage = turn_usage_from_text(std::string(c.stored));
+    if (std::string(c.usage).empty()) {
+      EXPECT_FALSE(usage) << c.stored;
+    } else {
+      EXPECT_EQ(usage, Json::parse(c.usage)) << c.stored;
+    }
+  }
+  EXPECT_FALSE(turn_usage_from_text(std::nullopt));
+}
+
+TEST(FeedValuesTest, DisplayTextOfValues) {
+  EXPECT_FALSE(feed_display_text(std::nullopt));
+  EXPECT_FALSE(feed_display_text(Json()));
+  EXPECT_FALSE(feed_display_text(Json("  ")));
+  EXPECT_EQ(feed_display_text(Json(" word ")), " word ");
+  EXPECT_EQ(feed_display_text(Json(42)), "42");
+  EXPECT_EQ(feed_display_text(Json::parse(R"({"b":[1],"a":true})")), R"({"a":true,"b":[1]})");
+}
+
 TEST(FeedValuesTest, OptionalPutsLeaveAbsentValuesOut) {
   Json object = Json::object();
   put_optional_flag(object, "two", 2);
