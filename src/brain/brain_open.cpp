@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "brain/brain_schema.h"
+#include "support/text.h"
 #include "support/json.h"
 
 namespace quorvex::brain {
@@ -52,12 +53,6 @@ store::OpenOptions brain_open_options(bool wal) {
   options.wal = wal;
   options.busy_timeout_ms = 5000;
   return options;
-}
-
-std::string lower_ascii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
 }
 
 // Step 4 of the open: set aside a file that cannot serve as a brain store.
@@ -112,7 +107,7 @@ Status run_schema_script(store::Connection& db) {
   if (st.ok()) return st;
   // Another open of the same file created the view between our drop and create.
   if (st.error().find(kFeedViewName) != std::string::npos &&
-      lower_ascii(st.error()).find("already exists") != std::string::npos) {
+      ascii_lower(st.error()).find("already exists") != std::string::npos) {
     return {};
   }
   return st;

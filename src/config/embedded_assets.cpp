@@ -7,6 +7,8 @@
 
 #include <brotli/decode.h>
 
+#include "support/text.h"
+
 namespace quorvex::config {
 
 const EmbeddedAsset* find_asset(std::string_view request_path) {
@@ -80,9 +82,7 @@ std::string mime_type_of_path(std::string_view path) {
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   auto dot = name.rfind('.');
   if (dot == std::string_view::npos) return std::string(kDefaultMimeType);
-  std::string extension(name.substr(dot + 1));
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); });
+  const std::string extension = ascii_lower(name.substr(dot + 1));
   for (const MimeEntry& entry : kMimeTypes) {
     if (entry.extension == extension) return std::string(entry.type);
   }

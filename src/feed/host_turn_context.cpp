@@ -28,12 +28,7 @@ Json build_host_turn_context(std::string_view job_id, std::string_view thread_id
   context["mode"] = roduzazed_driven ? "roduzazed" : "human";
   context["roduzazedDriven"] = roduzazed_driven;
   if (auto label = non_blank_trimmed(window_label)) context["windowLabel"] = *label;
-  if (auto slot = non_blank_trimmed(roduzazed_slot)) {
-    for (char& c : *slot) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    context["roduzazedSlot"] = *slot;
-  }
+  if (auto slot = non_blank_trimmed(roduzazed_slot)) context["roduzazedSlot"] = ascii_lower(*slot);
   return context;
 }
 

@@ -9,11 +9,7 @@ namespace {
 
 // Trimmed, ASCII capitals folded; other bytes untouched.
 std::string normalise_id(std::string_view model_id) {
-  std::string id(trim_white_space(model_id));
-  for (char& c : id) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return id;
+  return ascii_lower(trim_white_space(model_id));
 }
 
 bool starts_with(const std::string& id, std::string_view prefix) { return id.starts_with(prefix); }

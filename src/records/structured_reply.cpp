@@ -23,12 +23,10 @@ bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == 
 
 }  // namespace
 
-std::string_view trim_unicode_space(std::string_view text) { return trim_white_space(text); }
-
 std::string extract_structured_json(std::string_view reply) {
-  std::string_view text = trim_unicode_space(reply);
+  std::string_view text = trim_white_space(reply);
   while (const std::size_t n = leading_mark_length(text)) text.remove_prefix(n);
-  text = trim_unicode_space(text);
+  text = trim_white_space(text);
 
   if (text.size() > 2 && (text.starts_with("```") || text.starts_with("~~~"))) {
     const std::string_view fence = text.substr(0, 3);
@@ -38,7 +36,7 @@ std::string extract_structured_json(std::string_view reply) {
     if (const std::size_t closing = body.rfind(fence); closing != std::string_view::npos) {
       body = body.substr(0, closing);
     }
-    text = trim_unicode_space(body);
+    text = trim_white_space(body);
   }
 
   const std::string lower = ascii_lower(text);
@@ -46,11 +44,11 @@ std::string extract_structured_json(std::string_view reply) {
   constexpr std::string_view kClose = "</think>";
   if (const std::size_t open = lower.find(kOpen); open != std::string::npos) {
     if (const std::size_t close = lower.find(kClose, open + kOpen.size()); close != std::string::npos) {
-      const std::string_view after = trim_unicode_space(text.substr(close + kClose.size()));
+      const std::string_view after = trim_white_space(text.substr(close + kClose.size()));
       if (!after.empty()) text = after;
     }
   }
-  return std::string(trim_unicode_space(text));
+  return std::string(trim_white_space(text));
 }
 
 std::optional<Json> parse_first_json_value(std::string_view text) {

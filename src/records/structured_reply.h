@@ -19,6 +19,7 @@
 
 #include "records/record_json.h"
 #include "support/result.h"
+#include "support/text.h"
 
 namespace quorvex::records {
 
@@ -33,9 +34,6 @@ std::string extract_structured_json(std::string_view reply);
 // tried).
 std::optional<Json> parse_first_json_value(std::string_view text);
 
-// The text without Unicode white space at either end.
-std::string_view trim_unicode_space(std::string_view text);
-
 template <class T>
 Result<T> read_structured_reply(std::string_view candidate) {
   const std::string cleaned = extract_structured_json(candidate);
@@ -44,7 +42,7 @@ Result<T> read_structured_reply(std::string_view candidate) {
 
   if (Result<Json> whole = parse_json_value(cleaned); whole.ok() && whole->is_string()) {
     const std::string& inner = whole->template get_ref<const std::string&>();
-    Result<T> from_inner = read_from_text<T>(trim_unicode_space(inner));
+    Result<T> from_inner = read_from_text<T>(trim_white_space(inner));
     if (from_inner.ok()) return from_inner;
     if (std::optional<Json> first = parse_first_json_value(inner)) return read_from_value<T>(*first);
   }

@@ -3,13 +3,14 @@
 #include <utility>
 
 #include "records/structured_reply.h"
+#include "support/text.h"
 
 namespace quorvex::records::turn_gate {
 
 namespace {
 
 std::string normalize_verdict_word(std::string_view word) {
-  std::string normal(trim_unicode_space(word));
+  std::string normal(trim_white_space(word));
   for (char& c : normal) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (c == '-' || c == ' ') c = '_';
