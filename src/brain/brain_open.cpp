@@ -65,9 +65,9 @@ Status vet_brain_file(const fs::path& file) {
     if (!db.ok()) {
       unreadable = true;
     } else {
-      auto threads = brain_table_exists(*db, "threads");
-      auto raw_events = brain_table_exists(*db, "raw_events");
-      auto desktop_threads = brain_table_exists(*db, "desktop_threads");
+      auto threads = table_exists(*db, "threads");
+      auto raw_events = table_exists(*db, "raw_events");
+      auto desktop_threads = table_exists(*db, "desktop_threads");
       // A file whose content is not a database fails every catalogue read; it
       // would fail every open for good, so it is set aside like an unopenable one.
       if (!threads.ok() && db->last_error_code() == SQLITE_NOTADB) unreadable = true;
@@ -90,13 +90,13 @@ Result<bool> view_exists(store::Connection& db, std::string_view view) {
 }
 
 bool schema_is_current(store::Connection& db) {
-  auto threads = brain_table_exists(db, "threads");
+  auto threads = table_exists(db, "threads");
   if (!threads.ok() || !*threads) return false;
-  auto raw_events = brain_table_exists(db, "raw_events");
+  auto raw_events = table_exists(db, "raw_events");
   if (!raw_events.ok() || !*raw_events) return false;
   auto view = view_exists(db, kFeedViewName);
   if (!view.ok() || !*view) return false;
-  auto shape = read_brain_meta_value(db, kShapeVersionKey);
+  auto shape = load_meta_value(db, kShapeVersionKey);
   if (!shape.ok() || !shape->has_value()) return false;
   const Json& value = **shape;
   return value.is_number_integer() && value.get<std::int64_t>() == kShapeVersion;
@@ -114,14 +114,14 @@ Status run_schema_script(store::Connection& db) {
 }
 
 Status import_legacy_tables(store::Connection& db) {
-  auto tabs = brain_table_exists(db, "desktop_tab_thread_map");
+  auto tabs = table_exists(db, "desktop_tab_thread_map");
   if (!tabs.ok()) return Err(tabs.error());
   if (*tabs) {
     auto st = db.exec(
         "INSERT OR REPLACE INTO tab_thread_map (scope, thread_id) SELECT scope, thread_id FROM desktop_tab_thread_map");
     if (!st.ok()) return st;
   }
-  auto meta = brain_table_exists(db, "desktop_meta");
+  auto meta = table_exists(db, "desktop_meta");
   if (!meta.ok()) return Err(meta.error());
   if (*meta) {
     auto st = db.exec("INSERT OR REPLACE INTO meta (key, value_json) SELECT key, value_json FROM desktop_meta");
@@ -132,7 +132,7 @@ Status import_legacy_tables(store::Connection& db) {
 
 }  // namespace
 
-Result<bool> brain_table_exists(store::Connection& db, std::string_view table) {
+Result<bool> table_exists(store::Connection& db, std::string_view table) {
   auto stmt = db.prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
   if (!stmt.ok()) return Err(stmt.error());
   if (auto st = stmt->bind(1, table); !st.ok()) return Err(st.error());
@@ -141,7 +141,7 @@ Result<bool> brain_table_exists(store::Connection& db, std::string_view table) {
   return *row && stmt->column_int64(0) > 0;
 }
 
-Status ensure_brain_column(store::Connection& db, std::string_view table, std::string_view column) {
+Status ensure_text_column(store::Connection& db, std::string_view table, std::string_view column) {
   auto stmt = db.prepare("PRAGMA table_info(" + std::string(table) + ")");
   if (!stmt.ok()) return Err(stmt.error());
   for (;;) {
@@ -153,7 +153,7 @@ Status ensure_brain_column(store::Connection& db, std::string_view table, std::s
   return db.exec("ALTER TABLE " + std::string(table) + " ADD COLUMN " + std::string(column) + " TEXT");
 }
 
-Result<std::optional<Json>> read_brain_meta_value(store::Connection& db, std::string_view key) {
+Result<std::optional<Json>> load_meta_value(store::Connection& db, std::string_view key) {
   auto stmt = db.prepare("SELECT value_json FROM meta WHERE key = ?");
   if (!stmt.ok()) return Err(stmt.error());
   if (auto st = stmt->bind(1, key); !st.ok()) return Err(st.error());
@@ -165,7 +165,7 @@ Result<std::optional<Json>> read_brain_meta_value(store::Connection& db, std::st
   return std::optional<Json>(std::move(value));
 }
 
-Status write_brain_meta_value(store::Connection& db, std::string_view key, const Json& value) {
+Status save_meta_value(store::Connection& db, std::string_view key, const Json& value) {
   auto text = to_json_text(value);
   if (!text.ok()) return Err(text.error());
   auto stmt = db.prepare("INSERT OR REPLACE INTO meta (key, value_json) VALUES (?, ?)");
@@ -255,14 +255,14 @@ Result<store::Connection> open_workspace_brain(const fs::path& file) {
       {"raw_event_observation_files", "new_content"},
   };
   for (const auto& [table, column] : kTopUps) {
-    if (auto st = ensure_brain_column(db, table, column); !st.ok()) return Err(st.error());
+    if (auto st = ensure_text_column(db, table, column); !st.ok()) return Err(st.error());
   }
-  auto stripped = read_brain_meta_value(db, kStrippedTracesKey);
+  auto stripped = load_meta_value(db, kStrippedTracesKey);
   if (!(stripped.ok() && stripped->has_value() && **stripped == Json(true))) {
     if (auto st = strip_turn_model_call_traces(db); !st.ok()) return Err(st.error());
-    if (auto st = write_brain_meta_value(db, kStrippedTracesKey, true); !st.ok()) return Err(st.error());
+    if (auto st = save_meta_value(db, kStrippedTracesKey, true); !st.ok()) return Err(st.error());
   }
-  if (auto st = write_brain_meta_value(db, kShapeVersionKey, kShapeVersion); !st.ok()) return Err(st.error());
+  if (auto st = save_meta_value(db, kShapeVersionKey, kShapeVersion); !st.ok()) return Err(st.error());
   if (auto st = import_legacy_tables(db); !st.ok()) return Err(st.error());
   return db;
 }

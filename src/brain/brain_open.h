@@ -18,11 +18,11 @@ namespace quorvex::brain {
 
 Result<store::Connection> open_workspace_brain(const std::filesystem::path& file);
 
-Result<bool> brain_table_exists(store::Connection& db, std::string_view table);
+Result<bool> table_exists(store::Connection& db, std::string_view table);
 // `table` and `column` must be our own constants: they are placed in the SQL text.
-Status ensure_brain_column(store::Connection& db, std::string_view table, std::string_view column);
-Result<std::optional<nlohmann::json>> read_brain_meta_value(store::Connection& db, std::string_view key);
-Status write_brain_meta_value(store::Connection& db, std::string_view key, const nlohmann::json& value);
+Status ensure_text_column(store::Connection& db, std::string_view table, std::string_view column);
+Result<std::optional<nlohmann::json>> load_meta_value(store::Connection& db, std::string_view key);
+Status save_meta_value(store::Connection& db, std::string_view key, const nlohmann::json& value);
 // Renames the file to "<stem>.<label>-<ms>.sqlite" beside it; a missing file is no error.
 Status move_brain_file_aside(const std::filesystem::path& file, std::string_view label);
 Status strip_turn_model_call_traces(store::Connection& db);

@@ -129,7 +129,7 @@ class FeedRow {
 Result<std::optional<Json>> json_column(const FeedRow& row, std::string_view column) {
   auto text = row.optional_text(column);
   if (!text.ok()) return Err(text.error());
-  return parse_optional_json_text(*text);
+  return parse_json_text(*text);
 }
 
 std::string feed_type(std::string_view kind) {
@@ -158,27 +158,27 @@ Result<Json> build_observation(const FeedRow& row) {
   for (const auto& [column, key] : kObservationTexts) {
     auto value = row.optional_text(column);
     if (!value.ok()) return Err(value.error());
-    put_optional_text(observation, key, *value);
+    insert_optional_text(observation, key, *value);
   }
   for (const auto& [column, key] : kObservationIntegers) {
     auto value = row.optional_integer(column);
     if (!value.ok()) return Err(value.error());
-    put_optional_integer(observation, key, *value);
+    insert_optional_integer(observation, key, *value);
   }
   for (const auto& [column, key] : kObservationFlags) {
     auto value = row.optional_integer(column);
     if (!value.ok()) return Err(value.error());
-    put_optional_flag(observation, key, *value);
+    insert_optional_flag(observation, key, *value);
   }
   for (const auto& [column, key] : kObservationLists) {
     auto value = json_column(row, column);
     if (!value.ok()) return Err(value.error());
-    if (*value && (*value)->is_array()) put_meaningful_json_value(observation, key, *value);
+    if (*value && (*value)->is_array()) insert_if_meaningful(observation, key, *value);
   }
   auto changes = json_column(row, "observation_completed_changes_json");
   if (!changes.ok()) return Err(changes.error());
   if (*changes && (*changes)->is_array()) {
-    put_meaningful_json_value(observation, "completed_changes", normalize_completed_changes(std::move(**changes)));
+    insert_if_meaningful(observation, "completed_changes", normalize_completed_changes(std::move(**changes)));
   }
   return observation;
 }
@@ -191,10 +191,10 @@ Result<Json> build_metadata(const FeedRow& row, std::string_view role) {
 
   auto completed_at = row.optional_text("turn_completed_at");
   if (!completed_at.ok()) return Err(completed_at.error());
-  put_optional_text(metadata, "turnCompletedAt", *completed_at);
+  insert_optional_text(metadata, "turnCompletedAt", *completed_at);
   auto model = row.optional_text("turn_model");
   if (!model.ok()) return Err(model.error());
-  put_optional_text(metadata, "model", *model);
+  insert_optional_text(metadata, "model", *model);
   auto usage_column = row.index("token_usage_json");
   if (!usage_column.ok()) return Err(usage_column.error());
   auto usage = read_row_token_usage(row.statement(), *usage_column);
@@ -233,23 +233,23 @@ Result<Json> build_feed_item(const FeedRow& row) {
 
   auto content = row.optional_text("content");
   if (!content.ok()) return Err(content.error());
-  put_optional_text(item, "content", *content);
+  insert_optional_text(item, "content", *content);
   auto images = json_column(row, "images_json");
   if (!images.ok()) return Err(images.error());
-  put_meaningful_json_value(item, "images", *images);
+  insert_if_meaningful(item, "images", *images);
   for (const char* column : {"name", "status"}) {
     auto value = row.optional_text(column);
     if (!value.ok()) return Err(value.error());
-    put_optional_text(item, column, *value);
+    insert_optional_text(item, column, *value);
   }
   auto args = json_column(row, "args_json");
   if (!args.ok()) return Err(args.error());
-  if (*args) put_meaningful_json_value(item, "args", summarize_tool_args(**args));
+  if (*args) insert_if_meaningful(item, "args", summarize_tool_args(**args));
   for (auto [column, key] : {ColumnKey{"result", "result"}, ColumnKey{"error", "error"},
                              ColumnKey{"created_at", "createdAt"}}) {
     auto value = row.optional_text(column);
     if (!value.ok()) return Err(value.error());
-    put_optional_text(item, key, *value);
+    insert_optional_text(item, key, *value);
   }
 
   auto observation = build_observation(row);

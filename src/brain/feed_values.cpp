@@ -83,26 +83,26 @@ Result<std::optional<std::string>> usage_column_text(const store::Statement& row
 
 }  // namespace
 
-std::optional<Json> parse_optional_json_text(const std::optional<std::string>& text) {
+std::optional<Json> parse_json_text(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   auto parsed = parse_json(*text);
   if (!parsed.ok()) return std::nullopt;
   return std::move(parsed).value();
 }
 
-void put_optional_text(Json& object, std::string_view key, const std::optional<std::string>& text) {
+void insert_optional_text(Json& object, std::string_view key, const std::optional<std::string>& text) {
   if (text) object[std::string(key)] = *text;
 }
 
-void put_optional_integer(Json& object, std::string_view key, std::optional<std::int64_t> value) {
+void insert_optional_integer(Json& object, std::string_view key, std::optional<std::int64_t> value) {
   if (value) object[std::string(key)] = *value;
 }
 
-void put_optional_flag(Json& object, std::string_view key, std::optional<std::int64_t> value) {
+void insert_optional_flag(Json& object, std::string_view key, std::optional<std::int64_t> value) {
   if (value) object[std::string(key)] = (*value != 0);
 }
 
-void put_meaningful_json_value(Json& object, std::string_view key, const std::optional<Json>& value) {
+void insert_if_meaningful(Json& object, std::string_view key, const std::optional<Json>& value) {
   if (!value || value->is_null()) return;
   if ((value->is_array() || value->is_object()) && value->empty()) return;
   object[std::string(key)] = *value;
@@ -129,7 +129,7 @@ Json summarize_tool_args(const Json& value) {
 }
 
 std::optional<Json> token_usage_from_text(const std::optional<std::string>& text) {
-  auto usage = parse_optional_json_text(text);
+  auto usage = parse_json_text(text);
   if (!usage || !usage->is_object()) return std::nullopt;
   return usage_object(usage_count(*usage, "prompt"), usage_count(*usage, "completion"),
                       usage_count(*usage, "total"), usage_count(*usage, "cached"), *usage);
@@ -142,7 +142,7 @@ Result<std::optional<Json>> read_row_token_usage(const store::Statement& row, in
 }
 
 std::optional<Json> turn_usage_from_text(const std::optional<std::string>& text) {
-  auto usage = parse_optional_json_text(text);
+  auto usage = parse_json_text(text);
   if (!usage || !usage->is_object()) return std::nullopt;
   std::int64_t prompt = usage_count(*usage, "prompt");
   std::int64_t completion = usage_count(*usage, "completion");

@@ -15,14 +15,14 @@
 namespace quorvex::brain {
 
 // The parsed value, or nothing when the text is absent or not valid JSON.
-std::optional<Json> parse_optional_json_text(const std::optional<std::string>& text);
+std::optional<Json> parse_json_text(const std::optional<std::string>& text);
 
-void put_optional_text(Json& object, std::string_view key, const std::optional<std::string>& text);
-void put_optional_integer(Json& object, std::string_view key, std::optional<std::int64_t> value);
+void insert_optional_text(Json& object, std::string_view key, const std::optional<std::string>& text);
+void insert_optional_integer(Json& object, std::string_view key, std::optional<std::int64_t> value);
 // true when the integer is not 0, false when it is 0.
-void put_optional_flag(Json& object, std::string_view key, std::optional<std::int64_t> value);
+void insert_optional_flag(Json& object, std::string_view key, std::optional<std::int64_t> value);
 // Sets the key unless the value is absent, null, an empty array or an empty object.
-void put_meaningful_json_value(Json& object, std::string_view key, const std::optional<Json>& value);
+void insert_if_meaningful(Json& object, std::string_view key, const std::optional<Json>& value);
 
 // A copy in which every file-content member (`content`, `oldContent`, ...) at any
 // depth is replaced by "<key>Chars" holding its size: UTF-8 bytes of a string,

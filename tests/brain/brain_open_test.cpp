@@ -66,10 +66,10 @@ TEST_F(BrainOpenTest, FreshStoreHasTheWholeSchema) {
   EXPECT_EQ(count(db, "PRAGMA foreign_keys"), 1);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM pragma_table_info('raw_event_observations')"), 37);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM pragma_table_info('conversation_feed_ui_v1')"), 63);
-  auto shape = read_brain_meta_value(db, kShapeVersionKey);
+  auto shape = load_meta_value(db, kShapeVersionKey);
   ASSERT_TRUE(shape.ok());
   EXPECT_EQ(**shape, Json(2));
-  auto stripped = read_brain_meta_value(db, kStrippedTracesKey);
+  auto stripped = load_meta_value(db, kStrippedTracesKey);
   ASSERT_TRUE(stripped.ok());
   EXPECT_EQ(**stripped, Json(true));
 }
@@ -124,7 +124,7 @@ TEST_F(BrainOpenTest, ShapeVersionAsTextRunsTheScriptAndIsRewritten) {
   }
   store::Connection db = open_ok(store_path());
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'view'"), 1);
-  auto shape = read_brain_meta_value(db, kShapeVersionKey);
+  auto shape = load_meta_value(db, kShapeVersionKey);
   ASSERT_TRUE(shape.ok());
   EXPECT_EQ(**shape, Json(2));
 }
@@ -185,7 +185,7 @@ TEST_F(BrainOpenTest, CurrentFileImportsLegacyTablesAndDropsThem) {
   ASSERT_TRUE(stmt.ok());
   ASSERT_TRUE(*stmt->step());
   EXPECT_EQ(stmt->column_text(0), "tab-1=keep,tab-2=new,tab-3=three");
-  auto extra = read_brain_meta_value(db, "extra");
+  auto extra = load_meta_value(db, "extra");
   ASSERT_TRUE(extra.ok());
   EXPECT_EQ(**extra, Json::array({1}));
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'desktop_%'"), 0);
@@ -247,10 +247,10 @@ TEST(BrainMetaTest, UnparsableMetaValueReadsAsAbsent) {
   auto db = open_workspace_brain(dir.path() / "workspace-history.sqlite");
   ASSERT_TRUE(db.ok()) << db.error();
   ASSERT_TRUE(db->exec("INSERT INTO meta VALUES ('bad', 'not json')").ok());
-  auto bad = read_brain_meta_value(*db, "bad");
+  auto bad = load_meta_value(*db, "bad");
   ASSERT_TRUE(bad.ok());
   EXPECT_FALSE(bad->has_value());
-  auto missing = read_brain_meta_value(*db, "missing");
+  auto missing = load_meta_value(*db, "missing");
   ASSERT_TRUE(missing.ok());
   EXPECT_FALSE(missing->has_value());
 }

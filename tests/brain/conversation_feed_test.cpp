@@ -290,15 +290,15 @@ TEST(FeedValuesTest, DisplayTextOfValues) {
 
 TEST(FeedValuesTest, OptionalPutsLeaveAbsentValuesOut) {
   Json object = Json::object();
-  put_optional_flag(object, "two", 2);
-  put_optional_flag(object, "zero", 0);
-  put_optional_flag(object, "none", std::nullopt);
-  put_optional_integer(object, "n", -4);
-  put_optional_text(object, "t", std::string());
-  put_meaningful_json_value(object, "null", Json());
-  put_meaningful_json_value(object, "arr", Json::array());
-  put_meaningful_json_value(object, "obj", Json::object());
-  put_meaningful_json_value(object, "f", Json(false));
+  insert_optional_flag(object, "two", 2);
+  insert_optional_flag(object, "zero", 0);
+  insert_optional_flag(object, "none", std::nullopt);
+  insert_optional_integer(object, "n", -4);
+  insert_optional_text(object, "t", std::string());
+  insert_if_meaningful(object, "null", Json());
+  insert_if_meaningful(object, "arr", Json::array());
+  insert_if_meaningful(object, "obj", Json::object());
+  insert_if_meaningful(object, "f", Json(false));
   EXPECT_EQ(object, Json::parse(R"({"two":true,"zero":false,"n":-4,"t":"","f":false})"));
 }
 
