@@ -1,0 +1,55 @@
+#pragma once
+// Writing a raw event's `observation` object as columns: one row of
+// `raw_event_observations` for its scalar fields and rows of the five side tables
+// for its lists. Values of the wrong type never fail a write; they become NULL or
+// give no row. Database errors come back as SQLite's message text.
+
+#include <memory>
+#include <string_view>
+
+#include "store/sqlite.h"
+#include "support/json.h"
+#include "support/result.h"
+
+namespace quorvex::brain {
+
+// Writes the observation of one raw event; nothing when `observation` is absent or
+// not an object.
+Status upsert_raw_event_observation(store::Connection& connection, std::string_view storage_id,
+                                    const Json* observation);
+
+// One list each; a list value that is not an array writes nothing and succeeds.
+Status write_observation_file_changes(store::Connection& connection, std::string_view storage_id,
+                                      std::string_view relation, const Json* list);
+Status write_observation_paths(store::Connection& connection, std::string_view storage_id,
+                               std::string_view relation, const Json* list);
+Status write_observation_blocks(store::Connection& connection, std::string_view storage_id,
+                                std::string_view relation, const Json* list);
+Status write_observation_entries(store::Connection& connection, std::string_view storage_id,
+                                 const Json* list);
+Status write_observation_sources(store::Connection& connection, std::string_view storage_id,
+                                 const Json* list);
+
+// The same writes for many events in a row: each statement is prepared on first
+// use and then re-bound for every later row. Lives no longer than the connection.
+class ObservationWriter {
+ public:
+  explicit ObservationWriter(store::Connection& connection);
+  ~ObservationWriter();
+  ObservationWriter(const ObservationWriter&) = delete;
+  ObservationWriter& operator=(const ObservationWriter&) = delete;
+
+  Status upsert(std::string_view storage_id, const Json* observation);
+  Status file_changes(std::string_view storage_id, std::string_view relation, const Json* list);
+  Status paths(std::string_view storage_id, std::string_view relation, const Json* list);
+  Status blocks(std::string_view storage_id, std::string_view relation, const Json* list);
+  Status entries(std::string_view storage_id, const Json* list);
+  Status sources(std::string_view storage_id, const Json* list);
+
+ private:
+  struct Statements;
+  store::Connection& connection_;
+  std::unique_ptr<Statements> statements_;
+};
+
+}  // namespace quorvex::brain

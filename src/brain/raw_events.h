@@ -1,0 +1,35 @@
+#pragma once
+// A turn's raw events in the brain store: one `raw_events` row per event (keyed
+// "<turn id>:<index>") with the event's observation rows beside it. The writers run
+// on the caller's connection inside the caller's transaction; they never begin or
+// commit one themselves.
+
+#include <string_view>
+
+#include "store/sqlite.h"
+#include "support/json.h"
+#include "support/result.h"
+
+namespace quorvex::brain {
+
+// Replaces the turn's stored events with `events` (none counts as an empty list):
+// deletes the old rows first, then inserts each event and its observation.
+Status insert_turn_raw_events(store::Connection& connection, std::string_view thread_id,
+                              std::string_view turn_id, const Json* events);
+
+// Deletes the turn's raw events together with every observation row hanging off them.
+Status delete_turn_raw_events(store::Connection& connection, std::string_view turn_id);
+
+// The turns without the message: a turn whose user message has that id is left out;
+// other turns lose the events that match it (and are left out when none remain).
+// Fails with "truncate_after: message not found: <id>" when nothing matched.
+Result<Json> remove_message_from_turns(const Json& turns, std::string_view message_id);
+
+// Puts the source's trimmed non-blank `label` and `wireKind` (its own, else those of
+// its `metadata`) on the target and into the target's `metadata` object.
+void carry_event_label_and_wire_kind(const Json& source, Json& target);
+
+// True when the event's `id`, or else its `toolCallId`, is a string equal to the id.
+bool event_matches_message_id(const Json& event, std::string_view message_id);
+
+}  // namespace quorvex::brain
