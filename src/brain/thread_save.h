@@ -1,0 +1,14 @@
+#pragma once
+// Writing a thread as a client holds it over the stored one, optionally with the
+// tab thread map and the workspace record, in one transaction.
+
+#include <filesystem>
+
+#include "records/stored/brain_thread_args.h"
+#include "support/result.h"
+
+namespace quorvex::brain {
+
+Status save_brain_state(const std::filesystem::path& store_file, const records::stored::UpsertThreadArgs& args);
+
+}  // namespace quorvex::brain

@@ -1,0 +1,35 @@
+#pragma once
+// Writing a whole thread object over the stored one: its `threads` row, then its
+// turns in place of the stored turns. These run on the caller's connection inside
+// the caller's transaction and neither commit nor roll back.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "store/sqlite.h"
+#include "support/json.h"
+#include "support/result.h"
+
+namespace quorvex::brain {
+
+// Replaces the thread row (columns the object lacks take their defaults), then the turns.
+// The `id` must be a string that is not blank; it is used unchanged.
+Status write_thread_row(store::Connection& connection, const Json& thread);
+
+// Deletes every stored turn of the thread and writes the given ones, each with its
+// position as turn index. Turns that carry no `modelCallTraces` keep the traces stored
+// for their id. Without a list the thread is left with no turns.
+Status replace_thread_turns(store::Connection& connection, std::string_view thread_id, const Json* turns);
+
+// The traces a turn is to be written with: its own `modelCallTraces` (an empty list when
+// that is not an array), or, when it has no such key, the traces stored for its id. Read
+// it before the turn's row is deleted or replaced, since that takes the traces with it.
+Json model_call_traces_to_write(store::Connection& connection, const Json& turn);
+
+// Writes one turn: its row (INSERT OR REPLACE, the turn table mapping), then its raw
+// events in place of the stored ones, then `traces` in place of its stored traces.
+Status write_turn(store::Connection& connection, std::string_view thread_id, const std::string& turn_id,
+                  std::int64_t turn_index, const Json& turn, const Json& traces);
+
+}  // namespace quorvex::brain

@@ -1,0 +1,23 @@
+#pragma once
+// Storing one finished or updated turn of a chat thread: the thread row when the
+// thread is new, a title for a placeholder-titled thread, the turn row, its raw
+// events and its model-call traces, all in one transaction.
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "store/sqlite.h"
+#include "support/json.h"
+#include "support/result.h"
+
+namespace quorvex::brain {
+
+// The thread id is trimmed and must not be blank; the turn's `id` must be a string.
+// A turn upserted again keeps its position; a new one goes after the thread's turns.
+Status upsert_brain_turn(const std::filesystem::path& store_file, std::string_view thread_id, const Json& turn);
+
+// Rows of `turns` with that thread id; any error counts as 0.
+std::int64_t count_thread_turns(store::Connection& connection, std::string_view thread_id);
+
+}  // namespace quorvex::brain
