@@ -1,10 +1,230 @@
 #include "brain/model_call_traces.h"
 
-namespace quorvex::brain {
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
 
-Status replace_turn_model_call_traces(store::Connection&, std::string_view, const Json*) {
-  return Err{"not implemented"};
+#include "brain/store_helpers.h"
+
+namespace quorvex::brain {
+namespace {
+
+const Json* member(const Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
 }
-Json load_turn_model_call_traces(store::Connection&, std::string_view) { return Json::array(); }
+
+std::optional<std::int64_t> signed_integer(const Json* value) {
+  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
+  if (value->is_number_unsigned()) {
+    const auto unsigned_value = value->get<std::uint64_t>();
+    if (unsigned_value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(unsigned_value);
+  }
+  return value->get<std::int64_t>();
+}
+
+std::int64_t count_of(const Json* value) { return signed_integer(value).value_or(0); }
+
+const Json* non_empty_array(const Json* value) {
+  return value != nullptr && value->is_array() && !value->empty() ? value : nullptr;
+}
+
+std::optional<std::string> string_of(const Json* value) {
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+// Binds parameters 1, 2, ... in turn and keeps the first error; resets first so the
+// one prepared insert serves every trace.
+class RowBinder {
+ public:
+  explicit RowBinder(store::Statement& statement) : statement_(statement) { statement_.reset(); }
+
+  template <class T>
+  RowBinder& add(const T& value) {
+    if (status_.ok()) status_ = statement_.bind(++index_, value);
+    return *this;
+  }
+
+  Status run() {
+    if (!status_.ok()) return status_;
+    return statement_.run();
+  }
+
+ private:
+  store::Statement& statement_;
+  Status status_;
+  int index_ = 0;
+};
+
+Status insert_trace(store::Statement& insert, std::string_view turn_id, std::int64_t index, const Json& trace) {
+  static const Json kNothing = Json::object();
+  const Json* response_member = member(trace, "response");
+  const Json& response = response_member != nullptr ? *response_member : kNothing;
+  const Json* usage_member = member(response, "usage");
+  const Json& usage = usage_member != nullptr ? *usage_member : kNothing;
+
+  auto model = string_of(member(response, "model"));
+  if (!model) model = string_of(member(trace, "model"));
+  const Json* tool_calls = non_empty_array(member(trace, "toolCalls"));
+  if (tool_calls == nullptr) tool_calls = non_empty_array(member(response, "toolCalls"));
+  const Json* had_flag = member(response, "hadToolCalls");
+  const bool had_tool_calls = (had_flag != nullptr && had_flag->is_boolean() && had_flag->get<bool>()) ||
+                              tool_calls != nullptr;
+
+  std::string available_tools = "[]";
+  if (const Json* tools = member(trace, "availableTools")) {
+    auto text = to_json_text(*tools);
+    if (!text.ok()) return Err(text.error());
+    available_tools = std::move(*text);
+  }
+  std::string tool_calls_text = "[]";
+  if (tool_calls != nullptr) {
+    auto text = to_json_text(*tool_calls);
+    if (!text.ok()) return Err(text.error());
+    tool_calls_text = std::move(*text);
+  }
+  auto trace_text = to_json_text(trace);
+  if (!trace_text.ok()) return Err(trace_text.error());
+
+  RowBinder row(insert);
+  row.add(std::string(turn_id) + ":" + std::to_string(index))
+      .add(turn_id)
+      .add(index)
+      .add(signed_integer(member(trace, "iteration")))
+      .add(model)
+      .add(count_of(member(usage, "prompt_tokens")))
+      .add(count_of(member(usage, "completion_tokens")))
+      .add(count_of(member(usage, "total_tokens")))
+      .add(count_of(member(usage, "cached_tokens")))
+      .add(count_of(member(trace, "messageCount")))
+      .add(count_of(member(response, "assistantChars")))
+      .add(std::int64_t{had_tool_calls ? 1 : 0})
+      .add(available_tools)
+      .add(tool_calls_text)
+      .add(*trace_text);
+  return row.run();
+}
+
+// Reads a row strictly: a column of another storage type than expected marks the
+// row as failed, which ends the whole read as a failed step does.
+class TraceRowReader {
+ public:
+  explicit TraceRowReader(const store::Statement& row) : row_(row) {}
+  bool failed() const { return failed_; }
+
+  std::int64_t integer(int index) {
+    if (row_.column_type(index) != store::ColumnType::kInteger) {
+      failed_ = true;
+      return 0;
+    }
+    return row_.column_int64(index);
+  }
+
+  std::optional<std::string> optional_text(int index) {
+    const auto type = row_.column_type(index);
+    if (type == store::ColumnType::kNull) return std::nullopt;
+    if (type != store::ColumnType::kText) {
+      failed_ = true;
+      return std::nullopt;
+    }
+    return row_.column_text(index);
+  }
+
+  // NULL or unreadable text gives an empty array.
+  Json json_or_empty_array(int index) {
+    auto text = optional_text(index);
+    if (!text) return Json::array();
+    return parse_json_string(*text).value_or(Json::array());
+  }
+
+  bool is_null(int index) const { return row_.column_is_null(index); }
+
+ private:
+  const store::Statement& row_;
+  bool failed_ = false;
+};
+
+std::optional<double> stored_cost(const Json& trace) {
+  const Json* response = member(trace, "response");
+  const Json* usage = response != nullptr ? member(*response, "usage") : nullptr;
+  const Json* cost = usage != nullptr ? member(*usage, "cost") : nullptr;
+  if (cost == nullptr || !cost->is_number()) return std::nullopt;
+  const double number = cost->get<double>();
+  if (!std::isfinite(number)) return std::nullopt;
+  return number;
+}
+
+// The stored object with the column values set over it; nothing when the row holds
+// a value of the wrong type.
+std::optional<Json> trace_from_row(const store::Statement& row) {
+  TraceRowReader read(row);
+  auto trace_text = read.optional_text(0);
+  if (!trace_text) return std::nullopt;  // trace_json is never NULL in rows we wrote
+  Json trace = parse_json_string(*trace_text).value_or(Json::object());
+  if (!trace.is_object()) return trace;
+
+  const auto cost = stored_cost(trace);
+  if (!read.is_null(1)) trace["iteration"] = read.integer(1);
+  if (auto model = read.optional_text(2)) trace["model"] = *model;
+  const std::int64_t prompt = read.integer(3);
+  const std::int64_t completion = read.integer(4);
+  const std::int64_t total = read.integer(5);
+  const std::int64_t cached = read.integer(6);
+  trace["usage"] = token_usage_object(prompt, completion, total, cached, cost);
+  trace["assistantChars"] = read.integer(8);
+  trace["hadToolCalls"] = read.integer(9) != 0;
+  trace["availableTools"] = read.json_or_empty_array(10);
+  trace["messageCount"] = read.integer(7);
+  trace["toolCalls"] = read.json_or_empty_array(11);
+  if (read.failed()) return std::nullopt;
+  return trace;
+}
+
+}  // namespace
+
+Status replace_turn_model_call_traces(store::Connection& connection, std::string_view turn_id, const Json* traces) {
+  auto removal = connection.prepare("DELETE FROM model_call_traces WHERE turn_id = ?");
+  if (!removal.ok()) return Err(removal.error());
+  if (Status bound = removal->bind(1, turn_id); !bound.ok()) return bound;
+  if (Status removed = removal->run(); !removed.ok()) return removed;
+  if (traces == nullptr || !traces->is_array() || traces->empty()) return {};
+
+  auto insert = connection.prepare(
+      "INSERT INTO model_call_traces (storage_id, turn_id, trace_index, iteration, model, prompt_tokens, "
+      "completion_tokens, total_tokens, cached_tokens, message_count, assistant_chars, had_tool_calls, "
+      "available_tools_json, tool_calls_json, trace_json) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  if (!insert.ok()) return Err(insert.error());
+  std::int64_t index = 0;
+  for (const Json& trace : *traces) {
+    if (Status written = insert_trace(*insert, turn_id, index, trace); !written.ok()) return written;
+    ++index;
+  }
+  return {};
+}
+
+Json load_turn_model_call_traces(store::Connection& connection, std::string_view turn_id) {
+  auto statement = connection.prepare(
+      "SELECT trace_json, iteration, model, prompt_tokens, completion_tokens, total_tokens, "
+      "cached_tokens, message_count, assistant_chars, had_tool_calls, "
+      "available_tools_json, tool_calls_json "
+      "FROM model_call_traces "
+      "WHERE turn_id = ? "
+      "ORDER BY trace_index ASC");
+  if (!statement.ok() || !statement->bind(1, turn_id).ok()) return Json::array();
+  Json traces = Json::array();
+  for (;;) {
+    auto row = statement->step();
+    if (!row.ok()) return Json::array();
+    if (!*row) return traces;
+    auto trace = trace_from_row(*statement);
+    if (!trace) return Json::array();
+    traces.push_back(std::move(*trace));
+  }
+}
 
 }  // namespace quorvex::brain

@@ -1,39 +1,433 @@
 #include "brain/observation_write.h"
 
-namespace quorvex::brain {
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
 
-struct ObservationWriter::Statements {};
+#include "support/text.h"
+
+namespace quorvex::brain {
+namespace {
+
+const Json* member(const Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
+
+std::optional<std::string> text_value(const Json* value) {
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  std::string_view text = trim_white_space(value->get_ref<const std::string&>());
+  if (text.empty()) return std::nullopt;
+  return std::string(text);
+}
+
+// A JSON integer within the signed 64-bit range; fractions, exponents and larger
+// unsigned values give nothing.
+std::optional<std::int64_t> integer_value(const Json* value) {
+  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
+  if (value->is_number_unsigned()) {
+    const auto unsigned_value = value->get<std::uint64_t>();
+    if (unsigned_value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(unsigned_value);
+  }
+  return value->get<std::int64_t>();
+}
+
+std::optional<std::int64_t> flag_value(const Json* value) {
+  if (value == nullptr || !value->is_boolean()) return std::nullopt;
+  return value->get<bool>() ? 1 : 0;
+}
+
+// The first key that yields a value wins; `fallback` may be null.
+std::optional<std::string> text_of(const Json& object, const char* key, const char* fallback = nullptr) {
+  auto value = text_value(member(object, key));
+  if (!value && fallback != nullptr) value = text_value(member(object, fallback));
+  return value;
+}
+
+std::optional<std::int64_t> integer_of(const Json& object, const char* key, const char* fallback = nullptr) {
+  auto value = integer_value(member(object, key));
+  if (!value && fallback != nullptr) value = integer_value(member(object, fallback));
+  return value;
+}
+
+std::optional<std::int64_t> flag_of(const Json& object, const char* key, const char* fallback = nullptr) {
+  auto value = flag_value(member(object, key));
+  if (!value && fallback != nullptr) value = flag_value(member(object, fallback));
+  return value;
+}
+
+// For the lists, the second key only stands in for a missing first key: a first key
+// holding the wrong type still decides (and writes nothing).
+const Json* list_of(const Json& object, const char* key, const char* fallback = nullptr) {
+  const Json* value = member(object, key);
+  if (value == nullptr && fallback != nullptr) value = member(object, fallback);
+  return value;
+}
+
+std::string normalize_crlf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+std::optional<std::string> raw_text_of(const Json& object, const char* key, const char* fallback) {
+  for (const char* name : {key, fallback}) {
+    const Json* value = member(object, name);
+    if (value != nullptr && value->is_string()) return normalize_crlf(value->get_ref<const std::string&>());
+  }
+  return std::nullopt;
+}
+
+bool equals_ignoring_ascii_case(std::string_view text, std::string_view word) {
+  return ascii_lower(text) == word;
+}
+
+struct Contents {
+  std::optional<std::string> old_content;
+  std::optional<std::string> new_content;
+};
+
+// Only completed changes keep file text: never for a created file, always as read for
+// an edit, and otherwise only beside a non-empty old content.
+Contents retained_contents(const Json& change) {
+  std::string operation;
+  const Json* chosen = member(change, "kind");
+  if (chosen == nullptr) chosen = member(change, "operation");
+  if (chosen != nullptr && chosen->is_string()) operation = trimmed(chosen->get_ref<const std::string&>());
+  if (equals_ignoring_ascii_case(operation, "create")) return {};
+  Contents contents{raw_text_of(change, "old_content", "oldContent"), raw_text_of(change, "new_content", "newContent")};
+  if (equals_ignoring_ascii_case(operation, "edit")) return contents;
+  if (!contents.old_content || contents.old_content->empty()) return {};
+  return contents;
+}
+
+// Binds parameters 1, 2, ... in turn and keeps the first error; the statement is
+// reset first so one prepared statement serves every row.
+class RowBinder {
+ public:
+  explicit RowBinder(store::Statement& statement) : statement_(statement) { statement_.reset(); }
+
+  template <class T>
+  RowBinder& add(const T& value) {
+    if (status_.ok()) status_ = statement_.bind(++index_, value);
+    return *this;
+  }
+
+  Status run() {
+    if (!status_.ok()) return status_;
+    return statement_.run();
+  }
+
+ private:
+  store::Statement& statement_;
+  Status status_;
+  int index_ = 0;
+};
+
+struct TextColumn {
+  const char* column;
+  const char* key;
+  const char* fallback;
+};
+
+constexpr TextColumn kTextColumns[] = {
+    {"kind", "kind", nullptr},
+    {"source", "source", nullptr},
+    {"summary", "summary", nullptr},
+    {"code", "code", nullptr},
+    {"path", "path", nullptr},
+    {"scope", "scope", nullptr},
+    {"query", "query", nullptr},
+    {"purpose", "purpose", nullptr},
+    {"mode", "mode", nullptr},
+    {"command", "command", nullptr},
+    {"terminal_status", "terminalStatus", nullptr},
+    {"terminal_session_id", "terminalSessionId", nullptr},
+    {"terminal_reason", "terminalReason", nullptr},
+    {"terminal_intent", "terminalIntent", nullptr},
+    {"input_prompt", "inputPrompt", nullptr},
+    {"failure_path", "failurePath", nullptr},
+    {"failure_detail", "failureDetail", nullptr},
+    {"resolution", "resolution", nullptr},
+    {"planned_item_id", "plannedItemId", "planned_item_id"},
+};
+
+constexpr TextColumn kIntegerColumns[] = {
+    {"searched_files", "searchedFiles", "searched_files"},
+    {"match_count", "matchCount", "match_count"},
+    {"file_count", "fileCount", "file_count"},
+    {"block_count", "blockCount", "block_count"},
+    {"exit_code", "exitCode", nullptr},
+};
+
+constexpr TextColumn kFlagColumns[] = {
+    {"applied", "applied", nullptr},
+    {"unavailable", "unavailable", nullptr},
+    {"synthetic_proof", "syntheticProof", nullptr},
+    {"rejected", "rejected", nullptr},
+    {"user_rejected", "userRejected", nullptr},
+    {"internal_only", "internalOnly", nullptr},
+    {"model_visible", "modelVisible", nullptr},
+    {"covered_by_workspace_tree", "coveredByWorkspaceTree", nullptr},
+    {"absorbed_into_workspace_tree", "absorbedIntoWorkspaceTree", nullptr},
+    {"post_edit_state", "postEditState", nullptr},
+    {"chat_research_needs_more_research", "chatResearchNeedsMoreResearch", nullptr},
+    {"terminal_repair_attempt", "terminalRepairAttempt", "terminal_repair_attempt"},
+};
+
+std::string observation_upsert_sql() {
+  std::string columns = "storage_id";
+  std::string marks = "?";
+  auto append = [&](const auto& table) {
+    for (const TextColumn& entry : table) {
+      columns += ", ";
+      columns += entry.column;
+      marks += ", ?";
+    }
+  };
+  append(kTextColumns);
+  append(kIntegerColumns);
+  append(kFlagColumns);
+  return "INSERT OR REPLACE INTO raw_event_observations (" + columns + ") VALUES (" + marks + ")";
+}
+
+constexpr const char* kFilesSql =
+    "INSERT OR REPLACE INTO raw_event_observation_files (storage_id, relation, ordinal, path, block_id, operation, "
+    "mode, status, start_line, end_line, content_hash, content_chars, replacement_chars, old_content_chars, "
+    "old_content, new_content) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr const char* kPathsSql =
+    "INSERT OR REPLACE INTO raw_event_observation_paths (storage_id, relation, ordinal, path) VALUES (?, ?, ?, ?)";
+constexpr const char* kBlocksSql =
+    "INSERT OR REPLACE INTO raw_event_observation_blocks (storage_id, relation, ordinal, block_id, path, lane, kind, "
+    "name, block_role, start_line, end_line, total_lines, complete_file) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr const char* kEntriesSql =
+    "INSERT OR REPLACE INTO raw_event_observation_entries (storage_id, relation, ordinal, path, kind, line_count) "
+    "VALUES (?, ?, ?, ?, ?, ?)";
+constexpr const char* kSourcesSql =
+    "INSERT OR REPLACE INTO raw_event_observation_sources (storage_id, ordinal, title, url) VALUES (?, ?, ?, ?)";
+
+}  // namespace
+
+struct ObservationWriter::Statements {
+  std::optional<store::Statement> observation;
+  std::optional<store::Statement> files;
+  std::optional<store::Statement> paths;
+  std::optional<store::Statement> blocks;
+  std::optional<store::Statement> entries;
+  std::optional<store::Statement> sources;
+};
+
+namespace {
+
+Result<store::Statement*> prepared(store::Connection& connection, std::optional<store::Statement>& slot,
+                                   std::string_view sql) {
+  if (!slot) {
+    auto statement = connection.prepare(sql);
+    if (!statement.ok()) return Err(statement.error());
+    slot = std::move(*statement);
+  }
+  return &*slot;
+}
+
+}  // namespace
 
 ObservationWriter::ObservationWriter(store::Connection& connection)
     : connection_(connection), statements_(std::make_unique<Statements>()) {}
 ObservationWriter::~ObservationWriter() = default;
 
-Status ObservationWriter::upsert(std::string_view, const Json*) { return Err{"not implemented"}; }
-Status ObservationWriter::file_changes(std::string_view, std::string_view, const Json*) {
-  return Err{"not implemented"};
-}
-Status ObservationWriter::paths(std::string_view, std::string_view, const Json*) { return Err{"not implemented"}; }
-Status ObservationWriter::blocks(std::string_view, std::string_view, const Json*) { return Err{"not implemented"}; }
-Status ObservationWriter::entries(std::string_view, const Json*) { return Err{"not implemented"}; }
-Status ObservationWriter::sources(std::string_view, const Json*) { return Err{"not implemented"}; }
+Status ObservationWriter::upsert(std::string_view storage_id, const Json* observation) {
+  if (observation == nullptr || !observation->is_object()) return {};
+  const Json& object = *observation;
+  static const std::string sql = observation_upsert_sql();
+  auto statement = prepared(connection_, statements_->observation, sql);
+  if (!statement.ok()) return Err(statement.error());
+  RowBinder row(**statement);
+  row.add(storage_id);
+  for (const TextColumn& entry : kTextColumns) row.add(text_of(object, entry.key, entry.fallback));
+  for (const TextColumn& entry : kIntegerColumns) row.add(integer_of(object, entry.key, entry.fallback));
+  for (const TextColumn& entry : kFlagColumns) row.add(flag_of(object, entry.key, entry.fallback));
+  if (Status written = row.run(); !written.ok()) return written;
 
-Status upsert_raw_event_observation(store::Connection& c, std::string_view s, const Json* o) {
-  return ObservationWriter(c).upsert(s, o);
+  for (auto [relation, key, fallback] : {TextColumn{"paths", "paths", nullptr},
+                                         TextColumn{"queries", "queries", nullptr},
+                                         TextColumn{"expanded_folders", "expandedFolders", "expanded_folders"},
+                                         TextColumn{"resolved_targets", "resolvedTargets", nullptr}}) {
+    if (Status written = paths(storage_id, relation, list_of(object, key, fallback)); !written.ok()) return written;
+  }
+  for (const char* relation : {"files", "edits", "completed_changes"}) {
+    if (Status written = file_changes(storage_id, relation, list_of(object, relation)); !written.ok()) return written;
+  }
+  if (Status written = blocks(storage_id, "blocks", list_of(object, "blocks")); !written.ok()) return written;
+  if (Status written = blocks(storage_id, "context", list_of(object, "contextBlocks", "context_blocks"));
+      !written.ok()) {
+    return written;
+  }
+  if (Status written = sources(storage_id, list_of(object, "sources")); !written.ok()) return written;
+  return entries(storage_id, list_of(object, "expandedEntries", "expanded_entries"));
 }
-Status write_observation_file_changes(store::Connection& c, std::string_view s, std::string_view r, const Json* l) {
-  return ObservationWriter(c).file_changes(s, r, l);
+
+Status ObservationWriter::file_changes(std::string_view storage_id, std::string_view relation, const Json* list) {
+  if (list == nullptr || !list->is_array()) return {};
+  const bool keeps_contents = relation == "completed_changes";
+  std::int64_t ordinal = -1;
+  for (const Json& change : *list) {
+    ++ordinal;
+    if (!change.is_object()) continue;
+    auto statement = prepared(connection_, statements_->files, kFilesSql);
+    if (!statement.ok()) return Err(statement.error());
+    // An `editRange` key decides alone, even when it is not an object.
+    const Json* range = member(change, "editRange");
+    if (range == nullptr) range = member(change, "range");
+    static const Json kNoRange = Json::object();
+    const Json& range_object = range != nullptr && range->is_object() ? *range : kNoRange;
+
+    auto mode = text_of(change, "mode");
+    if (!mode) mode = text_of(range_object, "mode");
+    auto start_line = integer_of(range_object, "start", "oldStart");
+    if (!start_line) start_line = integer_of(change, "start", "start_line");
+    auto end_line = integer_of(range_object, "end", "oldEnd");
+    if (!end_line) end_line = integer_of(change, "end", "end_line");
+    auto content_chars = integer_of(change, "contentChars", "content_bytes");
+    if (!content_chars) content_chars = integer_of(change, "bytes_written");
+    Contents contents = keeps_contents ? retained_contents(change) : Contents{};
+
+    RowBinder row(**statement);
+    row.add(storage_id)
+        .add(relation)
+        .add(ordinal)
+        .add(text_of(change, "path"))
+        .add(text_of(change, "editable_block_id"))
+        .add(text_of(change, "operation", "kind"))
+        .add(mode)
+        .add(text_of(change, "status"))
+        .add(start_line)
+        .add(end_line)
+        .add(text_of(change, "contentHash", "hash"))
+        .add(content_chars)
+        .add(integer_of(change, "replacementChars"))
+        .add(integer_of(change, "oldContentChars"))
+        .add(contents.old_content)
+        .add(contents.new_content);
+    if (Status written = row.run(); !written.ok()) return written;
+  }
+  return {};
 }
-Status write_observation_paths(store::Connection& c, std::string_view s, std::string_view r, const Json* l) {
-  return ObservationWriter(c).paths(s, r, l);
+
+Status ObservationWriter::paths(std::string_view storage_id, std::string_view relation, const Json* list) {
+  if (list == nullptr || !list->is_array()) return {};
+  std::int64_t ordinal = -1;
+  for (const Json& element : *list) {
+    ++ordinal;
+    auto path = text_value(&element);
+    if (!path) continue;
+    auto statement = prepared(connection_, statements_->paths, kPathsSql);
+    if (!statement.ok()) return Err(statement.error());
+    RowBinder row(**statement);
+    row.add(storage_id).add(relation).add(ordinal).add(*path);
+    if (Status written = row.run(); !written.ok()) return written;
+  }
+  return {};
 }
-Status write_observation_blocks(store::Connection& c, std::string_view s, std::string_view r, const Json* l) {
-  return ObservationWriter(c).blocks(s, r, l);
+
+Status ObservationWriter::blocks(std::string_view storage_id, std::string_view relation, const Json* list) {
+  if (list == nullptr || !list->is_array()) return {};
+  std::int64_t ordinal = -1;
+  for (const Json& block : *list) {
+    ++ordinal;
+    auto block_id = text_of(block, "id", "editable_block_id");
+    if (!block_id) continue;
+    auto statement = prepared(connection_, statements_->blocks, kBlocksSql);
+    if (!statement.ok()) return Err(statement.error());
+    RowBinder row(**statement);
+    row.add(storage_id)
+        .add(relation)
+        .add(ordinal)
+        .add(*block_id)
+        .add(text_of(block, "path", "file_path"))
+        .add(text_of(block, "lane"))
+        .add(text_of(block, "kind"))
+        .add(text_of(block, "name", "signature_or_header"))
+        .add(text_of(block, "block_role"))
+        .add(integer_of(block, "start", "start_line"))
+        .add(integer_of(block, "end", "end_line"))
+        .add(integer_of(block, "totalLines", "total_lines"))
+        .add(flag_of(block, "completeFile", "complete_file"));
+    if (Status written = row.run(); !written.ok()) return written;
+  }
+  return {};
 }
-Status write_observation_entries(store::Connection& c, std::string_view s, const Json* l) {
-  return ObservationWriter(c).entries(s, l);
+
+Status ObservationWriter::entries(std::string_view storage_id, const Json* list) {
+  if (list == nullptr || !list->is_array()) return {};
+  std::int64_t ordinal = -1;
+  for (const Json& entry : *list) {
+    ++ordinal;
+    auto path = text_of(entry, "path");
+    if (!path) continue;
+    auto statement = prepared(connection_, statements_->entries, kEntriesSql);
+    if (!statement.ok()) return Err(statement.error());
+    RowBinder row(**statement);
+    row.add(storage_id)
+        .add(std::string_view("expanded_entries"))
+        .add(ordinal)
+        .add(*path)
+        .add(text_of(entry, "kind"))
+        .add(integer_of(entry, "lineCount", "line_count"));
+    if (Status written = row.run(); !written.ok()) return written;
+  }
+  return {};
 }
-Status write_observation_sources(store::Connection& c, std::string_view s, const Json* l) {
-  return ObservationWriter(c).sources(s, l);
+
+Status ObservationWriter::sources(std::string_view storage_id, const Json* list) {
+  if (list == nullptr || !list->is_array()) return {};
+  std::int64_t ordinal = -1;
+  for (const Json& source : *list) {
+    ++ordinal;
+    auto url = text_of(source, "url");
+    if (!url) continue;
+    auto statement = prepared(connection_, statements_->sources, kSourcesSql);
+    if (!statement.ok()) return Err(statement.error());
+    RowBinder row(**statement);
+    row.add(storage_id).add(ordinal).add(text_of(source, "title")).add(*url);
+    if (Status written = row.run(); !written.ok()) return written;
+  }
+  return {};
+}
+
+Status upsert_raw_event_observation(store::Connection& connection, std::string_view storage_id,
+                                    const Json* observation) {
+  return ObservationWriter(connection).upsert(storage_id, observation);
+}
+
+Status write_observation_file_changes(store::Connection& connection, std::string_view storage_id,
+                                      std::string_view relation, const Json* list) {
+  return ObservationWriter(connection).file_changes(storage_id, relation, list);
+}
+
+Status write_observation_paths(store::Connection& connection, std::string_view storage_id,
+                               std::string_view relation, const Json* list) {
+  return ObservationWriter(connection).paths(storage_id, relation, list);
+}
+
+Status write_observation_blocks(store::Connection& connection, std::string_view storage_id,
+                                std::string_view relation, const Json* list) {
+  return ObservationWriter(connection).blocks(storage_id, relation, list);
+}
+
+Status write_observation_entries(store::Connection& connection, std::string_view storage_id, const Json* list) {
+  return ObservationWriter(connection).entries(storage_id, list);
+}
+
+Status write_observation_sources(store::Connection& connection, std::string_view storage_id, const Json* list) {
+  return ObservationWriter(connection).sources(storage_id, list);
 }
 
 }  // namespace quorvex::brain

@@ -1,13 +1,223 @@
 #include "brain/raw_events.h"
 
-namespace quorvex::brain {
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
-Status insert_turn_raw_events(store::Connection&, std::string_view, std::string_view, const Json*) {
-  return Err{"not implemented"};
+#include "brain/observation_write.h"
+#include "support/text.h"
+
+namespace quorvex::brain {
+namespace {
+
+const Json* member(const Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
 }
-Status delete_turn_raw_events(store::Connection&, std::string_view) { return Err{"not implemented"}; }
-Result<Json> remove_message_from_turns(const Json&, std::string_view) { return Err{"not implemented"}; }
-void carry_event_label_and_wire_kind(const Json&, Json&) {}
-bool event_matches_message_id(const Json&, std::string_view) { return false; }
+
+std::optional<std::string> string_of(const Json& object, std::string_view key) {
+  const Json* value = member(object, key);
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+bool string_equals(const Json& object, std::string_view key, std::string_view expected) {
+  const Json* value = member(object, key);
+  return value != nullptr && value->is_string() && value->get_ref<const std::string&>() == expected;
+}
+
+// JSON text of a member that is present and not null.
+Result<std::optional<std::string>> json_text_of(const Json& object, std::string_view key) {
+  const Json* value = member(object, key);
+  if (value == nullptr || value->is_null()) return std::optional<std::string>();
+  auto text = to_json_text(*value);
+  if (!text.ok()) return Err(text.error());
+  return std::optional<std::string>(std::move(*text));
+}
+
+std::optional<std::string> non_blank_trimmed(const Json* value) {
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  std::string_view text = trim_white_space(value->get_ref<const std::string&>());
+  if (text.empty()) return std::nullopt;
+  return std::string(text);
+}
+
+std::optional<std::string> event_label_field(const Json& event, std::string_view key) {
+  if (auto own = non_blank_trimmed(member(event, key))) return own;
+  if (const Json* metadata = member(event, "metadata")) return non_blank_trimmed(member(*metadata, key));
+  return std::nullopt;
+}
+
+// Binds parameters 1, 2, ... in turn and keeps the first error; resets first so the
+// one prepared insert serves every event.
+class RowBinder {
+ public:
+  explicit RowBinder(store::Statement& statement) : statement_(statement) { statement_.reset(); }
+
+  template <class T>
+  RowBinder& add(const T& value) {
+    if (status_.ok()) status_ = statement_.bind(++index_, value);
+    return *this;
+  }
+
+  Status run() {
+    if (!status_.ok()) return status_;
+    return statement_.run();
+  }
+
+ private:
+  store::Statement& statement_;
+  Status status_;
+  int index_ = 0;
+};
+
+constexpr const char* kInsertRawEventSql =
+    "INSERT INTO raw_events "
+    "(storage_id, id, thread_id, turn_id, event_index, type, role, tool_call_id, name, status, "
+    "content, args_json, result, error, metadata_json, images_json, created_at) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+Status insert_event_row(store::Statement& insert, std::string_view thread_id, std::string_view turn_id,
+                        std::int64_t index, const std::string& storage_id, const Json& event) {
+  auto args = json_text_of(event, "args");
+  if (!args.ok()) return Err(args.error());
+  auto metadata = json_text_of(event, "metadata");
+  if (!metadata.ok()) return Err(metadata.error());
+  auto images = json_text_of(event, "images");
+  if (!images.ok()) return Err(images.error());
+  std::string id = string_of(event, "id").value_or(std::string(turn_id) + ":raw:" + std::to_string(index));
+  RowBinder row(insert);
+  row.add(storage_id)
+      .add(id)
+      .add(thread_id)
+      .add(turn_id)
+      .add(index)
+      .add(string_of(event, "type").value_or("message"))
+      .add(string_of(event, "role"))
+      .add(string_of(event, "toolCallId"))
+      .add(string_of(event, "name"))
+      .add(string_of(event, "status"))
+      .add(string_of(event, "content"))
+      .add(*args)
+      .add(string_of(event, "result"))
+      .add(string_of(event, "error"))
+      .add(*metadata)
+      .add(*images)
+      .add(string_of(event, "createdAt"));
+  return row.run();
+}
+
+}  // namespace
+
+Status delete_turn_raw_events(store::Connection& connection, std::string_view turn_id) {
+  // One statement per side table over all of the turn's events; leaf tables first,
+  // the observation row and then the events themselves last.
+  static constexpr const char* kDeletes[] = {
+      "DELETE FROM raw_event_observation_entries WHERE storage_id IN "
+      "(SELECT storage_id FROM raw_events WHERE turn_id = ?)",
+      "DELETE FROM raw_event_observation_sources WHERE storage_id IN "
+      "(SELECT storage_id FROM raw_events WHERE turn_id = ?)",
+      "DELETE FROM raw_event_observation_blocks WHERE storage_id IN "
+      "(SELECT storage_id FROM raw_events WHERE turn_id = ?)",
+      "DELETE FROM raw_event_observation_files WHERE storage_id IN "
+      "(SELECT storage_id FROM raw_events WHERE turn_id = ?)",
+      "DELETE FROM raw_event_observation_paths WHERE storage_id IN "
+      "(SELECT storage_id FROM raw_events WHERE turn_id = ?)",
+      "DELETE FROM raw_event_observations WHERE storage_id IN "
+      "(SELECT storage_id FROM raw_events WHERE turn_id = ?)",
+      "DELETE FROM raw_events WHERE turn_id = ?",
+  };
+  for (const char* sql : kDeletes) {
+    auto statement = connection.prepare(sql);
+    if (!statement.ok()) return Err(statement.error());
+    if (Status bound = statement->bind(1, turn_id); !bound.ok()) return bound;
+    if (Status done = statement->run(); !done.ok()) return done;
+  }
+  return {};
+}
+
+Status insert_turn_raw_events(store::Connection& connection, std::string_view thread_id, std::string_view turn_id,
+                              const Json* events) {
+  if (Status cleared = delete_turn_raw_events(connection, turn_id); !cleared.ok()) return cleared;
+  if (events == nullptr || !events->is_array() || events->empty()) return {};
+  auto insert = connection.prepare(kInsertRawEventSql);
+  if (!insert.ok()) return Err(insert.error());
+  ObservationWriter observations(connection);
+  std::int64_t index = 0;
+  for (const Json& source : *events) {
+    Json event = source;
+    carry_event_label_and_wire_kind(source, event);
+    const std::string storage_id = std::string(turn_id) + ":" + std::to_string(index);
+    if (Status written = insert_event_row(*insert, thread_id, turn_id, index, storage_id, event); !written.ok()) {
+      return written;
+    }
+    if (Status written = observations.upsert(storage_id, member(event, "observation")); !written.ok()) {
+      return written;
+    }
+    ++index;
+  }
+  return {};
+}
+
+Result<Json> remove_message_from_turns(const Json& turns, std::string_view message_id) {
+  Json kept = Json::array();
+  bool found = false;
+  if (turns.is_array()) {
+    for (const Json& turn : turns) {
+      if (const Json* user_message = member(turn, "userMessage");
+          user_message != nullptr && string_equals(*user_message, "id", message_id)) {
+        found = true;
+        continue;
+      }
+      const Json* events = member(turn, "rawEvents");
+      if (events == nullptr || !events->is_array()) {
+        kept.push_back(turn);
+        continue;
+      }
+      Json remaining = Json::array();
+      for (const Json& event : *events) {
+        if (!event_matches_message_id(event, message_id)) remaining.push_back(event);
+      }
+      if (remaining.size() == events->size()) {
+        kept.push_back(turn);
+        continue;
+      }
+      found = true;
+      if (remaining.empty()) continue;
+      Json copy = turn;
+      copy["rawEvents"] = std::move(remaining);
+      kept.push_back(std::move(copy));
+    }
+  }
+  if (!found) return Err("truncate_after: message not found: " + std::string(message_id));
+  return kept;
+}
+
+void carry_event_label_and_wire_kind(const Json& source, Json& target) {
+  if (!target.is_object() && !target.is_null()) return;
+  auto label = event_label_field(source, "label");
+  auto wire_kind = event_label_field(source, "wireKind");
+  Json metadata = Json::object();
+  if (const Json* own = member(source, "metadata"); own != nullptr && own->is_object()) {
+    metadata = *own;
+  } else if (const Json* theirs = member(target, "metadata"); theirs != nullptr && theirs->is_object()) {
+    metadata = *theirs;
+  }
+  if (label) {
+    target["label"] = *label;
+    metadata["label"] = *label;
+  }
+  if (wire_kind) {
+    target["wireKind"] = *wire_kind;
+    metadata["wireKind"] = *wire_kind;
+  }
+  if (!metadata.empty()) target["metadata"] = std::move(metadata);
+}
+
+bool event_matches_message_id(const Json& event, std::string_view message_id) {
+  return string_equals(event, "id", message_id) || string_equals(event, "toolCallId", message_id);
+}
 
 }  // namespace quorvex::brain

@@ -1,10 +1,102 @@
 #include "brain/whiteboard_tombstone.h"
 
-namespace quorvex::brain {
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
-Result<Json> update_whiteboard_raw_event_metadata(const std::filesystem::path&,
-                                                  const records::stored::TombstoneWhiteboardArgs&) {
-  return Err{"not implemented"};
+#include "brain/brain_open.h"
+#include "brain/conversation_feed.h"
+#include "brain/store_helpers.h"
+#include "brain/thread_load.h"
+#include "brain/thread_meta_update.h"
+#include "store/sqlite.h"
+#include "support/text.h"
+#include "support/time.h"
+
+namespace quorvex::brain {
+namespace {
+
+struct ResultRow {
+  std::string storage_id;
+  std::optional<std::string> metadata_json;
+};
+
+Result<std::vector<ResultRow>> whiteboard_result_rows(store::Connection& connection, const std::string& turn_id,
+                                                      const std::string& tool_call_id) {
+  auto statement = connection.prepare(
+      "SELECT storage_id, metadata_json "
+      "FROM raw_events "
+      "WHERE turn_id = ? "
+      "AND type = 'tool_result' "
+      "AND name IN ('user.explain_with_whiteboard', 'explain_with_whiteboard') "
+      "AND (IFNULL(tool_call_id, '') = ? OR id = ?)");
+  if (!statement.ok()) return Err(statement.error());
+  for (auto [index, value] : {std::pair{1, &turn_id}, std::pair{2, &tool_call_id}, std::pair{3, &tool_call_id}}) {
+    if (Status bound = statement->bind(index, *value); !bound.ok()) return Err(bound.error());
+  }
+  std::vector<ResultRow> rows;
+  for (;;) {
+    auto step = statement->step();
+    if (!step.ok()) return Err(step.error());
+    if (!*step) return rows;
+    rows.push_back({statement->column_text(0), statement->column_optional_text(1)});
+  }
+}
+
+// Every matching row gets the same mark; all of them or none are written.
+Status mark_whiteboard_results(store::Connection& connection, const std::vector<ResultRow>& rows,
+                               const std::string& deleted_at) {
+  auto update = connection.prepare("UPDATE raw_events SET metadata_json = ? WHERE storage_id = ?");
+  if (!update.ok()) return Err(update.error());
+  const Json mark = {{"whiteboardDeletedAt", deleted_at}};
+  for (const ResultRow& row : rows) {
+    Json stored = row.metadata_json ? parse_json_string(*row.metadata_json).value_or(Json::object())
+                                    : Json::object();
+    auto text = to_json_text(merge_object_keys(stored, mark));
+    if (!text.ok()) return Err(text.error());
+    update->reset();
+    if (Status bound = update->bind(1, *text); !bound.ok()) return bound;
+    if (Status bound = update->bind(2, row.storage_id); !bound.ok()) return bound;
+    if (Status done = update->run(); !done.ok()) return done;
+  }
+  return {};
+}
+
+Status tombstone_in_store(const std::filesystem::path& store_file, const std::string& turn_id,
+                          const std::string& tool_call_id, const std::string& deleted_at) {
+  auto connection = open_workspace_brain(store_file);
+  if (!connection.ok()) return Err(connection.error());
+  store::Transaction transaction(*connection);
+  if (!transaction.begun().ok()) return transaction.begun();
+  auto rows = whiteboard_result_rows(*connection, turn_id, tool_call_id);
+  if (!rows.ok()) return Err(rows.error());
+  if (rows->empty()) return Err("No whiteboard tool result matched that turn and tool call.");
+  return transaction.commit_or_rollback(mark_whiteboard_results(*connection, *rows, deleted_at));
+}
+
+}  // namespace
+
+Result<Json> update_whiteboard_raw_event_metadata(const std::filesystem::path& store_file,
+                                                  const records::stored::TombstoneWhiteboardArgs& args) {
+  const std::string thread_id = trimmed(args.thread_id);
+  const std::string turn_id = trimmed(args.turn_id);
+  const std::string tool_call_id = trimmed(args.tool_call_id);
+  if (thread_id.empty() || turn_id.empty() || tool_call_id.empty()) {
+    return Err("threadId, turnId, and toolCallId are required to tombstone a whiteboard.");
+  }
+  if (Status marked = tombstone_in_store(store_file, turn_id, tool_call_id, now_rfc3339()); !marked.ok()) {
+    return Err(marked.error());
+  }
+  auto thread = load_stored_thread(store_file, thread_id);
+  if (!thread.ok()) return Err(thread.error());
+  if (!*thread) return Err(std::string(kWhiteboardTombstoneVanished));
+  auto feed = load_conversation_feed(store_file, thread_id);
+  if (!feed.ok()) return Err(feed.error());
+  Json result = Json::object();
+  result["feed"] = std::move(*feed);
+  result["thread"] = std::move(**thread);
+  return result;
 }
 
 }  // namespace quorvex::brain
