@@ -1,0 +1,51 @@
+#include "brain/store_helpers.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <limits>
+
+namespace quorvex::brain {
+
+std::optional<Json> parse_json_string(std::string_view text) {
+  auto parsed = parse_json(text);
+  if (!parsed.ok()) return std::nullopt;
+  return std::move(parsed).value();
+}
+
+std::optional<std::string> string_field(const Json& object, std::string_view key) {
+  if (!object.is_object()) return std::nullopt;
+  auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+Json token_usage_object(std::int64_t prompt, std::int64_t completion, std::int64_t total, std::int64_t cached,
+                        std::optional<double> cost) {
+  std::int64_t fresh = 0;
+  // A difference beyond the range can only be a huge positive one when cached is negative.
+  if (__builtin_sub_overflow(prompt, cached, &fresh)) fresh = cached < 0 ? std::numeric_limits<std::int64_t>::max() : 0;
+  if (fresh < 0) fresh = 0;
+  Json usage = Json::object();
+  usage["prompt_tokens"] = prompt;
+  usage["completion_tokens"] = completion;
+  usage["total_tokens"] = total;
+  usage["cached_tokens"] = cached;
+  usage["fresh_prompt_tokens"] = fresh;
+  if (cost && std::isfinite(*cost)) usage["cost"] = *cost;
+  return usage;
+}
+
+Status commit_or_rollback(store::Connection& connection) {
+  auto committed = connection.exec("COMMIT");
+  if (connection.is_open() && sqlite3_get_autocommit(connection.raw()) == 0) {
+    (void)connection.exec("ROLLBACK");
+  }
+  return committed;
+}
+
+Result<store::Statement> prepare_thread_turn_ids(store::Connection& connection) {
+  return connection.prepare("SELECT id FROM turns WHERE thread_id = ?");
+}
+
+}  // namespace quorvex::brain

@@ -1,0 +1,44 @@
+#pragma once
+// Small helpers the brain store's thread operations share: JSON text columns,
+// string members, the token usage object of a model call, finishing a
+// transaction on a bare connection, and the fixed error texts of operations
+// that read back a thread they have just written.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "store/sqlite.h"
+#include "support/json.h"
+#include "support/result.h"
+
+namespace quorvex::brain {
+
+inline constexpr std::string_view kCreateThreadVanished = "create_thread: thread vanished after insert";
+inline constexpr std::string_view kUpdateThreadMetaVanished = "update_thread_meta: thread vanished after update";
+inline constexpr std::string_view kWhiteboardTombstoneVanished = "Whiteboard tombstone: thread vanished after update";
+inline constexpr std::string_view kThreadMetadataNotObject = "thread metadata must be an object";
+
+// The JSON value of a present text; nothing when it is not one JSON value
+// (blanks around it allowed). The empty text gives nothing.
+std::optional<Json> parse_json_string(std::string_view text);
+
+// The member's text when it is a JSON string; nothing when missing or of
+// another type (numbers are not converted) or when `object` is no object.
+std::optional<std::string> string_field(const Json& object, std::string_view key);
+
+// {prompt_tokens, completion_tokens, total_tokens, cached_tokens,
+//  fresh_prompt_tokens (prompt - cached, at least 0), cost (only when finite)}.
+Json token_usage_object(std::int64_t prompt, std::int64_t completion, std::int64_t total, std::int64_t cached,
+                        std::optional<double> cost);
+
+// Runs COMMIT; when the connection is still inside a transaction afterwards
+// (the commit failed), runs ROLLBACK and ignores its own error. Returns the
+// outcome of the commit.
+Status commit_or_rollback(store::Connection& connection);
+
+// "SELECT id FROM turns WHERE thread_id = ?", for the caller to bind and step.
+Result<store::Statement> prepare_thread_turn_ids(store::Connection& connection);
+
+}  // namespace quorvex::brain

@@ -1,0 +1,30 @@
+#include "brain/thread_job_ids.h"
+
+#include "brain/store_helpers.h"
+#include "support/text.h"
+
+namespace quorvex::brain {
+
+std::optional<std::string> roduzazed_job_id_from_metadata(const std::optional<std::string>& metadata_json) {
+  if (!metadata_json) return std::nullopt;
+  auto metadata = parse_json_string(*metadata_json);
+  if (!metadata) return std::nullopt;
+  auto job_id = string_field(*metadata, "roduzazedJobId");
+  if (!job_id) return std::nullopt;
+  auto trimmed_id = trim_white_space(*job_id);
+  if (trimmed_id.empty()) return std::nullopt;
+  return std::string(trimmed_id);
+}
+
+Result<std::optional<std::string>> load_thread_roduzazed_job_id(store::Connection& connection,
+                                                               std::string_view thread_id) {
+  auto stmt = connection.prepare("SELECT metadata_json FROM threads WHERE id = ?");
+  if (!stmt.ok()) return Err(stmt.error());
+  if (auto bound = stmt->bind(1, thread_id); !bound.ok()) return Err(bound.error());
+  auto row = stmt->step();
+  if (!row.ok()) return Err(row.error());
+  if (!*row) return std::optional<std::string>();
+  return roduzazed_job_id_from_metadata(stmt->column_optional_text(0));
+}
+
+}  // namespace quorvex::brain

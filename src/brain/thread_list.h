@@ -1,0 +1,30 @@
+#pragma once
+// The chat threads of one workspace, listed for the window (short summaries,
+// placeholder titles filled in from the first user message first) or for
+// remote control (whole threads, newest first). Threads of an Roduzazed job
+// are never listed here.
+
+#include <filesystem>
+
+#include "store/sqlite.h"
+#include "support/json.h"
+#include "support/result.h"
+
+namespace quorvex::brain {
+
+struct BrainIndex {
+  Json threads = Json::array();
+  Json tab_thread_map = Json::object();
+  Json project;  // the stored "workspace" record, null when none or unreadable
+};
+
+// {"threads", "tabThreadMap", "project"}.
+Json brain_index_json(const BrainIndex& index);
+
+Result<BrainIndex> list_brain_threads(const std::filesystem::path& store_file);
+Result<BrainIndex> list_recent_threads(const std::filesystem::path& store_file);
+
+// Scope to thread id; an empty object when the store has no `tab_thread_map` table.
+Result<Json> load_tab_thread_map(store::Connection& connection);
+
+}  // namespace quorvex::brain

@@ -1,0 +1,33 @@
+#pragma once
+// A stored thread read back as one JSON object: the thread row's fields and,
+// under `turns`, every turn in order with its stored metadata spread over the
+// top level, its raw events as feed items and each event's observation.
+// Loading only reads, on the caller's connection, outside any transaction.
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "store/sqlite.h"
+#include "support/json.h"
+#include "support/result.h"
+
+namespace quorvex::brain {
+
+// The thread object without `turns`; nothing when no row has that id. The id
+// is used unchanged.
+Result<std::optional<Json>> read_thread_row(store::Connection& connection, std::string_view thread_id);
+inline Result<std::optional<Json>> load_thread_row(store::Connection& connection, std::string_view thread_id) {
+  return read_thread_row(connection, thread_id);
+}
+
+// The thread object with its `turns`; nothing when no row has that id.
+Result<std::optional<Json>> load_thread_with_turns(store::Connection& connection, std::string_view thread_id);
+
+// The turn objects of the thread by ascending turn index (a JSON array).
+Result<Json> load_thread_turns(store::Connection& connection, std::string_view thread_id);
+
+// Opens the store for this one load.
+Result<std::optional<Json>> load_stored_thread(const std::filesystem::path& store_file, std::string_view thread_id);
+
+}  // namespace quorvex::brain
