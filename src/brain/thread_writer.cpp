@@ -1,17 +1,160 @@
 #include "brain/thread_writer.h"
 
+#include <vector>
+
+#include "brain/model_call_traces.h"
+#include "brain/raw_events.h"
+#include "brain/turn_row_values.h"
+#include "support/text.h"
+
 namespace quorvex::brain {
+namespace {
 
-Status write_thread_row(store::Connection&, const Json&) { return Err("write_thread_row is not available yet"); }
+constexpr std::string_view kInsertTurn =
+    "INSERT OR REPLACE INTO turns (id, thread_id, turn_index, user_message_json, started_at, completed_at, "
+    "token_usage_json, tool_count, model, metadata_json, remote_tunnel_run_id, cloud_run_id) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
-Status replace_thread_turns(store::Connection&, std::string_view, const Json*) {
-  return Err("replace_thread_turns is not available yet");
+constexpr std::string_view kInsertThread =
+    "INSERT OR REPLACE INTO threads (id, title, summary, tags_json, status, model, active_plan_json, ledger_json, "
+    "metadata_json, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+const Json* member(const Json& object, const char* key) {
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
 }
 
-Json model_call_traces_to_write(store::Connection&, const Json&) { return Json::array(); }
+std::optional<std::string> text_member(const Json& object, const char* key) {
+  const Json* value = member(object, key);
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
 
-Status write_turn(store::Connection&, std::string_view, const std::string&, std::int64_t, const Json&, const Json&) {
-  return Err("write_turn is not available yet");
+// The JSON text of a member when the key is present (null gives "null"), else `fallback`.
+Result<std::string> json_text_or(const Json& object, const char* key, std::string fallback) {
+  const Json* value = member(object, key);
+  if (value == nullptr) return fallback;
+  return to_json_text(*value);
+}
+
+Status bind_all(store::Statement& statement, const std::vector<std::optional<std::string>>& texts, int first) {
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    auto st = statement.bind(first + static_cast<int>(i), texts[i]);
+    if (!st.ok()) return st;
+  }
+  return {};
+}
+
+Status write_turn_row(store::Connection& connection, std::string_view thread_id, const std::string& turn_id,
+                      std::int64_t turn_index, const Json& turn) {
+  auto user_message = optional_json_text(member(turn, "userMessage"));
+  if (!user_message.ok()) return Err(user_message.error());
+  auto token_usage = json_text_or(turn, "tokenUsage", "{}");
+  if (!token_usage.ok()) return Err(token_usage.error());
+  auto metadata = to_json_text(turn_metadata_without_traces(turn));
+  if (!metadata.ok()) return Err(metadata.error());
+  const auto tool_count = static_cast<std::int64_t>(count_tool_call_events(member(turn, "rawEvents")));
+
+  auto statement = connection.prepare(kInsertTurn);
+  if (!statement.ok()) return Err(statement.error());
+  auto& row = *statement;
+  Status st = row.bind(1, turn_id);
+  if (st.ok()) st = row.bind(2, thread_id);
+  if (st.ok()) st = row.bind(3, turn_index);
+  if (st.ok()) st = bind_all(row, {*user_message, text_member(turn, "startedAt"), text_member(turn, "completedAt"),
+                                   *token_usage}, 4);
+  if (st.ok()) st = row.bind(8, tool_count);
+  if (st.ok()) st = bind_all(row, {text_member(turn, "model"), *metadata, text_member(turn, "remoteTunnelRunId"),
+                                   text_member(turn, "cloudRunId")}, 9);
+  if (!st.ok()) return st;
+  return row.run();
+}
+
+}  // namespace
+
+std::optional<Json> kept_model_call_traces(store::Connection& connection, const Json& turn) {
+  if (!turn.is_object() || turn.contains("modelCallTraces")) return std::nullopt;
+  auto id = text_member(turn, "id");
+  if (!id) return std::nullopt;
+  return load_turn_model_call_traces(connection, *id);
+}
+
+Status write_turn(store::Connection& connection, std::string_view thread_id, const std::string& turn_id,
+                  std::int64_t turn_index, const Json& turn, const std::optional<Json>& kept_traces) {
+  auto st = write_turn_row(connection, thread_id, turn_id, turn_index, turn);
+  if (!st.ok()) return st;
+  st = delete_turn_raw_events(connection, turn_id);
+  if (!st.ok()) return st;
+  const Json* events = member(turn, "rawEvents");
+  st = insert_turn_raw_events(connection, thread_id, turn_id, events != nullptr && events->is_array() ? events : nullptr);
+  if (!st.ok()) return st;
+  const Json* traces = nullptr;
+  if (kept_traces) {
+    traces = &*kept_traces;
+  } else if (const Json* own = member(turn, "modelCallTraces"); own != nullptr && own->is_array()) {
+    traces = own;
+  }
+  return replace_turn_model_call_traces(connection, turn_id, traces);
+}
+
+Status write_thread_row(store::Connection& connection, const Json& thread) {
+  auto id = text_member(thread, "id");
+  // A blank id would make a thread no one can name; refuse it like a missing one.
+  if (!id || trim_white_space(*id).empty()) return Err("thread.id is required");
+
+  auto tags = json_text_or(thread, "tags", "[]");
+  if (!tags.ok()) return Err(tags.error());
+  auto active_plan = optional_json_text(member(thread, "activePlan"));
+  if (!active_plan.ok()) return Err(active_plan.error());
+  auto ledger = json_text_or(thread, "ledger", "[]");
+  if (!ledger.ok()) return Err(ledger.error());
+  auto metadata = optional_json_text(member(thread, "metadata"));
+  if (!metadata.ok()) return Err(metadata.error());
+  auto created_at = text_member(thread, "createdAt");
+  auto updated_at = text_member(thread, "updatedAt");
+  if (!updated_at) updated_at = created_at;
+
+  auto statement = connection.prepare(kInsertThread);
+  if (!statement.ok()) return Err(statement.error());
+  auto st = bind_all(*statement,
+                     {*id, text_member(thread, "title").value_or("New Chat"),
+                      text_member(thread, "summary").value_or(""), *tags,
+                      text_member(thread, "status").value_or("active"), text_member(thread, "model"), *active_plan,
+                      *ledger, *metadata, created_at, updated_at},
+                     1);
+  if (st.ok()) st = statement->run();
+  if (!st.ok()) return st;
+
+  const Json* turns = member(thread, "turns");
+  return replace_thread_turns(connection, *id, turns != nullptr && turns->is_array() ? turns : nullptr);
+}
+
+Status replace_thread_turns(store::Connection& connection, std::string_view thread_id, const Json* turns) {
+  if (trim_white_space(thread_id).empty()) return Err("threadId is required for replace_thread_turns");
+  if (turns != nullptr && !turns->is_array()) turns = nullptr;
+
+  // The delete below takes every stored trace of the thread with it.
+  std::vector<std::optional<Json>> kept;
+  if (turns != nullptr) {
+    kept.reserve(turns->size());
+    for (const auto& turn : *turns) kept.push_back(kept_model_call_traces(connection, turn));
+  }
+
+  auto remove = connection.prepare("DELETE FROM turns WHERE thread_id = ?");
+  if (!remove.ok()) return Err(remove.error());
+  auto st = remove->bind(1, thread_id);
+  if (st.ok()) st = remove->run();
+  if (!st.ok() || turns == nullptr) return st;
+
+  for (std::size_t position = 0; position < turns->size(); ++position) {
+    const Json& turn = (*turns)[position];
+    auto id = text_member(turn, "id");
+    if (!id) return Err("turn.id is required");
+    st = write_turn(connection, thread_id, *id, static_cast<std::int64_t>(position), turn, kept[position]);
+    if (!st.ok()) return st;
+  }
+  return {};
 }
 
 }  // namespace quorvex::brain

@@ -4,6 +4,7 @@
 // the caller's transaction and neither commit nor roll back.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,14 +23,14 @@ Status write_thread_row(store::Connection& connection, const Json& thread);
 // for their id. Without a list the thread is left with no turns.
 Status replace_thread_turns(store::Connection& connection, std::string_view thread_id, const Json* turns);
 
-// The traces a turn is to be written with: its own `modelCallTraces` (an empty list when
-// that is not an array), or, when it has no such key, the traces stored for its id. Read
-// it before the turn's row is deleted or replaced, since that takes the traces with it.
-Json model_call_traces_to_write(store::Connection& connection, const Json& turn);
+// The traces kept for a turn that carries no `modelCallTraces` key: those stored for its
+// id. Nothing when the turn carries the key (it is written from there) or has no string id.
+// Read it before the turn's row is deleted or replaced, since that takes the traces with it.
+std::optional<Json> kept_model_call_traces(store::Connection& connection, const Json& turn);
 
-// Writes one turn: its row (INSERT OR REPLACE, the turn table mapping), then its raw
-// events in place of the stored ones, then `traces` in place of its stored traces.
+// Writes one turn: its row (INSERT OR REPLACE), then its raw events in place of the stored
+// ones, then its traces: `kept_traces` when given, else its own `modelCallTraces` list.
 Status write_turn(store::Connection& connection, std::string_view thread_id, const std::string& turn_id,
-                  std::int64_t turn_index, const Json& turn, const Json& traces);
+                  std::int64_t turn_index, const Json& turn, const std::optional<Json>& kept_traces);
 
 }  // namespace quorvex::brain

@@ -1,11 +1,80 @@
 #include "brain/turn_upsert.h"
 
-namespace quorvex::brain {
+#include <optional>
+#include <string>
 
-Status upsert_brain_turn(const std::filesystem::path&, std::string_view, const Json&) {
-  return Err("upsert_turn is not available yet");
+#include "brain/brain_open.h"
+#include "brain/thread_titles.h"
+#include "brain/thread_writer.h"
+#include "support/text.h"
+#include "support/time.h"
+
+namespace quorvex::brain {
+namespace {
+
+// The stored index of the turn, or the thread's turn count for a new turn.
+Result<std::int64_t> turn_index_for(store::Connection& connection, std::string_view thread_id,
+                                    const std::string& turn_id) {
+  auto statement = connection.prepare("SELECT turn_index FROM turns WHERE id = ?");
+  if (!statement.ok()) return Err(statement.error());
+  auto st = statement->bind(1, turn_id);
+  if (!st.ok()) return Err(st.error());
+  auto row = statement->step();
+  if (!row.ok()) return Err(row.error());
+  if (*row) return statement->column_int64(0);
+  return count_thread_turns(connection, thread_id);
 }
 
-std::int64_t count_thread_turns(store::Connection&, std::string_view) { return 0; }
+Status upsert_in_transaction(store::Connection& connection, const std::string& thread_id,
+                             const std::string& turn_id, const Json& turn) {
+  auto message = turn.find("userMessage");
+  const std::string title = collapse_whitespace(message_text(message == turn.end() ? Json() : *message));
+  const std::string now = now_rfc3339();
+
+  auto insert = connection.prepare(
+      "INSERT OR IGNORE INTO threads (id, title, created_at, updated_at) VALUES (?, ?, ?, ?)");
+  if (!insert.ok()) return Err(insert.error());
+  auto st = insert->bind(1, thread_id);
+  if (st.ok()) st = insert->bind(2, title.empty() ? std::string("New Chat") : title);
+  if (st.ok()) st = insert->bind(3, now);
+  if (st.ok()) st = insert->bind(4, now);
+  if (st.ok()) st = insert->run();
+  if (!st.ok()) return st;
+
+  if (!title.empty()) {
+    auto retitled = retitle_thread_if_placeholder(connection, thread_id, title, std::nullopt);
+    if (!retitled.ok()) return Err(retitled.error());
+  }
+
+  auto index = turn_index_for(connection, thread_id, turn_id);
+  if (!index.ok()) return Err(index.error());
+  // Read before the row is replaced: replacing it takes the stored traces with it.
+  auto kept = kept_model_call_traces(connection, turn);
+  return write_turn(connection, thread_id, turn_id, *index, turn, kept);
+}
+
+}  // namespace
+
+Status upsert_brain_turn(const std::filesystem::path& store_file, std::string_view thread_id, const Json& turn) {
+  const std::string thread = trimmed(thread_id);
+  const Json* id = turn.is_object() && turn.contains("id") ? &turn["id"] : nullptr;
+  if (id == nullptr || !id->is_string()) return Err("turn.id is required for upsert_turn");
+  if (thread.empty()) return Err("threadId is required for upsert_turn");
+  const std::string turn_id = id->get<std::string>();
+
+  auto connection = open_workspace_brain(store_file);
+  if (!connection.ok()) return Err(connection.error());
+  store::Transaction transaction(*connection);
+  if (!transaction.begun().ok()) return transaction.begun();
+  return transaction.commit_or_rollback(upsert_in_transaction(*connection, thread, turn_id, turn));
+}
+
+std::int64_t count_thread_turns(store::Connection& connection, std::string_view thread_id) {
+  auto statement = connection.prepare("SELECT COUNT(*) FROM turns WHERE thread_id = ?");
+  if (!statement.ok() || !statement->bind(1, thread_id).ok()) return 0;
+  auto row = statement->step();
+  if (!row.ok() || !*row) return 0;
+  return statement->column_int64(0);
+}
 
 }  // namespace quorvex::brain
