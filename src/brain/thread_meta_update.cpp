@@ -1,11 +1,167 @@
 #include "brain/thread_meta_update.h"
 
+#include <optional>
+#include <string>
+
+#include "brain/brain_open.h"
+#include "brain/store_helpers.h"
+#include "brain/thread_load.h"
+#include "support/text.h"
+#include "support/time.h"
+
 namespace quorvex::brain {
+namespace {
 
-Result<Json> update_thread_meta(const std::filesystem::path&, const Json&) { return Err("not built yet"); }
+constexpr std::string_view kThreadIdRequired = "thread.id is required for update_thread_meta";
 
-Result<bool> stamp_thread_roduzazed_job(store::Connection&, std::string_view, std::string_view, std::string_view) {
-  return Err("not built yet");
+std::optional<std::string> string_value(const Json& thread, std::string_view key) {
+  return string_field(thread, key);
+}
+
+// The JSON text of a member that is present and not null; nothing otherwise.
+Result<std::optional<std::string>> json_value_text(const Json& thread, std::string_view key) {
+  auto it = thread.find(key);
+  if (it == thread.end() || it->is_null()) return std::optional<std::string>();
+  auto text = to_json_text(*it);
+  if (!text) return Err(text.error());
+  return std::optional<std::string>(std::move(text).value());
+}
+
+// NULL, unreadable JSON and a missing row all read as an empty object.
+Result<Json> stored_metadata_or_empty(store::Connection& connection, const std::string& thread_id) {
+  auto stmt = connection.prepare("SELECT metadata_json FROM threads WHERE id = ?");
+  if (!stmt) return Err(stmt.error());
+  if (auto bound = stmt->bind(1, thread_id); !bound) return Err(bound.error());
+  auto row = stmt->step();
+  if (!row) return Err(row.error());
+  if (!*row) return Json::object();
+  auto text = stmt->column_optional_text(0);
+  if (!text) return Json::object();
+  auto parsed = parse_json_string(*text);
+  return parsed ? std::move(*parsed) : Json::object();
+}
+
+struct MetaValues {
+  std::optional<std::string> title, summary, tags, status, model, active_plan, ledger, metadata, updated_at;
+};
+
+Result<MetaValues> build_meta_values(store::Connection& connection, const Json& thread, const std::string& id) {
+  MetaValues values;
+  values.title = string_value(thread, "title");
+  values.summary = string_value(thread, "summary");
+  auto tags = json_value_text(thread, "tags");
+  if (!tags) return Err(tags.error());
+  values.tags = *tags;
+  values.status = string_value(thread, "status");
+  values.model = string_value(thread, "model");
+  auto plan = json_value_text(thread, "activePlan");
+  if (!plan) return Err(plan.error());
+  values.active_plan = *plan;
+  auto ledger = json_value_text(thread, "ledger");
+  if (!ledger) return Err(ledger.error());
+  values.ledger = *ledger;
+  auto metadata = thread.find("metadata");
+  if (metadata != thread.end() && !metadata->is_null()) {
+    auto stored = stored_metadata_or_empty(connection, id);
+    if (!stored) return Err(stored.error());
+    auto text = to_json_text(merge_object_keys(*stored, *metadata));
+    if (!text) return Err(text.error());
+    values.metadata = std::move(text).value();
+  }
+  values.updated_at = string_value(thread, "updatedAt");
+  return values;
+}
+
+Status run_meta_update(store::Connection& connection, const MetaValues& values, const std::string& id) {
+  auto stmt = connection.prepare(
+      "UPDATE threads SET "
+      "title = COALESCE(?, title), "
+      "summary = COALESCE(?, summary), "
+      "tags_json = COALESCE(?, tags_json), "
+      "status = COALESCE(?, status), "
+      "model = COALESCE(?, model), "
+      "active_plan_json = COALESCE(?, active_plan_json), "
+      "ledger_json = COALESCE(?, ledger_json), "
+      "metadata_json = COALESCE(?, metadata_json), "
+      "updated_at = COALESCE(?, updated_at) "
+      "WHERE id = ?");
+  if (!stmt) return Err(stmt.error());
+  const std::optional<std::string>* bound_values[] = {&values.title,  &values.summary,     &values.tags,
+                                                      &values.status, &values.model,       &values.active_plan,
+                                                      &values.ledger, &values.metadata,    &values.updated_at};
+  int index = 1;
+  for (const auto* value : bound_values) {
+    if (auto bound = stmt->bind(index++, *value); !bound) return bound;
+  }
+  if (auto bound = stmt->bind(index, id); !bound) return bound;
+  return stmt->run();
+}
+
+}  // namespace
+
+Result<Json> update_thread_meta(const std::filesystem::path& store_file, const Json& thread) {
+  auto id = string_field(thread, "id");
+  if (!id) return Err(std::string(kThreadIdRequired));
+  {
+    auto connection = open_workspace_brain(store_file);
+    if (!connection) return Err(connection.error());
+    store::Transaction transaction(*connection);
+    if (!transaction.begun()) return Err(transaction.begun().error());
+
+    auto count = [&]() -> Result<std::int64_t> {
+      auto stmt = connection->prepare("SELECT COUNT(*) FROM threads WHERE id = ?");
+      if (!stmt) return Err(stmt.error());
+      if (auto bound = stmt->bind(1, *id); !bound) return Err(bound.error());
+      auto row = stmt->step();
+      if (!row) return Err(row.error());
+      return *row ? stmt->column_int64(0) : 0;
+    }();
+    // A failing count is treated as no row: nothing is written.
+    if (!count || *count == 0) {
+      if (auto committed = transaction.commit(); !committed) return Err(committed.error());
+      return thread;
+    }
+
+    auto values = build_meta_values(*connection, thread, *id);
+    Status work = values ? run_meta_update(*connection, *values, *id) : Status(Err(values.error()));
+    if (auto finished = transaction.commit_or_rollback(std::move(work)); !finished) return Err(finished.error());
+  }
+  auto loaded = load_stored_thread(store_file, *id);
+  if (!loaded) return Err(loaded.error());
+  if (!*loaded) return Err(std::string(kUpdateThreadMetaVanished));
+  return std::move(**loaded);
+}
+
+Result<bool> stamp_thread_roduzazed_job(store::Connection& connection, std::string_view thread_id,
+                                        std::string_view job_id, std::string_view slot) {
+  const std::string id = trimmed(thread_id);
+  if (id.empty()) return false;
+
+  auto stmt = connection.prepare("SELECT metadata_json FROM threads WHERE id = ?");
+  if (!stmt) return Err(stmt.error());
+  if (auto bound = stmt->bind(1, id); !bound) return Err(bound.error());
+  auto row = stmt->step();
+  if (!row) return Err(row.error());
+  if (!*row) return false;
+
+  Json metadata = Json::object();
+  if (auto text = stmt->column_optional_text(0); text && !trim_white_space(*text).empty()) {
+    auto parsed = parse_json_string(*text);
+    if (parsed && !parsed->is_object()) return Err(std::string(kThreadMetadataNotObject));
+    if (parsed) metadata = std::move(*parsed);
+  }
+  metadata["roduzazedJobId"] = std::string(job_id);
+  metadata["roduzazedSlot"] = std::string(slot);
+  auto text = to_json_text(metadata);
+  if (!text) return Err(text.error());
+
+  auto update = connection.prepare("UPDATE threads SET metadata_json = ?, updated_at = ? WHERE id = ?");
+  if (!update) return Err(update.error());
+  if (auto bound = update->bind(1, *text); !bound) return Err(bound.error());
+  if (auto bound = update->bind(2, now_rfc3339()); !bound) return Err(bound.error());
+  if (auto bound = update->bind(3, id); !bound) return Err(bound.error());
+  if (auto ran = update->run(); !ran) return Err(ran.error());
+  return true;
 }
 
 Json merge_object_keys(const Json& base, const Json& patch) {

@@ -1,0 +1,190 @@
+#include "brain/thread_meta_update.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "brain/brain_open.h"
+#include "support/time.h"
+#include "testing/temp_dir.h"
+
+namespace quorvex::brain {
+namespace {
+
+constexpr char kStoredAt[] = "2026-01-02T03:04:05.000Z";
+
+class BrainThreadMetaTest : public ::testing::Test {
+ protected:
+  std::filesystem::path store() const { return dir_.path() / "workspace-history.sqlite"; }
+
+  store::Connection connect() {
+    auto opened = open_workspace_brain(store());
+    EXPECT_TRUE(opened) << opened.error();
+    return std::move(opened.value());
+  }
+
+  void add_thread(const std::string& id, const std::optional<std::string>& metadata) {
+    auto db = connect();
+    auto insert = db.prepare(
+        "INSERT INTO threads (id, title, summary, tags_json, model, metadata_json, created_at, updated_at) "
+        "VALUES (?, 'Old title', 'Old summary', '[\"x\"]', 'old-model', ?, ?, ?)");
+    ASSERT_TRUE(insert);
+    ASSERT_TRUE(insert->bind(1, id));
+    ASSERT_TRUE(insert->bind(2, metadata));
+    ASSERT_TRUE(insert->bind(3, kStoredAt));
+    ASSERT_TRUE(insert->bind(4, kStoredAt));
+    ASSERT_TRUE(insert->run());
+  }
+
+  // One column of one thread row; "<null>" for NULL, "<none>" for no row.
+  std::string column(const std::string& id, const std::string& name) {
+    auto db = connect();
+    auto stmt = db.prepare("SELECT " + name + " FROM threads WHERE id = ?");
+    EXPECT_TRUE(stmt) << stmt.error();
+    EXPECT_TRUE(stmt->bind(1, id));
+    auto row = stmt->step();
+    if (!row || !*row) return "<none>";
+    return stmt->column_is_null(0) ? "<null>" : stmt->column_text(0);
+  }
+
+  Json metadata(const std::string& id) { return Json::parse(column(id, "metadata_json")); }
+
+  void update(const Json& thread) {
+    auto updated = update_thread_meta(store(), thread);
+    ASSERT_TRUE(updated) << updated.error();
+    EXPECT_EQ((*updated)["id"], thread["id"]);
+  }
+
+  quorvex::testing::TempDir dir_;
+};
+
+TEST_F(BrainThreadMetaTest, RequiresAStringIdBeforeOpeningTheStore) {
+  for (const Json& thread : {Json::object(), Json{{"id", 5}}, Json{{"title", "x"}}}) {
+    auto updated = update_thread_meta(store(), thread);
+    ASSERT_FALSE(updated);
+    EXPECT_EQ(updated.error(), "thread.id is required for update_thread_meta");
+  }
+  EXPECT_FALSE(std::filesystem::exists(store()));
+}
+
+TEST_F(BrainThreadMetaTest, UnknownIdHandsBackTheObjectAndWritesNothing) {
+  add_thread("t1", std::nullopt);
+  const Json sent{{"id", "t2"}, {"title", "New"}, {"metadata", {{"k", 1}}}};
+  auto updated = update_thread_meta(store(), sent);
+  ASSERT_TRUE(updated) << updated.error();
+  EXPECT_EQ(*updated, sent);
+  EXPECT_EQ(column("t2", "id"), "<none>");
+  EXPECT_EQ(column("t1", "title"), "Old title");
+}
+
+TEST_F(BrainThreadMetaTest, OnlyTheGivenStringFieldsChange) {
+  add_thread("t1", R"({"a":1})");
+  update({{"id", "t1"}, {"title", "New title"}});
+  EXPECT_EQ(column("t1", "title"), "New title");
+  EXPECT_EQ(column("t1", "summary"), "Old summary");
+  EXPECT_EQ(column("t1", "model"), "old-model");
+  EXPECT_EQ(column("t1", "updated_at"), kStoredAt);
+  EXPECT_EQ(column("t1", "metadata_json"), R"({"a":1})");
+
+  // null and non-string values keep the column; an empty string is stored.
+  update({{"id", "t1"}, {"model", nullptr}, {"title", 5}, {"summary", ""}, {"tags", nullptr},
+          {"updatedAt", "2026-05-05T00:00:00Z"}});
+  EXPECT_EQ(column("t1", "model"), "old-model");
+  EXPECT_EQ(column("t1", "title"), "New title");
+  EXPECT_EQ(column("t1", "summary"), "");
+  EXPECT_EQ(column("t1", "tags_json"), R"(["x"])");
+  EXPECT_EQ(column("t1", "updated_at"), "2026-05-05T00:00:00Z");
+
+  // JSON columns take the value's compact text, whatever its type.
+  update({{"id", "t1"}, {"tags", {{"b", 2}, {"a", 1}}}, {"activePlan", {1, 2}}, {"ledger", "text"},
+          {"status", "archived"}});
+  EXPECT_EQ(column("t1", "tags_json"), R"({"a":1,"b":2})");
+  EXPECT_EQ(column("t1", "active_plan_json"), "[1,2]");
+  EXPECT_EQ(column("t1", "ledger_json"), R"("text")");
+  EXPECT_EQ(column("t1", "status"), "archived");
+}
+
+TEST_F(BrainThreadMetaTest, MetadataIsMergedOneLevelDeepIntoWhatIsStored) {
+  struct Case {
+    std::optional<std::string> stored;
+    Json given;
+    Json expected;
+  };
+  const std::vector<Case> cases = {
+      {R"({"a":1,"b":{"x":1}})", {{"b", {{"y", 2}}}, {"c", nullptr}},
+       {{"a", 1}, {"b", {{"y", 2}}}, {"c", nullptr}}},
+      {"{not json", {{"k", 1}}, {{"k", 1}}},
+      {std::nullopt, {{"k", 1}}, {{"k", 1}}},
+      {"[1,2]", {{"k", 1}}, {{"k", 1}}},
+      {R"({"k":1})", Json::array({3}), Json::array({3})},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string id = "t" + std::to_string(n++);
+    add_thread(id, c.stored);
+    update({{"id", id}, {"metadata", c.given}});
+    EXPECT_EQ(metadata(id), c.expected) << id;
+  }
+}
+
+TEST(BrainMergeObjectKeysTest, MergesObjectsAndOtherwiseTakesThePatch) {
+  struct Case {
+    Json base, patch, expected;
+  };
+  const std::vector<Case> cases = {
+      {{{"a", 1}, {"b", {{"x", 1}}}}, {{"b", {{"y", 2}}}, {"c", nullptr}}, {{"a", 1}, {"b", {{"y", 2}}}, {"c", nullptr}}},
+      {{{"a", 1}}, Json::object(), {{"a", 1}}},
+      {Json::array({1}), {{"a", 1}}, {{"a", 1}}},
+      {{{"a", 1}}, Json::array({2}), Json::array({2})},
+      {{{"a", 1}}, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    const Json base = c.base;
+    EXPECT_EQ(merge_object_keys(c.base, c.patch), c.expected) << c.base << " + " << c.patch;
+    EXPECT_EQ(c.base, base);
+  }
+}
+
+TEST_F(BrainThreadMetaTest, StampWritesTheJobAndSlotAndKeepsOtherKeys) {
+  add_thread("null-meta", std::nullopt);
+  add_thread("keeps", R"({"other":true,"roduzazedSlot":"a"})");
+  add_thread("broken", "{not json");
+  add_thread("blank", "   ");
+  auto db = connect();
+  for (const char* id : {"null-meta", "  keeps ", "broken", "blank"}) {
+    auto stamped = stamp_thread_roduzazed_job(db, id, "J", "b");
+    ASSERT_TRUE(stamped) << stamped.error();
+    EXPECT_TRUE(*stamped) << id;
+  }
+  EXPECT_EQ(metadata("null-meta"), (Json{{"roduzazedJobId", "J"}, {"roduzazedSlot", "b"}}));
+  EXPECT_EQ(metadata("keeps"), (Json{{"other", true}, {"roduzazedJobId", "J"}, {"roduzazedSlot", "b"}}));
+  EXPECT_EQ(metadata("broken"), (Json{{"roduzazedJobId", "J"}, {"roduzazedSlot", "b"}}));
+  EXPECT_EQ(metadata("blank"), (Json{{"roduzazedJobId", "J"}, {"roduzazedSlot", "b"}}));
+  const std::string stamped_at = column("null-meta", "updated_at");
+  EXPECT_NE(stamped_at, kStoredAt);
+  EXPECT_TRUE(parse_rfc3339(stamped_at)) << stamped_at;
+}
+
+TEST_F(BrainThreadMetaTest, StampRefusesNonObjectMetadataAndSkipsMissingThreads) {
+  add_thread("array", "[1]");
+  add_thread("string", R"("text")");
+  auto db = connect();
+  for (const char* id : {"array", "string"}) {
+    auto stamped = stamp_thread_roduzazed_job(db, id, "J", "a");
+    ASSERT_FALSE(stamped);
+    EXPECT_EQ(stamped.error(), "thread metadata must be an object");
+    EXPECT_EQ(column(id, "updated_at"), kStoredAt);
+  }
+  EXPECT_EQ(column("array", "metadata_json"), "[1]");
+
+  for (const char* id : {"missing", "   ", ""}) {
+    auto stamped = stamp_thread_roduzazed_job(db, id, "J", "a");
+    ASSERT_TRUE(stamped) << stamped.error();
+    EXPECT_FALSE(*stamped) << id;
+  }
+}
+
+}  // namespace
+}  // namespace quorvex::brain
