@@ -1,10 +1,103 @@
 #include "brain/thread_create.h"
 
-namespace quorvex::brain {
+#include <string>
 
-Result<Json> create_thread(const std::filesystem::path&, const records::stored::CreateThreadArgs&,
-                           const std::optional<Json>&) {
-  return Err("create_thread is not available yet");
+#include "brain/brain_open.h"
+#include "brain/model_call_traces.h"
+#include "brain/store_helpers.h"
+#include "brain/thread_load.h"
+#include "brain/thread_writer.h"
+#include "support/text.h"
+#include "support/time.h"
+#include "support/uuid.h"
+
+namespace quorvex::brain {
+namespace {
+
+// "<prefix>" followed by the 32 hexadecimal digits of a fresh random UUID.
+std::string new_id(std::string_view prefix) {
+  std::string id(prefix);
+  for (char c : new_uuid_v4()) {
+    if (c != '-') id.push_back(c);
+  }
+  return id;
+}
+
+bool is_placeholder_title(const std::string& title) {
+  return title.empty() || title == "New Chat" || title == "New Thread" || title == "Side chat";
+}
+
+Json fresh_thread(const std::string& id, const std::string& now, const std::optional<std::string>& title) {
+  return {{"createdAt", now},   {"id", id},       {"ledger", Json::array()}, {"model", nullptr},
+          {"status", "active"}, {"summary", ""}, {"tags", Json::array()},   {"title", title.value_or("Side chat")},
+          {"turns", Json::array()}, {"updatedAt", now}};
+}
+
+// A copy of the source under the new id, with new turn ids; a turn copy without traces of
+// its own carries the traces stored for its source turn. Its stored metadata, spread over
+// the top level as the load gives it, travels with the copy and is written from there.
+Json fork_of(store::Connection& connection, const Json& source, const std::string& id, const std::string& now,
+             const std::optional<std::string>& title) {
+  Json fork = source;
+  fork["id"] = id;
+  fork["createdAt"] = now;
+  fork["updatedAt"] = now;
+  if (title) {
+    fork["title"] = *title;
+  } else {
+    auto source_title = string_field(source, "title");
+    fork["title"] = !source_title || is_placeholder_title(*source_title) ? std::string("Side chat")
+                                                                          : *source_title + " (fork)";
+  }
+  auto turns = fork.find("turns");
+  if (turns == fork.end() || !turns->is_array()) return fork;
+  for (auto& turn : *turns) {
+    if (!turn.is_object()) continue;
+    auto source_turn_id = string_field(turn, "id");
+    turn["id"] = new_id("turn-");
+    if (!turn.contains("modelCallTraces") && source_turn_id) {
+      turn["modelCallTraces"] = load_turn_model_call_traces(connection, *source_turn_id);
+    }
+  }
+  return fork;
+}
+
+Status store_new_thread(const std::filesystem::path& store_file, const std::optional<Json>& source,
+                        const std::string& id, const std::string& now, const std::optional<std::string>& title) {
+  auto connection = open_workspace_brain(store_file);
+  if (!connection.ok()) return Err(connection.error());
+  store::Transaction transaction(*connection);
+  if (!transaction.begun().ok()) return transaction.begun();
+  Json thread;
+  if (!source) {
+    thread = fresh_thread(id, now, title);
+  } else if (source->is_object()) {
+    thread = fork_of(*connection, *source, id, now, title);
+  } else {
+    thread = *source;  // refused by the writer
+  }
+  return transaction.commit_or_rollback(write_thread_row(*connection, thread));
+}
+
+}  // namespace
+
+Result<Json> create_thread(const std::filesystem::path& store_file, const records::stored::CreateThreadArgs& args,
+                           const std::optional<Json>& source) {
+  const std::string now = now_rfc3339();
+  const std::string id = new_id("thread-");
+  std::optional<std::string> title;
+  if (args.title) {
+    std::string trimmed_title = trimmed(*args.title);
+    if (!trimmed_title.empty()) title = std::move(trimmed_title);
+  }
+
+  auto stored = store_new_thread(store_file, source, id, now, title);
+  if (!stored.ok()) return Err(stored.error());
+
+  auto loaded = load_stored_thread(store_file, id);
+  if (!loaded.ok()) return Err(loaded.error());
+  if (!loaded->has_value()) return Err(std::string(kCreateThreadVanished));
+  return std::move(**loaded);
 }
 
 }  // namespace quorvex::brain

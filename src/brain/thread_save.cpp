@@ -1,9 +1,34 @@
 #include "brain/thread_save.h"
 
-namespace quorvex::brain {
+#include "brain/brain_open.h"
+#include "brain/thread_writer.h"
+#include "brain/workspace_meta_writes.h"
+#include "support/text.h"
 
-Status save_brain_state(const std::filesystem::path&, const records::stored::UpsertThreadArgs&) {
-  return Err("save_brain_state is not available yet");
+namespace quorvex::brain {
+namespace {
+
+bool given(const std::optional<Json>& value) { return value.has_value() && !value->is_null(); }
+
+}  // namespace
+
+Status save_brain_state(const std::filesystem::path& store_file, const records::stored::UpsertThreadArgs& args) {
+  const Json& thread = args.thread;
+  auto id = thread.is_object() ? thread.find("id") : thread.end();
+  if (!thread.is_object() || id == thread.end() || !id->is_string() ||
+      trim_white_space(id->get_ref<const std::string&>()).empty()) {
+    return Err("thread.id is required");
+  }
+
+  auto connection = open_workspace_brain(store_file);
+  if (!connection.ok()) return Err(connection.error());
+  store::Transaction transaction(*connection);
+  if (!transaction.begun().ok()) return transaction.begun();
+
+  auto st = write_thread_row(*connection, thread);
+  if (st.ok() && given(args.tab_thread_map)) st = replace_tab_thread_map(*connection, *args.tab_thread_map);
+  if (st.ok() && given(args.project)) st = save_meta_value(*connection, "workspace", *args.project);
+  return transaction.commit_or_rollback(std::move(st));
 }
 
 }  // namespace quorvex::brain

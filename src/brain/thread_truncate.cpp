@@ -1,13 +1,233 @@
 #include "brain/thread_truncate.h"
 
-namespace quorvex::brain {
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
-Result<Json> truncate_thread(const std::filesystem::path&, const records::stored::TruncateThreadArgs&) {
-  return Err("truncate_thread is not available yet");
+#include "brain/brain_open.h"
+#include "brain/conversation_feed.h"
+#include "brain/raw_events.h"
+#include "brain/store_helpers.h"
+#include "brain/thread_load.h"
+#include "brain/thread_writer.h"
+#include "support/text.h"
+#include "support/time.h"
+
+namespace quorvex::brain {
+namespace {
+
+Status run_with_text(store::Connection& connection, std::string_view sql, std::string_view first,
+                     std::optional<std::string_view> second = std::nullopt) {
+  auto statement = connection.prepare(sql);
+  if (!statement.ok()) return Err(statement.error());
+  auto st = statement->bind(1, first);
+  if (st.ok() && second) st = statement->bind(2, *second);
+  if (!st.ok()) return st;
+  return statement->run();
 }
 
-Result<Json> truncate_thread_after(const std::filesystem::path&, const records::stored::TruncateAfterArgs&) {
-  return Err("truncate_thread_after is not available yet");
+Result<std::vector<std::string>> stored_turn_ids(store::Connection& connection, const std::string& thread_id) {
+  auto statement = prepare_thread_turn_ids(connection);
+  if (!statement.ok()) return Err(statement.error());
+  auto st = statement->bind(1, thread_id);
+  if (!st.ok()) return Err(st.error());
+  std::vector<std::string> ids;
+  for (;;) {
+    auto row = statement->step();
+    if (!row.ok()) return Err(row.error());
+    if (!*row) return ids;
+    ids.push_back(statement->column_text(0));
+  }
+}
+
+Status truncate_in_transaction(store::Connection& connection, const std::string& thread_id,
+                               const std::vector<Json>& kept, const std::vector<std::string>& kept_ids) {
+  // Read before anything is deleted: deleting or replacing a turn row takes its traces along.
+  std::vector<std::optional<Json>> kept_traces;
+  kept_traces.reserve(kept.size());
+  for (const auto& turn : kept) kept_traces.push_back(kept_model_call_traces(connection, turn));
+
+  auto stored = stored_turn_ids(connection, thread_id);
+  if (!stored.ok()) return Err(stored.error());
+  const std::set<std::string> keep(kept_ids.begin(), kept_ids.end());
+  for (const auto& id : *stored) {
+    if (keep.count(id) != 0) continue;
+    auto st = delete_turn_raw_events(connection, id);
+    if (st.ok()) st = run_with_text(connection, "DELETE FROM model_call_traces WHERE turn_id = ?", id);
+    if (st.ok()) st = run_with_text(connection, "DELETE FROM turns WHERE id = ?", id);
+    if (!st.ok()) return st;
+  }
+
+  for (std::size_t position = 0; position < kept.size(); ++position) {
+    auto st = write_turn(connection, thread_id, kept_ids[position], static_cast<std::int64_t>(position),
+                         kept[position], kept_traces[position]);
+    if (!st.ok()) return st;
+  }
+  return run_with_text(connection, "UPDATE threads SET updated_at = ? WHERE id = ?", now_rfc3339(), thread_id);
+}
+
+Result<bool> thread_exists(store::Connection& connection, const std::string& thread_id) {
+  auto statement = connection.prepare("SELECT COUNT(*) FROM threads WHERE id = ?");
+  if (!statement.ok()) return Err(statement.error());
+  auto st = statement->bind(1, thread_id);
+  if (!st.ok()) return Err(st.error());
+  auto row = statement->step();
+  if (!row.ok()) return Err(row.error());
+  return *row && statement->column_int64(0) > 0;
+}
+
+std::optional<std::string> text_of(const Json& object, const char* key) {
+  if (!object.is_object()) return std::nullopt;
+  auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+Json copy_or_null(const Json& object, const char* key) {
+  auto it = object.find(key);
+  return it == object.end() ? Json() : *it;
+}
+
+// The message handed back when the thread is rewound to a raw event.
+Json rewound_event_message(const Json& event) {
+  const std::string type = text_of(event, "type").value_or("message");
+  std::string role;
+  if (auto own = text_of(event, "role")) {
+    role = *own;
+  } else {
+    role = type == "system" ? "system" : "assistant";
+  }
+  std::string content = text_of(event, "content").value_or(text_of(event, "name").value_or(""));
+  return {{"id", text_of(event, "toolCallId").value_or(text_of(event, "id").value_or(""))},
+          {"type", type},
+          {"role", role},
+          {"content", content},
+          {"metadata", copy_or_null(event, "metadata")},
+          {"images", copy_or_null(event, "images")}};
+}
+
+Json rewound_user_message(const Json& message) {
+  Json copy = message;
+  if (copy.is_object() && !copy.contains("type")) copy["type"] = "user";
+  return copy;
+}
+
+bool user_message_has_id(const Json& turn, const std::string& message_id) {
+  if (!turn.is_object()) return false;
+  auto message = turn.find("userMessage");
+  return message != turn.end() && text_of(*message, "id") == message_id;
+}
+
+struct Rewind {
+  Json kept = Json::array();
+  Json message;
+};
+
+Result<Rewind> rewind_turns(const Json& turns, const std::string& message_id) {
+  Rewind rewind;
+  for (const auto& turn : turns) {
+    if (user_message_has_id(turn, message_id)) {
+      rewind.message = rewound_user_message(turn["userMessage"]);
+      return rewind;
+    }
+    const Json* events = nullptr;
+    if (turn.is_object()) {
+      auto it = turn.find("rawEvents");
+      if (it != turn.end() && it->is_array()) events = &*it;
+    }
+    for (std::size_t i = 0; events != nullptr && i < events->size(); ++i) {
+      if (!event_matches_message_id((*events)[i], message_id)) continue;
+      rewind.message = rewound_event_message((*events)[i]);
+      if (i > 0) {
+        Json cut = turn;
+        cut["rawEvents"] = Json(events->begin(), events->begin() + static_cast<std::ptrdiff_t>(i));
+        rewind.kept.push_back(std::move(cut));
+      }
+      return rewind;
+    }
+    rewind.kept.push_back(turn);
+  }
+  return Err("truncate_after: message not found: " + message_id);
+}
+
+}  // namespace
+
+Result<Json> truncate_thread(const std::filesystem::path& store_file, const records::stored::TruncateThreadArgs& args) {
+  const std::string thread_id = trimmed(args.thread_id);
+  if (thread_id.empty()) return Err("truncate_thread requires thread_id");
+  std::vector<std::string> kept_ids;
+  kept_ids.reserve(args.turns.size());
+  std::set<std::string> seen;
+  for (const auto& turn : args.turns) {
+    auto id = text_of(turn, "id");
+    if (!id) return Err("truncate_thread: every kept turn requires id");
+    if (!seen.insert(*id).second) return Err("truncate_thread: duplicate turn id in kept turns");
+    kept_ids.push_back(std::move(*id));
+  }
+
+  {
+    auto connection = open_workspace_brain(store_file);
+    if (!connection.ok()) return Err(connection.error());
+    auto exists = thread_exists(*connection, thread_id);
+    if (!exists.ok()) return Err(exists.error());
+    if (!*exists) return Err("truncate_thread: thread not found: " + thread_id);
+    store::Transaction transaction(*connection);
+    if (!transaction.begun().ok()) return Err(transaction.begun().error());
+    auto st = transaction.commit_or_rollback(truncate_in_transaction(*connection, thread_id, args.turns, kept_ids));
+    if (!st.ok()) return Err(st.error());
+  }
+
+  auto loaded = load_stored_thread(store_file, thread_id);
+  if (!loaded.ok()) return Err(loaded.error());
+  if (!loaded->has_value()) return Err("truncate_thread: thread vanished after truncate: " + thread_id);
+  return std::move(**loaded);
+}
+
+Result<Json> truncate_thread_after(const std::filesystem::path& store_file,
+                                   const records::stored::TruncateAfterArgs& args) {
+  const std::string thread_id = trimmed(args.thread_id);
+  if (thread_id.empty()) return Err("truncate_after requires thread_id");
+  const std::string message_id = trimmed(args.message_id);
+  if (message_id.empty()) return Err("truncate_after requires message_id");
+
+  auto loaded = load_stored_thread(store_file, thread_id);
+  if (!loaded.ok()) return Err(loaded.error());
+  if (!loaded->has_value()) return Err("truncate_after: thread not found: " + thread_id);
+  const Json& thread = **loaded;
+  auto turns_it = thread.find("turns");
+  const Json turns = turns_it != thread.end() && turns_it->is_array() ? *turns_it : Json::array();
+
+  const std::string mode = ascii_lower(trim_white_space(args.mode));
+  Json kept;
+  Json rewound_message;
+  if (mode == "rewind") {
+    auto rewind = rewind_turns(turns, message_id);
+    if (!rewind.ok()) return Err(rewind.error());
+    kept = std::move(rewind->kept);
+    rewound_message = std::move(rewind->message);
+  } else if (mode == "delete") {
+    auto removed = remove_message_from_turns(turns, message_id);
+    if (!removed.ok()) return Err(removed.error());
+    kept = std::move(removed).value();
+  } else {
+    return Err("truncate_after mode must be rewind or delete, got `" + mode + "`");
+  }
+
+  records::stored::TruncateThreadArgs truncate_args;
+  truncate_args.thread_id = thread_id;
+  for (auto& turn : kept) truncate_args.turns.push_back(std::move(turn));
+  auto truncated = truncate_thread(store_file, truncate_args);
+  if (!truncated.ok()) return Err(truncated.error());
+
+  auto feed = load_conversation_feed(store_file, thread_id);
+  if (!feed.ok()) return Err(feed.error());
+  Json feed_items = Json::array();
+  for (auto& item : *feed) feed_items.push_back(std::move(item));
+  return Json{{"thread", std::move(truncated).value()},
+              {"feed", std::move(feed_items)},
+              {"rewoundMessage", std::move(rewound_message)},
+              {"found", true}};
 }
 
 }  // namespace quorvex::brain

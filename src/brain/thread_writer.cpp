@@ -98,6 +98,38 @@ Status write_turn(store::Connection& connection, std::string_view thread_id, con
   return replace_turn_model_call_traces(connection, turn_id, traces);
 }
 
+namespace {
+
+std::vector<std::optional<Json>> kept_traces_of_turns(store::Connection& connection, const Json* turns) {
+  std::vector<std::optional<Json>> kept;
+  if (turns == nullptr) return kept;
+  kept.reserve(turns->size());
+  for (const auto& turn : *turns) kept.push_back(kept_model_call_traces(connection, turn));
+  return kept;
+}
+
+const Json* turn_list(const Json* turns) { return turns != nullptr && turns->is_array() ? turns : nullptr; }
+
+Status rewrite_turns(store::Connection& connection, std::string_view thread_id, const Json* turns,
+                     const std::vector<std::optional<Json>>& kept) {
+  auto remove = connection.prepare("DELETE FROM turns WHERE thread_id = ?");
+  if (!remove.ok()) return Err(remove.error());
+  auto st = remove->bind(1, thread_id);
+  if (st.ok()) st = remove->run();
+  if (!st.ok() || turns == nullptr) return st;
+
+  for (std::size_t position = 0; position < turns->size(); ++position) {
+    const Json& turn = (*turns)[position];
+    auto id = text_member(turn, "id");
+    if (!id) return Err("turn.id is required");
+    st = write_turn(connection, thread_id, *id, static_cast<std::int64_t>(position), turn, kept[position]);
+    if (!st.ok()) return st;
+  }
+  return {};
+}
+
+}  // namespace
+
 Status write_thread_row(store::Connection& connection, const Json& thread) {
   auto id = text_member(thread, "id");
   // A blank id would make a thread no one can name; refuse it like a missing one.
@@ -115,6 +147,10 @@ Status write_thread_row(store::Connection& connection, const Json& thread) {
   auto updated_at = text_member(thread, "updatedAt");
   if (!updated_at) updated_at = created_at;
 
+  // Replacing the thread row deletes its turns, and their traces, by the cascade.
+  const Json* turns = turn_list(member(thread, "turns"));
+  const auto kept = kept_traces_of_turns(connection, turns);
+
   auto statement = connection.prepare(kInsertThread);
   if (!statement.ok()) return Err(statement.error());
   auto st = bind_all(*statement,
@@ -125,36 +161,15 @@ Status write_thread_row(store::Connection& connection, const Json& thread) {
                      1);
   if (st.ok()) st = statement->run();
   if (!st.ok()) return st;
-
-  const Json* turns = member(thread, "turns");
-  return replace_thread_turns(connection, *id, turns != nullptr && turns->is_array() ? turns : nullptr);
+  return rewrite_turns(connection, *id, turns, kept);
 }
 
 Status replace_thread_turns(store::Connection& connection, std::string_view thread_id, const Json* turns) {
   if (trim_white_space(thread_id).empty()) return Err("threadId is required for replace_thread_turns");
-  if (turns != nullptr && !turns->is_array()) turns = nullptr;
-
-  // The delete below takes every stored trace of the thread with it.
-  std::vector<std::optional<Json>> kept;
-  if (turns != nullptr) {
-    kept.reserve(turns->size());
-    for (const auto& turn : *turns) kept.push_back(kept_model_call_traces(connection, turn));
-  }
-
-  auto remove = connection.prepare("DELETE FROM turns WHERE thread_id = ?");
-  if (!remove.ok()) return Err(remove.error());
-  auto st = remove->bind(1, thread_id);
-  if (st.ok()) st = remove->run();
-  if (!st.ok() || turns == nullptr) return st;
-
-  for (std::size_t position = 0; position < turns->size(); ++position) {
-    const Json& turn = (*turns)[position];
-    auto id = text_member(turn, "id");
-    if (!id) return Err("turn.id is required");
-    st = write_turn(connection, thread_id, *id, static_cast<std::int64_t>(position), turn, kept[position]);
-    if (!st.ok()) return st;
-  }
-  return {};
+  turns = turn_list(turns);
+  // The delete takes every stored trace of the thread with it.
+  const auto kept = kept_traces_of_turns(connection, turns);
+  return rewrite_turns(connection, thread_id, turns, kept);
 }
 
 }  // namespace quorvex::brain
