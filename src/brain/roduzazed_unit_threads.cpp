@@ -1,20 +1,103 @@
 #include "brain/roduzazed_unit_threads.h"
 
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "brain/brain_open.h"
+#include "brain/run_guard.h"
+#include "brain/thread_job_ids.h"
+#include "brain/thread_meta_update.h"
+#include "support/text.h"
+
 namespace quorvex::brain {
 
-Result<std::vector<std::string>> bind_unit_threads(store::Connection&, std::string_view, std::string_view,
-                                                   std::string_view) {
-  return Err("not built yet");
+Result<std::vector<std::string>> bind_unit_threads(store::Connection& connection, std::string_view job_id,
+                                                   std::string_view thread_id, std::string_view thread_id_b) {
+  std::vector<std::string> bound;
+  const std::string job = trimmed(job_id);
+  if (job.empty()) return bound;
+
+  const std::string first = trimmed(thread_id);
+  auto stamped = stamp_thread_roduzazed_job(connection, first, job, "a");
+  if (!stamped) return Err(stamped.error());
+  if (*stamped) bound.push_back(first);
+
+  const std::string second = trimmed(thread_id_b);
+  if (!second.empty() && second != first) {
+    stamped = stamp_thread_roduzazed_job(connection, second, job, "b");
+    if (!stamped) return Err(stamped.error());
+    if (*stamped) bound.push_back(second);
+  }
+  return bound;
 }
 
-Result<std::vector<std::string>> expand_job_threads(store::Connection&, const std::vector<std::string>&) {
-  return Err("not built yet");
+Result<std::vector<std::string>> expand_job_threads(store::Connection& connection,
+                                                    const std::vector<std::string>& thread_ids) {
+  std::vector<std::string> expanded;
+  std::set<std::string> taken;
+  std::vector<std::string> jobs;  // first-seen order
+  for (const std::string& raw : thread_ids) {
+    std::string id = trimmed(raw);
+    if (id.empty() || !taken.insert(id).second) continue;
+    expanded.push_back(id);
+    auto job = load_thread_roduzazed_job_id(connection, id);
+    if (!job) return Err(job.error());
+    if (*job && std::find(jobs.begin(), jobs.end(), **job) == jobs.end()) jobs.push_back(**job);
+  }
+  if (jobs.empty()) return expanded;
+
+  // One scan collects the members of every job; they are appended job by job in row order.
+  std::map<std::string, std::vector<std::string>> members;
+  auto scan = connection.prepare("SELECT id, metadata_json FROM threads");
+  if (!scan) return Err(scan.error());
+  while (true) {
+    auto row = scan->step();
+    if (!row) return Err(row.error());
+    if (!*row) break;
+    auto job = roduzazed_job_id_from_metadata(scan->column_optional_text(1));
+    if (job) members[*job].push_back(scan->column_text(0));
+  }
+  for (const std::string& job : jobs) {
+    for (const std::string& id : members[job]) {
+      if (taken.insert(id).second) expanded.push_back(id);
+    }
+  }
+  return expanded;
 }
 
-Result<std::vector<std::string>> archive_roduzazed_units(const std::filesystem::path&,
-                                                         const std::vector<records::stored::RoduzazedUnitBind>&,
-                                                         std::string_view, const std::set<std::string>&) {
-  return Err("not built yet");
+Result<std::vector<std::string>> archive_roduzazed_units(const std::filesystem::path& store_file,
+                                                         const std::vector<records::stored::RoduzazedUnitBind>& units,
+                                                         std::string_view updated_at,
+                                                         const std::set<std::string>& running_job_ids) {
+  auto connection = open_workspace_brain(store_file);
+  if (!connection) return Err(connection.error());
+
+  std::vector<std::string> archived;
+  std::set<std::string> done;
+  auto update = connection->prepare("UPDATE threads SET status = ?, updated_at = ? WHERE id = ?");
+  if (!update) return Err(update.error());
+  for (const auto& unit : units) {
+    auto bound = bind_unit_threads(*connection, unit.job_id, unit.thread_id, unit.thread_id_b);
+    if (!bound) return Err(bound.error());
+    auto ids = expand_job_threads(*connection, {trimmed(unit.thread_id)});
+    if (!ids) return Err(ids.error());
+    if (auto allowed = check_threads_not_running(*connection, *ids, running_job_ids, "archiving"); !allowed) {
+      return Err(allowed.error());
+    }
+    for (const std::string& id : *ids) {
+      if (done.count(id) > 0) continue;
+      update->reset();
+      if (auto b = update->bind(1, "archived"); !b) return Err(b.error());
+      if (auto b = update->bind(2, updated_at); !b) return Err(b.error());
+      if (auto b = update->bind(3, id); !b) return Err(b.error());
+      if (auto ran = update->run(); !ran) return Err(ran.error());
+      archived.push_back(id);
+      done.insert(id);
+    }
+  }
+  return archived;
 }
 
 }  // namespace quorvex::brain
