@@ -21,7 +21,8 @@ std::optional<std::int64_t> signed_integer(const Json* value) {
   if (value == nullptr || !value->is_number_integer()) return std::nullopt;
   if (value->is_number_unsigned()) {
     const auto unsigned_value = value->get<std::uint64_t>();
-    if (unsigned_value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    if (unsigned_value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      return std::nullopt;
     return static_cast<std::int64_t>(unsigned_value);
   }
   return value->get<std::int64_t>();
@@ -61,7 +62,8 @@ class RowBinder {
   int index_ = 0;
 };
 
-Status insert_trace(store::Statement& insert, std::string_view turn_id, std::int64_t index, const Json& trace) {
+Status insert_trace(store::Statement& insert, std::string_view turn_id, std::int64_t index,
+                    const Json& trace) {
   static const Json kNothing = Json::object();
   const Json* response_member = member(trace, "response");
   const Json& response = response_member != nullptr ? *response_member : kNothing;
@@ -73,8 +75,8 @@ Status insert_trace(store::Statement& insert, std::string_view turn_id, std::int
   const Json* tool_calls = non_empty_array(member(trace, "toolCalls"));
   if (tool_calls == nullptr) tool_calls = non_empty_array(member(response, "toolCalls"));
   const Json* had_flag = member(response, "hadToolCalls");
-  const bool had_tool_calls = (had_flag != nullptr && had_flag->is_boolean() && had_flag->get<bool>()) ||
-                              tool_calls != nullptr;
+  const bool had_tool_calls =
+      (had_flag != nullptr && had_flag->is_boolean() && had_flag->get<bool>()) || tool_calls != nullptr;
 
   std::string available_tools = "[]";
   if (const Json* tools = member(trace, "availableTools")) {
@@ -187,7 +189,8 @@ std::optional<Json> trace_from_row(const store::Statement& row) {
 
 }  // namespace
 
-Status replace_turn_model_call_traces(store::Connection& connection, std::string_view turn_id, const Json* traces) {
+Status replace_turn_model_call_traces(store::Connection& connection, std::string_view turn_id,
+                                      const Json* traces) {
   auto removal = connection.prepare("DELETE FROM model_call_traces WHERE turn_id = ?");
   if (!removal.ok()) return Err(removal.error());
   if (Status bound = removal->bind(1, turn_id); !bound.ok()) return bound;
@@ -197,7 +200,8 @@ Status replace_turn_model_call_traces(store::Connection& connection, std::string
   auto insert = connection.prepare(
       "INSERT INTO model_call_traces (storage_id, turn_id, trace_index, iteration, model, prompt_tokens, "
       "completion_tokens, total_tokens, cached_tokens, message_count, assistant_chars, had_tool_calls, "
-      "available_tools_json, tool_calls_json, trace_json) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      "available_tools_json, tool_calls_json, trace_json) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   if (!insert.ok()) return Err(insert.error());
   std::int64_t index = 0;
   for (const Json& trace : *traces) {

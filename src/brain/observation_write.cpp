@@ -29,7 +29,8 @@ std::optional<std::int64_t> integer_value(const Json* value) {
   if (value == nullptr || !value->is_number_integer()) return std::nullopt;
   if (value->is_number_unsigned()) {
     const auto unsigned_value = value->get<std::uint64_t>();
-    if (unsigned_value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    if (unsigned_value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      return std::nullopt;
     return static_cast<std::int64_t>(unsigned_value);
   }
   return value->get<std::int64_t>();
@@ -102,7 +103,8 @@ Contents retained_contents(const Json& change) {
   if (chosen == nullptr) chosen = member(change, "operation");
   if (chosen != nullptr && chosen->is_string()) operation = trimmed(chosen->get_ref<const std::string&>());
   if (equals_ignoring_ascii_case(operation, "create")) return {};
-  Contents contents{raw_text_of(change, "old_content", "oldContent"), raw_text_of(change, "new_content", "newContent")};
+  Contents contents{raw_text_of(change, "old_content", "oldContent"),
+                    raw_text_of(change, "new_content", "newContent")};
   if (equals_ignoring_ascii_case(operation, "edit")) return contents;
   if (!contents.old_content || contents.old_content->empty()) return {};
   return contents;
@@ -199,20 +201,25 @@ std::string observation_upsert_sql() {
 }
 
 constexpr const char* kFilesSql =
-    "INSERT OR REPLACE INTO raw_event_observation_files (storage_id, relation, ordinal, path, block_id, operation, "
-    "mode, status, start_line, end_line, content_hash, content_chars, replacement_chars, old_content_chars, "
-    "old_content, new_content) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "INSERT OR REPLACE INTO raw_event_observation_files "
+    "(storage_id, relation, ordinal, path, block_id, operation, mode, status, start_line, end_line, "
+    "content_hash, content_chars, replacement_chars, old_content_chars, old_content, new_content) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr const char* kPathsSql =
-    "INSERT OR REPLACE INTO raw_event_observation_paths (storage_id, relation, ordinal, path) VALUES (?, ?, ?, ?)";
+    "INSERT OR REPLACE INTO raw_event_observation_paths (storage_id, relation, ordinal, path) "
+    "VALUES (?, ?, ?, ?)";
 constexpr const char* kBlocksSql =
-    "INSERT OR REPLACE INTO raw_event_observation_blocks (storage_id, relation, ordinal, block_id, path, lane, kind, "
-    "name, block_role, start_line, end_line, total_lines, complete_file) "
+    "INSERT OR REPLACE INTO raw_event_observation_blocks "
+    "(storage_id, relation, ordinal, block_id, path, lane, kind, name, block_role, start_line, end_line, "
+    "total_lines, complete_file) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr const char* kEntriesSql =
-    "INSERT OR REPLACE INTO raw_event_observation_entries (storage_id, relation, ordinal, path, kind, line_count) "
+    "INSERT OR REPLACE INTO raw_event_observation_entries "
+    "(storage_id, relation, ordinal, path, kind, line_count) "
     "VALUES (?, ?, ?, ?, ?, ?)";
 constexpr const char* kSourcesSql =
-    "INSERT OR REPLACE INTO raw_event_observation_sources (storage_id, ordinal, title, url) VALUES (?, ?, ?, ?)";
+    "INSERT OR REPLACE INTO raw_event_observation_sources (storage_id, ordinal, title, url) "
+    "VALUES (?, ?, ?, ?)";
 
 }  // namespace
 
@@ -256,14 +263,16 @@ Status ObservationWriter::upsert(std::string_view storage_id, const Json* observ
   for (const TextColumn& entry : kFlagColumns) row.add(flag_of(object, entry.key, entry.fallback));
   if (Status written = row.run(); !written.ok()) return written;
 
-  for (auto [relation, key, fallback] : {TextColumn{"paths", "paths", nullptr},
-                                         TextColumn{"queries", "queries", nullptr},
-                                         TextColumn{"expanded_folders", "expandedFolders", "expanded_folders"},
-                                         TextColumn{"resolved_targets", "resolvedTargets", nullptr}}) {
-    if (Status written = paths(storage_id, relation, list_of(object, key, fallback)); !written.ok()) return written;
+  for (auto [relation, key, fallback] :
+       {TextColumn{"paths", "paths", nullptr}, TextColumn{"queries", "queries", nullptr},
+        TextColumn{"expanded_folders", "expandedFolders", "expanded_folders"},
+        TextColumn{"resolved_targets", "resolvedTargets", nullptr}}) {
+    if (Status written = paths(storage_id, relation, list_of(object, key, fallback)); !written.ok())
+      return written;
   }
   for (const char* relation : {"files", "edits", "completed_changes"}) {
-    if (Status written = file_changes(storage_id, relation, list_of(object, relation)); !written.ok()) return written;
+    if (Status written = file_changes(storage_id, relation, list_of(object, relation)); !written.ok())
+      return written;
   }
   if (Status written = blocks(storage_id, "blocks", list_of(object, "blocks")); !written.ok()) return written;
   if (Status written = blocks(storage_id, "context", list_of(object, "contextBlocks", "context_blocks"));
@@ -274,7 +283,8 @@ Status ObservationWriter::upsert(std::string_view storage_id, const Json* observ
   return entries(storage_id, list_of(object, "expandedEntries", "expanded_entries"));
 }
 
-Status ObservationWriter::file_changes(std::string_view storage_id, std::string_view relation, const Json* list) {
+Status ObservationWriter::file_changes(std::string_view storage_id, std::string_view relation,
+                                       const Json* list) {
   if (list == nullptr || !list->is_array()) return {};
   const bool keeps_contents = relation == "completed_changes";
   std::int64_t ordinal = -1;
@@ -422,11 +432,13 @@ Status write_observation_blocks(store::Connection& connection, std::string_view 
   return ObservationWriter(connection).blocks(storage_id, relation, list);
 }
 
-Status write_observation_entries(store::Connection& connection, std::string_view storage_id, const Json* list) {
+Status write_observation_entries(store::Connection& connection, std::string_view storage_id,
+                                 const Json* list) {
   return ObservationWriter(connection).entries(storage_id, list);
 }
 
-Status write_observation_sources(store::Connection& connection, std::string_view storage_id, const Json* list) {
+Status write_observation_sources(store::Connection& connection, std::string_view storage_id,
+                                 const Json* list) {
   return ObservationWriter(connection).sources(storage_id, list);
 }
 

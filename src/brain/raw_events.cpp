@@ -112,6 +112,14 @@ Status insert_event_row(store::Statement& insert, std::string_view thread_id, st
 }  // namespace
 
 Status delete_turn_raw_events(store::Connection& connection, std::string_view turn_id) {
+  // A turn stored for the first time has nothing to delete; most writes are of that kind.
+  auto any = connection.prepare("SELECT 1 FROM raw_events WHERE turn_id = ? LIMIT 1");
+  if (!any.ok()) return Err(any.error());
+  if (Status bound = any->bind(1, turn_id); !bound.ok()) return bound;
+  auto found = any->step();
+  if (!found.ok()) return Err(found.error());
+  if (!*found) return {};
+
   // One statement per side table over all of the turn's events; leaf tables first,
   // the observation row and then the events themselves last.
   static constexpr const char* kDeletes[] = {
@@ -138,8 +146,8 @@ Status delete_turn_raw_events(store::Connection& connection, std::string_view tu
   return {};
 }
 
-Status insert_turn_raw_events(store::Connection& connection, std::string_view thread_id, std::string_view turn_id,
-                              const Json* events) {
+Status insert_turn_raw_events(store::Connection& connection, std::string_view thread_id,
+                              std::string_view turn_id, const Json* events) {
   if (Status cleared = delete_turn_raw_events(connection, turn_id); !cleared.ok()) return cleared;
   if (events == nullptr || !events->is_array() || events->empty()) return {};
   auto insert = connection.prepare(kInsertRawEventSql);
@@ -150,7 +158,8 @@ Status insert_turn_raw_events(store::Connection& connection, std::string_view th
     Json event = source;
     carry_event_label_and_wire_kind(source, event);
     const std::string storage_id = std::string(turn_id) + ":" + std::to_string(index);
-    if (Status written = insert_event_row(*insert, thread_id, turn_id, index, storage_id, event); !written.ok()) {
+    if (Status written = insert_event_row(*insert, thread_id, turn_id, index, storage_id, event);
+        !written.ok()) {
       return written;
     }
     if (Status written = observations.upsert(storage_id, member(event, "observation")); !written.ok()) {

@@ -22,7 +22,8 @@ struct ResultRow {
   std::optional<std::string> metadata_json;
 };
 
-Result<std::vector<ResultRow>> whiteboard_result_rows(store::Connection& connection, const std::string& turn_id,
+Result<std::vector<ResultRow>> whiteboard_result_rows(store::Connection& connection,
+                                                      const std::string& turn_id,
                                                       const std::string& tool_call_id) {
   auto statement = connection.prepare(
       "SELECT storage_id, metadata_json "
@@ -32,7 +33,8 @@ Result<std::vector<ResultRow>> whiteboard_result_rows(store::Connection& connect
       "AND name IN ('user.explain_with_whiteboard', 'explain_with_whiteboard') "
       "AND (IFNULL(tool_call_id, '') = ? OR id = ?)");
   if (!statement.ok()) return Err(statement.error());
-  for (auto [index, value] : {std::pair{1, &turn_id}, std::pair{2, &tool_call_id}, std::pair{3, &tool_call_id}}) {
+  for (auto [index, value] :
+       {std::pair{1, &turn_id}, std::pair{2, &tool_call_id}, std::pair{3, &tool_call_id}}) {
     if (Status bound = statement->bind(index, *value); !bound.ok()) return Err(bound.error());
   }
   std::vector<ResultRow> rows;
@@ -51,8 +53,8 @@ Status mark_whiteboard_results(store::Connection& connection, const std::vector<
   if (!update.ok()) return Err(update.error());
   const Json mark = {{"whiteboardDeletedAt", deleted_at}};
   for (const ResultRow& row : rows) {
-    Json stored = row.metadata_json ? parse_json_string(*row.metadata_json).value_or(Json::object())
-                                    : Json::object();
+    Json stored =
+        row.metadata_json ? parse_json_string(*row.metadata_json).value_or(Json::object()) : Json::object();
     auto text = to_json_text(merge_object_keys(stored, mark));
     if (!text.ok()) return Err(text.error());
     update->reset();
