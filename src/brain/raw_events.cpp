@@ -118,6 +118,7 @@ Status delete_turn_raw_events(store::Connection& connection, std::string_view tu
   if (Status bound = any->bind(1, turn_id); !bound.ok()) return bound;
   auto found = any->step();
   if (!found.ok()) return Err(found.error());
+  any->reset();  // no read left open while the deletes run
   if (!*found) return {};
 
   // One statement per side table over all of the turn's events; leaf tables first,
