@@ -44,9 +44,13 @@ Result<std::vector<std::string>> stored_turn_ids(store::Connection& connection, 
 Status truncate_in_transaction(store::Connection& connection, const std::string& thread_id,
                                const std::vector<Json>& kept, const std::vector<std::string>& kept_ids) {
   // Read before anything is deleted: deleting or replacing a turn row takes its traces along.
-  std::vector<std::optional<Json>> kept_traces;
+  std::vector<std::optional<KeptTraceRows>> kept_traces;
   kept_traces.reserve(kept.size());
-  for (const auto& turn : kept) kept_traces.push_back(kept_model_call_traces(connection, turn));
+  for (const auto& turn : kept) {
+    auto rows = kept_model_call_traces(connection, turn);
+    if (!rows.ok()) return Err(rows.error());
+    kept_traces.push_back(std::move(rows).value());
+  }
 
   auto stored = stored_turn_ids(connection, thread_id);
   if (!stored.ok()) return Err(stored.error());

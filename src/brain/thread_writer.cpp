@@ -73,15 +73,81 @@ Status write_turn_row(store::Connection& connection, std::string_view thread_id,
 
 }  // namespace
 
-std::optional<Json> kept_model_call_traces(store::Connection& connection, const Json& turn) {
-  if (!turn.is_object() || turn.contains("modelCallTraces")) return std::nullopt;
+namespace {
+
+constexpr std::string_view kTraceColumns =
+    "storage_id, turn_id, trace_index, iteration, model, prompt_tokens, completion_tokens, total_tokens, "
+    "cached_tokens, message_count, assistant_chars, had_tool_calls, available_tools_json, tool_calls_json, "
+    "trace_json";
+constexpr int kTraceColumnCount = 15;
+
+KeptTraceRow::Value column_value(const store::Statement& row, int column) {
+  KeptTraceRow::Value value;
+  value.type = row.column_type(column);
+  switch (value.type) {
+    case store::ColumnType::kInteger: value.integer = row.column_int64(column); break;
+    case store::ColumnType::kFloat: value.real = row.column_double(column); break;
+    case store::ColumnType::kText: value.text = row.column_text(column); break;
+    case store::ColumnType::kBlob: value.blob = row.column_blob(column); break;
+    case store::ColumnType::kNull: break;
+  }
+  return value;
+}
+
+Status bind_value(store::Statement& statement, int index, const KeptTraceRow::Value& value) {
+  switch (value.type) {
+    case store::ColumnType::kInteger: return statement.bind(index, value.integer);
+    case store::ColumnType::kFloat: return statement.bind(index, value.real);
+    case store::ColumnType::kText: return statement.bind(index, value.text);
+    case store::ColumnType::kBlob: return statement.bind_blob(index, value.blob);
+    case store::ColumnType::kNull: break;
+  }
+  return statement.bind(index, nullptr);
+}
+
+Status restore_trace_rows(store::Connection& connection, const std::string& turn_id, const KeptTraceRows& rows) {
+  auto st = replace_turn_model_call_traces(connection, turn_id, nullptr);
+  if (!st.ok() || rows.empty()) return st;
+  auto insert = connection.prepare("INSERT INTO model_call_traces (" + std::string(kTraceColumns) +
+                                   ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  if (!insert.ok()) return Err(insert.error());
+  for (const auto& row : rows) {
+    insert->reset();
+    for (int i = 0; i < kTraceColumnCount; ++i) {
+      st = bind_value(*insert, i + 1, row.columns[static_cast<std::size_t>(i)]);
+      if (!st.ok()) return st;
+    }
+    st = insert->run();
+    if (!st.ok()) return st;
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::optional<KeptTraceRows>> kept_model_call_traces(store::Connection& connection, const Json& turn) {
+  if (!turn.is_object() || turn.contains("modelCallTraces")) return std::optional<KeptTraceRows>{};
   auto id = text_member(turn, "id");
-  if (!id) return std::nullopt;
-  return load_turn_model_call_traces(connection, *id);
+  if (!id) return std::optional<KeptTraceRows>{};
+  auto select = connection.prepare("SELECT " + std::string(kTraceColumns) +
+                                   " FROM model_call_traces WHERE turn_id = ? ORDER BY trace_index ASC");
+  if (!select.ok()) return Err(select.error());
+  auto st = select->bind(1, *id);
+  if (!st.ok()) return Err(st.error());
+  KeptTraceRows rows;
+  for (;;) {
+    auto step = select->step();
+    if (!step.ok()) return Err(step.error());
+    if (!*step) break;
+    KeptTraceRow row;
+    for (int i = 0; i < kTraceColumnCount; ++i) row.columns.push_back(column_value(*select, i));
+    rows.push_back(std::move(row));
+  }
+  return std::optional<KeptTraceRows>(std::move(rows));
 }
 
 Status write_turn(store::Connection& connection, std::string_view thread_id, const std::string& turn_id,
-                  std::int64_t turn_index, const Json& turn, const std::optional<Json>& kept_traces) {
+                  std::int64_t turn_index, const Json& turn, const std::optional<KeptTraceRows>& kept) {
   auto st = write_turn_row(connection, thread_id, turn_id, turn_index, turn);
   if (!st.ok()) return st;
   st = delete_turn_raw_events(connection, turn_id);
@@ -89,29 +155,30 @@ Status write_turn(store::Connection& connection, std::string_view thread_id, con
   const Json* events = member(turn, "rawEvents");
   st = insert_turn_raw_events(connection, thread_id, turn_id, events != nullptr && events->is_array() ? events : nullptr);
   if (!st.ok()) return st;
-  const Json* traces = nullptr;
-  if (kept_traces) {
-    traces = &*kept_traces;
-  } else if (const Json* own = member(turn, "modelCallTraces"); own != nullptr && own->is_array()) {
-    traces = own;
-  }
-  return replace_turn_model_call_traces(connection, turn_id, traces);
+  if (kept) return restore_trace_rows(connection, turn_id, *kept);
+  const Json* own = member(turn, "modelCallTraces");
+  return replace_turn_model_call_traces(connection, turn_id, own != nullptr && own->is_array() ? own : nullptr);
 }
 
 namespace {
 
-std::vector<std::optional<Json>> kept_traces_of_turns(store::Connection& connection, const Json* turns) {
-  std::vector<std::optional<Json>> kept;
+Result<std::vector<std::optional<KeptTraceRows>>> kept_traces_of_turns(store::Connection& connection,
+                                                                      const Json* turns) {
+  std::vector<std::optional<KeptTraceRows>> kept;
   if (turns == nullptr) return kept;
   kept.reserve(turns->size());
-  for (const auto& turn : *turns) kept.push_back(kept_model_call_traces(connection, turn));
+  for (const auto& turn : *turns) {
+    auto rows = kept_model_call_traces(connection, turn);
+    if (!rows.ok()) return Err(rows.error());
+    kept.push_back(std::move(rows).value());
+  }
   return kept;
 }
 
 const Json* turn_list(const Json* turns) { return turns != nullptr && turns->is_array() ? turns : nullptr; }
 
 Status rewrite_turns(store::Connection& connection, std::string_view thread_id, const Json* turns,
-                     const std::vector<std::optional<Json>>& kept) {
+                     const std::vector<std::optional<KeptTraceRows>>& kept) {
   auto remove = connection.prepare("DELETE FROM turns WHERE thread_id = ?");
   if (!remove.ok()) return Err(remove.error());
   auto st = remove->bind(1, thread_id);
@@ -149,7 +216,8 @@ Status write_thread_row(store::Connection& connection, const Json& thread) {
 
   // Replacing the thread row deletes its turns, and their traces, by the cascade.
   const Json* turns = turn_list(member(thread, "turns"));
-  const auto kept = kept_traces_of_turns(connection, turns);
+  auto kept = kept_traces_of_turns(connection, turns);
+  if (!kept.ok()) return Err(kept.error());
 
   auto statement = connection.prepare(kInsertThread);
   if (!statement.ok()) return Err(statement.error());
@@ -161,15 +229,16 @@ Status write_thread_row(store::Connection& connection, const Json& thread) {
                      1);
   if (st.ok()) st = statement->run();
   if (!st.ok()) return st;
-  return rewrite_turns(connection, *id, turns, kept);
+  return rewrite_turns(connection, *id, turns, *kept);
 }
 
 Status replace_thread_turns(store::Connection& connection, std::string_view thread_id, const Json* turns) {
   if (trim_white_space(thread_id).empty()) return Err("threadId is required for replace_thread_turns");
   turns = turn_list(turns);
   // The delete takes every stored trace of the thread with it.
-  const auto kept = kept_traces_of_turns(connection, turns);
-  return rewrite_turns(connection, thread_id, turns, kept);
+  auto kept = kept_traces_of_turns(connection, turns);
+  if (!kept.ok()) return Err(kept.error());
+  return rewrite_turns(connection, thread_id, turns, *kept);
 }
 
 }  // namespace quorvex::brain

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/sqlite.h"
 #include "support/json.h"
@@ -23,14 +24,28 @@ Status write_thread_row(store::Connection& connection, const Json& thread);
 // for their id. Without a list the thread is left with no turns.
 Status replace_thread_turns(store::Connection& connection, std::string_view thread_id, const Json* turns);
 
-// The traces kept for a turn that carries no `modelCallTraces` key: those stored for its
-// id. Nothing when the turn carries the key (it is written from there) or has no string id.
-// Read it before the turn's row is deleted or replaced, since that takes the traces with it.
-std::optional<Json> kept_model_call_traces(store::Connection& connection, const Json& turn);
+// One stored `model_call_traces` row, column by column as SQLite holds it.
+struct KeptTraceRow {
+  struct Value {
+    store::ColumnType type = store::ColumnType::kNull;
+    std::int64_t integer = 0;
+    double real = 0;
+    std::string text;
+    std::vector<std::uint8_t> blob;
+  };
+  std::vector<Value> columns;
+};
+using KeptTraceRows = std::vector<KeptTraceRow>;
+
+// The trace rows kept for a turn that carries no `modelCallTraces` key: those stored for its
+// id, to be put back unchanged. Nothing when the turn carries the key (it is written from
+// there) or has no string id. Read them before the turn's row is deleted or replaced, since
+// that takes the traces with it.
+Result<std::optional<KeptTraceRows>> kept_model_call_traces(store::Connection& connection, const Json& turn);
 
 // Writes one turn: its row (INSERT OR REPLACE), then its raw events in place of the stored
-// ones, then its traces: `kept_traces` when given, else its own `modelCallTraces` list.
+// ones, then its traces: the `kept` rows when given, else its own `modelCallTraces` list.
 Status write_turn(store::Connection& connection, std::string_view thread_id, const std::string& turn_id,
-                  std::int64_t turn_index, const Json& turn, const std::optional<Json>& kept_traces);
+                  std::int64_t turn_index, const Json& turn, const std::optional<KeptTraceRows>& kept);
 
 }  // namespace quorvex::brain

@@ -50,7 +50,8 @@ Status upsert_in_transaction(store::Connection& connection, const std::string& t
   if (!index.ok()) return Err(index.error());
   // Read before the row is replaced: replacing it takes the stored traces with it.
   auto kept = kept_model_call_traces(connection, turn);
-  return write_turn(connection, thread_id, turn_id, *index, turn, kept);
+  if (!kept.ok()) return Err(kept.error());
+  return write_turn(connection, thread_id, turn_id, *index, turn, *kept);
 }
 
 }  // namespace

@@ -119,6 +119,10 @@ TEST_F(BrainThreadWriter, ALoadedTurnKeepsItsStoredMetadataAndTraces) {
   write(Json::parse(R"({"id": "t", "turns": [
     {"id": "turn-1", "metadata": {"hostTurn": true}, "modelCallTraces": [{"model": "a"}, {"model": "b"}]},
     {"id": "turn-2", "modelCallTraces": [{"model": "c"}]}]})"));
+  const std::string rows =
+      "SELECT group_concat(storage_id || '|' || trace_index || '|' || model || '|' || trace_json, ';') FROM "
+      "(SELECT * FROM model_call_traces WHERE turn_id = 'turn-1' ORDER BY trace_index)";
+  const auto before = text(rows);
   write(Json::parse(R"({"id": "t", "turns": [
     {"id": "turn-1", "hostTurn": true, "toolCount": 0, "tokenUsage": {}, "rawEvents": [], "model": null},
     {"id": "turn-2", "modelCallTraces": []}]})"));
@@ -126,6 +130,7 @@ TEST_F(BrainThreadWriter, ALoadedTurnKeepsItsStoredMetadataAndTraces) {
   EXPECT_EQ(text("SELECT group_concat(model, ',') FROM "
                  "(SELECT model FROM model_call_traces WHERE turn_id = 'turn-1' ORDER BY trace_index)"),
             "a,b");
+  EXPECT_EQ(text(rows), before);
   EXPECT_EQ(count("SELECT COUNT(*) FROM model_call_traces WHERE turn_id = 'turn-2'"), 0);
 }
 
