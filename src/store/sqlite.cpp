@@ -146,6 +146,10 @@ Result<Connection> Connection::open(const std::filesystem::path& file, const Ope
     // This is also the first real read of the file, so a file that is not a
     // database fails here with SQLite's own message.
     if (auto st = connection.exec("PRAGMA journal_mode=WAL"); !st.ok()) return Err(st.error());
+    // With WAL, NORMAL keeps every committed transaction through a crash of the
+    // process; only the newest ones can be lost to a power failure. FULL would
+    // sync the log on every commit.
+    if (auto st = connection.exec("PRAGMA synchronous=NORMAL"); !st.ok()) return Err(st.error());
   }
   return connection;
 }
