@@ -8,6 +8,8 @@
 
 #include "brain/brain_open.h"
 #include "brain/feed_values.h"
+#include "brain/observation_read.h"
+#include "brain/store_helpers.h"
 #include "store/sqlite.h"
 #include "support/text.h"
 
@@ -17,53 +19,10 @@ namespace {
 constexpr std::string_view kFeedQuery =
     "SELECT * FROM conversation_feed_ui_v1 WHERE thread_id = ? ORDER BY turn_index ASC, event_index ASC";
 
-// Observation columns and the keys they show under.
+// A view column and the key it shows under.
 struct ColumnKey {
   const char* column;
   const char* key;
-};
-
-constexpr ColumnKey kObservationTexts[] = {
-    {"observation_kind", "kind"},
-    {"observation_source", "source"},
-    {"observation_summary", "summary"},
-    {"observation_code", "code"},
-    {"observation_path", "path"},
-    {"observation_scope", "scope"},
-    {"observation_query", "query"},
-    {"observation_purpose", "purpose"},
-    {"observation_mode", "mode"},
-    {"observation_command", "command"},
-    {"terminal_status", "terminalStatus"},
-    {"terminal_session_id", "terminalSessionId"},
-    {"terminal_reason", "terminalReason"},
-    {"terminal_intent", "terminalIntent"},
-    {"input_prompt", "inputPrompt"},
-    {"failure_path", "failurePath"},
-    {"failure_detail", "failureDetail"},
-    {"resolution", "resolution"},
-    {"planned_item_id", "plannedItemId"},
-    {"planned_item_id", "planned_item_id"},
-};
-
-constexpr ColumnKey kObservationIntegers[] = {
-    {"searched_files", "searchedFiles"}, {"match_count", "matchCount"}, {"file_count", "fileCount"},
-    {"block_count", "blockCount"},       {"exit_code", "exitCode"},
-};
-
-constexpr ColumnKey kObservationFlags[] = {
-    {"applied", "applied"},
-    {"unavailable", "unavailable"},
-    {"synthetic_proof", "syntheticProof"},
-    {"rejected", "rejected"},
-    {"user_rejected", "userRejected"},
-    {"internal_only", "internalOnly"},
-    {"model_visible", "modelVisible"},
-    {"covered_by_workspace_tree", "coveredByWorkspaceTree"},
-    {"absorbed_into_workspace_tree", "absorbedIntoWorkspaceTree"},
-    {"post_edit_state", "postEditState"},
-    {"chat_research_needs_more_research", "chatResearchNeedsMoreResearch"},
-    {"terminal_repair_attempt", "terminalRepairAttempt"},
 };
 
 constexpr ColumnKey kObservationLists[] = {
@@ -87,35 +46,27 @@ class FeedRow {
   }
 
   Result<std::string> text(std::string_view column) const {
-    auto value = optional_text(column);
-    if (!value.ok()) return Err(value.error());
-    if (!value->has_value()) return Err("NULL value in column " + std::string(column));
-    return std::move(**value);
+    auto i = index(column);
+    if (!i.ok()) return Err(i.error());
+    return read_text(row_, *i);
   }
 
   Result<std::optional<std::string>> optional_text(std::string_view column) const {
     auto i = index(column);
     if (!i.ok()) return Err(i.error());
-    auto type = row_.column_type(*i);
-    if (type == store::ColumnType::kNull) return std::optional<std::string>();
-    if (type != store::ColumnType::kText) return Err("column " + std::string(column) + " is not text");
-    return std::optional<std::string>(row_.column_text(*i));
+    return read_optional_text(row_, *i);
   }
 
   Result<std::optional<std::int64_t>> optional_integer(std::string_view column) const {
     auto i = index(column);
     if (!i.ok()) return Err(i.error());
-    auto type = row_.column_type(*i);
-    if (type == store::ColumnType::kNull) return std::optional<std::int64_t>();
-    if (type != store::ColumnType::kInteger) return Err("column " + std::string(column) + " is not an integer");
-    return std::optional<std::int64_t>(row_.column_int64(*i));
+    return read_optional_integer(row_, *i);
   }
 
   Result<std::int64_t> integer(std::string_view column) const {
-    auto value = optional_integer(column);
-    if (!value.ok()) return Err(value.error());
-    if (!value->has_value()) return Err("NULL value in column " + std::string(column));
-    return **value;
+    auto i = index(column);
+    if (!i.ok()) return Err(i.error());
+    return read_integer(row_, *i);
   }
 
   const store::Statement& statement() const { return row_; }
@@ -155,20 +106,20 @@ const Json* member(const Json& object, const char* key) {
 
 Result<Json> build_observation(const FeedRow& row) {
   Json observation = Json::object();
-  for (const auto& [column, key] : kObservationTexts) {
-    auto value = row.optional_text(column);
+  for (const auto& entry : observation_text_columns()) {
+    auto value = row.optional_text(entry.view_column);
     if (!value.ok()) return Err(value.error());
-    insert_optional_text(observation, key, *value);
+    insert_optional_text(observation, entry.key, *value);
   }
-  for (const auto& [column, key] : kObservationIntegers) {
-    auto value = row.optional_integer(column);
+  for (const auto& entry : observation_integer_columns()) {
+    auto value = row.optional_integer(entry.view_column);
     if (!value.ok()) return Err(value.error());
-    insert_optional_integer(observation, key, *value);
+    insert_optional_integer(observation, entry.key, *value);
   }
-  for (const auto& [column, key] : kObservationFlags) {
-    auto value = row.optional_integer(column);
+  for (const auto& entry : observation_flag_columns()) {
+    auto value = row.optional_integer(entry.view_column);
     if (!value.ok()) return Err(value.error());
-    insert_optional_flag(observation, key, *value);
+    insert_optional_flag(observation, entry.key, *value);
   }
   for (const auto& [column, key] : kObservationLists) {
     auto value = json_column(row, column);

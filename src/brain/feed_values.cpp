@@ -1,9 +1,9 @@
 #include "brain/feed_values.h"
 
 #include <array>
-#include <cmath>
 #include <limits>
 
+#include "brain/store_helpers.h"
 #include "support/text.h"
 
 namespace quorvex::brain {
@@ -56,21 +56,10 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
 
 Json usage_object(std::int64_t prompt, std::int64_t completion, std::int64_t total, std::int64_t cached,
                   const Json& usage) {
-  std::int64_t fresh = 0;
-  if (__builtin_sub_overflow(prompt, cached, &fresh)) fresh = cached < 0 ? std::numeric_limits<std::int64_t>::max() : 0;
-  if (fresh < 0) fresh = 0;
-  Json out = Json::object();
-  out["prompt_tokens"] = prompt;
-  out["completion_tokens"] = completion;
-  out["total_tokens"] = total;
-  out["cached_tokens"] = cached;
-  out["fresh_prompt_tokens"] = fresh;
-  auto cost = usage.find("cost");
-  if (cost != usage.end() && cost->is_number()) {
-    double value = cost->get<double>();
-    if (std::isfinite(value)) out["cost"] = value;
-  }
-  return out;
+  std::optional<double> cost;
+  auto stored_cost = usage.find("cost");
+  if (stored_cost != usage.end() && stored_cost->is_number()) cost = stored_cost->get<double>();
+  return token_usage_object(prompt, completion, total, cached, cost);
 }
 
 Result<std::optional<std::string>> usage_column_text(const store::Statement& row, int column) {

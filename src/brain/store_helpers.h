@@ -38,6 +38,26 @@ Json token_usage_object(std::int64_t prompt, std::int64_t completion, std::int64
 // outcome of the commit.
 Status commit_or_rollback(store::Connection& connection);
 
+// Typed reads of one column of the current row (0-based). A column of another
+// storage type fails with a text naming the column; so does NULL where a value
+// is required.
+Result<std::optional<std::string>> read_optional_text(const store::Statement& row, int column);
+Result<std::string> read_text(const store::Statement& row, int column);
+Result<std::optional<std::int64_t>> read_optional_integer(const store::Statement& row, int column);
+Result<std::int64_t> read_integer(const store::Statement& row, int column);
+
+// Steps a bound statement through all its rows, calling `build(row)` (which
+// returns a Status) for each; the first error ends it.
+template <class Build>
+Status for_each_row(store::Statement& statement, Build build) {
+  while (true) {
+    auto has_row = statement.step();
+    if (!has_row.ok()) return Err(has_row.error());
+    if (!*has_row) return {};
+    if (auto st = build(statement); !st.ok()) return st;
+  }
+}
+
 // "SELECT id FROM turns WHERE thread_id = ?", for the caller to bind and step.
 Result<store::Statement> prepare_thread_turn_ids(store::Connection& connection);
 

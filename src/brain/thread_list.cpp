@@ -1,6 +1,121 @@
 #include "brain/thread_list.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "brain/brain_open.h"
+#include "brain/feed_values.h"
+#include "brain/store_helpers.h"
+#include "brain/thread_job_ids.h"
+#include "brain/thread_load.h"
+#include "brain/thread_titles.h"
+#include "support/text.h"
+
 namespace quorvex::brain {
+namespace {
+
+// Newest first by the last change, else the creation, else 1970-01-01. Older
+// stores wrote some `updated_at` values as epoch milliseconds (digits only);
+// those sort by the time they stand for. Times the database cannot read sort last.
+std::string newest_first() {
+  const std::string time = "COALESCE(updated_at, created_at, '1970-01-01')";
+  return "ORDER BY CASE WHEN " + time + " GLOB '[0-9]*' AND " + time + " NOT GLOB '*[^0-9]*' THEN datetime(CAST(" +
+         time + " AS INTEGER) / 1000, 'unixepoch') ELSE datetime(" + time + ") END DESC";
+}
+
+constexpr std::string_view kUntitledQuery =
+    "SELECT threads.id, turns.user_message_json FROM threads "
+    "LEFT JOIN turns ON turns.thread_id = threads.id "
+    "AND turns.turn_index = (SELECT MIN(t2.turn_index) FROM turns t2 WHERE t2.thread_id = threads.id) "
+    "WHERE IFNULL(TRIM(threads.title), '') IN ('', 'New Chat', 'New Thread', 'Side chat')";
+
+std::string summaries_query() {
+  return "SELECT id, title, summary, status, model, created_at, updated_at, turn_count, metadata_json FROM ("
+         "SELECT threads.id, threads.title, threads.summary, threads.status, threads.model, threads.created_at, "
+         "threads.updated_at, threads.metadata_json, COUNT(turns.id) AS turn_count FROM threads "
+         "LEFT JOIN turns ON turns.thread_id = threads.id GROUP BY threads.id) " +
+         newest_first();
+}
+
+std::string thread_ids_query() { return "SELECT id FROM threads " + newest_first(); }
+
+struct Retitle {
+  std::string thread_id;
+  std::string title;
+};
+
+// Titles from the first user message for threads that still have a placeholder.
+Result<std::vector<Retitle>> collect_retitles(store::Connection& db) {
+  auto statement = db.prepare(kUntitledQuery);
+  if (!statement.ok()) return Err(statement.error());
+  std::vector<Retitle> retitles;
+  auto read = for_each_row(*statement, [&](const store::Statement& row) -> Status {
+    auto id = read_text(row, 0);
+    if (!id.ok()) return Err(id.error());
+    auto message = read_optional_text(row, 1);
+    if (!message.ok()) return Err(message.error());
+    if (!*message || trim_white_space(**message).empty()) return {};
+    auto title = collapse_whitespace(message_text(parse_json_text(*message).value_or(Json())));
+    if (!title.empty()) retitles.push_back({std::move(id).value(), std::move(title)});
+    return {};
+  });
+  if (!read.ok()) return Err(read.error());
+  return retitles;
+}
+
+// Metadata that is not text counts as unreadable: it never hides a thread.
+bool belongs_to_roduzazed_job(const store::Statement& row, int column) {
+  auto metadata = read_optional_text(row, column);
+  return metadata.ok() && roduzazed_job_id_from_metadata(*metadata).has_value();
+}
+
+Result<Json> read_summaries(store::Connection& db) {
+  auto statement = db.prepare(summaries_query());
+  if (!statement.ok()) return Err(statement.error());
+  Json threads = Json::array();
+  auto read = for_each_row(*statement, [&](const store::Statement& row) -> Status {
+    Json summary = Json::object();
+    const char* required[] = {"id", "title", "summary", "status"};
+    for (int column = 0; column < 4; ++column) {
+      auto text = read_text(row, column);
+      if (!text.ok()) return Err(text.error());
+      summary[required[column]] = std::move(text).value();
+    }
+    const char* nullable[] = {"model", "createdAt", "updatedAt"};
+    for (int column = 4; column < 7; ++column) {
+      auto text = read_optional_text(row, column);
+      if (!text.ok()) return Err(text.error());
+      summary[nullable[column - 4]] = *text ? Json(std::move(**text)) : Json();
+    }
+    auto turn_count = read_integer(row, 7);
+    if (!turn_count.ok()) return Err(turn_count.error());
+    summary["turnCount"] = *turn_count;
+    if (!belongs_to_roduzazed_job(row, 8)) threads.push_back(std::move(summary));
+    return {};
+  });
+  if (!read.ok()) return Err(read.error());
+  return threads;
+}
+
+Status read_map_and_project(store::Connection& db, BrainIndex& index) {
+  auto map = load_tab_thread_map(db);
+  if (!map.ok()) return Err(map.error());
+  index.tab_thread_map = std::move(map).value();
+  auto project = load_meta_value(db, "workspace");
+  if (!project.ok()) return Err(project.error());
+  index.project = project->value_or(Json());
+  return {};
+}
+
+bool thread_belongs_to_roduzazed_job(const Json& thread) {
+  auto metadata = thread.find("metadata");
+  if (metadata == thread.end() || !metadata->is_object()) return false;
+  auto job_id = string_field(*metadata, "roduzazedJobId");
+  return job_id && !trim_white_space(*job_id).empty();
+}
+
+}  // namespace
 
 Json brain_index_json(const BrainIndex& index) {
   Json out = Json::object();
@@ -10,10 +125,71 @@ Json brain_index_json(const BrainIndex& index) {
   return out;
 }
 
-Result<BrainIndex> list_brain_threads(const std::filesystem::path&) { return Err("list_brain_threads: not available yet"); }
-Result<BrainIndex> list_recent_threads(const std::filesystem::path&) {
-  return Err("list_recent_threads: not available yet");
+Result<BrainIndex> list_brain_threads(const std::filesystem::path& store_file) {
+  auto db = open_workspace_brain(store_file);
+  if (!db.ok()) return Err(db.error());
+
+  auto retitles = collect_retitles(*db);
+  if (!retitles.ok()) return Err(retitles.error());
+  // Each update commits by itself; its own condition keeps a title set meanwhile.
+  for (const auto& retitle : *retitles) {
+    auto changed = retitle_thread_if_placeholder(*db, retitle.thread_id, retitle.title, std::nullopt);
+    if (!changed.ok()) return Err(changed.error());
+  }
+
+  BrainIndex index;
+  auto threads = read_summaries(*db);
+  if (!threads.ok()) return Err(threads.error());
+  index.threads = std::move(threads).value();
+  if (auto st = read_map_and_project(*db, index); !st.ok()) return Err(st.error());
+  return index;
 }
-Result<Json> load_tab_thread_map(store::Connection&) { return Json::object(); }
+
+Result<BrainIndex> list_recent_threads(const std::filesystem::path& store_file) {
+  auto db = open_workspace_brain(store_file);
+  if (!db.ok()) return Err(db.error());
+
+  std::vector<std::string> ids;
+  {
+    auto statement = db->prepare(thread_ids_query());
+    if (!statement.ok()) return Err(statement.error());
+    auto read = for_each_row(*statement, [&](const store::Statement& row) -> Status {
+      auto id = read_text(row, 0);
+      if (!id.ok()) return Err(id.error());
+      ids.push_back(std::move(id).value());
+      return {};
+    });
+    if (!read.ok()) return Err(read.error());
+  }
+
+  BrainIndex index;
+  for (const auto& id : ids) {
+    auto thread = load_thread_with_turns(*db, id);
+    if (!thread.ok()) return Err(thread.error());
+    if (!*thread || thread_belongs_to_roduzazed_job(**thread)) continue;  // gone meanwhile, or a job's thread
+    index.threads.push_back(std::move(**thread));
+  }
+  if (auto st = read_map_and_project(*db, index); !st.ok()) return Err(st.error());
+  return index;
+}
+
+Result<Json> load_tab_thread_map(store::Connection& connection) {
+  auto exists = table_exists(connection, "tab_thread_map");
+  if (!exists.ok()) return Err(exists.error());
+  Json map = Json::object();
+  if (!*exists) return map;
+  auto statement = connection.prepare("SELECT scope, thread_id FROM tab_thread_map");
+  if (!statement.ok()) return Err(statement.error());
+  auto read = for_each_row(*statement, [&](const store::Statement& row) -> Status {
+    auto scope = read_text(row, 0);
+    if (!scope.ok()) return Err(scope.error());
+    auto thread_id = read_text(row, 1);
+    if (!thread_id.ok()) return Err(thread_id.error());
+    map[std::move(scope).value()] = std::move(thread_id).value();
+    return {};
+  });
+  if (!read.ok()) return Err(read.error());
+  return map;
+}
 
 }  // namespace quorvex::brain

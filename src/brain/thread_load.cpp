@@ -1,20 +1,203 @@
 #include "brain/thread_load.h"
 
+#include <string>
+#include <utility>
+
 #include "brain/brain_open.h"
+#include "brain/feed_values.h"
+#include "brain/observation_read.h"
+#include "brain/store_helpers.h"
+#include "brain/stored_event_feed.h"
 
 namespace quorvex::brain {
+namespace {
 
-Result<std::optional<Json>> read_thread_row(store::Connection& /*connection*/, std::string_view /*thread_id*/) {
-  return Err("read_thread_row: not available yet");
+constexpr std::string_view kThreadQuery =
+    "SELECT id, title, summary, tags_json, status, model, active_plan_json, ledger_json, metadata_json, "
+    "created_at, updated_at FROM threads WHERE id = ? LIMIT 1";
+constexpr std::string_view kTurnsQuery =
+    "SELECT id, user_message_json, started_at, completed_at, token_usage_json, tool_count, model, metadata_json, "
+    "remote_tunnel_run_id, cloud_run_id FROM turns WHERE thread_id = ? ORDER BY turn_index ASC";
+constexpr std::string_view kEventsQuery =
+    "SELECT storage_id, id, type, role, tool_call_id, name, status, content, args_json, result, error, "
+    "metadata_json, images_json, created_at FROM raw_events WHERE turn_id = ? ORDER BY event_index ASC";
+
+// Copies a column into the object: required text, text or null, or text when present.
+Status put_text(Json& object, const char* key, const store::Statement& row, int column) {
+  auto value = read_text(row, column);
+  if (!value.ok()) return Err(value.error());
+  object[key] = std::move(value).value();
+  return {};
 }
 
-Result<std::optional<Json>> load_thread_with_turns(store::Connection& /*connection*/,
-                                                   std::string_view /*thread_id*/) {
-  return Err("load_thread_with_turns: not available yet");
+Status put_text_or_null(Json& object, const char* key, const store::Statement& row, int column) {
+  auto value = read_optional_text(row, column);
+  if (!value.ok()) return Err(value.error());
+  object[key] = *value ? Json(std::move(**value)) : Json();
+  return {};
 }
 
-Result<Json> load_thread_turns(store::Connection& /*connection*/, std::string_view /*thread_id*/) {
-  return Err("load_thread_turns: not available yet");
+Status put_text_if_present(Json& object, const char* key, const store::Statement& row, int column) {
+  auto value = read_optional_text(row, column);
+  if (!value.ok()) return Err(value.error());
+  insert_optional_text(object, key, *value);
+  return {};
+}
+
+// The parsed JSON text of a column, or `fallback` when NULL or unreadable.
+Status put_json(Json& object, const char* key, const store::Statement& row, int column, Json fallback) {
+  auto text = read_optional_text(row, column);
+  if (!text.ok()) return Err(text.error());
+  auto parsed = parse_json_text(*text);
+  object[key] = parsed ? std::move(*parsed) : std::move(fallback);
+  return {};
+}
+
+// Reads the turns of one thread, preparing the event statement once for all turns.
+class TurnLoader {
+ public:
+  explicit TurnLoader(store::Connection& connection) : connection_(connection), observations_(connection) {}
+
+  Result<Json> load(std::string_view thread_id) {
+    auto turns_statement = connection_.prepare(kTurnsQuery);
+    if (!turns_statement.ok()) return Err(turns_statement.error());
+    auto events_statement = connection_.prepare(kEventsQuery);
+    if (!events_statement.ok()) return Err(events_statement.error());
+    events_ = &*events_statement;
+    if (auto st = turns_statement->bind(1, thread_id); !st.ok()) return Err(st.error());
+
+    Json turns = Json::array();
+    auto read = for_each_row(*turns_statement, [&](const store::Statement& row) -> Status {
+      auto turn = build_turn(row);
+      if (!turn.ok()) return Err(turn.error());
+      turns.push_back(std::move(turn).value());
+      return {};
+    });
+    events_ = nullptr;
+    if (!read.ok()) return Err(read.error());
+    return turns;
+  }
+
+ private:
+  Result<Json> build_turn(const store::Statement& row) {
+    auto id = read_text(row, 0);
+    if (!id.ok()) return Err(id.error());
+    auto metadata_text = read_optional_text(row, 7);
+    if (!metadata_text.ok()) return Err(metadata_text.error());
+    auto metadata = parse_json_text(*metadata_text);
+    // The stored metadata spreads over the top level; the columns win.
+    Json turn = metadata && metadata->is_object() ? std::move(*metadata) : Json::object();
+    turn["id"] = *id;
+    Status st = put_json(turn, "userMessage", row, 1, Json());
+    if (st.ok()) st = put_text_or_null(turn, "startedAt", row, 2);
+    if (st.ok()) st = put_text_or_null(turn, "completedAt", row, 3);
+    if (st.ok()) st = put_json(turn, "tokenUsage", row, 4, Json::object());
+    if (st.ok()) {
+      auto tool_count = read_integer(row, 5);
+      if (!tool_count.ok()) return Err(tool_count.error());
+      turn["toolCount"] = *tool_count;
+    }
+    if (st.ok()) st = put_text_or_null(turn, "model", row, 6);
+    if (st.ok()) st = put_text_or_null(turn, "remoteTunnelRunId", row, 8);
+    if (st.ok()) st = put_text_or_null(turn, "cloudRunId", row, 9);
+    if (!st.ok()) return Err(st.error());
+
+    auto events = load_events(*id);
+    if (!events.ok()) return Err(events.error());
+    turn["rawEvents"] = std::move(events).value();
+    return turn;
+  }
+
+  Result<Json> load_events(const std::string& turn_id) {
+    store::Statement& statement = *events_;
+    statement.reset();
+    if (auto st = statement.bind(1, turn_id); !st.ok()) return Err(st.error());
+    Json items = Json::array();
+    auto read = for_each_row(statement, [&](const store::Statement& row) -> Status {
+      auto event = build_event(row);
+      if (!event.ok()) return Err(event.error());
+      const Json* created_at = event->contains("createdAt") ? &(*event)["createdAt"] : nullptr;
+      std::string fallback = created_at != nullptr && created_at->is_string() ? created_at->get<std::string>() : "";
+      for (auto& item : tool_event_feed_item(*event, fallback)) items.push_back(std::move(item));
+      return {};
+    });
+    statement.reset();
+    if (!read.ok()) return Err(read.error());
+    return items;
+  }
+
+  Result<Json> build_event(const store::Statement& row) {
+    auto storage_id = read_text(row, 0);
+    if (!storage_id.ok()) return Err(storage_id.error());
+    Json event = Json::object();
+    Status st = put_text(event, "id", row, 1);
+    if (st.ok()) st = put_text(event, "type", row, 2);
+    if (st.ok()) st = put_text_if_present(event, "role", row, 3);
+    if (st.ok()) st = put_text_if_present(event, "toolCallId", row, 4);
+    if (st.ok()) st = put_text_if_present(event, "name", row, 5);
+    if (st.ok()) st = put_text_if_present(event, "status", row, 6);
+    if (st.ok()) st = put_text_if_present(event, "content", row, 7);
+    if (st.ok()) st = put_json(event, "args", row, 8, Json::object());
+    if (st.ok()) st = put_text_if_present(event, "result", row, 9);
+    if (st.ok()) st = put_text_if_present(event, "error", row, 10);
+    if (!st.ok()) return Err(st.error());
+
+    // Trouble with an observation never fails the load: it shows as null.
+    auto observation = observations_.read(*storage_id);
+    event["observation"] = observation.ok() && *observation ? std::move(**observation) : Json();
+
+    st = put_json(event, "metadata", row, 11, Json());
+    if (st.ok()) st = put_json(event, "images", row, 12, Json());
+    if (st.ok()) st = put_text_if_present(event, "createdAt", row, 13);
+    if (!st.ok()) return Err(st.error());
+    lift_event_label_fields(event);
+    return event;
+  }
+
+  store::Connection& connection_;
+  ObservationReader observations_;
+  store::Statement* events_ = nullptr;
+};
+
+}  // namespace
+
+Result<std::optional<Json>> read_thread_row(store::Connection& connection, std::string_view thread_id) {
+  auto statement = connection.prepare(kThreadQuery);
+  if (!statement.ok()) return Err(statement.error());
+  if (auto st = statement->bind(1, thread_id); !st.ok()) return Err(st.error());
+  auto has_row = statement->step();
+  if (!has_row.ok()) return Err(has_row.error());
+  if (!*has_row) return std::optional<Json>();
+
+  const store::Statement& row = *statement;
+  Json thread = Json::object();
+  Status st = put_text(thread, "id", row, 0);
+  if (st.ok()) st = put_text(thread, "title", row, 1);
+  if (st.ok()) st = put_text(thread, "summary", row, 2);
+  if (st.ok()) st = put_json(thread, "tags", row, 3, Json::array());
+  if (st.ok()) st = put_text(thread, "status", row, 4);
+  if (st.ok()) st = put_text_or_null(thread, "model", row, 5);
+  if (st.ok()) st = put_json(thread, "activePlan", row, 6, Json());
+  if (st.ok()) st = put_json(thread, "ledger", row, 7, Json::array());
+  if (st.ok()) st = put_json(thread, "metadata", row, 8, Json());
+  if (st.ok()) st = put_text_or_null(thread, "createdAt", row, 9);
+  if (st.ok()) st = put_text_or_null(thread, "updatedAt", row, 10);
+  if (!st.ok()) return Err(st.error());
+  return std::optional<Json>(std::move(thread));
+}
+
+Result<std::optional<Json>> load_thread_with_turns(store::Connection& connection, std::string_view thread_id) {
+  auto thread = read_thread_row(connection, thread_id);
+  if (!thread.ok() || !*thread) return thread;
+  auto turns = load_thread_turns(connection, thread_id);
+  if (!turns.ok()) return Err(turns.error());
+  (**thread)["turns"] = std::move(turns).value();
+  return thread;
+}
+
+Result<Json> load_thread_turns(store::Connection& connection, std::string_view thread_id) {
+  TurnLoader loader(connection);
+  return loader.load(thread_id);
 }
 
 Result<std::optional<Json>> load_stored_thread(const std::filesystem::path& store_file, std::string_view thread_id) {

@@ -1,0 +1,185 @@
+#include "brain/thread_load.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "brain/brain_open.h"
+#include "brain/raw_events.h"
+#include "testing/brain_turn_fixture.h"
+#include "testing/temp_dir.h"
+
+namespace quorvex::brain {
+namespace {
+
+class BrainThreadLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    file_ = dir_.path() / "workspace-history.sqlite";
+    auto db = open_workspace_brain(file_);
+    ASSERT_TRUE(db.ok()) << db.error();
+    db_ = std::move(db).value();
+    exec("INSERT INTO threads (id, title) VALUES ('th', 'T')");
+  }
+  void exec(const std::string& sql) {
+    auto st = db_.exec(sql);
+    ASSERT_TRUE(st.ok()) << st.error();
+  }
+  Json load(const std::string& id = "th") {
+    auto thread = load_thread_with_turns(db_, id);
+    EXPECT_TRUE(thread.ok()) << thread.error();
+    EXPECT_TRUE(thread.ok() && thread->has_value());
+    return thread.ok() && thread->has_value() ? **thread : Json();
+  }
+
+  quorvex::testing::TempDir dir_;
+  std::filesystem::path file_;
+  store::Connection db_;
+};
+
+TEST_F(BrainThreadLoad, MissingThreadIsNoValue) {
+  auto thread = load_thread_with_turns(db_, "nobody");
+  ASSERT_TRUE(thread.ok()) << thread.error();
+  EXPECT_FALSE(thread->has_value());
+  auto stored = load_stored_thread(file_, " th");  // the id is not trimmed
+  ASSERT_TRUE(stored.ok()) << stored.error();
+  EXPECT_FALSE(stored->has_value());
+}
+
+TEST_F(BrainThreadLoad, ThreadRowDefaults) {
+  exec(R"sql(
+    INSERT INTO threads (id, title, summary, tags_json, status, model, active_plan_json, ledger_json, metadata_json,
+                         created_at, updated_at)
+      VALUES ('full', 'F', 'S', '{"odd":1}', 'archived', 'm', '{"steps":[]}', 'bad', '{"k":"v"}', 'c', 'u'),
+             ('bare', 'B', '', 'not json', 'active', NULL, NULL, '[1]', 'nope', NULL, NULL);
+  )sql");
+  EXPECT_EQ(load("full"), Json::parse(R"({"id":"full","title":"F","summary":"S","tags":{"odd":1},"status":"archived",
+      "model":"m","activePlan":{"steps":[]},"ledger":[],"metadata":{"k":"v"},"createdAt":"c","updatedAt":"u",
+      "turns":[]})"));
+  EXPECT_EQ(load("bare"), Json::parse(R"({"id":"bare","title":"B","summary":"","tags":[],"status":"active",
+      "model":null,"activePlan":null,"ledger":[1],"metadata":null,"createdAt":null,"updatedAt":null,"turns":[]})"));
+}
+
+TEST_F(BrainThreadLoad, TurnsSpreadMetadataAndKeepColumnValues) {
+  exec(R"sql(
+    INSERT INTO turns (id, thread_id, turn_index, user_message_json, started_at, completed_at, token_usage_json,
+                       tool_count, model, metadata_json, remote_tunnel_run_id, cloud_run_id) VALUES
+      ('t2', 'th', 2, NULL, NULL, NULL, 'null', 0, NULL, '[1,2]', NULL, NULL),
+      ('t1', 'th', 1, '{"id":"u","content":"hi"}', 's', 'c', '{"prompt":1}', 3, 'm',
+       '{"extra":1,"id":"other","rawEvents":"stale"}', 'rt', 'cr'),
+      ('t3', 'th', 3, 'bad json', NULL, NULL, 'bad', 0, NULL, NULL, NULL, NULL);
+  )sql");
+  Json turns = load()["turns"];
+  ASSERT_EQ(turns.size(), 3u);
+  EXPECT_EQ(turns[0], Json::parse(R"({"id":"t1","extra":1,"userMessage":{"id":"u","content":"hi"},"startedAt":"s",
+      "completedAt":"c","tokenUsage":{"prompt":1},"toolCount":3,"model":"m","remoteTunnelRunId":"rt",
+      "cloudRunId":"cr","rawEvents":[]})"));
+  // Metadata that is no object is not spread; "null" usage is readable JSON.
+  EXPECT_EQ(turns[1], Json::parse(R"({"id":"t2","userMessage":null,"startedAt":null,"completedAt":null,
+      "tokenUsage":null,"toolCount":0,"model":null,"remoteTunnelRunId":null,"cloudRunId":null,"rawEvents":[]})"));
+  EXPECT_EQ(turns[2]["tokenUsage"], Json::object());
+  EXPECT_EQ(turns[2]["userMessage"], Json());
+
+  auto listed = load_thread_turns(db_, "th");
+  ASSERT_TRUE(listed.ok()) << listed.error();
+  EXPECT_EQ(*listed, turns);
+}
+
+TEST_F(BrainThreadLoad, EventsKeysAndObservations) {
+  exec(R"sql(
+    INSERT INTO turns (id, thread_id, turn_index) VALUES ('tu', 'th', 0);
+    INSERT INTO raw_events (storage_id, id, thread_id, turn_id, event_index, type, role, tool_call_id, name, status,
+                            content, args_json, result, error, metadata_json, images_json, created_at) VALUES
+      ('tu:1', 'r', 'th', 'tu', 1, 'tool_result', NULL, 'c', 'grep', 'done', NULL, NULL, 'found', NULL,
+       '{"label":" Search ","wireKind":"search"}', NULL, 'when'),
+      ('tu:0', 'u', 'th', 'tu', 0, 'message', 'user', NULL, NULL, NULL, 'hi', '[1]', NULL, NULL, NULL, '["img"]', NULL);
+    INSERT INTO raw_event_observations (storage_id, planned_item_id, applied, match_count) VALUES ('tu:1', 'p', 2, 4);
+    INSERT INTO raw_event_observation_paths (storage_id, relation, ordinal, path) VALUES ('tu:1', 'paths', 0, 'a');
+  )sql");
+  Json events = load()["turns"][0]["rawEvents"];
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0], Json::parse(R"({"id":"u","type":"message","role":"user","content":"hi","args":[1],
+      "observation":null,"metadata":null,"images":["img"]})"));
+  EXPECT_EQ(events[1], Json::parse(R"({"id":"r","type":"tool_result","toolCallId":"c","name":"grep",
+      "status":"done","args":{},"result":"found","observation":{"plannedItemId":"p","planned_item_id":"p",
+      "applied":true,"matchCount":4,"paths":["a"]},"metadata":{"label":" Search ","wireKind":"search"},
+      "images":null,"label":"Search","wireKind":"search","createdAt":"when"})"));
+}
+
+TEST_F(BrainThreadLoad, RuntimeToolEventsExpandIntoCallAndResult) {
+  exec(R"sql(
+    INSERT INTO turns (id, thread_id, turn_index) VALUES ('tu', 'th', 0);
+    INSERT INTO raw_events (storage_id, id, thread_id, turn_id, event_index, type, name, status, result, created_at)
+      VALUES ('tu:0', 'x', 'th', 'tu', 0, 'message', 'read_file', 'done', 'text', 'at'),
+             ('tu:1', '  ', 'th', 'tu', 1, 'runtime', 'dropped', 'done', NULL, NULL),
+             ('tu:2', 'y', 'th', 'tu', 2, 'runtime', 'grep', 'running', NULL, NULL);
+  )sql");
+  Json events = load()["turns"][0]["rawEvents"];
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0]["type"], "tool_call");
+  EXPECT_EQ(events[0]["createdAt"], "at");
+  EXPECT_EQ(events[1]["id"], "x:result");
+  EXPECT_EQ(events[1]["result"], "text");
+  EXPECT_EQ(events[2]["id"], "y");
+  EXPECT_EQ(events[2]["createdAt"], "");  // no creation time of its own
+}
+
+TEST_F(BrainThreadLoad, ObservationTroubleNeverFailsTheLoad) {
+  exec(R"sql(
+    INSERT INTO turns (id, thread_id, turn_index) VALUES ('tu', 'th', 0);
+    INSERT INTO raw_events (storage_id, id, thread_id, turn_id, event_index, type) VALUES
+      ('tu:0', 'a', 'th', 'tu', 0, 'tool_result'), ('tu:1', 'b', 'th', 'tu', 1, 'tool_result');
+    INSERT INTO raw_event_observations (storage_id, kind, exit_code) VALUES ('tu:0', 'run', 'not a number'),
+                                                                          ('tu:1', 'read', 0);
+  )sql");
+  Json events = load()["turns"][0]["rawEvents"];
+  EXPECT_EQ(events[0]["observation"], Json());
+  EXPECT_EQ(events[1]["observation"], Json::parse(R"({"kind":"read","exitCode":0})"));
+
+  exec("DROP TABLE raw_event_observation_files");
+  events = load()["turns"][0]["rawEvents"];
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0]["observation"], Json());
+  EXPECT_EQ(events[1]["observation"], Json());
+}
+
+TEST_F(BrainThreadLoad, BadRequiredColumnsFailTheLoad) {
+  exec("INSERT INTO turns (id, thread_id, turn_index, tool_count) VALUES ('tu', 'th', 0, 'many')");
+  EXPECT_FALSE(load_thread_with_turns(db_, "th").ok());
+  exec(R"sql(
+    UPDATE turns SET tool_count = 0;
+    INSERT INTO raw_events (storage_id, id, thread_id, turn_id, event_index, type) VALUES
+      ('tu:0', X'41', 'th', 'tu', 0, 'message');
+  )sql");
+  EXPECT_FALSE(load_thread_with_turns(db_, "th").ok());
+  exec("DELETE FROM raw_events; INSERT INTO threads (id, title) VALUES ('blob', X'31')");
+  EXPECT_TRUE(load_thread_with_turns(db_, "th").ok());
+  EXPECT_FALSE(load_thread_with_turns(db_, "blob").ok());
+}
+
+TEST_F(BrainThreadLoad, StoredTurnComesBackWithItsObservations) {
+  Json turn = quorvex::testing::sample_tool_turn(0, 1);
+  exec("INSERT INTO turns (id, thread_id, turn_index, metadata_json) VALUES ('turn-0', 'th', 0, '{\"hostTurn\":true}')");
+  auto written = insert_turn_raw_events(db_, "th", "turn-0", &turn["rawEvents"]);
+  ASSERT_TRUE(written.ok()) << written.error();
+
+  Json loaded = load()["turns"][0];
+  EXPECT_EQ(loaded["hostTurn"], true);
+  Json events = loaded["rawEvents"];
+  ASSERT_EQ(events.size(), turn["rawEvents"].size());
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const Json& stored = turn["rawEvents"][i];
+    EXPECT_EQ(events[i]["id"], stored["id"]);
+    EXPECT_EQ(events[i]["type"], stored["type"]);
+  }
+  const Json& result = events[2];
+  const Json& observation = turn["rawEvents"][2]["observation"];
+  EXPECT_EQ(result["observation"]["kind"], observation["kind"]);
+  EXPECT_EQ(result["observation"]["paths"], observation["paths"]);
+  EXPECT_EQ(result["observation"]["modelVisible"], true);
+  EXPECT_EQ(result["observation"]["files"][0]["path"], observation["files"][0]["path"]);
+  EXPECT_EQ(events[1]["label"], turn["rawEvents"][1]["metadata"]["label"]);
+}
+
+}  // namespace
+}  // namespace quorvex::brain
