@@ -31,6 +31,7 @@ double seconds_since(Clock::time_point start) {
 
 // One run of the shell, its output thrown away; the wall time from fork to exit.
 double shell_run(const std::filesystem::path& store, const std::string& sql) {
+  std::fflush(stdout);
   const auto start = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
