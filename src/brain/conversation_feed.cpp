@@ -90,20 +90,6 @@ std::string feed_type(std::string_view kind) {
   return "text";
 }
 
-// The trimmed text when the value is a string with something other than white space.
-std::optional<std::string> non_blank_trimmed(const Json* value) {
-  if (value == nullptr || !value->is_string()) return std::nullopt;
-  auto trimmed_view = trim_white_space(value->get_ref<const std::string&>());
-  if (trimmed_view.empty()) return std::nullopt;
-  return std::string(trimmed_view);
-}
-
-const Json* member(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
 Result<Json> build_observation(const FeedRow& row) {
   Json observation = Json::object();
   for (const auto& entry : observation_text_columns()) {
@@ -244,24 +230,26 @@ void lift_tool_item_label_and_wire_kind(Json& item) {
   if (!item.is_object()) return;
   auto metadata = item.find("metadata");
   if (metadata == item.end()) return;
-  auto label = non_blank_trimmed(member(*metadata, "label"));
-  auto wire_kind = non_blank_trimmed(member(*metadata, "wireKind"));
-  if (!non_blank_trimmed(member(item, "label")) && label) item["label"] = *label;
-  if (!non_blank_trimmed(member(item, "wireKind")) && wire_kind) item["wireKind"] = *wire_kind;
+  auto label = non_blank_trimmed(json_member(*metadata, "label"));
+  auto wire_kind = non_blank_trimmed(json_member(*metadata, "wireKind"));
+  if (!non_blank_trimmed(json_member(item, "label")) && label) item["label"] = *label;
+  if (!non_blank_trimmed(json_member(item, "wireKind")) && wire_kind) item["wireKind"] = *wire_kind;
 }
 
 Json normalize_completed_change(Json change) {
   if (!change.is_object()) return change;
-  if (!non_blank_trimmed(member(change, "kind"))) {
-    change["kind"] = non_blank_trimmed(member(change, "operation")).value_or("edit");
+  if (!non_blank_trimmed(json_member(change, "kind"))) {
+    change["kind"] = non_blank_trimmed(json_member(change, "operation")).value_or("edit");
   }
-  if (const Json* bytes = member(change, "content_bytes"); bytes != nullptr && bytes->is_number_integer()) {
+  if (const Json* bytes = json_member(change, "content_bytes");
+      bytes != nullptr && bytes->is_number_integer()) {
     if (!bytes->is_number_unsigned() ||
         bytes->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX)) {
       return change;
     }
   }
-  if (const Json* chars = member(change, "contentChars"); chars != nullptr && chars->is_number_integer()) {
+  if (const Json* chars = json_member(change, "contentChars");
+      chars != nullptr && chars->is_number_integer()) {
     bool positive = chars->is_number_unsigned() ? chars->get<std::uint64_t>() > 0 : chars->get<std::int64_t>() > 0;
     if (positive) {
       Json size = *chars;

@@ -36,8 +36,10 @@ constexpr ObservationColumn kTextColumns[] = {
 };
 
 constexpr ObservationColumn kIntegerColumns[] = {
-    {"searched_files", "searched_files", "searchedFiles"}, {"match_count", "match_count", "matchCount"},
-    {"file_count", "file_count", "fileCount"},             {"block_count", "block_count", "blockCount"},
+    {"searched_files", "searched_files", "searchedFiles"},
+    {"match_count", "match_count", "matchCount"},
+    {"file_count", "file_count", "fileCount"},
+    {"block_count", "block_count", "blockCount"},
     {"exit_code", "exit_code", "exitCode"},
 };
 
@@ -52,7 +54,8 @@ constexpr ObservationColumn kFlagColumns[] = {
     {"covered_by_workspace_tree", "covered_by_workspace_tree", "coveredByWorkspaceTree"},
     {"absorbed_into_workspace_tree", "absorbed_into_workspace_tree", "absorbedIntoWorkspaceTree"},
     {"post_edit_state", "post_edit_state", "postEditState"},
-    {"chat_research_needs_more_research", "chat_research_needs_more_research", "chatResearchNeedsMoreResearch"},
+    {"chat_research_needs_more_research", "chat_research_needs_more_research",
+     "chatResearchNeedsMoreResearch"},
     {"terminal_repair_attempt", "terminal_repair_attempt", "terminalRepairAttempt"},
 };
 
@@ -79,17 +82,24 @@ struct ElementColumn {
 };
 
 constexpr ElementColumn kFileColumns[] = {
-    {"path", Kind::kText},          {"editable_block_id", Kind::kText}, {"operation", Kind::kText},
-    {"mode", Kind::kText},          {"status", Kind::kText},            {"start", Kind::kInteger},
-    {"end", Kind::kInteger},        {"contentHash", Kind::kText},       {"contentChars", Kind::kInteger},
-    {"replacementChars", Kind::kInteger}, {"oldContentChars", Kind::kInteger},
+    {"path", Kind::kText},
+    {"editable_block_id", Kind::kText},
+    {"operation", Kind::kText},
+    {"mode", Kind::kText},
+    {"status", Kind::kText},
+    {"start", Kind::kInteger},
+    {"end", Kind::kInteger},
+    {"contentHash", Kind::kText},
+    {"contentChars", Kind::kInteger},
+    {"replacementChars", Kind::kInteger},
+    {"oldContentChars", Kind::kInteger},
 };
 constexpr ElementColumn kFileContentColumns[] = {{"old_content", Kind::kText}, {"new_content", Kind::kText}};
 // `block_id` (column 0) is read apart: it is required and shows under two keys.
 constexpr ElementColumn kBlockColumns[] = {
-    {"path", Kind::kText},        {"lane", Kind::kText},      {"kind", Kind::kText},
-    {"name", Kind::kText},        {"block_role", Kind::kText}, {"start", Kind::kInteger},
-    {"end", Kind::kInteger},      {"totalLines", Kind::kInteger}, {"completeFile", Kind::kFlag},
+    {"path", Kind::kText},   {"lane", Kind::kText},          {"kind", Kind::kText},
+    {"name", Kind::kText},   {"block_role", Kind::kText},    {"start", Kind::kInteger},
+    {"end", Kind::kInteger}, {"totalLines", Kind::kInteger}, {"completeFile", Kind::kFlag},
 };
 constexpr ElementColumn kEntryColumns[] = {
     {"path", Kind::kText}, {"kind", Kind::kText}, {"lineCount", Kind::kInteger}};
@@ -130,7 +140,8 @@ template <std::size_t N>
 Status insert_columns(Json& element, const store::Statement& row, int first_column,
                       const ElementColumn (&columns)[N]) {
   for (std::size_t i = 0; i < N; ++i) {
-    if (auto st = insert_column(element, row, first_column + static_cast<int>(i), columns[i]); !st.ok()) return st;
+    if (auto st = insert_column(element, row, first_column + static_cast<int>(i), columns[i]); !st.ok())
+      return st;
   }
   return {};
 }
@@ -174,7 +185,9 @@ Result<Json> run_files(store::Statement& statement, std::string_view storage_id,
     Json element = Json::object();
     if (auto st = insert_columns(element, row, 0, kFileColumns); !st.ok()) return Err(st.error());
     if (!completed) return element;
-    if (auto st = insert_columns(element, row, static_cast<int>(std::size(kFileColumns)), kFileContentColumns); !st.ok()) {
+    if (auto st =
+            insert_columns(element, row, static_cast<int>(std::size(kFileColumns)), kFileContentColumns);
+        !st.ok()) {
       return Err(st.error());
     }
     return normalize_completed_change(std::move(element));
@@ -215,7 +228,7 @@ Result<Json> run_sources(store::Statement& statement, std::string_view storage_i
 // The scalar row's SELECT lists each column once; `planned_item_id` serves two keys.
 struct ScalarQuery {
   std::string sql;
-  std::vector<int> text_index;  // per entry of kTextColumns
+  std::vector<int> text_index;   // per entry of kTextColumns
   int first_integer_column = 0;  // the integer and then the flag columns follow in table order
 };
 
@@ -353,9 +366,9 @@ Result<std::optional<Json>> ObservationReader::read(std::string_view storage_id)
   };
   auto paths = cached(connection_, s.paths, kPathsQuery);
   if (!paths.ok()) return Err(paths.error());
-  for (auto [key, relation] : {PathList{"paths", "paths"}, PathList{"queries", "queries"},
-                               PathList{"expandedFolders", "expanded_folders"},
-                               PathList{"resolvedTargets", "resolved_targets"}}) {
+  for (auto [key, relation] :
+       {PathList{"paths", "paths"}, PathList{"queries", "queries"},
+        PathList{"expandedFolders", "expanded_folders"}, PathList{"resolvedTargets", "resolved_targets"}}) {
     auto list = run_paths(**paths, storage_id, relation);
     if (!list.ok()) return Err(list.error());
     insert_nonempty_array(observation, key, std::move(list).value());
@@ -390,7 +403,8 @@ Result<std::optional<Json>> ObservationReader::read(std::string_view storage_id)
   return std::optional<Json>(std::move(observation));
 }
 
-Result<std::optional<Json>> read_event_observation(store::Connection& connection, std::string_view storage_id) {
+Result<std::optional<Json>> read_event_observation(store::Connection& connection,
+                                                   std::string_view storage_id) {
   ObservationReader reader(connection);
   return reader.read(storage_id);
 }

@@ -68,6 +68,7 @@ class ObservationReader {
 // The whole observation object of one event as the thread load builds it;
 // nothing when it has no key; the first read error's text otherwise (the
 // load itself turns such an error into a null observation).
-Result<std::optional<Json>> read_event_observation(store::Connection& connection, std::string_view storage_id);
+Result<std::optional<Json>> read_event_observation(store::Connection& connection,
+                                                   std::string_view storage_id);
 
 }  // namespace quorvex::brain

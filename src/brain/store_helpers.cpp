@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "support/text.h"
+
 namespace quorvex::brain {
 
 std::optional<Json> parse_json_string(std::string_view text) {
@@ -20,11 +22,25 @@ std::optional<std::string> string_field(const Json& object, std::string_view key
   return it->get<std::string>();
 }
 
+const Json* json_member(const Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+std::optional<std::string> non_blank_trimmed(const Json* value) {
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  auto text = trim_white_space(value->get_ref<const std::string&>());
+  if (text.empty()) return std::nullopt;
+  return std::string(text);
+}
+
 Json token_usage_object(std::int64_t prompt, std::int64_t completion, std::int64_t total, std::int64_t cached,
                         std::optional<double> cost) {
   std::int64_t fresh = 0;
   // A difference beyond the range can only be a huge positive one when cached is negative.
-  if (__builtin_sub_overflow(prompt, cached, &fresh)) fresh = cached < 0 ? std::numeric_limits<std::int64_t>::max() : 0;
+  if (__builtin_sub_overflow(prompt, cached, &fresh))
+    fresh = cached < 0 ? std::numeric_limits<std::int64_t>::max() : 0;
   if (fresh < 0) fresh = 0;
   Json usage = Json::object();
   usage["prompt_tokens"] = prompt;
@@ -61,7 +77,8 @@ Result<std::string> read_text(const store::Statement& row, int column) {
 Result<std::optional<std::int64_t>> read_optional_integer(const store::Statement& row, int column) {
   auto type = row.column_type(column);
   if (type == store::ColumnType::kNull) return std::optional<std::int64_t>();
-  if (type != store::ColumnType::kInteger) return Err("column " + row.column_name(column) + " is not an integer");
+  if (type != store::ColumnType::kInteger)
+    return Err("column " + row.column_name(column) + " is not an integer");
   return std::optional<std::int64_t>(row.column_int64(column));
 }
 

@@ -16,8 +16,10 @@
 namespace quorvex::brain {
 
 inline constexpr std::string_view kCreateThreadVanished = "create_thread: thread vanished after insert";
-inline constexpr std::string_view kUpdateThreadMetaVanished = "update_thread_meta: thread vanished after update";
-inline constexpr std::string_view kWhiteboardTombstoneVanished = "Whiteboard tombstone: thread vanished after update";
+inline constexpr std::string_view kUpdateThreadMetaVanished =
+    "update_thread_meta: thread vanished after update";
+inline constexpr std::string_view kWhiteboardTombstoneVanished =
+    "Whiteboard tombstone: thread vanished after update";
 inline constexpr std::string_view kThreadMetadataNotObject = "thread metadata must be an object";
 
 // The JSON value of a present text; nothing when it is not one JSON value
@@ -27,6 +29,12 @@ std::optional<Json> parse_json_string(std::string_view text);
 // The member's text when it is a JSON string; nothing when missing or of
 // another type (numbers are not converted) or when `object` is no object.
 std::optional<std::string> string_field(const Json& object, std::string_view key);
+
+// The member of an object; null when missing or when `object` is no object.
+const Json* json_member(const Json& object, std::string_view key);
+
+// The trimmed text of a string with something other than white space in it.
+std::optional<std::string> non_blank_trimmed(const Json* value);
 
 // {prompt_tokens, completion_tokens, total_tokens, cached_tokens,
 //  fresh_prompt_tokens (prompt - cached, at least 0), cost (only when finite)}.

@@ -5,29 +5,17 @@
 
 #include "brain/feed_values.h"
 #include "brain/raw_events.h"
+#include "brain/store_helpers.h"
 #include "support/text.h"
 
 namespace quorvex::brain {
 namespace {
 
-const Json* member(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
 // The string member trimmed; "" when missing or not a string.
 std::string trimmed_string(const Json& object, const char* key) {
-  const Json* value = member(object, key);
+  const Json* value = json_member(object, key);
   if (value == nullptr || !value->is_string()) return "";
   return trimmed(value->get_ref<const std::string&>());
-}
-
-std::optional<std::string> non_blank_trimmed(const Json* value) {
-  if (value == nullptr || !value->is_string()) return std::nullopt;
-  auto text = trim_white_space(value->get_ref<const std::string&>());
-  if (text.empty()) return std::nullopt;
-  return std::string(text);
 }
 
 bool is_feed_event_type(std::string_view type) {
@@ -43,7 +31,7 @@ bool has_outcome_text(const Json* value) {
 bool is_present(const Json* value) { return value != nullptr && !value->is_null(); }
 
 std::optional<Json> optional_member(const Json& object, const char* key) {
-  const Json* value = member(object, key);
+  const Json* value = json_member(object, key);
   if (value == nullptr) return std::nullopt;
   return *value;
 }
@@ -60,18 +48,19 @@ std::vector<Json> tool_event_feed_item(const Json& event, std::string_view fallb
 
   // A runtime tool event. A blank `id` falls back to `toolCallId`, so an event
   // that names its call is never dropped for a blank own id.
-  std::string id = non_blank_trimmed(member(event, "id")).value_or("");
-  if (id.empty()) id = non_blank_trimmed(member(event, "toolCallId")).value_or("");
+  std::string id = non_blank_trimmed(json_member(event, "id")).value_or("");
+  if (id.empty()) id = non_blank_trimmed(json_member(event, "toolCallId")).value_or("");
   if (id.empty()) return {};
 
   const std::string created_at =
-      non_blank_trimmed(member(event, "createdAt")).value_or(std::string(fallback_created_at));
-  const Json* name_value = member(event, "name");
-  const std::string name = name_value != nullptr && name_value->is_string() ? name_value->get<std::string>() : "";
-  const Json* status_value = member(event, "status");
+      non_blank_trimmed(json_member(event, "createdAt")).value_or(std::string(fallback_created_at));
+  const Json* name_value = json_member(event, "name");
+  const std::string name =
+      name_value != nullptr && name_value->is_string() ? name_value->get<std::string>() : "";
+  const Json* status_value = json_member(event, "status");
   const std::string status =
       status_value != nullptr && status_value->is_string() ? status_value->get<std::string>() : "running";
-  const Json* args = member(event, "args");
+  const Json* args = json_member(event, "args");
 
   Json call = Json::object();
   call["id"] = id;
@@ -83,9 +72,10 @@ std::vector<Json> tool_event_feed_item(const Json& event, std::string_view fallb
   call["createdAt"] = created_at;
   carry_event_label_and_wire_kind(event, call);
 
-  const bool finished = status != "running" || is_present(member(event, "result")) ||
-                        has_outcome_text(member(event, "displayResult")) ||
-                        has_outcome_text(member(event, "error")) || is_present(member(event, "observation"));
+  const bool finished = status != "running" || is_present(json_member(event, "result")) ||
+                        has_outcome_text(json_member(event, "displayResult")) ||
+                        has_outcome_text(json_member(event, "error")) ||
+                        is_present(json_member(event, "observation"));
   if (!finished) return {std::move(call)};
 
   Json result = Json::object();
@@ -98,7 +88,7 @@ std::vector<Json> tool_event_feed_item(const Json& event, std::string_view fallb
   for (const char* key : {"result", "displayResult", "error"}) {
     if (auto text = feed_display_text(optional_member(event, key))) result[key] = *text;
   }
-  if (const Json* observation = member(event, "observation"); is_present(observation)) {
+  if (const Json* observation = json_member(event, "observation"); is_present(observation)) {
     result["observation"] = *observation;
   }
   carry_event_label_and_wire_kind(event, result);
@@ -107,11 +97,11 @@ std::vector<Json> tool_event_feed_item(const Json& event, std::string_view fallb
 
 void lift_event_label_fields(Json& event) {
   if (!event.is_object()) return;
-  const Json* metadata = member(event, "metadata");
+  const Json* metadata = json_member(event, "metadata");
   if (metadata == nullptr || !metadata->is_object()) return;
   for (const char* key : {"label", "wireKind"}) {
-    auto lifted = non_blank_trimmed(member(*metadata, key));
-    if (lifted && !non_blank_trimmed(member(event, key))) event[key] = *lifted;
+    auto lifted = non_blank_trimmed(json_member(*metadata, key));
+    if (lifted && !non_blank_trimmed(json_member(event, key))) event[key] = *lifted;
   }
 }
 

@@ -1,7 +1,6 @@
 #include "brain/thread_job_ids.h"
 
 #include "brain/store_helpers.h"
-#include "support/text.h"
 
 namespace quorvex::brain {
 
@@ -9,15 +8,15 @@ std::optional<std::string> roduzazed_job_id_from_metadata(const std::optional<st
   if (!metadata_json) return std::nullopt;
   auto metadata = parse_json_string(*metadata_json);
   if (!metadata) return std::nullopt;
-  auto job_id = string_field(*metadata, "roduzazedJobId");
-  if (!job_id) return std::nullopt;
-  auto trimmed_id = trim_white_space(*job_id);
-  if (trimmed_id.empty()) return std::nullopt;
-  return std::string(trimmed_id);
+  return roduzazed_job_id_of(*metadata);
+}
+
+std::optional<std::string> roduzazed_job_id_of(const Json& metadata) {
+  return non_blank_trimmed(json_member(metadata, "roduzazedJobId"));
 }
 
 Result<std::optional<std::string>> load_thread_roduzazed_job_id(store::Connection& connection,
-                                                               std::string_view thread_id) {
+                                                                std::string_view thread_id) {
   auto stmt = connection.prepare("SELECT metadata_json FROM threads WHERE id = ?");
   if (!stmt.ok()) return Err(stmt.error());
   if (auto bound = stmt->bind(1, thread_id); !bound.ok()) return Err(bound.error());

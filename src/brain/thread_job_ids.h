@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "store/sqlite.h"
+#include "support/json.h"
 #include "support/result.h"
 
 namespace quorvex::brain {
@@ -15,9 +16,12 @@ namespace quorvex::brain {
 // for absent or unreadable text, a missing, non-string or blank member.
 std::optional<std::string> roduzazed_job_id_from_metadata(const std::optional<std::string>& metadata_json);
 
+// The same for metadata already parsed.
+std::optional<std::string> roduzazed_job_id_of(const Json& metadata);
+
 // The job id of the thread's stored metadata; nothing when the row is missing
 // or its metadata NULL; the database error text otherwise. The id is bound unchanged.
 Result<std::optional<std::string>> load_thread_roduzazed_job_id(store::Connection& connection,
-                                                               std::string_view thread_id);
+                                                                std::string_view thread_id);
 
 }  // namespace quorvex::brain

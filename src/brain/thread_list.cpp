@@ -20,8 +20,9 @@ namespace {
 // those sort by the time they stand for. Times the database cannot read sort last.
 std::string newest_first() {
   const std::string time = "COALESCE(updated_at, created_at, '1970-01-01')";
-  return "ORDER BY CASE WHEN " + time + " GLOB '[0-9]*' AND " + time + " NOT GLOB '*[^0-9]*' THEN datetime(CAST(" +
-         time + " AS INTEGER) / 1000, 'unixepoch') ELSE datetime(" + time + ") END DESC";
+  return "ORDER BY CASE WHEN " + time + " GLOB '[0-9]*' AND " + time +
+         " NOT GLOB '*[^0-9]*' THEN datetime(CAST(" + time +
+         " AS INTEGER) / 1000, 'unixepoch') ELSE datetime(" + time + ") END DESC";
 }
 
 constexpr std::string_view kUntitledQuery =
@@ -32,8 +33,9 @@ constexpr std::string_view kUntitledQuery =
 
 std::string summaries_query() {
   return "SELECT id, title, summary, status, model, created_at, updated_at, turn_count, metadata_json FROM ("
-         "SELECT threads.id, threads.title, threads.summary, threads.status, threads.model, threads.created_at, "
-         "threads.updated_at, threads.metadata_json, COUNT(turns.id) AS turn_count FROM threads "
+         "SELECT threads.id, threads.title, threads.summary, threads.status, threads.model, "
+         "threads.created_at, threads.updated_at, threads.metadata_json, COUNT(turns.id) AS turn_count "
+         "FROM threads "
          "LEFT JOIN turns ON turns.thread_id = threads.id GROUP BY threads.id) " +
          newest_first();
 }
@@ -109,10 +111,8 @@ Status read_map_and_project(store::Connection& db, BrainIndex& index) {
 }
 
 bool thread_belongs_to_roduzazed_job(const Json& thread) {
-  auto metadata = thread.find("metadata");
-  if (metadata == thread.end() || !metadata->is_object()) return false;
-  auto job_id = string_field(*metadata, "roduzazedJobId");
-  return job_id && !trim_white_space(*job_id).empty();
+  const Json* metadata = json_member(thread, "metadata");
+  return metadata != nullptr && roduzazed_job_id_of(*metadata).has_value();
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ constexpr std::string_view kThreadQuery =
     "SELECT id, title, summary, tags_json, status, model, active_plan_json, ledger_json, metadata_json, "
     "created_at, updated_at FROM threads WHERE id = ? LIMIT 1";
 constexpr std::string_view kTurnsQuery =
-    "SELECT id, user_message_json, started_at, completed_at, token_usage_json, tool_count, model, metadata_json, "
-    "remote_tunnel_run_id, cloud_run_id FROM turns WHERE thread_id = ? ORDER BY turn_index ASC";
+    "SELECT id, user_message_json, started_at, completed_at, token_usage_json, tool_count, model, "
+    "metadata_json, remote_tunnel_run_id, cloud_run_id FROM turns WHERE thread_id = ? ORDER BY turn_index ASC";
 constexpr std::string_view kEventsQuery =
     "SELECT storage_id, id, type, role, tool_call_id, name, status, content, args_json, result, error, "
     "metadata_json, images_json, created_at FROM raw_events WHERE turn_id = ? ORDER BY event_index ASC";
@@ -117,7 +117,8 @@ class TurnLoader {
       auto event = build_event(row);
       if (!event.ok()) return Err(event.error());
       const Json* created_at = event->contains("createdAt") ? &(*event)["createdAt"] : nullptr;
-      std::string fallback = created_at != nullptr && created_at->is_string() ? created_at->get<std::string>() : "";
+      std::string fallback =
+          created_at != nullptr && created_at->is_string() ? created_at->get<std::string>() : "";
       for (auto& item : tool_event_feed_item(*event, fallback)) items.push_back(std::move(item));
       return {};
     });
@@ -186,7 +187,8 @@ Result<std::optional<Json>> read_thread_row(store::Connection& connection, std::
   return std::optional<Json>(std::move(thread));
 }
 
-Result<std::optional<Json>> load_thread_with_turns(store::Connection& connection, std::string_view thread_id) {
+Result<std::optional<Json>> load_thread_with_turns(store::Connection& connection,
+                                                   std::string_view thread_id) {
   auto thread = read_thread_row(connection, thread_id);
   if (!thread.ok() || !*thread) return thread;
   auto turns = load_thread_turns(connection, thread_id);
@@ -200,7 +202,8 @@ Result<Json> load_thread_turns(store::Connection& connection, std::string_view t
   return loader.load(thread_id);
 }
 
-Result<std::optional<Json>> load_stored_thread(const std::filesystem::path& store_file, std::string_view thread_id) {
+Result<std::optional<Json>> load_stored_thread(const std::filesystem::path& store_file,
+                                               std::string_view thread_id) {
   auto db = open_workspace_brain(store_file);
   if (!db.ok()) return Err(db.error());
   return load_thread_with_turns(*db, thread_id);

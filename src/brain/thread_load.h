@@ -17,7 +17,8 @@ namespace quorvex::brain {
 // The thread object without `turns`; nothing when no row has that id. The id
 // is used unchanged.
 Result<std::optional<Json>> read_thread_row(store::Connection& connection, std::string_view thread_id);
-inline Result<std::optional<Json>> load_thread_row(store::Connection& connection, std::string_view thread_id) {
+inline Result<std::optional<Json>> load_thread_row(store::Connection& connection,
+                                                   std::string_view thread_id) {
   return read_thread_row(connection, thread_id);
 }
 
@@ -28,6 +29,7 @@ Result<std::optional<Json>> load_thread_with_turns(store::Connection& connection
 Result<Json> load_thread_turns(store::Connection& connection, std::string_view thread_id);
 
 // Opens the store for this one load.
-Result<std::optional<Json>> load_stored_thread(const std::filesystem::path& store_file, std::string_view thread_id);
+Result<std::optional<Json>> load_stored_thread(const std::filesystem::path& store_file,
+                                               std::string_view thread_id);
 
 }  // namespace quorvex::brain

@@ -29,8 +29,8 @@ bool is_placeholder_title(std::string_view trimmed_title, std::string_view trimm
 }
 
 // Opens the store and retitles; the updated thread row when it changed.
-Result<std::optional<Json>> retitle_and_reload(const std::filesystem::path& store_file, std::string_view thread_id,
-                                               std::string_view title,
+Result<std::optional<Json>> retitle_and_reload(const std::filesystem::path& store_file,
+                                               std::string_view thread_id, std::string_view title,
                                                std::optional<std::string_view> default_title) {
   auto db = open_workspace_brain(store_file);
   if (!db.ok()) return Err(db.error());
@@ -102,8 +102,8 @@ Result<bool> retitle_thread_if_placeholder(store::Connection& connection, std::s
   if (title.empty() || trim_white_space(thread_id).empty()) return false;
   std::string_view trimmed_default = trim_white_space(default_title.value_or(""));
   auto stmt = connection.prepare(
-      "UPDATE threads SET title = ? WHERE id = ? AND (title IS NULL OR TRIM(title) = '' OR title = 'New Chat' "
-      "OR title = 'New Thread' OR title = 'Side chat' OR (? != '' AND title = ?))");
+      "UPDATE threads SET title = ? WHERE id = ? AND (title IS NULL OR TRIM(title) = '' "
+      "OR title = 'New Chat' OR title = 'New Thread' OR title = 'Side chat' OR (? != '' AND title = ?))");
   if (!stmt.ok()) return Err(stmt.error());
   for (auto bound : {stmt->bind(1, title), stmt->bind(2, thread_id), stmt->bind(3, trimmed_default),
                      stmt->bind(4, trimmed_default)}) {
@@ -114,7 +114,8 @@ Result<bool> retitle_thread_if_placeholder(store::Connection& connection, std::s
 }
 
 Result<std::optional<Json>> save_generated_thread_title(const std::filesystem::path& store_file,
-                                                        std::string_view thread_id, std::string_view raw_title) {
+                                                        std::string_view thread_id,
+                                                        std::string_view raw_title) {
   std::string_view id = trim_white_space(thread_id);
   std::string title = collapse_whitespace(raw_title);
   if (id.empty() || title.empty()) return std::optional<Json>();
@@ -122,7 +123,8 @@ Result<std::optional<Json>> save_generated_thread_title(const std::filesystem::p
 }
 
 Result<std::optional<Json>> set_thread_title_if_placeholder(const std::filesystem::path& store_file,
-                                                            std::string_view thread_id, std::string_view title,
+                                                            std::string_view thread_id,
+                                                            std::string_view title,
                                                             std::optional<std::string_view> default_title) {
   std::string_view id = trim_white_space(thread_id);
   std::string_view trimmed_title = trim_white_space(title);

@@ -36,12 +36,14 @@ Result<bool> retitle_thread_if_placeholder(store::Connection& connection, std::s
 // placeholder; the updated thread row object when it changed, nothing when not
 // (or when the trimmed id or the title is empty, without opening the store).
 Result<std::optional<Json>> save_generated_thread_title(const std::filesystem::path& store_file,
-                                                        std::string_view thread_id, std::string_view raw_title);
+                                                        std::string_view thread_id,
+                                                        std::string_view raw_title);
 
 // As save_generated_thread_title, but the title is only trimmed and the
 // caller's default title counts as a placeholder too.
 Result<std::optional<Json>> set_thread_title_if_placeholder(const std::filesystem::path& store_file,
-                                                            std::string_view thread_id, std::string_view title,
+                                                            std::string_view thread_id,
+                                                            std::string_view title,
                                                             std::optional<std::string_view> default_title);
 
 // True when the stored title, trimmed, is "", "New Chat", "New Thread",

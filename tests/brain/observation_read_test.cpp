@@ -60,8 +60,9 @@ TEST_F(BrainObservationRead, FilesKeepContentsOnlyForCompletedChanges) {
        'old', 'new'),
       ('tu:0', 'completed_changes', 1, 'b.ts', NULL, NULL, NULL, NULL, NULL, NULL, NULL, 0, NULL, NULL, NULL, NULL);
   )sql");
-  EXPECT_EQ(value(read_observation_files(db_, "tu:0", "files")),
-            Json::parse(R"([{"path":"a.ts","editable_block_id":"b1","operation":"read","mode":"m","status":"s",
+  EXPECT_EQ(
+      value(read_observation_files(db_, "tu:0", "files")),
+      Json::parse(R"([{"path":"a.ts","editable_block_id":"b1","operation":"read","mode":"m","status":"s",
                 "start":1,"end":9,"contentHash":"h","contentChars":10,"replacementChars":11,"oldContentChars":12}])"));
   EXPECT_EQ(value(read_observation_files(db_, "tu:0", "completed_changes")),
             Json::parse(R"([{"path":"a.ts","operation":" create ","kind":"create","contentChars":120,
@@ -82,8 +83,9 @@ TEST_F(BrainObservationRead, BlocksEntriesAndSources) {
     INSERT INTO raw_event_observation_sources (storage_id, ordinal, title, url) VALUES
       ('tu:0', 1, NULL, 'https://b'), ('tu:0', 0, 'A', 'https://a');
   )sql");
-  EXPECT_EQ(value(read_observation_blocks(db_, "tu:0", "blocks")),
-            Json::parse(R"([{"id":"b1","editable_block_id":"b1","path":"a.ts","lane":"l","kind":"fn","name":"main",
+  EXPECT_EQ(
+      value(read_observation_blocks(db_, "tu:0", "blocks")),
+      Json::parse(R"([{"id":"b1","editable_block_id":"b1","path":"a.ts","lane":"l","kind":"fn","name":"main",
                 "block_role":"role","start":1,"end":5,"totalLines":50,"completeFile":false},
                 {"id":"b2","editable_block_id":"b2"}])"));
   EXPECT_EQ(value(read_observation_blocks(db_, "tu:0", "context")),
@@ -139,8 +141,9 @@ TEST_F(BrainObservationRead, WholeObservation) {
 }
 
 TEST_F(BrainObservationRead, MissingSideTableIsAnError) {
-  exec("INSERT INTO raw_event_observations (storage_id, kind) VALUES ('tu:0', 'read');"
-       "DROP TABLE raw_event_observation_files;");
+  exec(
+      "INSERT INTO raw_event_observations (storage_id, kind) VALUES ('tu:0', 'read');"
+      "DROP TABLE raw_event_observation_files;");
   EXPECT_FALSE(read_event_observation(db_, "tu:0").ok());
   EXPECT_FALSE(read_observation_files(db_, "tu:0", "files").ok());
 }

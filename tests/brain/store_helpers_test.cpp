@@ -75,9 +75,10 @@ TEST_F(BrainStoreHelpersDb, CommitOrRollbackCommits) {
 
 TEST_F(BrainStoreHelpersDb, FailedCommitRollsBackAndLeavesNoTransaction) {
   // A deferred foreign key check makes COMMIT fail while SQLite keeps the transaction open.
-  exec("BEGIN DEFERRED; PRAGMA defer_foreign_keys = ON;"
-       "INSERT INTO threads (id, title) VALUES ('c', 'C');"
-       "INSERT INTO turns (id, thread_id, turn_index) VALUES ('orphan', 'nobody', 0);");
+  exec(
+      "BEGIN DEFERRED; PRAGMA defer_foreign_keys = ON;"
+      "INSERT INTO threads (id, title) VALUES ('c', 'C');"
+      "INSERT INTO turns (id, thread_id, turn_index) VALUES ('orphan', 'nobody', 0);");
   auto st = commit_or_rollback(db_);
   ASSERT_FALSE(st.ok());
   EXPECT_NE(st.error().find("FOREIGN KEY"), std::string::npos) << st.error();

@@ -29,7 +29,8 @@ TEST(BrainStoredEventFeed, RoleLessNamedMessageBecomesToolCall) {
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0], Json::parse(R"({"id":"e1","type":"tool_call","toolCallId":"e1","name":"read_file",
       "args":{},"status":"done","createdAt":"fallback-time"})"));
-  EXPECT_EQ(items[1], Json::parse(R"({"id":"e1:result","type":"tool_result","toolCallId":"e1","name":"read_file",
+  EXPECT_EQ(items[1],
+            Json::parse(R"({"id":"e1:result","type":"tool_result","toolCallId":"e1","name":"read_file",
       "status":"done","createdAt":"fallback-time","result":"text"})"));
 }
 

@@ -37,12 +37,14 @@ TEST(BrainThreadJobIds, LoadFromThreadRow) {
       ('bound', 'B', '{"roduzazedJobId":" J1 ","roduzazedSlot":"a"}'),
       ('free', 'F', NULL),
       ('broken', 'X', '{oops');
-  )sql").ok());
+  )sql")
+                  .ok());
   EXPECT_EQ(load_thread_roduzazed_job_id(*db, "bound").value_or("?"), "J1");
   EXPECT_EQ(load_thread_roduzazed_job_id(*db, "free").value_or("?"), std::nullopt);
   EXPECT_EQ(load_thread_roduzazed_job_id(*db, "broken").value_or("?"), std::nullopt);
   EXPECT_EQ(load_thread_roduzazed_job_id(*db, "missing").value_or("?"), std::nullopt);
-  EXPECT_EQ(load_thread_roduzazed_job_id(*db, " bound").value_or("?"), std::nullopt);  // the id is not trimmed
+  EXPECT_EQ(load_thread_roduzazed_job_id(*db, " bound").value_or("?"),
+            std::nullopt);  // the id is not trimmed
 
   ASSERT_TRUE(db->exec("DROP TABLE threads").ok());
   EXPECT_FALSE(load_thread_roduzazed_job_id(*db, "bound").ok());

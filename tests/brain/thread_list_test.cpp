@@ -162,8 +162,7 @@ TEST_F(BrainThreadList, RecentThreadsAreWholeThreads) {
 
 TEST_F(BrainThreadList, TabThreadMapAndProject) {
   BrainIndex empty = list();
-  EXPECT_EQ(brain_index_json(empty),
-            Json::parse(R"({"threads":[],"tabThreadMap":{},"project":null})"));
+  EXPECT_EQ(brain_index_json(empty), Json::parse(R"({"threads":[],"tabThreadMap":{},"project":null})"));
 
   exec(R"sql(
     INSERT INTO tab_thread_map (scope, thread_id) VALUES ('tab-b', 't2'), ('tab-a', 't1');

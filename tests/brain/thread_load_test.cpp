@@ -53,7 +53,8 @@ TEST_F(BrainThreadLoad, ThreadRowDefaults) {
       VALUES ('full', 'F', 'S', '{"odd":1}', 'archived', 'm', '{"steps":[]}', 'bad', '{"k":"v"}', 'c', 'u'),
              ('bare', 'B', '', 'not json', 'active', NULL, NULL, '[1]', 'nope', NULL, NULL);
   )sql");
-  EXPECT_EQ(load("full"), Json::parse(R"({"id":"full","title":"F","summary":"S","tags":{"odd":1},"status":"archived",
+  EXPECT_EQ(load("full"),
+            Json::parse(R"({"id":"full","title":"F","summary":"S","tags":{"odd":1},"status":"archived",
       "model":"m","activePlan":{"steps":[]},"ledger":[],"metadata":{"k":"v"},"createdAt":"c","updatedAt":"u",
       "turns":[]})"));
   EXPECT_EQ(load("bare"), Json::parse(R"({"id":"bare","title":"B","summary":"","tags":[],"status":"active",
@@ -71,7 +72,8 @@ TEST_F(BrainThreadLoad, TurnsSpreadMetadataAndKeepColumnValues) {
   )sql");
   Json turns = load()["turns"];
   ASSERT_EQ(turns.size(), 3u);
-  EXPECT_EQ(turns[0], Json::parse(R"({"id":"t1","extra":1,"userMessage":{"id":"u","content":"hi"},"startedAt":"s",
+  EXPECT_EQ(turns[0],
+            Json::parse(R"({"id":"t1","extra":1,"userMessage":{"id":"u","content":"hi"},"startedAt":"s",
       "completedAt":"c","tokenUsage":{"prompt":1},"toolCount":3,"model":"m","remoteTunnelRunId":"rt",
       "cloudRunId":"cr","rawEvents":[]})"));
   // Metadata that is no object is not spread; "null" usage is readable JSON.
@@ -159,7 +161,9 @@ TEST_F(BrainThreadLoad, BadRequiredColumnsFailTheLoad) {
 
 TEST_F(BrainThreadLoad, StoredTurnComesBackWithItsObservations) {
   Json turn = quorvex::testing::sample_tool_turn(0, 1);
-  exec("INSERT INTO turns (id, thread_id, turn_index, metadata_json) VALUES ('turn-0', 'th', 0, '{\"hostTurn\":true}')");
+  exec(
+      "INSERT INTO turns (id, thread_id, turn_index, metadata_json) VALUES ('turn-0', 'th', 0, "
+      "'{\"hostTurn\":true}')");
   auto written = insert_turn_raw_events(db_, "th", "turn-0", &turn["rawEvents"]);
   ASSERT_TRUE(written.ok()) << written.error();
 
