@@ -1,6 +1,7 @@
 #include "brain/turn_row_values.h"
 
 #include <array>
+#include <string_view>
 
 namespace quorvex::brain {
 namespace {
@@ -13,14 +14,14 @@ constexpr std::array<std::string_view, 12> kTurnFieldKeys = {
     "id",    "userMessage",       "startedAt",  "completedAt",     "tokenUsage", "rawEvents",
     "model", "remoteTunnelRunId", "cloudRunId", "modelCallTraces", "toolCount",  "metadata"};
 
-}  // namespace
-
 bool is_turn_field_key(std::string_view key) {
   for (auto field : kTurnFieldKeys) {
     if (field == key) return true;
   }
   return false;
 }
+
+}  // namespace
 
 std::uint64_t count_tool_call_events(const Json* events) {
   if (events == nullptr || !events->is_array()) return 0;

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "support/json.h"
 #include "support/result.h"
@@ -24,9 +23,5 @@ Result<std::optional<std::string>> optional_json_text(const Json* value);
 // to be in the shape the thread load returns, where the stored metadata is spread
 // over the top level: its keys other than the turn's own fields are the metadata.
 Json turn_metadata_without_traces(const Json& turn);
-
-// True for the keys a turn object carries itself (columns, events, traces, the load's
-// tool count), which never belong to its metadata.
-bool is_turn_field_key(std::string_view key);
 
 }  // namespace quorvex::brain
