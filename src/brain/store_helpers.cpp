@@ -1,6 +1,5 @@
 #include "brain/store_helpers.h"
 
-#include <sqlite3.h>
 
 #include <cmath>
 #include <limits>
@@ -50,14 +49,6 @@ Json token_usage_object(std::int64_t prompt, std::int64_t completion, std::int64
   usage["fresh_prompt_tokens"] = fresh;
   if (cost && std::isfinite(*cost)) usage["cost"] = *cost;
   return usage;
-}
-
-Status commit_or_rollback(store::Connection& connection) {
-  auto committed = connection.exec("COMMIT");
-  if (connection.is_open() && sqlite3_get_autocommit(connection.raw()) == 0) {
-    (void)connection.exec("ROLLBACK");
-  }
-  return committed;
 }
 
 Result<std::optional<std::string>> read_optional_text(const store::Statement& row, int column) {

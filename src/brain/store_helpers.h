@@ -41,10 +41,9 @@ std::optional<std::string> non_blank_trimmed(const Json* value);
 Json token_usage_object(std::int64_t prompt, std::int64_t completion, std::int64_t total, std::int64_t cached,
                         std::optional<double> cost);
 
-// Runs COMMIT; when the connection is still inside a transaction afterwards
-// (the commit failed), runs ROLLBACK and ignores its own error. Returns the
-// outcome of the commit.
-Status commit_or_rollback(store::Connection& connection);
+// The store layer's commit: COMMIT, and ROLLBACK when a failed commit left the
+// transaction open.
+using store::commit_or_rollback;
 
 // Typed reads of one column of the current row (0-based). A column of another
 // storage type fails with a text naming the column; so does NULL where a value

@@ -220,6 +220,16 @@ Result<std::int64_t> Connection::query_int(std::string_view sql) {
 
 // ---- Transaction ----
 
+Status commit_or_rollback(Connection& connection) {
+  auto committed = connection.exec("COMMIT");
+  // A failed COMMIT can leave the transaction open (a busy database, a
+  // deferred constraint); it must not stay open on a connection in use.
+  if (connection.is_open() && sqlite3_get_autocommit(connection.raw()) == 0) {
+    (void)connection.exec("ROLLBACK");
+  }
+  return committed;
+}
+
 Transaction::Transaction(Connection& connection) : connection_(connection) {
   begun_ = connection_.exec("BEGIN DEFERRED");
   open_ = begun_.ok();
@@ -230,13 +240,8 @@ Transaction::~Transaction() { rollback(); }
 Status Transaction::commit() {
   if (!begun_.ok()) return begun_;
   if (!open_) return Err("transaction is not open");
-  auto st = connection_.exec("COMMIT");
-  if (!st.ok()) {
-    rollback();
-    return st;
-  }
   open_ = false;
-  return {};
+  return store::commit_or_rollback(connection_);
 }
 
 void Transaction::rollback() {

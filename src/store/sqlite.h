@@ -111,6 +111,10 @@ class Connection {
 };
 
 // "BEGIN DEFERRED" on construction; rolls back on destruction unless committed.
+// Runs COMMIT; when the connection is still inside a transaction afterwards
+// (the commit failed), rolls it back. Returns the outcome of the commit.
+Status commit_or_rollback(Connection& connection);
+
 class Transaction {
  public:
   explicit Transaction(Connection& connection);
