@@ -28,9 +28,11 @@ bool is_placeholder_title(const std::string& title) {
 }
 
 Json fresh_thread(const std::string& id, const std::string& now, const std::optional<std::string>& title) {
-  return {{"createdAt", now},   {"id", id},       {"ledger", Json::array()}, {"model", nullptr},
-          {"status", "active"}, {"summary", ""}, {"tags", Json::array()},   {"title", title.value_or("Side chat")},
-          {"turns", Json::array()}, {"updatedAt", now}};
+  return {{"createdAt", now},        {"id", id},
+          {"ledger", Json::array()}, {"model", nullptr},
+          {"status", "active"},      {"summary", ""},
+          {"tags", Json::array()},   {"title", title.value_or("Side chat")},
+          {"turns", Json::array()},  {"updatedAt", now}};
 }
 
 // A copy of the source under the new id, with new turn ids; a turn copy without traces of
@@ -47,7 +49,7 @@ Json fork_of(store::Connection& connection, const Json& source, const std::strin
   } else {
     auto source_title = string_field(source, "title");
     fork["title"] = !source_title || is_placeholder_title(*source_title) ? std::string("Side chat")
-                                                                          : *source_title + " (fork)";
+                                                                         : *source_title + " (fork)";
   }
   auto turns = fork.find("turns");
   if (turns == fork.end() || !turns->is_array()) return fork;
@@ -63,7 +65,8 @@ Json fork_of(store::Connection& connection, const Json& source, const std::strin
 }
 
 Status store_new_thread(const std::filesystem::path& store_file, const std::optional<Json>& source,
-                        const std::string& id, const std::string& now, const std::optional<std::string>& title) {
+                        const std::string& id, const std::string& now,
+                        const std::optional<std::string>& title) {
   auto connection = open_workspace_brain(store_file);
   if (!connection.ok()) return Err(connection.error());
   store::Transaction transaction(*connection);
@@ -81,8 +84,8 @@ Status store_new_thread(const std::filesystem::path& store_file, const std::opti
 
 }  // namespace
 
-Result<Json> create_thread(const std::filesystem::path& store_file, const records::stored::CreateThreadArgs& args,
-                           const std::optional<Json>& source) {
+Result<Json> create_thread(const std::filesystem::path& store_file,
+                           const records::stored::CreateThreadArgs& args, const std::optional<Json>& source) {
   const std::string now = now_rfc3339();
   const std::string id = new_id("thread-");
   std::optional<std::string> title;

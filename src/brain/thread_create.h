@@ -12,7 +12,7 @@
 
 namespace quorvex::brain {
 
-Result<Json> create_thread(const std::filesystem::path& store_file, const records::stored::CreateThreadArgs& args,
-                           const std::optional<Json>& source);
+Result<Json> create_thread(const std::filesystem::path& store_file,
+                           const records::stored::CreateThreadArgs& args, const std::optional<Json>& source);
 
 }  // namespace quorvex::brain

@@ -12,7 +12,8 @@ bool given(const std::optional<Json>& value) { return value.has_value() && !valu
 
 }  // namespace
 
-Status save_brain_state(const std::filesystem::path& store_file, const records::stored::UpsertThreadArgs& args) {
+Status save_brain_state(const std::filesystem::path& store_file,
+                        const records::stored::UpsertThreadArgs& args) {
   const Json& thread = args.thread;
   auto id = thread.is_object() ? thread.find("id") : thread.end();
   if (!thread.is_object() || id == thread.end() || !id->is_string() ||

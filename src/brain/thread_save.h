@@ -9,6 +9,7 @@
 
 namespace quorvex::brain {
 
-Status save_brain_state(const std::filesystem::path& store_file, const records::stored::UpsertThreadArgs& args);
+Status save_brain_state(const std::filesystem::path& store_file,
+                        const records::stored::UpsertThreadArgs& args);
 
 }  // namespace quorvex::brain

@@ -27,7 +27,8 @@ Status run_with_text(store::Connection& connection, std::string_view sql, std::s
   return statement->run();
 }
 
-Result<std::vector<std::string>> stored_turn_ids(store::Connection& connection, const std::string& thread_id) {
+Result<std::vector<std::string>> stored_turn_ids(store::Connection& connection,
+                                                 const std::string& thread_id) {
   auto statement = prepare_thread_turn_ids(connection);
   if (!statement.ok()) return Err(statement.error());
   auto st = statement->bind(1, thread_id);
@@ -68,7 +69,8 @@ Status truncate_in_transaction(store::Connection& connection, const std::string&
                          kept[position], kept_traces[position]);
     if (!st.ok()) return st;
   }
-  return run_with_text(connection, "UPDATE threads SET updated_at = ? WHERE id = ?", now_rfc3339(), thread_id);
+  return run_with_text(connection, "UPDATE threads SET updated_at = ? WHERE id = ?", now_rfc3339(),
+                       thread_id);
 }
 
 Result<bool> thread_exists(store::Connection& connection, const std::string& thread_id) {
@@ -157,7 +159,8 @@ Result<Rewind> rewind_turns(const Json& turns, const std::string& message_id) {
 
 }  // namespace
 
-Result<Json> truncate_thread(const std::filesystem::path& store_file, const records::stored::TruncateThreadArgs& args) {
+Result<Json> truncate_thread(const std::filesystem::path& store_file,
+                             const records::stored::TruncateThreadArgs& args) {
   const std::string thread_id = trimmed(args.thread_id);
   if (thread_id.empty()) return Err("truncate_thread requires thread_id");
   std::vector<std::string> kept_ids;
@@ -178,7 +181,8 @@ Result<Json> truncate_thread(const std::filesystem::path& store_file, const reco
     if (!*exists) return Err("truncate_thread: thread not found: " + thread_id);
     store::Transaction transaction(*connection);
     if (!transaction.begun().ok()) return Err(transaction.begun().error());
-    auto st = transaction.commit_or_rollback(truncate_in_transaction(*connection, thread_id, args.turns, kept_ids));
+    auto st =
+        transaction.commit_or_rollback(truncate_in_transaction(*connection, thread_id, args.turns, kept_ids));
     if (!st.ok()) return Err(st.error());
   }
 

@@ -11,7 +11,8 @@
 namespace quorvex::brain {
 
 // Keeps exactly the given turns in the given order; answers with the thread as loaded afterwards.
-Result<Json> truncate_thread(const std::filesystem::path& store_file, const records::stored::TruncateThreadArgs& args);
+Result<Json> truncate_thread(const std::filesystem::path& store_file,
+                             const records::stored::TruncateThreadArgs& args);
 
 // Mode "rewind" cuts the thread just before the message, "delete" removes that message
 // alone. Answers {thread, feed, rewoundMessage, found}.

@@ -16,7 +16,8 @@ constexpr std::string_view kInsertTurn =
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 constexpr std::string_view kInsertThread =
-    "INSERT OR REPLACE INTO threads (id, title, summary, tags_json, status, model, active_plan_json, ledger_json, "
+    "INSERT OR REPLACE INTO threads (id, title, summary, tags_json, status, model, active_plan_json, "
+    "ledger_json, "
     "metadata_json, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 const Json* member(const Json& object, const char* key) {
@@ -38,7 +39,8 @@ Result<std::string> json_text_or(const Json& object, const char* key, std::strin
   return to_json_text(*value);
 }
 
-Status bind_all(store::Statement& statement, const std::vector<std::optional<std::string>>& texts, int first) {
+Status bind_all(store::Statement& statement, const std::vector<std::optional<std::string>>& texts,
+                int first) {
   for (std::size_t i = 0; i < texts.size(); ++i) {
     auto st = statement.bind(first + static_cast<int>(i), texts[i]);
     if (!st.ok()) return st;
@@ -62,11 +64,16 @@ Status write_turn_row(store::Connection& connection, std::string_view thread_id,
   Status st = row.bind(1, turn_id);
   if (st.ok()) st = row.bind(2, thread_id);
   if (st.ok()) st = row.bind(3, turn_index);
-  if (st.ok()) st = bind_all(row, {*user_message, text_member(turn, "startedAt"), text_member(turn, "completedAt"),
-                                   *token_usage}, 4);
+  if (st.ok())
+    st = bind_all(
+        row, {*user_message, text_member(turn, "startedAt"), text_member(turn, "completedAt"), *token_usage},
+        4);
   if (st.ok()) st = row.bind(8, tool_count);
-  if (st.ok()) st = bind_all(row, {text_member(turn, "model"), *metadata, text_member(turn, "remoteTunnelRunId"),
-                                   text_member(turn, "cloudRunId")}, 9);
+  if (st.ok())
+    st = bind_all(row,
+                  {text_member(turn, "model"), *metadata, text_member(turn, "remoteTunnelRunId"),
+                   text_member(turn, "cloudRunId")},
+                  9);
   if (!st.ok()) return st;
   return row.run();
 }
@@ -85,27 +92,42 @@ KeptTraceRow::Value column_value(const store::Statement& row, int column) {
   KeptTraceRow::Value value;
   value.type = row.column_type(column);
   switch (value.type) {
-    case store::ColumnType::kInteger: value.integer = row.column_int64(column); break;
-    case store::ColumnType::kFloat: value.real = row.column_double(column); break;
-    case store::ColumnType::kText: value.text = row.column_text(column); break;
-    case store::ColumnType::kBlob: value.blob = row.column_blob(column); break;
-    case store::ColumnType::kNull: break;
+    case store::ColumnType::kInteger:
+      value.integer = row.column_int64(column);
+      break;
+    case store::ColumnType::kFloat:
+      value.real = row.column_double(column);
+      break;
+    case store::ColumnType::kText:
+      value.text = row.column_text(column);
+      break;
+    case store::ColumnType::kBlob:
+      value.blob = row.column_blob(column);
+      break;
+    case store::ColumnType::kNull:
+      break;
   }
   return value;
 }
 
 Status bind_value(store::Statement& statement, int index, const KeptTraceRow::Value& value) {
   switch (value.type) {
-    case store::ColumnType::kInteger: return statement.bind(index, value.integer);
-    case store::ColumnType::kFloat: return statement.bind(index, value.real);
-    case store::ColumnType::kText: return statement.bind(index, value.text);
-    case store::ColumnType::kBlob: return statement.bind_blob(index, value.blob);
-    case store::ColumnType::kNull: break;
+    case store::ColumnType::kInteger:
+      return statement.bind(index, value.integer);
+    case store::ColumnType::kFloat:
+      return statement.bind(index, value.real);
+    case store::ColumnType::kText:
+      return statement.bind(index, value.text);
+    case store::ColumnType::kBlob:
+      return statement.bind_blob(index, value.blob);
+    case store::ColumnType::kNull:
+      break;
   }
   return statement.bind(index, nullptr);
 }
 
-Status restore_trace_rows(store::Connection& connection, const std::string& turn_id, const KeptTraceRows& rows) {
+Status restore_trace_rows(store::Connection& connection, const std::string& turn_id,
+                          const KeptTraceRows& rows) {
   auto st = replace_turn_model_call_traces(connection, turn_id, nullptr);
   if (!st.ok() || rows.empty()) return st;
   auto insert = connection.prepare("INSERT INTO model_call_traces (" + std::string(kTraceColumns) +
@@ -153,17 +175,19 @@ Status write_turn(store::Connection& connection, std::string_view thread_id, con
   st = delete_turn_raw_events(connection, turn_id);
   if (!st.ok()) return st;
   const Json* events = member(turn, "rawEvents");
-  st = insert_turn_raw_events(connection, thread_id, turn_id, events != nullptr && events->is_array() ? events : nullptr);
+  if (events != nullptr && !events->is_array()) events = nullptr;
+  st = insert_turn_raw_events(connection, thread_id, turn_id, events);
   if (!st.ok()) return st;
   if (kept) return restore_trace_rows(connection, turn_id, *kept);
   const Json* own = member(turn, "modelCallTraces");
-  return replace_turn_model_call_traces(connection, turn_id, own != nullptr && own->is_array() ? own : nullptr);
+  return replace_turn_model_call_traces(connection, turn_id,
+                                        own != nullptr && own->is_array() ? own : nullptr);
 }
 
 namespace {
 
 Result<std::vector<std::optional<KeptTraceRows>>> kept_traces_of_turns(store::Connection& connection,
-                                                                      const Json* turns) {
+                                                                       const Json* turns) {
   std::vector<std::optional<KeptTraceRows>> kept;
   if (turns == nullptr) return kept;
   kept.reserve(turns->size());
@@ -221,12 +245,12 @@ Status write_thread_row(store::Connection& connection, const Json& thread) {
 
   auto statement = connection.prepare(kInsertThread);
   if (!statement.ok()) return Err(statement.error());
-  auto st = bind_all(*statement,
-                     {*id, text_member(thread, "title").value_or("New Chat"),
-                      text_member(thread, "summary").value_or(""), *tags,
-                      text_member(thread, "status").value_or("active"), text_member(thread, "model"), *active_plan,
-                      *ledger, *metadata, created_at, updated_at},
-                     1);
+  auto st = bind_all(
+      *statement,
+      {*id, text_member(thread, "title").value_or("New Chat"), text_member(thread, "summary").value_or(""),
+       *tags, text_member(thread, "status").value_or("active"), text_member(thread, "model"), *active_plan,
+       *ledger, *metadata, created_at, updated_at},
+      1);
   if (st.ok()) st = statement->run();
   if (!st.ok()) return st;
   return rewrite_turns(connection, *id, turns, *kept);

@@ -29,7 +29,8 @@ std::uint64_t count_tool_call_events(const Json* events) {
   for (const auto& event : *events) {
     if (!event.is_object()) continue;
     auto type = event.find("type");
-    if (type != event.end() && type->is_string() && type->get_ref<const std::string&>() == "tool_call") ++count;
+    if (type != event.end() && type->is_string() && type->get_ref<const std::string&>() == "tool_call")
+      ++count;
   }
   return count;
 }

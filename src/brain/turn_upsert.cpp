@@ -56,7 +56,8 @@ Status upsert_in_transaction(store::Connection& connection, const std::string& t
 
 }  // namespace
 
-Status upsert_brain_turn(const std::filesystem::path& store_file, std::string_view thread_id, const Json& turn) {
+Status upsert_brain_turn(const std::filesystem::path& store_file, std::string_view thread_id,
+                         const Json& turn) {
   const std::string thread = trimmed(thread_id);
   const Json* id = turn.is_object() && turn.contains("id") ? &turn["id"] : nullptr;
   if (id == nullptr || !id->is_string()) return Err("turn.id is required for upsert_turn");

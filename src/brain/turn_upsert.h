@@ -15,7 +15,8 @@ namespace quorvex::brain {
 
 // The thread id is trimmed and must not be blank; the turn's `id` must be a string.
 // A turn upserted again keeps its position; a new one goes after the thread's turns.
-Status upsert_brain_turn(const std::filesystem::path& store_file, std::string_view thread_id, const Json& turn);
+Status upsert_brain_turn(const std::filesystem::path& store_file, std::string_view thread_id,
+                         const Json& turn);
 
 // Rows of `turns` with that thread id; any error counts as 0.
 std::int64_t count_thread_turns(store::Connection& connection, std::string_view thread_id);

@@ -61,8 +61,9 @@ class BrainThreadCreate : public ::testing::Test {
       EXPECT_TRUE(st.ok()) << st.error();
     }
     auto connection = open_workspace_brain(store());
-    EXPECT_TRUE(connection->exec("UPDATE threads SET title = 'Refactor', status = 'archived', summary = 'S', "
-                                 "tags_json = '[\"t\"]', metadata_json = '{\"k\":1}' WHERE id = 'source'")
+    EXPECT_TRUE(connection
+                    ->exec("UPDATE threads SET title = 'Refactor', status = 'archived', summary = 'S', "
+                           "tags_json = '[\"t\"]', metadata_json = '{\"k\":1}' WHERE id = 'source'")
                     .ok());
     auto loaded = load_thread_with_turns(*connection, "source");
     EXPECT_TRUE(loaded.ok() && loaded->has_value()) << (loaded.ok() ? "no thread" : loaded.error());
@@ -148,7 +149,8 @@ TEST_F(BrainThreadCreate, AForkOfALoadedThreadCarriesMetadataAndTraces) {
   EXPECT_EQ(fork["turns"][0]["hostTurn"], true);
   EXPECT_EQ(traces_of(fork["turns"][0]["id"].get<std::string>()).size(), 2u);
   const std::string fork_id = fork["id"].get<std::string>();
-  EXPECT_EQ(count("SELECT COUNT(*) FROM turns WHERE thread_id = '" + fork_id + "' AND turn_index IN (0, 1)"), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM turns WHERE thread_id = '" + fork_id + "' AND turn_index IN (0, 1)"),
+            2);
   EXPECT_EQ(count("SELECT COUNT(*) FROM turns WHERE thread_id = 'source'"), 2);  // the source is untouched
 }
 

@@ -19,7 +19,8 @@ class BrainThreadSave : public ::testing::Test {
  protected:
   std::filesystem::path store() const { return dir_.path() / "workspace-history.sqlite"; }
 
-  void save(const Json& thread, std::optional<Json> map = std::nullopt, std::optional<Json> project = std::nullopt) {
+  void save(const Json& thread, std::optional<Json> map = std::nullopt,
+            std::optional<Json> project = std::nullopt) {
     auto st = save_brain_state(store(), UpsertThreadArgs{thread, std::move(map), std::move(project)});
     ASSERT_TRUE(st.ok()) << st.error();
   }
@@ -85,7 +86,8 @@ TEST_F(BrainThreadSave, ATurnDroppedFromTheListGoesWithItsEventsAndTraces) {
 }
 
 TEST_F(BrainThreadSave, TheMapAndTheProjectAreWrittenOnlyWhenGiven) {
-  save({{"id", "t"}}, Json::parse(R"({"__workspace__": "t", "tab-2": 7, "tab-3": "u"})"), Json({{"name", "P"}}));
+  save({{"id", "t"}}, Json::parse(R"({"__workspace__": "t", "tab-2": 7, "tab-3": "u"})"),
+       Json({{"name", "P"}}));
   EXPECT_EQ(rows("SELECT scope, thread_id FROM tab_thread_map ORDER BY scope"), "__workspace__|t;tab-3|u");
   EXPECT_EQ(rows("SELECT value_json FROM meta WHERE key = 'workspace'"), R"({"name":"P"})");
 
@@ -101,9 +103,11 @@ TEST_F(BrainThreadSave, TheMapAndTheProjectAreWrittenOnlyWhenGiven) {
 TEST_F(BrainThreadSave, AFailureLeavesEverythingAsItWas) {
   save(three_turn_thread(), Json({{"__workspace__", "t"}}), Json({{"name", "P"}}));
   const std::string before = rows("SELECT * FROM threads") + "/" + rows("SELECT * FROM turns") + "/" +
-                             rows("SELECT * FROM model_call_traces") + "/" + rows("SELECT * FROM raw_events") +
-                             "/" + rows("SELECT * FROM tab_thread_map") + "/" + rows("SELECT * FROM meta");
-  Json broken = Json::parse(R"({"id": "t", "title": "Changed", "turns": [{"id": "a"}, {"userMessage": "no id"}]})");
+                             rows("SELECT * FROM model_call_traces") + "/" +
+                             rows("SELECT * FROM raw_events") + "/" + rows("SELECT * FROM tab_thread_map") +
+                             "/" + rows("SELECT * FROM meta");
+  Json broken =
+      Json::parse(R"({"id": "t", "title": "Changed", "turns": [{"id": "a"}, {"userMessage": "no id"}]})");
   auto st = save_brain_state(store(), UpsertThreadArgs{broken, Json::object(), Json("other")});
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error(), "turn.id is required");

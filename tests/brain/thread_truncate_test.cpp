@@ -20,7 +20,8 @@ using records::stored::TruncateThreadArgs;
 class BrainThreadTruncate : public ::testing::Test {
  protected:
   void SetUp() override {
-    const Json thread = Json::parse(R"({"id": "t", "title": "Plan", "createdAt": "c", "updatedAt": "old", "turns": [
+    const Json thread =
+        Json::parse(R"({"id": "t", "title": "Plan", "createdAt": "c", "updatedAt": "old", "turns": [
       {"id": "a", "userMessage": {"id": "u-a", "content": "one"}, "metadata": {"n": 1},
        "modelCallTraces": [{"model": "x"}, {"model": "y"}],
        "rawEvents": [{"id": "a1", "type": "message", "role": "assistant", "content": "sure"},
@@ -36,7 +37,8 @@ class BrainThreadTruncate : public ::testing::Test {
        "modelCallTraces": [{"model": "w"}],
        "rawEvents": [{"id": "c1", "type": "tool_call", "toolCallId": "dup", "name": "grep"}]}
     ]})");
-    auto st = save_brain_state(store(), records::stored::UpsertThreadArgs{thread, std::nullopt, std::nullopt});
+    auto st =
+        save_brain_state(store(), records::stored::UpsertThreadArgs{thread, std::nullopt, std::nullopt});
     ASSERT_TRUE(st.ok()) << st.error();
   }
 
@@ -105,7 +107,9 @@ TEST_F(BrainThreadTruncate, RefusesBadArgumentsAndChangesNothing) {
       {"t", {Json{{"id", "a"}}, Json("b")}, "truncate_thread: every kept turn requires id"},
       {"t", {Json{{"id", "a"}}, Json{{"id", "a"}}}, "truncate_thread: duplicate turn id in kept turns"},
       {" gone ", {}, "truncate_thread: thread not found: gone"},
-      {"t", {Json{{"id", "a"}, {"rawEvents", {{{"id", "e"}, {"type", "m"}, {"args", {{"p", "\xff"}}}}}}}}, nullptr},
+      {"t",
+       {Json{{"id", "a"}, {"rawEvents", {{{"id", "e"}, {"type", "m"}, {"args", {{"p", "\xff"}}}}}}}},
+       nullptr},
   };
   for (const auto& c : cases) {
     auto result = truncate_thread(store(), TruncateThreadArgs{c.thread, c.turns});
@@ -121,8 +125,9 @@ TEST_F(BrainThreadTruncate, KeepsExactlyTheGivenTurnsInTheGivenOrder) {
   Json loaded = load();
   const std::string traces_a = trace_rows("a");
   const std::string traces_c = trace_rows("c");
-  auto result = truncate_thread(store(), TruncateThreadArgs{" t ", {loaded["turns"][2], loaded["turns"][0],
-                                                                     Json{{"id", "new"}, {"metadata", {{"n", 4}}}}}});
+  auto result = truncate_thread(store(), TruncateThreadArgs{" t ",
+                                                            {loaded["turns"][2], loaded["turns"][0],
+                                                             Json{{"id", "new"}, {"metadata", {{"n", 4}}}}}});
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(turn_ids(*result), "c(c1 )a(a1 c-a r-a )new()");
   EXPECT_EQ(rows("SELECT id, turn_index, metadata_json FROM turns ORDER BY turn_index"),

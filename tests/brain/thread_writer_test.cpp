@@ -40,7 +40,8 @@ class BrainThreadWriter : public ::testing::Test {
 };
 
 TEST_F(BrainThreadWriter, AnObjectWithOnlyAnIdTakesTheDefaultsAndLosesItsTurns) {
-  write(Json::parse(R"({"id": "t", "title": "Old", "model": "m", "activePlan": {"step": 1}, "metadata": {"a": 1},
+  write(Json::parse(
+      R"({"id": "t", "title": "Old", "model": "m", "activePlan": {"step": 1}, "metadata": {"a": 1},
                         "createdAt": "c", "updatedAt": "u", "turns": [{"id": "turn-1"}, {"id": "turn-2"}]})"));
   ASSERT_EQ(count("SELECT COUNT(*) FROM turns"), 2);
   write({{"id", "t"}});
@@ -89,7 +90,8 @@ TEST_F(BrainThreadWriter, TurnsTakeTheirPositionAsIndex) {
   write(Json::parse(R"({"id": "t", "turns": [{"id": "B"}, {"id": "A"}]})"));
   EXPECT_EQ(count("SELECT turn_index FROM turns WHERE id = 'B'"), 0);
   EXPECT_EQ(count("SELECT turn_index FROM turns WHERE id = 'A'"), 1);
-  for (const char* turns : {R"({"id": "t", "turns": []})", R"({"id": "t"})", R"({"id": "t", "turns": {"id": "A"}})"}) {
+  for (const char* turns :
+       {R"({"id": "t", "turns": []})", R"({"id": "t"})", R"({"id": "t", "turns": {"id": "A"}})"}) {
     write(Json::parse(R"({"id": "t", "turns": [{"id": "A"}]})"));
     write(Json::parse(turns));
     EXPECT_EQ(count("SELECT COUNT(*) FROM turns"), 0) << turns;

@@ -35,7 +35,8 @@ TEST(BrainTurnRowValues, MetadataComesFromTheMetadataObjectWithoutTraces) {
     const char* metadata;
   };
   const Case cases[] = {
-      {"object without traces", R"({"id": "t", "metadata": {"a": 1, "modelCallTraces": [{"x": 1}]}})", R"({"a": 1})"},
+      {"object without traces", R"({"id": "t", "metadata": {"a": 1, "modelCallTraces": [{"x": 1}]}})",
+       R"({"a": 1})"},
       {"object wins over top-level keys", R"({"id": "t", "note": 2, "metadata": {}})", "{}"},
       {"string metadata", R"({"id": "t", "metadata": "text"})", "{}"},
       {"no metadata", R"({"id": "t", "userMessage": "hi"})", "{}"},

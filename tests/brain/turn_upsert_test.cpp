@@ -91,8 +91,9 @@ TEST_F(BrainTurnUpsert, NewThreadTakesItsTitleFromTheUserMessage) {
 }
 
 TEST_F(BrainTurnUpsert, RetitlesOnlyPlaceholderTitlesAndLeavesUpdatedAtAlone) {
-  exec("INSERT INTO threads (id, title, created_at, updated_at) VALUES "
-       "('placeholder', 'New Chat', 'c', 'u'), ('named', 'Release notes', 'c', 'u')");
+  exec(
+      "INSERT INTO threads (id, title, created_at, updated_at) VALUES "
+      "('placeholder', 'New Chat', 'c', 'u'), ('named', 'Release notes', 'c', 'u')");
   upsert("placeholder", turn("turn-1", "Write the changelog"));
   upsert("named", turn("turn-2", "Write the changelog"));
   EXPECT_EQ(text("SELECT title FROM threads WHERE id = 'placeholder'"), "Write the changelog");
@@ -118,8 +119,9 @@ TEST_F(BrainTurnUpsert, AgainKeepsTheIndexAndOneSetOfEvents) {
 }
 
 TEST_F(BrainTurnUpsert, NewTurnIndexIsTheTurnCount) {
-  exec("INSERT INTO threads (id, title) VALUES ('t', 'x');"
-       "INSERT INTO turns (id, thread_id, turn_index) VALUES ('a', 't', 0), ('b', 't', 1), ('c', 't', 5)");
+  exec(
+      "INSERT INTO threads (id, title) VALUES ('t', 'x');"
+      "INSERT INTO turns (id, thread_id, turn_index) VALUES ('a', 't', 0), ('b', 't', 1), ('c', 't', 5)");
   upsert("t", turn("d", "next"));
   EXPECT_EQ(count("SELECT turn_index FROM turns WHERE id = 'd'"), 3);
 }
@@ -159,7 +161,8 @@ TEST_F(BrainTurnUpsert, WritesTheColumnsOfTheTurn) {
 
 TEST_F(BrainTurnUpsert, TracesAreReplacedByAGivenListAndKeptWithoutOne) {
   Json traced = turn("turn-1", "one");
-  traced["modelCallTraces"] = Json::parse(R"([{"model": "a", "iteration": 1}, {"model": "b", "iteration": 2}])");
+  traced["modelCallTraces"] =
+      Json::parse(R"([{"model": "a", "iteration": 1}, {"model": "b", "iteration": 2}])");
   upsert("t", traced);
   EXPECT_EQ(count("SELECT COUNT(*) FROM model_call_traces WHERE turn_id = 'turn-1'"), 2);
 
