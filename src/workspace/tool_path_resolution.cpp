@@ -1,0 +1,164 @@
+#include "workspace/tool_path_resolution.h"
+
+#include <sys/stat.h>
+
+#include <system_error>
+#include <vector>
+
+#include "brain/brain_paths.h"
+#include "state/chat_lane_host.h"
+#include "support/text.h"
+#include "workspace/path_jail.h"
+#include "workspace/path_rules.h"
+
+namespace quorvex::workspace {
+namespace {
+
+Err escape() { return Err(std::string(kPathEscapeError)); }
+
+std::string without_trailing_slashes(std::string text) {
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+bool is_existing_folder(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
+}
+
+// True when the first component of a rooted path names an entry of `folder`:
+// then "/lib/x.ts" means the workspace's lib folder, not the host's /lib.
+bool names_entry_of(const std::filesystem::path& folder, std::string_view rooted) {
+  auto relative = sanitize_relative_path(normalize_path_lexically(forward_slashes(rooted)).generic_string());
+  if (!relative.ok() || relative->empty()) return false;
+  struct stat info {};
+  return ::lstat((folder / *relative->begin()).c_str(), &info) == 0;
+}
+
+// A host path that is not a rooted path of `folder`.
+bool is_host_path_for(const std::filesystem::path& folder, std::string_view path) {
+  return is_absolute_host_path(path) && !names_entry_of(folder, path);
+}
+
+std::optional<state::ChatBinding> binding_for_chat(state::ChatLaneHost& host, std::string_view chat_id) {
+  auto bindings = host.lanes().bindings.lock();
+  if (!bindings.ok()) return std::nullopt;
+  auto found = (*bindings)->find(trimmed(chat_id));
+  if (found == (*bindings)->end()) return std::nullopt;
+  return found->second;
+}
+
+}  // namespace
+
+std::optional<state::BoundFolder> resolve_absolute_workspace_path(const state::ChatBinding& binding,
+                                                                  std::string_view path) {
+  const std::string text = forward_slashes(trim_white_space(path));
+  if (!is_absolute_host_path(text)) return binding.main;
+  const std::string wanted = without_trailing_slashes(text);
+  std::optional<state::BoundFolder> best;
+  std::size_t best_length = 0;
+  auto consider = [&](const state::BoundFolder& folder) {
+    const std::string prefix = without_trailing_slashes(forward_slashes(folder.folder));
+    if (prefix.empty()) return;
+    const bool holds = wanted == prefix || wanted.rfind(prefix == "/" ? prefix : prefix + "/", 0) == 0;
+    if (holds && (!best || prefix.size() > best_length)) {
+      best = folder;
+      best_length = prefix.size();
+    }
+  };
+  consider(binding.main);
+  for (const state::BoundFolder& folder : binding.attached) consider(folder);
+  if (!best && names_entry_of(binding.main.folder, text)) return binding.main;
+  return best;
+}
+
+Result<std::filesystem::path> resolve_path_under_root(const std::filesystem::path& root, std::string_view path) {
+  const std::string text = forward_slashes(trim_white_space(path));
+  if (auto mapped = map_brain_virtual_path(text)) {
+    auto brain_dir = brain::workspace_brain_data_dir(root);
+    if (!brain_dir.ok()) return Err(brain_dir.error());
+    // The rest of a skills or memories path stays inside the brain data folder.
+    return confine_to_root(*brain_dir, *mapped);
+  }
+  if (!text.empty() && text.front() == '/') {
+    const std::filesystem::path normal = normalize_path_lexically(text);
+    const std::filesystem::path root_normal = normalize_path_lexically(std::filesystem::absolute(root));
+    if (path_is_within(root_normal, normal)) {
+      if (!real_location_is_within(root, normal)) return escape();
+      return normal;
+    }
+    if (is_host_path_for(root, text)) return escape();
+  }
+  return confine_to_root(root, text);
+}
+
+Result<std::filesystem::path> require_canvas_folder(const std::optional<std::string>& folder) {
+  const std::string text = folder ? trimmed(*folder) : std::string();
+  if (text.empty()) return Err("Canvas I/O requires an explicit folder path.");
+  if (!is_existing_folder(text)) return Err("Canvas folder is not a directory: " + text);
+  return std::filesystem::path(text);
+}
+
+Result<state::ChatBinding> require_chat_binding(state::ChatLaneHost& host, const std::optional<std::string>& thread_id) {
+  const std::string id = thread_id ? trimmed(*thread_id) : std::string();
+  if (id.empty()) return Err("Tool I/O requires threadId (chat lane bind).");
+  auto binding = binding_for_chat(host, id);
+  if (!binding) return Err("Chat `" + id + "` has no folder bind. Bind the chat before tool I/O.");
+  return *binding;
+}
+
+Result<std::filesystem::path> bound_main_folder(state::ChatLaneHost& host, std::string_view thread_id) {
+  auto binding = require_chat_binding(host, std::string(thread_id));
+  if (!binding.ok()) return Err(binding.error());
+  const std::filesystem::path folder = binding->main.folder;
+  if (!is_existing_folder(folder)) {
+    return Err("Chat `" + binding->chat_id + "` folder bind is not a directory: " + binding->main.folder);
+  }
+  return folder;
+}
+
+Result<ResolvedToolPath> resolve_path_in_bound_folders(const state::ChatBinding& binding, std::string_view path,
+                                                       bool writable_needed) {
+  const std::optional<state::BoundFolder> chosen = resolve_absolute_workspace_path(binding, path);
+  if (!chosen) return escape();
+  if (writable_needed && !chosen->is_writable) return Err(std::string(kPathReadOnlyError));
+  if (!is_existing_folder(chosen->folder)) return Err("Bound folder is not a directory: " + chosen->folder);
+  auto resolved = resolve_path_under_root(chosen->folder, path);
+  if (!resolved.ok()) return Err(resolved.error());
+  if (writable_needed) {
+    // A read-only folder nested in the chosen one (or reached through a link) keeps its rule.
+    std::vector<std::filesystem::path> real_folders;
+    std::vector<bool> writable;
+    auto add = [&](const state::BoundFolder& folder) {
+      if (auto real = resolve_real_path(normalize_path_lexically(std::filesystem::absolute(folder.folder)))) {
+        real_folders.push_back(*real);
+        writable.push_back(folder.is_writable);
+      }
+    };
+    add(binding.main);
+    for (const state::BoundFolder& folder : binding.attached) add(folder);
+    if (auto real = resolve_real_path(std::filesystem::absolute(*resolved))) {
+      if (auto holder = holding_folder(real_folders, *real); holder && !writable[*holder]) {
+        return Err(std::string(kPathReadOnlyError));
+      }
+    }
+  }
+  return ResolvedToolPath{chosen->folder, *resolved};
+}
+
+Result<ResolvedToolPath> resolve_tool_io_path(state::ChatLaneHost& host, const std::optional<std::string>& thread_id,
+                                              const std::optional<std::string>& canvas_folder, std::string_view path,
+                                              bool writable_needed) {
+  if (thread_id && !trimmed(*thread_id).empty()) {
+    auto binding = require_chat_binding(host, thread_id);
+    if (!binding.ok()) return Err(binding.error());
+    return resolve_path_in_bound_folders(*binding, path, writable_needed);
+  }
+  auto folder = require_canvas_folder(canvas_folder);
+  if (!folder.ok()) return Err(folder.error());
+  auto resolved = resolve_path_under_root(*folder, path);
+  if (!resolved.ok()) return Err(resolved.error());
+  return ResolvedToolPath{*folder, *resolved};
+}
+
+}  // namespace quorvex::workspace

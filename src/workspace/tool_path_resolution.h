@@ -1,0 +1,61 @@
+#pragma once
+// Turns the path a tool or file command names into a path under a folder the
+// chat may use, or refuses it. The folders are a chat's folder binding (main
+// and attached folders, each writable or read-only) or an explicit canvas
+// folder. Every accepted path is checked at its real location (".." and
+// symbolic links followed), so a link that leads out of the folder is refused.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "state/chat_binding.h"
+#include "support/result.h"
+
+namespace quorvex::state {
+class ChatLaneHost;
+}  // namespace quorvex::state
+
+namespace quorvex::workspace {
+
+// The folder a path was resolved against, and the path itself.
+struct ResolvedToolPath {
+  std::filesystem::path root;
+  std::filesystem::path path;
+  bool operator==(const ResolvedToolPath&) const = default;
+};
+
+// The bound folder a path belongs to: for a host path, the longest main or
+// attached folder that equals it or holds it by text (slashes normalised,
+// trailing slashes ignored, letters exact; on equal length the earlier one); for
+// any other path, and for a rooted path whose first component names an entry of
+// the main folder, the main folder. None when a host path matches no folder.
+std::optional<state::BoundFolder> resolve_absolute_workspace_path(const state::ChatBinding& binding,
+                                                                  std::string_view path);
+
+// The path under `root`: skills and memories paths map into the root's brain
+// data folder; a host path must lie in the root; any other path is read as
+// relative to the root (leading slashes dropped; ".." refused).
+Result<std::filesystem::path> resolve_path_under_root(const std::filesystem::path& root, std::string_view path);
+
+Result<std::filesystem::path> require_canvas_folder(const std::optional<std::string>& folder);
+
+// The binding of the trimmed thread id (the chat id is the thread id).
+Result<state::ChatBinding> require_chat_binding(state::ChatLaneHost& host, const std::optional<std::string>& thread_id);
+
+// The binding's main folder, which must be an existing folder.
+Result<std::filesystem::path> bound_main_folder(state::ChatLaneHost& host, std::string_view thread_id);
+
+// Chooses the bound folder, refuses writes into read-only folders (also when
+// the real location of the path lies in a read-only folder nested in a
+// writable one), and resolves the path under the chosen folder.
+Result<ResolvedToolPath> resolve_path_in_bound_folders(const state::ChatBinding& binding, std::string_view path,
+                                                       bool writable_needed);
+
+// With a thread id, the chat's bound folders; without one, the canvas folder.
+Result<ResolvedToolPath> resolve_tool_io_path(state::ChatLaneHost& host, const std::optional<std::string>& thread_id,
+                                              const std::optional<std::string>& canvas_folder, std::string_view path,
+                                              bool writable_needed);
+
+}  // namespace quorvex::workspace
