@@ -1,14 +1,99 @@
 #include "brain/current_versions_deposit.h"
 
-namespace quorvex::brain {
+#include <string>
+#include <utility>
 
-Result<std::optional<Json>> load_thread_current_versions_deposit(const std::filesystem::path&, std::string_view) {
-  return Err("not built yet");
+#include "brain/brain_open.h"
+#include "brain/store_helpers.h"
+#include "support/text.h"
+#include "support/time.h"
+
+namespace quorvex::brain {
+namespace {
+
+constexpr char kDepositKey[] = "currentVersionsDeposit";
+
+// The stored metadata text of a thread; nothing inside when the row is missing.
+struct StoredMetadata {
+  bool found = false;
+  std::optional<std::string> text;
+};
+
+Result<StoredMetadata> read_metadata(store::Connection& connection, const std::string& thread_id) {
+  auto stmt = connection.prepare("SELECT metadata_json FROM threads WHERE id = ?");
+  if (!stmt) return Err(stmt.error());
+  if (auto bound = stmt->bind(1, thread_id); !bound) return Err(bound.error());
+  auto row = stmt->step();
+  if (!row) return Err(row.error());
+  if (!*row) return StoredMetadata{};
+  return StoredMetadata{true, stmt->column_optional_text(0)};
 }
 
-Status save_thread_current_versions_deposit(const std::filesystem::path&, std::string_view,
-                                            const std::optional<Json>&) {
-  return Err("not built yet");
+Status write_deposit(store::Connection& connection, const std::string& thread_id, const std::optional<Json>& deposit) {
+  auto stored = read_metadata(connection, thread_id);
+  if (!stored) return Err(stored.error());
+  if (!stored->found) return {};  // a thread that is not stored takes no deposit
+
+  Json metadata = Json::object();
+  if (stored->text && !trim_white_space(*stored->text).empty()) {
+    // Unreadable metadata is replaced; valid JSON of another type is refused.
+    auto parsed = parse_json_string(*stored->text);
+    if (parsed && !parsed->is_object()) return Err(std::string(kThreadMetadataNotObject));
+    if (parsed) metadata = std::move(*parsed);
+  }
+  if (deposit && deposit->is_object()) {
+    metadata[kDepositKey] = *deposit;
+  } else {
+    metadata.erase(kDepositKey);
+  }
+  std::optional<std::string> text;
+  if (!metadata.empty()) {
+    auto written = to_json_text(metadata);
+    if (!written) return Err(written.error());
+    text = std::move(written).value();
+  }
+
+  auto update = connection.prepare("UPDATE threads SET metadata_json = ?, updated_at = ? WHERE id = ?");
+  if (!update) return Err(update.error());
+  if (auto bound = update->bind(1, text); !bound) return bound;
+  if (auto bound = update->bind(2, now_rfc3339()); !bound) return bound;
+  if (auto bound = update->bind(3, thread_id); !bound) return bound;
+  return update->run();
+}
+
+}  // namespace
+
+Result<std::optional<Json>> load_thread_current_versions_deposit(const std::filesystem::path& store_file,
+                                                                 std::string_view thread_id) {
+  const std::string id = trimmed(thread_id);
+  if (id.empty()) return std::optional<Json>();
+  auto connection = open_workspace_brain(store_file);
+  if (!connection) return Err(connection.error());
+  auto stored = read_metadata(*connection, id);
+  if (!stored) return Err(stored.error());
+  if (!stored->text || trim_white_space(*stored->text).empty()) return std::optional<Json>();
+  auto metadata = parse_json(*stored->text);
+  if (!metadata) return Err(metadata.error());
+  if (!metadata->is_object()) return std::optional<Json>();
+  auto deposit = metadata->find(kDepositKey);
+  if (deposit == metadata->end() || !deposit->is_object()) return std::optional<Json>();
+  return std::optional<Json>(*deposit);
+}
+
+Status save_thread_current_versions_deposit(const std::filesystem::path& store_file, std::string_view thread_id,
+                                            const std::optional<Json>& deposit) {
+  const std::string id = trimmed(thread_id);
+  if (id.empty()) return Err("thread_id is required");
+  auto connection = open_workspace_brain(store_file);
+  if (!connection) return Err(connection.error());
+  // The write lock is taken before the metadata is read, so a metadata write of another
+  // connection lands either wholly before or wholly after this one and is never lost.
+  if (auto begun = connection->exec("BEGIN IMMEDIATE"); !begun) return begun;
+  if (auto written = write_deposit(*connection, id, deposit); !written) {
+    (void)connection->exec("ROLLBACK");
+    return written;
+  }
+  return commit_or_rollback(*connection);
 }
 
 }  // namespace quorvex::brain

@@ -1,12 +1,38 @@
 #include "brain/prompt_budget.h"
 
+#include "support/text.h"
+
 namespace quorvex::brain {
 
-std::uint64_t count_scalar_values(std::string_view) { return 0; }
-std::uint64_t estimate_prompt_tokens(const PromptEstimateContext&, std::size_t) { return 0; }
-std::size_t previous_turns_to_skip(const Json&, std::string_view, std::string_view, const std::vector<std::string>&,
-                                   std::uint64_t, std::size_t, const PreviousTurnsRenderer&) {
-  return 0;
+std::uint64_t count_scalar_values(std::string_view text) {
+  // Every byte that does not continue a UTF-8 sequence starts one character (an ill-formed
+  // byte counts as one, as its replacement character would).
+  std::uint64_t count = 0;
+  for (unsigned char byte : text) {
+    if ((byte & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
+std::uint64_t estimate_prompt_tokens(const PromptEstimateContext& context, std::size_t skip) {
+  std::uint64_t characters = count_scalar_values(context.leading_text);
+  if (context.render_previous_turns) {
+    characters += count_scalar_values(context.render_previous_turns(context.thread, skip));
+  }
+  characters += count_scalar_values(context.trailing_text);
+  for (const std::string& item : context.item_texts) characters += count_scalar_values(item);
+  return (characters * 2 + 6) / 7;
+}
+
+std::size_t previous_turns_to_skip(const Json& thread, std::string_view system_prompt, std::string_view user_message,
+                                   const std::vector<std::string>& further_texts, std::uint64_t token_budget,
+                                   std::size_t history_turn_count, const PreviousTurnsRenderer& render_previous_turns) {
+  if (token_budget == 0) return 0;
+  const PromptEstimateContext context{thread, render_previous_turns, system_prompt, user_message, further_texts};
+  for (std::size_t skip = 0; skip < history_turn_count; ++skip) {
+    if (estimate_prompt_tokens(context, skip) <= token_budget) return skip;
+  }
+  return history_turn_count;
 }
 
 }  // namespace quorvex::brain

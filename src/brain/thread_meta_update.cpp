@@ -105,8 +105,9 @@ Result<Json> update_thread_meta(const std::filesystem::path& store_file, const J
   {
     auto connection = open_workspace_brain(store_file);
     if (!connection) return Err(connection.error());
-    store::Transaction transaction(*connection);
-    if (!transaction.begun()) return Err(transaction.begun().error());
+    // The write lock is taken before the stored metadata is read, so the merge never drops a
+    // metadata write that another connection commits in between.
+    if (auto begun = connection->exec("BEGIN IMMEDIATE"); !begun) return Err(begun.error());
 
     auto count = [&]() -> Result<std::int64_t> {
       auto stmt = connection->prepare("SELECT COUNT(*) FROM threads WHERE id = ?");
@@ -118,13 +119,17 @@ Result<Json> update_thread_meta(const std::filesystem::path& store_file, const J
     }();
     // A failing count is treated as no row: nothing is written.
     if (!count || *count == 0) {
-      if (auto committed = transaction.commit(); !committed) return Err(committed.error());
+      if (auto committed = commit_or_rollback(*connection); !committed) return Err(committed.error());
       return thread;
     }
 
     auto values = build_meta_values(*connection, thread, *id);
     Status work = values ? run_meta_update(*connection, *values, *id) : Status(Err(values.error()));
-    if (auto finished = transaction.commit_or_rollback(std::move(work)); !finished) return Err(finished.error());
+    if (!work) {
+      (void)connection->exec("ROLLBACK");
+      return Err(work.error());
+    }
+    if (auto committed = commit_or_rollback(*connection); !committed) return Err(committed.error());
   }
   auto loaded = load_stored_thread(store_file, *id);
   if (!loaded) return Err(loaded.error());

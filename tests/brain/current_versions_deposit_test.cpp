@@ -1,0 +1,158 @@
+#include "brain/current_versions_deposit.h"
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "brain/brain_open.h"
+#include "brain/thread_meta_update.h"
+#include "support/time.h"
+#include "testing/temp_dir.h"
+
+namespace quorvex::brain {
+namespace {
+
+class BrainDepositTest : public ::testing::Test {
+ protected:
+  std::filesystem::path store() const { return dir_.path() / "workspace-history.sqlite"; }
+
+  store::Connection connect() {
+    auto opened = open_workspace_brain(store());
+    EXPECT_TRUE(opened) << opened.error();
+    return std::move(opened.value());
+  }
+
+  void add_thread(const std::string& id, const std::optional<std::string>& metadata) {
+    auto db = connect();
+    auto insert = db.prepare("INSERT INTO threads (id, title, metadata_json, updated_at) VALUES (?, 't', ?, 'old')");
+    ASSERT_TRUE(insert);
+    ASSERT_TRUE(insert->bind(1, id));
+    ASSERT_TRUE(insert->bind(2, metadata));
+    ASSERT_TRUE(insert->run());
+  }
+
+  std::string column(const std::string& id, const std::string& name) {
+    auto db = connect();
+    auto stmt = db.prepare("SELECT " + name + " FROM threads WHERE id = ?");
+    EXPECT_TRUE(stmt);
+    EXPECT_TRUE(stmt->bind(1, id));
+    auto row = stmt->step();
+    if (!row || !*row) return "<none>";
+    return stmt->column_is_null(0) ? "<null>" : stmt->column_text(0);
+  }
+
+  void save(const std::string& id, const std::optional<Json>& deposit) {
+    auto saved = save_thread_current_versions_deposit(store(), id, deposit);
+    ASSERT_TRUE(saved) << saved.error();
+  }
+
+  std::optional<Json> load(const std::string& id) {
+    auto loaded = load_thread_current_versions_deposit(store(), id);
+    EXPECT_TRUE(loaded) << loaded.error();
+    return loaded ? *loaded : std::nullopt;
+  }
+
+  quorvex::testing::TempDir dir_;
+};
+
+const Json kDeposit = {{"files", Json::array({"a.ts"})}};
+
+TEST_F(BrainDepositTest, SaveKeepsOtherKeysAndStampsAnRfc3339Time) {
+  add_thread("t1", R"({"roduzazedJobId":"J"})");
+  save(" t1 ", kDeposit);
+  EXPECT_EQ(Json::parse(column("t1", "metadata_json")),
+            (Json{{"roduzazedJobId", "J"}, {"currentVersionsDeposit", kDeposit}}));
+  const std::string stamped = column("t1", "updated_at");
+  EXPECT_TRUE(parse_rfc3339(stamped)) << stamped;
+  EXPECT_EQ(load("t1"), kDeposit);
+}
+
+TEST_F(BrainDepositTest, SaveWithoutAnObjectRemovesTheDeposit) {
+  for (const std::optional<Json>& deposit :
+       std::vector<std::optional<Json>>{std::nullopt, Json(nullptr), Json::array({1}), Json("x")}) {
+    add_thread("t1", R"({"currentVersionsDeposit":{"a":1}})");
+    add_thread("t2", R"({"currentVersionsDeposit":{"a":1},"k":2})");
+    save("t1", deposit);
+    save("t2", deposit);
+    EXPECT_EQ(column("t1", "metadata_json"), "<null>");
+    EXPECT_EQ(column("t2", "metadata_json"), R"({"k":2})");
+    EXPECT_EQ(load("t1"), std::nullopt);
+    auto db = connect();
+    ASSERT_TRUE(db.exec("DELETE FROM threads"));
+  }
+}
+
+TEST_F(BrainDepositTest, SaveSkipsMissingThreadsAndRefusesBadIdsAndMetadata) {
+  save("missing", kDeposit);
+  EXPECT_EQ(column("missing", "id"), "<none>");
+
+  Status blank = save_thread_current_versions_deposit(store(), "   ", kDeposit);
+  ASSERT_FALSE(blank);
+  EXPECT_EQ(blank.error(), "thread_id is required");
+
+  add_thread("array", "[1]");
+  Status refused = save_thread_current_versions_deposit(store(), "array", kDeposit);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "thread metadata must be an object");
+  EXPECT_EQ(column("array", "metadata_json"), "[1]");
+  EXPECT_EQ(column("array", "updated_at"), "old");
+
+  add_thread("broken", "{not json");
+  save("broken", kDeposit);
+  EXPECT_EQ(Json::parse(column("broken", "metadata_json")), (Json{{"currentVersionsDeposit", kDeposit}}));
+}
+
+TEST_F(BrainDepositTest, LoadGivesOnlyAnObjectDeposit) {
+  add_thread("array-deposit", R"({"currentVersionsDeposit":[1]})");
+  add_thread("no-key", R"({"k":1})");
+  add_thread("null-meta", std::nullopt);
+  add_thread("blank-meta", "  ");
+  add_thread("array-meta", "[1]");
+  for (const char* id : {"array-deposit", "no-key", "null-meta", "blank-meta", "array-meta", "missing", "  "}) {
+    EXPECT_EQ(load(id), std::nullopt) << id;
+  }
+  add_thread("broken", "{not json");
+  auto failed = load_thread_current_versions_deposit(store(), "broken");
+  ASSERT_FALSE(failed);
+  EXPECT_FALSE(failed.error().empty());
+}
+
+// A deposit save and a metadata update race on the same metadata object, each on connections
+// of its own. Before each write a writer checks that its own previous value is still there: a
+// read-modify-write that let the other's write in between would have dropped it.
+TEST_F(BrainDepositTest, ConcurrentMetadataWritesAreNeverLost) {
+  add_thread("t1", std::nullopt);
+  constexpr int kRounds = 40;
+  std::atomic<int> lost{0};
+  std::atomic<int> failed{0};
+
+  std::thread depositor([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      if (i > 0) {
+        auto loaded = load_thread_current_versions_deposit(store(), "t1");
+        if (!loaded || !*loaded || (**loaded)["n"] != i - 1) ++lost;
+      }
+      if (!save_thread_current_versions_deposit(store(), "t1", Json{{"n", i}})) ++failed;
+    }
+  });
+  std::thread updater([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      if (i > 0 && Json::parse(column("t1", "metadata_json"))["other"] != i - 1) ++lost;
+      if (!update_thread_meta(store(), {{"id", "t1"}, {"metadata", {{"other", i}}}})) ++failed;
+    }
+  });
+  depositor.join();
+  updater.join();
+
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(lost.load(), 0);
+  EXPECT_EQ(Json::parse(column("t1", "metadata_json")),
+            (Json{{"currentVersionsDeposit", {{"n", kRounds - 1}}}, {"other", kRounds - 1}}));
+}
+
+}  // namespace
+}  // namespace quorvex::brain

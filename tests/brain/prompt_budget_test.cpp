@@ -1,0 +1,69 @@
+#include "brain/prompt_budget.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace quorvex::brain {
+namespace {
+
+// Each turn of the thread renders as its `text` member on a line of its own.
+std::string render_turns(const Json& thread, std::size_t skip) {
+  std::string block;
+  const Json& turns = thread.at("turns");
+  for (std::size_t i = skip; i < turns.size(); ++i) block += turns[i].at("text").get<std::string>() + "\n";
+  return block;
+}
+
+TEST(BrainPromptBudgetTest, EstimateIsCharactersOverThreeAndAHalfRoundedUp) {
+  const Json thread = {{"turns", Json::array()}};
+  const PreviousTurnsRenderer render = render_turns;
+  struct Case {
+    std::string leading, trailing;
+    std::vector<std::string> items;
+    std::uint64_t expected;
+  };
+  for (const Case& c : std::vector<Case>{{"", "", {}, 0},
+                                         {"a", "", {}, 1},
+                                         {"abc", "de", {"f", "g"}, 2},     // 7 characters
+                                         {"\u00e9\u00e9\u00e9\u00e9", "\u4e2d\u4e2d", {"\U0001F600"}, 2},
+                                         {"abcdefgh", "", {}, 3}}) {
+    const PromptEstimateContext context{thread, render, c.leading, c.trailing, c.items};
+    EXPECT_EQ(estimate_prompt_tokens(context, 0), c.expected) << c.leading << "|" << c.trailing;
+  }
+}
+
+TEST(BrainPromptBudgetTest, EstimateCountsTheBlockRenderedWithTheSkip) {
+  const Json thread = {{"turns", {{{"text", "123456"}}, {{"text", "123456"}}}}};
+  const PreviousTurnsRenderer render = render_turns;
+  const std::vector<std::string> none;
+  const PromptEstimateContext context{thread, render, "", "", none};
+  EXPECT_EQ(estimate_prompt_tokens(context, 0), 4u);  // 14 characters
+  EXPECT_EQ(estimate_prompt_tokens(context, 1), 2u);  // 7
+  EXPECT_EQ(estimate_prompt_tokens(context, 2), 0u);
+}
+
+TEST(BrainPromptBudgetTest, SkipsTheFewestOldestTurnsThatMakeThePromptFit) {
+  // Three turns of 34 characters (with the line feed): each one is about 10 tokens.
+  const std::string turn_text(34, 'x');
+  const Json thread = {{"turns", {{{"text", turn_text}}, {{"text", turn_text}}, {{"text", turn_text}}}}};
+  const PreviousTurnsRenderer render = render_turns;
+  const std::vector<std::string> further = {std::string(7, 'f')};  // 2 tokens with the texts below
+  auto skip = [&](std::uint64_t budget) {
+    return previous_turns_to_skip(thread, "sys", "user", further, budget, 3, render);
+  };
+  // Full prompt: 3 * 35 + 3 + 4 + 7 = 119 characters = 34 tokens; one turn less 84 = 24; 49 = 14; 14 = 4.
+  EXPECT_EQ(skip(0), 0u);
+  EXPECT_EQ(skip(1000), 0u);
+  EXPECT_EQ(skip(34), 0u);
+  EXPECT_EQ(skip(33), 1u);
+  EXPECT_EQ(skip(24), 1u);
+  EXPECT_EQ(skip(14), 2u);
+  EXPECT_EQ(skip(13), 3u);
+  EXPECT_EQ(skip(1), 3u);
+  EXPECT_EQ(previous_turns_to_skip(thread, "sys", "user", further, 1, 0, render), 0u);
+}
+
+}  // namespace
+}  // namespace quorvex::brain
