@@ -29,7 +29,8 @@ Result<StoredMetadata> read_metadata(store::Connection& connection, const std::s
   return StoredMetadata{true, stmt->column_optional_text(0)};
 }
 
-Status write_deposit(store::Connection& connection, const std::string& thread_id, const std::optional<Json>& deposit) {
+Status write_deposit(store::Connection& connection, const std::string& thread_id,
+                     const std::optional<Json>& deposit) {
   auto stored = read_metadata(connection, thread_id);
   if (!stored) return Err(stored.error());
   if (!stored->found) return {};  // a thread that is not stored takes no deposit
@@ -80,8 +81,8 @@ Result<std::optional<Json>> load_thread_current_versions_deposit(const std::file
   return std::optional<Json>(*deposit);
 }
 
-Status save_thread_current_versions_deposit(const std::filesystem::path& store_file, std::string_view thread_id,
-                                            const std::optional<Json>& deposit) {
+Status save_thread_current_versions_deposit(const std::filesystem::path& store_file,
+                                            std::string_view thread_id, const std::optional<Json>& deposit) {
   const std::string id = trimmed(thread_id);
   if (id.empty()) return Err("thread_id is required");
   auto connection = open_workspace_brain(store_file);

@@ -19,7 +19,7 @@ Result<std::optional<Json>> load_thread_current_versions_deposit(const std::file
 // Sets the deposit (an object) or removes it (anything else) and stamps `updated_at`, reading
 // and writing the metadata under one write lock so no concurrent metadata write is lost.
 // A thread that is not stored takes no deposit.
-Status save_thread_current_versions_deposit(const std::filesystem::path& store_file, std::string_view thread_id,
-                                            const std::optional<Json>& deposit);
+Status save_thread_current_versions_deposit(const std::filesystem::path& store_file,
+                                            std::string_view thread_id, const std::optional<Json>& deposit);
 
 }  // namespace quorvex::brain

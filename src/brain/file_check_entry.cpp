@@ -65,8 +65,8 @@ std::string epoch_millis_text(std::int64_t seconds, std::int64_t nanoseconds) {
   return negative ? "-" + digits : digits;
 }
 
-bool collect_lookup_result(std::vector<LookupHit>& merged, std::set<std::string>& seen_urls, std::string_view query,
-                           std::string_view url) {
+bool collect_lookup_result(std::vector<LookupHit>& merged, std::set<std::string>& seen_urls,
+                           std::string_view query, std::string_view url) {
   if (merged.size() >= kMaxMergedLookupHits) return false;
   std::string trimmed_url = trimmed(url);
   if (trimmed_url.empty()) return true;

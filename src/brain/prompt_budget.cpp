@@ -24,11 +24,14 @@ std::uint64_t estimate_prompt_tokens(const PromptEstimateContext& context, std::
   return (characters * 2 + 6) / 7;
 }
 
-std::size_t previous_turns_to_skip(const Json& thread, std::string_view system_prompt, std::string_view user_message,
+std::size_t previous_turns_to_skip(const Json& thread, std::string_view system_prompt,
+                                   std::string_view user_message,
                                    const std::vector<std::string>& further_texts, std::uint64_t token_budget,
-                                   std::size_t history_turn_count, const PreviousTurnsRenderer& render_previous_turns) {
+                                   std::size_t history_turn_count,
+                                   const PreviousTurnsRenderer& render_previous_turns) {
   if (token_budget == 0) return 0;
-  const PromptEstimateContext context{thread, render_previous_turns, system_prompt, user_message, further_texts};
+  const PromptEstimateContext context{thread, render_previous_turns, system_prompt, user_message,
+                                      further_texts};
   for (std::size_t skip = 0; skip < history_turn_count; ++skip) {
     if (estimate_prompt_tokens(context, skip) <= token_budget) return skip;
   }

@@ -34,8 +34,10 @@ std::uint64_t estimate_prompt_tokens(const PromptEstimateContext& context, std::
 
 // 0 for a budget of 0; else the smallest k in 0..history_turn_count whose estimate fits the
 // budget, history_turn_count when none fits.
-std::size_t previous_turns_to_skip(const Json& thread, std::string_view system_prompt, std::string_view user_message,
+std::size_t previous_turns_to_skip(const Json& thread, std::string_view system_prompt,
+                                   std::string_view user_message,
                                    const std::vector<std::string>& further_texts, std::uint64_t token_budget,
-                                   std::size_t history_turn_count, const PreviousTurnsRenderer& render_previous_turns);
+                                   std::size_t history_turn_count,
+                                   const PreviousTurnsRenderer& render_previous_turns);
 
 }  // namespace quorvex::brain

@@ -67,10 +67,9 @@ Result<std::vector<std::string>> expand_job_threads(store::Connection& connectio
   return expanded;
 }
 
-Result<std::vector<std::string>> archive_roduzazed_units(const std::filesystem::path& store_file,
-                                                         const std::vector<records::stored::RoduzazedUnitBind>& units,
-                                                         std::string_view updated_at,
-                                                         const std::set<std::string>& running_job_ids) {
+Result<std::vector<std::string>> archive_roduzazed_units(
+    const std::filesystem::path& store_file, const std::vector<records::stored::RoduzazedUnitBind>& units,
+    std::string_view updated_at, const std::set<std::string>& running_job_ids) {
   auto connection = open_workspace_brain(store_file);
   if (!connection) return Err(connection.error());
 

@@ -26,9 +26,8 @@ Result<std::vector<std::string>> expand_job_threads(store::Connection& connectio
                                                     const std::vector<std::string>& thread_ids);
 
 // Binds, checks and archives unit by unit; gives the archived ids, each once.
-Result<std::vector<std::string>> archive_roduzazed_units(const std::filesystem::path& store_file,
-                                                         const std::vector<records::stored::RoduzazedUnitBind>& units,
-                                                         std::string_view updated_at,
-                                                         const std::set<std::string>& running_job_ids);
+Result<std::vector<std::string>> archive_roduzazed_units(
+    const std::filesystem::path& store_file, const std::vector<records::stored::RoduzazedUnitBind>& units,
+    std::string_view updated_at, const std::set<std::string>& running_job_ids);
 
 }  // namespace quorvex::brain

@@ -131,8 +131,8 @@ Result<std::vector<std::string>> set_thread_archive_status(const std::filesystem
     if (auto allowed = check_threads_not_running(*connection, *set, live_job_ids, action); !allowed) {
       return {Err(allowed.error()), true};
     }
-    auto written = run_for_each(*connection, "UPDATE threads SET status = ?, updated_at = ? WHERE id = ?", *set,
-                                {status, std::string(updated_at)});
+    auto written = run_for_each(*connection, "UPDATE threads SET status = ?, updated_at = ? WHERE id = ?",
+                                *set, {status, std::string(updated_at)});
     if (!written) return {Err(written.error())};
     return {std::move(set)};
   });

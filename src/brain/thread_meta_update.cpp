@@ -45,7 +45,8 @@ struct MetaValues {
   std::optional<std::string> title, summary, tags, status, model, active_plan, ledger, metadata, updated_at;
 };
 
-Result<MetaValues> build_meta_values(store::Connection& connection, const Json& thread, const std::string& id) {
+Result<MetaValues> build_meta_values(store::Connection& connection, const Json& thread,
+                                     const std::string& id) {
   MetaValues values;
   values.title = string_value(thread, "title");
   values.summary = string_value(thread, "summary");
@@ -86,9 +87,9 @@ Status run_meta_update(store::Connection& connection, const MetaValues& values, 
       "updated_at = COALESCE(?, updated_at) "
       "WHERE id = ?");
   if (!stmt) return Err(stmt.error());
-  const std::optional<std::string>* bound_values[] = {&values.title,  &values.summary,     &values.tags,
-                                                      &values.status, &values.model,       &values.active_plan,
-                                                      &values.ledger, &values.metadata,    &values.updated_at};
+  const std::optional<std::string>* bound_values[] = {&values.title,  &values.summary,  &values.tags,
+                                                      &values.status, &values.model,    &values.active_plan,
+                                                      &values.ledger, &values.metadata, &values.updated_at};
   int index = 1;
   for (const auto* value : bound_values) {
     if (auto bound = stmt->bind(index++, *value); !bound) return bound;

@@ -28,7 +28,8 @@ std::optional<Json> summarize_whiteboard_scene(std::size_t position, const Json&
   if (text_it == scene.end() || !text_it->is_string()) return std::nullopt;
   std::string text = trimmed(text_it->get_ref<const std::string&>());
   if (text.empty()) return std::nullopt;
-  if (text.size() > kSceneByteLimit) text = std::string(first_characters(text, kSceneKeptCharacters)) + "\u2026";
+  if (text.size() > kSceneByteLimit)
+    text = std::string(first_characters(text, kSceneKeptCharacters)) + "\u2026";
 
   std::int64_t order = static_cast<std::int64_t>(position) + 1;
   auto order_it = scene.find("order");

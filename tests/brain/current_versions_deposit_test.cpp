@@ -1,12 +1,12 @@
 #include "brain/current_versions_deposit.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "brain/brain_open.h"
 #include "brain/thread_meta_update.h"
@@ -28,7 +28,8 @@ class BrainDepositTest : public ::testing::Test {
 
   void add_thread(const std::string& id, const std::optional<std::string>& metadata) {
     auto db = connect();
-    auto insert = db.prepare("INSERT INTO threads (id, title, metadata_json, updated_at) VALUES (?, 't', ?, 'old')");
+    auto insert =
+        db.prepare("INSERT INTO threads (id, title, metadata_json, updated_at) VALUES (?, 't', ?, 'old')");
     ASSERT_TRUE(insert);
     ASSERT_TRUE(insert->bind(1, id));
     ASSERT_TRUE(insert->bind(2, metadata));
@@ -112,7 +113,8 @@ TEST_F(BrainDepositTest, LoadGivesOnlyAnObjectDeposit) {
   add_thread("null-meta", std::nullopt);
   add_thread("blank-meta", "  ");
   add_thread("array-meta", "[1]");
-  for (const char* id : {"array-deposit", "no-key", "null-meta", "blank-meta", "array-meta", "missing", "  "}) {
+  for (const char* id :
+       {"array-deposit", "no-key", "null-meta", "blank-meta", "array-meta", "missing", "  "}) {
     EXPECT_EQ(load(id), std::nullopt) << id;
   }
   add_thread("broken", "{not json");

@@ -1,19 +1,22 @@
 #include "brain/file_check_entry.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <limits>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 namespace quorvex::brain {
 namespace {
 
 TEST(BrainFileCheckEntryTest, ReadsTrimmedTextsAndOnlyExactPassedAsPassed) {
-  auto entry = parse_file_check_entry(
-      {{"path", "  src/a.py "}, {"status", " passed "}, {"kind", "python_compile"}, {"label", 5}, {"detail", " ok "}});
+  auto entry = parse_file_check_entry({{"path", "  src/a.py "},
+                                       {"status", " passed "},
+                                       {"kind", "python_compile"},
+                                       {"label", 5},
+                                       {"detail", " ok "}});
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->path, "src/a.py");
   EXPECT_TRUE(entry->passed);
@@ -33,17 +36,20 @@ TEST(BrainFileCheckEntryTest, ReadsTrimmedTextsAndOnlyExactPassedAsPassed) {
 }
 
 TEST(BrainFileCheckEntryTest, ListDropsEntriesWithoutAPathAndRoundTrips) {
-  const Json list = Json::array({{{"path", "a.js"}, {"status", "failed"}, {"kind", "node_check"},
-                                  {"label", "node check"}, {"detail", "SyntaxError"}},
-                                 {{"path", " "}, {"status", "passed"}},
-                                 "not an entry",
-                                 {{"path", "b.py"}, {"status", "passed"}, {"detail", "ignored when passed"}}});
+  const Json list =
+      Json::array({{{"path", "a.js"},
+                    {"status", "failed"},
+                    {"kind", "node_check"},
+                    {"label", "node check"},
+                    {"detail", "SyntaxError"}},
+                   {{"path", " "}, {"status", "passed"}},
+                   "not an entry",
+                   {{"path", "b.py"}, {"status", "passed"}, {"detail", "ignored when passed"}}});
   const auto entries = parse_file_check_entries(list);
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(file_check_entries_json(entries),
-            Json::parse(R"([
-              {"path":"a.js","kind":"node_check","label":"node check","status":"failed","detail":"SyntaxError"},
-              {"path":"b.py","kind":"","label":"","status":"passed","detail":""}])"));
+  EXPECT_EQ(file_check_entries_json(entries), Json::parse(R"([
+    {"path":"a.js","kind":"node_check","label":"node check","status":"failed","detail":"SyntaxError"},
+    {"path":"b.py","kind":"","label":"","status":"passed","detail":""}])"));
   EXPECT_TRUE(parse_file_check_entries(Json::object()).empty());
 }
 
@@ -80,8 +86,8 @@ TEST(BrainFileCheckEntryTest, LookupMergeKeepsFirstOccurrencesAndStopsAtFour) {
                                          {"q2", "https://a", false}}) {
     EXPECT_EQ(collect_lookup_result(merged, seen, s.query, s.url), s.go_on) << s.url;
   }
-  EXPECT_EQ(merged, (std::vector<LookupHit>{{"q1", "https://a"}, {"q1", "https://b"}, {"q2", "https://c"},
-                                            {"q1", "https://d"}}));
+  EXPECT_EQ(merged, (std::vector<LookupHit>{
+                        {"q1", "https://a"}, {"q1", "https://b"}, {"q2", "https://c"}, {"q1", "https://d"}}));
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "brain/prompt_budget.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace quorvex::brain {
 namespace {
@@ -26,7 +26,7 @@ TEST(BrainPromptBudgetTest, EstimateIsCharactersOverThreeAndAHalfRoundedUp) {
   };
   for (const Case& c : std::vector<Case>{{"", "", {}, 0},
                                          {"a", "", {}, 1},
-                                         {"abc", "de", {"f", "g"}, 2},     // 7 characters
+                                         {"abc", "de", {"f", "g"}, 2},  // 7 characters
                                          {"\u00e9\u00e9\u00e9\u00e9", "\u4e2d\u4e2d", {"\U0001F600"}, 2},
                                          {"abcdefgh", "", {}, 3}}) {
     const PromptEstimateContext context{thread, render, c.leading, c.trailing, c.items};

@@ -1,10 +1,10 @@
 #include "brain/roduzazed_unit_threads.h"
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "brain/brain_open.h"
 #include "support/json.h"
@@ -27,7 +27,8 @@ class BrainUnitThreadsTest : public ::testing::Test {
   std::filesystem::path store() const { return dir_.path() / "workspace-history.sqlite"; }
 
   void add_thread(const std::string& id, const std::optional<std::string>& job = std::nullopt) {
-    auto insert = db_.prepare("INSERT INTO threads (id, title, metadata_json, updated_at) VALUES (?, 't', ?, 'old')");
+    auto insert =
+        db_.prepare("INSERT INTO threads (id, title, metadata_json, updated_at) VALUES (?, 't', ?, 'old')");
     ASSERT_TRUE(insert);
     std::optional<std::string> metadata;
     if (job) metadata = Json{{"roduzazedJobId", *job}}.dump();
@@ -51,7 +52,8 @@ class BrainUnitThreadsTest : public ::testing::Test {
     return expanded ? *expanded : Ids{"<error>"};
   }
 
-  Result<Ids> archive(const std::vector<RoduzazedUnitBind>& units, const std::set<std::string>& running = {}) {
+  Result<Ids> archive(const std::vector<RoduzazedUnitBind>& units,
+                      const std::set<std::string>& running = {}) {
     return archive_roduzazed_units(store(), units, "2026-09-09T09:09:09Z", running);
   }
 
@@ -74,8 +76,10 @@ TEST_F(BrainUnitThreadsTest, BindStampsSlotsAOnceAndBWhenDistinct) {
     ASSERT_TRUE(bound) << bound.error();
     EXPECT_EQ(*bound, c.expected) << c.job << "/" << c.a << "/" << c.b;
   }
-  EXPECT_EQ(Json::parse(column("t1", "metadata_json")), (Json{{"roduzazedJobId", "J"}, {"roduzazedSlot", "a"}}));
-  EXPECT_EQ(Json::parse(column("t2", "metadata_json")), (Json{{"roduzazedJobId", "J"}, {"roduzazedSlot", "b"}}));
+  EXPECT_EQ(Json::parse(column("t1", "metadata_json")),
+            (Json{{"roduzazedJobId", "J"}, {"roduzazedSlot", "a"}}));
+  EXPECT_EQ(Json::parse(column("t2", "metadata_json")),
+            (Json{{"roduzazedJobId", "J"}, {"roduzazedSlot", "b"}}));
 }
 
 TEST_F(BrainUnitThreadsTest, BindStopsAtMetadataThatIsNoObject) {

@@ -1,9 +1,9 @@
 #include "brain/run_guard.h"
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "brain/brain_open.h"
 #include "testing/temp_dir.h"
@@ -56,7 +56,8 @@ TEST_F(BrainRunGuardTest, LetsThreadsPassThatAreNotBoundToARunningJob) {
 
 TEST_F(BrainRunGuardTest, EmptyRunningSetReadsNothing) {
   // Without the threads table any read would fail: with nothing running none is made.
-  ASSERT_TRUE(db_.exec("PRAGMA foreign_keys=OFF; DROP VIEW IF EXISTS conversation_feed_ui_v1; DROP TABLE threads"));
+  ASSERT_TRUE(
+      db_.exec("PRAGMA foreign_keys=OFF; DROP VIEW IF EXISTS conversation_feed_ui_v1; DROP TABLE threads"));
   EXPECT_TRUE(check({"a", "b"}, {}));
   Status failed = check({"a"}, {"job-1"});
   ASSERT_FALSE(failed);

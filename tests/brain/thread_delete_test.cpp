@@ -1,11 +1,11 @@
 #include "brain/thread_delete.h"
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "brain/brain_open.h"
 #include "brain/mutation_ledger.h"
@@ -48,20 +48,26 @@ class BrainThreadDeleteTest : public ::testing::Test {
     ASSERT_TRUE(insert->run());
     const std::string turn = id + "-turn";
     const std::string event = turn + ":0";
-    ASSERT_TRUE(db.exec("INSERT INTO turns (id, thread_id, turn_index) VALUES ('" + turn + "', '" + id + "', 0);"
-                        "INSERT INTO raw_events (storage_id, id, thread_id, turn_id, event_index, type) VALUES ('" +
-                        event + "', 'e', '" + id + "', '" + turn + "', 0, 'tool_call');"
-                        "INSERT INTO raw_event_observations (storage_id, kind) VALUES ('" + event + "', 'read');"
-                        "INSERT INTO model_call_traces (storage_id, turn_id, trace_index) VALUES ('" + turn +
-                        ":0', '" + turn + "', 0);"));
+    ASSERT_TRUE(
+        db.exec("INSERT INTO turns (id, thread_id, turn_index) VALUES ('" + turn + "', '" + id +
+                "', 0);"
+                "INSERT INTO raw_events (storage_id, id, thread_id, turn_id, event_index, type) VALUES ('" +
+                event + "', 'e', '" + id + "', '" + turn +
+                "', 0, 'tool_call');"
+                "INSERT INTO raw_event_observations (storage_id, kind) VALUES ('" +
+                event +
+                "', 'read');"
+                "INSERT INTO model_call_traces (storage_id, turn_id, trace_index) VALUES ('" +
+                turn + ":0', '" + turn + "', 0);"));
   }
 
   void add_mutation(const std::string& id, const std::string& thread) {
-    auto recorded = record_workspace_mutation(
-        store(), {{"id", id},
-                  {"threadId", thread},
-                  {"files", Json::array({{{"path", "a-" + id + ".txt"}, {"beforeContent", "b" + id},
-                                          {"afterContent", "a" + id}}})}});
+    auto recorded =
+        record_workspace_mutation(store(), {{"id", id},
+                                            {"threadId", thread},
+                                            {"files", Json::array({{{"path", "a-" + id + ".txt"},
+                                                                    {"beforeContent", "b" + id},
+                                                                    {"afterContent", "a" + id}}})}});
     ASSERT_TRUE(recorded) << recorded.error();
   }
 
@@ -73,11 +79,19 @@ class BrainThreadDeleteTest : public ::testing::Test {
   }
 
   std::int64_t rows_of(const std::string& thread) {
-    return count("SELECT (SELECT COUNT(*) FROM threads WHERE id = '" + thread + "') + "
-                 "(SELECT COUNT(*) FROM turns WHERE thread_id = '" + thread + "') + "
-                 "(SELECT COUNT(*) FROM raw_events WHERE thread_id = '" + thread + "') + "
-                 "(SELECT COUNT(*) FROM raw_event_observations WHERE storage_id = '" + thread + "-turn:0') + "
-                 "(SELECT COUNT(*) FROM model_call_traces WHERE turn_id = '" + thread + "-turn')");
+    return count("SELECT (SELECT COUNT(*) FROM threads WHERE id = '" + thread +
+                 "') + "
+                 "(SELECT COUNT(*) FROM turns WHERE thread_id = '" +
+                 thread +
+                 "') + "
+                 "(SELECT COUNT(*) FROM raw_events WHERE thread_id = '" +
+                 thread +
+                 "') + "
+                 "(SELECT COUNT(*) FROM raw_event_observations WHERE storage_id = '" +
+                 thread +
+                 "-turn:0') + "
+                 "(SELECT COUNT(*) FROM model_call_traces WHERE turn_id = '" +
+                 thread + "-turn')");
   }
 
   std::string column(const std::string& id, const std::string& name) {
@@ -146,7 +160,8 @@ TEST_F(BrainThreadDeleteTest, EmptyListWritesOnlyTheBindingAndTheMap) {
   auto deleted = remove({"", "  "}, Json{{"__workspace__", "b"}}, "J", "b");
   ASSERT_TRUE(deleted) << deleted.error();
   EXPECT_TRUE(deleted->empty());
-  EXPECT_EQ(Json::parse(column("b", "metadata_json")), (Json{{"roduzazedJobId", "J"}, {"roduzazedSlot", "b"}}));
+  EXPECT_EQ(Json::parse(column("b", "metadata_json")),
+            (Json{{"roduzazedJobId", "J"}, {"roduzazedSlot", "b"}}));
   EXPECT_EQ(tab_map(), (std::map<std::string, std::string>{{"__workspace__", "b"}}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM workspace_mutations"), 1);
 }
@@ -257,8 +272,10 @@ TEST_F(BrainThreadDeleteTest, ArchiveBindsTheJobFirst) {
   auto archived = archive("t1", {}, false, "J", "t2");
   ASSERT_TRUE(archived) << archived.error();
   EXPECT_EQ(*archived, (Ids{"t1", "t2", "t3"}));
-  EXPECT_EQ(Json::parse(column("t1", "metadata_json")), (Json{{"roduzazedJobId", "J"}, {"roduzazedSlot", "a"}}));
-  EXPECT_EQ(Json::parse(column("t2", "metadata_json")), (Json{{"roduzazedJobId", "J"}, {"roduzazedSlot", "b"}}));
+  EXPECT_EQ(Json::parse(column("t1", "metadata_json")),
+            (Json{{"roduzazedJobId", "J"}, {"roduzazedSlot", "a"}}));
+  EXPECT_EQ(Json::parse(column("t2", "metadata_json")),
+            (Json{{"roduzazedJobId", "J"}, {"roduzazedSlot", "b"}}));
   EXPECT_EQ(column("t3", "status"), "archived");
 }
 
@@ -272,8 +289,9 @@ TEST_F(BrainThreadDeleteTest, ArchiveIsRefusedForALiveJobAndAllOrNothingOnFailur
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Pause the run before unarchiving it.");
 
-  exec("CREATE TRIGGER refuse BEFORE UPDATE OF status ON threads WHEN NEW.id = 't2' "
-       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  exec(
+      "CREATE TRIGGER refuse BEFORE UPDATE OF status ON threads WHEN NEW.id = 't2' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
   ASSERT_FALSE(archive("t1"));
   EXPECT_EQ(column("t1", "status"), "active");
   EXPECT_EQ(column("t1", "updated_at"), kStoredAt);

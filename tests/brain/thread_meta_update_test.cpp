@@ -1,10 +1,10 @@
 #include "brain/thread_meta_update.h"
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "brain/brain_open.h"
 #include "support/time.h"
@@ -89,7 +89,11 @@ TEST_F(BrainThreadMetaTest, OnlyTheGivenStringFieldsChange) {
   EXPECT_EQ(column("t1", "metadata_json"), R"({"a":1})");
 
   // null and non-string values keep the column; an empty string is stored.
-  update({{"id", "t1"}, {"model", nullptr}, {"title", 5}, {"summary", ""}, {"tags", nullptr},
+  update({{"id", "t1"},
+          {"model", nullptr},
+          {"title", 5},
+          {"summary", ""},
+          {"tags", nullptr},
           {"updatedAt", "2026-05-05T00:00:00Z"}});
   EXPECT_EQ(column("t1", "model"), "old-model");
   EXPECT_EQ(column("t1", "title"), "New title");
@@ -98,7 +102,10 @@ TEST_F(BrainThreadMetaTest, OnlyTheGivenStringFieldsChange) {
   EXPECT_EQ(column("t1", "updated_at"), "2026-05-05T00:00:00Z");
 
   // JSON columns take the value's compact text, whatever its type.
-  update({{"id", "t1"}, {"tags", {{"b", 2}, {"a", 1}}}, {"activePlan", {1, 2}}, {"ledger", "text"},
+  update({{"id", "t1"},
+          {"tags", {{"b", 2}, {"a", 1}}},
+          {"activePlan", {1, 2}},
+          {"ledger", "text"},
           {"status", "archived"}});
   EXPECT_EQ(column("t1", "tags_json"), R"({"a":1,"b":2})");
   EXPECT_EQ(column("t1", "active_plan_json"), "[1,2]");
@@ -113,7 +120,8 @@ TEST_F(BrainThreadMetaTest, MetadataIsMergedOneLevelDeepIntoWhatIsStored) {
     Json expected;
   };
   const std::vector<Case> cases = {
-      {R"({"a":1,"b":{"x":1}})", {{"b", {{"y", 2}}}, {"c", nullptr}},
+      {R"({"a":1,"b":{"x":1}})",
+       {{"b", {{"y", 2}}}, {"c", nullptr}},
        {{"a", 1}, {"b", {{"y", 2}}}, {"c", nullptr}}},
       {"{not json", {{"k", 1}}, {{"k", 1}}},
       {std::nullopt, {{"k", 1}}, {{"k", 1}}},
@@ -134,7 +142,9 @@ TEST(BrainMergeObjectKeysTest, MergesObjectsAndOtherwiseTakesThePatch) {
     Json base, patch, expected;
   };
   const std::vector<Case> cases = {
-      {{{"a", 1}, {"b", {{"x", 1}}}}, {{"b", {{"y", 2}}}, {"c", nullptr}}, {{"a", 1}, {"b", {{"y", 2}}}, {"c", nullptr}}},
+      {{{"a", 1}, {"b", {{"x", 1}}}},
+       {{"b", {{"y", 2}}}, {"c", nullptr}},
+       {{"a", 1}, {"b", {{"y", 2}}}, {"c", nullptr}}},
       {{{"a", 1}}, Json::object(), {{"a", 1}}},
       {Json::array({1}), {{"a", 1}}, {{"a", 1}}},
       {{{"a", 1}}, Json::array({2}), Json::array({2})},

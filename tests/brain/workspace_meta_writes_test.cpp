@@ -1,9 +1,9 @@
 #include "brain/workspace_meta_writes.h"
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "brain/brain_open.h"
 #include "testing/temp_dir.h"
@@ -68,8 +68,9 @@ TEST_F(BrainWorkspaceMetaTest, FailedRefillKeepsTheEarlierMap) {
   save_map({{"a", "t1"}});
   {
     auto db = connect();
-    ASSERT_TRUE(db.exec("CREATE TRIGGER refuse_b BEFORE INSERT ON tab_thread_map WHEN NEW.scope = 'b' "
-                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    ASSERT_TRUE(
+        db.exec("CREATE TRIGGER refuse_b BEFORE INSERT ON tab_thread_map WHEN NEW.scope = 'b' "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
   }
   Status saved = save_tab_thread_map(store(), {{"a", "t2"}, {"b", "t3"}});
   ASSERT_FALSE(saved);
