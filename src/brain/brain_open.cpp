@@ -230,6 +230,38 @@ Status drop_legacy_desktop_tables(store::Connection& db) {
   return {};
 }
 
+namespace {
+
+// Schema script when the shape is not current, column top-ups, the one-time
+// traces strip, the shape version and the legacy import.
+Status upkeep_brain_schema(store::Connection& db) {
+  const bool current = schema_is_current(db);
+  if (!current) {
+    if (auto st = run_schema_script(db); !st.ok()) return st;
+  }
+  static constexpr std::pair<const char*, const char*> kTopUps[] = {
+      {"turns", "remote_tunnel_run_id"},
+      {"threads", "metadata_json"},
+      {"raw_event_observation_files", "old_content"},
+      {"raw_event_observation_files", "new_content"},
+  };
+  for (const auto& [table, column] : kTopUps) {
+    if (auto st = ensure_text_column(db, table, column); !st.ok()) return st;
+  }
+  auto stripped = load_meta_value(db, kStrippedTracesKey);
+  if (!(stripped.ok() && stripped->has_value() && **stripped == Json(true))) {
+    if (auto st = strip_turn_model_call_traces(db); !st.ok()) return st;
+    if (auto st = save_meta_value(db, kStrippedTracesKey, true); !st.ok()) return st;
+  }
+  // A current shape already holds this version; writing it again changes nothing.
+  if (!current) {
+    if (auto st = save_meta_value(db, kShapeVersionKey, kShapeVersion); !st.ok()) return st;
+  }
+  return import_legacy_tables(db);
+}
+
+}  // namespace
+
 Result<store::Connection> open_workspace_brain(const fs::path& file) {
   std::error_code ec;
   if (file.has_parent_path()) {
@@ -245,25 +277,15 @@ Result<store::Connection> open_workspace_brain(const fs::path& file) {
   if (!opened.ok()) return Err(opened.error());
   store::Connection db = std::move(opened).value();
 
-  if (!schema_is_current(db)) {
-    if (auto st = run_schema_script(db); !st.ok()) return Err(st.error());
+  // The upkeep below reads and then writes. Taking the write lock first lets
+  // concurrent opens of one file queue on the busy time-out instead of failing
+  // at once on a read lock that cannot be upgraded; with nothing to change,
+  // the commit writes nothing.
+  {
+    store::Transaction upkeep(db, store::TransactionMode::kImmediate);
+    if (!upkeep.begun().ok()) return Err(upkeep.begun().error());
+    if (auto st = upkeep.commit_or_rollback(upkeep_brain_schema(db)); !st.ok()) return Err(st.error());
   }
-  static constexpr std::pair<const char*, const char*> kTopUps[] = {
-      {"turns", "remote_tunnel_run_id"},
-      {"threads", "metadata_json"},
-      {"raw_event_observation_files", "old_content"},
-      {"raw_event_observation_files", "new_content"},
-  };
-  for (const auto& [table, column] : kTopUps) {
-    if (auto st = ensure_text_column(db, table, column); !st.ok()) return Err(st.error());
-  }
-  auto stripped = load_meta_value(db, kStrippedTracesKey);
-  if (!(stripped.ok() && stripped->has_value() && **stripped == Json(true))) {
-    if (auto st = strip_turn_model_call_traces(db); !st.ok()) return Err(st.error());
-    if (auto st = save_meta_value(db, kStrippedTracesKey, true); !st.ok()) return Err(st.error());
-  }
-  if (auto st = save_meta_value(db, kShapeVersionKey, kShapeVersion); !st.ok()) return Err(st.error());
-  if (auto st = import_legacy_tables(db); !st.ok()) return Err(st.error());
   return db;
 }
 

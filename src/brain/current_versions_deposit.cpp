@@ -57,7 +57,7 @@ Status write_deposit(store::Connection& connection, const std::string& thread_id
   auto update = connection.prepare("UPDATE threads SET metadata_json = ?, updated_at = ? WHERE id = ?");
   if (!update) return Err(update.error());
   if (auto bound = update->bind(1, text); !bound) return bound;
-  if (auto bound = update->bind(2, now_rfc3339()); !bound) return bound;
+  if (auto bound = update->bind(2, brain_time_now()); !bound) return bound;
   if (auto bound = update->bind(3, thread_id); !bound) return bound;
   return update->run();
 }
@@ -89,12 +89,9 @@ Status save_thread_current_versions_deposit(const std::filesystem::path& store_f
   if (!connection) return Err(connection.error());
   // The write lock is taken before the metadata is read, so a metadata write of another
   // connection lands either wholly before or wholly after this one and is never lost.
-  if (auto begun = connection->exec("BEGIN IMMEDIATE"); !begun) return begun;
-  if (auto written = write_deposit(*connection, id, deposit); !written) {
-    (void)connection->exec("ROLLBACK");
-    return written;
-  }
-  return commit_or_rollback(*connection);
+  store::Transaction transaction(*connection, store::TransactionMode::kImmediate);
+  if (!transaction.begun()) return transaction.begun();
+  return transaction.commit_or_rollback(write_deposit(*connection, id, deposit));
 }
 
 }  // namespace quorvex::brain

@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 
 #include "brain/brain_open.h"
+#include "brain/store_helpers.h"
 #include "support/text.h"
 #include "support/time.h"
 
@@ -212,7 +213,7 @@ Status record_workspace_mutation(const std::filesystem::path& store_path, const 
   auto files = fields.find("files");
   if (files == fields.end() || !files->is_array() || files->empty()) return Err("mutation.files is required");
   std::string created_at = string_member(fields, "createdAt");
-  if (created_at.empty()) created_at = now_rfc3339();
+  if (created_at.empty()) created_at = brain_time_now();
 
   auto connection = open_store(store_path);
   if (!connection) return Err(connection.error());
@@ -277,7 +278,7 @@ Status mark_mutation_rolled_back(const std::filesystem::path& store_path, std::s
   if (!connection) return Err(connection.error());
   auto statement = connection->prepare(kRollBack);
   if (!statement) return Err(statement.error());
-  Status bound = bind_all(*statement, {rolled_back_at ? *rolled_back_at : now_rfc3339(),
+  Status bound = bind_all(*statement, {rolled_back_at ? *rolled_back_at : brain_time_now(),
                                        std::move(rollback_mutation_id), std::string(mutation_id)});
   if (!bound) return bound;
   if (auto ran = statement->run(); !ran) return ran;

@@ -11,6 +11,7 @@
 
 #include "store/sqlite.h"
 #include "support/json.h"
+#include "support/time.h"
 #include "support/result.h"
 
 namespace quorvex::brain {
@@ -44,6 +45,9 @@ Json token_usage_object(std::int64_t prompt, std::int64_t completion, std::int64
 // The store layer's commit: COMMIT, and ROLLBACK when a failed commit left the
 // transaction open.
 using store::commit_or_rollback;
+
+// The brain store's time texts: the current UTC time, offset written +00:00.
+inline std::string brain_time_now() { return now_rfc3339(UtcMark::kPlusZeroOffset); }
 
 // Typed reads of one column of the current row (0-based). A column of another
 // storage type fails with a text naming the column; so does NULL where a value

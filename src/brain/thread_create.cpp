@@ -86,7 +86,7 @@ Status store_new_thread(const std::filesystem::path& store_file, const std::opti
 
 Result<Json> create_thread(const std::filesystem::path& store_file,
                            const records::stored::CreateThreadArgs& args, const std::optional<Json>& source) {
-  const std::string now = now_rfc3339();
+  const std::string now = brain_time_now();
   const std::string id = new_id("thread-");
   std::optional<std::string> title;
   if (args.title) {

@@ -25,13 +25,11 @@ struct SetOutcome {
 // store as it was. A refusal commits what was written before the guard (the job binding).
 template <class Work>
 Result<std::vector<std::string>> in_write_transaction(store::Connection& connection, Work&& work) {
-  if (auto begun = connection.exec("BEGIN IMMEDIATE"); !begun) return Err(begun.error());
+  store::Transaction transaction(connection, store::TransactionMode::kImmediate);
+  if (!transaction.begun()) return Err(transaction.begun().error());
   SetOutcome outcome = std::forward<Work>(work)();
-  if (!outcome.ids && !outcome.refused) {
-    (void)connection.exec("ROLLBACK");
-    return outcome.ids;
-  }
-  if (auto committed = commit_or_rollback(connection); !committed) return Err(committed.error());
+  if (!outcome.ids && !outcome.refused) return outcome.ids;  // rolled back on leaving
+  if (auto committed = transaction.commit(); !committed) return Err(committed.error());
   return std::move(outcome.ids);
 }
 

@@ -108,7 +108,8 @@ Result<Json> update_thread_meta(const std::filesystem::path& store_file, const J
     if (!connection) return Err(connection.error());
     // The write lock is taken before the stored metadata is read, so the merge never drops a
     // metadata write that another connection commits in between.
-    if (auto begun = connection->exec("BEGIN IMMEDIATE"); !begun) return Err(begun.error());
+    store::Transaction transaction(*connection, store::TransactionMode::kImmediate);
+    if (!transaction.begun()) return Err(transaction.begun().error());
 
     auto count = [&]() -> Result<std::int64_t> {
       auto stmt = connection->prepare("SELECT COUNT(*) FROM threads WHERE id = ?");
@@ -120,17 +121,15 @@ Result<Json> update_thread_meta(const std::filesystem::path& store_file, const J
     }();
     // A failing count is treated as no row: nothing is written.
     if (!count || *count == 0) {
-      if (auto committed = commit_or_rollback(*connection); !committed) return Err(committed.error());
+      if (auto committed = transaction.commit(); !committed) return Err(committed.error());
       return thread;
     }
 
     auto values = build_meta_values(*connection, thread, *id);
     Status work = values ? run_meta_update(*connection, *values, *id) : Status(Err(values.error()));
-    if (!work) {
-      (void)connection->exec("ROLLBACK");
-      return Err(work.error());
+    if (auto committed = transaction.commit_or_rollback(std::move(work)); !committed) {
+      return Err(committed.error());
     }
-    if (auto committed = commit_or_rollback(*connection); !committed) return Err(committed.error());
   }
   auto loaded = load_stored_thread(store_file, *id);
   if (!loaded) return Err(loaded.error());
@@ -164,7 +163,7 @@ Result<bool> stamp_thread_roduzazed_job(store::Connection& connection, std::stri
   auto update = connection.prepare("UPDATE threads SET metadata_json = ?, updated_at = ? WHERE id = ?");
   if (!update) return Err(update.error());
   if (auto bound = update->bind(1, *text); !bound) return Err(bound.error());
-  if (auto bound = update->bind(2, now_rfc3339()); !bound) return Err(bound.error());
+  if (auto bound = update->bind(2, brain_time_now()); !bound) return Err(bound.error());
   if (auto bound = update->bind(3, id); !bound) return Err(bound.error());
   if (auto ran = update->run(); !ran) return Err(ran.error());
   return true;

@@ -69,7 +69,7 @@ Status truncate_in_transaction(store::Connection& connection, const std::string&
                          kept[position], kept_traces[position]);
     if (!st.ok()) return st;
   }
-  return run_with_text(connection, "UPDATE threads SET updated_at = ? WHERE id = ?", now_rfc3339(),
+  return run_with_text(connection, "UPDATE threads SET updated_at = ? WHERE id = ?", brain_time_now(),
                        thread_id);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "brain/brain_open.h"
+#include "brain/store_helpers.h"
 #include "brain/thread_titles.h"
 #include "brain/thread_writer.h"
 #include "support/text.h"
@@ -29,7 +30,7 @@ Status upsert_in_transaction(store::Connection& connection, const std::string& t
                              const std::string& turn_id, const Json& turn) {
   auto message = turn.find("userMessage");
   const std::string title = collapse_whitespace(message_text(message == turn.end() ? Json() : *message));
-  const std::string now = now_rfc3339();
+  const std::string now = brain_time_now();
 
   auto insert = connection.prepare(
       "INSERT OR IGNORE INTO threads (id, title, created_at, updated_at) VALUES (?, ?, ?, ?)");

@@ -87,7 +87,7 @@ Result<Json> update_whiteboard_raw_event_metadata(const std::filesystem::path& s
   if (thread_id.empty() || turn_id.empty() || tool_call_id.empty()) {
     return Err("threadId, turnId, and toolCallId are required to tombstone a whiteboard.");
   }
-  if (Status marked = tombstone_in_store(store_file, turn_id, tool_call_id, now_rfc3339()); !marked.ok()) {
+  if (Status marked = tombstone_in_store(store_file, turn_id, tool_call_id, brain_time_now()); !marked.ok()) {
     return Err(marked.error());
   }
   auto thread = load_stored_thread(store_file, thread_id);

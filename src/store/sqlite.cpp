@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace quorvex::store {
@@ -122,6 +125,26 @@ std::vector<std::uint8_t> Statement::column_blob(int index) const {
   return std::vector<std::uint8_t>(data, data + size);
 }
 
+namespace {
+
+// Switching a file to WAL needs an exclusive lock, and SQLite does not run the
+// busy handler for it: concurrent first opens of one file would fail at once
+// with "database is locked". Retry within the busy time-out instead.
+Status switch_to_wal(Connection& connection, int busy_timeout_ms) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_timeout_ms);
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    auto st = connection.exec("PRAGMA journal_mode=WAL");
+    if (st.ok() || connection.last_error_code() != SQLITE_BUSY || std::chrono::steady_clock::now() >= give_up) {
+      return st;
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace
+
 // ---- Connection ----
 
 Result<Connection> Connection::open(const std::filesystem::path& file, const OpenOptions& options) {
@@ -145,7 +168,7 @@ Result<Connection> Connection::open(const std::filesystem::path& file, const Ope
   if (options.wal && !options.read_only) {
     // This is also the first real read of the file, so a file that is not a
     // database fails here with SQLite's own message.
-    if (auto st = connection.exec("PRAGMA journal_mode=WAL"); !st.ok()) return Err(st.error());
+    if (auto st = switch_to_wal(connection, options.busy_timeout_ms); !st.ok()) return Err(st.error());
     // With WAL, NORMAL keeps every committed transaction through a crash of the
     // process; only the newest ones can be lost to a power failure. FULL would
     // sync the log on every commit.
@@ -230,8 +253,8 @@ Status commit_or_rollback(Connection& connection) {
   return committed;
 }
 
-Transaction::Transaction(Connection& connection) : connection_(connection) {
-  begun_ = connection_.exec("BEGIN DEFERRED");
+Transaction::Transaction(Connection& connection, TransactionMode mode) : connection_(connection) {
+  begun_ = connection_.exec(mode == TransactionMode::kImmediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
   open_ = begun_.ok();
 }
 

@@ -115,9 +115,15 @@ class Connection {
 // (the commit failed), rolls it back. Returns the outcome of the commit.
 Status commit_or_rollback(Connection& connection);
 
+// kDeferred takes locks as the statements need them. kImmediate takes the
+// write lock at BEGIN (waiting on the busy time-out), for work that reads and
+// then writes: a deferred transaction would fail at once when its read lock
+// cannot be upgraded, and a read-modify-write would race other writers.
+enum class TransactionMode { kDeferred, kImmediate };
+
 class Transaction {
  public:
-  explicit Transaction(Connection& connection);
+  explicit Transaction(Connection& connection, TransactionMode mode = TransactionMode::kDeferred);
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
   ~Transaction();

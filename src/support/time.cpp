@@ -21,20 +21,21 @@ std::optional<int> digits(std::string_view text, std::size_t pos, std::size_t co
 
 }  // namespace
 
-std::string format_rfc3339(system_clock::time_point time) {
+std::string format_rfc3339(system_clock::time_point time, UtcMark mark) {
   const auto millis = floor<milliseconds>(time);
   const auto day = floor<days>(millis);
   const year_month_day date(day);
   const hh_mm_ss clock(millis - day);
   char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03d%s", static_cast<int>(date.year()),
                 static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
                 static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
-                static_cast<int>(clock.seconds().count()), static_cast<int>(clock.subseconds().count()));
+                static_cast<int>(clock.seconds().count()), static_cast<int>(clock.subseconds().count()),
+                mark == UtcMark::kZ ? "Z" : "+00:00");
   return text;
 }
 
-std::string now_rfc3339() { return format_rfc3339(system_clock::now()); }
+std::string now_rfc3339(UtcMark mark) { return format_rfc3339(system_clock::now(), mark); }
 
 std::optional<system_clock::time_point> parse_rfc3339(std::string_view text) {
   // YYYY-MM-DDTHH:MM:SS is 19 characters.

@@ -9,9 +9,11 @@
 
 namespace quorvex {
 
-// UTC with millisecond precision: "2026-12-17T07:48:36.123Z".
-std::string format_rfc3339(std::chrono::system_clock::time_point time);
-std::string now_rfc3339();
+// UTC with millisecond precision: "2026-12-17T07:48:36.123Z", or with the
+// offset written out, "2026-12-17T07:48:36.123+00:00" (the brain store's form).
+enum class UtcMark { kZ, kPlusZeroOffset };
+std::string format_rfc3339(std::chrono::system_clock::time_point time, UtcMark mark = UtcMark::kZ);
+std::string now_rfc3339(UtcMark mark = UtcMark::kZ);
 
 // Reads "YYYY-MM-DDTHH:MM:SS[.fraction](Z|+hh:mm|-hh:mm)" with 0 to 9
 // fraction digits ('t', 'z' and a space for 'T' are accepted too). nullopt

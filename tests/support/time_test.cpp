@@ -17,6 +17,8 @@ TEST(Rfc3339Test, FormatsUtcWithMilliseconds) {
   EXPECT_EQ(format_rfc3339(time_point_cast<system_clock::duration>(time)), "2026-12-17T07:48:36.123Z");
   // Before 1970 the milliseconds still count forwards within the second.
   EXPECT_EQ(format_rfc3339(system_clock::time_point{} - 1ms), "1969-12-31T23:59:59.999Z");
+  EXPECT_EQ(format_rfc3339(time_point_cast<system_clock::duration>(time), UtcMark::kPlusZeroOffset),
+            "2026-12-17T07:48:36.123+00:00");
 }
 
 TEST(Rfc3339Test, ParsesZonesAndFractions) {
