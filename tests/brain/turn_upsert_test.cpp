@@ -86,6 +86,7 @@ TEST_F(BrainTurnUpsert, NewThreadTakesItsTitleFromTheUserMessage) {
   auto created = text("SELECT created_at FROM threads WHERE id = 'thread-a'");
   ASSERT_TRUE(created.has_value());
   EXPECT_TRUE(parse_rfc3339(*created).has_value()) << *created;
+  EXPECT_TRUE(created->ends_with("+00:00")) << *created;
   EXPECT_EQ(created, text("SELECT updated_at FROM threads WHERE id = 'thread-a'"));
   EXPECT_EQ(text("SELECT thread_id FROM turns WHERE id = 'turn-1'"), "thread-a");
 }
