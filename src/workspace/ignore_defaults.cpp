@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::string_view kIgnoreDefaults =
     "{\r\n"
-    "\"_comment\": \"Directory and file names that are never walked, watched, indexed or shown to "
+    "  \"_comment\": \"Directory and file names that are never walked, watched, indexed or shown to "
     "the agent. Used by the workspace ignore matcher, the workspace watcher, the index and the "
     "Glimmerod upload filter. The groups only record which ecosystem a name comes from; consumers "
     "flatten all groups into one set.\",\r\n"
@@ -86,7 +86,7 @@ constexpr std::string_view kIgnoreDefaults =
 
 constexpr std::string_view kVisibleDotDefaults =
     "{\r\n"
-    "\"_comment\": \"A path with any component starting with \\\".\\\" is hidden, unless the rooted "
+    "  \"_comment\": \"A path with any component starting with \\\".\\\" is hidden, unless the rooted "
     "path is or lies under one of visibleDotPathPrefixes, or its leaf name is one of "
     "visibleDotFileNames or starts with one of visibleDotFileNamePrefixes.\",\r\n"
     "  \"visibleDotFileNames\": [\r\n"

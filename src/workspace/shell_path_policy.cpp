@@ -25,6 +25,7 @@ struct Candidate {
   std::string text;
   std::vector<bool> literal;
   Access access = Access::Read;
+  std::string shown;  // how a refusal names it: the text, or the whole word as written when it holds a substitution
 };
 
 // Folders a command may always read and run programs from, never write.
@@ -40,8 +41,10 @@ const std::set<std::string, std::less<>> kChangeAllOperands = {
 // Programs that write their last operand (or the -t folder) and read the others.
 const std::set<std::string, std::less<>> kChangeDestination = {"cp", "install", "rsync", "ln", "scp", "link"};
 // Wrappers that run the next word as the program.
-const std::set<std::string, std::less<>> kWrappers = {"env",   "nohup", "time",  "nice",   "command",
-                                                      "exec",  "builtin", "xargs", "stdbuf", "timeout"};
+// Wrappers and reserved words after which the next word is the program.
+const std::set<std::string, std::less<>> kWrappers = {
+    "env",  "nohup", "time", "nice", "command", "exec", "builtin", "xargs", "stdbuf", "timeout", "{",
+    "}",    "!",     "if",   "then", "else",    "elif", "do",      "while", "until"};
 const std::set<std::string, std::less<>> kFindActions = {"-delete", "-exec",   "-execdir", "-ok",
                                                          "-okdir",  "-fprint", "-fprint0", "-fprintf", "-fls"};
 
@@ -81,6 +84,7 @@ Candidate slice(const ShellWord& word, std::size_t from, std::size_t to, Access 
   out.literal.assign(word.literal.begin() + static_cast<std::ptrdiff_t>(from),
                      word.literal.begin() + static_cast<std::ptrdiff_t>(to));
   out.access = access;
+  out.shown = out.text.find("$()") == std::string::npos ? out.text : word.raw;
   return out;
 }
 
@@ -127,10 +131,16 @@ void add_word_candidates(const ShellWord& word, Access access, std::vector<Candi
       add_value_candidates(word, equals + 1, access, out);
     }
   }
-  // Absolute paths embedded after a separator: @/etc/x, key:/x, "open('/etc/x')".
+  // Paths embedded after a separator: @/etc/x, key:/x, "open('/etc/x')", "open('../x')",
+  // "open('$HOME/x')".
   for (std::size_t i = 1; i < text.size(); ++i) {
-    if (text[i] != '/' || continues_path(text[i - 1])) continue;
+    if (continues_path(text[i - 1])) continue;
+    const bool dot_dot = text.compare(i, 2, "..") == 0 &&
+                         (i + 2 == text.size() || text[i + 2] == '/' || ends_embedded_path(text[i + 2]));
+    const bool expansion = text[i] == '$' && !word.literal[i];
+    if (text[i] != '/' && !dot_dot && !expansion) continue;
     std::size_t end = i;
+    if (expansion && text.compare(i, 2, "${") == 0) end = std::min(text.find('}', i), text.size());
     while (end < text.size() && !ends_embedded_path(text[end])) ++end;
     std::size_t scheme_start = i - 1;
     if (text[i - 1] == ':' && text.compare(i, 2, "//") == 0) {
@@ -158,12 +168,28 @@ struct Segment {
   std::vector<std::pair<std::string, ShellWord>> redirects;
 };
 
+// A folder the command may be working in. `temp_open` when it was reached by a
+// path written as a temporary-folder path, so relative paths there count as such.
+struct WorkFolder {
+  fs::path path;
+  bool temp_open = false;
+  bool operator==(const WorkFolder&) const = default;
+};
+
+// A concrete path a candidate stands for.
+struct Concrete {
+  fs::path path;
+  bool temp_open = false;
+};
+
+const std::set<std::string, std::less<>> kShells = {"sh", "bash", "zsh", "dash", "ksh"};
+
 class PolicyCheck {
  public:
   explicit PolicyCheck(const state::ChatBinding& binding) {
     add_folder(binding.main);
     for (const state::BoundFolder& folder : binding.attached) add_folder(folder);
-    if (auto main = real_folder(binding.main.folder)) cwds_.push_back(*main);
+    if (auto main = real_folder(binding.main.folder)) cwds_.push_back({*main, false});
     if (const char* home = std::getenv("HOME"); home && *home) home_ = home;
     for (std::string_view root : kSystemReadRoots) add_root(system_roots_, root);
     for (std::string_view root : kTempRoots) add_root(temp_roots_, root);
@@ -171,13 +197,29 @@ class PolicyCheck {
 
   ShellPathVerdict run(std::string_view command) {
     if (cwds_.empty()) return escape("/");
+    check_command(command);
+    if (escape_) return escape(*escape_);
+    if (!read_only_.empty()) return {ShellPathVerdict::Kind::ReadOnlyPaths, {}, read_only_};
+    return {};
+  }
+
+ private:
+  void check_command(std::string_view command) {
     Segment segment;
     std::optional<std::string> pending_redirect;
     for (ShellToken& token : tokenize_shell_command(command)) {
+      if (escape_) return;
       if (token.kind == ShellTokenKind::Separator) {
-        check_segment(segment);
+        check_segment(segment, token.op);
         segment = {};
         pending_redirect.reset();
+        // A subshell's folder changes end with it.
+        if (token.op == "(" || token.op == "$(") {
+          saved_.push_back(cwds_);
+        } else if (token.op == ")" && !saved_.empty()) {
+          cwds_ = std::move(saved_.back());
+          saved_.pop_back();
+        }
       } else if (token.kind == ShellTokenKind::Redirect) {
         pending_redirect = token.op;
       } else if (pending_redirect) {
@@ -186,15 +228,22 @@ class PolicyCheck {
       } else {
         segment.words.push_back(std::move(token.word));
       }
-      if (escape_) break;
     }
-    if (!escape_) check_segment(segment);
-    if (escape_) return escape(*escape_);
-    if (!read_only_.empty()) return {ShellPathVerdict::Kind::ReadOnlyPaths, {}, read_only_};
-    return {};
+    if (!escape_) check_segment(segment, "");
   }
 
- private:
+  // A command string run by a nested shell, checked as a subshell of this one.
+  void check_nested(const std::string& command, bool subshell) {
+    if (depth_ >= kMaxDepth) return refuse(command);
+    ++depth_;
+    const std::vector<WorkFolder> before = cwds_;
+    const bool leading = leading_;
+    check_command(command);
+    if (subshell) cwds_ = before;
+    leading_ = leading;
+    --depth_;
+  }
+
   static std::optional<fs::path> real_folder(const std::string& folder) {
     if (folder.empty()) return std::nullopt;
     std::error_code error;
@@ -226,13 +275,15 @@ class PolicyCheck {
     return std::any_of(roots.begin(), roots.end(), [&](const fs::path& root) { return path_is_within(root, real); });
   }
 
-  // Judges one concrete path (absolute, as the program will receive it).
-  bool check_path(const fs::path& path, Access access) {
-    const std::string lexical = normalize_path_lexically(path).generic_string();
+  // Judges one concrete path (absolute, as the program will receive it). The
+  // temporary folders are open only to paths written as such, not to a ".." or
+  // a "~" that happens to lead there.
+  bool check_path(const Concrete& concrete, Access access) {
+    const std::string lexical = normalize_path_lexically(concrete.path).generic_string();
     for (std::string_view stream : kStandardStreams) {
       if (lexical == stream) return true;
     }
-    const std::optional<fs::path> real = resolve_real_path(path);
+    const std::optional<fs::path> real = resolve_real_path(concrete.path);
     if (!real) return false;
     if (auto holder = holding_folder(folders_, *real)) {
       if (!writable_[*holder]) {
@@ -241,24 +292,28 @@ class PolicyCheck {
       }
       return true;
     }
-    if (within_any(temp_roots_, *real)) return true;
+    if (concrete.temp_open && within_any(temp_roots_, *real)) {
+      for (std::string_view root : kTempRoots) {
+        if (lexical == root || starts_with(lexical, std::string(root) + "/")) return true;
+      }
+    }
     return access == Access::Read && within_any(system_roots_, *real);
   }
 
   // The concrete paths a candidate stands for, from every folder the command may be in;
   // none when it cannot be known (an expansion that leads the path).
-  std::optional<std::vector<fs::path>> concrete_paths(const Candidate& candidate) const {
+  std::optional<std::vector<Concrete>> concrete_paths(const Candidate& candidate) const {
     const std::string& text = candidate.text;
-    std::vector<std::string> bases;  // what a leading expansion gives
+    std::vector<WorkFolder> bases;  // what a leading expansion gives
     std::string rest = text;
     if (text.front() == '~' && !candidate.literal.front()) {
       const std::size_t slash = text.find('/');
       const std::string name = text.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
       rest = slash == std::string::npos ? "" : text.substr(slash);
       if (name.empty() && home_) {
-        bases.push_back(*home_);
+        bases.push_back({*home_, false});
       } else if (name == "+") {
-        for (const fs::path& cwd : cwds_) bases.push_back(cwd.string());
+        bases = cwds_;
       } else {
         return std::nullopt;
       }
@@ -276,22 +331,22 @@ class PolicyCheck {
       }
       rest = text.substr(end);
       if (name == "HOME" && home_) {
-        bases.push_back(*home_);
+        bases.push_back({*home_, false});
       } else if (name == "PWD") {
-        for (const fs::path& cwd : cwds_) bases.push_back(cwd.string());
+        bases = cwds_;
       } else if (!rest.empty() && rest.front() == '/') {
         return std::nullopt;
       } else {
-        return std::vector<fs::path>{};  // a value this check cannot see, not a path it can place
+        return std::vector<Concrete>{};  // a value this check cannot see, not a path it can place
       }
     }
-    std::vector<fs::path> out;
+    std::vector<Concrete> out;
     if (!bases.empty()) {
-      for (const std::string& base : bases) out.push_back(fs::path(base + rest));
+      for (const WorkFolder& base : bases) out.push_back({fs::path(base.path.string() + rest), base.temp_open});
     } else if (text.front() == '/') {
-      out.push_back(fs::path(text));
+      out.push_back({fs::path(text), true});
     } else {
-      for (const fs::path& cwd : cwds_) out.push_back(cwd / text);
+      for (const WorkFolder& cwd : cwds_) out.push_back({cwd.path / text, cwd.temp_open});
     }
     if (has_active(candidate, "*?[")) expand_globs(out);
     return out;
@@ -299,18 +354,18 @@ class PolicyCheck {
 
   // Adds what a glob names: the files it matches now, and the pattern with every
   // component that could match ".." (".*", ".?") taken as "..".
-  static void expand_globs(std::vector<fs::path>& paths) {
-    const std::vector<fs::path> patterns = paths;
-    for (const fs::path& pattern : patterns) {
+  static void expand_globs(std::vector<Concrete>& paths) {
+    const std::vector<Concrete> patterns = paths;
+    for (const Concrete& pattern : patterns) {
       fs::path dotted;
-      for (const fs::path& part : pattern) {
+      for (const fs::path& part : pattern.path) {
         const bool globbed = part.native().find_first_of("*?[") != std::string::npos;
         dotted /= globbed && ::fnmatch(part.c_str(), "..", FNM_PERIOD) == 0 ? fs::path("..") : part;
       }
-      paths.push_back(dotted);
+      paths.push_back({dotted, pattern.temp_open});
       glob_t found{};
-      if (::glob(pattern.c_str(), GLOB_NOSORT, nullptr, &found) == 0) {
-        for (std::size_t i = 0; i < found.gl_pathc; ++i) paths.emplace_back(found.gl_pathv[i]);
+      if (::glob(pattern.path.c_str(), GLOB_NOSORT, nullptr, &found) == 0) {
+        for (std::size_t i = 0; i < found.gl_pathc; ++i) paths.push_back({found.gl_pathv[i], pattern.temp_open});
       }
       ::globfree(&found);
     }
@@ -319,15 +374,16 @@ class PolicyCheck {
   void check_candidate(const Candidate& candidate) {
     if (candidate.text.empty() || escape_) return;
     const auto paths = concrete_paths(candidate);
-    if (!paths) return refuse(candidate.text);
-    for (const fs::path& path : *paths) {
-      if (!check_path(path, candidate.access)) return refuse(candidate.text);
+    if (!paths) return refuse(candidate.shown);
+    for (const Concrete& path : *paths) {
+      if (!check_path(path, candidate.access)) return refuse(candidate.shown);
     }
   }
 
-  // A folder change: its target must be checkable and allowed; afterwards the
-  // command may be in that folder as well as where it was (the change may not run).
-  void change_folder(const std::vector<ShellWord>& words, std::size_t program) {
+  // A folder change: its target must be checkable and allowed. A change that
+  // surely runs before the rest (a leading "cd dir &&") replaces the folders the
+  // command may be in; any other adds to them, since it may not run.
+  void change_folder(const std::vector<ShellWord>& words, std::size_t program, bool replaces) {
     std::size_t i = program + 1;
     while (i < words.size() && words[i].text.size() > 1 && words[i].text.front() == '-' && words[i].text != "--") ++i;
     if (i < words.size() && words[i].text == "--") ++i;
@@ -337,31 +393,33 @@ class PolicyCheck {
     } else {
       target.text = "~";
       target.literal = {false};
+      target.shown = "~";
     }
     if (target.text.empty() || target.text == "-" || has_active(target, "*?[`") ||
         target.text.find("$()") != std::string::npos) {
-      return refuse(target.text);
+      return refuse(target.shown);
     }
     for (std::size_t at = 1; at < target.text.size(); ++at) {
-      if (target.text[at] == '$' && !target.literal[at]) return refuse(target.text);
+      if (target.text[at] == '$' && !target.literal[at]) return refuse(target.shown);
     }
     const auto paths = concrete_paths(target);
-    if (!paths || paths->empty()) return refuse(target.text);
-    std::vector<fs::path> reached;
-    for (const fs::path& path : *paths) {
+    if (!paths || paths->empty()) return refuse(target.shown);
+    std::vector<WorkFolder> reached;
+    for (const Concrete& path : *paths) {
       // The shell applies ".." to the path as written; the kernel to the real folders. Both must hold.
-      for (const fs::path& way : {path, normalize_path_lexically(path)}) {
-        if (!check_path(way, Access::Read)) return refuse(target.text);
-        if (auto real = resolve_real_path(way)) reached.push_back(*real);
+      for (const fs::path& way : {path.path, normalize_path_lexically(path.path)}) {
+        if (!check_path({way, path.temp_open}, Access::Read)) return refuse(target.shown);
+        if (auto real = resolve_real_path(way)) reached.push_back({*real, path.temp_open});
       }
     }
-    for (const fs::path& folder : reached) {
+    if (replaces) cwds_.clear();
+    for (const WorkFolder& folder : reached) {
       if (std::find(cwds_.begin(), cwds_.end(), folder) == cwds_.end()) cwds_.push_back(folder);
     }
-    if (cwds_.size() > kMaxFolders) refuse(target.text);
+    if (cwds_.size() > kMaxFolders) refuse(target.shown);
   }
 
-  void check_segment(const Segment& segment) {
+  void check_segment(const Segment& segment, const std::string& next_separator) {
     for (const auto& [op, word] : segment.redirects) {
       if (op == "<<" || op == "<<-") continue;  // a here-document delimiter
       const bool descriptor = std::all_of(word.text.begin(), word.text.end(), [](char c) { return std::isdigit(c); });
@@ -372,7 +430,9 @@ class PolicyCheck {
       for (const Candidate& candidate : candidates) check_candidate(candidate);
     }
     const std::vector<ShellWord>& words = segment.words;
+    if (words.empty()) return;
     std::vector<Access> access(words.size(), Access::Read);
+    std::vector<bool> command_word(words.size(), false);  // looked up on PATH unless it holds a "/"
     std::size_t program = 0;
     bool write_everything = false;
     while (program < words.size()) {
@@ -385,6 +445,7 @@ class PolicyCheck {
       const std::string name = basename_of(word.text);
       const bool elevates = name == "sudo" || name == "doas";
       if (!elevates && !kWrappers.count(name)) break;
+      command_word[program] = true;
       write_everything = write_everything || elevates;
       ++program;
       while (program < words.size() && words[program].text.size() > 1 && words[program].text.front() == '-') ++program;
@@ -392,16 +453,38 @@ class PolicyCheck {
     }
     bool changes_folder = false;
     if (program < words.size()) {
+      command_word[program] = true;
       const std::string name = basename_of(words[program].text);
       changes_folder = name == "cd" || name == "pushd";
-      if (changes_folder) change_folder(words, program);
       classify_operands(words, program, name, access);
     }
-    for (std::size_t i = 0; i < words.size(); ++i) {
+    for (std::size_t i = 0; i < words.size() && !escape_; ++i) {
       if (changes_folder && i > program) continue;  // judged as the folder change
+      if (command_word[i] && words[i].text.find('/') == std::string::npos) continue;
       std::vector<Candidate> candidates;
       add_word_candidates(words[i], write_everything ? Access::Write : access[i], candidates);
       for (const Candidate& candidate : candidates) check_candidate(candidate);
+    }
+    if (escape_ || program >= words.size()) {
+      leading_ = false;
+      return;
+    }
+    const std::string name = basename_of(words[program].text);
+    if (changes_folder) change_folder(words, program, leading_ && next_separator == "&&");
+    leading_ = leading_ && changes_folder && next_separator == "&&";
+    if (name == "eval") {
+      std::string joined;
+      for (std::size_t i = program + 1; i < words.size(); ++i) joined += (joined.empty() ? "" : " ") + words[i].text;
+      check_nested(joined, false);
+    } else if (kShells.count(name)) {
+      // sh -c 'text': the text is a command line of its own.
+      for (std::size_t i = program + 1; i + 1 < words.size(); ++i) {
+        const std::string& option = words[i].text;
+        if (option.size() > 1 && option[0] == '-' && option[1] != '-' && option.find('c') != std::string::npos) {
+          check_nested(words[i + 1].text, true);
+          break;
+        }
+      }
     }
   }
 
@@ -469,10 +552,14 @@ class PolicyCheck {
   }
 
   static constexpr std::size_t kMaxFolders = 64;
+  static constexpr int kMaxDepth = 4;
 
   std::vector<fs::path> folders_;
   std::vector<bool> writable_;
-  std::vector<fs::path> cwds_;
+  std::vector<WorkFolder> cwds_;
+  std::vector<std::vector<WorkFolder>> saved_;
+  bool leading_ = true;
+  int depth_ = 0;
   std::optional<std::string> home_;
   std::vector<fs::path> system_roots_;
   std::vector<fs::path> temp_roots_;

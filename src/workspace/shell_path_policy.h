@@ -5,7 +5,8 @@
 // command may be in at that point, with "..", "~" and symbolic links followed,
 // and judged at its real location:
 //  - inside a bound folder: allowed; inside a read-only one it is listed;
-//  - the temporary folders and /dev/null, /dev/stdin, /dev/stdout, /dev/stderr: allowed;
+//  - /dev/null, /dev/stdin, /dev/stdout, /dev/stderr, and paths written as paths in the
+//    temporary folders (/tmp, /var/folders, /private/tmp, /private/var/folders): allowed;
 //  - the system software folders (/usr, /bin, /sbin, /lib*, /opt): allowed for
 //    reading and running, refused as the target of a write (a redirection, or
 //    an operand that rm, cp, mv, tee, sed -i and other file tools change);

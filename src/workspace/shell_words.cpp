@@ -76,7 +76,10 @@ class Tokenizer {
   }
 
   void end_word() {
-    if (in_word_) out_.push_back({ShellTokenKind::Word, std::move(word_), {}});
+    if (in_word_) {
+      word_.raw = std::string(text_.substr(word_start_, pos_ - word_start_));
+      out_.push_back({ShellTokenKind::Word, std::move(word_), {}});
+    }
     word_ = {};
     in_word_ = false;
   }
@@ -159,6 +162,7 @@ class Tokenizer {
   }
 
   void step() {
+    if (!in_word_) word_start_ = pos_;
     const char c = text_[pos_];
     std::size_t length = 1;
     if (c == '\n') {
@@ -249,6 +253,7 @@ class Tokenizer {
 
   std::string_view text_;
   std::size_t pos_ = 0;
+  std::size_t word_start_ = 0;
   ShellWord word_;
   bool in_word_ = false;
   std::vector<ShellToken> out_;

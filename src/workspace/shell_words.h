@@ -12,6 +12,7 @@ namespace quorvex::workspace {
 struct ShellWord {
   std::string text;           // quotes removed, escapes applied
   std::vector<bool> literal;  // per byte of `text`: quoted or escaped, so no expansion applies to it
+  std::string raw;            // the word as written in the command
 };
 
 enum class ShellTokenKind {

@@ -80,6 +80,8 @@ Result<std::filesystem::path> resolve_path_under_root(const std::filesystem::pat
     // The rest of a skills or memories path stays inside the brain data folder.
     return confine_to_root(*brain_dir, *mapped);
   }
+  // "~" means a home folder to whoever wrote it; a folder named "~" in the workspace is no stand-in.
+  if (!text.empty() && text.front() == '~') return escape();
   if (!text.empty() && text.front() == '/') {
     const std::filesystem::path normal = normalize_path_lexically(text);
     const std::filesystem::path root_normal = normalize_path_lexically(std::filesystem::absolute(root));

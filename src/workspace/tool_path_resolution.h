@@ -36,7 +36,7 @@ std::optional<state::BoundFolder> resolve_absolute_workspace_path(const state::C
 
 // The path under `root`: skills and memories paths map into the root's brain
 // data folder; a host path must lie in the root; any other path is read as
-// relative to the root (leading slashes dropped; ".." refused).
+// relative to the root (leading slashes dropped; ".." and a leading "~" refused).
 Result<std::filesystem::path> resolve_path_under_root(const std::filesystem::path& root, std::string_view path);
 
 Result<std::filesystem::path> require_canvas_folder(const std::optional<std::string>& folder);
