@@ -1,5 +1,6 @@
 #include "brain/feed_values.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -13,12 +14,7 @@ constexpr std::array<std::string_view, 12> kFileContentKeys = {
     "content",     "oldContent",      "newContent",   "fileContent",     "old_content",     "new_content",
     "file_content", "modelContent",   "currentContent", "current_content", "replacementText", "replacement_text"};
 
-bool is_file_content_key(std::string_view key) {
-  for (auto k : kFileContentKeys) {
-    if (k == key) return true;
-  }
-  return false;
-}
+bool is_file_content_key(std::string_view key) { return std::ranges::find(kFileContentKeys, key) != kFileContentKeys.end(); }
 
 std::uint64_t content_size(const Json& value) {
   if (value.is_string()) return value.get_ref<const std::string&>().size();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "brain/store_helpers.h"
+#include "store/row_binder.h"
 
 namespace quorvex::brain {
 namespace {
@@ -39,28 +40,7 @@ std::optional<std::string> string_of(const Json* value) {
   return value->get<std::string>();
 }
 
-// Binds parameters 1, 2, ... in turn and keeps the first error; resets first so the
-// one prepared insert serves every trace.
-class RowBinder {
- public:
-  explicit RowBinder(store::Statement& statement) : statement_(statement) { statement_.reset(); }
-
-  template <class T>
-  RowBinder& add(const T& value) {
-    if (status_.ok()) status_ = statement_.bind(++index_, value);
-    return *this;
-  }
-
-  Status run() {
-    if (!status_.ok()) return status_;
-    return statement_.run();
-  }
-
- private:
-  store::Statement& statement_;
-  Status status_;
-  int index_ = 0;
-};
+using store::RowBinder;
 
 Status insert_trace(store::Statement& insert, std::string_view turn_id, std::int64_t index,
                     const Json& trace) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "store/row_binder.h"
 #include "support/text.h"
 
 namespace quorvex::brain {
@@ -110,28 +111,7 @@ Contents retained_contents(const Json& change) {
   return contents;
 }
 
-// Binds parameters 1, 2, ... in turn and keeps the first error; the statement is
-// reset first so one prepared statement serves every row.
-class RowBinder {
- public:
-  explicit RowBinder(store::Statement& statement) : statement_(statement) { statement_.reset(); }
-
-  template <class T>
-  RowBinder& add(const T& value) {
-    if (status_.ok()) status_ = statement_.bind(++index_, value);
-    return *this;
-  }
-
-  Status run() {
-    if (!status_.ok()) return status_;
-    return statement_.run();
-  }
-
- private:
-  store::Statement& statement_;
-  Status status_;
-  int index_ = 0;
-};
+using store::RowBinder;
 
 struct TextColumn {
   const char* column;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "brain/observation_write.h"
+#include "store/row_binder.h"
 #include "support/text.h"
 
 namespace quorvex::brain {
@@ -50,28 +51,7 @@ std::optional<std::string> event_label_field(const Json& event, std::string_view
   return std::nullopt;
 }
 
-// Binds parameters 1, 2, ... in turn and keeps the first error; resets first so the
-// one prepared insert serves every event.
-class RowBinder {
- public:
-  explicit RowBinder(store::Statement& statement) : statement_(statement) { statement_.reset(); }
-
-  template <class T>
-  RowBinder& add(const T& value) {
-    if (status_.ok()) status_ = statement_.bind(++index_, value);
-    return *this;
-  }
-
-  Status run() {
-    if (!status_.ok()) return status_;
-    return statement_.run();
-  }
-
- private:
-  store::Statement& statement_;
-  Status status_;
-  int index_ = 0;
-};
+using store::RowBinder;
 
 constexpr const char* kInsertRawEventSql =
     "INSERT INTO raw_events "

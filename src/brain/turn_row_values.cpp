@@ -1,5 +1,6 @@
 #include "brain/turn_row_values.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -14,12 +15,7 @@ constexpr std::array<std::string_view, 12> kTurnFieldKeys = {
     "id",    "userMessage",       "startedAt",  "completedAt",     "tokenUsage", "rawEvents",
     "model", "remoteTunnelRunId", "cloudRunId", "modelCallTraces", "toolCount",  "metadata"};
 
-bool is_turn_field_key(std::string_view key) {
-  for (auto field : kTurnFieldKeys) {
-    if (field == key) return true;
-  }
-  return false;
-}
+bool is_turn_field_key(std::string_view key) { return std::ranges::find(kTurnFieldKeys, key) != kTurnFieldKeys.end(); }
 
 }  // namespace
 
