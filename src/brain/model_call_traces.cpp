@@ -12,24 +12,7 @@
 namespace quorvex::brain {
 namespace {
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
-std::optional<std::int64_t> signed_integer(const Json* value) {
-  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
-  if (value->is_number_unsigned()) {
-    const auto unsigned_value = value->get<std::uint64_t>();
-    if (unsigned_value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-      return std::nullopt;
-    return static_cast<std::int64_t>(unsigned_value);
-  }
-  return value->get<std::int64_t>();
-}
-
-std::int64_t count_of(const Json* value) { return signed_integer(value).value_or(0); }
+std::int64_t count_of(const Json* value) { return json_int64(value).value_or(0); }
 
 const Json* non_empty_array(const Json* value) {
   return value != nullptr && value->is_array() && !value->empty() ? value : nullptr;
@@ -45,21 +28,21 @@ using store::RowBinder;
 Status insert_trace(store::Statement& insert, std::string_view turn_id, std::int64_t index,
                     const Json& trace) {
   static const Json kNothing = Json::object();
-  const Json* response_member = member(trace, "response");
+  const Json* response_member = json_member(trace, "response");
   const Json& response = response_member != nullptr ? *response_member : kNothing;
-  const Json* usage_member = member(response, "usage");
+  const Json* usage_member = json_member(response, "usage");
   const Json& usage = usage_member != nullptr ? *usage_member : kNothing;
 
-  auto model = string_of(member(response, "model"));
-  if (!model) model = string_of(member(trace, "model"));
-  const Json* tool_calls = non_empty_array(member(trace, "toolCalls"));
-  if (tool_calls == nullptr) tool_calls = non_empty_array(member(response, "toolCalls"));
-  const Json* had_flag = member(response, "hadToolCalls");
+  auto model = string_of(json_member(response, "model"));
+  if (!model) model = string_of(json_member(trace, "model"));
+  const Json* tool_calls = non_empty_array(json_member(trace, "toolCalls"));
+  if (tool_calls == nullptr) tool_calls = non_empty_array(json_member(response, "toolCalls"));
+  const Json* had_flag = json_member(response, "hadToolCalls");
   const bool had_tool_calls =
       (had_flag != nullptr && had_flag->is_boolean() && had_flag->get<bool>()) || tool_calls != nullptr;
 
   std::string available_tools = "[]";
-  if (const Json* tools = member(trace, "availableTools")) {
+  if (const Json* tools = json_member(trace, "availableTools")) {
     auto text = to_json_text(*tools);
     if (!text.ok()) return Err(text.error());
     available_tools = std::move(*text);
@@ -77,14 +60,14 @@ Status insert_trace(store::Statement& insert, std::string_view turn_id, std::int
   row.add(std::string(turn_id) + ":" + std::to_string(index))
       .add(turn_id)
       .add(index)
-      .add(signed_integer(member(trace, "iteration")))
+      .add(json_int64(json_member(trace, "iteration")))
       .add(model)
-      .add(count_of(member(usage, "prompt_tokens")))
-      .add(count_of(member(usage, "completion_tokens")))
-      .add(count_of(member(usage, "total_tokens")))
-      .add(count_of(member(usage, "cached_tokens")))
-      .add(count_of(member(trace, "messageCount")))
-      .add(count_of(member(response, "assistantChars")))
+      .add(count_of(json_member(usage, "prompt_tokens")))
+      .add(count_of(json_member(usage, "completion_tokens")))
+      .add(count_of(json_member(usage, "total_tokens")))
+      .add(count_of(json_member(usage, "cached_tokens")))
+      .add(count_of(json_member(trace, "messageCount")))
+      .add(count_of(json_member(response, "assistantChars")))
       .add(std::int64_t{had_tool_calls ? 1 : 0})
       .add(available_tools)
       .add(tool_calls_text)
@@ -132,9 +115,9 @@ class TraceRowReader {
 };
 
 std::optional<double> stored_cost(const Json& trace) {
-  const Json* response = member(trace, "response");
-  const Json* usage = response != nullptr ? member(*response, "usage") : nullptr;
-  const Json* cost = usage != nullptr ? member(*usage, "cost") : nullptr;
+  const Json* response = json_member(trace, "response");
+  const Json* usage = response != nullptr ? json_member(*response, "usage") : nullptr;
+  const Json* cost = usage != nullptr ? json_member(*usage, "cost") : nullptr;
   if (cost == nullptr || !cost->is_number()) return std::nullopt;
   const double number = cost->get<double>();
   if (!std::isfinite(number)) return std::nullopt;

@@ -5,37 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "brain/store_helpers.h"
 #include "store/row_binder.h"
 #include "support/text.h"
 
 namespace quorvex::brain {
 namespace {
-
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
-std::optional<std::string> text_value(const Json* value) {
-  if (value == nullptr || !value->is_string()) return std::nullopt;
-  std::string_view text = trim_white_space(value->get_ref<const std::string&>());
-  if (text.empty()) return std::nullopt;
-  return std::string(text);
-}
-
-// A JSON integer within the signed 64-bit range; fractions, exponents and larger
-// unsigned values give nothing.
-std::optional<std::int64_t> integer_value(const Json* value) {
-  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
-  if (value->is_number_unsigned()) {
-    const auto unsigned_value = value->get<std::uint64_t>();
-    if (unsigned_value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-      return std::nullopt;
-    return static_cast<std::int64_t>(unsigned_value);
-  }
-  return value->get<std::int64_t>();
-}
 
 std::optional<std::int64_t> flag_value(const Json* value) {
   if (value == nullptr || !value->is_boolean()) return std::nullopt;
@@ -44,28 +19,28 @@ std::optional<std::int64_t> flag_value(const Json* value) {
 
 // The first key that yields a value wins; `fallback` may be null.
 std::optional<std::string> text_of(const Json& object, const char* key, const char* fallback = nullptr) {
-  auto value = text_value(member(object, key));
-  if (!value && fallback != nullptr) value = text_value(member(object, fallback));
+  auto value = non_blank_trimmed(json_member(object, key));
+  if (!value && fallback != nullptr) value = non_blank_trimmed(json_member(object, fallback));
   return value;
 }
 
 std::optional<std::int64_t> integer_of(const Json& object, const char* key, const char* fallback = nullptr) {
-  auto value = integer_value(member(object, key));
-  if (!value && fallback != nullptr) value = integer_value(member(object, fallback));
+  auto value = json_int64(json_member(object, key));
+  if (!value && fallback != nullptr) value = json_int64(json_member(object, fallback));
   return value;
 }
 
 std::optional<std::int64_t> flag_of(const Json& object, const char* key, const char* fallback = nullptr) {
-  auto value = flag_value(member(object, key));
-  if (!value && fallback != nullptr) value = flag_value(member(object, fallback));
+  auto value = flag_value(json_member(object, key));
+  if (!value && fallback != nullptr) value = flag_value(json_member(object, fallback));
   return value;
 }
 
 // For the lists, the second key only stands in for a missing first key: a first key
 // holding the wrong type still decides (and writes nothing).
 const Json* list_of(const Json& object, const char* key, const char* fallback = nullptr) {
-  const Json* value = member(object, key);
-  if (value == nullptr && fallback != nullptr) value = member(object, fallback);
+  const Json* value = json_member(object, key);
+  if (value == nullptr && fallback != nullptr) value = json_member(object, fallback);
   return value;
 }
 
@@ -81,7 +56,7 @@ std::string normalize_crlf(std::string_view text) {
 
 std::optional<std::string> raw_text_of(const Json& object, const char* key, const char* fallback) {
   for (const char* name : {key, fallback}) {
-    const Json* value = member(object, name);
+    const Json* value = json_member(object, name);
     if (value != nullptr && value->is_string()) return normalize_crlf(value->get_ref<const std::string&>());
   }
   return std::nullopt;
@@ -100,8 +75,8 @@ struct Contents {
 // an edit, and otherwise only beside a non-empty old content.
 Contents retained_contents(const Json& change) {
   std::string operation;
-  const Json* chosen = member(change, "kind");
-  if (chosen == nullptr) chosen = member(change, "operation");
+  const Json* chosen = json_member(change, "kind");
+  if (chosen == nullptr) chosen = json_member(change, "operation");
   if (chosen != nullptr && chosen->is_string()) operation = trimmed(chosen->get_ref<const std::string&>());
   if (equals_ignoring_ascii_case(operation, "create")) return {};
   Contents contents{raw_text_of(change, "old_content", "oldContent"),
@@ -274,8 +249,8 @@ Status ObservationWriter::file_changes(std::string_view storage_id, std::string_
     auto statement = prepared(connection_, statements_->files, kFilesSql);
     if (!statement.ok()) return Err(statement.error());
     // An `editRange` key decides alone, even when it is not an object.
-    const Json* range = member(change, "editRange");
-    if (range == nullptr) range = member(change, "range");
+    const Json* range = json_member(change, "editRange");
+    if (range == nullptr) range = json_member(change, "range");
     static const Json kNoRange = Json::object();
     const Json& range_object = range != nullptr && range->is_object() ? *range : kNoRange;
 
@@ -316,7 +291,7 @@ Status ObservationWriter::paths(std::string_view storage_id, std::string_view re
   std::int64_t ordinal = -1;
   for (const Json& element : *list) {
     ++ordinal;
-    auto path = text_value(&element);
+    auto path = non_blank_trimmed(&element);
     if (!path) continue;
     auto statement = prepared(connection_, statements_->paths, kPathsSql);
     if (!statement.ok()) return Err(statement.error());

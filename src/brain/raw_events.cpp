@@ -6,48 +6,36 @@
 #include <vector>
 
 #include "brain/observation_write.h"
+#include "brain/store_helpers.h"
 #include "store/row_binder.h"
 #include "support/text.h"
 
 namespace quorvex::brain {
 namespace {
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
 std::optional<std::string> string_of(const Json& object, std::string_view key) {
-  const Json* value = member(object, key);
+  const Json* value = json_member(object, key);
   if (value == nullptr || !value->is_string()) return std::nullopt;
   return value->get<std::string>();
 }
 
 bool string_equals(const Json& object, std::string_view key, std::string_view expected) {
-  const Json* value = member(object, key);
+  const Json* value = json_member(object, key);
   return value != nullptr && value->is_string() && value->get_ref<const std::string&>() == expected;
 }
 
 // JSON text of a member that is present and not null.
 Result<std::optional<std::string>> json_text_of(const Json& object, std::string_view key) {
-  const Json* value = member(object, key);
+  const Json* value = json_member(object, key);
   if (value == nullptr || value->is_null()) return std::optional<std::string>();
   auto text = to_json_text(*value);
   if (!text.ok()) return Err(text.error());
   return std::optional<std::string>(std::move(*text));
 }
 
-std::optional<std::string> non_blank_trimmed(const Json* value) {
-  if (value == nullptr || !value->is_string()) return std::nullopt;
-  std::string_view text = trim_white_space(value->get_ref<const std::string&>());
-  if (text.empty()) return std::nullopt;
-  return std::string(text);
-}
-
 std::optional<std::string> event_label_field(const Json& event, std::string_view key) {
-  if (auto own = non_blank_trimmed(member(event, key))) return own;
-  if (const Json* metadata = member(event, "metadata")) return non_blank_trimmed(member(*metadata, key));
+  if (auto own = non_blank_trimmed(json_member(event, key))) return own;
+  if (const Json* metadata = json_member(event, "metadata")) return non_blank_trimmed(json_member(*metadata, key));
   return std::nullopt;
 }
 
@@ -143,7 +131,7 @@ Status insert_turn_raw_events(store::Connection& connection, std::string_view th
         !written.ok()) {
       return written;
     }
-    if (Status written = observations.upsert(storage_id, member(event, "observation")); !written.ok()) {
+    if (Status written = observations.upsert(storage_id, json_member(event, "observation")); !written.ok()) {
       return written;
     }
     ++index;
@@ -156,12 +144,12 @@ Result<Json> remove_message_from_turns(const Json& turns, std::string_view messa
   bool found = false;
   if (turns.is_array()) {
     for (const Json& turn : turns) {
-      if (const Json* user_message = member(turn, "userMessage");
+      if (const Json* user_message = json_member(turn, "userMessage");
           user_message != nullptr && string_equals(*user_message, "id", message_id)) {
         found = true;
         continue;
       }
-      const Json* events = member(turn, "rawEvents");
+      const Json* events = json_member(turn, "rawEvents");
       if (events == nullptr || !events->is_array()) {
         kept.push_back(turn);
         continue;
@@ -190,9 +178,9 @@ void carry_event_label_and_wire_kind(const Json& source, Json& target) {
   auto label = event_label_field(source, "label");
   auto wire_kind = event_label_field(source, "wireKind");
   Json metadata = Json::object();
-  if (const Json* own = member(source, "metadata"); own != nullptr && own->is_object()) {
+  if (const Json* own = json_member(source, "metadata"); own != nullptr && own->is_object()) {
     metadata = *own;
-  } else if (const Json* theirs = member(target, "metadata"); theirs != nullptr && theirs->is_object()) {
+  } else if (const Json* theirs = json_member(target, "metadata"); theirs != nullptr && theirs->is_object()) {
     metadata = *theirs;
   }
   if (label) {

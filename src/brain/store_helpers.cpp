@@ -27,6 +27,18 @@ const Json* json_member(const Json& object, std::string_view key) {
   return it == object.end() ? nullptr : &*it;
 }
 
+std::optional<std::int64_t> json_int64(const Json* value) {
+  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
+  if (value->is_number_unsigned()) {
+    const auto unsigned_value = value->get<std::uint64_t>();
+    if (unsigned_value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return std::nullopt;
+    }
+    return static_cast<std::int64_t>(unsigned_value);
+  }
+  return value->get<std::int64_t>();
+}
+
 std::optional<std::string> non_blank_trimmed(const Json* value) {
   if (value == nullptr || !value->is_string()) return std::nullopt;
   auto text = trim_white_space(value->get_ref<const std::string&>());

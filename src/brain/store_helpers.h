@@ -34,6 +34,10 @@ std::optional<std::string> string_field(const Json& object, std::string_view key
 // The member of an object; null when missing or when `object` is no object.
 const Json* json_member(const Json& object, std::string_view key);
 
+// A JSON integer within the signed 64-bit range; fractions, exponents and
+// larger unsigned values give nothing.
+std::optional<std::int64_t> json_int64(const Json* value);
+
 // The trimmed text of a string with something other than white space in it.
 std::optional<std::string> non_blank_trimmed(const Json* value);
 
