@@ -37,9 +37,11 @@ constexpr std::string_view kStandardStreams[] = {"/dev/null", "/dev/stdin", "/de
 // Programs whose path operands all change: every operand is a write target.
 const std::set<std::string, std::less<>> kChangeAllOperands = {
     "rm",     "rmdir", "unlink", "touch",  "mkdir", "chmod",   "chown", "chgrp", "truncate", "shred",
-    "mv",     "tee",   "mkfifo", "mknod",  "rename", "tar",    "unzip", "chattr", "setfacl", "patch"};
+    "mv",     "tee",   "mkfifo", "mknod",  "rename", "tar",    "unzip", "chattr", "setfacl", "patch",
+    "link"};
 // Programs that write their last operand (or the -t folder) and read the others.
-const std::set<std::string, std::less<>> kChangeDestination = {"cp", "install", "rsync", "ln", "scp", "link"};
+// A hard link (ln without -s, link) makes its source writable through the new name, so both change.
+const std::set<std::string, std::less<>> kChangeDestination = {"cp", "install", "rsync", "ln", "scp"};
 // Wrappers that run the next word as the program.
 // Wrappers and reserved words after which the next word is the program.
 const std::set<std::string, std::less<>> kWrappers = {
@@ -207,17 +209,22 @@ class PolicyCheck {
   void check_command(std::string_view command) {
     Segment segment;
     std::optional<std::string> pending_redirect;
+    std::string previous_separator;
     for (ShellToken& token : tokenize_shell_command(command)) {
       if (escape_) return;
       if (token.kind == ShellTokenKind::Separator) {
-        check_segment(segment, token.op);
+        check_segment(segment, previous_separator, token.op);
+        end_of_segment(token.op);
         segment = {};
         pending_redirect.reset();
+        previous_separator = token.op;
         // A subshell's folder changes end with it.
         if (token.op == "(" || token.op == "$(") {
-          saved_.push_back(cwds_);
+          saved_.push_back({cwds_, chain_fallback_});
+          chain_fallback_.clear();
         } else if (token.op == ")" && !saved_.empty()) {
-          cwds_ = std::move(saved_.back());
+          cwds_ = std::move(saved_.back().first);
+          chain_fallback_ = std::move(saved_.back().second);
           saved_.pop_back();
         }
       } else if (token.kind == ShellTokenKind::Redirect) {
@@ -229,7 +236,19 @@ class PolicyCheck {
         segment.words.push_back(std::move(token.word));
       }
     }
-    if (!escape_) check_segment(segment, "");
+    if (!escape_) check_segment(segment, previous_separator, "");
+    end_of_segment("");
+  }
+
+  // Past the end of an "a && b && c" chain a folder change inside it may not have run.
+  void end_of_segment(const std::string& separator) {
+    if (separator == "&&" || separator == "|" || separator == "|&") return;
+    for (WorkFolder& folder : chain_fallback_) add_work_folder(std::move(folder));
+    chain_fallback_.clear();
+  }
+
+  void add_work_folder(WorkFolder folder) {
+    if (std::find(cwds_.begin(), cwds_.end(), folder) == cwds_.end()) cwds_.push_back(std::move(folder));
   }
 
   // A command string run by a nested shell, checked as a subshell of this one.
@@ -237,10 +256,11 @@ class PolicyCheck {
     if (depth_ >= kMaxDepth) return refuse(command);
     ++depth_;
     const std::vector<WorkFolder> before = cwds_;
-    const bool leading = leading_;
+    std::vector<WorkFolder> fallback = std::move(chain_fallback_);
+    chain_fallback_.clear();
     check_command(command);
     if (subshell) cwds_ = before;
-    leading_ = leading;
+    for (WorkFolder& folder : fallback) chain_fallback_.push_back(std::move(folder));
     --depth_;
   }
 
@@ -380,10 +400,12 @@ class PolicyCheck {
     }
   }
 
-  // A folder change: its target must be checkable and allowed. A change that
-  // surely runs before the rest (a leading "cd dir &&") replaces the folders the
-  // command may be in; any other adds to them, since it may not run.
-  void change_folder(const std::vector<ShellWord>& words, std::size_t program, bool replaces) {
+  // A folder change: its target must be checkable and allowed. How it moves the
+  // command: in a pipeline or in the background it runs in a subshell and moves
+  // nothing; followed by "&&" the rest of the chain runs only where it went
+  // (after the chain, either folder); otherwise it adds a folder, since it may fail.
+  enum class FolderMove { None, Chain, Add };
+  void change_folder(const std::vector<ShellWord>& words, std::size_t program, FolderMove move) {
     std::size_t i = program + 1;
     while (i < words.size() && words[i].text.size() > 1 && words[i].text.front() == '-' && words[i].text != "--") ++i;
     if (i < words.size() && words[i].text == "--") ++i;
@@ -412,16 +434,23 @@ class PolicyCheck {
         if (auto real = resolve_real_path(way)) reached.push_back({*real, path.temp_open});
       }
     }
-    if (replaces) cwds_.clear();
-    for (const WorkFolder& folder : reached) {
-      if (std::find(cwds_.begin(), cwds_.end(), folder) == cwds_.end()) cwds_.push_back(folder);
+    if (move == FolderMove::None) return;
+    if (move == FolderMove::Chain) {
+      for (WorkFolder& folder : cwds_) {
+        if (std::find(chain_fallback_.begin(), chain_fallback_.end(), folder) == chain_fallback_.end()) {
+          chain_fallback_.push_back(std::move(folder));
+        }
+      }
+      cwds_.clear();
     }
-    if (cwds_.size() > kMaxFolders) refuse(target.shown);
+    for (const WorkFolder& folder : reached) add_work_folder(folder);
+    if (cwds_.size() + chain_fallback_.size() > kMaxFolders) refuse(target.shown);
   }
 
-  void check_segment(const Segment& segment, const std::string& next_separator) {
+  void check_segment(const Segment& segment, const std::string& previous_separator,
+                     const std::string& next_separator) {
     for (const auto& [op, word] : segment.redirects) {
-      if (op == "<<" || op == "<<-") continue;  // a here-document delimiter
+      if (op == "<<" || op == "<<-" || op == "<<<") continue;  // a here-document delimiter, a here-string's data
       const bool descriptor = std::all_of(word.text.begin(), word.text.end(), [](char c) { return std::isdigit(c); });
       if ((op == ">&" || op == "<&") && (descriptor || word.text == "-")) continue;
       const Access access = op.front() == '<' && op != "<>" ? Access::Read : Access::Write;
@@ -465,13 +494,16 @@ class PolicyCheck {
       add_word_candidates(words[i], write_everything ? Access::Write : access[i], candidates);
       for (const Candidate& candidate : candidates) check_candidate(candidate);
     }
-    if (escape_ || program >= words.size()) {
-      leading_ = false;
-      return;
-    }
+    if (escape_ || program >= words.size()) return;
     const std::string name = basename_of(words[program].text);
-    if (changes_folder) change_folder(words, program, leading_ && next_separator == "&&");
-    leading_ = leading_ && changes_folder && next_separator == "&&";
+    if (changes_folder) {
+      const bool subshell = previous_separator == "|" || previous_separator == "|&" || next_separator == "|" ||
+                            next_separator == "|&" || next_separator == "&";
+      change_folder(words, program,
+                    subshell                   ? FolderMove::None
+                    : next_separator == "&&" ? FolderMove::Chain
+                                             : FolderMove::Add);
+    }
     if (name == "eval") {
       std::string joined;
       for (std::size_t i = program + 1; i < words.size(); ++i) joined += (joined.empty() ? "" : " ") + words[i].text;
@@ -494,6 +526,7 @@ class PolicyCheck {
     std::vector<std::size_t> operands;
     bool options_done = false;
     bool in_place = false;
+    bool symbolic = false;
     std::optional<std::size_t> target_folder;
     std::set<std::size_t> option_targets;
     const bool is_curl = name == "curl";
@@ -507,6 +540,9 @@ class PolicyCheck {
         if ((name == "sed" || name == "perl") &&
             ((!long_option && text.find('i') != std::string::npos) || starts_with(text, "--in-place"))) {
           in_place = true;
+        }
+        if (name == "ln" && ((!long_option && text.find('s') != std::string::npos) || text == "--symbolic")) {
+          symbolic = true;
         }
         if (kChangeDestination.count(name) && (text == "-t" || text == "--target-directory")) {
           target_folder = i + 1;
@@ -536,7 +572,7 @@ class PolicyCheck {
     for (std::size_t i : option_targets) {
       if (i < words.size()) access[i] = Access::Write;
     }
-    if (kChangeAllOperands.count(name) || in_place) {
+    if (kChangeAllOperands.count(name) || in_place || (name == "ln" && !symbolic)) {
       for (std::size_t i : operands) access[i] = Access::Write;
     } else if (kChangeDestination.count(name)) {
       if (target_folder) {
@@ -557,8 +593,8 @@ class PolicyCheck {
   std::vector<fs::path> folders_;
   std::vector<bool> writable_;
   std::vector<WorkFolder> cwds_;
-  std::vector<std::vector<WorkFolder>> saved_;
-  bool leading_ = true;
+  std::vector<WorkFolder> chain_fallback_;  // where the command is if a change in the current "&&" chain did not run
+  std::vector<std::pair<std::vector<WorkFolder>, std::vector<WorkFolder>>> saved_;
   int depth_ = 0;
   std::optional<std::string> home_;
   std::vector<fs::path> system_roots_;

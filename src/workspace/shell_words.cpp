@@ -78,6 +78,11 @@ class Tokenizer {
   void end_word() {
     if (in_word_) {
       word_.raw = std::string(text_.substr(word_start_, pos_ - word_start_));
+      if (!out_.empty() && out_.back().kind == ShellTokenKind::Redirect &&
+          (out_.back().op == "<<" || out_.back().op == "<<-")) {
+        const bool quoted = std::any_of(word_.literal.begin(), word_.literal.end(), [](bool b) { return b; });
+        here_documents_.push_back({word_.text, quoted, out_.back().op == "<<-"});
+      }
       out_.push_back({ShellTokenKind::Word, std::move(word_), {}});
     }
     word_ = {};
@@ -91,10 +96,14 @@ class Tokenizer {
 
   // The substitution's text is read as a command; the word keeps a marker.
   void substitution(std::string_view inner) {
+    nested(inner);
+    add("$()", false);
+  }
+
+  void nested(std::string_view inner) {
     nested_.push_back({ShellTokenKind::Separator, {}, "$("});
     for (ShellToken& token : Tokenizer(inner).run()) nested_.push_back(std::move(token));
     nested_.push_back({ShellTokenKind::Separator, {}, ")"});
-    add("$()", false);
   }
 
   bool dollar_substitution() {
@@ -142,6 +151,45 @@ class Tokenizer {
     ++pos_;  // the closing quote
   }
 
+  // The bodies of the here-documents opened on the line just ended. A body is
+  // data; only its command substitutions run, and only when the delimiter was
+  // not quoted.
+  void read_here_documents() {
+    for (const HereDocument& document : here_documents_) {
+      while (pos_ < text_.size()) {
+        const std::size_t line_end = std::min(text_.find('\n', pos_), text_.size());
+        std::string_view line = text_.substr(pos_, line_end - pos_);
+        const std::size_t next = std::min(line_end + 1, text_.size());
+        if (document.strip_tabs) {
+          while (!line.empty() && line.front() == '\t') line.remove_prefix(1);
+        }
+        if (line == document.delimiter) {
+          pos_ = next;
+          break;
+        }
+        if (!document.quoted) substitutions_in(line);
+        pos_ = next;
+      }
+    }
+    here_documents_.clear();
+  }
+
+  void substitutions_in(std::string_view line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '\\') {
+        ++i;
+      } else if (line.compare(i, 2, "$(") == 0) {
+        const std::size_t end = closing_paren(line, i + 2);
+        nested(line.substr(i + 2, end - (i + 2)));
+        i = end;
+      } else if (line[i] == '`') {
+        const std::size_t end = closing_backquote(line, i + 1);
+        nested(line.substr(i + 1, end - (i + 1)));
+        i = end;
+      }
+    }
+  }
+
   void redirect() {
     // File-descriptor digits right before the operator belong to it.
     if (in_word_ && !word_.text.empty() &&
@@ -151,7 +199,8 @@ class Tokenizer {
       in_word_ = false;
     }
     end_word();
-    static constexpr std::string_view kOps[] = {"&>>", "<<<", "<<-", "&>", ">>", ">|", ">&", "<&", "<>", "<<", "<", ">"};
+    static constexpr std::string_view kOps[] = {"&>>", "<<<", "<<-", "&>", ">>", ">|",
+                                                ">&",  "<&",  "<>",  "<<", "<",  ">"};
     for (std::string_view op : kOps) {
       if (text_.substr(pos_, op.size()) == op) {
         pos_ += op.size();
@@ -168,6 +217,7 @@ class Tokenizer {
     if (c == '\n') {
       separator("\n");
       ++pos_;
+      read_here_documents();
       return;
     }
     if (white_space_at(text_, pos_, length)) {
@@ -256,8 +306,15 @@ class Tokenizer {
   std::size_t word_start_ = 0;
   ShellWord word_;
   bool in_word_ = false;
+  struct HereDocument {
+    std::string delimiter;
+    bool quoted = false;
+    bool strip_tabs = false;
+  };
+
   std::vector<ShellToken> out_;
   std::vector<ShellToken> nested_;
+  std::vector<HereDocument> here_documents_;
 };
 
 }  // namespace

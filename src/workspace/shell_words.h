@@ -30,6 +30,8 @@ struct ShellToken {
 // The tokens in order. A command substitution leaves "$()" (not literal) in the
 // word that holds it; its own tokens follow at the end, between separators.
 // White space is any Unicode white space; a "#" that starts a word starts a comment.
+// Here-document bodies are data and give no tokens, except the command
+// substitutions in the body of one whose delimiter is not quoted.
 std::vector<ShellToken> tokenize_shell_command(std::string_view command);
 
 }  // namespace quorvex::workspace

@@ -65,6 +65,13 @@ TEST_F(WorkspaceShellPolicy, EscapesAreRefusedNamingTheToken) {
       {"cd /etc && cat passwd", "/etc"},
       {"true || cd src; cat ../outside/secret.txt", "../outside/secret.txt"},
       {"(cd src && ls); cat ../outside/secret.txt", "../outside/secret.txt"},
+      {"cd src && ls; cat ../outside/secret.txt", "../outside/secret.txt"},
+      {"cd src | cat ../outside/secret.txt", "../outside/secret.txt"},
+      {"cd src & cat ../outside/secret.txt", "../outside/secret.txt"},
+      {"echo $(cd src) && cat ../outside/secret.txt", "../outside/secret.txt"},
+      {"ln /usr/bin/env src/env", "/usr/bin/env"},
+      {"cat <<EOF\nhi $(cat ../outside/secret.txt)\nEOF", "../outside/secret.txt"},
+      {"cat <<'EOF'\n../x\nEOF\ncat ../outside/secret.txt", "../outside/secret.txt"},
       {"{ cd $SOME_DIR; }; cat secret.txt", "$SOME_DIR"},
       {"sh -c 'cat ../outside/secret.txt'", "../outside/secret.txt"},
       {"bash -lc \"cd .. && ls\"", ".."},
@@ -120,7 +127,13 @@ TEST_F(WorkspaceShellPolicy, InsidePathsAndSystemReadsAreAllowed) {
            std::string("find . -name '*.txt' -delete"), std::string("cat src/* && ls src/*.txt"), std::string("   "),
            std::string("X=1 env Y=2 ls src"), std::string("cat $PWD/src/a.txt"),
            std::string("(cd src && ls) && cat src/a.txt"), std::string("sh -c 'cd src && cat a.txt'"),
-           std::string("cd /tmp && ls"), std::string("npm run build -- --verbose")}) {
+           std::string("cd /tmp && ls"), std::string("npm run build -- --verbose"),
+           std::string("mkdir -p build && cd build && cmake .. && make"),
+           std::string("cd src && cd .. && cd src && cat ../src/a.txt"),
+           // Here-document bodies and here-strings are data.
+           std::string("cat > src/a.ts <<'EOF'\nimport x from '../lib/x'\ncat /etc/passwd\nEOF\nls src"),
+           std::string("cat > src/b.txt <<-EOF\n\tsee ../x and $HOME/y\n\tEOF\nls"),
+           std::string("grep x <<< '../y /etc/z'")}) {
     const ShellPathVerdict verdict = check(command);
     EXPECT_EQ(verdict.kind, Kind::Allowed) << command << ": " << verdict.error;
   }
