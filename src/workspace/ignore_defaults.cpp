@@ -165,7 +165,9 @@ std::vector<std::string_view> components_of(std::string_view path, std::string& 
   return parts;
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
 
 }  // namespace
 
@@ -191,7 +193,9 @@ const VisibleDotDefaults& visible_dot_defaults() {
   static const VisibleDotDefaults defaults = [] {
     const Json document = parse_builtin(kVisibleDotDefaults, "workspaceVisibleDotDefaults.json");
     VisibleDotDefaults out;
-    for (std::string& name : text_list(document, "visibleDotFileNames")) out.file_names.insert(std::move(name));
+    for (std::string& name : text_list(document, "visibleDotFileNames")) {
+      out.file_names.insert(std::move(name));
+    }
     out.file_name_prefixes = text_list(document, "visibleDotFileNamePrefixes");
     out.path_prefixes = text_list(document, "visibleDotPathPrefixes");
     return out;

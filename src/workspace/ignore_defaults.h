@@ -19,9 +19,9 @@ std::string_view workspace_visible_dot_defaults_json();
 const std::unordered_set<std::string>& default_ignored_names();
 
 struct VisibleDotDefaults {
-  std::unordered_set<std::string> file_names;     // "visibleDotFileNames"
-  std::vector<std::string> file_name_prefixes;    // "visibleDotFileNamePrefixes", in document order
-  std::vector<std::string> path_prefixes;         // "visibleDotPathPrefixes", in document order
+  std::unordered_set<std::string> file_names;   // "visibleDotFileNames"
+  std::vector<std::string> file_name_prefixes;  // "visibleDotFileNamePrefixes", in document order
+  std::vector<std::string> path_prefixes;       // "visibleDotPathPrefixes", in document order
 };
 const VisibleDotDefaults& visible_dot_defaults();
 

@@ -10,19 +10,20 @@ namespace quorvex::workspace {
 namespace {
 
 constexpr std::array<std::string_view, 86> kStopWords = {
-    "a", "an", "the", "and", "or", "to", "of", "in", "on", "for", "with", "is", "are", "be", "as", "at",
-    "by", "from", "that", "this", "it", "its", "into", "than", "then", "when", "what", "which", "who",
-    "how", "do", "does", "did", "can", "will", "would", "should", "could", "may", "might", "not", "no",
-    "yes", "if", "else", "so", "but", "also", "just", "only", "all", "any", "each", "add", "make", "use",
-    "using", "used", "please", "need", "needs", "want", "file", "files", "code", "new", "via", "per", "up",
-    "out", "our", "your", "their", "there", "here", "have", "has", "had", "been", "was", "were", "string",
-    "true", "false", "null", "undefined",
+    "a",    "an",    "the",   "and",    "or",     "to",    "of",    "in",    "on",        "for",  "with",
+    "is",   "are",   "be",    "as",     "at",     "by",    "from",  "that",  "this",      "it",   "its",
+    "into", "than",  "then",  "when",   "what",   "which", "who",   "how",   "do",        "does", "did",
+    "can",  "will",  "would", "should", "could",  "may",   "might", "not",   "no",        "yes",  "if",
+    "else", "so",    "but",   "also",   "just",   "only",  "all",   "any",   "each",      "add",  "make",
+    "use",  "using", "used",  "please", "need",   "needs", "want",  "file",  "files",     "code", "new",
+    "via",  "per",   "up",    "out",    "our",    "your",  "their", "there", "here",      "have", "has",
+    "had",  "been",  "was",   "were",   "string", "true",  "false", "null",  "undefined",
 };
 
 constexpr std::array<std::string_view, 36> kExtensionWords = {
-    "cjs", "css", "cts", "gif", "go", "htm", "html", "jpeg", "jpg", "js", "json", "jsonc", "jsx", "less",
-    "lock", "map", "md", "mdx", "mjs", "mts", "png", "py", "rb", "rs", "sass", "scss", "svg", "svelte",
-    "toml", "ts", "tsx", "txt", "vue", "webp", "yaml", "yml",
+    "cjs",  "css",  "cts",  "gif",    "go",   "htm", "html", "jpeg", "jpg", "js",   "json", "jsonc",
+    "jsx",  "less", "lock", "map",    "md",   "mdx", "mjs",  "mts",  "png", "py",   "rb",   "rs",
+    "sass", "scss", "svg",  "svelte", "toml", "ts",  "tsx",  "txt",  "vue", "webp", "yaml", "yml",
 };
 
 bool listed(std::string_view word, const auto& words) {
@@ -37,7 +38,8 @@ std::string_view trim_char(std::string_view text, char c) {
 
 }  // namespace
 
-void push_unseen(std::vector<std::string>& list, std::unordered_set<std::string>& seen, std::string_view text) {
+void push_unseen(std::vector<std::string>& list, std::unordered_set<std::string>& seen,
+                 std::string_view text) {
   if (seen.insert(std::string(text)).second) list.emplace_back(text);
 }
 

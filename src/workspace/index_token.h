@@ -19,7 +19,8 @@ namespace quorvex::workspace {
 inline constexpr std::size_t kMaxConcernTokens = 64;
 
 // Appends `text` unless `seen` holds it already (`seen` records it).
-void push_unseen(std::vector<std::string>& list, std::unordered_set<std::string>& seen, std::string_view text);
+void push_unseen(std::vector<std::string>& list, std::unordered_set<std::string>& seen,
+                 std::string_view text);
 
 // Trims the raw word (white space, then backquotes, double and single quotes,
 // then leading slashes, then white space again), lower-cases ASCII letters and
@@ -34,8 +35,9 @@ void push_import_specifier(std::vector<std::string>& list, std::unordered_set<st
 // At most `limit` entries, in order, skipping entries whose trimmed path is empty
 // or already seen. `path_of(entry)` gives an entry's path text.
 template <class Entry, class PathOf>
-std::vector<Entry> take_distinct_by_path(const std::vector<Entry>& entries, std::unordered_set<std::string>& seen,
-                                         std::size_t limit, PathOf path_of) {
+std::vector<Entry> take_distinct_by_path(const std::vector<Entry>& entries,
+                                         std::unordered_set<std::string>& seen, std::size_t limit,
+                                         PathOf path_of) {
   std::vector<Entry> out;
   for (const Entry& entry : entries) {
     if (out.size() >= limit) break;

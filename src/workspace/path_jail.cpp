@@ -90,11 +90,13 @@ bool real_location_is_within(const std::filesystem::path& root, const std::files
   return real_root && real && path_is_within(*real_root, *real);
 }
 
-Result<std::filesystem::path> confine_to_root(const std::filesystem::path& root, std::string_view relative_path) {
+Result<std::filesystem::path> confine_to_root(const std::filesystem::path& root,
+                                              std::string_view relative_path) {
   auto relative = sanitize_relative_path(relative_path);
   if (!relative.ok()) return Err(relative.error());
   std::filesystem::path joined = relative->empty() ? root : root / *relative;
-  if (!real_location_is_within(root, std::filesystem::absolute(joined))) return Err(std::string(kPathEscapeError));
+  if (!real_location_is_within(root, std::filesystem::absolute(joined)))
+    return Err(std::string(kPathEscapeError));
   return joined;
 }
 

@@ -39,6 +39,7 @@ bool real_location_is_within(const std::filesystem::path& root, const std::files
 // workspace." when it holds a ".." component or a NUL byte, or when its real
 // location (symbolic links followed) is outside the root. The path is returned
 // as joined, not resolved; the root is used as given.
-Result<std::filesystem::path> confine_to_root(const std::filesystem::path& root, std::string_view relative_path);
+Result<std::filesystem::path> confine_to_root(const std::filesystem::path& root,
+                                              std::string_view relative_path);
 
 }  // namespace quorvex::workspace

@@ -10,10 +10,12 @@
 namespace quorvex::workspace {
 namespace {
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
 
 // Prefixes that name host folders whether or not they exist here (also the macOS ones).
-constexpr std::array<std::string_view, 7> kHostPrefixes = {"/users/", "/home/", "/root/", "/var/",
+constexpr std::array<std::string_view, 7> kHostPrefixes = {"/users/", "/home/", "/root/",   "/var/",
                                                            "/etc/",   "/tmp/",  "/private/"};
 
 }  // namespace

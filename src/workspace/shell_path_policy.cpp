@@ -25,32 +25,33 @@ struct Candidate {
   std::string text;
   std::vector<bool> literal;
   Access access = Access::Read;
-  std::string shown;  // how a refusal names it: the text, or the whole word as written when it holds a substitution
+  // How a refusal names it: the text, or the whole word as written when it holds a substitution.
+  std::string shown;
 };
 
 // Folders a command may always read and run programs from, never write.
-constexpr std::string_view kSystemReadRoots[] = {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32",
-                                                 "/opt"};
+constexpr std::string_view kSystemReadRoots[] = {"/usr",   "/bin",   "/sbin",   "/lib",
+                                                 "/lib32", "/lib64", "/libx32", "/opt"};
 constexpr std::string_view kTempRoots[] = {"/tmp", "/var/folders", "/private/tmp", "/private/var/folders"};
 constexpr std::string_view kStandardStreams[] = {"/dev/null", "/dev/stdin", "/dev/stdout", "/dev/stderr"};
 
 // Programs whose path operands all change: every operand is a write target.
 const std::set<std::string, std::less<>> kChangeAllOperands = {
-    "rm",     "rmdir", "unlink", "touch",  "mkdir", "chmod",   "chown", "chgrp", "truncate", "shred",
-    "mv",     "tee",   "mkfifo", "mknod",  "rename", "tar",    "unzip", "chattr", "setfacl", "patch",
-    "link"};
+    "rm",  "rmdir",  "unlink", "touch",  "mkdir", "chmod", "chown",  "chgrp",   "truncate", "shred", "mv",
+    "tee", "mkfifo", "mknod",  "rename", "tar",   "unzip", "chattr", "setfacl", "patch",    "link"};
 // Programs that write their last operand (or the -t folder) and read the others.
 // A hard link (ln without -s, link) makes its source writable through the new name, so both change.
 const std::set<std::string, std::less<>> kChangeDestination = {"cp", "install", "rsync", "ln", "scp"};
-// Wrappers that run the next word as the program.
 // Wrappers and reserved words after which the next word is the program.
 const std::set<std::string, std::less<>> kWrappers = {
-    "env",  "nohup", "time", "nice", "command", "exec", "builtin", "xargs", "stdbuf", "timeout", "{",
-    "}",    "!",     "if",   "then", "else",    "elif", "do",      "while", "until"};
-const std::set<std::string, std::less<>> kFindActions = {"-delete", "-exec",   "-execdir", "-ok",
-                                                         "-okdir",  "-fprint", "-fprint0", "-fprintf", "-fls"};
+    "env", "nohup", "time", "nice", "command", "exec", "builtin", "xargs", "stdbuf", "timeout",
+    "{",   "}",     "!",    "if",   "then",    "else", "elif",    "do",    "while",  "until"};
+const std::set<std::string, std::less<>> kFindActions = {"-delete", "-exec",    "-execdir", "-ok", "-okdir",
+                                                         "-fprint", "-fprint0", "-fprintf", "-fls"};
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
 
 bool is_identifier(std::string_view text) {
   if (text.empty() || std::isdigit(static_cast<unsigned char>(text.front()))) return false;
@@ -67,7 +68,8 @@ bool is_url_scheme(std::string_view text) {
 
 // Characters that continue a path name: a "/" after one of them is inside a path, not the start of one.
 bool continues_path(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("._-~+/%$})").find(c) != std::string_view::npos ||
+  return std::isalnum(static_cast<unsigned char>(c)) ||
+         std::string_view("._-~+/%$})").find(c) != std::string_view::npos ||
          static_cast<unsigned char>(c) >= 0x80;
 }
 
@@ -91,7 +93,8 @@ Candidate slice(const ShellWord& word, std::size_t from, std::size_t to, Access 
 }
 
 // The value of an option or assignment, and each piece of a ":"-separated list in it.
-void add_value_candidates(const ShellWord& word, std::size_t start, Access access, std::vector<Candidate>& out) {
+void add_value_candidates(const ShellWord& word, std::size_t start, Access access,
+                          std::vector<Candidate>& out) {
   const std::size_t end = word.text.size();
   if (start >= end) return;
   out.push_back(slice(word, start, end, access));
@@ -124,7 +127,8 @@ void add_word_candidates(const ShellWord& word, Access access, std::vector<Candi
   } else {
     const std::size_t scheme_end = text.find("://");
     if (scheme_end != std::string::npos && is_url_scheme(std::string_view(text).substr(0, scheme_end))) {
-      if (text.compare(0, scheme_end, "file") == 0) out.push_back(slice(word, scheme_end + 3, text.size(), access));
+      if (text.compare(0, scheme_end, "file") == 0)
+        out.push_back(slice(word, scheme_end + 3, text.size(), access));
       return;
     }
     out.push_back(slice(word, 0, text.size(), access));
@@ -146,7 +150,8 @@ void add_word_candidates(const ShellWord& word, Access access, std::vector<Candi
     while (end < text.size() && !ends_embedded_path(text[end])) ++end;
     std::size_t scheme_start = i - 1;
     if (text[i - 1] == ':' && text.compare(i, 2, "//") == 0) {
-      while (scheme_start > 0 && is_url_scheme(std::string_view(text).substr(scheme_start - 1, 1))) --scheme_start;
+      while (scheme_start > 0 && is_url_scheme(std::string_view(text).substr(scheme_start - 1, 1)))
+        --scheme_start;
       const std::string_view scheme = std::string_view(text).substr(scheme_start, i - 1 - scheme_start);
       if (is_url_scheme(scheme) && scheme != "file") {
         i = end;
@@ -292,7 +297,8 @@ class PolicyCheck {
   }
 
   static bool within_any(const std::vector<fs::path>& roots, const fs::path& real) {
-    return std::any_of(roots.begin(), roots.end(), [&](const fs::path& root) { return path_is_within(root, real); });
+    return std::any_of(roots.begin(), roots.end(),
+                       [&](const fs::path& root) { return path_is_within(root, real); });
   }
 
   // Judges one concrete path (absolute, as the program will receive it). The
@@ -308,7 +314,8 @@ class PolicyCheck {
     if (auto holder = holding_folder(folders_, *real)) {
       if (!writable_[*holder]) {
         const std::string text = real->generic_string();
-        if (std::find(read_only_.begin(), read_only_.end(), text) == read_only_.end()) read_only_.push_back(text);
+        if (std::find(read_only_.begin(), read_only_.end(), text) == read_only_.end())
+          read_only_.push_back(text);
       }
       return true;
     }
@@ -346,7 +353,8 @@ class PolicyCheck {
         end = std::min(text.find('}'), text.size() - 1) + 1;
         name = text.substr(2, end - 3);
       } else {
-        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+          ++end;
         name = text.substr(1, end - 1);
       }
       rest = text.substr(end);
@@ -362,7 +370,8 @@ class PolicyCheck {
     }
     std::vector<Concrete> out;
     if (!bases.empty()) {
-      for (const WorkFolder& base : bases) out.push_back({fs::path(base.path.string() + rest), base.temp_open});
+      for (const WorkFolder& base : bases)
+        out.push_back({fs::path(base.path.string() + rest), base.temp_open});
     } else if (text.front() == '/') {
       out.push_back({fs::path(text), true});
     } else {
@@ -385,7 +394,8 @@ class PolicyCheck {
       paths.push_back({dotted, pattern.temp_open});
       glob_t found{};
       if (::glob(pattern.path.c_str(), GLOB_NOSORT, nullptr, &found) == 0) {
-        for (std::size_t i = 0; i < found.gl_pathc; ++i) paths.push_back({found.gl_pathv[i], pattern.temp_open});
+        for (std::size_t i = 0; i < found.gl_pathc; ++i)
+          paths.push_back({found.gl_pathv[i], pattern.temp_open});
       }
       ::globfree(&found);
     }
@@ -407,7 +417,9 @@ class PolicyCheck {
   enum class FolderMove { None, Chain, Add };
   void change_folder(const std::vector<ShellWord>& words, std::size_t program, FolderMove move) {
     std::size_t i = program + 1;
-    while (i < words.size() && words[i].text.size() > 1 && words[i].text.front() == '-' && words[i].text != "--") ++i;
+    while (i < words.size() && words[i].text.size() > 1 && words[i].text.front() == '-' &&
+           words[i].text != "--")
+      ++i;
     if (i < words.size() && words[i].text == "--") ++i;
     Candidate target;
     if (i < words.size()) {
@@ -450,8 +462,10 @@ class PolicyCheck {
   void check_segment(const Segment& segment, const std::string& previous_separator,
                      const std::string& next_separator) {
     for (const auto& [op, word] : segment.redirects) {
-      if (op == "<<" || op == "<<-" || op == "<<<") continue;  // a here-document delimiter, a here-string's data
-      const bool descriptor = std::all_of(word.text.begin(), word.text.end(), [](char c) { return std::isdigit(c); });
+      if (op == "<<" || op == "<<-" || op == "<<<")
+        continue;  // a here-document delimiter, a here-string's data
+      const bool descriptor =
+          std::all_of(word.text.begin(), word.text.end(), [](char c) { return std::isdigit(c); });
       if ((op == ">&" || op == "<&") && (descriptor || word.text == "-")) continue;
       const Access access = op.front() == '<' && op != "<>" ? Access::Read : Access::Write;
       std::vector<Candidate> candidates;
@@ -477,7 +491,8 @@ class PolicyCheck {
       command_word[program] = true;
       write_everything = write_everything || elevates;
       ++program;
-      while (program < words.size() && words[program].text.size() > 1 && words[program].text.front() == '-') ++program;
+      while (program < words.size() && words[program].text.size() > 1 && words[program].text.front() == '-')
+        ++program;
       if (name == "timeout" && program < words.size()) ++program;  // the duration
     }
     bool changes_folder = false;
@@ -497,22 +512,24 @@ class PolicyCheck {
     if (escape_ || program >= words.size()) return;
     const std::string name = basename_of(words[program].text);
     if (changes_folder) {
-      const bool subshell = previous_separator == "|" || previous_separator == "|&" || next_separator == "|" ||
-                            next_separator == "|&" || next_separator == "&";
+      const bool subshell = previous_separator == "|" || previous_separator == "|&" ||
+                            next_separator == "|" || next_separator == "|&" || next_separator == "&";
       change_folder(words, program,
-                    subshell                   ? FolderMove::None
+                    subshell                 ? FolderMove::None
                     : next_separator == "&&" ? FolderMove::Chain
                                              : FolderMove::Add);
     }
     if (name == "eval") {
       std::string joined;
-      for (std::size_t i = program + 1; i < words.size(); ++i) joined += (joined.empty() ? "" : " ") + words[i].text;
+      for (std::size_t i = program + 1; i < words.size(); ++i)
+        joined += (joined.empty() ? "" : " ") + words[i].text;
       check_nested(joined, false);
     } else if (kShells.count(name)) {
       // sh -c 'text': the text is a command line of its own.
       for (std::size_t i = program + 1; i + 1 < words.size(); ++i) {
         const std::string& option = words[i].text;
-        if (option.size() > 1 && option[0] == '-' && option[1] != '-' && option.find('c') != std::string::npos) {
+        if (option.size() > 1 && option[0] == '-' && option[1] != '-' &&
+            option.find('c') != std::string::npos) {
           check_nested(words[i + 1].text, true);
           break;
         }
@@ -521,8 +538,8 @@ class PolicyCheck {
   }
 
   // Marks the words that the program changes.
-  static void classify_operands(const std::vector<ShellWord>& words, std::size_t program, const std::string& name,
-                                std::vector<Access>& access) {
+  static void classify_operands(const std::vector<ShellWord>& words, std::size_t program,
+                                const std::string& name, std::vector<Access>& access) {
     std::vector<std::size_t> operands;
     bool options_done = false;
     bool in_place = false;
@@ -556,8 +573,8 @@ class PolicyCheck {
                          text == "--directory-prefix" || text == "-o" || text == "--output-file"));
         const bool output_inline =
             (is_curl && (starts_with(text, "--output=") || (starts_with(text, "-o") && text.size() > 2))) ||
-            (is_wget && (starts_with(text, "--output-document=") || starts_with(text, "--directory-prefix=") ||
-                         starts_with(text, "--output-file=") ||
+            (is_wget && (starts_with(text, "--output-document=") ||
+                         starts_with(text, "--directory-prefix=") || starts_with(text, "--output-file=") ||
                          ((starts_with(text, "-O") || starts_with(text, "-P")) && text.size() > 2)));
         if (output_option) option_targets.insert(i + 1);
         if (output_inline) option_targets.insert(i);
@@ -593,7 +610,8 @@ class PolicyCheck {
   std::vector<fs::path> folders_;
   std::vector<bool> writable_;
   std::vector<WorkFolder> cwds_;
-  std::vector<WorkFolder> chain_fallback_;  // where the command is if a change in the current "&&" chain did not run
+  std::vector<WorkFolder>
+      chain_fallback_;  // where the command is if a change in the current "&&" chain did not run
   std::vector<std::pair<std::vector<WorkFolder>, std::vector<WorkFolder>>> saved_;
   int depth_ = 0;
   std::optional<std::string> home_;
@@ -613,7 +631,8 @@ ShellPathVerdict check_shell_path_policy(std::string_view command, const state::
   return PolicyCheck(binding).run(command);
 }
 
-ShellPathVerdict check_tunnel_shell_path_policy(std::string_view command, const std::filesystem::path& folder) {
+ShellPathVerdict check_tunnel_shell_path_policy(std::string_view command,
+                                                const std::filesystem::path& folder) {
   state::ChatBinding binding;
   binding.chat_id = "tunnel";
   binding.main = {folder.string(), true};

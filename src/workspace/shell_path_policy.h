@@ -28,7 +28,7 @@ namespace quorvex::workspace {
 struct ShellPathVerdict {
   enum class Kind { Allowed, Escape, ReadOnlyPaths };
   Kind kind = Kind::Allowed;
-  std::string error;                        // Escape: "Shell path escapes the bound folders: `<token>`"
+  std::string error;                         // Escape: "Shell path escapes the bound folders: `<token>`"
   std::vector<std::string> read_only_paths;  // ReadOnlyPaths: real paths in read-only folders, each once
   bool operator==(const ShellPathVerdict&) const = default;
 };
@@ -39,6 +39,7 @@ std::string shell_path_escape_error(std::string_view token);
 ShellPathVerdict check_shell_path_policy(std::string_view command, const state::ChatBinding& binding);
 
 // As above with one writable folder (the remote terminal's chat id "tunnel").
-ShellPathVerdict check_tunnel_shell_path_policy(std::string_view command, const std::filesystem::path& folder);
+ShellPathVerdict check_tunnel_shell_path_policy(std::string_view command,
+                                                const std::filesystem::path& folder);
 
 }  // namespace quorvex::workspace

@@ -72,7 +72,8 @@ std::optional<state::BoundFolder> resolve_absolute_workspace_path(const state::C
   return best;
 }
 
-Result<std::filesystem::path> resolve_path_under_root(const std::filesystem::path& root, std::string_view path) {
+Result<std::filesystem::path> resolve_path_under_root(const std::filesystem::path& root,
+                                                      std::string_view path) {
   const std::string text = forward_slashes(trim_white_space(path));
   if (auto mapped = map_brain_virtual_path(text)) {
     auto brain_dir = brain::workspace_brain_data_dir(root);
@@ -101,7 +102,8 @@ Result<std::filesystem::path> require_canvas_folder(const std::optional<std::str
   return std::filesystem::path(text);
 }
 
-Result<state::ChatBinding> require_chat_binding(state::ChatLaneHost& host, const std::optional<std::string>& thread_id) {
+Result<state::ChatBinding> require_chat_binding(state::ChatLaneHost& host,
+                                                const std::optional<std::string>& thread_id) {
   const std::string id = thread_id ? trimmed(*thread_id) : std::string();
   if (id.empty()) return Err("Tool I/O requires threadId (chat lane bind).");
   auto binding = binding_for_chat(host, id);
@@ -119,8 +121,8 @@ Result<std::filesystem::path> bound_main_folder(state::ChatLaneHost& host, std::
   return folder;
 }
 
-Result<ResolvedToolPath> resolve_path_in_bound_folders(const state::ChatBinding& binding, std::string_view path,
-                                                       bool writable_needed) {
+Result<ResolvedToolPath> resolve_path_in_bound_folders(const state::ChatBinding& binding,
+                                                       std::string_view path, bool writable_needed) {
   const std::optional<state::BoundFolder> chosen = resolve_absolute_workspace_path(binding, path);
   if (!chosen) return escape();
   if (writable_needed && !chosen->is_writable) return Err(std::string(kPathReadOnlyError));
@@ -148,9 +150,10 @@ Result<ResolvedToolPath> resolve_path_in_bound_folders(const state::ChatBinding&
   return ResolvedToolPath{chosen->folder, *resolved};
 }
 
-Result<ResolvedToolPath> resolve_tool_io_path(state::ChatLaneHost& host, const std::optional<std::string>& thread_id,
-                                              const std::optional<std::string>& canvas_folder, std::string_view path,
-                                              bool writable_needed) {
+Result<ResolvedToolPath> resolve_tool_io_path(state::ChatLaneHost& host,
+                                              const std::optional<std::string>& thread_id,
+                                              const std::optional<std::string>& canvas_folder,
+                                              std::string_view path, bool writable_needed) {
   if (thread_id && !trimmed(*thread_id).empty()) {
     auto binding = require_chat_binding(host, thread_id);
     if (!binding.ok()) return Err(binding.error());

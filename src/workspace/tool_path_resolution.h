@@ -37,12 +37,14 @@ std::optional<state::BoundFolder> resolve_absolute_workspace_path(const state::C
 // The path under `root`: skills and memories paths map into the root's brain
 // data folder; a host path must lie in the root; any other path is read as
 // relative to the root (leading slashes dropped; ".." and a leading "~" refused).
-Result<std::filesystem::path> resolve_path_under_root(const std::filesystem::path& root, std::string_view path);
+Result<std::filesystem::path> resolve_path_under_root(const std::filesystem::path& root,
+                                                      std::string_view path);
 
 Result<std::filesystem::path> require_canvas_folder(const std::optional<std::string>& folder);
 
 // The binding of the trimmed thread id (the chat id is the thread id).
-Result<state::ChatBinding> require_chat_binding(state::ChatLaneHost& host, const std::optional<std::string>& thread_id);
+Result<state::ChatBinding> require_chat_binding(state::ChatLaneHost& host,
+                                                const std::optional<std::string>& thread_id);
 
 // The binding's main folder, which must be an existing folder.
 Result<std::filesystem::path> bound_main_folder(state::ChatLaneHost& host, std::string_view thread_id);
@@ -50,12 +52,13 @@ Result<std::filesystem::path> bound_main_folder(state::ChatLaneHost& host, std::
 // Chooses the bound folder, refuses writes into read-only folders (also when
 // the real location of the path lies in a read-only folder nested in a
 // writable one), and resolves the path under the chosen folder.
-Result<ResolvedToolPath> resolve_path_in_bound_folders(const state::ChatBinding& binding, std::string_view path,
-                                                       bool writable_needed);
+Result<ResolvedToolPath> resolve_path_in_bound_folders(const state::ChatBinding& binding,
+                                                       std::string_view path, bool writable_needed);
 
 // With a thread id, the chat's bound folders; without one, the canvas folder.
-Result<ResolvedToolPath> resolve_tool_io_path(state::ChatLaneHost& host, const std::optional<std::string>& thread_id,
-                                              const std::optional<std::string>& canvas_folder, std::string_view path,
-                                              bool writable_needed);
+Result<ResolvedToolPath> resolve_tool_io_path(state::ChatLaneHost& host,
+                                              const std::optional<std::string>& thread_id,
+                                              const std::optional<std::string>& canvas_folder,
+                                              std::string_view path, bool writable_needed);
 
 }  // namespace quorvex::workspace

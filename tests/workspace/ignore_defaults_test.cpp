@@ -23,8 +23,8 @@ TEST(WorkspaceIgnoreDefaults, DocumentsAreCrLfObjectsWithACommentFirst) {
 TEST(WorkspaceIgnoreDefaults, IgnoredNamesAreAllGroupsFlattened) {
   const auto& names = default_ignored_names();
   EXPECT_EQ(names.size(), 49u);
-  for (const char* name : {"Code Cache", "Service Worker", ".WorkspaceBrain", "node_modules", "target", "Pods",
-                           "blob_storage", ".docusaurus"}) {
+  for (const char* name : {"Code Cache", "Service Worker", ".WorkspaceBrain", "node_modules", "target",
+                           "Pods", "blob_storage", ".docusaurus"}) {
     EXPECT_TRUE(names.count(name)) << name;
   }
   EXPECT_FALSE(names.count("_comment"));
@@ -36,26 +36,41 @@ TEST(WorkspaceIgnoreDefaults, VisibleDotDefaultsKeepDocumentOrder) {
   EXPECT_EQ(visible.file_names.size(), 20u);
   EXPECT_TRUE(visible.file_names.count(".watchmanconfig"));
   EXPECT_EQ(visible.file_name_prefixes,
-            (std::vector<std::string>{".eslintrc.", ".prettierrc.", ".stylelintrc.", ".env.example", ".env.sample",
-                                      ".env.template"}));
-  EXPECT_EQ(visible.path_prefixes, (std::vector<std::string>{"/.WorkspaceBrain/skills", "/.WorkspaceBrain/memories"}));
+            (std::vector<std::string>{".eslintrc.", ".prettierrc.", ".stylelintrc.", ".env.example",
+                                      ".env.sample", ".env.template"}));
+  EXPECT_EQ(visible.path_prefixes,
+            (std::vector<std::string>{"/.WorkspaceBrain/skills", "/.WorkspaceBrain/memories"}));
 }
 
 TEST(WorkspaceIgnoreDefaults, DefaultIgnoredComponent) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"src/node_modules/x.js", true}, {"src/node_modules_old/x.js", false}, {"Target/x", false},
-      {"target/x", true},              {"src\\.git\\config", true},           {"/build", true},
-      {"Code Cache/x", true},          {"", false},                           {"src//a.ts", false},
+      {"src/node_modules/x.js", true},
+      {"src/node_modules_old/x.js", false},
+      {"Target/x", false},
+      {"target/x", true},
+      {"src\\.git\\config", true},
+      {"/build", true},
+      {"Code Cache/x", true},
+      {"", false},
+      {"src//a.ts", false},
   };
   for (const auto& [path, ignored] : cases) EXPECT_EQ(has_default_ignored_component(path), ignored) << path;
 }
 
 TEST(WorkspaceIgnoreDefaults, HiddenDotPath) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {".github/workflows/ci.yml", true},   {"src/.env.example", false},         {".eslintrc.json", false},
-      {".WorkspaceBrain/skills/x.md", false}, {".WorkspaceBrain/skills", false}, {".WorkspaceBrain/notes.md", true},
-      {".WorkspaceBrain/skillsx/a", true},  {"src/app.ts", false},               {"\\.gitignore", false},
-      {".env", true},                       {".env.local", true},                {"a/.cache/x.txt", true},
+      {".github/workflows/ci.yml", true},
+      {"src/.env.example", false},
+      {".eslintrc.json", false},
+      {".WorkspaceBrain/skills/x.md", false},
+      {".WorkspaceBrain/skills", false},
+      {".WorkspaceBrain/notes.md", true},
+      {".WorkspaceBrain/skillsx/a", true},
+      {"src/app.ts", false},
+      {"\\.gitignore", false},
+      {".env", true},
+      {".env.local", true},
+      {"a/.cache/x.txt", true},
   };
   for (const auto& [path, hidden] : cases) EXPECT_EQ(is_hidden_dot_path(path), hidden) << path;
 }

@@ -13,8 +13,8 @@ namespace fs = std::filesystem;
 
 TEST(WorkspaceIndexToken, ConcernTokenRule) {
   std::vector<std::string> tokens;
-  for (const char* word : {" `Foo` ", "/src", "a", "of", "JSON", "\"'Bar'\"", "x", "foo", "  ` /Lib ` ", "UNDEFINED",
-                           "caf\xc3\x89"}) {
+  for (const char* word : {" `Foo` ", "/src", "a", "of", "JSON", "\"'Bar'\"", "x", "foo", "  ` /Lib ` ",
+                           "UNDEFINED", "caf\xc3\x89"}) {
     push_concern_token(tokens, word);
   }
   // Slashes go before the last trim, so " /Lib " inside backquotes keeps its slash.
@@ -37,7 +37,7 @@ TEST(WorkspaceIndexToken, ImportSpecifiersAndUnseenTexts) {
   std::vector<std::string> list;
   std::unordered_set<std::string> seen;
   for (const std::string& text : {std::string("ab"), std::string("abc"), std::string(240, 'x'),
-                                   std::string(241, 'y'), std::string("abc")}) {
+                                  std::string(241, 'y'), std::string("abc")}) {
     push_import_specifier(list, seen, text);
   }
   EXPECT_EQ(list, (std::vector<std::string>{"abc", std::string(240, 'x')}));
@@ -53,7 +53,8 @@ TEST(WorkspaceIndexToken, TakeDistinctByPath) {
     std::string path;
     int id;
   };
-  const std::vector<Entry> entries = {{"src/a.ts", 1}, {"  src/a.ts ", 2}, {"  ", 3}, {"b.ts", 4}, {"c.ts", 5}};
+  const std::vector<Entry> entries = {
+      {"src/a.ts", 1}, {"  src/a.ts ", 2}, {"  ", 3}, {"b.ts", 4}, {"c.ts", 5}};
   std::unordered_set<std::string> seen;
   auto taken = take_distinct_by_path(entries, seen, 2, [](const Entry& e) { return e.path; });
   ASSERT_EQ(taken.size(), 2u);
@@ -70,7 +71,8 @@ TEST(WorkspaceIndexToken, ExistingPromptPathsStayInsideTheRoot) {
   fs::create_symlink(dir.path() / "outside.txt", root / "leak.txt");
 
   std::vector<std::string> list;
-  for (const char* path : {"/src/a.ts", "src/a.ts", "src/missing.ts", "../outside.txt", "leak.txt", "///src"}) {
+  for (const char* path :
+       {"/src/a.ts", "src/a.ts", "src/missing.ts", "../outside.txt", "leak.txt", "///src"}) {
     push_existing_prompt_path(root, list, path);
   }
   EXPECT_EQ(list, (std::vector<std::string>{"src/a.ts", "src"}));
@@ -78,7 +80,8 @@ TEST(WorkspaceIndexToken, ExistingPromptPathsStayInsideTheRoot) {
 
 TEST(WorkspaceIndexToken, GlimmerodErrorTexts) {
   const std::error_code error = std::make_error_code(std::errc::permission_denied);
-  EXPECT_EQ(glimmerod_create_error("/x/a.zip", error), "glimmerod.analyze: create /x/a.zip: " + error.message());
+  EXPECT_EQ(glimmerod_create_error("/x/a.zip", error),
+            "glimmerod.analyze: create /x/a.zip: " + error.message());
   EXPECT_EQ(glimmerod_extract_error("/x/b", error), "glimmerod.analyze: extract /x/b: " + error.message());
 }
 

@@ -62,8 +62,9 @@ TEST_F(WorkspacePathJail, ConfineToRoot) {
   EXPECT_EQ(*confine_to_root(root_, "/src/a.txt"), root_ / "src" / "a.txt");
   EXPECT_EQ(*confine_to_root(root_, "in_link/new.txt"), root_ / "in_link" / "new.txt");
   EXPECT_EQ(*confine_to_root(root_, "/"), root_);
-  const std::vector<std::string> escapes = {"../outside/secret.txt", "src/../../x", "out_file", "out_dir/x",
-                                           "dangling", "loop_a", std::string("src/a\0x", 7)};
+  const std::vector<std::string> escapes = {
+      "../outside/secret.txt",   "src/../../x", "out_file", "out_dir/x", "dangling", "loop_a",
+      std::string("src/a\0x", 7)};
   for (const std::string& path : escapes) {
     auto out = confine_to_root(root_, path);
     ASSERT_FALSE(out.ok()) << path;

@@ -38,8 +38,13 @@ TEST(WorkspacePathRules, SanitizeRelativePath) {
 
 TEST(WorkspacePathRules, NormalizeLexically) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"/w/src/../b.ts", "/w/b.ts"}, {"/../x", "/x"}, {"a/./b/../../..", ""}, {"../x", "x"},
-      {"/w//a/", "/w/a"},            {"/", "/"},      {"a/b/..", "a"},
+      {"/w/src/../b.ts", "/w/b.ts"},
+      {"/../x", "/x"},
+      {"a/./b/../../..", ""},
+      {"../x", "x"},
+      {"/w//a/", "/w/a"},
+      {"/", "/"},
+      {"a/b/..", "a"},
   };
   for (const auto& [input, expected] : cases) {
     EXPECT_EQ(normalize_path_lexically(input).generic_string(), expected) << input;

@@ -20,7 +20,8 @@ class WorkspaceShellPolicy : public ::testing::Test {
     base_ = fs::canonical(dir_.path());
     main_ = base_ / "main";
     ref_ = base_ / "ref";
-    for (const fs::path& folder : {main_ / "src", ref_, base_ / "outside" / "d"}) fs::create_directories(folder);
+    for (const fs::path& folder : {main_ / "src", ref_, base_ / "outside" / "d"})
+      fs::create_directories(folder);
     std::ofstream(main_ / "src" / "a.txt") << "a";
     std::ofstream(ref_ / "b.txt") << "b";
     std::ofstream(base_ / "outside" / "secret.txt") << "s";
@@ -115,25 +116,25 @@ TEST_F(WorkspaceShellPolicy, EscapesAreRefusedNamingTheToken) {
 
 TEST_F(WorkspaceShellPolicy, InsidePathsAndSystemReadsAreAllowed) {
   const std::string main = main_.string();
-  for (const std::string& command : {
-           std::string("ls src"), std::string("cat src/a.txt ./src/../src/a.txt"), "cat " + main + "/src/a.txt",
-           std::string("cat in_link/a.txt"), std::string("cd src && cat a.txt && cd .. && ls"),
-           "cd " + main + "/src && ls", std::string("ls /usr/bin"), std::string("/usr/bin/env python3 -V"),
-           std::string("gcc -I/usr/include -Isrc/include x.c -o out"), std::string("cp /usr/share/x.txt src/"),
-           std::string("ln -s /usr/bin/python3 src/python"), std::string("echo x > /tmp/log 2>/dev/null"),
-           std::string("make 2>&1 | tee build.log"), std::string("curl https://example.com/api/v1 -o out.json"),
-           std::string("git log HEAD~1..HEAD --oneline"), std::string("sed -i 's/a/b/' src/a.txt"),
-           std::string("echo $PATH; ls -la  # cat /etc/passwd"), std::string("cat <<EOF\nhello\nEOF"),
-           std::string("find . -name '*.txt' -delete"), std::string("cat src/* && ls src/*.txt"), std::string("   "),
-           std::string("X=1 env Y=2 ls src"), std::string("cat $PWD/src/a.txt"),
-           std::string("(cd src && ls) && cat src/a.txt"), std::string("sh -c 'cd src && cat a.txt'"),
-           std::string("cd /tmp && ls"), std::string("npm run build -- --verbose"),
-           std::string("mkdir -p build && cd build && cmake .. && make"),
-           std::string("cd src && cd .. && cd src && cat ../src/a.txt"),
-           // Here-document bodies and here-strings are data.
-           std::string("cat > src/a.ts <<'EOF'\nimport x from '../lib/x'\ncat /etc/passwd\nEOF\nls src"),
-           std::string("cat > src/b.txt <<-EOF\n\tsee ../x and $HOME/y\n\tEOF\nls"),
-           std::string("grep x <<< '../y /etc/z'")}) {
+  for (const std::string& command :
+       {std::string("ls src"), std::string("cat src/a.txt ./src/../src/a.txt"), "cat " + main + "/src/a.txt",
+        std::string("cat in_link/a.txt"), std::string("cd src && cat a.txt && cd .. && ls"),
+        "cd " + main + "/src && ls", std::string("ls /usr/bin"), std::string("/usr/bin/env python3 -V"),
+        std::string("gcc -I/usr/include -Isrc/include x.c -o out"), std::string("cp /usr/share/x.txt src/"),
+        std::string("ln -s /usr/bin/python3 src/python"), std::string("echo x > /tmp/log 2>/dev/null"),
+        std::string("make 2>&1 | tee build.log"), std::string("curl https://example.com/api/v1 -o out.json"),
+        std::string("git log HEAD~1..HEAD --oneline"), std::string("sed -i 's/a/b/' src/a.txt"),
+        std::string("echo $PATH; ls -la  # cat /etc/passwd"), std::string("cat <<EOF\nhello\nEOF"),
+        std::string("find . -name '*.txt' -delete"), std::string("cat src/* && ls src/*.txt"),
+        std::string("   "), std::string("X=1 env Y=2 ls src"), std::string("cat $PWD/src/a.txt"),
+        std::string("(cd src && ls) && cat src/a.txt"), std::string("sh -c 'cd src && cat a.txt'"),
+        std::string("cd /tmp && ls"), std::string("npm run build -- --verbose"),
+        std::string("mkdir -p build && cd build && cmake .. && make"),
+        std::string("cd src && cd .. && cd src && cat ../src/a.txt"),
+        // Here-document bodies and here-strings are data.
+        std::string("cat > src/a.ts <<'EOF'\nimport x from '../lib/x'\ncat /etc/passwd\nEOF\nls src"),
+        std::string("cat > src/b.txt <<-EOF\n\tsee ../x and $HOME/y\n\tEOF\nls"),
+        std::string("grep x <<< '../y /etc/z'")}) {
     const ShellPathVerdict verdict = check(command);
     EXPECT_EQ(verdict.kind, Kind::Allowed) << command << ": " << verdict.error;
   }

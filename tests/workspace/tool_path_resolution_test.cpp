@@ -23,7 +23,8 @@ class WorkspaceToolPaths : public ::testing::Test {
     base_ = fs::canonical(dir_.path());
     main_ = base_ / "main";
     ref_ = base_ / "ref";
-    for (const fs::path& folder : {main_ / "src", main_ / "lib", main_ / "sub", ref_, base_ / "outside" / "d"}) {
+    for (const fs::path& folder :
+         {main_ / "src", main_ / "lib", main_ / "sub", ref_, base_ / "outside" / "d"}) {
       fs::create_directories(folder);
     }
     std::ofstream(main_ / "src" / "a.txt") << "a";
@@ -57,13 +58,23 @@ class WorkspaceToolPaths : public ::testing::Test {
 };
 
 TEST_F(WorkspaceToolPaths, EscapesAreRefused) {
-  const std::vector<std::string> escapes = {
-      "../outside/secret.txt", "src/../../outside/secret.txt", (base_ / "outside" / "secret.txt").string(),
-      (main_ / ".." / "outside" / "secret.txt").string(), "~", "~/x", "~root/x",
-      "out_file", "out_dir", "out_dir/new.txt", "dangling", "/usr/local/bin/tool", "/etc/passwd",
-      "  " + base_.string() + "/MAIN/src/a.txt"};
+  const std::vector<std::string> escapes = {"../outside/secret.txt",
+                                            "src/../../outside/secret.txt",
+                                            (base_ / "outside" / "secret.txt").string(),
+                                            (main_ / ".." / "outside" / "secret.txt").string(),
+                                            "~",
+                                            "~/x",
+                                            "~root/x",
+                                            "out_file",
+                                            "out_dir",
+                                            "out_dir/new.txt",
+                                            "dangling",
+                                            "/usr/local/bin/tool",
+                                            "/etc/passwd",
+                                            "  " + base_.string() + "/MAIN/src/a.txt"};
   for (const std::string& path : escapes) {
-    for (bool writable : {false, true}) EXPECT_EQ(error_of(path, writable), kEscape) << path << " " << writable;
+    for (bool writable : {false, true})
+      EXPECT_EQ(error_of(path, writable), kEscape) << path << " " << writable;
   }
   // Host folders named for writing, whichever of them this machine has.
   for (const char* top : {"/usr", "/opt", "/mnt", "/work", "/srv", "/media"}) {
@@ -138,7 +149,8 @@ TEST_F(WorkspaceToolPaths, BrainPathsStayInTheBrainDataFolder) {
   ASSERT_FALSE(out.ok());
   EXPECT_EQ(out.error(), kEscape);
   // Not a brain path: an ordinary rooted path.
-  EXPECT_EQ(*resolve_path_under_root(main_, "/.WorkspaceBrain/notes.md"), main_ / ".WorkspaceBrain" / "notes.md");
+  EXPECT_EQ(*resolve_path_under_root(main_, "/.WorkspaceBrain/notes.md"),
+            main_ / ".WorkspaceBrain" / "notes.md");
 }
 
 TEST_F(WorkspaceToolPaths, CanvasFoldersAndChatBindings) {
@@ -152,7 +164,8 @@ TEST_F(WorkspaceToolPaths, CanvasFoldersAndChatBindings) {
   EXPECT_EQ(canvas->path, main_ / "src" / "a.txt");
   EXPECT_EQ(resolve_tool_io_path(host, std::string(" "), main_.string(), "../x", false).error(), kEscape);
 
-  auto bound = resolve_tool_io_path(host, std::string(" thread-1 "), std::nullopt, ref_.string() + "/b.txt", true);
+  auto bound =
+      resolve_tool_io_path(host, std::string(" thread-1 "), std::nullopt, ref_.string() + "/b.txt", true);
   ASSERT_FALSE(bound.ok());
   EXPECT_EQ(bound.error(), kReadOnly);
 
