@@ -167,6 +167,16 @@ Result<fs::path> workspace_history_db_path(const std::optional<std::string>& roo
   return workspace_history_db_path_for_root(fs::path(trimmed));
 }
 
+Result<fs::path> chat_brain_db_path(const ChatMainFolderLookup& main_folder_of, std::string_view chat_id) {
+  const std::string id(trim_white_space(chat_id));
+  if (id.empty()) return Err("Chat id is required for brain I/O.");
+  const std::optional<std::string> folder = main_folder_of(id);
+  if (!folder) return unbound_brain_db_path();
+  const std::string main_folder(trim_white_space(*folder));
+  if (main_folder.empty()) return unbound_brain_db_path();
+  return workspace_history_db_path_for_root(fs::path(main_folder));
+}
+
 Result<fs::path> unbound_brain_db_path() {
   auto cache = app::app_cache_dir();
   if (!cache.ok()) return Err(cache.error());

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,5 +36,15 @@ Result<std::filesystem::path> workspace_history_db_path_for_root(const std::file
 Result<std::filesystem::path> workspace_history_db_path(const std::optional<std::string>& root);
 // <cache>/WorkspaceBrain/unbound/workspace-history.sqlite, its folder created.
 Result<std::filesystem::path> unbound_brain_db_path();
+
+// The main folder a chat is bound to, as the chat lane host's bindings know it;
+// nothing for a chat without a binding.
+using ChatMainFolderLookup = std::function<std::optional<std::string>(std::string_view chat_id)>;
+
+// The brain store of a chat's folder, or the unbound store for a chat without
+// one (or bound to a blank folder). A blank chat id fails with
+// "Chat id is required for brain I/O.".
+Result<std::filesystem::path> chat_brain_db_path(const ChatMainFolderLookup& main_folder_of,
+                                                 std::string_view chat_id);
 
 }  // namespace quorvex::brain

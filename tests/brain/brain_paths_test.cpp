@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 
 #include "testing/env_guard.h"
 #include "testing/temp_dir.h"
@@ -80,6 +81,24 @@ TEST_F(BrainPathsDirs, UnboundAndBlankRootsShareOneStore) {
   EXPECT_EQ(workspace_history_db_path(std::nullopt).value(), *unbound);
   EXPECT_EQ(workspace_history_db_path(std::string("  \t")).value(), *unbound);
   EXPECT_NE(unbound->string().find(home_.path().string()), std::string::npos);
+}
+
+TEST_F(BrainPathsDirs, ChatStoreFollowsTheChatsFolderBinding) {
+  const fs::path root = home_.path() / "bound";
+  fs::create_directories(root);
+  const std::map<std::string, std::string> main_folders = {{"chat-bound", " " + root.string() + " "},
+                                                           {"chat-blank", "  "}};
+  const ChatMainFolderLookup lookup = [&](std::string_view id) -> std::optional<std::string> {
+    auto found = main_folders.find(std::string(id));
+    if (found == main_folders.end()) return std::nullopt;
+    return found->second;
+  };
+  EXPECT_EQ(chat_brain_db_path(lookup, " chat-bound ").value(), workspace_history_db_path_for_root(root).value());
+  EXPECT_EQ(chat_brain_db_path(lookup, "chat-free").value(), unbound_brain_db_path().value());
+  EXPECT_EQ(chat_brain_db_path(lookup, "chat-blank").value(), unbound_brain_db_path().value());
+  auto blank = chat_brain_db_path(lookup, " \t");
+  ASSERT_FALSE(blank.ok());
+  EXPECT_EQ(blank.error(), "Chat id is required for brain I/O.");
 }
 
 TEST_F(BrainPathsDirs, BrainDirIsMadeUnderTheCacheFolder) {
