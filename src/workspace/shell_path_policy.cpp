@@ -92,11 +92,24 @@ Candidate slice(const ShellWord& word, std::size_t from, std::size_t to, Access 
   return out;
 }
 
+// A URL names no local path, except a file URL, whose path is returned. True when `from` starts a URL.
+bool url_at(const ShellWord& word, std::size_t from, Access access, std::vector<Candidate>& out) {
+  const std::size_t scheme_end = word.text.find("://", from);
+  if (scheme_end == std::string::npos ||
+      !is_url_scheme(std::string_view(word.text).substr(from, scheme_end - from))) {
+    return false;
+  }
+  if (word.text.compare(from, scheme_end - from, "file") == 0) {
+    out.push_back(slice(word, scheme_end + 3, word.text.size(), access));
+  }
+  return true;
+}
+
 // The value of an option or assignment, and each piece of a ":"-separated list in it.
 void add_value_candidates(const ShellWord& word, std::size_t start, Access access,
                           std::vector<Candidate>& out) {
   const std::size_t end = word.text.size();
-  if (start >= end) return;
+  if (start >= end || url_at(word, start, access, out)) return;
   out.push_back(slice(word, start, end, access));
   std::size_t piece = start;
   if (word.text.find(':', start) == std::string::npos) return;
@@ -125,12 +138,7 @@ void add_word_candidates(const ShellWord& word, Access access, std::vector<Candi
       }
     }
   } else {
-    const std::size_t scheme_end = text.find("://");
-    if (scheme_end != std::string::npos && is_url_scheme(std::string_view(text).substr(0, scheme_end))) {
-      if (text.compare(0, scheme_end, "file") == 0)
-        out.push_back(slice(word, scheme_end + 3, text.size(), access));
-      return;
-    }
+    if (url_at(word, 0, access, out)) return;
     out.push_back(slice(word, 0, text.size(), access));
     const std::size_t equals = text.find('=');
     if (equals != std::string::npos && equals > 0 && text.find('/') > equals) {

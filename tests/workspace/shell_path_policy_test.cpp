@@ -129,6 +129,7 @@ TEST_F(WorkspaceShellPolicy, InsidePathsAndSystemReadsAreAllowed) {
         std::string("   "), std::string("X=1 env Y=2 ls src"), std::string("cat $PWD/src/a.txt"),
         std::string("(cd src && ls) && cat src/a.txt"), std::string("sh -c 'cd src && cat a.txt'"),
         std::string("cd /tmp && ls"), std::string("npm run build -- --verbose"),
+           std::string("DATABASE_URL=postgres://db:5432/app npm test --registry=https://r.example/x"),
         std::string("mkdir -p build && cd build && cmake .. && make"),
         std::string("cd src && cd .. && cd src && cat ../src/a.txt"),
         // Here-document bodies and here-strings are data.
