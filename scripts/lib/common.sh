@@ -54,7 +54,8 @@ build_frontend() {
 }
 
 build_core() {
-  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${QUORVEX_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${QUORVEX_BUILD_TYPE:-RelWithDebInfo}" \
+    -DQUORVEX_QUICK_BUILD=ON >/dev/null
   cmake --build "$BUILD_DIR" -- -j"${QUORVEX_JOBS:-$(nproc)}"
 }
 
