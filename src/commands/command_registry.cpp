@@ -1,8 +1,14 @@
 #include "commands/command_registry.h"
 
 #include <array>
+#include <span>
 #include <string_view>
 
+#include "commands/built/brain_commands.h"
+#include "commands/built/lane_commands.h"
+#include "commands/built/system_commands.h"
+#include "commands/built/workspace_commands.h"
+#include "commands/built_command.h"
 #include "commands/cancel_tool_command.h"
 #include "commands/model_list_command.h"
 #include "commands/not_available.h"
@@ -12,17 +18,8 @@
 namespace quorvex::commands {
 namespace {
 
-struct BuiltCommand {
-  std::string_view name;
-  CommandHandler handler;
-};
-
-constexpr CommandHandler sync_command(SyncHandler handler) { return {CommandKind::Sync, handler, nullptr}; }
-constexpr CommandHandler task_command(TaskHandler handler) { return {CommandKind::Task, nullptr, handler}; }
-constexpr CommandHandler inline_command(SyncHandler handler) { return {CommandKind::Inline, handler, nullptr}; }
-
-// The commands whose logic exists; each replaces the default of its name.
-constexpr BuiltCommand kBuiltCommands[] = {
+// The commands of the core itself; the areas list theirs under commands/built/.
+constexpr BuiltCommand kCoreCommands[] = {
     {"vantor_desktop_platform", sync_command(&desktop_platform)},
     {"vantor_desktop_install_id", sync_command(&desktop_install_id)},
     {"vantor_stash_snippet", sync_command(&stash_snippet)},
@@ -35,17 +32,28 @@ constexpr BuiltCommand kBuiltCommands[] = {
     {"vantor_openai_compatible_models", task_command(&openai_compatible_models)},
 };
 
+constexpr std::span<const BuiltCommand> kBuiltGroups[] = {
+    kCoreCommands, kLaneCommands, kBrainCommands, kWorkspaceCommands, kSystemCommands,
+};
+
 constexpr CommandHandler default_handler(CommandKind kind) {
   if (kind == CommandKind::Task) return task_command(&not_available_task);
   return {kind, &not_available_sync, nullptr};
 }
 
+constexpr std::size_t count_named(std::string_view name) {
+  std::size_t count = 0;
+  for (auto group : kBuiltGroups) {
+    for (const BuiltCommand& built : group) count += built.name == name ? 1 : 0;
+  }
+  return count;
+}
+
 constexpr bool built_commands_match_table() {
-  for (const BuiltCommand& built : kBuiltCommands) {
-    const auto kind = find_command(built.name);
-    if (!kind || *kind != built.handler.kind) return false;
-    for (const BuiltCommand& other : kBuiltCommands) {
-      if (&other != &built && other.name == built.name) return false;
+  for (auto group : kBuiltGroups) {
+    for (const BuiltCommand& built : group) {
+      const auto kind = find_command(built.name);
+      if (!kind || *kind != built.handler.kind || count_named(built.name) != 1) return false;
     }
   }
   return true;
@@ -56,8 +64,10 @@ constexpr std::array<CommandHandler, kCommandCount> resolve_handlers() {
   std::array<CommandHandler, kCommandCount> handlers{};
   for (std::size_t i = 0; i < kCommandCount; ++i) {
     handlers[i] = default_handler(kCommandTable[i].kind);
-    for (const BuiltCommand& built : kBuiltCommands) {
-      if (built.name == kCommandTable[i].name) handlers[i] = built.handler;
+    for (auto group : kBuiltGroups) {
+      for (const BuiltCommand& built : group) {
+        if (built.name == kCommandTable[i].name) handlers[i] = built.handler;
+      }
     }
   }
   return handlers;
