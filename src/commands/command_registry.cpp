@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "commands/built/brain_commands.h"
+#include "commands/built/file_commands.h"
 #include "commands/built/lane_commands.h"
 #include "commands/built/system_commands.h"
 #include "commands/built/workspace_commands.h"
@@ -33,7 +34,7 @@ constexpr BuiltCommand kCoreCommands[] = {
 };
 
 constexpr std::span<const BuiltCommand> kBuiltGroups[] = {
-    kCoreCommands, kLaneCommands, kBrainCommands, kWorkspaceCommands, kSystemCommands,
+    kCoreCommands, kLaneCommands, kBrainCommands, kWorkspaceCommands, kFileCommands, kSystemCommands,
 };
 
 constexpr CommandHandler default_handler(CommandKind kind) {
