@@ -1,0 +1,332 @@
+#include "commands/files/file_commands.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "commands/args.h"
+#include "commands/respond.h"
+#include "shell/app.h"
+#include "state/app_registry.h"
+#include "state/chat_lane_host.h"
+#include "support/diag.h"
+#include "support/text.h"
+#include "workspace/diff_review.h"
+#include "workspace/file_mutations.h"
+#include "workspace/file_tree.h"
+#include "workspace/path_rules.h"
+#include "workspace/tool_path_resolution.h"
+
+namespace quorvex::commands {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kNoWorkspaceError = "Open a workspace folder before running this command.";
+
+// Where a command's paths resolve: a chat's bound folders or one explicit folder.
+struct FolderArgs {
+  std::optional<std::string> thread_id;
+  std::optional<std::string> workspace_root_path;
+};
+
+template <class T>
+bool answered_with_error(shell::InvokeCall& call, const Result<T>& arg) {
+  if (arg.ok()) return false;
+  call.responder.reject_message(arg.error());
+  return true;
+}
+
+Result<FolderArgs> read_folder_args(const shell::InvokeCall& call) {
+  auto thread_id = read_optional_arg<std::string>(call, "threadId");
+  if (!thread_id.ok()) return Err(thread_id.error());
+  auto root = read_optional_arg<std::string>(call, "workspaceRootPath");
+  if (!root.ok()) return Err(root.error());
+  return FolderArgs{std::move(thread_id).value(), std::move(root).value()};
+}
+
+// The managed object of type T; fatal, naming the type, when start-up never registered it.
+template <class T>
+std::shared_ptr<T> managed(const shell::InvokeCall& call) {
+  auto object = call.app->state().try_get<T>();
+  if (!object) call.app->state().get<T>();
+  return object;
+}
+
+// The baselines of the windows live beside the desktop registry, registered on first use.
+std::shared_ptr<workspace::WindowBaselines> window_baselines(const shell::InvokeCall& call) {
+  auto baselines = call.app->state().try_get<workspace::WindowBaselines>();
+  if (baselines) return baselines;
+  call.app->state().manage(std::make_shared<workspace::WindowBaselines>());
+  return call.app->state().try_get<workspace::WindowBaselines>();
+}
+
+// What file changes tell the tree generation, the index and the edit attribution.
+// Those stores plug their operations in here once they exist.
+workspace::WorkspaceChangeHooks change_hooks() { return {}; }
+
+Result<workspace::ResolvedToolPath> resolve(state::ChatLaneHost& lanes, const FolderArgs& folder,
+                                            std::string_view path, bool writable_needed) {
+  return workspace::resolve_tool_io_path(lanes, folder.thread_id, folder.workspace_root_path, path,
+                                         writable_needed);
+}
+
+bool has_thread(const FolderArgs& folder) { return folder.thread_id && !trimmed(*folder.thread_id).empty(); }
+
+// The folder of the workspace open in the window (its entry created when missing).
+Result<std::optional<fs::path>> window_workspace_root(state::AppRegistry& registry, const std::string& label) {
+  auto windows = registry.lock_windows();
+  if (!windows.ok()) return Err(state::kDesktopStateLockFailed);
+  return (*windows.value())[label].workspace_root;
+}
+
+}  // namespace
+
+runtime::Task<void> read_file(shell::InvokeCall call) {
+  auto path = read_arg<std::string>(call, "path");
+  if (answered_with_error(call, path)) co_return;
+  auto folder = read_folder_args(call);
+  if (answered_with_error(call, folder)) co_return;
+  auto lanes = managed<state::ChatLaneHost>(call);
+
+  auto job = [lanes, folder = std::move(folder).value(), path = std::move(path).value()]() -> Result<std::string> {
+    auto resolved = resolve(*lanes, folder, path, false);
+    if (!resolved.ok()) return Err(resolved.error());
+    return workspace::read_utf8_file(resolved->path);
+  };
+  auto text = co_await call.app->runtime().run_blocking(std::move(job));
+  respond_command_result(call, text);
+}
+
+runtime::Task<void> read_files(shell::InvokeCall call) {
+  auto paths = read_arg<std::vector<std::string>>(call, "paths");
+  if (answered_with_error(call, paths)) co_return;
+  auto folder = read_folder_args(call);
+  if (answered_with_error(call, folder)) co_return;
+  auto lanes = managed<state::ChatLaneHost>(call);
+
+  auto job = [lanes, folder = std::move(folder).value(),
+              paths = std::move(paths).value()]() -> Result<std::vector<workspace::FileReadResult>> {
+    std::optional<state::ChatBinding> binding;
+    std::optional<fs::path> canvas;
+    if (has_thread(folder)) {
+      auto found = workspace::require_chat_binding(*lanes, folder.thread_id);
+      if (!found.ok()) return Err(found.error());
+      binding = std::move(found).value();
+    } else {
+      auto found = workspace::require_canvas_folder(folder.workspace_root_path);
+      if (!found.ok()) return Err(found.error());
+      canvas = std::move(found).value();
+    }
+    std::vector<workspace::ReadTarget> targets;
+    for (const std::string& path : paths) {
+      Result<fs::path> target = Err("");
+      if (binding) {
+        auto resolved = workspace::resolve_path_in_bound_folders(*binding, path, false);
+        target = resolved.ok() ? Result<fs::path>(resolved->path) : Result<fs::path>(Err(resolved.error()));
+      } else {
+        target = workspace::resolve_path_under_root(*canvas, path);
+      }
+      if (!target.ok()) return Err(target.error());
+      targets.push_back({*target, workspace::normalize_relative_path(path)});
+    }
+    return workspace::read_target_texts(targets);
+  };
+  auto results = co_await call.app->runtime().run_blocking(std::move(job));
+  respond_command_result(call, results);
+}
+
+runtime::Task<void> write_file(shell::InvokeCall call) {
+  auto path = read_arg<std::string>(call, "path");
+  if (answered_with_error(call, path)) co_return;
+  auto content = read_arg<std::string>(call, "content");
+  if (answered_with_error(call, content)) co_return;
+  auto source = read_optional_arg<std::string>(call, "source");
+  if (answered_with_error(call, source)) co_return;
+  auto folder = read_folder_args(call);
+  if (answered_with_error(call, folder)) co_return;
+  auto registry = managed<state::AppRegistry>(call);
+  auto lanes = managed<state::ChatLaneHost>(call);
+  auto baselines = window_baselines(call);
+
+  struct Written {
+    workspace::WriteFileResult result;
+    std::optional<Json> agent_change;  // the payload of the change event, for the agent's writes
+  };
+  auto job = [lanes, registry, baselines, label = call.window_label, folder = std::move(folder).value(),
+              path = std::move(path).value(), content = std::move(content).value(),
+              source = std::move(source).value()]() -> Result<Written> {
+    auto resolved = resolve(*lanes, folder, path, true);
+    if (!resolved.ok()) return Err(resolved.error());
+    workspace::record_window_baseline(*registry, *baselines, label, resolved->root, path, resolved->path);
+    const workspace::WriteFileRequest request{resolved->root, resolved->path, path, content, source};
+    auto written = workspace::write_workspace_file(request, change_hooks());
+    if (!written.ok()) return Err(written.error());
+    Written out{std::move(written).value(), std::nullopt};
+    if (source && workspace::parse_edit_writer_kind(*source) == workspace::EditWriterKind::Agent) {
+      auto payload = workspace::agent_write_change_payload(request, out.result);
+      auto text = to_json_text(payload);
+      if (text.ok()) out.agent_change = Json::parse(*text, nullptr, false);
+    }
+    return out;
+  };
+  auto written = co_await call.app->runtime().run_blocking(std::move(job));
+  if (!written.ok()) {
+    call.responder.reject_message(written.error());
+    co_return;
+  }
+  if (written->agent_change && !written->agent_change->is_discarded()) {
+    if (Status sent = call.app->emit("vantor://desktop-fs-change", *written->agent_change); !sent.ok()) {
+      diag::line(diag::kDesktop, "desktop-fs-change emit failed: " + sent.error());
+    }
+  }
+  respond_command_result(call, Result<workspace::WriteFileResult>(std::move(written->result)));
+}
+
+runtime::Task<void> create_folder(shell::InvokeCall call) {
+  auto path = read_arg<std::string>(call, "path");
+  if (answered_with_error(call, path)) co_return;
+  auto folder = read_folder_args(call);
+  if (answered_with_error(call, folder)) co_return;
+  auto lanes = managed<state::ChatLaneHost>(call);
+
+  auto job = [lanes, folder = std::move(folder).value(), path = std::move(path).value()]() -> Status {
+    auto resolved = resolve(*lanes, folder, path, true);
+    if (!resolved.ok()) return Err(resolved.error());
+    return workspace::create_workspace_folder(resolved->root, resolved->path, change_hooks());
+  };
+  auto created = co_await call.app->runtime().run_blocking(std::move(job));
+  respond_command_result(call, created);
+}
+
+runtime::Task<void> delete_file(shell::InvokeCall call) {
+  auto path = read_arg<std::string>(call, "path");
+  if (answered_with_error(call, path)) co_return;
+  auto folder = read_folder_args(call);
+  if (answered_with_error(call, folder)) co_return;
+  auto registry = managed<state::AppRegistry>(call);
+  auto lanes = managed<state::ChatLaneHost>(call);
+  auto baselines = window_baselines(call);
+
+  auto job = [lanes, registry, baselines, label = call.window_label, folder = std::move(folder).value(),
+              path = std::move(path).value()]() -> Status {
+    auto resolved = resolve(*lanes, folder, path, true);
+    if (!resolved.ok()) return Err(resolved.error());
+    // Refused before anything else happens: no baseline, no brain folder.
+    if (workspace::names_folder_root(resolved->root, resolved->path)) {
+      return Err(std::string(workspace::kDeleteRootError));
+    }
+    auto store = workspace::index_store_file(resolved->root);
+    if (!store.ok()) return Err(store.error());
+    workspace::record_window_baseline(*registry, *baselines, label, resolved->root, path, resolved->path);
+    return workspace::delete_workspace_path(resolved->root, resolved->path, path, *store, change_hooks());
+  };
+  auto deleted = co_await call.app->runtime().run_blocking(std::move(job));
+  respond_command_result(call, deleted);
+}
+
+runtime::Task<void> move_path(shell::InvokeCall call) {
+  auto from = read_arg<std::string>(call, "fromPath");
+  if (answered_with_error(call, from)) co_return;
+  auto to = read_arg<std::string>(call, "toPath");
+  if (answered_with_error(call, to)) co_return;
+  auto folder = read_folder_args(call);
+  if (answered_with_error(call, folder)) co_return;
+  auto registry = managed<state::AppRegistry>(call);
+  auto lanes = managed<state::ChatLaneHost>(call);
+  auto baselines = window_baselines(call);
+
+  auto job = [lanes, registry, baselines, label = call.window_label, folder = std::move(folder).value(),
+              from = std::move(from).value(), to = std::move(to).value()]() -> Status {
+    auto source = resolve(*lanes, folder, from, true);
+    if (!source.ok()) return Err(source.error());
+    auto destination = resolve(*lanes, folder, to, true);
+    if (!destination.ok()) return Err(destination.error());
+    // The folder itself never moves: that would copy it into itself or empty the workspace.
+    if (workspace::names_folder_root(source->root, source->path)) {
+      return Err(std::string(workspace::kMoveRootError));
+    }
+    auto from_store = workspace::index_store_file(source->root);
+    if (!from_store.ok()) return Err(from_store.error());
+    auto to_store = workspace::index_store_file(destination->root);
+    if (!to_store.ok()) return Err(to_store.error());
+    workspace::record_window_baseline(*registry, *baselines, label, source->root, from, source->path);
+    const std::string from_text = workspace::normalize_relative_path(from);
+    const std::string to_text = workspace::normalize_relative_path(to);
+    auto plan = workspace::plan_move(from_text, to_text);
+    if (!plan.ok()) return Err(plan.error());
+    if (*plan == workspace::MovePlan::Nothing) return {};
+    const workspace::MoveRequest request{source->root, source->path, *from_store, destination->root,
+                                         destination->path, *to_store, from_text, to_text};
+    return workspace::move_workspace_path(request, change_hooks());
+  };
+  auto moved = co_await call.app->runtime().run_blocking(std::move(job));
+  respond_command_result(call, moved);
+}
+
+runtime::Task<void> list_dir(shell::InvokeCall call) {
+  auto path = read_arg<std::string>(call, "path");
+  if (answered_with_error(call, path)) co_return;
+  auto folder = read_folder_args(call);
+  if (answered_with_error(call, folder)) co_return;
+  auto lanes = managed<state::ChatLaneHost>(call);
+
+  auto job = [lanes, folder = std::move(folder).value(), path = std::move(path).value()]() -> Result<std::string> {
+    auto resolved = resolve(*lanes, folder, path, false);
+    if (!resolved.ok()) return Err(resolved.error());
+    return workspace::list_directory(resolved->path);
+  };
+  auto listing = co_await call.app->runtime().run_blocking(std::move(job));
+  respond_command_result(call, listing);
+}
+
+runtime::Task<void> review_workspace_diffs(shell::InvokeCall call) {
+  auto args = take_optional_arg(call, "args");
+  if (answered_with_error(call, args)) co_return;
+  auto registry = managed<state::AppRegistry>(call);
+  auto baselines = window_baselines(call);
+
+  auto job = [registry, baselines, label = call.window_label,
+              args = std::move(args).value()]() -> Result<std::string> {
+    const std::vector<std::string> selection = workspace::diff_review_selection(args);
+    auto root = window_workspace_root(*registry, label);
+    if (!root.ok()) return Err(root.error());
+    auto map = baselines->copy(label);
+    if (!map.ok()) return Err(map.error());
+    auto entries = workspace::collect_review_entries(*map, *root, selection);
+    if (!entries.ok()) return Err(entries.error());
+    return workspace::render_workspace_diffs(*entries, selection);
+  };
+  auto report = co_await call.app->runtime().run_blocking(std::move(job));
+  respond_command_result(call, report);
+}
+
+runtime::Task<void> build_file_tree(shell::InvokeCall call) {
+  auto folder = read_optional_arg<std::string>(call, "folder");
+  if (answered_with_error(call, folder)) co_return;
+  auto registry = managed<state::AppRegistry>(call);
+
+  auto job = [registry, label = call.window_label,
+              folder = std::move(folder).value()]() -> Result<workspace::FileTreeResult> {
+    const std::string named = folder ? trimmed(*folder) : std::string();
+    fs::path root;
+    if (!named.empty()) {
+      std::error_code error;
+      if (!fs::is_directory(named, error)) return Err("Folder is not a directory: " + named);
+      root = named;
+    } else {
+      auto open = window_workspace_root(*registry, label);
+      if (!open.ok()) return Err(open.error());
+      if (!*open) return Err(std::string(kNoWorkspaceError));
+      root = **open;
+    }
+    return workspace::build_workspace_file_tree(root);
+  };
+  auto tree = co_await call.app->runtime().run_blocking(std::move(job));
+  respond_command_result(call, tree);
+}
+
+}  // namespace quorvex::commands

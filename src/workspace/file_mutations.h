@@ -1,0 +1,146 @@
+#pragma once
+// The file work behind the window's file commands: reading, writing, creating
+// folders, deleting, moving and listing inside a folder a path was already
+// confined to (tool_path_resolution.h). These run on the blocking pool.
+//
+// What a change means to the rest of the app (the tree generation counter, the
+// workspace index, who last edited a file) goes through WorkspaceChangeHooks,
+// so the owners of those stores plug their operations in; a hook left empty
+// does nothing.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/json.h"
+#include "support/result.h"
+
+namespace quorvex::workspace {
+
+inline constexpr std::string_view kIndexStoreFileName = "workspace-blocks.sqlite";
+
+enum class EditWriterKind { Agent, Human };
+
+// "a", "bot", "agent", "browser-command" -> agent; "u", "user", "human", "github" -> human
+// (trimmed, ASCII letters in any case); anything else -> none.
+std::optional<EditWriterKind> parse_edit_writer_kind(std::string_view source);
+
+struct WorkspaceChangeHooks {
+  // A file or folder appeared, went away or moved under the root.
+  std::function<void(const std::filesystem::path& root)> note_write;
+  // Brings the index rows of one path (and what lies below it) up to date; the
+  // hook takes the workspace's index lock itself.
+  std::function<Status(const std::filesystem::path& root, const std::filesystem::path& store,
+                       std::string_view relative_path, bool apply_ignore_rules)>
+      reindex_path;
+  // Drops one path and everything below it from the index (under the index lock).
+  std::function<Status(const std::filesystem::path& root, const std::filesystem::path& store,
+                       std::string_view relative_path)>
+      remove_from_index;
+  // Remembers who last wrote a file.
+  std::function<void(const std::filesystem::path& root, std::string_view relative_path, EditWriterKind kind)>
+      record_edit;
+};
+
+// Lines added (or changed) and removed (or changed), compared position by position.
+struct DiffStats {
+  std::uint64_t added = 0;
+  std::uint64_t removed = 0;
+  bool operator==(const DiffStats&) const = default;
+};
+void to_json(OrderedJson& out, const DiffStats& stats);
+
+// The text split at every "\n": an empty text is one empty line, a final "\n"
+// leaves a last empty line, "\r" stays part of its line.
+std::vector<std::string_view> split_lines(std::string_view text);
+DiffStats count_changed_lines(std::string_view before, std::string_view after);
+
+// The whole file as UTF-8 text; "stream did not contain valid UTF-8" for other bytes.
+Result<std::string> read_utf8_file(const std::filesystem::path& file);
+
+// The index store file of a folder root: its workspace brain folder (created) and the store name.
+Result<std::filesystem::path> index_store_file(const std::filesystem::path& root);
+
+struct FileReadResult {
+  std::string path;  // the requested path in rooted form
+  std::optional<std::string> content;
+  std::optional<std::string> error;
+};
+void to_json(OrderedJson& out, const FileReadResult& result);
+
+struct ReadTarget {
+  std::filesystem::path target;
+  std::string rendered_path;
+};
+// Reads every target in order; a file that cannot be read is reported in its result.
+std::vector<FileReadResult> read_target_texts(const std::vector<ReadTarget>& targets);
+
+struct WriteFileResult {
+  DiffStats diff_stats;
+  std::string before_content;
+  bool existed = false;
+  std::uint64_t bytes_written = 0;
+};
+void to_json(OrderedJson& out, const WriteFileResult& result);
+
+struct WriteFileRequest {
+  std::filesystem::path root;
+  std::filesystem::path target;
+  std::string path_text;  // the path as the command named it
+  std::string content;
+  std::optional<std::string> source;
+};
+
+// Writes the file (parent folders created), counts the changed lines, records the
+// writer, notes a new file and reindexes the path with the ignore rules skipped.
+// A reindex failure fails the call after the file is written.
+Result<WriteFileResult> write_workspace_file(const WriteFileRequest& request, const WorkspaceChangeHooks& hooks);
+
+// The payload of "vantor://desktop-fs-change" for a write by the agent.
+OrderedJson agent_write_change_payload(const WriteFileRequest& request, const WriteFileResult& result);
+
+// Creates the folder and its missing parents (an existing folder is fine); notes the write.
+Status create_workspace_folder(const std::filesystem::path& root, const std::filesystem::path& target,
+                               const WorkspaceChangeHooks& hooks);
+
+inline constexpr std::string_view kDeleteRootError =
+    "Cannot delete the workspace folder itself. Name a file or folder inside it.";
+inline constexpr std::string_view kMoveRootError =
+    "Cannot move the workspace folder itself. Name a file or folder inside it.";
+
+// True when the target is the root folder itself (by text, or by real location).
+bool names_folder_root(const std::filesystem::path& root, const std::filesystem::path& target);
+
+// Removes a file, or a folder with everything below it (links removed, never
+// followed), then notes the write and reindexes the path; a reindex failure is
+// only logged. The root itself is refused.
+Status delete_workspace_path(const std::filesystem::path& root, const std::filesystem::path& target,
+                             std::string_view path_text, const std::filesystem::path& store,
+                             const WorkspaceChangeHooks& hooks);
+
+struct MoveRequest {
+  std::filesystem::path from_root, from_target, from_store;
+  std::filesystem::path to_root, to_target, to_store;
+  std::string from_text, to_text;  // normalised rooted texts ("/a/b")
+};
+
+enum class MovePlan { Nothing, Move };
+// The checks on the two normalised texts made before any file work: the same
+// text moves nothing; a destination that is the root or lies in the source fails.
+Result<MovePlan> plan_move(std::string_view from_text, std::string_view to_text);
+
+// Copies a folder tree (folders created, files copied, links skipped).
+Status copy_dir_recursive(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Moves the source to the destination (copy and remove when a rename fails),
+// notes the write for both roots and updates both indexes; reindex failures are logged.
+Status move_workspace_path(const MoveRequest& request, const WorkspaceChangeHooks& hooks);
+
+// One folder level: "dir: <name>" or "file: <name>" lines in byte order, joined with "\n".
+Result<std::string> list_directory(const std::filesystem::path& folder);
+
+}  // namespace quorvex::workspace
