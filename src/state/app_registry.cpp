@@ -1,5 +1,7 @@
 #include "state/app_registry.h"
 
+#include <utility>
+
 namespace quorvex::state {
 
 AppRegistry::AppRegistry()
@@ -24,5 +26,7 @@ void AppRegistry::remove_window(const std::string& label) {
   if (!guard.ok()) return;
   (*guard)->erase(label);
 }
+
+void AppRegistry::set_watch_starter(WatchStarter starter) { watch_starter_ = std::move(starter); }
 
 }  // namespace quorvex::state

@@ -1,0 +1,89 @@
+#include "registry/window_paths.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "app/data_dirs.h"
+#include "brain/brain_paths.h"
+#include "support/text.h"
+#include "workspace/path_rules.h"
+
+namespace quorvex::registry {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_same_or_under(const fs::path& path, const fs::path& root) {
+  auto it = path.begin();
+  for (const auto& part : root) {
+    if (part.empty()) continue;
+    while (it != path.end() && it->empty()) ++it;
+    if (it == path.end() || *it != part) return false;
+    ++it;
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<fs::path> entry_brain_cache_dir_path(const state::WindowEntry& entry) {
+  if (!entry.workspace_root) return Err(std::string(kOpenWorkspaceFirst));
+  auto cache = app::app_cache_dir();
+  if (!cache.ok()) return Err(cache.error());
+  return *cache / "WorkspaceBrain" / brain::workspace_folder_slug(*entry.workspace_root);
+}
+
+Result<fs::path> window_brain_cache_dir(const state::WindowEntry& entry) {
+  if (!entry.workspace_root) return Err(std::string(kOpenWorkspaceFirst));
+  return brain::workspace_brain_dir(*entry.workspace_root);
+}
+
+Result<fs::path> resolve_window_path(const state::WindowEntry& entry, std::string_view path) {
+  if (!entry.workspace_root) return Err(std::string(kOpenWorkspaceFirst));
+  const fs::path& root = *entry.workspace_root;
+  const std::string text = workspace::forward_slashes(trim_white_space(path));
+
+  if (auto mapped = workspace::map_brain_virtual_path(text)) {
+    // The mapped rest is cleaned too, so ".." cannot leave the brain data folder.
+    auto inside = workspace::sanitize_relative_path(*mapped);
+    if (!inside.ok()) return Err(inside.error());
+    auto data = brain::workspace_brain_data_dir(root);
+    if (!data.ok()) return Err(data.error());
+    return *data / *inside;
+  }
+
+  if (!text.empty() && text.front() == '/') {
+    fs::path normal = workspace::normalize_path_lexically(fs::path(text));
+    if (is_same_or_under(normal, root)) return normal;
+    if (workspace::is_absolute_host_path(text)) return Err(std::string(workspace::kPathEscapeError));
+  }
+
+  auto relative = workspace::sanitize_relative_path(text);
+  if (!relative.ok()) return Err(relative.error());
+  return relative->empty() ? root : root / *relative;
+}
+
+std::string normalize_rooted_path(std::string_view text) {
+  const std::string path = workspace::forward_slashes(text);
+  const std::size_t start = path.find_first_not_of('/');
+  return start == std::string::npos ? "/" : "/" + path.substr(start);
+}
+
+std::vector<std::string> payload_paths(const std::optional<Json>& value) {
+  std::vector<std::string> paths;
+  if (!value || !value->is_object()) return paths;
+  if (auto one = value->find("path"); one != value->end() && one->is_string()) {
+    paths.push_back(normalize_rooted_path(one->get_ref<const std::string&>()));
+  }
+  if (auto many = value->find("paths"); many != value->end() && many->is_array()) {
+    for (const Json& item : *many) {
+      if (item.is_string()) paths.push_back(normalize_rooted_path(item.get_ref<const std::string&>()));
+    }
+  }
+  std::sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+  return paths;
+}
+
+}  // namespace quorvex::registry
