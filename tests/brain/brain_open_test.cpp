@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "brain/brain_schema.h"
-#include "testing/temp_dir.h"
+#include "testing/brain_store_fixture.h"
 
 namespace quorvex::brain {
 namespace {
@@ -14,18 +14,10 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-class BrainOpenTest : public ::testing::Test {
+// The store lies in folders that do not exist yet, as on a first run.
+class BrainOpenTest : public quorvex::testing::BrainStoreTest {
  protected:
-  fs::path store_path() const { return dir_.path() / "nested" / "brain" / "workspace-history.sqlite"; }
-
-  store::Connection open_ok(const fs::path& file) {
-    auto db = open_workspace_brain(file);
-    if (!db.ok()) {
-      ADD_FAILURE() << db.error();
-      return store::Connection();
-    }
-    return std::move(db).value();
-  }
+  BrainOpenTest() : BrainStoreTest(fs::path("nested") / "brain" / "workspace-history.sqlite") {}
 
   static void make_raw(const fs::path& file, std::string_view sql) {
     fs::create_directories(file.parent_path());
@@ -45,18 +37,10 @@ class BrainOpenTest : public ::testing::Test {
     }
     return names;
   }
-
-  static std::int64_t count(store::Connection& db, const std::string& sql) {
-    auto value = db.query_int(sql);
-    EXPECT_TRUE(value.ok()) << value.error();
-    return value.ok() ? *value : -1;
-  }
-
-  quorvex::testing::TempDir dir_;
 };
 
 TEST_F(BrainOpenTest, FreshStoreHasTheWholeSchema) {
-  store::Connection db = open_ok(store_path());
+  store::Connection db = connect();
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 15);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"), 7);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'view' AND name = 'conversation_feed_ui_v1'"),
@@ -76,12 +60,12 @@ TEST_F(BrainOpenTest, FreshStoreHasTheWholeSchema) {
 
 TEST_F(BrainOpenTest, ReopeningKeepsRowsAndSchema) {
   {
-    store::Connection db = open_ok(store_path());
+    store::Connection db = connect();
     ASSERT_TRUE(db.exec("INSERT INTO threads (id, title) VALUES ('t1', 'One');"
                         "INSERT INTO turns (id, thread_id, turn_index) VALUES ('u1', 't1', 0);")
                     .ok());
   }
-  store::Connection db = open_ok(store_path());
+  store::Connection db = connect();
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM turns"), 1);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 15);
   // Cascades are live on the returned connection.
@@ -91,7 +75,7 @@ TEST_F(BrainOpenTest, ReopeningKeepsRowsAndSchema) {
 
 TEST_F(BrainOpenTest, OlderFileGainsMissingColumnsAndTheView) {
   {
-    store::Connection db = open_ok(store_path());
+    store::Connection db = connect();
     ASSERT_TRUE(db.exec("ALTER TABLE turns DROP COLUMN remote_tunnel_run_id;"
                         "ALTER TABLE threads DROP COLUMN metadata_json;"
                         "ALTER TABLE raw_event_observation_files DROP COLUMN old_content;"
@@ -101,7 +85,7 @@ TEST_F(BrainOpenTest, OlderFileGainsMissingColumnsAndTheView) {
                         "INSERT INTO threads (id, title) VALUES ('t1', 'Kept');")
                     .ok());
   }
-  store::Connection db = open_ok(store_path());
+  store::Connection db = connect();
   for (const auto& [table, column] : std::vector<std::pair<std::string, std::string>>{
            {"turns", "remote_tunnel_run_id"},
            {"threads", "metadata_json"},
@@ -115,14 +99,14 @@ TEST_F(BrainOpenTest, OlderFileGainsMissingColumnsAndTheView) {
 }
 
 TEST_F(BrainOpenTest, ShapeVersionAsTextRunsTheScriptAndIsRewritten) {
-  { store::Connection db = open_ok(store_path()); }
+  { store::Connection db = connect(); }
   {
-    store::Connection db = open_ok(store_path());
+    store::Connection db = connect();
     ASSERT_TRUE(db.exec("DROP VIEW conversation_feed_ui_v1;"
                         "UPDATE meta SET value_json = '\"2\"' WHERE key = 'desktopWorkspaceBrainShapeVersion'")
                     .ok());
   }
-  store::Connection db = open_ok(store_path());
+  store::Connection db = connect();
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'view'"), 1);
   auto shape = load_meta_value(db, kShapeVersionKey);
   ASSERT_TRUE(shape.ok());
@@ -135,7 +119,7 @@ TEST_F(BrainOpenTest, GarbageFileIsSetAsideAndReplaced) {
     std::ofstream out(store_path(), std::ios::binary);
     out << std::string(8192, 'g');
   }
-  store::Connection db = open_ok(store_path());
+  store::Connection db = connect();
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 15);
   const auto aside = set_aside_files("unreadable");
   ASSERT_EQ(aside.size(), 1u);
@@ -146,7 +130,7 @@ TEST_F(BrainOpenTest, GarbageFileIsSetAsideAndReplaced) {
 
 TEST_F(BrainOpenTest, FolderAtTheFilePathIsSetAside) {
   fs::create_directories(store_path() / "inner");
-  store::Connection db = open_ok(store_path());
+  store::Connection db = connect();
   EXPECT_TRUE(fs::is_regular_file(store_path()));
   EXPECT_EQ(set_aside_files("unreadable").size(), 1u);
 }
@@ -156,14 +140,14 @@ TEST_F(BrainOpenTest, LegacyFileIsSetAsideWithoutImport) {
            "CREATE TABLE desktop_threads (id TEXT, blob TEXT);"
            "CREATE TABLE threads (id TEXT PRIMARY KEY, title TEXT NOT NULL);"
            "INSERT INTO threads VALUES ('old', 'Old');");
-  store::Connection db = open_ok(store_path());
+  store::Connection db = connect();
   EXPECT_EQ(set_aside_files("legacy-desktop-blob").size(), 1u);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM threads"), 0);
 }
 
 TEST_F(BrainOpenTest, CurrentFileImportsLegacyTablesAndDropsThem) {
   {
-    store::Connection db = open_ok(store_path());
+    store::Connection db = connect();
     ASSERT_TRUE(db.exec("INSERT INTO tab_thread_map VALUES ('tab-1', 'keep'), ('tab-2', 'old');"
                         "INSERT INTO meta VALUES ('workspace', '{\"name\":\"w\"}');")
                     .ok());
@@ -179,7 +163,7 @@ TEST_F(BrainOpenTest, CurrentFileImportsLegacyTablesAndDropsThem) {
                          "INSERT INTO desktop_meta VALUES ('extra', '[1]');")
                     .ok());
   }
-  store::Connection db = open_ok(store_path());
+  store::Connection db = connect();
   auto stmt = db.prepare("SELECT group_concat(scope || '=' || thread_id, ',') FROM "
                          "(SELECT * FROM tab_thread_map ORDER BY scope)");
   ASSERT_TRUE(stmt.ok());
@@ -194,7 +178,7 @@ TEST_F(BrainOpenTest, CurrentFileImportsLegacyTablesAndDropsThem) {
 
 TEST_F(BrainOpenTest, StripRemovesOnlyTheTracesKey) {
   {
-    store::Connection db = open_ok(store_path());
+    store::Connection db = connect();
     ASSERT_TRUE(db.exec(R"sql(
       INSERT INTO threads (id, title) VALUES ('t', 'T');
       INSERT INTO turns (id, thread_id, turn_index, metadata_json) VALUES
@@ -205,7 +189,7 @@ TEST_F(BrainOpenTest, StripRemovesOnlyTheTracesKey) {
       DELETE FROM meta WHERE key = 'strippedModelCallTraces';
     )sql").ok());
   }
-  store::Connection db = open_ok(store_path());
+  store::Connection db = connect();
   auto stmt = db.prepare("SELECT id, metadata_json FROM turns ORDER BY turn_index");
   ASSERT_TRUE(stmt.ok());
   std::vector<std::optional<std::string>> values;
@@ -219,13 +203,13 @@ TEST_F(BrainOpenTest, StripRemovesOnlyTheTracesKey) {
 
 TEST_F(BrainOpenTest, StripIsSkippedOnceMarked) {
   {
-    store::Connection db = open_ok(store_path());
+    store::Connection db = connect();
     ASSERT_TRUE(db.exec("INSERT INTO threads (id, title) VALUES ('t', 'T');"
                         "INSERT INTO turns (id, thread_id, turn_index, metadata_json) VALUES "
                         "('u', 't', 0, '{\"modelCallTraces\":[]}')")
                     .ok());
   }
-  store::Connection db = open_ok(store_path());
+  store::Connection db = connect();
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM turns WHERE metadata_json IS NOT NULL"), 1);
 }
 
@@ -242,15 +226,14 @@ TEST_F(BrainOpenTest, ConcurrentFirstOpensBothSucceed) {
   for (const auto& error : errors) EXPECT_EQ(error, "");
 }
 
-TEST(BrainMetaTest, UnparsableMetaValueReadsAsAbsent) {
-  quorvex::testing::TempDir dir;
-  auto db = open_workspace_brain(dir.path() / "workspace-history.sqlite");
-  ASSERT_TRUE(db.ok()) << db.error();
-  ASSERT_TRUE(db->exec("INSERT INTO meta VALUES ('bad', 'not json')").ok());
-  auto bad = load_meta_value(*db, "bad");
+using BrainMetaTest = quorvex::testing::BrainStoreTest;
+
+TEST_F(BrainMetaTest, UnparsableMetaValueReadsAsAbsent) {
+  exec("INSERT INTO meta VALUES ('bad', 'not json')");
+  auto bad = load_meta_value(db(), "bad");
   ASSERT_TRUE(bad.ok());
   EXPECT_FALSE(bad->has_value());
-  auto missing = load_meta_value(*db, "missing");
+  auto missing = load_meta_value(db(), "missing");
   ASSERT_TRUE(missing.ok());
   EXPECT_FALSE(missing->has_value());
 }

@@ -4,20 +4,16 @@
 
 #include <map>
 
-#include "brain/brain_open.h"
-#include "testing/temp_dir.h"
+#include "testing/brain_store_fixture.h"
 
 namespace quorvex::brain {
 namespace {
 
 // The feed view over a small turn: one row per visible message or tool card.
-class FeedViewTest : public ::testing::Test {
+class FeedViewTest : public quorvex::testing::BrainStoreTest {
  protected:
   void SetUp() override {
-    auto db = open_workspace_brain(dir_.path() / "workspace-history.sqlite");
-    ASSERT_TRUE(db.ok()) << db.error();
-    db_ = std::move(db).value();
-    auto st = db_.exec(R"sql(
+    exec(R"sql(
       INSERT INTO threads (id, title) VALUES ('th', 'T');
       INSERT INTO turns (id, thread_id, turn_index) VALUES ('tu', 'th', 3);
       INSERT INTO raw_events (storage_id, id, thread_id, turn_id, event_index, type, role, tool_call_id, name,
@@ -38,15 +34,14 @@ class FeedViewTest : public ::testing::Test {
       INSERT INTO raw_event_observations (storage_id, kind) VALUES ('tu:5', 'read-latest');
       INSERT INTO raw_event_observation_paths VALUES ('tu:5', 'paths', 1, 'b'), ('tu:5', 'paths', 0, 'a');
     )sql");
-    ASSERT_TRUE(st.ok()) << st.error();
   }
 
   struct Row {
     std::string kind, group, sort_key, status, obs_kind, paths;
   };
-  std::map<std::string, Row> rows() {
+  std::map<std::string, Row> feed_rows() {
     std::map<std::string, Row> out;
-    auto stmt = db_.prepare(
+    auto stmt = db().prepare(
         "SELECT item_id, item_kind, display_group_id, sort_key, COALESCE(status, ''), "
         "COALESCE(observation_kind, ''), observation_paths_json FROM conversation_feed_ui_v1");
     EXPECT_TRUE(stmt.ok()) << stmt.error();
@@ -57,13 +52,10 @@ class FeedViewTest : public ::testing::Test {
     }
     return out;
   }
-
-  quorvex::testing::TempDir dir_;
-  store::Connection db_;
 };
 
 TEST_F(FeedViewTest, RowsFollowTheFeedRules) {
-  auto feed = rows();
+  auto feed = feed_rows();
   EXPECT_EQ(feed.size(), 7u);
   EXPECT_EQ(feed["m0"].kind, "user_message");
   EXPECT_EQ(feed["m0"].group, "m0");
@@ -88,10 +80,10 @@ TEST_F(FeedViewTest, RowsFollowTheFeedRules) {
 }
 
 TEST_F(FeedViewTest, CascadesRemoveEventsAndObservations) {
-  ASSERT_TRUE(db_.exec("DELETE FROM turns WHERE id = 'tu'").ok());
-  EXPECT_EQ(*db_.query_int("SELECT COUNT(*) FROM raw_events"), 0);
-  EXPECT_EQ(*db_.query_int("SELECT COUNT(*) FROM raw_event_observations"), 0);
-  EXPECT_EQ(*db_.query_int("SELECT COUNT(*) FROM raw_event_observation_paths"), 0);
+  ASSERT_TRUE(db().exec("DELETE FROM turns WHERE id = 'tu'").ok());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM raw_events"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM raw_event_observations"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM raw_event_observation_paths"), 0);
 }
 
 }  // namespace

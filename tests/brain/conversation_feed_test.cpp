@@ -4,18 +4,16 @@
 
 #include <string>
 
-#include "brain/brain_open.h"
 #include "brain/feed_values.h"
-#include "testing/temp_dir.h"
+#include "testing/brain_store_fixture.h"
 
 namespace quorvex::brain {
 namespace {
 
 // A real brain store in a temporary folder, filled with plain SQL.
-class ConversationFeedTest : public ::testing::Test {
+class ConversationFeedTest : public quorvex::testing::BrainStoreTest {
  protected:
   void SetUp() override {
-    file_ = dir_.path() / "workspace-history.sqlite";
     exec(R"sql(
       INSERT INTO threads (id, title) VALUES ('th', 'T'), ('empty', 'E');
       INSERT INTO turns (id, thread_id, turn_index, model, completed_at, tool_count, token_usage_json)
@@ -24,15 +22,8 @@ class ConversationFeedTest : public ::testing::Test {
     )sql");
   }
 
-  void exec(const std::string& sql) {
-    auto db = open_workspace_brain(file_);
-    ASSERT_TRUE(db.ok()) << db.error();
-    auto st = db->exec(sql);
-    ASSERT_TRUE(st.ok()) << st.error();
-  }
-
   std::vector<Json> feed(const std::string& thread = "th") {
-    auto items = load_conversation_feed(file_, thread);
+    auto items = load_conversation_feed(store_path(), thread);
     EXPECT_TRUE(items.ok()) << items.error();
     return items.ok() ? *items : std::vector<Json>{};
   }
@@ -42,9 +33,6 @@ class ConversationFeedTest : public ::testing::Test {
     EXPECT_EQ(items.size(), 1u);
     return items.empty() ? Json() : items.front();
   }
-
-  quorvex::testing::TempDir dir_;
-  std::filesystem::path file_;
 };
 
 TEST_F(ConversationFeedTest, UnknownOrEmptyThreadGivesEmptyList) {
@@ -186,7 +174,7 @@ TEST_F(ConversationFeedTest, WrongColumnTypeFailsTheWholeCall) {
       VALUES ('tu:0', 'c1', 'th', 'tu', 0, 'tool_call', NULL, 'k1', 'run');
     INSERT INTO raw_event_observations (storage_id, exit_code) VALUES ('tu:0', 'abc');
   )sql");
-  auto items = load_conversation_feed(file_, "th");
+  auto items = load_conversation_feed(store_path(), "th");
   EXPECT_FALSE(items.ok());
 }
 

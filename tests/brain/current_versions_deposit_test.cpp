@@ -8,56 +8,29 @@
 #include <thread>
 #include <vector>
 
-#include "brain/brain_open.h"
 #include "brain/thread_meta_update.h"
 #include "support/time.h"
-#include "testing/temp_dir.h"
+#include "testing/brain_store_fixture.h"
 
 namespace quorvex::brain {
 namespace {
 
-class BrainDepositTest : public ::testing::Test {
+class BrainDepositTest : public quorvex::testing::BrainStoreTest {
  protected:
-  std::filesystem::path store() const { return dir_.path() / "workspace-history.sqlite"; }
-
-  store::Connection connect() {
-    auto opened = open_workspace_brain(store());
-    EXPECT_TRUE(opened) << opened.error();
-    return std::move(opened.value());
-  }
-
   void add_thread(const std::string& id, const std::optional<std::string>& metadata) {
-    auto db = connect();
-    auto insert =
-        db.prepare("INSERT INTO threads (id, title, metadata_json, updated_at) VALUES (?, 't', ?, 'old')");
-    ASSERT_TRUE(insert);
-    ASSERT_TRUE(insert->bind(1, id));
-    ASSERT_TRUE(insert->bind(2, metadata));
-    ASSERT_TRUE(insert->run());
-  }
-
-  std::string column(const std::string& id, const std::string& name) {
-    auto db = connect();
-    auto stmt = db.prepare("SELECT " + name + " FROM threads WHERE id = ?");
-    EXPECT_TRUE(stmt);
-    EXPECT_TRUE(stmt->bind(1, id));
-    auto row = stmt->step();
-    if (!row || !*row) return "<none>";
-    return stmt->column_is_null(0) ? "<null>" : stmt->column_text(0);
+    insert_row("threads", {{"id", id}, {"title", "t"}, {"metadata_json", metadata}, {"updated_at", "old"}});
   }
 
   void save(const std::string& id, const std::optional<Json>& deposit) {
-    auto saved = save_thread_current_versions_deposit(store(), id, deposit);
+    auto saved = save_thread_current_versions_deposit(store_path(), id, deposit);
     ASSERT_TRUE(saved) << saved.error();
   }
 
   std::optional<Json> load(const std::string& id) {
-    auto loaded = load_thread_current_versions_deposit(store(), id);
+    auto loaded = load_thread_current_versions_deposit(store_path(), id);
     EXPECT_TRUE(loaded) << loaded.error();
     return loaded ? *loaded : std::nullopt;
   }
-
-  quorvex::testing::TempDir dir_;
 };
 
 const Json kDeposit = {{"files", Json::array({"a.ts"})}};
@@ -65,9 +38,9 @@ const Json kDeposit = {{"files", Json::array({"a.ts"})}};
 TEST_F(BrainDepositTest, SaveKeepsOtherKeysAndStampsAnRfc3339Time) {
   add_thread("t1", R"({"roduzazedJobId":"J"})");
   save(" t1 ", kDeposit);
-  EXPECT_EQ(Json::parse(column("t1", "metadata_json")),
+  EXPECT_EQ(Json::parse(thread_column("t1", "metadata_json")),
             (Json{{"roduzazedJobId", "J"}, {"currentVersionsDeposit", kDeposit}}));
-  const std::string stamped = column("t1", "updated_at");
+  const std::string stamped = thread_column("t1", "updated_at");
   EXPECT_TRUE(parse_rfc3339(stamped)) << stamped;
   EXPECT_EQ(load("t1"), kDeposit);
 }
@@ -79,8 +52,8 @@ TEST_F(BrainDepositTest, SaveWithoutAnObjectRemovesTheDeposit) {
     add_thread("t2", R"({"currentVersionsDeposit":{"a":1},"k":2})");
     save("t1", deposit);
     save("t2", deposit);
-    EXPECT_EQ(column("t1", "metadata_json"), "<null>");
-    EXPECT_EQ(column("t2", "metadata_json"), R"({"k":2})");
+    EXPECT_EQ(thread_column("t1", "metadata_json"), "<null>");
+    EXPECT_EQ(thread_column("t2", "metadata_json"), R"({"k":2})");
     EXPECT_EQ(load("t1"), std::nullopt);
     auto db = connect();
     ASSERT_TRUE(db.exec("DELETE FROM threads"));
@@ -89,22 +62,23 @@ TEST_F(BrainDepositTest, SaveWithoutAnObjectRemovesTheDeposit) {
 
 TEST_F(BrainDepositTest, SaveSkipsMissingThreadsAndRefusesBadIdsAndMetadata) {
   save("missing", kDeposit);
-  EXPECT_EQ(column("missing", "id"), "<none>");
+  EXPECT_EQ(thread_column("missing", "id"), "<none>");
 
-  Status blank = save_thread_current_versions_deposit(store(), "   ", kDeposit);
+  Status blank = save_thread_current_versions_deposit(store_path(), "   ", kDeposit);
   ASSERT_FALSE(blank);
   EXPECT_EQ(blank.error(), "thread_id is required");
 
   add_thread("array", "[1]");
-  Status refused = save_thread_current_versions_deposit(store(), "array", kDeposit);
+  Status refused = save_thread_current_versions_deposit(store_path(), "array", kDeposit);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "thread metadata must be an object");
-  EXPECT_EQ(column("array", "metadata_json"), "[1]");
-  EXPECT_EQ(column("array", "updated_at"), "old");
+  EXPECT_EQ(thread_column("array", "metadata_json"), "[1]");
+  EXPECT_EQ(thread_column("array", "updated_at"), "old");
 
   add_thread("broken", "{not json");
   save("broken", kDeposit);
-  EXPECT_EQ(Json::parse(column("broken", "metadata_json")), (Json{{"currentVersionsDeposit", kDeposit}}));
+  EXPECT_EQ(Json::parse(thread_column("broken", "metadata_json")),
+            (Json{{"currentVersionsDeposit", kDeposit}}));
 }
 
 TEST_F(BrainDepositTest, LoadGivesOnlyAnObjectDeposit) {
@@ -118,7 +92,7 @@ TEST_F(BrainDepositTest, LoadGivesOnlyAnObjectDeposit) {
     EXPECT_EQ(load(id), std::nullopt) << id;
   }
   add_thread("broken", "{not json");
-  auto failed = load_thread_current_versions_deposit(store(), "broken");
+  auto failed = load_thread_current_versions_deposit(store_path(), "broken");
   ASSERT_FALSE(failed);
   EXPECT_FALSE(failed.error().empty());
 }
@@ -135,16 +109,16 @@ TEST_F(BrainDepositTest, ConcurrentMetadataWritesAreNeverLost) {
   std::thread depositor([&] {
     for (int i = 0; i < kRounds; ++i) {
       if (i > 0) {
-        auto loaded = load_thread_current_versions_deposit(store(), "t1");
+        auto loaded = load_thread_current_versions_deposit(store_path(), "t1");
         if (!loaded || !*loaded || (**loaded)["n"] != i - 1) ++lost;
       }
-      if (!save_thread_current_versions_deposit(store(), "t1", Json{{"n", i}})) ++failed;
+      if (!save_thread_current_versions_deposit(store_path(), "t1", Json{{"n", i}})) ++failed;
     }
   });
   std::thread updater([&] {
     for (int i = 0; i < kRounds; ++i) {
-      if (i > 0 && Json::parse(column("t1", "metadata_json"))["other"] != i - 1) ++lost;
-      if (!update_thread_meta(store(), {{"id", "t1"}, {"metadata", {{"other", i}}}})) ++failed;
+      if (i > 0 && Json::parse(thread_column("t1", "metadata_json"))["other"] != i - 1) ++lost;
+      if (!update_thread_meta(store_path(), {{"id", "t1"}, {"metadata", {{"other", i}}}})) ++failed;
     }
   });
   depositor.join();
@@ -152,7 +126,7 @@ TEST_F(BrainDepositTest, ConcurrentMetadataWritesAreNeverLost) {
 
   EXPECT_EQ(failed.load(), 0);
   EXPECT_EQ(lost.load(), 0);
-  EXPECT_EQ(Json::parse(column("t1", "metadata_json")),
+  EXPECT_EQ(Json::parse(thread_column("t1", "metadata_json")),
             (Json{{"currentVersionsDeposit", {{"n", kRounds - 1}}}, {"other", kRounds - 1}}));
 }
 

@@ -4,64 +4,20 @@
 
 #include <string>
 
-#include "brain/brain_open.h"
-#include "testing/temp_dir.h"
+#include "testing/brain_store_fixture.h"
 
 namespace quorvex::brain {
 namespace {
 
-class BrainModelCallTracesTest : public ::testing::Test {
+class BrainModelCallTracesTest : public quorvex::testing::BrainStoreTest {
  protected:
-  void SetUp() override {
-    auto db = open_workspace_brain(dir_.path() / "workspace-history.sqlite");
-    ASSERT_TRUE(db.ok()) << db.error();
-    db_ = std::move(*db);
-    exec(R"sql(
-      INSERT INTO threads (id, title) VALUES ('th', 'T');
-      INSERT INTO turns (id, thread_id, turn_index) VALUES ('T', 'th', 0), ('U', 'th', 1);
-    )sql");
-  }
-
-  void exec(const std::string& sql) {
-    auto done = db_.exec(sql);
-    ASSERT_TRUE(done.ok()) << done.error();
-  }
+  void SetUp() override { add_thread_with_turns("th", {"T", "U"}); }
 
   void replace(const std::string& turn, const std::string& traces_text) {
     Json traces = Json::parse(traces_text);
-    auto written = replace_turn_model_call_traces(db_, turn, &traces);
+    auto written = replace_turn_model_call_traces(db(), turn, &traces);
     ASSERT_TRUE(written.ok()) << written.error();
   }
-
-  Json rows(const std::string& sql) {
-    Json out = Json::array();
-    auto statement = db_.prepare(sql);
-    EXPECT_TRUE(statement.ok()) << statement.error();
-    if (!statement.ok()) return out;
-    for (;;) {
-      auto step = statement->step();
-      EXPECT_TRUE(step.ok()) << step.error();
-      if (!step.ok() || !*step) return out;
-      Json row = Json::array();
-      for (int i = 0; i < statement->column_count(); ++i) {
-        switch (statement->column_type(i)) {
-          case store::ColumnType::kNull:
-            row.push_back(nullptr);
-            break;
-          case store::ColumnType::kInteger:
-            row.push_back(statement->column_int64(i));
-            break;
-          default:
-            row.push_back(statement->column_text(i));
-            break;
-        }
-      }
-      out.push_back(std::move(row));
-    }
-  }
-
-  quorvex::testing::TempDir dir_;
-  store::Connection db_;
 };
 
 TEST_F(BrainModelCallTracesTest, TracesBecomeRowsWithLiftedColumns) {
@@ -96,7 +52,7 @@ TEST_F(BrainModelCallTracesTest, TracesBecomeRowsWithLiftedColumns) {
   replace("T", R"([{"model": "again"}])");
   EXPECT_EQ(rows("SELECT storage_id, model FROM model_call_traces ORDER BY storage_id"),
             Json::parse(R"([["T:0","again"],["U:0","u"]])"));
-  ASSERT_TRUE(replace_turn_model_call_traces(db_, "T", nullptr).ok());
+  ASSERT_TRUE(replace_turn_model_call_traces(db(), "T", nullptr).ok());
   EXPECT_EQ(rows("SELECT storage_id FROM model_call_traces"), Json::parse(R"([["U:0"]])"));
 }
 
@@ -109,7 +65,7 @@ TEST_F(BrainModelCallTracesTest, WrittenTracesLoadBackWithColumnsOverTheStoredOb
     {"response": {"usage": {"cost": 2}}},
     {"response": {"usage": {"cost": "0.5"}}}
   ])");
-  Json traces = load_turn_model_call_traces(db_, "T");
+  Json traces = load_turn_model_call_traces(db(), "T");
   ASSERT_EQ(traces.size(), 3u);
   const Json& first = traces[0];
   EXPECT_EQ(first["extra"], "kept");
@@ -141,7 +97,7 @@ TEST_F(BrainModelCallTracesTest, ColumnsWinAndOddRowsReadAsTheRulesSay) {
        '{"model":"a","usage":{"prompt_tokens":1}}'),
       ('T:c', 'T', 1, 1, 'x', 1, 1, 1, 1, 1, 1, 1, '[]', '[]', '[1,2]');
   )sql");
-  Json traces = load_turn_model_call_traces(db_, "T");
+  Json traces = load_turn_model_call_traces(db(), "T");
   ASSERT_EQ(traces.size(), 3u);
   EXPECT_EQ(traces[0]["model"], "b");
   EXPECT_EQ(traces[0]["usage"],
@@ -154,20 +110,20 @@ TEST_F(BrainModelCallTracesTest, ColumnsWinAndOddRowsReadAsTheRulesSay) {
   EXPECT_EQ(traces[2]["availableTools"], Json::array());
   EXPECT_EQ(traces[2]["toolCalls"], Json::parse("[1]"));
 
-  EXPECT_EQ(load_turn_model_call_traces(db_, "U"), Json::array());
+  EXPECT_EQ(load_turn_model_call_traces(db(), "U"), Json::array());
   exec(R"sql(INSERT INTO model_call_traces (storage_id, turn_id, trace_index, prompt_tokens, trace_json)
              VALUES ('U:0', 'U', 0, 'many', '{}'), ('U:1', 'U', 1, 1, '{}');)sql");
-  EXPECT_EQ(load_turn_model_call_traces(db_, "U"), Json::array());  // a text token count spoils the read
+  EXPECT_EQ(load_turn_model_call_traces(db(), "U"), Json::array());  // a text token count spoils the read
 }
 
 TEST_F(BrainModelCallTracesTest, WriteFailuresReturnTheDatabaseText) {
   Json traces = Json::parse(R"([{"model": "m"}])");
-  auto missing_turn = replace_turn_model_call_traces(db_, "no-turn", &traces);
+  auto missing_turn = replace_turn_model_call_traces(db(), "no-turn", &traces);
   ASSERT_FALSE(missing_turn.ok());
   EXPECT_NE(missing_turn.error().find("FOREIGN KEY"), std::string::npos) << missing_turn.error();
 
   Json bad_text = Json::array({Json{{"model", std::string("\xff")}}});
-  EXPECT_FALSE(replace_turn_model_call_traces(db_, "T", &bad_text).ok());
+  EXPECT_FALSE(replace_turn_model_call_traces(db(), "T", &bad_text).ok());
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 #include "brain/mutation_ledger.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "brain/brain_open.h"
 #include "brain/mutation_paths.h"
 #include "store/sqlite.h"
+#include "testing/brain_store_fixture.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::brain {
@@ -16,33 +16,8 @@ namespace {
 
 constexpr char kEmptySnapshotId[] = "sha256:e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 
-class LedgerTest : public ::testing::Test {
+class LedgerTest : public quorvex::testing::BrainStoreTest {
  protected:
-  // Every connection goes through the store's own open, so the ledger runs on the real schema.
-  store::Connection connect() {
-    auto connection = open_workspace_brain(store_path());
-    EXPECT_TRUE(connection) << connection.error();
-    return std::move(connection.value());
-  }
-
-  std::filesystem::path store_path() const { return dir_.path() / "workspace-history.sqlite"; }
-
-  std::int64_t count(const std::string& sql) {
-    auto connection = connect();
-    auto value = connection.query_int(sql);
-    EXPECT_TRUE(value) << value.error();
-    return value ? *value : -1;
-  }
-
-  std::string text(const std::string& sql) {
-    auto connection = connect();
-    auto statement = connection.prepare(sql);
-    EXPECT_TRUE(statement) << statement.error();
-    auto row = statement->step();
-    EXPECT_TRUE(row && *row);
-    return statement->column_is_null(0) ? "<null>" : statement->column_text(0);
-  }
-
   void record(const Json& mutation) {
     auto recorded = record_workspace_mutation(store_path(), mutation);
     ASSERT_TRUE(recorded) << recorded.error();
@@ -62,8 +37,6 @@ class LedgerTest : public ::testing::Test {
                 {"createdAt", created_at},
                 {"files", Json::array({Json{{"path", path}, {"beforeContent", before}, {"afterContent", after}}})}};
   }
-
-  quorvex::testing::TempDir dir_;
 };
 
 TEST(LedgerSnapshotTest, AddressesExactlyTheStoredBytes) {
@@ -141,7 +114,7 @@ TEST_F(LedgerTest, FillsDefaultsAndStoresOptionalFields) {
             1);
   EXPECT_EQ(text("SELECT operation FROM workspace_mutation_files WHERE path = '/src/app.ts'"), "modify");
   EXPECT_EQ(text("SELECT range_json FROM workspace_mutation_files WHERE path = '/src/app.ts'"), "null");
-  EXPECT_EQ(text("SELECT args_json FROM workspace_mutation_files WHERE path = '/src/app.ts'"), "<null>");
+  EXPECT_EQ(count("SELECT args_json IS NULL FROM workspace_mutation_files WHERE path = '/src/app.ts'"), 1);
   EXPECT_EQ(text("SELECT before_snapshot_id FROM workspace_mutation_files WHERE path = '/src/app.ts'"),
             kEmptySnapshotId);
   EXPECT_EQ(text("SELECT operation || mode || block_id || args_json FROM workspace_mutation_files WHERE path = '/b'"),
@@ -259,8 +232,8 @@ TEST_F(LedgerTest, RolledBackMutationsAreSkipped) {
             "rolled_back|2026-12-17T10:01:00Z|m3");
   EXPECT_EQ(latest("a.ts")["id"], "m1");
   ASSERT_TRUE(mark_mutation_rolled_back(store_path(), "m1", std::nullopt, std::nullopt));
-  EXPECT_EQ(text("SELECT rollback_mutation_id FROM workspace_mutations WHERE id = 'm1'"), "<null>");
-  EXPECT_NE(text("SELECT rolled_back_at FROM workspace_mutations WHERE id = 'm1'"), "<null>");
+  EXPECT_EQ(count("SELECT rollback_mutation_id IS NULL FROM workspace_mutations WHERE id = 'm1'"), 1);
+  EXPECT_EQ(count("SELECT rolled_back_at IS NOT NULL FROM workspace_mutations WHERE id = 'm1'"), 1);
   EXPECT_TRUE(latest().is_null());
 
   ASSERT_TRUE(mark_mutation_rolled_back(store_path(), "no-such-id", std::nullopt, std::nullopt));

@@ -5,37 +5,25 @@
 #include <set>
 #include <string>
 
-#include "brain/brain_open.h"
-#include "testing/temp_dir.h"
+#include "testing/brain_store_fixture.h"
 
 namespace quorvex::brain {
 namespace {
 
 // A real store with one turn of two events; observation rows go in by SQL.
-class BrainObservationRead : public ::testing::Test {
+class BrainObservationRead : public quorvex::testing::BrainStoreTest {
  protected:
   void SetUp() override {
-    auto db = open_workspace_brain(dir_.path() / "workspace-history.sqlite");
-    ASSERT_TRUE(db.ok()) << db.error();
-    db_ = std::move(db).value();
+    add_thread_with_turns("th", {"tu"});
     exec(R"sql(
-      INSERT INTO threads (id, title) VALUES ('th', 'T');
-      INSERT INTO turns (id, thread_id, turn_index) VALUES ('tu', 'th', 0);
       INSERT INTO raw_events (storage_id, id, thread_id, turn_id, event_index, type) VALUES
         ('tu:0', 'e0', 'th', 'tu', 0, 'tool_result'), ('tu:1', 'e1', 'th', 'tu', 1, 'tool_result');
     )sql");
-  }
-  void exec(const std::string& sql) {
-    auto st = db_.exec(sql);
-    ASSERT_TRUE(st.ok()) << st.error();
   }
   static Json value(const Result<Json>& result) {
     EXPECT_TRUE(result.ok()) << result.error();
     return result.ok() ? *result : Json();
   }
-
-  quorvex::testing::TempDir dir_;
-  store::Connection db_;
 };
 
 TEST_F(BrainObservationRead, PathsByOrdinalAndRelation) {
@@ -44,10 +32,10 @@ TEST_F(BrainObservationRead, PathsByOrdinalAndRelation) {
       ('tu:0', 'paths', 5, 'c'), ('tu:0', 'paths', 0, 'a'), ('tu:0', 'paths', 2, 'b'),
       ('tu:0', 'queries', 0, 'q'), ('tu:1', 'paths', 0, 'other');
   )sql");
-  EXPECT_EQ(value(read_observation_paths(db_, "tu:0", "paths")), Json({"a", "b", "c"}));
-  EXPECT_EQ(value(read_observation_paths(db_, "tu:0", "queries")), Json({"q"}));
-  EXPECT_EQ(value(read_observation_paths(db_, "tu:0", "expanded_folders")), Json::array());
-  EXPECT_EQ(value(read_observation_paths(db_, "nobody", "paths")), Json::array());
+  EXPECT_EQ(value(read_observation_paths(db(), "tu:0", "paths")), Json({"a", "b", "c"}));
+  EXPECT_EQ(value(read_observation_paths(db(), "tu:0", "queries")), Json({"q"}));
+  EXPECT_EQ(value(read_observation_paths(db(), "tu:0", "expanded_folders")), Json::array());
+  EXPECT_EQ(value(read_observation_paths(db(), "nobody", "paths")), Json::array());
 }
 
 TEST_F(BrainObservationRead, FilesKeepContentsOnlyForCompletedChanges) {
@@ -61,10 +49,10 @@ TEST_F(BrainObservationRead, FilesKeepContentsOnlyForCompletedChanges) {
       ('tu:0', 'completed_changes', 1, 'b.ts', NULL, NULL, NULL, NULL, NULL, NULL, NULL, 0, NULL, NULL, NULL, NULL);
   )sql");
   EXPECT_EQ(
-      value(read_observation_files(db_, "tu:0", "files")),
+      value(read_observation_files(db(), "tu:0", "files")),
       Json::parse(R"([{"path":"a.ts","editable_block_id":"b1","operation":"read","mode":"m","status":"s",
                 "start":1,"end":9,"contentHash":"h","contentChars":10,"replacementChars":11,"oldContentChars":12}])"));
-  EXPECT_EQ(value(read_observation_files(db_, "tu:0", "completed_changes")),
+  EXPECT_EQ(value(read_observation_files(db(), "tu:0", "completed_changes")),
             Json::parse(R"([{"path":"a.ts","operation":" create ","kind":"create","contentChars":120,
                 "content_bytes":120,"bytes_written":120,"old_content":"old","new_content":"new"},
                 {"path":"b.ts","kind":"edit","contentChars":0}])"));
@@ -84,15 +72,15 @@ TEST_F(BrainObservationRead, BlocksEntriesAndSources) {
       ('tu:0', 1, NULL, 'https://b'), ('tu:0', 0, 'A', 'https://a');
   )sql");
   EXPECT_EQ(
-      value(read_observation_blocks(db_, "tu:0", "blocks")),
+      value(read_observation_blocks(db(), "tu:0", "blocks")),
       Json::parse(R"([{"id":"b1","editable_block_id":"b1","path":"a.ts","lane":"l","kind":"fn","name":"main",
                 "block_role":"role","start":1,"end":5,"totalLines":50,"completeFile":false},
                 {"id":"b2","editable_block_id":"b2"}])"));
-  EXPECT_EQ(value(read_observation_blocks(db_, "tu:0", "context")),
+  EXPECT_EQ(value(read_observation_blocks(db(), "tu:0", "context")),
             Json::parse(R"([{"id":"c1","editable_block_id":"c1","completeFile":true}])"));
-  EXPECT_EQ(value(read_observation_entries(db_, "tu:0")),
+  EXPECT_EQ(value(read_observation_entries(db(), "tu:0")),
             Json::parse(R"([{"path":"src","kind":"dir"},{"path":"a.ts","kind":"file","lineCount":40}])"));
-  EXPECT_EQ(value(read_observation_sources(db_, "tu:0")),
+  EXPECT_EQ(value(read_observation_sources(db(), "tu:0")),
             Json::parse(R"([{"title":"A","url":"https://a"},{"url":"https://b"}])"));
 }
 
@@ -103,8 +91,8 @@ TEST_F(BrainObservationRead, ColumnOfWrongTypeFailsTheWholeList) {
     INSERT INTO raw_event_observation_entries (storage_id, relation, ordinal, path, kind, line_count) VALUES
       ('tu:0', 'expanded_entries', 0, 'a', 'file', 'many');
   )sql");
-  EXPECT_FALSE(read_observation_paths(db_, "tu:0", "paths").ok());
-  EXPECT_FALSE(read_observation_entries(db_, "tu:0").ok());
+  EXPECT_FALSE(read_observation_paths(db(), "tu:0", "paths").ok());
+  EXPECT_FALSE(read_observation_entries(db(), "tu:0").ok());
 }
 
 TEST_F(BrainObservationRead, WholeObservation) {
@@ -118,7 +106,7 @@ TEST_F(BrainObservationRead, WholeObservation) {
     INSERT INTO raw_event_observation_blocks (storage_id, relation, ordinal, block_id) VALUES
       ('tu:0', 'context', 0, 'c');
   )sql");
-  auto observation = read_event_observation(db_, "tu:0");
+  auto observation = read_event_observation(db(), "tu:0");
   ASSERT_TRUE(observation.ok()) << observation.error();
   ASSERT_TRUE(observation->has_value());
   EXPECT_EQ(**observation, Json::parse(R"({"kind":"edit","plannedItemId":"p-1","planned_item_id":"p-1",
@@ -128,7 +116,7 @@ TEST_F(BrainObservationRead, WholeObservation) {
 
   // No row and no lists: nothing. A row of only NULLs: nothing as well.
   exec("INSERT INTO raw_event_observations (storage_id) VALUES ('tu:1')");
-  ObservationReader reader(db_);
+  ObservationReader reader(db());
   for (const char* id : {"tu:1", "nobody"}) {
     auto empty = reader.read(id);
     ASSERT_TRUE(empty.ok()) << empty.error();
@@ -144,8 +132,8 @@ TEST_F(BrainObservationRead, MissingSideTableIsAnError) {
   exec(
       "INSERT INTO raw_event_observations (storage_id, kind) VALUES ('tu:0', 'read');"
       "DROP TABLE raw_event_observation_files;");
-  EXPECT_FALSE(read_event_observation(db_, "tu:0").ok());
-  EXPECT_FALSE(read_observation_files(db_, "tu:0", "files").ok());
+  EXPECT_FALSE(read_event_observation(db(), "tu:0").ok());
+  EXPECT_FALSE(read_observation_files(db(), "tu:0", "files").ok());
 }
 
 TEST(BrainObservationColumns, ThirtySixDistinctScalarColumns) {

@@ -4,90 +4,55 @@
 
 #include <string>
 
-#include "brain/brain_open.h"
-#include "testing/temp_dir.h"
+#include "testing/brain_store_fixture.h"
 
 namespace quorvex::brain {
 namespace {
 
+// The integer and text columns of the statement's first row, from column `first` on, by name.
+Json named_values(store::Statement& statement, int first, const std::string& missing) {
+  auto step = statement.step();
+  EXPECT_TRUE(step.ok() && *step) << missing;
+  Json row = Json::object();
+  if (!step.ok() || !*step) return row;
+  for (int i = first; i < statement.column_count(); ++i) {
+    if (statement.column_type(i) == store::ColumnType::kInteger)
+      row[statement.column_name(i)] = statement.column_int64(i);
+    if (statement.column_type(i) == store::ColumnType::kText)
+      row[statement.column_name(i)] = statement.column_text(i);
+  }
+  return row;
+}
+
 // A real brain store with one raw event "tu:0" to hang observation rows on.
-class BrainObservationWriteTest : public ::testing::Test {
+class BrainObservationWriteTest : public quorvex::testing::BrainStoreTest {
  protected:
   void SetUp() override {
-    auto db = open_workspace_brain(dir_.path() / "workspace-history.sqlite");
-    ASSERT_TRUE(db.ok()) << db.error();
-    db_ = std::move(*db);
+    add_thread_with_turns("th", {"tu"});
     exec(R"sql(
-      INSERT INTO threads (id, title) VALUES ('th', 'T');
-      INSERT INTO turns (id, thread_id, turn_index) VALUES ('tu', 'th', 0);
       INSERT INTO raw_events (storage_id, id, thread_id, turn_id, event_index, type)
         VALUES ('tu:0', 'e0', 'th', 'tu', 0, 'tool_result');
     )sql");
   }
 
-  void exec(const std::string& sql) {
-    auto done = db_.exec(sql);
-    ASSERT_TRUE(done.ok()) << done.error();
-  }
-
-  // Rows as arrays of JSON values (null, integer or text), in query order.
-  Json rows(const std::string& sql) {
-    Json out = Json::array();
-    auto statement = db_.prepare(sql);
-    EXPECT_TRUE(statement.ok()) << statement.error();
-    if (!statement.ok()) return out;
-    for (;;) {
-      auto step = statement->step();
-      EXPECT_TRUE(step.ok()) << step.error();
-      if (!step.ok() || !*step) return out;
-      Json row = Json::array();
-      for (int i = 0; i < statement->column_count(); ++i) {
-        switch (statement->column_type(i)) {
-          case store::ColumnType::kNull:
-            row.push_back(nullptr);
-            break;
-          case store::ColumnType::kInteger:
-            row.push_back(statement->column_int64(i));
-            break;
-          default:
-            row.push_back(statement->column_text(i));
-            break;
-        }
-      }
-      out.push_back(std::move(row));
-    }
-  }
-
   // The main row as {column: value} for the columns that are not NULL.
   Json observation_row() {
-    auto statement = db_.prepare("SELECT * FROM raw_event_observations WHERE storage_id = 'tu:0'");
+    auto statement = db().prepare("SELECT * FROM raw_event_observations WHERE storage_id = 'tu:0'");
     EXPECT_TRUE(statement.ok());
-    auto step = statement->step();
-    EXPECT_TRUE(step.ok() && *step) << "no observation row";
-    Json row = Json::object();
-    if (!step.ok() || !*step) return row;
-    for (int i = 1; i < statement->column_count(); ++i) {
-      if (statement->column_type(i) == store::ColumnType::kInteger)
-        row[statement->column_name(i)] = statement->column_int64(i);
-      if (statement->column_type(i) == store::ColumnType::kText)
-        row[statement->column_name(i)] = statement->column_text(i);
-    }
-    return row;
+    return named_values(*statement, 1, "no observation row");
   }
 
   Json upsert(const std::string& observation_text) {
     Json observation = Json::parse(observation_text);
-    auto written = upsert_raw_event_observation(db_, "tu:0", &observation);
+    auto written = upsert_raw_event_observation(db(), "tu:0", &observation);
     EXPECT_TRUE(written.ok()) << written.error();
     return observation_row();
   }
 
-  std::int64_t count(const std::string& table) {
-    return *db_.query_int("SELECT COUNT(*) FROM " + table + " WHERE storage_id = 'tu:0'");
+  // How many rows of `table` hang on the event "tu:0".
+  std::int64_t rows_of(const std::string& table) {
+    return count("SELECT COUNT(*) FROM " + table + " WHERE storage_id = 'tu:0'");
   }
-
-  quorvex::testing::TempDir dir_;
-  store::Connection db_;
 };
 
 TEST_F(BrainObservationWriteTest, ScalarColumnsTakeTrimmedTextExactIntegersAndBooleans) {
@@ -121,13 +86,13 @@ TEST_F(BrainObservationWriteTest, ScalarColumnsTakeTrimmedTextExactIntegersAndBo
 TEST_F(BrainObservationWriteTest, OnlyAnObjectIsStored) {
   for (const char* text : {"[1]", "\"kind\"", "null"}) {
     Json value = Json::parse(text);
-    ASSERT_TRUE(upsert_raw_event_observation(db_, "tu:0", &value).ok());
+    ASSERT_TRUE(upsert_raw_event_observation(db(), "tu:0", &value).ok());
   }
-  ASSERT_TRUE(upsert_raw_event_observation(db_, "tu:0", nullptr).ok());
-  EXPECT_EQ(count("raw_event_observations"), 0);
+  ASSERT_TRUE(upsert_raw_event_observation(db(), "tu:0", nullptr).ok());
+  EXPECT_EQ(rows_of("raw_event_observations"), 0);
 
   EXPECT_EQ(upsert("{}"), Json::object());  // one row, every column NULL
-  EXPECT_EQ(count("raw_event_observations"), 1);
+  EXPECT_EQ(rows_of("raw_event_observations"), 1);
 }
 
 TEST_F(BrainObservationWriteTest, ListsGoToTheirRelationsWithPositionsKept) {
@@ -150,7 +115,7 @@ TEST_F(BrainObservationWriteTest, ListsGoToTheirRelationsWithPositionsKept) {
 
   Json folders = Json::parse(R"({"expanded_folders": ["f1"], "expandedEntries": [{"kind": "dir"}]})");
   exec("DELETE FROM raw_event_observation_paths");
-  ASSERT_TRUE(upsert_raw_event_observation(db_, "tu:0", &folders).ok());
+  ASSERT_TRUE(upsert_raw_event_observation(db(), "tu:0", &folders).ok());
   EXPECT_EQ(rows("SELECT relation, path FROM raw_event_observation_paths"),
             Json::parse(R"([["expanded_folders","f1"]])"));
 }
@@ -164,7 +129,7 @@ TEST_F(BrainObservationWriteTest, BlockEntryAndSourceElementRules) {
     {"id": "b2", "path": "p", "file_path": "q", "name": "n", "start": 1.5, "completeFile": false},
     "text"
   ])");
-  ASSERT_TRUE(write_observation_blocks(db_, "tu:0", "blocks", &blocks).ok());
+  ASSERT_TRUE(write_observation_blocks(db(), "tu:0", "blocks", &blocks).ok());
   EXPECT_EQ(
       rows("SELECT ordinal, block_id, path, lane, kind, name, block_role, start_line, end_line, total_lines, "
            "complete_file, edit_mode, content FROM raw_event_observation_blocks ORDER BY ordinal"),
@@ -172,20 +137,20 @@ TEST_F(BrainObservationWriteTest, BlockEntryAndSourceElementRules) {
                             [2,"b2","p",null,null,"n",null,null,null,null,0,null,null]])"));
 
   Json entries = Json::parse(R"([{"kind": "file"}, {"path": "x", "lineCount": 7}])");
-  ASSERT_TRUE(write_observation_entries(db_, "tu:0", &entries).ok());
+  ASSERT_TRUE(write_observation_entries(db(), "tu:0", &entries).ok());
   EXPECT_EQ(rows("SELECT relation, ordinal, path, kind, line_count FROM raw_event_observation_entries"),
             Json::parse(R"([["expanded_entries",1,"x",null,7]])"));
 
   Json sources = Json::parse(R"([{"url": " https://a.example/ ", "title": "  "}, {"title": "no url"},
                                  {"url": "https://b.example/", "title": "B"}])");
-  ASSERT_TRUE(write_observation_sources(db_, "tu:0", &sources).ok());
+  ASSERT_TRUE(write_observation_sources(db(), "tu:0", &sources).ok());
   EXPECT_EQ(rows("SELECT ordinal, title, url FROM raw_event_observation_sources ORDER BY ordinal"),
             Json::parse(R"([[0,null,"https://a.example/"],[2,"B","https://b.example/"]])"));
 
   Json not_a_list = Json::parse(R"({"url": "https://c.example/"})");
-  ASSERT_TRUE(write_observation_sources(db_, "tu:0", &not_a_list).ok());
-  ASSERT_TRUE(write_observation_paths(db_, "tu:0", "paths", nullptr).ok());
-  EXPECT_EQ(count("raw_event_observation_sources"), 2);
+  ASSERT_TRUE(write_observation_sources(db(), "tu:0", &not_a_list).ok());
+  ASSERT_TRUE(write_observation_paths(db(), "tu:0", "paths", nullptr).ok());
+  EXPECT_EQ(rows_of("raw_event_observation_sources"), 2);
 }
 
 Json file_row(store::Connection& db, std::int64_t ordinal) {
@@ -195,17 +160,7 @@ Json file_row(store::Connection& db, std::int64_t ordinal) {
       "WHERE ordinal = ?");
   EXPECT_TRUE(statement.ok());
   EXPECT_TRUE(statement->bind(1, ordinal).ok());
-  auto step = statement->step();
-  EXPECT_TRUE(step.ok() && *step) << "no file row " << ordinal;
-  Json row = Json::object();
-  if (!step.ok() || !*step) return row;
-  for (int i = 0; i < statement->column_count(); ++i) {
-    if (statement->column_type(i) == store::ColumnType::kInteger)
-      row[statement->column_name(i)] = statement->column_int64(i);
-    if (statement->column_type(i) == store::ColumnType::kText)
-      row[statement->column_name(i)] = statement->column_text(i);
-  }
-  return row;
+  return named_values(*statement, 0, "no file row " + std::to_string(ordinal));
 }
 
 TEST_F(BrainObservationWriteTest, CompletedChangesKeepContentsByOperation) {
@@ -231,8 +186,8 @@ TEST_F(BrainObservationWriteTest, CompletedChangesKeepContentsByOperation) {
   for (const Case& c : cases) {
     exec("DELETE FROM raw_event_observation_files");
     Json list = Json::array({Json::parse(c.change)});
-    ASSERT_TRUE(write_observation_file_changes(db_, "tu:0", "completed_changes", &list).ok());
-    EXPECT_EQ(file_row(db_, 0), Json::parse(c.stored)) << c.change;
+    ASSERT_TRUE(write_observation_file_changes(db(), "tu:0", "completed_changes", &list).ok());
+    EXPECT_EQ(file_row(db(), 0), Json::parse(c.stored)) << c.change;
   }
 }
 
@@ -248,51 +203,51 @@ TEST_F(BrainObservationWriteTest, FileRowsReadRangesAndFallbacks) {
     {"range": {"oldStart": 8, "oldEnd": 12}},
     {}
   ])");
-  ASSERT_TRUE(write_observation_file_changes(db_, "tu:0", "edits", &list).ok());
+  ASSERT_TRUE(write_observation_file_changes(db(), "tu:0", "edits", &list).ok());
   EXPECT_EQ(rows("SELECT relation, ordinal FROM raw_event_observation_files ORDER BY ordinal"),
             Json::parse(R"([["edits",1],["edits",2],["edits",3],["edits",4],["edits",5]])"));
-  EXPECT_EQ(file_row(db_, 1), Json::parse(R"({"path": "a.txt", "block_id": "b", "operation": "modify",
+  EXPECT_EQ(file_row(db(), 1), Json::parse(R"({"path": "a.txt", "block_id": "b", "operation": "modify",
       "mode": "replace", "status": "done", "start_line": 3, "end_line": 5, "content_hash": "h",
       "content_chars": 10, "replacement_chars": 4, "old_content_chars": 2})"));
-  EXPECT_EQ(file_row(db_, 2), Json::parse(R"({"mode": "own", "start_line": 3, "end_line": 9,
+  EXPECT_EQ(file_row(db(), 2), Json::parse(R"({"mode": "own", "start_line": 3, "end_line": 9,
       "content_hash": "c", "content_chars": 6})"));
-  EXPECT_EQ(file_row(db_, 3), Json::parse(R"({"start_line": 7})"));
-  EXPECT_EQ(file_row(db_, 4), Json::parse(R"({"start_line": 8, "end_line": 12})"));
-  EXPECT_EQ(file_row(db_, 5), Json::object());
+  EXPECT_EQ(file_row(db(), 3), Json::parse(R"({"start_line": 7})"));
+  EXPECT_EQ(file_row(db(), 4), Json::parse(R"({"start_line": 8, "end_line": 12})"));
+  EXPECT_EQ(file_row(db(), 5), Json::object());
 
   for (const char* text : {"{}", "\"x\"", "null"}) {
     Json value = Json::parse(text);
-    EXPECT_TRUE(write_observation_file_changes(db_, "tu:0", "files", &value).ok());
+    EXPECT_TRUE(write_observation_file_changes(db(), "tu:0", "files", &value).ok());
   }
-  EXPECT_EQ(count("raw_event_observation_files"), 5);
+  EXPECT_EQ(rows_of("raw_event_observation_files"), 5);
 }
 
 TEST_F(BrainObservationWriteTest, DatabaseErrorsStopTheWriteWithSqliteText) {
   // No raw event "gone:0": the foreign key refuses the main row, no side row is tried.
   Json observation = Json::parse(R"({"kind": "read", "paths": ["a"]})");
-  auto orphan = upsert_raw_event_observation(db_, "gone:0", &observation);
+  auto orphan = upsert_raw_event_observation(db(), "gone:0", &observation);
   ASSERT_FALSE(orphan.ok());
   EXPECT_NE(orphan.error().find("FOREIGN KEY"), std::string::npos) << orphan.error();
-  EXPECT_EQ(*db_.query_int("SELECT COUNT(*) FROM raw_event_observation_paths"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM raw_event_observation_paths"), 0);
 
   // A failure among the file rows keeps the path rows written before it and skips the rest.
   exec(R"sql(CREATE TRIGGER refuse_files BEFORE INSERT ON raw_event_observation_files
              BEGIN SELECT RAISE(ABORT, 'files refused'); END;)sql");
   observation = Json::parse(R"({"kind": "edit", "paths": ["a"], "files": [{"path": "a"}],
                                 "blocks": [{"id": "b"}], "sources": [{"url": "u"}]})");
-  auto refused = upsert_raw_event_observation(db_, "tu:0", &observation);
+  auto refused = upsert_raw_event_observation(db(), "tu:0", &observation);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "files refused");
-  EXPECT_EQ(count("raw_event_observations"), 1);
-  EXPECT_EQ(count("raw_event_observation_paths"), 1);
-  EXPECT_EQ(count("raw_event_observation_blocks"), 0);
-  EXPECT_EQ(count("raw_event_observation_sources"), 0);
+  EXPECT_EQ(rows_of("raw_event_observations"), 1);
+  EXPECT_EQ(rows_of("raw_event_observation_paths"), 1);
+  EXPECT_EQ(rows_of("raw_event_observation_blocks"), 0);
+  EXPECT_EQ(rows_of("raw_event_observation_sources"), 0);
 }
 
 TEST_F(BrainObservationWriteTest, OneWriterServesManyEvents) {
   exec(R"sql(INSERT INTO raw_events (storage_id, id, thread_id, turn_id, event_index, type)
              VALUES ('tu:1', 'e1', 'th', 'tu', 1, 'tool_result');)sql");
-  ObservationWriter writer(db_);
+  ObservationWriter writer(db());
   Json first = Json::parse(R"({"kind": "a", "paths": ["x", "y"], "sources": [{"url": "u1"}]})");
   Json second = Json::parse(R"({"kind": "b", "summary": "s", "paths": ["z"], "sources": [{"url": "u2"}]})");
   ASSERT_TRUE(writer.upsert("tu:0", &first).ok());

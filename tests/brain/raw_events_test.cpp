@@ -5,63 +5,21 @@
 #include <string>
 #include <vector>
 
-#include "brain/brain_open.h"
 #include "brain/conversation_feed.h"
-#include "testing/temp_dir.h"
+#include "testing/brain_store_fixture.h"
 
 namespace quorvex::brain {
 namespace {
 
 // A real brain store with two turns of one thread.
-class BrainRawEventsTest : public ::testing::Test {
+class BrainRawEventsTest : public quorvex::testing::BrainStoreTest {
  protected:
-  void SetUp() override {
-    file_ = dir_.path() / "workspace-history.sqlite";
-    auto db = open_workspace_brain(file_);
-    ASSERT_TRUE(db.ok()) << db.error();
-    db_ = std::move(*db);
-    exec(R"sql(
-      INSERT INTO threads (id, title) VALUES ('th', 'T');
-      INSERT INTO turns (id, thread_id, turn_index) VALUES ('T', 'th', 0), ('U', 'th', 1);
-    )sql");
-  }
-
-  void exec(const std::string& sql) {
-    auto done = db_.exec(sql);
-    ASSERT_TRUE(done.ok()) << done.error();
-  }
-
-  Json rows(const std::string& sql) {
-    Json out = Json::array();
-    auto statement = db_.prepare(sql);
-    EXPECT_TRUE(statement.ok()) << statement.error();
-    if (!statement.ok()) return out;
-    for (;;) {
-      auto step = statement->step();
-      EXPECT_TRUE(step.ok()) << step.error();
-      if (!step.ok() || !*step) return out;
-      Json row = Json::array();
-      for (int i = 0; i < statement->column_count(); ++i) {
-        switch (statement->column_type(i)) {
-          case store::ColumnType::kNull:
-            row.push_back(nullptr);
-            break;
-          case store::ColumnType::kInteger:
-            row.push_back(statement->column_int64(i));
-            break;
-          default:
-            row.push_back(statement->column_text(i));
-            break;
-        }
-      }
-      out.push_back(std::move(row));
-    }
-  }
+  void SetUp() override { add_thread_with_turns("th", {"T", "U"}); }
 
   void write(const std::string& turn, const std::string& events_text) {
     Json events = Json::parse(events_text);
-    store::Transaction transaction(db_);
-    auto written = transaction.commit_or_rollback(insert_turn_raw_events(db_, "th", turn, &events));
+    store::Transaction transaction(db());
+    auto written = transaction.commit_or_rollback(insert_turn_raw_events(db(), "th", turn, &events));
     ASSERT_TRUE(written.ok()) << written.error();
   }
 
@@ -70,14 +28,10 @@ class BrainRawEventsTest : public ::testing::Test {
     for (const char* table :
          {"raw_event_observations", "raw_event_observation_paths", "raw_event_observation_files",
           "raw_event_observation_blocks", "raw_event_observation_sources", "raw_event_observation_entries"}) {
-      total += *db_.query_int(std::string("SELECT COUNT(*) FROM ") + table);
+      total += count(std::string("SELECT COUNT(*) FROM ") + table);
     }
     return total;
   }
-
-  quorvex::testing::TempDir dir_;
-  std::filesystem::path file_;
-  store::Connection db_;
 };
 
 TEST_F(BrainRawEventsTest, EventsBecomeRowsKeyedByTurnAndPosition) {
@@ -125,7 +79,7 @@ TEST_F(BrainRawEventsTest, RewritingATurnReplacesItsRowsAndObservations) {
   const std::int64_t with_both = observation_rows();
   write("T", first);
   EXPECT_EQ(observation_rows(), with_both);
-  EXPECT_EQ(*db_.query_int("SELECT COUNT(*) FROM raw_events WHERE turn_id = 'T'"), 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM raw_events WHERE turn_id = 'T'"), 3);
 
   write("T", R"([{"id": "only", "type": "message", "role": "assistant", "content": "x"}])");
   EXPECT_EQ(rows("SELECT storage_id, id FROM raw_events ORDER BY storage_id"),
@@ -134,12 +88,12 @@ TEST_F(BrainRawEventsTest, RewritingATurnReplacesItsRowsAndObservations) {
   EXPECT_EQ(observation_rows(), 2);
   EXPECT_EQ(rows("SELECT storage_id FROM raw_event_observation_paths"), Json::parse(R"([["U:0"]])"));
 
-  store::Transaction transaction(db_);
-  ASSERT_TRUE(transaction.commit_or_rollback(delete_turn_raw_events(db_, "T")).ok());
+  store::Transaction transaction(db());
+  ASSERT_TRUE(transaction.commit_or_rollback(delete_turn_raw_events(db(), "T")).ok());
   EXPECT_EQ(rows("SELECT storage_id FROM raw_events"), Json::parse(R"([["U:0"]])"));
-  EXPECT_TRUE(delete_turn_raw_events(db_, "no-such-turn").ok());
-  EXPECT_TRUE(insert_turn_raw_events(db_, "th", "U", nullptr).ok());
-  EXPECT_EQ(*db_.query_int("SELECT COUNT(*) FROM raw_events"), 0);
+  EXPECT_TRUE(delete_turn_raw_events(db(), "no-such-turn").ok());
+  EXPECT_TRUE(insert_turn_raw_events(db(), "th", "U", nullptr).ok());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM raw_events"), 0);
   EXPECT_EQ(observation_rows(), 0);
 }
 
@@ -155,7 +109,7 @@ TEST_F(BrainRawEventsTest, StoredEventsReadBackThroughTheFeed) {
                      "completed_changes": [{"path": "a.rs", "operation": "edit", "contentChars": 3,
                                             "old_content": "o", "new_content": "n"}]}}
   ])");
-  auto feed = load_conversation_feed(file_, "th");
+  auto feed = load_conversation_feed(store_path(), "th");
   ASSERT_TRUE(feed.ok()) << feed.error();
   ASSERT_EQ(feed->size(), 2u);
   EXPECT_EQ((*feed)[0]["content"], "find it");
@@ -178,12 +132,12 @@ TEST_F(BrainRawEventsTest, StoredEventsReadBackThroughTheFeed) {
 
 TEST_F(BrainRawEventsTest, WriteFailuresReturnTheDatabaseText) {
   Json events = Json::parse(R"([{"id": "x"}])");
-  auto missing_turn = insert_turn_raw_events(db_, "th", "no-turn", &events);
+  auto missing_turn = insert_turn_raw_events(db(), "th", "no-turn", &events);
   ASSERT_FALSE(missing_turn.ok());
   EXPECT_NE(missing_turn.error().find("FOREIGN KEY"), std::string::npos) << missing_turn.error();
 
   Json bad_text = Json::array({Json{{"id", "y"}, {"args", {{"path", std::string("\xff\xfe")}}}}});
-  EXPECT_FALSE(insert_turn_raw_events(db_, "th", "T", &bad_text).ok());
+  EXPECT_FALSE(insert_turn_raw_events(db(), "th", "T", &bad_text).ok());
 }
 
 TEST(BrainRemoveMessage, DropsTheMessageWhereverItIs) {

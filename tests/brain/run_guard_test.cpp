@@ -5,34 +5,22 @@
 #include <optional>
 #include <string>
 
-#include "brain/brain_open.h"
-#include "testing/temp_dir.h"
+#include "testing/brain_store_fixture.h"
 
 namespace quorvex::brain {
 namespace {
 
-class BrainRunGuardTest : public ::testing::Test {
+class BrainRunGuardTest : public quorvex::testing::BrainStoreTest {
  protected:
-  void SetUp() override {
-    auto opened = open_workspace_brain(dir_.path() / "workspace-history.sqlite");
-    ASSERT_TRUE(opened) << opened.error();
-    db_ = std::move(opened.value());
-  }
+  void SetUp() override { open_store(); }
 
   void add_thread(const std::string& id, const std::optional<std::string>& metadata) {
-    auto insert = db_.prepare("INSERT INTO threads (id, title, metadata_json) VALUES (?, 't', ?)");
-    ASSERT_TRUE(insert);
-    ASSERT_TRUE(insert->bind(1, id));
-    ASSERT_TRUE(insert->bind(2, metadata));
-    ASSERT_TRUE(insert->run());
+    insert_row("threads", {{"id", id}, {"title", "t"}, {"metadata_json", metadata}});
   }
 
   Status check(const std::vector<std::string>& ids, const std::set<std::string>& running) {
-    return check_threads_not_running(db_, ids, running, "deleting");
+    return check_threads_not_running(db(), ids, running, "deleting");
   }
-
-  quorvex::testing::TempDir dir_;
-  store::Connection db_;
 };
 
 TEST_F(BrainRunGuardTest, RefusesAThreadOfARunningJobByItsTrimmedId) {
@@ -40,7 +28,7 @@ TEST_F(BrainRunGuardTest, RefusesAThreadOfARunningJobByItsTrimmedId) {
   Status refused = check({"missing", "padded"}, {"job-1"});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Pause the run before deleting it.");
-  EXPECT_EQ(check_threads_not_running(db_, {"padded"}, {"job-1"}, "unarchiving").error(),
+  EXPECT_EQ(check_threads_not_running(db(), {"padded"}, {"job-1"}, "unarchiving").error(),
             "Pause the run before unarchiving it.");
 }
 
@@ -57,7 +45,7 @@ TEST_F(BrainRunGuardTest, LetsThreadsPassThatAreNotBoundToARunningJob) {
 TEST_F(BrainRunGuardTest, EmptyRunningSetReadsNothing) {
   // Without the threads table any read would fail: with nothing running none is made.
   ASSERT_TRUE(
-      db_.exec("PRAGMA foreign_keys=OFF; DROP VIEW IF EXISTS conversation_feed_ui_v1; DROP TABLE threads"));
+      db().exec("PRAGMA foreign_keys=OFF; DROP VIEW IF EXISTS conversation_feed_ui_v1; DROP TABLE threads"));
   EXPECT_TRUE(check({"a", "b"}, {}));
   Status failed = check({"a"}, {"job-1"});
   ASSERT_FALSE(failed);

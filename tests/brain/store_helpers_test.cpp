@@ -7,8 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "brain/brain_open.h"
-#include "testing/temp_dir.h"
+#include "testing/brain_store_fixture.h"
 
 namespace quorvex::brain {
 namespace {
@@ -43,31 +42,20 @@ TEST(BrainStoreHelpers, TokenUsageObject) {
   EXPECT_EQ(token_usage_object(max, 0, max, -1, std::nullopt)["fresh_prompt_tokens"], max);
 }
 
-class BrainStoreHelpersDb : public ::testing::Test {
+class BrainStoreHelpersDb : public quorvex::testing::BrainStoreTest {
  protected:
   void SetUp() override {
-    auto db = open_workspace_brain(dir_.path() / "workspace-history.sqlite");
-    ASSERT_TRUE(db.ok()) << db.error();
-    db_ = std::move(db).value();
     exec(R"sql(
       INSERT INTO threads (id, title) VALUES ('a', 'A'), ('b', 'B');
       INSERT INTO turns (id, thread_id, turn_index) VALUES ('a0', 'a', 0), ('a1', 'a', 1), ('b0', 'b', 0);
     )sql");
   }
-  void exec(const std::string& sql) {
-    auto st = db_.exec(sql);
-    ASSERT_TRUE(st.ok()) << st.error();
-  }
-  bool in_transaction() { return sqlite3_get_autocommit(db_.raw()) == 0; }
-  std::int64_t count(const std::string& sql) { return db_.query_int(sql).value_or(-1); }
-
-  quorvex::testing::TempDir dir_;
-  store::Connection db_;
+  bool in_transaction() { return sqlite3_get_autocommit(db().raw()) == 0; }
 };
 
 TEST_F(BrainStoreHelpersDb, CommitOrRollbackCommits) {
   exec("BEGIN DEFERRED; INSERT INTO threads (id, title) VALUES ('c', 'C');");
-  auto st = commit_or_rollback(db_);
+  auto st = commit_or_rollback(db());
   EXPECT_TRUE(st.ok()) << st.error();
   EXPECT_FALSE(in_transaction());
   EXPECT_EQ(count("SELECT COUNT(*) FROM threads WHERE id = 'c'"), 1);
@@ -79,7 +67,7 @@ TEST_F(BrainStoreHelpersDb, FailedCommitRollsBackAndLeavesNoTransaction) {
       "BEGIN DEFERRED; PRAGMA defer_foreign_keys = ON;"
       "INSERT INTO threads (id, title) VALUES ('c', 'C');"
       "INSERT INTO turns (id, thread_id, turn_index) VALUES ('orphan', 'nobody', 0);");
-  auto st = commit_or_rollback(db_);
+  auto st = commit_or_rollback(db());
   ASSERT_FALSE(st.ok());
   EXPECT_NE(st.error().find("FOREIGN KEY"), std::string::npos) << st.error();
   EXPECT_FALSE(in_transaction());
@@ -88,13 +76,13 @@ TEST_F(BrainStoreHelpersDb, FailedCommitRollsBackAndLeavesNoTransaction) {
 }
 
 TEST_F(BrainStoreHelpersDb, CommitOutsideTransactionReportsIt) {
-  auto st = commit_or_rollback(db_);
+  auto st = commit_or_rollback(db());
   EXPECT_FALSE(st.ok());
   EXPECT_FALSE(in_transaction());
 }
 
 TEST_F(BrainStoreHelpersDb, ThreadTurnIds) {
-  auto stmt = prepare_thread_turn_ids(db_);
+  auto stmt = prepare_thread_turn_ids(db());
   ASSERT_TRUE(stmt.ok()) << stmt.error();
   ASSERT_TRUE(stmt->bind(1, "a").ok());
   std::vector<std::string> ids;
@@ -108,7 +96,7 @@ TEST_F(BrainStoreHelpersDb, ThreadTurnIds) {
 }
 
 TEST_F(BrainStoreHelpersDb, TypedColumnReads) {
-  auto stmt = db_.prepare("SELECT 'x', NULL, 7, 1.5");
+  auto stmt = db().prepare("SELECT 'x', NULL, 7, 1.5");
   ASSERT_TRUE(stmt.ok());
   ASSERT_TRUE(stmt->step().value_or(false));
   EXPECT_EQ(read_text(*stmt, 0).value_or(""), "x");

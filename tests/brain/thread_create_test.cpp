@@ -8,44 +8,30 @@
 #include <set>
 #include <string>
 
-#include "brain/brain_open.h"
 #include "brain/model_call_traces.h"
 #include "brain/thread_load.h"
 #include "brain/turn_upsert.h"
 #include "support/time.h"
-#include "testing/temp_dir.h"
+#include "testing/brain_store_fixture.h"
 
 namespace quorvex::brain {
 namespace {
 
 using records::stored::CreateThreadArgs;
 
-class BrainThreadCreate : public ::testing::Test {
+class BrainThreadCreate : public quorvex::testing::BrainStoreTest {
  protected:
-  std::filesystem::path store() const { return dir_.path() / "workspace-history.sqlite"; }
-
   static CreateThreadArgs args(std::optional<std::string> title = std::nullopt) {
     return CreateThreadArgs{"/work/project", std::move(title), std::nullopt};
   }
 
   Json create(const CreateThreadArgs& a, const std::optional<Json>& source = std::nullopt) {
-    auto created = create_thread(store(), a, source);
+    auto created = create_thread(store_path(), a, source);
     EXPECT_TRUE(created.ok()) << created.error();
     return created.ok() ? *created : Json();
   }
 
-  std::int64_t count(const std::string& sql) {
-    auto connection = open_workspace_brain(store());
-    auto statement = connection->prepare(sql);
-    EXPECT_TRUE(statement.ok()) << statement.error();
-    auto row = statement->step();
-    return row.ok() && *row ? statement->column_int64(0) : -1;
-  }
-
-  Json traces_of(const std::string& turn_id) {
-    auto connection = open_workspace_brain(store());
-    return load_turn_model_call_traces(*connection, turn_id);
-  }
+  Json traces_of(const std::string& turn_id) { return load_turn_model_call_traces(db(), turn_id); }
 
   // A stored thread with two turns: metadata and traces on both, traces in the store only.
   Json stored_source() {
@@ -57,20 +43,16 @@ class BrainThreadCreate : public ::testing::Test {
     Json second = Json::parse(R"({"id": "src-2", "userMessage": {"id": "m2", "content": "More"},
       "metadata": {"note": "x"}, "modelCallTraces": [{"model": "c"}]})");
     for (const Json& turn : {first, second}) {
-      auto st = upsert_brain_turn(store(), "source", turn);
+      auto st = upsert_brain_turn(store_path(), "source", turn);
       EXPECT_TRUE(st.ok()) << st.error();
     }
-    auto connection = open_workspace_brain(store());
-    EXPECT_TRUE(connection
-                    ->exec("UPDATE threads SET title = 'Refactor', status = 'archived', summary = 'S', "
-                           "tags_json = '[\"t\"]', metadata_json = '{\"k\":1}' WHERE id = 'source'")
-                    .ok());
-    auto loaded = load_thread_with_turns(*connection, "source");
+    exec(
+        "UPDATE threads SET title = 'Refactor', status = 'archived', summary = 'S', "
+        "tags_json = '[\"t\"]', metadata_json = '{\"k\":1}' WHERE id = 'source'");
+    auto loaded = load_thread_with_turns(db(), "source");
     EXPECT_TRUE(loaded.ok() && loaded->has_value()) << (loaded.ok() ? "no thread" : loaded.error());
     return loaded.ok() && loaded->has_value() ? **loaded : Json();
   }
-
-  testing::TempDir dir_;
 };
 
 TEST_F(BrainThreadCreate, AFreshThreadIsAnEmptySideChat) {
@@ -176,7 +158,7 @@ TEST_F(BrainThreadCreate, RefusedSourcesStoreNothing) {
       {Json::parse(R"({"title": "T", "turns": [{"id": "a"}, 5]})"), "turn.id is required"},
   };
   for (const auto& c : cases) {
-    auto created = create_thread(store(), args(), c.source);
+    auto created = create_thread(store_path(), args(), c.source);
     ASSERT_FALSE(created.ok()) << c.source.dump();
     EXPECT_EQ(created.error(), c.error);
   }

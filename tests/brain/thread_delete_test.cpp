@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "brain/brain_open.h"
 #include "brain/mutation_ledger.h"
-#include "testing/temp_dir.h"
+#include "testing/brain_store_fixture.h"
 
 namespace quorvex::brain {
 namespace {
@@ -17,65 +16,39 @@ namespace {
 using Ids = std::vector<std::string>;
 constexpr char kStoredAt[] = "2026-01-02T03:04:05.000Z";
 
-class BrainThreadDeleteTest : public ::testing::Test {
+class BrainThreadDeleteTest : public quorvex::testing::BrainStoreTest {
  protected:
-  std::filesystem::path store() const { return dir_.path() / "workspace-history.sqlite"; }
-
-  store::Connection connect() {
-    auto opened = open_workspace_brain(store());
-    EXPECT_TRUE(opened) << opened.error();
-    return std::move(opened.value());
-  }
-
-  void exec(const std::string& sql) {
-    auto db = connect();
-    auto ran = db.exec(sql);
-    ASSERT_TRUE(ran) << ran.error();
-  }
-
   // A thread with one turn holding a raw event (with its observation) and a model-call trace.
   void add_thread(const std::string& id, const std::optional<std::string>& job = std::nullopt) {
-    auto db = connect();
-    auto insert = db.prepare(
-        "INSERT INTO threads (id, title, metadata_json, created_at, updated_at) VALUES (?, 't', ?, ?, ?)");
-    ASSERT_TRUE(insert);
     std::optional<std::string> metadata;
     if (job) metadata = Json{{"roduzazedJobId", *job}}.dump();
-    ASSERT_TRUE(insert->bind(1, id));
-    ASSERT_TRUE(insert->bind(2, metadata));
-    ASSERT_TRUE(insert->bind(3, kStoredAt));
-    ASSERT_TRUE(insert->bind(4, kStoredAt));
-    ASSERT_TRUE(insert->run());
+    insert_row("threads", {{"id", id},
+                           {"title", "t"},
+                           {"metadata_json", metadata},
+                           {"created_at", kStoredAt},
+                           {"updated_at", kStoredAt}});
     const std::string turn = id + "-turn";
     const std::string event = turn + ":0";
-    ASSERT_TRUE(
-        db.exec("INSERT INTO turns (id, thread_id, turn_index) VALUES ('" + turn + "', '" + id +
-                "', 0);"
-                "INSERT INTO raw_events (storage_id, id, thread_id, turn_id, event_index, type) VALUES ('" +
-                event + "', 'e', '" + id + "', '" + turn +
-                "', 0, 'tool_call');"
-                "INSERT INTO raw_event_observations (storage_id, kind) VALUES ('" +
-                event +
-                "', 'read');"
-                "INSERT INTO model_call_traces (storage_id, turn_id, trace_index) VALUES ('" +
-                turn + ":0', '" + turn + "', 0);"));
+    exec("INSERT INTO turns (id, thread_id, turn_index) VALUES ('" + turn + "', '" + id +
+         "', 0);"
+         "INSERT INTO raw_events (storage_id, id, thread_id, turn_id, event_index, type) VALUES ('" +
+         event + "', 'e', '" + id + "', '" + turn +
+         "', 0, 'tool_call');"
+         "INSERT INTO raw_event_observations (storage_id, kind) VALUES ('" +
+         event +
+         "', 'read');"
+         "INSERT INTO model_call_traces (storage_id, turn_id, trace_index) VALUES ('" +
+         turn + ":0', '" + turn + "', 0);");
   }
 
   void add_mutation(const std::string& id, const std::string& thread) {
     auto recorded =
-        record_workspace_mutation(store(), {{"id", id},
-                                            {"threadId", thread},
-                                            {"files", Json::array({{{"path", "a-" + id + ".txt"},
-                                                                    {"beforeContent", "b" + id},
-                                                                    {"afterContent", "a" + id}}})}});
+        record_workspace_mutation(store_path(), {{"id", id},
+                                                 {"threadId", thread},
+                                                 {"files", Json::array({{{"path", "a-" + id + ".txt"},
+                                                                         {"beforeContent", "b" + id},
+                                                                         {"afterContent", "a" + id}}})}});
     ASSERT_TRUE(recorded) << recorded.error();
-  }
-
-  std::int64_t count(const std::string& sql) {
-    auto db = connect();
-    auto value = db.query_int(sql);
-    EXPECT_TRUE(value) << value.error();
-    return value ? *value : -1;
   }
 
   std::int64_t rows_of(const std::string& thread) {
@@ -94,39 +67,19 @@ class BrainThreadDeleteTest : public ::testing::Test {
                  thread + "-turn')");
   }
 
-  std::string column(const std::string& id, const std::string& name) {
-    auto db = connect();
-    auto stmt = db.prepare("SELECT " + name + " FROM threads WHERE id = ?");
-    EXPECT_TRUE(stmt);
-    EXPECT_TRUE(stmt->bind(1, id));
-    auto row = stmt->step();
-    if (!row || !*row) return "<none>";
-    return stmt->column_is_null(0) ? "<null>" : stmt->column_text(0);
-  }
-
   std::map<std::string, std::string> tab_map() {
-    auto db = connect();
-    auto stmt = db.prepare("SELECT scope, thread_id FROM tab_thread_map");
-    std::map<std::string, std::string> rows;
-    while (stmt) {
-      auto row = stmt->step();
-      if (!row || !*row) break;
-      rows[stmt->column_text(0)] = stmt->column_text(1);
-    }
-    return rows;
+    return text_pairs("SELECT scope, thread_id FROM tab_thread_map");
   }
 
   Result<Ids> remove(const Ids& ids, const std::optional<Json>& map = std::nullopt, std::string_view job = "",
                      std::string_view b = "", const std::set<std::string>& live = {}) {
-    return delete_brain_threads(store(), ids, map, job, b, live);
+    return delete_brain_threads(store_path(), ids, map, job, b, live);
   }
 
   Result<Ids> archive(std::string_view id, const std::set<std::string>& live = {}, bool unarchive = false,
                       std::string_view job = "", std::string_view b = "") {
-    return set_thread_archive_status(store(), id, b, job, unarchive, "2026-09-09T09:09:09Z", live);
+    return set_thread_archive_status(store_path(), id, b, job, unarchive, "2026-09-09T09:09:09Z", live);
   }
-
-  quorvex::testing::TempDir dir_;
 };
 
 TEST_F(BrainThreadDeleteTest, DeletesTheSetWithEverythingHangingOffIt) {
@@ -160,7 +113,7 @@ TEST_F(BrainThreadDeleteTest, EmptyListWritesOnlyTheBindingAndTheMap) {
   auto deleted = remove({"", "  "}, Json{{"__workspace__", "b"}}, "J", "b");
   ASSERT_TRUE(deleted) << deleted.error();
   EXPECT_TRUE(deleted->empty());
-  EXPECT_EQ(Json::parse(column("b", "metadata_json")),
+  EXPECT_EQ(Json::parse(thread_column("b", "metadata_json")),
             (Json{{"roduzazedJobId", "J"}, {"roduzazedSlot", "b"}}));
   EXPECT_EQ(tab_map(), (std::map<std::string, std::string>{{"__workspace__", "b"}}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM workspace_mutations"), 1);
@@ -197,7 +150,7 @@ TEST_F(BrainThreadDeleteTest, RefusalKeepsTheJobBinding) {
   auto refused = remove({"t1"}, std::nullopt, "J", "", {"J"});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Pause the run before deleting it.");
-  EXPECT_EQ(Json::parse(column("t1", "metadata_json"))["roduzazedJobId"], "J");
+  EXPECT_EQ(Json::parse(thread_column("t1", "metadata_json"))["roduzazedJobId"], "J");
 }
 
 TEST_F(BrainThreadDeleteTest, FailurePartWayLeavesThreadsAndLedgerAsTheyWere) {
@@ -225,7 +178,7 @@ TEST_F(BrainThreadDeleteTest, FailurePartWayLeavesThreadsAndLedgerAsTheyWere) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM workspace_mutation_files"), 2) << c.name;
     EXPECT_EQ(count("SELECT COUNT(*) FROM file_snapshots"), 4) << c.name;
     EXPECT_EQ(tab_map(), (std::map<std::string, std::string>{{"tab", "t1"}})) << c.name;
-    EXPECT_EQ(Json::parse(column("t2", "metadata_json")), (Json{{"roduzazedJobId", "J"}})) << c.name;
+    EXPECT_EQ(Json::parse(thread_column("t2", "metadata_json")), (Json{{"roduzazedJobId", "J"}})) << c.name;
     exec("DROP TRIGGER refuse");
   }
 }
@@ -238,19 +191,19 @@ TEST_F(BrainThreadDeleteTest, ArchiveTakesTheJobAlongAndUnarchiveBringsItBack) {
   ASSERT_TRUE(archived) << archived.error();
   EXPECT_EQ(*archived, (Ids{"t", "sibling"}));
   for (const char* id : {"t", "sibling"}) {
-    EXPECT_EQ(column(id, "status"), "archived");
-    EXPECT_EQ(column(id, "updated_at"), "2026-09-09T09:09:09Z");
+    EXPECT_EQ(thread_column(id, "status"), "archived");
+    EXPECT_EQ(thread_column(id, "updated_at"), "2026-09-09T09:09:09Z");
   }
-  EXPECT_EQ(column("other", "status"), "active");
+  EXPECT_EQ(thread_column("other", "status"), "active");
 
   exec("UPDATE threads SET updated_at = 'x'");
   ASSERT_TRUE(archive("t"));  // already archived: written again
-  EXPECT_EQ(column("t", "updated_at"), "2026-09-09T09:09:09Z");
+  EXPECT_EQ(thread_column("t", "updated_at"), "2026-09-09T09:09:09Z");
 
   auto restored = archive("sibling", {}, true);
   ASSERT_TRUE(restored) << restored.error();
   EXPECT_EQ(*restored, (Ids{"sibling", "t"}));
-  EXPECT_EQ(column("t", "status"), "active");
+  EXPECT_EQ(thread_column("t", "status"), "active");
 }
 
 TEST_F(BrainThreadDeleteTest, ArchiveOfMissingOrBlankIdsChangesNothing) {
@@ -261,8 +214,8 @@ TEST_F(BrainThreadDeleteTest, ArchiveOfMissingOrBlankIdsChangesNothing) {
   auto blank = archive("  ");
   ASSERT_TRUE(blank) << blank.error();
   EXPECT_TRUE(blank->empty());
-  EXPECT_EQ(column("t1", "status"), "active");
-  EXPECT_EQ(column("t1", "updated_at"), kStoredAt);
+  EXPECT_EQ(thread_column("t1", "status"), "active");
+  EXPECT_EQ(thread_column("t1", "updated_at"), kStoredAt);
 }
 
 TEST_F(BrainThreadDeleteTest, ArchiveBindsTheJobFirst) {
@@ -272,11 +225,11 @@ TEST_F(BrainThreadDeleteTest, ArchiveBindsTheJobFirst) {
   auto archived = archive("t1", {}, false, "J", "t2");
   ASSERT_TRUE(archived) << archived.error();
   EXPECT_EQ(*archived, (Ids{"t1", "t2", "t3"}));
-  EXPECT_EQ(Json::parse(column("t1", "metadata_json")),
+  EXPECT_EQ(Json::parse(thread_column("t1", "metadata_json")),
             (Json{{"roduzazedJobId", "J"}, {"roduzazedSlot", "a"}}));
-  EXPECT_EQ(Json::parse(column("t2", "metadata_json")),
+  EXPECT_EQ(Json::parse(thread_column("t2", "metadata_json")),
             (Json{{"roduzazedJobId", "J"}, {"roduzazedSlot", "b"}}));
-  EXPECT_EQ(column("t3", "status"), "archived");
+  EXPECT_EQ(thread_column("t3", "status"), "archived");
 }
 
 TEST_F(BrainThreadDeleteTest, ArchiveIsRefusedForALiveJobAndAllOrNothingOnFailure) {
@@ -293,8 +246,8 @@ TEST_F(BrainThreadDeleteTest, ArchiveIsRefusedForALiveJobAndAllOrNothingOnFailur
       "CREATE TRIGGER refuse BEFORE UPDATE OF status ON threads WHEN NEW.id = 't2' "
       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
   ASSERT_FALSE(archive("t1"));
-  EXPECT_EQ(column("t1", "status"), "active");
-  EXPECT_EQ(column("t1", "updated_at"), kStoredAt);
+  EXPECT_EQ(thread_column("t1", "status"), "active");
+  EXPECT_EQ(thread_column("t1", "updated_at"), kStoredAt);
 }
 
 }  // namespace

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "brain/brain_open.h"
-#include "testing/temp_dir.h"
+#include "testing/brain_store_fixture.h"
 
 namespace quorvex::brain {
 namespace {
 
-TEST(BrainThreadJobIds, FromMetadata) {
+using BrainThreadJobIds = quorvex::testing::BrainStoreTest;
+
+TEST_F(BrainThreadJobIds, FromMetadata) {
   struct Case {
     std::optional<std::string> metadata;
     std::optional<std::string> expected;
@@ -28,26 +29,22 @@ TEST(BrainThreadJobIds, FromMetadata) {
   }
 }
 
-TEST(BrainThreadJobIds, LoadFromThreadRow) {
-  quorvex::testing::TempDir dir;
-  auto db = open_workspace_brain(dir.path() / "workspace-history.sqlite");
-  ASSERT_TRUE(db.ok()) << db.error();
-  ASSERT_TRUE(db->exec(R"sql(
+TEST_F(BrainThreadJobIds, LoadFromThreadRow) {
+  exec(R"sql(
     INSERT INTO threads (id, title, metadata_json) VALUES
       ('bound', 'B', '{"roduzazedJobId":" J1 ","roduzazedSlot":"a"}'),
       ('free', 'F', NULL),
       ('broken', 'X', '{oops');
-  )sql")
-                  .ok());
-  EXPECT_EQ(load_thread_roduzazed_job_id(*db, "bound").value_or("?"), "J1");
-  EXPECT_EQ(load_thread_roduzazed_job_id(*db, "free").value_or("?"), std::nullopt);
-  EXPECT_EQ(load_thread_roduzazed_job_id(*db, "broken").value_or("?"), std::nullopt);
-  EXPECT_EQ(load_thread_roduzazed_job_id(*db, "missing").value_or("?"), std::nullopt);
-  EXPECT_EQ(load_thread_roduzazed_job_id(*db, " bound").value_or("?"),
+  )sql");
+  EXPECT_EQ(load_thread_roduzazed_job_id(db(), "bound").value_or("?"), "J1");
+  EXPECT_EQ(load_thread_roduzazed_job_id(db(), "free").value_or("?"), std::nullopt);
+  EXPECT_EQ(load_thread_roduzazed_job_id(db(), "broken").value_or("?"), std::nullopt);
+  EXPECT_EQ(load_thread_roduzazed_job_id(db(), "missing").value_or("?"), std::nullopt);
+  EXPECT_EQ(load_thread_roduzazed_job_id(db(), " bound").value_or("?"),
             std::nullopt);  // the id is not trimmed
 
-  ASSERT_TRUE(db->exec("DROP TABLE threads").ok());
-  EXPECT_FALSE(load_thread_roduzazed_job_id(*db, "bound").ok());
+  exec("DROP TABLE threads");
+  EXPECT_FALSE(load_thread_roduzazed_job_id(db(), "bound").ok());
 }
 
 }  // namespace

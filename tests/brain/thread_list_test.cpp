@@ -5,38 +5,28 @@
 #include <string>
 #include <vector>
 
-#include "brain/brain_open.h"
-#include "testing/temp_dir.h"
+#include "testing/brain_store_fixture.h"
 
 namespace quorvex::brain {
 namespace {
 
-class BrainThreadList : public ::testing::Test {
+class BrainThreadList : public quorvex::testing::BrainStoreTest {
  protected:
-  void SetUp() override {
-    file_ = dir_.path() / "workspace-history.sqlite";
-    auto db = open_workspace_brain(file_);
-    ASSERT_TRUE(db.ok()) << db.error();
-    db_ = std::move(db).value();
-  }
-  void exec(const std::string& sql) {
-    auto st = db_.exec(sql);
-    ASSERT_TRUE(st.ok()) << st.error();
-  }
+  void SetUp() override { open_store(); }
   // A thread whose first turn (lowest index) holds the user message JSON given.
   void untitled(const std::string& id, const std::string& title, const std::optional<std::string>& message) {
-    auto thread = db_.prepare("INSERT INTO threads (id, title) VALUES (?, ?)");
-    ASSERT_TRUE(thread.ok() && thread->bind(1, id).ok() && thread->bind(2, title).ok() && thread->run().ok());
+    insert_row("threads", {{"id", id}, {"title", title}});
     if (!message) return;
-    auto turn = db_.prepare(
-        "INSERT INTO turns (id, thread_id, turn_index, user_message_json) VALUES (?, ?, 4, ?), (?, ?, 9, "
-        "'\"later message\"')");
-    ASSERT_TRUE(turn.ok());
-    ASSERT_TRUE(turn->bind(1, id + "-first").ok() && turn->bind(2, id).ok() && turn->bind(3, *message).ok() &&
-                turn->bind(4, id + "-later").ok() && turn->bind(5, id).ok() && turn->run().ok());
+    insert_row(
+        "turns",
+        {{"id", id + "-first"}, {"thread_id", id}, {"turn_index", "4"}, {"user_message_json", message}});
+    insert_row("turns", {{"id", id + "-later"},
+                         {"thread_id", id},
+                         {"turn_index", "9"},
+                         {"user_message_json", "\"later message\""}});
   }
   BrainIndex list() {
-    auto index = list_brain_threads(file_);
+    auto index = list_brain_threads(store_path());
     EXPECT_TRUE(index.ok()) << index.error();
     return index.ok() ? std::move(index).value() : BrainIndex{};
   }
@@ -51,10 +41,6 @@ class BrainThreadList : public ::testing::Test {
     }
     return Json();
   }
-
-  quorvex::testing::TempDir dir_;
-  std::filesystem::path file_;
-  store::Connection db_;
 };
 
 TEST_F(BrainThreadList, PlaceholderTitlesComeFromTheFirstUserMessage) {
@@ -83,9 +69,7 @@ TEST_F(BrainThreadList, PlaceholderTitlesComeFromTheFirstUserMessage) {
   EXPECT_EQ(threads.size(), 8u);
 
   // The titles are stored, not only shown.
-  auto stored = db_.prepare("SELECT title FROM threads WHERE id = 'spaces'");
-  ASSERT_TRUE(stored.ok() && stored->step().value_or(false));
-  EXPECT_EQ(stored->column_text(0), "fix the flaky test");
+  EXPECT_EQ(text("SELECT title FROM threads WHERE id = 'spaces'"), "fix the flaky test");
 }
 
 TEST_F(BrainThreadList, SummaryShapeAndTurnCount) {
@@ -117,7 +101,7 @@ TEST_F(BrainThreadList, NewestFirstWithMillisecondsAndUnreadableTimes) {
   )sql");
   std::vector<std::string> expected = {"millis", "march", "created-only", "january", "undated", "garbled"};
   EXPECT_EQ(ids(list().threads), expected);
-  auto recent = list_recent_threads(file_);
+  auto recent = list_recent_threads(store_path());
   ASSERT_TRUE(recent.ok()) << recent.error();
   EXPECT_EQ(ids(recent->threads), expected);
 }
@@ -137,7 +121,7 @@ TEST_F(BrainThreadList, RoduzazedJobThreadsAreLeftOut) {
   std::vector<std::string> expected = {"blank-job", "broken", "numeric-job", "plain"};
   EXPECT_EQ(listed, expected);
 
-  auto recent = list_recent_threads(file_);
+  auto recent = list_recent_threads(store_path());
   ASSERT_TRUE(recent.ok()) << recent.error();
   listed = ids(recent->threads);
   std::sort(listed.begin(), listed.end());
@@ -151,7 +135,7 @@ TEST_F(BrainThreadList, RecentThreadsAreWholeThreads) {
     INSERT INTO raw_events (storage_id, id, thread_id, turn_id, event_index, type, role, content) VALUES
       ('tu:0', 'u', 'th', 'tu', 0, 'message', 'user', 'hi');
   )sql");
-  auto recent = list_recent_threads(file_);
+  auto recent = list_recent_threads(store_path());
   ASSERT_TRUE(recent.ok()) << recent.error();
   ASSERT_EQ(recent->threads.size(), 1u);
   const Json& thread = recent->threads[0];
@@ -173,7 +157,7 @@ TEST_F(BrainThreadList, TabThreadMapAndProject) {
   EXPECT_EQ(index.project, Json::parse(R"({"name":"Q","rootPath":"/w"})"));
 
   exec("UPDATE meta SET value_json = 'not json' WHERE key = 'workspace'; DROP TABLE tab_thread_map;");
-  auto map = load_tab_thread_map(db_);
+  auto map = load_tab_thread_map(db());
   ASSERT_TRUE(map.ok()) << map.error();
   EXPECT_EQ(*map, Json::object());
   EXPECT_EQ(list().project, Json());
@@ -181,8 +165,8 @@ TEST_F(BrainThreadList, TabThreadMapAndProject) {
 
 TEST_F(BrainThreadList, BadTabRowFailsTheMap) {
   exec("INSERT INTO tab_thread_map (scope, thread_id) VALUES ('tab', X'00')");
-  EXPECT_FALSE(load_tab_thread_map(db_).ok());
-  EXPECT_FALSE(list_brain_threads(file_).ok());
+  EXPECT_FALSE(load_tab_thread_map(db()).ok());
+  EXPECT_FALSE(list_brain_threads(store_path()).ok());
 }
 
 }  // namespace

@@ -4,44 +4,29 @@
 
 #include <string>
 
-#include "brain/brain_open.h"
 #include "brain/raw_events.h"
+#include "testing/brain_store_fixture.h"
 #include "testing/brain_turn_fixture.h"
-#include "testing/temp_dir.h"
 
 namespace quorvex::brain {
 namespace {
 
-class BrainThreadLoad : public ::testing::Test {
+class BrainThreadLoad : public quorvex::testing::BrainStoreTest {
  protected:
-  void SetUp() override {
-    file_ = dir_.path() / "workspace-history.sqlite";
-    auto db = open_workspace_brain(file_);
-    ASSERT_TRUE(db.ok()) << db.error();
-    db_ = std::move(db).value();
-    exec("INSERT INTO threads (id, title) VALUES ('th', 'T')");
-  }
-  void exec(const std::string& sql) {
-    auto st = db_.exec(sql);
-    ASSERT_TRUE(st.ok()) << st.error();
-  }
+  void SetUp() override { add_thread_with_turns("th", {}); }
   Json load(const std::string& id = "th") {
-    auto thread = load_thread_with_turns(db_, id);
+    auto thread = load_thread_with_turns(db(), id);
     EXPECT_TRUE(thread.ok()) << thread.error();
     EXPECT_TRUE(thread.ok() && thread->has_value());
     return thread.ok() && thread->has_value() ? **thread : Json();
   }
-
-  quorvex::testing::TempDir dir_;
-  std::filesystem::path file_;
-  store::Connection db_;
 };
 
 TEST_F(BrainThreadLoad, MissingThreadIsNoValue) {
-  auto thread = load_thread_with_turns(db_, "nobody");
+  auto thread = load_thread_with_turns(db(), "nobody");
   ASSERT_TRUE(thread.ok()) << thread.error();
   EXPECT_FALSE(thread->has_value());
-  auto stored = load_stored_thread(file_, " th");  // the id is not trimmed
+  auto stored = load_stored_thread(store_path(), " th");  // the id is not trimmed
   ASSERT_TRUE(stored.ok()) << stored.error();
   EXPECT_FALSE(stored->has_value());
 }
@@ -82,7 +67,7 @@ TEST_F(BrainThreadLoad, TurnsSpreadMetadataAndKeepColumnValues) {
   EXPECT_EQ(turns[2]["tokenUsage"], Json::object());
   EXPECT_EQ(turns[2]["userMessage"], Json());
 
-  auto listed = load_thread_turns(db_, "th");
+  auto listed = load_thread_turns(db(), "th");
   ASSERT_TRUE(listed.ok()) << listed.error();
   EXPECT_EQ(*listed, turns);
 }
@@ -147,16 +132,16 @@ TEST_F(BrainThreadLoad, ObservationTroubleNeverFailsTheLoad) {
 
 TEST_F(BrainThreadLoad, BadRequiredColumnsFailTheLoad) {
   exec("INSERT INTO turns (id, thread_id, turn_index, tool_count) VALUES ('tu', 'th', 0, 'many')");
-  EXPECT_FALSE(load_thread_with_turns(db_, "th").ok());
+  EXPECT_FALSE(load_thread_with_turns(db(), "th").ok());
   exec(R"sql(
     UPDATE turns SET tool_count = 0;
     INSERT INTO raw_events (storage_id, id, thread_id, turn_id, event_index, type) VALUES
       ('tu:0', X'41', 'th', 'tu', 0, 'message');
   )sql");
-  EXPECT_FALSE(load_thread_with_turns(db_, "th").ok());
+  EXPECT_FALSE(load_thread_with_turns(db(), "th").ok());
   exec("DELETE FROM raw_events; INSERT INTO threads (id, title) VALUES ('blob', X'31')");
-  EXPECT_TRUE(load_thread_with_turns(db_, "th").ok());
-  EXPECT_FALSE(load_thread_with_turns(db_, "blob").ok());
+  EXPECT_TRUE(load_thread_with_turns(db(), "th").ok());
+  EXPECT_FALSE(load_thread_with_turns(db(), "blob").ok());
 }
 
 TEST_F(BrainThreadLoad, StoredTurnComesBackWithItsObservations) {
@@ -164,7 +149,7 @@ TEST_F(BrainThreadLoad, StoredTurnComesBackWithItsObservations) {
   exec(
       "INSERT INTO turns (id, thread_id, turn_index, metadata_json) VALUES ('turn-0', 'th', 0, "
       "'{\"hostTurn\":true}')");
-  auto written = insert_turn_raw_events(db_, "th", "turn-0", &turn["rawEvents"]);
+  auto written = insert_turn_raw_events(db(), "th", "turn-0", &turn["rawEvents"]);
   ASSERT_TRUE(written.ok()) << written.error();
 
   Json loaded = load()["turns"][0];

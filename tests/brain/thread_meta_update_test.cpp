@@ -6,87 +6,63 @@
 #include <string>
 #include <vector>
 
-#include "brain/brain_open.h"
 #include "support/time.h"
-#include "testing/temp_dir.h"
+#include "testing/brain_store_fixture.h"
 
 namespace quorvex::brain {
 namespace {
 
 constexpr char kStoredAt[] = "2026-01-02T03:04:05.000Z";
 
-class BrainThreadMetaTest : public ::testing::Test {
+class BrainThreadMetaTest : public quorvex::testing::BrainStoreTest {
  protected:
-  std::filesystem::path store() const { return dir_.path() / "workspace-history.sqlite"; }
-
-  store::Connection connect() {
-    auto opened = open_workspace_brain(store());
-    EXPECT_TRUE(opened) << opened.error();
-    return std::move(opened.value());
-  }
-
   void add_thread(const std::string& id, const std::optional<std::string>& metadata) {
-    auto db = connect();
-    auto insert = db.prepare(
-        "INSERT INTO threads (id, title, summary, tags_json, model, metadata_json, created_at, updated_at) "
-        "VALUES (?, 'Old title', 'Old summary', '[\"x\"]', 'old-model', ?, ?, ?)");
-    ASSERT_TRUE(insert);
-    ASSERT_TRUE(insert->bind(1, id));
-    ASSERT_TRUE(insert->bind(2, metadata));
-    ASSERT_TRUE(insert->bind(3, kStoredAt));
-    ASSERT_TRUE(insert->bind(4, kStoredAt));
-    ASSERT_TRUE(insert->run());
+    insert_row("threads", {{"id", id},
+                           {"title", "Old title"},
+                           {"summary", "Old summary"},
+                           {"tags_json", R"(["x"])"},
+                           {"model", "old-model"},
+                           {"metadata_json", metadata},
+                           {"created_at", kStoredAt},
+                           {"updated_at", kStoredAt}});
   }
 
-  // One column of one thread row; "<null>" for NULL, "<none>" for no row.
-  std::string column(const std::string& id, const std::string& name) {
-    auto db = connect();
-    auto stmt = db.prepare("SELECT " + name + " FROM threads WHERE id = ?");
-    EXPECT_TRUE(stmt) << stmt.error();
-    EXPECT_TRUE(stmt->bind(1, id));
-    auto row = stmt->step();
-    if (!row || !*row) return "<none>";
-    return stmt->column_is_null(0) ? "<null>" : stmt->column_text(0);
-  }
-
-  Json metadata(const std::string& id) { return Json::parse(column(id, "metadata_json")); }
+  Json metadata(const std::string& id) { return Json::parse(thread_column(id, "metadata_json")); }
 
   void update(const Json& thread) {
-    auto updated = update_thread_meta(store(), thread);
+    auto updated = update_thread_meta(store_path(), thread);
     ASSERT_TRUE(updated) << updated.error();
     EXPECT_EQ((*updated)["id"], thread["id"]);
   }
-
-  quorvex::testing::TempDir dir_;
 };
 
 TEST_F(BrainThreadMetaTest, RequiresAStringIdBeforeOpeningTheStore) {
   for (const Json& thread : {Json::object(), Json{{"id", 5}}, Json{{"title", "x"}}}) {
-    auto updated = update_thread_meta(store(), thread);
+    auto updated = update_thread_meta(store_path(), thread);
     ASSERT_FALSE(updated);
     EXPECT_EQ(updated.error(), "thread.id is required for update_thread_meta");
   }
-  EXPECT_FALSE(std::filesystem::exists(store()));
+  EXPECT_FALSE(std::filesystem::exists(store_path()));
 }
 
 TEST_F(BrainThreadMetaTest, UnknownIdHandsBackTheObjectAndWritesNothing) {
   add_thread("t1", std::nullopt);
   const Json sent{{"id", "t2"}, {"title", "New"}, {"metadata", {{"k", 1}}}};
-  auto updated = update_thread_meta(store(), sent);
+  auto updated = update_thread_meta(store_path(), sent);
   ASSERT_TRUE(updated) << updated.error();
   EXPECT_EQ(*updated, sent);
-  EXPECT_EQ(column("t2", "id"), "<none>");
-  EXPECT_EQ(column("t1", "title"), "Old title");
+  EXPECT_EQ(thread_column("t2", "id"), "<none>");
+  EXPECT_EQ(thread_column("t1", "title"), "Old title");
 }
 
 TEST_F(BrainThreadMetaTest, OnlyTheGivenStringFieldsChange) {
   add_thread("t1", R"({"a":1})");
   update({{"id", "t1"}, {"title", "New title"}});
-  EXPECT_EQ(column("t1", "title"), "New title");
-  EXPECT_EQ(column("t1", "summary"), "Old summary");
-  EXPECT_EQ(column("t1", "model"), "old-model");
-  EXPECT_EQ(column("t1", "updated_at"), kStoredAt);
-  EXPECT_EQ(column("t1", "metadata_json"), R"({"a":1})");
+  EXPECT_EQ(thread_column("t1", "title"), "New title");
+  EXPECT_EQ(thread_column("t1", "summary"), "Old summary");
+  EXPECT_EQ(thread_column("t1", "model"), "old-model");
+  EXPECT_EQ(thread_column("t1", "updated_at"), kStoredAt);
+  EXPECT_EQ(thread_column("t1", "metadata_json"), R"({"a":1})");
 
   // null and non-string values keep the column; an empty string is stored.
   update({{"id", "t1"},
@@ -95,11 +71,11 @@ TEST_F(BrainThreadMetaTest, OnlyTheGivenStringFieldsChange) {
           {"summary", ""},
           {"tags", nullptr},
           {"updatedAt", "2026-05-05T00:00:00Z"}});
-  EXPECT_EQ(column("t1", "model"), "old-model");
-  EXPECT_EQ(column("t1", "title"), "New title");
-  EXPECT_EQ(column("t1", "summary"), "");
-  EXPECT_EQ(column("t1", "tags_json"), R"(["x"])");
-  EXPECT_EQ(column("t1", "updated_at"), "2026-05-05T00:00:00Z");
+  EXPECT_EQ(thread_column("t1", "model"), "old-model");
+  EXPECT_EQ(thread_column("t1", "title"), "New title");
+  EXPECT_EQ(thread_column("t1", "summary"), "");
+  EXPECT_EQ(thread_column("t1", "tags_json"), R"(["x"])");
+  EXPECT_EQ(thread_column("t1", "updated_at"), "2026-05-05T00:00:00Z");
 
   // JSON columns take the value's compact text, whatever its type.
   update({{"id", "t1"},
@@ -107,10 +83,10 @@ TEST_F(BrainThreadMetaTest, OnlyTheGivenStringFieldsChange) {
           {"activePlan", {1, 2}},
           {"ledger", "text"},
           {"status", "archived"}});
-  EXPECT_EQ(column("t1", "tags_json"), R"({"a":1,"b":2})");
-  EXPECT_EQ(column("t1", "active_plan_json"), "[1,2]");
-  EXPECT_EQ(column("t1", "ledger_json"), R"("text")");
-  EXPECT_EQ(column("t1", "status"), "archived");
+  EXPECT_EQ(thread_column("t1", "tags_json"), R"({"a":1,"b":2})");
+  EXPECT_EQ(thread_column("t1", "active_plan_json"), "[1,2]");
+  EXPECT_EQ(thread_column("t1", "ledger_json"), R"("text")");
+  EXPECT_EQ(thread_column("t1", "status"), "archived");
 }
 
 TEST_F(BrainThreadMetaTest, MetadataIsMergedOneLevelDeepIntoWhatIsStored) {
@@ -172,7 +148,7 @@ TEST_F(BrainThreadMetaTest, StampWritesTheJobAndSlotAndKeepsOtherKeys) {
   EXPECT_EQ(metadata("keeps"), (Json{{"other", true}, {"roduzazedJobId", "J"}, {"roduzazedSlot", "b"}}));
   EXPECT_EQ(metadata("broken"), (Json{{"roduzazedJobId", "J"}, {"roduzazedSlot", "b"}}));
   EXPECT_EQ(metadata("blank"), (Json{{"roduzazedJobId", "J"}, {"roduzazedSlot", "b"}}));
-  const std::string stamped_at = column("null-meta", "updated_at");
+  const std::string stamped_at = thread_column("null-meta", "updated_at");
   EXPECT_NE(stamped_at, kStoredAt);
   EXPECT_TRUE(parse_rfc3339(stamped_at)) << stamped_at;
 }
@@ -185,9 +161,9 @@ TEST_F(BrainThreadMetaTest, StampRefusesNonObjectMetadataAndSkipsMissingThreads)
     auto stamped = stamp_thread_roduzazed_job(db, id, "J", "a");
     ASSERT_FALSE(stamped);
     EXPECT_EQ(stamped.error(), "thread metadata must be an object");
-    EXPECT_EQ(column(id, "updated_at"), kStoredAt);
+    EXPECT_EQ(thread_column(id, "updated_at"), kStoredAt);
   }
-  EXPECT_EQ(column("array", "metadata_json"), "[1]");
+  EXPECT_EQ(thread_column("array", "metadata_json"), "[1]");
 
   for (const char* id : {"missing", "   ", ""}) {
     auto stamped = stamp_thread_roduzazed_job(db, id, "J", "a");

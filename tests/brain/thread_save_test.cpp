@@ -6,45 +6,26 @@
 #include <optional>
 #include <string>
 
-#include "brain/brain_open.h"
 #include "brain/thread_load.h"
-#include "testing/temp_dir.h"
+#include "testing/brain_store_fixture.h"
 
 namespace quorvex::brain {
 namespace {
 
 using records::stored::UpsertThreadArgs;
 
-class BrainThreadSave : public ::testing::Test {
+class BrainThreadSave : public quorvex::testing::BrainStoreTest {
  protected:
-  std::filesystem::path store() const { return dir_.path() / "workspace-history.sqlite"; }
-
   void save(const Json& thread, std::optional<Json> map = std::nullopt,
             std::optional<Json> project = std::nullopt) {
-    auto st = save_brain_state(store(), UpsertThreadArgs{thread, std::move(map), std::move(project)});
+    auto st = save_brain_state(store_path(), UpsertThreadArgs{thread, std::move(map), std::move(project)});
     ASSERT_TRUE(st.ok()) << st.error();
   }
 
   Json load(const std::string& id) {
-    auto loaded = load_stored_thread(store(), id);
+    auto loaded = load_stored_thread(store_path(), id);
     EXPECT_TRUE(loaded.ok() && loaded->has_value()) << (loaded.ok() ? "no thread" : loaded.error());
     return loaded.ok() && loaded->has_value() ? **loaded : Json();
-  }
-
-  // Every row of a query, its columns joined by '|' and the rows by ';'.
-  std::string rows(const std::string& sql) {
-    auto connection = open_workspace_brain(store());
-    auto statement = connection->prepare(sql);
-    EXPECT_TRUE(statement.ok()) << statement.error();
-    std::string out;
-    for (;;) {
-      auto row = statement->step();
-      if (!row.ok() || !*row) return out;
-      if (!out.empty()) out += ";";
-      for (int i = 0; i < statement->column_count(); ++i) {
-        out += (i > 0 ? "|" : "") + statement->column_optional_text(i).value_or("NULL");
-      }
-    }
   }
 
   static Json three_turn_thread() {
@@ -59,19 +40,17 @@ class BrainThreadSave : public ::testing::Test {
       {"id": "c", "metadata": {"n": 3}, "modelCallTraces": [{"model": "w"}]}
     ]})");
   }
-
-  testing::TempDir dir_;
 };
 
 TEST_F(BrainThreadSave, SavingALoadedThreadBackChangesNothing) {
   save(three_turn_thread());
   const Json loaded = load("t");
-  const std::string traces = rows("SELECT * FROM model_call_traces ORDER BY storage_id");
-  const std::string turns = rows("SELECT * FROM turns ORDER BY turn_index");
+  const std::string traces = joined_rows("SELECT * FROM model_call_traces ORDER BY storage_id");
+  const std::string turns = joined_rows("SELECT * FROM turns ORDER BY turn_index");
   save(loaded);
   EXPECT_EQ(load("t"), loaded);
-  EXPECT_EQ(rows("SELECT * FROM model_call_traces ORDER BY storage_id"), traces);
-  EXPECT_EQ(rows("SELECT * FROM turns ORDER BY turn_index"), turns);
+  EXPECT_EQ(joined_rows("SELECT * FROM model_call_traces ORDER BY storage_id"), traces);
+  EXPECT_EQ(joined_rows("SELECT * FROM turns ORDER BY turn_index"), turns);
 }
 
 TEST_F(BrainThreadSave, ATurnDroppedFromTheListGoesWithItsEventsAndTraces) {
@@ -79,51 +58,54 @@ TEST_F(BrainThreadSave, ATurnDroppedFromTheListGoesWithItsEventsAndTraces) {
   Json loaded = load("t");
   loaded["turns"].erase(1);
   save(loaded);
-  EXPECT_EQ(rows("SELECT id, turn_index, metadata_json FROM turns ORDER BY turn_index"),
+  EXPECT_EQ(joined_rows("SELECT id, turn_index, metadata_json FROM turns ORDER BY turn_index"),
             R"(a|0|{"hostTurn":true,"n":1};c|1|{"n":3})");
-  EXPECT_EQ(rows("SELECT DISTINCT turn_id FROM raw_events"), "a");
-  EXPECT_EQ(rows("SELECT storage_id FROM model_call_traces ORDER BY storage_id"), "a:0;a:1;c:0");
+  EXPECT_EQ(joined_rows("SELECT DISTINCT turn_id FROM raw_events"), "a");
+  EXPECT_EQ(joined_rows("SELECT storage_id FROM model_call_traces ORDER BY storage_id"), "a:0;a:1;c:0");
 }
 
 TEST_F(BrainThreadSave, TheMapAndTheProjectAreWrittenOnlyWhenGiven) {
   save({{"id", "t"}}, Json::parse(R"({"__workspace__": "t", "tab-2": 7, "tab-3": "u"})"),
        Json({{"name", "P"}}));
-  EXPECT_EQ(rows("SELECT scope, thread_id FROM tab_thread_map ORDER BY scope"), "__workspace__|t;tab-3|u");
-  EXPECT_EQ(rows("SELECT value_json FROM meta WHERE key = 'workspace'"), R"({"name":"P"})");
+  EXPECT_EQ(joined_rows("SELECT scope, thread_id FROM tab_thread_map ORDER BY scope"),
+            "__workspace__|t;tab-3|u");
+  EXPECT_EQ(joined_rows("SELECT value_json FROM meta WHERE key = 'workspace'"), R"({"name":"P"})");
 
   save({{"id", "t"}}, std::nullopt, Json(nullptr));
   save({{"id", "t"}}, Json(nullptr));
-  EXPECT_EQ(rows("SELECT scope FROM tab_thread_map ORDER BY scope"), "__workspace__;tab-3");
-  EXPECT_EQ(rows("SELECT value_json FROM meta WHERE key = 'workspace'"), R"({"name":"P"})");
+  EXPECT_EQ(joined_rows("SELECT scope FROM tab_thread_map ORDER BY scope"), "__workspace__;tab-3");
+  EXPECT_EQ(joined_rows("SELECT value_json FROM meta WHERE key = 'workspace'"), R"({"name":"P"})");
 
   save({{"id", "t"}}, Json::object());
-  EXPECT_EQ(rows("SELECT COUNT(*) FROM tab_thread_map"), "0");
+  EXPECT_EQ(joined_rows("SELECT COUNT(*) FROM tab_thread_map"), "0");
 }
 
 TEST_F(BrainThreadSave, AFailureLeavesEverythingAsItWas) {
   save(three_turn_thread(), Json({{"__workspace__", "t"}}), Json({{"name", "P"}}));
-  const std::string before = rows("SELECT * FROM threads") + "/" + rows("SELECT * FROM turns") + "/" +
-                             rows("SELECT * FROM model_call_traces") + "/" +
-                             rows("SELECT * FROM raw_events") + "/" + rows("SELECT * FROM tab_thread_map") +
-                             "/" + rows("SELECT * FROM meta");
+  const auto everything = [&] {
+    std::string out;
+    for (const char* table :
+         {"threads", "turns", "model_call_traces", "raw_events", "tab_thread_map", "meta"}) {
+      out += joined_rows(std::string("SELECT * FROM ") + table) + "/";
+    }
+    return out;
+  };
+  const std::string before = everything();
   Json broken =
       Json::parse(R"({"id": "t", "title": "Changed", "turns": [{"id": "a"}, {"userMessage": "no id"}]})");
-  auto st = save_brain_state(store(), UpsertThreadArgs{broken, Json::object(), Json("other")});
+  auto st = save_brain_state(store_path(), UpsertThreadArgs{broken, Json::object(), Json("other")});
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error(), "turn.id is required");
-  const std::string after = rows("SELECT * FROM threads") + "/" + rows("SELECT * FROM turns") + "/" +
-                            rows("SELECT * FROM model_call_traces") + "/" + rows("SELECT * FROM raw_events") +
-                            "/" + rows("SELECT * FROM tab_thread_map") + "/" + rows("SELECT * FROM meta");
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(everything(), before);
 }
 
 TEST_F(BrainThreadSave, RefusesAThreadWithoutAUsableIdBeforeOpening) {
   for (const Json& thread : {Json{{"title", "x"}}, Json{{"id", 3}}, Json{{"id", " "}}, Json(nullptr)}) {
-    auto st = save_brain_state(store(), UpsertThreadArgs{thread, std::nullopt, std::nullopt});
+    auto st = save_brain_state(store_path(), UpsertThreadArgs{thread, std::nullopt, std::nullopt});
     ASSERT_FALSE(st.ok()) << thread.dump();
     EXPECT_EQ(st.error(), "thread.id is required");
   }
-  EXPECT_FALSE(std::filesystem::exists(store()));
+  EXPECT_FALSE(std::filesystem::exists(store_path()));
 }
 
 }  // namespace

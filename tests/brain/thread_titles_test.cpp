@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "brain/brain_open.h"
-#include "testing/temp_dir.h"
+#include "testing/brain_store_fixture.h"
 
 namespace quorvex::brain {
 namespace {
@@ -53,29 +52,14 @@ TEST(BrainThreadTitles, MessageText) {
   EXPECT_EQ(message_text(std::optional<Json>()), "");
 }
 
-class BrainThreadTitlesStore : public ::testing::Test {
+class BrainThreadTitlesStore : public quorvex::testing::BrainStoreTest {
  protected:
-  void SetUp() override {
-    file_ = dir_.path() / "workspace-history.sqlite";
-    auto db = open_workspace_brain(file_);
-    ASSERT_TRUE(db.ok()) << db.error();
-    db_ = std::move(db).value();
-  }
-  void add_thread(const std::string& id, const std::string& title) {
-    auto stmt = db_.prepare("INSERT INTO threads (id, title) VALUES (?, ?)");
-    ASSERT_TRUE(stmt.ok());
-    ASSERT_TRUE(stmt->bind(1, id).ok() && stmt->bind(2, title).ok());
-    ASSERT_TRUE(stmt->run().ok());
-  }
-  std::string title_of(const std::string& id) {
-    auto stmt = db_.prepare("SELECT title FROM threads WHERE id = ?");
-    EXPECT_TRUE(stmt.ok() && stmt->bind(1, id).ok());
-    return stmt->step().value_or(false) ? stmt->column_text(0) : "<missing>";
-  }
+  void SetUp() override { open_store(); }
 
-  quorvex::testing::TempDir dir_;
-  std::filesystem::path file_;
-  store::Connection db_;
+  void add_thread(const std::string& id, const std::string& title) {
+    insert_row("threads", {{"id", id}, {"title", title}});
+  }
+  std::string title_of(const std::string& id) { return thread_column(id, "title"); }
 };
 
 TEST_F(BrainThreadTitlesStore, RetitleOnlyReplacesPlaceholders) {
@@ -101,7 +85,7 @@ TEST_F(BrainThreadTitlesStore, RetitleOnlyReplacesPlaceholders) {
   for (const auto& c : cases) {
     std::string id = "t" + std::to_string(n++);
     add_thread(id, c.stored);
-    auto changed = retitle_thread_if_placeholder(db_, id, "Better", c.default_title);
+    auto changed = retitle_thread_if_placeholder(db(), id, "Better", c.default_title);
     ASSERT_TRUE(changed.ok()) << changed.error();
     EXPECT_EQ(*changed, c.replaced) << "'" << c.stored << "'";
     EXPECT_EQ(title_of(id), c.replaced ? "Better" : c.stored);
@@ -110,19 +94,19 @@ TEST_F(BrainThreadTitlesStore, RetitleOnlyReplacesPlaceholders) {
 
 TEST_F(BrainThreadTitlesStore, RetitleIgnoresEmptyTitleBlankIdAndMissingThread) {
   add_thread("t", "New Chat");
-  EXPECT_FALSE(retitle_thread_if_placeholder(db_, "t", "", std::nullopt).value_or(true));
-  EXPECT_FALSE(retitle_thread_if_placeholder(db_, "  ", "X", std::nullopt).value_or(true));
-  EXPECT_FALSE(retitle_thread_if_placeholder(db_, "other", "X", std::nullopt).value_or(true));
+  EXPECT_FALSE(retitle_thread_if_placeholder(db(), "t", "", std::nullopt).value_or(true));
+  EXPECT_FALSE(retitle_thread_if_placeholder(db(), "  ", "X", std::nullopt).value_or(true));
+  EXPECT_FALSE(retitle_thread_if_placeholder(db(), "other", "X", std::nullopt).value_or(true));
   EXPECT_EQ(title_of("t"), "New Chat");
   // The title is bound unchanged, even with blanks around it.
-  EXPECT_TRUE(retitle_thread_if_placeholder(db_, "t", " spaced ", std::nullopt).value_or(false));
+  EXPECT_TRUE(retitle_thread_if_placeholder(db(), "t", " spaced ", std::nullopt).value_or(false));
   EXPECT_EQ(title_of("t"), " spaced ");
 }
 
 TEST_F(BrainThreadTitlesStore, SaveGeneratedTitleReturnsTheUpdatedThread) {
   add_thread("t", "New Chat");
   add_thread("mine", "Chosen by me");
-  auto saved = save_generated_thread_title(file_, "  t ", "  Tidy   the\nimports  ");
+  auto saved = save_generated_thread_title(store_path(), "  t ", "  Tidy   the\nimports  ");
   ASSERT_TRUE(saved.ok()) << saved.error();
   ASSERT_TRUE(saved->has_value());
   EXPECT_EQ((**saved)["id"], "t");
@@ -130,7 +114,7 @@ TEST_F(BrainThreadTitlesStore, SaveGeneratedTitleReturnsTheUpdatedThread) {
   EXPECT_FALSE((**saved).contains("turns"));
   EXPECT_EQ(title_of("t"), "Tidy the imports");
 
-  auto kept = save_generated_thread_title(file_, "mine", "Other");
+  auto kept = save_generated_thread_title(store_path(), "mine", "Other");
   ASSERT_TRUE(kept.ok());
   EXPECT_FALSE(kept->has_value());
   EXPECT_EQ(title_of("mine"), "Chosen by me");
@@ -152,12 +136,12 @@ TEST_F(BrainThreadTitlesStore, BlankInputsOpenNoStore) {
 
 TEST_F(BrainThreadTitlesStore, SetTitleHonoursTheDefaultAndOnlyTrims) {
   add_thread("t", "Draft");
-  auto generated = save_generated_thread_title(file_, "t", "Topic");
+  auto generated = save_generated_thread_title(store_path(), "t", "Topic");
   ASSERT_TRUE(generated.ok());
   EXPECT_FALSE(generated->has_value());  // no default: "Draft" is a real title
 
   std::string long_title = "  " + std::string(50, 'x') + "  ";
-  auto set = set_thread_title_if_placeholder(file_, "t", long_title, "Draft");
+  auto set = set_thread_title_if_placeholder(store_path(), "t", long_title, "Draft");
   ASSERT_TRUE(set.ok()) << set.error();
   ASSERT_TRUE(set->has_value());
   EXPECT_EQ(title_of("t"), std::string(50, 'x'));  // no 44-character cut
@@ -169,7 +153,7 @@ TEST_F(BrainThreadTitlesStore, PlaceholderTestTrims) {
   add_thread("real", "Real");
   add_thread("draft", "Draft ");
   auto is_placeholder = [&](const char* id, std::optional<std::string_view> default_title = std::nullopt) {
-    auto answer = thread_title_is_placeholder(file_, id, default_title);
+    auto answer = thread_title_is_placeholder(store_path(), id, default_title);
     EXPECT_TRUE(answer.ok()) << answer.error();
     return answer.value_or(false);
   };

@@ -6,10 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "brain/brain_open.h"
 #include "brain/thread_load.h"
 #include "brain/thread_save.h"
-#include "testing/temp_dir.h"
+#include "testing/brain_store_fixture.h"
 
 namespace quorvex::brain {
 namespace {
@@ -17,7 +16,7 @@ namespace {
 using records::stored::TruncateAfterArgs;
 using records::stored::TruncateThreadArgs;
 
-class BrainThreadTruncate : public ::testing::Test {
+class BrainThreadTruncate : public quorvex::testing::BrainStoreTest {
  protected:
   void SetUp() override {
     const Json thread =
@@ -38,45 +37,29 @@ class BrainThreadTruncate : public ::testing::Test {
        "rawEvents": [{"id": "c1", "type": "tool_call", "toolCallId": "dup", "name": "grep"}]}
     ]})");
     auto st =
-        save_brain_state(store(), records::stored::UpsertThreadArgs{thread, std::nullopt, std::nullopt});
+        save_brain_state(store_path(), records::stored::UpsertThreadArgs{thread, std::nullopt, std::nullopt});
     ASSERT_TRUE(st.ok()) << st.error();
   }
 
-  std::filesystem::path store() const { return dir_.path() / "workspace-history.sqlite"; }
-
   Json load() {
-    auto loaded = load_stored_thread(store(), "t");
+    auto loaded = load_stored_thread(store_path(), "t");
     EXPECT_TRUE(loaded.ok() && loaded->has_value()) << (loaded.ok() ? "no thread" : loaded.error());
     return loaded.ok() && loaded->has_value() ? **loaded : Json();
   }
 
-  std::string rows(const std::string& sql) {
-    auto connection = open_workspace_brain(store());
-    auto statement = connection->prepare(sql);
-    EXPECT_TRUE(statement.ok()) << statement.error();
-    std::string out;
-    for (;;) {
-      auto row = statement->step();
-      if (!row.ok() || !*row) return out;
-      if (!out.empty()) out += ";";
-      for (int i = 0; i < statement->column_count(); ++i) {
-        out += (i > 0 ? "|" : "") + statement->column_optional_text(i).value_or("NULL");
-      }
-    }
-  }
-
   std::string everything() {
-    return rows("SELECT * FROM threads") + "/" + rows("SELECT * FROM turns ORDER BY id") + "/" +
-           rows("SELECT * FROM raw_events ORDER BY storage_id") + "/" +
-           rows("SELECT * FROM model_call_traces ORDER BY storage_id");
+    return joined_rows("SELECT * FROM threads") + "/" + joined_rows("SELECT * FROM turns ORDER BY id") + "/" +
+           joined_rows("SELECT * FROM raw_events ORDER BY storage_id") + "/" +
+           joined_rows("SELECT * FROM model_call_traces ORDER BY storage_id");
   }
 
   std::string trace_rows(const std::string& turn_id) {
-    return rows("SELECT * FROM model_call_traces WHERE turn_id = '" + turn_id + "' ORDER BY trace_index");
+    return joined_rows("SELECT * FROM model_call_traces WHERE turn_id = '" + turn_id +
+                       "' ORDER BY trace_index");
   }
 
   Json after(const std::string& message_id, const std::string& mode) {
-    auto result = truncate_thread_after(store(), TruncateAfterArgs{" t ", message_id, mode});
+    auto result = truncate_thread_after(store_path(), TruncateAfterArgs{" t ", message_id, mode});
     EXPECT_TRUE(result.ok()) << result.error();
     return result.ok() ? *result : Json();
   }
@@ -90,8 +73,6 @@ class BrainThreadTruncate : public ::testing::Test {
     }
     return out;
   }
-
-  testing::TempDir dir_;
 };
 
 TEST_F(BrainThreadTruncate, RefusesBadArgumentsAndChangesNothing) {
@@ -112,7 +93,7 @@ TEST_F(BrainThreadTruncate, RefusesBadArgumentsAndChangesNothing) {
        nullptr},
   };
   for (const auto& c : cases) {
-    auto result = truncate_thread(store(), TruncateThreadArgs{c.thread, c.turns});
+    auto result = truncate_thread(store_path(), TruncateThreadArgs{c.thread, c.turns});
     ASSERT_FALSE(result.ok()) << c.thread;
     if (c.error != nullptr) {
       EXPECT_EQ(result.error(), c.error);
@@ -125,23 +106,25 @@ TEST_F(BrainThreadTruncate, KeepsExactlyTheGivenTurnsInTheGivenOrder) {
   Json loaded = load();
   const std::string traces_a = trace_rows("a");
   const std::string traces_c = trace_rows("c");
-  auto result = truncate_thread(store(), TruncateThreadArgs{" t ",
-                                                            {loaded["turns"][2], loaded["turns"][0],
-                                                             Json{{"id", "new"}, {"metadata", {{"n", 4}}}}}});
+  auto result = truncate_thread(
+      store_path(),
+      TruncateThreadArgs{
+          " t ", {loaded["turns"][2], loaded["turns"][0], Json{{"id", "new"}, {"metadata", {{"n", 4}}}}}});
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(turn_ids(*result), "c(c1 )a(a1 c-a r-a )new()");
-  EXPECT_EQ(rows("SELECT id, turn_index, metadata_json FROM turns ORDER BY turn_index"),
+  EXPECT_EQ(joined_rows("SELECT id, turn_index, metadata_json FROM turns ORDER BY turn_index"),
             R"(c|0|{"n":3};a|1|{"n":1};new|2|{"n":4})");
-  EXPECT_EQ(rows("SELECT COUNT(*) FROM raw_events WHERE turn_id = 'b'"), "0");
-  EXPECT_EQ(rows("SELECT COUNT(*) FROM model_call_traces WHERE turn_id = 'b'"), "0");
+  EXPECT_EQ(joined_rows("SELECT COUNT(*) FROM raw_events WHERE turn_id = 'b'"), "0");
+  EXPECT_EQ(joined_rows("SELECT COUNT(*) FROM model_call_traces WHERE turn_id = 'b'"), "0");
   EXPECT_EQ(trace_rows("a"), traces_a);
   EXPECT_EQ(trace_rows("c"), traces_c);
   EXPECT_NE((*result)["updatedAt"], "old");
 
-  result = truncate_thread(store(), TruncateThreadArgs{"t", {}});
+  result = truncate_thread(store_path(), TruncateThreadArgs{"t", {}});
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ((*result)["turns"], Json::array());
-  EXPECT_EQ(rows("SELECT COUNT(*) FROM turns") + rows("SELECT COUNT(*) FROM model_call_traces"), "00");
+  EXPECT_EQ(joined_rows("SELECT COUNT(*) FROM turns") + joined_rows("SELECT COUNT(*) FROM model_call_traces"),
+            "00");
 }
 
 TEST_F(BrainThreadTruncate, AfterRefusesBadArgumentsAndChangesNothing) {
@@ -159,7 +142,7 @@ TEST_F(BrainThreadTruncate, AfterRefusesBadArgumentsAndChangesNothing) {
       {{"t", "zzz", "delete"}, "truncate_after: message not found: zzz"},
   };
   for (const auto& c : cases) {
-    auto result = truncate_thread_after(store(), c.args);
+    auto result = truncate_thread_after(store_path(), c.args);
     ASSERT_FALSE(result.ok()) << c.error;
     EXPECT_EQ(result.error(), c.error);
   }
@@ -222,13 +205,13 @@ TEST_F(BrainThreadTruncate, KeptTurnsKeepTheirMetadataAndTraces) {
   const std::string traces_a = trace_rows("a");
   const std::string traces_b = trace_rows("b");
   after("b2", "rewind");
-  EXPECT_EQ(rows("SELECT id, metadata_json FROM turns ORDER BY turn_index"), R"(a|{"n":1};b|{"n":2})");
+  EXPECT_EQ(joined_rows("SELECT id, metadata_json FROM turns ORDER BY turn_index"), R"(a|{"n":1};b|{"n":2})");
   EXPECT_EQ(trace_rows("a"), traces_a);
   EXPECT_EQ(trace_rows("b"), traces_b);
   after("b1", "delete");
-  EXPECT_EQ(rows("SELECT id, metadata_json FROM turns ORDER BY turn_index"), R"(a|{"n":1})");
+  EXPECT_EQ(joined_rows("SELECT id, metadata_json FROM turns ORDER BY turn_index"), R"(a|{"n":1})");
   EXPECT_EQ(trace_rows("a"), traces_a);
-  EXPECT_EQ(rows("SELECT COUNT(*) FROM model_call_traces WHERE turn_id = 'b'"), "0");
+  EXPECT_EQ(joined_rows("SELECT COUNT(*) FROM model_call_traces WHERE turn_id = 'b'"), "0");
   EXPECT_EQ(load()["turns"][0]["n"], 1);
 }
 

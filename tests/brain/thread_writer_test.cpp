@@ -6,37 +6,19 @@
 #include <optional>
 #include <string>
 
-#include "brain/brain_open.h"
-#include "testing/temp_dir.h"
+#include "testing/brain_store_fixture.h"
 
 namespace quorvex::brain {
 namespace {
 
-class BrainThreadWriter : public ::testing::Test {
+class BrainThreadWriter : public quorvex::testing::BrainStoreTest {
  protected:
-  void SetUp() override {
-    auto connection = open_workspace_brain(dir_.path() / "workspace-history.sqlite");
-    ASSERT_TRUE(connection.ok()) << connection.error();
-    db_ = std::move(connection).value();
-  }
-
-  std::optional<std::string> text(const std::string& sql) {
-    auto statement = db_.prepare(sql);
-    EXPECT_TRUE(statement.ok()) << statement.error();
-    auto row = statement->step();
-    if (!row.ok() || !*row) return std::nullopt;
-    return statement->column_optional_text(0);
-  }
-
-  std::int64_t count(const std::string& sql) { return std::stoll(text(sql).value_or("-1")); }
+  void SetUp() override { open_store(); }
 
   void write(const Json& thread) {
-    auto st = write_thread_row(db_, thread);
+    auto st = write_thread_row(db(), thread);
     ASSERT_TRUE(st.ok()) << st.error();
   }
-
-  testing::TempDir dir_;
-  store::Connection db_;
 };
 
 TEST_F(BrainThreadWriter, AnObjectWithOnlyAnIdTakesTheDefaultsAndLosesItsTurns) {
@@ -69,14 +51,14 @@ TEST_F(BrainThreadWriter, WritesTheThreadColumns) {
 
 TEST_F(BrainThreadWriter, RefusesThreadsAndTurnsWithoutStringIds) {
   for (const Json& thread : {Json{{"id", 5}}, Json{{"title", "x"}}, Json{{"id", "  "}}, Json("t")}) {
-    auto st = write_thread_row(db_, thread);
+    auto st = write_thread_row(db(), thread);
     ASSERT_FALSE(st.ok()) << thread.dump();
     EXPECT_EQ(st.error(), "thread.id is required");
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM threads"), 0);
 
-  store::Transaction transaction(db_);
-  auto st = write_thread_row(db_, Json::parse(R"({"id": "t", "turns": [{"id": "turn-1"}, "turn-2"]})"));
+  store::Transaction transaction(db());
+  auto st = write_thread_row(db(), Json::parse(R"({"id": "t", "turns": [{"id": "turn-1"}, "turn-2"]})"));
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error(), "turn.id is required");
   EXPECT_EQ(count("SELECT COUNT(*) FROM turns WHERE id = 'turn-1'"), 1);  // written before the failure

@@ -6,51 +6,22 @@
 #include <optional>
 #include <string>
 
-#include "brain/brain_open.h"
 #include "support/time.h"
-#include "testing/temp_dir.h"
+#include "testing/brain_store_fixture.h"
 
 namespace quorvex::brain {
 namespace {
 
-class BrainTurnUpsert : public ::testing::Test {
+class BrainTurnUpsert : public quorvex::testing::BrainStoreTest {
  protected:
-  std::filesystem::path store() const { return dir_.path() / "workspace-history.sqlite"; }
-
-  store::Connection open() {
-    auto connection = open_workspace_brain(store());
-    EXPECT_TRUE(connection.ok()) << connection.error();
-    return std::move(connection).value();
-  }
-
-  void exec(const std::string& sql) {
-    auto connection = open();
-    auto st = connection.exec(sql);
-    ASSERT_TRUE(st.ok()) << st.error();
-  }
-
-  // The first column of the first row as text; nothing for NULL or no row.
-  std::optional<std::string> text(const std::string& sql) {
-    auto connection = open();
-    auto statement = connection.prepare(sql);
-    EXPECT_TRUE(statement.ok()) << statement.error();
-    auto row = statement->step();
-    if (!row.ok() || !*row) return std::nullopt;
-    return statement->column_optional_text(0);
-  }
-
-  std::int64_t count(const std::string& sql) { return std::stoll(text(sql).value_or("-1")); }
-
   void upsert(std::string_view thread, const Json& turn) {
-    auto st = upsert_brain_turn(store(), thread, turn);
+    auto st = upsert_brain_turn(store_path(), thread, turn);
     ASSERT_TRUE(st.ok()) << st.error();
   }
 
   static Json turn(const std::string& id, const std::string& message) {
     return {{"id", id}, {"userMessage", {{"role", "user"}, {"content", message}}}};
   }
-
-  testing::TempDir dir_;
 };
 
 TEST_F(BrainTurnUpsert, RefusesATurnWithoutStringIdOrABlankThreadBeforeOpening) {
@@ -68,11 +39,11 @@ TEST_F(BrainTurnUpsert, RefusesATurnWithoutStringIdOrABlankThreadBeforeOpening) 
       {"empty thread", "", {{"id", "turn-1"}}, "threadId is required for upsert_turn"},
   };
   for (const auto& c : cases) {
-    auto st = upsert_brain_turn(store(), c.thread, c.turn);
+    auto st = upsert_brain_turn(store_path(), c.thread, c.turn);
     ASSERT_FALSE(st.ok()) << c.name;
     EXPECT_EQ(st.error(), c.error) << c.name;
   }
-  EXPECT_FALSE(std::filesystem::exists(store()));
+  EXPECT_FALSE(std::filesystem::exists(store_path()));
 }
 
 TEST_F(BrainTurnUpsert, NewThreadTakesItsTitleFromTheUserMessage) {
@@ -181,7 +152,7 @@ TEST_F(BrainTurnUpsert, AFailureStoresNothingOfTheTurn) {
   for (const char* thread : {"t", "fresh"}) {
     Json bad = turn("turn-2", "lost");
     bad["rawEvents"] = Json::array({{{"id", "e"}, {"type", "tool_call"}, {"args", {{"path", "\xff"}}}}});
-    EXPECT_FALSE(upsert_brain_turn(store(), thread, bad).ok()) << thread;
+    EXPECT_FALSE(upsert_brain_turn(store_path(), thread, bad).ok()) << thread;
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM threads"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM turns"), 1);
@@ -193,7 +164,7 @@ TEST_F(BrainTurnUpsert, CountsTheTurnsOfOneThread) {
   upsert("t", turn("a", "1"));
   upsert("t", turn("b", "2"));
   upsert("u", turn("c", "3"));
-  auto connection = open();
+  auto connection = connect();
   EXPECT_EQ(count_thread_turns(connection, "t"), 2);
   EXPECT_EQ(count_thread_turns(connection, "missing"), 0);
   ASSERT_TRUE(connection.exec("DROP VIEW conversation_feed_ui_v1; ALTER TABLE turns RENAME TO gone").ok());

@@ -4,9 +4,8 @@
 
 #include <string>
 
-#include "brain/brain_open.h"
 #include "support/time.h"
-#include "testing/temp_dir.h"
+#include "testing/brain_store_fixture.h"
 
 namespace quorvex::brain {
 namespace {
@@ -15,13 +14,11 @@ using records::stored::TombstoneWhiteboardArgs;
 
 // A thread whose turn holds whiteboard results of call "wb" in several shapes, and
 // rows that must never be marked.
-class BrainWhiteboardTombstoneTest : public ::testing::Test {
+class BrainWhiteboardTombstoneTest : public quorvex::testing::BrainStoreTest {
  protected:
   void SetUp() override {
-    file_ = dir_.path() / "workspace-history.sqlite";
+    add_thread_with_turns("th", {"tu", "other"});
     exec(R"sql(
-      INSERT INTO threads (id, title) VALUES ('th', 'T');
-      INSERT INTO turns (id, thread_id, turn_index) VALUES ('tu', 'th', 0), ('other', 'th', 1);
       INSERT INTO raw_events (storage_id, id, thread_id, turn_id, event_index, type, tool_call_id, name,
                               metadata_json) VALUES
         ('tu:0', 'wb', 'th', 'tu', 0, 'tool_call', 'wb', 'user.explain_with_whiteboard', '{"label":"Board"}'),
@@ -33,18 +30,11 @@ class BrainWhiteboardTombstoneTest : public ::testing::Test {
     )sql");
   }
 
-  void exec(const std::string& sql) {
-    auto db = open_workspace_brain(file_);
-    ASSERT_TRUE(db.ok()) << db.error();
-    auto done = db->exec(sql);
-    ASSERT_TRUE(done.ok()) << done.error();
-  }
-
   Json metadata_by_storage_id() {
-    auto db = open_workspace_brain(file_);
-    EXPECT_TRUE(db.ok());
-    auto statement = db->prepare("SELECT storage_id, metadata_json FROM raw_events");
+    auto statement = db().prepare("SELECT storage_id, metadata_json FROM raw_events");
+    EXPECT_TRUE(statement.ok()) << statement.error();
     Json out = Json::object();
+    if (!statement.ok()) return out;
     for (;;) {
       auto step = statement->step();
       if (!step.ok() || !*step) return out;
@@ -52,9 +42,6 @@ class BrainWhiteboardTombstoneTest : public ::testing::Test {
       out[statement->column_text(0)] = text ? Json::parse(*text) : Json();
     }
   }
-
-  quorvex::testing::TempDir dir_;
-  std::filesystem::path file_;
 };
 
 TEST_F(BrainWhiteboardTombstoneTest, BlankArgumentsAreRefusedBeforeTheStoreOpens) {
@@ -73,7 +60,7 @@ TEST_F(BrainWhiteboardTombstoneTest, NoMatchingResultChangesNothing) {
   const Json before = metadata_by_storage_id();
   for (const TombstoneWhiteboardArgs& args : {TombstoneWhiteboardArgs{"th", "tu", "nothing"},
                                               TombstoneWhiteboardArgs{"th", "missing-turn", "wb"}}) {
-    auto result = update_whiteboard_raw_event_metadata(file_, args);
+    auto result = update_whiteboard_raw_event_metadata(store_path(), args);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), "No whiteboard tool result matched that turn and tool call.");
   }
@@ -81,7 +68,7 @@ TEST_F(BrainWhiteboardTombstoneTest, NoMatchingResultChangesNothing) {
 }
 
 TEST_F(BrainWhiteboardTombstoneTest, MarksEveryWhiteboardResultOfTheCall) {
-  auto result = update_whiteboard_raw_event_metadata(file_, {" th ", " tu ", " wb "});
+  auto result = update_whiteboard_raw_event_metadata(store_path(), {" th ", " tu ", " wb "});
   const Json after = metadata_by_storage_id();
   const Json& mark = after["tu:1"]["whiteboardDeletedAt"];
   ASSERT_TRUE(mark.is_string()) << after.dump();
@@ -108,7 +95,7 @@ TEST_F(BrainWhiteboardTombstoneTest, MarksEveryWhiteboardResultOfTheCall) {
 }
 
 TEST_F(BrainWhiteboardTombstoneTest, AMissingThreadIsReportedAfterTheMarkIsKept) {
-  auto result = update_whiteboard_raw_event_metadata(file_, {"ghost", "tu", "wb"});
+  auto result = update_whiteboard_raw_event_metadata(store_path(), {"ghost", "tu", "wb"});
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), "Whiteboard tombstone: thread vanished after update");
   EXPECT_TRUE(metadata_by_storage_id()["tu:1"].contains("whiteboardDeletedAt"));

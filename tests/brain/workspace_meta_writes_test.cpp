@@ -5,42 +5,21 @@
 #include <map>
 #include <string>
 
-#include "brain/brain_open.h"
-#include "testing/temp_dir.h"
+#include "testing/brain_store_fixture.h"
 
 namespace quorvex::brain {
 namespace {
 
-class BrainWorkspaceMetaTest : public ::testing::Test {
+class BrainWorkspaceMetaTest : public quorvex::testing::BrainStoreTest {
  protected:
-  std::filesystem::path store() const { return dir_.path() / "workspace-history.sqlite"; }
-
-  store::Connection connect() {
-    auto opened = open_workspace_brain(store());
-    EXPECT_TRUE(opened) << opened.error();
-    return std::move(opened.value());
-  }
-
   std::map<std::string, std::string> map_rows() {
-    auto db = connect();
-    auto stmt = db.prepare("SELECT scope, thread_id FROM tab_thread_map");
-    EXPECT_TRUE(stmt);
-    std::map<std::string, std::string> rows;
-    while (true) {
-      auto row = stmt->step();
-      EXPECT_TRUE(row);
-      if (!row || !*row) break;
-      rows[stmt->column_text(0)] = stmt->column_text(1);
-    }
-    return rows;
+    return text_pairs("SELECT scope, thread_id FROM tab_thread_map");
   }
 
   void save_map(const Json& map) {
-    auto saved = save_tab_thread_map(store(), map);
+    auto saved = save_tab_thread_map(store_path(), map);
     ASSERT_TRUE(saved) << saved.error();
   }
-
-  quorvex::testing::TempDir dir_;
 };
 
 using Rows = std::map<std::string, std::string>;
@@ -72,7 +51,7 @@ TEST_F(BrainWorkspaceMetaTest, FailedRefillKeepsTheEarlierMap) {
         db.exec("CREATE TRIGGER refuse_b BEFORE INSERT ON tab_thread_map WHEN NEW.scope = 'b' "
                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
   }
-  Status saved = save_tab_thread_map(store(), {{"a", "t2"}, {"b", "t3"}});
+  Status saved = save_tab_thread_map(store_path(), {{"a", "t2"}, {"b", "t3"}});
   ASSERT_FALSE(saved);
   EXPECT_NE(saved.error().find("refused"), std::string::npos) << saved.error();
   EXPECT_EQ(map_rows(), (Rows{{"a", "t1"}}));
@@ -91,24 +70,17 @@ TEST_F(BrainWorkspaceMetaTest, ReplaceRunsInTheCallersTransaction) {
 
 TEST_F(BrainWorkspaceMetaTest, DeskChatBecomesTheOneMappedThread) {
   save_map({{"a", "t1"}, {"b", "t2"}});
-  ASSERT_TRUE(record_desk_chat_thread(store(), "   "));
+  ASSERT_TRUE(record_desk_chat_thread(store_path(), "   "));
   EXPECT_EQ(map_rows(), (Rows{{"a", "t1"}, {"b", "t2"}}));
-  ASSERT_TRUE(record_desk_chat_thread(store(), "  desk-thread \t"));
+  ASSERT_TRUE(record_desk_chat_thread(store_path(), "  desk-thread \t"));
   EXPECT_EQ(map_rows(), (Rows{{"__workspace__", "desk-thread"}}));
 }
 
 TEST_F(BrainWorkspaceMetaTest, WorkspaceRecordIsStoredAsCompactJsonText) {
-  auto value_text = [&] {
-    auto db = connect();
-    auto stmt = db.prepare("SELECT value_json FROM meta WHERE key = 'workspace'");
-    EXPECT_TRUE(stmt);
-    auto row = stmt->step();
-    EXPECT_TRUE(row && *row);
-    return stmt->column_text(0);
-  };
-  ASSERT_TRUE(save_workspace_meta(store(), nullptr));
+  auto value_text = [&] { return text("SELECT value_json FROM meta WHERE key = 'workspace'"); };
+  ASSERT_TRUE(save_workspace_meta(store_path(), nullptr));
   EXPECT_EQ(value_text(), "null");
-  ASSERT_TRUE(save_workspace_meta(store(), {{"root", "/w"}, {"name", "w"}}));
+  ASSERT_TRUE(save_workspace_meta(store_path(), {{"root", "/w"}, {"name", "w"}}));
   EXPECT_EQ(value_text(), R"({"name":"w","root":"/w"})");
 }
 
