@@ -7,7 +7,20 @@ namespace quorvex::state {
 
 ChatLaneHost::ChatLaneHost(PersistedLanes persisted)
     : lanes_(std::make_shared<ChatLaneState>(std::move(persisted))),
-      app_slot_(std::make_shared<NamedMutex<shell::App*>>("Chat lane app handle lock", nullptr)) {}
+      app_slot_(std::make_shared<NamedMutex<shell::App*>>("Chat lane app handle lock", nullptr)),
+      watcher_starter_(std::make_shared<NamedMutex<WindowWatcherStarter>>("Chat lane window watcher lock")) {}
+
+void ChatLaneHost::set_window_watcher_starter(WindowWatcherStarter starter) {
+  auto slot = watcher_starter_->lock();
+  if (!slot.ok()) return;
+  **slot = std::move(starter);
+}
+
+WindowWatcherStarter ChatLaneHost::window_watcher_starter() const {
+  auto slot = watcher_starter_->lock();
+  if (!slot.ok()) return {};
+  return **slot;
+}
 
 void ChatLaneHost::set_lane_app_handle(shell::App* app) {
   auto slot = app_slot_->lock();

@@ -1,11 +1,17 @@
 #include "state/chat_lane_persist.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "app/data_dirs.h"
 #include "support/text.h"
+#include "support/uuid.h"
 
 namespace quorvex::state {
 namespace {
@@ -124,7 +130,109 @@ Status read_window_map(const Json* value, Reader&& read_entry) {
 Result<std::filesystem::path> chat_lane_bindings_path() {
   auto data = app::app_data_dir();
   if (!data.ok()) return Err(data.error());
-  return *data / "ChatLanes" / "bindings.json";
+  const std::filesystem::path folder = *data / "ChatLanes";
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return Err(error.message());
+  return folder / "bindings.json";
+}
+
+Result<std::string> lane_snapshot_text(const PersistedLanes& lanes) {
+  OrderedJson root = OrderedJson::object();
+  OrderedJson bindings = OrderedJson::array();
+  for (const auto& [key, binding] : lanes.bindings) bindings.push_back(to_json(binding));
+  root["bindings"] = std::move(bindings);
+
+  OrderedJson seated = OrderedJson::object();
+  for (const auto& [label, chats] : lanes.seated_side) {
+    if (is_blank(label) || chats.empty()) continue;
+    seated[label] = std::vector<std::string>(chats.begin(), chats.end());  // a std::set is sorted
+  }
+  root["seatedSideByWindow"] = std::move(seated);
+
+  OrderedJson layouts = OrderedJson::object();
+  for (const auto& [label, layout] : lanes.layouts) {
+    if (is_blank(label) || layout != WindowLayout::Columns) continue;
+    const auto found = lanes.columns.find(label);
+    if (found == lanes.columns.end() || normalize_column_chats(found->second).size() < 2) continue;
+    layouts[label] = "columns";
+  }
+  root["layoutByWindow"] = std::move(layouts);
+
+  OrderedJson columns = OrderedJson::object();
+  for (const auto& [label, chats] : lanes.columns) {
+    if (is_blank(label)) continue;
+    auto normalized = normalize_column_chats(chats);
+    if (!normalized.empty()) columns[label] = std::move(normalized);
+  }
+  root["columnsByWindow"] = std::move(columns);
+  return to_pretty_json_text(root);
+}
+
+Status write_file_atomically(const std::filesystem::path& path, std::string_view text) {
+  const std::filesystem::path temp =
+      path.parent_path() / ("." + path.filename().string() + "." + new_uuid_v4() + ".tmp");
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return Err(std::strerror(errno));
+  auto fail = [&](int code) -> Status {
+    ::close(fd);
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+    return Err(std::strerror(code));
+  };
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) return fail(errno);
+  if (::close(fd) != 0) {
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+    return Err(std::strerror(errno));
+  }
+  std::error_code error;
+  std::filesystem::rename(temp, path, error);
+  if (error) {
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+    return Err(error.message());
+  }
+  // Make the rename itself durable; a failure here leaves a complete file either way.
+  const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return {};
+}
+
+PersistedLanes lane_snapshot(ChatLaneState& lanes) {
+  PersistedLanes copy;
+  if (auto guard = lanes.bindings.lock(); guard.ok()) copy.bindings = **guard;
+  if (auto guard = lanes.seated_side.lock(); guard.ok()) copy.seated_side = **guard;
+  if (auto guard = lanes.layouts.lock(); guard.ok()) copy.layouts = **guard;
+  if (auto guard = lanes.columns.lock(); guard.ok()) copy.columns = **guard;
+  return copy;
+}
+
+Status persist_lane_snapshot_to(ChatLaneState& lanes, const std::filesystem::path& path) {
+  // The snapshot is taken after this writer got its turn: a change made before
+  // any later writer's snapshot is in that writer's file.
+  std::lock_guard<std::mutex> writer(lanes.persist_writer);
+  auto text = lane_snapshot_text(lane_snapshot(lanes));
+  if (!text.ok()) return Err(text.error());
+  return write_file_atomically(path, *text);
+}
+
+void persist_lane_snapshot(ChatLaneState& lanes) {
+  auto path = chat_lane_bindings_path();
+  if (!path.ok()) return;
+  (void)persist_lane_snapshot_to(lanes, *path);
 }
 
 Result<PersistedLanes> parse_persisted_lanes(std::string_view text) {

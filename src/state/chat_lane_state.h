@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "runtime/cancellation.h"
 #include "state/chat_binding.h"
 #include "support/json.h"
 #include "support/named_mutex.h"
@@ -19,8 +21,10 @@ namespace quorvex::state {
 
 enum class WindowLayout { Classic, Columns };
 
-// A chat lane that is generating right now (filled by the turn code).
-struct LiveGeneration {
+// The one generation running in a chat lane now: its token (cancelled to stop
+// the turn) and its number.
+struct LiveEntry {
+  runtime::CancellationToken token;
   std::uint64_t generation = 0;
 };
 
@@ -45,7 +49,7 @@ struct ChatLaneState {
         columns("Chat lane columns lock failed.", std::move(persisted.columns)) {}
 
   NamedMutex<BindingMap> bindings;
-  NamedMutex<std::map<std::string, LiveGeneration>> live{"Chat lane live registry lock failed."};
+  NamedMutex<std::map<std::string, LiveEntry>> live{"Chat lane live registry lock failed."};
   NamedMutex<std::map<std::string, std::string>> desks{"Chat lane desk lock failed."};
   NamedMutex<SeatedSideMap> seated_side;
   NamedMutex<LayoutMap> layouts;
@@ -53,6 +57,9 @@ struct ChatLaneState {
   std::atomic<std::uint64_t> generation_counter{0};
   NamedMutex<std::map<std::string, Json>> current_versions{"Chat lane current-versions lock failed."};
   NamedMutex<std::map<std::string, std::filesystem::path>> shell_cwd{"Chat lane terminal-cwd lock failed."};
+  // One writer of the bindings file at a time; each takes its snapshot while
+  // holding it, so the file written last holds the newest state.
+  std::mutex persist_writer;
 };
 
 }  // namespace quorvex::state

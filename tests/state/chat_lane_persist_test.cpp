@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <atomic>
 #include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
 
 #include "testing/env_guard.h"
 #include "testing/temp_dir.h"
@@ -117,6 +121,153 @@ TEST(ChatLanePersist, LoadUsesTheDataFolderAndFallsBackToEmpty) {
 
   std::ofstream(path) << "{\"bindings\": [";
   EXPECT_TRUE(load_chat_lane_state().bindings.empty()) << "invalid file";
+}
+
+}  // namespace
+}  // namespace quorvex::state
+
+namespace quorvex::state {
+namespace {
+
+class ChatLaneWriter : public ::testing::Test {
+ protected:
+  ChatLaneWriter() {
+    env_.set("APPDATA", std::nullopt);
+    env_.set("LOCALAPPDATA", std::nullopt);
+    env_.set("XDG_DATA_HOME", dir_.path().string());
+  }
+  std::filesystem::path file() const { return dir_.path() / "Quorvex" / "ChatLanes" / "bindings.json"; }
+  std::string read_file() const {
+    std::ifstream in(file(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  testing::TempDir dir_;
+  testing::EnvGuard env_;
+};
+
+TEST_F(ChatLaneWriter, WritesTheIndentedDocumentAndReadsItBack) {
+  PersistedLanes lanes;
+  lanes.bindings["t1"] = ChatBinding{"t1", {"/src/a", true}, {{"/src/b", false}}};
+  lanes.seated_side["main"] = {"b", "a"};
+  lanes.seated_side["empty"] = {};
+  lanes.seated_side[" "] = {"x"};
+  lanes.layouts["main"] = WindowLayout::Columns;
+  lanes.layouts["lonely"] = WindowLayout::Columns;
+  lanes.columns["main"] = {" a ", "b", "a", "c", "d"};
+  lanes.columns["lonely"] = {"a"};
+  ChatLaneState state(lanes);
+  persist_lane_snapshot(state);
+
+  const std::string text = read_file();
+  EXPECT_EQ(text,
+            "{\n"
+            "  \"bindings\": [\n"
+            "    {\n"
+            "      \"chatId\": \"t1\",\n"
+            "      \"main\": {\n"
+            "        \"folder\": \"/src/a\",\n"
+            "        \"isWritable\": true\n"
+            "      },\n"
+            "      \"attached\": [\n"
+            "        {\n"
+            "          \"folder\": \"/src/b\",\n"
+            "          \"isWritable\": false\n"
+            "        }\n"
+            "      ]\n"
+            "    }\n"
+            "  ],\n"
+            "  \"seatedSideByWindow\": {\n"
+            "    \"main\": [\n"
+            "      \"a\",\n"
+            "      \"b\"\n"
+            "    ]\n"
+            "  },\n"
+            "  \"layoutByWindow\": {\n"
+            "    \"main\": \"columns\"\n"
+            "  },\n"
+            "  \"columnsByWindow\": {\n"
+            "    \"lonely\": [\n"
+            "      \"a\"\n"
+            "    ],\n"
+            "    \"main\": [\n"
+            "      \"a\",\n"
+            "      \"b\",\n"
+            "      \"c\"\n"
+            "    ]\n"
+            "  }\n"
+            "}");
+  const PersistedLanes back = load_chat_lane_state();
+  EXPECT_EQ(back.bindings, lanes.bindings);
+  EXPECT_EQ(back.layouts, (LayoutMap{{"main", WindowLayout::Columns}}));
+  EXPECT_EQ(back.columns, (ColumnsMap{{"main", {"a", "b", "c"}}, {"lonely", {"a"}}}));
+}
+
+TEST_F(ChatLaneWriter, EmptyStateAndUnwritableTextLeaveNoTornFile) {
+  ChatLaneState empty;
+  persist_lane_snapshot(empty);
+  EXPECT_EQ(read_file(),
+            "{\n  \"bindings\": [],\n  \"seatedSideByWindow\": {},\n  \"layoutByWindow\": {},\n"
+            "  \"columnsByWindow\": {}\n}");
+
+  // A chat id that is not UTF-8 cannot be written: the previous file stays.
+  PersistedLanes bad;
+  bad.bindings["x"] = ChatBinding{"\xff", {"/a", true}, {}};
+  ChatLaneState broken(bad);
+  persist_lane_snapshot(broken);
+  EXPECT_TRUE(parse_persisted_lanes(read_file()).ok());
+  EXPECT_TRUE(load_chat_lane_state().bindings.empty());
+  // No temporary files are left beside it.
+  std::size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(file().parent_path())) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u);
+}
+
+// Many threads change the bindings and persist at once; a reader polls the
+// file meanwhile. Every read parses, and the file ends equal to the final maps.
+TEST_F(ChatLaneWriter, ConcurrentWritersEndWithTheNewestStateAndNeverTearTheFile) {
+  ChatLaneState state;
+  persist_lane_snapshot(state);
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0};
+  std::atomic<int> reads{0};
+  std::thread reader([&] {
+    while (!done.load()) {
+      if (!parse_persisted_lanes(read_file()).ok()) ++torn;
+      ++reads;
+    }
+  });
+  std::vector<std::thread> writers;
+  for (int w = 0; w < 8; ++w) {
+    writers.emplace_back([&, w] {
+      for (int i = 0; i < 25; ++i) {
+        const std::string id = "t" + std::to_string(w) + "-" + std::to_string(i);
+        {
+          auto bindings = state.bindings.lock();
+          (*bindings)->insert_or_assign(id, ChatBinding{id, {"/src/" + id, true}, {}});
+        }
+        {
+          auto seated = state.seated_side.lock();
+          (**seated)["w" + std::to_string(w)].insert(id);
+        }
+        persist_lane_snapshot(state);
+      }
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  done = true;
+  reader.join();
+
+  EXPECT_EQ(torn.load(), 0) << "of " << reads.load() << " reads";
+  const PersistedLanes on_disk = load_chat_lane_state();
+  const PersistedLanes in_memory = lane_snapshot(state);
+  EXPECT_EQ(on_disk.bindings.size(), 200u);
+  EXPECT_EQ(on_disk.bindings, in_memory.bindings);
+  EXPECT_EQ(on_disk.seated_side, in_memory.seated_side);
 }
 
 }  // namespace

@@ -1,0 +1,131 @@
+#include "lanes/folder_bindings.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "lanes/lane_arrangement.h"
+#include "lanes/lane_checks.h"
+#include "state/chat_lane_persist.h"
+
+namespace quorvex::lanes {
+namespace {
+
+// Chat id and folder checked, in that order.
+struct Checked {
+  std::string chat_id;
+  std::string folder;
+};
+
+Result<Checked> check(std::string_view chat_id, std::string_view folder) {
+  auto id = require_chat_id(chat_id);
+  if (!id.ok()) return Err(id.error());
+  auto path = require_folder_path(folder);
+  if (!path.ok()) return Err(path.error());
+  return Checked{std::move(id).value(), std::move(path).value()};
+}
+
+std::string backquoted(const std::string& text) { return "`" + text + "`"; }
+
+}  // namespace
+
+Result<state::ChatBinding> bind_chat_folder(state::ChatLaneState& lanes, std::string_view chat_id,
+                                            std::string_view folder) {
+  auto args = check(chat_id, folder);
+  if (!args.ok()) return Err(args.error());
+  state::ChatBinding created;
+  {
+    auto bindings = lanes.bindings.lock();
+    if (!bindings.ok()) return Err(bindings.error());
+    const auto it = (*bindings)->find(args->chat_id);
+    if (it != (*bindings)->end()) {
+      if (is_same_path(it->second.main.folder, args->folder)) return it->second;
+      return Err("Chat " + backquoted(args->chat_id) + " is already bound to " + backquoted(it->second.main.folder) +
+                 "; cannot rebind to " + backquoted(args->folder) + ".");
+    }
+    created = state::ChatBinding{args->chat_id, state::BoundFolder{args->folder, true}, {}};
+    (*bindings)->insert_or_assign(args->chat_id, created);
+  }
+  state::persist_lane_snapshot(lanes);
+  return created;
+}
+
+Result<DeskBinding> bind_desk_chat_folder(state::ChatLaneState& lanes, std::string_view label,
+                                          std::string_view chat_id, std::string_view folder) {
+  auto binding = bind_chat_folder(lanes, chat_id, folder);
+  if (!binding.ok()) return Err(binding.error());
+  auto desk = set_desk_chat(lanes, label, binding->chat_id);
+  if (!desk.ok()) return Err(desk.error());
+  return DeskBinding{binding->chat_id, binding->main.folder, *binding};
+}
+
+Result<state::ChatBinding> attach_chat_folder(state::ChatLaneState& lanes, std::string_view chat_id,
+                                              std::string_view folder, bool writable) {
+  auto args = check(chat_id, folder);
+  if (!args.ok()) return Err(args.error());
+  state::ChatBinding changed;
+  {
+    auto bindings = lanes.bindings.lock();
+    if (!bindings.ok()) return Err(bindings.error());
+    const auto it = (*bindings)->find(args->chat_id);
+    if (it == (*bindings)->end()) {
+      return Err("Chat " + backquoted(args->chat_id) + " has no main bind. Bind the chat before attaching folders.");
+    }
+    state::ChatBinding& binding = it->second;
+    if (binding.main.folder == args->folder) return binding;  // exact text only
+    auto same = std::find_if(binding.attached.begin(), binding.attached.end(),
+                             [&](const state::BoundFolder& entry) { return entry.folder == args->folder; });
+    if (same != binding.attached.end()) {
+      same->is_writable = writable;
+    } else {
+      binding.attached.push_back(state::BoundFolder{args->folder, writable});
+    }
+    changed = binding;
+  }
+  state::persist_lane_snapshot(lanes);
+  return changed;
+}
+
+Result<state::ChatBinding> detach_chat_folder(state::ChatLaneState& lanes, std::string_view chat_id,
+                                              std::string_view folder) {
+  auto args = check(chat_id, folder);
+  if (!args.ok()) return Err(args.error());
+  state::ChatBinding changed;
+  {
+    auto bindings = lanes.bindings.lock();
+    if (!bindings.ok()) return Err(bindings.error());
+    const auto it = (*bindings)->find(args->chat_id);
+    if (it == (*bindings)->end()) return Err("Chat " + backquoted(args->chat_id) + " has no main bind.");
+    state::ChatBinding& binding = it->second;
+    if (binding.main.folder == args->folder) {
+      return Err("Cannot detach the main folder of chat " + backquoted(args->chat_id) + "; it is immutable.");
+    }
+    std::erase_if(binding.attached, [&](const state::BoundFolder& entry) { return entry.folder == args->folder; });
+    changed = binding;
+  }
+  state::persist_lane_snapshot(lanes);
+  return changed;
+}
+
+Status unbind_chat_folder(state::ChatLaneState& lanes, std::string_view chat_id) {
+  auto id = require_chat_id(chat_id);
+  if (!id.ok()) return Err(id.error());
+  {
+    auto bindings = lanes.bindings.lock();
+    if (!bindings.ok()) return Err(bindings.error());
+    (*bindings)->erase(*id);
+  }
+  state::persist_lane_snapshot(lanes);
+  return {};
+}
+
+Result<state::ChatBinding> bind_chat_to_fallback_folder(state::ChatLaneState& lanes, std::string_view chat_id,
+                                                        std::string_view folder) {
+  return bind_chat_folder(lanes, chat_id, folder);
+}
+
+Result<state::ChatBinding> bind_chat_to_folder(state::ChatLaneState& lanes, std::string_view chat_id,
+                                               std::string_view folder) {
+  return bind_chat_folder(lanes, chat_id, folder);
+}
+
+}  // namespace quorvex::lanes

@@ -1,0 +1,38 @@
+#pragma once
+// The chat-lane events every window hears after a lane change, and the
+// re-announcement of a window's desk. A failed emit is dropped.
+
+#include <string>
+
+#include "shell/app.h"
+#include "state/chat_lane_host.h"
+
+namespace quorvex::lanes {
+
+inline constexpr const char* kDeskChangedEvent = "vantor://chat-lane-desk-changed";
+inline constexpr const char* kWindowViewChangedEvent = "vantor://window-view-changed";
+inline constexpr const char* kOpenLanesChangedEvent = "vantor://open-lanes-changed";
+inline constexpr const char* kBindingChangedEvent = "vantor://chat-lane-binding-changed";
+
+// Records the desk chat in the folder's brain store (failures ignored), emits
+// {"deskChatId","folder"} as given, then the window's view.
+void emit_desk_chat_changed(shell::App& app, const std::string& label, const std::string& chat_id,
+                            const std::string& folder);
+// {"layout","columns","deskChatId" (null without desk),"seatedSide"} of the window.
+void emit_window_view_changed(shell::App& app, const std::string& label);
+// {"windowLabel","chatId","seated","seatedSide"}.
+void emit_open_lanes_changed(shell::App& app, const std::string& label, const std::string& chat_id, bool seated);
+// {"chatId","folder"}.
+void emit_binding_changed(shell::App& app, const std::string& chat_id, const std::string& folder);
+// After a side chat or column left the window: its desk chat and folder
+// again, the open lanes, and the watcher on the folder in the classic layout.
+void announce_window_desk(shell::App& app, const std::string& label, state::ChatLaneHost& host);
+
+// The watcher step of the desk commands: the host's starter, or success without one.
+Status ensure_window_watcher(shell::App& app, state::ChatLaneHost& host, const std::string& label,
+                             const std::string& folder);
+
+// The window with the input focus, else "main" when it exists, else any window, else "main".
+std::string focused_window_label(shell::App& app);
+
+}  // namespace quorvex::lanes

@@ -1,0 +1,114 @@
+#include "lanes/folder_bindings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "lanes/lane_arrangement.h"
+#include "lanes/lane_data_home.h"
+#include "lanes/lane_reads.h"
+
+namespace quorvex::lanes {
+namespace {
+
+using state::BoundFolder;
+using state::ChatBinding;
+using state::ChatLaneState;
+
+class FolderBindings : public ::testing::Test {
+ protected:
+  LaneDataHome home_;
+  ChatLaneState lanes_;
+};
+
+TEST_F(FolderBindings, BindStoresTrimmedWritableMainAndPersists) {
+  auto bound = bind_chat_folder(lanes_, " t1 ", "  /no/such/folder ");
+  ASSERT_TRUE(bound.ok()) << bound.error();
+  EXPECT_EQ(*bound, (ChatBinding{"t1", {"/no/such/folder", true}, {}}));
+  EXPECT_EQ(home_.restored().bindings.at("t1"), *bound);
+
+  // The same text again: the stored binding, and no rewrite.
+  home_.remove_bindings_file();
+  EXPECT_EQ(bind_chat_folder(lanes_, "t1", "/no/such/folder").value(), *bound);
+  EXPECT_FALSE(home_.bindings_file_exists());
+
+  EXPECT_EQ(bind_chat_folder(lanes_, "t1", "/no/such/folder/").error(),
+            "Chat `t1` is already bound to `/no/such/folder`; cannot rebind to `/no/such/folder/`.");
+}
+
+TEST_F(FolderBindings, BindAcceptsAnotherSpellingOfTheBoundFolder) {
+  const auto folder = home_.root() / "work";
+  std::filesystem::create_directories(folder / "sub");
+  ASSERT_TRUE(bind_chat_folder(lanes_, "t1", folder.string()).ok());
+  auto again = bind_chat_folder(lanes_, "t1", (folder / "sub" / "..").string() + "/");
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(again->main.folder, folder.string());
+}
+
+TEST_F(FolderBindings, ChecksComeFirstAndInOrder) {
+  EXPECT_EQ(bind_chat_folder(lanes_, "  ", "").error(), "Chat id is required.");
+  EXPECT_EQ(bind_chat_folder(lanes_, "t", " ").error(), "Chat folder binding requires a non-empty folder path.");
+  EXPECT_EQ(attach_chat_folder(lanes_, "t", "/b", true).error(),
+            "Chat `t` has no main bind. Bind the chat before attaching folders.");
+  EXPECT_EQ(detach_chat_folder(lanes_, "t", "/b").error(), "Chat `t` has no main bind.");
+  EXPECT_FALSE(home_.bindings_file_exists());
+}
+
+TEST_F(FolderBindings, AttachAndDetach) {
+  ASSERT_TRUE(bind_chat_folder(lanes_, "t", "/main").ok());
+  // The main folder's exact text changes nothing; another spelling is an extra folder.
+  EXPECT_EQ(attach_chat_folder(lanes_, "t", "/main", false)->main, (BoundFolder{"/main", true}));
+  EXPECT_EQ(attach_chat_folder(lanes_, "t", "/main/", false)->attached, (std::vector<BoundFolder>{{"/main/", false}}));
+  ASSERT_TRUE(attach_chat_folder(lanes_, "t", "/x", false).ok());
+  auto updated = attach_chat_folder(lanes_, "t", " /x ", true);
+  EXPECT_EQ(updated->attached, (std::vector<BoundFolder>{{"/main/", false}, {"/x", true}}));
+  EXPECT_EQ(home_.restored().bindings.at("t"), *updated);
+
+  EXPECT_EQ(detach_chat_folder(lanes_, "t", "/main").error(),
+            "Cannot detach the main folder of chat `t`; it is immutable.");
+  home_.remove_bindings_file();
+  EXPECT_EQ(detach_chat_folder(lanes_, "t", "/not-attached")->attached.size(), 2u);
+  EXPECT_TRUE(home_.bindings_file_exists()) << "detach rewrites even when nothing was removed";
+  EXPECT_EQ(detach_chat_folder(lanes_, "t", "/main/")->attached, (std::vector<BoundFolder>{{"/x", true}}));
+}
+
+TEST_F(FolderBindings, UnbindThenBindElsewhere) {
+  ASSERT_TRUE(bind_chat_folder(lanes_, "t", "/a").ok());
+  ASSERT_TRUE(unbind_chat_folder(lanes_, "t").ok());
+  EXPECT_TRUE(unbind_chat_folder(lanes_, "never-bound").ok());
+  EXPECT_TRUE(home_.restored().bindings.empty());
+  EXPECT_EQ(bind_chat_folder(lanes_, "t", "/b")->main.folder, "/b");
+}
+
+TEST_F(FolderBindings, DeskBindingSetsTheDeskAndKeepsTheBindingOnError) {
+  auto desk = bind_desk_chat_folder(lanes_, " main ", "t", "/a");
+  ASSERT_TRUE(desk.ok()) << desk.error();
+  EXPECT_EQ(desk->folder, "/a");
+  EXPECT_EQ(desk_chat_for_window(lanes_, "main"), "t");
+
+  EXPECT_EQ(bind_desk_chat_folder(lanes_, " ", "u", "/b").error(), "Desk set requires a window label.");
+  EXPECT_TRUE(binding_for_chat(lanes_, "u").has_value());
+}
+
+TEST_F(FolderBindings, PoisonedBindingsLock) {
+  try {
+    auto guard = lanes_.bindings.lock();
+    throw 1;
+  } catch (int) {
+  }
+  EXPECT_EQ(bind_chat_folder(lanes_, "t", "/a").error(), "Chat lane bindings lock failed.");
+  EXPECT_EQ(unbind_chat_folder(lanes_, "t").error(), "Chat lane bindings lock failed.");
+  EXPECT_FALSE(binding_for_chat(lanes_, "t").has_value());
+  EXPECT_FALSE(home_.bindings_file_exists());
+}
+
+TEST_F(FolderBindings, FallbackFolderOnlyForUnboundChats) {
+  EXPECT_EQ(resolve_chat_folder(lanes_, "t", std::string("  ")).value(), std::nullopt);
+  EXPECT_FALSE(binding_for_chat(lanes_, "t").has_value());
+  EXPECT_EQ(resolve_chat_folder(lanes_, "t", std::string(" /a ")).value(), "/a");
+  EXPECT_EQ(resolve_chat_folder(lanes_, "t", std::string("/b")).value(), "/a");
+  EXPECT_EQ(resolve_chat_folder(lanes_, " ", std::string("/b")).error(), "Chat id is required.");
+}
+
+}  // namespace
+}  // namespace quorvex::lanes
