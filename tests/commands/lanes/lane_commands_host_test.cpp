@@ -1,0 +1,199 @@
+// The chat-lane commands end to end: calls sent to the test host as a page would send them, with the
+// lanes restored from and saved to the bindings file of a data folder the test owns.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/json.h"
+#include "testing/temp_dir.h"
+#include "testing/test_host_process.h"
+
+namespace quorvex::commands {
+namespace {
+
+using testing::answer_error;
+using testing::answer_value;
+using testing::TestHostOptions;
+using testing::TestHostProcess;
+
+class LaneCommandsHost : public ::testing::Test {
+ protected:
+  std::filesystem::path bindings_file() const { return data_.path() / "Quorvex" / "ChatLanes" / "bindings.json"; }
+  void write_bindings(const std::string& text) {
+    std::filesystem::create_directories(bindings_file().parent_path());
+    std::ofstream(bindings_file()) << text;
+  }
+  std::unique_ptr<TestHostProcess> start() {
+    TestHostOptions options;
+    options.env["XDG_DATA_HOME"] = data_.path().string();
+    return std::make_unique<TestHostProcess>(options);
+  }
+  // Sends a call and gives its answer and the names of the events it emitted, in order.
+  std::pair<std::optional<Json>, std::vector<Json>> call_with_events(TestHostProcess& host, const std::string& command,
+                                                                      const Json& args, const std::string& window = "main") {
+    const std::size_t before = host.events().size();
+    auto answer = host.call(command, args, window);
+    const auto all = host.events();
+    return {answer, std::vector<Json>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end())};
+  }
+  static std::vector<std::string> names(const std::vector<Json>& events) {
+    std::vector<std::string> out;
+    for (const auto& event : events) out.push_back(event["event"].get<std::string>());
+    return out;
+  }
+  testing::TempDir data_;
+};
+
+Json request(const Json& fields) { return Json{{"request", fields}}; }
+
+TEST_F(LaneCommandsHost, BindingsChangeAnnounceAndSurviveARestart) {
+  {
+    auto host = start();
+    auto [bound, events] =
+        call_with_events(*host, "vantor_chat_lane_bind", request({{"chatId", " t1 "}, {"folder", " /src/a "}}));
+    EXPECT_EQ(answer_value(bound),
+              (Json{{"chatId", "t1"}, {"main", {{"folder", "/src/a"}, {"isWritable", true}}}, {"attached", Json::array()}}));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["event"], "vantor://chat-lane-binding-changed");
+    EXPECT_EQ(events[0]["payload"], (Json{{"chatId", "t1"}, {"folder", "/src/a"}}));
+
+    auto [attached, attach_events] = call_with_events(
+        *host, "vantor_chat_lane_attach", request({{"chatId", "t1"}, {"folder", "/src/b"}, {"isWritable", false}}));
+    EXPECT_EQ(answer_value(attached)["attached"], (Json::array({{{"folder", "/src/b"}, {"isWritable", false}}})));
+    ASSERT_EQ(attach_events.size(), 1u);
+    EXPECT_EQ(attach_events[0]["payload"]["folder"], "/src/a") << "the event names the main folder";
+
+    auto [refused, refused_events] =
+        call_with_events(*host, "vantor_chat_lane_bind", request({{"chatId", "t1"}, {"folder", "/elsewhere"}}));
+    EXPECT_EQ(answer_error(refused), "Chat `t1` is already bound to `/src/a`; cannot rebind to `/elsewhere`.");
+    EXPECT_TRUE(refused_events.empty());
+    EXPECT_EQ(answer_error(host->call("vantor_chat_lane_detach", request({{"chatId", "t1"}, {"folder", "/src/a"}}))),
+              "Cannot detach the main folder of chat `t1`; it is immutable.");
+    EXPECT_EQ(answer_error(host->call("vantor_chat_lane_bind", request({{"chatId", " "}, {"folder", "/x"}}))),
+              "Chat id is required.");
+    EXPECT_EQ(answer_error(host->call("vantor_chat_lane_bind", request({{"chatId", "t2"}}))),
+              "invalid args `request` for command `vantor_chat_lane_bind`: missing field `folder`");
+    EXPECT_TRUE(answer_value(host->call("vantor_chat_lane_binding", request({{"chatId", "never"}}))).is_null());
+    EXPECT_EQ(host->close_and_wait().exit_code, 0);
+  }
+  auto host = start();
+  const Json restored = answer_value(host->call("vantor_chat_lane_binding", request({{"chatId", "t1"}})));
+  EXPECT_EQ(restored["attached"].size(), 1u);
+  EXPECT_EQ(restored["main"]["folder"], "/src/a");
+}
+
+TEST_F(LaneCommandsHost, AdoptFolderMovesAChatWithoutMessages) {
+  auto host = start();
+  answer_value(host->call("vantor_chat_lane_bind", request({{"chatId", "t"}, {"folder", "/src/a"}})));
+
+  auto [same, same_events] =
+      call_with_events(*host, "vantor_chat_lane_adopt_folder", request({{"chatId", "t"}, {"folder", " /src/a "}}));
+  EXPECT_EQ(answer_value(same)["main"]["folder"], "/src/a");
+  EXPECT_TRUE(same_events.empty());
+
+  auto [moved, moved_events] =
+      call_with_events(*host, "vantor_chat_lane_adopt_folder", request({{"chatId", "t"}, {"folder", "/src/b"}}));
+  EXPECT_EQ(answer_value(moved)["main"]["folder"], "/src/b");
+  ASSERT_EQ(moved_events.size(), 1u);
+  EXPECT_EQ(moved_events[0]["payload"], (Json{{"chatId", "t"}, {"folder", "/src/b"}}));
+
+  auto [unbound, unbound_events] =
+      call_with_events(*host, "vantor_chat_lane_adopt_folder", request({{"chatId", " t "}}));
+  EXPECT_TRUE(answer_value(unbound).is_null());
+  ASSERT_EQ(unbound_events.size(), 1u);
+  EXPECT_EQ(unbound_events[0]["payload"], (Json{{"chatId", "t"}, {"folder", ""}}));
+  EXPECT_TRUE(answer_value(host->call("vantor_chat_lane_binding", request({{"chatId", "t"}}))).is_null());
+  EXPECT_EQ(answer_error(host->call("vantor_chat_lane_adopt_folder", request({{"chatId", "  "}}))),
+            "Chat id is required.");
+}
+
+TEST_F(LaneCommandsHost, DeskSideChatsAndPromotion) {
+  auto host = start();
+  answer_value(host->call("vantor_chat_lane_bind", request({{"chatId", "desk"}, {"folder", "/src/a"}})));
+
+  auto [desk, desk_events] = call_with_events(*host, "vantor_chat_lane_set_desk", request({{"chatId", "desk"}}));
+  EXPECT_EQ(answer_value(desk), (Json{{"deskChatId", "desk"}}));
+  EXPECT_EQ(names(desk_events), (std::vector<std::string>{"vantor://chat-lane-desk-changed", "vantor://window-view-changed",
+                                                          "vantor://open-lanes-changed", "vantor://window-view-changed"}));
+  EXPECT_EQ(desk_events[0]["payload"], (Json{{"deskChatId", "desk"}, {"folder", "/src/a"}}));
+  EXPECT_EQ(desk_events[1]["payload"], (Json{{"layout", "classic"}, {"columns", Json::array()},
+                                             {"deskChatId", "desk"}, {"seatedSide", Json::array()}}));
+
+  auto [seated, seat_events] = call_with_events(*host, "vantor_chat_lane_seat_side", request({{"chatId", "side"}}));
+  EXPECT_EQ(answer_value(seated), Json::array({"side"}));
+  EXPECT_EQ(names(seat_events), (std::vector<std::string>{"vantor://open-lanes-changed"}));
+  EXPECT_EQ(seat_events[0]["payload"],
+            (Json{{"windowLabel", "main"}, {"chatId", "side"}, {"seated", true}, {"seatedSide", {"side"}}}));
+
+  EXPECT_EQ(answer_error(host->call("vantor_chat_lane_promote", request({{"chatId", "side"}}))),
+            "Cannot promote unbound chat `side`. Bind the chat to a folder first.");
+  answer_value(host->call("vantor_chat_lane_bind", request({{"chatId", "side"}, {"folder", "/src/b"}})));
+  const Json promoted = answer_value(host->call("vantor_chat_lane_promote", request({{"chatId", "side"}})));
+  EXPECT_EQ(promoted["deskChatId"], "side");
+  EXPECT_EQ(promoted["folder"], "/src/b");
+
+  const Json view = answer_value(host->call("vantor_chat_lane_snapshot"));
+  EXPECT_EQ(view["desk"], (Json{{"deskChatId", "side"}}));
+  EXPECT_EQ(view["seatedSide"], Json::array());
+  EXPECT_EQ(view["layout"], "classic");
+  EXPECT_EQ(view["bindings"].size(), 2u);
+
+  auto [cleared, clear_events] = call_with_events(*host, "vantor_chat_lane_set_desk", request(Json::object()));
+  EXPECT_EQ(answer_value(cleared), (Json{{"deskChatId", nullptr}}));
+  EXPECT_EQ(clear_events[0]["payload"], (Json{{"deskChatId", ""}, {"folder", ""}}));
+  EXPECT_EQ(clear_events[2]["payload"]["seated"], false);
+
+  // Unseating the last side chat re-announces the window's desk (none here: empty texts).
+  answer_value(host->call("vantor_chat_lane_seat_side", request({{"chatId", "x"}})));
+  auto [left, left_events] = call_with_events(*host, "vantor_chat_lane_unseat_side", request({{"chatId", "x"}}));
+  EXPECT_EQ(answer_value(left), Json::array());
+  EXPECT_EQ(names(left_events), (std::vector<std::string>{"vantor://chat-lane-desk-changed", "vantor://window-view-changed",
+                                                          "vantor://open-lanes-changed"}));
+  EXPECT_EQ(left_events[0]["payload"], (Json{{"deskChatId", ""}, {"folder", ""}}));
+}
+
+TEST_F(LaneCommandsHost, ColumnsOfARestoredSplitView) {
+  write_bindings(R"({"bindings":[],"seatedSideByWindow":{"main":["a","b","c"]},)"
+                 R"("layoutByWindow":{"main":"columns"},"columnsByWindow":{"main":["a","b","c"]}})");
+  auto host = start();
+  Json view = answer_value(host->call("vantor_chat_lane_snapshot"));
+  EXPECT_EQ(view["layout"], "columns");
+  EXPECT_EQ(view["columns"], Json::array({"a", "b", "c"}));
+
+  auto [focused, focus_events] = call_with_events(*host, "vantor_column_focus", request({{"chatId", "b"}}));
+  EXPECT_EQ(answer_value(focused)["desk"]["deskChatId"], "b");
+  EXPECT_EQ(names(focus_events), (std::vector<std::string>{"vantor://window-view-changed"}));
+  EXPECT_EQ(answer_error(host->call("vantor_column_focus", request({{"chatId", "z"}}))),
+            "Focus requires a column chat; `z` is not seated.");
+
+  // A fourth chat takes the focused column's place: never more than three.
+  view = answer_value(host->call("vantor_column_rotate", request({{"chatId", "d"}})));
+  EXPECT_EQ(view["columns"], Json::array({"a", "d", "c"}));
+  EXPECT_EQ(view["desk"]["deskChatId"], "d");
+
+  view = answer_value(host->call("vantor_column_unseat", request({{"chatId", "a"}})));
+  EXPECT_EQ(view["columns"], Json::array({"d", "c"}));
+  view = answer_value(host->call("vantor_column_unseat", request({{"chatId", "c"}})));
+  EXPECT_EQ(view["layout"], "classic");
+  EXPECT_EQ(view["columns"], Json::array());
+  EXPECT_EQ(view["desk"]["deskChatId"], "d");
+  EXPECT_EQ(answer_error(host->call("vantor_column_rotate", request({{"chatId", "e"}}))),
+            "Column rotate requires split view.");
+}
+
+TEST_F(LaneCommandsHost, GeneratingLanes) {
+  auto host = start();
+  EXPECT_EQ(answer_value(host->call("vantor_chat_lane_generating")), Json::array());
+  EXPECT_EQ(answer_value(host->call("vantor_chat_lane_is_generating", Json{{"lane", {{"kind", "chat"}, {"chatId", "t"}}}})),
+            false);
+  const std::string error =
+      answer_error(host->call("vantor_chat_lane_is_generating", Json{{"lane", {{"kind", "job"}, {"chatId", "t"}}}}));
+  EXPECT_EQ(error.rfind("invalid args `lane` for command `vantor_chat_lane_is_generating`: ", 0), 0u) << error;
+}
+
+}  // namespace
+}  // namespace quorvex::commands
