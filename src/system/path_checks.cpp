@@ -1,0 +1,37 @@
+#include "system/path_checks.h"
+
+#include <system_error>
+
+#include "registry/workspace_root.h"
+#include "support/text.h"
+
+namespace quorvex::system {
+
+namespace fs = std::filesystem;
+
+Result<fs::path> require_existing_path(std::string_view text) {
+  const std::string path = trimmed(text);
+  if (path.empty()) return Err(std::string(kPathEmpty));
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec))) return Err("Path not found: " + path);
+  return fs::path(path);
+}
+
+Result<std::string> canonical_path_string(std::string_view text) {
+  auto root = registry::check_workspace_root(fs::path(trimmed(text)));
+  if (!root.ok()) return Err(root.error());
+  return to_valid_utf8(root->string());
+}
+
+bool is_inside(const fs::path& path, const fs::path& root) {
+  auto it = path.begin();
+  for (const auto& part : root) {
+    if (part.empty()) continue;
+    while (it != path.end() && it->empty()) ++it;
+    if (it == path.end() || *it != part) return false;
+    ++it;
+  }
+  return true;
+}
+
+}  // namespace quorvex::system

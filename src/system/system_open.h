@@ -1,0 +1,47 @@
+#pragma once
+// Handing addresses, files and folders to the desktop's own handlers
+// (xdg-open), and opening a terminal window in a folder.
+//
+// Only web and mail addresses are handed on, and only files inside a workspace
+// the user opened: the desktop handler may run what it is given.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/result.h"
+#include "system/program_launch.h"
+
+namespace quorvex::system {
+
+inline constexpr const char* kSystemOpener = "xdg-open";
+inline constexpr std::string_view kUrlSchemeRefused = "Only http, https and mailto addresses can be opened.";
+inline constexpr std::string_view kPathOutsideWorkspace =
+    "Only files inside an open workspace can be opened with the system's handler.";
+
+// True for an http:// or https:// address with a host, or a mailto: address (scheme letters in
+// any case), without blanks or control characters.
+bool is_openable_url(std::string_view url);
+
+Status open_url_in_system_browser(std::string_view url, const ProgramLauncher& launch);
+
+// Shows the path in the file manager: a folder is opened, a file's folder is opened.
+Status reveal_in_file_explorer(std::string_view path, const ProgramLauncher& launch);
+
+// Opens an existing file or folder with its default handler when it lies inside one of the
+// workspace roots (symbolic links followed before the check).
+Status open_path_with_system(std::string_view path, const std::vector<std::filesystem::path>& workspace_roots,
+                             const ProgramLauncher& launch);
+
+// The folder a terminal opens in for a path: the folder itself, or a file's folder;
+// "Could not determine a directory for Terminal from: <path>" otherwise.
+Result<std::filesystem::path> terminal_directory(std::string_view path);
+
+// The terminal program: $TERMINAL when set and not blank, else x-terminal-emulator. It starts in
+// the folder; a command (trimmed, blank counts as none) runs there first, then an interactive shell.
+LaunchRequest terminal_launch_request(const std::filesystem::path& directory,
+                                      const std::optional<std::string>& command);
+
+}  // namespace quorvex::system
