@@ -3,7 +3,8 @@
 // view with the sqlite3 command-line shell from the same file in the same run.
 // Prints the best wall time of each side and the ratio ours/shell (goal: <= 1.5).
 //
-//   brain_feed_load_bench [turns=5000] [runs=5]
+//   brain_feed_load_bench [turns=5000] [runs=5] [store_file]
+// With a store file that already holds the thread, the fill is skipped.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,17 +56,21 @@ int main(int argc, char** argv) {
   const long turns = argc > 1 ? std::atol(argv[1]) : 5000;
   const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
   quorvex::testing::TempDir dir;
-  const auto store = dir.path() / "workspace-history.sqlite";
+  const std::filesystem::path store =
+      argc > 3 ? std::filesystem::path(argv[3]) : dir.path() / "workspace-history.sqlite";
 
-  const auto fill_start = Clock::now();
-  for (long index = 0; index < turns; ++index) {
-    auto stored = quorvex::brain::upsert_brain_turn(store, kThreadId, quorvex::testing::sample_tool_turn(index));
-    if (!stored) {
-      std::fprintf(stderr, "upsert failed: %s\n", stored.error().c_str());
-      return 1;
+  if (!std::filesystem::exists(store)) {
+    const auto fill_start = Clock::now();
+    for (long index = 0; index < turns; ++index) {
+      auto stored =
+          quorvex::brain::upsert_brain_turn(store, kThreadId, quorvex::testing::sample_tool_turn(index));
+      if (!stored) {
+        std::fprintf(stderr, "upsert failed: %s\n", stored.error().c_str());
+        return 1;
+      }
     }
+    std::printf("stored %ld turns in %.2f s\n", turns, seconds_since(fill_start));
   }
-  std::printf("stored %ld turns in %.2f s\n", turns, seconds_since(fill_start));
 
   std::size_t items = 0;
   double ours = 1e9;

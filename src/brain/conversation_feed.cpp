@@ -1,6 +1,7 @@
 #include "brain/conversation_feed.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -40,7 +41,7 @@ class FeedRow {
   }
 
   Result<int> index(std::string_view column) const {
-    auto it = index_.find(std::string(column));
+    auto it = index_.find(column);
     if (it == index_.end()) return Err("no such column: " + std::string(column));
     return it->second;
   }
@@ -72,8 +73,14 @@ class FeedRow {
   const store::Statement& statement() const { return row_; }
 
  private:
+  // Looked up by string_view: a feed row reads some seventy columns by name.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+
   const store::Statement& row_;
-  std::unordered_map<std::string, int> index_;
+  std::unordered_map<std::string, int, NameHash, std::equal_to<>> index_;
 };
 
 // Parsed JSON text of a column, or nothing when NULL or unparsable.
