@@ -1,0 +1,106 @@
+// The system commands end to end through the test host, with stand-in programs (xdg-open, the
+// terminal, an editor) first on PATH that record what they were started with.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/json.h"
+#include "system/stub_program.h"
+#include "testing/temp_dir.h"
+#include "testing/test_host_process.h"
+
+namespace quorvex::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using system::await_record;
+using system::write_recording_stub;
+using testing::answer_error;
+using testing::answer_value;
+using testing::TestHostOptions;
+using testing::TestHostProcess;
+
+class SystemCommandsHost : public ::testing::Test {
+ protected:
+  SystemCommandsHost() {
+    for (const char* name : {"xdg-open", "x-terminal-emulator", "code"}) {
+      write_recording_stub(bin(), name, record(name));
+    }
+    fs::create_directories(folder());
+    std::ofstream(folder() / "page.html") << "<p>";
+  }
+  TestHostOptions options() const {
+    const char* path = std::getenv("PATH");
+    TestHostOptions options;
+    options.env["PATH"] = bin().string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+    options.env["TERMINAL"] = std::nullopt;
+    return options;
+  }
+  fs::path bin() const { return dir_.path() / "bin"; }
+  fs::path record(const std::string& program) const { return dir_.path() / ("record-" + program); }
+  fs::path folder() const { return dir_.path() / "a \"quoted\" folder"; }
+
+  testing::TempDir dir_;
+};
+
+TEST_F(SystemCommandsHost, OpensWebAddressesAndRefusesOthers) {
+  TestHostProcess host(options());
+  EXPECT_EQ(answer_error(host.call("vantor_open_external_url", Json{{"url", "https://example.com/?q=a b"}})),
+            "Only http, https and mailto addresses can be opened.");
+  EXPECT_EQ(answer_error(host.call("vantor_open_external_url", Json{{"url", "file:///etc/passwd"}})),
+            "Only http, https and mailto addresses can be opened.");
+  EXPECT_TRUE(answer_value(host.call("vantor_open_external_url", Json{{"url", "https://example.com/?q=1"}})).is_null());
+  auto opened = await_record(record("xdg-open"));
+  ASSERT_TRUE(opened);
+  EXPECT_NE(opened->find("\n[https://example.com/?q=1]\n"), std::string::npos) << *opened;
+  EXPECT_EQ(answer_error(host.call("vantor_open_external_url")),
+            "command vantor_open_external_url missing required key url");
+}
+
+TEST_F(SystemCommandsHost, SystemOpenNeedsTheFileInsideTheWindowsWorkspace) {
+  TestHostProcess host(options());
+  EXPECT_EQ(answer_error(host.call("vantor_open_path_with_system", Json{{"path", (folder() / "page.html").string()}})),
+            "Only files inside an open workspace can be opened with the system's handler.");
+  EXPECT_EQ(answer_error(host.call("vantor_open_path_with_system", Json{{"path", "  "}})), "Path is empty.");
+  EXPECT_FALSE(fs::exists(record("xdg-open")));
+}
+
+TEST_F(SystemCommandsHost, TerminalStartsInTheFoldersOwnName) {
+  TestHostProcess host(options());
+  EXPECT_TRUE(answer_value(host.call("vantor_open_path_in_terminal",
+                                     Json{{"path", (folder() / "page.html").string()}, {"command", " make \"x\" "}}))
+                  .is_null());
+  auto started = await_record(record("x-terminal-emulator"));
+  ASSERT_TRUE(started);
+  EXPECT_EQ(started->substr(0, started->find('\n')), folder().string());
+  EXPECT_NE(started->find("\n[-e]\n"), std::string::npos) << *started;
+  EXPECT_NE(started->find("\n[make \"x\"]\n"), std::string::npos) << *started;
+  EXPECT_EQ(answer_error(host.call("vantor_open_path_in_terminal", Json{{"path", " "}, {"command", nullptr}})),
+            "Path is empty.");
+}
+
+TEST_F(SystemCommandsHost, EditorsClipboardAndMicrophone) {
+  TestHostProcess host(options());
+  const Json editor = answer_value(host.call("vantor_detect_preferred_editor"));
+  EXPECT_EQ(editor.dump(), R"({"appName":"Visual Studio Code","id":"code","label":"VS Code"})");
+  const Json started = answer_value(
+      host.call("vantor_open_path_in_editor", Json{{"path", (folder() / "page.html").string()}, {"editorId", nullptr}}));
+  EXPECT_EQ(started["id"], "code");
+  auto opened = await_record(record("code"));
+  ASSERT_TRUE(opened);
+  EXPECT_NE(opened->find("[" + (folder() / "page.html").string() + "]"), std::string::npos) << *opened;
+  EXPECT_EQ(answer_error(host.call("vantor_open_path_in_editor",
+                                   Json{{"path", (folder() / "page.html").string()}, {"editorId", "Code"}})),
+            "Unknown editor: Code");
+
+  EXPECT_EQ(answer_value(host.call("vantor_clipboard_fs_paths")), (Json{{"paths", Json::array()}}));
+  EXPECT_EQ(answer_error(host.call("vantor_open_microphone_settings")),
+            "Opening the microphone settings is not supported on this system.");
+}
+
+}  // namespace
+}  // namespace quorvex::commands
