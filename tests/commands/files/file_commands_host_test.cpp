@@ -1,0 +1,140 @@
+// The workspace file commands end to end: calls sent to the test host as a page would send
+// them, working in a real folder named by workspaceRootPath.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/json.h"
+#include "testing/temp_dir.h"
+#include "testing/test_host_process.h"
+
+namespace quorvex::commands {
+namespace {
+namespace fs = std::filesystem;
+
+using testing::answer_error;
+using testing::answer_value;
+using testing::TestHostProcess;
+
+std::string slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+class FileCommandsHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = dir_.path() / "ws";
+    fs::create_directories(root_);
+  }
+
+  Json in_root(Json args) {
+    args["workspaceRootPath"] = root_.string();
+    return args;
+  }
+
+  quorvex::testing::TempDir dir_;
+  fs::path root_;
+  TestHostProcess host_;
+};
+
+TEST_F(FileCommandsHost, WriteReadListMoveAndDelete) {
+  const Json written = answer_value(host_.call(
+      "vantor_write_file", in_root({{"path", "src/new/x.txt"}, {"content", "a\nb"}, {"source", "Agent"}})));
+  EXPECT_EQ(written.dump(), R"({"beforeContent":"","bytesWritten":3,"diffStats":{"added":2,"removed":1},"existed":false})");
+  EXPECT_EQ(slurp(root_ / "src/new/x.txt"), "a\nb");
+  const auto change = host_.next_event("vantor://desktop-fs-change");
+  ASSERT_TRUE(change);
+  EXPECT_EQ((*change)["payload"]["action"], "add");
+  EXPECT_EQ((*change)["payload"]["path"], "/src/new/x.txt");
+  EXPECT_EQ((*change)["payload"]["content"], "a\nb");
+
+  EXPECT_EQ(answer_value(host_.call("vantor_read_file", in_root({{"path", "/src/new/x.txt"}}))), "a\nb");
+  const Json files = answer_value(
+      host_.call("vantor_read_files", in_root({{"paths", {"src\\new\\x.txt", "missing.txt"}}, {"threadId", "  "}})));
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0]["path"], "/src/new/x.txt");
+  EXPECT_EQ(files[0]["content"], "a\nb");
+  EXPECT_TRUE(files[0]["error"].is_null());
+  EXPECT_EQ(files[1]["path"], "/missing.txt");
+  EXPECT_TRUE(files[1]["content"].is_null());
+  EXPECT_EQ(files[1]["error"], "No such file or directory");
+
+  EXPECT_TRUE(answer_value(host_.call("vantor_create_folder", in_root({{"path", "Docs"}}))).is_null());
+  EXPECT_EQ(answer_value(host_.call("vantor_list_dir", in_root({{"path", ""}}))), "dir: Docs\ndir: src");
+
+  EXPECT_EQ(answer_error(host_.call("vantor_move_path", in_root({{"fromPath", "src"}, {"toPath", "src/old"}}))),
+            "Cannot move a path into itself.");
+  EXPECT_TRUE(
+      answer_value(host_.call("vantor_move_path", in_root({{"fromPath", "src/new"}, {"toPath", "Docs/new"}})))
+          .is_null());
+  EXPECT_EQ(slurp(root_ / "Docs/new/x.txt"), "a\nb");
+
+  EXPECT_TRUE(answer_value(host_.call("vantor_delete_file", in_root({{"path", "Docs"}}))).is_null());
+  EXPECT_FALSE(fs::exists(root_ / "Docs"));
+  EXPECT_EQ(answer_error(host_.call("vantor_delete_file", in_root({{"path", "Docs"}}))), "No such file or directory");
+}
+
+TEST_F(FileCommandsHost, TheWorkspaceFolderItselfIsNeverDeletedOrMoved) {
+  std::ofstream(root_ / "keep.txt") << "k";
+  for (const char* path : {"", "/", " ", ".", "./", "\\"}) {
+    EXPECT_EQ(answer_error(host_.call("vantor_delete_file", in_root({{"path", path}}))),
+              "Cannot delete the workspace folder itself. Name a file or folder inside it.")
+        << path;
+  }
+  EXPECT_EQ(answer_error(host_.call("vantor_delete_file", in_root({{"path", root_.string()}}))),
+            "Cannot delete the workspace folder itself. Name a file or folder inside it.");
+  EXPECT_EQ(answer_error(host_.call("vantor_move_path", in_root({{"fromPath", "/"}, {"toPath", "inside"}}))),
+            "Cannot move the workspace folder itself. Name a file or folder inside it.");
+  EXPECT_EQ(slurp(root_ / "keep.txt"), "k");
+  EXPECT_FALSE(fs::exists(root_ / "inside"));
+}
+
+TEST_F(FileCommandsHost, ArgumentAndFolderErrors) {
+  EXPECT_EQ(answer_error(host_.call("vantor_read_file", Json{{"threadId", "t"}})),
+            "command vantor_read_file missing required key path");
+  EXPECT_EQ(answer_error(host_.call("vantor_write_file", Json{{"threadId", "t"}})),
+            "command vantor_write_file missing required key path");
+  EXPECT_EQ(answer_error(host_.call("vantor_read_file", Json{{"path", "a"}, {"threadId", "  "}})),
+            "Canvas I/O requires an explicit folder path.");
+  // A snake_case key is not the camelCase one.
+  EXPECT_EQ(answer_error(host_.call("vantor_read_file", Json{{"path", "a"}, {"workspace_root_path", root_.string()}})),
+            "Canvas I/O requires an explicit folder path.");
+  EXPECT_EQ(answer_error(host_.call("vantor_read_file", Json{{"path", "a"}, {"threadId", "chat-1"}})),
+            "Chat `chat-1` has no folder bind. Bind the chat before tool I/O.");
+  EXPECT_EQ(answer_error(host_.call("vantor_read_files", in_root({{"paths", {"a.txt", "../x"}}}))),
+            "Path cannot escape the workspace.");
+  EXPECT_EQ(answer_error(host_.call("vantor_list_dir", Json{{"path", ""}, {"workspaceRootPath", "/no/such/dir"}})),
+            "Canvas folder is not a directory: /no/such/dir");
+  EXPECT_NE(answer_error(host_.call("vantor_read_file", in_root({{"path", "a"}, {"threadId", 5}}))).find(
+                "invalid args `threadId` for command `vantor_read_file`: invalid type"),
+            std::string::npos);
+}
+
+TEST_F(FileCommandsHost, TreeAndReviewOfTheWindow) {
+  std::ofstream(root_ / "a.ts") << "x\ny\n";
+  const Json tree = answer_value(host_.call("vantor_build_file_tree", Json{{"folder", " " + root_.string() + " "}}));
+  EXPECT_EQ(tree["rootFileCount"], 1);
+  EXPECT_EQ(tree["tree"][0]["path"], "/a.ts");
+  EXPECT_EQ(tree["largestFiles"][0]["lineCount"], 2);
+  EXPECT_EQ(answer_error(host_.call("vantor_build_file_tree", Json{{"folder", (root_ / "a.ts").string()}})),
+            "Folder is not a directory: " + (root_ / "a.ts").string());
+  EXPECT_EQ(answer_error(host_.call("vantor_build_file_tree", Json{{"folder", "  "}})),
+            "Open a workspace folder before running this command.");
+
+  // Writes into a folder that is not the window's workspace leave no baseline.
+  answer_value(host_.call("vantor_write_file", in_root({{"path", "a.ts"}, {"content", "z"}})));
+  EXPECT_EQ(answer_value(host_.call("vantor_review_workspace_diffs")),
+            "Workspace Diffs\nNo current workspace changes.");
+  EXPECT_EQ(answer_value(host_.call("vantor_review_workspace_diffs", Json{{"args", {{"path", "a.ts"}}}})),
+            "Workspace Diffs\nNo current workspace changes.");
+}
+
+}  // namespace
+}  // namespace quorvex::commands
