@@ -1,0 +1,38 @@
+#include "commands/workspace/recent_workspace_commands.h"
+
+#include <string>
+#include <utility>
+
+#include "commands/args.h"
+#include "commands/respond.h"
+#include "registry/recent_workspaces.h"
+#include "shell/app.h"
+
+namespace quorvex::commands {
+namespace {
+
+Result<OrderedJson> as_window_list(const Result<std::vector<records::RecentWorkspace>>& entries) {
+  if (!entries.ok()) return Err(entries.error());
+  return registry::recent_workspaces_json(*entries);
+}
+
+}  // namespace
+
+runtime::Task<void> list_recent_workspaces(shell::InvokeCall call) {
+  auto listed = co_await call.app->runtime().run_blocking(
+      [] { return as_window_list(registry::load_recent_workspaces()); });
+  respond_command_result(call, listed);
+}
+
+runtime::Task<void> remember_workspace(shell::InvokeCall call) {
+  auto path = read_arg<std::string>(call, "path");
+  if (!path.ok()) {
+    call.responder.reject_message(path.error());
+    co_return;
+  }
+  auto remembered = co_await call.app->runtime().run_blocking(
+      [path = std::move(path).value()] { return as_window_list(registry::remember_recent_workspace(path)); });
+  respond_command_result(call, remembered);
+}
+
+}  // namespace quorvex::commands
