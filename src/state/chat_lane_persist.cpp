@@ -114,6 +114,44 @@ std::vector<std::string> normalize_column_chats(const std::vector<std::string>& 
   return out;
 }
 
+// Whether any object of the (well-formed) JSON text names a member twice; the
+// document parser keeps only the last one, so this is checked on its own.
+class DuplicateKeyFinder : public nlohmann::json_sax<Json> {
+ public:
+  bool found = false;
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override {
+    keys_.emplace_back();
+    return true;
+  }
+  bool key(string_t& name) override {
+    if (!keys_.back().insert(name).second) found = true;
+    return !found;
+  }
+  bool end_object() override {
+    keys_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  std::vector<std::set<std::string>> keys_;
+};
+
+bool has_duplicate_keys(std::string_view text) {
+  DuplicateKeyFinder finder;
+  Json::sax_parse(text.begin(), text.end(), &finder, nlohmann::detail::input_format_t::json, false);
+  return finder.found;
+}
+
 template <class Reader>
 Status read_window_map(const Json* value, Reader&& read_entry) {
   if (value == nullptr) return {};
@@ -238,6 +276,7 @@ void persist_lane_snapshot(ChatLaneState& lanes) {
 Result<PersistedLanes> parse_persisted_lanes(std::string_view text) {
   auto parsed = parse_json(text);
   if (!parsed.ok()) return Err(parsed.error());
+  if (has_duplicate_keys(text)) return Err("duplicate field in the bindings file");
   const Json& root = *parsed;
   if (root.is_array() && (root.empty() || root.size() > 4)) {
     return Err("invalid length, expected struct PersistFile with 4 elements");

@@ -88,6 +88,8 @@ TEST(ChatLanePersist, UnusableFilesAreRefused) {
       R"([[["t",["/a"],[]]]])",
       "[]",
       "42",
+      R"({"bindings":[],"bindings":[]})",
+      R"({"bindings":[{"chatId":"t","chatId":"u","main":{"folder":"/a","isWritable":true},"attached":[]}]})",
   };
   for (const char* text : cases) EXPECT_FALSE(parse_persisted_lanes(text).ok()) << text;
 }
