@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "brain/brain_paths.h"
+#include "brain/thread_save.h"
 #include "support/json.h"
+#include "testing/env_guard.h"
 #include "testing/temp_dir.h"
 #include "testing/test_host_process.h"
 
@@ -30,6 +33,7 @@ class LaneCommandsHost : public ::testing::Test {
   std::unique_ptr<TestHostProcess> start() {
     TestHostOptions options;
     options.env["XDG_DATA_HOME"] = data_.path().string();
+    options.env["XDG_CACHE_HOME"] = (data_.path() / "cache").string();
     return std::make_unique<TestHostProcess>(options);
   }
   // Sends a call and gives its answer and the names of the events it emitted, in order.
@@ -109,6 +113,31 @@ TEST_F(LaneCommandsHost, AdoptFolderMovesAChatWithoutMessages) {
   EXPECT_TRUE(answer_value(host->call("vantor_chat_lane_binding", request({{"chatId", "t"}}))).is_null());
   EXPECT_EQ(answer_error(host->call("vantor_chat_lane_adopt_folder", request({{"chatId", "  "}}))),
             "Chat id is required.");
+}
+
+TEST_F(LaneCommandsHost, AdoptFolderRefusesAChatWithMessages) {
+  const auto folder = data_.path() / "project";
+  std::filesystem::create_directories(folder);
+  {
+    // The chat's thread, with one turn, in the brain store of its folder (the host's cache folder).
+    testing::EnvGuard env;
+    env.set("XDG_CACHE_HOME", (data_.path() / "cache").string());
+    env.set("XDG_DATA_HOME", data_.path().string());
+    auto store = brain::workspace_history_db_path(folder.string());
+    ASSERT_TRUE(store.ok()) << store.error();
+    const Json thread = Json::parse(R"({"id": "t", "title": "Plan", "createdAt": "2026-01-01T00:00:00Z",
+                                        "turns": [{"id": "a", "userMessage": {"id": "m", "content": "hi"}}]})");
+    auto saved = brain::save_brain_state(*store, records::stored::UpsertThreadArgs{thread, std::nullopt, std::nullopt});
+    ASSERT_TRUE(saved.ok()) << saved.error();
+  }
+  auto host = start();
+  answer_value(host->call("vantor_chat_lane_bind", request({{"chatId", "t"}, {"folder", folder.string()}})));
+  auto [refused, events] =
+      call_with_events(*host, "vantor_chat_lane_adopt_folder", request({{"chatId", "t"}, {"folder", "/src/b"}}));
+  EXPECT_EQ(answer_error(refused), "This chat already has messages. Fork to use a different folder.");
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(answer_value(host->call("vantor_chat_lane_binding", request({{"chatId", "t"}})))["main"]["folder"],
+            folder.string());
 }
 
 TEST_F(LaneCommandsHost, DeskSideChatsAndPromotion) {
