@@ -122,6 +122,20 @@ bool DefaultTreeIgnore::is_ignored(std::string_view relative_path, bool /*is_fol
   return has_default_ignored_component(path);
 }
 
+bool WorkspaceTreeIgnore::is_ignored(std::string_view relative_path, bool is_folder) const {
+  return is_ignored_rel_path(ignore_, relative_path, is_folder);
+}
+
+bool WorkspaceTreeIgnore::enter_folder(const fs::path& folder, std::string_view relative_path) {
+  const std::size_t before = ignore_.levels.size();
+  add_gitignore_dir(ignore_, folder, relative_path);
+  return ignore_.levels.size() > before;
+}
+
+void WorkspaceTreeIgnore::leave_folder() {
+  if (ignore_.levels.size() > 1) ignore_.levels.pop_back();
+}
+
 bool is_tree_source_path(std::string_view rooted_path) {
   static constexpr std::string_view kSkippedFolders[] = {
       "fixtures", "fixture", "__fixtures__", "testdata", "test-data", "test_data", "__snapshots__", "snapshots"};
@@ -274,9 +288,9 @@ FileTreeNode list_brain_folder(const fs::path& folder, const std::string& rooted
 }
 
 Result<FileTreeResult> build_workspace_file_tree(const fs::path& root, const FileTreeRules& rules) {
-  std::unique_ptr<TreeIgnore> ignore =
-      rules.load_ignore ? rules.load_ignore(root) : std::make_unique<DefaultTreeIgnore>();
-  if (!ignore) ignore = std::make_unique<DefaultTreeIgnore>();
+  std::unique_ptr<TreeIgnore> ignore;
+  if (rules.load_ignore) ignore = rules.load_ignore(root);
+  if (!ignore) ignore = std::make_unique<WorkspaceTreeIgnore>(load_workspace_ignore(root));
   std::vector<LargestFileEntry> largest;
   auto walked = walk_workspace_tree(root, "", *ignore, rules, largest);
   if (!walked.ok()) return Err(walked.error());

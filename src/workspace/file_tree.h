@@ -12,10 +12,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/json.h"
 #include "support/result.h"
+#include "workspace/workspace_ignore.h"
 
 namespace quorvex::workspace {
 
@@ -71,8 +73,21 @@ class DefaultTreeIgnore : public TreeIgnore {
   void leave_folder() override {}
 };
 
+// The workspace's rules: built-in names, the root's ".gitignore" and exclude
+// file, and the ".gitignore" of each folder while the walk is inside it.
+class WorkspaceTreeIgnore : public TreeIgnore {
+ public:
+  explicit WorkspaceTreeIgnore(WorkspaceIgnore ignore) : ignore_(std::move(ignore)) {}
+  bool is_ignored(std::string_view relative_path, bool is_folder) const override;
+  bool enter_folder(const std::filesystem::path& folder, std::string_view relative_path) override;
+  void leave_folder() override;
+
+ private:
+  WorkspaceIgnore ignore_;
+};
+
 struct FileTreeRules {
-  // The ignore rules of a workspace root; the built-in rules when empty.
+  // The ignore rules of a workspace root; WorkspaceTreeIgnore of load_workspace_ignore when empty.
   std::function<std::unique_ptr<TreeIgnore>(const std::filesystem::path& root)> load_ignore;
   // Whether a rooted path names a source file (its lines are counted); is_tree_source_path when empty.
   std::function<bool(std::string_view rooted_path)> is_source;

@@ -178,6 +178,20 @@ TEST_F(WorkspaceFileTree, FolderRulesApplyInsideTheirFolderOnly) {
   EXPECT_EQ(names_of(*find(result.tree, "b")->children), (std::vector<std::string>{"hide.me"}));
 }
 
+TEST_F(WorkspaceFileTree, GitignoreOfASubfolderHidesOnlyBelowIt) {
+  put(root_ / "a/.gitignore", "*.log\n");
+  put(root_ / "a/x.log", "");
+  put(root_ / "a/deep/y.log", "");
+  put(root_ / "b/z.log", "");
+  put(root_ / "c.log", "");
+  put(root_ / ".gitignore", "/b/\n");
+  const FileTreeResult result = build();
+  EXPECT_EQ(names_of(result.tree), (std::vector<std::string>{"a", ".gitignore", "c.log"}));
+  const FileTreeNode* a = find(result.tree, "a");
+  EXPECT_EQ(names_of(*a->children), (std::vector<std::string>{"deep", ".gitignore"}));
+  EXPECT_TRUE((*a->children)[0].children->empty());
+}
+
 TEST_F(WorkspaceFileTree, BrainSkillsComeFirst) {
   put(root_ / "a.ts", "x");
   const fs::path brain = brain::workspace_brain_data_dir(root_).value();
