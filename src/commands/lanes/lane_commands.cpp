@@ -19,7 +19,6 @@
 #include "records/command_request_records.h"
 #include "records/lane_id.h"
 #include "shell/app.h"
-#include "support/fatal.h"
 #include "support/text.h"
 
 namespace quorvex::commands {
@@ -34,12 +33,15 @@ bool answered_with_error(shell::InvokeCall& call, const Result<T>& outcome) {
   return true;
 }
 
-shell::App& app_of(shell::InvokeCall& call) {
-  if (call.app == nullptr) fatal("command call without an application");
-  return *call.app;
-}
+shell::App& app_of(shell::InvokeCall& call) { return *call.app; }
 
-state::ChatLaneHost& host_of(shell::InvokeCall& call) { return app_of(call).state().get<state::ChatLaneHost>(); }
+// The registered host; without one the call is answered with an error.
+state::ChatLaneHost* host_or_reject(shell::InvokeCall& call) {
+  std::shared_ptr<state::ChatLaneHost> host;
+  if (call.app != nullptr) host = call.app->state().try_get<state::ChatLaneHost>();
+  if (!host) call.responder.reject_message("Chat lane host is not available.");
+  return host.get();  // the registry keeps it alive for the application's life
+}
 
 OrderedJson binding_json(const state::ChatBinding& binding) { return state::to_json(binding); }
 
@@ -86,7 +88,9 @@ bool chat_has_turns(const std::optional<state::ChatBinding>& binding, const std:
 void chat_lane_unseat_side(shell::InvokeCall& call) {
   auto request = read_arg<records::SeatSideChatRequest>(call, "request");
   if (answered_with_error(call, request)) return;
-  auto& host = host_of(call);
+  auto* found = host_or_reject(call);
+  if (found == nullptr) return;
+  auto& host = *found;
   if (answered_with_error(call, lanes::unseat_side_chat(host.lanes(), call.window_label, request->chat_id))) return;
   lanes::announce_window_desk(app_of(call), call.window_label, host);
   answer_seated_side(call, host);
@@ -95,18 +99,24 @@ void chat_lane_unseat_side(shell::InvokeCall& call) {
 void chat_lane_seat_side(shell::InvokeCall& call) {
   auto request = read_arg<records::SeatSideChatRequest>(call, "request");
   if (answered_with_error(call, request)) return;
-  auto& host = host_of(call);
+  auto* found = host_or_reject(call);
+  if (found == nullptr) return;
+  auto& host = *found;
   if (answered_with_error(call, lanes::seat_side_chat(host.lanes(), call.window_label, request->chat_id))) return;
   lanes::emit_open_lanes_changed(app_of(call), call.window_label, request->chat_id, true);
   answer_seated_side(call, host);
 }
 
-void chat_lane_snapshot(shell::InvokeCall& call) { answer_view(call, host_of(call)); }
+void chat_lane_snapshot(shell::InvokeCall& call) {
+  if (auto* host = host_or_reject(call)) answer_view(call, *host);
+}
 
 void chat_lane_promote(shell::InvokeCall& call) {
   auto request = read_arg<records::PromoteRequest>(call, "request");
   if (answered_with_error(call, request)) return;
-  auto& host = host_of(call);
+  auto* found = host_or_reject(call);
+  if (found == nullptr) return;
+  auto& host = *found;
   auto& app = app_of(call);
   auto promoted = lanes::promote_chat_to_desk(host.lanes(), call.window_label, request->chat_id);
   if (answered_with_error(call, promoted)) return;
@@ -128,7 +138,9 @@ void chat_lane_promote(shell::InvokeCall& call) {
 void chat_lane_set_desk(shell::InvokeCall& call) {
   auto request = read_arg<records::SetDeskRequest>(call, "request");
   if (answered_with_error(call, request)) return;
-  auto& host = host_of(call);
+  auto* found = host_or_reject(call);
+  if (found == nullptr) return;
+  auto& host = *found;
   auto& app = app_of(call);
   auto desk = lanes::set_desk_chat(host.lanes(), call.window_label, request->chat_id);
   if (answered_with_error(call, desk)) return;
@@ -146,8 +158,10 @@ void chat_lane_set_desk(shell::InvokeCall& call) {
 }
 
 void chat_lane_generating(shell::InvokeCall& call) {
+  auto* host = host_or_reject(call);
+  if (host == nullptr) return;
   OrderedJson lanes_json = OrderedJson::array();
-  for (const auto& chat : lanes::generating_lanes(host_of(call).lanes())) lanes_json.push_back(lanes::lane_id_json(chat));
+  for (const auto& chat : lanes::generating_lanes(host->lanes())) lanes_json.push_back(lanes::lane_id_json(chat));
   respond_command_result(call, Result<OrderedJson>(std::move(lanes_json)));
 }
 
@@ -155,32 +169,42 @@ void chat_lane_is_generating(shell::InvokeCall& call) {
   auto lane = read_arg<records::LaneId>(call, "lane");
   if (answered_with_error(call, lane)) return;
   const std::string& chat = std::get<records::LaneChat>(*lane).chat_id;
-  respond_command_result(call, Result<bool>(lanes::is_lane_generating(host_of(call).lanes(), chat)));
+  auto* host = host_or_reject(call);
+  if (host == nullptr) return;
+  respond_command_result(call, Result<bool>(lanes::is_lane_generating(host->lanes(), chat)));
 }
 
 void chat_lane_detach(shell::InvokeCall& call) {
   auto request = read_arg<records::DetachFolderRequest>(call, "request");
   if (answered_with_error(call, request)) return;
-  answer_binding(call, lanes::detach_chat_folder(host_of(call).lanes(), request->chat_id, request->folder));
+  auto* host = host_or_reject(call);
+  if (host == nullptr) return;
+  answer_binding(call, lanes::detach_chat_folder(host->lanes(), request->chat_id, request->folder));
 }
 
 void chat_lane_attach(shell::InvokeCall& call) {
   auto request = read_arg<records::AttachFolderRequest>(call, "request");
   if (answered_with_error(call, request)) return;
-  answer_binding(call, lanes::attach_chat_folder(host_of(call).lanes(), request->chat_id, request->folder,
+  auto* host = host_or_reject(call);
+  if (host == nullptr) return;
+  answer_binding(call, lanes::attach_chat_folder(host->lanes(), request->chat_id, request->folder,
                                                  request->is_writable));
 }
 
 void chat_lane_bind(shell::InvokeCall& call) {
   auto request = read_arg<records::BindChatRequest>(call, "request");
   if (answered_with_error(call, request)) return;
-  answer_binding(call, lanes::bind_chat_folder(host_of(call).lanes(), request->chat_id, request->folder));
+  auto* host = host_or_reject(call);
+  if (host == nullptr) return;
+  answer_binding(call, lanes::bind_chat_folder(host->lanes(), request->chat_id, request->folder));
 }
 
 void chat_lane_binding(shell::InvokeCall& call) {
   auto request = read_arg<records::ChatLaneBindingRequest>(call, "request");
   if (answered_with_error(call, request)) return;
-  auto binding = lanes::binding_for_chat(host_of(call).lanes(), request->chat_id);
+  auto* host = host_or_reject(call);
+  if (host == nullptr) return;
+  auto binding = lanes::binding_for_chat(host->lanes(), request->chat_id);
   if (!binding) {
     respond_command_result(call, Result<OrderedJson>(OrderedJson(nullptr)));
     return;
@@ -191,7 +215,9 @@ void chat_lane_binding(shell::InvokeCall& call) {
 void chat_lane_adopt_folder(shell::InvokeCall& call) {
   auto request = read_arg<records::AdoptFolderRequest>(call, "request");
   if (answered_with_error(call, request)) return;
-  auto& host = host_of(call);
+  auto* found = host_or_reject(call);
+  if (found == nullptr) return;
+  auto& host = *found;
   auto& app = app_of(call);
   auto chat = lanes::require_chat_id(request->chat_id);
   if (answered_with_error(call, chat)) return;
@@ -223,7 +249,9 @@ void chat_lane_adopt_folder(shell::InvokeCall& call) {
 void column_focus(shell::InvokeCall& call) {
   auto request = read_arg<records::ColumnChatRequest>(call, "request");
   if (answered_with_error(call, request)) return;
-  auto& host = host_of(call);
+  auto* found = host_or_reject(call);
+  if (found == nullptr) return;
+  auto& host = *found;
   if (answered_with_error(call, lanes::focus_window_column(host.lanes(), call.window_label, request->chat_id))) return;
   lanes::emit_window_view_changed(app_of(call), call.window_label);
   answer_view(call, host);
@@ -232,7 +260,9 @@ void column_focus(shell::InvokeCall& call) {
 void column_rotate(shell::InvokeCall& call) {
   auto request = read_arg<records::ColumnChatRequest>(call, "request");
   if (answered_with_error(call, request)) return;
-  auto& host = host_of(call);
+  auto* found = host_or_reject(call);
+  if (found == nullptr) return;
+  auto& host = *found;
   if (answered_with_error(call, lanes::rotate_window_column(host.lanes(), call.window_label, request->chat_id))) {
     return;
   }
@@ -243,7 +273,9 @@ void column_rotate(shell::InvokeCall& call) {
 void column_unseat(shell::InvokeCall& call) {
   auto request = read_arg<records::ColumnChatRequest>(call, "request");
   if (answered_with_error(call, request)) return;
-  auto& host = host_of(call);
+  auto* found = host_or_reject(call);
+  if (found == nullptr) return;
+  auto& host = *found;
   if (answered_with_error(call, lanes::unseat_window_column(host.lanes(), call.window_label, request->chat_id))) {
     return;
   }
