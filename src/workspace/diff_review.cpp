@@ -62,8 +62,9 @@ std::vector<std::string> diff_review_selection(const std::optional<Json>& args) 
   return keys;
 }
 
-void record_window_baseline(state::AppRegistry& registry, WindowBaselines& baselines, const std::string& label,
-                            const fs::path& root, std::string_view path_text, const fs::path& target) {
+void record_window_baseline(state::AppRegistry& registry, WindowBaselines& baselines,
+                            const std::string& label, const fs::path& root, std::string_view path_text,
+                            const fs::path& target) {
   std::optional<fs::path> workspace;
   {
     auto windows = registry.lock_windows();

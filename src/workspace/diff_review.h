@@ -57,9 +57,9 @@ std::vector<std::string> diff_review_selection(const std::optional<Json>& args);
 // Remembers the target's current text (empty when it cannot be read as text)
 // under the key of `path_text`, when the window's open workspace is `root` and
 // the window has no baseline for that key yet. ".." in the path records nothing.
-void record_window_baseline(state::AppRegistry& registry, WindowBaselines& baselines, const std::string& label,
-                            const std::filesystem::path& root, std::string_view path_text,
-                            const std::filesystem::path& target);
+void record_window_baseline(state::AppRegistry& registry, WindowBaselines& baselines,
+                            const std::string& label, const std::filesystem::path& root,
+                            std::string_view path_text, const std::filesystem::path& target);
 
 struct ReviewEntry {
   std::string key;
@@ -71,9 +71,9 @@ struct ReviewEntry {
 // selection), each key resolved inside the workspace; the first key that does
 // not resolve fails the whole call. A missing workspace fails only when there
 // is an entry to resolve.
-Result<std::vector<ReviewEntry>> collect_review_entries(const BaselineMap& baselines,
-                                                        const std::optional<std::filesystem::path>& workspace_root,
-                                                        const std::vector<std::string>& selection);
+Result<std::vector<ReviewEntry>> collect_review_entries(
+    const BaselineMap& baselines, const std::optional<std::filesystem::path>& workspace_root,
+    const std::vector<std::string>& selection);
 
 // "--- a<key>", "+++ b<key>", then one line per position (" ", "-", "+" marks).
 std::string render_line_diff(std::string_view baseline, std::string_view current, std::string_view key);

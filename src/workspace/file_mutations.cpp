@@ -30,8 +30,8 @@ Status reindex(const WorkspaceChangeHooks& hooks, const fs::path& root, const fs
 }
 
 void log_reindex_failure(std::string_view what, std::string_view path, std::string_view error) {
-  diag::line(diag::kWorkspaceBlocks, "reindex after " + std::string(what) + " failed for " + std::string(path) +
-                                         ": " + std::string(error));
+  diag::line(diag::kWorkspaceBlocks, "reindex after " + std::string(what) + " failed for " +
+                                         std::string(path) + ": " + std::string(error));
 }
 
 // The contents of a file that may be missing or binary: the empty text then.
@@ -49,7 +49,8 @@ bool exists_no_follow(const fs::path& path) {
 
 std::optional<EditWriterKind> parse_edit_writer_kind(std::string_view source) {
   const std::string kind = ascii_lower(trim_white_space(source));
-  if (kind == "a" || kind == "bot" || kind == "agent" || kind == "browser-command") return EditWriterKind::Agent;
+  if (kind == "a" || kind == "bot" || kind == "agent" || kind == "browser-command")
+    return EditWriterKind::Agent;
   if (kind == "u" || kind == "user" || kind == "human" || kind == "github") return EditWriterKind::Human;
   return std::nullopt;
 }
@@ -147,7 +148,8 @@ void to_json(OrderedJson& out, const WriteFileResult& result) {
   out["bytesWritten"] = result.bytes_written;
 }
 
-Result<WriteFileResult> write_workspace_file(const WriteFileRequest& request, const WorkspaceChangeHooks& hooks) {
+Result<WriteFileResult> write_workspace_file(const WriteFileRequest& request,
+                                             const WorkspaceChangeHooks& hooks) {
   auto store = index_store_file(request.root);
   if (!store.ok()) return Err(store.error());
 
@@ -183,7 +185,7 @@ OrderedJson agent_write_change_payload(const WriteFileRequest& request, const Wr
   if (error) root = request.root;
   std::string relative = forward_slashes(request.path_text);
   relative.erase(0, relative.find_first_not_of('/') == std::string::npos ? relative.size()
-                                                                          : relative.find_first_not_of('/'));
+                                                                         : relative.find_first_not_of('/'));
   OrderedJson payload = OrderedJson::object();
   payload["rootPath"] = root.string();
   payload["action"] = result.existed ? "change" : "add";
@@ -197,7 +199,8 @@ OrderedJson agent_write_change_payload(const WriteFileRequest& request, const Wr
   return payload;
 }
 
-Status create_workspace_folder(const fs::path& root, const fs::path& target, const WorkspaceChangeHooks& hooks) {
+Status create_workspace_folder(const fs::path& root, const fs::path& target,
+                               const WorkspaceChangeHooks& hooks) {
   std::error_code error;
   fs::create_directories(target, error);
   if (error) return Err(error.message());
@@ -288,7 +291,8 @@ Status move_workspace_path(const MoveRequest& request, const WorkspaceChangeHook
     const fs::file_status status = fs::symlink_status(request.from_target, error);
     if (error) return Err(error.message());
     if (status.type() == fs::file_type::directory) {
-      if (Status copied = copy_dir_recursive(request.from_target, request.to_target); !copied.ok()) return copied;
+      if (Status copied = copy_dir_recursive(request.from_target, request.to_target); !copied.ok())
+        return copied;
       fs::remove_all(request.from_target, error);
       if (error) return Err(error.message());
     } else {
@@ -304,11 +308,14 @@ Status move_workspace_path(const MoveRequest& request, const WorkspaceChangeHook
   if (!same_root) note(hooks, request.to_root);
 
   Status moved;
-  if (hooks.remove_from_index) moved = hooks.remove_from_index(request.from_root, request.from_store, request.from_text);
-  if (moved.ok() && same_root) moved = reindex(hooks, request.to_root, request.to_store, request.to_text, false);
+  if (hooks.remove_from_index)
+    moved = hooks.remove_from_index(request.from_root, request.from_store, request.from_text);
+  if (moved.ok() && same_root)
+    moved = reindex(hooks, request.to_root, request.to_store, request.to_text, false);
   if (!moved.ok()) log_reindex_failure("move", request.from_text, moved.error());
   if (!same_root) {
-    if (Status indexed = reindex(hooks, request.to_root, request.to_store, request.to_text, false); !indexed.ok()) {
+    if (Status indexed = reindex(hooks, request.to_root, request.to_store, request.to_text, false);
+        !indexed.ok()) {
       log_reindex_failure("move", request.to_text, indexed.error());
     }
   }

@@ -98,7 +98,8 @@ struct WriteFileRequest {
 // Writes the file (parent folders created), counts the changed lines, records the
 // writer, notes a new file and reindexes the path with the ignore rules skipped.
 // A reindex failure fails the call after the file is written.
-Result<WriteFileResult> write_workspace_file(const WriteFileRequest& request, const WorkspaceChangeHooks& hooks);
+Result<WriteFileResult> write_workspace_file(const WriteFileRequest& request,
+                                             const WorkspaceChangeHooks& hooks);
 
 // The payload of "vantor://desktop-fs-change" for a write by the agent.
 OrderedJson agent_write_change_payload(const WriteFileRequest& request, const WriteFileResult& result);

@@ -46,7 +46,9 @@ std::optional<std::uint64_t> mtime_millis(const fs::file_time_type& time) {
   return static_cast<std::uint64_t>(since_epoch.count());
 }
 
-std::string entry_name(const fs::directory_entry& entry) { return to_valid_utf8(entry.path().filename().string()); }
+std::string entry_name(const fs::directory_entry& entry) {
+  return to_valid_utf8(entry.path().filename().string());
+}
 
 FileTreeNode folder_node(std::string name, std::string path, std::vector<FileTreeNode> children) {
   FileTreeNode node;
@@ -137,16 +139,17 @@ void WorkspaceTreeIgnore::leave_folder() {
 }
 
 bool is_tree_source_path(std::string_view rooted_path) {
-  static constexpr std::string_view kSkippedFolders[] = {
-      "fixtures", "fixture", "__fixtures__", "testdata", "test-data", "test_data", "__snapshots__", "snapshots"};
+  static constexpr std::string_view kSkippedFolders[] = {"fixtures",      "fixture",   "__fixtures__",
+                                                         "testdata",      "test-data", "test_data",
+                                                         "__snapshots__", "snapshots"};
   static constexpr std::string_view kExtensions[] = {
-      "c",    "cc",   "cpp",  "cxx",  "h",     "hh",    "hpp",  "hxx",  "m",    "mm",    "cs",   "java",
-      "kt",   "kts",  "scala", "go",  "rs",    "swift", "dart", "py",   "rb",   "php",   "pl",   "lua",
-      "r",    "jl",   "ex",   "exs",  "erl",   "hs",    "ml",   "fs",   "clj",  "js",    "jsx",  "mjs",
-      "cjs",  "ts",   "tsx",  "mts",  "cts",   "vue",   "svelte", "astro", "html", "htm", "css",  "scss",
-      "sass", "less", "sql",  "sh",   "bash",  "zsh",   "ps1",  "zig",  "nim",  "cmake"};
-  static constexpr std::string_view kFileNames[] = {"Makefile", "Dockerfile", "CMakeLists.txt",
-                                                                  "Rakefile", "Gemfile"};
+      "c",    "cc",   "cpp",   "cxx", "h",    "hh",    "hpp",    "hxx",   "m",    "mm",   "cs",  "java",
+      "kt",   "kts",  "scala", "go",  "rs",   "swift", "dart",   "py",    "rb",   "php",  "pl",  "lua",
+      "r",    "jl",   "ex",    "exs", "erl",  "hs",    "ml",     "fs",    "clj",  "js",   "jsx", "mjs",
+      "cjs",  "ts",   "tsx",   "mts", "cts",  "vue",   "svelte", "astro", "html", "htm",  "css", "scss",
+      "sass", "less", "sql",   "sh",  "bash", "zsh",   "ps1",    "zig",   "nim",  "cmake"};
+  static constexpr std::string_view kFileNames[] = {"Makefile", "Dockerfile", "CMakeLists.txt", "Rakefile",
+                                                    "Gemfile"};
   std::string path = forward_slashes(rooted_path);
   std::vector<std::string> parts;
   std::size_t start = 0;
@@ -161,7 +164,9 @@ bool is_tree_source_path(std::string_view rooted_path) {
   }
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     const std::string folder = ascii_lower(parts[i]);
-    if (std::find(std::begin(kSkippedFolders), std::end(kSkippedFolders), folder) != std::end(kSkippedFolders)) return false;
+    if (std::find(std::begin(kSkippedFolders), std::end(kSkippedFolders), folder) !=
+        std::end(kSkippedFolders))
+      return false;
   }
   const std::string& leaf = parts.back();
   if (std::find(std::begin(kFileNames), std::end(kFileNames), leaf) != std::end(kFileNames)) return true;
@@ -264,7 +269,8 @@ Result<std::vector<FileTreeNode>> walk_workspace_tree(const fs::path& folder, co
   return nodes;
 }
 
-FileTreeNode list_brain_folder(const fs::path& folder, const std::string& rooted_path, const std::string& name) {
+FileTreeNode list_brain_folder(const fs::path& folder, const std::string& rooted_path,
+                               const std::string& name) {
   std::vector<FileTreeNode> nodes;
   std::error_code error;
   fs::directory_iterator it(folder, error);
@@ -302,12 +308,14 @@ Result<FileTreeResult> build_workspace_file_tree(const fs::path& root, const Fil
     for (const char* name : {"skills", "memories"}) {
       std::error_code error;
       if (fs::is_directory(*brain_dir / name, error)) {
-        brain_nodes.push_back(list_brain_folder(*brain_dir / name, std::string(kBrainPath) + "/" + name, name));
+        brain_nodes.push_back(
+            list_brain_folder(*brain_dir / name, std::string(kBrainPath) + "/" + name, name));
       }
     }
     if (!brain_nodes.empty()) {
       sort_tree_nodes(brain_nodes);
-      result.tree.push_back(folder_node(std::string(kBrainName), std::string(kBrainPath), std::move(brain_nodes)));
+      result.tree.push_back(
+          folder_node(std::string(kBrainName), std::string(kBrainPath), std::move(brain_nodes)));
       sort_tree_nodes(result.tree);
     }
   }

@@ -28,10 +28,10 @@ struct FileTreeNode {
   std::string status = "unmodified";
   std::optional<std::string> last_modified_by;
   std::optional<std::string> last_modified_at;
-  std::optional<std::uint64_t> line_count;  // source files only
-  std::optional<std::uint64_t> file_count;  // folders only: files below, at any depth
-  std::optional<std::uint64_t> size;        // files only
-  std::optional<std::uint64_t> mtime_ms;    // files only; none before 1970
+  std::optional<std::uint64_t> line_count;            // source files only
+  std::optional<std::uint64_t> file_count;            // folders only: files below, at any depth
+  std::optional<std::uint64_t> size;                  // files only
+  std::optional<std::uint64_t> mtime_ms;              // files only; none before 1970
   std::optional<std::vector<FileTreeNode>> children;  // folders only
 };
 
@@ -121,6 +121,7 @@ Result<std::vector<FileTreeNode>> walk_workspace_tree(const std::filesystem::pat
 FileTreeNode list_brain_folder(const std::filesystem::path& folder, const std::string& rooted_path,
                                const std::string& name);
 
-Result<FileTreeResult> build_workspace_file_tree(const std::filesystem::path& root, const FileTreeRules& rules = {});
+Result<FileTreeResult> build_workspace_file_tree(const std::filesystem::path& root,
+                                                 const FileTreeRules& rules = {});
 
 }  // namespace quorvex::workspace

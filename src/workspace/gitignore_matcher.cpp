@@ -42,7 +42,8 @@ bool match_from(std::string_view glob, std::size_t gi, std::string_view text, st
   while (gi < glob.size()) {
     const char g = glob[gi];
     if (g == '*') {
-      const bool double_star = gi + 1 < glob.size() && glob[gi + 1] == '*' && (gi == 0 || glob[gi - 1] == '/') &&
+      const bool double_star = gi + 1 < glob.size() && glob[gi + 1] == '*' &&
+                               (gi == 0 || glob[gi - 1] == '/') &&
                                (gi + 2 == glob.size() || glob[gi + 2] == '/');
       if (double_star) {
         if (gi + 2 == glob.size()) return true;  // "**" at the end: everything below
@@ -107,7 +108,8 @@ bool GitignoreMatcher::add_line(std::string_view line) {
     pattern.folder_only = true;
     text.pop_back();
   }
-  if (text.empty() || (text.back() == '\\' && (text.size() < 2 || text[text.size() - 2] != '\\'))) return false;
+  if (text.empty() || (text.back() == '\\' && (text.size() < 2 || text[text.size() - 2] != '\\')))
+    return false;
   pattern.anchored = text.find('/') != std::string::npos;
   if (text.front() == '/') text.erase(0, 1);
   if (text.empty()) return false;
@@ -121,7 +123,8 @@ IgnoreMatch GitignoreMatcher::matched(std::string_view relative_path, bool is_fo
   while (!relative_path.empty() && relative_path.back() == '/') relative_path.remove_suffix(1);
   if (relative_path.empty()) return IgnoreMatch::None;
   const std::size_t slash = relative_path.rfind('/');
-  const std::string_view name = slash == std::string_view::npos ? relative_path : relative_path.substr(slash + 1);
+  const std::string_view name =
+      slash == std::string_view::npos ? relative_path : relative_path.substr(slash + 1);
   for (auto it = patterns_.rbegin(); it != patterns_.rend(); ++it) {
     if (it->folder_only && !is_folder) continue;
     if (wildmatch(it->glob, it->anchored ? relative_path : name)) {

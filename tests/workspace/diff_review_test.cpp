@@ -50,8 +50,9 @@ TEST(WorkspaceDiffKeys, KeysAndSelections) {
   EXPECT_TRUE(diff_review_selection(std::nullopt).empty());
   EXPECT_TRUE(diff_review_selection(Json("src/a.ts")).empty());
   EXPECT_TRUE(diff_review_selection(Json{{"path", 5}, {"paths", "x"}}).empty());
-  EXPECT_EQ(diff_review_selection(Json{{"path", "src\\app.ts"}, {"paths", {"b.txt", 3, "/src/app.ts", "A.txt"}}}),
-            (std::vector<std::string>{"/A.txt", "/b.txt", "/src/app.ts"}));
+  EXPECT_EQ(
+      diff_review_selection(Json{{"path", "src\\app.ts"}, {"paths", {"b.txt", 3, "/src/app.ts", "A.txt"}}}),
+      (std::vector<std::string>{"/A.txt", "/b.txt", "/src/app.ts"}));
 }
 
 TEST(WorkspaceDiffRender, LineDiffMarksEveryPosition) {
@@ -92,7 +93,8 @@ TEST_F(WorkspaceDiffReview, NewDeletedAndOrderedFiles) {
   EXPECT_EQ(review(), "Workspace Diffs\n- /B.txt modified +1 -2\n- /a.txt modified +2 -1");
   // A selection naming a file without a baseline adds nothing.
   EXPECT_EQ(review(Json{{"paths", {"B.txt", "other.txt"}}}),
-            "Workspace Diffs\n- /B.txt modified +1 -2\n\n### /B.txt\n```diff\n--- a/B.txt\n+++ b/B.txt\n-x\n+\n-y\n```");
+            "Workspace Diffs\n- /B.txt modified +1 -2\n\n### /B.txt\n```diff\n--- a/B.txt\n+++ "
+            "b/B.txt\n-x\n+\n-y\n```");
 }
 
 TEST_F(WorkspaceDiffReview, EntriesNeedAnOpenWorkspace) {

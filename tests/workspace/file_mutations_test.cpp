@@ -38,7 +38,8 @@ struct HookLog {
     out.note_write = [this](const fs::path& root) { calls.push_back("note " + root.filename().string()); };
     out.reindex_path = [this, fail_reindex](const fs::path& root, const fs::path&, std::string_view path,
                                             bool ignore) -> Status {
-      calls.push_back("reindex " + root.filename().string() + " " + std::string(path) + (ignore ? " ignore" : ""));
+      calls.push_back("reindex " + root.filename().string() + " " + std::string(path) +
+                      (ignore ? " ignore" : ""));
       if (fail_reindex) return Err("disk I/O error");
       return {};
     };
@@ -77,12 +78,12 @@ TEST(WorkspaceLineCounts, PositionalComparison) {
     DiffStats stats;
   };
   const std::vector<Case> cases = {
-      {"", "a\nb", {2, 1}},           // the empty text is one empty line
+      {"", "a\nb", {2, 1}},  // the empty text is one empty line
       {"a\nb\nc", "a\nB", {1, 2}},
       {"x\ny", "", {1, 2}},
       {"same\n", "same\n", {0, 0}},
-      {"a\n", "a", {0, 1}},           // a final line feed leaves a last empty line
-      {"a\r\nb", "a\nb", {1, 1}},     // carriage returns stay in their lines
+      {"a\n", "a", {0, 1}},               // a final line feed leaves a last empty line
+      {"a\r\nb", "a\nb", {1, 1}},         // carriage returns stay in their lines
       {"a\nb\nc", "z\na\nb\nc", {4, 3}},  // an inserted line shifts every later one
   };
   for (const Case& c : cases) {
@@ -127,9 +128,11 @@ TEST_F(WorkspaceFileMutations, WriteNewFileThenOverwrite) {
   EXPECT_EQ(first->diff_stats, (DiffStats{2, 1}));
   EXPECT_EQ(first->bytes_written, 3u);
   EXPECT_EQ(slurp(root_ / "src/new/x.txt"), "a\nb");
-  EXPECT_EQ(log_.calls, (std::vector<std::string>{"agent src/new/x.txt", "note ws", "reindex ws src/new/x.txt"}));
+  EXPECT_EQ(log_.calls,
+            (std::vector<std::string>{"agent src/new/x.txt", "note ws", "reindex ws src/new/x.txt"}));
   OrderedJson json = *first;
-  EXPECT_EQ(json.dump(), R"({"diffStats":{"added":2,"removed":1},"beforeContent":"","existed":false,"bytesWritten":3})");
+  EXPECT_EQ(json.dump(),
+            R"({"diffStats":{"added":2,"removed":1},"beforeContent":"","existed":false,"bytesWritten":3})");
   OrderedJson event = agent_write_change_payload(request, *first);
   EXPECT_EQ(event["action"], "add");
   EXPECT_EQ(event["path"], "/src/new/x.txt");
@@ -190,7 +193,8 @@ TEST_F(WorkspaceFileMutations, DeleteFilesFoldersAndLinks) {
   EXPECT_TRUE(fs::exists(base_ / "outside/keep.txt"));  // the link went, not its target
   EXPECT_EQ(log_.calls, (std::vector<std::string>{"note ws", "reindex ws dir ignore"}));
 
-  Status missing = delete_workspace_path(root_, root_ / "nope.txt", "nope.txt", root_ / "store", log_.hooks());
+  Status missing =
+      delete_workspace_path(root_, root_ / "nope.txt", "nope.txt", root_ / "store", log_.hooks());
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "No such file or directory");
 
@@ -210,19 +214,20 @@ TEST(WorkspaceMovePlans, TextChecks) {
 
 TEST_F(WorkspaceFileMutations, MoveWithinOneRootAndAcross) {
   put(root_ / "a/b.txt", "b");
-  MoveRequest request{root_, root_ / "a/b.txt", root_ / "store", root_, root_ / "new/dir/b.txt", root_ / "store",
-                      "/a/b.txt", "/new/dir/b.txt"};
+  MoveRequest request{root_,           root_ / "a/b.txt", root_ / "store", root_, root_ / "new/dir/b.txt",
+                      root_ / "store", "/a/b.txt",        "/new/dir/b.txt"};
   ASSERT_TRUE(move_workspace_path(request, log_.hooks()).ok());
   EXPECT_EQ(slurp(root_ / "new/dir/b.txt"), "b");
   EXPECT_FALSE(fs::exists(root_ / "a/b.txt"));
-  EXPECT_EQ(log_.calls, (std::vector<std::string>{"note ws", "remove ws /a/b.txt", "reindex ws /new/dir/b.txt"}));
+  EXPECT_EQ(log_.calls,
+            (std::vector<std::string>{"note ws", "remove ws /a/b.txt", "reindex ws /new/dir/b.txt"}));
 
   // Across two folders: both noted, the source store loses the path, the destination store gains it.
   const fs::path other = base_ / "other";
   fs::create_directories(other);
   log_.calls.clear();
-  MoveRequest across{root_, root_ / "new", root_ / "store", other, other / "moved", other / "store",
-                     "/new", "/moved"};
+  MoveRequest across{root_,           root_ / "new",   root_ / "store", other,
+                     other / "moved", other / "store", "/new",          "/moved"};
   ASSERT_TRUE(move_workspace_path(across, log_.hooks()).ok());
   EXPECT_EQ(slurp(other / "moved/dir/b.txt"), "b");
   EXPECT_EQ(log_.calls,
@@ -232,14 +237,16 @@ TEST_F(WorkspaceFileMutations, MoveWithinOneRootAndAcross) {
 TEST_F(WorkspaceFileMutations, MoveRefusals) {
   put(root_ / "a.txt", "a");
   put(root_ / "b.txt", "b");
-  MoveRequest onto{root_, root_ / "a.txt", root_ / "s", root_, root_ / "b.txt", root_ / "s", "/a.txt", "/b.txt"};
+  MoveRequest onto{root_,           root_ / "a.txt", root_ / "s", root_,
+                   root_ / "b.txt", root_ / "s",     "/a.txt",    "/b.txt"};
   Status taken = move_workspace_path(onto, log_.hooks());
   ASSERT_FALSE(taken.ok());
   EXPECT_EQ(taken.error(), "A file or folder already exists at /b.txt.");
   EXPECT_EQ(slurp(root_ / "a.txt"), "a");
   EXPECT_EQ(slurp(root_ / "b.txt"), "b");
 
-  MoveRequest missing{root_, root_ / "c.txt", root_ / "s", root_, root_ / "d.txt", root_ / "s", "/c.txt", "/d.txt"};
+  MoveRequest missing{root_,           root_ / "c.txt", root_ / "s", root_,
+                      root_ / "d.txt", root_ / "s",     "/c.txt",    "/d.txt"};
   EXPECT_EQ(move_workspace_path(missing, log_.hooks()).error(), "Source path was not found: /c.txt");
 
   MoveRequest whole{root_, root_, root_ / "s", root_, root_ / "x", root_ / "s", "/", "/x"};

@@ -83,9 +83,10 @@ TEST_F(WorkspaceFileTree, OrderCountsAndNodeForm) {
   const FileTreeNode& x = (*(*src->children)[0].children)[0];
   OrderedJson json = x;
   json.erase("mtimeMs");
-  EXPECT_EQ(json.dump(),
-            R"({"name":"x.ts","kind":"file","path":"/src/deep/x.ts","status":"unmodified","lastModifiedBy":null,)"
-            R"("lastModifiedAt":null,"lineCount":2,"fileCount":null,"size":4,"children":null})");
+  EXPECT_EQ(
+      json.dump(),
+      R"({"name":"x.ts","kind":"file","path":"/src/deep/x.ts","status":"unmodified","lastModifiedBy":null,)"
+      R"("lastModifiedAt":null,"lineCount":2,"fileCount":null,"size":4,"children":null})");
   EXPECT_TRUE(x.mtime_ms.has_value());
   OrderedJson largest = result.largest_files;
   EXPECT_EQ(largest.dump(), R"([{"path":"/src/deep/x.ts","size":4,"lineCount":2}])");
@@ -98,10 +99,14 @@ TEST(WorkspaceTreeLines, CountingThroughTheBuffer) {
     std::optional<std::uint64_t> lines;
   };
   const std::string long_line(20000, 'x');
-  const std::vector<Case> cases = {
-      {"", 0}, {"one", 1}, {"one\n", 1}, {"a\nb", 2}, {"a\r\nb\r\n", 2},
-      {long_line + "\n" + long_line, 2}, {std::string("a\n\0b", 4), std::nullopt},
-      {long_line + std::string("\0", 1), std::nullopt}};
+  const std::vector<Case> cases = {{"", 0},
+                                   {"one", 1},
+                                   {"one\n", 1},
+                                   {"a\nb", 2},
+                                   {"a\r\nb\r\n", 2},
+                                   {long_line + "\n" + long_line, 2},
+                                   {std::string("a\n\0b", 4), std::nullopt},
+                                   {long_line + std::string("\0", 1), std::nullopt}};
   for (const Case& c : cases) {
     put(dir.path() / "f", c.bytes);
     EXPECT_EQ(count_text_lines(dir.path() / "f"), c.lines) << c.bytes.size();

@@ -18,12 +18,12 @@ TEST(WorkspaceWildmatch, Globs) {
     bool match;
   };
   const std::vector<Case> cases = {
-      {"*.log", "a.log", true},          {"*.log", "dir/a.log", false},   {"a?c", "abc", true},
-      {"a?c", "a/c", false},             {"**/foo", "foo", true},         {"**/foo", "a/b/foo", true},
-      {"a/**/b", "a/b", true},           {"a/**/b", "a/x/y/b", true},     {"a/**", "a/x/y", true},
-      {"a/**", "a", false},              {"a**b", "axxb", true},          {"a**b", "ax/b", false},
-      {"[a-c]x", "bx", true},            {"[!a-c]x", "bx", false},        {"[!a-c]x", "dx", true},
-      {"\\*x", "*x", true},              {"\\*x", "ax", false},           {"[ab", "[ab", true},
+      {"*.log", "a.log", true},  {"*.log", "dir/a.log", false}, {"a?c", "abc", true},
+      {"a?c", "a/c", false},     {"**/foo", "foo", true},       {"**/foo", "a/b/foo", true},
+      {"a/**/b", "a/b", true},   {"a/**/b", "a/x/y/b", true},   {"a/**", "a/x/y", true},
+      {"a/**", "a", false},      {"a**b", "axxb", true},        {"a**b", "ax/b", false},
+      {"[a-c]x", "bx", true},    {"[!a-c]x", "bx", false},      {"[!a-c]x", "dx", true},
+      {"\\*x", "*x", true},      {"\\*x", "ax", false},         {"[ab", "[ab", true},
       {"Build", "build", false},
   };
   for (const Case& c : cases) EXPECT_EQ(wildmatch(c.glob, c.text), c.match) << c.glob << " ~ " << c.text;
@@ -36,8 +36,8 @@ GitignoreMatcher matcher_of(std::initializer_list<const char*> lines) {
 }
 
 TEST(WorkspaceGitignore, AnchoringFoldersAndLastMatchWins) {
-  const GitignoreMatcher m = matcher_of({"# comment", "", "*.log", "!keep.log", "/top.txt", "out/", "docs/*.md",
-                                         "\\#hash", "trail   "});
+  const GitignoreMatcher m = matcher_of(
+      {"# comment", "", "*.log", "!keep.log", "/top.txt", "out/", "docs/*.md", "\\#hash", "trail   "});
   EXPECT_EQ(m.matched("x/a.log", false), IgnoreMatch::Ignore);
   EXPECT_EQ(m.matched("x/keep.log", false), IgnoreMatch::Whitelist);
   EXPECT_EQ(m.matched("top.txt", false), IgnoreMatch::Ignore);

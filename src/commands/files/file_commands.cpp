@@ -4,12 +4,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "commands/args.h"
 #include "commands/respond.h"
 #include "shell/app.h"
+#include "shell/state_registry.h"
 #include "state/app_registry.h"
 #include "state/chat_lane_host.h"
 #include "support/diag.h"
@@ -48,11 +50,15 @@ Result<FolderArgs> read_folder_args(const shell::InvokeCall& call) {
   return FolderArgs{std::move(thread_id).value(), std::move(root).value()};
 }
 
-// The managed object of type T; fatal, naming the type, when start-up never registered it.
+// The managed object of type T, or the failure naming the parameter and the command when start-up
+// never registered it.
 template <class T>
-std::shared_ptr<T> managed(const shell::InvokeCall& call) {
+Result<std::shared_ptr<T>> managed(const shell::InvokeCall& call, std::string_view parameter) {
   auto object = call.app->state().try_get<T>();
-  if (!object) call.app->state().get<T>();
+  if (!object) {
+    return Err("command " + call.command + " needs the managed state `" + std::string(parameter) + "` (" +
+               shell::demangled_type_name(typeid(T)) + "), which is not registered");
+  }
   return object;
 }
 
@@ -77,7 +83,8 @@ Result<workspace::ResolvedToolPath> resolve(state::ChatLaneHost& lanes, const Fo
 bool has_thread(const FolderArgs& folder) { return folder.thread_id && !trimmed(*folder.thread_id).empty(); }
 
 // The folder of the workspace open in the window (its entry created when missing).
-Result<std::optional<fs::path>> window_workspace_root(state::AppRegistry& registry, const std::string& label) {
+Result<std::optional<fs::path>> window_workspace_root(state::AppRegistry& registry,
+                                                      const std::string& label) {
   auto windows = registry.lock_windows();
   if (!windows.ok()) return Err(state::kDesktopStateLockFailed);
   return (*windows.value())[label].workspace_root;
@@ -90,9 +97,11 @@ runtime::Task<void> read_file(shell::InvokeCall call) {
   if (answered_with_error(call, path)) co_return;
   auto folder = read_folder_args(call);
   if (answered_with_error(call, folder)) co_return;
-  auto lanes = managed<state::ChatLaneHost>(call);
+  auto lanes = managed<state::ChatLaneHost>(call, "lanes");
+  if (answered_with_error(call, lanes)) co_return;
 
-  auto job = [lanes, folder = std::move(folder).value(), path = std::move(path).value()]() -> Result<std::string> {
+  auto job = [lanes = *lanes, folder = std::move(folder).value(),
+              path = std::move(path).value()]() -> Result<std::string> {
     auto resolved = resolve(*lanes, folder, path, false);
     if (!resolved.ok()) return Err(resolved.error());
     return workspace::read_utf8_file(resolved->path);
@@ -106,9 +115,10 @@ runtime::Task<void> read_files(shell::InvokeCall call) {
   if (answered_with_error(call, paths)) co_return;
   auto folder = read_folder_args(call);
   if (answered_with_error(call, folder)) co_return;
-  auto lanes = managed<state::ChatLaneHost>(call);
+  auto lanes = managed<state::ChatLaneHost>(call, "lanes");
+  if (answered_with_error(call, lanes)) co_return;
 
-  auto job = [lanes, folder = std::move(folder).value(),
+  auto job = [lanes = *lanes, folder = std::move(folder).value(),
               paths = std::move(paths).value()]() -> Result<std::vector<workspace::FileReadResult>> {
     std::optional<state::ChatBinding> binding;
     std::optional<fs::path> canvas;
@@ -148,17 +158,19 @@ runtime::Task<void> write_file(shell::InvokeCall call) {
   if (answered_with_error(call, source)) co_return;
   auto folder = read_folder_args(call);
   if (answered_with_error(call, folder)) co_return;
-  auto registry = managed<state::AppRegistry>(call);
-  auto lanes = managed<state::ChatLaneHost>(call);
+  auto registry = managed<state::AppRegistry>(call, "registry");
+  if (answered_with_error(call, registry)) co_return;
+  auto lanes = managed<state::ChatLaneHost>(call, "lanes");
+  if (answered_with_error(call, lanes)) co_return;
   auto baselines = window_baselines(call);
 
   struct Written {
     workspace::WriteFileResult result;
     std::optional<Json> agent_change;  // the payload of the change event, for the agent's writes
   };
-  auto job = [lanes, registry, baselines, label = call.window_label, folder = std::move(folder).value(),
-              path = std::move(path).value(), content = std::move(content).value(),
-              source = std::move(source).value()]() -> Result<Written> {
+  auto job = [lanes = *lanes, registry = *registry, baselines, label = call.window_label,
+              folder = std::move(folder).value(), path = std::move(path).value(),
+              content = std::move(content).value(), source = std::move(source).value()]() -> Result<Written> {
     auto resolved = resolve(*lanes, folder, path, true);
     if (!resolved.ok()) return Err(resolved.error());
     workspace::record_window_baseline(*registry, *baselines, label, resolved->root, path, resolved->path);
@@ -191,9 +203,11 @@ runtime::Task<void> create_folder(shell::InvokeCall call) {
   if (answered_with_error(call, path)) co_return;
   auto folder = read_folder_args(call);
   if (answered_with_error(call, folder)) co_return;
-  auto lanes = managed<state::ChatLaneHost>(call);
+  auto lanes = managed<state::ChatLaneHost>(call, "lanes");
+  if (answered_with_error(call, lanes)) co_return;
 
-  auto job = [lanes, folder = std::move(folder).value(), path = std::move(path).value()]() -> Status {
+  auto job = [lanes = *lanes, folder = std::move(folder).value(),
+              path = std::move(path).value()]() -> Status {
     auto resolved = resolve(*lanes, folder, path, true);
     if (!resolved.ok()) return Err(resolved.error());
     return workspace::create_workspace_folder(resolved->root, resolved->path, change_hooks());
@@ -207,12 +221,14 @@ runtime::Task<void> delete_file(shell::InvokeCall call) {
   if (answered_with_error(call, path)) co_return;
   auto folder = read_folder_args(call);
   if (answered_with_error(call, folder)) co_return;
-  auto registry = managed<state::AppRegistry>(call);
-  auto lanes = managed<state::ChatLaneHost>(call);
+  auto registry = managed<state::AppRegistry>(call, "registry");
+  if (answered_with_error(call, registry)) co_return;
+  auto lanes = managed<state::ChatLaneHost>(call, "lanes");
+  if (answered_with_error(call, lanes)) co_return;
   auto baselines = window_baselines(call);
 
-  auto job = [lanes, registry, baselines, label = call.window_label, folder = std::move(folder).value(),
-              path = std::move(path).value()]() -> Status {
+  auto job = [lanes = *lanes, registry = *registry, baselines, label = call.window_label,
+              folder = std::move(folder).value(), path = std::move(path).value()]() -> Status {
     auto resolved = resolve(*lanes, folder, path, true);
     if (!resolved.ok()) return Err(resolved.error());
     // Refused before anything else happens: no baseline, no brain folder.
@@ -235,12 +251,15 @@ runtime::Task<void> move_path(shell::InvokeCall call) {
   if (answered_with_error(call, to)) co_return;
   auto folder = read_folder_args(call);
   if (answered_with_error(call, folder)) co_return;
-  auto registry = managed<state::AppRegistry>(call);
-  auto lanes = managed<state::ChatLaneHost>(call);
+  auto registry = managed<state::AppRegistry>(call, "registry");
+  if (answered_with_error(call, registry)) co_return;
+  auto lanes = managed<state::ChatLaneHost>(call, "lanes");
+  if (answered_with_error(call, lanes)) co_return;
   auto baselines = window_baselines(call);
 
-  auto job = [lanes, registry, baselines, label = call.window_label, folder = std::move(folder).value(),
-              from = std::move(from).value(), to = std::move(to).value()]() -> Status {
+  auto job = [lanes = *lanes, registry = *registry, baselines, label = call.window_label,
+              folder = std::move(folder).value(), from = std::move(from).value(),
+              to = std::move(to).value()]() -> Status {
     auto source = resolve(*lanes, folder, from, true);
     if (!source.ok()) return Err(source.error());
     auto destination = resolve(*lanes, folder, to, true);
@@ -259,8 +278,8 @@ runtime::Task<void> move_path(shell::InvokeCall call) {
     auto plan = workspace::plan_move(from_text, to_text);
     if (!plan.ok()) return Err(plan.error());
     if (*plan == workspace::MovePlan::Nothing) return {};
-    const workspace::MoveRequest request{source->root, source->path, *from_store, destination->root,
-                                         destination->path, *to_store, from_text, to_text};
+    const workspace::MoveRequest request{source->root,      source->path, *from_store, destination->root,
+                                         destination->path, *to_store,    from_text,   to_text};
     return workspace::move_workspace_path(request, change_hooks());
   };
   auto moved = co_await call.app->runtime().run_blocking(std::move(job));
@@ -272,9 +291,11 @@ runtime::Task<void> list_dir(shell::InvokeCall call) {
   if (answered_with_error(call, path)) co_return;
   auto folder = read_folder_args(call);
   if (answered_with_error(call, folder)) co_return;
-  auto lanes = managed<state::ChatLaneHost>(call);
+  auto lanes = managed<state::ChatLaneHost>(call, "lanes");
+  if (answered_with_error(call, lanes)) co_return;
 
-  auto job = [lanes, folder = std::move(folder).value(), path = std::move(path).value()]() -> Result<std::string> {
+  auto job = [lanes = *lanes, folder = std::move(folder).value(),
+              path = std::move(path).value()]() -> Result<std::string> {
     auto resolved = resolve(*lanes, folder, path, false);
     if (!resolved.ok()) return Err(resolved.error());
     return workspace::list_directory(resolved->path);
@@ -286,10 +307,11 @@ runtime::Task<void> list_dir(shell::InvokeCall call) {
 runtime::Task<void> review_workspace_diffs(shell::InvokeCall call) {
   auto args = take_optional_arg(call, "args");
   if (answered_with_error(call, args)) co_return;
-  auto registry = managed<state::AppRegistry>(call);
+  auto registry = managed<state::AppRegistry>(call, "registry");
+  if (answered_with_error(call, registry)) co_return;
   auto baselines = window_baselines(call);
 
-  auto job = [registry, baselines, label = call.window_label,
+  auto job = [registry = *registry, baselines, label = call.window_label,
               args = std::move(args).value()]() -> Result<std::string> {
     const std::vector<std::string> selection = workspace::diff_review_selection(args);
     auto root = window_workspace_root(*registry, label);
@@ -307,9 +329,10 @@ runtime::Task<void> review_workspace_diffs(shell::InvokeCall call) {
 runtime::Task<void> build_file_tree(shell::InvokeCall call) {
   auto folder = read_optional_arg<std::string>(call, "folder");
   if (answered_with_error(call, folder)) co_return;
-  auto registry = managed<state::AppRegistry>(call);
+  auto registry = managed<state::AppRegistry>(call, "registry");
+  if (answered_with_error(call, registry)) co_return;
 
-  auto job = [registry, label = call.window_label,
+  auto job = [registry = *registry, label = call.window_label,
               folder = std::move(folder).value()]() -> Result<workspace::FileTreeResult> {
     const std::string named = folder ? trimmed(*folder) : std::string();
     fs::path root;

@@ -47,7 +47,8 @@ class FileCommandsHost : public ::testing::Test {
 TEST_F(FileCommandsHost, WriteReadListMoveAndDelete) {
   const Json written = answer_value(host_.call(
       "vantor_write_file", in_root({{"path", "src/new/x.txt"}, {"content", "a\nb"}, {"source", "Agent"}})));
-  EXPECT_EQ(written.dump(), R"({"beforeContent":"","bytesWritten":3,"diffStats":{"added":2,"removed":1},"existed":false})");
+  EXPECT_EQ(written.dump(),
+            R"({"beforeContent":"","bytesWritten":3,"diffStats":{"added":2,"removed":1},"existed":false})");
   EXPECT_EQ(slurp(root_ / "src/new/x.txt"), "a\nb");
   const auto change = host_.next_event("vantor://desktop-fs-change");
   ASSERT_TRUE(change);
@@ -56,8 +57,8 @@ TEST_F(FileCommandsHost, WriteReadListMoveAndDelete) {
   EXPECT_EQ((*change)["payload"]["content"], "a\nb");
 
   EXPECT_EQ(answer_value(host_.call("vantor_read_file", in_root({{"path", "/src/new/x.txt"}}))), "a\nb");
-  const Json files = answer_value(
-      host_.call("vantor_read_files", in_root({{"paths", {"src\\new\\x.txt", "missing.txt"}}, {"threadId", "  "}})));
+  const Json files = answer_value(host_.call(
+      "vantor_read_files", in_root({{"paths", {"src\\new\\x.txt", "missing.txt"}}, {"threadId", "  "}})));
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[0]["path"], "/src/new/x.txt");
   EXPECT_EQ(files[0]["content"], "a\nb");
@@ -69,8 +70,9 @@ TEST_F(FileCommandsHost, WriteReadListMoveAndDelete) {
   EXPECT_TRUE(answer_value(host_.call("vantor_create_folder", in_root({{"path", "Docs"}}))).is_null());
   EXPECT_EQ(answer_value(host_.call("vantor_list_dir", in_root({{"path", ""}}))), "dir: Docs\ndir: src");
 
-  EXPECT_EQ(answer_error(host_.call("vantor_move_path", in_root({{"fromPath", "src"}, {"toPath", "src/old"}}))),
-            "Cannot move a path into itself.");
+  EXPECT_EQ(
+      answer_error(host_.call("vantor_move_path", in_root({{"fromPath", "src"}, {"toPath", "src/old"}}))),
+      "Cannot move a path into itself.");
   EXPECT_TRUE(
       answer_value(host_.call("vantor_move_path", in_root({{"fromPath", "src/new"}, {"toPath", "Docs/new"}})))
           .is_null());
@@ -78,7 +80,8 @@ TEST_F(FileCommandsHost, WriteReadListMoveAndDelete) {
 
   EXPECT_TRUE(answer_value(host_.call("vantor_delete_file", in_root({{"path", "Docs"}}))).is_null());
   EXPECT_FALSE(fs::exists(root_ / "Docs"));
-  EXPECT_EQ(answer_error(host_.call("vantor_delete_file", in_root({{"path", "Docs"}}))), "No such file or directory");
+  EXPECT_EQ(answer_error(host_.call("vantor_delete_file", in_root({{"path", "Docs"}}))),
+            "No such file or directory");
 }
 
 TEST_F(FileCommandsHost, TheWorkspaceFolderItselfIsNeverDeletedOrMoved) {
@@ -104,22 +107,25 @@ TEST_F(FileCommandsHost, ArgumentAndFolderErrors) {
   EXPECT_EQ(answer_error(host_.call("vantor_read_file", Json{{"path", "a"}, {"threadId", "  "}})),
             "Canvas I/O requires an explicit folder path.");
   // A snake_case key is not the camelCase one.
-  EXPECT_EQ(answer_error(host_.call("vantor_read_file", Json{{"path", "a"}, {"workspace_root_path", root_.string()}})),
+  EXPECT_EQ(answer_error(
+                host_.call("vantor_read_file", Json{{"path", "a"}, {"workspace_root_path", root_.string()}})),
             "Canvas I/O requires an explicit folder path.");
   EXPECT_EQ(answer_error(host_.call("vantor_read_file", Json{{"path", "a"}, {"threadId", "chat-1"}})),
             "Chat `chat-1` has no folder bind. Bind the chat before tool I/O.");
   EXPECT_EQ(answer_error(host_.call("vantor_read_files", in_root({{"paths", {"a.txt", "../x"}}}))),
             "Path cannot escape the workspace.");
-  EXPECT_EQ(answer_error(host_.call("vantor_list_dir", Json{{"path", ""}, {"workspaceRootPath", "/no/such/dir"}})),
-            "Canvas folder is not a directory: /no/such/dir");
-  EXPECT_NE(answer_error(host_.call("vantor_read_file", in_root({{"path", "a"}, {"threadId", 5}}))).find(
-                "invalid args `threadId` for command `vantor_read_file`: invalid type"),
+  EXPECT_EQ(
+      answer_error(host_.call("vantor_list_dir", Json{{"path", ""}, {"workspaceRootPath", "/no/such/dir"}})),
+      "Canvas folder is not a directory: /no/such/dir");
+  EXPECT_NE(answer_error(host_.call("vantor_read_file", in_root({{"path", "a"}, {"threadId", 5}})))
+                .find("invalid args `threadId` for command `vantor_read_file`: invalid type"),
             std::string::npos);
 }
 
 TEST_F(FileCommandsHost, TreeAndReviewOfTheWindow) {
   std::ofstream(root_ / "a.ts") << "x\ny\n";
-  const Json tree = answer_value(host_.call("vantor_build_file_tree", Json{{"folder", " " + root_.string() + " "}}));
+  const Json tree =
+      answer_value(host_.call("vantor_build_file_tree", Json{{"folder", " " + root_.string() + " "}}));
   EXPECT_EQ(tree["rootFileCount"], 1);
   EXPECT_EQ(tree["tree"][0]["path"], "/a.ts");
   EXPECT_EQ(tree["largestFiles"][0]["lineCount"], 2);
