@@ -1,0 +1,419 @@
+#include "commands/brain/brain_thread_commands.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "brain/brain_open.h"
+#include "brain/conversation_feed.h"
+#include "brain/roduzazed_unit_threads.h"
+#include "brain/thread_create.h"
+#include "brain/thread_delete.h"
+#include "brain/thread_list.h"
+#include "brain/thread_load.h"
+#include "brain/thread_meta_update.h"
+#include "brain/thread_truncate.h"
+#include "brain/whiteboard_tombstone.h"
+#include "brain/workspace_meta_writes.h"
+#include "commands/args.h"
+#include "commands/brain/brain_command_frame.h"
+#include "commands/brain/brain_store_paths.h"
+#include "commands/respond.h"
+#include "records/stored/brain_thread_args.h"
+#include "state/app_registry.h"
+#include "state/chat_lane_host.h"
+#include "state/roduzazed_host_controller.h"
+#include "support/text.h"
+
+namespace quorvex::commands {
+namespace fs = std::filesystem;
+using records::stored::ArchiveRoduzazedUnitsArgs;
+using records::stored::CreateThreadArgs;
+using records::stored::DeleteThreadsArgs;
+using records::stored::RoduzazedUnitBind;
+using records::stored::TombstoneWhiteboardArgs;
+using records::stored::TruncateAfterArgs;
+using records::stored::TruncateThreadArgs;
+using records::stored::UpdateThreadMetaArgs;
+
+namespace {
+
+// The value of `key` in an object, or `fallback` when it is absent.
+Json member_or(const Json& object, const char* key, Json fallback) {
+  if (object.is_object()) {
+    auto found = object.find(key);
+    if (found != object.end()) return *found;
+  }
+  return fallback;
+}
+
+Json id_list(const std::vector<std::string>& ids) {
+  Json list = Json::array();
+  for (const std::string& id : ids) list.push_back(id);
+  return list;
+}
+
+void emit_status_changed(const shell::InvokeCall& call, const std::vector<std::string>& ids,
+                         const std::string& status, const std::string& updated_at) {
+  if (ids.empty()) return;
+  Json payload = Json::object();
+  payload["action"] = "thread_status_changed";
+  payload["threadId"] = ids.front();
+  payload["threadIds"] = id_list(ids);
+  payload["status"] = status;
+  payload["updatedAt"] = updated_at;
+  emit_to_all(call, kBrainNotifyEvent, payload);
+}
+
+// Takes `window` and `registry`; the window database of the call.
+Result<fs::path> window_store(shell::InvokeCall& call) {
+  if (Status window = take_calling_window(call); !window.ok()) return Err(window.error());
+  auto registry = take_state<state::AppRegistry>(call, "registry");
+  if (!registry.ok()) return Err(registry.error());
+  return window_brain_db_path(**registry, call.window_label);
+}
+
+// Takes `window`, `registry` and `lanes` (the chat rule needs only the lanes).
+Result<std::shared_ptr<state::ChatLaneHost>> take_window_registry_lanes(shell::InvokeCall& call) {
+  if (Status window = take_calling_window(call); !window.ok()) return Err(window.error());
+  auto registry = take_state<state::AppRegistry>(call, "registry");
+  if (!registry.ok()) return Err(registry.error());
+  return take_state<state::ChatLaneHost>(call, "lanes");
+}
+
+// threadId, window, registry, lanes, then the chat database of the thread.
+Result<std::pair<fs::path, std::string>> thread_store_of_call(shell::InvokeCall& call) {
+  auto thread_id = read_arg<std::string>(call, "threadId");
+  if (!thread_id.ok()) return Err(thread_id.error());
+  auto lanes = take_window_registry_lanes(call);
+  if (!lanes.ok()) return Err(lanes.error());
+  auto path = chat_brain_db_path(**lanes, *thread_id);
+  if (!path.ok()) return Err(path.error());
+  return std::pair{*path, *thread_id};
+}
+
+runtime::Task<void> set_archive_status(shell::InvokeCall call, bool unarchive) {
+  auto thread_id = read_arg<std::string>(call, "threadId");
+  if (reject_on_error(call, thread_id)) co_return;
+  auto updated_at = read_arg<std::string>(call, "updatedAt");
+  if (reject_on_error(call, updated_at)) co_return;
+  auto job_id = read_optional_arg<std::string>(call, "roduzazedJobId");
+  if (reject_on_error(call, job_id)) co_return;
+  auto thread_id_b = read_optional_arg<std::string>(call, "threadIdB");
+  if (reject_on_error(call, thread_id_b)) co_return;
+  auto lanes = take_window_registry_lanes(call);
+  if (reject_on_error(call, lanes)) co_return;
+  auto controller = take_state<state::RoduzazedHostController>(call, "controller");
+  if (reject_on_error(call, controller)) co_return;
+
+  auto path = chat_brain_db_path(**lanes, *thread_id);
+  if (reject_on_error(call, path)) co_return;
+  std::set<std::string> live = live_roduzazed_job_ids(**controller);
+
+  auto job = [path = *path, id = *thread_id, id_b = thread_id_b->value_or(""), job = job_id->value_or(""),
+              unarchive, at = *updated_at, live = std::move(live)] {
+    return brain::set_thread_archive_status(path, id, id_b, job, unarchive, at, live);
+  };
+  auto changed = co_await run_store_job(call, std::move(job));
+  if (changed.ok()) emit_status_changed(call, *changed, unarchive ? "active" : "archived", *updated_at);
+  respond_command_result(call, changed);
+}
+
+}  // namespace
+
+runtime::Task<void> brain_load_index(shell::InvokeCall call) {
+  auto path = window_store(call);
+  if (reject_on_error(call, path)) co_return;
+  auto job = [path = *path]() -> Result<Json> {
+    auto index = brain::list_brain_threads(path);
+    if (!index.ok()) return Err(index.error());
+    return brain::brain_index_json(*index);
+  };
+  respond_command_result(call, co_await run_store_job(call, std::move(job)));
+}
+
+runtime::Task<void> brain_load_thread(shell::InvokeCall call) {
+  auto store = thread_store_of_call(call);
+  if (reject_on_error(call, store)) co_return;
+  auto job = [store = *store]() -> Result<std::optional<Json>> {
+    auto db = brain::open_workspace_brain(store.first);
+    if (!db.ok()) return Err(db.error());
+    return brain::load_thread_with_turns(*db, store.second);
+  };
+  respond_command_result(call, co_await run_store_job(call, std::move(job)));
+}
+
+runtime::Task<void> brain_load_feed(shell::InvokeCall call) {
+  auto store = thread_store_of_call(call);
+  if (reject_on_error(call, store)) co_return;
+  auto job = [store = *store]() -> Result<Json> {
+    auto feed = brain::load_conversation_feed(store.first, store.second);
+    if (!feed.ok()) return Err(feed.error());
+    return Json(std::move(feed).value());
+  };
+  respond_command_result(call, co_await run_store_job(call, std::move(job)));
+}
+
+runtime::Task<void> brain_create_thread(shell::InvokeCall call) {
+  auto args = read_arg<CreateThreadArgs>(call, "args");
+  if (reject_on_error(call, args)) co_return;
+  if (reject_on_error(call, take_calling_window(call))) co_return;
+  auto lanes = take_state<state::ChatLaneHost>(call, "lanes");
+  if (reject_on_error(call, lanes)) co_return;
+
+  const std::string folder = trimmed(args->folder);
+  if (folder.empty()) {
+    call.responder.reject_message("Chat create requires a folder (lane bind).");
+    co_return;
+  }
+  auto target = folder_brain_db_path(folder);
+  if (reject_on_error(call, target)) co_return;
+
+  std::optional<Json> source;
+  const std::string fork_id = trimmed(args->fork_from_thread_id.value_or(""));
+  if (!fork_id.empty()) {
+    auto binding = chat_binding(**lanes, fork_id);
+    if (!binding) {
+      call.responder.reject_message("Fork source `" + fork_id +
+                                    "` has no folder bind. Cannot clone from an unbound chat.");
+      co_return;
+    }
+    // The source may lie in another workspace's store.
+    auto source_path = folder_brain_db_path(binding->main.folder);
+    if (reject_on_error(call, source_path)) co_return;
+    auto load = [path = *source_path, fork_id]() -> Result<Json> {
+      auto thread = brain::load_stored_thread(path, fork_id);
+      if (!thread.ok()) return Err(thread.error());
+      if (!thread->has_value()) return Err("fork source thread not found: " + fork_id);
+      return std::move(**thread);
+    };
+    auto loaded = co_await run_store_job(call, std::move(load));
+    if (reject_on_error(call, loaded)) co_return;
+    source = std::move(loaded).value();
+  }
+
+  auto create = [path = *target, args = *args, source = std::move(source)] {
+    return brain::create_thread(path, args, source);
+  };
+  auto created = co_await run_store_job(call, std::move(create));
+  if (reject_on_error(call, created)) co_return;
+  const Json id = member_or(*created, "id", nullptr);
+  if (!id.is_string()) {
+    call.responder.reject_message("create_thread returned no id");
+    co_return;
+  }
+  auto bound = bind_chat_folder(**lanes, id.get<std::string>(), folder);
+  if (reject_on_error(call, bound)) co_return;
+
+  Json payload = Json::object();
+  payload["action"] = "thread_created";
+  payload["thread"] = *created;
+  payload["folder"] = folder;
+  emit_to_all(call, kBrainNotifyEvent, payload);
+  respond_command_result(call, created);
+}
+
+runtime::Task<void> brain_update_thread_meta(shell::InvokeCall call) {
+  auto args = read_arg<UpdateThreadMetaArgs>(call, "args");
+  if (reject_on_error(call, args)) co_return;
+  auto lanes = take_window_registry_lanes(call);
+  if (reject_on_error(call, lanes)) co_return;
+
+  const Json id = member_or(args->thread, "id", nullptr);
+  auto path = chat_brain_db_path(**lanes, id.is_string() ? id.get<std::string>() : std::string());
+  if (reject_on_error(call, path)) co_return;
+
+  // Whatever the store answered goes out with the event; a job that never finished sends none.
+  std::optional<Result<Json>> outcome;
+  try {
+    auto job = [path = *path, thread = args->thread] { return brain::update_thread_meta(path, thread); };
+    outcome = co_await call.app->runtime().run_blocking(std::move(job));
+  } catch (const std::exception& error) {
+    call.responder.reject_message(error.what());
+    co_return;
+  }
+  Json payload = Json::object();
+  payload["action"] = "thread_meta_updated";
+  payload["thread"] = outcome->ok() ? Json{{"Ok", outcome->value()}} : Json{{"Err", outcome->error()}};
+  emit_to_all(call, kBrainNotifyEvent, payload);
+  respond_command_result(call, *outcome);
+}
+
+runtime::Task<void> brain_tombstone_whiteboard(shell::InvokeCall call) {
+  auto args = read_arg<TombstoneWhiteboardArgs>(call, "args");
+  if (reject_on_error(call, args)) co_return;
+  auto lanes = take_window_registry_lanes(call);
+  if (reject_on_error(call, lanes)) co_return;
+  const std::string thread_id = trimmed(args->thread_id);
+  auto path = chat_brain_db_path(**lanes, thread_id);
+  if (reject_on_error(call, path)) co_return;
+
+  auto job = [path = *path, args = *args] { return brain::update_whiteboard_raw_event_metadata(path, args); };
+  auto body = co_await run_store_job(call, std::move(job));
+  if (body.ok()) {
+    Json payload = Json::object();
+    payload["action"] = "thread_body_updated";
+    payload["threadId"] = thread_id;
+    payload["thread"] = member_or(*body, "thread", nullptr);
+    payload["feed"] = member_or(*body, "feed", Json::array());
+    emit_to_all(call, kBrainNotifyEvent, payload);
+  }
+  respond_command_result(call, body);
+}
+
+runtime::Task<void> brain_save_thread_map(shell::InvokeCall call) {
+  auto map = read_arg<Json>(call, "tabThreadMap");
+  if (reject_on_error(call, map)) co_return;
+  auto path = window_store(call);
+  if (reject_on_error(call, path)) co_return;
+  auto job = [path = *path, map = std::move(map).value()] { return brain::save_tab_thread_map(path, map); };
+  respond_command_result(call, co_await run_store_job(call, std::move(job)));
+}
+
+runtime::Task<void> brain_save_workspace_meta(shell::InvokeCall call) {
+  auto project = read_arg<Json>(call, "project");
+  if (reject_on_error(call, project)) co_return;
+  auto path = window_store(call);
+  if (reject_on_error(call, path)) co_return;
+  auto job = [path = *path, project = std::move(project).value()] {
+    return brain::save_workspace_meta(path, project);
+  };
+  respond_command_result(call, co_await run_store_job(call, std::move(job)));
+}
+
+runtime::Task<void> brain_delete_threads(shell::InvokeCall call) {
+  auto args = read_arg<DeleteThreadsArgs>(call, "args");
+  if (reject_on_error(call, args)) co_return;
+  auto lanes = take_window_registry_lanes(call);
+  if (reject_on_error(call, lanes)) co_return;
+
+  std::optional<std::string> first_id;
+  for (const std::string& id : args->thread_ids) {
+    if (!trimmed(id).empty()) {
+      first_id = trimmed(id);
+      break;
+    }
+  }
+  Result<fs::path> path = Err("");
+  if (first_id) {
+    path = chat_brain_db_path(**lanes, *first_id);
+  } else {
+    auto registry = take_state<state::AppRegistry>(call, "registry");
+    if (reject_on_error(call, registry)) co_return;
+    path = window_brain_db_path(**registry, call.window_label);
+  }
+  if (reject_on_error(call, path)) co_return;
+  // Fetched by type: start-up always registers the controller.
+  std::set<std::string> live = live_roduzazed_job_ids(call.app->state().get<state::RoduzazedHostController>());
+
+  std::optional<Json> map = args->tab_thread_map;
+  if (map && map->is_null()) map.reset();
+  auto job = [path = *path, args = *args, map = std::move(map), live = std::move(live)] {
+    return brain::delete_brain_threads(path, args.thread_ids, map, args.roduzazed_job_id, args.thread_id_b, live);
+  };
+  auto deleted = co_await run_store_job(call, std::move(job));
+  if (deleted.ok()) {
+    Json payload = Json::object();
+    payload["action"] = "threads_deleted";
+    payload["threadIds"] = id_list(*deleted);
+    emit_to_all(call, kBrainNotifyEvent, payload);
+  }
+  respond_command_result(call, deleted);
+}
+
+runtime::Task<void> brain_truncate_thread(shell::InvokeCall call) {
+  auto args = read_arg<TruncateThreadArgs>(call, "args");
+  if (reject_on_error(call, args)) co_return;
+  auto path = window_store(call);
+  if (reject_on_error(call, path)) co_return;
+
+  auto truncate = [path = *path, args = *args] { return brain::truncate_thread(path, args); };
+  auto thread = co_await run_store_job(call, std::move(truncate));
+  if (reject_on_error(call, thread)) co_return;
+
+  // The feed is read from the window's store as it is now.
+  auto registry = take_state<state::AppRegistry>(call, "registry");
+  if (reject_on_error(call, registry)) co_return;
+  auto feed_path = window_brain_db_path(**registry, call.window_label);
+  if (reject_on_error(call, feed_path)) co_return;
+  auto read_feed = [path = *feed_path, id = args->thread_id] { return brain::load_conversation_feed(path, id); };
+  auto feed = co_await run_store_job(call, std::move(read_feed));
+  if (reject_on_error(call, feed)) co_return;
+
+  Json payload = Json::object();
+  payload["action"] = "thread_truncated";
+  payload["threadId"] = args->thread_id;
+  payload["thread"] = *thread;
+  payload["feed"] = Json(*feed);
+  emit_to_all(call, kBrainNotifyEvent, payload);
+  respond_command_result(call, thread);
+}
+
+runtime::Task<void> brain_truncate_after(shell::InvokeCall call) {
+  auto args = read_arg<TruncateAfterArgs>(call, "args");
+  if (reject_on_error(call, args)) co_return;
+  auto lanes = take_window_registry_lanes(call);
+  if (reject_on_error(call, lanes)) co_return;
+  auto path = chat_brain_db_path(**lanes, args->thread_id);
+  if (reject_on_error(call, path)) co_return;
+
+  auto job = [path = *path, args = *args] { return brain::truncate_thread_after(path, args); };
+  auto cut = co_await run_store_job(call, std::move(job));
+  if (cut.ok()) {
+    Json payload = Json::object();
+    payload["action"] = "thread_truncated";
+    payload["threadId"] = args->thread_id;
+    payload["thread"] = member_or(*cut, "thread", nullptr);
+    payload["feed"] = member_or(*cut, "feed", Json::array());
+    payload["rewoundMessage"] = member_or(*cut, "rewoundMessage", nullptr);
+    emit_to_all(call, kBrainNotifyEvent, payload);
+  }
+  respond_command_result(call, cut);
+}
+
+runtime::Task<void> brain_archive_thread(shell::InvokeCall call) { return set_archive_status(std::move(call), false); }
+
+runtime::Task<void> brain_unarchive_thread(shell::InvokeCall call) {
+  return set_archive_status(std::move(call), true);
+}
+
+runtime::Task<void> brain_archive_roduzazed_units(shell::InvokeCall call) {
+  auto args = read_arg<ArchiveRoduzazedUnitsArgs>(call, "args");
+  if (reject_on_error(call, args)) co_return;
+  auto lanes = take_window_registry_lanes(call);
+  if (reject_on_error(call, lanes)) co_return;
+  auto controller = take_state<state::RoduzazedHostController>(call, "controller");
+  if (reject_on_error(call, controller)) co_return;
+
+  // Units grouped by store, each group in the order of the units.
+  std::vector<std::pair<fs::path, std::vector<RoduzazedUnitBind>>> groups;
+  for (const RoduzazedUnitBind& unit : args->units) {
+    auto path = chat_brain_db_path(**lanes, unit.thread_id);
+    if (reject_on_error(call, path)) co_return;
+    auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == *path; });
+    if (group == groups.end()) group = groups.insert(groups.end(), {*path, {}});
+    group->second.push_back(unit);
+  }
+  std::set<std::string> live = live_roduzazed_job_ids(**controller);
+
+  auto job = [groups = std::move(groups), at = args->updated_at,
+              live = std::move(live)]() -> Result<std::vector<std::string>> {
+    std::vector<std::string> archived;
+    for (const auto& [path, units] : groups) {
+      auto ids = brain::archive_roduzazed_units(path, units, at, live);
+      if (!ids.ok()) return Err(ids.error());
+      archived.insert(archived.end(), ids->begin(), ids->end());
+    }
+    return archived;
+  };
+  auto archived = co_await run_store_job(call, std::move(job));
+  if (archived.ok()) emit_status_changed(call, *archived, "archived", args->updated_at);
+  respond_command_result(call, archived);
+}
+
+}  // namespace quorvex::commands

@@ -1,0 +1,73 @@
+#include "commands/brain/workspace_mutation_commands.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "brain/mutation_ledger.h"
+#include "commands/args.h"
+#include "commands/brain/brain_command_frame.h"
+#include "commands/brain/brain_store_paths.h"
+#include "commands/respond.h"
+#include "records/stored/workspace_requests.h"
+#include "support/text.h"
+
+namespace quorvex::commands {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The brain store of the trimmed folder (the folder itself is neither read nor written).
+Result<fs::path> ledger_store(std::string_view folder) {
+  const std::string root = trimmed(folder);
+  if (root.empty()) return Err("folder is required for workspace mutation.");
+  return folder_brain_db_path(root);
+}
+
+}  // namespace
+
+runtime::Task<void> record_workspace_mutation(shell::InvokeCall call) {
+  auto folder = read_arg<std::string>(call, "folder");
+  if (reject_on_error(call, folder)) co_return;
+  auto args = read_arg<records::stored::RecordWorkspaceMutationRequest>(call, "args");
+  if (reject_on_error(call, args)) co_return;
+  auto path = ledger_store(*folder);
+  if (reject_on_error(call, path)) co_return;
+  auto job = [path = *path, mutation = std::move(args->mutation)] {
+    return brain::record_workspace_mutation(path, mutation);
+  };
+  respond_command_result(call, co_await run_store_job(call, std::move(job)));
+}
+
+runtime::Task<void> get_latest_workspace_mutation(shell::InvokeCall call) {
+  auto folder = read_arg<std::string>(call, "folder");
+  if (reject_on_error(call, folder)) co_return;
+  auto file = read_optional_arg<std::string>(call, "path");
+  if (reject_on_error(call, file)) co_return;
+  auto path = ledger_store(*folder);
+  if (reject_on_error(call, path)) co_return;
+  auto job = [path = *path, file = std::move(file).value()] {
+    std::optional<std::string_view> only;
+    if (file) only = *file;
+    return brain::latest_applied_mutation(path, only);
+  };
+  respond_command_result(call, co_await run_store_job(call, std::move(job)));
+}
+
+runtime::Task<void> mark_workspace_mutation_rolled_back(shell::InvokeCall call) {
+  auto folder = read_arg<std::string>(call, "folder");
+  if (reject_on_error(call, folder)) co_return;
+  auto args = read_arg<records::stored::MarkWorkspaceMutationRolledBackRequest>(call, "args");
+  if (reject_on_error(call, args)) co_return;
+  auto path = ledger_store(*folder);
+  if (reject_on_error(call, path)) co_return;
+  auto job = [path = *path, args = *args] {
+    return brain::mark_mutation_rolled_back(path, trimmed(args.mutation_id), args.rollback_mutation_id,
+                                            args.rolled_back_at);
+  };
+  respond_command_result(call, co_await run_store_job(call, std::move(job)));
+}
+
+}  // namespace quorvex::commands

@@ -1,0 +1,15 @@
+#pragma once
+// The window's commands over a workspace's mutation ledger: record a mutation that was applied to
+// files, fetch the newest applied one (of the workspace or of one file), mark one rolled back. The
+// store is the brain store of the folder the call names; the ledger work runs on the blocking pool.
+
+#include "runtime/runtime.h"
+#include "shell/invoke_call.h"
+
+namespace quorvex::commands {
+
+runtime::Task<void> record_workspace_mutation(shell::InvokeCall call);          // vantor_record_workspace_mutation
+runtime::Task<void> get_latest_workspace_mutation(shell::InvokeCall call);      // vantor_get_latest_workspace_mutation
+runtime::Task<void> mark_workspace_mutation_rolled_back(shell::InvokeCall call);  // ..._rolled_back
+
+}  // namespace quorvex::commands

@@ -1,0 +1,110 @@
+#include "commands/brain/workspace_store_commands.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "commands/args.h"
+#include "commands/brain/brain_command_frame.h"
+#include "commands/brain/brain_store_paths.h"
+#include "commands/respond.h"
+#include "state/app_registry.h"
+
+namespace quorvex::commands {
+namespace fs = std::filesystem;
+
+namespace {
+
+using WindowPath = Result<fs::path> (*)(state::AppRegistry&, const std::string&);
+
+// Takes `window` and `registry` and finds the window's path with `find`.
+Result<fs::path> window_path_of_call(shell::InvokeCall& call, WindowPath find) {
+  if (Status window = take_calling_window(call); !window.ok()) return Err(window.error());
+  auto registry = take_state<state::AppRegistry>(call, "registry");
+  if (!registry.ok()) return Err(registry.error());
+  return find(**registry, call.window_label);
+}
+
+runtime::Task<void> answer_file_exists(shell::InvokeCall call, WindowPath find) {
+  auto path = window_path_of_call(call, find);
+  if (reject_on_error(call, path)) co_return;
+  auto job = [path = *path]() -> Result<bool> {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+  };
+  respond_command_result(call, co_await run_store_job(call, std::move(job)));
+}
+
+runtime::Task<void> answer_no_blocks(shell::InvokeCall call, const char* key) {
+  auto keys = read_arg<std::vector<std::string>>(call, key);
+  if (reject_on_error(call, keys)) co_return;
+  auto path = window_path_of_call(call, &window_blocks_db_path);
+  if (reject_on_error(call, path)) co_return;
+  respond_command_result(call, Result<Json>(Json::array()));
+}
+
+}  // namespace
+
+runtime::Task<void> workspace_brain_sqlite_exists(shell::InvokeCall call) {
+  return answer_file_exists(std::move(call), &window_brain_db_path);
+}
+
+runtime::Task<void> workspace_blocks_sqlite_exists(shell::InvokeCall call) {
+  return answer_file_exists(std::move(call), &window_blocks_db_path);
+}
+
+runtime::Task<void> reset_workspace_brain_cache(shell::InvokeCall call) {
+  auto folder = window_path_of_call(call, &window_brain_cache_dir);
+  if (reject_on_error(call, folder)) co_return;
+  auto job = [folder = *folder]() -> Result<bool> {
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(folder, error))) {
+      fs::remove_all(folder, error);
+      if (error) return Err(error.message());
+    }
+    fs::create_directories(folder, error);
+    if (error) return Err(error.message());
+    return true;
+  };
+  respond_command_result(call, co_await run_store_job(call, std::move(job)));
+}
+
+runtime::Task<void> fetch_workspace_blocks_by_ids(shell::InvokeCall call) {
+  return answer_no_blocks(std::move(call), "ids");
+}
+
+runtime::Task<void> fetch_workspace_blocks_by_paths(shell::InvokeCall call) {
+  return answer_no_blocks(std::move(call), "paths");
+}
+
+runtime::Task<void> write_workspace_brain_debug_file(shell::InvokeCall call) {
+  auto relative = read_arg<std::string>(call, "path");
+  if (reject_on_error(call, relative)) co_return;
+  auto content = read_arg<std::string>(call, "content");
+  if (reject_on_error(call, content)) co_return;
+  if (reject_on_error(call, take_calling_window(call))) co_return;
+  auto registry = take_state<state::AppRegistry>(call, "registry");
+  if (reject_on_error(call, registry)) co_return;
+  auto file = window_brain_debug_file_path(**registry, call.window_label, *relative);
+  if (reject_on_error(call, file)) co_return;
+
+  auto job = [file = *file, content = std::move(content).value()]() -> Status {
+    if (!file.has_parent_path()) return Err("WorkspaceBrain debug path has no parent.");
+    std::error_code error;
+    fs::create_directories(file.parent_path(), error);
+    if (error) return Err(error.message());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) return Err(std::error_code(errno, std::generic_category()).message());
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    out.close();
+    if (!out) return Err(std::error_code(errno, std::generic_category()).message());
+    return {};
+  };
+  respond_command_result(call, co_await run_store_job(call, std::move(job)));
+}
+
+}  // namespace quorvex::commands

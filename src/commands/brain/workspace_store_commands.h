@@ -1,0 +1,19 @@
+#pragma once
+// The window's commands over the stores of the workspace open in the calling window: whether the
+// brain and index stores exist, wiping the workspace's brain folder, the two block lookups (the
+// index keeps no block table, so they answer an empty list) and writing a debug file into the
+// brain folder.
+
+#include "runtime/runtime.h"
+#include "shell/invoke_call.h"
+
+namespace quorvex::commands {
+
+runtime::Task<void> workspace_brain_sqlite_exists(shell::InvokeCall call);     // vantor_workspace_brain_sqlite_exists
+runtime::Task<void> workspace_blocks_sqlite_exists(shell::InvokeCall call);    // vantor_workspace_blocks_sqlite_exists
+runtime::Task<void> reset_workspace_brain_cache(shell::InvokeCall call);       // vantor_reset_workspace_brain_cache
+runtime::Task<void> fetch_workspace_blocks_by_ids(shell::InvokeCall call);     // vantor_fetch_workspace_blocks_by_ids
+runtime::Task<void> fetch_workspace_blocks_by_paths(shell::InvokeCall call);   // ..._blocks_by_paths
+runtime::Task<void> write_workspace_brain_debug_file(shell::InvokeCall call);  // ..._brain_debug_file
+
+}  // namespace quorvex::commands

@@ -1,0 +1,138 @@
+// An application with the managed state the brain commands take, on the headless backend, and
+// calls dispatched to it as the page would send them. The data folders lie in a temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <utility>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/dispatch_invoke.h"
+#include "platform/headless/headless_backend.h"
+#include "shell/app.h"
+#include "state/app_registry.h"
+#include "state/chat_lane_host.h"
+#include "state/roduzazed_host_controller.h"
+#include "support/json.h"
+#include "testing/env_guard.h"
+#include "testing/temp_dir.h"
+
+namespace quorvex::commands::testing {
+
+struct CallAnswer {
+  bool ok = false;
+  Json value;  // the result, or the error value
+};
+
+class BrainCommandApp {
+ public:
+  // `with_state`: register the three state objects the commands take.
+  explicit BrainCommandApp(bool with_state = true);
+  ~BrainCommandApp();
+
+  const std::filesystem::path& root() const { return dir_.path(); }
+  // A workspace folder below the temporary folder (created).
+  std::filesystem::path workspace(const std::string& name) const;
+  void open_workspace(const std::filesystem::path& folder, const std::string& window = "main");
+
+  // Dispatches a call and waits (bounded) for its answer.
+  CallAnswer call(const std::string& command, const Json& args = Json::object(), const std::string& window = "main");
+  Json value(const std::string& command, const Json& args = Json::object());  // fails the test on an error
+  std::string error(const std::string& command, const Json& args = Json::object(),
+                    const std::string& window = "main");
+
+  // Payloads of the "vantor://desktop-brain-notify" events emitted since the last take.
+  std::vector<Json> take_brain_events();
+
+  state::AppRegistry& registry() { return app_->state().get<state::AppRegistry>(); }
+  state::ChatLaneHost& lanes() { return app_->state().get<state::ChatLaneHost>(); }
+  state::RoduzazedHostController& controller() { return app_->state().get<state::RoduzazedHostController>(); }
+
+ private:
+  quorvex::testing::TempDir dir_;
+  quorvex::testing::EnvGuard env_;
+  std::unique_ptr<shell::App> app_;
+  std::mutex events_mutex_;
+  std::vector<Json> events_;
+};
+
+inline BrainCommandApp::BrainCommandApp(bool with_state) {
+  for (const char* name : {"APPDATA", "LOCALAPPDATA"}) env_.set(name, std::nullopt);
+  env_.set("HOME", (dir_.path() / "home").string());
+  env_.set("XDG_CACHE_HOME", (dir_.path() / "cache").string());
+  env_.set("XDG_DATA_HOME", (dir_.path() / "data").string());
+  env_.set("XDG_CONFIG_HOME", (dir_.path() / "config").string());
+
+  auto backend = platform::make_headless_backend();
+  backend->set_event_sink([this](const platform::EventMessage& event) {
+    if (event.event != "vantor://desktop-brain-notify") return;
+    std::lock_guard<std::mutex> lock(events_mutex_);
+    events_.push_back(event.payload);
+  });
+  app_ = std::make_unique<shell::App>(std::move(backend), shell::AppIdentity{"Quorvex", "dev.quorvex.tests", "0.0.0"},
+                                      runtime::RuntimeOptions{2, 2});
+  if (with_state) {
+    app_->state().manage(std::make_shared<state::AppRegistry>());
+    app_->state().manage(std::make_shared<state::ChatLaneHost>());
+    app_->state().manage(std::make_shared<state::RoduzazedHostController>());
+  }
+  shell::WindowConfig main;
+  main.label = "main";
+  EXPECT_TRUE(app_->create_window(main).ok());
+}
+
+inline BrainCommandApp::~BrainCommandApp() { app_->runtime().shutdown(); }
+
+inline std::filesystem::path BrainCommandApp::workspace(const std::string& name) const {
+  auto folder = dir_.path() / "work" / name;
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+inline void BrainCommandApp::open_workspace(const std::filesystem::path& folder, const std::string& window) {
+  (*registry().lock_windows_or_fatal())[window].workspace_root = folder;
+}
+
+inline CallAnswer BrainCommandApp::call(const std::string& command, const Json& args, const std::string& window) {
+  auto answered = std::make_shared<std::promise<shell::Answer>>();
+  auto answer = answered->get_future();
+  shell::InvokeCall invoke;
+  invoke.command = command;
+  invoke.args = args;
+  invoke.window_label = window;
+  invoke.app = app_.get();
+  invoke.responder = shell::Responder([answered](shell::Answer a) { answered->set_value(std::move(a)); });
+  EXPECT_TRUE(dispatch_invoke(invoke)) << command;
+  if (answer.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << command << " was not answered";
+    return {false, "<no answer>"};
+  }
+  shell::Answer got = answer.get();
+  return {got.ok, Json::parse(got.json_text)};
+}
+
+inline Json BrainCommandApp::value(const std::string& command, const Json& args) {
+  CallAnswer answer = call(command, args);
+  EXPECT_TRUE(answer.ok) << command << ": " << answer.value.dump();
+  return answer.ok ? answer.value : Json();
+}
+
+inline std::string BrainCommandApp::error(const std::string& command, const Json& args, const std::string& window) {
+  CallAnswer answer = call(command, args, window);
+  EXPECT_FALSE(answer.ok) << command << " answered " << answer.value.dump();
+  return !answer.ok && answer.value.is_string() ? answer.value.get<std::string>() : "<no error text>";
+}
+
+inline std::vector<Json> BrainCommandApp::take_brain_events() {
+  std::lock_guard<std::mutex> lock(events_mutex_);
+  return std::exchange(events_, {});
+}
+
+}  // namespace quorvex::commands::testing
