@@ -28,7 +28,8 @@ bool is_bare_filesystem_root(std::string_view path) {
          ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
 }
 
-std::vector<records::RecentWorkspace> without_bare_roots(const std::vector<records::RecentWorkspace>& entries) {
+std::vector<records::RecentWorkspace> without_bare_roots(
+    const std::vector<records::RecentWorkspace>& entries) {
   std::vector<records::RecentWorkspace> kept;
   for (const auto& entry : entries) {
     if (!is_bare_filesystem_root(entry.path)) kept.push_back(entry);

@@ -33,7 +33,8 @@ Result<std::vector<records::RecentWorkspace>> remember_recent_workspace(std::str
 // "/" or a drive and its root ("C:\") and nothing else.
 bool is_bare_filesystem_root(std::string_view path);
 // The entries that do not name a bare filesystem root, in order.
-std::vector<records::RecentWorkspace> without_bare_roots(const std::vector<records::RecentWorkspace>& entries);
+std::vector<records::RecentWorkspace> without_bare_roots(
+    const std::vector<records::RecentWorkspace>& entries);
 
 // The list as the window reads it: {"name", "path", "openedAt"} and "missing": true for an entry
 // whose folder is not there now.

@@ -14,7 +14,8 @@
 
 namespace quorvex::registry {
 
-inline constexpr std::string_view kOpenWorkspaceFirst = "Open a workspace folder before running this command.";
+inline constexpr std::string_view kOpenWorkspaceFirst =
+    "Open a workspace folder before running this command.";
 
 // <cache>/WorkspaceBrain/<slug of the root>, neither created nor migrated.
 Result<std::filesystem::path> entry_brain_cache_dir_path(const state::WindowEntry& entry);

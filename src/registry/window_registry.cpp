@@ -148,7 +148,8 @@ Result<ReviewCollection> collect_window_review_entries(state::AppRegistry& regis
   });
 }
 
-Status record_file_baseline(state::AppRegistry& registry, const std::string& label, const FileChange& change) {
+Status record_file_baseline(state::AppRegistry& registry, const std::string& label,
+                            const FileChange& change) {
   return with_entry(registry, label, [&change](state::WindowEntry& entry) -> Status {
     if (!entry.workspace_root || !same_path(*entry.workspace_root, change.root)) return {};
     auto relative = workspace::sanitize_relative_path(change.relative);
@@ -163,7 +164,8 @@ Status record_file_baseline(state::AppRegistry& registry, const std::string& lab
 Result<std::shared_ptr<state::NativeTerminalHost>> terminal_host_for_label(state::AppRegistry& registry,
                                                                            const std::string& label) {
   using HostRef = std::shared_ptr<state::NativeTerminalHost>;
-  return with_entry(registry, label, [](state::WindowEntry& entry) -> Result<HostRef> { return entry.terminal_host; });
+  return with_entry(registry, label,
+                    [](state::WindowEntry& entry) -> Result<HostRef> { return entry.terminal_host; });
 }
 
 Result<AttachResult> attach_workspace_root(state::AppRegistry& registry, state::WindowEntry& entry,

@@ -47,7 +47,8 @@ struct AttachResult {
 };
 Json attach_result_json(const AttachResult& result);  // {"active", "rootPath"}
 
-Result<std::filesystem::path> require_window_workspace_root(state::AppRegistry& registry, const std::string& label);
+Result<std::filesystem::path> require_window_workspace_root(state::AppRegistry& registry,
+                                                            const std::string& label);
 Result<std::filesystem::path> window_blocks_db_path(state::AppRegistry& registry, const std::string& label);
 // (root, its "workspace-blocks.sqlite")
 Result<std::pair<std::filesystem::path, std::filesystem::path>> require_window_blocks_db(
@@ -56,7 +57,8 @@ Result<std::filesystem::path> window_brain_db_path(state::AppRegistry& registry,
 // The brain cache folder path, neither created nor migrated.
 Result<std::filesystem::path> window_brain_cache_path(state::AppRegistry& registry, const std::string& label);
 // The brain cache folder joined with a relative path (checked before the root).
-Result<std::filesystem::path> window_brain_cache_file_path(state::AppRegistry& registry, const std::string& label,
+Result<std::filesystem::path> window_brain_cache_file_path(state::AppRegistry& registry,
+                                                           const std::string& label,
                                                            std::string_view relative);
 // "/"-separated components of a brain cache path: "." skipped, "..", roots and drives refused.
 Result<std::filesystem::path> sanitize_brain_cache_relative_path(std::string_view relative);
@@ -78,8 +80,8 @@ inline Status resolve_label_file_path(state::AppRegistry& registry, const std::s
 
 Result<std::shared_ptr<state::NativeTerminalHost>> terminal_host_for_label(state::AppRegistry& registry,
                                                                            const std::string& label);
-inline Result<std::shared_ptr<state::NativeTerminalHost>> terminal_host_for_window(state::AppRegistry& registry,
-                                                                                  const std::string& label) {
+inline Result<std::shared_ptr<state::NativeTerminalHost>> terminal_host_for_window(
+    state::AppRegistry& registry, const std::string& label) {
   return terminal_host_for_label(registry, label);
 }
 

@@ -20,7 +20,8 @@ bool path_is_hidden_by_policy(std::string_view path, const std::vector<std::stri
 
 // The nodes whose `path` is not hidden, each with its `children` pruned the same way, in order.
 template <class Node>
-std::vector<Node> without_hidden_nodes(const std::vector<Node>& nodes, const std::vector<std::string>& hidden) {
+std::vector<Node> without_hidden_nodes(const std::vector<Node>& nodes,
+                                       const std::vector<std::string>& hidden) {
   std::vector<Node> kept;
   for (const Node& node : nodes) {
     if (path_is_hidden_by_policy(node.path, hidden)) continue;
@@ -36,7 +37,8 @@ template <class Entry>
 std::vector<Entry> ranked_files(const std::vector<Entry>& first, const std::vector<Entry>& second,
                                 std::size_t limit) {
   std::vector<Entry> out(first);
-  out.insert(out.end(), second.begin(), second.begin() + static_cast<std::ptrdiff_t>(std::min(limit, second.size())));
+  out.insert(out.end(), second.begin(),
+             second.begin() + static_cast<std::ptrdiff_t>(std::min(limit, second.size())));
   return out;
 }
 

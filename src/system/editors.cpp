@@ -25,7 +25,8 @@ std::vector<EditorCandidate> detect_installed_editors() {
   };
 }
 
-std::optional<EditorCandidate> editor_by_id(const std::vector<EditorCandidate>& editors, std::string_view id) {
+std::optional<EditorCandidate> editor_by_id(const std::vector<EditorCandidate>& editors,
+                                            std::string_view id) {
   for (const EditorCandidate& editor : editors) {
     if (editor.id == id) return editor;
   }
@@ -40,7 +41,8 @@ std::optional<EditorCandidate> first_editor_on_path(const std::vector<EditorCand
   return std::nullopt;
 }
 
-Result<EditorCandidate> open_path_in_editor(std::string_view path, const std::optional<std::string>& editor_id,
+Result<EditorCandidate> open_path_in_editor(std::string_view path,
+                                            const std::optional<std::string>& editor_id,
                                             const std::function<bool(std::string_view)>& exists,
                                             const ProgramLauncher& launch) {
   const std::vector<EditorCandidate> editors = detect_installed_editors();

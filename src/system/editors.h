@@ -34,7 +34,8 @@ std::optional<EditorCandidate> first_editor_on_path(const std::vector<EditorCand
 
 // Opens the path in the editor `editor_id` names (exactly), or without one in the first editor on
 // PATH; answers the editor started. The path is checked before the chosen editor's look-up.
-Result<EditorCandidate> open_path_in_editor(std::string_view path, const std::optional<std::string>& editor_id,
+Result<EditorCandidate> open_path_in_editor(std::string_view path,
+                                            const std::optional<std::string>& editor_id,
                                             const std::function<bool(std::string_view)>& exists,
                                             const ProgramLauncher& launch);
 

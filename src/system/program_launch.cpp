@@ -100,7 +100,8 @@ Status launch_detached(const LaunchRequest& request) {
 
   std::vector<char*> argv = argv_of(request.program, request.args);
   pid_t pid = 0;
-  int code = ::posix_spawnp(&pid, request.program.c_str(), actions.get(), attributes.get(), argv.data(), environ);
+  int code =
+      ::posix_spawnp(&pid, request.program.c_str(), actions.get(), attributes.get(), argv.data(), environ);
   if (code != 0) return Err(system_error_text(code));
   std::thread([pid] {
     int status = 0;

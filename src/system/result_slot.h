@@ -67,7 +67,8 @@ Result<T> wait_for_slot(ResultSlot<T>& slot) {
 // As wait_for_slot, but gives none once the time-out has passed without a value; a value present
 // at the last wake-up is still taken.
 template <class T, class Rep, class Period>
-Result<std::optional<T>> wait_for_slot_timeout(ResultSlot<T>& slot, std::chrono::duration<Rep, Period> timeout) {
+Result<std::optional<T>> wait_for_slot_timeout(ResultSlot<T>& slot,
+                                               std::chrono::duration<Rep, Period> timeout) {
   std::unique_lock<std::mutex> lock(slot.mutex_);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   slot.changed_.wait_until(lock, deadline, [&] { return slot.poisoned_ || slot.value_.has_value(); });

@@ -77,7 +77,8 @@ Result<fs::path> terminal_directory(std::string_view path) {
 LaunchRequest terminal_launch_request(const fs::path& directory, const std::optional<std::string>& command) {
   LaunchRequest request;
   const char* terminal = std::getenv("TERMINAL");
-  request.program = terminal != nullptr && !trimmed(terminal).empty() ? trimmed(terminal) : "x-terminal-emulator";
+  request.program =
+      terminal != nullptr && !trimmed(terminal).empty() ? trimmed(terminal) : "x-terminal-emulator";
   request.working_dir = directory;
   const std::string given = command ? trimmed(*command) : std::string();
   if (!given.empty()) {

@@ -12,9 +12,9 @@ namespace quorvex::system {
 
 struct TerminalEventRecord {
   std::string session_id;
-  std::string receipt;    // the packet's "text" member
-  Json boundary;          // the packet's "boundary" member, null when absent
-  std::string packet;     // the terminal result JSON text as received
+  std::string receipt;  // the packet's "text" member
+  Json boundary;        // the packet's "boundary" member, null when absent
+  std::string packet;   // the terminal result JSON text as received
 };
 void to_json(OrderedJson& out, const TerminalEventRecord& record);  // sessionId, receipt, boundary, packet
 

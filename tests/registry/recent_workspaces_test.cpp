@@ -47,7 +47,8 @@ TEST_F(RecentWorkspaceList, RememberPutsTheFolderFirstOnceAndKeepsEight) {
   EXPECT_EQ((*first)[0].path, a.string());
   EXPECT_EQ(testing::read_text(file()).rfind("[\n  {\n    \"name\": \"a\",\n    \"path\": ", 0), 0u);
 
-  for (int i = 0; i < 8; ++i) ASSERT_TRUE(remember_recent_workspace(folder("f" + std::to_string(i)).string()).ok());
+  for (int i = 0; i < 8; ++i)
+    ASSERT_TRUE(remember_recent_workspace(folder("f" + std::to_string(i)).string()).ok());
   auto full = load_recent_workspaces();
   ASSERT_EQ(full->size(), 8u);
   EXPECT_EQ(full->front().path, folder("f7").string());
@@ -61,7 +62,8 @@ TEST_F(RecentWorkspaceList, RememberPutsTheFolderFirstOnceAndKeepsEight) {
   const std::vector<std::string> listed = paths(*again);
   EXPECT_EQ(std::count(listed.begin(), listed.end(), folder("f4").string()), 1);
 
-  EXPECT_EQ(remember_recent_workspace((folders_.temp() / "nope").string()).error(), "Workspace folder does not exist.");
+  EXPECT_EQ(remember_recent_workspace((folders_.temp() / "nope").string()).error(),
+            "Workspace folder does not exist.");
   EXPECT_EQ(remember_recent_workspace("/").error(),
             "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.");
 }
@@ -89,15 +91,17 @@ TEST_F(RecentWorkspaceList, AMissingFolderStaysAndIsShownAsMissing) {
 
 TEST_F(RecentWorkspaceList, BareRootsAreDroppedAndDamagedFilesKept) {
   const fs::path a = folder("a");
-  RegistryFolders::write(file(), R"([{"name":"r","path":"/","openedAt":1},{"name":"d","path":"C:\\","openedAt":2},)"
-                                 R"({"name":"c","path":"C:","openedAt":3},{"name":"a","path":")" + a.string() +
-                                     R"(","openedAt":4,"pinned":true}])");
+  RegistryFolders::write(file(),
+                         R"([{"name":"r","path":"/","openedAt":1},{"name":"d","path":"C:\\","openedAt":2},)"
+                         R"({"name":"c","path":"C:","openedAt":3},{"name":"a","path":")" +
+                             a.string() + R"(","openedAt":4,"pinned":true}])");
   auto entries = load_recent_workspaces();
   ASSERT_TRUE(entries.ok()) << entries.error();
   EXPECT_EQ(paths(*entries), (std::vector<std::string>{"C:", a.string()}));
   EXPECT_EQ(paths(*records::read_recent_workspace_list(testing::read_text(file()))), paths(*entries));
 
-  for (std::string damaged : {R"({"name":"x"})", R"([{"name":"x","path":"/p"}])", "[1,", R"([{"name":"x","path":"/p","openedAt":-1}])"}) {
+  for (std::string damaged : {R"({"name":"x"})", R"([{"name":"x","path":"/p"}])", "[1,",
+                              R"([{"name":"x","path":"/p","openedAt":-1}])"}) {
     RegistryFolders::write(file(), damaged);
     EXPECT_FALSE(load_recent_workspaces().ok()) << damaged;
     EXPECT_FALSE(remember_recent_workspace(a.string()).ok()) << damaged;

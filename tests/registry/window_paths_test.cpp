@@ -88,7 +88,8 @@ TEST(RootedPaths, NormaliseAndCollect) {
   EXPECT_EQ(normalize_rooted_path(""), "/");
   EXPECT_EQ(normalize_rooted_path("///"), "/");
 
-  EXPECT_EQ(payload_paths(Json{{"path", "b"}, {"paths", {"a", "/b", 7}}}), (std::vector<std::string>{"/a", "/b"}));
+  EXPECT_EQ(payload_paths(Json{{"path", "b"}, {"paths", {"a", "/b", 7}}}),
+            (std::vector<std::string>{"/a", "/b"}));
   EXPECT_TRUE(payload_paths(std::nullopt).empty());
   EXPECT_TRUE(payload_paths(Json{{"path", 1}, {"paths", "x"}}).empty());
 }

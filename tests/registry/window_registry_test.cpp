@@ -77,8 +77,8 @@ TEST_F(WindowRegistry, TerminalHostIsSharedUntilTheRootChanges) {
 
 TEST_F(WindowRegistry, AttachChecksTheFolderAndWatchesOnlyNewRoots) {
   int started = 0;
-  registry_.set_watch_starter([&](const std::string& label, const fs::path& root)
-                                  -> Result<std::unique_ptr<state::WorkspaceWatcher>> {
+  registry_.set_watch_starter([&](const std::string& label,
+                                  const fs::path& root) -> Result<std::unique_ptr<state::WorkspaceWatcher>> {
     EXPECT_EQ(label, "w");
     if (root.filename() == "other") return Err("watch failed");
     ++started;
@@ -117,11 +117,11 @@ TEST_F(WindowRegistry, BaselinesKeepTheTextBeforeTheFirstChange) {
   baseline("w", root, "src\\a.ts", root / "src" / "a.ts");
   RegistryFolders::write(root / "src" / "a.ts", "two");
   baseline("w", root, "/src/a.ts");
-  baseline("w", root, "new.txt");                          // does not exist yet
-  baseline("w", root, "../x");                             // climbs out: nothing
+  baseline("w", root, "new.txt");                                     // does not exist yet
+  baseline("w", root, "../x");                                        // climbs out: nothing
   baseline("w", fs::canonical(folders_.other_workspace()), "b.txt");  // another root: nothing
   RegistryFolders::write(root / "bin.dat", std::string("\xff\xfe", 2));
-  baseline("w", root / "", "bin.dat");                     // trailing separator: same root; not text
+  baseline("w", root / "", "bin.dat");  // trailing separator: same root; not text
 
   EXPECT_EQ(baselines("w"), (std::map<std::string, std::string>{
                                 {"/bin.dat", ""}, {"/new.txt", ""}, {"/src/a.ts", "one\r\n"}}));
@@ -189,12 +189,14 @@ TEST_F(WindowRegistry, StorePathsLiveInTheBrainCacheFolder) {
   attach("w", folders_.workspace());
   const fs::path root = fs::canonical(folders_.workspace());
   EXPECT_EQ(*window_brain_db_path(registry_, "w"), *brain::workspace_history_db_path_for_root(root));
-  EXPECT_EQ(*window_blocks_db_path(registry_, "w"), *brain::workspace_brain_dir(root) / "workspace-blocks.sqlite");
+  EXPECT_EQ(*window_blocks_db_path(registry_, "w"),
+            *brain::workspace_brain_dir(root) / "workspace-blocks.sqlite");
   auto pair = require_window_blocks_db(registry_, "w");
   ASSERT_TRUE(pair.ok());
   EXPECT_EQ(pair->first, root);
   EXPECT_EQ(pair->second, *window_blocks_db_path(registry_, "w"));
-  EXPECT_EQ(*window_brain_cache_path(registry_, "w"), folders_.cache_base() / brain::workspace_folder_slug(root));
+  EXPECT_EQ(*window_brain_cache_path(registry_, "w"),
+            folders_.cache_base() / brain::workspace_folder_slug(root));
 }
 
 TEST_F(WindowRegistry, ResetLeavesAnEmptyBrainCacheFolder) {

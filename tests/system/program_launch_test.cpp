@@ -59,7 +59,8 @@ TEST(LaunchDetached, PassesArgumentsAsTheyAreAndStartsInTheFolder) {
   const fs::path folder = dir.path() / "a \"quoted\" folder";
   fs::create_directories(folder);
 
-  ASSERT_TRUE(launch_detached(LaunchRequest{stub.string(), {"two words", "say \"hi\"", "", "$HOME;x"}, folder}).ok());
+  ASSERT_TRUE(
+      launch_detached(LaunchRequest{stub.string(), {"two words", "say \"hi\"", "", "$HOME;x"}, folder}).ok());
   auto text = await_record(record);
   ASSERT_TRUE(text);
   EXPECT_EQ(*text, folder.string() + "\n[two words]\n[say \"hi\"]\n[]\n[$HOME;x]\n");

@@ -20,9 +20,9 @@ inline std::filesystem::path write_recording_stub(const std::filesystem::path& b
                                                   const std::filesystem::path& record) {
   std::filesystem::create_directories(bin);
   const std::filesystem::path script = bin / name;
-  std::ofstream(script) << "#!/bin/sh\n{ printf '%s\\n' \"$PWD\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > '"
-                        << record.string() << ".tmp' && mv '" << record.string() << ".tmp' '" << record.string()
-                        << "'\n";
+  std::ofstream(script)
+      << "#!/bin/sh\n{ printf '%s\\n' \"$PWD\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > '"
+      << record.string() << ".tmp' && mv '" << record.string() << ".tmp' '" << record.string() << "'\n";
   ::chmod(script.c_str(), 0755);
   return script;
 }

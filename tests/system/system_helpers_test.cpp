@@ -28,10 +28,9 @@ TEST(LineDiff, CountsAndRendersPositionByPosition) {
     std::string old_text, new_text;
     ChangedLines counts;
   } cases[] = {
-      {"a\nb", "a\nc\nd", {2, 1}},
-      {"same\n", "same\n", {0, 0}},
-      {"", "x", {1, 1}},          // the empty text is one empty line
-      {"a\r\nb", "a\nb", {1, 1}},  // carriage returns belong to the line
+      {"a\nb", "a\nc\nd", {2, 1}}, {"same\n", "same\n", {0, 0}},
+      {"", "x", {1, 1}},            // the empty text is one empty line
+      {"a\r\nb", "a\nb", {1, 1}},   // carriage returns belong to the line
       {"a\nb", "x\na\nb", {3, 2}},  // no alignment
   };
   for (const Case& c : cases) {
@@ -60,8 +59,9 @@ TEST(CopyDir, CopiesTheTreeAndSkipsLinks) {
 
 TEST(TerminalEventRecord, SplitsThePacket) {
   auto record = split_text_and_boundary("s1", R"({"text":"done","boundary":{"exit":0}})");
+  const std::string packet = R"({\"text\":\"done\",\"boundary\":{\"exit\":0}})";
   EXPECT_EQ(OrderedJson(record).dump(),
-            R"({"sessionId":"s1","receipt":"done","boundary":{"exit":0},"packet":"{\"text\":\"done\",\"boundary\":{\"exit\":0}}"})");
+            R"({"sessionId":"s1","receipt":"done","boundary":{"exit":0},"packet":")" + packet + R"("})");
   auto broken = split_text_and_boundary("s2", "not json");
   EXPECT_EQ(broken.receipt, "");
   EXPECT_TRUE(broken.boundary.is_null());
@@ -74,8 +74,9 @@ TEST(VersionCandidate, ReadsAndWrites) {
       Json{{"name", " node "}, {"version", " 20.1 "}, {"path", 3}, {"default", true}, {"nearest", "true"}});
   ASSERT_TRUE(candidate);
   EXPECT_EQ(*candidate, (VersionCandidate{"node", "20.1", "", true, false, false}));
-  EXPECT_EQ(version_candidate_to_json(*candidate).dump(),
-            R"({"name":"node","version":"20.1","path":"","default":true,"inDeclaredRange":false,"nearest":false})");
+  EXPECT_EQ(
+      version_candidate_to_json(*candidate).dump(),
+      R"({"name":"node","version":"20.1","path":"","default":true,"inDeclaredRange":false,"nearest":false})");
   EXPECT_FALSE(parse_version_candidate(Json{{"name", "  "}}));
   EXPECT_FALSE(parse_version_candidate(Json::array()));
 }
@@ -87,7 +88,8 @@ TEST(PathChecks, ExistingPathsAndWorkspaceRoots) {
   EXPECT_EQ(require_existing_path(" \t").error(), "Path is empty.");
   EXPECT_EQ(require_existing_path(" /no/such ").error(), "Path not found: /no/such");
 
-  EXPECT_EQ(*canonical_path_string(" " + (dir.path() / "." / "").string()), fs::canonical(dir.path()).string());
+  EXPECT_EQ(*canonical_path_string(" " + (dir.path() / "." / "").string()),
+            fs::canonical(dir.path()).string());
   EXPECT_EQ(canonical_path_string((dir.path() / "f").string()).error(), "Workspace root must be a folder.");
   EXPECT_EQ(canonical_path_string("/").error(),
             "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.");
@@ -111,7 +113,8 @@ TEST(ResultSlot, WaitsForTheProducer) {
 
   slot.poison();
   EXPECT_EQ(wait_for_slot(slot).error(), "Internal desktop state lock failed.");
-  EXPECT_EQ(wait_for_slot_timeout(slot, std::chrono::milliseconds(1)).error(), "Internal desktop state lock failed.");
+  EXPECT_EQ(wait_for_slot_timeout(slot, std::chrono::milliseconds(1)).error(),
+            "Internal desktop state lock failed.");
 }
 
 }  // namespace

@@ -80,8 +80,9 @@ class SystemPaths : public ::testing::Test {
 TEST_F(SystemPaths, OpensOnlyPathsInsideAnOpenWorkspace) {
   const fs::path page = fs::canonical(workspace() / "site" / "index.html");
   ASSERT_TRUE(open_path_with_system(" " + page.string() + " ", {workspace()}, launch_.launcher()).ok());
-  ASSERT_TRUE(open_path_with_system(workspace().string(), {dir_.path() / "none", workspace()},
-                                    launch_.launcher()).ok());
+  ASSERT_TRUE(
+      open_path_with_system(workspace().string(), {dir_.path() / "none", workspace()}, launch_.launcher())
+          .ok());
   ASSERT_EQ(launch_.started.size(), 2u);
   EXPECT_EQ(launch_.started[0], (LaunchRequest{"xdg-open", {page.string()}, std::nullopt}));
   EXPECT_EQ(launch_.started[1].args, std::vector<std::string>{fs::canonical(workspace()).string()});
@@ -96,7 +97,9 @@ TEST_F(SystemPaths, OpensOnlyPathsInsideAnOpenWorkspace) {
       {(workspace() / ".." / "elsewhere").string(), {workspace()}, std::string(kPathOutsideWorkspace)},
       {page.string(), {}, std::string(kPathOutsideWorkspace)},
       {"   ", {workspace()}, "Path is empty."},
-      {(workspace() / "missing.html").string(), {workspace()}, "Path not found: " + (workspace() / "missing.html").string()},
+      {(workspace() / "missing.html").string(),
+       {workspace()},
+       "Path not found: " + (workspace() / "missing.html").string()},
   };
   for (const Case& c : cases) {
     Status opened = open_path_with_system(c.path, c.roots, launch_.launcher());
@@ -107,14 +110,16 @@ TEST_F(SystemPaths, OpensOnlyPathsInsideAnOpenWorkspace) {
 }
 
 TEST_F(SystemPaths, RevealOpensTheFolderOfAFile) {
-  ASSERT_TRUE(reveal_in_file_explorer((workspace() / "site" / "index.html").string(), launch_.launcher()).ok());
+  ASSERT_TRUE(
+      reveal_in_file_explorer((workspace() / "site" / "index.html").string(), launch_.launcher()).ok());
   ASSERT_TRUE(reveal_in_file_explorer(workspace().string(), launch_.launcher()).ok());
   ASSERT_EQ(launch_.started.size(), 2u);
   EXPECT_EQ(launch_.started[0], (LaunchRequest{"xdg-open", {(workspace() / "site").string()}, std::nullopt}));
   EXPECT_EQ(launch_.started[1].args, std::vector<std::string>{workspace().string()});
 
   EXPECT_EQ(reveal_in_file_explorer(" ", launch_.launcher()).error(), "Path is empty.");
-  EXPECT_EQ(reveal_in_file_explorer("/no/such/file", launch_.launcher()).error(), "Path not found: /no/such/file");
+  EXPECT_EQ(reveal_in_file_explorer("/no/such/file", launch_.launcher()).error(),
+            "Path not found: /no/such/file");
   EXPECT_EQ(launch_.started.size(), 2u);
 }
 

@@ -61,14 +61,15 @@ void open_path_in_terminal(shell::InvokeCall& call) {
   if (answered_with_error(call, command)) return;
   auto directory = system::terminal_directory(*path);
   if (answered_with_error(call, directory)) return;
-  respond_command_result(call, system::launch_detached(system::terminal_launch_request(*directory, *command)));
+  respond_command_result(call,
+                         system::launch_detached(system::terminal_launch_request(*directory, *command)));
 }
 
 void open_path_with_system(shell::InvokeCall& call) {
   auto path = read_arg<std::string>(call, "path");
   if (answered_with_error(call, path)) return;
-  respond_command_result(call,
-                         system::open_path_with_system(*path, calling_window_roots(call), system::launch_detached));
+  respond_command_result(
+      call, system::open_path_with_system(*path, calling_window_roots(call), system::launch_detached));
 }
 
 void clipboard_fs_paths(shell::InvokeCall& call) {
@@ -77,8 +78,8 @@ void clipboard_fs_paths(shell::InvokeCall& call) {
 }
 
 void detect_preferred_editor(shell::InvokeCall& call) {
-  respond_command_result(call, Result<std::optional<system::EditorCandidate>>(
-                                   system::first_editor_on_path(system::detect_installed_editors(), on_path)));
+  respond_command_result(call, Result<std::optional<system::EditorCandidate>>(system::first_editor_on_path(
+                                   system::detect_installed_editors(), on_path)));
 }
 
 void open_path_in_editor(shell::InvokeCall& call) {
@@ -86,7 +87,8 @@ void open_path_in_editor(shell::InvokeCall& call) {
   if (answered_with_error(call, path)) return;
   auto editor_id = read_optional_arg<std::string>(call, "editorId");
   if (answered_with_error(call, editor_id)) return;
-  respond_command_result(call, system::open_path_in_editor(*path, *editor_id, on_path, system::launch_detached));
+  respond_command_result(call,
+                         system::open_path_in_editor(*path, *editor_id, on_path, system::launch_detached));
 }
 
 void open_microphone_settings(shell::InvokeCall& call) {

@@ -7,13 +7,13 @@
 
 namespace quorvex::commands {
 
-void open_external_url(shell::InvokeCall& call);            // vantor_open_external_url
-void reveal_in_file_manager(shell::InvokeCall& call);       // vantor_reveal_in_file_manager
-void open_path_in_terminal(shell::InvokeCall& call);        // vantor_open_path_in_terminal
-void open_path_with_system(shell::InvokeCall& call);        // vantor_open_path_with_system
-void clipboard_fs_paths(shell::InvokeCall& call);           // vantor_clipboard_fs_paths
-void detect_preferred_editor(shell::InvokeCall& call);      // vantor_detect_preferred_editor
-void open_path_in_editor(shell::InvokeCall& call);          // vantor_open_path_in_editor
-void open_microphone_settings(shell::InvokeCall& call);     // vantor_open_microphone_settings
+void open_external_url(shell::InvokeCall& call);         // vantor_open_external_url
+void reveal_in_file_manager(shell::InvokeCall& call);    // vantor_reveal_in_file_manager
+void open_path_in_terminal(shell::InvokeCall& call);     // vantor_open_path_in_terminal
+void open_path_with_system(shell::InvokeCall& call);     // vantor_open_path_with_system
+void clipboard_fs_paths(shell::InvokeCall& call);        // vantor_clipboard_fs_paths
+void detect_preferred_editor(shell::InvokeCall& call);   // vantor_detect_preferred_editor
+void open_path_in_editor(shell::InvokeCall& call);       // vantor_open_path_in_editor
+void open_microphone_settings(shell::InvokeCall& call);  // vantor_open_microphone_settings
 
 }  // namespace quorvex::commands

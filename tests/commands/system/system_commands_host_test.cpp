@@ -53,7 +53,8 @@ TEST_F(SystemCommandsHost, OpensWebAddressesAndRefusesOthers) {
             "Only http, https and mailto addresses can be opened.");
   EXPECT_EQ(answer_error(host.call("vantor_open_external_url", Json{{"url", "file:///etc/passwd"}})),
             "Only http, https and mailto addresses can be opened.");
-  EXPECT_TRUE(answer_value(host.call("vantor_open_external_url", Json{{"url", "https://example.com/?q=1"}})).is_null());
+  EXPECT_TRUE(answer_value(host.call("vantor_open_external_url", Json{{"url", "https://example.com/?q=1"}}))
+                  .is_null());
   auto opened = await_record(record("xdg-open"));
   ASSERT_TRUE(opened);
   EXPECT_NE(opened->find("\n[https://example.com/?q=1]\n"), std::string::npos) << *opened;
@@ -63,7 +64,8 @@ TEST_F(SystemCommandsHost, OpensWebAddressesAndRefusesOthers) {
 
 TEST_F(SystemCommandsHost, SystemOpenNeedsTheFileInsideTheWindowsWorkspace) {
   TestHostProcess host(options());
-  EXPECT_EQ(answer_error(host.call("vantor_open_path_with_system", Json{{"path", (folder() / "page.html").string()}})),
+  EXPECT_EQ(answer_error(
+                host.call("vantor_open_path_with_system", Json{{"path", (folder() / "page.html").string()}})),
             "Only files inside an open workspace can be opened with the system's handler.");
   EXPECT_EQ(answer_error(host.call("vantor_open_path_with_system", Json{{"path", "  "}})), "Path is empty.");
   EXPECT_FALSE(fs::exists(record("xdg-open")));
@@ -71,24 +73,27 @@ TEST_F(SystemCommandsHost, SystemOpenNeedsTheFileInsideTheWindowsWorkspace) {
 
 TEST_F(SystemCommandsHost, TerminalStartsInTheFoldersOwnName) {
   TestHostProcess host(options());
-  EXPECT_TRUE(answer_value(host.call("vantor_open_path_in_terminal",
-                                     Json{{"path", (folder() / "page.html").string()}, {"command", " make \"x\" "}}))
-                  .is_null());
+  EXPECT_TRUE(
+      answer_value(host.call("vantor_open_path_in_terminal",
+                             Json{{"path", (folder() / "page.html").string()}, {"command", " make \"x\" "}}))
+          .is_null());
   auto started = await_record(record("x-terminal-emulator"));
   ASSERT_TRUE(started);
   EXPECT_EQ(started->substr(0, started->find('\n')), folder().string());
   EXPECT_NE(started->find("\n[-e]\n"), std::string::npos) << *started;
   EXPECT_NE(started->find("\n[make \"x\"]\n"), std::string::npos) << *started;
-  EXPECT_EQ(answer_error(host.call("vantor_open_path_in_terminal", Json{{"path", " "}, {"command", nullptr}})),
-            "Path is empty.");
+  EXPECT_EQ(
+      answer_error(host.call("vantor_open_path_in_terminal", Json{{"path", " "}, {"command", nullptr}})),
+      "Path is empty.");
 }
 
 TEST_F(SystemCommandsHost, EditorsClipboardAndMicrophone) {
   TestHostProcess host(options());
   const Json editor = answer_value(host.call("vantor_detect_preferred_editor"));
   EXPECT_EQ(editor.dump(), R"({"appName":"Visual Studio Code","id":"code","label":"VS Code"})");
-  const Json started = answer_value(
-      host.call("vantor_open_path_in_editor", Json{{"path", (folder() / "page.html").string()}, {"editorId", nullptr}}));
+  const Json started =
+      answer_value(host.call("vantor_open_path_in_editor",
+                             Json{{"path", (folder() / "page.html").string()}, {"editorId", nullptr}}));
   EXPECT_EQ(started["id"], "code");
   auto opened = await_record(record("code"));
   ASSERT_TRUE(opened);

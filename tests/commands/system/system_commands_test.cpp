@@ -47,14 +47,16 @@ TEST(SystemCommands, OpenWithSystemFollowsTheCallingWindowsWorkspace) {
   std::ofstream(dir.path() / "ws" / "site" / "index.html") << "<p>";
   const fs::path page = fs::canonical(dir.path() / "ws" / "site" / "index.html");
 
-  shell::App app(platform::make_headless_backend(), shell::AppIdentity{"Quorvex", "dev.quorvex.test", "0.0.0"});
+  shell::App app(platform::make_headless_backend(),
+                 shell::AppIdentity{"Quorvex", "dev.quorvex.test", "0.0.0"});
   auto registry = std::make_shared<state::AppRegistry>();
   app.state().manage(registry);
   ASSERT_TRUE(registry::ensure_window_watcher(*registry, "workspace-1", dir.path() / "ws").ok());
 
   const shell::Answer elsewhere = call_now(app, "main", Json{{"path", page.string()}});
   EXPECT_FALSE(elsewhere.ok);
-  EXPECT_EQ(Json::parse(elsewhere.json_text), "Only files inside an open workspace can be opened with the system's handler.");
+  EXPECT_EQ(Json::parse(elsewhere.json_text),
+            "Only files inside an open workspace can be opened with the system's handler.");
 
   const shell::Answer opened = call_now(app, "workspace-1", Json{{"path", page.string()}});
   EXPECT_TRUE(opened.ok) << opened.json_text;
