@@ -31,6 +31,7 @@ class ChatLaneHost {
   // Stores the handle, replacing an earlier one; dropped when the slot's lock
   // is poisoned.
   void set_lane_app_handle(shell::App* app);
+  void attach_app_handle(shell::App* app) { set_lane_app_handle(app); }
   // The stored handle, or nullptr (also when the slot's lock is poisoned).
   shell::App* lane_app_handle() const;
 

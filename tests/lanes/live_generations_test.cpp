@@ -5,6 +5,8 @@
 #include "lanes/folder_bindings.h"
 #include "lanes/lane_data_home.h"
 #include "lanes/lane_reads.h"
+#include "platform/headless/headless_backend.h"
+#include "shell/app.h"
 
 namespace quorvex::lanes {
 namespace {
@@ -84,6 +86,35 @@ TEST(LiveGenerations, EventPayload) {
   EXPECT_EQ(lane_generating_payload({"a"}),
             (Json{{"generating", Json::array({Json{{"kind", "chat"}, {"chatId", "a"}}})}, {"chatIds", {"a"}}}));
   EXPECT_EQ(lane_generating_payload({}), (Json{{"generating", Json::array()}, {"chatIds", Json::array()}}));
+}
+
+TEST(LiveGenerations, HostAnnouncesChangesOnceItHasTheAppHandle) {
+  auto backend = platform::make_headless_backend();
+  std::vector<platform::EventMessage> events;
+  backend->set_event_sink([&events](const platform::EventMessage& event) { events.push_back(event); });
+  shell::App app(std::move(backend), shell::AppIdentity{"Quorvex", "dev.quorvex.test", "0.0.0"});
+  shell::WindowConfig config;
+  config.label = "main";
+  ASSERT_TRUE(app.create_window(config).ok());
+
+  state::ChatLaneHost host;
+  ASSERT_TRUE(start_live_generation(host, "early", std::nullopt).ok());
+  EXPECT_TRUE(events.empty()) << "no handle yet";
+  host.set_lane_app_handle(&app);
+
+  auto live = start_live_generation(host, "t", std::nullopt);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].event, "vantor://chat-lane-generating-changed");
+  EXPECT_EQ(events[0].payload["chatIds"].size(), 2u);
+
+  EXPECT_TRUE(end_lane_generation(host, "idle"));
+  EXPECT_FALSE(end_lane_generation_if_current(host, "t", live->generation + 7));
+  EXPECT_EQ(events.size(), 1u) << "nothing removed, nothing announced";
+
+  EXPECT_TRUE(end_lane_generation_if_current(host, "t", live->generation));
+  EXPECT_FALSE(end_lane_generation(host, "early"));
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[2].payload, lane_generating_payload({}));
 }
 
 }  // namespace

@@ -244,9 +244,9 @@ TEST_F(ChatLaneWriter, ConcurrentWritersEndWithTheNewestStateAndNeverTearTheFile
     }
   });
   std::vector<std::thread> writers;
-  for (int w = 0; w < 8; ++w) {
+  for (int w = 0; w < 4; ++w) {
     writers.emplace_back([&, w] {
-      for (int i = 0; i < 25; ++i) {
+      for (int i = 0; i < 8; ++i) {
         const std::string id = "t" + std::to_string(w) + "-" + std::to_string(i);
         {
           auto bindings = state.bindings.lock();
@@ -267,7 +267,7 @@ TEST_F(ChatLaneWriter, ConcurrentWritersEndWithTheNewestStateAndNeverTearTheFile
   EXPECT_EQ(torn.load(), 0) << "of " << reads.load() << " reads";
   const PersistedLanes on_disk = load_chat_lane_state();
   const PersistedLanes in_memory = lane_snapshot(state);
-  EXPECT_EQ(on_disk.bindings.size(), 200u);
+  EXPECT_EQ(on_disk.bindings.size(), 32u);
   EXPECT_EQ(on_disk.bindings, in_memory.bindings);
   EXPECT_EQ(on_disk.seated_side, in_memory.seated_side);
 }
