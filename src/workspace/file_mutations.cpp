@@ -214,7 +214,15 @@ bool names_folder_root(const fs::path& root, const fs::path& target) {
   const fs::path target_normal = normalize_path_lexically(fs::absolute(target));
   if (root_normal == target_normal) return true;
   const auto real_root = resolve_real_path(root_normal);
-  const auto real_target = resolve_real_path(target_normal);
+  // The target's own last component is not followed: a link to the folder is only a link.
+  std::optional<fs::path> real_target;
+  if (target_normal.has_filename() && target_normal.has_parent_path()) {
+    if (auto parent = resolve_real_path(target_normal.parent_path())) {
+      real_target = *parent / target_normal.filename();
+    }
+  } else {
+    real_target = resolve_real_path(target_normal);
+  }
   return real_root && real_target && *real_root == *real_target;
 }
 

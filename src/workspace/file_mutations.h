@@ -113,7 +113,8 @@ inline constexpr std::string_view kDeleteRootError =
 inline constexpr std::string_view kMoveRootError =
     "Cannot move the workspace folder itself. Name a file or folder inside it.";
 
-// True when the target is the root folder itself (by text, or by real location).
+// True when the target is the root folder itself, by text or by real location
+// (a link to the folder names the link, not the folder).
 bool names_folder_root(const std::filesystem::path& root, const std::filesystem::path& target);
 
 // Removes a file, or a folder with everything below it (links removed, never

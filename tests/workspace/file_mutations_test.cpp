@@ -180,6 +180,11 @@ TEST_F(WorkspaceFileMutations, DeleteRefusesTheFolderItself) {
   EXPECT_FALSE(via_link.ok());
   EXPECT_TRUE(fs::exists(root_ / "keep.txt"));
   EXPECT_TRUE(log_.calls.empty());
+  // A link inside the folder that points at the folder is removed as a link.
+  fs::create_symlink(root_, root_ / "self");
+  EXPECT_TRUE(delete_workspace_path(root_, root_ / "self", "self", root_ / "store", log_.hooks()).ok());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "self")));
+  EXPECT_TRUE(fs::exists(root_ / "keep.txt"));
 }
 
 TEST_F(WorkspaceFileMutations, DeleteFilesFoldersAndLinks) {
