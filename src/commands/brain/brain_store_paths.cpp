@@ -15,9 +15,15 @@ namespace {
 
 constexpr const char* kBlocksFileName = "workspace-blocks.sqlite";
 
+// The folder's path without "." parts and a trailing slash, for comparing two spellings.
+fs::path folder_key(const std::string& text) {
+  fs::path path = fs::path(text).lexically_normal();
+  if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+  return path;
+}
+
 bool same_folder(const std::string& bound, const std::string& wanted) {
-  if (bound == wanted) return true;
-  if (fs::path(bound).lexically_normal() == fs::path(wanted).lexically_normal()) return true;
+  if (bound == wanted || folder_key(bound) == folder_key(wanted)) return true;
   std::error_code error;
   return fs::equivalent(bound, wanted, error) && !error;
 }

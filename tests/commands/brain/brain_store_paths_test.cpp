@@ -1,0 +1,89 @@
+// Finding the brain stores of a window and of a chat, and binding a new chat to its folder.
+
+#include "commands/brain/brain_store_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "brain/brain_paths.h"
+#include "state/chat_lane_persist.h"
+#include "testing/env_guard.h"
+#include "testing/temp_dir.h"
+
+namespace quorvex::commands {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BrainStorePaths : public ::testing::Test {
+ protected:
+  BrainStorePaths() {
+    for (const char* name : {"APPDATA", "LOCALAPPDATA"}) env_.set(name, std::nullopt);
+    env_.set("XDG_CACHE_HOME", (dir_.path() / "cache").string());
+    env_.set("XDG_DATA_HOME", (dir_.path() / "data").string());
+  }
+
+  quorvex::testing::TempDir dir_;
+  quorvex::testing::EnvGuard env_;
+  state::ChatLaneHost lanes_;
+};
+
+TEST_F(BrainStorePaths, ChatStoreFollowsTheBindingOfTheTrimmedId) {
+  const fs::path folder = dir_.path() / "alpha";
+  auto bound = bind_chat_folder(lanes_, " chat-1 ", "  " + folder.string() + "  ");
+  ASSERT_TRUE(bound.ok()) << bound.error();
+  EXPECT_EQ(bound->chat_id, "chat-1");
+  EXPECT_EQ(bound->main.folder, folder.string());
+
+  auto chat_store = chat_brain_db_path(lanes_, "\tchat-1 ");
+  ASSERT_TRUE(chat_store.ok());
+  EXPECT_EQ(*chat_store, *brain::workspace_history_db_path_for_root(folder));
+  EXPECT_EQ(*chat_brain_db_path(lanes_, "other"), *brain::unbound_brain_db_path());
+  EXPECT_EQ(chat_brain_db_path(lanes_, "  ").error(), "Chat id is required for brain I/O.");
+
+  // The binding is written to the bindings file.
+  auto saved = state::chat_lane_bindings_path();
+  ASSERT_TRUE(saved.ok());
+  EXPECT_TRUE(fs::exists(*saved));
+}
+
+TEST_F(BrainStorePaths, BindingKeepsTheSameFolderAndRefusesAnother) {
+  const std::string folder = (dir_.path() / "alpha").string();
+  ASSERT_TRUE(bind_chat_folder(lanes_, "c", folder).ok());
+  EXPECT_TRUE(bind_chat_folder(lanes_, "c", folder + "/").ok());
+  EXPECT_TRUE(bind_chat_folder(lanes_, "c", folder + "/./").ok());
+  EXPECT_EQ(bind_chat_folder(lanes_, "c", "/elsewhere").error(),
+            "Chat `c` is already bound to `" + folder + "`; cannot rebind to `/elsewhere`.");
+  EXPECT_EQ(bind_chat_folder(lanes_, " ", folder).error(), "Chat id is required.");
+  EXPECT_EQ(bind_chat_folder(lanes_, "d", "  ").error(), "Chat folder binding requires a non-empty folder path.");
+  EXPECT_EQ(lanes_.lanes().bindings.lock_or_fatal()->size(), 1u);
+}
+
+TEST_F(BrainStorePaths, WindowStoreNeedsAnOpenWorkspace) {
+  state::AppRegistry registry;
+  EXPECT_EQ(window_brain_db_path(registry, "main").error(), "Open a workspace folder before running this command.");
+  EXPECT_EQ(registry.lock_windows_or_fatal()->count("main"), 1u) << "the entry is created on the way";
+  const fs::path folder = dir_.path() / "alpha";
+  (*registry.lock_windows_or_fatal())["main"].workspace_root = folder;
+  auto cache_dir = window_brain_cache_dir(registry, "main");
+  ASSERT_TRUE(cache_dir.ok());
+  EXPECT_FALSE(fs::exists(*cache_dir));
+  EXPECT_EQ(window_blocks_db_path(registry, "main")->parent_path(), *cache_dir);
+  EXPECT_EQ(*window_brain_db_path(registry, "main"), *cache_dir / "workspace-history.sqlite");
+}
+
+TEST_F(BrainStorePaths, LiveJobsAreRunningOrCancelling) {
+  state::RoduzazedHostController controller;
+  {
+    auto jobs = controller.jobs.lock_or_fatal();
+    for (const char* status : {"running", "cancelling", "paused", "done", "failed"}) {
+      (*jobs)[status] = state::RoduzazedJobEntry{status, "full", status};
+    }
+  }
+  EXPECT_EQ(live_roduzazed_job_ids(controller), (std::set<std::string>{"cancelling", "running"}));
+}
+
+}  // namespace
+}  // namespace quorvex::commands
