@@ -87,8 +87,10 @@ Result<fs::path> normalize_brain_relative_path(std::string_view text) {
     const std::string part = slashed.substr(begin, end - begin);
     begin = end + 1;
     if (part.empty() || part == ".") continue;
-    // A drive prefix ("C:") names no folder below the brain folder either.
-    if (part == ".." || (part.size() >= 2 && part[1] == ':')) {
+    // A leading drive prefix ("C:") names no folder below the brain folder either.
+    const bool drive = cleaned.empty() && part.size() >= 2 && part[1] == ':' &&
+                       ((part[0] >= 'A' && part[0] <= 'Z') || (part[0] >= 'a' && part[0] <= 'z'));
+    if (part == ".." || drive) {
       return Err("WorkspaceBrain cache path must be relative.");
     }
     cleaned /= part;

@@ -48,7 +48,7 @@ TEST(WorkspaceStoreCommands, ExistenceDebugFilesAndReset) {
   EXPECT_EQ(app.value("vantor_fetch_workspace_blocks_by_ids", {{"ids", {"a", "b"}}}), Json::array());
   EXPECT_EQ(app.value("vantor_fetch_workspace_blocks_by_paths", {{"paths", {"src/a.ts"}}}), Json::array());
 
-  for (const char* path : {"a/./b", "/a/b", "\\a\\b"}) {
+  for (const char* path : {"a/./b", "/a/b", "\\a\\b", "a//b/"}) {
     EXPECT_TRUE(app.value("vantor_write_workspace_brain_debug_file", {{"path", path}, {"content", path}}).is_null());
     EXPECT_EQ(quorvex::testing::read_text(*brain_dir / "a" / "b"), path);
   }
@@ -64,6 +64,10 @@ TEST(WorkspaceStoreCommands, ExistenceDebugFilesAndReset) {
         << c.path;
   }
   EXPECT_FALSE(fs::exists(*brain_dir / ".." / "escape"));
+  // A colon further in is a plain file name here.
+  EXPECT_TRUE(app.value("vantor_write_workspace_brain_debug_file", {{"path", "logs/run:1.txt"}, {"content", ""}})
+                  .is_null());
+  EXPECT_TRUE(fs::exists(*brain_dir / "logs" / "run:1.txt"));
 
   EXPECT_EQ(app.value("vantor_reset_workspace_brain_cache"), true);
   EXPECT_TRUE(fs::is_directory(*brain_dir));
@@ -71,6 +75,9 @@ TEST(WorkspaceStoreCommands, ExistenceDebugFilesAndReset) {
   fs::remove_all(*brain_dir);
   EXPECT_EQ(app.value("vantor_reset_workspace_brain_cache"), true);
   EXPECT_TRUE(fs::is_empty(*brain_dir));
+  // The store comes back on its next use.
+  EXPECT_EQ(app.value("vantor_desktop_brain_load_index")["threads"], Json::array());
+  EXPECT_EQ(app.value("vantor_workspace_brain_sqlite_exists"), true);
 }
 
 }  // namespace
