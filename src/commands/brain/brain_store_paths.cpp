@@ -116,7 +116,8 @@ std::optional<std::string> chat_main_folder(state::ChatLaneHost& lanes, std::str
 }
 
 Result<fs::path> chat_brain_db_path(state::ChatLaneHost& lanes, std::string_view chat_id) {
-  return brain::chat_brain_db_path([&lanes](std::string_view id) { return chat_main_folder(lanes, id); }, chat_id);
+  return brain::chat_brain_db_path([&lanes](std::string_view id) { return chat_main_folder(lanes, id); },
+                                   chat_id);
 }
 
 Result<fs::path> folder_brain_db_path(std::string_view folder) {
@@ -136,8 +137,8 @@ Result<state::ChatBinding> bind_chat_folder(state::ChatLaneHost& lanes, std::str
     auto found = (*bindings)->find(id);
     if (found != (*bindings)->end()) {
       if (same_folder(found->second.main.folder, wanted)) return found->second;
-      return Err("Chat `" + id + "` is already bound to `" + found->second.main.folder + "`; cannot rebind to `" +
-                 wanted + "`.");
+      return Err("Chat `" + id + "` is already bound to `" + found->second.main.folder +
+                 "`; cannot rebind to `" + wanted + "`.");
     }
     binding.chat_id = id;
     binding.main = state::BoundFolder{wanted, true};

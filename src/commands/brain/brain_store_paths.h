@@ -22,13 +22,17 @@ namespace quorvex::commands {
 inline constexpr const char* kOpenWorkspaceFirst = "Open a workspace folder before running this command.";
 
 // The workspace root recorded for the window (its registry entry is created when missing).
-Result<std::filesystem::path> window_workspace_root(state::AppRegistry& registry, const std::string& window_label);
+Result<std::filesystem::path> window_workspace_root(state::AppRegistry& registry,
+                                                    const std::string& window_label);
 
 // workspace-history.sqlite / workspace-blocks.sqlite in the window workspace's brain folder (created).
-Result<std::filesystem::path> window_brain_db_path(state::AppRegistry& registry, const std::string& window_label);
-Result<std::filesystem::path> window_blocks_db_path(state::AppRegistry& registry, const std::string& window_label);
+Result<std::filesystem::path> window_brain_db_path(state::AppRegistry& registry,
+                                                   const std::string& window_label);
+Result<std::filesystem::path> window_blocks_db_path(state::AppRegistry& registry,
+                                                    const std::string& window_label);
 // The window workspace's brain folder itself, not created.
-Result<std::filesystem::path> window_brain_cache_dir(state::AppRegistry& registry, const std::string& window_label);
+Result<std::filesystem::path> window_brain_cache_dir(state::AppRegistry& registry,
+                                                     const std::string& window_label);
 // The brain folder (created) joined with the cleaned relative path.
 Result<std::filesystem::path> window_brain_debug_file_path(state::AppRegistry& registry,
                                                            const std::string& window_label,

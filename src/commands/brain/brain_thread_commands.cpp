@@ -309,12 +309,14 @@ runtime::Task<void> brain_delete_threads(shell::InvokeCall call) {
   }
   if (reject_on_error(call, path)) co_return;
   // Fetched by type: start-up always registers the controller.
-  std::set<std::string> live = live_roduzazed_job_ids(call.app->state().get<state::RoduzazedHostController>());
+  std::set<std::string> live =
+      live_roduzazed_job_ids(call.app->state().get<state::RoduzazedHostController>());
 
   std::optional<Json> map = args->tab_thread_map;
   if (map && map->is_null()) map.reset();
   auto job = [path = *path, args = *args, map = std::move(map), live = std::move(live)] {
-    return brain::delete_brain_threads(path, args.thread_ids, map, args.roduzazed_job_id, args.thread_id_b, live);
+    return brain::delete_brain_threads(path, args.thread_ids, map, args.roduzazed_job_id, args.thread_id_b,
+                                       live);
   };
   auto deleted = co_await run_store_job(call, std::move(job));
   if (deleted.ok()) {
@@ -341,7 +343,9 @@ runtime::Task<void> brain_truncate_thread(shell::InvokeCall call) {
   if (reject_on_error(call, registry)) co_return;
   auto feed_path = window_brain_db_path(**registry, call.window_label);
   if (reject_on_error(call, feed_path)) co_return;
-  auto read_feed = [path = *feed_path, id = args->thread_id] { return brain::load_conversation_feed(path, id); };
+  auto read_feed = [path = *feed_path, id = args->thread_id] {
+    return brain::load_conversation_feed(path, id);
+  };
   auto feed = co_await run_store_job(call, std::move(read_feed));
   if (reject_on_error(call, feed)) co_return;
 
@@ -376,7 +380,9 @@ runtime::Task<void> brain_truncate_after(shell::InvokeCall call) {
   respond_command_result(call, cut);
 }
 
-runtime::Task<void> brain_archive_thread(shell::InvokeCall call) { return set_archive_status(std::move(call), false); }
+runtime::Task<void> brain_archive_thread(shell::InvokeCall call) {
+  return set_archive_status(std::move(call), false);
+}
 
 runtime::Task<void> brain_unarchive_thread(shell::InvokeCall call) {
   return set_archive_status(std::move(call), true);

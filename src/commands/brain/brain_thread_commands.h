@@ -10,19 +10,33 @@
 
 namespace quorvex::commands {
 
-runtime::Task<void> brain_load_index(shell::InvokeCall call);            // vantor_desktop_brain_load_index
-runtime::Task<void> brain_load_thread(shell::InvokeCall call);           // vantor_desktop_brain_load_thread
-runtime::Task<void> brain_load_feed(shell::InvokeCall call);             // vantor_desktop_brain_load_feed
-runtime::Task<void> brain_create_thread(shell::InvokeCall call);         // vantor_desktop_brain_create_thread
-runtime::Task<void> brain_update_thread_meta(shell::InvokeCall call);    // vantor_desktop_brain_update_thread_meta
-runtime::Task<void> brain_tombstone_whiteboard(shell::InvokeCall call);  // vantor_desktop_brain_tombstone_whiteboard
-runtime::Task<void> brain_save_thread_map(shell::InvokeCall call);       // vantor_desktop_brain_save_thread_map
-runtime::Task<void> brain_save_workspace_meta(shell::InvokeCall call);   // vantor_desktop_brain_save_workspace_meta
-runtime::Task<void> brain_delete_threads(shell::InvokeCall call);        // vantor_desktop_brain_delete_threads
-runtime::Task<void> brain_truncate_thread(shell::InvokeCall call);       // vantor_desktop_brain_truncate_thread
-runtime::Task<void> brain_truncate_after(shell::InvokeCall call);        // vantor_desktop_brain_truncate_after
-runtime::Task<void> brain_archive_thread(shell::InvokeCall call);        // vantor_desktop_brain_archive_thread
-runtime::Task<void> brain_unarchive_thread(shell::InvokeCall call);      // vantor_desktop_brain_unarchive_thread
-runtime::Task<void> brain_archive_roduzazed_units(shell::InvokeCall call);  // ..._archive_roduzazed_units
+// vantor_desktop_brain_load_index
+runtime::Task<void> brain_load_index(shell::InvokeCall call);
+// vantor_desktop_brain_load_thread
+runtime::Task<void> brain_load_thread(shell::InvokeCall call);
+// vantor_desktop_brain_load_feed
+runtime::Task<void> brain_load_feed(shell::InvokeCall call);
+// vantor_desktop_brain_create_thread
+runtime::Task<void> brain_create_thread(shell::InvokeCall call);
+// vantor_desktop_brain_update_thread_meta
+runtime::Task<void> brain_update_thread_meta(shell::InvokeCall call);
+// vantor_desktop_brain_tombstone_whiteboard
+runtime::Task<void> brain_tombstone_whiteboard(shell::InvokeCall call);
+// vantor_desktop_brain_save_thread_map
+runtime::Task<void> brain_save_thread_map(shell::InvokeCall call);
+// vantor_desktop_brain_save_workspace_meta
+runtime::Task<void> brain_save_workspace_meta(shell::InvokeCall call);
+// vantor_desktop_brain_delete_threads
+runtime::Task<void> brain_delete_threads(shell::InvokeCall call);
+// vantor_desktop_brain_truncate_thread
+runtime::Task<void> brain_truncate_thread(shell::InvokeCall call);
+// vantor_desktop_brain_truncate_after
+runtime::Task<void> brain_truncate_after(shell::InvokeCall call);
+// vantor_desktop_brain_archive_thread
+runtime::Task<void> brain_archive_thread(shell::InvokeCall call);
+// vantor_desktop_brain_unarchive_thread
+runtime::Task<void> brain_unarchive_thread(shell::InvokeCall call);
+// vantor_desktop_brain_archive_roduzazed_units
+runtime::Task<void> brain_archive_roduzazed_units(shell::InvokeCall call);
 
 }  // namespace quorvex::commands

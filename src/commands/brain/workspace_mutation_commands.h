@@ -8,8 +8,11 @@
 
 namespace quorvex::commands {
 
-runtime::Task<void> record_workspace_mutation(shell::InvokeCall call);          // vantor_record_workspace_mutation
-runtime::Task<void> get_latest_workspace_mutation(shell::InvokeCall call);      // vantor_get_latest_workspace_mutation
-runtime::Task<void> mark_workspace_mutation_rolled_back(shell::InvokeCall call);  // ..._rolled_back
+// vantor_record_workspace_mutation
+runtime::Task<void> record_workspace_mutation(shell::InvokeCall call);
+// vantor_get_latest_workspace_mutation
+runtime::Task<void> get_latest_workspace_mutation(shell::InvokeCall call);
+// vantor_mark_workspace_mutation_rolled_back
+runtime::Task<void> mark_workspace_mutation_rolled_back(shell::InvokeCall call);
 
 }  // namespace quorvex::commands

@@ -9,11 +9,17 @@
 
 namespace quorvex::commands {
 
-runtime::Task<void> workspace_brain_sqlite_exists(shell::InvokeCall call);     // vantor_workspace_brain_sqlite_exists
-runtime::Task<void> workspace_blocks_sqlite_exists(shell::InvokeCall call);    // vantor_workspace_blocks_sqlite_exists
-runtime::Task<void> reset_workspace_brain_cache(shell::InvokeCall call);       // vantor_reset_workspace_brain_cache
-runtime::Task<void> fetch_workspace_blocks_by_ids(shell::InvokeCall call);     // vantor_fetch_workspace_blocks_by_ids
-runtime::Task<void> fetch_workspace_blocks_by_paths(shell::InvokeCall call);   // ..._blocks_by_paths
-runtime::Task<void> write_workspace_brain_debug_file(shell::InvokeCall call);  // ..._brain_debug_file
+// vantor_workspace_brain_sqlite_exists
+runtime::Task<void> workspace_brain_sqlite_exists(shell::InvokeCall call);
+// vantor_workspace_blocks_sqlite_exists
+runtime::Task<void> workspace_blocks_sqlite_exists(shell::InvokeCall call);
+// vantor_reset_workspace_brain_cache
+runtime::Task<void> reset_workspace_brain_cache(shell::InvokeCall call);
+// vantor_fetch_workspace_blocks_by_ids
+runtime::Task<void> fetch_workspace_blocks_by_ids(shell::InvokeCall call);
+// vantor_fetch_workspace_blocks_by_paths
+runtime::Task<void> fetch_workspace_blocks_by_paths(shell::InvokeCall call);
+// vantor_write_workspace_brain_debug_file
+runtime::Task<void> write_workspace_brain_debug_file(shell::InvokeCall call);
 
 }  // namespace quorvex::commands

@@ -7,11 +7,11 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
-#include <utility>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/dispatch_invoke.h"
@@ -43,7 +43,8 @@ class BrainCommandApp {
   void open_workspace(const std::filesystem::path& folder, const std::string& window = "main");
 
   // Dispatches a call and waits (bounded) for its answer.
-  CallAnswer call(const std::string& command, const Json& args = Json::object(), const std::string& window = "main");
+  CallAnswer call(const std::string& command, const Json& args = Json::object(),
+                  const std::string& window = "main");
   Json value(const std::string& command, const Json& args = Json::object());  // fails the test on an error
   std::string error(const std::string& command, const Json& args = Json::object(),
                     const std::string& window = "main");
@@ -76,7 +77,8 @@ inline BrainCommandApp::BrainCommandApp(bool with_state) {
     std::lock_guard<std::mutex> lock(events_mutex_);
     events_.push_back(event.payload);
   });
-  app_ = std::make_unique<shell::App>(std::move(backend), shell::AppIdentity{"Quorvex", "dev.quorvex.tests", "0.0.0"},
+  app_ = std::make_unique<shell::App>(std::move(backend),
+                                      shell::AppIdentity{"Quorvex", "dev.quorvex.tests", "0.0.0"},
                                       runtime::RuntimeOptions{2, 2});
   if (with_state) {
     app_->state().manage(std::make_shared<state::AppRegistry>());
@@ -100,7 +102,8 @@ inline void BrainCommandApp::open_workspace(const std::filesystem::path& folder,
   (*registry().lock_windows_or_fatal())[window].workspace_root = folder;
 }
 
-inline CallAnswer BrainCommandApp::call(const std::string& command, const Json& args, const std::string& window) {
+inline CallAnswer BrainCommandApp::call(const std::string& command, const Json& args,
+                                        const std::string& window) {
   auto answered = std::make_shared<std::promise<shell::Answer>>();
   auto answer = answered->get_future();
   shell::InvokeCall invoke;
@@ -124,7 +127,8 @@ inline Json BrainCommandApp::value(const std::string& command, const Json& args)
   return answer.ok ? answer.value : Json();
 }
 
-inline std::string BrainCommandApp::error(const std::string& command, const Json& args, const std::string& window) {
+inline std::string BrainCommandApp::error(const std::string& command, const Json& args,
+                                          const std::string& window) {
   CallAnswer answer = call(command, args, window);
   EXPECT_FALSE(answer.ok) << command << " answered " << answer.value.dump();
   return !answer.ok && answer.value.is_string() ? answer.value.get<std::string>() : "<no error text>";

@@ -28,7 +28,8 @@ constexpr const char* kNotify = "vantor://desktop-brain-notify";
 Json turn(const std::string& id, const std::string& text) {
   return {{"id", id},
           {"userMessage", {{"id", id + "-user"}, {"role", "user"}, {"content", text}}},
-          {"rawEvents", {{{"id", id + "-reply"}, {"type", "message"}, {"role", "assistant"}, {"content", "ok"}}}}};
+          {"rawEvents",
+           {{{"id", id + "-reply"}, {"type", "message"}, {"role", "assistant"}, {"content", "ok"}}}}};
 }
 
 TEST(BrainCommandsHost, ThreadsLiveTheirWholeLifeThroughTheCommands) {
@@ -52,15 +53,19 @@ TEST(BrainCommandsHost, ThreadsLiveTheirWholeLifeThroughTheCommands) {
     env.set("XDG_CACHE_HOME", (host.home() / ".cache").string());
     auto store = brain::workspace_history_db_path_for_root(folder);
     ASSERT_TRUE(store.ok()) << store.error();
-    for (const char* turn_id : {"t1", "t2", "t3"}) ASSERT_TRUE(brain::upsert_brain_turn(*store, id, turn(turn_id, turn_id)).ok());
+    for (const char* turn_id : {"t1", "t2", "t3"})
+      ASSERT_TRUE(brain::upsert_brain_turn(*store, id, turn(turn_id, turn_id)).ok());
   }
-  const Json loaded = answer_value(host.call("vantor_desktop_brain_load_thread", {{"threadId", " " + id + " "}}));
+  const Json loaded =
+      answer_value(host.call("vantor_desktop_brain_load_thread", {{"threadId", " " + id + " "}}));
   EXPECT_TRUE(loaded.is_null()) << "the store is read with the id as sent";
-  EXPECT_EQ(answer_value(host.call("vantor_desktop_brain_load_thread", {{"threadId", id}}))["turns"].size(), 3u);
+  EXPECT_EQ(answer_value(host.call("vantor_desktop_brain_load_thread", {{"threadId", id}}))["turns"].size(),
+            3u);
   EXPECT_FALSE(answer_value(host.call("vantor_desktop_brain_load_feed", {{"threadId", id}})).empty());
 
-  const Json cut = answer_value(host.call("vantor_desktop_brain_truncate_after",
-                                          {{"args", {{"threadId", id}, {"messageId", "t3-user"}, {"mode", "rewind"}}}}));
+  const Json cut =
+      answer_value(host.call("vantor_desktop_brain_truncate_after",
+                             {{"args", {{"threadId", id}, {"messageId", "t3-user"}, {"mode", "rewind"}}}}));
   EXPECT_EQ(cut["thread"]["turns"].size(), 2u);
   EXPECT_EQ(cut["rewoundMessage"]["content"], "t3");
   answer_value(host.call("vantor_desktop_brain_truncate_after",
@@ -69,15 +74,19 @@ TEST(BrainCommandsHost, ThreadsLiveTheirWholeLifeThroughTheCommands) {
   ASSERT_TRUE(event);
   EXPECT_EQ((*event)["payload"]["action"], "thread_truncated");
 
-  const Json fork = answer_value(host.call("vantor_desktop_brain_create_thread",
-                                           {{"args", {{"folder", folder.string()}, {"forkFromThreadId", id}}}}));
+  const Json fork =
+      answer_value(host.call("vantor_desktop_brain_create_thread",
+                             {{"args", {{"folder", folder.string()}, {"forkFromThreadId", id}}}}));
   EXPECT_EQ(fork["turns"].size(), 1u);
   const std::string fork_id = fork["id"].get<std::string>();
 
-  EXPECT_EQ(answer_value(host.call("vantor_desktop_brain_archive_thread", {{"threadId", fork_id}, {"updatedAt", "t"}})),
+  EXPECT_EQ(answer_value(host.call("vantor_desktop_brain_archive_thread",
+                                   {{"threadId", fork_id}, {"updatedAt", "t"}})),
             Json{fork_id});
-  EXPECT_EQ(answer_value(host.call("vantor_desktop_brain_load_thread", {{"threadId", fork_id}}))["status"], "archived");
-  EXPECT_EQ(answer_value(host.call("vantor_desktop_brain_delete_threads", {{"args", {{"threadIds", {id, fork_id}}}}})),
+  EXPECT_EQ(answer_value(host.call("vantor_desktop_brain_load_thread", {{"threadId", fork_id}}))["status"],
+            "archived");
+  EXPECT_EQ(answer_value(
+                host.call("vantor_desktop_brain_delete_threads", {{"args", {{"threadIds", {id, fork_id}}}}})),
             (Json{id, fork_id}));
   EXPECT_TRUE(answer_value(host.call("vantor_desktop_brain_load_thread", {{"threadId", id}})).is_null());
 
@@ -92,8 +101,9 @@ TEST(BrainCommandsHost, ThreadsLiveTheirWholeLifeThroughTheCommands) {
   for (const Json& line : host.events()) {
     if (line["event"] == kNotify) actions.push_back(line["payload"]["action"].get<std::string>());
   }
-  EXPECT_EQ(actions, (std::vector<std::string>{"thread_created", "thread_truncated", "thread_truncated",
-                                               "thread_created", "thread_status_changed", "threads_deleted"}));
+  EXPECT_EQ(actions,
+            (std::vector<std::string>{"thread_created", "thread_truncated", "thread_truncated",
+                                      "thread_created", "thread_status_changed", "threads_deleted"}));
   EXPECT_EQ(host.close_and_wait().exit_code, 0);
 }
 
@@ -109,20 +119,24 @@ TEST(BrainCommandsHost, MutationIsRecordedAndRolledBackByteForByte) {
 
   const Json mutation = {
       {"id", "m1"},
-      {"files", {{{"path", "notes.txt"}, {"operation", "edit"}, {"beforeContent", before}, {"afterContent", after}}}}};
+      {"files",
+       {{{"path", "notes.txt"}, {"operation", "edit"}, {"beforeContent", before}, {"afterContent", after}}}}};
   EXPECT_TRUE(answer_value(host.call("vantor_record_workspace_mutation",
                                      {{"folder", folder.string()}, {"args", {{"mutation", mutation}}}}))
                   .is_null());
-  const Json latest =
-      answer_value(host.call("vantor_get_latest_workspace_mutation", {{"folder", folder.string()}, {"path", "notes.txt"}}));
+  const Json latest = answer_value(host.call("vantor_get_latest_workspace_mutation",
+                                             {{"folder", folder.string()}, {"path", "notes.txt"}}));
   ASSERT_EQ(latest["id"], "m1");
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << latest["files"][0]["beforeContent"].get<std::string>();
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      << latest["files"][0]["beforeContent"].get<std::string>();
   EXPECT_EQ(quorvex::testing::read_text(file), before);
   EXPECT_TRUE(answer_value(host.call("vantor_mark_workspace_mutation_rolled_back",
                                      {{"folder", folder.string()}, {"args", {{"mutationId", "m1"}}}}))
                   .is_null());
-  EXPECT_TRUE(answer_value(host.call("vantor_get_latest_workspace_mutation", {{"folder", folder.string()}})).is_null());
-  EXPECT_EQ(answer_error(host.call("vantor_record_workspace_mutation", {{"folder", " "}, {"args", {{"mutation", mutation}}}})),
+  EXPECT_TRUE(answer_value(host.call("vantor_get_latest_workspace_mutation", {{"folder", folder.string()}}))
+                  .is_null());
+  EXPECT_EQ(answer_error(host.call("vantor_record_workspace_mutation",
+                                   {{"folder", " "}, {"args", {{"mutation", mutation}}}})),
             "folder is required for workspace mutation.");
   EXPECT_EQ(host.close_and_wait().exit_code, 0);
 }

@@ -57,13 +57,15 @@ TEST_F(BrainStorePaths, BindingKeepsTheSameFolderAndRefusesAnother) {
   EXPECT_EQ(bind_chat_folder(lanes_, "c", "/elsewhere").error(),
             "Chat `c` is already bound to `" + folder + "`; cannot rebind to `/elsewhere`.");
   EXPECT_EQ(bind_chat_folder(lanes_, " ", folder).error(), "Chat id is required.");
-  EXPECT_EQ(bind_chat_folder(lanes_, "d", "  ").error(), "Chat folder binding requires a non-empty folder path.");
+  EXPECT_EQ(bind_chat_folder(lanes_, "d", "  ").error(),
+            "Chat folder binding requires a non-empty folder path.");
   EXPECT_EQ(lanes_.lanes().bindings.lock_or_fatal()->size(), 1u);
 }
 
 TEST_F(BrainStorePaths, WindowStoreNeedsAnOpenWorkspace) {
   state::AppRegistry registry;
-  EXPECT_EQ(window_brain_db_path(registry, "main").error(), "Open a workspace folder before running this command.");
+  EXPECT_EQ(window_brain_db_path(registry, "main").error(),
+            "Open a workspace folder before running this command.");
   EXPECT_EQ(registry.lock_windows_or_fatal()->count("main"), 1u) << "the entry is created on the way";
   const fs::path folder = dir_.path() / "alpha";
   (*registry.lock_windows_or_fatal())["main"].workspace_root = folder;

@@ -20,11 +20,12 @@ namespace fs = std::filesystem;
 using testing::BrainCommandApp;
 
 Json user_turn(const std::string& id, const std::string& text) {
-  return {{"id", id},
-          {"userMessage", {{"id", id + "-user"}, {"role", "user"}, {"content", text}}},
-          {"rawEvents",
-           {{{"id", id + "-reply"}, {"type", "message"}, {"role", "assistant"}, {"content", "re: " + text}},
-            {{"id", id + "-note"}, {"type", "message"}, {"role", "assistant"}, {"content", "note " + text}}}}};
+  return {
+      {"id", id},
+      {"userMessage", {{"id", id + "-user"}, {"role", "user"}, {"content", text}}},
+      {"rawEvents",
+       {{{"id", id + "-reply"}, {"type", "message"}, {"role", "assistant"}, {"content", "re: " + text}},
+        {{"id", id + "-note"}, {"type", "message"}, {"role", "assistant"}, {"content", "note " + text}}}}};
 }
 
 std::vector<std::string> turn_ids(const Json& thread) {
@@ -48,8 +49,8 @@ class BrainThreadCommands : public ::testing::Test {
 TEST_F(BrainThreadCommands, ParametersAndPathsRefuseBeforeAnyStoreWork) {
   EXPECT_EQ(app.error("vantor_desktop_brain_load_thread"),
             "command vantor_desktop_brain_load_thread missing required key threadId");
-  EXPECT_EQ(app.error("vantor_desktop_brain_load_thread", {{"threadId", 7}}).rfind(
-                "invalid args `threadId` for command `vantor_desktop_brain_load_thread`: ", 0),
+  EXPECT_EQ(app.error("vantor_desktop_brain_load_thread", {{"threadId", 7}})
+                .rfind("invalid args `threadId` for command `vantor_desktop_brain_load_thread`: ", 0),
             0u);
   EXPECT_NE(app.error("vantor_desktop_brain_load_feed", {{"threadId", "t"}}, "no-such-window")
                 .find("vantor_desktop_brain_load_feed"),
@@ -58,8 +59,10 @@ TEST_F(BrainThreadCommands, ParametersAndPathsRefuseBeforeAnyStoreWork) {
             "Chat id is required for brain I/O.");
   EXPECT_EQ(app.error("vantor_desktop_brain_update_thread_meta", {{"args", {{"thread", {{"id", 12}}}}}}),
             "Chat id is required for brain I/O.");
-  EXPECT_EQ(app.error("vantor_desktop_brain_load_index"), "Open a workspace folder before running this command.");
-  EXPECT_EQ(app.error("vantor_desktop_brain_truncate_thread", {{"args", {{"threadId", "t"}, {"turns", Json::array()}}}}),
+  EXPECT_EQ(app.error("vantor_desktop_brain_load_index"),
+            "Open a workspace folder before running this command.");
+  EXPECT_EQ(app.error("vantor_desktop_brain_truncate_thread",
+                      {{"args", {{"threadId", "t"}, {"turns", Json::array()}}}}),
             "Open a workspace folder before running this command.");
   EXPECT_EQ(app.error("vantor_desktop_brain_create_thread", {{"args", {{"folder", "  "}}}}),
             "Chat create requires a folder (lane bind).");
@@ -77,8 +80,9 @@ TEST(BrainThreadCommandsState, UnregisteredStateRejectsTheCallNamingKeyAndComman
 TEST_F(BrainThreadCommands, CreateBindsTheChatAndTheIndexListsIt) {
   const fs::path folder = app.workspace("alpha");
   app.open_workspace(folder);
-  Json thread = app.value("vantor_desktop_brain_create_thread",
-                          {{"args", {{"folder", "  " + folder.string() + " "}, {"title", "Plan"}, {"extra", 1}}}});
+  Json thread =
+      app.value("vantor_desktop_brain_create_thread",
+                {{"args", {{"folder", "  " + folder.string() + " "}, {"title", "Plan"}, {"extra", 1}}}});
   const std::string id = thread["id"].get<std::string>();
   EXPECT_EQ(thread["title"], "Plan");
   {
@@ -101,8 +105,10 @@ TEST_F(BrainThreadCommands, CreateBindsTheChatAndTheIndexListsIt) {
   ASSERT_EQ(index["threads"].size(), 1u);
   EXPECT_EQ(index["threads"][0]["id"], id);
 
-  EXPECT_TRUE(app.value("vantor_desktop_brain_save_thread_map", {{"tabThreadMap", {{"__workspace__", id}}}}).is_null());
-  EXPECT_TRUE(app.value("vantor_desktop_brain_save_workspace_meta", {{"project", {{"name", "alpha"}}}}).is_null());
+  EXPECT_TRUE(app.value("vantor_desktop_brain_save_thread_map", {{"tabThreadMap", {{"__workspace__", id}}}})
+                  .is_null());
+  EXPECT_TRUE(
+      app.value("vantor_desktop_brain_save_workspace_meta", {{"project", {{"name", "alpha"}}}}).is_null());
   index = app.value("vantor_desktop_brain_load_index");
   EXPECT_EQ(index["tabThreadMap"], (Json{{"__workspace__", id}}));
   EXPECT_EQ(index["project"], (Json{{"name", "alpha"}}));
@@ -117,9 +123,11 @@ TEST_F(BrainThreadCommands, TruncateKeepsGivenTurnsThenRewindsAndDeletesMessages
   const std::string id = create(folder);
   app.take_brain_events();
 
-  Json kept = app.value("vantor_desktop_brain_truncate_thread",
-                        {{"args", {{"threadId", id}, {"turns", {user_turn("t1", "one"), user_turn("t2", "two"),
-                                                                 user_turn("t3", "three")}}}}});
+  Json kept =
+      app.value("vantor_desktop_brain_truncate_thread",
+                {{"args",
+                  {{"threadId", id},
+                   {"turns", {user_turn("t1", "one"), user_turn("t2", "two"), user_turn("t3", "three")}}}}});
   EXPECT_EQ(turn_ids(kept), (std::vector<std::string>{"t1", "t2", "t3"}));
   auto events = app.take_brain_events();
   ASSERT_EQ(events.size(), 1u);
@@ -181,8 +189,9 @@ TEST_F(BrainThreadCommands, ForkCopiesFromTheSourceChatsWorkspace) {
   ASSERT_TRUE(brain::upsert_brain_turn(*source_store, source, user_turn("s1", "copy me")).ok());
   app.take_brain_events();
 
-  Json fork = app.value("vantor_desktop_brain_create_thread",
-                        {{"args", {{"folder", target_folder.string()}, {"forkFromThreadId", " " + source + " "}}}});
+  Json fork =
+      app.value("vantor_desktop_brain_create_thread",
+                {{"args", {{"folder", target_folder.string()}, {"forkFromThreadId", " " + source + " "}}}});
   const std::string fork_id = fork["id"].get<std::string>();
   EXPECT_NE(fork_id, source);
   EXPECT_EQ(fork["turns"].size(), 1u);
@@ -227,8 +236,10 @@ TEST_F(BrainThreadCommands, MetaPatchAndWhiteboardTombstoneAnnounceTheirOutcome)
   auto store = brain::workspace_history_db_path_for_root(folder);
   ASSERT_TRUE(store.ok());
   Json turn = user_turn("t1", "draw");
-  turn["rawEvents"].push_back(
-      {{"id", "wb-result"}, {"type", "tool_result"}, {"toolCallId", "wb"}, {"name", "explain_with_whiteboard"}});
+  turn["rawEvents"].push_back({{"id", "wb-result"},
+                               {"type", "tool_result"},
+                               {"toolCallId", "wb"},
+                               {"name", "explain_with_whiteboard"}});
   ASSERT_TRUE(brain::upsert_brain_turn(*store, id, turn).ok());
 
   EXPECT_EQ(app.error("vantor_desktop_brain_tombstone_whiteboard",
@@ -253,14 +264,18 @@ TEST_F(BrainThreadCommands, RoduzazedUnitsArchiveAndDeleteTogetherUnlessTheirJob
   const std::string other = create(folder);
   app.take_brain_events();
 
-  Json archived = app.value("vantor_desktop_brain_archive_thread",
-                            {{"threadId", a}, {"updatedAt", " 2026-01-01T00:00:00Z "}, {"roduzazedJobId", "job-1"},
-                             {"threadIdB", b}});
+  Json archived = app.value("vantor_desktop_brain_archive_thread", {{"threadId", a},
+                                                                    {"updatedAt", " 2026-01-01T00:00:00Z "},
+                                                                    {"roduzazedJobId", "job-1"},
+                                                                    {"threadIdB", b}});
   EXPECT_EQ(archived, (Json{a, b}));
   auto events = app.take_brain_events();
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0], (Json{{"action", "thread_status_changed"}, {"threadId", a}, {"threadIds", {a, b}},
-                             {"status", "archived"}, {"updatedAt", " 2026-01-01T00:00:00Z "}}));
+  EXPECT_EQ(events[0], (Json{{"action", "thread_status_changed"},
+                             {"threadId", a},
+                             {"threadIds", {a, b}},
+                             {"status", "archived"},
+                             {"updatedAt", " 2026-01-01T00:00:00Z "}}));
   EXPECT_EQ(app.value("vantor_desktop_brain_load_thread", {{"threadId", b}})["status"], "archived");
 
   (*app.controller().jobs.lock_or_fatal())["job-1"] = state::RoduzazedJobEntry{"job-1", "full", "running"};
@@ -286,8 +301,9 @@ TEST_F(BrainThreadCommands, RoduzazedUnitsArchiveAndDeleteTogetherUnlessTheirJob
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["status"], "active");
 
-  Json deleted = app.value("vantor_desktop_brain_delete_threads",
-                           {{"args", {{"threadIds", {" ", a, a}}, {"tabThreadMap", {{"__workspace__", other}}}}}});
+  Json deleted =
+      app.value("vantor_desktop_brain_delete_threads",
+                {{"args", {{"threadIds", {" ", a, a}}, {"tabThreadMap", {{"__workspace__", other}}}}}});
   EXPECT_EQ(deleted, (Json{a, b}));
   events = app.take_brain_events();
   ASSERT_EQ(events.size(), 1u);

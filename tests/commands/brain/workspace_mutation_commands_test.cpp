@@ -41,11 +41,12 @@ TEST(WorkspaceMutationCommands, RecordedChangeIsUndoneByteForByte) {
   const std::string edited = "line one\nline 2\n";
   write_bytes(file, original);
 
-  EXPECT_TRUE(app.value("vantor_record_workspace_mutation",
-                        {{"folder", folder.string()},
-                         {"args", {{"mutation", mutation("m1", "2026-01-01T10:00:00Z", "src\\app.ts", original,
-                                                         edited)}}}})
-                  .is_null());
+  EXPECT_TRUE(
+      app.value("vantor_record_workspace_mutation",
+                {{"folder", folder.string()},
+                 {"args",
+                  {{"mutation", mutation("m1", "2026-01-01T10:00:00Z", "src\\app.ts", original, edited)}}}})
+          .is_null());
   write_bytes(file, edited);
   // A second, older change of another file: not the latest.
   app.value("vantor_record_workspace_mutation",
@@ -56,7 +57,8 @@ TEST(WorkspaceMutationCommands, RecordedChangeIsUndoneByteForByte) {
   Json latest = app.value("vantor_get_latest_workspace_mutation",
                           {{"folder", "  " + folder.string() + "  "}, {"path", "  "}});
   EXPECT_EQ(latest["id"], "m1");
-  latest = app.value("vantor_get_latest_workspace_mutation", {{"folder", folder.string()}, {"path", "/src/app.ts"}});
+  latest = app.value("vantor_get_latest_workspace_mutation",
+                     {{"folder", folder.string()}, {"path", "/src/app.ts"}});
   ASSERT_EQ(latest["id"], "m1");
   ASSERT_EQ(latest["files"].size(), 1u);
   const std::string restored = latest["files"][0]["beforeContent"].get<std::string>();
@@ -64,7 +66,8 @@ TEST(WorkspaceMutationCommands, RecordedChangeIsUndoneByteForByte) {
   EXPECT_EQ(quorvex::testing::read_text(file), original);
 
   EXPECT_TRUE(app.value("vantor_mark_workspace_mutation_rolled_back",
-                        {{"folder", folder.string()}, {"args", {{"mutationId", " m1 "}, {"rollbackMutationId", "u1"}}}})
+                        {{"folder", folder.string()},
+                         {"args", {{"mutationId", " m1 "}, {"rollbackMutationId", "u1"}}}})
                   .is_null());
   EXPECT_EQ(app.value("vantor_get_latest_workspace_mutation", {{"folder", folder.string()}})["id"], "m0");
   EXPECT_TRUE(
@@ -86,15 +89,17 @@ TEST(WorkspaceMutationCommands, RefusalsKeepTheirTexts) {
   EXPECT_EQ(app.error("vantor_record_workspace_mutation",
                       {{"folder", folder}, {"args", {{"mutation", {{"files", {{{"path", "a"}}}}}}}}}),
             "mutation.id is required");
-  EXPECT_EQ(app.error("vantor_record_workspace_mutation",
-                      {{"folder", folder}, {"args", {{"mutation", {{"id", "m"}, {"files", Json::array()}}}}}}),
-            "mutation.files is required");
-  EXPECT_EQ(app.error("vantor_get_latest_workspace_mutation", {{"folder", nullptr}}).rfind(
-                "invalid args `folder` for command `vantor_get_latest_workspace_mutation`: ", 0),
+  EXPECT_EQ(
+      app.error("vantor_record_workspace_mutation",
+                {{"folder", folder}, {"args", {{"mutation", {{"id", "m"}, {"files", Json::array()}}}}}}),
+      "mutation.files is required");
+  EXPECT_EQ(app.error("vantor_get_latest_workspace_mutation", {{"folder", nullptr}})
+                .rfind("invalid args `folder` for command `vantor_get_latest_workspace_mutation`: ", 0),
             0u);
   // A folder that does not exist still gets its own, empty ledger.
-  EXPECT_TRUE(app.value("vantor_get_latest_workspace_mutation", {{"folder", (app.root() / "nowhere").string()}})
-                  .is_null());
+  EXPECT_TRUE(
+      app.value("vantor_get_latest_workspace_mutation", {{"folder", (app.root() / "nowhere").string()}})
+          .is_null());
   EXPECT_FALSE(fs::exists(app.root() / "nowhere"));
 }
 

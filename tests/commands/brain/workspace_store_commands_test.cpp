@@ -49,7 +49,8 @@ TEST(WorkspaceStoreCommands, ExistenceDebugFilesAndReset) {
   EXPECT_EQ(app.value("vantor_fetch_workspace_blocks_by_paths", {{"paths", {"src/a.ts"}}}), Json::array());
 
   for (const char* path : {"a/./b", "/a/b", "\\a\\b", "a//b/"}) {
-    EXPECT_TRUE(app.value("vantor_write_workspace_brain_debug_file", {{"path", path}, {"content", path}}).is_null());
+    EXPECT_TRUE(
+        app.value("vantor_write_workspace_brain_debug_file", {{"path", path}, {"content", path}}).is_null());
     EXPECT_EQ(quorvex::testing::read_text(*brain_dir / "a" / "b"), path);
   }
   struct Case {
@@ -59,14 +60,17 @@ TEST(WorkspaceStoreCommands, ExistenceDebugFilesAndReset) {
   for (const Case& c : {Case{"../escape", "WorkspaceBrain cache path must be relative."},
                         Case{"a/../../b", "WorkspaceBrain cache path must be relative."},
                         Case{"C:/x", "WorkspaceBrain cache path must be relative."},
-                        Case{"/./", "WorkspaceBrain cache path is empty."}, Case{"", "WorkspaceBrain cache path is empty."}}) {
-    EXPECT_EQ(app.error("vantor_write_workspace_brain_debug_file", {{"path", c.path}, {"content", "x"}}), c.error)
+                        Case{"/./", "WorkspaceBrain cache path is empty."},
+                        Case{"", "WorkspaceBrain cache path is empty."}}) {
+    EXPECT_EQ(app.error("vantor_write_workspace_brain_debug_file", {{"path", c.path}, {"content", "x"}}),
+              c.error)
         << c.path;
   }
   EXPECT_FALSE(fs::exists(*brain_dir / ".." / "escape"));
   // A colon further in is a plain file name here.
-  EXPECT_TRUE(app.value("vantor_write_workspace_brain_debug_file", {{"path", "logs/run:1.txt"}, {"content", ""}})
-                  .is_null());
+  EXPECT_TRUE(
+      app.value("vantor_write_workspace_brain_debug_file", {{"path", "logs/run:1.txt"}, {"content", ""}})
+          .is_null());
   EXPECT_TRUE(fs::exists(*brain_dir / "logs" / "run:1.txt"));
 
   EXPECT_EQ(app.value("vantor_reset_workspace_brain_cache"), true);
