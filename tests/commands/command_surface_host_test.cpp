@@ -23,11 +23,10 @@ TEST(CommandSurfaceHost, AnswersBuiltAndUnbuiltCommands) {
   EXPECT_EQ((*platform)["ok"], true);
   EXPECT_EQ((*platform)["value"], "linux");
 
-  EXPECT_EQ(answer_error(host.call("vantor_chat_lane_snapshot")),
-            "Command vantor_chat_lane_snapshot is not available yet.");
-  EXPECT_EQ(answer_error(host.call("vantor_read_file", Json{{"path", "/a.txt"}})),
-            "Command vantor_read_file is not available yet.");
-  EXPECT_EQ(answer_error(host.call("vantor_read_file ")), "Command vantor_read_file  not found");
+  EXPECT_EQ(answer_error(host.call("gateway_get_state")), "Command gateway_get_state is not available yet.");
+  EXPECT_EQ(answer_error(host.call("vantor_ranked_files", Json{{"query", "q"}})),
+            "Command vantor_ranked_files is not available yet.");
+  EXPECT_EQ(answer_error(host.call("gateway_get_state ")), "Command gateway_get_state  not found");
 
   auto exit = host.close_and_wait();
   EXPECT_EQ(exit.exit_code, 0) << exit.err;
@@ -47,13 +46,13 @@ TEST(CommandSurfaceHost, InstallIdIsStableAcrossCalls) {
 
 TEST(CommandSurfaceHost, SyncAndTaskCallsSentBackToBackAreBothAnswered) {
   TestHostProcess host;
-  const Json task_id = host.send_call("vantor_list_dir", Json{{"path", "/"}});
+  const Json task_id = host.send_call("vantor_ranked_files", Json{{"query", "q"}});
   const Json sync_id = host.send_call("vantor_desktop_platform");
   auto sync_answer = host.next_answer(sync_id);
   auto task_answer = host.next_answer(task_id);
   ASSERT_TRUE(sync_answer && task_answer);
   EXPECT_EQ((*sync_answer)["value"], "linux");
-  EXPECT_EQ(answer_error(task_answer), "Command vantor_list_dir is not available yet.");
+  EXPECT_EQ(answer_error(task_answer), "Command vantor_ranked_files is not available yet.");
   EXPECT_EQ(host.close_and_wait().exit_code, 0);
 }
 
@@ -114,12 +113,10 @@ TEST(CommandSurfaceHost, ArgumentErrorsComeBackWithTheirTexts) {
       {"vantor_chat_lane_set_desk", Json{{"request", Json::array()}},
        "invalid args `request` for command `vantor_chat_lane_set_desk`: invalid length 0, expected struct "
        "SetDeskRequest with 1 element"},
-      {"vantor_chat_lane_set_desk", Json{{"request", {{"chatId", nullptr}}}}, not_available},
       {"vantor_chat_lane_is_generating", Json{{"lane", {{"kind", "desk"}, {"chatId", "c"}}}},
        "invalid args `lane` for command `vantor_chat_lane_is_generating`: unknown variant `desk`, expected `chat`"},
       {"vantor_chat_lane_is_generating", Json{{"lane", {{"chatId", "c"}}}},
        "invalid args `lane` for command `vantor_chat_lane_is_generating`: missing field `kind`"},
-      {"vantor_chat_lane_is_generating", Json{{"lane", {{"kind", "chat"}, {"chatId", "c"}}}}, not_available},
       {"vantor_house_tool_seating_set", Json{{"request", Json::object()}}, not_available},
       {"vantor_house_tool_seating_set", Json{{"request", Json::array({false})}}, not_available},
       {"vantor_house_tool_seating_set", Json{{"request", {{"snippets", nullptr}}}},

@@ -60,7 +60,7 @@ TEST_F(DispatchTest, PlatformAnswersLinux) {
 }
 
 TEST_F(DispatchTest, UnbuiltSyncCommandsAnswerBeforeReturning) {
-  for (const char* name : {"vantor_chat_lane_snapshot", "gateway_get_state", "vantor_pick_folder_path"}) {
+  for (const char* name : {"vantor_get_workspace_state", "gateway_get_state", "vantor_pick_folder_path"}) {
     const auto answer = answer_now(name);
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(Json::parse(answer.json_text), Json(std::string("Command ") + name + " is not available yet."));
@@ -137,8 +137,8 @@ TEST(DispatchTaskTest, TaskCommandsAnswerFromTheirTask) {
   auto future = answered.get_future();
 
   shell::InvokeCall call;
-  call.command = "vantor_read_file";
-  call.args = Json{{"path", "/a.txt"}};
+  call.command = "vantor_ranked_files";
+  call.args = Json{{"query", "q"}};
   call.window_label = "main";
   call.app = &app;
   call.responder = shell::Responder([&answered](shell::Answer answer) { answered.set_value(std::move(answer)); });
@@ -149,7 +149,7 @@ TEST(DispatchTaskTest, TaskCommandsAnswerFromTheirTask) {
   ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   const auto answer = future.get();
   EXPECT_FALSE(answer.ok);
-  EXPECT_EQ(Json::parse(answer.json_text), Json("Command vantor_read_file is not available yet."));
+  EXPECT_EQ(Json::parse(answer.json_text), Json("Command vantor_ranked_files is not available yet."));
   app.runtime().shutdown();
 }
 
