@@ -11,6 +11,8 @@
 #include "support/diag.h"
 #include "support/files.h"
 #include "support/text.h"
+#include "system/copy_dir.h"
+#include "system/line_diff.h"
 #include "workspace/path_jail.h"
 #include "workspace/path_rules.h"
 
@@ -59,41 +61,6 @@ void to_json(OrderedJson& out, const DiffStats& stats) {
   out = OrderedJson::object();
   out["added"] = stats.added;
   out["removed"] = stats.removed;
-}
-
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) break;
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  lines.push_back(text.substr(start));
-  return lines;
-}
-
-DiffStats count_changed_lines(std::string_view before, std::string_view after) {
-  const auto old_lines = split_lines(before);
-  const auto new_lines = split_lines(after);
-  DiffStats stats;
-  const std::size_t count = std::max(old_lines.size(), new_lines.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    const bool has_old = i < old_lines.size();
-    const bool has_new = i < new_lines.size();
-    if (has_old && has_new) {
-      if (old_lines[i] != new_lines[i]) {
-        ++stats.added;
-        ++stats.removed;
-      }
-    } else if (has_new) {
-      ++stats.added;
-    } else {
-      ++stats.removed;
-    }
-  }
-  return stats;
 }
 
 Result<std::string> read_utf8_file(const fs::path& file) {
@@ -166,7 +133,8 @@ Result<WriteFileResult> write_workspace_file(const WriteFileRequest& request,
   if (Status written = write_file_atomic(request.target, request.content); !written.ok()) {
     return Err(written.error());
   }
-  result.diff_stats = count_changed_lines(result.before_content, request.content);
+  const system::ChangedLines counts = system::count_changed_lines(result.before_content, request.content);
+  result.diff_stats = DiffStats{counts.added, counts.removed};
   result.bytes_written = request.content.size();
 
   const std::optional<EditWriterKind> writer =
@@ -257,29 +225,6 @@ Result<MovePlan> plan_move(std::string_view from_text, std::string_view to_text)
   return MovePlan::Move;
 }
 
-Status copy_dir_recursive(const fs::path& from, const fs::path& to) {
-  std::error_code error;
-  fs::create_directories(to, error);
-  if (error) return Err(error.message());
-  fs::directory_iterator it(from, error);
-  if (error) return Err(error.message());
-  for (const fs::directory_iterator end; it != end; it.increment(error)) {
-    if (error) return Err(error.message());
-    const fs::file_status status = it->symlink_status(error);
-    if (error) return Err(error.message());
-    const fs::path destination = to / it->path().filename();
-    if (status.type() == fs::file_type::symlink) continue;
-    if (status.type() == fs::file_type::directory) {
-      if (Status copied = copy_dir_recursive(it->path(), destination); !copied.ok()) return copied;
-    } else {
-      fs::copy_file(it->path(), destination, fs::copy_options::overwrite_existing, error);
-      if (error) return Err(error.message());
-    }
-  }
-  if (error) return Err(error.message());
-  return {};
-}
-
 Status move_workspace_path(const MoveRequest& request, const WorkspaceChangeHooks& hooks) {
   if (names_folder_root(request.from_root, request.from_target)) return Err(std::string(kMoveRootError));
   if (!exists_no_follow(request.from_target)) return Err("Source path was not found: " + request.from_text);
@@ -299,7 +244,7 @@ Status move_workspace_path(const MoveRequest& request, const WorkspaceChangeHook
     const fs::file_status status = fs::symlink_status(request.from_target, error);
     if (error) return Err(error.message());
     if (status.type() == fs::file_type::directory) {
-      if (Status copied = copy_dir_recursive(request.from_target, request.to_target); !copied.ok())
+      if (Status copied = system::copy_dir_recursive(request.from_target, request.to_target); !copied.ok())
         return copied;
       fs::remove_all(request.from_target, error);
       if (error) return Err(error.message());

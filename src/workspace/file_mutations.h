@@ -46,18 +46,14 @@ struct WorkspaceChangeHooks {
       record_edit;
 };
 
-// Lines added (or changed) and removed (or changed), compared position by position.
+// Lines added (or changed) and removed (or changed), compared position by position
+// (system/line_diff.h).
 struct DiffStats {
   std::uint64_t added = 0;
   std::uint64_t removed = 0;
   bool operator==(const DiffStats&) const = default;
 };
 void to_json(OrderedJson& out, const DiffStats& stats);
-
-// The text split at every "\n": an empty text is one empty line, a final "\n"
-// leaves a last empty line, "\r" stays part of its line.
-std::vector<std::string_view> split_lines(std::string_view text);
-DiffStats count_changed_lines(std::string_view before, std::string_view after);
 
 // The whole file as UTF-8 text; "stream did not contain valid UTF-8" for other bytes.
 Result<std::string> read_utf8_file(const std::filesystem::path& file);
@@ -134,9 +130,6 @@ enum class MovePlan { Nothing, Move };
 // The checks on the two normalised texts made before any file work: the same
 // text moves nothing; a destination that is the root or lies in the source fails.
 Result<MovePlan> plan_move(std::string_view from_text, std::string_view to_text);
-
-// Copies a folder tree (folders created, files copied, links skipped).
-Status copy_dir_recursive(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Moves the source to the destination (copy and remove when a rename fails),
 // notes the write for both roots and updates both indexes; reindex failures are logged.

@@ -152,6 +152,20 @@ TEST_F(WindowRegistry, ReviewEntriesFollowTheRequestedPaths) {
   EXPECT_EQ(all->entries.size(), 2u);
 }
 
+TEST_F(WindowRegistry, ReviewEntriesResolveOnlyWhatIsSelected) {
+  EXPECT_TRUE(collect_window_review_entries(registry_, "w", std::nullopt)->entries.empty());  // no root, nothing
+  (*registry_.lock_windows().value())["w"].baselines = {{"/a.txt", "a"}};
+  EXPECT_EQ(collect_window_review_entries(registry_, "w", std::nullopt).error(),
+            "Open a workspace folder before running this command.");
+  EXPECT_TRUE(collect_window_review_entries(registry_, "w", Json{{"path", "b.txt"}})->entries.empty());
+
+  attach("w", folders_.workspace());
+  (*registry_.lock_windows().value())["w"].baselines = {{"/a.txt", "a"}, {"/../x", ""}};
+  EXPECT_EQ(collect_window_review_entries(registry_, "w", std::nullopt).error(),
+            "Path cannot escape the workspace.");
+  EXPECT_EQ(collect_window_review_entries(registry_, "w", Json{{"path", "a.txt"}})->entries.size(), 1u);
+}
+
 TEST_F(WindowRegistry, BrainCacheFilePaths) {
   auto unrooted = window_brain_cache_file_path(registry_, "w", "..\\x");
   ASSERT_FALSE(unrooted.ok());

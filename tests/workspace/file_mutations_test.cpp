@@ -72,25 +72,6 @@ class WorkspaceFileMutations : public ::testing::Test {
   HookLog log_;
 };
 
-TEST(WorkspaceLineCounts, PositionalComparison) {
-  struct Case {
-    std::string before, after;
-    DiffStats stats;
-  };
-  const std::vector<Case> cases = {
-      {"", "a\nb", {2, 1}},  // the empty text is one empty line
-      {"a\nb\nc", "a\nB", {1, 2}},
-      {"x\ny", "", {1, 2}},
-      {"same\n", "same\n", {0, 0}},
-      {"a\n", "a", {0, 1}},               // a final line feed leaves a last empty line
-      {"a\r\nb", "a\nb", {1, 1}},         // carriage returns stay in their lines
-      {"a\nb\nc", "z\na\nb\nc", {4, 3}},  // an inserted line shifts every later one
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(count_changed_lines(c.before, c.after), c.stats) << c.before << " -> " << c.after;
-  }
-}
-
 TEST(WorkspaceWriterKinds, SourceTexts) {
   for (const char* agent : {"a", "bot", " Agent ", "BROWSER-COMMAND"}) {
     EXPECT_EQ(parse_edit_writer_kind(agent), EditWriterKind::Agent) << agent;
@@ -257,16 +238,6 @@ TEST_F(WorkspaceFileMutations, MoveRefusals) {
   MoveRequest whole{root_, root_, root_ / "s", root_, root_ / "x", root_ / "s", "/", "/x"};
   EXPECT_EQ(move_workspace_path(whole, log_.hooks()).error(), kMoveRootError);
   EXPECT_TRUE(log_.calls.empty());
-}
-
-TEST_F(WorkspaceFileMutations, CopyDirSkipsLinks) {
-  put(root_ / "src/a.txt", "a");
-  put(root_ / "src/sub/b.txt", "b");
-  fs::create_symlink(root_ / "src/a.txt", root_ / "src/link");
-  ASSERT_TRUE(copy_dir_recursive(root_ / "src", base_ / "copy").ok());
-  EXPECT_EQ(slurp(base_ / "copy/sub/b.txt"), "b");
-  EXPECT_EQ(slurp(base_ / "copy/a.txt"), "a");
-  EXPECT_FALSE(fs::exists(fs::symlink_status(base_ / "copy/link")));
 }
 
 TEST_F(WorkspaceFileMutations, ListingOrderKindsAndErrors) {

@@ -15,6 +15,7 @@
 #include "state/app_registry.h"
 #include "state/chat_lane_host.h"
 #include "support/diag.h"
+#include "registry/window_registry.h"
 #include "support/text.h"
 #include "workspace/diff_review.h"
 #include "workspace/file_mutations.h"
@@ -62,14 +63,6 @@ Result<std::shared_ptr<T>> managed(const shell::InvokeCall& call, std::string_vi
   return object;
 }
 
-// The baselines of the windows live beside the desktop registry, registered on first use.
-std::shared_ptr<workspace::WindowBaselines> window_baselines(const shell::InvokeCall& call) {
-  auto baselines = call.app->state().try_get<workspace::WindowBaselines>();
-  if (baselines) return baselines;
-  call.app->state().manage(std::make_shared<workspace::WindowBaselines>());
-  return call.app->state().try_get<workspace::WindowBaselines>();
-}
-
 // What file changes tell the tree generation, the index and the edit attribution.
 // Those stores plug their operations in here once they exist.
 workspace::WorkspaceChangeHooks change_hooks() { return {}; }
@@ -81,6 +74,16 @@ Result<workspace::ResolvedToolPath> resolve(state::ChatLaneHost& lanes, const Fo
 }
 
 bool has_thread(const FolderArgs& folder) { return folder.thread_id && !trimmed(*folder.thread_id).empty(); }
+
+// Remembers the file's text before this first change by the window (only the lock can fail, and
+// a failed record must not stop the change).
+void record_baseline(state::AppRegistry& registry, const std::string& label, const fs::path& root,
+                     std::string_view path, const fs::path& target) {
+  const registry::FileChange change{root, std::string(path), target};
+  if (Status recorded = registry::record_file_baseline(registry, label, change); !recorded.ok()) {
+    diag::line(diag::kDesktop, "file baseline not recorded: " + recorded.error());
+  }
+}
 
 // The folder of the workspace open in the window (its entry created when missing).
 Result<std::optional<fs::path>> window_workspace_root(state::AppRegistry& registry,
@@ -162,18 +165,17 @@ runtime::Task<void> write_file(shell::InvokeCall call) {
   if (answered_with_error(call, registry)) co_return;
   auto lanes = managed<state::ChatLaneHost>(call, "lanes");
   if (answered_with_error(call, lanes)) co_return;
-  auto baselines = window_baselines(call);
 
   struct Written {
     workspace::WriteFileResult result;
     std::optional<Json> agent_change;  // the payload of the change event, for the agent's writes
   };
-  auto job = [lanes = *lanes, registry = *registry, baselines, label = call.window_label,
+  auto job = [lanes = *lanes, registry = *registry, label = call.window_label,
               folder = std::move(folder).value(), path = std::move(path).value(),
               content = std::move(content).value(), source = std::move(source).value()]() -> Result<Written> {
     auto resolved = resolve(*lanes, folder, path, true);
     if (!resolved.ok()) return Err(resolved.error());
-    workspace::record_window_baseline(*registry, *baselines, label, resolved->root, path, resolved->path);
+    record_baseline(*registry, label, resolved->root, path, resolved->path);
     const workspace::WriteFileRequest request{resolved->root, resolved->path, path, content, source};
     auto written = workspace::write_workspace_file(request, change_hooks());
     if (!written.ok()) return Err(written.error());
@@ -225,9 +227,8 @@ runtime::Task<void> delete_file(shell::InvokeCall call) {
   if (answered_with_error(call, registry)) co_return;
   auto lanes = managed<state::ChatLaneHost>(call, "lanes");
   if (answered_with_error(call, lanes)) co_return;
-  auto baselines = window_baselines(call);
 
-  auto job = [lanes = *lanes, registry = *registry, baselines, label = call.window_label,
+  auto job = [lanes = *lanes, registry = *registry, label = call.window_label,
               folder = std::move(folder).value(), path = std::move(path).value()]() -> Status {
     auto resolved = resolve(*lanes, folder, path, true);
     if (!resolved.ok()) return Err(resolved.error());
@@ -237,7 +238,7 @@ runtime::Task<void> delete_file(shell::InvokeCall call) {
     }
     auto store = workspace::index_store_file(resolved->root);
     if (!store.ok()) return Err(store.error());
-    workspace::record_window_baseline(*registry, *baselines, label, resolved->root, path, resolved->path);
+    record_baseline(*registry, label, resolved->root, path, resolved->path);
     return workspace::delete_workspace_path(resolved->root, resolved->path, path, *store, change_hooks());
   };
   auto deleted = co_await call.app->runtime().run_blocking(std::move(job));
@@ -255,9 +256,8 @@ runtime::Task<void> move_path(shell::InvokeCall call) {
   if (answered_with_error(call, registry)) co_return;
   auto lanes = managed<state::ChatLaneHost>(call, "lanes");
   if (answered_with_error(call, lanes)) co_return;
-  auto baselines = window_baselines(call);
 
-  auto job = [lanes = *lanes, registry = *registry, baselines, label = call.window_label,
+  auto job = [lanes = *lanes, registry = *registry, label = call.window_label,
               folder = std::move(folder).value(), from = std::move(from).value(),
               to = std::move(to).value()]() -> Status {
     auto source = resolve(*lanes, folder, from, true);
@@ -272,7 +272,7 @@ runtime::Task<void> move_path(shell::InvokeCall call) {
     if (!from_store.ok()) return Err(from_store.error());
     auto to_store = workspace::index_store_file(destination->root);
     if (!to_store.ok()) return Err(to_store.error());
-    workspace::record_window_baseline(*registry, *baselines, label, source->root, from, source->path);
+    record_baseline(*registry, label, source->root, from, source->path);
     const std::string from_text = workspace::normalize_relative_path(from);
     const std::string to_text = workspace::normalize_relative_path(to);
     auto plan = workspace::plan_move(from_text, to_text);
@@ -309,18 +309,12 @@ runtime::Task<void> review_workspace_diffs(shell::InvokeCall call) {
   if (answered_with_error(call, args)) co_return;
   auto registry = managed<state::AppRegistry>(call, "registry");
   if (answered_with_error(call, registry)) co_return;
-  auto baselines = window_baselines(call);
 
-  auto job = [registry = *registry, baselines, label = call.window_label,
+  auto job = [registry = *registry, label = call.window_label,
               args = std::move(args).value()]() -> Result<std::string> {
-    const std::vector<std::string> selection = workspace::diff_review_selection(args);
-    auto root = window_workspace_root(*registry, label);
-    if (!root.ok()) return Err(root.error());
-    auto map = baselines->copy(label);
-    if (!map.ok()) return Err(map.error());
-    auto entries = workspace::collect_review_entries(*map, *root, selection);
-    if (!entries.ok()) return Err(entries.error());
-    return workspace::render_workspace_diffs(*entries, selection);
+    auto review = registry::collect_window_review_entries(*registry, label, args);
+    if (!review.ok()) return Err(review.error());
+    return workspace::render_workspace_diffs(review->entries, review->requested);
   };
   auto report = co_await call.app->runtime().run_blocking(std::move(job));
   respond_command_result(call, report);
