@@ -107,8 +107,9 @@ Result<fs::path> sanitize_brain_cache_relative_path(std::string_view relative) {
     const std::string part = text.substr(start, end - start);
     start = end + 1;
     if (part.empty() || part == ".") continue;
-    // A drive ("C:") or a parent step cannot name a place inside the cache folder.
-    const bool drive = part.size() == 2 && part[1] == ':' &&
+    // A leading drive prefix ("C:", "C:x") or a parent step cannot name a place inside the cache
+    // folder; a colon further in is a plain file name here.
+    const bool drive = kept.empty() && part.size() >= 2 && part[1] == ':' &&
                        ((part[0] >= 'A' && part[0] <= 'Z') || (part[0] >= 'a' && part[0] <= 'z'));
     if (part == ".." || drive) {
       return Err(std::string(kBrainCachePathNotRelative));

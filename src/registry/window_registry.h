@@ -60,7 +60,7 @@ Result<std::filesystem::path> window_brain_cache_path(state::AppRegistry& regist
 Result<std::filesystem::path> window_brain_cache_file_path(state::AppRegistry& registry,
                                                            const std::string& label,
                                                            std::string_view relative);
-// "/"-separated components of a brain cache path: "." skipped, "..", roots and drives refused.
+// "/"-separated components of a brain cache path: "." skipped, ".." and a leading drive refused.
 Result<std::filesystem::path> sanitize_brain_cache_relative_path(std::string_view relative);
 
 Result<ReviewCollection> collect_window_review_entries(state::AppRegistry& registry, const std::string& label,

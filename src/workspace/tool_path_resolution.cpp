@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "brain/brain_paths.h"
+#include "lanes/lane_reads.h"
 #include "state/chat_lane_host.h"
 #include "support/text.h"
 #include "workspace/path_jail.h"
@@ -38,14 +39,6 @@ bool names_entry_of(const std::filesystem::path& folder, std::string_view rooted
 // A host path that is not a rooted path of `folder`.
 bool is_host_path_for(const std::filesystem::path& folder, std::string_view path) {
   return is_absolute_host_path(path) && !names_entry_of(folder, path);
-}
-
-std::optional<state::ChatBinding> binding_for_chat(state::ChatLaneHost& host, std::string_view chat_id) {
-  auto bindings = host.lanes().bindings.lock();
-  if (!bindings.ok()) return std::nullopt;
-  auto found = (*bindings)->find(trimmed(chat_id));
-  if (found == (*bindings)->end()) return std::nullopt;
-  return found->second;
 }
 
 }  // namespace
@@ -106,7 +99,7 @@ Result<state::ChatBinding> require_chat_binding(state::ChatLaneHost& host,
                                                 const std::optional<std::string>& thread_id) {
   const std::string id = thread_id ? trimmed(*thread_id) : std::string();
   if (id.empty()) return Err("Tool I/O requires threadId (chat lane bind).");
-  auto binding = binding_for_chat(host, id);
+  auto binding = lanes::binding_for_chat(host.lanes(), id);
   if (!binding) return Err("Chat `" + id + "` has no folder bind. Bind the chat before tool I/O.");
   return *binding;
 }

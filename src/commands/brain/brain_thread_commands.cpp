@@ -24,6 +24,9 @@
 #include "commands/brain/brain_command_frame.h"
 #include "commands/brain/brain_store_paths.h"
 #include "commands/respond.h"
+#include "lanes/folder_bindings.h"
+#include "lanes/lane_reads.h"
+#include "registry/window_registry.h"
 #include "records/stored/brain_thread_args.h"
 #include "state/app_registry.h"
 #include "state/chat_lane_host.h"
@@ -75,7 +78,7 @@ Result<fs::path> window_store(shell::InvokeCall& call) {
   if (Status window = take_calling_window(call); !window.ok()) return Err(window.error());
   auto registry = take_state<state::AppRegistry>(call, "registry");
   if (!registry.ok()) return Err(registry.error());
-  return window_brain_db_path(**registry, call.window_label);
+  return registry::window_brain_db_path(**registry, call.window_label);
 }
 
 // Takes `window`, `registry` and `lanes` (the chat rule needs only the lanes).
@@ -177,7 +180,7 @@ runtime::Task<void> brain_create_thread(shell::InvokeCall call) {
   std::optional<Json> source;
   const std::string fork_id = trimmed(args->fork_from_thread_id.value_or(""));
   if (!fork_id.empty()) {
-    auto binding = chat_binding(**lanes, fork_id);
+    auto binding = lanes::binding_for_chat((*lanes)->lanes(), fork_id);
     if (!binding) {
       call.responder.reject_message("Fork source `" + fork_id +
                                     "` has no folder bind. Cannot clone from an unbound chat.");
@@ -207,7 +210,7 @@ runtime::Task<void> brain_create_thread(shell::InvokeCall call) {
     call.responder.reject_message("create_thread returned no id");
     co_return;
   }
-  auto bound = bind_chat_folder(**lanes, id.get<std::string>(), folder);
+  auto bound = lanes::bind_chat_folder((*lanes)->lanes(), id.get<std::string>(), folder);
   if (reject_on_error(call, bound)) co_return;
 
   Json payload = Json::object();
@@ -305,7 +308,7 @@ runtime::Task<void> brain_delete_threads(shell::InvokeCall call) {
   } else {
     auto registry = take_state<state::AppRegistry>(call, "registry");
     if (reject_on_error(call, registry)) co_return;
-    path = window_brain_db_path(**registry, call.window_label);
+    path = registry::window_brain_db_path(**registry, call.window_label);
   }
   if (reject_on_error(call, path)) co_return;
   // Fetched by type: start-up always registers the controller.
@@ -341,7 +344,7 @@ runtime::Task<void> brain_truncate_thread(shell::InvokeCall call) {
   // The feed is read from the window's store as it is now.
   auto registry = take_state<state::AppRegistry>(call, "registry");
   if (reject_on_error(call, registry)) co_return;
-  auto feed_path = window_brain_db_path(**registry, call.window_label);
+  auto feed_path = registry::window_brain_db_path(**registry, call.window_label);
   if (reject_on_error(call, feed_path)) co_return;
   auto read_feed = [path = *feed_path, id = args->thread_id] {
     return brain::load_conversation_feed(path, id);

@@ -12,6 +12,7 @@
 #include "commands/brain/brain_command_frame.h"
 #include "commands/brain/brain_store_paths.h"
 #include "commands/respond.h"
+#include "registry/window_registry.h"
 #include "state/app_registry.h"
 
 namespace quorvex::commands {
@@ -42,7 +43,7 @@ runtime::Task<void> answer_file_exists(shell::InvokeCall call, WindowPath find) 
 runtime::Task<void> answer_no_blocks(shell::InvokeCall call, const char* key) {
   auto keys = read_arg<std::vector<std::string>>(call, key);
   if (reject_on_error(call, keys)) co_return;
-  auto path = window_path_of_call(call, &window_blocks_db_path);
+  auto path = window_path_of_call(call, &registry::window_blocks_db_path);
   if (reject_on_error(call, path)) co_return;
   respond_command_result(call, Result<Json>(Json::array()));
 }
@@ -50,15 +51,15 @@ runtime::Task<void> answer_no_blocks(shell::InvokeCall call, const char* key) {
 }  // namespace
 
 runtime::Task<void> workspace_brain_sqlite_exists(shell::InvokeCall call) {
-  return answer_file_exists(std::move(call), &window_brain_db_path);
+  return answer_file_exists(std::move(call), &registry::window_brain_db_path);
 }
 
 runtime::Task<void> workspace_blocks_sqlite_exists(shell::InvokeCall call) {
-  return answer_file_exists(std::move(call), &window_blocks_db_path);
+  return answer_file_exists(std::move(call), &registry::window_blocks_db_path);
 }
 
 runtime::Task<void> reset_workspace_brain_cache(shell::InvokeCall call) {
-  auto folder = window_path_of_call(call, &window_brain_cache_dir);
+  auto folder = window_path_of_call(call, &registry::window_brain_cache_path);
   if (reject_on_error(call, folder)) co_return;
   auto job = [folder = *folder]() -> Result<bool> {
     std::error_code error;
@@ -89,7 +90,7 @@ runtime::Task<void> write_workspace_brain_debug_file(shell::InvokeCall call) {
   if (reject_on_error(call, take_calling_window(call))) co_return;
   auto registry = take_state<state::AppRegistry>(call, "registry");
   if (reject_on_error(call, registry)) co_return;
-  auto file = window_brain_debug_file_path(**registry, call.window_label, *relative);
+  auto file = registry::window_brain_cache_file_path(**registry, call.window_label, *relative);
   if (reject_on_error(call, file)) co_return;
 
   auto job = [file = *file, content = std::move(content).value()]() -> Status {

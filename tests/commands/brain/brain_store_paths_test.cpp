@@ -1,4 +1,4 @@
-// Finding the brain stores of a window and of a chat, and binding a new chat to its folder.
+// Finding the brain stores of a window and of a chat bound to its folder.
 
 #include "commands/brain/brain_store_paths.h"
 
@@ -8,6 +8,8 @@
 #include <string>
 
 #include "brain/brain_paths.h"
+#include "lanes/folder_bindings.h"
+#include "registry/window_registry.h"
 #include "state/chat_lane_persist.h"
 #include "testing/env_guard.h"
 #include "testing/temp_dir.h"
@@ -32,7 +34,7 @@ class BrainStorePaths : public ::testing::Test {
 
 TEST_F(BrainStorePaths, ChatStoreFollowsTheBindingOfTheTrimmedId) {
   const fs::path folder = dir_.path() / "alpha";
-  auto bound = bind_chat_folder(lanes_, " chat-1 ", "  " + folder.string() + "  ");
+  auto bound = lanes::bind_chat_folder(lanes_.lanes(), " chat-1 ", "  " + folder.string() + "  ");
   ASSERT_TRUE(bound.ok()) << bound.error();
   EXPECT_EQ(bound->chat_id, "chat-1");
   EXPECT_EQ(bound->main.folder, folder.string());
@@ -51,29 +53,33 @@ TEST_F(BrainStorePaths, ChatStoreFollowsTheBindingOfTheTrimmedId) {
 
 TEST_F(BrainStorePaths, BindingKeepsTheSameFolderAndRefusesAnother) {
   const std::string folder = (dir_.path() / "alpha").string();
-  ASSERT_TRUE(bind_chat_folder(lanes_, "c", folder).ok());
-  EXPECT_TRUE(bind_chat_folder(lanes_, "c", folder + "/").ok());
-  EXPECT_TRUE(bind_chat_folder(lanes_, "c", folder + "/./").ok());
-  EXPECT_EQ(bind_chat_folder(lanes_, "c", "/elsewhere").error(),
+  fs::create_directories(folder);  // other spellings of a folder are the same only when it exists
+  auto bind = [this](std::string_view id, const std::string& path) {
+    return lanes::bind_chat_folder(lanes_.lanes(), id, path);
+  };
+  ASSERT_TRUE(bind("c", folder).ok());
+  EXPECT_TRUE(bind("c", folder + "/").ok());
+  EXPECT_TRUE(bind("c", folder + "/./").ok());
+  EXPECT_EQ(bind("c", "/elsewhere").error(),
             "Chat `c` is already bound to `" + folder + "`; cannot rebind to `/elsewhere`.");
-  EXPECT_EQ(bind_chat_folder(lanes_, " ", folder).error(), "Chat id is required.");
-  EXPECT_EQ(bind_chat_folder(lanes_, "d", "  ").error(),
-            "Chat folder binding requires a non-empty folder path.");
+  EXPECT_EQ(bind(" ", folder).error(), "Chat id is required.");
+  EXPECT_EQ(bind("d", "  ").error(), "Chat folder binding requires a non-empty folder path.");
   EXPECT_EQ(lanes_.lanes().bindings.lock_or_fatal()->size(), 1u);
+  EXPECT_EQ(*chat_brain_db_path(lanes_, "c"), *brain::workspace_history_db_path_for_root(folder));
 }
 
 TEST_F(BrainStorePaths, WindowStoreNeedsAnOpenWorkspace) {
   state::AppRegistry registry;
-  EXPECT_EQ(window_brain_db_path(registry, "main").error(),
+  EXPECT_EQ(registry::window_brain_db_path(registry, "main").error(),
             "Open a workspace folder before running this command.");
   EXPECT_EQ(registry.lock_windows_or_fatal()->count("main"), 1u) << "the entry is created on the way";
   const fs::path folder = dir_.path() / "alpha";
   (*registry.lock_windows_or_fatal())["main"].workspace_root = folder;
-  auto cache_dir = window_brain_cache_dir(registry, "main");
+  auto cache_dir = registry::window_brain_cache_path(registry, "main");
   ASSERT_TRUE(cache_dir.ok());
   EXPECT_FALSE(fs::exists(*cache_dir));
-  EXPECT_EQ(window_blocks_db_path(registry, "main")->parent_path(), *cache_dir);
-  EXPECT_EQ(*window_brain_db_path(registry, "main"), *cache_dir / "workspace-history.sqlite");
+  EXPECT_EQ(registry::window_blocks_db_path(registry, "main")->parent_path(), *cache_dir);
+  EXPECT_EQ(*registry::window_brain_db_path(registry, "main"), *cache_dir / "workspace-history.sqlite");
 }
 
 TEST_F(BrainStorePaths, LiveJobsAreRunningOrCancelling) {
