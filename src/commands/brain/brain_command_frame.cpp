@@ -2,18 +2,6 @@
 
 namespace quorvex::commands {
 
-Status take_calling_window(const shell::InvokeCall& call) {
-  if (call.app == nullptr || call.window_label.empty() || !call.app->has_window(call.window_label)) {
-    return Err("command " + call.command + " must be called from an application window with a web view");
-  }
-  return {};
-}
-
-std::string state_not_managed(std::string_view key, std::string_view command) {
-  return "state not managed for key `" + std::string(key) + "` of command `" + std::string(command) +
-         "`; register it before the command runs";
-}
-
 void emit_to_all(const shell::InvokeCall& call, const std::string& event, const Json& payload) {
   if (call.app == nullptr) return;
   (void)call.app->emit(event, payload);

@@ -1,6 +1,6 @@
 #pragma once
 // The steps every brain command shares: taking the calling window and managed state as
-// parameters (with the rejection texts of the call), running the store work as one job on the
+// parameters and answering their failures (commands/call_state.h), running the store work as one job on the
 // blocking pool, and announcing a change to every window.
 
 #include <exception>
@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "commands/call_state.h"
 #include "runtime/runtime.h"
 #include "shell/app.h"
 #include "shell/invoke_call.h"
@@ -19,33 +20,6 @@
 namespace quorvex::commands {
 
 inline constexpr const char* kBrainNotifyEvent = "vantor://desktop-brain-notify";
-
-// The call must come from an open window of the application.
-Status take_calling_window(const shell::InvokeCall& call);
-
-// "state not managed for key `<key>` of command `<command>`..."
-std::string state_not_managed(std::string_view key, std::string_view command);
-
-// A managed state object taken as a parameter: an unregistered type rejects the call.
-template <class T>
-Result<std::shared_ptr<T>> take_state(const shell::InvokeCall& call, std::string_view key) {
-  std::shared_ptr<T> object = call.app == nullptr ? nullptr : call.app->state().try_get<T>();
-  if (!object) return Err(state_not_managed(key, call.command));
-  return object;
-}
-
-// Answers the call with the error of `taken`; true when it did.
-template <class T>
-bool reject_on_error(shell::InvokeCall& call, const Result<T>& taken) {
-  if (taken.ok()) return false;
-  call.responder.reject_message(taken.error());
-  return true;
-}
-inline bool reject_on_error(shell::InvokeCall& call, const Status& taken) {
-  if (taken.ok()) return false;
-  call.responder.reject_message(taken.error());
-  return true;
-}
 
 // Runs `work` (returning a Result or Status) once on the blocking pool and waits for it. A job
 // that stops on an exception, or is cancelled, gives the exception's text as the error.

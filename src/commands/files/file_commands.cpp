@@ -4,14 +4,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "commands/args.h"
+#include "commands/call_state.h"
 #include "commands/respond.h"
 #include "shell/app.h"
-#include "shell/state_registry.h"
 #include "state/app_registry.h"
 #include "state/chat_lane_host.h"
 #include "support/diag.h"
@@ -36,31 +35,12 @@ struct FolderArgs {
   std::optional<std::string> workspace_root_path;
 };
 
-template <class T>
-bool answered_with_error(shell::InvokeCall& call, const Result<T>& arg) {
-  if (arg.ok()) return false;
-  call.responder.reject_message(arg.error());
-  return true;
-}
-
 Result<FolderArgs> read_folder_args(const shell::InvokeCall& call) {
   auto thread_id = read_optional_arg<std::string>(call, "threadId");
   if (!thread_id.ok()) return Err(thread_id.error());
   auto root = read_optional_arg<std::string>(call, "workspaceRootPath");
   if (!root.ok()) return Err(root.error());
   return FolderArgs{std::move(thread_id).value(), std::move(root).value()};
-}
-
-// The managed object of type T, or the failure naming the parameter and the command when start-up
-// never registered it.
-template <class T>
-Result<std::shared_ptr<T>> managed(const shell::InvokeCall& call, std::string_view parameter) {
-  auto object = call.app->state().try_get<T>();
-  if (!object) {
-    return Err("command " + call.command + " needs the managed state `" + std::string(parameter) + "` (" +
-               shell::demangled_type_name(typeid(T)) + "), which is not registered");
-  }
-  return object;
 }
 
 // What file changes tell the tree generation, the index and the edit attribution.
@@ -97,11 +77,11 @@ Result<std::optional<fs::path>> window_workspace_root(state::AppRegistry& regist
 
 runtime::Task<void> read_file(shell::InvokeCall call) {
   auto path = read_arg<std::string>(call, "path");
-  if (answered_with_error(call, path)) co_return;
+  if (reject_on_error(call, path)) co_return;
   auto folder = read_folder_args(call);
-  if (answered_with_error(call, folder)) co_return;
-  auto lanes = managed<state::ChatLaneHost>(call, "lanes");
-  if (answered_with_error(call, lanes)) co_return;
+  if (reject_on_error(call, folder)) co_return;
+  auto lanes = take_state<state::ChatLaneHost>(call, "lanes");
+  if (reject_on_error(call, lanes)) co_return;
 
   auto job = [lanes = *lanes, folder = std::move(folder).value(),
               path = std::move(path).value()]() -> Result<std::string> {
@@ -115,11 +95,11 @@ runtime::Task<void> read_file(shell::InvokeCall call) {
 
 runtime::Task<void> read_files(shell::InvokeCall call) {
   auto paths = read_arg<std::vector<std::string>>(call, "paths");
-  if (answered_with_error(call, paths)) co_return;
+  if (reject_on_error(call, paths)) co_return;
   auto folder = read_folder_args(call);
-  if (answered_with_error(call, folder)) co_return;
-  auto lanes = managed<state::ChatLaneHost>(call, "lanes");
-  if (answered_with_error(call, lanes)) co_return;
+  if (reject_on_error(call, folder)) co_return;
+  auto lanes = take_state<state::ChatLaneHost>(call, "lanes");
+  if (reject_on_error(call, lanes)) co_return;
 
   auto job = [lanes = *lanes, folder = std::move(folder).value(),
               paths = std::move(paths).value()]() -> Result<std::vector<workspace::FileReadResult>> {
@@ -154,17 +134,17 @@ runtime::Task<void> read_files(shell::InvokeCall call) {
 
 runtime::Task<void> write_file(shell::InvokeCall call) {
   auto path = read_arg<std::string>(call, "path");
-  if (answered_with_error(call, path)) co_return;
+  if (reject_on_error(call, path)) co_return;
   auto content = read_arg<std::string>(call, "content");
-  if (answered_with_error(call, content)) co_return;
+  if (reject_on_error(call, content)) co_return;
   auto source = read_optional_arg<std::string>(call, "source");
-  if (answered_with_error(call, source)) co_return;
+  if (reject_on_error(call, source)) co_return;
   auto folder = read_folder_args(call);
-  if (answered_with_error(call, folder)) co_return;
-  auto registry = managed<state::AppRegistry>(call, "registry");
-  if (answered_with_error(call, registry)) co_return;
-  auto lanes = managed<state::ChatLaneHost>(call, "lanes");
-  if (answered_with_error(call, lanes)) co_return;
+  if (reject_on_error(call, folder)) co_return;
+  auto registry = take_state<state::AppRegistry>(call, "registry");
+  if (reject_on_error(call, registry)) co_return;
+  auto lanes = take_state<state::ChatLaneHost>(call, "lanes");
+  if (reject_on_error(call, lanes)) co_return;
 
   struct Written {
     workspace::WriteFileResult result;
@@ -202,11 +182,11 @@ runtime::Task<void> write_file(shell::InvokeCall call) {
 
 runtime::Task<void> create_folder(shell::InvokeCall call) {
   auto path = read_arg<std::string>(call, "path");
-  if (answered_with_error(call, path)) co_return;
+  if (reject_on_error(call, path)) co_return;
   auto folder = read_folder_args(call);
-  if (answered_with_error(call, folder)) co_return;
-  auto lanes = managed<state::ChatLaneHost>(call, "lanes");
-  if (answered_with_error(call, lanes)) co_return;
+  if (reject_on_error(call, folder)) co_return;
+  auto lanes = take_state<state::ChatLaneHost>(call, "lanes");
+  if (reject_on_error(call, lanes)) co_return;
 
   auto job = [lanes = *lanes, folder = std::move(folder).value(),
               path = std::move(path).value()]() -> Status {
@@ -220,13 +200,13 @@ runtime::Task<void> create_folder(shell::InvokeCall call) {
 
 runtime::Task<void> delete_file(shell::InvokeCall call) {
   auto path = read_arg<std::string>(call, "path");
-  if (answered_with_error(call, path)) co_return;
+  if (reject_on_error(call, path)) co_return;
   auto folder = read_folder_args(call);
-  if (answered_with_error(call, folder)) co_return;
-  auto registry = managed<state::AppRegistry>(call, "registry");
-  if (answered_with_error(call, registry)) co_return;
-  auto lanes = managed<state::ChatLaneHost>(call, "lanes");
-  if (answered_with_error(call, lanes)) co_return;
+  if (reject_on_error(call, folder)) co_return;
+  auto registry = take_state<state::AppRegistry>(call, "registry");
+  if (reject_on_error(call, registry)) co_return;
+  auto lanes = take_state<state::ChatLaneHost>(call, "lanes");
+  if (reject_on_error(call, lanes)) co_return;
 
   auto job = [lanes = *lanes, registry = *registry, label = call.window_label,
               folder = std::move(folder).value(), path = std::move(path).value()]() -> Status {
@@ -247,15 +227,15 @@ runtime::Task<void> delete_file(shell::InvokeCall call) {
 
 runtime::Task<void> move_path(shell::InvokeCall call) {
   auto from = read_arg<std::string>(call, "fromPath");
-  if (answered_with_error(call, from)) co_return;
+  if (reject_on_error(call, from)) co_return;
   auto to = read_arg<std::string>(call, "toPath");
-  if (answered_with_error(call, to)) co_return;
+  if (reject_on_error(call, to)) co_return;
   auto folder = read_folder_args(call);
-  if (answered_with_error(call, folder)) co_return;
-  auto registry = managed<state::AppRegistry>(call, "registry");
-  if (answered_with_error(call, registry)) co_return;
-  auto lanes = managed<state::ChatLaneHost>(call, "lanes");
-  if (answered_with_error(call, lanes)) co_return;
+  if (reject_on_error(call, folder)) co_return;
+  auto registry = take_state<state::AppRegistry>(call, "registry");
+  if (reject_on_error(call, registry)) co_return;
+  auto lanes = take_state<state::ChatLaneHost>(call, "lanes");
+  if (reject_on_error(call, lanes)) co_return;
 
   auto job = [lanes = *lanes, registry = *registry, label = call.window_label,
               folder = std::move(folder).value(), from = std::move(from).value(),
@@ -288,11 +268,11 @@ runtime::Task<void> move_path(shell::InvokeCall call) {
 
 runtime::Task<void> list_dir(shell::InvokeCall call) {
   auto path = read_arg<std::string>(call, "path");
-  if (answered_with_error(call, path)) co_return;
+  if (reject_on_error(call, path)) co_return;
   auto folder = read_folder_args(call);
-  if (answered_with_error(call, folder)) co_return;
-  auto lanes = managed<state::ChatLaneHost>(call, "lanes");
-  if (answered_with_error(call, lanes)) co_return;
+  if (reject_on_error(call, folder)) co_return;
+  auto lanes = take_state<state::ChatLaneHost>(call, "lanes");
+  if (reject_on_error(call, lanes)) co_return;
 
   auto job = [lanes = *lanes, folder = std::move(folder).value(),
               path = std::move(path).value()]() -> Result<std::string> {
@@ -306,9 +286,9 @@ runtime::Task<void> list_dir(shell::InvokeCall call) {
 
 runtime::Task<void> review_workspace_diffs(shell::InvokeCall call) {
   auto args = take_optional_arg(call, "args");
-  if (answered_with_error(call, args)) co_return;
-  auto registry = managed<state::AppRegistry>(call, "registry");
-  if (answered_with_error(call, registry)) co_return;
+  if (reject_on_error(call, args)) co_return;
+  auto registry = take_state<state::AppRegistry>(call, "registry");
+  if (reject_on_error(call, registry)) co_return;
 
   auto job = [registry = *registry, label = call.window_label,
               args = std::move(args).value()]() -> Result<std::string> {
@@ -322,9 +302,9 @@ runtime::Task<void> review_workspace_diffs(shell::InvokeCall call) {
 
 runtime::Task<void> build_file_tree(shell::InvokeCall call) {
   auto folder = read_optional_arg<std::string>(call, "folder");
-  if (answered_with_error(call, folder)) co_return;
-  auto registry = managed<state::AppRegistry>(call, "registry");
-  if (answered_with_error(call, registry)) co_return;
+  if (reject_on_error(call, folder)) co_return;
+  auto registry = take_state<state::AppRegistry>(call, "registry");
+  if (reject_on_error(call, registry)) co_return;
 
   auto job = [registry = *registry, label = call.window_label,
               folder = std::move(folder).value()]() -> Result<workspace::FileTreeResult> {

@@ -8,6 +8,7 @@
 #include "brain/brain_paths.h"
 #include "brain/thread_load.h"
 #include "commands/args.h"
+#include "commands/call_state.h"
 #include "commands/respond.h"
 #include "lanes/folder_bindings.h"
 #include "lanes/lane_arrangement.h"
@@ -26,21 +27,13 @@ namespace {
 
 using lanes::WindowLayout;
 
-template <class T>
-bool answered_with_error(shell::InvokeCall& call, const Result<T>& outcome) {
-  if (outcome.ok()) return false;
-  call.responder.reject_message(outcome.error());
-  return true;
-}
-
 shell::App& app_of(shell::InvokeCall& call) { return *call.app; }
 
 // The registered host; without one the call is answered with an error.
 state::ChatLaneHost* host_or_reject(shell::InvokeCall& call) {
-  std::shared_ptr<state::ChatLaneHost> host;
-  if (call.app != nullptr) host = call.app->state().try_get<state::ChatLaneHost>();
-  if (!host) call.responder.reject_message("Chat lane host is not available.");
-  return host.get();  // the registry keeps it alive for the application's life
+  auto host = take_state<state::ChatLaneHost>(call, "host");
+  if (reject_on_error(call, host)) return nullptr;
+  return host->get();  // the registry keeps it alive for the application's life
 }
 
 OrderedJson binding_json(const state::ChatBinding& binding) { return state::to_json(binding); }
@@ -56,7 +49,7 @@ void answer_seated_side(shell::InvokeCall& call, state::ChatLaneHost& host) {
 }
 
 void answer_binding(shell::InvokeCall& call, const Result<state::ChatBinding>& binding) {
-  if (answered_with_error(call, binding)) return;
+  if (reject_on_error(call, binding)) return;
   lanes::emit_binding_changed(app_of(call), binding->chat_id, binding->main.folder);
   respond_command_result(call, Result<OrderedJson>(binding_json(*binding)));
 }
@@ -87,22 +80,22 @@ bool chat_has_turns(const std::optional<state::ChatBinding>& binding, const std:
 
 void chat_lane_unseat_side(shell::InvokeCall& call) {
   auto request = read_arg<records::SeatSideChatRequest>(call, "request");
-  if (answered_with_error(call, request)) return;
+  if (reject_on_error(call, request)) return;
   auto* found = host_or_reject(call);
   if (found == nullptr) return;
   auto& host = *found;
-  if (answered_with_error(call, lanes::unseat_side_chat(host.lanes(), call.window_label, request->chat_id))) return;
+  if (reject_on_error(call, lanes::unseat_side_chat(host.lanes(), call.window_label, request->chat_id))) return;
   lanes::announce_window_desk(app_of(call), call.window_label, host);
   answer_seated_side(call, host);
 }
 
 void chat_lane_seat_side(shell::InvokeCall& call) {
   auto request = read_arg<records::SeatSideChatRequest>(call, "request");
-  if (answered_with_error(call, request)) return;
+  if (reject_on_error(call, request)) return;
   auto* found = host_or_reject(call);
   if (found == nullptr) return;
   auto& host = *found;
-  if (answered_with_error(call, lanes::seat_side_chat(host.lanes(), call.window_label, request->chat_id))) return;
+  if (reject_on_error(call, lanes::seat_side_chat(host.lanes(), call.window_label, request->chat_id))) return;
   lanes::emit_open_lanes_changed(app_of(call), call.window_label, request->chat_id, true);
   answer_seated_side(call, host);
 }
@@ -113,17 +106,17 @@ void chat_lane_snapshot(shell::InvokeCall& call) {
 
 void chat_lane_promote(shell::InvokeCall& call) {
   auto request = read_arg<records::PromoteRequest>(call, "request");
-  if (answered_with_error(call, request)) return;
+  if (reject_on_error(call, request)) return;
   auto* found = host_or_reject(call);
   if (found == nullptr) return;
   auto& host = *found;
   auto& app = app_of(call);
   auto promoted = lanes::promote_chat_to_desk(host.lanes(), call.window_label, request->chat_id);
-  if (answered_with_error(call, promoted)) return;
+  if (reject_on_error(call, promoted)) return;
   lanes::emit_desk_chat_changed(app, call.window_label, promoted->chat_id, promoted->folder);
   lanes::emit_open_lanes_changed(app, call.window_label, promoted->chat_id, true);
   if (lanes::window_layout(host.lanes(), call.window_label) == WindowLayout::Classic) {
-    if (answered_with_error(call, lanes::ensure_window_watcher(app, host, call.window_label, promoted->folder))) {
+    if (reject_on_error(call, lanes::ensure_window_watcher(app, host, call.window_label, promoted->folder))) {
       return;
     }
   }
@@ -137,19 +130,19 @@ void chat_lane_promote(shell::InvokeCall& call) {
 
 void chat_lane_set_desk(shell::InvokeCall& call) {
   auto request = read_arg<records::SetDeskRequest>(call, "request");
-  if (answered_with_error(call, request)) return;
+  if (reject_on_error(call, request)) return;
   auto* found = host_or_reject(call);
   if (found == nullptr) return;
   auto& host = *found;
   auto& app = app_of(call);
   auto desk = lanes::set_desk_chat(host.lanes(), call.window_label, request->chat_id);
-  if (answered_with_error(call, desk)) return;
+  if (reject_on_error(call, desk)) return;
   const std::string chat = desk->value_or(std::string());
   const std::string folder = bound_folder_of(host, chat);
   lanes::emit_desk_chat_changed(app, call.window_label, chat, folder);
   lanes::emit_open_lanes_changed(app, call.window_label, chat, desk->has_value());
   if (!folder.empty() && lanes::window_layout(host.lanes(), call.window_label) == WindowLayout::Classic) {
-    if (answered_with_error(call, lanes::ensure_window_watcher(app, host, call.window_label, folder))) return;
+    if (reject_on_error(call, lanes::ensure_window_watcher(app, host, call.window_label, folder))) return;
   }
   lanes::emit_window_view_changed(app, call.window_label);
   OrderedJson answer = OrderedJson::object();
@@ -167,7 +160,7 @@ void chat_lane_generating(shell::InvokeCall& call) {
 
 void chat_lane_is_generating(shell::InvokeCall& call) {
   auto lane = read_arg<records::LaneId>(call, "lane");
-  if (answered_with_error(call, lane)) return;
+  if (reject_on_error(call, lane)) return;
   const std::string& chat = std::get<records::LaneChat>(*lane).chat_id;
   auto* host = host_or_reject(call);
   if (host == nullptr) return;
@@ -176,7 +169,7 @@ void chat_lane_is_generating(shell::InvokeCall& call) {
 
 void chat_lane_detach(shell::InvokeCall& call) {
   auto request = read_arg<records::DetachFolderRequest>(call, "request");
-  if (answered_with_error(call, request)) return;
+  if (reject_on_error(call, request)) return;
   auto* host = host_or_reject(call);
   if (host == nullptr) return;
   answer_binding(call, lanes::detach_chat_folder(host->lanes(), request->chat_id, request->folder));
@@ -184,7 +177,7 @@ void chat_lane_detach(shell::InvokeCall& call) {
 
 void chat_lane_attach(shell::InvokeCall& call) {
   auto request = read_arg<records::AttachFolderRequest>(call, "request");
-  if (answered_with_error(call, request)) return;
+  if (reject_on_error(call, request)) return;
   auto* host = host_or_reject(call);
   if (host == nullptr) return;
   answer_binding(call, lanes::attach_chat_folder(host->lanes(), request->chat_id, request->folder,
@@ -193,7 +186,7 @@ void chat_lane_attach(shell::InvokeCall& call) {
 
 void chat_lane_bind(shell::InvokeCall& call) {
   auto request = read_arg<records::BindChatRequest>(call, "request");
-  if (answered_with_error(call, request)) return;
+  if (reject_on_error(call, request)) return;
   auto* host = host_or_reject(call);
   if (host == nullptr) return;
   answer_binding(call, lanes::bind_chat_folder(host->lanes(), request->chat_id, request->folder));
@@ -201,7 +194,7 @@ void chat_lane_bind(shell::InvokeCall& call) {
 
 void chat_lane_binding(shell::InvokeCall& call) {
   auto request = read_arg<records::ChatLaneBindingRequest>(call, "request");
-  if (answered_with_error(call, request)) return;
+  if (reject_on_error(call, request)) return;
   auto* host = host_or_reject(call);
   if (host == nullptr) return;
   auto binding = lanes::binding_for_chat(host->lanes(), request->chat_id);
@@ -214,13 +207,13 @@ void chat_lane_binding(shell::InvokeCall& call) {
 
 void chat_lane_adopt_folder(shell::InvokeCall& call) {
   auto request = read_arg<records::AdoptFolderRequest>(call, "request");
-  if (answered_with_error(call, request)) return;
+  if (reject_on_error(call, request)) return;
   auto* found = host_or_reject(call);
   if (found == nullptr) return;
   auto& host = *found;
   auto& app = app_of(call);
   auto chat = lanes::require_chat_id(request->chat_id);
-  if (answered_with_error(call, chat)) return;
+  if (reject_on_error(call, chat)) return;
   if (lanes::is_lane_generating(host.lanes(), *chat)) {
     call.responder.reject_message("Stop this chat before changing its folder.");
     return;
@@ -236,7 +229,7 @@ void chat_lane_adopt_folder(shell::InvokeCall& call) {
     return;
   }
   if (binding) {
-    if (answered_with_error(call, lanes::unbind_chat_folder(host.lanes(), *chat))) return;
+    if (reject_on_error(call, lanes::unbind_chat_folder(host.lanes(), *chat))) return;
   }
   if (folder.empty()) {
     lanes::emit_binding_changed(app, *chat, "");
@@ -248,22 +241,22 @@ void chat_lane_adopt_folder(shell::InvokeCall& call) {
 
 void column_focus(shell::InvokeCall& call) {
   auto request = read_arg<records::ColumnChatRequest>(call, "request");
-  if (answered_with_error(call, request)) return;
+  if (reject_on_error(call, request)) return;
   auto* found = host_or_reject(call);
   if (found == nullptr) return;
   auto& host = *found;
-  if (answered_with_error(call, lanes::focus_window_column(host.lanes(), call.window_label, request->chat_id))) return;
+  if (reject_on_error(call, lanes::focus_window_column(host.lanes(), call.window_label, request->chat_id))) return;
   lanes::emit_window_view_changed(app_of(call), call.window_label);
   answer_view(call, host);
 }
 
 void column_rotate(shell::InvokeCall& call) {
   auto request = read_arg<records::ColumnChatRequest>(call, "request");
-  if (answered_with_error(call, request)) return;
+  if (reject_on_error(call, request)) return;
   auto* found = host_or_reject(call);
   if (found == nullptr) return;
   auto& host = *found;
-  if (answered_with_error(call, lanes::rotate_window_column(host.lanes(), call.window_label, request->chat_id))) {
+  if (reject_on_error(call, lanes::rotate_window_column(host.lanes(), call.window_label, request->chat_id))) {
     return;
   }
   lanes::emit_window_view_changed(app_of(call), call.window_label);
@@ -272,11 +265,11 @@ void column_rotate(shell::InvokeCall& call) {
 
 void column_unseat(shell::InvokeCall& call) {
   auto request = read_arg<records::ColumnChatRequest>(call, "request");
-  if (answered_with_error(call, request)) return;
+  if (reject_on_error(call, request)) return;
   auto* found = host_or_reject(call);
   if (found == nullptr) return;
   auto& host = *found;
-  if (answered_with_error(call, lanes::unseat_window_column(host.lanes(), call.window_label, request->chat_id))) {
+  if (reject_on_error(call, lanes::unseat_window_column(host.lanes(), call.window_label, request->chat_id))) {
     return;
   }
   lanes::announce_window_desk(app_of(call), call.window_label, host);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/args.h"
+#include "commands/call_state.h"
 #include "commands/respond.h"
 #include "registry/window_registry.h"
 #include "shell/app.h"
@@ -20,13 +21,6 @@ namespace {
 
 constexpr const char* kMicrophoneSettingsUnsupported =
     "Opening the microphone settings is not supported on this system.";
-
-template <class T>
-bool answered_with_error(shell::InvokeCall& call, const Result<T>& arg) {
-  if (arg.ok()) return false;
-  call.responder.reject_message(arg.error());
-  return true;
-}
 
 bool on_path(std::string_view name) { return system::command_exists_on_path(name); }
 
@@ -44,30 +38,30 @@ std::vector<std::filesystem::path> calling_window_roots(shell::InvokeCall& call)
 
 void open_external_url(shell::InvokeCall& call) {
   auto url = read_arg<std::string>(call, "url");
-  if (answered_with_error(call, url)) return;
+  if (reject_on_error(call, url)) return;
   respond_command_result(call, system::open_url_in_system_browser(*url, system::launch_detached));
 }
 
 void reveal_in_file_manager(shell::InvokeCall& call) {
   auto path = read_arg<std::string>(call, "path");
-  if (answered_with_error(call, path)) return;
+  if (reject_on_error(call, path)) return;
   respond_command_result(call, system::reveal_in_file_explorer(*path, system::launch_detached));
 }
 
 void open_path_in_terminal(shell::InvokeCall& call) {
   auto path = read_arg<std::string>(call, "path");
-  if (answered_with_error(call, path)) return;
+  if (reject_on_error(call, path)) return;
   auto command = read_optional_arg<std::string>(call, "command");
-  if (answered_with_error(call, command)) return;
+  if (reject_on_error(call, command)) return;
   auto directory = system::terminal_directory(*path);
-  if (answered_with_error(call, directory)) return;
+  if (reject_on_error(call, directory)) return;
   respond_command_result(call,
                          system::launch_detached(system::terminal_launch_request(*directory, *command)));
 }
 
 void open_path_with_system(shell::InvokeCall& call) {
   auto path = read_arg<std::string>(call, "path");
-  if (answered_with_error(call, path)) return;
+  if (reject_on_error(call, path)) return;
   respond_command_result(
       call, system::open_path_with_system(*path, calling_window_roots(call), system::launch_detached));
 }
@@ -84,9 +78,9 @@ void detect_preferred_editor(shell::InvokeCall& call) {
 
 void open_path_in_editor(shell::InvokeCall& call) {
   auto path = read_arg<std::string>(call, "path");
-  if (answered_with_error(call, path)) return;
+  if (reject_on_error(call, path)) return;
   auto editor_id = read_optional_arg<std::string>(call, "editorId");
-  if (answered_with_error(call, editor_id)) return;
+  if (reject_on_error(call, editor_id)) return;
   respond_command_result(call,
                          system::open_path_in_editor(*path, *editor_id, on_path, system::launch_detached));
 }

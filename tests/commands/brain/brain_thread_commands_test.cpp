@@ -73,8 +73,8 @@ TEST_F(BrainThreadCommands, ParametersAndPathsRefuseBeforeAnyStoreWork) {
 TEST(BrainThreadCommandsState, UnregisteredStateRejectsTheCallNamingKeyAndCommand) {
   BrainCommandApp bare(/*with_state=*/false);
   EXPECT_EQ(bare.error("vantor_desktop_brain_load_index"),
-            "state not managed for key `registry` of command `vantor_desktop_brain_load_index`; register it "
-            "before the command runs");
+            "state not managed for key `registry` (type quorvex::state::AppRegistry) of command "
+            "`vantor_desktop_brain_load_index`; register it before the command runs");
 }
 
 TEST_F(BrainThreadCommands, CreateBindsTheChatAndTheIndexListsIt) {

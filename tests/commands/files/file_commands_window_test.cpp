@@ -103,7 +103,9 @@ TEST_F(FileCommandsWindow, UnregisteredStateIsAnsweredNotFatal) {
   const shell::Answer answer = call("vantor_read_file", {{"path", "a.txt"}});
   EXPECT_FALSE(answer.ok);
   const std::string text = Json::parse(answer.json_text).get<std::string>();
-  EXPECT_NE(text.find("command vantor_read_file needs the managed state `lanes`"), std::string::npos) << text;
+  EXPECT_EQ(text,
+            "state not managed for key `lanes` (type quorvex::state::ChatLaneHost) of command `vantor_read_file`; "
+            "register it before the command runs");
 }
 
 }  // namespace
