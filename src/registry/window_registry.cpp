@@ -1,14 +1,12 @@
 #include "registry/window_registry.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <system_error>
 
 #include "registry/window_paths.h"
 #include "registry/workspace_root.h"
 #include "support/text.h"
+#include "workspace/file_mutations.h"
 #include "workspace/path_rules.h"
 
 namespace quorvex::registry {
@@ -43,14 +41,6 @@ std::vector<std::string> path_parts(const fs::path& path) {
 }
 
 bool same_path(const fs::path& a, const fs::path& b) { return path_parts(a) == path_parts(b); }
-
-std::string file_text_or_empty(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !is_valid_utf8(text)) return {};
-  return text;
-}
 
 }  // namespace
 
@@ -157,7 +147,7 @@ Status record_file_baseline(state::AppRegistry& registry, const std::string& lab
     if (!relative.ok()) return {};
     std::string key = "/" + workspace::forward_slashes(relative->generic_string());
     if (entry.baselines.count(key) != 0) return {};
-    entry.baselines.emplace(std::move(key), file_text_or_empty(change.absolute));
+    entry.baselines.emplace(std::move(key), workspace::read_utf8_file_or_empty(change.absolute));
     return {};
   });
 }

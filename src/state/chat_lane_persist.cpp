@@ -10,15 +10,12 @@
 #include <sstream>
 
 #include "app/data_dirs.h"
+#include "lanes/lane_checks.h"
 #include "support/text.h"
 #include "support/uuid.h"
 
 namespace quorvex::state {
 namespace {
-
-constexpr std::size_t kMaxColumns = 3;
-
-bool is_blank(const std::string& text) { return trim_white_space(text).empty(); }
 
 // Fields of a record given as an object (by key) or as an array (by position).
 class RecordFields {
@@ -102,18 +99,6 @@ Result<WindowLayout> read_layout(const Json& value) {
   return Err("invalid type, expected enum WindowLayout");
 }
 
-// Trimmed, non-blank, without repeats, at most three.
-std::vector<std::string> normalize_column_chats(const std::vector<std::string>& ids) {
-  std::vector<std::string> out;
-  for (const auto& id : ids) {
-    std::string trimmed = quorvex::trimmed(id);
-    if (trimmed.empty() || std::find(out.begin(), out.end(), trimmed) != out.end()) continue;
-    out.push_back(std::move(trimmed));
-    if (out.size() == kMaxColumns) break;
-  }
-  return out;
-}
-
 // Whether any object of the (well-formed) JSON text names a member twice; the
 // document parser keeps only the last one, so this is checked on its own.
 class DuplicateKeyFinder : public nlohmann::json_sax<Json> {
@@ -183,24 +168,24 @@ Result<std::string> lane_snapshot_text(const PersistedLanes& lanes) {
 
   OrderedJson seated = OrderedJson::object();
   for (const auto& [label, chats] : lanes.seated_side) {
-    if (is_blank(label) || chats.empty()) continue;
+    if (lanes::is_blank_text(label) || chats.empty()) continue;
     seated[label] = std::vector<std::string>(chats.begin(), chats.end());  // a std::set is sorted
   }
   root["seatedSideByWindow"] = std::move(seated);
 
   OrderedJson layouts = OrderedJson::object();
   for (const auto& [label, layout] : lanes.layouts) {
-    if (is_blank(label) || layout != WindowLayout::Columns) continue;
+    if (lanes::is_blank_text(label) || layout != WindowLayout::Columns) continue;
     const auto found = lanes.columns.find(label);
-    if (found == lanes.columns.end() || normalize_column_chats(found->second).size() < 2) continue;
+    if (found == lanes.columns.end() || lanes::normalize_column_chats(found->second).size() < 2) continue;
     layouts[label] = "columns";
   }
   root["layoutByWindow"] = std::move(layouts);
 
   OrderedJson columns = OrderedJson::object();
   for (const auto& [label, chats] : lanes.columns) {
-    if (is_blank(label)) continue;
-    auto normalized = normalize_column_chats(chats);
+    if (lanes::is_blank_text(label)) continue;
+    auto normalized = lanes::normalize_column_chats(chats);
     if (!normalized.empty()) columns[label] = std::move(normalized);
   }
   root["columnsByWindow"] = std::move(columns);
@@ -291,7 +276,7 @@ Result<PersistedLanes> parse_persisted_lanes(std::string_view text) {
   for (const auto& item : *bindings) {
     auto binding = read_chat_binding(item);
     if (!binding.ok()) return Err(binding.error());
-    if (is_blank(binding->chat_id) || is_blank(binding->main.folder)) continue;
+    if (lanes::is_blank_text(binding->chat_id) || lanes::is_blank_text(binding->main.folder)) continue;
     std::string key = binding->chat_id;
     lanes.bindings.insert_or_assign(std::move(key), std::move(binding).value());
   }
@@ -304,7 +289,7 @@ Result<PersistedLanes> parse_persisted_lanes(std::string_view text) {
       std::string trimmed = quorvex::trimmed(id);
       if (!trimmed.empty()) chats.insert(std::move(trimmed));
     }
-    if (is_blank(label) || chats.empty()) {
+    if (lanes::is_blank_text(label) || chats.empty()) {
       lanes.seated_side.erase(label);
     } else {
       lanes.seated_side.insert_or_assign(label, std::move(chats));
@@ -316,7 +301,7 @@ Result<PersistedLanes> parse_persisted_lanes(std::string_view text) {
   Status layouts = read_window_map(fields.get(2), [&](const std::string& label, const Json& value) -> Status {
     auto layout = read_layout(value);
     if (!layout.ok()) return Err(layout.error());
-    if (is_blank(label) || *layout == WindowLayout::Classic) {
+    if (lanes::is_blank_text(label) || *layout == WindowLayout::Classic) {
       lanes.layouts.erase(label);
     } else {
       lanes.layouts.insert_or_assign(label, *layout);
@@ -328,8 +313,8 @@ Result<PersistedLanes> parse_persisted_lanes(std::string_view text) {
   Status columns = read_window_map(fields.get(3), [&](const std::string& label, const Json& value) -> Status {
     auto ids = read_id_list(value, false);
     if (!ids.ok()) return Err(ids.error());
-    auto chats = normalize_column_chats(*ids);
-    if (is_blank(label) || chats.empty()) {
+    auto chats = lanes::normalize_column_chats(*ids);
+    if (lanes::is_blank_text(label) || chats.empty()) {
       lanes.columns.erase(label);
     } else {
       lanes.columns.insert_or_assign(label, std::move(chats));

@@ -17,8 +17,7 @@ std::string render_workspace_diffs(const std::vector<registry::ReviewEntry>& ent
   };
   std::vector<Changed> changed;
   for (const registry::ReviewEntry& entry : entries) {
-    auto text = read_utf8_file(entry.path);
-    std::string current = text.ok() ? std::move(text).value() : std::string();
+    std::string current = read_utf8_file_or_empty(entry.path);
     const system::ChangedLines stats = system::count_changed_lines(entry.baseline, current);
     if (stats.added > 0 || stats.removed > 0) changed.push_back({&entry, std::move(current), stats});
   }

@@ -36,12 +36,6 @@ void log_reindex_failure(std::string_view what, std::string_view path, std::stri
                                          std::string(path) + ": " + std::string(error));
 }
 
-// The contents of a file that may be missing or binary: the empty text then.
-std::string text_or_empty(const fs::path& file) {
-  auto text = read_utf8_file(file);
-  return text.ok() ? std::move(text).value() : std::string();
-}
-
 bool exists_no_follow(const fs::path& path) {
   std::error_code error;
   return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
@@ -76,6 +70,11 @@ Result<std::string> read_utf8_file(const fs::path& file) {
   if (in.bad()) return Err(std::make_error_code(std::errc::io_error).message());
   if (!is_valid_utf8(bytes)) return Err("stream did not contain valid UTF-8");
   return bytes;
+}
+
+std::string read_utf8_file_or_empty(const fs::path& file) {
+  auto text = read_utf8_file(file);
+  return text.ok() ? std::move(text).value() : std::string();
 }
 
 Result<fs::path> index_store_file(const fs::path& root) {
@@ -122,7 +121,7 @@ Result<WriteFileResult> write_workspace_file(const WriteFileRequest& request,
 
   WriteFileResult result;
   result.existed = exists_no_follow(request.target);
-  result.before_content = text_or_empty(request.target);
+  result.before_content = read_utf8_file_or_empty(request.target);
 
   std::error_code error;
   const fs::path parent = request.target.parent_path();

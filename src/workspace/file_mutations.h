@@ -57,6 +57,8 @@ void to_json(OrderedJson& out, const DiffStats& stats);
 
 // The whole file as UTF-8 text; "stream did not contain valid UTF-8" for other bytes.
 Result<std::string> read_utf8_file(const std::filesystem::path& file);
+// The same, with the empty text for a file that is missing, unreadable or not text.
+std::string read_utf8_file_or_empty(const std::filesystem::path& file);
 
 // The index store file of a folder root: its workspace brain folder (created) and the store name.
 Result<std::filesystem::path> index_store_file(const std::filesystem::path& root);

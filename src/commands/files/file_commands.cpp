@@ -27,8 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kNoWorkspaceError = "Open a workspace folder before running this command.";
-
 // Where a command's paths resolve: a chat's bound folders or one explicit folder.
 struct FolderArgs {
   std::optional<std::string> thread_id;
@@ -63,14 +61,6 @@ void record_baseline(state::AppRegistry& registry, const std::string& label, con
   if (Status recorded = registry::record_file_baseline(registry, label, change); !recorded.ok()) {
     diag::line(diag::kDesktop, "file baseline not recorded: " + recorded.error());
   }
-}
-
-// The folder of the workspace open in the window (its entry created when missing).
-Result<std::optional<fs::path>> window_workspace_root(state::AppRegistry& registry,
-                                                      const std::string& label) {
-  auto windows = registry.lock_windows();
-  if (!windows.ok()) return Err(state::kDesktopStateLockFailed);
-  return (*windows.value())[label].workspace_root;
 }
 
 }  // namespace
@@ -315,10 +305,9 @@ runtime::Task<void> build_file_tree(shell::InvokeCall call) {
       if (!fs::is_directory(named, error)) return Err("Folder is not a directory: " + named);
       root = named;
     } else {
-      auto open = window_workspace_root(*registry, label);
+      auto open = registry::require_window_workspace_root(*registry, label);
       if (!open.ok()) return Err(open.error());
-      if (!*open) return Err(std::string(kNoWorkspaceError));
-      root = **open;
+      root = *open;
     }
     return workspace::build_workspace_file_tree(root);
   };
