@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "commands/args.h"
+#include "commands/call_state.h"
 #include "commands/respond.h"
 #include "registry/recent_workspaces.h"
 #include "shell/app.h"
@@ -26,10 +27,7 @@ runtime::Task<void> list_recent_workspaces(shell::InvokeCall call) {
 
 runtime::Task<void> remember_workspace(shell::InvokeCall call) {
   auto path = read_arg<std::string>(call, "path");
-  if (!path.ok()) {
-    call.responder.reject_message(path.error());
-    co_return;
-  }
+  if (reject_on_error(call, path)) co_return;
   auto remembered = co_await call.app->runtime().run_blocking(
       [path = std::move(path).value()] { return as_window_list(registry::remember_recent_workspace(path)); });
   respond_command_result(call, remembered);
