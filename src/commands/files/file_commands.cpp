@@ -63,9 +63,10 @@ void record_baseline(state::AppRegistry& registry, const std::string& label, con
   }
 }
 
-}  // namespace
-
-runtime::Task<void> read_file(shell::InvokeCall call) {
+// The commands that act on one path of the chat's folders: read `path` and the
+// folder arguments, resolve the path on the blocking pool and run `work` on it.
+template <class Out, class Work>
+runtime::Task<void> on_one_path(shell::InvokeCall call, bool writable_needed, Work work) {
   auto path = read_arg<std::string>(call, "path");
   if (reject_on_error(call, path)) co_return;
   auto folder = read_folder_args(call);
@@ -73,14 +74,22 @@ runtime::Task<void> read_file(shell::InvokeCall call) {
   auto lanes = take_state<state::ChatLaneHost>(call, "lanes");
   if (reject_on_error(call, lanes)) co_return;
 
-  auto job = [lanes = *lanes, folder = std::move(folder).value(),
-              path = std::move(path).value()]() -> Result<std::string> {
-    auto resolved = resolve(*lanes, folder, path, false);
+  auto job = [lanes = *lanes, folder = std::move(folder).value(), path = std::move(path).value(),
+              writable_needed, work = std::move(work)]() -> Out {
+    auto resolved = resolve(*lanes, folder, path, writable_needed);
     if (!resolved.ok()) return Err(resolved.error());
-    return workspace::read_utf8_file(resolved->path);
+    return work(*resolved);
   };
-  auto text = co_await call.app->runtime().run_blocking(std::move(job));
-  respond_command_result(call, text);
+  auto result = co_await call.app->runtime().run_blocking(std::move(job));
+  respond_command_result(call, result);
+}
+
+}  // namespace
+
+runtime::Task<void> read_file(shell::InvokeCall call) {
+  return on_one_path<Result<std::string>>(std::move(call), false, [](const workspace::ResolvedToolPath& resolved) {
+    return workspace::read_utf8_file(resolved.path);
+  });
 }
 
 runtime::Task<void> read_files(shell::InvokeCall call) {
@@ -171,21 +180,9 @@ runtime::Task<void> write_file(shell::InvokeCall call) {
 }
 
 runtime::Task<void> create_folder(shell::InvokeCall call) {
-  auto path = read_arg<std::string>(call, "path");
-  if (reject_on_error(call, path)) co_return;
-  auto folder = read_folder_args(call);
-  if (reject_on_error(call, folder)) co_return;
-  auto lanes = take_state<state::ChatLaneHost>(call, "lanes");
-  if (reject_on_error(call, lanes)) co_return;
-
-  auto job = [lanes = *lanes, folder = std::move(folder).value(),
-              path = std::move(path).value()]() -> Status {
-    auto resolved = resolve(*lanes, folder, path, true);
-    if (!resolved.ok()) return Err(resolved.error());
-    return workspace::create_workspace_folder(resolved->root, resolved->path, change_hooks());
-  };
-  auto created = co_await call.app->runtime().run_blocking(std::move(job));
-  respond_command_result(call, created);
+  return on_one_path<Status>(std::move(call), true, [](const workspace::ResolvedToolPath& resolved) {
+    return workspace::create_workspace_folder(resolved.root, resolved.path, change_hooks());
+  });
 }
 
 runtime::Task<void> delete_file(shell::InvokeCall call) {
@@ -257,21 +254,9 @@ runtime::Task<void> move_path(shell::InvokeCall call) {
 }
 
 runtime::Task<void> list_dir(shell::InvokeCall call) {
-  auto path = read_arg<std::string>(call, "path");
-  if (reject_on_error(call, path)) co_return;
-  auto folder = read_folder_args(call);
-  if (reject_on_error(call, folder)) co_return;
-  auto lanes = take_state<state::ChatLaneHost>(call, "lanes");
-  if (reject_on_error(call, lanes)) co_return;
-
-  auto job = [lanes = *lanes, folder = std::move(folder).value(),
-              path = std::move(path).value()]() -> Result<std::string> {
-    auto resolved = resolve(*lanes, folder, path, false);
-    if (!resolved.ok()) return Err(resolved.error());
-    return workspace::list_directory(resolved->path);
-  };
-  auto listing = co_await call.app->runtime().run_blocking(std::move(job));
-  respond_command_result(call, listing);
+  return on_one_path<Result<std::string>>(std::move(call), false, [](const workspace::ResolvedToolPath& resolved) {
+    return workspace::list_directory(resolved.path);
+  });
 }
 
 runtime::Task<void> review_workspace_diffs(shell::InvokeCall call) {
