@@ -6,26 +6,13 @@
 #include "app/data_dirs.h"
 #include "brain/brain_paths.h"
 #include "support/text.h"
+#include "workspace/path_jail.h"
 #include "workspace/path_rules.h"
 
 namespace quorvex::registry {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool is_same_or_under(const fs::path& path, const fs::path& root) {
-  auto it = path.begin();
-  for (const auto& part : root) {
-    if (part.empty()) continue;
-    while (it != path.end() && it->empty()) ++it;
-    if (it == path.end() || *it != part) return false;
-    ++it;
-  }
-  return true;
-}
-
-}  // namespace
 
 Result<fs::path> entry_brain_cache_dir_path(const state::WindowEntry& entry) {
   if (!entry.workspace_root) return Err(std::string(kOpenWorkspaceFirst));
@@ -55,7 +42,7 @@ Result<fs::path> resolve_window_path(const state::WindowEntry& entry, std::strin
 
   if (!text.empty() && text.front() == '/') {
     fs::path normal = workspace::normalize_path_lexically(fs::path(text));
-    if (is_same_or_under(normal, root)) return normal;
+    if (workspace::path_is_within(root, normal)) return normal;
     if (workspace::is_absolute_host_path(text)) return Err(std::string(workspace::kPathEscapeError));
   }
 

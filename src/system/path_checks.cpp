@@ -23,15 +23,5 @@ Result<std::string> canonical_path_string(std::string_view text) {
   return to_valid_utf8(root->string());
 }
 
-bool is_inside(const fs::path& path, const fs::path& root) {
-  auto it = path.begin();
-  for (const auto& part : root) {
-    if (part.empty()) continue;
-    while (it != path.end() && it->empty()) ++it;
-    if (it == path.end() || *it != part) return false;
-    ++it;
-  }
-  return true;
-}
 
 }  // namespace quorvex::system

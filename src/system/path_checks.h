@@ -17,7 +17,5 @@ Result<std::filesystem::path> require_existing_path(std::string_view text);
 // The trimmed text checked as a workspace root, as canonical text (invalid UTF-8 replaced).
 Result<std::string> canonical_path_string(std::string_view text);
 
-// True when `path` is `root` or lies under it, component by component.
-bool is_inside(const std::filesystem::path& path, const std::filesystem::path& root);
 
 }  // namespace quorvex::system

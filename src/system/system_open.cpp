@@ -5,6 +5,7 @@
 
 #include "support/text.h"
 #include "system/path_checks.h"
+#include "workspace/path_jail.h"
 
 namespace quorvex::system {
 
@@ -56,7 +57,7 @@ Status open_path_with_system(std::string_view path, const std::vector<fs::path>&
   bool inside = false;
   for (const fs::path& root : workspace_roots) {
     const fs::path canonical_root = fs::canonical(root, ec);
-    if (!ec && is_inside(target, canonical_root)) inside = true;
+    if (!ec && workspace::path_is_within(canonical_root, target)) inside = true;
   }
   if (!inside) return Err(std::string(kPathOutsideWorkspace));
   return launch(LaunchRequest{kSystemOpener, {target.string()}, std::nullopt});

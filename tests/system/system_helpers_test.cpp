@@ -99,10 +99,6 @@ TEST(PathChecks, ExistingPathsAndWorkspaceRoots) {
   EXPECT_EQ(canonical_path_string("/").error(),
             "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.");
 
-  EXPECT_TRUE(is_inside("/a/b/c", "/a/b"));
-  EXPECT_TRUE(is_inside("/a/b", "/a/b/"));
-  EXPECT_FALSE(is_inside("/a/bc", "/a/b"));
-  EXPECT_FALSE(is_inside("/a", "/a/b"));
   EXPECT_EQ(watch_key_for_path("C:\\work\\app"), "C:/work/app");
 }
 

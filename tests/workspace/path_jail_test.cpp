@@ -48,6 +48,10 @@ TEST_F(WorkspacePathJail, RealPathFollowsLinksAndDotDotLikeTheKernel) {
 
 TEST_F(WorkspacePathJail, WithinComparesComponents) {
   EXPECT_TRUE(path_is_within("/w", "/w"));
+  EXPECT_TRUE(path_is_within("/a/b", "/a/b/c"));
+  EXPECT_TRUE(path_is_within("/a/b/", "/a/b"));
+  EXPECT_FALSE(path_is_within("/a/b", "/a/bc"));
+  EXPECT_FALSE(path_is_within("/a/b", "/a"));
   EXPECT_TRUE(path_is_within("/w/", "/w/a"));
   EXPECT_TRUE(path_is_within("/", "/w/a"));
   EXPECT_FALSE(path_is_within("/w", "/wx/a"));
