@@ -119,19 +119,19 @@ class ResetOnExit {
   store::Statement& statement_;
 };
 
-Status insert_column(Json& element, const store::Statement& row, int column, const ElementColumn& spec) {
-  if (spec.kind == Kind::kText) {
+Status insert_column(Json& element, const store::Statement& row, int column, const ElementColumn& entry) {
+  if (entry.kind == Kind::kText) {
     auto value = read_optional_text(row, column);
     if (!value.ok()) return Err(value.error());
-    insert_optional_text(element, spec.key, *value);
+    insert_optional_text(element, entry.key, *value);
     return {};
   }
   auto value = read_optional_integer(row, column);
   if (!value.ok()) return Err(value.error());
-  if (spec.kind == Kind::kInteger) {
-    insert_optional_integer(element, spec.key, *value);
+  if (entry.kind == Kind::kInteger) {
+    insert_optional_integer(element, entry.key, *value);
   } else {
-    insert_optional_flag(element, spec.key, *value);
+    insert_optional_flag(element, entry.key, *value);
   }
   return {};
 }
