@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "commands/args.h"
+#include "commands/call_state.h"
 #include "commands/respond.h"
 #include "records/stash_snippet_input.h"
 #include "shell/app.h"
@@ -16,14 +17,6 @@
 
 namespace quorvex::commands {
 namespace {
-
-// Answers the call with the first argument error; true when there was one.
-template <class T>
-bool answered_with_error(shell::InvokeCall& call, const Result<T>& arg) {
-  if (arg.ok()) return false;
-  call.responder.reject_message(arg.error());
-  return true;
-}
 
 // Opens the library for this call only and runs `operation` on it; the connection closes on return.
 template <class Operation>
@@ -39,9 +32,9 @@ auto with_snippets_db(shell::InvokeCall& call, Operation&& operation)
 
 void stash_snippet(shell::InvokeCall& call) {
   auto input = read_arg<records::StashSnippetInput>(call, "input");
-  if (answered_with_error(call, input)) return;
+  if (reject_on_error(call, input)) return;
   auto creator_arg = read_optional_arg<std::string>(call, "creator");
-  if (answered_with_error(call, creator_arg)) return;
+  if (reject_on_error(call, creator_arg)) return;
 
   std::string creator = creator_arg->has_value() ? trimmed(**creator_arg) : std::string();
   if (creator.empty()) creator = snippets::kCreatorUser;
@@ -57,11 +50,11 @@ void stash_snippet(shell::InvokeCall& call) {
 
 void search_snippets(shell::InvokeCall& call) {
   auto query = read_arg<std::string>(call, "query");
-  if (answered_with_error(call, query)) return;
+  if (reject_on_error(call, query)) return;
   auto limit = read_optional_arg<std::uint32_t>(call, "limit");
-  if (answered_with_error(call, limit)) return;
+  if (reject_on_error(call, limit)) return;
   auto for_agent = read_optional_arg<bool>(call, "forAgent");
-  if (answered_with_error(call, for_agent)) return;
+  if (reject_on_error(call, for_agent)) return;
 
   const std::uint32_t wanted = limit->value_or(snippets::kMaxSnippetSearchLimit);
   respond_command_result(call, with_snippets_db(call, [&](store::Connection& db) {
@@ -71,9 +64,9 @@ void search_snippets(shell::InvokeCall& call) {
 
 void read_snippet(shell::InvokeCall& call) {
   auto id = read_arg<std::string>(call, "id");
-  if (answered_with_error(call, id)) return;
+  if (reject_on_error(call, id)) return;
   auto for_agent = read_optional_arg<bool>(call, "forAgent");
-  if (answered_with_error(call, for_agent)) return;
+  if (reject_on_error(call, for_agent)) return;
 
   respond_command_result(call, with_snippets_db(call, [&](store::Connection& db) {
                            return snippets::read_snippet(db, *id, for_agent->value_or(false));
@@ -82,9 +75,9 @@ void read_snippet(shell::InvokeCall& call) {
 
 void set_snippet_archived(shell::InvokeCall& call) {
   auto id = read_arg<std::string>(call, "id");
-  if (answered_with_error(call, id)) return;
+  if (reject_on_error(call, id)) return;
   auto archived = read_arg<bool>(call, "archived");
-  if (answered_with_error(call, archived)) return;
+  if (reject_on_error(call, archived)) return;
 
   respond_command_result(call, with_snippets_db(call, [&](store::Connection& db) {
                            return snippets::set_snippet_archived(db, *id, *archived);
@@ -93,11 +86,11 @@ void set_snippet_archived(shell::InvokeCall& call) {
 
 void update_snippet_text(shell::InvokeCall& call) {
   auto id = read_arg<std::string>(call, "id");
-  if (answered_with_error(call, id)) return;
+  if (reject_on_error(call, id)) return;
   auto content = read_arg<std::string>(call, "content");
-  if (answered_with_error(call, content)) return;
+  if (reject_on_error(call, content)) return;
   auto note = read_arg<std::string>(call, "note");
-  if (answered_with_error(call, note)) return;
+  if (reject_on_error(call, note)) return;
 
   respond_command_result(call, with_snippets_db(call, [&](store::Connection& db) {
                            return snippets::update_snippet_text(db, *id, *content, *note);
@@ -106,9 +99,9 @@ void update_snippet_text(shell::InvokeCall& call) {
 
 void set_snippet_agent_visible(shell::InvokeCall& call) {
   auto id = read_arg<std::string>(call, "id");
-  if (answered_with_error(call, id)) return;
+  if (reject_on_error(call, id)) return;
   auto visible = read_arg<bool>(call, "agentVisible");
-  if (answered_with_error(call, visible)) return;
+  if (reject_on_error(call, visible)) return;
 
   respond_command_result(call, with_snippets_db(call, [&](store::Connection& db) {
                            return snippets::set_snippet_agent_visible(db, *id, *visible);
