@@ -26,6 +26,28 @@ Result<Checked> check(std::string_view chat_id, std::string_view folder) {
 
 std::string backquoted(const std::string& text) { return "`" + text + "`"; }
 
+// Runs `change` on the chat's existing binding under the bindings lock; `change`
+// answers whether it changed anything, and only a change is persisted.
+template <class Change>
+Result<state::ChatBinding> change_binding(state::ChatLaneState& lanes, std::string_view chat_id,
+                                          std::string_view folder, std::string_view unbound_error, Change change) {
+  auto args = check(chat_id, folder);
+  if (!args.ok()) return Err(args.error());
+  state::ChatBinding changed;
+  {
+    auto bindings = lanes.bindings.lock();
+    if (!bindings.ok()) return Err(bindings.error());
+    const auto it = (*bindings)->find(args->chat_id);
+    if (it == (*bindings)->end()) return Err("Chat " + backquoted(args->chat_id) + std::string(unbound_error));
+    auto outcome = change(it->second, *args);
+    if (!outcome.ok()) return Err(outcome.error());
+    if (!*outcome) return it->second;
+    changed = it->second;
+  }
+  state::persist_lane_snapshot(lanes);
+  return changed;
+}
+
 }  // namespace
 
 Result<state::ChatBinding> bind_chat_folder(state::ChatLaneState& lanes, std::string_view chat_id,
@@ -60,50 +82,34 @@ Result<DeskBinding> bind_desk_chat_folder(state::ChatLaneState& lanes, std::stri
 
 Result<state::ChatBinding> attach_chat_folder(state::ChatLaneState& lanes, std::string_view chat_id,
                                               std::string_view folder, bool writable) {
-  auto args = check(chat_id, folder);
-  if (!args.ok()) return Err(args.error());
-  state::ChatBinding changed;
-  {
-    auto bindings = lanes.bindings.lock();
-    if (!bindings.ok()) return Err(bindings.error());
-    const auto it = (*bindings)->find(args->chat_id);
-    if (it == (*bindings)->end()) {
-      return Err("Chat " + backquoted(args->chat_id) + " has no main bind. Bind the chat before attaching folders.");
-    }
-    state::ChatBinding& binding = it->second;
-    if (binding.main.folder == args->folder) return binding;  // exact text only
-    auto same = std::find_if(binding.attached.begin(), binding.attached.end(),
-                             [&](const state::BoundFolder& entry) { return entry.folder == args->folder; });
-    if (same != binding.attached.end()) {
-      same->is_writable = writable;
-    } else {
-      binding.attached.push_back(state::BoundFolder{args->folder, writable});
-    }
-    changed = binding;
-  }
-  state::persist_lane_snapshot(lanes);
-  return changed;
+  return change_binding(lanes, chat_id, folder, " has no main bind. Bind the chat before attaching folders.",
+                        [writable](state::ChatBinding& binding, const Checked& args) -> Result<bool> {
+                          if (binding.main.folder == args.folder) return false;  // exact text only
+                          auto same = std::find_if(
+                              binding.attached.begin(), binding.attached.end(),
+                              [&](const state::BoundFolder& entry) { return entry.folder == args.folder; });
+                          if (same != binding.attached.end()) {
+                            same->is_writable = writable;
+                          } else {
+                            binding.attached.push_back(state::BoundFolder{args.folder, writable});
+                          }
+                          return true;
+                        });
 }
 
 Result<state::ChatBinding> detach_chat_folder(state::ChatLaneState& lanes, std::string_view chat_id,
                                               std::string_view folder) {
-  auto args = check(chat_id, folder);
-  if (!args.ok()) return Err(args.error());
-  state::ChatBinding changed;
-  {
-    auto bindings = lanes.bindings.lock();
-    if (!bindings.ok()) return Err(bindings.error());
-    const auto it = (*bindings)->find(args->chat_id);
-    if (it == (*bindings)->end()) return Err("Chat " + backquoted(args->chat_id) + " has no main bind.");
-    state::ChatBinding& binding = it->second;
-    if (binding.main.folder == args->folder) {
-      return Err("Cannot detach the main folder of chat " + backquoted(args->chat_id) + "; it is immutable.");
-    }
-    std::erase_if(binding.attached, [&](const state::BoundFolder& entry) { return entry.folder == args->folder; });
-    changed = binding;
-  }
-  state::persist_lane_snapshot(lanes);
-  return changed;
+  return change_binding(lanes, chat_id, folder, " has no main bind.",
+                        [](state::ChatBinding& binding, const Checked& args) -> Result<bool> {
+                          if (binding.main.folder == args.folder) {
+                            return Err("Cannot detach the main folder of chat " + backquoted(args.chat_id) +
+                                       "; it is immutable.");
+                          }
+                          std::erase_if(binding.attached, [&](const state::BoundFolder& entry) {
+                            return entry.folder == args.folder;
+                          });
+                          return true;
+                        });
 }
 
 Status unbind_chat_folder(state::ChatLaneState& lanes, std::string_view chat_id) {
