@@ -5,9 +5,11 @@
 #include <string_view>
 
 #include "commands/built/brain_commands.h"
+#include "commands/built/desk_commands.h"
 #include "commands/built/file_commands.h"
 #include "commands/built/lane_commands.h"
 #include "commands/built/system_commands.h"
+#include "commands/built/window_commands.h"
 #include "commands/built/workspace_commands.h"
 #include "commands/built_command.h"
 #include "commands/cancel_tool_command.h"
@@ -35,6 +37,7 @@ constexpr BuiltCommand kCoreCommands[] = {
 
 constexpr std::span<const BuiltCommand> kBuiltGroups[] = {
     kCoreCommands, kLaneCommands, kBrainCommands, kWorkspaceCommands, kFileCommands, kSystemCommands,
+    kDeskCommands, kWindowCommands,
 };
 
 constexpr CommandHandler default_handler(CommandKind kind) {

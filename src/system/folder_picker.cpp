@@ -1,9 +1,12 @@
 #include "system/folder_picker.h"
 
 #include <future>
+#include <utility>
 
 #include "platform/backend.h"
 #include "shell/app.h"
+#include "support/text.h"
+#include "system/path_checks.h"
 
 namespace quorvex::system {
 
@@ -19,6 +22,16 @@ Result<std::optional<std::filesystem::path>> pick_folder_with_dialog(shell::App&
     // The main thread dropped the work (its loop had ended) before answering.
     return Err(kFolderPickerDropped);
   }
+}
+
+Result<std::optional<std::string>> pick_canonical_folder(shell::App& app, const std::string& parent_window_label,
+                                                         const std::string& title) {
+  auto picked = pick_folder_with_dialog(app, parent_window_label, title);
+  if (!picked.ok()) return Err(picked.error());
+  if (!picked->has_value()) return std::optional<std::string>();
+  auto folder = canonical_path_string(to_valid_utf8((*picked)->string()));
+  if (!folder.ok()) return Err(folder.error());
+  return std::optional<std::string>(std::move(folder).value());
 }
 
 }  // namespace quorvex::system

@@ -22,4 +22,9 @@ Result<std::optional<std::filesystem::path>> pick_folder_with_dialog(shell::App&
                                                                      const std::string& parent_window_label,
                                                                      const std::string& title);
 
+// The folder dialog, then the chosen folder checked as a workspace root (canonical_path_string):
+// the canonical folder text, none when the user cancelled, or the dialog's or the check's error.
+Result<std::optional<std::string>> pick_canonical_folder(shell::App& app, const std::string& parent_window_label,
+                                                         const std::string& title);
+
 }  // namespace quorvex::system
