@@ -8,6 +8,7 @@
 #include "commands/built/desk_commands.h"
 #include "commands/built/file_commands.h"
 #include "commands/built/lane_commands.h"
+#include "commands/built/split_commands.h"
 #include "commands/built/system_commands.h"
 #include "commands/built/window_commands.h"
 #include "commands/built/workspace_commands.h"
@@ -37,7 +38,7 @@ constexpr BuiltCommand kCoreCommands[] = {
 
 constexpr std::span<const BuiltCommand> kBuiltGroups[] = {
     kCoreCommands, kLaneCommands, kBrainCommands, kWorkspaceCommands, kFileCommands, kSystemCommands,
-    kDeskCommands, kWindowCommands,
+    kDeskCommands, kSplitCommands, kWindowCommands,
 };
 
 constexpr CommandHandler default_handler(CommandKind kind) {

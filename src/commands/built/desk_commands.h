@@ -1,4 +1,4 @@
-// The built commands of desks, side chats, split view and folder pickers.
+// The built commands of desk chats, opening and revealing folders.
 #pragma once
 
 #include <array>

@@ -1,0 +1,57 @@
+#pragma once
+// A window's desk chat: the main chat lane of the window, bound to the folder
+// the window works on. Opening a folder chooses (or creates) its thread in the
+// folder's brain store, binds it, makes it the desk chat, watches the folder
+// and announces each step to every window. Steps done before a failure stay
+// done; emitting never fails an operation.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "state/chat_binding.h"
+#include "support/json.h"
+#include "support/result.h"
+
+namespace quorvex::shell {
+class App;
+}  // namespace quorvex::shell
+
+namespace quorvex::desk {
+
+inline constexpr const char* kBrainNotifyEvent = "vantor://desktop-brain-notify";
+inline constexpr const char* kDeskChatOpenedEvent = "vantor://desk-chat-opened";
+
+struct DeskFolderBinding {
+  std::string desk_chat_id;
+  std::string folder;  // the canonical workspace folder
+  state::ChatBinding binding;
+};
+OrderedJson to_json(const DeskFolderBinding& result);  // {"deskChatId","folder","binding"}
+
+struct DeskOpenResult {
+  bool cancelled = false;
+  bool opened_folder = false;
+  std::string thread_id;
+  std::string folder;
+  std::string prior_chat_id;
+};
+OrderedJson to_json(const DeskOpenResult& result);  // {"cancelled","openedFolder","threadId","folder","priorChatId"}
+
+struct FolderThread {
+  std::string thread_id;
+  std::string folder;  // canonical
+};
+
+Result<DeskFolderBinding> open_desk_folder(shell::App& app, const std::string& window_label, std::string_view folder,
+                                           std::string_view desk_chat_id);
+Result<DeskOpenResult> open_desk_chat(shell::App& app, const std::string& window_label);
+Result<FolderThread> create_thread_for_folder(shell::App& app, std::string_view folder);
+// Nothing for an empty list.
+void emit_thread_status_changed(shell::App& app, const std::vector<std::string>& thread_ids, const std::string& status,
+                                const std::string& updated_at);
+// The chat's main folder, or the window's workspace folder for a blank chat id; nothing shown
+// (and success) when there is none.
+Status reveal_chat_folder(shell::App& app, const std::string& window_label, std::string_view chat_id);
+
+}  // namespace quorvex::desk

@@ -1,0 +1,39 @@
+#pragma once
+// Side chats beside a window's desk chat, and the split view that shows up to
+// three chats as columns. The lane bookkeeping is the chat lane host's; these
+// operations call it in a fixed order and announce the results.
+
+#include <string>
+
+#include "lanes/lane_reads.h"
+#include "support/json.h"
+#include "support/result.h"
+
+namespace quorvex::shell {
+class App;
+}  // namespace quorvex::shell
+
+namespace quorvex::desk {
+
+inline constexpr const char* kSideChatOpenedEvent = "vantor://side-chat-opened";
+inline constexpr const char* kSideChatMintNoId = "Side chat mint returned no id.";
+inline constexpr const char* kSplitChatNeedsSplitView = "New split chat requires split view.";
+
+struct SideChatOpenResult {
+  bool cancelled = false;
+  std::string thread_id;
+  std::string folder;  // as given; empty when unbound
+};
+OrderedJson to_json(const SideChatOpenResult& result);  // {"cancelled","threadId","folder"}
+
+// A new "Side chat" thread (in the folder's brain store, or the unbound one for an empty folder),
+// bound to the folder when there is one, seated at the window's side.
+Result<SideChatOpenResult> open_side_chat(shell::App& app, const std::string& window_label, const std::string& folder);
+// open_side_chat with the window's workspace folder (canonical; empty when the window has none).
+Result<SideChatOpenResult> open_window_side_chat(shell::App& app, const std::string& window_label);
+// A new unbound chat rotated into the focused column of the window's split view.
+Result<lanes::WindowLaneView> split_new_chat(shell::App& app, const std::string& window_label);
+// Switches the window into (true) or out of split view; switching in fills the view to two columns.
+Result<lanes::WindowLaneView> open_split_view(shell::App& app, const std::string& window_label, bool split);
+
+}  // namespace quorvex::desk
