@@ -9,6 +9,7 @@
 #include "app/process_slots.h"
 #include "peer/peer_server.h"
 #include "plugins/plugins.h"
+#include "registry/window_registry.h"
 #include "state/app_registry.h"
 #include "state/chat_lane_host.h"
 #include "state/gateway_controller.h"
@@ -21,7 +22,14 @@ Status setup_desktop_app(shell::App& app, const config::AppContext& context) {
   ProcessSlots& slots = process_slots();
   slots.main_thread.set(std::this_thread::get_id());
 
-  app.state().get<state::ChatLaneHost>().set_lane_app_handle(&app);
+  auto& lanes = app.state().get<state::ChatLaneHost>();
+  lanes.set_lane_app_handle(&app);
+  // A desk change makes the window work on the desk chat's folder.
+  lanes.set_window_watcher_starter([](shell::App& app, const std::string& label, const std::string& folder) -> Status {
+    auto attached = registry::ensure_window_watcher(app.state().get<state::AppRegistry>(), label, folder);
+    if (!attached.ok()) return Err(attached.error());
+    return {};
+  });
 
   app.state().manage(state::new_gateway_controller());
 
