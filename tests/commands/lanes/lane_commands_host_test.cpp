@@ -49,6 +49,12 @@ class LaneCommandsHost : public ::testing::Test {
     for (const auto& event : events) out.push_back(event["event"].get<std::string>());
     return out;
   }
+  // A real folder under the test's data folder, by its canonical path.
+  std::string project_folder(const std::string& name) const {
+    const auto folder = std::filesystem::canonical(data_.path()) / name;
+    std::filesystem::create_directories(folder);
+    return folder.string();
+  }
   testing::TempDir data_;
 };
 
@@ -141,14 +147,16 @@ TEST_F(LaneCommandsHost, AdoptFolderRefusesAChatWithMessages) {
 }
 
 TEST_F(LaneCommandsHost, DeskSideChatsAndPromotion) {
+  // A desk change makes the window work on the desk folder, so the folders exist.
+  const std::string folder_a = project_folder("a"), folder_b = project_folder("b");
   auto host = start();
-  answer_value(host->call("vantor_chat_lane_bind", request({{"chatId", "desk"}, {"folder", "/src/a"}})));
+  answer_value(host->call("vantor_chat_lane_bind", request({{"chatId", "desk"}, {"folder", folder_a}})));
 
   auto [desk, desk_events] = call_with_events(*host, "vantor_chat_lane_set_desk", request({{"chatId", "desk"}}));
   EXPECT_EQ(answer_value(desk), (Json{{"deskChatId", "desk"}}));
   EXPECT_EQ(names(desk_events), (std::vector<std::string>{"vantor://chat-lane-desk-changed", "vantor://window-view-changed",
                                                           "vantor://open-lanes-changed", "vantor://window-view-changed"}));
-  EXPECT_EQ(desk_events[0]["payload"], (Json{{"deskChatId", "desk"}, {"folder", "/src/a"}}));
+  EXPECT_EQ(desk_events[0]["payload"], (Json{{"deskChatId", "desk"}, {"folder", folder_a}}));
   EXPECT_EQ(desk_events[1]["payload"], (Json{{"layout", "classic"}, {"columns", Json::array()},
                                              {"deskChatId", "desk"}, {"seatedSide", Json::array()}}));
 
@@ -160,10 +168,10 @@ TEST_F(LaneCommandsHost, DeskSideChatsAndPromotion) {
 
   EXPECT_EQ(answer_error(host->call("vantor_chat_lane_promote", request({{"chatId", "side"}}))),
             "Cannot promote unbound chat `side`. Bind the chat to a folder first.");
-  answer_value(host->call("vantor_chat_lane_bind", request({{"chatId", "side"}, {"folder", "/src/b"}})));
+  answer_value(host->call("vantor_chat_lane_bind", request({{"chatId", "side"}, {"folder", folder_b}})));
   const Json promoted = answer_value(host->call("vantor_chat_lane_promote", request({{"chatId", "side"}})));
   EXPECT_EQ(promoted["deskChatId"], "side");
-  EXPECT_EQ(promoted["folder"], "/src/b");
+  EXPECT_EQ(promoted["folder"], folder_b);
 
   const Json view = answer_value(host->call("vantor_chat_lane_snapshot"));
   EXPECT_EQ(view["desk"], (Json{{"deskChatId", "side"}}));
