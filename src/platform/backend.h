@@ -88,6 +88,8 @@ class Backend {
   virtual Status set_background(const std::string& label, Rgba colour) = 0;  // window and web view
   virtual Result<bool> is_focused(const std::string& label) const = 0;
   virtual Status close_window(const std::string& label) = 0;
+  // Brings the window to the user: restored when minimised, shown, given the focus.
+  virtual Status present_window(const std::string& label) = 0;
 
   // Delivers a script to run in the page of one window (answers of calls).
   virtual void eval_in_page(const std::string& label, std::string script) = 0;

@@ -211,6 +211,19 @@ class GtkBackend final : public Backend {
     return {};
   }
 
+  Status present_window(const std::string& label) override {
+    if (!has_window(label)) return window_not_found(label);
+    on_main([this, label] {
+      WindowRecord* record = find(label);
+      if (record == nullptr || record->window == nullptr) return;
+      GtkWindow* window = GTK_WINDOW(record->window);
+      gtk_window_deiconify(window);
+      gtk_widget_show(record->window);
+      gtk_window_present(window);
+    });
+    return {};
+  }
+
   void eval_in_page(const std::string& label, std::string script) override {
     on_main([this, label, script = std::move(script)] {
       WindowRecord* record = find(label);

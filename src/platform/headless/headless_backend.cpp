@@ -156,6 +156,16 @@ Status HeadlessBackend::close_window(const std::string& label) {
   return {};
 }
 
+Status HeadlessBackend::present_window(const std::string& label) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = std::find_if(windows_.begin(), windows_.end(), [&](const auto& w) { return w.first == label; });
+    if (it == windows_.end()) return Err(no_window(label));
+    it->second.config.visible = true;
+  }
+  return focus_window(label);
+}
+
 // ---- pages ----
 
 void HeadlessBackend::eval_in_page(const std::string& label, std::string script) {

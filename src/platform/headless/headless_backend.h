@@ -44,6 +44,8 @@ class HeadlessBackend : public Backend {
   Status set_background(const std::string& label, Rgba colour) override;
   Result<bool> is_focused(const std::string& label) const override;
   Status close_window(const std::string& label) override;
+  // Marks the window visible and gives it the focus (as focus_window).
+  Status present_window(const std::string& label) override;
 
   void eval_in_page(const std::string& label, std::string script) override;
   void deliver_event(const EventMessage& event) override;

@@ -1,0 +1,42 @@
+#include "commands/window/new_workspace_command.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "brain/brain_paths.h"
+#include "commands/args.h"
+#include "commands/call_state.h"
+#include "commands/respond.h"
+#include "shell/app.h"
+#include "system/folder_picker.h"
+#include "workspace/new_workspace.h"
+
+namespace quorvex::commands {
+
+runtime::Task<void> create_workspace(shell::InvokeCall call) {
+  auto name = read_arg<std::string>(call, "name");
+  if (reject_on_error(call, name)) co_return;
+  if (reject_on_error(call, take_calling_window(call))) co_return;
+
+  auto cleaned = brain::sanitize_workspace_name(*name);
+  if (reject_on_error(call, cleaned)) co_return;
+  // Any folder may hold the new workspace, so the choice is not checked as a workspace root.
+  auto parent = system::pick_folder_with_dialog(*call.app, call.window_label, workspace::kCreateWorkspaceTitle);
+  if (reject_on_error(call, parent)) co_return;
+  if (!parent->has_value()) {
+    call.responder.reject_message(workspace::kWorkspaceLocationCancelled);
+    co_return;
+  }
+
+  auto created = co_await call.app->runtime().run_blocking(
+      [parent = std::move(**parent), cleaned = std::move(cleaned).value()]() -> Result<OrderedJson> {
+        auto root = workspace::create_workspace_folder(parent, cleaned);
+        if (!root.ok()) return Err(root.error());
+        return workspace::new_workspace_json(*root);
+      });
+  respond_command_result(call, created);
+}
+
+}  // namespace quorvex::commands

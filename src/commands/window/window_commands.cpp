@@ -1,0 +1,71 @@
+#include "commands/window/window_commands.h"
+
+#include <optional>
+#include <string>
+
+#include "commands/args.h"
+#include "commands/call_state.h"
+#include "commands/respond.h"
+#include "desk/workspace_open.h"
+#include "shell/app.h"
+#include "state/app_registry.h"
+#include "support/text.h"
+#include "system/folder_picker.h"
+
+namespace quorvex::commands {
+namespace {
+
+constexpr const char* kChatFolderTitle = "Choose folder for this chat";
+
+// {"active", "rootPath"} of the window's entry; reading it registers the window.
+Result<OrderedJson> workspace_state(state::AppRegistry& registry, const std::string& label) {
+  auto windows = registry.lock_windows();
+  if (!windows.ok()) return Err(state::kDesktopStateLockFailed);
+  const state::WindowEntry& entry = (**windows)[label];
+  OrderedJson answer = OrderedJson::object();
+  answer["active"] = entry.workspace_root.has_value();
+  answer["rootPath"] = entry.workspace_root ? to_valid_utf8(entry.workspace_root->string()) : std::string();
+  return answer;
+}
+
+}  // namespace
+
+void get_workspace_state(shell::InvokeCall& call) {
+  if (reject_on_error(call, take_calling_window(call))) return;
+  auto registry = take_state<state::AppRegistry>(call, "registry");
+  if (reject_on_error(call, registry)) return;
+  respond_command_result(call, workspace_state(**registry, call.window_label));
+}
+
+void set_window_background(shell::InvokeCall& call) {
+  // The window keeps the colour it was built with; the text is read only to check the call.
+  auto hex = read_arg<std::string>(call, "hex");
+  if (reject_on_error(call, hex)) return;
+  if (reject_on_error(call, take_calling_window(call))) return;
+  respond_command_result(call, Status());
+}
+
+void set_window_title(shell::InvokeCall& call) {
+  auto title = read_arg<std::string>(call, "title");
+  if (reject_on_error(call, title)) return;
+  if (reject_on_error(call, take_calling_window(call))) return;
+  respond_command_result(call, call.app->backend().set_title(call.window_label, *title));
+}
+
+void pick_workspace_folder(shell::InvokeCall& call) {
+  if (reject_on_error(call, take_calling_window(call))) return;
+  auto picked = system::pick_canonical_folder(*call.app, call.window_label, desk::kOpenWorkspaceTitle);
+  if (reject_on_error(call, picked)) return;
+  if (!picked->has_value()) {
+    call.responder.reject_message(desk::kWorkspaceSelectionCancelled);
+    return;
+  }
+  respond_command_result(call, Result<std::string>(**picked));
+}
+
+void pick_folder_path(shell::InvokeCall& call) {
+  if (reject_on_error(call, take_calling_window(call))) return;
+  respond_command_result(call, system::pick_canonical_folder(*call.app, call.window_label, kChatFolderTitle));
+}
+
+}  // namespace quorvex::commands
