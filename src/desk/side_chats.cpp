@@ -1,19 +1,124 @@
 #include "desk/side_chats.h"
 
-namespace quorvex::desk {
+#include <filesystem>
+#include <optional>
+#include <utility>
 
-OrderedJson to_json(const SideChatOpenResult&) { return OrderedJson::object(); }
-Result<SideChatOpenResult> open_side_chat(shell::App&, const std::string&, const std::string&) {
-  return Err("Side chats are not available yet.");
+#include "brain/brain_paths.h"
+#include "brain/thread_create.h"
+#include "desk/desk_chats.h"
+#include "desk/window_folders.h"
+#include "lanes/folder_bindings.h"
+#include "lanes/lane_arrangement.h"
+#include "lanes/lane_checks.h"
+#include "lanes/lane_events.h"
+#include "shell/app.h"
+#include "state/chat_lane_host.h"
+#include "support/diag.h"
+#include "system/path_checks.h"
+
+namespace quorvex::desk {
+namespace {
+
+state::ChatLaneHost& lane_host(shell::App& app) { return app.state().get<state::ChatLaneHost>(); }
+
+// The brain store the side chat's thread lives in: the folder's, or the one of unbound chats.
+Result<std::filesystem::path> side_chat_store(const std::string& folder) {
+  if (folder.empty()) return brain::unbound_brain_db_path();
+  return brain::workspace_history_db_path_for_root(std::filesystem::path(folder));
 }
-Result<SideChatOpenResult> open_window_side_chat(shell::App&, const std::string&) {
-  return Err("Side chats are not available yet.");
+
+}  // namespace
+
+OrderedJson to_json(const SideChatOpenResult& result) {
+  OrderedJson json = OrderedJson::object();
+  json["cancelled"] = result.cancelled;
+  json["threadId"] = result.thread_id;
+  json["folder"] = result.folder;
+  return json;
 }
-Result<lanes::WindowLaneView> split_new_chat(shell::App&, const std::string&) {
-  return Err("Split view is not available yet.");
+
+Result<SideChatOpenResult> open_side_chat(shell::App& app, const std::string& window_label, const std::string& folder) {
+  auto& host = lane_host(app);
+  auto store = side_chat_store(folder);
+  if (!store.ok()) return Err(store.error());
+  records::stored::CreateThreadArgs args;
+  args.folder = folder;
+  args.title = "Side chat";
+  auto thread = brain::create_thread(*store, args, std::nullopt);
+  if (!thread.ok()) return Err(thread.error());
+  const auto id = thread_id_of(*thread);
+  if (!id) return Err(kSideChatMintNoId);
+  const std::string& chat = *id;
+
+  if (!folder.empty()) {
+    auto bound = lanes::bind_chat_folder(host.lanes(), chat, folder);
+    if (!bound.ok()) return Err(bound.error());
+    lanes::emit_binding_changed(app, chat, folder);
+  }
+  if (auto seated = lanes::seat_side_chat(host.lanes(), window_label, chat); !seated.ok()) {
+    return Err(seated.error());
+  }
+  lanes::emit_open_lanes_changed(app, window_label, chat, true);
+  (void)app.emit(kBrainNotifyEvent, Json{{"action", "thread_created"}, {"thread", *thread}, {"folder", folder}});
+  const auto seated_side = lanes::seated_side_chats_for_window(host.lanes(), window_label);
+  (void)app.emit(kSideChatOpenedEvent, Json{{"threadId", chat},
+                                            {"folder", folder},
+                                            {"thread", *thread},
+                                            {"windowLabel", window_label},
+                                            {"seatedSide", seated_side}});
+  return SideChatOpenResult{false, chat, folder};
 }
-Result<lanes::WindowLaneView> open_split_view(shell::App&, const std::string&, bool) {
-  return Err("Split view is not available yet.");
+
+Result<SideChatOpenResult> open_window_side_chat(shell::App& app, const std::string& window_label) {
+  const auto workspace = window_workspace_folder(app, window_label);
+  if (!workspace) return open_side_chat(app, window_label, std::string());
+  auto canonical = system::canonical_path_string(*workspace);
+  if (!canonical.ok()) return Err(canonical.error());
+  return open_side_chat(app, window_label, *canonical);
+}
+
+Result<lanes::WindowLaneView> split_new_chat(shell::App& app, const std::string& window_label) {
+  auto& host = lane_host(app);
+  if (lanes::window_layout(host.lanes(), window_label) != lanes::WindowLayout::Columns) {
+    return Err(kSplitChatNeedsSplitView);
+  }
+  auto side = open_side_chat(app, window_label, std::string());
+  if (!side.ok()) return Err(side.error());
+  auto rotated = lanes::rotate_window_column(host.lanes(), window_label, side->thread_id);
+  if (!rotated.ok()) return Err(rotated.error());
+  lanes::emit_window_view_changed(app, window_label);
+  lanes::emit_open_lanes_changed(app, window_label, side->thread_id, true);
+  return lanes::window_view_for(host.lanes(), window_label);
+}
+
+Result<lanes::WindowLaneView> open_split_view(shell::App& app, const std::string& window_label, bool split) {
+  auto& host = lane_host(app);
+  auto layout = lanes::set_window_split(host.lanes(), window_label, split);
+  if (!layout.ok()) return Err(layout.error());
+  // Fill the view up to two chats. Each round adds one new column, so the bound only guards
+  // against a host that does not keep what it was given.
+  for (std::size_t round = 0; split && round < lanes::kMaxColumns; ++round) {
+    if (lanes::window_columns(host.lanes(), window_label).size() >= 2) break;
+    auto side = open_side_chat(app, window_label, std::string());
+    if (!side.ok()) {
+      diag::line(diag::kDesktop, "split view mint failed: " + side.error());
+      break;
+    }
+    auto added = lanes::add_window_column(host.lanes(), window_label, side->thread_id);
+    if (!added.ok()) return Err(added.error());
+  }
+
+  lanes::WindowLaneView view = lanes::window_view_for(host.lanes(), window_label);
+  const std::string desk = view.desk.value_or(std::string());
+  std::string folder;
+  if (!desk.empty()) {
+    if (auto binding = lanes::binding_for_chat(host.lanes(), desk)) folder = binding->main.folder;
+  }
+  // Announcing the desk also announces the window's view.
+  lanes::emit_desk_chat_changed(app, window_label, desk, folder);
+  lanes::emit_open_lanes_changed(app, window_label, desk, !desk.empty());
+  return view;
 }
 
 }  // namespace quorvex::desk

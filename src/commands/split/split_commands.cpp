@@ -1,0 +1,65 @@
+#include "commands/split/split_commands.h"
+
+#include <string>
+
+#include "commands/args.h"
+#include "commands/call_state.h"
+#include "commands/respond.h"
+#include "desk/side_chats.h"
+#include "lanes/lane_arrangement.h"
+#include "lanes/lane_events.h"
+#include "lanes/lane_reads.h"
+#include "records/command_request_records.h"
+#include "shell/app.h"
+#include "state/chat_lane_host.h"
+#include "support/text.h"
+
+namespace quorvex::commands {
+namespace {
+
+void answer_view(shell::InvokeCall& call, const Result<lanes::WindowLaneView>& view) {
+  if (reject_on_error(call, view)) return;
+  respond_command_result(call, Result<OrderedJson>(lanes::to_json(*view)));
+}
+
+}  // namespace
+
+void window_layout_set(shell::InvokeCall& call) {
+  if (reject_on_error(call, take_calling_window(call))) return;
+  auto request = read_arg<records::WindowLayoutRequest>(call, "request");
+  if (reject_on_error(call, request)) return;
+  const bool split = ascii_lower(trim_white_space(request->layout)) == "columns";
+  answer_view(call, desk::open_split_view(*call.app, call.window_label, split));
+}
+
+void column_add(shell::InvokeCall& call) {
+  if (reject_on_error(call, take_calling_window(call))) return;
+  shell::App& app = *call.app;
+  auto& host = app.state().get<state::ChatLaneHost>();
+  const std::string& label = call.window_label;
+  if (lanes::window_layout(host.lanes(), label) != lanes::WindowLayout::Columns) {
+    call.responder.reject_message("Add column requires split view.");
+    return;
+  }
+  auto side = desk::open_side_chat(app, label, std::string());
+  if (reject_on_error(call, side)) return;
+  // The side chat stays when it cannot become a column.
+  if (reject_on_error(call, lanes::add_window_column(host.lanes(), label, side->thread_id))) return;
+  lanes::emit_window_view_changed(app, label);
+  lanes::emit_open_lanes_changed(app, label, side->thread_id, true);
+  answer_view(call, lanes::window_view_for(host.lanes(), label));
+}
+
+void split_new_chat(shell::InvokeCall& call) {
+  if (reject_on_error(call, take_calling_window(call))) return;
+  answer_view(call, desk::split_new_chat(*call.app, call.window_label));
+}
+
+void side_chat_open(shell::InvokeCall& call) {
+  if (reject_on_error(call, take_calling_window(call))) return;
+  auto opened = desk::open_window_side_chat(*call.app, call.window_label);
+  if (reject_on_error(call, opened)) return;
+  respond_command_result(call, Result<OrderedJson>(desk::to_json(*opened)));
+}
+
+}  // namespace quorvex::commands
