@@ -10,6 +10,7 @@
 #include "commands/built/lane_commands.h"
 #include "commands/built/split_commands.h"
 #include "commands/built/system_commands.h"
+#include "commands/built/tool_commands.h"
 #include "commands/built/window_commands.h"
 #include "commands/built/workspace_commands.h"
 #include "commands/built_command.h"
@@ -38,7 +39,7 @@ constexpr BuiltCommand kCoreCommands[] = {
 
 constexpr std::span<const BuiltCommand> kBuiltGroups[] = {
     kCoreCommands, kLaneCommands, kBrainCommands, kWorkspaceCommands, kFileCommands, kSystemCommands,
-    kDeskCommands, kSplitCommands, kWindowCommands,
+    kDeskCommands, kSplitCommands, kWindowCommands, kToolCommands,
 };
 
 constexpr CommandHandler default_handler(CommandKind kind) {

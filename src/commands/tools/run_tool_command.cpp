@@ -1,0 +1,39 @@
+#include "commands/tools/run_tool_command.h"
+
+#include <string>
+#include <utility>
+
+#include "commands/args.h"
+#include "commands/call_state.h"
+#include "commands/respond.h"
+#include "shell/app.h"
+#include "state/chat_lane_host.h"
+#include "tools/desktop_tool_executor.h"
+#include "workspace/tool_path_resolution.h"
+
+namespace quorvex::commands {
+
+runtime::Task<void> run_tool(shell::InvokeCall call) {
+  auto name = read_arg<std::string>(call, "name");
+  if (reject_on_error(call, name)) co_return;
+  auto args = take_arg(call, "args");
+  if (reject_on_error(call, args)) co_return;
+  auto run = read_arg<records::RunContext>(call, "run");
+  if (reject_on_error(call, run)) co_return;
+  auto lanes = take_state<state::ChatLaneHost>(call, "lanes");
+  if (reject_on_error(call, lanes)) co_return;
+  // The chat must be bound before any tool runs.
+  auto binding = workspace::require_chat_binding(**lanes, run->thread_id);
+  if (reject_on_error(call, binding)) co_return;
+
+  auto job = [name = std::move(name).value(), args = std::move(args).value(), run = std::move(run).value(),
+              binding = std::move(binding).value()]() -> Result<OrderedJson> {
+    auto ran = tools::execute_desktop_tool(name, args, run, binding);
+    if (!ran.ok()) return Err(ran.error());
+    return tools::to_json(*ran);
+  };
+  auto result = co_await call.app->runtime().run_blocking(std::move(job));
+  respond_command_result(call, result);
+}
+
+}  // namespace quorvex::commands
