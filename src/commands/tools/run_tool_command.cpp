@@ -26,6 +26,7 @@ runtime::Task<void> run_tool(shell::InvokeCall call) {
   auto binding = workspace::require_chat_binding(**lanes, run->thread_id);
   if (reject_on_error(call, binding)) co_return;
 
+  // A named job: GCC 12 destroys closure temporaries of a co_await expression twice.
   auto job = [name = std::move(name).value(), args = std::move(args).value(), run = std::move(run).value(),
               binding = std::move(binding).value()]() -> Result<OrderedJson> {
     auto ran = tools::execute_desktop_tool(name, args, run, binding);

@@ -20,16 +20,17 @@ Result<OrderedJson> as_window_list(const Result<std::vector<records::RecentWorks
 }  // namespace
 
 runtime::Task<void> list_recent_workspaces(shell::InvokeCall call) {
-  auto listed = co_await call.app->runtime().run_blocking(
-      [] { return as_window_list(registry::load_recent_workspaces()); });
+  auto job = [] { return as_window_list(registry::load_recent_workspaces()); };
+  auto listed = co_await call.app->runtime().run_blocking(std::move(job));
   respond_command_result(call, listed);
 }
 
 runtime::Task<void> remember_workspace(shell::InvokeCall call) {
   auto path = read_arg<std::string>(call, "path");
   if (reject_on_error(call, path)) co_return;
-  auto remembered = co_await call.app->runtime().run_blocking(
-      [path = std::move(path).value()] { return as_window_list(registry::remember_recent_workspace(path)); });
+  // A named job: GCC 12 destroys closure temporaries of a co_await expression twice.
+  auto job = [path = std::move(path).value()] { return as_window_list(registry::remember_recent_workspace(path)); };
+  auto remembered = co_await call.app->runtime().run_blocking(std::move(job));
   respond_command_result(call, remembered);
 }
 
