@@ -15,6 +15,7 @@
 #include "shell/app.h"
 #include "state/chat_lane_host.h"
 #include "support/diag.h"
+#include "support/text.h"
 #include "system/path_checks.h"
 
 namespace quorvex::desk {
@@ -38,8 +39,12 @@ OrderedJson to_json(const SideChatOpenResult& result) {
   return json;
 }
 
-Result<SideChatOpenResult> open_side_chat(shell::App& app, const std::string& window_label, const std::string& folder) {
+Result<SideChatOpenResult> open_side_chat(shell::App& app, const std::string& window_label,
+                                          const std::string& folder_text) {
   auto& host = lane_host(app);
+  // Trimmed, as the binding keeps it: a chat's reads find its thread through the binding's folder,
+  // so the thread must be stored under that same folder (and a blank one means no folder).
+  const std::string folder = trimmed(folder_text);
   auto store = side_chat_store(folder);
   if (!store.ok()) return Err(store.error());
   records::stored::CreateThreadArgs args;

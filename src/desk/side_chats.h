@@ -22,12 +22,12 @@ inline constexpr const char* kSplitChatNeedsSplitView = "New split chat requires
 struct SideChatOpenResult {
   bool cancelled = false;
   std::string thread_id;
-  std::string folder;  // as given; empty when unbound
+  std::string folder;  // as given (trimmed); empty when unbound
 };
 OrderedJson to_json(const SideChatOpenResult& result);  // {"cancelled","threadId","folder"}
 
 // A new "Side chat" thread (in the folder's brain store, or the unbound one for an empty folder),
-// bound to the folder when there is one, seated at the window's side.
+// bound to the folder when there is one, seated at the window's side. The folder is trimmed first.
 Result<SideChatOpenResult> open_side_chat(shell::App& app, const std::string& window_label, const std::string& folder);
 // open_side_chat with the window's workspace folder (canonical; empty when the window has none).
 Result<SideChatOpenResult> open_window_side_chat(shell::App& app, const std::string& window_label);

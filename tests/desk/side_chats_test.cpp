@@ -156,6 +156,21 @@ TEST_F(SideChats, SideChatWithAFolderIsBoundAndStoredThere) {
   EXPECT_EQ(seated, expected) << "both side chats stay seated";
 }
 
+TEST_F(SideChats, PaddedFolderIsStoredWhereTheBindingLooks) {
+  const std::string folder = project_folder("padded");
+  auto opened = open_side_chat(*app_, "main", "  " + folder + "\t");
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  EXPECT_EQ(opened->folder, folder);
+  EXPECT_EQ(lanes::binding_for_chat(lanes(), opened->thread_id)->main.folder, folder);
+  EXPECT_EQ(thread_ids_in(folder_store(folder)), std::vector<std::string>{opened->thread_id});
+
+  auto blank = open_side_chat(*app_, "main", "   ");
+  ASSERT_TRUE(blank.ok()) << blank.error();
+  EXPECT_EQ(blank->folder, "");
+  EXPECT_FALSE(lanes::binding_for_chat(lanes(), blank->thread_id).has_value());
+  EXPECT_EQ(thread_ids_in(unbound_store()), std::vector<std::string>{blank->thread_id});
+}
+
 TEST_F(SideChats, ASeatThatFailsKeepsTheThread) {
   auto opened = open_side_chat(*app_, "  ", "");
   ASSERT_FALSE(opened.ok());
