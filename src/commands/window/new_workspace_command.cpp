@@ -30,12 +30,16 @@ runtime::Task<void> create_workspace(shell::InvokeCall call) {
     co_return;
   }
 
-  auto created = co_await call.app->runtime().run_blocking(
-      [parent = std::move(**parent), cleaned = std::move(cleaned).value()]() -> Result<OrderedJson> {
-        auto root = workspace::create_workspace_folder(parent, cleaned);
-        if (!root.ok()) return Err(root.error());
-        return workspace::new_workspace_json(*root);
-      });
+  // The job is a named local: a capturing lambda made inside the co_await expression is not kept
+  // intact by the compiler's coroutine frame.
+  std::filesystem::path folder = std::move(**parent);
+  std::string folder_name = std::move(cleaned).value();
+  auto job = [folder, folder_name]() -> Result<OrderedJson> {
+    auto root = workspace::create_workspace_folder(folder, folder_name);
+    if (!root.ok()) return Err(root.error());
+    return workspace::new_workspace_json(*root);
+  };
+  auto created = co_await call.app->runtime().run_blocking(std::move(job));
   respond_command_result(call, created);
 }
 

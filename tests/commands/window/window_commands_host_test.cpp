@@ -1,0 +1,125 @@
+// The window commands end to end through the test host: folder dialogs answered by the test, new
+// workspaces made with the real git.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/json.h"
+#include "system/program_launch.h"
+#include "testing/child_process.h"
+#include "testing/file_text.h"
+#include "testing/temp_dir.h"
+#include "testing/test_host_process.h"
+
+namespace quorvex::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::answer_error;
+using testing::answer_value;
+using testing::TestHostOptions;
+using testing::TestHostProcess;
+
+constexpr const char* kRootRefused = "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.";
+
+class WindowCommandsHost : public ::testing::Test {
+ protected:
+  WindowCommandsHost() { fs::create_directories(parent()); }
+
+  TestHostOptions options() const {
+    TestHostOptions options;
+    options.env["GIT_CONFIG_NOSYSTEM"] = "1";
+    for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_CONFIG_GLOBAL"}) {
+      options.env[name] = std::nullopt;
+    }
+    return options;
+  }
+  fs::path parent() const { return fs::canonical(dir_.path()) / "parent"; }
+
+  testing::TempDir dir_;
+};
+
+TEST_F(WindowCommandsHost, StateTitleAndBackgroundOfTheCallingWindow) {
+  TestHostProcess host(options());
+  EXPECT_EQ(answer_value(host.call("vantor_get_workspace_state")), (Json{{"active", false}, {"rootPath", ""}}));
+  EXPECT_EQ(answer_error(host.call("vantor_get_workspace_state", Json::object(), "ghost")),
+            "command vantor_get_workspace_state must be called from an application window with a web view");
+  EXPECT_TRUE(answer_value(host.call("vantor_set_window_background", Json{{"hex", "zz"}})).is_null());
+  EXPECT_EQ(answer_error(host.call("vantor_set_window_background")),
+            "command vantor_set_window_background missing required key hex");
+  EXPECT_TRUE(answer_value(host.call("vantor_set_window_title", Json{{"title", " T "}})).is_null());
+  EXPECT_EQ(answer_error(host.call("vantor_set_window_title", Json{{"title", "T"}}, "ghost")),
+            "command vantor_set_window_title must be called from an application window with a web view");
+}
+
+TEST_F(WindowCommandsHost, PickersAnswerCheckedCanonicalFolders) {
+  const fs::path link = dir_.path() / "link";
+  fs::create_directory_symlink(parent(), link);
+  std::ofstream(parent() / "file.txt") << "x";
+  TestHostProcess host(options());
+
+  host.queue_dialog_answer(std::nullopt);
+  EXPECT_EQ(answer_error(host.call("vantor_pick_workspace_folder")), "Workspace selection cancelled.");
+  host.queue_dialog_answer(std::nullopt);
+  EXPECT_TRUE(answer_value(host.call("vantor_pick_folder_path")).is_null());
+
+  for (const char* command : {"vantor_pick_workspace_folder", "vantor_pick_folder_path"}) {
+    host.queue_dialog_answer(link);
+    EXPECT_EQ(answer_value(host.call(command)), parent().string()) << command;
+    host.queue_dialog_answer(fs::path("/"));
+    EXPECT_EQ(answer_error(host.call(command)), kRootRefused) << command;
+    host.queue_dialog_answer(parent() / "file.txt");
+    EXPECT_EQ(answer_error(host.call(command)), "Workspace root must be a folder.") << command;
+  }
+  EXPECT_EQ(answer_value(host.call("vantor_get_workspace_state")), (Json{{"active", false}, {"rootPath", ""}}));
+}
+
+TEST_F(WindowCommandsHost, CreatesANamedRepositoryInTheChosenFolder) {
+  std::ofstream(parent() / "taken") << "kept";
+  TestHostProcess host(options());
+
+  host.queue_dialog_answer(parent());
+  EXPECT_EQ(answer_value(host.call("vantor_create_workspace", Json{{"name", "  My App!!  "}})),
+            (Json{{"active", false}, {"rootPath", (parent() / "My-App").string()}}));
+  EXPECT_EQ(testing::read_text(parent() / "My-App" / "README.md"), "# My-App\n");
+  const auto log = testing::run_child(system::find_on_path("git").value_or("/usr/bin/git"),
+                                      {.args = {"-C", (parent() / "My-App").string(), "log", "--format=%s"}});
+  EXPECT_EQ(log.out, "Initial commit\n") << log.err;
+
+  host.queue_dialog_answer(parent());
+  EXPECT_EQ(answer_value(host.call("vantor_create_workspace", Json{{"name", "\u00e9t\u00e9"}}))["rootPath"],
+            (parent() / "t").string());
+
+  // Refused before any dialog: the queued answer serves the next call.
+  host.queue_dialog_answer(parent());
+  EXPECT_EQ(answer_error(host.call("vantor_create_workspace", Json{{"name", "..."}})),
+            "Workspace name is required.");
+  EXPECT_EQ(answer_error(host.call("vantor_create_workspace", Json{{"name", "taken"}})),
+            "A workspace already exists at that location.");
+  EXPECT_EQ(testing::read_text(parent() / "taken"), "kept");
+
+  host.queue_dialog_answer(std::nullopt);
+  EXPECT_EQ(answer_error(host.call("vantor_create_workspace", Json{{"name", "never"}})),
+            "Workspace location selection cancelled.");
+  EXPECT_FALSE(fs::exists(parent() / "never"));
+  EXPECT_EQ(answer_error(host.call("vantor_create_workspace")),
+            "command vantor_create_workspace missing required key name");
+
+  // The new workspace is not opened in the window.
+  EXPECT_EQ(answer_value(host.call("vantor_get_workspace_state")), (Json{{"active", false}, {"rootPath", ""}}));
+}
+
+TEST_F(WindowCommandsHost, WithoutGitTheFolderStaysWithItsReadme) {
+  TestHostOptions without_git = options();
+  without_git.env["PATH"] = (dir_.path() / "empty-bin").string();
+  TestHostProcess host(without_git);
+  host.queue_dialog_answer(parent());
+  EXPECT_EQ(answer_error(host.call("vantor_create_workspace", Json{{"name", "w"}})), "No such file or directory");
+  EXPECT_EQ(testing::read_text(parent() / "w" / "README.md"), "# w\n");
+}
+
+}  // namespace
+}  // namespace quorvex::commands
