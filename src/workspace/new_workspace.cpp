@@ -34,8 +34,8 @@ Result<std::string> create_workspace_folder(const fs::path& parent, const std::s
   const std::vector<std::vector<std::string>> steps{
       {"init"},
       {"add", "README.md"},
-      {"-c", std::string("user.name=") + kInitialCommitUser, "-c", std::string("user.email=") + kInitialCommitEmail,
-       "commit", "-m", kInitialCommitMessage},
+      {"-c", std::string("user.name=") + kInitialCommitUser, "-c",
+       std::string("user.email=") + kInitialCommitEmail, "commit", "-m", kInitialCommitMessage},
   };
   for (const auto& args : steps) {
     if (auto ran = system::run_command_checked(target, "git", args); !ran.ok()) return Err(ran.error());

@@ -28,7 +28,8 @@ class WorkspaceWindow : public ::testing::Test {
       std::lock_guard<std::mutex> lock(mutex_);
       events_.push_back(event);
     });
-    app_ = std::make_unique<shell::App>(std::move(backend), shell::AppIdentity{"Quorvex", "dev.quorvex.test", "0"});
+    app_ = std::make_unique<shell::App>(std::move(backend),
+                                        shell::AppIdentity{"Quorvex", "dev.quorvex.test", "0"});
     app_->state().manage(registry_);
     fs::create_directories(folder());
   }

@@ -29,7 +29,9 @@ class NewWorkspace : public ::testing::Test {
     env_.set("HOME", home().string());
     env_.set("XDG_CONFIG_HOME", (home() / ".config").string());
     env_.set("GIT_CONFIG_NOSYSTEM", "1");
-    for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_CONFIG_GLOBAL"}) env_.set(name, std::nullopt);
+    for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_CONFIG_GLOBAL"}) {
+      env_.set(name, std::nullopt);
+    }
   }
 
   fs::path home() const { return dir_.path() / "home"; }

@@ -23,7 +23,8 @@ runtime::Task<void> create_workspace(shell::InvokeCall call) {
   auto cleaned = brain::sanitize_workspace_name(*name);
   if (reject_on_error(call, cleaned)) co_return;
   // Any folder may hold the new workspace, so the choice is not checked as a workspace root.
-  auto parent = system::pick_folder_with_dialog(*call.app, call.window_label, workspace::kCreateWorkspaceTitle);
+  auto parent =
+      system::pick_folder_with_dialog(*call.app, call.window_label, workspace::kCreateWorkspaceTitle);
   if (reject_on_error(call, parent)) co_return;
   if (!parent->has_value()) {
     call.responder.reject_message(workspace::kWorkspaceLocationCancelled);

@@ -23,7 +23,10 @@ using testing::answer_value;
 using testing::TestHostOptions;
 using testing::TestHostProcess;
 
-constexpr const char* kRootRefused = "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.";
+constexpr const char* kRootRefused =
+    "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.";
+
+const Json kNoWorkspace{{"active", false}, {"rootPath", ""}};
 
 class WindowCommandsHost : public ::testing::Test {
  protected:
@@ -44,7 +47,7 @@ class WindowCommandsHost : public ::testing::Test {
 
 TEST_F(WindowCommandsHost, StateTitleAndBackgroundOfTheCallingWindow) {
   TestHostProcess host(options());
-  EXPECT_EQ(answer_value(host.call("vantor_get_workspace_state")), (Json{{"active", false}, {"rootPath", ""}}));
+  EXPECT_EQ(answer_value(host.call("vantor_get_workspace_state")), kNoWorkspace);
   EXPECT_EQ(answer_error(host.call("vantor_get_workspace_state", Json::object(), "ghost")),
             "command vantor_get_workspace_state must be called from an application window with a web view");
   EXPECT_TRUE(answer_value(host.call("vantor_set_window_background", Json{{"hex", "zz"}})).is_null());
@@ -74,7 +77,7 @@ TEST_F(WindowCommandsHost, PickersAnswerCheckedCanonicalFolders) {
     host.queue_dialog_answer(parent() / "file.txt");
     EXPECT_EQ(answer_error(host.call(command)), "Workspace root must be a folder.") << command;
   }
-  EXPECT_EQ(answer_value(host.call("vantor_get_workspace_state")), (Json{{"active", false}, {"rootPath", ""}}));
+  EXPECT_EQ(answer_value(host.call("vantor_get_workspace_state")), kNoWorkspace);
 }
 
 TEST_F(WindowCommandsHost, CreatesANamedRepositoryInTheChosenFolder) {
@@ -109,7 +112,7 @@ TEST_F(WindowCommandsHost, CreatesANamedRepositoryInTheChosenFolder) {
             "command vantor_create_workspace missing required key name");
 
   // The new workspace is not opened in the window.
-  EXPECT_EQ(answer_value(host.call("vantor_get_workspace_state")), (Json{{"active", false}, {"rootPath", ""}}));
+  EXPECT_EQ(answer_value(host.call("vantor_get_workspace_state")), kNoWorkspace);
 }
 
 TEST_F(WindowCommandsHost, WithoutGitTheFolderStaysWithItsReadme) {
@@ -117,7 +120,8 @@ TEST_F(WindowCommandsHost, WithoutGitTheFolderStaysWithItsReadme) {
   without_git.env["PATH"] = (dir_.path() / "empty-bin").string();
   TestHostProcess host(without_git);
   host.queue_dialog_answer(parent());
-  EXPECT_EQ(answer_error(host.call("vantor_create_workspace", Json{{"name", "w"}})), "No such file or directory");
+  EXPECT_EQ(answer_error(host.call("vantor_create_workspace", Json{{"name", "w"}})),
+            "No such file or directory");
   EXPECT_EQ(testing::read_text(parent() / "w" / "README.md"), "# w\n");
 }
 

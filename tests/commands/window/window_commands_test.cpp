@@ -27,7 +27,8 @@ class WindowCommands : public ::testing::Test {
   WindowCommands() {
     auto backend = platform::make_headless_backend();
     headless_ = backend.get();
-    app_ = std::make_unique<shell::App>(std::move(backend), shell::AppIdentity{"Quorvex", "dev.quorvex.test", "0"});
+    app_ = std::make_unique<shell::App>(std::move(backend),
+                                        shell::AppIdentity{"Quorvex", "dev.quorvex.test", "0"});
     shell::WindowConfig main;
     main.label = "main";
     EXPECT_TRUE(app_->create_window(main).ok());
