@@ -60,7 +60,7 @@ TEST_F(DispatchTest, PlatformAnswersLinux) {
 }
 
 TEST_F(DispatchTest, UnbuiltSyncCommandsAnswerBeforeReturning) {
-  for (const char* name : {"vantor_get_workspace_state", "gateway_get_state", "vantor_pick_folder_path"}) {
+  for (const char* name : {"gateway_get_state", "gateway_list_projects"}) {
     const auto answer = answer_now(name);
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(Json::parse(answer.json_text), Json(std::string("Command ") + name + " is not available yet."));
