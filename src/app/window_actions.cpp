@@ -1,36 +1,53 @@
 #include "app/window_actions.h"
 
+#include <optional>
+#include <vector>
+
+#include "desk/desk_chats.h"
+#include "desk/side_chats.h"
+#include "desk/workspace_open.h"
+#include "lanes/in_flight_menu.h"
+#include "shell/app.h"
+
 namespace quorvex::app {
+namespace {
+
+template <class T>
+Result<Json> as_json(const Result<T>& outcome) {
+  if (!outcome.ok()) return Err(outcome.error());
+  return Json(to_json(*outcome));
+}
+
+}  // namespace
 
 Result<Json> open_desk_chat(shell::App& app, const std::string& window_label) {
-  (void)app, (void)window_label;
-  return Err("Desk chats are not available yet.");
+  return as_json(desk::open_desk_chat(app, window_label));
 }
 
 Result<Json> open_or_create_workspace(shell::App& app, const std::string& window_label) {
-  (void)app, (void)window_label;
-  return Err("Workspace windows are not available yet.");
+  return as_json(desk::open_or_create_workspace(app, window_label));
 }
 
 Result<Json> open_window_side_chat(shell::App& app, const std::string& window_label) {
-  (void)app, (void)window_label;
-  return Err("Side chats are not available yet.");
+  return as_json(desk::open_window_side_chat(app, window_label));
 }
 
 Result<Json> open_split_view(shell::App& app, const std::string& window_label, bool split) {
-  (void)app, (void)window_label, (void)split;
-  return Err("Split view is not available yet.");
+  auto view = desk::open_split_view(app, window_label, split);
+  if (!view.ok()) return Err(view.error());
+  return Json(lanes::to_json(*view));
 }
 
 Status reveal_chat_folder(shell::App& app, const std::string& window_label, const std::string& chat_id) {
-  (void)app, (void)window_label, (void)chat_id;
-  return Err("Revealing folders is not available yet.");
+  return desk::reveal_chat_folder(app, window_label, chat_id);
 }
 
 bool build_in_flight_menu(shell::App& app, const std::string& menu_id) {
-  (void)app;
-  // Headings and placeholders of the chat-lane menu are taken and ignored.
-  return menu_id == "chats:in_flight_heading" || menu_id == "in_flight:empty" || menu_id == "chats:empty";
+  // No Roduzazed controller hands its jobs to the menu yet: the job list reads as none.
+  const lanes::InFlightJobSource no_jobs = []() -> std::optional<std::vector<lanes::InFlightJob>> {
+    return std::nullopt;
+  };
+  return lanes::handle_in_flight_menu_pick(app, menu_id, no_jobs);
 }
 
 }  // namespace quorvex::app

@@ -1,19 +1,286 @@
 #include "desk/desk_chats.h"
 
-namespace quorvex::desk {
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
 
-OrderedJson to_json(const DeskFolderBinding&) { return OrderedJson::object(); }
-OrderedJson to_json(const DeskOpenResult&) { return OrderedJson::object(); }
-Result<DeskFolderBinding> open_desk_folder(shell::App&, const std::string&, std::string_view, std::string_view) {
-  return Err("Desk chats are not available yet.");
+#include "brain/brain_paths.h"
+#include "brain/thread_create.h"
+#include "brain/thread_list.h"
+#include "desk/side_chats.h"
+#include "desk/window_folders.h"
+#include "desk/workspace_open.h"
+#include "lanes/folder_bindings.h"
+#include "lanes/lane_checks.h"
+#include "lanes/lane_events.h"
+#include "lanes/lane_reads.h"
+#include "records/stored/brain_thread_args.h"
+#include "registry/window_registry.h"
+#include "shell/app.h"
+#include "state/app_registry.h"
+#include "state/chat_lane_host.h"
+#include "state/host_turn_dispatch.h"
+#include "support/text.h"
+#include "system/path_checks.h"
+#include "system/system_open.h"
+
+namespace quorvex::desk {
+namespace {
+
+namespace fs = std::filesystem;
+using state::WindowLayout;
+
+constexpr const char* kWorkspaceThreadScope = "__workspace__";
+
+// The folder's brain database (its brain folder is created).
+Result<fs::path> brain_store_of(const std::string& folder) {
+  auto brain = brain::workspace_brain_dir(fs::path(folder));
+  if (!brain.ok()) return Err(brain.error());
+  return *brain / registry::kHistoryDbName;
 }
-Result<DeskOpenResult> open_desk_chat(shell::App&, const std::string&) { return Err("Desk chats are not available yet."); }
-Result<FolderThread> create_thread_for_folder(shell::App&, std::string_view) {
-  return Err("Desk chats are not available yet.");
+
+// A fresh "New Chat" thread for the folder in its brain database.
+Result<Json> mint_new_chat(const fs::path& store, const std::string& folder) {
+  records::stored::CreateThreadArgs args;
+  args.folder = folder;
+  args.title = kNewChatTitle;
+  return brain::create_thread(store, args, std::nullopt);
 }
-void emit_thread_status_changed(shell::App&, const std::vector<std::string>&, const std::string&, const std::string&) {}
-Status reveal_chat_folder(shell::App&, const std::string&, std::string_view) {
-  return Err("Revealing folders is not available yet.");
+
+void emit_thread_created(shell::App& app, const Json& thread, const std::string& folder) {
+  (void)app.emit(kBrainNotifyEvent, Json{{"action", "thread_created"}, {"thread", thread}, {"folder", folder}});
+}
+
+// Host-turn requests of the thread go to the window from now on.
+void bind_thread_window(shell::App& app, const std::string& thread_id, const std::string& label) {
+  const std::string thread = trimmed(thread_id);
+  const std::string window = trimmed(label);
+  if (thread.empty() || window.empty()) return;
+  auto windows = app.state().get<state::HostTurnDispatch>().inner().thread_windows.lock();
+  if (!windows.ok()) return;  // a poisoned map routes nothing anew; the desk change itself stands
+  (**windows)[thread] = window;
+}
+
+// A chat may take the folder as its desk when it is unbound or already bound to that folder.
+bool free_for_folder(state::ChatLaneState& lanes, const std::string& chat_id, const std::string& folder) {
+  auto binding = lanes::binding_for_chat(lanes, chat_id);
+  return !binding || lanes::is_same_path(binding->main.folder, folder);
+}
+
+struct ChosenChat {
+  std::string chat_id;
+  std::optional<Json> created;  // the thread record when a new thread was made
+};
+
+// The desk chat of a classic-layout window for the folder: the given chat, the current desk when it
+// already holds the folder, the workspace's own thread, the most recently updated free thread, or
+// a new thread.
+Result<ChosenChat> choose_desk_chat(state::ChatLaneState& lanes, const std::string& label, const std::string& given,
+                                    const std::string& folder) {
+  if (!given.empty()) return ChosenChat{given, std::nullopt};
+  if (auto current = lanes::desk_chat_for_window(lanes, label)) {
+    auto binding = lanes::binding_for_chat(lanes, *current);
+    if (binding && lanes::is_same_path(binding->main.folder, folder)) return ChosenChat{*current, std::nullopt};
+  }
+
+  auto store = brain_store_of(folder);
+  if (!store.ok()) return Err(store.error());
+  auto index = brain::list_brain_threads(*store);
+  if (!index.ok()) return Err(index.error());
+  std::vector<std::string> listed;
+  if (index->threads.is_array()) {
+    for (const Json& thread : index->threads) {
+      if (auto id = thread_id_of(thread)) listed.push_back(std::move(*id));
+    }
+  }
+  const Json& map = index->tab_thread_map;
+  if (map.is_object()) {
+    const auto entry = map.find(kWorkspaceThreadScope);
+    if (entry != map.end() && entry->is_string()) {
+      const std::string workspace_thread = trimmed(entry->get_ref<const std::string&>());
+      const bool is_listed = std::find(listed.begin(), listed.end(), workspace_thread) != listed.end();
+      if (!workspace_thread.empty() && is_listed && free_for_folder(lanes, workspace_thread, folder)) {
+        return ChosenChat{workspace_thread, std::nullopt};
+      }
+    }
+  }
+  for (const std::string& id : listed) {
+    if (free_for_folder(lanes, id, folder)) return ChosenChat{id, std::nullopt};
+  }
+
+  auto thread = mint_new_chat(*store, folder);
+  if (!thread.ok()) return Err(thread.error());
+  auto id = thread_id_of(*thread);
+  if (!id) return Err(kDeskSeatMintNoId);
+  auto bound = lanes::bind_chat_folder(lanes, *id, folder);
+  if (!bound.ok()) return Err(bound.error());
+  return ChosenChat{*id, std::move(thread).value()};
+}
+
+// Split view: the folder binds the given or focused column chat; the desk and watcher stay.
+Result<DeskFolderBinding> open_split_desk_folder(shell::App& app, state::ChatLaneState& lanes,
+                                                 const std::string& label, const std::string& given,
+                                                 const std::string& folder) {
+  std::string target = given;
+  if (target.empty()) target = lanes::focused_column_chat(lanes, label).value_or(std::string());
+  if (target.empty()) return Err(kSplitViewNoFocusedChat);
+  auto binding = lanes::bind_chat_folder(lanes, target, folder);
+  if (!binding.ok()) return Err(binding.error());
+  lanes::emit_binding_changed(app, binding->chat_id, binding->main.folder);
+  lanes::emit_window_view_changed(app, label);
+  return DeskFolderBinding{binding->chat_id, binding->main.folder, *binding};
+}
+
+}  // namespace
+
+OrderedJson to_json(const DeskFolderBinding& result) {
+  OrderedJson json = OrderedJson::object();
+  json["deskChatId"] = result.desk_chat_id;
+  json["folder"] = result.folder;
+  json["binding"] = state::to_json(result.binding);
+  return json;
+}
+
+OrderedJson to_json(const DeskOpenResult& result) {
+  OrderedJson json = OrderedJson::object();
+  json["cancelled"] = result.cancelled;
+  json["openedFolder"] = result.opened_folder;
+  json["threadId"] = result.thread_id;
+  json["folder"] = result.folder;
+  json["priorChatId"] = result.prior_chat_id;
+  return json;
+}
+
+Result<DeskFolderBinding> open_desk_folder(shell::App& app, const std::string& window_label, std::string_view folder,
+                                           std::string_view desk_chat_id) {
+  (void)app.state().get<state::AppRegistry>();
+  auto& host = app.state().get<state::ChatLaneHost>();
+  auto& lanes = host.lanes();
+  auto root = system::canonical_path_string(folder);
+  if (!root.ok()) return Err(root.error());
+  const std::string given = trimmed(desk_chat_id);
+
+  if (lanes::window_layout(lanes, window_label) == WindowLayout::Columns) {
+    return open_split_desk_folder(app, lanes, window_label, given, *root);
+  }
+
+  auto chosen = choose_desk_chat(lanes, window_label, given, *root);
+  if (!chosen.ok()) return Err(chosen.error());
+  auto desk = lanes::bind_desk_chat_folder(lanes, window_label, chosen->chat_id, *root);
+  if (!desk.ok()) return Err(desk.error());
+  DeskFolderBinding result{desk->chat_id, desk->folder, desk->binding};
+
+  lanes::emit_binding_changed(app, result.desk_chat_id, result.folder);
+  lanes::emit_desk_chat_changed(app, window_label, result.desk_chat_id, result.folder);
+  bind_thread_window(app, result.desk_chat_id, window_label);
+  if (lanes::window_layout(lanes, window_label) != WindowLayout::Columns) {
+    Status watched = lanes::ensure_window_watcher(app, host, window_label, result.folder);
+    if (!watched.ok()) return Err(watched.error());
+  }
+  if (chosen->created) emit_thread_created(app, *chosen->created, result.folder);
+  return result;
+}
+
+Result<DeskOpenResult> open_desk_chat(shell::App& app, const std::string& window_label) {
+  auto& host = app.state().get<state::ChatLaneHost>();
+  auto& lanes = host.lanes();
+  if (lanes::window_layout(lanes, window_label) == WindowLayout::Columns) {
+    auto view = split_new_chat(app, window_label);
+    if (!view.ok()) return Err(view.error());
+    DeskOpenResult result;
+    result.thread_id = view->desk.value_or(std::string());
+    return result;
+  }
+
+  const auto folder = desk_folder_for_window(app, window_label);
+  if (!folder) {
+    auto picked = open_or_create_workspace(app, window_label);
+    if (!picked.ok()) return Err(picked.error());
+    DeskOpenResult result;
+    result.cancelled = picked->cancelled;
+    result.opened_folder = !picked->cancelled;
+    result.folder = picked->folder;
+    return result;
+  }
+
+  (void)app.state().get<state::AppRegistry>();
+  const std::string prior = lanes::desk_chat_for_window(lanes, window_label).value_or(std::string());
+  auto store = brain_store_of(*folder);
+  if (!store.ok()) return Err(store.error());
+  auto thread = mint_new_chat(*store, *folder);
+  if (!thread.ok()) return Err(thread.error());
+  auto id = thread_id_of(*thread);
+  if (!id) return Err(kDeskMintNoId);
+  auto bound = lanes::bind_chat_folder(lanes, *id, *folder);
+  if (!bound.ok()) return Err(bound.error());
+  auto desk = lanes::bind_desk_chat_folder(lanes, window_label, *id, *folder);
+  if (!desk.ok()) return Err(desk.error());
+
+  lanes::emit_binding_changed(app, desk->chat_id, desk->folder);
+  lanes::emit_desk_chat_changed(app, window_label, desk->chat_id, desk->folder);
+  lanes::emit_open_lanes_changed(app, window_label, desk->chat_id, true);
+  Status watched = lanes::ensure_window_watcher(app, host, window_label, desk->folder);
+  if (!watched.ok()) return Err(watched.error());
+  emit_thread_created(app, *thread, desk->folder);
+  (void)app.emit(kDeskChatOpenedEvent, Json{{"threadId", *id},
+                                            {"folder", desk->folder},
+                                            {"priorChatId", prior},
+                                            {"thread", *thread},
+                                            {"windowLabel", window_label}});
+
+  DeskOpenResult result;
+  result.thread_id = *id;
+  result.folder = desk->folder;
+  result.prior_chat_id = prior;
+  return result;
+}
+
+Result<FolderThread> create_thread_for_folder(shell::App& app, std::string_view folder) {
+  auto& lanes = app.state().get<state::ChatLaneHost>().lanes();
+  auto root = system::canonical_path_string(folder);
+  if (!root.ok()) return Err(root.error());
+  auto store = brain_store_of(*root);
+  if (!store.ok()) return Err(store.error());
+  auto thread = mint_new_chat(*store, *root);
+  if (!thread.ok()) return Err(thread.error());
+  auto id = thread_id_of(*thread);
+  if (!id) return Err(kFolderChatMintNoId);
+  auto bound = lanes::bind_chat_folder(lanes, *id, *root);
+  if (!bound.ok()) return Err(bound.error());
+  lanes::emit_binding_changed(app, bound->chat_id, bound->main.folder);
+  emit_thread_created(app, *thread, bound->main.folder);
+  return FolderThread{*id, *root};
+}
+
+void emit_thread_status_changed(shell::App& app, const std::vector<std::string>& thread_ids, const std::string& status,
+                                const std::string& updated_at) {
+  if (thread_ids.empty()) return;
+  (void)app.emit(kBrainNotifyEvent, Json{{"action", "thread_status_changed"},
+                                         {"threadId", thread_ids.front()},
+                                         {"threadIds", thread_ids},
+                                         {"status", status},
+                                         {"updatedAt", updated_at}});
+}
+
+Status reveal_chat_folder(shell::App& app, const std::string& window_label, std::string_view chat_id) {
+  return reveal_chat_folder(app, window_label, chat_id, system::launch_detached);
+}
+
+Status reveal_chat_folder(shell::App& app, const std::string& window_label, std::string_view chat_id,
+                          const system::ProgramLauncher& launch) {
+  const std::string chat = trimmed(chat_id);
+  std::string folder;
+  if (!chat.empty()) {
+    auto binding = lanes::binding_for_chat(app.state().get<state::ChatLaneHost>().lanes(), chat);
+    if (!binding) return {};
+    folder = trimmed(binding->main.folder);
+  } else {
+    folder = window_workspace_folder(app, window_label).value_or(std::string());
+  }
+  if (folder.empty()) return {};
+  return system::reveal_in_file_explorer(folder, launch);
 }
 
 }  // namespace quorvex::desk

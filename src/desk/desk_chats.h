@@ -12,6 +12,7 @@
 #include "state/chat_binding.h"
 #include "support/json.h"
 #include "support/result.h"
+#include "system/program_launch.h"
 
 namespace quorvex::shell {
 class App;
@@ -21,6 +22,11 @@ namespace quorvex::desk {
 
 inline constexpr const char* kBrainNotifyEvent = "vantor://desktop-brain-notify";
 inline constexpr const char* kDeskChatOpenedEvent = "vantor://desk-chat-opened";
+inline constexpr const char* kNewChatTitle = "New Chat";
+inline constexpr const char* kSplitViewNoFocusedChat = "Split view has no focused chat.";
+inline constexpr const char* kDeskSeatMintNoId = "Desk seat mint returned no chat id.";
+inline constexpr const char* kDeskMintNoId = "Desk mint returned no chat id.";
+inline constexpr const char* kFolderChatMintNoId = "Folder chat mint returned no id.";
 
 struct DeskFolderBinding {
   std::string desk_chat_id;
@@ -53,5 +59,8 @@ void emit_thread_status_changed(shell::App& app, const std::vector<std::string>&
 // The chat's main folder, or the window's workspace folder for a blank chat id; nothing shown
 // (and success) when there is none.
 Status reveal_chat_folder(shell::App& app, const std::string& window_label, std::string_view chat_id);
+// The same, handing the folder to `launch` instead of starting the file manager detached.
+Status reveal_chat_folder(shell::App& app, const std::string& window_label, std::string_view chat_id,
+                          const system::ProgramLauncher& launch);
 
 }  // namespace quorvex::desk

@@ -1,9 +1,40 @@
 #include "desk/window_folders.h"
 
+#include "lanes/lane_reads.h"
+#include "shell/app.h"
+#include "state/app_registry.h"
+#include "state/chat_lane_host.h"
+#include "support/text.h"
+
 namespace quorvex::desk {
 
-std::optional<std::string> desk_folder_for_window(shell::App&, const std::string&) { return std::nullopt; }
-std::optional<std::string> window_workspace_folder(shell::App&, const std::string&) { return std::nullopt; }
-std::optional<std::string> thread_id_of(const Json&) { return std::nullopt; }
+std::optional<std::string> desk_folder_for_window(shell::App& app, const std::string& window_label) {
+  auto& lanes = app.state().get<state::ChatLaneHost>().lanes();
+  auto desk = lanes::desk_chat_for_window(lanes, window_label);
+  if (!desk) return std::nullopt;
+  auto binding = lanes::binding_for_chat(lanes, *desk);
+  if (!binding) return std::nullopt;
+  std::string folder = trimmed(binding->main.folder);
+  if (folder.empty()) return std::nullopt;
+  return folder;
+}
+
+std::optional<std::string> window_workspace_folder(shell::App& app, const std::string& window_label) {
+  if (auto folder = desk_folder_for_window(app, window_label)) return folder;
+  auto windows = app.state().get<state::AppRegistry>().lock_windows();
+  if (!windows.ok()) return std::nullopt;
+  const auto& root = (**windows)[window_label].workspace_root;
+  if (!root) return std::nullopt;
+  return to_valid_utf8(root->string());
+}
+
+std::optional<std::string> thread_id_of(const Json& thread) {
+  if (!thread.is_object()) return std::nullopt;
+  const auto id = thread.find("id");
+  if (id == thread.end() || !id->is_string()) return std::nullopt;
+  std::string text = trimmed(id->get_ref<const std::string&>());
+  if (text.empty()) return std::nullopt;
+  return text;
+}
 
 }  // namespace quorvex::desk

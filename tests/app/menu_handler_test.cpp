@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -81,8 +82,16 @@ TEST_F(MenuHandler, WindowActionsWithoutATarget) {
 
 TEST_F(MenuHandler, WindowActionFailuresAreReported) {
   open("main");
-  EXPECT_EQ(choose("new_chat"), "[desktop] new chat failed: Desk chats are not available yet.\n");
-  EXPECT_EQ(choose("split_view"), "[desktop] split view failed: Split view is not available yet.\n");
+  // A window without a workspace asks for a folder; the dialog needs the main thread's loop.
+  backend_->queue_dialog_answer(std::filesystem::path("/no/such/quorvex/folder"));
+  std::string reported;
+  app_->set_setup_hook([&](shell::App& app) -> Status {
+    reported = choose("new_chat");
+    app.exit(0);
+    return {};
+  });
+  ASSERT_EQ(app_->run({}), 0);
+  EXPECT_EQ(reported, "[desktop] new chat failed: Workspace folder does not exist.\n");
 }
 
 TEST_F(MenuHandler, PageEventsGoToEveryWindowWithoutPayload) {

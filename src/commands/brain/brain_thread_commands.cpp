@@ -24,6 +24,7 @@
 #include "commands/brain/brain_command_frame.h"
 #include "commands/brain/brain_store_paths.h"
 #include "commands/respond.h"
+#include "desk/desk_chats.h"
 #include "lanes/folder_bindings.h"
 #include "lanes/lane_reads.h"
 #include "registry/window_registry.h"
@@ -59,18 +60,6 @@ Json id_list(const std::vector<std::string>& ids) {
   Json list = Json::array();
   for (const std::string& id : ids) list.push_back(id);
   return list;
-}
-
-void emit_status_changed(const shell::InvokeCall& call, const std::vector<std::string>& ids,
-                         const std::string& status, const std::string& updated_at) {
-  if (ids.empty()) return;
-  Json payload = Json::object();
-  payload["action"] = "thread_status_changed";
-  payload["threadId"] = ids.front();
-  payload["threadIds"] = id_list(ids);
-  payload["status"] = status;
-  payload["updatedAt"] = updated_at;
-  emit_to_all(call, kBrainNotifyEvent, payload);
 }
 
 // Takes `window` and `registry`; the window database of the call.
@@ -123,7 +112,9 @@ runtime::Task<void> set_archive_status(shell::InvokeCall call, bool unarchive) {
     return brain::set_thread_archive_status(path, id, id_b, job, unarchive, at, live);
   };
   auto changed = co_await run_store_job(call, std::move(job));
-  if (changed.ok()) emit_status_changed(call, *changed, unarchive ? "active" : "archived", *updated_at);
+  if (changed.ok()) {
+    desk::emit_thread_status_changed(*call.app, *changed, unarchive ? "active" : "archived", *updated_at);
+  }
   respond_command_result(call, changed);
 }
 
@@ -421,7 +412,7 @@ runtime::Task<void> brain_archive_roduzazed_units(shell::InvokeCall call) {
     return archived;
   };
   auto archived = co_await run_store_job(call, std::move(job));
-  if (archived.ok()) emit_status_changed(call, *archived, "archived", args->updated_at);
+  if (archived.ok()) desk::emit_thread_status_changed(*call.app, *archived, "archived", args->updated_at);
   respond_command_result(call, archived);
 }
 

@@ -1,0 +1,56 @@
+#include "commands/desk/desk_commands.h"
+
+#include <optional>
+#include <string>
+
+#include "commands/args.h"
+#include "commands/call_state.h"
+#include "commands/respond.h"
+#include "desk/desk_chats.h"
+#include "desk/workspace_open.h"
+#include "records/stored/workspace_requests.h"
+#include "shell/app.h"
+
+namespace quorvex::commands {
+namespace {
+
+template <class T>
+Result<OrderedJson> as_json(const Result<T>& outcome) {
+  if (!outcome.ok()) return Err(outcome.error());
+  return desk::to_json(*outcome);
+}
+
+}  // namespace
+
+void desk_new_chat(shell::InvokeCall& call) {
+  if (reject_on_error(call, take_calling_window(call))) return;
+  respond_command_result(call, as_json(desk::open_desk_chat(*call.app, call.window_label)));
+}
+
+void open_folder(shell::InvokeCall& call) {
+  if (reject_on_error(call, take_calling_window(call))) return;
+  respond_command_result(call, as_json(desk::open_or_create_workspace(*call.app, call.window_label)));
+}
+
+void reveal_desk_folder(shell::InvokeCall& call) {
+  if (reject_on_error(call, take_calling_window(call))) return;
+  respond_command_result(call, desk::reveal_chat_folder(*call.app, call.window_label, ""));
+}
+
+void reveal_chat_folder(shell::InvokeCall& call) {
+  if (reject_on_error(call, take_calling_window(call))) return;
+  auto chat_id = read_optional_arg<std::string>(call, "chatId");
+  if (reject_on_error(call, chat_id)) return;
+  respond_command_result(call,
+                         desk::reveal_chat_folder(*call.app, call.window_label, chat_id->value_or(std::string())));
+}
+
+runtime::Task<void> desk_open_folder(shell::InvokeCall call) {
+  auto request = read_arg(call, "request", records::stored::read_desk_open_folder_request);
+  if (reject_on_error(call, request)) co_return;
+  if (reject_on_error(call, take_calling_window(call))) co_return;
+  respond_command_result(
+      call, as_json(desk::open_desk_folder(*call.app, call.window_label, request->folder, request->desk_chat_id)));
+}
+
+}  // namespace quorvex::commands

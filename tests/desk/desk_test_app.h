@@ -1,0 +1,107 @@
+#pragma once
+// A headless application with the state the desk operations use (desktop registry, chat lane host,
+// host-turn dispatch), HOME and the XDG folders in a temporary folder, every emitted event kept,
+// and the host's window watcher wired to the registry as at start-up (each start counted).
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_backend.h"
+#include "registry/registry_fixture.h"
+#include "registry/window_registry.h"
+#include "shell/app.h"
+#include "state/app_registry.h"
+#include "state/chat_lane_host.h"
+#include "state/host_turn_dispatch.h"
+
+namespace quorvex::desk {
+
+class DeskTestApp {
+ public:
+  DeskTestApp() {
+    auto backend = platform::make_headless_backend();
+    backend_ = backend.get();
+    backend_->set_event_sink([this](const platform::EventMessage& event) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      events_.push_back(event);
+    });
+    app_ = std::make_unique<shell::App>(std::move(backend),
+                                        shell::AppIdentity{"Quorvex", "dev.quorvex.test", "0.0.0"});
+    registry_ = std::make_shared<state::AppRegistry>();
+    host_ = std::make_shared<state::ChatLaneHost>();
+    dispatch_ = std::make_shared<state::HostTurnDispatch>(state::new_host_turn_dispatch());
+    app_->state().manage(registry_);
+    app_->state().manage(host_);
+    app_->state().manage(dispatch_);
+    host_->set_window_watcher_starter([this](shell::App&, const std::string& label, const std::string& folder) -> Status {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++watcher_starts_;
+      }
+      auto attached = registry::ensure_window_watcher(*registry_, label, folder);
+      if (!attached.ok()) return Err(attached.error());
+      return {};
+    });
+  }
+
+  shell::App& app() { return *app_; }
+  platform::HeadlessBackend& backend() { return *backend_; }
+  state::ChatLaneState& lanes() { return host_->lanes(); }
+  state::AppRegistry& registry() { return *registry_; }
+  const registry::RegistryFolders& folders() const { return folders_; }
+
+  // A real folder below the temporary folder, by its canonical path.
+  std::string folder(const std::string& name) const {
+    const auto path = std::filesystem::canonical(folders_.temp()) / "projects" / name;
+    std::filesystem::create_directories(path);
+    return path.string();
+  }
+
+  std::vector<platform::EventMessage> events() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_;
+  }
+  std::vector<std::string> event_names() {
+    std::vector<std::string> names;
+    for (const auto& event : events()) names.push_back(event.event);
+    return names;
+  }
+  void clear_events() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.clear();
+  }
+  int watcher_starts() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return watcher_starts_;
+  }
+  // The window the host-turn dispatch routes the thread to; empty when none.
+  std::string thread_window(const std::string& thread_id) {
+    auto windows = dispatch_->inner().thread_windows.lock();
+    if (!windows.ok()) return "<poisoned>";
+    auto found = (*windows)->find(thread_id);
+    return found == (*windows)->end() ? std::string() : found->second;
+  }
+  // The workspace root of the window's registry entry; empty when none.
+  std::string registry_root(const std::string& label) {
+    auto windows = registry_->lock_windows();
+    if (!windows.ok()) return "<poisoned>";
+    const auto& root = (**windows)[label].workspace_root;
+    return root ? root->string() : std::string();
+  }
+
+ private:
+  registry::RegistryFolders folders_;  // first: the environment is set before anything reads it
+  platform::HeadlessBackend* backend_ = nullptr;
+  std::unique_ptr<shell::App> app_;
+  std::shared_ptr<state::AppRegistry> registry_;
+  std::shared_ptr<state::ChatLaneHost> host_;
+  std::shared_ptr<state::HostTurnDispatch> dispatch_;
+  std::mutex mutex_;
+  std::vector<platform::EventMessage> events_;
+  int watcher_starts_ = 0;
+};
+
+}  // namespace quorvex::desk

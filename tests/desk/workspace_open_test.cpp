@@ -1,0 +1,50 @@
+#include "desk/workspace_open.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "desk/desk_test_app.h"
+
+namespace quorvex::desk {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The dialog runs on the main thread: the picks run inside the application's loop.
+TEST(OpenOrCreateWorkspace, CancelledPickedAndRefusedFolders) {
+  DeskTestApp t;
+  const std::string folder = t.folder("app");
+  const fs::path link = fs::path(t.folder("links")) / "app-link";
+  fs::create_directory_symlink(folder, link);
+  t.backend().queue_dialog_answer(std::nullopt);
+  t.backend().queue_dialog_answer(link);
+  t.backend().queue_dialog_answer(fs::path(folder) / "missing");
+  t.backend().queue_dialog_answer(fs::path("/"));
+
+  std::vector<Result<FolderPickResult>> picks;
+  t.app().set_setup_hook([&](shell::App& app) -> Status {
+    for (int i = 0; i < 4; ++i) picks.push_back(open_or_create_workspace(app, "main"));
+    app.exit(0);
+    return {};
+  });
+  ASSERT_EQ(t.app().run({}), 0);
+  ASSERT_EQ(picks.size(), 4u);
+
+  ASSERT_TRUE(picks[0].ok()) << picks[0].error();
+  EXPECT_EQ(to_json(*picks[0]).dump(), R"({"cancelled":true,"folder":""})");
+  ASSERT_TRUE(picks[1].ok()) << picks[1].error();
+  EXPECT_EQ(to_json(*picks[1]).dump(), "{\"cancelled\":false,\"folder\":\"" + folder + "\"}");
+  EXPECT_EQ(picks[2].error(), "Workspace folder does not exist.");
+  EXPECT_EQ(picks[3].error(), "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.");
+
+  // Only the chosen folder is announced, for the calling window; nothing is attached.
+  ASSERT_EQ(t.events().size(), 1u);
+  EXPECT_EQ(t.events()[0].event, "vantor://open-workspace");
+  EXPECT_EQ(t.events()[0].payload, (Json{{"active", true}, {"rootPath", folder}, {"windowLabel", "main"}}));
+  EXPECT_EQ(t.registry_root("main"), "");
+}
+
+}  // namespace
+}  // namespace quorvex::desk
