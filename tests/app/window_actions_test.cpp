@@ -25,7 +25,8 @@ class WindowActions : public ::testing::Test {
 TEST_F(WindowActions, AnswerTheDeskOperationsAsJson) {
   const std::string folder = t_.folder("app");
   ASSERT_TRUE(desk::open_desk_folder(t_.app(), "main", folder, "").ok());
-  auto opened = open_desk_chat(t_.app(), "main");
+  Result<Json> opened = Err("not run");
+  t_.run_in_loop([&](shell::App& app) { opened = open_desk_chat(app, "main"); });
   ASSERT_TRUE(opened.ok()) << opened.error();
   EXPECT_EQ((*opened)["folder"], folder);
   EXPECT_EQ(lanes::desk_chat_for_window(t_.lanes(), "main"), (*opened)["threadId"].get<std::string>());

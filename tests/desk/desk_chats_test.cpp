@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -197,7 +198,8 @@ TEST_F(DeskChats, NewDeskChatInTheDeskFolder) {
   const std::string prior = open_desk_folder(t_.app(), "main", folder, "").value().desk_chat_id;
   t_.clear_events();
 
-  auto opened = open_desk_chat(t_.app(), "main");
+  Result<DeskOpenResult> opened = Err("not run");
+  t_.run_in_loop([&](shell::App& app) { opened = open_desk_chat(app, "main"); });
   ASSERT_TRUE(opened.ok()) << opened.error();
   EXPECT_FALSE(opened->cancelled);
   EXPECT_FALSE(opened->opened_folder);
@@ -222,20 +224,31 @@ TEST_F(DeskChats, NewDeskChatInTheDeskFolder) {
   EXPECT_EQ(opened_event["windowLabel"], "main");
 }
 
-// The folder dialog runs on the main thread, so these run inside the application's loop.
+TEST_F(DeskChats, NewDeskChatInSplitViewGoesToTheFocusedColumn) {
+  ASSERT_TRUE(lanes::set_window_split(t_.lanes(), "main", true).ok());
+  Result<DeskOpenResult> opened = Err("not run");
+  t_.run_in_loop([&](shell::App& app) { opened = open_desk_chat(app, "main"); });
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  const auto view = lanes::window_view_for(t_.lanes(), "main");
+  ASSERT_TRUE(view.desk.has_value());
+  EXPECT_EQ(opened->thread_id, *view.desk);
+  EXPECT_NE(std::find(view.columns.begin(), view.columns.end(), opened->thread_id), view.columns.end());
+  EXPECT_FALSE(opened->cancelled);
+  EXPECT_FALSE(opened->opened_folder);
+  EXPECT_EQ(opened->folder, "");
+  EXPECT_EQ(opened->prior_chat_id, "");
+}
+
 TEST_F(DeskChats, NewDeskChatWithoutAFolderAsksForOne) {
   const std::string picked = t_.folder("picked");
   t_.backend().queue_dialog_answer(std::nullopt);
   t_.backend().queue_dialog_answer(fs::path(picked + "/."));
   Result<DeskOpenResult> cancelled = Err("not run");
   Result<DeskOpenResult> chosen = Err("not run");
-  t_.app().set_setup_hook([&](shell::App& app) -> Status {
+  t_.run_in_loop([&](shell::App& app) {
     cancelled = open_desk_chat(app, "main");
     chosen = open_desk_chat(app, "main");
-    app.exit(0);
-    return {};
   });
-  ASSERT_EQ(t_.app().run({}), 0);
 
   ASSERT_TRUE(cancelled.ok()) << cancelled.error();
   EXPECT_EQ(to_json(*cancelled).dump(),

@@ -4,6 +4,7 @@
 // and the host's window watcher wired to the registry as at start-up (each start counted).
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,6 +49,16 @@ class DeskTestApp {
   }
 
   shell::App& app() { return *app_; }
+  // Runs `work` on the main thread inside the application's loop (once per application), so a
+  // folder dialog it opens answers at once instead of waiting for a loop that never runs.
+  void run_in_loop(const std::function<void(shell::App&)>& work) {
+    app_->set_setup_hook([&work](shell::App& app) -> Status {
+      work(app);
+      app.exit(0);
+      return {};
+    });
+    (void)app_->run({});
+  }
   platform::HeadlessBackend& backend() { return *backend_; }
   state::ChatLaneState& lanes() { return host_->lanes(); }
   state::AppRegistry& registry() { return *registry_; }

@@ -12,7 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The dialog runs on the main thread: the picks run inside the application's loop.
 TEST(OpenOrCreateWorkspace, CancelledPickedAndRefusedFolders) {
   DeskTestApp t;
   const std::string folder = t.folder("app");
@@ -24,12 +23,9 @@ TEST(OpenOrCreateWorkspace, CancelledPickedAndRefusedFolders) {
   t.backend().queue_dialog_answer(fs::path("/"));
 
   std::vector<Result<FolderPickResult>> picks;
-  t.app().set_setup_hook([&](shell::App& app) -> Status {
+  t.run_in_loop([&](shell::App& app) {
     for (int i = 0; i < 4; ++i) picks.push_back(open_or_create_workspace(app, "main"));
-    app.exit(0);
-    return {};
   });
-  ASSERT_EQ(t.app().run({}), 0);
   ASSERT_EQ(picks.size(), 4u);
 
   ASSERT_TRUE(picks[0].ok()) << picks[0].error();
