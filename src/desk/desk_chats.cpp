@@ -155,6 +155,7 @@ OrderedJson to_json(const DeskOpenResult& result) {
 
 Result<DeskFolderBinding> open_desk_folder(shell::App& app, const std::string& window_label, std::string_view folder,
                                            std::string_view desk_chat_id) {
+  // Both are fetched first, so an unregistered one stops the process before anything changes.
   (void)app.state().get<state::AppRegistry>();
   auto& host = app.state().get<state::ChatLaneHost>();
   auto& lanes = host.lanes();
@@ -205,7 +206,7 @@ Result<DeskOpenResult> open_desk_chat(shell::App& app, const std::string& window
     return result;
   }
 
-  (void)app.state().get<state::AppRegistry>();
+  (void)app.state().get<state::AppRegistry>();  // the watcher step needs it; missing is fatal up front
   const std::string prior = lanes::desk_chat_for_window(lanes, window_label).value_or(std::string());
   auto store = brain_store_of(*folder);
   if (!store.ok()) return Err(store.error());
