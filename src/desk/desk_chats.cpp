@@ -36,9 +36,7 @@ constexpr const char* kWorkspaceThreadScope = "__workspace__";
 
 // The folder's brain database (its brain folder is created).
 Result<fs::path> brain_store_of(const std::string& folder) {
-  auto brain = brain::workspace_brain_dir(fs::path(folder));
-  if (!brain.ok()) return Err(brain.error());
-  return *brain / registry::kHistoryDbName;
+  return brain::workspace_history_db_path_for_root(fs::path(folder));
 }
 
 // A fresh "New Chat" thread for the folder in its brain database.
@@ -47,20 +45,6 @@ Result<Json> mint_new_chat(const fs::path& store, const std::string& folder) {
   args.folder = folder;
   args.title = kNewChatTitle;
   return brain::create_thread(store, args, std::nullopt);
-}
-
-void emit_thread_created(shell::App& app, const Json& thread, const std::string& folder) {
-  (void)app.emit(kBrainNotifyEvent, Json{{"action", "thread_created"}, {"thread", thread}, {"folder", folder}});
-}
-
-// Host-turn requests of the thread go to the window from now on.
-void bind_thread_window(shell::App& app, const std::string& thread_id, const std::string& label) {
-  const std::string thread = trimmed(thread_id);
-  const std::string window = trimmed(label);
-  if (thread.empty() || window.empty()) return;
-  auto windows = app.state().get<state::HostTurnDispatch>().inner().thread_windows.lock();
-  if (!windows.ok()) return;  // a poisoned map routes nothing anew; the desk change itself stands
-  (**windows)[thread] = window;
 }
 
 // A chat may take the folder as its desk when it is unbound or already bound to that folder.
@@ -135,6 +119,10 @@ Result<DeskFolderBinding> open_split_desk_folder(shell::App& app, state::ChatLan
 
 }  // namespace
 
+void emit_thread_created(shell::App& app, const Json& thread, const std::string& folder) {
+  (void)app.emit(kBrainNotifyEvent, Json{{"action", "thread_created"}, {"thread", thread}, {"folder", folder}});
+}
+
 OrderedJson to_json(const DeskFolderBinding& result) {
   OrderedJson json = OrderedJson::object();
   json["deskChatId"] = result.desk_chat_id;
@@ -175,7 +163,8 @@ Result<DeskFolderBinding> open_desk_folder(shell::App& app, const std::string& w
 
   lanes::emit_binding_changed(app, result.desk_chat_id, result.folder);
   lanes::emit_desk_chat_changed(app, window_label, result.desk_chat_id, result.folder);
-  bind_thread_window(app, result.desk_chat_id, window_label);
+  // Host-turn requests of the desk thread go to this window from now on.
+  state::bind_thread_window(app.state().get<state::HostTurnDispatch>(), result.desk_chat_id, window_label);
   if (lanes::window_layout(lanes, window_label) != WindowLayout::Columns) {
     Status watched = lanes::ensure_window_watcher(app, host, window_label, result.folder);
     if (!watched.ok()) return Err(watched.error());

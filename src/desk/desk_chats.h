@@ -53,6 +53,8 @@ Result<DeskFolderBinding> open_desk_folder(shell::App& app, const std::string& w
                                            std::string_view desk_chat_id);
 Result<DeskOpenResult> open_desk_chat(shell::App& app, const std::string& window_label);
 Result<FolderThread> create_thread_for_folder(shell::App& app, std::string_view folder);
+// {"action":"thread_created","thread","folder"} to every window.
+void emit_thread_created(shell::App& app, const Json& thread, const std::string& folder);
 // Nothing for an empty list.
 void emit_thread_status_changed(shell::App& app, const std::vector<std::string>& thread_ids, const std::string& status,
                                 const std::string& updated_at);

@@ -65,7 +65,7 @@ Result<SideChatOpenResult> open_side_chat(shell::App& app, const std::string& wi
     return Err(seated.error());
   }
   lanes::emit_open_lanes_changed(app, window_label, chat, true);
-  (void)app.emit(kBrainNotifyEvent, Json{{"action", "thread_created"}, {"thread", *thread}, {"folder", folder}});
+  emit_thread_created(app, *thread, folder);
   const auto seated_side = lanes::seated_side_chats_for_window(host.lanes(), window_label);
   (void)app.emit(kSideChatOpenedEvent, Json{{"threadId", chat},
                                             {"folder", folder},

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "support/named_mutex.h"
 
@@ -36,6 +37,10 @@ class HostTurnDispatch {
  private:
   std::shared_ptr<HostTurnDispatchInner> inner_;
 };
+
+// Host-turn requests of the thread go to the window from now on. Blank texts
+// (after trimming) and a poisoned map change nothing.
+void bind_thread_window(const HostTurnDispatch& dispatch, std::string_view thread_id, std::string_view label);
 
 // The inner state with its four maps empty.
 std::shared_ptr<HostTurnDispatchInner> new_host_turn_dispatch();

@@ -12,6 +12,7 @@
 
 #include "commands/call_state.h"
 #include "runtime/runtime.h"
+#include "desk/desk_chats.h"
 #include "shell/app.h"
 #include "shell/invoke_call.h"
 #include "support/json.h"
@@ -19,7 +20,7 @@
 
 namespace quorvex::commands {
 
-inline constexpr const char* kBrainNotifyEvent = "vantor://desktop-brain-notify";
+using desk::kBrainNotifyEvent;
 
 // Runs `work` (returning a Result or Status) once on the blocking pool and waits for it. A job
 // that stops on an exception, or is cancelled, gives the exception's text as the error.
