@@ -17,7 +17,6 @@
 #include "lanes/lane_events.h"
 #include "lanes/lane_reads.h"
 #include "records/stored/brain_thread_args.h"
-#include "registry/window_registry.h"
 #include "shell/app.h"
 #include "state/app_registry.h"
 #include "state/chat_lane_host.h"
