@@ -1,0 +1,20 @@
+#pragma once
+// The progress of a workspace index rebuild, as the window's progress bar reads it.
+
+#include <cstdint>
+#include <string>
+
+namespace quorvex::shell {
+class App;
+}  // namespace quorvex::shell
+
+namespace quorvex::workspace {
+
+inline constexpr const char* kWorkspaceIndexProgressEvent = "vantor://workspace-index-progress";
+
+// {"current","total"} through the window (every window hears it); a failed emit is dropped.
+// A rebuild emits it with `current` 0 before its first file, then once after each file.
+void emit_workspace_index_progress(shell::App& app, const std::string& window_label, std::uint64_t current,
+                                   std::uint64_t total);
+
+}  // namespace quorvex::workspace
