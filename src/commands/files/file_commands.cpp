@@ -41,6 +41,21 @@ Result<FolderArgs> read_folder_args(const shell::InvokeCall& call) {
   return FolderArgs{std::move(thread_id).value(), std::move(root).value()};
 }
 
+// The state of the commands that change files: the registry (for the window's baselines), then
+// the chat lanes (for the chat's folders).
+struct ChangeState {
+  std::shared_ptr<state::AppRegistry> registry;
+  std::shared_ptr<state::ChatLaneHost> lanes;
+};
+
+Result<ChangeState> take_change_state(const shell::InvokeCall& call) {
+  auto registry = take_state<state::AppRegistry>(call, "registry");
+  if (!registry.ok()) return Err(registry.error());
+  auto lanes = take_state<state::ChatLaneHost>(call, "lanes");
+  if (!lanes.ok()) return Err(lanes.error());
+  return ChangeState{std::move(registry).value(), std::move(lanes).value()};
+}
+
 // What file changes tell the tree generation, the index and the edit attribution.
 // Those stores plug their operations in here once they exist.
 workspace::WorkspaceChangeHooks change_hooks() { return {}; }
@@ -140,16 +155,14 @@ runtime::Task<void> write_file(shell::InvokeCall call) {
   if (reject_on_error(call, source)) co_return;
   auto folder = read_folder_args(call);
   if (reject_on_error(call, folder)) co_return;
-  auto registry = take_state<state::AppRegistry>(call, "registry");
-  if (reject_on_error(call, registry)) co_return;
-  auto lanes = take_state<state::ChatLaneHost>(call, "lanes");
-  if (reject_on_error(call, lanes)) co_return;
+  auto state = take_change_state(call);
+  if (reject_on_error(call, state)) co_return;
 
   struct Written {
     workspace::WriteFileResult result;
     std::optional<Json> agent_change;  // the payload of the change event, for the agent's writes
   };
-  auto job = [lanes = *lanes, registry = *registry, label = call.window_label,
+  auto job = [lanes = state->lanes, registry = state->registry, label = call.window_label,
               folder = std::move(folder).value(), path = std::move(path).value(),
               content = std::move(content).value(), source = std::move(source).value()]() -> Result<Written> {
     auto resolved = resolve(*lanes, folder, path, true);
@@ -190,12 +203,10 @@ runtime::Task<void> delete_file(shell::InvokeCall call) {
   if (reject_on_error(call, path)) co_return;
   auto folder = read_folder_args(call);
   if (reject_on_error(call, folder)) co_return;
-  auto registry = take_state<state::AppRegistry>(call, "registry");
-  if (reject_on_error(call, registry)) co_return;
-  auto lanes = take_state<state::ChatLaneHost>(call, "lanes");
-  if (reject_on_error(call, lanes)) co_return;
+  auto state = take_change_state(call);
+  if (reject_on_error(call, state)) co_return;
 
-  auto job = [lanes = *lanes, registry = *registry, label = call.window_label,
+  auto job = [lanes = state->lanes, registry = state->registry, label = call.window_label,
               folder = std::move(folder).value(), path = std::move(path).value()]() -> Status {
     auto resolved = resolve(*lanes, folder, path, true);
     if (!resolved.ok()) return Err(resolved.error());
@@ -219,12 +230,10 @@ runtime::Task<void> move_path(shell::InvokeCall call) {
   if (reject_on_error(call, to)) co_return;
   auto folder = read_folder_args(call);
   if (reject_on_error(call, folder)) co_return;
-  auto registry = take_state<state::AppRegistry>(call, "registry");
-  if (reject_on_error(call, registry)) co_return;
-  auto lanes = take_state<state::ChatLaneHost>(call, "lanes");
-  if (reject_on_error(call, lanes)) co_return;
+  auto state = take_change_state(call);
+  if (reject_on_error(call, state)) co_return;
 
-  auto job = [lanes = *lanes, registry = *registry, label = call.window_label,
+  auto job = [lanes = state->lanes, registry = state->registry, label = call.window_label,
               folder = std::move(folder).value(), from = std::move(from).value(),
               to = std::move(to).value()]() -> Status {
     auto source = resolve(*lanes, folder, from, true);
