@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/headless/headless_backend.h"
+#include "testing/headless_test_app.h"
 #include "shell/app.h"
 #include "state/chat_lane_host.h"
 
@@ -17,14 +18,6 @@ namespace {
 class MenuHandler : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto backend = platform::make_headless_backend();
-    backend_ = backend.get();
-    backend_->set_event_sink([this](const platform::EventMessage& event) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      events_.push_back(event);
-    });
-    app_ = std::make_unique<shell::App>(std::move(backend),
-                                        shell::AppIdentity{"Quorvex", "dev.quorvex.test", "0.0.0"});
     app_->state().manage(std::make_shared<state::ChatLaneHost>());
   }
 
@@ -41,15 +34,11 @@ class MenuHandler : public ::testing::Test {
     return ::testing::internal::GetCapturedStderr();
   }
 
-  std::vector<platform::EventMessage> events() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return events_;
-  }
+  std::vector<platform::EventMessage> events() { return test_app_.events(); }
 
-  platform::HeadlessBackend* backend_ = nullptr;
-  std::unique_ptr<shell::App> app_;
-  std::mutex mutex_;
-  std::vector<platform::EventMessage> events_;
+  quorvex::testing::HeadlessTestApp test_app_;
+  platform::HeadlessBackend* backend_ = &test_app_.backend();
+  shell::App* app_ = &test_app_.app();
 };
 
 TEST_F(MenuHandler, TargetIsTheFocusedWindow) {

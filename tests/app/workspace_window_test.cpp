@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/headless/headless_backend.h"
+#include "testing/headless_test_app.h"
 #include "shell/app.h"
 #include "state/app_registry.h"
 #include "testing/temp_dir.h"
@@ -22,23 +23,12 @@ namespace fs = std::filesystem;
 class WorkspaceWindow : public ::testing::Test {
  protected:
   WorkspaceWindow() {
-    auto backend = platform::make_headless_backend();
-    headless_ = backend.get();
-    headless_->set_event_sink([this](const platform::EventMessage& event) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      events_.push_back(event);
-    });
-    app_ = std::make_unique<shell::App>(std::move(backend),
-                                        shell::AppIdentity{"Quorvex", "dev.quorvex.test", "0"});
     app_->state().manage(registry_);
     fs::create_directories(folder());
   }
 
   fs::path folder() const { return dir_.path() / "project"; }
-  std::vector<platform::EventMessage> events() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return events_;
-  }
+  std::vector<platform::EventMessage> events() { return test_app_.events(); }
   std::optional<fs::path> registered_root(const std::string& label) {
     auto windows = registry_->lock_windows();
     EXPECT_TRUE(windows.ok());
@@ -54,11 +44,10 @@ class WorkspaceWindow : public ::testing::Test {
   }
 
   testing::TempDir dir_;
-  platform::HeadlessBackend* headless_ = nullptr;
+  quorvex::testing::HeadlessTestApp test_app_;
+  platform::HeadlessBackend* headless_ = &test_app_.backend();
+  shell::App* app_ = &test_app_.app();
   std::shared_ptr<state::AppRegistry> registry_ = std::make_shared<state::AppRegistry>();
-  std::unique_ptr<shell::App> app_;
-  std::mutex mutex_;
-  std::vector<platform::EventMessage> events_;
 };
 
 TEST_F(WorkspaceWindow, OpensAFocusedWindowAttachedToTheCanonicalRoot) {

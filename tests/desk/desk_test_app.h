@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/headless/headless_backend.h"
+#include "testing/headless_test_app.h"
 #include "registry/registry_fixture.h"
 #include "registry/window_registry.h"
 #include "shell/app.h"
@@ -23,14 +24,6 @@ namespace quorvex::desk {
 class DeskTestApp {
  public:
   DeskTestApp() {
-    auto backend = platform::make_headless_backend();
-    backend_ = backend.get();
-    backend_->set_event_sink([this](const platform::EventMessage& event) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      events_.push_back(event);
-    });
-    app_ = std::make_unique<shell::App>(std::move(backend),
-                                        shell::AppIdentity{"Quorvex", "dev.quorvex.test", "0.0.0"});
     registry_ = std::make_shared<state::AppRegistry>();
     host_ = std::make_shared<state::ChatLaneHost>();
     dispatch_ = std::make_shared<state::HostTurnDispatch>(state::new_host_turn_dispatch());
@@ -71,19 +64,9 @@ class DeskTestApp {
     return path.string();
   }
 
-  std::vector<platform::EventMessage> events() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return events_;
-  }
-  std::vector<std::string> event_names() {
-    std::vector<std::string> names;
-    for (const auto& event : events()) names.push_back(event.event);
-    return names;
-  }
-  void clear_events() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.clear();
-  }
+  std::vector<platform::EventMessage> events() { return test_app_.events(); }
+  std::vector<std::string> event_names() { return test_app_.event_names(); }
+  void clear_events() { (void)test_app_.take_events(); }
   int watcher_starts() {
     std::lock_guard<std::mutex> lock(mutex_);
     return watcher_starts_;
@@ -105,13 +88,13 @@ class DeskTestApp {
 
  private:
   registry::RegistryFolders folders_;  // first: the environment is set before anything reads it
-  platform::HeadlessBackend* backend_ = nullptr;
-  std::unique_ptr<shell::App> app_;
+  quorvex::testing::HeadlessTestApp test_app_;
+  platform::HeadlessBackend* backend_ = &test_app_.backend();
+  shell::App* app_ = &test_app_.app();
   std::shared_ptr<state::AppRegistry> registry_;
   std::shared_ptr<state::ChatLaneHost> host_;
   std::shared_ptr<state::HostTurnDispatch> dispatch_;
   std::mutex mutex_;
-  std::vector<platform::EventMessage> events_;
   int watcher_starts_ = 0;
 };
 

@@ -22,6 +22,7 @@
 #include "lanes/lane_data_home.h"
 #include "lanes/lane_reads.h"
 #include "platform/headless/headless_backend.h"
+#include "testing/headless_test_app.h"
 #include "shell/app.h"
 #include "state/app_registry.h"
 #include "state/chat_lane_host.h"
@@ -32,12 +33,6 @@ namespace {
 class SideChats : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto backend = platform::make_headless_backend();
-    backend->set_event_sink([this](const platform::EventMessage& event) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      events_.push_back(event);
-    });
-    app_ = std::make_unique<shell::App>(std::move(backend), shell::AppIdentity{"Quorvex", "dev.quorvex.test", "0.0.0"});
     host_ = std::make_shared<state::ChatLaneHost>();
     app_->state().manage(host_);
     app_->state().manage(std::make_shared<state::AppRegistry>());
@@ -48,10 +43,7 @@ class SideChats : public ::testing::Test {
 
   state::ChatLaneState& lanes() { return host_->lanes(); }
 
-  std::vector<platform::EventMessage> take_events() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return std::exchange(events_, {});
-  }
+  std::vector<platform::EventMessage> take_events() { return test_app_.take_events(); }
   static std::vector<std::string> names(const std::vector<platform::EventMessage>& events) {
     std::vector<std::string> out;
     for (const auto& event : events) out.push_back(event.event);
@@ -88,10 +80,9 @@ class SideChats : public ::testing::Test {
   }
 
   lanes::LaneDataHome home_;
-  std::unique_ptr<shell::App> app_;
+  quorvex::testing::HeadlessTestApp test_app_;
+  shell::App* app_ = &test_app_.app();
   std::shared_ptr<state::ChatLaneHost> host_;
-  std::mutex mutex_;
-  std::vector<platform::EventMessage> events_;
 };
 
 const std::regex kThreadId("thread-[0-9a-f]{32}");

@@ -10,6 +10,7 @@
 #include "lanes/lane_lists.h"
 #include "lanes/live_generations.h"
 #include "platform/headless/headless_backend.h"
+#include "testing/headless_test_app.h"
 #include "state/chat_lane_host.h"
 
 namespace quorvex::lanes {
@@ -93,29 +94,18 @@ TEST(InFlightMenu, ListSteps) {
 class InFlightPick : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto backend = platform::make_headless_backend();
-    backend_ = backend.get();
-    backend_->set_event_sink([this](const platform::EventMessage& event) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      events_.push_back(event);
-    });
-    app_ = std::make_unique<shell::App>(std::move(backend), shell::AppIdentity{"Quorvex", "dev.quorvex.test", "0.0.0"});
     host_ = std::make_shared<state::ChatLaneHost>();
     app_->state().manage(host_);
     shell::WindowConfig config;
     config.label = "main";
     ASSERT_TRUE(app_->create_window(config).ok());
   }
-  std::vector<platform::EventMessage> events() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return events_;
-  }
+  std::vector<platform::EventMessage> events() { return test_app_.events(); }
   LaneDataHome home_;
-  platform::HeadlessBackend* backend_ = nullptr;
-  std::unique_ptr<shell::App> app_;
+  quorvex::testing::HeadlessTestApp test_app_;
+  platform::HeadlessBackend* backend_ = &test_app_.backend();
+  shell::App* app_ = &test_app_.app();
   std::shared_ptr<state::ChatLaneHost> host_;
-  std::mutex mutex_;
-  std::vector<platform::EventMessage> events_;
 };
 
 TEST_F(InFlightPick, ClaimsItsIdsAndEmitsThePickedItem) {

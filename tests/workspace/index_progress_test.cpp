@@ -2,23 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <vector>
-
-#include "platform/headless/headless_backend.h"
-#include "shell/app.h"
+#include "testing/headless_test_app.h"
 
 namespace quorvex::workspace {
 namespace {
 
 TEST(WorkspaceIndexProgress, ReachesEveryWindowAddressedToTheRebuildingOne) {
-  auto backend = platform::make_headless_backend();
-  std::vector<platform::EventMessage> events;
-  backend->set_event_sink([&](const platform::EventMessage& event) { events.push_back(event); });
-  shell::App app(std::move(backend), shell::AppIdentity{"Quorvex", "dev.quorvex.test", "0.0.0"});
-
-  emit_workspace_index_progress(app, "workspace-1", 0, 2);
-  emit_workspace_index_progress(app, "workspace-1", 2, 2);
+  testing::HeadlessTestApp test_app;
+  emit_workspace_index_progress(test_app.app(), "workspace-1", 0, 2);
+  emit_workspace_index_progress(test_app.app(), "workspace-1", 2, 2);
+  const auto events = test_app.events();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].event, "vantor://workspace-index-progress");
   EXPECT_EQ(events[0].target, "workspace-1");
