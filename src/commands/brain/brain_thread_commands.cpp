@@ -62,6 +62,18 @@ Json id_list(const std::vector<std::string>& ids) {
   return list;
 }
 
+// {"action":"thread_truncated","threadId","thread","feed"} and, after a rewind, "rewoundMessage".
+void emit_thread_truncated(const shell::InvokeCall& call, const std::string& thread_id, Json thread, Json feed,
+                           std::optional<Json> rewound_message) {
+  Json payload = Json::object();
+  payload["action"] = "thread_truncated";
+  payload["threadId"] = thread_id;
+  payload["thread"] = std::move(thread);
+  payload["feed"] = std::move(feed);
+  if (rewound_message) payload["rewoundMessage"] = std::move(*rewound_message);
+  emit_to_all(call, kBrainNotifyEvent, payload);
+}
+
 // Takes `window` and `registry`; the window database of the call.
 Result<fs::path> window_store(shell::InvokeCall& call) {
   if (Status window = take_calling_window(call); !window.ok()) return Err(window.error());
@@ -343,12 +355,7 @@ runtime::Task<void> brain_truncate_thread(shell::InvokeCall call) {
   auto feed = co_await run_store_job(call, std::move(read_feed));
   if (reject_on_error(call, feed)) co_return;
 
-  Json payload = Json::object();
-  payload["action"] = "thread_truncated";
-  payload["threadId"] = args->thread_id;
-  payload["thread"] = *thread;
-  payload["feed"] = Json(*feed);
-  emit_to_all(call, kBrainNotifyEvent, payload);
+  emit_thread_truncated(call, args->thread_id, *thread, Json(*feed), std::nullopt);
   respond_command_result(call, thread);
 }
 
@@ -363,13 +370,8 @@ runtime::Task<void> brain_truncate_after(shell::InvokeCall call) {
   auto job = [path = *path, args = *args] { return brain::truncate_thread_after(path, args); };
   auto cut = co_await run_store_job(call, std::move(job));
   if (cut.ok()) {
-    Json payload = Json::object();
-    payload["action"] = "thread_truncated";
-    payload["threadId"] = args->thread_id;
-    payload["thread"] = member_or(*cut, "thread", nullptr);
-    payload["feed"] = member_or(*cut, "feed", Json::array());
-    payload["rewoundMessage"] = member_or(*cut, "rewoundMessage", nullptr);
-    emit_to_all(call, kBrainNotifyEvent, payload);
+    emit_thread_truncated(call, args->thread_id, member_or(*cut, "thread", nullptr),
+                          member_or(*cut, "feed", Json::array()), member_or(*cut, "rewoundMessage", nullptr));
   }
   respond_command_result(call, cut);
 }
