@@ -28,7 +28,7 @@ shell::WindowConfig workspace_window_config(const std::string& label) {
   config.height = 780;
   config.min_width = 720;
   config.min_height = 480;
-  config.background = shell::Rgba{0x0B, 0x0B, 0x0A, 0xFF};
+  config.background = shell::kBootBackground;
   return config;
 }
 

@@ -62,11 +62,12 @@ Json id_list(const std::vector<std::string>& ids) {
   return list;
 }
 
-// {"action":"thread_truncated","threadId","thread","feed"} and, after a rewind, "rewoundMessage".
-void emit_thread_truncated(const shell::InvokeCall& call, const std::string& thread_id, Json thread, Json feed,
-                           std::optional<Json> rewound_message) {
+// {"action","threadId","thread","feed"} and, after a rewind, "rewoundMessage": a thread whose body
+// changed, with its feed as it now reads.
+void emit_thread_body_changed(const shell::InvokeCall& call, const char* action, const std::string& thread_id,
+                              Json thread, Json feed, std::optional<Json> rewound_message = std::nullopt) {
   Json payload = Json::object();
-  payload["action"] = "thread_truncated";
+  payload["action"] = action;
   payload["threadId"] = thread_id;
   payload["thread"] = std::move(thread);
   payload["feed"] = std::move(feed);
@@ -262,12 +263,8 @@ runtime::Task<void> brain_tombstone_whiteboard(shell::InvokeCall call) {
   auto job = [path = *path, args = *args] { return brain::update_whiteboard_raw_event_metadata(path, args); };
   auto body = co_await run_store_job(call, std::move(job));
   if (body.ok()) {
-    Json payload = Json::object();
-    payload["action"] = "thread_body_updated";
-    payload["threadId"] = thread_id;
-    payload["thread"] = member_or(*body, "thread", nullptr);
-    payload["feed"] = member_or(*body, "feed", Json::array());
-    emit_to_all(call, kBrainNotifyEvent, payload);
+    emit_thread_body_changed(call, "thread_body_updated", thread_id, member_or(*body, "thread", nullptr),
+                             member_or(*body, "feed", Json::array()));
   }
   respond_command_result(call, body);
 }
@@ -355,7 +352,7 @@ runtime::Task<void> brain_truncate_thread(shell::InvokeCall call) {
   auto feed = co_await run_store_job(call, std::move(read_feed));
   if (reject_on_error(call, feed)) co_return;
 
-  emit_thread_truncated(call, args->thread_id, *thread, Json(*feed), std::nullopt);
+  emit_thread_body_changed(call, "thread_truncated", args->thread_id, *thread, Json(*feed));
   respond_command_result(call, thread);
 }
 
@@ -370,8 +367,8 @@ runtime::Task<void> brain_truncate_after(shell::InvokeCall call) {
   auto job = [path = *path, args = *args] { return brain::truncate_thread_after(path, args); };
   auto cut = co_await run_store_job(call, std::move(job));
   if (cut.ok()) {
-    emit_thread_truncated(call, args->thread_id, member_or(*cut, "thread", nullptr),
-                          member_or(*cut, "feed", Json::array()), member_or(*cut, "rewoundMessage", nullptr));
+    emit_thread_body_changed(call, "thread_truncated", args->thread_id, member_or(*cut, "thread", nullptr),
+                             member_or(*cut, "feed", Json::array()), member_or(*cut, "rewoundMessage", nullptr));
   }
   respond_command_result(call, cut);
 }
