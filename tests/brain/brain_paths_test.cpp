@@ -6,7 +6,7 @@
 #include <fstream>
 #include <map>
 
-#include "testing/env_guard.h"
+#include "testing/temp_data_home.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::brain {
@@ -60,14 +60,7 @@ TEST(BrainPathsSlug, NamePartAndHash) {
 
 class BrainPathsDirs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* name : {"LOCALAPPDATA", "APPDATA"}) env_.set(name, std::nullopt);
-    env_.set("HOME", home_.path().string());
-    env_.set("XDG_CACHE_HOME", (home_.path() / "cache").string());
-    env_.set("XDG_DATA_HOME", (home_.path() / "data").string());
-  }
-  quorvex::testing::TempDir home_;
-  quorvex::testing::EnvGuard env_;
+  quorvex::testing::TempDataHome home_;
 };
 
 TEST_F(BrainPathsDirs, UnboundAndBlankRootsShareOneStore) {

@@ -6,28 +6,22 @@
 #include <fstream>
 #include <string>
 
-#include "testing/env_guard.h"
-#include "testing/temp_dir.h"
+#include "testing/temp_data_home.h"
 
 namespace quorvex::registry {
 
 class RegistryFolders {
  public:
   RegistryFolders() {
-    env_.set("HOME", temp_.path().string());
-    env_.set("XDG_CACHE_HOME", (temp_.path() / "cache").string());
-    env_.set("XDG_DATA_HOME", (temp_.path() / "data").string());
-    env_.set("APPDATA", std::nullopt);
-    env_.set("LOCALAPPDATA", std::nullopt);
     std::filesystem::create_directories(workspace());
     std::filesystem::create_directories(other_workspace());
   }
 
-  std::filesystem::path workspace() const { return temp_.path() / "ws" / "proj"; }
-  std::filesystem::path other_workspace() const { return temp_.path() / "ws" / "other"; }
-  std::filesystem::path cache_base() const { return temp_.path() / "cache" / "Quorvex" / "WorkspaceBrain"; }
-  std::filesystem::path data_base() const { return temp_.path() / "data" / "Quorvex" / "WorkspaceBrain"; }
-  const std::filesystem::path& temp() const { return temp_.path(); }
+  std::filesystem::path workspace() const { return temp() / "ws" / "proj"; }
+  std::filesystem::path other_workspace() const { return temp() / "ws" / "other"; }
+  std::filesystem::path cache_base() const { return temp() / "cache" / "Quorvex" / "WorkspaceBrain"; }
+  std::filesystem::path data_base() const { return temp() / "data" / "Quorvex" / "WorkspaceBrain"; }
+  const std::filesystem::path& temp() const { return home_.path(); }
 
   static void write(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
@@ -35,8 +29,7 @@ class RegistryFolders {
   }
 
  private:
-  testing::TempDir temp_;
-  testing::EnvGuard env_;
+  testing::TempDataHome home_;
 };
 
 }  // namespace quorvex::registry

@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/env_guard.h"
-#include "testing/temp_dir.h"
+#include "testing/temp_data_home.h"
 
 namespace quorvex::workspace {
 namespace {
@@ -60,14 +59,9 @@ class WorkspaceFileMutations : public ::testing::Test {
     base_ = dir_.path();
     root_ = base_ / "ws";
     fs::create_directories(root_);
-    env_.set("HOME", (base_ / "home").string());
-    env_.set("XDG_DATA_HOME", (base_ / "data").string());
-    env_.set("XDG_CACHE_HOME", (base_ / "cache").string());
-    for (const char* name : {"LOCALAPPDATA", "APPDATA"}) env_.set(name, std::nullopt);
   }
 
-  quorvex::testing::TempDir dir_;
-  quorvex::testing::EnvGuard env_;
+  quorvex::testing::TempDataHome dir_;
   fs::path base_, root_;
   HookLog log_;
 };

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "brain/brain_paths.h"
-#include "testing/env_guard.h"
+#include "testing/temp_data_home.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::workspace {
@@ -44,10 +44,6 @@ class WorkspaceFileTree : public ::testing::Test {
   void SetUp() override {
     root_ = dir_.path() / "ws";
     fs::create_directories(root_);
-    env_.set("HOME", (dir_.path() / "home").string());
-    env_.set("XDG_DATA_HOME", (dir_.path() / "data").string());
-    env_.set("XDG_CACHE_HOME", (dir_.path() / "cache").string());
-    for (const char* name : {"LOCALAPPDATA", "APPDATA"}) env_.set(name, std::nullopt);
   }
 
   FileTreeResult build(const FileTreeRules& rules = {}) {
@@ -56,8 +52,7 @@ class WorkspaceFileTree : public ::testing::Test {
     return result.ok() ? std::move(result).value() : FileTreeResult{};
   }
 
-  quorvex::testing::TempDir dir_;
-  quorvex::testing::EnvGuard env_;
+  quorvex::testing::TempDataHome dir_;
   fs::path root_;
 };
 

@@ -6,8 +6,7 @@
 
 #include "brain/brain_paths.h"
 #include "state/chat_lane_host.h"
-#include "testing/env_guard.h"
-#include "testing/temp_dir.h"
+#include "testing/temp_data_home.h"
 
 namespace quorvex::workspace {
 namespace {
@@ -39,11 +38,6 @@ class WorkspaceToolPaths : public ::testing::Test {
     binding_.chat_id = "thread-1";
     binding_.main = {main_.string(), true};
     binding_.attached = {{ref_.string(), false}, {(main_ / "sub").string(), false}};
-
-    env_.set("HOME", (base_ / "home").string());
-    env_.set("XDG_DATA_HOME", (base_ / "data").string());
-    env_.set("XDG_CACHE_HOME", (base_ / "cache").string());
-    for (const char* name : {"LOCALAPPDATA", "APPDATA"}) env_.set(name, std::nullopt);
   }
 
   std::string error_of(std::string_view path, bool writable) {
@@ -51,8 +45,7 @@ class WorkspaceToolPaths : public ::testing::Test {
     return out.ok() ? "resolved to " + out->path.string() : out.error();
   }
 
-  quorvex::testing::TempDir dir_;
-  quorvex::testing::EnvGuard env_;
+  quorvex::testing::TempDataHome dir_;
   fs::path base_, main_, ref_;
   state::ChatBinding binding_;
 };

@@ -21,8 +21,7 @@
 #include "state/chat_lane_host.h"
 #include "state/roduzazed_host_controller.h"
 #include "support/json.h"
-#include "testing/env_guard.h"
-#include "testing/temp_dir.h"
+#include "testing/temp_data_home.h"
 
 namespace quorvex::commands::testing {
 
@@ -57,20 +56,13 @@ class BrainCommandApp {
   state::RoduzazedHostController& controller() { return app_->state().get<state::RoduzazedHostController>(); }
 
  private:
-  quorvex::testing::TempDir dir_;
-  quorvex::testing::EnvGuard env_;
+  quorvex::testing::TempDataHome dir_;
   std::unique_ptr<shell::App> app_;
   std::mutex events_mutex_;
   std::vector<Json> events_;
 };
 
 inline BrainCommandApp::BrainCommandApp(bool with_state) {
-  for (const char* name : {"APPDATA", "LOCALAPPDATA"}) env_.set(name, std::nullopt);
-  env_.set("HOME", (dir_.path() / "home").string());
-  env_.set("XDG_CACHE_HOME", (dir_.path() / "cache").string());
-  env_.set("XDG_DATA_HOME", (dir_.path() / "data").string());
-  env_.set("XDG_CONFIG_HOME", (dir_.path() / "config").string());
-
   auto backend = platform::make_headless_backend();
   backend->set_event_sink([this](const platform::EventMessage& event) {
     if (event.event != "vantor://desktop-brain-notify") return;

@@ -11,8 +11,7 @@
 #include "lanes/folder_bindings.h"
 #include "registry/window_registry.h"
 #include "state/chat_lane_persist.h"
-#include "testing/env_guard.h"
-#include "testing/temp_dir.h"
+#include "testing/temp_data_home.h"
 
 namespace quorvex::commands {
 namespace {
@@ -21,14 +20,7 @@ namespace fs = std::filesystem;
 
 class BrainStorePaths : public ::testing::Test {
  protected:
-  BrainStorePaths() {
-    for (const char* name : {"APPDATA", "LOCALAPPDATA"}) env_.set(name, std::nullopt);
-    env_.set("XDG_CACHE_HOME", (dir_.path() / "cache").string());
-    env_.set("XDG_DATA_HOME", (dir_.path() / "data").string());
-  }
-
-  quorvex::testing::TempDir dir_;
-  quorvex::testing::EnvGuard env_;
+  quorvex::testing::TempDataHome dir_;
   state::ChatLaneHost lanes_;
 };
 

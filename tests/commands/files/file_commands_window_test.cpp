@@ -16,8 +16,7 @@
 #include "shell/app.h"
 #include "state/app_registry.h"
 #include "state/chat_lane_host.h"
-#include "testing/env_guard.h"
-#include "testing/temp_dir.h"
+#include "testing/temp_data_home.h"
 
 namespace quorvex::commands {
 namespace {
@@ -28,10 +27,6 @@ class FileCommandsWindow : public ::testing::Test {
   void SetUp() override {
     root_ = dir_.path() / "ws";
     fs::create_directories(root_);
-    env_.set("HOME", (dir_.path() / "home").string());
-    env_.set("XDG_DATA_HOME", (dir_.path() / "data").string());
-    env_.set("XDG_CACHE_HOME", (dir_.path() / "cache").string());
-    for (const char* name : {"LOCALAPPDATA", "APPDATA"}) env_.set(name, std::nullopt);
   }
 
   void TearDown() override { app_.runtime().shutdown(); }
@@ -71,8 +66,7 @@ class FileCommandsWindow : public ::testing::Test {
     return args;
   }
 
-  quorvex::testing::TempDir dir_;
-  quorvex::testing::EnvGuard env_;
+  quorvex::testing::TempDataHome dir_;
   fs::path root_;
   shell::App app_{platform::make_headless_backend(),
                   shell::AppIdentity{"Quorvex", "dev.quorvex.test", "0.0.0"}};
