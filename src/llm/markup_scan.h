@@ -35,4 +35,39 @@ std::optional<TextRange> find_tag_block_in(std::string_view lower, std::string_v
 // value is then reported as U+FFFD).
 std::size_t utf8_char_at(std::string_view text, std::size_t pos, char32_t& out);
 
+// The tidy of tidy_stripped_whitespace carried across pieces of one text: blanks not yet known to
+// end a line wait in `pending_blanks`.
+struct TidyState {
+  std::string pending_blanks;
+  int line_feeds = 0;  // line feeds since the last character other than a blank or a line feed
+};
+// Tidies `text` as the continuation of what `state` has seen, appending what is sure to `out`. The
+// output of a whole text is the output of its pieces in order; a text that ends there drops the
+// pending blanks.
+void tidy_continue(std::string_view text, TidyState& state, std::string& out);
+
+// The strip in its steps, for a reply read piece by piece. The strip of a NUL-free text is
+//   tidy(tool-call stage of (the DSML stage's text cut at its first cut point), cut at its marker)
+// when any step changed something, and the text itself otherwise.
+
+// The DSML stage of a NUL-free text.
+struct DsmlStage {
+  std::string text;  // the text with complete DSML pairs removed (not cut)
+  bool pairs_removed = false;
+  // No DSML opener is left, and no pass stopped at one: a text appended later cannot pair with it.
+  bool settled = true;
+  std::optional<std::size_t> markup_start;    // the leftover-markup cut, in `text`
+  std::optional<std::size_t> partial_opener;  // the trailing partial opener cut, before markup_start
+};
+DsmlStage run_dsml_stage(std::string_view nul_free_text);
+
+// The tool-call stage of the DSML stage's output.
+struct ToolCallStage {
+  std::string text;  // the text with complete tool-call blocks removed (not cut)
+  bool blocks_removed = false;
+  bool settled = true;                 // no pass stopped at an unclosed opening
+  std::optional<std::size_t> marker;  // the first tool-call marker left, in `text` (the cut)
+};
+ToolCallStage run_tool_call_stage(std::string_view text);
+
 }  // namespace quorvex::llm

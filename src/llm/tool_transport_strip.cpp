@@ -140,12 +140,28 @@ bool remove_dsml_pairs_of(EditedText& edited, std::string_view word) {
 // The wrapper stage: "tool_calls" pairs first, then "function_calls" pairs, starting again with
 // "tool_calls" after every removal. Once no "tool_calls" opener is left none can appear again, so
 // both words go in one pass each; an unclosed "tool_calls" opener needs the general loop.
-bool remove_dsml_wrappers(EditedText& edited) {
+//
+// `settled`, when given, tells whether the result holds no wrapper opener and was reached by the one
+// pass per word exactly as the general loop would reach it: then no closer added after the text can
+// pair with anything in it.
+bool remove_dsml_wrappers(EditedText& edited, bool* settled = nullptr) {
   static constexpr std::array<std::string_view, 2> kWrapperWords = {"tool_calls", "function_calls"};
   bool changed = remove_dsml_pairs_of(edited, kWrapperWords[0]);
   if (!find_dsml_tag_in(edited.view(), kWrapperWords[0], false)) {
-    return remove_dsml_pairs_of(edited, kWrapperWords[1]) || changed;
+    std::optional<EditedText> looped;
+    if (settled != nullptr) looped = edited;
+    const bool function_calls_removed = remove_dsml_pairs_of(edited, kWrapperWords[1]);
+    if (settled != nullptr) {
+      *settled = !find_dsml_tag_in(edited.view(), kWrapperWords[0], false) &&
+                 !find_dsml_tag_in(edited.view(), kWrapperWords[1], false);
+      if (*settled && function_calls_removed) {
+        remove_dsml_pairs(*looped, kWrapperWords.data(), kWrapperWords.size());
+        *settled = looped->text == edited.text;
+      }
+    }
+    return function_calls_removed || changed;
   }
+  if (settled != nullptr) *settled = false;
   return remove_dsml_pairs(edited, kWrapperWords.data(), kWrapperWords.size()) || changed;
 }
 
@@ -336,25 +352,28 @@ std::vector<TextRange> find_all_tag_blocks(std::string_view text, std::string_vi
   return blocks;
 }
 
+void tidy_continue(std::string_view text, TidyState& state, std::string& out) {
+  for (const char c : text) {
+    if (c == ' ' || c == '\t') {
+      if (state.line_feeds == 0) state.pending_blanks.push_back(c);
+    } else if (c == '\n') {
+      state.pending_blanks.clear();
+      ++state.line_feeds;
+      if (state.line_feeds <= 2) out.push_back(c);
+    } else {
+      out += state.pending_blanks;
+      out.push_back(c);
+      state.pending_blanks.clear();
+      state.line_feeds = 0;
+    }
+  }
+}
+
 std::string tidy_stripped_whitespace(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  std::string pending_blanks;
-  int line_feeds = 0;
-  for (const char c : text) {
-    if (c == ' ' || c == '\t') {
-      if (line_feeds == 0) pending_blanks.push_back(c);
-    } else if (c == '\n') {
-      pending_blanks.clear();
-      ++line_feeds;
-      if (line_feeds <= 2) out.push_back(c);
-    } else {
-      out += pending_blanks;
-      out.push_back(c);
-      pending_blanks.clear();
-      line_feeds = 0;
-    }
-  }
+  TidyState state;
+  tidy_continue(text, state, out);
   return out;
 }
 
@@ -393,6 +412,47 @@ std::string strip_tool_transport_markup(std::string_view text) {
   }
   if (!changed) return std::move(edited.text);
   return tidy_stripped_whitespace(edited.text);
+}
+
+DsmlStage run_dsml_stage(std::string_view nul_free_text) {
+  DsmlStage stage;
+  if (nul_free_text.empty() || nul_free_text.find('<') == npos) {
+    stage.text.assign(nul_free_text);
+    return stage;
+  }
+  EditedText edited{std::string(nul_free_text)};
+  stage.pairs_removed = remove_dsml_wrappers(edited, &stage.settled);
+  stage.pairs_removed = remove_dsml_pairs_of(edited, "invoke") || stage.pairs_removed;
+  if (stage.settled) {
+    for (const std::string_view word : {"tool_calls", "function_calls", "invoke"}) {
+      if (find_dsml_tag_in(edited.view(), word, false)) stage.settled = false;
+    }
+  }
+  stage.markup_start = find_dsml_markup_start(edited.text);
+  const std::string_view kept = std::string_view(edited.text).substr(0, stage.markup_start.value_or(npos));
+  const std::size_t last_lt = kept.rfind('<');
+  if (last_lt != npos && kept.find('>', last_lt) == npos && is_partial_dsml_opener(kept.substr(last_lt))) {
+    stage.partial_opener = last_lt;
+  }
+  stage.text = std::move(edited.text);
+  return stage;
+}
+
+ToolCallStage run_tool_call_stage(std::string_view text) {
+  ToolCallStage stage;
+  if (text.empty() || text.find('<') == npos) {
+    stage.text.assign(text);
+    return stage;
+  }
+  EditedText edited{std::string(text)};
+  stage.settled = true;
+  for (const std::string_view word : kToolCallTagWords) {
+    stage.blocks_removed = remove_tag_blocks(edited, word) || stage.blocks_removed;
+    if (edited.lower.find("<" + std::string(word)) != npos) stage.settled = false;
+  }
+  stage.marker = find_tool_call_marker_in(edited.lower);
+  stage.text = std::move(edited.text);
+  return stage;
 }
 
 }  // namespace quorvex::llm
