@@ -1,0 +1,374 @@
+#include "llm/transport_strip_stream.h"
+
+#include <algorithm>
+#include <array>
+
+#include "support/text.h"
+
+namespace quorvex::llm {
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+constexpr std::size_t kWindowChars = 48;  // the window find_dsml_markup_start reads after a '<'
+constexpr std::size_t kDecodeBytes = 4;   // a character is read from at most this many bytes
+// Bytes after a '<' that always hold its whole window, its last character settled.
+constexpr std::size_t kWindowReach = kWindowChars * kDecodeBytes + kDecodeBytes;
+constexpr std::size_t kMarkerBytes = 11;  // the longest tool-call marker
+constexpr std::size_t kTrimSlack = 4096;  // dead bytes of a recent buffer tolerated before trimming
+constexpr std::array<std::string_view, 6> kMarkers = {"<tool_call", "</tool_call", "<arg_key",
+                                                      "</arg_key", "<arg_value", "</arg_value"};
+constexpr std::array<std::string_view, 3> kClosers = {"</tool_call", "</arg_key", "</arg_value"};
+constexpr std::array<std::string_view, 4> kDsmlKeywords = {"tool_calls", "function_calls", "invoke",
+                                                           "parameter"};
+constexpr std::string_view kFullwidthVerticalLine = "\xEF\xBD\x9C";  // U+FF5C
+
+char lower_byte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the character at `pos` reads the same however the text goes on.
+bool is_final_character(std::string_view text, std::size_t pos) {
+  char32_t c = 0;
+  return decode_utf8_at(text, pos, c) != 0 || text.size() - pos >= kDecodeBytes;
+}
+
+struct WindowReading {
+  bool qualifies = false;  // holds "dsml" and a DSML keyword
+  bool final = false;      // nothing appended can change the reading
+};
+
+// The window of the '<' at `pos` as find_dsml_markup_start reads it: the next 48 characters, white
+// space removed, lower-cased.
+WindowReading read_window(std::string_view text, std::size_t pos) {
+  std::string window;
+  std::size_t at = pos;
+  std::size_t chars = 0;
+  std::size_t last_start = pos;
+  for (; chars < kWindowChars && at < text.size(); ++chars) {
+    char32_t c = 0;
+    last_start = at;
+    const std::size_t length = utf8_char_at(text, at, c);
+    if (!is_white_space(c)) window.append(text.substr(at, length));
+    at += length;
+  }
+  window = ascii_lower(window);
+  WindowReading reading;
+  if (window.find("dsml") != npos) {
+    for (const std::string_view keyword : kDsmlKeywords) {
+      if (window.find(keyword) != npos) reading.qualifies = true;
+    }
+  }
+  reading.final = chars == kWindowChars && is_final_character(text, last_start);
+  return reading;
+}
+
+// Appends `byte` to a rolling record of the last `keep` bytes.
+void roll(std::string& record, char byte, std::size_t keep) {
+  if (record.size() >= keep) record.erase(0, record.size() - keep + 1);
+  record.push_back(byte);
+}
+
+}  // namespace
+
+void TransportStripStream::OpenerTail::add_character(std::string_view bytes) {
+  for (const char raw : bytes) {
+    const char byte = lower_byte(raw);
+    if (first.size() < 3) first.push_back(byte);
+    roll(last, byte, 4);
+    if (last == "dsml") holds_dsml = true;
+  }
+}
+
+bool TransportStripStream::OpenerTail::cuts() const {
+  return holds_dsml || (!first.empty() && first.front() == '|') || first == kFullwidthVerticalLine;
+}
+
+std::string_view TransportStripStream::head() const { return changed() ? committed_tidy_ : text_; }
+
+std::string_view TransportStripStream::tail() const {
+  if (!changed()) return {};
+  return std::string_view(tail_tidy_).substr(0, tail_shown_length());
+}
+
+bool TransportStripStream::marker_in_cut() const {
+  if (!marker_) return false;
+  if (markup_cut_) return true;
+  return *marker_ < (partial_ ? opener_->stage2_pos : stage2_length_);
+}
+
+bool TransportStripStream::changed() const {
+  return committed_changed_ || pairs_removed_ || markup_cut_ || partial_ || blocks_removed_ || marker_in_cut();
+}
+
+std::size_t TransportStripStream::tail_shown_length() const {
+  if (markup_cut_) return tail_tidy_.size();
+  if (marker_in_cut()) return marker_shown_before_;
+  if (partial_) return opener_->shown_before;
+  return tail_tidy_.size();
+}
+
+void TransportStripStream::append(std::string_view added) {
+  std::string without_nul;
+  if (added.find('\0') != npos) {
+    without_nul = strip_nul_chars(added);
+    added = without_nul;
+  }
+  if (added.empty()) return;
+  text_.append(added);
+  scan_guards(added);
+  if (frozen_at_marker_ && !tail_has_dsml_ && !tail_has_closer_) {
+    stale_ = true;  // the visible text stays as it is; the next reading covers these bytes
+    return;
+  }
+  if (!stale_ && (markup_cut_ || added.find('>') == npos) && stream(added)) return;
+  read_tail();
+  if (try_commit()) read_tail();
+}
+
+void TransportStripStream::scan_guards(std::string_view bytes) {
+  for (const char raw : bytes) {
+    const auto byte = static_cast<unsigned char>(raw);
+    const char lower = lower_byte(raw);
+    roll(guard_raw_, lower, kMarkerBytes);
+    if (lower == 'l' || lower == 'y' || lower == 'e') {
+      for (const std::string_view closer : kClosers) {
+        if (std::string_view(guard_raw_).ends_with(closer)) tail_has_closer_ = true;
+      }
+    }
+    // Every byte that may belong to white space (or to any character not ASCII) is passed over,
+    // so "dsml" is found wherever a window or a squeezed tail could read it.
+    if (byte <= 0x20 || byte >= 0x80) continue;
+    roll(guard_significant_, lower, 4);
+    if (guard_significant_ == "dsml") tail_has_dsml_ = true;
+  }
+}
+
+void TransportStripStream::read_tail() {
+  stale_ = false;
+  const std::string_view rest = std::string_view(text_).substr(committed_);
+  reread_bytes_ += rest.size();
+  DsmlStage dsml = run_dsml_stage(rest);
+  const std::string_view stage1 = dsml.text;
+  pairs_removed_ = dsml.pairs_removed;
+  markup_cut_ = dsml.markup_start.has_value();
+  stage1_length_ = stage1.size();
+  stage1_limit_ = dsml.markup_start.value_or(npos);
+
+  open_windows_.clear();
+  const std::size_t reach_from = stage1.size() > kWindowReach ? stage1.size() - kWindowReach : 0;
+  for (std::size_t lt = stage1.find('<', reach_from); lt != npos && lt < stage1_limit_;
+       lt = stage1.find('<', lt + 1)) {
+    if (!read_window(stage1, lt).final) open_windows_.push_back(lt);
+  }
+
+  opener_.reset();
+  partial_ = false;
+  marker_.reset();
+  marker_shown_before_ = 0;
+  recent_opens_.clear();
+  stage2_recent_.clear();
+  tail_tidy_.clear();
+  tail_state_ = committed_state_;
+  if (markup_cut_) {
+    // Everything from the cut on is gone: the visible text stays until a window before the cut
+    // starts to qualify or a '>' arrives.
+    const std::string_view cut = stage1.substr(0, dsml.partial_opener.value_or(*dsml.markup_start));
+    const ToolCallStage tool_calls = run_tool_call_stage(cut);
+    blocks_removed_ = tool_calls.blocks_removed;
+    marker_ = tool_calls.marker;
+    stage2_length_ = tool_calls.text.size();
+    tidy_continue(std::string_view(tool_calls.text).substr(0, tool_calls.marker.value_or(npos)), tail_state_,
+                  tail_tidy_);
+    const std::size_t last_gt = stage1.rfind('>');
+    const std::size_t open_lt = stage1.find('<', last_gt == npos ? 0 : last_gt + 1);
+    cut_open_lt_.reset();
+    cut_open_dsml_ = false;
+    cut_roll_.clear();
+    if (open_lt != npos) {
+      const std::string open_tail = ascii_lower(stage1.substr(open_lt));
+      cut_open_lt_ = open_lt;
+      cut_open_dsml_ = open_tail.find("dsml") != npos;
+      cut_roll_ = open_tail.substr(open_tail.size() - std::min<std::size_t>(open_tail.size(), 3));
+    }
+  } else {
+    const std::size_t last_lt = stage1.rfind('<');
+    if (last_lt != npos && stage1.find('>', last_lt) == npos) {
+      opener_.emplace();
+      opener_->stage1_pos = last_lt;
+      opener_->read_to = last_lt + 1;
+    }
+    const ToolCallStage tool_calls = run_tool_call_stage(stage1);
+    blocks_removed_ = tool_calls.blocks_removed;
+    stage2_length_ = 0;
+    if (opener_) opener_->stage2_pos = tool_calls.text.size() - (stage1.size() - opener_->stage1_pos);
+    feed_stage2(tool_calls.text);
+  }
+
+  std::size_t keep_from = open_windows_.empty() ? stage1.size() : open_windows_.front();
+  if (opener_) {
+    read_opener(stage1, 0);
+    keep_from = std::min(keep_from, opener_->read_to);
+  }
+  stage1_recent_start_ = keep_from;
+  stage1_recent_.assign(stage1.substr(keep_from));
+  frozen_at_marker_ = !markup_cut_ && marker_in_cut();
+}
+
+// Reads the final characters after the trailing opener, `text` holding the stage-1 text from
+// `offset`, and settles whether the opener is cut.
+void TransportStripStream::read_opener(std::string_view text, std::size_t offset) {
+  OpenerTail& opener = *opener_;
+  std::size_t at = opener.read_to - offset;
+  while (at < text.size() && is_final_character(text, at)) {
+    char32_t c = 0;
+    const std::size_t length = utf8_char_at(text, at, c);
+    if (!is_white_space(c)) opener.add_character(text.substr(at, length));
+    at += length;
+  }
+  opener.read_to = at + offset;
+  OpenerTail settled = opener;
+  while (at < text.size()) {
+    char32_t c = 0;
+    const std::size_t length = utf8_char_at(text, at, c);
+    if (!is_white_space(c)) settled.add_character(text.substr(at, length));
+    at += length;
+  }
+  partial_ = settled.cuts();
+}
+
+// Appends bytes to the tool-call stage's text: the tidy runs on, markers are looked for from every
+// '<' not yet 11 bytes from the end, and the tidied length is noted at the '<' that may become cut
+// points.
+void TransportStripStream::feed_stage2(std::string_view bytes) {
+  const std::size_t base = stage2_length_ - stage2_recent_.size();
+  std::string lower = stage2_recent_;
+  lower.append(ascii_lower(bytes));
+  std::size_t done = 0;
+  for (std::size_t lt = bytes.find('<'); lt != npos; lt = bytes.find('<', lt + 1)) {
+    tidy_continue(bytes.substr(done, lt - done), tail_state_, tail_tidy_);
+    done = lt;
+    const std::size_t position = stage2_length_ + lt;
+    if (opener_ && opener_->stage2_pos == position) opener_->shown_before = tail_tidy_.size();
+    if (!marker_) recent_opens_.push_back({position, tail_tidy_.size()});
+  }
+  tidy_continue(bytes.substr(done), tail_state_, tail_tidy_);
+  stage2_length_ += bytes.size();
+
+  if (!marker_) {
+    for (const RecentOpen& open : recent_opens_) {
+      const std::string_view from = std::string_view(lower).substr(open.stage2_pos - base);
+      for (const std::string_view marker : kMarkers) {
+        if (from.starts_with(marker)) {
+          marker_ = open.stage2_pos;
+          marker_shown_before_ = open.shown_before;
+          break;
+        }
+      }
+      if (marker_) break;
+    }
+  }
+  if (marker_) {
+    recent_opens_.clear();
+  } else {
+    std::erase_if(recent_opens_,
+                  [&](const RecentOpen& open) { return open.stage2_pos + kMarkerBytes <= stage2_length_; });
+  }
+  const std::size_t keep = std::min<std::size_t>(lower.size(), kMarkerBytes - 1);
+  stage2_recent_.assign(lower, lower.size() - keep, keep);
+}
+
+bool TransportStripStream::stream(std::string_view added) {
+  const std::size_t stage1_base = stage1_length_;
+  const std::size_t stage2_base = stage2_length_;
+  if (markup_cut_) {
+    // A tag closed here that holds "dsml" may pair: read the tail again. Other tags change nothing.
+    for (std::size_t i = 0; i < added.size(); ++i) {
+      const char byte = lower_byte(added[i]);
+      if (byte == '>') {
+        if (cut_open_lt_ && cut_open_dsml_) return false;
+        cut_open_lt_.reset();
+      } else if (!cut_open_lt_) {
+        if (byte != '<') continue;
+        cut_open_lt_ = stage1_base + i;
+        cut_open_dsml_ = false;
+        cut_roll_.clear();
+      } else {
+        roll(cut_roll_, byte, 4);
+        if (cut_roll_ == "dsml") cut_open_dsml_ = true;
+      }
+    }
+  }
+  stage1_recent_.append(added);
+  stage1_length_ += added.size();
+  if (!markup_cut_) {
+    for (std::size_t lt = added.find('<'); lt != npos; lt = added.find('<', lt + 1)) {
+      open_windows_.push_back(stage1_base + lt);
+      opener_.emplace();
+      opener_->stage1_pos = stage1_base + lt;
+      opener_->stage2_pos = stage2_base + lt;
+      opener_->read_to = stage1_base + lt + 1;
+    }
+  }
+  const std::string_view recent = stage1_recent_;
+  bool qualified = false;
+  std::erase_if(open_windows_, [&](std::size_t lt) {
+    if (lt >= stage1_limit_ || qualified) return false;
+    const WindowReading reading = read_window(recent, lt - stage1_recent_start_);
+    if (reading.qualifies) qualified = true;
+    return reading.final && !reading.qualifies;
+  });
+  if (qualified) return false;  // a new leftover-markup cut: read the tail again
+  if (!markup_cut_) {
+    if (opener_) read_opener(recent, stage1_recent_start_);
+    feed_stage2(added);
+    frozen_at_marker_ = marker_in_cut();
+  }
+  trim_stage1_recent();
+  return true;
+}
+
+void TransportStripStream::trim_stage1_recent() {
+  std::size_t keep_from = stage1_length_;
+  for (const std::size_t lt : open_windows_) {
+    if (lt < stage1_limit_) keep_from = std::min(keep_from, lt);
+  }
+  if (opener_ && !markup_cut_) keep_from = std::min(keep_from, opener_->read_to);
+  if (keep_from - stage1_recent_start_ < kTrimSlack) return;
+  stage1_recent_.erase(0, keep_from - stage1_recent_start_);
+  stage1_recent_start_ = keep_from;
+}
+
+// Moves into the head the longest prefix of the tail that the strip has settled for good: its
+// '<' all have a '>' after them and whole windows, nothing in it is left open and nothing is cut.
+bool TransportStripStream::try_commit() {
+  const std::string_view rest = std::string_view(text_).substr(committed_);
+  std::size_t length = rest.size();
+  for (int tries = 0;; ++tries) {
+    if (tries == 64 || length == 0) return false;
+    const std::size_t lt = rest.rfind('<', length - 1);
+    if (lt == npos) break;
+    const std::string_view prefix = rest.substr(0, length);
+    if (prefix.find('>', lt) != npos && read_window(prefix, lt).final) break;
+    length = lt;
+  }
+  const std::string_view prefix = rest.substr(0, length);
+  reread_bytes_ += length;
+  const DsmlStage dsml = run_dsml_stage(prefix);
+  if (!dsml.settled || dsml.markup_start || dsml.partial_opener) return false;
+  const std::size_t lt = dsml.text.rfind('<');
+  if (lt != npos && (dsml.text.find('>', lt) == npos || !read_window(dsml.text, lt).final)) return false;
+  const ToolCallStage tool_calls = run_tool_call_stage(dsml.text);
+  if (!tool_calls.settled || tool_calls.marker) return false;
+  const std::size_t tool_lt = tool_calls.text.rfind('<');
+  if (tool_lt != npos && tool_calls.text.find('>', tool_lt) == npos) return false;
+
+  committed_ += length;
+  tidy_continue(tool_calls.text, committed_state_, committed_tidy_);
+  committed_changed_ = committed_changed_ || dsml.pairs_removed || tool_calls.blocks_removed;
+  tail_has_dsml_ = false;
+  tail_has_closer_ = false;
+  guard_significant_.clear();
+  guard_raw_.clear();
+  scan_guards(std::string_view(text_).substr(committed_));
+  return true;
+}
+
+}  // namespace quorvex::llm

@@ -1,0 +1,110 @@
+#pragma once
+// The tool-transport strip of a reply that grows piece by piece, as a stream delivers it: after
+// every piece the visible text equals strip_tool_transport_markup of the whole reply so far, while
+// each piece costs in proportion to its own size plus a bounded look-back.
+//
+// How: the reply is read as a decided head and an undecided tail. The head is text that nothing
+// appended later can touch: its tags are closed, the 48-character windows of its '<' lie inside it,
+// no DSML pair or tool-call block is left open in it and no cut falls in it. Its stripped form (raw
+// and tidied) is kept and never read again. The tail is read with the strip's own steps
+// (tool_transport_strip's stages) whenever a piece brings a '>' (a tag may close); a piece without
+// '>' can close no tag, pair or block, so it is carried through that reading in step: new '<' open
+// windows and become the trailing opener, markers are looked for across the seam, the tidy runs on.
+// Only a window that starts to qualify sends it back to a full reading of the tail. A reading is
+// skipped while the visible text is frozen at a tool-call marker that nothing in the tail can undo
+// (no "dsml", no closing tool-call tag anywhere in it).
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "llm/markup_scan.h"
+
+namespace quorvex::llm {
+
+class TransportStripStream {
+ public:
+  // Takes the bytes the reply grew by (NUL characters included; they are dropped).
+  void append(std::string_view added);
+
+  // The visible text is head() followed by tail().
+  std::string_view head() const;
+  std::string_view tail() const;
+
+  // Bytes that full readings of the tail and commit checks have gone through so far: the cost of
+  // the pieces beyond their own bytes.
+  std::size_t reread_bytes() const { return reread_bytes_; }
+
+ private:
+  // Significant bytes (those of characters that are not white space, ASCII-lower-cased) after the
+  // reply's trailing '<' that has no '>' after it: what the partial-opener cut tests.
+  struct OpenerTail {
+    std::size_t stage1_pos = 0;  // position of the '<' in the DSML stage's text
+    std::size_t stage2_pos = 0;  // ... and in the tool-call stage's text
+    std::size_t shown_before = 0;  // tidied output length up to the '<'
+    std::size_t read_to = 0;     // stage-1 position up to which characters are final and read
+    std::string first;           // the first up to 3 significant bytes
+    std::string last;            // the last up to 4 significant bytes
+    bool holds_dsml = false;
+    void add_character(std::string_view bytes);
+    bool cuts() const;
+  };
+  // A '<' of the tool-call stage's text not yet 11 bytes from its end: where a marker may start.
+  struct RecentOpen {
+    std::size_t stage2_pos = 0;
+    std::size_t shown_before = 0;
+  };
+
+  void scan_guards(std::string_view bytes);
+  void read_tail();
+  void read_opener(std::string_view text, std::size_t offset);
+  void feed_stage2(std::string_view bytes);
+  bool stream(std::string_view added);
+  void trim_stage1_recent();
+  bool try_commit();
+  bool marker_in_cut() const;
+  bool changed() const;
+  std::size_t tail_shown_length() const;
+
+  std::string text_;            // the reply without NUL characters
+  std::size_t reread_bytes_ = 0;
+  std::size_t committed_ = 0;   // text_ bytes in the decided head
+  std::string committed_tidy_;  // the head stripped and tidied
+  TidyState committed_state_;   // the tidy's state after the head
+  bool committed_changed_ = false;  // the strip changed something in the head
+
+  // The reading of the tail text_[committed_, ...).
+  bool stale_ = true;              // no reading covers the tail
+  bool pairs_removed_ = false;
+  bool blocks_removed_ = false;
+  bool markup_cut_ = false;        // the leftover-DSML cut falls in the tail: the visible text is fixed
+  std::size_t stage1_length_ = 0;  // length of the DSML stage's text of the tail
+  std::size_t stage1_limit_ = 0;   // windows of '<' from here on do not matter (the markup cut)
+  std::string stage1_recent_;      // its last bytes...
+  std::size_t stage1_recent_start_ = 0;  // ...from this position
+  std::vector<std::size_t> open_windows_;  // '<' whose 48-character windows are not final yet
+  // Under the markup cut a piece may bring '>': it changes nothing unless a tag it closes holds
+  // "dsml". The first '<' after the stage-1 text's last '>', and whether "dsml" follows it.
+  std::optional<std::size_t> cut_open_lt_;
+  bool cut_open_dsml_ = false;
+  std::string cut_roll_;  // the last up to 4 bytes after that '<', lower-cased
+  std::optional<OpenerTail> opener_;
+  bool partial_ = false;           // the trailing opener is cut
+  std::size_t stage2_length_ = 0;  // length of the tool-call stage's text of the tail (uncut)
+  std::string stage2_recent_;      // its last up to 10 bytes, lower-cased
+  std::vector<RecentOpen> recent_opens_;
+  std::optional<std::size_t> marker_;  // the first tool-call marker in the stage-2 text
+  std::size_t marker_shown_before_ = 0;
+  std::string tail_tidy_;          // the tidied stage-2 text of the tail (after the head's tidy)
+  TidyState tail_state_;
+  bool frozen_at_marker_ = false;  // the last reading ended the visible text at a tool-call marker
+  // Guards for skipping readings while frozen at a marker: what the tail holds, conservatively.
+  bool tail_has_dsml_ = false;
+  bool tail_has_closer_ = false;
+  std::string guard_significant_;  // last up to 4 significant ASCII bytes, lower-cased
+  std::string guard_raw_;          // last up to 11 bytes, lower-cased
+};
+
+}  // namespace quorvex::llm

@@ -1,0 +1,141 @@
+#include "llm/transport_strip_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "llm/tool_transport_strip.h"
+
+namespace quorvex::llm {
+namespace {
+
+using namespace std::string_literals;
+
+std::string visible(const TransportStripStream& stream) {
+  return std::string(stream.head()) + std::string(stream.tail());
+}
+
+// Pieces of replies: real transport markup of both families, the prose that only looks like its
+// start, white space the tidy works on, NUL characters, characters cut between pieces.
+const std::vector<std::string>& reply_pieces() {
+  static const std::vector<std::string> pieces = {
+      "<|DSML|tool_calls>", "</|DSML|tool_calls>", "<|DSML|function_calls>", "</|DSML|function_calls>",
+      "<|DSML|invoke name=\"a\">", "</|DSML|invoke>", "<|DSML|parameter name=\"q\">", "</|DSML|parameter>",
+      "<dsml invoke>", "</dsml tool_", "calls>", "<\xEF\xBD\x9C" "DSML\xEF\xBD\x9Cinvoke name=\"b\">",
+      "<tool_call>", "</tool_call>", "<arg_key>", "</arg_key>", "<arg_value>", "</ARG_VALUE>", "<TOOL_CALL>",
+      "<tool", "_call>", "<arg_", "<", ">", "/", "dsml", "DSML", "d s m l", "name=", "invoke", "tool_calls",
+      "<|", "<|im_start|>", "|", "x", "\0"s, "a\0b"s, "if a < \xC3\xA9 then ", "if a \xE2\x80\xB9 \xC3\xA9 then ",
+      "<\xEF\xBD\x9C", "\xEF\xBD", "\x9C", "\xE2\x80\x83", "\xC2\xA0", "\xE2", "\x80", "\xFF",
+      "prose ", "more words here ", "\n", "\n\n\n", "  ", " \t", "\r\n", "code:\n    int x;\n",
+      "abcdefghijklmnopqrstuvwxyz0123456789 abcdefghijklmnopqrstuvwxyz0123456789 ",
+  };
+  return pieces;
+}
+
+std::string generated_reply(std::mt19937& random, int max_pieces) {
+  const auto& pieces = reply_pieces();
+  std::string text;
+  const int count = 1 + static_cast<int>(random() % static_cast<unsigned>(max_pieces));
+  for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+  return text;
+}
+
+// Feeds `text` in pieces of the given sizes (cycled) and checks the visible text against the
+// whole-text strip of every prefix.
+::testing::AssertionResult agrees_at_every_piece(const std::string& text, const std::vector<std::size_t>& sizes) {
+  TransportStripStream stream;
+  std::size_t at = 0;
+  for (std::size_t i = 0; at < text.size(); ++i) {
+    const std::size_t size = std::min(sizes[i % sizes.size()], text.size() - at);
+    stream.append(std::string_view(text).substr(at, size));
+    at += size;
+    const std::string expected = strip_tool_transport_markup(text.substr(0, at));
+    const std::string shown = visible(stream);
+    if (shown != expected) {
+      return ::testing::AssertionFailure() << "after " << at << " bytes of " << ::testing::PrintToString(text)
+                                           << "\n  strip:  " << ::testing::PrintToString(expected)
+                                           << "\n  stream: " << ::testing::PrintToString(shown);
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(TransportStripStream, AgreesWithTheWholeTextStripOnGeneratedReplies) {
+  std::mt19937 random(20261217);
+  for (int round = 0; round < 4000; ++round) {
+    const std::string text = generated_reply(random, 40);
+    std::vector<std::size_t> sizes;
+    for (int i = 0; i < 16; ++i) sizes.push_back(1 + random() % (random() % 4 == 0 ? 48 : 6));
+    ASSERT_TRUE(agrees_at_every_piece(text, sizes)) << "round " << round;
+  }
+}
+
+TEST(TransportStripStream, AgreesOnHandPickedReplies) {
+  const std::string invoke = "<|DSML|invoke name=\"search\"><|DSML|parameter name=\"q\">x</|DSML|parameter>"
+                             "</|DSML|invoke>";
+  const std::string long_prose(300, 'w');
+  const std::vector<std::string> texts = {
+      "Hello <to" "ol_call>{\"name\":\"x\"} more",
+      "a  \n\n\n\n  b <tool_call>x</tool_call> c  \n\n\n d",
+      "Let me look.\n<|DSML|function_calls>" + invoke + "</|DSML|function_calls>\n\n\nDone." + long_prose,
+      "before " + invoke + " after " + long_prose + " <b>bold</b> " + long_prose,
+      "if a < \xC3\xA9 then " + long_prose + " dsml " + long_prose + " <x> " + long_prose,
+      "the <|im_start|> token " + long_prose + " <| and on " + long_prose + " > done",
+      "Write `<tool_call>` to call. " + long_prose + " a -> b " + long_prose + " </tool_call> end " + long_prose,
+      "stray </arg_value> here " + long_prose + " <b>x</b> " + long_prose,
+      "<tool<tool_call>x</tool_call>_call>y</tool_call> b " + long_prose,
+      "x <" + std::string(60, ' ') + "dsml invoke " + long_prose,
+      "<a>" + std::string(40, 'z') + " <|DSML|invo" "ke name=\"a\">" + long_prose + "</|DSML|invoke>" + long_prose,
+      "<|DSML|tool_calls> open " + long_prose + " <b>x</b> " + long_prose + "</|DSML|tool_calls> shut " + long_prose,
+      "nul\0 inside\0 <tool\0_call>x</tool_call> and on"s + long_prose,
+      "  lead <arg_key>k</arg_key>   \n\n\n\n   tail   ",
+  };
+  for (const std::string& text : texts) {
+    for (const std::size_t size : {1u, 2u, 3u, 5u, 7u, 13u, 64u}) {
+      EXPECT_TRUE(agrees_at_every_piece(text, {size}));
+    }
+  }
+}
+
+// Once the reply holds something the strip must watch, each piece must still cost about its own
+// size: the tail is not read again from the start for every piece.
+TEST(TransportStripStream, PiecesCostTheirOwnSizeAfterTriggers) {
+  const struct {
+    const char* what;
+    std::string opening;
+  } cases[] = {
+      {"a '<' before a non-ASCII letter, never closed", "if a < \xC3\xA9 then "},
+      {"a '<|' token", "the <|im_start|> token "},
+      {"an unclosed '<|' token", "the <| token "},
+      {"the word dsml", "the dsml notes "},
+      {"a NUL character", "a\0b "s},
+      {"a complete tool-call block", "<tool_call>{\"name\":\"x\"}</tool_call> "},
+      {"a complete DSML wrapper",
+       "<|DSML|function_calls><|DSML|invoke name=\"a\"></|DSML|invoke></|DSML|function_calls> "},
+      {"a tool-call opening that never closes", "Write `<tool_call>` to call. "},
+      {"an arg_key marker", "the <arg_key> tag "},
+      {"a DSML wrapper that never closes", "<|DSML|tool_calls> x "},
+  };
+  // Prose of the reply after the opening: plain words, some with '<' or '>' of their own.
+  std::string prose;
+  for (int i = 0; prose.size() < 400000; ++i) {
+    prose += "word ";
+    if (i % 97 == 0) prose += "a -> b ";
+    if (i % 131 == 0) prose += "<b>bold</b> ";
+    if (i % 173 == 0) prose += "x < y ";
+    if (i % 59 == 0) prose += "\n\n\n  ";
+  }
+  for (const auto& c : cases) {
+    const std::string text = c.opening + prose;
+    TransportStripStream stream;
+    for (std::size_t at = 0; at < text.size(); at += 5) stream.append(std::string_view(text).substr(at, 5));
+    EXPECT_EQ(visible(stream), strip_tool_transport_markup(text)) << c.what;
+    EXPECT_LE(stream.reread_bytes(), 8 * text.size()) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace quorvex::llm
