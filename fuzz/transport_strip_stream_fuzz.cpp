@@ -1,0 +1,34 @@
+// Fuzz target of the tool-transport strip read piece by piece: for any reply cut into any pieces,
+// the visible text after every piece must be the whole-text strip of what has arrived so far.
+//
+// Input: one byte n, then n bytes of piece sizes (each 1 to 64, used in turn), then the reply.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "llm/tool_transport_strip.h"
+#include "llm/transport_strip_stream.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t count = data[0] % 8 + 1;
+  if (size < 1 + count) return 0;
+  std::vector<std::size_t> sizes;
+  for (std::size_t i = 0; i < count; ++i) sizes.push_back(data[1 + i] % 64 + 1);
+  const std::string_view reply(reinterpret_cast<const char*>(data) + 1 + count, size - 1 - count);
+
+  quorvex::llm::TransportStripStream stream;
+  std::size_t at = 0;
+  for (std::size_t piece = 0; at < reply.size(); ++piece) {
+    const std::size_t length = std::min(sizes[piece % sizes.size()], reply.size() - at);
+    stream.append(reply.substr(at, length));
+    at += length;
+    std::string shown(stream.head());
+    shown.append(stream.tail());
+    if (shown != quorvex::llm::strip_tool_transport_markup(reply.substr(0, at))) std::abort();
+  }
+  return 0;
+}
