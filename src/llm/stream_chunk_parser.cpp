@@ -185,25 +185,45 @@ std::optional<std::string> delta_reasoning_text(const Json& delta) {
 
 std::optional<ContentDelta> visible_content_delta(const std::string& content, VisibleContentState& state) {
   scan_for_markup(content, state);
-  std::string stripped;
-  std::string_view visible = content;
+  // The visible text, in two parts.
+  std::string_view head = content;
+  std::string_view rest;
   if (state.may_hold_markup) {
-    stripped = strip_tool_transport_markup(content);
-    visible = stripped;
+    state.strip.append(std::string_view(content).substr(state.stripped));
+    state.stripped = content.size();
+    head = state.strip.head();
+    rest = state.strip.tail();
   }
+  const std::size_t size = head.size() + rest.size();
+  const auto piece = [&](std::size_t start, std::size_t end) {
+    std::string out;
+    out.reserve(end - start);
+    if (start < head.size()) out.append(head.substr(start, std::min(end, head.size()) - start));
+    if (end > head.size()) {
+      const std::size_t from = std::max(start, head.size()) - head.size();
+      out.append(rest.substr(from, end - head.size() - from));
+    }
+    return out;
+  };
+  const auto is_boundary = [&](std::size_t position) {
+    if (position == 0 || position >= size) return true;
+    const char byte = position < head.size() ? head[position] : rest[position - head.size()];
+    return !is_continuation(static_cast<unsigned char>(byte));
+  };
+
   const std::size_t shown = state.shown_length;
-  const bool intact = shown <= visible.size() && is_char_boundary(visible, shown) &&
+  const bool intact = shown <= size && is_boundary(shown) &&
                       (state.tail.empty() ||
-                       (state.tail.size() <= shown && visible.substr(shown - state.tail.size(), state.tail.size()) == state.tail));
+                       (state.tail.size() <= shown && piece(shown - state.tail.size(), shown) == state.tail));
 
-  state.shown_length = visible.size();
-  std::size_t tail_start = visible.size() > kVisibleTailBytes ? visible.size() - kVisibleTailBytes : 0;
-  while (tail_start > 0 && !is_char_boundary(visible, tail_start)) --tail_start;
-  state.tail.assign(visible.substr(tail_start));
+  state.shown_length = size;
+  std::size_t tail_start = size > kVisibleTailBytes ? size - kVisibleTailBytes : 0;
+  while (tail_start > 0 && !is_boundary(tail_start)) --tail_start;
+  state.tail = piece(tail_start, size);
 
-  if (!intact) return ContentDelta{std::string(visible), true};
-  if (visible.size() == shown) return std::nullopt;
-  return ContentDelta{std::string(visible.substr(shown)), false};
+  if (!intact) return ContentDelta{piece(0, size), true};
+  if (size == shown) return std::nullopt;
+  return ContentDelta{piece(shown, size), false};
 }
 
 void merge_reasoning_details(std::vector<Json>& merged, const Json& incoming) {

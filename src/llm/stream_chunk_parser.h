@@ -19,6 +19,7 @@
 #include "llm/llm_usage.h"
 #include "llm/provider_chat_message.h"
 #include "llm/stream_delta.h"
+#include "llm/transport_strip_stream.h"
 #include "support/json.h"
 
 namespace quorvex::llm {
@@ -32,9 +33,11 @@ struct StreamParserLimits {
 // One tool call being gathered from the stream, at its index.
 using StreamToolSlot = std::optional<ProviderToolCall>;
 
-// What the sink has been shown of the visible reply: never a copy of it, only
-// its length and last bytes, plus a scan that proves the markup strip has
-// nothing to do so far (then the visible text is the content itself).
+// What the sink has been shown of the visible reply (its length and last
+// bytes), plus what makes the next visible text cheap to find: a scan that
+// proves the markup strip has nothing to do so far (then the visible text is
+// the content itself), and once it may have, the strip kept up to date piece
+// by piece. The content handed in must only ever grow at its end.
 struct VisibleContentState {
   std::size_t shown_length = 0;
   std::string tail;  // at most the last 64 bytes shown, from a character start
@@ -43,6 +46,9 @@ struct VisibleContentState {
   bool may_hold_markup = false;
   std::string scan_window;       // the last raw bytes, lower-cased (tool-call markers)
   std::string scan_significant;  // the last ASCII non-blank bytes, lower-cased ("dsml", "<|")
+  // Once the scan flags markup: the strip of the content, and how much of the content it has.
+  TransportStripStream strip;
+  std::size_t stripped = 0;
 };
 
 // Returns the part of `fragment` that was new and appends it to `merged`.

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
 #include <string>
 #include <tuple>
 #include <variant>
 #include <vector>
 
 #include "llm/tool_transport_strip.h"
+#include "support/text.h"
 
 namespace quorvex::llm {
 namespace {
@@ -223,6 +226,95 @@ TEST(StreamChunking, AnySplitOfTheBytesGivesTheSameResult) {
       cuts.push_back(at);
     }
     EXPECT_EQ(collect(cuts), whole) << "round " << round;
+  }
+}
+
+// The visible reply as it was found before the strip kept itself up to date piece by piece: the
+// whole content stripped again after every delta, then compared with what was shown.
+struct WholeTextShown {
+  std::size_t length = 0;
+  std::string tail;
+};
+
+std::optional<ContentDelta> whole_text_visible_delta(const std::string& content, WholeTextShown& shown) {
+  const std::string visible = strip_tool_transport_markup(content);
+  const auto boundary = [&](std::size_t position) {
+    return position == 0 || position >= visible.size() || (static_cast<unsigned char>(visible[position]) & 0xC0) != 0x80;
+  };
+  const bool intact = shown.length <= visible.size() && boundary(shown.length) &&
+                      (shown.tail.empty() || (shown.tail.size() <= shown.length &&
+                                              visible.substr(shown.length - shown.tail.size(), shown.tail.size()) ==
+                                                  shown.tail));
+  const std::size_t before = shown.length;
+  shown.length = visible.size();
+  std::size_t tail_start = visible.size() > 64 ? visible.size() - 64 : 0;
+  while (tail_start > 0 && !boundary(tail_start)) --tail_start;
+  shown.tail = visible.substr(tail_start);
+  if (!intact) return ContentDelta{visible, true};
+  if (visible.size() == before) return std::nullopt;
+  return ContentDelta{visible.substr(before), false};
+}
+
+// Content made of transport markup, prose that only looks like it, white space and NUL characters,
+// cut into deltas anywhere (inside characters too), streamed between reasoning and tool-call deltas
+// and read in chunks of any size: every content delta the sink sees, and the final content, are the
+// ones the whole-text strip gives.
+TEST(StreamChunking, ContentDeltasMatchTheWholeTextStrip) {
+  using namespace std::string_literals;
+  const std::vector<std::string> pieces = {
+      "<|DSML|function_calls>", "</|DSML|function_calls>", "<|DSML|invoke name=\"a\">", "</|DSML|invoke>",
+      "<|DSML|tool_calls>", "</|DSML|tool_calls>", "<tool_call>", "</tool_call>", "<arg_key>", "</arg_key>",
+      "<arg_value>", "</arg_value>", "<tool", "_call>", "<", ">", "dsml", "<|", "<|im_start|>", "|", "name=",
+      "invoke", "\0"s, "if a < \xC3\xA9 then ", "\xE2\x80\x83", "\xEF\xBD\x9C", "prose ", "words and more words ",
+      "\n", "\n\n\n", "  ", " \t", "abcdefghijklmnopqrstuvwxyz abcdefghijklmnopqrstuvwxyz ",
+  };
+  std::mt19937 random(4242);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const int count = 1 + static_cast<int>(random() % 50);
+    for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+    // Content deltas of 1 to 12 bytes; JSON carries the cut characters as replacement characters,
+    // as it would carry what a provider sent.
+    std::string stream;
+    std::vector<std::string> fragments;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t size = std::min<std::size_t>(1 + random() % 12, text.size() - at);
+      fragments.push_back(to_valid_utf8(text.substr(at, size)));
+      at += size;
+    }
+    for (std::size_t i = 0; i < fragments.size(); ++i) {
+      if (random() % 5 == 0) stream += data_line({{"choices", {{{"delta", {{"reasoning", "r" + std::to_string(i)}}}}}}});
+      if (random() % 7 == 0) {
+        stream += data_line(tool_chunk({{"index", 0}, {"id", "c"}, {"function", {{"name", "f"}, {"arguments", "{}"}}}}));
+      }
+      stream += data_line(content_chunk(fragments[i]));
+    }
+    stream += "data: [DONE]\n\n";
+
+    std::vector<ContentDelta> expected;
+    std::string merged;
+    WholeTextShown shown;
+    for (const std::string& fragment : fragments) {
+      if (merge_stream_text(merged, fragment).empty()) continue;
+      if (auto delta = whole_text_visible_delta(merged, shown)) expected.push_back(std::move(*delta));
+    }
+
+    std::vector<ContentDelta> seen;
+    StreamChunkParser parser("m", "OpenRouter", [&](const StreamDelta& delta) {
+      if (const auto* content = std::get_if<ContentDelta>(&delta)) seen.push_back(*content);
+    });
+    for (std::size_t at = 0; at < stream.size();) {
+      const std::size_t size = std::min<std::size_t>(1 + random() % 300, stream.size() - at);
+      parser.feed(std::string_view(stream).substr(at, size));
+      at += size;
+    }
+    ASSERT_TRUE(parser.done());
+    EXPECT_EQ(parser.content(), merged);
+    ASSERT_EQ(seen.size(), expected.size()) << "round " << round;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      ASSERT_EQ(seen[i].text, expected[i].text) << "round " << round << ", delta " << i;
+      ASSERT_EQ(seen[i].replace, expected[i].replace) << "round " << round << ", delta " << i;
+    }
   }
 }
 
