@@ -5,6 +5,11 @@
 // whose arguments arrive in many small pieces alternate; keep-alive comments
 // are sprinkled in; the stream ends with a finish chunk, a usage chunk and
 // "data: [DONE]". Deterministic for a given seed.
+//
+// The first content run opens with ordinary prose that the tool-transport
+// strip must watch from then on (kMarkupTriggerProse): a "<" before a
+// non-ASCII letter that no ">" ever closes, a "<|" token and the word "dsml".
+// None of it is markup, so the whole reply stays visible.
 
 #include <algorithm>
 #include <cstddef>
@@ -41,6 +46,10 @@ class StreamRandom {
  private:
   std::uint64_t state_;
 };
+
+// Prose that looks like the start of tool-transport markup without being any.
+inline constexpr std::string_view kMarkupTriggerProse =
+    "Both the dsml notes and the <|im_start|> token say so: if a \u2039 \u00e9 then if a < \u00e9 then ";
 
 namespace detail {
 
@@ -104,6 +113,12 @@ inline RecordedStream make_recorded_stream(std::size_t delta_target, std::uint64
     emit_line("data: " + chunk.dump() + "\n\n");
   };
 
+  // The trigger prose comes first, in content deltas like any other.
+  for (const auto& piece : detail::utf8_pieces(std::string(kMarkupTriggerProse), random, 12)) {
+    emit_delta(Json{{"role", "assistant"}, {"content", piece}, {"reasoning", nullptr}});
+    stream.content_bytes += piece.size();
+    ++stream.deltas;
+  }
   std::size_t call_number = 0;
   while (stream.deltas < delta_target) {
     const std::size_t kind = random.between(0, 9);

@@ -1,5 +1,7 @@
 // Throughput of the stream chunk parser on a long generated stream fed in
-// network-sized pieces, and how its cost grows with the number of deltas.
+// network-sized pieces, and how its cost grows with the number of deltas. The
+// stream opens with prose the markup strip must watch (kMarkupTriggerProse), so
+// both figures include the strip's work on every later content delta.
 //
 //   build/bench/llm_stream_parse_bench [megabytes=24] [runs=5]
 
@@ -55,14 +57,27 @@ ParseOutcome parse_once(const std::vector<std::string_view>& chunks) {
   return outcome;
 }
 
-// The best of `runs` timings (the least disturbed by the rest of the machine).
-ParseOutcome best_of(const std::vector<std::string_view>& chunks, int runs) {
-  ParseOutcome best = parse_once(chunks);  // also warms the allocator and caches
-  for (int i = 0; i < runs; ++i) {
+// The best of `runs` timings (the least disturbed by the rest of the machine),
+// with the median of the same runs beside it.
+struct Timings {
+  ParseOutcome best;
+  double median_seconds = 0;  // CPU
+};
+
+Timings time_runs(const std::vector<std::string_view>& chunks, int runs) {
+  parse_once(chunks);  // warms the allocator and caches
+  Timings timings;
+  std::vector<double> seconds;
+  for (int i = 0; i < std::max(runs, 1); ++i) {
     ParseOutcome next = parse_once(chunks);
-    if (next.seconds < best.seconds) best = next;
+    seconds.push_back(next.seconds);
+    if (i == 0 || next.seconds < timings.best.seconds) timings.best = next;
   }
-  return best;
+  std::sort(seconds.begin(), seconds.end());
+  const std::size_t middle = seconds.size() / 2;
+  timings.median_seconds =
+      seconds.size() % 2 == 1 ? seconds[middle] : (seconds[middle - 1] + seconds[middle]) / 2;
+  return timings;
 }
 
 }  // namespace
@@ -74,15 +89,16 @@ int main(int argc, char** argv) {
   // Throughput on one long stream.
   const RecordedStream stream = quorvex::bench::make_recorded_stream_of_size(megabytes << 20);
   const auto chunks = quorvex::bench::network_chunks(stream.bytes);
-  const ParseOutcome outcome = best_of(chunks, runs);
+  const Timings timings = time_runs(chunks, runs);
+  const ParseOutcome& outcome = timings.best;
   const double mb = static_cast<double>(stream.bytes.size()) / (1 << 20);
   std::printf("stream: %.1f MB, %zu events, %zu payload deltas (%zu tool entries, %zu tool calls), %zu reads\n",
               mb, stream.event_ends.size(), stream.deltas, stream.tool_deltas, stream.tool_calls, chunks.size());
   std::printf("parsed: done=%s, %zu sink events, content %zu of %zu bytes kept by the merge, %zu tool calls\n",
               outcome.done ? "yes" : "NO", outcome.sink_events, outcome.content_bytes, stream.content_bytes,
               outcome.tool_calls);
-  std::printf("throughput: %.1f MB/s of CPU time (best of %d: %.3f s CPU, %.3f s wall)\n", mb / outcome.seconds,
-              runs, outcome.seconds, outcome.wall_seconds);
+  std::printf("throughput: %.1f MB/s of CPU time (best of %d: %.3f s CPU, %.3f s wall; median %.3f s CPU)\n",
+              mb / outcome.seconds, runs, outcome.seconds, outcome.wall_seconds, timings.median_seconds);
 
   // Linearity: ten times the deltas may cost at most twelve times as much.
   const std::size_t small_deltas = std::max<std::size_t>(1000, stream.deltas / 10);
@@ -90,10 +106,13 @@ int main(int argc, char** argv) {
   const RecordedStream large = quorvex::bench::make_recorded_stream(small_deltas * 10, 3);
   const auto small_chunks = quorvex::bench::network_chunks(small.bytes);
   const auto large_chunks = quorvex::bench::network_chunks(large.bytes);
-  const ParseOutcome small_outcome = best_of(small_chunks, runs * 3);
-  const ParseOutcome large_outcome = best_of(large_chunks, runs);
-  const double ratio = large_outcome.seconds / small_outcome.seconds;
-  std::printf("linearity: %zu deltas %.4f s, %zu deltas %.4f s, ratio %.2f (goal <= 12): %s\n", small.deltas,
-              small_outcome.seconds, large.deltas, large_outcome.seconds, ratio, ratio <= 12.0 ? "ok" : "OVER");
+  const Timings small_timings = time_runs(small_chunks, runs * 3);
+  const Timings large_timings = time_runs(large_chunks, runs);
+  const double ratio = large_timings.best.seconds / small_timings.best.seconds;
+  const double median_ratio = large_timings.median_seconds / small_timings.median_seconds;
+  std::printf("linearity: %zu deltas %.4f s, %zu deltas %.4f s, ratio %.2f (goal <= 12): %s; medians %.4f s, %.4f s, "
+              "ratio %.2f\n",
+              small.deltas, small_timings.best.seconds, large.deltas, large_timings.best.seconds, ratio,
+              ratio <= 12.0 ? "ok" : "OVER", small_timings.median_seconds, large_timings.median_seconds, median_ratio);
   return outcome.done ? 0 : 1;
 }
