@@ -68,7 +68,7 @@ void roll(std::string& record, char byte, std::size_t keep) {
 
 }  // namespace
 
-void TransportStripStream::OpenerTail::add_character(std::string_view bytes) {
+void StripOpenerTail::add_character(std::string_view bytes) {
   for (const char raw : bytes) {
     const char byte = lower_byte(raw);
     if (first.size() < 3) first.push_back(byte);
@@ -77,7 +77,7 @@ void TransportStripStream::OpenerTail::add_character(std::string_view bytes) {
   }
 }
 
-bool TransportStripStream::OpenerTail::cuts() const {
+bool StripOpenerTail::cuts() const {
   return holds_dsml || (!first.empty() && first.front() == '|') || first == kFullwidthVerticalLine;
 }
 
@@ -215,7 +215,7 @@ void TransportStripStream::read_tail() {
 // Reads the final characters after the trailing opener, `text` holding the stage-1 text from
 // `offset`, and settles whether the opener is cut.
 void TransportStripStream::read_opener(std::string_view text, std::size_t offset) {
-  OpenerTail& opener = *opener_;
+  StripOpenerTail& opener = *opener_;
   std::size_t at = opener.read_to - offset;
   while (at < text.size() && is_final_character(text, at)) {
     char32_t c = 0;
@@ -224,7 +224,7 @@ void TransportStripStream::read_opener(std::string_view text, std::size_t offset
     at += length;
   }
   opener.read_to = at + offset;
-  OpenerTail settled = opener;
+  StripOpenerTail settled = opener;
   while (at < text.size()) {
     char32_t c = 0;
     const std::size_t length = utf8_char_at(text, at, c);
@@ -253,7 +253,7 @@ void TransportStripStream::feed_stage2(std::string_view bytes) {
   stage2_length_ += bytes.size();
 
   if (!marker_) {
-    for (const RecentOpen& open : recent_opens_) {
+    for (const StripRecentOpen& open : recent_opens_) {
       const std::string_view from = std::string_view(lower).substr(open.stage2_pos - base);
       for (const std::string_view marker : kMarkers) {
         if (from.starts_with(marker)) {
@@ -269,7 +269,7 @@ void TransportStripStream::feed_stage2(std::string_view bytes) {
     recent_opens_.clear();
   } else {
     std::erase_if(recent_opens_,
-                  [&](const RecentOpen& open) { return open.stage2_pos + kMarkerBytes <= stage2_length_; });
+                  [&](const StripRecentOpen& open) { return open.stage2_pos + kMarkerBytes <= stage2_length_; });
   }
   const std::size_t keep = std::min<std::size_t>(lower.size(), kMarkerBytes - 1);
   stage2_recent_.assign(lower, lower.size() - keep, keep);

@@ -24,6 +24,25 @@
 
 namespace quorvex::llm {
 
+// The reply's trailing '<' that has no '>' after it, and the significant bytes after it (those of
+// characters that are not white space, ASCII-lower-cased): what the partial-opener cut tests.
+struct StripOpenerTail {
+  std::size_t stage1_pos = 0;  // position of the '<' in the DSML stage's text
+  std::size_t stage2_pos = 0;  // ... and in the tool-call stage's text
+  std::size_t shown_before = 0;  // tidied output length up to the '<'
+  std::size_t read_to = 0;     // stage-1 position up to which characters are final and read
+  std::string first;           // the first up to 3 significant bytes
+  std::string last;            // the last up to 4 significant bytes
+  bool holds_dsml = false;
+  void add_character(std::string_view bytes);
+  bool cuts() const;
+};
+// A '<' of the tool-call stage's text not yet 11 bytes from its end: where a marker may start.
+struct StripRecentOpen {
+  std::size_t stage2_pos = 0;
+  std::size_t shown_before = 0;
+};
+
 class TransportStripStream {
  public:
   // Takes the bytes the reply grew by (NUL characters included; they are dropped).
@@ -38,25 +57,6 @@ class TransportStripStream {
   std::size_t reread_bytes() const { return reread_bytes_; }
 
  private:
-  // Significant bytes (those of characters that are not white space, ASCII-lower-cased) after the
-  // reply's trailing '<' that has no '>' after it: what the partial-opener cut tests.
-  struct OpenerTail {
-    std::size_t stage1_pos = 0;  // position of the '<' in the DSML stage's text
-    std::size_t stage2_pos = 0;  // ... and in the tool-call stage's text
-    std::size_t shown_before = 0;  // tidied output length up to the '<'
-    std::size_t read_to = 0;     // stage-1 position up to which characters are final and read
-    std::string first;           // the first up to 3 significant bytes
-    std::string last;            // the last up to 4 significant bytes
-    bool holds_dsml = false;
-    void add_character(std::string_view bytes);
-    bool cuts() const;
-  };
-  // A '<' of the tool-call stage's text not yet 11 bytes from its end: where a marker may start.
-  struct RecentOpen {
-    std::size_t stage2_pos = 0;
-    std::size_t shown_before = 0;
-  };
-
   void scan_guards(std::string_view bytes);
   void read_tail();
   void read_opener(std::string_view text, std::size_t offset);
@@ -90,11 +90,11 @@ class TransportStripStream {
   std::optional<std::size_t> cut_open_lt_;
   bool cut_open_dsml_ = false;
   std::string cut_roll_;  // the last up to 4 bytes after that '<', lower-cased
-  std::optional<OpenerTail> opener_;
+  std::optional<StripOpenerTail> opener_;
   bool partial_ = false;           // the trailing opener is cut
   std::size_t stage2_length_ = 0;  // length of the tool-call stage's text of the tail (uncut)
   std::string stage2_recent_;      // its last up to 10 bytes, lower-cased
-  std::vector<RecentOpen> recent_opens_;
+  std::vector<StripRecentOpen> recent_opens_;
   std::optional<std::size_t> marker_;  // the first tool-call marker in the stage-2 text
   std::size_t marker_shown_before_ = 0;
   std::string tail_tidy_;          // the tidied stage-2 text of the tail (after the head's tidy)

@@ -92,6 +92,11 @@ TEST(TransportStripStream, AgreesOnHandPickedReplies) {
       "<|DSML|tool_calls> open " + long_prose + " <b>x</b> " + long_prose + "</|DSML|tool_calls> shut " + long_prose,
       "nul\0 inside\0 <tool\0_call>x</tool_call> and on"s + long_prose,
       "  lead <arg_key>k</arg_key>   \n\n\n\n   tail   ",
+      // A pass that stopped at an opening whose block a later pass removed: a closer that comes
+      // much later still pairs with that opening.
+      "<arg_key><tool_call></arg_key> " + long_prose + " </tool_call> " + long_prose,
+      "<|DSML|function_calls> <|DSML|tool_calls> </|DSML|function_calls> > " + long_prose + "</|DSML|tool_calls>" +
+          long_prose,
   };
   for (const std::string& text : texts) {
     for (const std::size_t size : {1u, 2u, 3u, 5u, 7u, 13u, 64u}) {
