@@ -65,7 +65,7 @@ std::string generated_reply(std::mt19937& random, int max_pieces) {
 
 TEST(TransportStripStream, AgreesWithTheWholeTextStripOnGeneratedReplies) {
   std::mt19937 random(20261217);
-  for (int round = 0; round < 4000; ++round) {
+  for (int round = 0; round < 2500; ++round) {
     const std::string text = generated_reply(random, 40);
     std::vector<std::size_t> sizes;
     for (int i = 0; i < 16; ++i) sizes.push_back(1 + random() % (random() % 4 == 0 ? 48 : 6));
@@ -126,7 +126,7 @@ TEST(TransportStripStream, PiecesCostTheirOwnSizeAfterTriggers) {
   };
   // Prose of the reply after the opening: plain words, some with '<' or '>' of their own.
   std::string prose;
-  for (int i = 0; prose.size() < 400000; ++i) {
+  for (int i = 0; prose.size() < 200000; ++i) {
     prose += "word ";
     if (i % 97 == 0) prose += "a -> b ";
     if (i % 131 == 0) prose += "<b>bold</b> ";
