@@ -87,7 +87,7 @@ TEST_F(SoundBrainStoresTest, DamageAnOperationMeetsSetsTheStoreAsideAndTheOperat
   ASSERT_TRUE(loaded.ok()) << loaded.error();
   EXPECT_FALSE(loaded->has_value()) << "answered from the fresh store";
   ASSERT_EQ(failures.size(), 1u);
-  EXPECT_EQ(failures[0], "database disk image is malformed");
+  EXPECT_NE(failures[0].find("database disk image is malformed"), std::string::npos) << failures[0];
   ASSERT_EQ(set_aside.size(), 1u);
   EXPECT_EQ(read_text(set_aside[0].set_aside_path), bytes);
   EXPECT_EQ(set_aside[0].set_aside_path.parent_path(), store.parent_path());

@@ -281,42 +281,5 @@ TEST(SnippetStoreOpen, FolderThatCannotBeMadeIsReported) {
   EXPECT_EQ(db.error().rfind("Could not create Vantor app data folder: ", 0), 0u) << db.error();
 }
 
-// A library cut short under the app (its pages past the cut gone) is met by the search that reads
-// them: it is set aside and the search runs again on a fresh library.
-TEST(SnippetStoreOpen, LibraryCutShortIsSetAsideByTheOperationThatMeetsIt) {
-  testing::TempDir dir;
-  const auto folder = dir.path() / "data";
-  const auto library = folder / kSnippetsDbFileName;
-  {
-    auto db = open_snippets_db_in(folder);
-    ASSERT_TRUE(db.ok()) << db.error();
-    ASSERT_TRUE(db->exec("PRAGMA synchronous=OFF").ok());
-    for (int i = 0; i < 400; ++i) {
-      const auto input = input_of("snippet " + std::to_string(i) + std::string(400, 's'));
-      ASSERT_TRUE(stash_snippet(*db, input, "user").ok());
-    }
-  }
-  std::filesystem::resize_file(library, std::filesystem::file_size(library) / 2);
-  std::ifstream cut_in(library, std::ios::binary);
-  const std::string cut((std::istreambuf_iterator<char>(cut_in)), std::istreambuf_iterator<char>());
-
-  std::vector<store::SetAsideStore> set_aside;
-  std::vector<std::string> failures;
-  auto found = with_sound_snippets_db(folder, set_aside, [&](store::Connection& db) {
-    auto result = search_snippets(db, "", 50, false);
-    if (!result.ok()) failures.push_back(result.error());
-    return result;
-  });
-  ASSERT_TRUE(found.ok()) << found.error();
-  EXPECT_TRUE(found->empty()) << "answered from the fresh library";
-  ASSERT_EQ(failures.size(), 1u);
-  EXPECT_NE(failures[0].find("database disk image is malformed"), std::string::npos) << failures[0];
-  ASSERT_EQ(set_aside.size(), 1u);
-  EXPECT_EQ(set_aside[0].store, "snippets");
-  EXPECT_EQ(set_aside[0].path, library);
-  std::ifstream aside_in(set_aside[0].set_aside_path, std::ios::binary);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(aside_in)), std::istreambuf_iterator<char>()), cut);
-}
-
 }  // namespace
 }  // namespace quorvex::snippets

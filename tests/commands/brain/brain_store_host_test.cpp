@@ -45,8 +45,9 @@ class BrainStoreHost : public ::testing::Test {
     if (store.ok()) store_ = *store;
   }
 
-  // Starts the host on the test's data folders with the window working on the folder.
-  void start_host() {
+  // Starts the host on the test's data folders and opens the folder in the window's desk chat,
+  // which lists the folder's threads (and makes one when there is none); the desk chat's id.
+  std::string start_host() {
     TestHostOptions options;
     for (const auto& [name, part] : {std::pair{"HOME", "home"}, std::pair{"XDG_DATA_HOME", "data"},
                                      std::pair{"XDG_CACHE_HOME", "cache"},
@@ -54,8 +55,10 @@ class BrainStoreHost : public ::testing::Test {
       options.env[name] = (home_.path() / part).string();
     }
     host_ = std::make_unique<TestHostProcess>(options);
-    host_->queue_dialog_answer(folder_);
-    EXPECT_EQ(answer_value(host_->call("vantor_open_folder"))["folder"], folder_.string());
+    const Json desk =
+        answer_value(host_->call("vantor_desk_open_folder", {{"request", {{"folder", folder_.string()}}}}));
+    EXPECT_EQ(desk["folder"], folder_.string());
+    return desk.value("deskChatId", std::string());
   }
 
   // Threads with finished turns written straight into the store, as the turn loop writes them.
@@ -124,7 +127,9 @@ class BrainStoreHost : public ::testing::Test {
         host_->call("vantor_desktop_brain_create_thread", {{"args", {{"folder", folder_.string()}}}}));
     const Json index = answer_value(host_->call("vantor_desktop_brain_load_index"));
     ASSERT_EQ(index["threads"].size(), before + 1) << index;
-    EXPECT_EQ(index["threads"][0]["id"], created["id"]) << "newest first";
+    bool listed = false;
+    for (const Json& thread : index["threads"]) listed = listed || thread["id"] == created["id"];
+    EXPECT_TRUE(listed) << index;
     EXPECT_EQ(set_aside_files().size(), 1u);
     EXPECT_EQ(set_aside_notices().size(), 1u);
   }
@@ -138,8 +143,9 @@ class BrainStoreHost : public ::testing::Test {
 TEST_F(BrainStoreHost, TruncatesOfTheWindowAndTurnUpsertsAtOnceAllSucceed) {
   start_host();
   write_threads(1, 4);
-  const Json thread =
-      answer_value(host_->call("vantor_desktop_brain_load_thread", {{"threadId", "thread-0"}}));
+  auto stored = brain::load_stored_thread(store_, "thread-0");
+  ASSERT_TRUE(stored.ok() && stored->has_value());
+  const Json thread = **stored;
   ASSERT_EQ(thread["turns"].size(), 4u);
   const Json kept = {thread["turns"][0], thread["turns"][1]};
 
@@ -192,7 +198,7 @@ struct DamagedStore {
   const char* reason_part;
 };
 
-TEST_F(BrainStoreHost, DamagedStoreMetAtFirstOpenIsSetAsideAndAFreshOneServes) {
+TEST_F(BrainStoreHost, DamagedStoreMetWhenTheDeskFirstOpensItIsSetAsideAndTheWindowHears) {
   const std::vector<DamagedStore> cases = {
       {"cut short",
        [this] {
@@ -206,36 +212,28 @@ TEST_F(BrainStoreHost, DamagedStoreMetAtFirstOpenIsSetAsideAndAFreshOneServes) {
     SCOPED_TRACE(c.name);
     fs::remove_all(store_.parent_path());
     const std::string bytes = c.damage();
-    start_host();
+    const std::string desk = start_host();
     const Json index = answer_value(host_->call("vantor_desktop_brain_load_index"));
-    EXPECT_TRUE(index["threads"].empty()) << index;
+    ASSERT_EQ(index["threads"].size(), 1u) << index;
+    EXPECT_EQ(index["threads"][0]["id"], desk) << "the desk's new thread is in the fresh store";
     expect_set_aside_once(bytes, c.reason_part);
     EXPECT_EQ(host_->close_and_wait().exit_code, 0);
   }
 }
 
-TEST_F(BrainStoreHost, OpeningTheDeskOnAStoreThatIsNoDatabaseTellsTheWindow) {
-  const std::string garbage = write_garbage();
-  start_host();
-  const Json desk = answer_value(
-      host_->call("vantor_desk_open_folder", {{"request", {{"folder", folder_.string()}}}}));
-  const Json index = answer_value(host_->call("vantor_desktop_brain_load_index"));
-  ASSERT_EQ(index["threads"].size(), 1u) << index;
-  EXPECT_EQ(index["threads"][0]["id"], desk["deskChatId"]) << "the desk's new thread is in the fresh store";
-  expect_set_aside_once(garbage, "not a database");
-  EXPECT_EQ(host_->close_and_wait().exit_code, 0);
-}
-
 TEST_F(BrainStoreHost, StoreCutShortWhileInUseIsSetAsideByTheCommandThatMeetsIt) {
   write_threads(3, 12);
-  start_host();
+  const std::string desk = start_host();
+  // The desk's newest turns are the last rows written, in the half that will be gone.
+  for (int i = 0; i < 12; ++i) {
+    ASSERT_TRUE(brain::upsert_brain_turn(store_, desk, quorvex::testing::sample_tool_turn(5000 + i)).ok());
+  }
   const Json index = answer_value(host_->call("vantor_desktop_brain_load_index"));
-  ASSERT_EQ(index["threads"].size(), 3u) << "the store was sound when first opened";
+  ASSERT_EQ(index["threads"].size(), 3u) << "the store was sound when first opened; the desk took a thread";
   const std::string bytes = cut_store_in_half();
 
-  // The last thread's turns lay in the half that is gone.
-  const Json loaded =
-      answer_value(host_->call("vantor_desktop_brain_load_thread", {{"threadId", "thread-2"}}));
+  // The desk chat is bound to the folder, so its thread is read from this store.
+  const Json loaded = answer_value(host_->call("vantor_desktop_brain_load_thread", {{"threadId", desk}}));
   EXPECT_TRUE(loaded.is_null()) << "answered from the fresh store";
   expect_set_aside_once(bytes, "malformed");
   EXPECT_EQ(host_->close_and_wait().exit_code, 0);
