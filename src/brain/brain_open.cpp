@@ -1,17 +1,11 @@
 #include "brain/brain_open.h"
 
-#include <sqlite3.h>
-
-#include <algorithm>
-#include <cctype>
-#include <chrono>
-#include <mutex>
-#include <set>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "brain/brain_schema.h"
+#include "brain/brain_vetting.h"
 #include "support/text.h"
 #include "support/json.h"
 
@@ -20,65 +14,6 @@ namespace quorvex::brain {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Paths compare component by component (either slash separates), never resolved.
-std::vector<std::string> path_components(const fs::path& file) {
-  const std::string text = file.string();
-  std::vector<std::string> parts;
-  if (!text.empty() && (text.front() == '/' || text.front() == '\\')) parts.emplace_back("/");
-  std::string current;
-  for (char c : text) {
-    if (c == '/' || c == '\\') {
-      if (!current.empty()) parts.push_back(std::move(current));
-      current.clear();
-    } else {
-      current.push_back(c);
-    }
-  }
-  if (!current.empty()) parts.push_back(std::move(current));
-  return parts;
-}
-
-// True the first time a path is seen in this process.
-bool first_sighting(const fs::path& file) {
-  static std::mutex mutex;
-  static std::set<std::vector<std::string>> vetted;
-  std::lock_guard<std::mutex> lock(mutex);
-  return vetted.insert(path_components(file)).second;
-}
-
-store::OpenOptions brain_open_options(bool wal) {
-  store::OpenOptions options;
-  options.create = true;
-  options.wal = wal;
-  options.busy_timeout_ms = 5000;
-  return options;
-}
-
-// Step 4 of the open: set aside a file that cannot serve as a brain store.
-Status vet_brain_file(const fs::path& file) {
-  bool unreadable = false;
-  bool legacy = false;
-  {
-    // No journal-mode switch here: the vetting connection only reads the catalogue.
-    auto db = store::Connection::open(file, brain_open_options(false));
-    if (!db.ok()) {
-      unreadable = true;
-    } else {
-      auto threads = table_exists(*db, "threads");
-      auto raw_events = table_exists(*db, "raw_events");
-      auto desktop_threads = table_exists(*db, "desktop_threads");
-      // A file whose content is not a database fails every catalogue read; it
-      // would fail every open for good, so it is set aside like an unopenable one.
-      if (!threads.ok() && db->last_error_code() == SQLITE_NOTADB) unreadable = true;
-      legacy = desktop_threads.ok() && *desktop_threads &&
-               !(threads.ok() && *threads && raw_events.ok() && *raw_events);
-    }
-  }
-  if (unreadable) return move_brain_file_aside(file, "unreadable");
-  if (legacy) return move_brain_file_aside(file, "legacy-desktop-blob");
-  return {};
-}
 
 Result<bool> view_exists(store::Connection& db, std::string_view view) {
   auto stmt = db.prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'view' AND name = ?");
@@ -175,20 +110,6 @@ Status save_meta_value(store::Connection& db, std::string_view key, const Json& 
   return stmt->run();
 }
 
-Status move_brain_file_aside(const fs::path& file, std::string_view label) {
-  std::error_code ec;
-  (void)fs::symlink_status(file, ec);
-  if (ec) return {};
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  const auto ms = std::max<std::int64_t>(
-      0, std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count());
-  fs::path target = file;
-  target.replace_extension("." + std::string(label) + "-" + std::to_string(ms) + ".sqlite");
-  fs::rename(file, target, ec);
-  if (ec) return Err(ec.message());
-  return {};
-}
-
 Status strip_turn_model_call_traces(store::Connection& db) {
   std::vector<std::pair<std::string, std::optional<std::string>>> updates;
   {
@@ -268,12 +189,15 @@ Result<store::Connection> open_workspace_brain(const fs::path& file) {
     fs::create_directories(file.parent_path(), ec);
     if (ec) return Err(ec.message());
   }
-  (void)fs::status(file, ec);
-  if (!ec && fs::exists(file, ec) && first_sighting(file)) {
-    if (auto st = vet_brain_file(file); !st.ok()) return Err(st.error());
-  }
+  // The first open of a file in this process vets it. Callers that tell the window of a setting
+  // aside vet it themselves before the operation (sound_brain_stores.h); this call is then at once.
+  if (auto vetted = vet_workspace_brain(file); !vetted.ok()) return Err(vetted.error());
 
-  auto opened = store::Connection::open(file, brain_open_options(true));
+  store::OpenOptions options;
+  options.create = true;
+  options.wal = true;
+  options.busy_timeout_ms = 5000;
+  auto opened = store::Connection::open(file, options);
   if (!opened.ok()) return Err(opened.error());
   store::Connection db = std::move(opened).value();
 

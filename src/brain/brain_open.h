@@ -1,8 +1,9 @@
 #pragma once
 // Opening a workspace brain store: every operation opens its own connection
-// here. The open vets a file once per process (setting aside files it cannot
-// use), brings the schema into being, tops up columns older files lack, strips
-// embedded traces from turn metadata once and imports the legacy desktop tables.
+// here. The open vets a file once per process (brain_vetting.h: files that
+// cannot serve are set aside), brings the schema into being, tops up columns
+// older files lack, strips embedded traces from turn metadata once and imports
+// the legacy desktop tables.
 
 #include <filesystem>
 #include <optional>
@@ -23,8 +24,6 @@ Result<bool> table_exists(store::Connection& db, std::string_view table);
 Status ensure_text_column(store::Connection& db, std::string_view table, std::string_view column);
 Result<std::optional<nlohmann::json>> load_meta_value(store::Connection& db, std::string_view key);
 Status save_meta_value(store::Connection& db, std::string_view key, const nlohmann::json& value);
-// Renames the file to "<stem>.<label>-<ms>.sqlite" beside it; a missing file is no error.
-Status move_brain_file_aside(const std::filesystem::path& file, std::string_view label);
 Status strip_turn_model_call_traces(store::Connection& db);
 Status drop_legacy_desktop_tables(store::Connection& db);
 

@@ -218,7 +218,7 @@ Status record_workspace_mutation(const std::filesystem::path& store_path, const 
   auto connection = open_store(store_path);
   if (!connection) return Err(connection.error());
 
-  store::Transaction transaction(*connection);
+  store::Transaction transaction(*connection, store::TransactionMode::kImmediate);
   if (!transaction.begun()) return transaction.begun();
   Status written = [&]() -> Status {
     auto mutation_insert = connection->prepare(kMutationInsert);

@@ -67,22 +67,23 @@ Result<std::vector<std::string>> expand_job_threads(store::Connection& connectio
   return expanded;
 }
 
-Result<std::vector<std::string>> archive_roduzazed_units(
-    const std::filesystem::path& store_file, const std::vector<records::stored::RoduzazedUnitBind>& units,
-    std::string_view updated_at, const std::set<std::string>& running_job_ids) {
-  auto connection = open_workspace_brain(store_file);
-  if (!connection) return Err(connection.error());
+namespace {
 
+// Archives unit by unit on a connection inside a transaction; gives the archived ids or the first
+// failure, after which the units before it stay archived.
+Result<std::vector<std::string>> archive_units_on(
+    store::Connection& connection, const std::vector<records::stored::RoduzazedUnitBind>& units,
+    std::string_view updated_at, const std::set<std::string>& running_job_ids) {
   std::vector<std::string> archived;
   std::set<std::string> done;
-  auto update = connection->prepare("UPDATE threads SET status = ?, updated_at = ? WHERE id = ?");
+  auto update = connection.prepare("UPDATE threads SET status = ?, updated_at = ? WHERE id = ?");
   if (!update) return Err(update.error());
   for (const auto& unit : units) {
-    auto bound = bind_unit_threads(*connection, unit.job_id, unit.thread_id, unit.thread_id_b);
+    auto bound = bind_unit_threads(connection, unit.job_id, unit.thread_id, unit.thread_id_b);
     if (!bound) return Err(bound.error());
-    auto ids = expand_job_threads(*connection, {trimmed(unit.thread_id)});
+    auto ids = expand_job_threads(connection, {trimmed(unit.thread_id)});
     if (!ids) return Err(ids.error());
-    if (auto allowed = check_threads_not_running(*connection, *ids, running_job_ids, "archiving"); !allowed) {
+    if (auto allowed = check_threads_not_running(connection, *ids, running_job_ids, "archiving"); !allowed) {
       return Err(allowed.error());
     }
     for (const std::string& id : *ids) {
@@ -96,6 +97,22 @@ Result<std::vector<std::string>> archive_roduzazed_units(
       done.insert(id);
     }
   }
+  return archived;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> archive_roduzazed_units(
+    const std::filesystem::path& store_file, const std::vector<records::stored::RoduzazedUnitBind>& units,
+    std::string_view updated_at, const std::set<std::string>& running_job_ids) {
+  auto connection = open_workspace_brain(store_file);
+  if (!connection) return Err(connection.error());
+  // The write lock is taken before the first read, so each unit's threads are read and written in
+  // one state. What was written before a failure is kept, as unit by unit archiving promises.
+  store::Transaction transaction(*connection, store::TransactionMode::kImmediate);
+  if (!transaction.begun()) return Err(transaction.begun().error());
+  auto archived = archive_units_on(*connection, units, updated_at, running_job_ids);
+  if (auto committed = transaction.commit(); !committed) return Err(committed.error());
   return archived;
 }
 

@@ -69,7 +69,7 @@ Status store_new_thread(const std::filesystem::path& store_file, const std::opti
                         const std::optional<std::string>& title) {
   auto connection = open_workspace_brain(store_file);
   if (!connection.ok()) return Err(connection.error());
-  store::Transaction transaction(*connection);
+  store::Transaction transaction(*connection, store::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();
   Json thread;
   if (!source) {

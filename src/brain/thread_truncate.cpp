@@ -157,39 +157,61 @@ Result<Rewind> rewind_turns(const Json& turns, const std::string& message_id) {
   return Err("truncate_after: message not found: " + message_id);
 }
 
+// The ids of the turns to keep, in order; every turn needs one and no id may come twice.
+Result<std::vector<std::string>> kept_turn_ids(const std::vector<Json>& turns) {
+  std::vector<std::string> ids;
+  ids.reserve(turns.size());
+  std::set<std::string> seen;
+  for (const auto& turn : turns) {
+    auto id = text_of(turn, "id");
+    if (!id) return Err("truncate_thread: every kept turn requires id");
+    if (!seen.insert(*id).second) return Err("truncate_thread: duplicate turn id in kept turns");
+    ids.push_back(std::move(*id));
+  }
+  return ids;
+}
+
+// Makes `kept` the thread's turns, in order; the thread must exist.
+Status keep_turns(store::Connection& connection, const std::string& thread_id,
+                  const std::vector<Json>& kept) {
+  auto kept_ids = kept_turn_ids(kept);
+  if (!kept_ids.ok()) return Err(kept_ids.error());
+  auto exists = thread_exists(connection, thread_id);
+  if (!exists.ok()) return Err(exists.error());
+  if (!*exists) return Err("truncate_thread: thread not found: " + thread_id);
+  return truncate_in_transaction(connection, thread_id, kept, *kept_ids);
+}
+
+// Runs `work` on one connection in a transaction that holds the write lock from its start, so the
+// thread it reads is the thread it rewrites.
+template <class Work>
+Status in_write_transaction(const std::filesystem::path& store_file, Work work) {
+  auto connection = open_workspace_brain(store_file);
+  if (!connection.ok()) return Err(connection.error());
+  store::Transaction transaction(*connection, store::TransactionMode::kImmediate);
+  if (!transaction.begun().ok()) return transaction.begun();
+  return transaction.commit_or_rollback(work(*connection));
+}
+
+Result<Json> reload_truncated(const std::filesystem::path& store_file, const std::string& thread_id) {
+  auto loaded = load_stored_thread(store_file, thread_id);
+  if (!loaded.ok()) return Err(loaded.error());
+  if (!loaded->has_value()) return Err("truncate_thread: thread vanished after truncate: " + thread_id);
+  return std::move(**loaded);
+}
+
 }  // namespace
 
 Result<Json> truncate_thread(const std::filesystem::path& store_file,
                              const records::stored::TruncateThreadArgs& args) {
   const std::string thread_id = trimmed(args.thread_id);
   if (thread_id.empty()) return Err("truncate_thread requires thread_id");
-  std::vector<std::string> kept_ids;
-  kept_ids.reserve(args.turns.size());
-  std::set<std::string> seen;
-  for (const auto& turn : args.turns) {
-    auto id = text_of(turn, "id");
-    if (!id) return Err("truncate_thread: every kept turn requires id");
-    if (!seen.insert(*id).second) return Err("truncate_thread: duplicate turn id in kept turns");
-    kept_ids.push_back(std::move(*id));
-  }
-
-  {
-    auto connection = open_workspace_brain(store_file);
-    if (!connection.ok()) return Err(connection.error());
-    auto exists = thread_exists(*connection, thread_id);
-    if (!exists.ok()) return Err(exists.error());
-    if (!*exists) return Err("truncate_thread: thread not found: " + thread_id);
-    store::Transaction transaction(*connection);
-    if (!transaction.begun().ok()) return Err(transaction.begun().error());
-    auto st =
-        transaction.commit_or_rollback(truncate_in_transaction(*connection, thread_id, args.turns, kept_ids));
-    if (!st.ok()) return Err(st.error());
-  }
-
-  auto loaded = load_stored_thread(store_file, thread_id);
-  if (!loaded.ok()) return Err(loaded.error());
-  if (!loaded->has_value()) return Err("truncate_thread: thread vanished after truncate: " + thread_id);
-  return std::move(**loaded);
+  if (auto ids = kept_turn_ids(args.turns); !ids.ok()) return Err(ids.error());
+  auto written = in_write_transaction(store_file, [&](store::Connection& connection) {
+    return keep_turns(connection, thread_id, args.turns);
+  });
+  if (!written.ok()) return Err(written.error());
+  return reload_truncated(store_file, thread_id);
 }
 
 Result<Json> truncate_thread_after(const std::filesystem::path& store_file,
@@ -198,36 +220,38 @@ Result<Json> truncate_thread_after(const std::filesystem::path& store_file,
   if (thread_id.empty()) return Err("truncate_after requires thread_id");
   const std::string message_id = trimmed(args.message_id);
   if (message_id.empty()) return Err("truncate_after requires message_id");
-
-  auto loaded = load_stored_thread(store_file, thread_id);
-  if (!loaded.ok()) return Err(loaded.error());
-  if (!loaded->has_value()) return Err("truncate_after: thread not found: " + thread_id);
-  const Json& thread = **loaded;
-  auto turns_it = thread.find("turns");
-  const Json turns = turns_it != thread.end() && turns_it->is_array() ? *turns_it : Json::array();
-
   const std::string mode = ascii_lower(trim_white_space(args.mode));
-  Json kept;
+
   Json rewound_message;
-  if (mode == "rewind") {
-    auto rewind = rewind_turns(turns, message_id);
-    if (!rewind.ok()) return Err(rewind.error());
-    kept = std::move(rewind->kept);
-    rewound_message = std::move(rewind->message);
-  } else if (mode == "delete") {
-    auto removed = remove_message_from_turns(turns, message_id);
-    if (!removed.ok()) return Err(removed.error());
-    kept = std::move(removed).value();
-  } else {
-    return Err("truncate_after mode must be rewind or delete, got `" + mode + "`");
-  }
+  auto written = in_write_transaction(store_file, [&](store::Connection& connection) -> Status {
+    auto loaded = load_thread_with_turns(connection, thread_id);
+    if (!loaded.ok()) return Err(loaded.error());
+    if (!loaded->has_value()) return Err("truncate_after: thread not found: " + thread_id);
+    const Json& thread = **loaded;
+    auto turns_it = thread.find("turns");
+    const Json turns = turns_it != thread.end() && turns_it->is_array() ? *turns_it : Json::array();
 
-  records::stored::TruncateThreadArgs truncate_args;
-  truncate_args.thread_id = thread_id;
-  for (auto& turn : kept) truncate_args.turns.push_back(std::move(turn));
-  auto truncated = truncate_thread(store_file, truncate_args);
+    Json kept;
+    if (mode == "rewind") {
+      auto rewind = rewind_turns(turns, message_id);
+      if (!rewind.ok()) return Err(rewind.error());
+      kept = std::move(rewind->kept);
+      rewound_message = std::move(rewind->message);
+    } else if (mode == "delete") {
+      auto removed = remove_message_from_turns(turns, message_id);
+      if (!removed.ok()) return Err(removed.error());
+      kept = std::move(removed).value();
+    } else {
+      return Err("truncate_after mode must be rewind or delete, got `" + mode + "`");
+    }
+    std::vector<Json> kept_turns;
+    for (auto& turn : kept) kept_turns.push_back(std::move(turn));
+    return keep_turns(connection, thread_id, kept_turns);
+  });
+  if (!written.ok()) return Err(written.error());
+
+  auto truncated = reload_truncated(store_file, thread_id);
   if (!truncated.ok()) return Err(truncated.error());
-
   auto feed = load_conversation_feed(store_file, thread_id);
   if (!feed.ok()) return Err(feed.error());
   Json feed_items = Json::array();

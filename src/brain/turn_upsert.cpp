@@ -67,7 +67,7 @@ Status upsert_brain_turn(const std::filesystem::path& store_file, std::string_vi
 
   auto connection = open_workspace_brain(store_file);
   if (!connection.ok()) return Err(connection.error());
-  store::Transaction transaction(*connection);
+  store::Transaction transaction(*connection, store::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();
   return transaction.commit_or_rollback(upsert_in_transaction(*connection, thread, turn_id, turn));
 }

@@ -69,7 +69,7 @@ Status tombstone_in_store(const std::filesystem::path& store_file, const std::st
                           const std::string& tool_call_id, const std::string& deleted_at) {
   auto connection = open_workspace_brain(store_file);
   if (!connection.ok()) return Err(connection.error());
-  store::Transaction transaction(*connection);
+  store::Transaction transaction(*connection, store::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();
   auto rows = whiteboard_result_rows(*connection, turn_id, tool_call_id);
   if (!rows.ok()) return Err(rows.error());

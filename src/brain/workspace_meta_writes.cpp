@@ -32,7 +32,7 @@ Status save_tab_thread_map(const std::filesystem::path& store_file, const Json& 
   auto connection = open_workspace_brain(store_file);
   if (!connection) return Err(connection.error());
   // One transaction, so a failed refill keeps the earlier map instead of an empty or partial one.
-  store::Transaction transaction(*connection);
+  store::Transaction transaction(*connection, store::TransactionMode::kImmediate);
   if (!transaction.begun()) return transaction.begun();
   return transaction.commit_or_rollback(replace_tab_thread_map(*connection, map));
 }

@@ -10,6 +10,7 @@
 #include "brain/thread_create.h"
 #include "brain/thread_list.h"
 #include "desk/side_chats.h"
+#include "desk/store_set_aside_event.h"
 #include "desk/window_folders.h"
 #include "desk/workspace_open.h"
 #include "lanes/folder_bindings.h"
@@ -39,11 +40,11 @@ Result<fs::path> brain_store_of(const std::string& folder) {
 }
 
 // A fresh "New Chat" thread for the folder in its brain database.
-Result<Json> mint_new_chat(const fs::path& store, const std::string& folder) {
+Result<Json> mint_new_chat(shell::App& app, const fs::path& store, const std::string& folder) {
   records::stored::CreateThreadArgs args;
   args.folder = folder;
   args.title = kNewChatTitle;
-  return brain::create_thread(store, args, std::nullopt);
+  return run_on_sound_brain(app, store, [&] { return brain::create_thread(store, args, std::nullopt); });
 }
 
 // A chat may take the folder as its desk when it is unbound or already bound to that folder.
@@ -60,8 +61,8 @@ struct ChosenChat {
 // The desk chat of a classic-layout window for the folder: the given chat, the current desk when it
 // already holds the folder, the workspace's own thread, the most recently updated free thread, or
 // a new thread.
-Result<ChosenChat> choose_desk_chat(state::ChatLaneState& lanes, const std::string& label, const std::string& given,
-                                    const std::string& folder) {
+Result<ChosenChat> choose_desk_chat(shell::App& app, state::ChatLaneState& lanes, const std::string& label,
+                                    const std::string& given, const std::string& folder) {
   if (!given.empty()) return ChosenChat{given, std::nullopt};
   if (auto current = lanes::desk_chat_for_window(lanes, label)) {
     auto binding = lanes::binding_for_chat(lanes, *current);
@@ -70,7 +71,7 @@ Result<ChosenChat> choose_desk_chat(state::ChatLaneState& lanes, const std::stri
 
   auto store = brain_store_of(folder);
   if (!store.ok()) return Err(store.error());
-  auto index = brain::list_brain_threads(*store);
+  auto index = run_on_sound_brain(app, *store, [&] { return brain::list_brain_threads(*store); });
   if (!index.ok()) return Err(index.error());
   std::vector<std::string> listed;
   if (index->threads.is_array()) {
@@ -93,7 +94,7 @@ Result<ChosenChat> choose_desk_chat(state::ChatLaneState& lanes, const std::stri
     if (free_for_folder(lanes, id, folder)) return ChosenChat{id, std::nullopt};
   }
 
-  auto thread = mint_new_chat(*store, folder);
+  auto thread = mint_new_chat(app, *store, folder);
   if (!thread.ok()) return Err(thread.error());
   auto id = thread_id_of(*thread);
   if (!id) return Err(kDeskSeatMintNoId);
@@ -154,7 +155,7 @@ Result<DeskFolderBinding> open_desk_folder(shell::App& app, const std::string& w
     return open_split_desk_folder(app, lanes, window_label, given, *root);
   }
 
-  auto chosen = choose_desk_chat(lanes, window_label, given, *root);
+  auto chosen = choose_desk_chat(app, lanes, window_label, given, *root);
   if (!chosen.ok()) return Err(chosen.error());
   auto desk = lanes::bind_desk_chat_folder(lanes, window_label, chosen->chat_id, *root);
   if (!desk.ok()) return Err(desk.error());
@@ -198,7 +199,7 @@ Result<DeskOpenResult> open_desk_chat(shell::App& app, const std::string& window
   const std::string prior = lanes::desk_chat_for_window(lanes, window_label).value_or(std::string());
   auto store = brain_store_of(*folder);
   if (!store.ok()) return Err(store.error());
-  auto thread = mint_new_chat(*store, *folder);
+  auto thread = mint_new_chat(app, *store, *folder);
   if (!thread.ok()) return Err(thread.error());
   auto id = thread_id_of(*thread);
   if (!id) return Err(kDeskMintNoId);
@@ -232,7 +233,7 @@ Result<FolderThread> create_thread_for_folder(shell::App& app, std::string_view 
   if (!root.ok()) return Err(root.error());
   auto store = brain_store_of(*root);
   if (!store.ok()) return Err(store.error());
-  auto thread = mint_new_chat(*store, *root);
+  auto thread = mint_new_chat(app, *store, *root);
   if (!thread.ok()) return Err(thread.error());
   auto id = thread_id_of(*thread);
   if (!id) return Err(kFolderChatMintNoId);

@@ -7,6 +7,7 @@
 #include "brain/brain_paths.h"
 #include "brain/thread_create.h"
 #include "desk/desk_chats.h"
+#include "desk/store_set_aside_event.h"
 #include "desk/window_folders.h"
 #include "lanes/folder_bindings.h"
 #include "lanes/lane_arrangement.h"
@@ -50,7 +51,8 @@ Result<SideChatOpenResult> open_side_chat(shell::App& app, const std::string& wi
   records::stored::CreateThreadArgs args;
   args.folder = folder;
   args.title = "Side chat";
-  auto thread = brain::create_thread(*store, args, std::nullopt);
+  auto thread =
+      run_on_sound_brain(app, *store, [&] { return brain::create_thread(*store, args, std::nullopt); });
   if (!thread.ok()) return Err(thread.error());
   const auto id = thread_id_of(*thread);
   if (!id) return Err(kSideChatMintNoId);

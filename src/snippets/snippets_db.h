@@ -1,16 +1,25 @@
 #pragma once
 // Opening the application-wide snippet library `snippets.sqlite` in the shell's data folder. Every
-// snippet command and snippet tool call opens its own connection and closes it at its end.
+// snippet command and snippet tool call opens its own connection and closes it at its end. A
+// library that turns out not to be a database, or corrupt, is set aside and a fresh one made in its
+// place; the caller is told, to tell the window.
 
 #include <filesystem>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "shell/app.h"
+#include "store/set_aside.h"
 #include "store/sqlite.h"
 #include "support/result.h"
 
 namespace quorvex::snippets {
 
 inline constexpr const char* kSnippetsDbFileName = "snippets.sqlite";
+// The name the library goes by in a set-aside report.
+inline constexpr std::string_view kSnippetsStoreName = "snippets";
 
 // Creates `folder` when missing, opens (or makes) `snippets.sqlite` in it with a rollback journal and
 // a busy time-out of 5000 ms, and puts the schema in place.
@@ -18,5 +27,33 @@ Result<store::Connection> open_snippets_db_in(const std::filesystem::path& folde
 
 // The same in the application's data folder.
 Result<store::Connection> open_snippets_db(const shell::App& app);
+
+// After opening the library in `folder` or an operation on it failed with `failure`: when the text
+// speaks of a damaged file and the file is damaged indeed (not a database, or corrupt), sets it
+// aside as "snippets.unreadable-<ms>.sqlite" (its journal along) and reports it; nothing otherwise.
+Result<std::optional<store::SetAsideStore>> set_aside_damaged_snippets_db(const std::filesystem::path& folder,
+                                                                          std::string_view failure);
+
+// Opens the library in `folder` for one call of `operation(store::Connection&)` (returning a Result
+// or a Status). When the library is found damaged it is set aside (added to `set_aside`) and the
+// operation runs once more, on a fresh library.
+template <class Operation>
+auto with_sound_snippets_db(const std::filesystem::path& folder, std::vector<store::SetAsideStore>& set_aside,
+                            Operation&& operation)
+    -> decltype(operation(std::declval<store::Connection&>())) {
+  using Outcome = decltype(operation(std::declval<store::Connection&>()));
+  auto run = [&]() -> Outcome {
+    auto db = open_snippets_db_in(folder);
+    if (!db.ok()) return Err(db.error());
+    return operation(*db);
+  };
+  Outcome outcome = run();
+  if (outcome.ok()) return outcome;
+  auto aside = set_aside_damaged_snippets_db(folder, outcome.error());
+  if (!aside.ok()) return Err(outcome.error() + " (" + aside.error() + ")");
+  if (!aside->has_value()) return outcome;
+  set_aside.push_back(std::move(**aside));
+  return run();
+}
 
 }  // namespace quorvex::snippets

@@ -110,20 +110,23 @@ class Connection {
   int last_error_code_ = 0;
 };
 
-// "BEGIN DEFERRED" on construction; rolls back on destruction unless committed.
 // Runs COMMIT; when the connection is still inside a transaction afterwards
 // (the commit failed), rolls it back. Returns the outcome of the commit.
 Status commit_or_rollback(Connection& connection);
 
-// kDeferred takes locks as the statements need them. kImmediate takes the
-// write lock at BEGIN (waiting on the busy time-out), for work that reads and
-// then writes: a deferred transaction would fail at once when its read lock
-// cannot be upgraded, and a read-modify-write would race other writers.
+// kImmediate takes the write lock at BEGIN, waiting on the busy time-out: every
+// transaction that writes uses it. A deferred transaction that has read cannot
+// wait for the write lock (SQLite answers "database is locked" at once, without
+// the busy handler, when a read lock would have to be upgraded, and a WAL
+// snapshot that another writer moved past cannot be upgraded at all), and its
+// read-modify-write would race other writers. kDeferred takes locks as the
+// statements need them: for transactions that only read.
 enum class TransactionMode { kDeferred, kImmediate };
 
+// BEGIN of the given kind on construction; rolls back on destruction unless committed.
 class Transaction {
  public:
-  explicit Transaction(Connection& connection, TransactionMode mode = TransactionMode::kDeferred);
+  Transaction(Connection& connection, TransactionMode mode);
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
   ~Transaction();

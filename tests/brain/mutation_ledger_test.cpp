@@ -181,7 +181,7 @@ TEST_F(LedgerTest, ThreadDeletionRollsBackWithTheCallersTransaction) {
   record(edit("m1", "a.ts", "one", "two", "t1"));
   auto connection = connect();
   {
-    store::Transaction transaction(connection);
+    store::Transaction transaction(connection, store::TransactionMode::kImmediate);
     ASSERT_TRUE(transaction.begun());
     auto deleted = delete_thread_mutations(connection, {"t1"});
     ASSERT_TRUE(deleted) << deleted.error();

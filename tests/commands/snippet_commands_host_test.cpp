@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "config/app_context.h"
 #include "support/json.h"
+#include "testing/file_text.h"
+#include "testing/temp_dir.h"
 #include "testing/test_host_process.h"
 
 namespace quorvex::commands {
@@ -16,6 +20,7 @@ namespace {
 
 using testing::answer_error;
 using testing::answer_value;
+using testing::TestHostOptions;
 using testing::TestHostProcess;
 
 std::vector<std::string> contents_of(const Json& list) {
@@ -132,6 +137,52 @@ TEST(SnippetCommandsHost, RefusedCallsAnswerTheirErrors) {
     const std::string error = answer_error(host.call("vantor_search_snippets", Json{{"query", ""}, {"limit", limit}}));
     EXPECT_EQ(error.rfind("invalid args `limit` for command `vantor_search_snippets`: ", 0), 0u) << error;
   }
+  EXPECT_EQ(host.close_and_wait().exit_code, 0);
+}
+
+TEST(SnippetCommandsHost, LibraryThatIsNoDatabaseIsSetAsideAndAFreshOneServes) {
+  const testing::TempDir home;
+  const std::filesystem::path data = home.path() / "data";
+  const std::filesystem::path library = data / std::string(config::kBundleIdentifier) / "snippets.sqlite";
+  std::filesystem::create_directories(library.parent_path());
+  const std::string garbage = "not a snippet library\n" + std::string(8192, '#');
+  std::ofstream(library, std::ios::binary) << garbage;
+  TestHostOptions options;
+  options.env["HOME"] = home.path().string();
+  options.env["XDG_DATA_HOME"] = data.string();
+  options.env["XDG_CACHE_HOME"] = (home.path() / "cache").string();
+  options.env["XDG_CONFIG_HOME"] = (home.path() / "config").string();
+  TestHostProcess host(options);
+
+  const Json stashed = answer_value(host.call("vantor_stash_snippet", Json{{"input", {{"content", "fresh"}}}}));
+  EXPECT_EQ(stashed["content"], "fresh");
+  std::vector<std::filesystem::path> aside;
+  for (const auto& entry : std::filesystem::directory_iterator(library.parent_path())) {
+    if (entry.path().filename().string().rfind("snippets.unreadable-", 0) == 0) aside.push_back(entry.path());
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(aside[0].extension(), ".sqlite");
+  EXPECT_EQ(testing::read_text(aside[0]), garbage) << "the old file keeps its bytes";
+
+  const auto set_aside_notices = [&host] {
+    std::vector<Json> payloads;
+    for (const Json& line : host.events()) {
+      if (line["event"] == "vantor://desktop-brain-notify") payloads.push_back(line["payload"]);
+    }
+    return payloads;
+  };
+  const std::vector<Json> notices = set_aside_notices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], (Json{{"action", "store_set_aside"},
+                              {"store", "snippets"},
+                              {"path", library.string()},
+                              {"setAsidePath", aside[0].string()},
+                              {"reason", "file is not a database"}}));
+
+  // Later calls work on the fresh library and set nothing else aside.
+  EXPECT_EQ(contents_of(answer_value(host.call("vantor_search_snippets", Json{{"query", ""}}))),
+            std::vector<std::string>{"fresh"});
+  EXPECT_EQ(set_aside_notices().size(), 1u);
   EXPECT_EQ(host.close_and_wait().exit_code, 0);
 }
 

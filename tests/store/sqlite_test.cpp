@@ -86,18 +86,18 @@ TEST_F(SqliteTest, TransactionCommitsOrRollsBack) {
   Connection db = open_db();
   ASSERT_TRUE(db.exec("CREATE TABLE t (v INTEGER)").ok());
   {
-    Transaction tx(db);
+    Transaction tx(db, TransactionMode::kImmediate);
     ASSERT_TRUE(tx.begun().ok());
     ASSERT_TRUE(db.exec("INSERT INTO t VALUES (1)").ok());
     EXPECT_FALSE(tx.commit_or_rollback(Err("boom")).ok());
   }
   {
-    Transaction tx(db);
+    Transaction tx(db, TransactionMode::kImmediate);
     ASSERT_TRUE(db.exec("INSERT INTO t VALUES (2)").ok());
     // Dropped without commit: rolled back.
   }
   {
-    Transaction tx(db);
+    Transaction tx(db, TransactionMode::kImmediate);
     ASSERT_TRUE(db.exec("INSERT INTO t VALUES (3)").ok());
     ASSERT_TRUE(tx.commit_or_rollback({}).ok());
   }

@@ -1,10 +1,18 @@
 #include "commands/brain/brain_command_frame.h"
 
+#include "desk/store_set_aside_event.h"
+
 namespace quorvex::commands {
 
 void emit_to_all(const shell::InvokeCall& call, const std::string& event, const Json& payload) {
   if (call.app == nullptr) return;
   (void)call.app->emit(event, payload);
+}
+
+void announce_stores_set_aside(const shell::InvokeCall& call,
+                               const std::vector<store::SetAsideStore>& reports) {
+  if (call.app == nullptr) return;
+  desk::emit_stores_set_aside(*call.app, reports);
 }
 
 }  // namespace quorvex::commands

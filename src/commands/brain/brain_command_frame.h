@@ -1,20 +1,25 @@
 #pragma once
 // The steps every brain command shares: taking the calling window and managed state as
 // parameters and answering their failures (commands/call_state.h), running the store work as one job on the
-// blocking pool, and announcing a change to every window.
+// blocking pool on stores that can serve, telling every window of a store set aside, and announcing a
+// change to every window.
 
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
+#include "brain/sound_brain_stores.h"
 #include "commands/call_state.h"
 #include "runtime/runtime.h"
 #include "desk/desk_chats.h"
 #include "shell/app.h"
 #include "shell/invoke_call.h"
+#include "store/set_aside.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -34,6 +39,34 @@ runtime::Task<std::invoke_result_t<F>> run_store_job(shell::InvokeCall& call, F 
     failure = error.what();
   }
   co_return Outcome(Err(std::move(failure)));
+}
+
+// Tells every window of each store set aside ("store_set_aside" brain notify events).
+void announce_stores_set_aside(const shell::InvokeCall& call,
+                               const std::vector<store::SetAsideStore>& reports);
+
+// run_store_job on the brain stores `work` opens, each named once: they are vetted before the work
+// runs, and a store the work finds damaged is set aside and the work run once more on a fresh one
+// (brain/sound_brain_stores.h). Every store set aside is announced, whatever the outcome.
+template <class F>
+runtime::Task<std::invoke_result_t<F>> run_brain_job(shell::InvokeCall& call,
+                                                     std::vector<std::filesystem::path> stores, F work) {
+  auto set_aside = std::make_shared<std::vector<store::SetAsideStore>>();
+  auto job = [stores = std::move(stores), set_aside, work = std::move(work)]() mutable {
+    return brain::run_on_sound_brains(stores, *set_aside, work);
+  };
+  auto outcome = co_await run_store_job(call, std::move(job));
+  announce_stores_set_aside(call, *set_aside);
+  co_return outcome;
+}
+
+// The same for work on one store.
+template <class F>
+runtime::Task<std::invoke_result_t<F>> run_brain_job(shell::InvokeCall& call, std::filesystem::path store,
+                                                     F work) {
+  std::vector<std::filesystem::path> stores;
+  stores.push_back(std::move(store));
+  co_return co_await run_brain_job(call, std::move(stores), std::move(work));
 }
 
 // Emits the event to every window; a failed emit changes nothing.

@@ -124,7 +124,7 @@ runtime::Task<void> set_archive_status(shell::InvokeCall call, bool unarchive) {
               unarchive, at = *updated_at, live = std::move(live)] {
     return brain::set_thread_archive_status(path, id, id_b, job, unarchive, at, live);
   };
-  auto changed = co_await run_store_job(call, std::move(job));
+  auto changed = co_await run_brain_job(call, *path, std::move(job));
   if (changed.ok()) {
     desk::emit_thread_status_changed(*call.app, *changed, unarchive ? "active" : "archived", *updated_at);
   }
@@ -141,7 +141,7 @@ runtime::Task<void> brain_load_index(shell::InvokeCall call) {
     if (!index.ok()) return Err(index.error());
     return brain::brain_index_json(*index);
   };
-  respond_command_result(call, co_await run_store_job(call, std::move(job)));
+  respond_command_result(call, co_await run_brain_job(call, *path, std::move(job)));
 }
 
 runtime::Task<void> brain_load_thread(shell::InvokeCall call) {
@@ -152,7 +152,7 @@ runtime::Task<void> brain_load_thread(shell::InvokeCall call) {
     if (!db.ok()) return Err(db.error());
     return brain::load_thread_with_turns(*db, store.second);
   };
-  respond_command_result(call, co_await run_store_job(call, std::move(job)));
+  respond_command_result(call, co_await run_brain_job(call, store->first, std::move(job)));
 }
 
 runtime::Task<void> brain_load_feed(shell::InvokeCall call) {
@@ -163,7 +163,7 @@ runtime::Task<void> brain_load_feed(shell::InvokeCall call) {
     if (!feed.ok()) return Err(feed.error());
     return Json(std::move(feed).value());
   };
-  respond_command_result(call, co_await run_store_job(call, std::move(job)));
+  respond_command_result(call, co_await run_brain_job(call, store->first, std::move(job)));
 }
 
 runtime::Task<void> brain_create_thread(shell::InvokeCall call) {
@@ -199,7 +199,7 @@ runtime::Task<void> brain_create_thread(shell::InvokeCall call) {
       if (!thread->has_value()) return Err("fork source thread not found: " + fork_id);
       return std::move(**thread);
     };
-    auto loaded = co_await run_store_job(call, std::move(load));
+    auto loaded = co_await run_brain_job(call, *source_path, std::move(load));
     if (reject_on_error(call, loaded)) co_return;
     source = std::move(loaded).value();
   }
@@ -207,7 +207,7 @@ runtime::Task<void> brain_create_thread(shell::InvokeCall call) {
   auto create = [path = *target, args = *args, source = std::move(source)] {
     return brain::create_thread(path, args, source);
   };
-  auto created = co_await run_store_job(call, std::move(create));
+  auto created = co_await run_brain_job(call, *target, std::move(create));
   if (reject_on_error(call, created)) co_return;
   const Json id = member_or(*created, "id", nullptr);
   if (!id.is_string()) {
@@ -237,13 +237,19 @@ runtime::Task<void> brain_update_thread_meta(shell::InvokeCall call) {
 
   // Whatever the store answered goes out with the event; a job that never finished sends none.
   std::optional<Result<Json>> outcome;
+  auto set_aside = std::make_shared<std::vector<store::SetAsideStore>>();
   try {
-    auto job = [path = *path, thread = args->thread] { return brain::update_thread_meta(path, thread); };
+    auto job = [path = *path, thread = args->thread, set_aside] {
+      return brain::run_on_sound_brain(path, *set_aside,
+                                       [&] { return brain::update_thread_meta(path, thread); });
+    };
     outcome = co_await call.app->runtime().run_blocking(std::move(job));
   } catch (const std::exception& error) {
+    announce_stores_set_aside(call, *set_aside);
     call.responder.reject_message(error.what());
     co_return;
   }
+  announce_stores_set_aside(call, *set_aside);
   Json payload = Json::object();
   payload["action"] = "thread_meta_updated";
   payload["thread"] = outcome->ok() ? Json{{"Ok", outcome->value()}} : Json{{"Err", outcome->error()}};
@@ -261,7 +267,7 @@ runtime::Task<void> brain_tombstone_whiteboard(shell::InvokeCall call) {
   if (reject_on_error(call, path)) co_return;
 
   auto job = [path = *path, args = *args] { return brain::update_whiteboard_raw_event_metadata(path, args); };
-  auto body = co_await run_store_job(call, std::move(job));
+  auto body = co_await run_brain_job(call, *path, std::move(job));
   if (body.ok()) {
     emit_thread_body_changed(call, "thread_body_updated", thread_id, member_or(*body, "thread", nullptr),
                              member_or(*body, "feed", Json::array()));
@@ -275,7 +281,7 @@ runtime::Task<void> brain_save_thread_map(shell::InvokeCall call) {
   auto path = window_store(call);
   if (reject_on_error(call, path)) co_return;
   auto job = [path = *path, map = std::move(map).value()] { return brain::save_tab_thread_map(path, map); };
-  respond_command_result(call, co_await run_store_job(call, std::move(job)));
+  respond_command_result(call, co_await run_brain_job(call, *path, std::move(job)));
 }
 
 runtime::Task<void> brain_save_workspace_meta(shell::InvokeCall call) {
@@ -286,7 +292,7 @@ runtime::Task<void> brain_save_workspace_meta(shell::InvokeCall call) {
   auto job = [path = *path, project = std::move(project).value()] {
     return brain::save_workspace_meta(path, project);
   };
-  respond_command_result(call, co_await run_store_job(call, std::move(job)));
+  respond_command_result(call, co_await run_brain_job(call, *path, std::move(job)));
 }
 
 runtime::Task<void> brain_delete_threads(shell::InvokeCall call) {
@@ -321,7 +327,7 @@ runtime::Task<void> brain_delete_threads(shell::InvokeCall call) {
     return brain::delete_brain_threads(path, args.thread_ids, map, args.roduzazed_job_id, args.thread_id_b,
                                        live);
   };
-  auto deleted = co_await run_store_job(call, std::move(job));
+  auto deleted = co_await run_brain_job(call, *path, std::move(job));
   if (deleted.ok()) {
     Json payload = Json::object();
     payload["action"] = "threads_deleted";
@@ -338,7 +344,7 @@ runtime::Task<void> brain_truncate_thread(shell::InvokeCall call) {
   if (reject_on_error(call, path)) co_return;
 
   auto truncate = [path = *path, args = *args] { return brain::truncate_thread(path, args); };
-  auto thread = co_await run_store_job(call, std::move(truncate));
+  auto thread = co_await run_brain_job(call, *path, std::move(truncate));
   if (reject_on_error(call, thread)) co_return;
 
   // The feed is read from the window's store as it is now.
@@ -349,7 +355,7 @@ runtime::Task<void> brain_truncate_thread(shell::InvokeCall call) {
   auto read_feed = [path = *feed_path, id = args->thread_id] {
     return brain::load_conversation_feed(path, id);
   };
-  auto feed = co_await run_store_job(call, std::move(read_feed));
+  auto feed = co_await run_brain_job(call, *feed_path, std::move(read_feed));
   if (reject_on_error(call, feed)) co_return;
 
   emit_thread_body_changed(call, "thread_truncated", args->thread_id, *thread, Json(*feed));
@@ -365,7 +371,7 @@ runtime::Task<void> brain_truncate_after(shell::InvokeCall call) {
   if (reject_on_error(call, path)) co_return;
 
   auto job = [path = *path, args = *args] { return brain::truncate_thread_after(path, args); };
-  auto cut = co_await run_store_job(call, std::move(job));
+  auto cut = co_await run_brain_job(call, *path, std::move(job));
   if (cut.ok()) {
     emit_thread_body_changed(call, "thread_truncated", args->thread_id, member_or(*cut, "thread", nullptr),
                              member_or(*cut, "feed", Json::array()), member_or(*cut, "rewoundMessage", nullptr));
@@ -399,6 +405,8 @@ runtime::Task<void> brain_archive_roduzazed_units(shell::InvokeCall call) {
     group->second.push_back(unit);
   }
   std::set<std::string> live = live_roduzazed_job_ids(**controller);
+  std::vector<fs::path> stores;
+  for (const auto& group : groups) stores.push_back(group.first);
 
   auto job = [groups = std::move(groups), at = args->updated_at,
               live = std::move(live)]() -> Result<std::vector<std::string>> {
@@ -410,7 +418,7 @@ runtime::Task<void> brain_archive_roduzazed_units(shell::InvokeCall call) {
     }
     return archived;
   };
-  auto archived = co_await run_store_job(call, std::move(job));
+  auto archived = co_await run_brain_job(call, std::move(stores), std::move(job));
   if (archived.ok()) desk::emit_thread_status_changed(*call.app, *archived, "archived", args->updated_at);
   respond_command_result(call, archived);
 }

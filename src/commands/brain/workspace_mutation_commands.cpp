@@ -38,7 +38,7 @@ runtime::Task<void> record_workspace_mutation(shell::InvokeCall call) {
   auto job = [path = *path, mutation = std::move(args->mutation)] {
     return brain::record_workspace_mutation(path, mutation);
   };
-  respond_command_result(call, co_await run_store_job(call, std::move(job)));
+  respond_command_result(call, co_await run_brain_job(call, *path, std::move(job)));
 }
 
 runtime::Task<void> get_latest_workspace_mutation(shell::InvokeCall call) {
@@ -53,7 +53,7 @@ runtime::Task<void> get_latest_workspace_mutation(shell::InvokeCall call) {
     if (file) only = *file;
     return brain::latest_applied_mutation(path, only);
   };
-  respond_command_result(call, co_await run_store_job(call, std::move(job)));
+  respond_command_result(call, co_await run_brain_job(call, *path, std::move(job)));
 }
 
 runtime::Task<void> mark_workspace_mutation_rolled_back(shell::InvokeCall call) {
@@ -67,7 +67,7 @@ runtime::Task<void> mark_workspace_mutation_rolled_back(shell::InvokeCall call) 
     return brain::mark_mutation_rolled_back(path, trimmed(args.mutation_id), args.rollback_mutation_id,
                                             args.rolled_back_at);
   };
-  respond_command_result(call, co_await run_store_job(call, std::move(job)));
+  respond_command_result(call, co_await run_brain_job(call, *path, std::move(job)));
 }
 
 }  // namespace quorvex::commands

@@ -4,10 +4,12 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "commands/args.h"
 #include "commands/call_state.h"
 #include "commands/respond.h"
+#include "desk/store_set_aside_event.h"
 #include "records/stash_snippet_input.h"
 #include "shell/app.h"
 #include "snippets/snippet_store.h"
@@ -19,13 +21,17 @@ namespace quorvex::commands {
 namespace {
 
 // Opens the library for this call only and runs `operation` on it; the connection closes on return.
+// A library set aside on the way is announced to every window.
 template <class Operation>
 auto with_snippets_db(shell::InvokeCall& call, Operation&& operation)
     -> decltype(operation(std::declval<store::Connection&>())) {
   if (call.app == nullptr) fatal("command call without an application");
-  auto db = snippets::open_snippets_db(*call.app);
-  if (!db.ok()) return Err(db.error());
-  return std::forward<Operation>(operation)(*db);
+  auto folder = call.app->app_data_dir();
+  if (!folder.ok()) return Err("Vantor snippets dir unavailable: " + folder.error());
+  std::vector<store::SetAsideStore> set_aside;
+  auto outcome = snippets::with_sound_snippets_db(*folder, set_aside, std::forward<Operation>(operation));
+  desk::emit_stores_set_aside(*call.app, set_aside);
+  return outcome;
 }
 
 }  // namespace
