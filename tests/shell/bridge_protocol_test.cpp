@@ -95,7 +95,7 @@ TEST(SettleScript, AHandedOverAnswerGivesTheSameScriptAroundItsOwnText) {
     Answer handed = answer;
     EXPECT_EQ(settle_script(5, std::move(handed)), settle_script(5, answer)) << answer.json_text;
   }
-  std::string big = "[" + std::string(1 << 20, '0') + "]";
+  std::string big = "[\"" + std::string(1 << 20, 'a') + "\"]";
   big.reserve(big.size() + 128);
   const char* buffer = big.data();
   const std::string script = settle_script(9, Answer{true, std::move(big)});
