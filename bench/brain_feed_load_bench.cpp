@@ -1,10 +1,16 @@
-// Loads the conversation feed of one long thread (turns with tool calls and
-// observations) through the store's API, and reads the same rows of the feed
-// view with the sqlite3 command-line shell from the same file in the same run.
-// Prints the best wall time of each side and the ratio ours/shell (goal: <= 1.5).
+// Loads conversation feeds through the store's API up to the JSON text the
+// window receives (the answer of vantor_desktop_brain_load_feed), in two cases:
 //
-//   brain_feed_load_bench [turns=5000] [runs=5] [store_file]
-// With a store file that already holds the thread, the fill is skipped.
+//  1. one long thread (turns with tool calls and observations) alone in its
+//     store, beside the same rows of the feed view read by the sqlite3
+//     command-line shell from the same file (goal: ours/shell <= 1.5);
+//  2. a 10-turn thread alone in its store and the same thread beside thousands
+//     of other threads of 10 turns (goal: beside/alone <= 2: a thread's feed
+//     costs what the thread holds, not what the store holds).
+//
+// Every figure is printed as the best and the median of its runs.
+//
+//   brain_feed_load_bench [turns=5000] [runs=9] [other_threads=5000]
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,12 +19,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
-#include "brain/brain_open.h"
 #include "brain/conversation_feed.h"
-#include "brain/turn_upsert.h"
-#include "testing/brain_turn_fixture.h"
+#include "brain_bench_store.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -30,10 +36,38 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+struct Figures {
+  double best = 0;
+  double median = 0;
+};
+
+Figures figures_of(std::vector<double> runs) {
+  std::sort(runs.begin(), runs.end());
+  const std::size_t n = runs.size();
+  const double median = n % 2 == 1 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2;
+  return {runs.front(), median};
+}
+
+Figures time_runs(int runs, const std::function<void()>& work) {
+  std::vector<double> took;
+  for (int run = 0; run < runs; ++run) {
+    const auto start = Clock::now();
+    work();
+    took.push_back(seconds_since(start));
+  }
+  return figures_of(std::move(took));
+}
+
+// The feed's answer text, as the command writes it.
+std::string feed_answer(const std::filesystem::path& store) {
+  auto text = quorvex::brain::load_conversation_feed_text(store, kThreadId);
+  if (!text) quorvex::bench::fail("feed load failed: " + text.error());
+  return std::move(text).value();
+}
+
 // One run of the shell, its output thrown away; the wall time from fork to exit.
-double shell_run(const std::filesystem::path& store, const std::string& sql) {
+void shell_run(const std::filesystem::path& store, const std::string& sql) {
   std::fflush(stdout);
-  const auto start = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
     FILE* null_out = std::freopen("/dev/null", "w", stdout);
@@ -44,56 +78,53 @@ double shell_run(const std::filesystem::path& store, const std::string& sql) {
   int status = 0;
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "sqlite3 failed (status %d); is the sqlite3 shell installed?\n", status);
-    std::exit(1);
+    quorvex::bench::fail("sqlite3 failed (status " + std::to_string(status) + "); is the sqlite3 shell installed?");
   }
-  return seconds_since(start);
+}
+
+void print(const char* what, Figures figures) {
+  std::printf("%-52s best %8.1f ms   median %8.1f ms\n", what, figures.best * 1000, figures.median * 1000);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long turns = argc > 1 ? std::atol(argv[1]) : 5000;
-  const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+  const int turns = argc > 1 ? std::atoi(argv[1]) : 5000;
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 9;
+  const int other_threads = argc > 3 ? std::atoi(argv[3]) : 5000;
   quorvex::testing::TempDir dir;
-  const std::filesystem::path store =
-      argc > 3 ? std::filesystem::path(argv[3]) : dir.path() / "workspace-history.sqlite";
 
-  if (!std::filesystem::exists(store)) {
-    const auto fill_start = Clock::now();
-    for (long index = 0; index < turns; ++index) {
-      auto stored =
-          quorvex::brain::upsert_brain_turn(store, kThreadId, quorvex::testing::sample_tool_turn(index));
-      if (!stored) {
-        std::fprintf(stderr, "upsert failed: %s\n", stored.error().c_str());
-        return 1;
-      }
-    }
-    std::printf("stored %ld turns in %.2f s\n", turns, seconds_since(fill_start));
-  }
+  // 1. The long thread alone.
+  const auto long_store = dir.path() / "long" / "workspace-history.sqlite";
+  auto fill_start = Clock::now();
+  quorvex::bench::fill_bench_store(long_store, kThreadId, turns, 0);
+  std::printf("stored %d turns in %.2f s\n", turns, seconds_since(fill_start));
 
-  std::size_t items = 0;
-  double ours = 1e9;
-  for (int run = 0; run < runs; ++run) {
-    const auto start = Clock::now();
-    auto feed = quorvex::brain::load_conversation_feed(store, kThreadId);
-    const double took = seconds_since(start);
-    if (!feed) {
-      std::fprintf(stderr, "feed load failed: %s\n", feed.error().c_str());
-      return 1;
-    }
-    items = feed->size();
-    ours = std::min(ours, took);
-  }
-
+  std::size_t answer_bytes = 0;
+  const Figures ours = time_runs(runs, [&] { answer_bytes = feed_answer(long_store).size(); });
   const std::string sql = std::string("SELECT * FROM conversation_feed_ui_v1 WHERE thread_id = '") + kThreadId +
                           "' ORDER BY turn_index ASC, event_index ASC;";
-  double shell = 1e9;
-  for (int run = 0; run < runs; ++run) shell = std::min(shell, shell_run(store, sql));
+  const Figures shell = time_runs(runs, [&] { shell_run(long_store, sql); });
+  std::printf("answer: %zu bytes\n", answer_bytes);
+  print("ours (feed load and answer text)", ours);
+  print("sqlite3 shell (same view rows)", shell);
+  std::printf("ratio ours/shell: best %.2f, median %.2f (goal <= 1.5)\n\n", ours.best / shell.best,
+              ours.median / shell.median);
 
-  std::printf("feed items: %zu\n", items);
-  std::printf("ours (load_conversation_feed): %.1f ms\n", ours * 1000);
-  std::printf("sqlite3 shell (same view rows): %.1f ms\n", shell * 1000);
-  std::printf("ratio ours/shell: %.2f (goal <= 1.5)\n", ours / shell);
+  // 2. A 10-turn thread alone, then beside other threads.
+  const auto alone_store = dir.path() / "alone" / "workspace-history.sqlite";
+  quorvex::bench::fill_bench_store(alone_store, kThreadId, 10, 0);
+  const auto beside_store = dir.path() / "beside" / "workspace-history.sqlite";
+  fill_start = Clock::now();
+  quorvex::bench::fill_bench_store(beside_store, kThreadId, 10, other_threads);
+  std::printf("stored %d other threads (%d turns) in %.2f s\n", other_threads, other_threads * 10,
+              seconds_since(fill_start));
+  const Figures alone = time_runs(runs, [&] { feed_answer(alone_store); });
+  const Figures beside = time_runs(runs, [&] { feed_answer(beside_store); });
+  print("10-turn thread alone", alone);
+  const std::string beside_label = "10-turn thread beside " + std::to_string(other_threads * 10) + " turns";
+  print(beside_label.c_str(), beside);
+  std::printf("ratio beside/alone: best %.2f, median %.2f (goal <= 2)\n", beside.best / alone.best,
+              beside.median / alone.median);
   return 0;
 }

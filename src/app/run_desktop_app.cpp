@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -77,6 +79,10 @@ void register_managed_state(shell::App& app) {
 std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<platform::Backend> backend,
                                               config::AppContext context,
                                               std::vector<std::string> process_args) {
+  // glibc keeps what a thread frees in that thread's own arena, one per pool thread: after large
+  // reads on the blocking pool the process held many arenas of free memory. Two arenas keep it
+  // reused across the pool.
+  mallopt(M_ARENA_MAX, 2);
   auto shared_context = std::make_shared<config::AppContext>(std::move(context));
   const auto& settings = shared_context->config;
   std::unique_ptr<shell::App> app;

@@ -62,6 +62,7 @@ CREATE TABLE IF NOT EXISTS raw_events (
 );
 CREATE INDEX IF NOT EXISTS idx_raw_events_turn_order ON raw_events(turn_id, event_index);
 CREATE INDEX IF NOT EXISTS idx_raw_events_tool_call ON raw_events(turn_id, tool_call_id);
+CREATE INDEX IF NOT EXISTS idx_raw_events_thread_turn ON raw_events(thread_id, turn_id, event_index);
 CREATE TABLE IF NOT EXISTS raw_event_observations (
   storage_id TEXT PRIMARY KEY REFERENCES raw_events(storage_id) ON DELETE CASCADE,
   kind TEXT,

@@ -9,7 +9,9 @@ namespace quorvex::brain {
 inline constexpr std::string_view kBrainFileName = "workspace-history.sqlite";
 inline constexpr std::string_view kFeedViewName = "conversation_feed_ui_v1";
 inline constexpr std::string_view kShapeVersionKey = "desktopWorkspaceBrainShapeVersion";
-inline constexpr int kShapeVersion = 2;
+// 3: raw_events gained an index on (thread_id, turn_id, event_index); a store of
+// an older shape gets it when the open runs the script.
+inline constexpr int kShapeVersion = 3;
 inline constexpr std::string_view kStrippedTracesKey = "strippedModelCallTraces";
 
 // Every CREATE carries IF NOT EXISTS; the view is dropped and created again.

@@ -11,14 +11,13 @@
 #include "brain/feed_values.h"
 #include "brain/observation_read.h"
 #include "brain/store_helpers.h"
+#include "brain/thread_feed_rows.h"
 #include "store/sqlite.h"
+#include "support/json_writer.h"
 #include "support/text.h"
 
 namespace quorvex::brain {
 namespace {
-
-constexpr std::string_view kFeedQuery =
-    "SELECT * FROM conversation_feed_ui_v1 WHERE thread_id = ? ORDER BY turn_index ASC, event_index ASC";
 
 // A view column and the key it shows under.
 struct ColumnKey {
@@ -210,16 +209,13 @@ Result<Json> build_feed_item(const FeedRow& row) {
 
 }  // namespace
 
-Result<std::vector<Json>> load_conversation_feed(const std::filesystem::path& store_file,
-                                                 std::string_view thread_id) {
-  auto db = open_workspace_brain(store_file);
-  if (!db.ok()) return Err(db.error());
-  auto stmt = db->prepare(kFeedQuery);
+Status for_each_conversation_feed_item(store::Connection& db, std::string_view thread_id,
+                                       const std::function<Status(Json)>& take) {
+  auto stmt = db.prepare(thread_feed_rows_query());
   if (!stmt.ok()) return Err(stmt.error());
   auto bound = stmt->bind(1, thread_id);
   if (!bound.ok()) return Err(bound.error());
 
-  std::vector<Json> items;
   std::optional<FeedRow> row;
   while (true) {
     auto has_row = stmt->step();
@@ -228,9 +224,37 @@ Result<std::vector<Json>> load_conversation_feed(const std::filesystem::path& st
     if (!row) row.emplace(*stmt);  // column names are the same for every row
     auto item = build_feed_item(*row);
     if (!item.ok()) return Err(item.error());
-    items.push_back(std::move(item).value());
+    if (auto st = take(std::move(item).value()); !st.ok()) return st;
   }
+  return {};
+}
+
+Result<std::vector<Json>> load_conversation_feed(const std::filesystem::path& store_file,
+                                                 std::string_view thread_id) {
+  auto db = open_workspace_brain(store_file);
+  if (!db.ok()) return Err(db.error());
+  std::vector<Json> items;
+  auto read = for_each_conversation_feed_item(*db, thread_id, [&](Json item) -> Status {
+    items.push_back(std::move(item));
+    return {};
+  });
+  if (!read.ok()) return Err(read.error());
   return items;
+}
+
+Result<std::string> load_conversation_feed_text(const std::filesystem::path& store_file,
+                                                std::string_view thread_id) {
+  auto db = open_workspace_brain(store_file);
+  if (!db.ok()) return Err(db.error());
+  JsonWriter writer(TextForm::kCompact);
+  writer.begin_array();
+  auto read = for_each_conversation_feed_item(*db, thread_id, [&](Json item) -> Status {
+    writer.json(item);
+    return {};
+  });
+  if (!read.ok()) return Err(read.error());
+  writer.end_array();
+  return std::move(writer).finish();
 }
 
 void lift_tool_item_label_and_wire_kind(Json& item) {

@@ -1,5 +1,6 @@
 #include "brain/thread_load.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -8,9 +9,12 @@
 #include "brain/observation_read.h"
 #include "brain/store_helpers.h"
 #include "brain/stored_event_feed.h"
+#include "support/json_writer.h"
 
 namespace quorvex::brain {
 namespace {
+
+constexpr const char* kTurnsKey = "turns";
 
 constexpr std::string_view kThreadQuery =
     "SELECT id, title, summary, tags_json, status, model, active_plan_json, ledger_json, metadata_json, "
@@ -58,7 +62,8 @@ class TurnLoader {
  public:
   explicit TurnLoader(store::Connection& connection) : connection_(connection), observations_(connection) {}
 
-  Result<Json> load(std::string_view thread_id) {
+  // Calls `take` with each turn object in order; the first error ends the call.
+  Status for_each(std::string_view thread_id, const std::function<Status(Json)>& take) {
     auto turns_statement = connection_.prepare(kTurnsQuery);
     if (!turns_statement.ok()) return Err(turns_statement.error());
     auto events_statement = connection_.prepare(kEventsQuery);
@@ -66,16 +71,13 @@ class TurnLoader {
     events_ = &*events_statement;
     if (auto st = turns_statement->bind(1, thread_id); !st.ok()) return Err(st.error());
 
-    Json turns = Json::array();
     auto read = for_each_row(*turns_statement, [&](const store::Statement& row) -> Status {
       auto turn = build_turn(row);
       if (!turn.ok()) return Err(turn.error());
-      turns.push_back(std::move(turn).value());
-      return {};
+      return take(std::move(turn).value());
     });
     events_ = nullptr;
-    if (!read.ok()) return Err(read.error());
-    return turns;
+    return read;
   }
 
  private:
@@ -193,13 +195,55 @@ Result<std::optional<Json>> load_thread_with_turns(store::Connection& connection
   if (!thread.ok() || !*thread) return thread;
   auto turns = load_thread_turns(connection, thread_id);
   if (!turns.ok()) return Err(turns.error());
-  (**thread)["turns"] = std::move(turns).value();
+  (**thread)[kTurnsKey] = std::move(turns).value();
   return thread;
 }
 
 Result<Json> load_thread_turns(store::Connection& connection, std::string_view thread_id) {
   TurnLoader loader(connection);
-  return loader.load(thread_id);
+  Json turns = Json::array();
+  auto read = loader.for_each(thread_id, [&](Json turn) -> Status {
+    turns.push_back(std::move(turn));
+    return {};
+  });
+  if (!read.ok()) return Err(read.error());
+  return turns;
+}
+
+Result<std::string> load_thread_text(store::Connection& connection, std::string_view thread_id) {
+  auto thread = read_thread_row(connection, thread_id);
+  if (!thread.ok()) return Err(thread.error());
+  if (!*thread) return std::string("null");
+
+  JsonWriter writer(TextForm::kCompact);
+  auto write_turns = [&]() -> Status {
+    writer.key(kTurnsKey);
+    writer.begin_array();
+    TurnLoader loader(connection);
+    auto read = loader.for_each(thread_id, [&](Json turn) -> Status {
+      writer.json(turn);
+      return {};
+    });
+    writer.end_array();
+    return read;
+  };
+  // The members in the order the thread object keeps its keys, `turns` among them.
+  const Json& row = **thread;
+  bool turns_written = false;
+  writer.begin_object();
+  for (auto member = row.begin(); member != row.end(); ++member) {
+    if (!turns_written && !(member.key() < kTurnsKey)) {
+      if (auto st = write_turns(); !st.ok()) return Err(st.error());
+      turns_written = true;
+    }
+    writer.key(member.key());
+    writer.json(member.value());
+  }
+  if (!turns_written) {
+    if (auto st = write_turns(); !st.ok()) return Err(st.error());
+  }
+  writer.end_object();
+  return std::move(writer).finish();
 }
 
 Result<std::optional<Json>> load_stored_thread(const std::filesystem::path& store_file,

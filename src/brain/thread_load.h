@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "store/sqlite.h"
@@ -27,6 +28,11 @@ Result<std::optional<Json>> load_thread_with_turns(store::Connection& connection
 
 // The turn objects of the thread by ascending turn index (a JSON array).
 Result<Json> load_thread_turns(store::Connection& connection, std::string_view thread_id);
+
+// The compact JSON text of load_thread_with_turns's answer ("null" when no row
+// has that id), byte for byte what to_json_text writes for it, written turn by
+// turn: only the text and one turn are held at a time.
+Result<std::string> load_thread_text(store::Connection& connection, std::string_view thread_id);
 
 // Opens the store for this one load.
 Result<std::optional<Json>> load_stored_thread(const std::filesystem::path& store_file,

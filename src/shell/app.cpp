@@ -413,7 +413,7 @@ void App::on_page_message(const std::string& label, const std::string& message) 
   call.app = this;
   platform::Backend* backend = backend_.get();
   call.responder = Responder([backend, label, id = page_call.id](Answer answer) {
-    backend->eval_in_page(label, bridge::settle_script(id, answer));
+    backend->eval_in_page(label, bridge::settle_script(id, std::move(answer)));
   });
   dispatch(std::move(call));
 }

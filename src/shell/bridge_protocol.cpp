@@ -8,24 +8,55 @@ namespace {
 // JSON text is valid JavaScript, except that older engines reject the line
 // and paragraph separators inside string literals. Valid JSON can hold them
 // only inside strings, where the escaped form means the same.
-std::string script_safe(std::string text) {
-  static constexpr std::string_view kLineSeparator = "\xE2\x80\xA8";
-  static constexpr std::string_view kParagraphSeparator = "\xE2\x80\xA9";
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    std::string_view rest(text.data() + i, text.size() - i);
-    if (rest.starts_with(kLineSeparator)) {
-      out += "\\u2028";
-      i += kLineSeparator.size();
-    } else if (rest.starts_with(kParagraphSeparator)) {
-      out += "\\u2029";
-      i += kParagraphSeparator.size();
-    } else {
-      out += text[i++];
-    }
+constexpr std::string_view kLineSeparator = "\xE2\x80\xA8";
+constexpr std::string_view kParagraphSeparator = "\xE2\x80\xA9";
+constexpr std::string_view kSeparatorLead = "\xE2\x80";
+
+bool needs_script_escapes(std::string_view text) {
+  for (std::size_t at = text.find(kSeparatorLead); at != std::string_view::npos;
+       at = text.find(kSeparatorLead, at + 1)) {
+    std::string_view rest = text.substr(at);
+    if (rest.starts_with(kLineSeparator) || rest.starts_with(kParagraphSeparator)) return true;
   }
+  return false;
+}
+
+// Appends the text with both separators escaped.
+void append_script_safe(std::string& out, std::string_view text) {
+  std::size_t copied = 0;
+  for (std::size_t at = text.find(kSeparatorLead); at != std::string_view::npos;
+       at = text.find(kSeparatorLead, at + 1)) {
+    std::string_view rest = text.substr(at);
+    const bool line = rest.starts_with(kLineSeparator);
+    if (!line && !rest.starts_with(kParagraphSeparator)) continue;
+    out.append(text.substr(copied, at - copied));
+    out += line ? "\\u2028" : "\\u2029";
+    copied = at + kLineSeparator.size();
+    at = copied - 1;
+  }
+  out.append(text.substr(copied));
+}
+
+std::string script_safe(std::string text) {
+  if (!needs_script_escapes(text)) return text;
+  std::string out;
+  out.reserve(text.size() + 16);
+  append_script_safe(out, text);
   return out;
+}
+
+std::string settle_head(std::uint64_t id, bool ok) {
+  std::string head = "window.__QUORVEX_IPC__&&window.__QUORVEX_IPC__.settle(";
+  head += std::to_string(id);
+  head += ok ? ",true," : ",false,";
+  return head;
+}
+
+constexpr std::string_view kSettleTail = ");";
+
+// The answer's text goes into the page as code: only well-formed JSON may pass.
+std::string refused_settle_script(std::uint64_t id) {
+  return settle_head(id, false) + Json("the answer of the call is not valid JSON").dump() + std::string(kSettleTail);
 }
 
 std::optional<std::uint64_t> read_id(const Json& value) {
@@ -74,18 +105,21 @@ std::optional<PageCall> parse_page_message(const std::string& message) {
 }
 
 std::string settle_script(std::uint64_t id, const Answer& answer) {
-  bool ok = answer.ok;
-  std::string value = answer.json_text;
-  // The answer's text goes into the page as code: only well-formed JSON may pass.
-  if (!Json::accept(value)) {
-    ok = false;
-    value = Json("the answer of the call is not valid JSON").dump();
-  }
-  std::string script = "window.__QUORVEX_IPC__&&window.__QUORVEX_IPC__.settle(";
-  script += std::to_string(id);
-  script += ok ? ",true," : ",false,";
-  script += script_safe(std::move(value));
-  script += ");";
+  if (!Json::accept(answer.json_text)) return refused_settle_script(id);
+  std::string script = settle_head(id, answer.ok);
+  script.reserve(script.size() + answer.json_text.size() + kSettleTail.size());
+  append_script_safe(script, answer.json_text);
+  script += kSettleTail;
+  return script;
+}
+
+std::string settle_script(std::uint64_t id, Answer&& answer) {
+  if (!Json::accept(answer.json_text)) return refused_settle_script(id);
+  if (needs_script_escapes(answer.json_text)) return settle_script(id, static_cast<const Answer&>(answer));
+  // The script is made around the answer's own text: no second copy of a large answer.
+  std::string script = std::move(answer.json_text);
+  script.insert(0, settle_head(id, answer.ok));
+  script += kSettleTail;
   return script;
 }
 

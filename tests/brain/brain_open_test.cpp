@@ -42,7 +42,7 @@ class BrainOpenTest : public quorvex::testing::BrainStoreTest {
 TEST_F(BrainOpenTest, FreshStoreHasTheWholeSchema) {
   store::Connection db = connect();
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 15);
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"), 7);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"), 8);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'view' AND name = 'conversation_feed_ui_v1'"),
             1);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'"), 0);
@@ -52,7 +52,7 @@ TEST_F(BrainOpenTest, FreshStoreHasTheWholeSchema) {
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM pragma_table_info('conversation_feed_ui_v1')"), 63);
   auto shape = load_meta_value(db, kShapeVersionKey);
   ASSERT_TRUE(shape.ok());
-  EXPECT_EQ(**shape, Json(2));
+  EXPECT_EQ(**shape, Json(kShapeVersion));
   auto stripped = load_meta_value(db, kStrippedTracesKey);
   ASSERT_TRUE(stripped.ok());
   EXPECT_EQ(**stripped, Json(true));
@@ -110,7 +110,7 @@ TEST_F(BrainOpenTest, ShapeVersionAsTextRunsTheScriptAndIsRewritten) {
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'view'"), 1);
   auto shape = load_meta_value(db, kShapeVersionKey);
   ASSERT_TRUE(shape.ok());
-  EXPECT_EQ(**shape, Json(2));
+  EXPECT_EQ(**shape, Json(kShapeVersion));
 }
 
 TEST_F(BrainOpenTest, GarbageFileIsSetAsideAndReplaced) {

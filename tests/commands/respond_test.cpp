@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,6 +104,44 @@ TEST_F(RespondTest, AnswersThroughTheCall) {
   respond_command_result(call, Result<std::string>("linux"));
   EXPECT_TRUE(call.responder.answered());
   EXPECT_EQ(only_answer().json_text, "\"linux\"");
+}
+
+TEST_F(RespondTest, AHeldOutcomeAndAHandedOverOneAnswerAlike) {
+  const Result<Json> object(Json{{"b", 1.5}, {"a", Json::array({nullptr, "x"})}});
+  const Result<ZetaFirst> record(ZetaFirst{"z", false, 4});
+  const Result<std::optional<Json>> nothing(std::nullopt);
+  const Result<JsonText> written(JsonText{R"({"kept":"as written"})"});
+  auto answer_of = [this](const std::function<void(shell::Responder&)>& respond) {
+    answers_.clear();
+    auto r = responder();
+    respond(r);
+    return only_answer().json_text;
+  };
+  EXPECT_EQ(answer_of([&](auto& r) { respond_command_result(r, object); }), R"({"a":[null,"x"],"b":1.5})");
+  EXPECT_EQ(answer_of([&](auto& r) { respond_command_result(r, Result<Json>(*object)); }),
+            R"({"a":[null,"x"],"b":1.5})");
+  EXPECT_EQ(answer_of([&](auto& r) { respond_command_result(r, record); }), R"({"zeta":"z","alpha":false,"middle":4})");
+  EXPECT_EQ(answer_of([&](auto& r) { respond_command_result(r, Result<ZetaFirst>(*record)); }),
+            R"({"zeta":"z","alpha":false,"middle":4})");
+  EXPECT_EQ(answer_of([&](auto& r) { respond_command_result(r, nothing); }), "null");
+  EXPECT_EQ(answer_of([&](auto& r) { respond_command_result(r, written); }), R"({"kept":"as written"})");
+  EXPECT_EQ(answer_of([&](auto& r) { respond_command_result(r, Result<JsonText>(*written)); }),
+            R"({"kept":"as written"})");
+  answers_.clear();
+  auto r = responder();
+  respond_command_result(r, Result<JsonText>(Err("no store")));
+  EXPECT_FALSE(only_answer().ok);
+  EXPECT_EQ(only_answer().json_text, R"("no store")");
+}
+
+TEST_F(RespondTest, WrittenTextReachesTheResponderWithoutACopy) {
+  // A large answer written on the pool travels as the same buffer, never copied on the way.
+  std::string text = "[" + std::string(1 << 20, '1') + "]";
+  const char* buffer = text.data();
+  const char* answered = nullptr;
+  shell::Responder r([&](shell::Answer answer) { answered = answer.json_text.data(); });
+  respond_command_result(r, Result<JsonText>(JsonText{std::move(text)}));
+  EXPECT_EQ(answered, buffer);
 }
 
 }  // namespace

@@ -84,6 +84,25 @@ TEST(SettleScript, EscapesLineAndParagraphSeparators) {
   EXPECT_EQ(Json::parse(argument.substr(argument.find("true,") + 5)), value);
 }
 
+TEST(SettleScript, AHandedOverAnswerGivesTheSameScriptAroundItsOwnText) {
+  const Answer answers[] = {
+      {true, R"({"a":[1,2]})"},
+      {false, R"("Command x not found")"},
+      {true, Json(std::string("a\u2028b\u2029c \xE2\x80\x99 end")).dump()},
+      {true, "1);alert(1"},
+  };
+  for (const Answer& answer : answers) {
+    Answer handed = answer;
+    EXPECT_EQ(settle_script(5, std::move(handed)), settle_script(5, answer)) << answer.json_text;
+  }
+  std::string big = "[\"" + std::string(1 << 20, 'a') + "\"]";
+  big.reserve(big.size() + 128);
+  const char* buffer = big.data();
+  const std::string script = settle_script(9, Answer{true, std::move(big)});
+  EXPECT_EQ(script.data(), buffer) << "the answer's own buffer carries the script";
+  EXPECT_TRUE(script.ends_with("]);"));
+}
+
 TEST(SettleScript, AnAnswerThatIsNotJsonBecomesAFailure) {
   // Text that would run as code in the page must never be embedded.
   std::string script = settle_script(2, Answer{true, "1);alert(1"});

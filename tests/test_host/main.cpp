@@ -18,11 +18,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "app/desktop_app.h"
@@ -41,13 +43,17 @@ using quorvex::platform::HeadlessBackend;
 // command that never answers cannot keep the host alive for ever.
 constexpr std::chrono::seconds kDrainLimit{120};
 
+std::string line_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 class Output {
  public:
-  void write(const Json& value) {
-    std::string line = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    line += '\n';
+  void write(const Json& value) { write_line({line_text(value)}); }
+
+  // The pieces, joined, as one line.
+  void write_line(std::initializer_list<std::string_view> pieces) {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    for (std::string_view piece : pieces) std::fwrite(piece.data(), 1, piece.size(), stdout);
+    std::fputc('\n', stdout);
     std::fflush(stdout);
   }
 
@@ -81,13 +87,28 @@ class PendingCalls {
 
 Json refusal(const std::string& reason) { return Json{{"id", nullptr}, {"ok", false}, {"error", reason}}; }
 
-Json answer_line(const Json& id, const quorvex::shell::Answer& answer) {
-  Json value = Json::parse(answer.json_text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) {
-    return Json{{"id", id}, {"ok", false}, {"error", "the answer of the call is not valid JSON"}};
+// The answer's JSON text goes out as the window receives it, checked but not
+// parsed into a value and written again (a large answer would be held twice
+// more); text spread over lines (pretty JSON) is written again on one line.
+void write_answer(Output& out, const Json& id, const quorvex::shell::Answer& answer) {
+  const std::string& text = answer.json_text;
+  if (!Json::accept(text)) {
+    out.write(Json{{"id", id}, {"ok", false}, {"error", "the answer of the call is not valid JSON"}});
+    return;
   }
-  if (answer.ok) return Json{{"id", id}, {"ok", true}, {"value", std::move(value)}};
-  return Json{{"id", id}, {"ok", false}, {"error", std::move(value)}};
+  if (text.find_first_of("\r\n") != std::string::npos) {
+    Json value = Json::parse(text);
+    out.write(answer.ok ? Json{{"id", id}, {"ok", true}, {"value", std::move(value)}}
+                        : Json{{"id", id}, {"ok", false}, {"error", std::move(value)}});
+    return;
+  }
+  // Keys in the order a Json object keeps them, as the lines have always had them.
+  const std::string id_text = line_text(id);
+  if (answer.ok) {
+    out.write_line({"{\"id\":", id_text, ",\"ok\":true,\"value\":", text, "}"});
+  } else {
+    out.write_line({"{\"error\":", text, ",\"id\":", id_text, ",\"ok\":false}"});
+  }
 }
 
 // Handles one input line on the reader thread.
@@ -148,7 +169,7 @@ void handle_line(const std::string& line, quorvex::shell::App& app, HeadlessBack
   call.window_label = std::move(window);
   call.app = &app;
   call.responder = quorvex::shell::Responder([&out, &pending, id = *id](quorvex::shell::Answer answer) {
-    out.write(answer_line(id, answer));
+    write_answer(out, id, answer);
     pending.done();
   });
   pending.add();
@@ -162,10 +183,10 @@ int main() {
   HeadlessBackend& headless = *backend;
   Output out;
   PendingCalls pending;
+  // Written piece by piece: the payload is not copied into a line value first.
   headless.set_event_sink([&out](const EventMessage& event) {
-    out.write(Json{{"event", event.event},
-                   {"target", event.target.empty() ? Json(nullptr) : Json(event.target)},
-                   {"payload", event.payload}});
+    out.write_line({"{\"event\":", line_text(Json(event.event)), ",\"payload\":", line_text(event.payload),
+                    ",\"target\":", event.target.empty() ? "null" : line_text(Json(event.target)), "}"});
   });
 
   std::unique_ptr<quorvex::shell::App> app = quorvex::app::build_desktop_app(std::move(backend));

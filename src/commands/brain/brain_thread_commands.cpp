@@ -147,10 +147,12 @@ runtime::Task<void> brain_load_index(shell::InvokeCall call) {
 runtime::Task<void> brain_load_thread(shell::InvokeCall call) {
   auto store = thread_store_of_call(call);
   if (reject_on_error(call, store)) co_return;
-  auto job = [store = *store]() -> Result<std::optional<Json>> {
+  auto job = [store = *store]() -> Result<JsonText> {
     auto db = brain::open_workspace_brain(store.first);
     if (!db.ok()) return Err(db.error());
-    return brain::load_thread_with_turns(*db, store.second);
+    auto text = brain::load_thread_text(*db, store.second);
+    if (!text.ok()) return Err(text.error());
+    return JsonText{std::move(text).value()};
   };
   respond_command_result(call, co_await run_brain_job(call, store->first, std::move(job)));
 }
@@ -158,10 +160,10 @@ runtime::Task<void> brain_load_thread(shell::InvokeCall call) {
 runtime::Task<void> brain_load_feed(shell::InvokeCall call) {
   auto store = thread_store_of_call(call);
   if (reject_on_error(call, store)) co_return;
-  auto job = [store = *store]() -> Result<Json> {
-    auto feed = brain::load_conversation_feed(store.first, store.second);
-    if (!feed.ok()) return Err(feed.error());
-    return Json(std::move(feed).value());
+  auto job = [store = *store]() -> Result<JsonText> {
+    auto text = brain::load_conversation_feed_text(store.first, store.second);
+    if (!text.ok()) return Err(text.error());
+    return JsonText{std::move(text).value()};
   };
   respond_command_result(call, co_await run_brain_job(call, store->first, std::move(job)));
 }

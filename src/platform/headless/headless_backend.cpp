@@ -170,16 +170,18 @@ Status HeadlessBackend::present_window(const std::string& label) {
 
 void HeadlessBackend::eval_in_page(const std::string& label, std::string script) {
   std::function<void(const std::string&, const std::string&)> sink;
+  // Kept and handed to the sink as one text: a large answer's script is not copied.
+  auto evaluated = std::make_shared<const std::string>(std::move(script));
   {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = std::find_if(windows_.begin(), windows_.end(), [&](const auto& w) { return w.first == label; });
     if (it == windows_.end()) return;  // a closed window's answers go nowhere, as with a real page
     auto& kept = evaluated_[label];
-    kept.push_back(script);
+    kept.push_back(evaluated);
     if (kept.size() > kEvaluatedScriptsKept) kept.pop_front();
     sink = eval_sink_;
   }
-  if (sink) sink(label, script);
+  if (sink) sink(label, *evaluated);
 }
 
 void HeadlessBackend::deliver_event(const EventMessage& event) {
@@ -288,7 +290,10 @@ std::vector<std::string> HeadlessBackend::evaluated_scripts(const std::string& l
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = evaluated_.find(label);
   if (it == evaluated_.end()) return {};
-  return {it->second.begin(), it->second.end()};
+  std::vector<std::string> scripts;
+  scripts.reserve(it->second.size());
+  for (const auto& script : it->second) scripts.push_back(*script);
+  return scripts;
 }
 
 // Window events reach the shell on the loop's thread, as a real platform's do.

@@ -91,7 +91,7 @@ class HeadlessBackend : public Backend {
   std::function<void(const EventMessage&)> event_sink_;
   std::function<void(const std::string&, const std::string&)> eval_sink_;
   std::vector<std::pair<std::string, WindowRecord>> windows_;  // creation order
-  std::map<std::string, std::deque<std::string>> evaluated_;
+  std::map<std::string, std::deque<std::shared_ptr<const std::string>>> evaluated_;
   std::vector<Menu> menus_;
   std::deque<std::optional<std::filesystem::path>> dialog_answers_;
 };
