@@ -3,12 +3,14 @@
 // locks belong to the open file, not the process).
 #include "app/single_instance.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -91,12 +93,20 @@ TEST(InstanceLock, ProgramsStartedByTheHolderDoNotInheritIt) {
   const fs::path file = temp.path() / "instance.lock";
   auto lock = acquired(file);
   ASSERT_NE(lock, nullptr);
+  // The pipe's write end closes when the child has started its program.
+  int started[2];
+  ASSERT_EQ(::pipe2(started, O_CLOEXEC), 0);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
     ::_exit(127);
   }
+  ::close(started[1]);
+  char byte = 0;
+  while (::read(started[0], &byte, 1) < 0 && errno == EINTR) {
+  }
+  ::close(started[0]);
   lock.reset();
   auto next = InstanceLock::try_acquire(file);
   ::kill(child, SIGKILL);
