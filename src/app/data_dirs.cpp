@@ -60,9 +60,13 @@ Result<std::filesystem::path> cli_config_dir() {
   return folder_from({"APPDATA", "XDG_CONFIG_HOME"}, {".config"});
 }
 
-Result<std::filesystem::path> desktop_data_home() { return absolute_or_home("XDG_DATA_HOME", {".local", "share"}); }
+Result<std::filesystem::path> desktop_data_home() {
+  return absolute_or_home("XDG_DATA_HOME", {".local", "share"});
+}
 
-Result<std::filesystem::path> desktop_config_home() { return absolute_or_home("XDG_CONFIG_HOME", {".config"}); }
+Result<std::filesystem::path> desktop_config_home() {
+  return absolute_or_home("XDG_CONFIG_HOME", {".config"});
+}
 
 std::optional<std::filesystem::path> user_runtime_dir() {
   auto value = env_value("XDG_RUNTIME_DIR");

@@ -35,12 +35,6 @@ fs::path absolute_folder(const fs::path& folder) {
   return resolved;
 }
 
-std::string joined(const std::vector<std::string>& links) {
-  std::string text;
-  for (const auto& link : links) text += (text.empty() ? "" : " ") + link;
-  return text;
-}
-
 InstanceClaim ended(int code, const std::string& message) {
   if (!message.empty()) diag::line(diag::kDesktop, message);
   return InstanceClaim{nullptr, code};
@@ -71,8 +65,9 @@ InstanceClaim claim_instance(const InstancePaths& paths, const std::vector<std::
   const std::string folder = paths.data_dir.string();
   auto lock = InstanceLock::try_acquire(paths.lock_file);
   if (!lock) {
-    return ended(kNotTheInstanceExitCode, "Quorvex cannot tell whether another instance uses the data folder " +
-                                              folder + " (" + lock.error() + "); this start ends.");
+    return ended(kNotTheInstanceExitCode,
+                 "Quorvex cannot tell whether another instance uses the data folder " + folder +
+                     " (" + lock.error() + "); this start ends.");
   }
   if (*lock) return InstanceClaim{std::move(lock).value(), 0};
   if (links.empty()) {
@@ -90,8 +85,9 @@ InstanceClaim claim_instance(const InstancePaths& paths, const std::vector<std::
     if (std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(kHandOverPause);
   }
+  // The links are not echoed: an address may carry a sign-in code.
   return ended(kNotTheInstanceExitCode, "Quorvex is already running with the data folder " + folder +
-                                            " but did not take the links (" + joined(links) + "); this start ends.");
+                                            " but did not take this start's links; this start ends.");
 }
 
 }  // namespace quorvex::app

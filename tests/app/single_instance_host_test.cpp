@@ -27,13 +27,15 @@ using testing::TestHostProcess;
 constexpr std::string_view kDeepLinkEvent = "deep-link://new-url";
 
 Json bind(TestHostProcess& host, const std::string& chat, const std::string& folder) {
-  return answer_value(host.call("vantor_chat_lane_bind", Json{{"request", {{"chatId", chat}, {"folder", folder}}}}));
+  return answer_value(
+      host.call("vantor_chat_lane_bind", Json{{"request", {{"chatId", chat}, {"folder", folder}}}}));
 }
 
 // The chat ids bound in the host's lanes, with their main folders.
 std::map<std::string, std::string> bindings_of(TestHostProcess& host) {
   std::map<std::string, std::string> bound;
-  for (const Json& binding : answer_value(host.call("vantor_chat_lane_snapshot"))["bindings"]) {
+  const Json snapshot = answer_value(host.call("vantor_chat_lane_snapshot"));  // kept alive for the loop
+  for (const Json& binding : snapshot["bindings"]) {
     bound[binding["chatId"].get<std::string>()] = binding["main"]["folder"].get<std::string>();
   }
   return bound;
@@ -119,7 +121,8 @@ TEST(OneInstancePerDataFolder, ASecondStartEndsWithoutWritingAndTheFirstKeepsIts
 TEST(OneInstancePerDataFolder, ASecondStartHandsItsLinksToTheFirst) {
   Folders folders;
   TestHostProcess first(folders.options({"quorvex://start?from=first"}));
-  EXPECT_EQ(answer_value(first.call("plugin:deep-link|get_current")), Json::array({"quorvex://start?from=first"}));
+  EXPECT_EQ(answer_value(first.call("plugin:deep-link|get_current")),
+            Json::array({"quorvex://start?from=first"}));
   bind(first, "kept", "/src/kept");
   const auto before = testing::snapshot_folder(folders.root());
 

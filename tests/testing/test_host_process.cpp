@@ -285,7 +285,8 @@ void TestHostProcess::read_errors(int fd) {
   changed_.notify_all();
 }
 
-TestHostOptions options_for_home(const std::filesystem::path& home, const std::filesystem::path& runtime_dir) {
+TestHostOptions options_for_home(const std::filesystem::path& home,
+                                 const std::filesystem::path& runtime_dir) {
   TestHostOptions options;
   options.env = {{"HOME", home.string()},
                  {"XDG_DATA_HOME", (home / ".local" / "share").string()},

@@ -81,7 +81,8 @@ std::vector<std::string> deep_link_schemes_or_none(const Json& settings) {
   return std::move(schemes).value();
 }
 
-std::unique_ptr<shell::Plugin> make_deep_link_plugin(const Json& settings, std::vector<std::string> process_args,
+std::unique_ptr<shell::Plugin> make_deep_link_plugin(const Json& settings,
+                                                     std::vector<std::string> process_args,
                                                      std::optional<deep_link::RegistrationPaths> registration,
                                                      std::optional<fs::path> socket_path) {
   DeepLinkPluginOptions options;

@@ -1,8 +1,9 @@
 #pragma once
 // The channel through which a later start of the application hands its deep
 // links to the instance already running: a Unix socket in a folder only the
-// user can enter (start-up chooses its path, one per data folder). The sender writes {"urls": [...]} and closes its side; the
-// listener answers "ok" and passes the accepted links on.
+// user can enter, one per data folder (start-up chooses its path). The sender
+// writes {"urls": [...]} and closes its side; the listener answers "ok" and
+// passes the accepted links on.
 
 #include <filesystem>
 #include <functional>
