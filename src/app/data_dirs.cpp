@@ -33,6 +33,19 @@ Result<std::filesystem::path> folder_from(std::initializer_list<const char*> var
   return folder / kProductFolderName;
 }
 
+// The variable when it holds an absolute path, else HOME joined with `home_subfolders`.
+Result<std::filesystem::path> absolute_or_home(const char* variable,
+                                               std::initializer_list<const char*> home_subfolders) {
+  if (auto value = env_value(variable); value && std::filesystem::path(*value).is_absolute()) {
+    return std::filesystem::path(*value);
+  }
+  auto home = env_value("HOME");
+  if (!home || home->empty()) return Err(std::string("neither ") + variable + " nor HOME is set");
+  std::filesystem::path folder(*home);
+  for (const char* part : home_subfolders) folder /= part;
+  return folder;
+}
+
 }  // namespace
 
 Result<std::filesystem::path> app_cache_dir() {
@@ -45,6 +58,20 @@ Result<std::filesystem::path> app_data_dir() {
 
 Result<std::filesystem::path> cli_config_dir() {
   return folder_from({"APPDATA", "XDG_CONFIG_HOME"}, {".config"});
+}
+
+Result<std::filesystem::path> desktop_data_home() {
+  return absolute_or_home("XDG_DATA_HOME", {".local", "share"});
+}
+
+Result<std::filesystem::path> desktop_config_home() {
+  return absolute_or_home("XDG_CONFIG_HOME", {".config"});
+}
+
+std::optional<std::filesystem::path> user_runtime_dir() {
+  auto value = env_value("XDG_RUNTIME_DIR");
+  if (!value || !std::filesystem::path(*value).is_absolute()) return std::nullopt;
+  return std::filesystem::path(*value);
 }
 
 }  // namespace quorvex::app

@@ -8,11 +8,15 @@
 #include "app/cli_client.h"
 #include "app/cli_invocation.h"
 #include "app/context_thread.h"
+#include "app/data_dirs.h"
 #include "app/desktop_app.h"
 #include "app/menu_handler.h"
 #include "app/run_events.h"
 #include "app/setup_hook.h"
+#include "app/single_instance.h"
 #include "commands/dispatch_invoke.h"
+#include "plugins/deep_link/deep_link_plugin.h"
+#include "plugins/deep_link/deep_link_urls.h"
 #include "plugins/plugins.h"
 #include "state/app_registry.h"
 #include "state/chat_lane_host.h"
@@ -62,6 +66,14 @@ Result<config::AppContext> build_context_or_report() {
   return context;
 }
 
+// Where the URL handler is registered: the desktop's own folders.
+std::optional<plugins::deep_link::RegistrationPaths> url_handler_registration() {
+  auto data = desktop_data_home();
+  auto config = desktop_config_home();
+  if (!data || !config) return std::nullopt;
+  return plugins::deep_link::RegistrationPaths{*data / "applications", *config / "mimeapps.list"};
+}
+
 void register_managed_state(shell::App& app) {
   auto& state = app.state();
   state.manage(std::make_shared<state::AppRegistry>());
@@ -78,7 +90,8 @@ void register_managed_state(shell::App& app) {
 
 std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<platform::Backend> backend,
                                               config::AppContext context,
-                                              std::vector<std::string> process_args) {
+                                              std::vector<std::string> process_args,
+                                              std::optional<std::filesystem::path> deep_link_socket) {
   // glibc keeps what a thread frees in that thread's own arena, one per pool thread: after large
   // reads on the blocking pool the process held many arenas of free memory. Two arenas keep it
   // reused across the pool.
@@ -90,7 +103,8 @@ std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<platform::Backend>
     app = std::make_unique<shell::App>(
         std::move(backend), shell::AppIdentity{settings.product_name, settings.identifier, settings.version});
 
-    app->add_plugin(plugins::make_deep_link_plugin(settings.deep_link_settings, std::move(process_args)));
+    app->add_plugin(plugins::make_deep_link_plugin(settings.deep_link_settings, std::move(process_args),
+                                                   url_handler_registration(), std::move(deep_link_socket)));
     app->add_plugin(plugins::make_process_plugin());
     app->add_plugin(plugins::make_store_plugin());
     // The updater is registered with the others, before any window exists, so
@@ -115,7 +129,37 @@ std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<platform::Backend>
 std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<platform::Backend> backend) {
   auto context = build_context_or_report();
   if (!context.ok()) std::exit(kContextFailedExitCode);
-  return build_desktop_app(std::move(backend), std::move(context).value(), {});
+  std::optional<std::filesystem::path> socket;
+  if (auto paths = instance_paths_from_environment()) socket = paths->deep_link_socket;
+  return build_desktop_app(std::move(backend), std::move(context).value(), {}, std::move(socket));
+}
+
+DesktopStart start_desktop_app(std::vector<std::string> process_args, const BackendFactory& make_backend) {
+  DesktopStart start;
+  auto context = build_context_or_report();
+  if (!context.ok()) {
+    start.exit_code = kContextFailedExitCode;
+    return start;
+  }
+  auto paths = instance_paths_from_environment();
+  if (!paths) {
+    diag::line(diag::kDesktop, "Quorvex cannot start: " + paths.error());
+    start.exit_code = kNotTheInstanceExitCode;
+    return start;
+  }
+  // Nothing is written before this point: the claim decides whether this
+  // process may write the data folder at all.
+  const auto links = plugins::deep_link::deep_links_in(
+      process_args, plugins::deep_link_schemes_or_none(context->config.deep_link_settings));
+  auto claim = claim_instance(*paths, links);
+  if (!claim.lock) {
+    start.exit_code = claim.exit_code;
+    return start;
+  }
+  start.lock = std::move(claim.lock);
+  start.app = build_desktop_app(make_backend(), std::move(context).value(), std::move(process_args),
+                                paths->deep_link_socket);
+  return start;
 }
 
 int run_built_app(shell::App& app) {
@@ -131,14 +175,11 @@ int run_desktop_app(int argc, char** argv, const BackendFactory& make_backend) {
   auto outcome = parse_command_line(args, working_dir_or_dot());
   if (!std::holds_alternative<WindowModeStart>(outcome)) return run_command_line(outcome);
 
-  auto context = build_context_or_report();
-  if (!context.ok()) return kContextFailedExitCode;
-  // A second start that carries a quorvex:// address hands it to the
-  // running instance and ends.
-  if (plugins::forward_deep_links_to_running_instance(args, context->config.deep_link_settings)) return 0;
-
-  auto app = build_desktop_app(make_backend(), std::move(context).value(), std::move(args));
-  return run_built_app(*app);
+  auto start = start_desktop_app(std::move(args), make_backend);
+  if (!start.app) return start.exit_code;
+  const int code = run_built_app(*start.app);
+  start.app.reset();  // its clean-up still belongs to the instance that holds the lock
+  return code;
 }
 
 }  // namespace quorvex::app

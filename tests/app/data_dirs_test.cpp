@@ -71,5 +71,46 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"XdgWithoutHome", only({{"XDG_DATA_HOME", "/d"}}), std::nullopt, "/d/Quorvex", std::nullopt}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
 
+struct DesktopFolderCase {
+  std::string name;
+  Env env;  // XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and HOME, set or unset
+  std::optional<std::string> data, config, runtime;  // nullopt: error (none for runtime) expected
+};
+
+void PrintTo(const DesktopFolderCase& c, std::ostream* os) { *os << c.name; }
+
+class DesktopFolders : public ::testing::TestWithParam<DesktopFolderCase> {};
+
+TEST_P(DesktopFolders, FollowTheXdgVariablesWhenAbsolute) {
+  const DesktopFolderCase& c = GetParam();
+  testing::EnvGuard guard;
+  for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "HOME"}) {
+    guard.set(name, c.env.contains(name) ? c.env.at(name) : std::nullopt);
+  }
+  const auto data = desktop_data_home();
+  const auto config = desktop_config_home();
+  EXPECT_EQ(data.ok() ? std::optional<std::string>(data->string()) : std::nullopt, c.data);
+  EXPECT_EQ(config.ok() ? std::optional<std::string>(config->string()) : std::nullopt, c.config);
+  const auto runtime = user_runtime_dir();
+  EXPECT_EQ(runtime ? std::optional<std::string>(runtime->string()) : std::nullopt, c.runtime);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DesktopFolders,
+    ::testing::Values(
+        DesktopFolderCase{"Xdg",
+                          {{"XDG_DATA_HOME", "/x/data"}, {"XDG_CONFIG_HOME", "/x/config"},
+                           {"XDG_RUNTIME_DIR", "/run/user/1000"}, {"HOME", "/home/u"}},
+                          "/x/data", "/x/config", "/run/user/1000"},
+        DesktopFolderCase{"RelativeOnesAreIgnored",
+                          {{"XDG_DATA_HOME", "rel/data"}, {"XDG_CONFIG_HOME", "relative/ignored"},
+                           {"XDG_RUNTIME_DIR", "run"}, {"HOME", "/home/u"}},
+                          "/home/u/.local/share", "/home/u/.config", std::nullopt},
+        DesktopFolderCase{"HomeOnly", {{"HOME", "/home/u"}}, "/home/u/.local/share", "/home/u/.config",
+                          std::nullopt},
+        DesktopFolderCase{"NothingSet", {}, std::nullopt, std::nullopt, std::nullopt},
+        DesktopFolderCase{"EmptyHome", {{"HOME", ""}}, std::nullopt, std::nullopt, std::nullopt}),
+    [](const ::testing::TestParamInfo<DesktopFolderCase>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace quorvex::app

@@ -11,6 +11,10 @@
 // One JSON value per line; diagnostics go to standard error. When standard
 // input closes, the host waits for every pending answer, asks the application
 // to exit (so its exit clean-up runs) and ends with code 0.
+//
+// It starts as the application does, arguments included: a host started on a
+// data folder that another process already runs hands its deep links to it,
+// or ends at once with the reason on standard error, writing nothing.
 
 #include <atomic>
 #include <chrono>
@@ -26,6 +30,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "app/desktop_app.h"
 #include "platform/headless/headless_backend.h"
@@ -178,7 +183,7 @@ void handle_line(const std::string& line, quorvex::shell::App& app, HeadlessBack
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   auto backend = quorvex::platform::make_headless_backend();
   HeadlessBackend& headless = *backend;
   Output out;
@@ -189,7 +194,10 @@ int main() {
                     ",\"target\":", event.target.empty() ? "null" : line_text(Json(event.target)), "}"});
   });
 
-  std::unique_ptr<quorvex::shell::App> app = quorvex::app::build_desktop_app(std::move(backend));
+  auto start = quorvex::app::start_desktop_app(std::vector<std::string>(argv + 1, argv + argc),
+                                               [&backend] { return std::move(backend); });
+  if (!start.app) return start.exit_code;
+  std::unique_ptr<quorvex::shell::App> app = std::move(start.app);
 
   // The reader uses the app only while holding the gate; once the app is
   // closed (it may end by itself, e.g. through the process plugin) it stops.

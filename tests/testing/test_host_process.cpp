@@ -67,7 +67,10 @@ TestHostProcess::TestHostProcess(TestHostOptions options) : options_(std::move(o
 
   // Everything the child needs is built before fork: no allocation after it.
   std::string program = built_program("quorvex-test-host").string();
-  std::vector<char*> argv{program.data(), nullptr};
+  std::vector<std::string> args = options_.args;
+  std::vector<char*> argv{program.data()};
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   std::vector<std::string> env_text;
   for (const auto& [key, value] : env) env_text.push_back(key + "=" + value);
   std::vector<char*> envp;
@@ -214,6 +217,20 @@ TestHostExit TestHostProcess::close_and_wait() {
   return result;
 }
 
+TestHostExit TestHostProcess::kill_and_wait() {
+  if (!exit_ && pid_ > 0) ::kill(-pid_, SIGKILL);
+  return close_and_wait();
+}
+
+TestHostOptions TestHostProcess::options_sharing_folders() const {
+  if (temp_root_.empty()) {
+    TestHostOptions shared;
+    shared.env = options_.env;
+    return shared;
+  }
+  return options_for_home(home_, temp_root_ / "run");
+}
+
 void TestHostProcess::read_output(int fd) {
   std::string pending;
   char buffer[65536];
@@ -266,6 +283,19 @@ void TestHostProcess::read_errors(int fd) {
     errors_closed_ = true;
   }
   changed_.notify_all();
+}
+
+TestHostOptions options_for_home(const std::filesystem::path& home,
+                                 const std::filesystem::path& runtime_dir) {
+  TestHostOptions options;
+  options.env = {{"HOME", home.string()},
+                 {"XDG_DATA_HOME", (home / ".local" / "share").string()},
+                 {"XDG_CONFIG_HOME", (home / ".config").string()},
+                 {"XDG_CACHE_HOME", (home / ".cache").string()},
+                 {"XDG_RUNTIME_DIR", runtime_dir.string()},
+                 {"APPDATA", std::nullopt},
+                 {"LOCALAPPDATA", std::nullopt}};
+  return options;
 }
 
 std::string answer_error(const std::optional<Json>& answer) {

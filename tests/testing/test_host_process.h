@@ -31,7 +31,14 @@ namespace quorvex::testing {
 struct TestHostOptions {
   std::map<std::string, std::optional<std::string>> env;  // set (value) or unset (nullopt)
   std::chrono::milliseconds wait{20'000};                 // bound of every wait
+  std::vector<std::string> args;                          // the host's arguments (deep links, say)
 };
+
+// Options for a host on `home` with its XDG folders inside it and its
+// runtime folder at `runtime_dir`, as the temporary HOME lays them out (APPDATA
+// and LOCALAPPDATA unset). Several hosts started with them share one data
+// folder.
+TestHostOptions options_for_home(const std::filesystem::path& home, const std::filesystem::path& runtime_dir);
 
 struct TestHostExit {
   int exit_code = -1;  // -1 when killed (signal or time-out)
@@ -72,6 +79,10 @@ class TestHostProcess {
 
   // Closes standard input and waits for the host to end (killed after the wait).
   TestHostExit close_and_wait();
+  // Ends the host at once with SIGKILL, as a crash would, and reaps it.
+  TestHostExit kill_and_wait();
+  // Options that start another host on this one's HOME and folders.
+  TestHostOptions options_sharing_folders() const;
 
  private:
   void read_output(int fd);

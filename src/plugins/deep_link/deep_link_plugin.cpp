@@ -5,7 +5,6 @@
 #include "plugins/deep_link/deep_link_urls.h"
 #include "plugins/deep_link/instance_channel.h"
 #include "plugins/plugin_command.h"
-#include "plugins/plugins.h"
 #include "shell/app.h"
 #include "support/diag.h"
 
@@ -67,7 +66,13 @@ class DeepLinkPlugin final : public shell::Plugin {
   std::unique_ptr<deep_link::DeepLinkListener> listener_;
 };
 
-std::vector<std::string> schemes_or_none(const Json& settings) {
+}  // namespace
+
+std::unique_ptr<shell::Plugin> make_deep_link_plugin_with(DeepLinkPluginOptions options) {
+  return std::make_unique<DeepLinkPlugin>(std::move(options));
+}
+
+std::vector<std::string> deep_link_schemes_or_none(const Json& settings) {
   auto schemes = deep_link::read_deep_link_schemes(settings);
   if (!schemes) {
     diag::line(diag::kDesktop, "deep-link settings refused: " + schemes.error());
@@ -76,31 +81,18 @@ std::vector<std::string> schemes_or_none(const Json& settings) {
   return std::move(schemes).value();
 }
 
-}  // namespace
-
-std::unique_ptr<shell::Plugin> make_deep_link_plugin_with(DeepLinkPluginOptions options) {
-  return std::make_unique<DeepLinkPlugin>(std::move(options));
-}
-
-std::unique_ptr<shell::Plugin> make_deep_link_plugin(const Json& settings, std::vector<std::string> process_args) {
+std::unique_ptr<shell::Plugin> make_deep_link_plugin(const Json& settings,
+                                                     std::vector<std::string> process_args,
+                                                     std::optional<deep_link::RegistrationPaths> registration,
+                                                     std::optional<fs::path> socket_path) {
   DeepLinkPluginOptions options;
-  options.schemes = schemes_or_none(settings);
+  options.schemes = deep_link_schemes_or_none(settings);
   options.process_args = std::move(process_args);
   std::error_code error;
   options.executable = fs::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    if (auto paths = deep_link::default_registration_paths()) options.registration = std::move(paths).value();
-  }
-  if (auto socket = deep_link::default_socket_path()) options.socket_path = std::move(socket).value();
+  if (!error) options.registration = std::move(registration);
+  options.socket_path = std::move(socket_path);
   return make_deep_link_plugin_with(std::move(options));
-}
-
-bool forward_deep_links_to_running_instance(const std::vector<std::string>& process_args, const Json& settings) {
-  const auto links = deep_link::deep_links_in(process_args, schemes_or_none(settings));
-  if (links.empty()) return false;
-  auto socket = deep_link::default_socket_path();
-  if (!socket) return false;
-  return deep_link::send_deep_links(*socket, links);
 }
 
 }  // namespace quorvex::plugins

@@ -15,6 +15,7 @@
 
 #include "plugins/deep_link/desktop_registration.h"
 #include "shell/plugin.h"
+#include "support/json.h"
 
 namespace quorvex::plugins {
 
@@ -29,5 +30,18 @@ struct DeepLinkPluginOptions {
 };
 
 std::unique_ptr<shell::Plugin> make_deep_link_plugin_with(DeepLinkPluginOptions options);
+
+// The schemes of the deep-link settings ({"desktop": {"schemes": ["quorvex"]}});
+// none when the settings are refused (which is reported).
+std::vector<std::string> deep_link_schemes_or_none(const Json& settings);
+
+// The plugin for the settings' schemes and the process arguments (without the
+// program path), whose deep links become its current links. It registers the
+// running executable as the URL handler at `registration` and listens at
+// `socket_path`; either may be absent.
+std::unique_ptr<shell::Plugin> make_deep_link_plugin(const Json& settings,
+                                                     std::vector<std::string> process_args,
+                                                     std::optional<deep_link::RegistrationPaths> registration,
+                                                     std::optional<std::filesystem::path> socket_path);
 
 }  // namespace quorvex::plugins

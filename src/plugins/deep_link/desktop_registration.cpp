@@ -1,6 +1,5 @@
 #include "plugins/deep_link/desktop_registration.h"
 
-#include <cstdlib>
 #include <system_error>
 
 #include "support/files.h"
@@ -45,14 +44,6 @@ std::string_view line_key(std::string_view line) {
 
 std::string_view line_value(std::string_view line) { return trim(line.substr(line.find('=') + 1)); }
 
-Result<fs::path> xdg_folder(const char* variable, const char* fallback) {
-  const char* value = std::getenv(variable);
-  if (value != nullptr && fs::path(value).is_absolute()) return fs::path(value);
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') return Err(std::string("neither ") + variable + " nor HOME is set");
-  return fs::path(home) / fallback;
-}
-
 Status write_if_changed(const fs::path& path, const std::string& content, fs::perms mode) {
   auto current = read_text_file(path);
   if (current && *current == content) return {};
@@ -66,14 +57,6 @@ Status write_if_changed(const fs::path& path, const std::string& content, fs::pe
 }
 
 }  // namespace
-
-Result<RegistrationPaths> default_registration_paths() {
-  auto data = xdg_folder("XDG_DATA_HOME", ".local/share");
-  if (!data) return Err(data.error());
-  auto config = xdg_folder("XDG_CONFIG_HOME", ".config");
-  if (!config) return Err(config.error());
-  return RegistrationPaths{*data / "applications", *config / "mimeapps.list"};
-}
 
 Result<std::string> exec_line(const fs::path& executable) {
   const std::string path = executable.string();

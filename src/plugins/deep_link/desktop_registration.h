@@ -15,14 +15,12 @@ namespace quorvex::plugins::deep_link {
 
 inline constexpr std::string_view kHandlerDesktopFile = "quorvex-url-handler.desktop";
 
+// Start-up fills these from the desktop's folders: <data home>/applications
+// and <config home>/mimeapps.list.
 struct RegistrationPaths {
   std::filesystem::path applications_dir;  // where the desktop entry goes
   std::filesystem::path mimeapps_list;
 };
-
-// $XDG_DATA_HOME/applications (else ~/.local/share/applications) and
-// $XDG_CONFIG_HOME/mimeapps.list (else ~/.config/mimeapps.list).
-Result<RegistrationPaths> default_registration_paths();
 
 // The Exec value for `executable` followed by "%u", quoted and escaped as
 // desktop entries require. An error for paths that cannot be written there

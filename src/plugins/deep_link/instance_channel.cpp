@@ -9,11 +9,9 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <thread>
 
-#include "app/data_dirs.h"
 #include "plugins/deep_link/deep_link_urls.h"
 #include "support/diag.h"
 #include "support/json.h"
@@ -156,18 +154,6 @@ std::vector<std::string> read_links(std::string_view message, const std::vector<
 }
 
 }  // namespace
-
-Result<fs::path> default_socket_path() {
-  const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime_dir != nullptr && fs::path(runtime_dir).is_absolute()) {
-    return fs::path(runtime_dir) / "quorvex" / "deep-link.sock";
-  }
-  // A folder of its own, so that restricting it to the user leaves the data
-  // folder's permissions alone.
-  auto data = app::app_data_dir();
-  if (!data) return Err(data.error());
-  return *data / "ipc" / "deep-link.sock";
-}
 
 struct DeepLinkListener::Impl {
   fs::path path;

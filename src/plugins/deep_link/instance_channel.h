@@ -1,8 +1,9 @@
 #pragma once
 // The channel through which a later start of the application hands its deep
 // links to the instance already running: a Unix socket in a folder only the
-// user can enter. The sender writes {"urls": [...]} and closes its side; the
-// listener answers "ok" and passes the accepted links on.
+// user can enter, one per data folder (start-up chooses its path). The sender
+// writes {"urls": [...]} and closes its side; the listener answers "ok" and
+// passes the accepted links on.
 
 #include <filesystem>
 #include <functional>
@@ -13,10 +14,6 @@
 #include "support/result.h"
 
 namespace quorvex::plugins::deep_link {
-
-// $XDG_RUNTIME_DIR/quorvex/deep-link.sock, else ipc/deep-link.sock in the
-// application data folder.
-Result<std::filesystem::path> default_socket_path();
 
 using DeepLinkHandler = std::function<void(std::vector<std::string> urls)>;
 

@@ -9,10 +9,8 @@
 #include "platform/headless/headless_backend.h"
 #include "plugins/deep_link/instance_channel.h"
 #include "plugins/plugin_call.h"
-#include "plugins/plugins.h"
 #include "shell/app.h"
 #include "support/files.h"
-#include "testing/env_guard.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::plugins {
@@ -42,14 +40,13 @@ TEST(DeepLinkPlugin, AnswersTheLinksTheProcessStartedWith) {
 }
 
 // The whole road: a running application, a later start that hands its link
-// over, and the event every window receives.
+// over, and the event every window receives. The plugin uses the folders it
+// is given and nothing else.
 TEST(DeepLinkPlugin, ALaterStartsLinksReachTheWindowsAsAnEvent) {
   testing::TempDir temp;
-  testing::EnvGuard env;
-  env.set("XDG_RUNTIME_DIR", temp.path().string());
-  env.set("XDG_DATA_HOME", (temp.path() / "data").string());
-  env.set("XDG_CONFIG_HOME", (temp.path() / "config").string());
-  env.set("HOME", (temp.path() / "home").string());
+  const fs::path socket = temp.path() / "run" / "deep-link.sock";
+  const deep_link::RegistrationPaths registration{temp.path() / "data" / "applications",
+                                                  temp.path() / "config" / "mimeapps.list"};
 
   auto backend = platform::make_headless_backend();
   platform::HeadlessBackend* headless = backend.get();
@@ -63,16 +60,14 @@ TEST(DeepLinkPlugin, ALaterStartsLinksReachTheWindowsAsAnEvent) {
     events.push_back(event);
     changed.notify_all();
   });
-  app.add_plugin(make_deep_link_plugin(kSettings, {}));
+  app.add_plugin(make_deep_link_plugin(kSettings, {}, registration, socket));
 
   std::thread closer;
   bool forwarded = false;
-  bool forwarded_without_links = true;
   app.set_setup_hook([&](shell::App& running) {
     // Runs once the plugins started, on the main thread; the hand-over goes
     // through the socket like a second process would.
-    forwarded_without_links = forward_deep_links_to_running_instance({"--no-link"}, kSettings);
-    forwarded = forward_deep_links_to_running_instance({"quorvex://app?x=1&y=2", "stray"}, kSettings);
+    forwarded = deep_link::send_deep_links(socket, {"quorvex://app?x=1&y=2"});
     closer = std::thread([&running, &mutex, &changed, &events] {
       {
         std::unique_lock<std::mutex> lock(mutex);
@@ -87,7 +82,6 @@ TEST(DeepLinkPlugin, ALaterStartsLinksReachTheWindowsAsAnEvent) {
   EXPECT_EQ(app.run({main}), 0);
   if (closer.joinable()) closer.join();
 
-  EXPECT_FALSE(forwarded_without_links);
   EXPECT_TRUE(forwarded);
   std::lock_guard<std::mutex> lock(mutex);
   ASSERT_FALSE(events.empty());
@@ -95,20 +89,19 @@ TEST(DeepLinkPlugin, ALaterStartsLinksReachTheWindowsAsAnEvent) {
   EXPECT_EQ(events[0].target, "");
   EXPECT_EQ(events[0].payload, Json::array({"quorvex://app?x=1&y=2"}));
 
-  // Starting also registered the URL handler in the user's folders.
-  const auto entry = read_text_file(temp.path() / "data" / "applications" / "quorvex-url-handler.desktop");
+  // Starting also registered the URL handler in the given folders.
+  const auto entry = read_text_file(registration.applications_dir / "quorvex-url-handler.desktop");
   ASSERT_TRUE(entry.ok()) << entry.error();
   EXPECT_NE(entry->find("MimeType=x-scheme-handler/quorvex;"), std::string::npos);
-  EXPECT_NE(read_text_file(temp.path() / "config" / "mimeapps.list").value_or("").find(
+  EXPECT_NE(read_text_file(registration.mimeapps_list).value_or("").find(
                 "x-scheme-handler/quorvex=quorvex-url-handler.desktop"),
             std::string::npos);
 }
 
-TEST(DeepLinkPlugin, NoInstanceMeansNoHandOver) {
-  testing::TempDir temp;
-  testing::EnvGuard env;
-  env.set("XDG_RUNTIME_DIR", temp.path().string());
-  EXPECT_FALSE(forward_deep_links_to_running_instance({"quorvex://app"}, kSettings));
+TEST(DeepLinkPlugin, SchemesOfRefusedSettingsAreNone) {
+  EXPECT_EQ(deep_link_schemes_or_none(kSettings), std::vector<std::string>{"quorvex"});
+  EXPECT_TRUE(deep_link_schemes_or_none(Json::parse(R"({"desktop": {"schemes": ["bad scheme"]}})")).empty());
+  EXPECT_TRUE(deep_link_schemes_or_none(Json::array()).empty());
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include "support/files.h"
-#include "testing/env_guard.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::plugins::deep_link {
@@ -126,23 +125,6 @@ TEST_F(RegisterTest, EditsALinkedMimeappsListWhereItPoints) {
   EXPECT_TRUE(fs::is_symlink(paths.mimeapps_list));
   EXPECT_NE(read_text_file(real).value_or("").find("x-scheme-handler/quorvex=quorvex-url-handler.desktop"),
             std::string::npos);
-}
-
-TEST(DesktopRegistrationPaths, FollowTheXdgVariables) {
-  testing::EnvGuard env;
-  env.set("XDG_DATA_HOME", "/x/data");
-  env.set("XDG_CONFIG_HOME", "/x/config");
-  env.set("HOME", "/home/u");
-  auto paths = default_registration_paths();
-  ASSERT_TRUE(paths.ok());
-  EXPECT_EQ(paths->applications_dir, "/x/data/applications");
-  EXPECT_EQ(paths->mimeapps_list, "/x/config/mimeapps.list");
-  env.set("XDG_DATA_HOME", std::nullopt);
-  env.set("XDG_CONFIG_HOME", "relative/ignored");
-  paths = default_registration_paths();
-  ASSERT_TRUE(paths.ok());
-  EXPECT_EQ(paths->applications_dir, "/home/u/.local/share/applications");
-  EXPECT_EQ(paths->mimeapps_list, "/home/u/.config/mimeapps.list");
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <mutex>
 
-#include "testing/env_guard.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::plugins::deep_link {
@@ -149,17 +148,6 @@ TEST_F(InstanceChannelTest, RemovesItsSocketWhenItStops) {
   }
   EXPECT_FALSE(fs::exists(socket));
   EXPECT_FALSE(send_deep_links(socket, {"quorvex://gone"}));
-}
-
-TEST(InstanceChannelPath, PrefersTheRuntimeFolder) {
-  testing::EnvGuard env;
-  env.set("XDG_RUNTIME_DIR", "/run/user/1000");
-  EXPECT_EQ(default_socket_path().value_or(""), "/run/user/1000/quorvex/deep-link.sock");
-  env.set("XDG_RUNTIME_DIR", std::nullopt);
-  env.set("APPDATA", std::nullopt);
-  env.set("LOCALAPPDATA", std::nullopt);
-  env.set("XDG_DATA_HOME", "/x/data");
-  EXPECT_EQ(default_socket_path().value_or(""), "/x/data/Quorvex/ipc/deep-link.sock");
 }
 
 }  // namespace

@@ -1,0 +1,211 @@
+// One running instance per data folder, with real processes: test hosts (the
+// core as start-up builds it) and the real executable, started on the same
+// folders as a running host or on other ones.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/single_instance.h"
+#include "support/json.h"
+#include "testing/child_process.h"
+#include "testing/folder_snapshot.h"
+#include "testing/temp_dir.h"
+#include "testing/test_host_process.h"
+
+namespace quorvex::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::answer_value;
+using testing::TestHostOptions;
+using testing::TestHostProcess;
+
+constexpr std::string_view kDeepLinkEvent = "deep-link://new-url";
+
+Json bind(TestHostProcess& host, const std::string& chat, const std::string& folder) {
+  return answer_value(
+      host.call("vantor_chat_lane_bind", Json{{"request", {{"chatId", chat}, {"folder", folder}}}}));
+}
+
+// The chat ids bound in the host's lanes, with their main folders.
+std::map<std::string, std::string> bindings_of(TestHostProcess& host) {
+  std::map<std::string, std::string> bound;
+  const Json snapshot = answer_value(host.call("vantor_chat_lane_snapshot"));  // kept alive for the loop
+  for (const Json& binding : snapshot["bindings"]) {
+    bound[binding["chatId"].get<std::string>()] = binding["main"]["folder"].get<std::string>();
+  }
+  return bound;
+}
+
+// A HOME and a runtime folder of its own, kept across the hosts started on it.
+class Folders {
+ public:
+  Folders() {
+    fs::create_directories(home());
+    fs::create_directories(run());
+    ::chmod(run().c_str(), 0700);
+  }
+  fs::path home() const { return temp_.path() / "home"; }
+  fs::path run() const { return temp_.path() / "run"; }
+  fs::path root() const { return temp_.path(); }
+  fs::path data() const { return home() / ".local" / "share" / "Quorvex"; }
+  TestHostOptions options(std::vector<std::string> args = {}) const {
+    TestHostOptions options = testing::options_for_home(home(), run());
+    options.args = std::move(args);
+    return options;
+  }
+  // The real executable started on these folders, without a display.
+  testing::ChildResult run_quorvex(std::vector<std::string> args) const {
+    testing::ChildOptions child;
+    child.args = std::move(args);
+    for (const auto& [key, value] : options().env) child.env[key] = value;
+    child.env["DISPLAY"] = std::nullopt;
+    child.env["WAYLAND_DISPLAY"] = std::nullopt;
+    child.timeout = std::chrono::milliseconds(20'000);
+    return testing::run_child(testing::built_program("quorvex"), child);
+  }
+
+ private:
+  testing::TempDir temp_;
+};
+
+bool real_executable_built() { return fs::exists(testing::built_program("quorvex")); }
+
+TEST(OneInstancePerDataFolder, ASecondStartEndsWithoutWritingAndTheFirstKeepsItsBindings) {
+  Folders folders;
+  const fs::path project = fs::canonical(folders.root()) / "project";
+  fs::create_directories(project);
+
+  auto first = std::make_unique<TestHostProcess>(folders.options());
+  const Json opened =
+      answer_value(first->call("vantor_desk_open_folder", Json{{"request", {{"folder", project.string()}}}}));
+  const std::string desk = opened["deskChatId"].get<std::string>();
+  bind(*first, "before", "/src/before");
+  const auto before = testing::snapshot_folder(folders.root());
+
+  TestHostProcess second(folders.options());
+  const auto ended = second.close_and_wait();
+  EXPECT_EQ(ended.exit_code, kNotTheInstanceExitCode) << ended.err;
+  EXPECT_NE(ended.err.find("Quorvex is already running with the data folder " + folders.data().string()),
+            std::string::npos)
+      << ended.err;
+  EXPECT_TRUE(second.events().empty()) << "it never started: no event";
+
+  if (real_executable_built()) {
+    const auto real = folders.run_quorvex({});
+    EXPECT_EQ(real.exit_code, kNotTheInstanceExitCode) << real.err;
+    EXPECT_NE(real.err.find("Quorvex is already running"), std::string::npos) << real.err;
+  }
+  EXPECT_EQ(testing::snapshot_changes(before, testing::snapshot_folder(folders.root())), "")
+      << "the second start wrote into the folders";
+
+  // The first goes on working; what it binds now is written along with the rest.
+  bind(*first, "after", "/src/after");
+  EXPECT_EQ(first->close_and_wait().exit_code, 0);
+
+  TestHostProcess next(folders.options());
+  const auto bound = bindings_of(next);
+  EXPECT_EQ(bound.at("before"), "/src/before");
+  EXPECT_EQ(bound.at("after"), "/src/after");
+  EXPECT_EQ(bound.at(desk), project.string());
+  answer_value(next.call("vantor_desk_open_folder", Json{{"request", {{"folder", project.string()}}}}));
+  const Json thread = answer_value(next.call("vantor_desktop_brain_load_thread", Json{{"threadId", desk}}));
+  EXPECT_FALSE(thread.is_null());
+  EXPECT_EQ(next.close_and_wait().exit_code, 0);
+}
+
+TEST(OneInstancePerDataFolder, ASecondStartHandsItsLinksToTheFirst) {
+  Folders folders;
+  TestHostProcess first(folders.options({"quorvex://start?from=first"}));
+  EXPECT_EQ(answer_value(first.call("plugin:deep-link|get_current")),
+            Json::array({"quorvex://start?from=first"}));
+  bind(first, "kept", "/src/kept");
+  const auto before = testing::snapshot_folder(folders.root());
+
+  TestHostProcess second(folders.options({"--flag", "quorvex://open?thread=1", "https://not-ours"}));
+  const auto handed = second.close_and_wait();
+  EXPECT_EQ(handed.exit_code, 0) << handed.err;
+  auto event = first.next_event(std::string(kDeepLinkEvent));
+  ASSERT_TRUE(event.has_value()) << first.stderr_text();
+  EXPECT_EQ((*event)["payload"], Json::array({"quorvex://open?thread=1"}));
+  EXPECT_TRUE((*event)["target"].is_null()) << "every window hears it";
+
+  if (real_executable_built()) {
+    const auto real = folders.run_quorvex({"quorvex://open?thread=2"});
+    EXPECT_EQ(real.exit_code, 0) << real.err;
+    auto real_event = first.next_event(std::string(kDeepLinkEvent));
+    ASSERT_TRUE(real_event.has_value()) << first.stderr_text();
+    EXPECT_EQ((*real_event)["payload"], Json::array({"quorvex://open?thread=2"}));
+  }
+  EXPECT_EQ(testing::snapshot_changes(before, testing::snapshot_folder(folders.root())), "");
+  EXPECT_EQ(bindings_of(first).at("kept"), "/src/kept");
+  EXPECT_EQ(first.close_and_wait().exit_code, 0);
+}
+
+TEST(OneInstancePerDataFolder, AnInstanceKilledOutrightLeavesNothingThatBlocksTheNext) {
+  Folders folders;
+  {
+    TestHostProcess first(folders.options());
+    bind(first, "survivor", "/src/survivor");
+    first.kill_and_wait();
+  }
+  const fs::path socket = deep_link_socket_for(folders.data(), folders.run());
+  EXPECT_TRUE(fs::exists(socket)) << "the killed instance left its socket";
+  EXPECT_TRUE(fs::exists(folders.data() / "instance.lock"));
+
+  TestHostProcess next(folders.options());
+  EXPECT_EQ(bindings_of(next).at("survivor"), "/src/survivor");
+  // It listens at the place of the stale socket: a later start's link reaches it.
+  TestHostProcess linking(folders.options({"quorvex://after-crash"}));
+  EXPECT_EQ(linking.close_and_wait().exit_code, 0);
+  auto event = next.next_event(std::string(kDeepLinkEvent));
+  ASSERT_TRUE(event.has_value()) << next.stderr_text();
+  EXPECT_EQ((*event)["payload"], Json::array({"quorvex://after-crash"}));
+  EXPECT_EQ(next.close_and_wait().exit_code, 0);
+}
+
+TEST(OneInstancePerDataFolder, InstancesOfDifferentDataFoldersRunSideBySide) {
+  // Two HOMEs, one runtime folder: as tests running side by side may have.
+  Folders a;
+  testing::TempDir other;
+  const fs::path other_home = other.path() / "home";
+  fs::create_directories(other_home);
+  TestHostOptions b_options = testing::options_for_home(other_home, a.run());
+
+  TestHostProcess host_a(a.options());
+  TestHostProcess host_b(b_options);
+  bind(host_a, "in-a", "/src/a");
+  bind(host_b, "in-b", "/src/b");
+
+  TestHostOptions to_b = b_options;
+  to_b.args = {"quorvex://for-b"};
+  TestHostProcess link_b(to_b);
+  EXPECT_EQ(link_b.close_and_wait().exit_code, 0);
+  TestHostProcess link_a(a.options({"quorvex://for-a"}));
+  EXPECT_EQ(link_a.close_and_wait().exit_code, 0);
+
+  auto event_b = host_b.next_event(std::string(kDeepLinkEvent));
+  auto event_a = host_a.next_event(std::string(kDeepLinkEvent));
+  ASSERT_TRUE(event_a.has_value() && event_b.has_value());
+  EXPECT_EQ((*event_a)["payload"], Json::array({"quorvex://for-a"}));
+  EXPECT_EQ((*event_b)["payload"], Json::array({"quorvex://for-b"}));
+
+  const auto bound_a = bindings_of(host_a);
+  const auto bound_b = bindings_of(host_b);
+  EXPECT_TRUE(bound_a.contains("in-a") && !bound_a.contains("in-b"));
+  EXPECT_TRUE(bound_b.contains("in-b") && !bound_b.contains("in-a"));
+  EXPECT_EQ(host_a.close_and_wait().exit_code, 0);
+  EXPECT_EQ(host_b.close_and_wait().exit_code, 0);
+  for (const TestHostProcess* host : {&host_a, &host_b}) {
+    std::size_t links = 0;
+    for (const Json& event : host->events()) links += event["event"] == kDeepLinkEvent ? 1 : 0;
+    EXPECT_EQ(links, 1u) << "each instance heard only its own link";
+  }
+}
+
+}  // namespace
+}  // namespace quorvex::app
