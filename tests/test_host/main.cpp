@@ -4,11 +4,13 @@
 //
 //   in:  {"id": <any>, "command": "<name>", "args": {...}, "window": "main"}
 //        {"dialogAnswer": "/abs/path"} or {"dialogAnswer": null}
-//   out: {"id": <as given>, "ok": true, "value": <result>}
+//   out: {"id": <as written>, "ok": true, "value": <result>}
 //        {"id": <as given>, "ok": false, "error": <error value>}
 //        {"event": "<name>", "target": "<label>" or null, "payload": <value>}
 //
-// One JSON value per line; diagnostics go to standard error. When standard
+// One JSON value per line, read with the record engine, so a line nesting
+// deeper than a record may is refused like any malformed line; the id is
+// echoed exactly as it was written. Diagnostics go to standard error. When standard
 // input closes, the host waits for every pending answer, asks the application
 // to exit (so its exit clean-up runs) and ends with code 0.
 
@@ -24,9 +26,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <variant>
 
 #include "app/desktop_app.h"
 #include "platform/headless/headless_backend.h"
+#include "records/object_text.h"
 #include "shell/app.h"
 #include "support/diag.h"
 #include "support/json.h"
@@ -43,8 +47,9 @@ constexpr std::chrono::seconds kDrainLimit{120};
 
 class Output {
  public:
-  void write(const Json& value) {
-    std::string line = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  void write(const Json& value) { write_line(value.dump(-1, ' ', false, Json::error_handler_t::replace)); }
+
+  void write_line(std::string line) {
     line += '\n';
     std::lock_guard<std::mutex> lock(mutex_);
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -81,28 +86,62 @@ class PendingCalls {
 
 Json refusal(const std::string& reason) { return Json{{"id", nullptr}, {"ok", false}, {"error", reason}}; }
 
-Json answer_line(const Json& id, const quorvex::shell::Answer& answer) {
+// The answer line, its id the text the call's id was written with.
+std::string answer_line(const std::string& id_text, const quorvex::shell::Answer& answer) {
+  std::string line = "{\"id\":" + id_text;
   Json value = Json::parse(answer.json_text, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) {
-    return Json{{"id", id}, {"ok", false}, {"error", "the answer of the call is not valid JSON"}};
+    return line + R"(,"ok":false,"error":"the answer of the call is not valid JSON"})";
   }
-  if (answer.ok) return Json{{"id", id}, {"ok", true}, {"value", std::move(value)}};
-  return Json{{"id", id}, {"ok", false}, {"error", std::move(value)}};
+  line += answer.ok ? R"(,"ok":true,"value":)" : R"(,"ok":false,"error":)";
+  line += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return line + "}";
+}
+
+// An input line's members, read with the record engine (nesting bounded as
+// for every record), and its id exactly as written.
+struct InputLine {
+  Json members = Json::object();
+  std::optional<std::string> id_text;
+};
+
+// The line's members, or the reason it is refused.
+std::variant<InputLine, std::string> read_input_line(const std::string& line) {
+  using quorvex::records::ObjectTextError;
+  InputLine input;
+  auto error = quorvex::records::read_object_text(
+      line, [&](const std::string& key, quorvex::records::TextDeserializer& value) {
+        if (key == "id") {
+          std::string written;
+          quorvex::records::ReadStatus read = quorvex::records::span_value(value, line, written);
+          input.id_text = std::move(written);
+          return read;
+        }
+        Json member;
+        quorvex::records::ReadStatus read = value.any(member);
+        if (read.ok()) input.members[key] = std::move(member);
+        return read;
+      });
+  if (!error) return input;
+  switch (error->kind) {
+    case ObjectTextError::Kind::not_json: return "the line is not JSON: " + error->text;
+    case ObjectTextError::Kind::not_object: return std::string("the line is not a JSON object");
+    case ObjectTextError::Kind::member: break;
+  }
+  return "the line cannot be read: " + error->text;
 }
 
 // Handles one input line on the reader thread.
 void handle_line(const std::string& line, quorvex::shell::App& app, HeadlessBackend& backend, Output& out,
                  PendingCalls& pending) {
   if (line.find_first_not_of(" \t\r") == std::string::npos) return;  // blank lines are ignored
-  Json input = Json::parse(line, nullptr, /*allow_exceptions=*/false);
-  if (input.is_discarded()) {
-    out.write(refusal("the line is not JSON"));
+  std::variant<InputLine, std::string> read = read_input_line(line);
+  if (auto* reason = std::get_if<std::string>(&read)) {
+    out.write(refusal(*reason));
     return;
   }
-  if (!input.is_object()) {
-    out.write(refusal("the line is not a JSON object"));
-    return;
-  }
+  InputLine& parsed = std::get<InputLine>(read);
+  Json& input = parsed.members;
 
   if (auto answer = input.find("dialogAnswer"); answer != input.end()) {
     if (answer->is_null()) {
@@ -115,9 +154,8 @@ void handle_line(const std::string& line, quorvex::shell::App& app, HeadlessBack
     return;
   }
 
-  auto id = input.find("id");
   auto command = input.find("command");
-  if (id == input.end() || command == input.end()) {
+  if (!parsed.id_text || command == input.end()) {
     out.write(refusal("a call needs an id and a command"));
     return;
   }
@@ -131,7 +169,7 @@ void handle_line(const std::string& line, quorvex::shell::App& app, HeadlessBack
       out.write(refusal("args must be a JSON object"));
       return;
     }
-    args = *given;
+    args = std::move(*given);
   }
   std::string window = "main";
   if (auto given = input.find("window"); given != input.end() && !given->is_null()) {
@@ -147,10 +185,11 @@ void handle_line(const std::string& line, quorvex::shell::App& app, HeadlessBack
   call.args = std::move(args);
   call.window_label = std::move(window);
   call.app = &app;
-  call.responder = quorvex::shell::Responder([&out, &pending, id = *id](quorvex::shell::Answer answer) {
-    out.write(answer_line(id, answer));
+  auto write_answer = [&out, &pending, id = std::move(*parsed.id_text)](quorvex::shell::Answer answer) {
+    out.write_line(answer_line(id, answer));
     pending.done();
-  });
+  };
+  call.responder = quorvex::shell::Responder(std::move(write_answer));
   pending.add();
   app.run_on_main_thread([&app, call = std::move(call)]() mutable { app.dispatch(std::move(call)); });
 }
