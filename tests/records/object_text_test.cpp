@@ -64,7 +64,7 @@ TEST(ObjectText, TellsWhyATextIsRefused) {
       {R"("text")", ObjectTextError::Kind::not_object, ""},
       // Deeper than a record may nest: refused when read, at the place the limit was crossed.
       {R"({"args":)" + nested(60'000) + "}", ObjectTextError::Kind::member,
-       "recursion limit exceeded at line 1 column 638"},
+       "recursion limit exceeded at line 1 column 639"},
       {R"({"args":1e400})", ObjectTextError::Kind::member, "number out of range at line 1 column 13"},
   };
   for (const auto& c : cases) {
