@@ -8,7 +8,9 @@
 
 namespace quorvex::llm {
 
-boost::asio::awaitable<Result<Json>> openrouter_chat_once(ChatOnceRequest request) {
+namespace {
+
+boost::asio::awaitable<Result<Json>> chat_once_unmasked(ChatOnceRequest request) {
   const std::optional<std::string_view> endpoint =
       request.endpoint ? std::optional<std::string_view>(*request.endpoint) : std::nullopt;
   const std::string label(provider_label(endpoint));
@@ -40,12 +42,13 @@ boost::asio::awaitable<Result<Json>> openrouter_chat_once(ChatOnceRequest reques
   }
   if (cancel.is_cancelled()) co_return Err("stopped");
 
+  if (status < 200 || status > 299) {
+    auto read_error = read_error_body_text(transfer, cancel);
+    std::string error_body = co_await std::move(read_error);
+    co_return Err(describe_provider_http_status(label, static_cast<std::uint16_t>(status), error_body));
+  }
   auto read = read_response_text(transfer, cancel);
   Result<std::string> text = co_await std::move(read);
-  if (status < 200 || status > 299) {
-    co_return Err(describe_provider_http_status(label, static_cast<std::uint16_t>(status),
-                                                text.ok() ? text.value() : std::string()));
-  }
   if (cancel.is_cancelled()) co_return Err("stopped");
   if (!text.ok()) co_return Err(text.error());
   Result<Json> document = parse_json(text.value());
@@ -55,6 +58,16 @@ boost::asio::awaitable<Result<Json>> openrouter_chat_once(ChatOnceRequest reques
   }
   if (cancel.is_cancelled()) co_return Err("stopped");
   co_return std::move(document).value();
+}
+
+}  // namespace
+
+boost::asio::awaitable<Result<Json>> openrouter_chat_once(ChatOnceRequest request) {
+  const std::string api_key = request.api_key;
+  auto call = chat_once_unmasked(std::move(request));
+  Result<Json> reply = co_await std::move(call);
+  if (!reply.ok()) co_return Err(mask_request_credentials(reply.error(), api_key));
+  co_return reply;
 }
 
 }  // namespace quorvex::llm

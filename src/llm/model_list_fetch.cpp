@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "llm/provider_errors.h"
+#include "llm/provider_reply_limits.h"
 #include "llm/provider_settings.h"
 #include "net/http_client.h"
 #include "support/text.h"
@@ -16,6 +17,8 @@ net::HttpRequest listing_request(std::string url, const std::optional<std::strin
   request.method = "GET";
   request.url = std::move(url);
   request.headers.push_back({"Accept", "application/json"});
+  request.max_body_bytes = kMaxProviderReplyBytes;
+  request.max_error_body_bytes = kMaxProviderErrorBodyBytes;
   const std::string key = trimmed(api_key.value_or(""));
   if (!key.empty()) request.headers.push_back({"Authorization", "Bearer " + key});
   return request;
@@ -79,8 +82,10 @@ ModelListFetchOptions model_list_fetch_options(const ModelListQuery& query) {
   return options;
 }
 
-Result<std::vector<ModelCatalogEntry>> fetch_model_catalog(const ModelListQuery& query,
-                                                           const ModelListFetchOptions& options) {
+namespace {
+
+Result<std::vector<ModelCatalogEntry>> fetch_model_catalog_unmasked(const ModelListQuery& query,
+                                                                    const ModelListFetchOptions& options) {
   const std::optional<std::string> url = model_list_url(query);
   if (!url) return std::vector<ModelCatalogEntry>{};
 
@@ -94,15 +99,21 @@ Result<std::vector<ModelCatalogEntry>> fetch_model_catalog(const ModelListQuery&
     return true;
   };
   net::HttpOutcome outcome = net::HttpClient().perform(request);
+  const net::HttpResponse& response = outcome.response;
   if (!outcome.ok()) {
     if (outcome.failure->kind == net::HttpFailureKind::timeout && !head_arrived) {
       return Err(model_list_start_timeout_message(
           std::chrono::duration_cast<std::chrono::seconds>(options.start_timeout)));
     }
+    const bool refused = response.status < 200 || response.status > 299;
+    if (outcome.failure->kind == net::HttpFailureKind::too_large && refused) {
+      // A refusal whose text runs past its limit: its status still says what happened.
+      return Err(describe_connection_test_failure(response.status, std::nullopt) +
+                 " Its error body exceeds the limit of " + net::byte_count_text(kMaxProviderErrorBodyBytes) + ".");
+    }
     return Err(describe_provider_request_error(*outcome.failure));
   }
 
-  const net::HttpResponse& response = outcome.response;
   std::optional<Json> body = parse_body(response.body);
   if (response.status < 200 || response.status > 299) {
     return Err(describe_connection_test_failure(response.status, body));
@@ -117,6 +128,15 @@ Result<std::vector<ModelCatalogEntry>> fetch_model_catalog(const ModelListQuery&
     }
   }
   return entries;
+}
+
+}  // namespace
+
+Result<std::vector<ModelCatalogEntry>> fetch_model_catalog(const ModelListQuery& query,
+                                                           const ModelListFetchOptions& options) {
+  Result<std::vector<ModelCatalogEntry>> listed = fetch_model_catalog_unmasked(query, options);
+  if (!listed.ok()) return Err(mask_request_credentials(listed.error(), query.api_key.value_or("")));
+  return listed;
 }
 
 Result<std::vector<ModelCatalogEntry>> fetch_model_catalog(const ModelListQuery& query) {

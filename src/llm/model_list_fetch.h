@@ -2,7 +2,9 @@
 // Fetching an OpenAI-compatible endpoint's model listing (blocking: run it on the blocking pool).
 //
 // The API key is sent only as the bearer credential of these requests; it is never kept, logged
-// or put into an error text.
+// or put into an error text (a provider's text quoting it back is masked). A listing is read whole
+// up to kMaxProviderReplyBytes, an error body up to kMaxProviderErrorBodyBytes; past that the
+// transfer ends with an error naming the limit.
 
 #include <chrono>
 #include <optional>

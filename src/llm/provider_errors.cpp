@@ -1,7 +1,12 @@
 #include "llm/provider_errors.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
+
+#include "support/json.h"
+#include "support/text.h"
 
 namespace quorvex::llm {
 namespace {
@@ -72,7 +77,59 @@ constexpr std::pair<int, std::string_view> kReasonPhrases[] = {
     {511, "Network Authentication Required"},
 };
 
+// The length of a leading "vantor.<class>:" prefix, else 0.
+std::size_t machine_prefix_length(std::string_view text) {
+  constexpr std::string_view kStart = "vantor.";
+  if (!starts_with(text, kStart)) return 0;
+  std::size_t at = kStart.size();
+  while (at < text.size() && ((text[at] >= 'a' && text[at] <= 'z') || text[at] == '_')) ++at;
+  return at > kStart.size() && at < text.size() && text[at] == ':' ? at + 1 : 0;
+}
+
+// The ways a credential can be written in relayed text, longest first.
+std::vector<std::string> credential_forms(std::string_view key) {
+  std::string escaped = Json(std::string(key)).dump(-1, ' ', false, Json::error_handler_t::replace);
+  escaped = escaped.substr(1, escaped.size() - 2);
+  std::string slash_escaped;
+  for (char c : escaped) slash_escaped += c == '/' ? std::string("\\/") : std::string(1, c);
+  std::vector<std::string> forms;
+  for (const std::string& written : {std::string(key), escaped, slash_escaped}) {
+    for (std::string form : {"Bearer " + written, written}) {
+      if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(std::move(form));
+    }
+  }
+  std::stable_sort(forms.begin(), forms.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  return forms;
+}
+
 }  // namespace
+
+std::string mask_request_credentials(std::string_view text, std::string_view api_key) {
+  const std::string_view key = trim_white_space(api_key);
+  if (key.empty()) return std::string(text);
+  const std::vector<std::string> forms = credential_forms(key);
+  const std::size_t kept = machine_prefix_length(text);
+  const auto appears = [&](const std::string& form) {
+    return text.find(form, kept) != std::string_view::npos;
+  };
+  if (std::none_of(forms.begin(), forms.end(), appears)) return std::string(text);
+  std::string out(text.substr(0, kept));
+  out.reserve(text.size());
+  // One pass from left to right: a mask put in is never searched again.
+  for (std::size_t at = kept; at < text.size();) {
+    const std::string_view rest = text.substr(at);
+    const auto found = std::find_if(forms.begin(), forms.end(),
+                                    [&](const std::string& form) { return rest.starts_with(form); });
+    if (found == forms.end()) {
+      out += text[at++];
+      continue;
+    }
+    out += kCredentialMask;
+    at += found->size();
+  }
+  return out;
+}
 
 std::string_view provider_label(std::optional<std::string_view> endpoint) {
   return endpoint ? kEndpointLabel : kOpenRouterLabel;
@@ -115,6 +172,7 @@ std::string describe_provider_request_error(ProviderRequestErrorKind kind, std::
 
 ProviderRequestErrorKind provider_request_error_kind(net::HttpFailureKind kind) {
   switch (kind) {
+    case net::HttpFailureKind::too_large:
     case net::HttpFailureKind::body: return ProviderRequestErrorKind::Body;
     case net::HttpFailureKind::timeout: return ProviderRequestErrorKind::Timeout;
     case net::HttpFailureKind::connect: return ProviderRequestErrorKind::Connect;

@@ -2,6 +2,9 @@
 // The error texts of failed model calls and the two tests callers run on them.
 //
 // Machine-readable failures start with a "vantor.<class>:" prefix; the user sees the text as it is.
+//
+// A provider's own text (an error body, a stream error event, a listing's message) may quote the
+// request's credentials back; every call masks them in its error text before returning it.
 
 #include <cstdint>
 #include <optional>
@@ -48,6 +51,15 @@ std::string describe_provider_request_error(ProviderRequestErrorKind kind, std::
 // The class of an HTTP client failure (a cancelled transfer counts as "other").
 ProviderRequestErrorKind provider_request_error_kind(net::HttpFailureKind kind);
 std::string describe_provider_request_error(const net::HttpFailure& failure);
+
+// What stands in an error text where the request's credentials were.
+inline constexpr std::string_view kCredentialMask = "[redacted]";
+
+// `text` with the credentials a request sent replaced by kCredentialMask: the bearer header value
+// ("Bearer <key>") and the key itself (trimmed, as sent), also in their JSON-escaped forms. A
+// leading "vantor.<class>:" prefix is kept as it is, so the class stays readable whatever the key.
+// A blank key changes nothing.
+std::string mask_request_credentials(std::string_view text, std::string_view api_key);
 
 // Credits, missing endpoints, house key errors and the final 4xx statuses: retrying cannot help.
 bool is_non_retryable_provider_error(std::string_view error);

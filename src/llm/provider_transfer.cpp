@@ -1,5 +1,6 @@
 #include "llm/provider_transfer.h"
 
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -12,6 +13,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "llm/provider_errors.h"
+#include "llm/provider_reply_limits.h"
 #include "llm/provider_settings.h"
 #include "support/text.h"
 
@@ -20,9 +22,12 @@ namespace quorvex::llm {
 struct ProviderTransfer::Shared {
   runtime::CancellationToken stop;
   std::thread thread;
+  std::size_t max_queued_bytes = 0;
 
   std::mutex mutex;
   std::deque<TransferEvent> events;  // body pieces joined while nobody takes them
+  std::size_t queued_bytes = 0;      // of the body pieces in `events`
+  std::condition_variable room;      // the queue shrank or the exchange stopped
   bool finished = false;             // the last event is queued
   bool waiting = false;              // the task sleeps on `timer`
   std::optional<boost::asio::steady_timer> timer;  // made on the task's executor at its first wait
@@ -31,16 +36,41 @@ struct ProviderTransfer::Shared {
   // thread or, for a fired token, wherever the token fires.
   static void push(const std::shared_ptr<Shared>& shared, std::optional<TransferEvent> event, bool last) {
     std::lock_guard<std::mutex> lock(shared->mutex);
-    if (event) {
-      auto& events = shared->events;
-      if (event->kind == TransferEvent::Kind::chunk && !events.empty() &&
-          events.back().kind == TransferEvent::Kind::chunk) {
-        events.back().data += event->data;
-      } else {
-        events.push_back(std::move(*event));
+    if (event) shared->queue(std::move(*event));
+    if (last) shared->finished = true;
+    wake(shared);
+  }
+
+  // Queues a body piece once the queue has room, so a task that reads slower
+  // than the provider sends holds at most about `max_queued_bytes` unread.
+  // False when the exchange was stopped meanwhile. Runs on the exchange's thread.
+  static bool push_chunk(const std::shared_ptr<Shared>& shared, std::string_view chunk) {
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    shared->room.wait(lock, [&] {
+      return shared->queued_bytes < shared->max_queued_bytes || shared->stop.is_cancelled();
+    });
+    if (shared->stop.is_cancelled()) return false;
+    TransferEvent event;
+    event.kind = TransferEvent::Kind::chunk;
+    event.data.assign(chunk);
+    shared->queue(std::move(event));
+    wake(shared);
+    return true;
+  }
+
+  // Both below run under `mutex`.
+  void queue(TransferEvent event) {
+    if (event.kind == TransferEvent::Kind::chunk) {
+      queued_bytes += event.data.size();
+      if (!events.empty() && events.back().kind == TransferEvent::Kind::chunk) {
+        events.back().data += event.data;
+        return;
       }
     }
-    if (last) shared->finished = true;
+    events.push_back(std::move(event));
+  }
+
+  static void wake(const std::shared_ptr<Shared>& shared) {
     if (!shared->waiting) return;
     shared->waiting = false;
     // The task's executor is its strand: this runs once the task has
@@ -48,25 +78,6 @@ struct ProviderTransfer::Shared {
     boost::asio::post(shared->timer->get_executor(), [shared] { shared->timer->cancel(); });
   }
 };
-
-namespace {
-
-ProviderRequestErrorKind error_kind(net::HttpFailureKind kind) {
-  switch (kind) {
-    case net::HttpFailureKind::body:
-      return ProviderRequestErrorKind::Body;
-    case net::HttpFailureKind::timeout:
-      return ProviderRequestErrorKind::Timeout;
-    case net::HttpFailureKind::connect:
-      return ProviderRequestErrorKind::Connect;
-    case net::HttpFailureKind::cancelled:
-    case net::HttpFailureKind::other:
-      break;
-  }
-  return ProviderRequestErrorKind::Other;
-}
-
-}  // namespace
 
 net::HttpRequest build_provider_request(std::string body_text, std::string_view api_key,
                                         std::string_view thread_id, const std::optional<std::string>& endpoint,
@@ -78,6 +89,9 @@ net::HttpRequest build_provider_request(std::string body_text, std::string_view 
   request.body = std::move(body_text);
   request.follow_redirects = false;  // a redirect would drop the POST body and may leak the key
   request.connect_timeout = std::chrono::milliseconds(0);  // the caller's own waits bound the exchange
+  // A stream may run long: its reader bounds what waits unread instead.
+  request.max_body_bytes = streaming ? 0 : kMaxProviderReplyBytes;
+  request.max_error_body_bytes = kMaxProviderErrorBodyBytes;
   request.headers.push_back({"Content-Type", "application/json"});
   if (streaming) request.headers.push_back({"Accept", "text/event-stream"});
   const std::string_view key = trim_white_space(api_key);
@@ -95,10 +109,12 @@ net::HttpRequest build_provider_request(std::string body_text, std::string_view 
 }
 
 std::string describe_transfer_failure(const net::HttpFailure& failure) {
-  return describe_provider_request_error(error_kind(failure.kind), failure.text);
+  return describe_provider_request_error(failure);
 }
 
-ProviderTransfer::ProviderTransfer(net::HttpRequest request) : shared_(std::make_shared<Shared>()) {
+ProviderTransfer::ProviderTransfer(net::HttpRequest request, std::size_t max_queued_bytes)
+    : shared_(std::make_shared<Shared>()) {
+  shared_->max_queued_bytes = max_queued_bytes;
   request.cancel = shared_->stop;
   // The sinks hold the shared state weakly: the thread's last event must not
   // be kept from the task by its own copies.
@@ -115,11 +131,7 @@ ProviderTransfer::ProviderTransfer(net::HttpRequest request) : shared_(std::make
   request.on_body = [weak](std::string_view chunk) {
     auto shared = weak.lock();
     if (!shared || shared->stop.is_cancelled()) return false;
-    TransferEvent event;
-    event.kind = TransferEvent::Kind::chunk;
-    event.data.assign(chunk);
-    Shared::push(shared, std::move(event), false);
-    return true;
+    return Shared::push_chunk(shared, chunk);
   };
   shared_->thread = std::thread([request = std::move(request), shared = shared_]() mutable {
     net::HttpOutcome outcome = net::HttpClient().perform(request);
@@ -141,7 +153,12 @@ ProviderTransfer::~ProviderTransfer() {
   if (shared_->thread.joinable()) shared_->thread.join();
 }
 
-void ProviderTransfer::stop() { shared_->stop.cancel(); }
+void ProviderTransfer::stop() {
+  shared_->stop.cancel();
+  // Taking the lock orders the cancellation before a waiting exchange's next look at it.
+  { std::lock_guard<std::mutex> lock(shared_->mutex); }
+  shared_->room.notify_all();
+}
 
 boost::asio::awaitable<TransferWait> ProviderTransfer::next(
     const runtime::CancellationToken& cancel, std::optional<std::chrono::steady_clock::time_point> deadline) {
@@ -165,6 +182,10 @@ boost::asio::awaitable<TransferWait> ProviderTransfer::next(
       if (!shared.events.empty()) {
         waited.event = std::move(shared.events.front());
         shared.events.pop_front();
+        if (waited.event->kind == TransferEvent::Kind::chunk) {
+          shared.queued_bytes -= waited.event->data.size();
+          shared.room.notify_all();
+        }
         co_return waited;
       }
       if (shared.finished) co_return waited;
@@ -196,6 +217,29 @@ boost::asio::awaitable<Result<std::string>> read_response_text(ProviderTransfer&
         break;
       case TransferEvent::Kind::failure:
         co_return Err(describe_transfer_failure(waited.event->failure));
+      case TransferEvent::Kind::end:
+        co_return body;
+    }
+  }
+}
+
+
+boost::asio::awaitable<std::string> read_error_body_text(ProviderTransfer& transfer,
+                                                         runtime::CancellationToken cancel) {
+  std::string body;
+  for (;;) {
+    auto next = transfer.next(cancel, std::nullopt);
+    TransferWait waited = co_await std::move(next);
+    if (cancel.is_cancelled() || !waited.event) co_return std::string();
+    switch (waited.event->kind) {
+      case TransferEvent::Kind::head:
+        break;
+      case TransferEvent::Kind::chunk:
+        body += waited.event->data;
+        break;
+      case TransferEvent::Kind::failure:
+        if (waited.event->failure.kind != net::HttpFailureKind::too_large) co_return std::string();
+        co_return to_valid_utf8(body) + " [cut: " + waited.event->failure.text + "]";
       case TransferEvent::Kind::end:
         co_return body;
     }

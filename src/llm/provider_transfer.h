@@ -7,17 +7,20 @@
 //
 // Body pieces that arrive while the task is busy are joined into one event,
 // and the exchange's thread wakes the task only when it waits, so a stream
-// of many small pieces costs one hand-off per wait, not one per piece. A wait
+// of many small pieces costs one hand-off per wait, not one per piece; a task
+// that falls behind holds the exchange back rather than piling up its body. A wait
 // arms one timer and throws nothing. Dropping the transfer cancels the
 // exchange and joins its thread.
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include <boost/asio/awaitable.hpp>
 
+#include "llm/provider_reply_limits.h"
 #include "net/http_client.h"
 #include "runtime/cancellation.h"
 #include "support/result.h"
@@ -42,8 +45,9 @@ struct TransferWait {
 class ProviderTransfer {
  public:
   // Starts the exchange at once. The request's body sink, head sink and
-  // cancellation token are the transfer's own.
-  explicit ProviderTransfer(net::HttpRequest request);
+  // cancellation token are the transfer's own. While `max_queued_bytes` of
+  // body wait unread, the exchange waits for the task to take them.
+  explicit ProviderTransfer(net::HttpRequest request, std::size_t max_queued_bytes = kMaxQueuedReplyBytes);
   ~ProviderTransfer();
   ProviderTransfer(const ProviderTransfer&) = delete;
   ProviderTransfer& operator=(const ProviderTransfer&) = delete;
@@ -69,12 +73,20 @@ class ProviderTransfer {
 boost::asio::awaitable<Result<std::string>> read_response_text(ProviderTransfer& transfer,
                                                                runtime::CancellationToken cancel);
 
+// The body of a non-2xx reply as it is relayed in the error text: the text;
+// when it crossed its limit, the part within it followed by
+// " [cut: <the client's text naming the limit>]"; empty when reading it failed
+// otherwise or the caller's token fired.
+boost::asio::awaitable<std::string> read_error_body_text(ProviderTransfer& transfer,
+                                                         runtime::CancellationToken cancel);
+
 // A POST of `body_text` to `endpoint` (a full chat-completions URL) or, when
 // there is none, to `openrouter_url`, with the provider headers in their
 // order: Content-Type, Accept (streaming only), Authorization (trimmed key,
 // when not blank), X-Vantor-Thread-Id (house endpoint and a non-blank
 // thread id only), and for OpenRouter HTTP-Referer, X-OpenRouter-Title and
-// X-Title.
+// X-Title. The body is bounded by kMaxProviderReplyBytes unless it is
+// streamed, an error body by kMaxProviderErrorBodyBytes.
 net::HttpRequest build_provider_request(std::string body_text, std::string_view api_key,
                                         std::string_view thread_id, const std::optional<std::string>& endpoint,
                                         std::string_view openrouter_url, std::string_view referer,

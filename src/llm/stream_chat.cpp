@@ -35,7 +35,9 @@ std::string stream_idle_timeout_text(std::string_view label, std::chrono::millis
          seconds_text(timeout) + "s without data.";
 }
 
-boost::asio::awaitable<Result<StreamedCompletion>> openrouter_stream_chat(StreamChatRequest request) {
+namespace {
+
+boost::asio::awaitable<Result<StreamedCompletion>> stream_chat_unmasked(StreamChatRequest request) {
   const std::string label(provider_label(request.endpoint ? std::optional<std::string_view>(*request.endpoint)
                                                           : std::nullopt));
   const std::chrono::milliseconds start_timeout =
@@ -73,10 +75,9 @@ boost::asio::awaitable<Result<StreamedCompletion>> openrouter_stream_chat(Stream
       case TransferEvent::Kind::head:
         head_seen = true;
         if (event.status < 200 || event.status > 299) {
-          auto read = read_response_text(transfer, cancel);
-          Result<std::string> body = co_await std::move(read);
-          co_return Err(describe_provider_http_status(label, static_cast<std::uint16_t>(event.status),
-                                                      body.ok() ? body.value() : std::string()));
+          auto read = read_error_body_text(transfer, cancel);
+          std::string body = co_await std::move(read);
+          co_return Err(describe_provider_http_status(label, static_cast<std::uint16_t>(event.status), body));
         }
         break;
       case TransferEvent::Kind::chunk:
@@ -105,6 +106,16 @@ boost::asio::awaitable<Result<StreamedCompletion>> openrouter_stream_chat(Stream
   if (cancel.is_cancelled()) co_return Err("stopped");
   if (!parser.done() && !parser.usable()) co_return Err(parser.truncation_text());
   co_return parser.completion(std::move(request.body));
+}
+
+}  // namespace
+
+boost::asio::awaitable<Result<StreamedCompletion>> openrouter_stream_chat(StreamChatRequest request) {
+  const std::string api_key = request.api_key;
+  auto call = stream_chat_unmasked(std::move(request));
+  Result<StreamedCompletion> completion = co_await std::move(call);
+  if (!completion.ok()) co_return Err(mask_request_credentials(completion.error(), api_key));
+  co_return completion;
 }
 
 }  // namespace quorvex::llm

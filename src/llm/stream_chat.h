@@ -3,6 +3,9 @@
 // OpenRouter or to an OpenAI-compatible endpoint, hands the growing reply to
 // the caller's delta sink in stream order, and returns the completion or an
 // error text ("stopped" when the caller's token fired). It never retries.
+// The stream may be long; what waits unread is bounded (the transfer's queue
+// and one unfinished line, StreamParserLimits), and the request's credentials
+// are masked in the error text.
 //
 //   StreamChatRequest request;
 //   request.body = body;

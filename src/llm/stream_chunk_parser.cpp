@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "llm/tool_transport_strip.h"
+#include "net/http_client.h"
 #include "support/text.h"
 
 namespace quorvex::llm {
@@ -366,8 +367,8 @@ StreamStep StreamChunkParser::feed(std::string_view chunk) {
   if (line_buffer_.size() > limits_.max_line_bytes) {
     line_buffer_.clear();
     scanned_ = 0;
-    return fail(provider_label_ + " stream line exceeds the limit of " + std::to_string(limits_.max_line_bytes) +
-                " bytes.");
+    return fail(provider_label_ + " stream line exceeds the limit of " +
+                net::byte_count_text(limits_.max_line_bytes) + ".");
   }
   return StreamStep::more;
 }

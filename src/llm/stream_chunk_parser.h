@@ -27,7 +27,7 @@ namespace quorvex::llm {
 // Bounds on what one stream may make the parser hold.
 struct StreamParserLimits {
   std::size_t max_tool_slots = 1024;           // tool-call indexes 0 .. max-1
-  std::size_t max_line_bytes = 16u << 20;      // one unfinished line
+  std::size_t max_line_bytes = 16u << 20;      // one unfinished line (an event that never ends)
 };
 
 // One tool call being gathered from the stream, at its index.

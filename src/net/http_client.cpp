@@ -42,6 +42,7 @@ struct Transfer {
   CURL* curl = nullptr;
   HttpResponse response;
   std::size_t received = 0;
+  std::size_t body_limit = 0;  // of the final response, known once its head is complete; 0: none
   bool too_large = false;
   bool sink_stopped = false;
   bool head_refused = false;
@@ -63,6 +64,10 @@ bool complete_head(Transfer& transfer) {
   transfer.head_complete = true;
   transfer.last_activity = Clock::now();
   transfer.response.status = static_cast<int>(status);
+  const HttpRequest& request = *transfer.request;
+  const bool success = status >= 200 && status <= 299;
+  transfer.body_limit = !success && request.max_error_body_bytes != 0 ? request.max_error_body_bytes
+                                                                      : request.max_body_bytes;
   if (transfer.request->on_head && !transfer.request->on_head(transfer.response)) {
     transfer.head_refused = true;
     return false;
@@ -75,21 +80,25 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   const std::size_t length = size * count;
   transfer->last_activity = Clock::now();
   if (!transfer->head_complete && !complete_head(*transfer)) return 0;
-  transfer->received += length;
-  const std::size_t limit = transfer->request->max_body_bytes;
-  if (limit != 0 && transfer->received > limit) {
+  // Only the part within the limit is delivered; crossing it ends the transfer here.
+  std::size_t taken = length;
+  const std::size_t limit = transfer->body_limit;
+  if (limit != 0 && length > limit - transfer->received) {
+    taken = limit - transfer->received;
     transfer->too_large = true;
-    return 0;  // makes libcurl stop with a write error
   }
-  if (transfer->request->on_body) {
-    if (!transfer->request->on_body(std::string_view(data, length))) {
-      transfer->sink_stopped = true;
-      return 0;
+  transfer->received += taken;
+  if (taken > 0) {
+    if (transfer->request->on_body) {
+      if (!transfer->request->on_body(std::string_view(data, taken))) {
+        transfer->sink_stopped = true;
+        return 0;
+      }
+    } else {
+      transfer->response.body.append(data, taken);
     }
-  } else {
-    transfer->response.body.append(data, length);
   }
-  return length;
+  return transfer->too_large ? 0 : length;  // 0 makes libcurl stop with a write error
 }
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
@@ -229,6 +238,14 @@ const std::string* HttpResponse::header(std::string_view name) const {
   return nullptr;
 }
 
+std::string byte_count_text(std::size_t bytes) {
+  constexpr std::size_t kKib = 1024;
+  constexpr std::size_t kMib = kKib * 1024;
+  if (bytes != 0 && bytes % kMib == 0) return std::to_string(bytes / kMib) + " MiB";
+  if (bytes != 0 && bytes % kKib == 0) return std::to_string(bytes / kKib) + " KiB";
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
 std::string default_user_agent() { return std::string("Quorvex/") + QUORVEX_VERSION; }
 
 HttpClient::HttpClient() : user_agent_(default_user_agent()) { ensure_curl_initialised(); }
@@ -332,8 +349,10 @@ HttpOutcome HttpClient::perform(const HttpRequest& request) const {
                 "no response data for " + millis_text(request.idle_timeout));
   }
   if (transfer.too_large) {
-    return fail(HttpFailureKind::body,
-                "response body exceeds the limit of " + std::to_string(request.max_body_bytes) + " bytes");
+    const bool success = outcome.response.status >= 200 && outcome.response.status <= 299;
+    return fail(HttpFailureKind::too_large, std::string(success ? "response" : "error response") +
+                                                " body exceeds the limit of " +
+                                                byte_count_text(transfer.body_limit));
   }
   if (transfer.sink_stopped) return fail(HttpFailureKind::body, "the response body was refused by its receiver");
   if (transfer.head_refused) return fail(HttpFailureKind::other, "the response was refused by its receiver");

@@ -11,6 +11,10 @@
 // the transfer promptly, even while no byte arrives, and time-outs for the
 // response head and for gaps between body pieces.
 //
+// Every body is bounded (max_body_bytes, 32 MiB unless the request names
+// another limit): the transfer ends as soon as the limit is crossed, so a
+// runaway answer never sits whole in memory.
+//
 // TLS is verified against the system's certificate store. Only http and
 // https are spoken, on the first request and on redirects.
 
@@ -26,6 +30,10 @@
 #include "support/result.h"
 
 namespace quorvex::net {
+
+// The body limit of a request that names no other: room for any document a
+// program reads whole, far below what would strain memory.
+inline constexpr std::size_t kDefaultMaxBodyBytes = std::size_t{32} << 20;
 
 struct HttpHeader {
   std::string name;
@@ -51,7 +59,14 @@ struct HttpRequest {
   std::chrono::milliseconds connect_timeout{15'000};  // 0: libcurl's default
   bool follow_redirects = true;                       // at most 10
   bool https_only = false;                            // refuse plain http, redirects included
-  std::size_t max_body_bytes = 0;                     // 0: no limit; larger bodies fail
+  // The largest body taken. Crossing it ends the transfer at once
+  // (HttpFailureKind::too_large) after its first max_body_bytes bytes were
+  // delivered. 0: no limit, for a long stream read through `on_body`, whose
+  // receiver bounds what it keeps.
+  std::size_t max_body_bytes = kDefaultMaxBodyBytes;
+  // The same for the body of a final response whose status is not 2xx (an
+  // error text, say); 0: max_body_bytes applies.
+  std::size_t max_error_body_bytes = 0;
   // When set, the body is handed to the sink and HttpResponse::body stays empty.
   HttpBodySink on_body;
   HttpHeadSink on_head;
@@ -77,6 +92,7 @@ struct HttpResponse {
 
 // The class of a failed exchange, in the order a caller should test them.
 enum class HttpFailureKind {
+  too_large,  // the body crossed the request's limit; the response holds its head and first bytes
   body,       // the response head arrived; reading or decoding its body failed
   timeout,    // a time-out of the request or of the connection
   connect,    // resolving, connecting, the TLS handshake or sending the request failed
@@ -111,6 +127,9 @@ class HttpClient {
  private:
   std::string user_agent_;
 };
+
+// A byte count as a limit is worded: "32 MiB", "64 KiB", else "100 bytes".
+std::string byte_count_text(std::size_t bytes);
 
 // The product's user agent: "Quorvex/<version>".
 std::string default_user_agent();

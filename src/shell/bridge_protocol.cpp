@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "records/object_text.h"
+#include "records/text_deserializer.h"
+
 namespace quorvex::shell::bridge {
 namespace {
 
@@ -70,28 +73,49 @@ std::optional<std::uint64_t> read_id(const Json& value) {
 }  // namespace
 
 std::variant<PageCall, PageMessageError> read_page_message(const std::string& message) {
-  Json parsed = Json::parse(message, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return PageMessageError{std::nullopt, "the message is not JSON"};
-  if (!parsed.is_object()) return PageMessageError{std::nullopt, "the message is not a JSON object"};
+  // The members are first only spanned (any depth, nothing built), then read with the record
+  // engine, whose nesting bound keeps a hostile message from exhausting the stack.
+  std::optional<std::string> id_text;
+  std::optional<std::string> cmd_text;
+  std::optional<std::string> args_text;
+  auto keep = [&](const std::string& key) -> std::optional<std::string>* {
+    if (key == "id") return &id_text;
+    if (key == "cmd") return &cmd_text;
+    return key == "args" ? &args_text : nullptr;
+  };
+  auto span = [&](const std::string& key, records::TextDeserializer& value) {
+    std::optional<std::string>* kept = keep(key);
+    if (kept == nullptr) return value.skip();
+    kept->emplace();
+    return records::span_value(value, message, **kept);
+  };
+  auto malformed = records::read_object_text(message, span);
+  if (malformed) {
+    if (malformed->kind == records::ObjectTextError::Kind::not_object) {
+      return PageMessageError{std::nullopt, "the message is not a JSON object"};
+    }
+    return PageMessageError{std::nullopt, "the message is not JSON: " + malformed->text};
+  }
 
-  auto id_member = parsed.find("id");
-  if (id_member == parsed.end()) return PageMessageError{std::nullopt, "the message has no `id`"};
-  auto id = read_id(*id_member);
+  if (!id_text) return PageMessageError{std::nullopt, "the message has no `id`"};
+  Result<Json> id_value = records::parse_json_value(*id_text);
+  std::optional<std::uint64_t> id = id_value.ok() ? read_id(id_value.value()) : std::nullopt;
   if (!id) return PageMessageError{std::nullopt, "the message's `id` is not a non-negative integer"};
 
-  auto cmd = parsed.find("cmd");
-  if (cmd == parsed.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) {
+  Result<Json> cmd = cmd_text ? records::parse_json_value(*cmd_text) : Result<Json>(Json());
+  if (!cmd.ok() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) {
     return PageMessageError{id, "the message has no command name"};
   }
 
   PageCall call;
   call.id = *id;
   call.command = cmd->get<std::string>();
-  auto args = parsed.find("args");
-  if (args == parsed.end() || args->is_null()) {
+  Result<Json> args = args_text ? records::parse_json_value(*args_text) : Result<Json>(Json());
+  if (!args.ok()) return PageMessageError{id, "the arguments of a call cannot be read: " + args.error()};
+  if (args->is_null()) {
     call.args = Json::object();
   } else if (args->is_object()) {
-    call.args = std::move(*args);
+    call.args = std::move(args).value();
   } else {
     return PageMessageError{id, "the arguments of a call must be a JSON object"};
   }

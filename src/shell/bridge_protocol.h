@@ -2,7 +2,8 @@
 // The page side of the bridge speaks a small protocol:
 //
 //  page -> core: a JSON text {"id": <number>, "cmd": "<name>", "args": {...}}
-//                posted through the platform's transport;
+//                posted through the platform's transport, read with the
+//                record engine (arguments nest at most as deep as a record);
 //  core -> page: scripts the backend runs in the page:
 //                window.__QUORVEX_IPC__.settle(<id>, <ok>, <value>) answers a call,
 //                window.__QUORVEX_IPC__.event({"event", "target", "payload"})

@@ -28,6 +28,7 @@ TEST(LlmProviderErrors, RequestErrorPrefixes) {
   EXPECT_EQ(describe_provider_request_error(ProviderRequestErrorKind::Other, "o"), "vantor.provider_http:o");
 
   using net::HttpFailureKind;
+  EXPECT_EQ(describe_provider_request_error(net::HttpFailure{HttpFailureKind::too_large, "l"}), "vantor.provider_body:l");
   EXPECT_EQ(describe_provider_request_error(net::HttpFailure{HttpFailureKind::body, "b"}), "vantor.provider_body:b");
   EXPECT_EQ(describe_provider_request_error(net::HttpFailure{HttpFailureKind::timeout, "t"}), "vantor.provider_timeout:t");
   EXPECT_EQ(describe_provider_request_error(net::HttpFailure{HttpFailureKind::connect, "c"}), "vantor.provider_connect:c");

@@ -61,7 +61,7 @@ TEST_F(HttpClientControlTest, ClassifiesFailures) {
   } cases[] = {
       {"refused", refused, HttpFailureKind::connect, "Couldn't connect to server"},
       {"partial body", request_to("/cut"), HttpFailureKind::body, "Transferred a partial file"},
-      {"body limit", big, HttpFailureKind::body, "response body exceeds the limit of 100 bytes"},
+      {"body limit", big, HttpFailureKind::too_large, "response body exceeds the limit of 100 bytes"},
       {"whole time-out", slow, HttpFailureKind::timeout, "Timeout was reached"},
       {"no response at all", request_to("/hang-up"), HttpFailureKind::other, ""},
       {"bad header", bad_header, HttpFailureKind::other, "invalid HTTP header: X-A"},

@@ -68,6 +68,38 @@ TEST(ParsePageMessage, RefusesMalformedMessages) {
   }
 }
 
+TEST(ParsePageMessage, BoundsHowDeepAMessageNests) {
+  auto nested = [](std::size_t levels) {
+    std::string text;
+    for (std::size_t i = 0; i < levels; ++i) text += R"({"a":)";
+    return text + "1" + std::string(levels, '}');
+  };
+  // As deep as a record may nest: read.
+  auto call = parse_page_message(R"({"id":4,"cmd":"x","args":)" + nested(120) + "}");
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->id, 4u);
+
+  // Deeper: refused, and the page's call still answered, whichever member comes first.
+  for (const std::string& message : {R"({"id":5,"cmd":"x","args":)" + nested(60'000) + "}",
+                                     R"({"args":)" + nested(60'000) + R"(,"cmd":"x","id":5})"}) {
+    auto read = read_page_message(message);
+    auto* error = std::get_if<PageMessageError>(&read);
+    ASSERT_NE(error, nullptr);
+    ASSERT_TRUE(error->id);
+    EXPECT_EQ(*error->id, 5u);
+    EXPECT_EQ(error->reason.rfind("the arguments of a call cannot be read: recursion limit exceeded at line 1 column ", 0),
+              0u)
+        << error->reason;
+  }
+  // A deep id or command is no id or command.
+  auto deep_id = read_page_message(R"({"id":)" + nested(60'000) + R"(,"cmd":"x"})");
+  ASSERT_TRUE(std::holds_alternative<PageMessageError>(deep_id));
+  EXPECT_FALSE(std::get<PageMessageError>(deep_id).id);
+  auto deep_cmd = read_page_message(R"({"id":6,"cmd":)" + nested(60'000) + "}");
+  ASSERT_TRUE(std::holds_alternative<PageMessageError>(deep_cmd));
+  EXPECT_EQ(std::get<PageMessageError>(deep_cmd).reason, "the message has no command name");
+}
+
 TEST(SettleScript, CarriesIdOutcomeAndValue) {
   std::string ok = settle_script(7, Answer{true, R"({"a":[1,2]})"});
   EXPECT_EQ(ok, R"(window.__QUORVEX_IPC__&&window.__QUORVEX_IPC__.settle(7,true,{"a":[1,2]});)");

@@ -1,7 +1,12 @@
 // The test host end to end: JSON lines in, answers and events out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "testing/test_host_process.h"
+#include "testing/test_host_run.h"
 
 namespace quorvex::testing {
 namespace {
@@ -43,6 +48,68 @@ TEST(TestHost, MalformedLinesAnswerAnErrorAndTheHostGoesOn) {
   EXPECT_EQ((*answer)["error"], "Command vantor_still_here not found");
   EXPECT_TRUE(host.stray_lines().empty());
   EXPECT_EQ(host.close_and_wait().exit_code, 0);
+}
+
+// An object nested `levels` deep: {"a":{"a":...1...}}.
+std::string nested(std::size_t levels) {
+  std::string text;
+  for (std::size_t i = 0; i < levels; ++i) text += R"({"a":)";
+  return text + "1" + std::string(levels, '}');
+}
+
+TEST(TestHost, RefusesLinesNestedDeeperThanARecordAndGoesOn) {
+  TestHostProcess host;
+  const struct {
+    std::string line;
+    std::string error;  // the start of the refusal's text
+  } cases[] = {
+      {R"({"id":1,"command":"vantor_desktop_platform","args":)" + nested(60'000) + "}",
+       "the line cannot be read: recursion limit exceeded at line 1 column "},
+      {R"({"id":2,"command":"vantor_desktop_platform","args":{"deep":[)" + nested(200) + "]}}",
+       "the line cannot be read: recursion limit exceeded at line 1 column "},
+      {std::string(60'000, '[') + std::string(60'000, ']'), "the line is not a JSON object"},
+      {std::string(60'000, '['), "the line is not JSON: EOF while parsing a list at line 1 column 60000"},
+  };
+  for (const auto& c : cases) {
+    host.send_line(c.line);
+    auto refusal = host.next_answer(nullptr);
+    ASSERT_TRUE(refusal) << c.error << "\n" << host.stderr_text();
+    EXPECT_EQ((*refusal)["ok"], false);
+    const std::string error = (*refusal)["error"].get<std::string>();
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+  }
+  // As deep as a record may nest is still a call.
+  auto nested_call = host.call("vantor_desktop_platform", Json{{"deep", Json::parse(nested(120))}});
+  EXPECT_EQ(answer_value(nested_call), "linux");
+  auto exit = host.close_and_wait();
+  EXPECT_EQ(exit.exit_code, 0) << exit.err;
+}
+
+TEST(TestHost, EchoesIdsExactlyAsWritten) {
+  const std::vector<std::string> ids = {"123456789012345678901234567890",
+                                        "-0",
+                                        "1.50",
+                                        "1e400",
+                                        "-12.5E-3",
+                                        "18446744073709551616",
+                                        R"("text")",
+                                        R"("t\u0065xt \"q\"")",
+                                        R"({"a":1})",
+                                        R"({ "b" : [ 1 , 2 ] , "a" : null })",
+                                        "[1,2]",
+                                        "true",
+                                        "null"};
+  std::vector<std::string> lines;
+  for (const std::string& id : ids) {
+    lines.push_back(R"({"command": "vantor_desktop_platform", "id":  )" + id + " }");
+  }
+  const ChildResult run = run_test_host(lines);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::vector<std::string> out = output_lines(run.out);
+  for (const std::string& id : ids) {
+    const std::string expected = R"({"id":)" + id + R"(,"ok":true,"value":"linux"})";
+    EXPECT_NE(std::find(out.begin(), out.end(), expected), out.end()) << expected << "\n" << run.out;
+  }
 }
 
 TEST(TestHost, PageEmitsComeOutAsEventLines) {

@@ -4,11 +4,13 @@
 //
 //   in:  {"id": <any>, "command": "<name>", "args": {...}, "window": "main"}
 //        {"dialogAnswer": "/abs/path"} or {"dialogAnswer": null}
-//   out: {"id": <as given>, "ok": true, "value": <result>}
+//   out: {"id": <as written>, "ok": true, "value": <result>}
 //        {"id": <as given>, "ok": false, "error": <error value>}
 //        {"event": "<name>", "target": "<label>" or null, "payload": <value>}
 //
-// One JSON value per line; diagnostics go to standard error. When standard
+// One JSON value per line, read with the record engine, so a line nesting
+// deeper than a record may is refused like any malformed line; the id is
+// echoed exactly as it was written. Diagnostics go to standard error. When standard
 // input closes, the host waits for every pending answer, asks the application
 // to exit (so its exit clean-up runs) and ends with code 0.
 //
@@ -31,9 +33,11 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+#include <variant>
 
 #include "app/desktop_app.h"
 #include "platform/headless/headless_backend.h"
+#include "records/object_text.h"
 #include "shell/app.h"
 #include "support/diag.h"
 #include "support/json.h"
@@ -95,40 +99,63 @@ Json refusal(const std::string& reason) { return Json{{"id", nullptr}, {"ok", fa
 // The answer's JSON text goes out as the window receives it, checked but not
 // parsed into a value and written again (a large answer would be held twice
 // more); text spread over lines (pretty JSON) is written again on one line.
-void write_answer(Output& out, const Json& id, const quorvex::shell::Answer& answer) {
-  const std::string& text = answer.json_text;
-  if (!Json::accept(text)) {
-    out.write(Json{{"id", id}, {"ok", false}, {"error", "the answer of the call is not valid JSON"}});
+// The id is the text the call's id was written with.
+void write_answer(Output& out, const std::string& id_text, const quorvex::shell::Answer& answer) {
+  if (!Json::accept(answer.json_text)) {
+    out.write_line({"{\"id\":", id_text, R"(,"ok":false,"error":"the answer of the call is not valid JSON"})"});
     return;
   }
-  if (text.find_first_of("\r\n") != std::string::npos) {
-    Json value = Json::parse(text);
-    out.write(answer.ok ? Json{{"id", id}, {"ok", true}, {"value", std::move(value)}}
-                        : Json{{"id", id}, {"ok", false}, {"error", std::move(value)}});
-    return;
+  std::string one_line;
+  const bool spread = answer.json_text.find_first_of("\r\n") != std::string::npos;
+  if (spread) one_line = line_text(Json::parse(answer.json_text));
+  const std::string& text = spread ? one_line : answer.json_text;
+  out.write_line({"{\"id\":", id_text, answer.ok ? R"(,"ok":true,"value":)" : R"(,"ok":false,"error":)", text, "}"});
+}
+
+// An input line's members, read with the record engine (nesting bounded as
+// for every record), and its id exactly as written.
+struct InputLine {
+  Json members = Json::object();
+  std::optional<std::string> id_text;
+};
+
+// The line's members, or the reason it is refused.
+std::variant<InputLine, std::string> read_input_line(const std::string& line) {
+  using quorvex::records::ObjectTextError;
+  InputLine input;
+  auto error = quorvex::records::read_object_text(
+      line, [&](const std::string& key, quorvex::records::TextDeserializer& value) {
+        if (key == "id") {
+          std::string written;
+          quorvex::records::ReadStatus read = quorvex::records::span_value(value, line, written);
+          input.id_text = std::move(written);
+          return read;
+        }
+        Json member;
+        quorvex::records::ReadStatus read = value.any(member);
+        if (read.ok()) input.members[key] = std::move(member);
+        return read;
+      });
+  if (!error) return input;
+  switch (error->kind) {
+    case ObjectTextError::Kind::not_json: return "the line is not JSON: " + error->text;
+    case ObjectTextError::Kind::not_object: return std::string("the line is not a JSON object");
+    case ObjectTextError::Kind::member: break;
   }
-  // Keys in the order a Json object keeps them, as the lines have always had them.
-  const std::string id_text = line_text(id);
-  if (answer.ok) {
-    out.write_line({"{\"id\":", id_text, ",\"ok\":true,\"value\":", text, "}"});
-  } else {
-    out.write_line({"{\"error\":", text, ",\"id\":", id_text, ",\"ok\":false}"});
-  }
+  return "the line cannot be read: " + error->text;
 }
 
 // Handles one input line on the reader thread.
 void handle_line(const std::string& line, quorvex::shell::App& app, HeadlessBackend& backend, Output& out,
                  PendingCalls& pending) {
   if (line.find_first_not_of(" \t\r") == std::string::npos) return;  // blank lines are ignored
-  Json input = Json::parse(line, nullptr, /*allow_exceptions=*/false);
-  if (input.is_discarded()) {
-    out.write(refusal("the line is not JSON"));
+  std::variant<InputLine, std::string> read = read_input_line(line);
+  if (auto* reason = std::get_if<std::string>(&read)) {
+    out.write(refusal(*reason));
     return;
   }
-  if (!input.is_object()) {
-    out.write(refusal("the line is not a JSON object"));
-    return;
-  }
+  InputLine& parsed = std::get<InputLine>(read);
+  Json& input = parsed.members;
 
   if (auto answer = input.find("dialogAnswer"); answer != input.end()) {
     if (answer->is_null()) {
@@ -141,9 +168,8 @@ void handle_line(const std::string& line, quorvex::shell::App& app, HeadlessBack
     return;
   }
 
-  auto id = input.find("id");
   auto command = input.find("command");
-  if (id == input.end() || command == input.end()) {
+  if (!parsed.id_text || command == input.end()) {
     out.write(refusal("a call needs an id and a command"));
     return;
   }
@@ -157,7 +183,7 @@ void handle_line(const std::string& line, quorvex::shell::App& app, HeadlessBack
       out.write(refusal("args must be a JSON object"));
       return;
     }
-    args = *given;
+    args = std::move(*given);
   }
   std::string window = "main";
   if (auto given = input.find("window"); given != input.end() && !given->is_null()) {
@@ -173,10 +199,11 @@ void handle_line(const std::string& line, quorvex::shell::App& app, HeadlessBack
   call.args = std::move(args);
   call.window_label = std::move(window);
   call.app = &app;
-  call.responder = quorvex::shell::Responder([&out, &pending, id = *id](quorvex::shell::Answer answer) {
+  auto answer_call = [&out, &pending, id = std::move(*parsed.id_text)](quorvex::shell::Answer answer) {
     write_answer(out, id, answer);
     pending.done();
-  });
+  };
+  call.responder = quorvex::shell::Responder(std::move(answer_call));
   pending.add();
   app.run_on_main_thread([&app, call = std::move(call)]() mutable { app.dispatch(std::move(call)); });
 }

@@ -24,6 +24,7 @@ struct ChildResult {
   bool timed_out = false;
   std::string out;
   std::string err;
+  long peak_resident_kib = -1;  // the most memory the program held at once
 };
 
 ChildResult run_child(const std::filesystem::path& program, const ChildOptions& options);

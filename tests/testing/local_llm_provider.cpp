@@ -19,6 +19,33 @@ Json choice_with_delta(Json delta, const Json& finish_reason = nullptr) {
   return Json{{"index", 0}, {"delta", std::move(delta)}, {"finish_reason", finish_reason}};
 }
 
+// The request's bearer token, escaped as inside a JSON string.
+std::string echoed_key(const RecordedRequest& http) {
+  std::string token = http.header("Authorization");
+  if (token.rfind("Bearer ", 0) == 0) token.erase(0, 7);
+  const std::string quoted = compact(Json(token));
+  return quoted.substr(1, quoted.size() - 2);
+}
+
+// `text` with every kKeyPlaceholder replaced by `key`.
+std::string with_key(std::string_view text, const std::string& key) {
+  std::string out(text);
+  for (std::size_t at = out.find(kKeyPlaceholder); at != std::string::npos;
+       at = out.find(kKeyPlaceholder, at + key.size())) {
+    out.replace(at, kKeyPlaceholder.size(), key);
+  }
+  return out;
+}
+
+// Writes `bytes`, copied only when they hold a placeholder (stream steps may be large).
+void write_with_key(HttpResponseWriter& out, std::string_view bytes, const std::string& key) {
+  if (bytes.find(kKeyPlaceholder) == std::string_view::npos) {
+    out.write(bytes);
+  } else {
+    out.write(with_key(bytes, key));
+  }
+}
+
 const char* const kChatPaths[] = {"/chat/completions", "/v1/chat/completions", "/api/v1/chat/completions"};
 const char* const kModelsPaths[] = {"/models", "/v1/models", "/api/v1/models"};
 
@@ -202,9 +229,10 @@ struct LocalLlmProvider::State {
     const ReplyScript script = next_script(request);
     if (script.head_delay_duration().count() > 0) out.pause(script.head_delay_duration());
 
+    const std::string key = echoed_key(http);
     for (const auto& [name, value] : script.headers()) out.set_header(name, value);
     if (script.whole_body()) {
-      out.respond(script.status_code(), *script.whole_body(), script.content_type());
+      out.respond(script.status_code(), with_key(*script.whole_body(), key), script.content_type());
       return;
     }
 
@@ -219,14 +247,14 @@ struct LocalLlmProvider::State {
     for (const auto& step : script.steps()) {
       if (out.client_gone()) return;
       if (const auto* write = std::get_if<ReplyScript::Write>(&step)) {
-        out.write(write->bytes);
+        write_with_key(out, write->bytes, key);
       } else if (const auto* built = std::get_if<ReplyScript::BuiltChunk>(&step)) {
         Json value = built->value;
         value["id"] = reply_id;
         value["object"] = "chat.completion.chunk";
         value["created"] = kCreated;
         value["model"] = model;
-        out.write(ReplyScript::data_line(value));
+        write_with_key(out, ReplyScript::data_line(value), key);
       } else if (const auto* pause = std::get_if<ReplyScript::Pause>(&step)) {
         out.pause(pause->duration);
       } else {
@@ -246,7 +274,7 @@ struct LocalLlmProvider::State {
       status = models_status;
       body = models_body;
     }
-    out.respond(status, body, "application/json");
+    out.respond(status, with_key(body, echoed_key(http)), "application/json");
   }
 };
 

@@ -29,6 +29,11 @@
 // reply is a 500 whose body says so. GET /models (also /v1/models and
 // /api/v1/models) answers the models body set with set_models().
 //
+// A provider that quotes the caller's key back: every kKeyPlaceholder in a
+// reply (whole bodies, stream steps, the models body) is replaced, when
+// served, by the bearer token of the request's Authorization header, escaped
+// as inside a JSON string.
+//
 // Stream chunks built by text(), reasoning(), tool_call(), finish() and
 // usage() carry "id", "object", "created" and "model" like a real provider;
 // the model is the script's model(), else the request's "model", else
@@ -50,6 +55,9 @@
 #include "testing/local_http_server.h"
 
 namespace quorvex::testing {
+
+// Stands in a scripted reply for the bearer token the request carried.
+inline constexpr std::string_view kKeyPlaceholder = "{{api_key}}";
 
 class ReplyScript {
  public:
