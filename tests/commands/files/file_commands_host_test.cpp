@@ -138,28 +138,30 @@ TEST_F(FileCommandsHost, AWorkspaceThatIsALinkIsNeverWrittenOver) {
   EXPECT_EQ(slurp(root_ / "a.txt"), "a");
 }
 
-TEST_F(FileCommandsHost, SpecialFilesAnswerAtOnceAndTheCommandsKeepAnswering) {
+TEST_F(FileCommandsHost, FifosAnswerAtOnceAndTheCommandsKeepAnswering) {
   // More FIFOs than the blocking pool has threads: none may hold a thread.
   constexpr int kFifos = 20;
   for (int i = 0; i < kFifos; ++i) {
     ASSERT_EQ(::mkfifo((root_ / ("pipe" + std::to_string(i))).c_str(), 0600), 0);
   }
+  std::ofstream(root_ / "plain.txt") << "still answering";
   std::vector<Json> ids;
   for (int i = 0; i < kFifos; ++i) {
     ids.push_back(host_.send_call("vantor_read_file", in_root({{"path", "pipe" + std::to_string(i)}})));
   }
   ids.push_back(host_.send_call("vantor_read_files", in_root({{"paths", {"pipe0", "pipe1"}}})));
+  // Sent after them all, answered all the same.
+  ASSERT_EQ(answer_value(host_.call("vantor_read_file", in_root({{"path", "plain.txt"}}))),
+            "still answering");
   for (int i = 0; i < kFifos; ++i) {
     EXPECT_EQ(answer_error(host_.next_answer(ids[i])), "Not a regular file: /pipe" + std::to_string(i));
   }
   const Json both = answer_value(host_.next_answer(ids.back()));
   ASSERT_EQ(both.size(), 2u);
   EXPECT_EQ(both[1]["error"], "Not a regular file: /pipe1");
+}
 
-  std::ofstream(root_ / "plain.txt") << "still answering";
-  EXPECT_EQ(answer_value(host_.call("vantor_read_file", in_root({{"path", "plain.txt"}}))),
-            "still answering");
-
+TEST_F(FileCommandsHost, DevicesAndFilesOverTheLimitAreRefused) {
   // A character device is refused, not read until memory runs out.
   EXPECT_EQ(
       answer_error(host_.call("vantor_read_file", Json{{"path", "zero"}, {"workspaceRootPath", "/dev"}})),
