@@ -147,7 +147,8 @@ Status record_file_baseline(state::AppRegistry& registry, const std::string& lab
     if (!relative.ok()) return {};
     std::string key = "/" + workspace::forward_slashes(relative->generic_string());
     if (entry.baselines.count(key) != 0) return {};
-    entry.baselines.emplace(std::move(key), workspace::read_utf8_file_or_empty(change.absolute));
+    entry.baselines.emplace(std::move(key),
+                            workspace::read_utf8_file_beneath_or_empty(change.root, change.absolute));
     return {};
   });
 }

@@ -62,15 +62,6 @@ int fill_and_close(Fd& fd, std::string_view bytes, std::optional<fs::perms> mode
   return fd.close();
 }
 
-void sync_folder(const fs::path& folder) {
-  // Makes the rename itself durable; a failure here loses nothing that was
-  // not already in flight, so it is not reported.
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 Result<std::string> read_text_file(const fs::path& file) {
@@ -91,13 +82,14 @@ Result<std::string> read_text_file(const fs::path& file) {
   return content;
 }
 
-Status write_file_atomic(const fs::path& file, std::string_view bytes, std::optional<fs::perms> mode) {
-  if (file.filename().empty()) return Err(os_error(EISDIR));
-  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-
+Status write_file_atomic_at(int folder_fd, const std::string& name, std::string_view bytes,
+                            std::optional<fs::perms> mode) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+    return Err(os_error(EISDIR));
+  }
   if (!mode) {
     struct stat existing {};
-    if (::stat(file.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    if (::fstatat(folder_fd, name.c_str(), &existing, 0) == 0 && S_ISREG(existing.st_mode)) {
       mode = static_cast<fs::perms>(existing.st_mode & 07777);
     }
   }
@@ -105,18 +97,28 @@ Status write_file_atomic(const fs::path& file, std::string_view bytes, std::opti
 
   // Hidden, unique and in the same folder, so the rename stays on one file
   // system and two writers never share a temporary file.
-  const fs::path temp = folder / ("." + file.filename().string() + "." + new_uuid_v4().substr(0, 8) + ".tmp");
-  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create_mode));
+  const std::string temp = "." + name + "." + new_uuid_v4().substr(0, 8) + ".tmp";
+  Fd fd(::openat(folder_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, create_mode));
   if (fd.get() < 0) return Err(os_error(errno));
 
   int error = fill_and_close(fd, bytes, mode);
-  if (error == 0 && ::rename(temp.c_str(), file.c_str()) != 0) error = errno;
+  if (error == 0 && ::renameat(folder_fd, temp.c_str(), folder_fd, name.c_str()) != 0) error = errno;
   if (error != 0) {
-    ::unlink(temp.c_str());
+    ::unlinkat(folder_fd, temp.c_str(), 0);
     return Err(os_error(error));
   }
-  sync_folder(folder);
+  // Makes the rename itself durable; a failure here loses nothing that was
+  // not already in flight, so it is not reported.
+  ::fsync(folder_fd);
   return {};
+}
+
+Status write_file_atomic(const fs::path& file, std::string_view bytes, std::optional<fs::perms> mode) {
+  if (file.filename().empty()) return Err(os_error(EISDIR));
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  Fd folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder_fd.get() < 0) return Err(os_error(errno));
+  return write_file_atomic_at(folder_fd.get(), file.filename().string(), bytes, mode);
 }
 
 Status create_file_exclusive(const fs::path& file, std::string_view bytes, std::optional<fs::perms> mode) {

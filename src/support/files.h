@@ -23,6 +23,13 @@ Result<std::string> read_text_file(const std::filesystem::path& file);
 Status write_file_atomic(const std::filesystem::path& file, std::string_view bytes,
                          std::optional<std::filesystem::perms> mode = std::nullopt);
 
+// The same inside the folder open as `folder_fd` (a descriptor that may be read, e.g. opened
+// O_RDONLY | O_DIRECTORY): `name` is one component of that folder. The temporary file is created
+// there with O_EXCL, flushed and renamed over `name` with renameat on the same descriptor, and
+// the folder is flushed, so no path is looked up again between the checks and the write.
+Status write_file_atomic_at(int folder_fd, const std::string& name, std::string_view bytes,
+                            std::optional<std::filesystem::perms> mode = std::nullopt);
+
 // Creates `file` with `bytes`; fails with "File exists" when it exists
 // already (see file_exists_error), so of two racing creators exactly one
 // succeeds. A partly written file is removed again.

@@ -1,9 +1,13 @@
 #include "workspace/file_mutations.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -11,9 +15,9 @@
 #include "support/diag.h"
 #include "support/files.h"
 #include "support/text.h"
-#include "system/copy_dir.h"
 #include "system/line_diff.h"
-#include "workspace/path_jail.h"
+#include "workspace/descriptor_file_ops.h"
+#include "workspace/jailed_folder.h"
 #include "workspace/path_rules.h"
 
 namespace quorvex::workspace {
@@ -36,9 +40,58 @@ void log_reindex_failure(std::string_view what, std::string_view path, std::stri
                                          std::string(path) + ": " + std::string(error));
 }
 
-bool exists_no_follow(const fs::path& path) {
-  std::error_code error;
-  return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
+std::string os_error(int error) { return std::strerror(error); }
+
+// True when the folder open as `folder` has an entry `name` (a link counts, not followed).
+bool has_entry(int folder, const std::string& name) {
+  struct stat info {};
+  return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+Result<std::string> utf8_text(Result<std::string> bytes) {
+  if (!bytes.ok()) return bytes;
+  if (!is_valid_utf8(*bytes)) return Err("stream did not contain valid UTF-8");
+  return bytes;
+}
+
+// The whole text of the file at `relative` beneath the opened folder.
+Result<std::string> read_utf8_beneath(const JailedFolder& jail, const ConfinedPath& file) {
+  OpenedBeneath opened = jail.open_entry(file.relative, kReadWholeFileFlags);
+  if (!opened.ok()) {
+    if (opened.error == ENXIO) return Err(not_regular_file_error(file.rooted()));  // a socket
+    return Err(beneath_error_text(opened.error));
+  }
+  return utf8_text(read_whole_regular_file(opened.fd.get(), file.rooted()));
+}
+
+// The folder of `path` opened as a jail and the parent of its last component beneath it.
+struct OpenedParent {
+  std::optional<JailedFolder> jail;
+  ParentBeneath parent;
+};
+Result<OpenedParent> open_parent_of(const ConfinedPath& path, bool make_missing) {
+  auto jail = JailedFolder::open(path.folder, path.lookup);
+  if (!jail.ok()) return Err(jail.error());
+  ParentBeneath parent = jail->open_parent(path.relative, make_missing);
+  if (!parent.ok()) return Err(beneath_error_text(parent.error));
+  return OpenedParent{std::move(jail).value(), std::move(parent)};
+}
+
+// Renames `from` to `to` in the opened folders, never over an existing entry; across file
+// systems the entry is copied and the source removed. 0 on success, else the errno value.
+int move_entry(const ParentBeneath& from, const ParentBeneath& to) {
+  const char* from_name = from.name.c_str();
+  const char* to_name = to.name.c_str();
+  if (::renameat2(from.folder.get(), from_name, to.folder.get(), to_name, RENAME_NOREPLACE) == 0) return 0;
+  int error = errno;
+  if (error == EINVAL && !has_entry(to.folder.get(), to.name)) {
+    // A file system without RENAME_NOREPLACE (a folder moved into itself fails again below).
+    if (::renameat(from.folder.get(), from_name, to.folder.get(), to_name) == 0) return 0;
+    error = errno;
+  }
+  if (error != EXDEV) return error;
+  if (const int copied = copy_entry_at(from.folder.get(), from.name, to.folder.get(), to.name)) return copied;
+  return remove_entry_at(from.folder.get(), from.name);
 }
 
 }  // namespace
@@ -57,24 +110,35 @@ void to_json(OrderedJson& out, const DiffStats& stats) {
   out["removed"] = stats.removed;
 }
 
+Result<std::string> read_utf8_file(const ConfinedPath& file) {
+  auto jail = JailedFolder::open(file.folder, file.lookup);
+  if (!jail.ok()) return Err(jail.error());
+  return read_utf8_beneath(*jail, file);
+}
+
 Result<std::string> read_utf8_file(const fs::path& file) {
-  std::error_code error;
-  if (fs::is_directory(file, error)) return Err(std::make_error_code(std::errc::is_a_directory).message());
-  errno = 0;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    const int code = errno != 0 ? errno : ENOENT;
-    return Err(std::error_code(code, std::generic_category()).message());
+  const int fd = ::open(file.c_str(), kReadWholeFileFlags);
+  if (fd < 0) {
+    const int error = errno;
+    return Err(error == ENXIO ? not_regular_file_error(file.string()) : os_error(error));
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return Err(std::make_error_code(std::errc::io_error).message());
-  if (!is_valid_utf8(bytes)) return Err("stream did not contain valid UTF-8");
-  return bytes;
+  const UniqueFd opened(fd);
+  return utf8_text(read_whole_regular_file(opened.get(), file.string()));
+}
+
+std::string read_utf8_file_or_empty(const ConfinedPath& file) {
+  auto text = read_utf8_file(file);
+  return text.ok() ? std::move(text).value() : std::string();
 }
 
 std::string read_utf8_file_or_empty(const fs::path& file) {
   auto text = read_utf8_file(file);
   return text.ok() ? std::move(text).value() : std::string();
+}
+
+std::string read_utf8_file_beneath_or_empty(const fs::path& root, const fs::path& file) {
+  const std::optional<ConfinedPath> confined = confine_lexically(root, file);
+  return confined ? read_utf8_file_or_empty(*confined) : std::string();
 }
 
 Result<fs::path> index_store_file(const fs::path& root) {
@@ -116,20 +180,21 @@ void to_json(OrderedJson& out, const WriteFileResult& result) {
 
 Result<WriteFileResult> write_workspace_file(const WriteFileRequest& request,
                                              const WorkspaceChangeHooks& hooks) {
+  if (request.target.relative.empty()) return Err(std::string(kWriteRootError));
   auto store = index_store_file(request.root);
   if (!store.ok()) return Err(store.error());
 
+  auto opened = open_parent_of(request.target, true);
+  if (!opened.ok()) return Err(opened.error());
+  const ParentBeneath& parent = opened->parent;
   WriteFileResult result;
-  result.existed = exists_no_follow(request.target);
-  result.before_content = read_utf8_file_or_empty(request.target);
-
-  std::error_code error;
-  const fs::path parent = request.target.parent_path();
-  if (!parent.empty()) {
-    fs::create_directories(parent, error);
-    if (error) return Err(error.message());
+  result.existed = has_entry(parent.folder.get(), parent.name);
+  if (result.existed) {
+    auto before = read_utf8_beneath(*opened->jail, request.target);
+    if (before.ok()) result.before_content = std::move(before).value();
   }
-  if (Status written = write_file_atomic(request.target, request.content); !written.ok()) {
+  if (Status written = write_file_atomic_at(parent.folder.get(), parent.name, request.content);
+      !written.ok()) {
     return Err(written.error());
   }
   const system::ChangedLines counts = system::count_changed_lines(result.before_content, request.content);
@@ -166,12 +231,11 @@ OrderedJson agent_write_change_payload(const WriteFileRequest& request, const Wr
   return payload;
 }
 
-Status create_workspace_folder(const fs::path& root, const fs::path& target,
+Status create_workspace_folder(const fs::path& root, const ConfinedPath& target,
                                const WorkspaceChangeHooks& hooks) {
-  std::error_code error;
-  fs::create_directories(target, error);
-  if (error) return Err(error.message());
-  if (!fs::is_directory(target, error)) return Err(std::make_error_code(std::errc::file_exists).message());
+  auto jail = JailedFolder::open(target.folder, target.lookup);
+  if (!jail.ok()) return Err(jail.error());
+  if (const int error = jail->make_folders(target.relative)) return Err(beneath_error_text(error));
   note(hooks, root);
   return {};
 }
@@ -193,21 +257,17 @@ bool names_folder_root(const fs::path& root, const fs::path& target) {
   return real_root && real_target && *real_root == *real_target;
 }
 
-Status delete_workspace_path(const fs::path& root, const fs::path& target, std::string_view path_text,
+Status delete_workspace_path(const fs::path& root, const ConfinedPath& target, std::string_view path_text,
                              const fs::path& store, const WorkspaceChangeHooks& hooks) {
-  if (names_folder_root(root, target)) return Err(std::string(kDeleteRootError));
-  std::error_code error;
-  const fs::file_status status = fs::symlink_status(target, error);
-  if (error || status.type() == fs::file_type::not_found) {
-    return Err((error ? error : std::make_error_code(std::errc::no_such_file_or_directory)).message());
+  if (target.relative.empty() || names_folder_root(target.folder, target.joined())) {
+    return Err(std::string(kDeleteRootError));
   }
-  // remove_all removes links as links; a link to a folder is one entry, never followed.
-  if (status.type() == fs::file_type::directory) {
-    fs::remove_all(target, error);
-  } else {
-    fs::remove(target, error);
+  auto opened = open_parent_of(target, false);
+  if (!opened.ok()) return Err(opened.error());
+  // Removed through the parent's descriptor; a link is removed as a link, never followed.
+  if (const int error = remove_entry_at(opened->parent.folder.get(), opened->parent.name)) {
+    return Err(os_error(error));
   }
-  if (error) return Err(error.message());
   note(hooks, root);
   if (Status indexed = reindex(hooks, root, store, path_text, true); !indexed.ok()) {
     log_reindex_failure("delete", path_text, indexed.error());
@@ -225,34 +285,28 @@ Result<MovePlan> plan_move(std::string_view from_text, std::string_view to_text)
 }
 
 Status move_workspace_path(const MoveRequest& request, const WorkspaceChangeHooks& hooks) {
-  if (names_folder_root(request.from_root, request.from_target)) return Err(std::string(kMoveRootError));
-  if (!exists_no_follow(request.from_target)) return Err("Source path was not found: " + request.from_text);
-  if (exists_no_follow(request.to_target)) {
-    return Err("A file or folder already exists at " + request.to_text + ".");
+  const ConfinedPath& from = request.from_target;
+  const ConfinedPath& to = request.to_target;
+  if (from.relative.empty() || names_folder_root(from.folder, from.joined())) {
+    return Err(std::string(kMoveRootError));
   }
-  std::error_code error;
-  const fs::path parent = request.to_target.parent_path();
-  if (!parent.empty()) {
-    fs::create_directories(parent, error);
-    if (error) return Err(error.message());
+  const std::string exists_error = "A file or folder already exists at " + request.to_text + ".";
+  if (to.relative.empty()) return Err(exists_error);
+
+  auto source = open_parent_of(from, false);
+  if (!source.ok()) {
+    if (source.error() == os_error(ENOENT)) return Err("Source path was not found: " + request.from_text);
+    return Err(source.error());
   }
-  fs::rename(request.from_target, request.to_target, error);
-  if (error) {
-    const std::string rename_error = error.message();
-    error.clear();
-    const fs::file_status status = fs::symlink_status(request.from_target, error);
-    if (error) return Err(error.message());
-    if (status.type() == fs::file_type::directory) {
-      if (Status copied = system::copy_dir_recursive(request.from_target, request.to_target); !copied.ok())
-        return copied;
-      fs::remove_all(request.from_target, error);
-      if (error) return Err(error.message());
-    } else {
-      fs::copy_file(request.from_target, request.to_target, error);
-      if (error) return Err("Move failed (" + rename_error + "); copy fallback failed: " + error.message());
-      fs::remove(request.from_target, error);
-      if (error) return Err(error.message());
-    }
+  if (!has_entry(source->parent.folder.get(), source->parent.name)) {
+    return Err("Source path was not found: " + request.from_text);
+  }
+  auto destination = open_parent_of(to, true);
+  if (!destination.ok()) return Err(destination.error());
+  if (has_entry(destination->parent.folder.get(), destination->parent.name)) return Err(exists_error);
+  if (const int error = move_entry(source->parent, destination->parent)) {
+    if (error == EEXIST) return Err(exists_error);
+    return Err(os_error(error));
   }
 
   const bool same_root = request.from_root == request.to_root;
@@ -274,20 +328,18 @@ Status move_workspace_path(const MoveRequest& request, const WorkspaceChangeHook
   return {};
 }
 
-Result<std::string> list_directory(const fs::path& folder) {
-  std::error_code error;
-  fs::directory_iterator it(folder, error);
-  if (error) return Err(error.message());
+Result<std::string> list_directory(const ConfinedPath& folder) {
+  auto jail = JailedFolder::open(folder.folder, folder.lookup);
+  if (!jail.ok()) return Err(jail.error());
+  OpenedBeneath opened = jail->open_entry(folder.relative, O_RDONLY | O_DIRECTORY);
+  if (!opened.ok()) return Err(beneath_error_text(opened.error));
+  auto entries = read_folder_entries(std::move(opened.fd));
+  if (!entries.ok()) return Err(entries.error());
   std::vector<std::string> lines;
-  for (const fs::directory_iterator end; it != end; it.increment(error)) {
-    if (error) return Err(error.message());
-    // A link to a folder is listed as a file: symlink_status does not follow it.
-    const fs::file_status status = it->symlink_status(error);
-    if (error) return Err(error.message());
-    const char* kind = status.type() == fs::file_type::directory ? "dir: " : "file: ";
-    lines.push_back(kind + to_valid_utf8(it->path().filename().string()));
+  for (const FolderEntry& entry : *entries) {
+    // A link to a folder is listed as a file: it is not followed.
+    lines.push_back((entry.is_folder ? "dir: " : "file: ") + to_valid_utf8(entry.name));
   }
-  if (error) return Err(error.message());
   std::sort(lines.begin(), lines.end());
   std::string text;
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -90,14 +90,32 @@ bool real_location_is_within(const std::filesystem::path& root, const std::files
   return real_root && real && path_is_within(*real_root, *real);
 }
 
-Result<std::filesystem::path> confine_to_root(const std::filesystem::path& root,
-                                              std::string_view relative_path) {
+Result<ConfinedPath> confine_beneath(const std::filesystem::path& root, std::string_view relative_path) {
   auto relative = sanitize_relative_path(relative_path);
   if (!relative.ok()) return Err(relative.error());
-  std::filesystem::path joined = relative->empty() ? root : root / *relative;
+  const std::filesystem::path joined = relative->empty() ? root : root / *relative;
   if (!real_location_is_within(root, std::filesystem::absolute(joined)))
     return Err(std::string(kPathEscapeError));
-  return joined;
+  return ConfinedPath{root, *relative};
+}
+
+Result<std::filesystem::path> confine_to_root(const std::filesystem::path& root,
+                                              std::string_view relative_path) {
+  auto confined = confine_beneath(root, relative_path);
+  if (!confined.ok()) return Err(confined.error());
+  return confined->joined();
+}
+
+std::optional<ConfinedPath> confine_lexically(const std::filesystem::path& root,
+                                              const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::path root_normal = normalize_path_lexically(std::filesystem::absolute(root, error));
+  if (error) return std::nullopt;
+  const std::filesystem::path normal = normalize_path_lexically(std::filesystem::absolute(path, error));
+  if (error || !path_is_within(root_normal, normal)) return std::nullopt;
+  std::filesystem::path relative = normal.lexically_relative(root_normal);
+  if (relative == ".") relative.clear();
+  return ConfinedPath{root, relative};
 }
 
 }  // namespace quorvex::workspace

@@ -3,16 +3,42 @@
 // kernel would take it: "..", and every symbolic link along the part of the
 // path that exists, are followed before the path is compared with a folder, so
 // a link inside a workspace that points elsewhere is outside.
+//
+// That judgement decides which folder a path belongs to and which relative path it names there
+// (ConfinedPath). The file work itself then opens the folder and looks the relative path up
+// beneath its descriptor (jailed_folder.h), so a name that changes after the judgement cannot
+// take the work outside.
 
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "support/result.h"
 
 namespace quorvex::workspace {
+
+// How a relative path is looked up beneath its folder when it is opened (jailed_folder.h).
+enum class BeneathLookup {
+  Kernel,      // openat2 with RESOLVE_BENEATH; one component at a time where the kernel lacks it
+  Components,  // always one component at a time (what runs where the kernel lacks openat2)
+};
+
+// A path confined to a folder: the folder it may not leave and the clean relative path below it
+// (no ".", ".." or empty components; empty for the folder itself).
+struct ConfinedPath {
+  std::filesystem::path folder;
+  std::filesystem::path relative;
+  BeneathLookup lookup = BeneathLookup::Kernel;
+
+  // The folder joined with the relative path (the folder itself for an empty one).
+  std::filesystem::path joined() const { return relative.empty() ? folder : folder / relative; }
+  // The relative path in rooted form: "/src/a.ts", "/" for the folder itself.
+  std::string rooted() const { return "/" + relative.generic_string(); }
+  bool operator==(const ConfinedPath&) const = default;
+};
 
 // The real location of an absolute path: components are taken in order, "."
 // skipped, ".." goes to the real parent, a symbolic link is replaced by its
@@ -41,5 +67,13 @@ bool real_location_is_within(const std::filesystem::path& root, const std::files
 // as joined, not resolved; the root is used as given.
 Result<std::filesystem::path> confine_to_root(const std::filesystem::path& root,
                                               std::string_view relative_path);
+
+// The same judgement, answered as the folder and the clean relative path below it.
+Result<ConfinedPath> confine_beneath(const std::filesystem::path& root, std::string_view relative_path);
+
+// The path as a relative path below `root` when it lies there by text (both made absolute and
+// "." and ".." applied, no file-system access); none otherwise.
+std::optional<ConfinedPath> confine_lexically(const std::filesystem::path& root,
+                                              const std::filesystem::path& path);
 
 }  // namespace quorvex::workspace

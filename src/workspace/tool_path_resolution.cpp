@@ -65,14 +65,14 @@ std::optional<state::BoundFolder> resolve_absolute_workspace_path(const state::C
   return best;
 }
 
-Result<std::filesystem::path> resolve_path_under_root(const std::filesystem::path& root,
+Result<ConfinedPath> resolve_confined_path_under_root(const std::filesystem::path& root,
                                                       std::string_view path) {
   const std::string text = forward_slashes(trim_white_space(path));
   if (auto mapped = map_brain_virtual_path(text)) {
     auto brain_dir = brain::workspace_brain_data_dir(root);
     if (!brain_dir.ok()) return Err(brain_dir.error());
     // The rest of a skills or memories path stays inside the brain data folder.
-    return confine_to_root(*brain_dir, *mapped);
+    return confine_beneath(*brain_dir, *mapped);
   }
   // "~" means a home folder to whoever wrote it; a folder named "~" in the workspace is no stand-in.
   if (!text.empty() && text.front() == '~') return escape();
@@ -81,11 +81,20 @@ Result<std::filesystem::path> resolve_path_under_root(const std::filesystem::pat
     const std::filesystem::path root_normal = normalize_path_lexically(std::filesystem::absolute(root));
     if (path_is_within(root_normal, normal)) {
       if (!real_location_is_within(root, normal)) return escape();
-      return normal;
+      auto confined = confine_lexically(root, normal);
+      if (!confined) return escape();
+      return *confined;
     }
     if (is_host_path_for(root, text)) return escape();
   }
-  return confine_to_root(root, text);
+  return confine_beneath(root, text);
+}
+
+Result<std::filesystem::path> resolve_path_under_root(const std::filesystem::path& root,
+                                                      std::string_view path) {
+  auto confined = resolve_confined_path_under_root(root, path);
+  if (!confined.ok()) return Err(confined.error());
+  return confined->joined();
 }
 
 Result<std::filesystem::path> require_canvas_folder(const std::optional<std::string>& folder) {
@@ -120,8 +129,9 @@ Result<ResolvedToolPath> resolve_path_in_bound_folders(const state::ChatBinding&
   if (!chosen) return escape();
   if (writable_needed && !chosen->is_writable) return Err(std::string(kPathReadOnlyError));
   if (!is_existing_folder(chosen->folder)) return Err("Bound folder is not a directory: " + chosen->folder);
-  auto resolved = resolve_path_under_root(chosen->folder, path);
-  if (!resolved.ok()) return Err(resolved.error());
+  auto confined = resolve_confined_path_under_root(chosen->folder, path);
+  if (!confined.ok()) return Err(confined.error());
+  const std::filesystem::path resolved = confined->joined();
   if (writable_needed) {
     // A read-only folder nested in the chosen one (or reached through a link) keeps its rule.
     std::vector<std::filesystem::path> real_folders;
@@ -134,13 +144,13 @@ Result<ResolvedToolPath> resolve_path_in_bound_folders(const state::ChatBinding&
     };
     add(binding.main);
     for (const state::BoundFolder& folder : binding.attached) add(folder);
-    if (auto real = resolve_real_path(std::filesystem::absolute(*resolved))) {
+    if (auto real = resolve_real_path(std::filesystem::absolute(resolved))) {
       if (auto holder = holding_folder(real_folders, *real); holder && !writable[*holder]) {
         return Err(std::string(kPathReadOnlyError));
       }
     }
   }
-  return ResolvedToolPath{chosen->folder, *resolved};
+  return ResolvedToolPath{chosen->folder, resolved, *confined};
 }
 
 Result<ResolvedToolPath> resolve_tool_io_path(state::ChatLaneHost& host,
@@ -154,9 +164,9 @@ Result<ResolvedToolPath> resolve_tool_io_path(state::ChatLaneHost& host,
   }
   auto folder = require_canvas_folder(canvas_folder);
   if (!folder.ok()) return Err(folder.error());
-  auto resolved = resolve_path_under_root(*folder, path);
-  if (!resolved.ok()) return Err(resolved.error());
-  return ResolvedToolPath{*folder, *resolved};
+  auto confined = resolve_confined_path_under_root(*folder, path);
+  if (!confined.ok()) return Err(confined.error());
+  return ResolvedToolPath{*folder, confined->joined(), *confined};
 }
 
 }  // namespace quorvex::workspace

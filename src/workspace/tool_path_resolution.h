@@ -12,6 +12,7 @@
 
 #include "state/chat_binding.h"
 #include "support/result.h"
+#include "workspace/path_jail.h"
 
 namespace quorvex::state {
 class ChatLaneHost;
@@ -19,10 +20,12 @@ class ChatLaneHost;
 
 namespace quorvex::workspace {
 
-// The folder a path was resolved against, and the path itself.
+// The folder a path was resolved against, the path itself, and the folder and relative path
+// that file work opens it through (the brain data folder for skills and memories paths).
 struct ResolvedToolPath {
   std::filesystem::path root;
   std::filesystem::path path;
+  ConfinedPath confined;
   bool operator==(const ResolvedToolPath&) const = default;
 };
 
@@ -38,6 +41,9 @@ std::optional<state::BoundFolder> resolve_absolute_workspace_path(const state::C
 // data folder; a host path must lie in the root; any other path is read as
 // relative to the root (leading slashes dropped; ".." and a leading "~" refused).
 Result<std::filesystem::path> resolve_path_under_root(const std::filesystem::path& root,
+                                                      std::string_view path);
+// The same, as the folder the path is confined to and the relative path below it.
+Result<ConfinedPath> resolve_confined_path_under_root(const std::filesystem::path& root,
                                                       std::string_view path);
 
 Result<std::filesystem::path> require_canvas_folder(const std::optional<std::string>& folder);

@@ -1,5 +1,6 @@
 #include "support/files.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -170,6 +171,41 @@ TEST_F(FilesTest, ConcurrentAtomicWritesLeaveOneWholeVersion) {
   const std::string content = get(file);
   EXPECT_NE(std::find(versions.begin(), versions.end(), content), versions.end());
   EXPECT_EQ(names(), (std::set<std::string>{"shared.json"}));
+}
+
+// The descriptor form writes into the folder that was opened, wherever its name has gone since,
+// and replaces a link with the file rather than writing through it.
+TEST_F(FilesTest, AtomicWriteAtADescriptorStaysInTheOpenedFolder) {
+  fs::create_directory(dir_ / "opened");
+  fs::create_directory(dir_ / "elsewhere");
+  put(dir_ / "elsewhere" / "target.txt", "elsewhere");
+  const int folder = ::open((dir_ / "opened").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  // The name now leads elsewhere; the descriptor still holds the opened folder.
+  fs::rename(dir_ / "opened", dir_ / "moved");
+  fs::create_directory_symlink(dir_ / "elsewhere", dir_ / "opened");
+  with_umask(022, [&] { ASSERT_TRUE(write_file_atomic_at(folder, "target.txt", "written").ok()); });
+  EXPECT_EQ(get(dir_ / "moved" / "target.txt"), "written");
+  EXPECT_EQ(mode_of(dir_ / "moved" / "target.txt"), 0644u);
+  EXPECT_EQ(get(dir_ / "elsewhere" / "target.txt"), "elsewhere");
+
+  ::symlink((dir_ / "elsewhere" / "target.txt").c_str(), (dir_ / "moved" / "link.txt").c_str());
+  ASSERT_TRUE(write_file_atomic_at(folder, "link.txt", "replaced", fs::perms(0600)).ok());
+  EXPECT_FALSE(fs::is_symlink(dir_ / "moved" / "link.txt"));
+  EXPECT_EQ(get(dir_ / "moved" / "link.txt"), "replaced");
+  EXPECT_EQ(mode_of(dir_ / "moved" / "link.txt"), 0600u);
+  EXPECT_EQ(get(dir_ / "elsewhere" / "target.txt"), "elsewhere");
+
+  for (const char* name : {"", ".", "..", "a/b"}) {
+    auto refused = write_file_atomic_at(folder, name, "x");
+    ASSERT_FALSE(refused.ok()) << name;
+    EXPECT_EQ(refused.error(), "Is a directory") << name;
+  }
+  ::close(folder);
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir_ / "moved"))
+    left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"link.txt", "target.txt"}));  // no temporary file left
 }
 
 TEST_F(FilesTest, ExclusiveCreateHasExactlyOneWinner) {

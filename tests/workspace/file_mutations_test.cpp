@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "testing/temp_data_home.h"
+#include "workspace/descriptor_file_ops.h"
 
 namespace quorvex::workspace {
 namespace {
@@ -61,6 +66,8 @@ class WorkspaceFileMutations : public ::testing::Test {
     fs::create_directories(root_);
   }
 
+  ConfinedPath in_root(const fs::path& relative) const { return ConfinedPath{root_, relative}; }
+
   quorvex::testing::TempDataHome dir_;
   fs::path base_, root_;
   HookLog log_;
@@ -79,10 +86,10 @@ TEST(WorkspaceWriterKinds, SourceTexts) {
 TEST_F(WorkspaceFileMutations, ReadsReportEachFile) {
   put(root_ / "a.txt", "hello");
   put(root_ / "bin.dat", std::string("\xff\xfe", 2));
-  auto results = read_target_texts({{root_ / "a.txt", "/a.txt"},
-                                    {root_ / "missing.txt", "/missing.txt"},
-                                    {root_ / "bin.dat", "/bin.dat"},
-                                    {root_ / "a.txt", "/a.txt"}});
+  auto results = read_target_texts({{in_root("a.txt"), "/a.txt"},
+                                    {in_root("missing.txt"), "/missing.txt"},
+                                    {in_root("bin.dat"), "/bin.dat"},
+                                    {in_root("a.txt"), "/a.txt"}});
   ASSERT_EQ(results.size(), 4u);
   EXPECT_EQ(results[0].content, "hello");
   EXPECT_EQ(results[0].error, std::nullopt);
@@ -95,7 +102,7 @@ TEST_F(WorkspaceFileMutations, ReadsReportEachFile) {
 }
 
 TEST_F(WorkspaceFileMutations, WriteNewFileThenOverwrite) {
-  WriteFileRequest request{root_, root_ / "src/new/x.txt", "src/new/x.txt", "a\nb", std::string("Agent")};
+  WriteFileRequest request{root_, in_root("src/new/x.txt"), "src/new/x.txt", "a\nb", std::string("Agent")};
   auto first = write_workspace_file(request, log_.hooks());
   ASSERT_TRUE(first.ok()) << first.error();
   EXPECT_FALSE(first->existed);
@@ -127,37 +134,139 @@ TEST_F(WorkspaceFileMutations, WriteNewFileThenOverwrite) {
 }
 
 TEST_F(WorkspaceFileMutations, WriteFailsOnReindexButKeepsTheFile) {
-  WriteFileRequest request{root_, root_ / "a.txt", "a.txt", "new", std::nullopt};
+  WriteFileRequest request{root_, in_root("a.txt"), "a.txt", "new", std::nullopt};
   auto written = write_workspace_file(request, log_.hooks(true));
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error(), "disk I/O error");
   EXPECT_EQ(slurp(root_ / "a.txt"), "new");
 }
 
+TEST_F(WorkspaceFileMutations, WriteRefusesTheFolderItself) {
+  // A workspace folder that is itself a link is no file to replace.
+  const fs::path real = base_ / "real";
+  fs::create_directories(real);
+  put(real / "keep.txt", "k");
+  const fs::path link = base_ / "link";
+  fs::create_symlink(real, link);
+  WriteFileRequest request{link, ConfinedPath{link, ""}, "/", "overwritten", std::string("agent")};
+  auto written = write_workspace_file(request, log_.hooks());
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), kWriteRootError);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(slurp(real / "keep.txt"), "k");
+  EXPECT_EQ(std::distance(fs::directory_iterator(base_), fs::directory_iterator()), 3);  // ws, real, link
+  EXPECT_TRUE(log_.calls.empty());
+}
+
+TEST_F(WorkspaceFileMutations, OnlyRegularFilesAreReadAndOnlyUpToTheLimit) {
+  ASSERT_EQ(::mkfifo((root_ / "pipe").c_str(), 0600), 0);
+  EXPECT_EQ(read_utf8_file(in_root("pipe")).error(), "Not a regular file: /pipe");
+  EXPECT_EQ(read_utf8_file(root_ / "pipe").error(), "Not a regular file: " + (root_ / "pipe").string());
+  EXPECT_EQ(read_utf8_file(ConfinedPath{"/dev", "zero"}).error(), "Not a regular file: /zero");
+  EXPECT_EQ(read_utf8_file(fs::path("/dev/zero")).error(), "Not a regular file: /dev/zero");
+  EXPECT_EQ(read_utf8_file(in_root("")).error(), "Is a directory");
+  auto reads = read_target_texts({{in_root("pipe"), "/pipe"}});
+  ASSERT_EQ(reads.size(), 1u);
+  EXPECT_EQ(reads[0].error, "Not a regular file: /pipe");
+
+  // One byte over the limit; the file is sparse, so nothing large is written.
+  {
+    std::ofstream(root_ / "big.bin").close();
+    fs::resize_file(root_ / "big.bin", kMaxWholeFileReadBytes + 1);
+  }
+  const std::string too_large = "File is too large to read whole: /big.bin is 67108865 bytes; the limit is " +
+                                std::to_string(kMaxWholeFileReadBytes) + " bytes.";
+  EXPECT_EQ(read_utf8_file(in_root("big.bin")).error(), too_large);
+  EXPECT_EQ(kMaxWholeFileReadBytes, 64u * 1024 * 1024);
+  put(root_ / "four", "abcd");
+  put(root_ / "five", "abcde");
+  for (const auto& [name, expected] : std::vector<std::pair<std::string, std::string>>{
+           {"four", "abcd"},
+           {"five", "error: File is too large to read whole: five is 5 bytes; the limit is 4 bytes."}}) {
+    const int fd = ::open((root_ / name).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    auto text = read_whole_regular_file(fd, name, 4);
+    ::close(fd);
+    EXPECT_EQ(text.ok() ? *text : "error: " + text.error(), expected) << name;
+  }
+
+  // Writing over a FIFO does not wait on it either: it is replaced by the file.
+  WriteFileRequest request{root_, in_root("pipe"), "pipe", "text", std::nullopt};
+  auto written = write_workspace_file(request, log_.hooks());
+  ASSERT_TRUE(written.ok()) << written.error();
+  EXPECT_TRUE(written->existed);
+  EXPECT_EQ(written->before_content, "");
+  EXPECT_EQ(slurp(root_ / "pipe"), "text");
+}
+
+TEST_F(WorkspaceFileMutations, BaselineReadsStayBeneathTheRoot) {
+  put(root_ / "a.txt", "a");
+  put(base_ / "outside.txt", "secret");
+  fs::create_symlink(base_ / "outside.txt", root_ / "out");
+  EXPECT_EQ(read_utf8_file_beneath_or_empty(root_, root_ / "a.txt"), "a");
+  EXPECT_EQ(read_utf8_file_beneath_or_empty(root_, root_ / "sub" / ".." / "a.txt"), "a");
+  EXPECT_EQ(read_utf8_file_beneath_or_empty(root_, root_ / "out"), "");
+  EXPECT_EQ(read_utf8_file_beneath_or_empty(root_, base_ / "outside.txt"), "");
+}
+
+// Every operation through links that stay inside and links that lead out, for both lookups.
+TEST_F(WorkspaceFileMutations, OperationsFollowInsideLinksAndRefuseOutsideOnesForBothLookups) {
+  put(root_ / "src/a.txt", "a");
+  put(base_ / "outside/secret.txt", "secret");
+  fs::create_symlink(root_ / "src", root_ / "in");
+  fs::create_symlink(base_ / "outside", root_ / "out");
+  const std::string escape = "Path cannot escape the workspace.";
+  for (BeneathLookup lookup : {BeneathLookup::Kernel, BeneathLookup::Components}) {
+    SCOPED_TRACE(lookup == BeneathLookup::Kernel ? "kernel" : "components");
+    auto at = [&](const fs::path& relative) { return ConfinedPath{root_, relative, lookup}; };
+    EXPECT_EQ(read_utf8_file(at("in/a.txt")).value(), "a");
+    EXPECT_EQ(read_utf8_file(at("out/secret.txt")).error(), escape);
+    EXPECT_EQ(list_directory(at("in")).value(), "file: a.txt");
+    EXPECT_EQ(list_directory(at("out")).error(), escape);
+
+    WriteFileRequest inside{root_, at("in/new/b.txt"), "in/new/b.txt", "b", std::nullopt};
+    ASSERT_TRUE(write_workspace_file(inside, log_.hooks()).ok());
+    EXPECT_EQ(slurp(root_ / "src/new/b.txt"), "b");
+    WriteFileRequest outside{root_, at("out/new.txt"), "out/new.txt", "x", std::nullopt};
+    EXPECT_EQ(write_workspace_file(outside, log_.hooks()).error(), escape);
+    EXPECT_EQ(create_workspace_folder(root_, at("out/made"), log_.hooks()).error(), escape);
+
+    MoveRequest into{root_, at("in/new/b.txt"), root_ / "s", root_, at("out/b.txt"), root_ / "s", "/1", "/2"};
+    EXPECT_EQ(move_workspace_path(into, log_.hooks()).error(), escape);
+    MoveRequest away{root_, at("out/secret.txt"), root_ / "s", root_, at("got.txt"), root_ / "s", "/1", "/2"};
+    EXPECT_EQ(move_workspace_path(away, log_.hooks()).error(), escape);
+    EXPECT_EQ(delete_workspace_path(root_, at("out/secret.txt"), "x", root_ / "s", log_.hooks()).error(),
+              escape);
+    ASSERT_TRUE(delete_workspace_path(root_, at("in/new"), "in/new", root_ / "s", log_.hooks()).ok());
+    EXPECT_FALSE(fs::exists(root_ / "src/new"));
+
+    EXPECT_EQ(slurp(base_ / "outside/secret.txt"), "secret");
+    EXPECT_EQ(std::distance(fs::directory_iterator(base_ / "outside"), fs::directory_iterator()), 1);
+  }
+}
+
 TEST_F(WorkspaceFileMutations, CreateFolderTwice) {
-  ASSERT_TRUE(create_workspace_folder(root_, root_ / "a/b/c", log_.hooks()).ok());
-  ASSERT_TRUE(create_workspace_folder(root_, root_ / "a/b/c", log_.hooks()).ok());
+  ASSERT_TRUE(create_workspace_folder(root_, in_root("a/b/c"), log_.hooks()).ok());
+  ASSERT_TRUE(create_workspace_folder(root_, in_root("a/b/c"), log_.hooks()).ok());
   EXPECT_TRUE(fs::is_directory(root_ / "a/b/c"));
+  ASSERT_TRUE(create_workspace_folder(root_, in_root(""), log_.hooks()).ok());  // the folder itself
   put(root_ / "file", "x");
-  EXPECT_FALSE(create_workspace_folder(root_, root_ / "file", log_.hooks()).ok());
+  EXPECT_EQ(create_workspace_folder(root_, in_root("file"), log_.hooks()).error(), "File exists");
 }
 
 TEST_F(WorkspaceFileMutations, DeleteRefusesTheFolderItself) {
   put(root_ / "keep.txt", "k");
   fs::create_symlink(root_, base_ / "ws_link");
-  for (const fs::path& target : {root_, root_ / ".", root_ / "sub/..", fs::path(root_.string() + "/")}) {
+  for (const ConfinedPath& target : {in_root(""), ConfinedPath{base_ / "ws_link", ""}}) {
     Status deleted = delete_workspace_path(root_, target, "/", root_ / "store", log_.hooks());
-    ASSERT_FALSE(deleted.ok()) << target;
+    ASSERT_FALSE(deleted.ok()) << target.folder;
     EXPECT_EQ(deleted.error(), kDeleteRootError);
   }
-  // The same folder reached through a link is still the folder itself.
-  Status via_link = delete_workspace_path(base_ / "ws_link", root_, "", root_ / "store", log_.hooks());
-  EXPECT_FALSE(via_link.ok());
   EXPECT_TRUE(fs::exists(root_ / "keep.txt"));
   EXPECT_TRUE(log_.calls.empty());
   // A link inside the folder that points at the folder is removed as a link.
   fs::create_symlink(root_, root_ / "self");
-  EXPECT_TRUE(delete_workspace_path(root_, root_ / "self", "self", root_ / "store", log_.hooks()).ok());
+  EXPECT_TRUE(delete_workspace_path(root_, in_root("self"), "self", root_ / "store", log_.hooks()).ok());
   EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "self")));
   EXPECT_TRUE(fs::exists(root_ / "keep.txt"));
 }
@@ -168,19 +277,20 @@ TEST_F(WorkspaceFileMutations, DeleteFilesFoldersAndLinks) {
   put(base_ / "outside/keep.txt", "k");
   fs::create_symlink(base_ / "outside", root_ / "dir/out_link");
 
-  ASSERT_TRUE(delete_workspace_path(root_, root_ / "dir", "dir", root_ / "store", log_.hooks()).ok());
+  ASSERT_TRUE(delete_workspace_path(root_, in_root("dir"), "dir", root_ / "store", log_.hooks()).ok());
   EXPECT_FALSE(fs::exists(root_ / "dir"));
   EXPECT_TRUE(fs::exists(base_ / "outside/keep.txt"));  // the link went, not its target
   EXPECT_EQ(log_.calls, (std::vector<std::string>{"note ws", "reindex ws dir ignore"}));
 
   Status missing =
-      delete_workspace_path(root_, root_ / "nope.txt", "nope.txt", root_ / "store", log_.hooks());
+      delete_workspace_path(root_, in_root("nope.txt"), "nope.txt", root_ / "store", log_.hooks());
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "No such file or directory");
 
   // A failed reindex is only logged.
   put(root_ / "x.txt", "x");
-  EXPECT_TRUE(delete_workspace_path(root_, root_ / "x.txt", "x.txt", root_ / "store", log_.hooks(true)).ok());
+  EXPECT_TRUE(
+      delete_workspace_path(root_, in_root("x.txt"), "x.txt", root_ / "store", log_.hooks(true)).ok());
   EXPECT_FALSE(fs::exists(root_ / "x.txt"));
 }
 
@@ -194,8 +304,8 @@ TEST(WorkspaceMovePlans, TextChecks) {
 
 TEST_F(WorkspaceFileMutations, MoveWithinOneRootAndAcross) {
   put(root_ / "a/b.txt", "b");
-  MoveRequest request{root_,           root_ / "a/b.txt", root_ / "store", root_, root_ / "new/dir/b.txt",
-                      root_ / "store", "/a/b.txt",        "/new/dir/b.txt"};
+  MoveRequest request{root_,           in_root("a/b.txt"), root_ / "store", root_, in_root("new/dir/b.txt"),
+                      root_ / "store", "/a/b.txt",         "/new/dir/b.txt"};
   ASSERT_TRUE(move_workspace_path(request, log_.hooks()).ok());
   EXPECT_EQ(slurp(root_ / "new/dir/b.txt"), "b");
   EXPECT_FALSE(fs::exists(root_ / "a/b.txt"));
@@ -206,30 +316,60 @@ TEST_F(WorkspaceFileMutations, MoveWithinOneRootAndAcross) {
   const fs::path other = base_ / "other";
   fs::create_directories(other);
   log_.calls.clear();
-  MoveRequest across{root_,           root_ / "new",   root_ / "store", other,
-                     other / "moved", other / "store", "/new",          "/moved"};
+  MoveRequest across{root_,           in_root("new"), root_ / "store", other, ConfinedPath{other, "moved"},
+                     other / "store", "/new",         "/moved"};
   ASSERT_TRUE(move_workspace_path(across, log_.hooks()).ok());
   EXPECT_EQ(slurp(other / "moved/dir/b.txt"), "b");
   EXPECT_EQ(log_.calls,
             (std::vector<std::string>{"note ws", "note other", "remove ws /new", "reindex other /moved"}));
 }
 
+// Across two file systems the rename cannot happen: the tree is copied (links as links) and the
+// source removed, all through descriptors.
+TEST_F(WorkspaceFileMutations, MoveAcrossFileSystemsCopiesAndRemoves) {
+  struct stat tmp_info {
+  }, shm_info{};
+  if (::stat("/dev/shm", &shm_info) != 0 || ::access("/dev/shm", W_OK) != 0 ||
+      ::stat(root_.c_str(), &tmp_info) != 0 || tmp_info.st_dev == shm_info.st_dev) {
+    GTEST_SKIP() << "no second writable file system at /dev/shm";
+  }
+  std::string pattern = "/dev/shm/quorvex-move-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path other = pattern;
+  put(root_ / "tree/a.txt", "a");
+  put(root_ / "tree/deep/b.txt", "b");
+  fs::create_symlink("deep/b.txt", root_ / "tree/link");
+  ::chmod((root_ / "tree/a.txt").c_str(), 0640);
+  MoveRequest across{root_,       in_root("tree"), root_ / "s", other, ConfinedPath{other, "moved"},
+                     other / "s", "/tree",         "/moved"};
+  Status moved = move_workspace_path(across, log_.hooks());
+  EXPECT_TRUE(moved.ok()) << moved.error();
+  EXPECT_FALSE(fs::exists(root_ / "tree"));
+  EXPECT_EQ(slurp(other / "moved/a.txt"), "a");
+  EXPECT_EQ(slurp(other / "moved/deep/b.txt"), "b");
+  EXPECT_EQ(fs::read_symlink(other / "moved/link"), "deep/b.txt");
+  struct stat info {};
+  ASSERT_EQ(::stat((other / "moved/a.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  fs::remove_all(other);
+}
+
 TEST_F(WorkspaceFileMutations, MoveRefusals) {
   put(root_ / "a.txt", "a");
   put(root_ / "b.txt", "b");
-  MoveRequest onto{root_,           root_ / "a.txt", root_ / "s", root_,
-                   root_ / "b.txt", root_ / "s",     "/a.txt",    "/b.txt"};
+  MoveRequest onto{root_,       in_root("a.txt"), root_ / "s", root_, in_root("b.txt"),
+                   root_ / "s", "/a.txt",         "/b.txt"};
   Status taken = move_workspace_path(onto, log_.hooks());
   ASSERT_FALSE(taken.ok());
   EXPECT_EQ(taken.error(), "A file or folder already exists at /b.txt.");
   EXPECT_EQ(slurp(root_ / "a.txt"), "a");
   EXPECT_EQ(slurp(root_ / "b.txt"), "b");
 
-  MoveRequest missing{root_,           root_ / "c.txt", root_ / "s", root_,
-                      root_ / "d.txt", root_ / "s",     "/c.txt",    "/d.txt"};
+  MoveRequest missing{root_,       in_root("c.txt"), root_ / "s", root_, in_root("d.txt"),
+                      root_ / "s", "/c.txt",         "/d.txt"};
   EXPECT_EQ(move_workspace_path(missing, log_.hooks()).error(), "Source path was not found: /c.txt");
 
-  MoveRequest whole{root_, root_, root_ / "s", root_, root_ / "x", root_ / "s", "/", "/x"};
+  MoveRequest whole{root_, in_root(""), root_ / "s", root_, in_root("x"), root_ / "s", "/", "/x"};
   EXPECT_EQ(move_workspace_path(whole, log_.hooks()).error(), kMoveRootError);
   EXPECT_TRUE(log_.calls.empty());
 }
@@ -240,12 +380,13 @@ TEST_F(WorkspaceFileMutations, ListingOrderKindsAndErrors) {
   put(root_ / "b.txt", "");
   put(root_ / ".hidden", "");
   fs::create_symlink(root_ / "alpha", root_ / "link_to_dir");
-  auto listing = list_directory(root_);
+  auto listing = list_directory(in_root(""));
   ASSERT_TRUE(listing.ok()) << listing.error();
   EXPECT_EQ(*listing, "dir: Zeta\ndir: alpha\nfile: .hidden\nfile: b.txt\nfile: link_to_dir");
-  EXPECT_EQ(list_directory(root_ / "alpha").value(), "");
-  EXPECT_FALSE(list_directory(root_ / "b.txt").ok());
-  EXPECT_EQ(list_directory(root_ / "missing").error(), "No such file or directory");
+  EXPECT_EQ(list_directory(in_root("alpha")).value(), "");
+  EXPECT_EQ(list_directory(in_root("link_to_dir")).value(), "");  // a link that stays inside is followed
+  EXPECT_EQ(list_directory(in_root("b.txt")).error(), "Not a directory");
+  EXPECT_EQ(list_directory(in_root("missing")).error(), "No such file or directory");
 }
 
 }  // namespace

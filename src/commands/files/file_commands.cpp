@@ -102,9 +102,10 @@ runtime::Task<void> on_one_path(shell::InvokeCall call, bool writable_needed, Wo
 }  // namespace
 
 runtime::Task<void> read_file(shell::InvokeCall call) {
-  return on_one_path<Result<std::string>>(std::move(call), false, [](const workspace::ResolvedToolPath& resolved) {
-    return workspace::read_utf8_file(resolved.path);
-  });
+  return on_one_path<Result<std::string>>(std::move(call), false,
+                                          [](const workspace::ResolvedToolPath& resolved) {
+                                            return workspace::read_utf8_file(resolved.confined);
+                                          });
 }
 
 runtime::Task<void> read_files(shell::InvokeCall call) {
@@ -130,12 +131,13 @@ runtime::Task<void> read_files(shell::InvokeCall call) {
     }
     std::vector<workspace::ReadTarget> targets;
     for (const std::string& path : paths) {
-      Result<fs::path> target = Err("");
+      Result<workspace::ConfinedPath> target = Err("");
       if (binding) {
         auto resolved = workspace::resolve_path_in_bound_folders(*binding, path, false);
-        target = resolved.ok() ? Result<fs::path>(resolved->path) : Result<fs::path>(Err(resolved.error()));
+        target = resolved.ok() ? Result<workspace::ConfinedPath>(resolved->confined)
+                               : Result<workspace::ConfinedPath>(Err(resolved.error()));
       } else {
-        target = workspace::resolve_path_under_root(*canvas, path);
+        target = workspace::resolve_confined_path_under_root(*canvas, path);
       }
       if (!target.ok()) return Err(target.error());
       targets.push_back({*target, workspace::normalize_relative_path(path)});
@@ -167,8 +169,10 @@ runtime::Task<void> write_file(shell::InvokeCall call) {
               content = std::move(content).value(), source = std::move(source).value()]() -> Result<Written> {
     auto resolved = resolve(*lanes, folder, path, true);
     if (!resolved.ok()) return Err(resolved.error());
+    // Refused before anything else happens: no baseline, no brain folder.
+    if (resolved->confined.relative.empty()) return Err(std::string(workspace::kWriteRootError));
     record_baseline(*registry, label, resolved->root, path, resolved->path);
-    const workspace::WriteFileRequest request{resolved->root, resolved->path, path, content, source};
+    const workspace::WriteFileRequest request{resolved->root, resolved->confined, path, content, source};
     auto written = workspace::write_workspace_file(request, change_hooks());
     if (!written.ok()) return Err(written.error());
     Written out{std::move(written).value(), std::nullopt};
@@ -194,7 +198,7 @@ runtime::Task<void> write_file(shell::InvokeCall call) {
 
 runtime::Task<void> create_folder(shell::InvokeCall call) {
   return on_one_path<Status>(std::move(call), true, [](const workspace::ResolvedToolPath& resolved) {
-    return workspace::create_workspace_folder(resolved.root, resolved.path, change_hooks());
+    return workspace::create_workspace_folder(resolved.root, resolved.confined, change_hooks());
   });
 }
 
@@ -217,7 +221,7 @@ runtime::Task<void> delete_file(shell::InvokeCall call) {
     auto store = workspace::index_store_file(resolved->root);
     if (!store.ok()) return Err(store.error());
     record_baseline(*registry, label, resolved->root, path, resolved->path);
-    return workspace::delete_workspace_path(resolved->root, resolved->path, path, *store, change_hooks());
+    return workspace::delete_workspace_path(resolved->root, resolved->confined, path, *store, change_hooks());
   };
   auto deleted = co_await call.app->runtime().run_blocking(std::move(job));
   respond_command_result(call, deleted);
@@ -254,8 +258,9 @@ runtime::Task<void> move_path(shell::InvokeCall call) {
     auto plan = workspace::plan_move(from_text, to_text);
     if (!plan.ok()) return Err(plan.error());
     if (*plan == workspace::MovePlan::Nothing) return {};
-    const workspace::MoveRequest request{source->root,      source->path, *from_store, destination->root,
-                                         destination->path, *to_store,    from_text,   to_text};
+    const workspace::MoveRequest request{
+        source->root,          source->confined, *from_store, destination->root,
+        destination->confined, *to_store,        from_text,   to_text};
     return workspace::move_workspace_path(request, change_hooks());
   };
   auto moved = co_await call.app->runtime().run_blocking(std::move(job));
@@ -263,9 +268,10 @@ runtime::Task<void> move_path(shell::InvokeCall call) {
 }
 
 runtime::Task<void> list_dir(shell::InvokeCall call) {
-  return on_one_path<Result<std::string>>(std::move(call), false, [](const workspace::ResolvedToolPath& resolved) {
-    return workspace::list_directory(resolved.path);
-  });
+  return on_one_path<Result<std::string>>(std::move(call), false,
+                                          [](const workspace::ResolvedToolPath& resolved) {
+                                            return workspace::list_directory(resolved.confined);
+                                          });
 }
 
 runtime::Task<void> review_workspace_diffs(shell::InvokeCall call) {

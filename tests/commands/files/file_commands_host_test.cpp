@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/json.h"
 #include "testing/temp_dir.h"
@@ -97,6 +102,76 @@ TEST_F(FileCommandsHost, TheWorkspaceFolderItselfIsNeverDeletedOrMoved) {
             "Cannot move the workspace folder itself. Name a file or folder inside it.");
   EXPECT_EQ(slurp(root_ / "keep.txt"), "k");
   EXPECT_FALSE(fs::exists(root_ / "inside"));
+}
+
+TEST_F(FileCommandsHost, AWorkspaceThatIsALinkIsNeverWrittenOver) {
+  // The folder is reached through a link; writing to the folder itself would replace the link.
+  const fs::path link = dir_.path() / "ws_link";
+  fs::create_symlink(root_, link);
+  std::ofstream(root_ / "keep.txt") << "k";
+  auto at_link = [&](Json args) {
+    args["workspaceRootPath"] = link.string();
+    return args;
+  };
+  for (const std::string& path : {std::string(""), std::string("."), std::string("/"), std::string("./"),
+                                  std::string("//"), link.string(), link.string() + "/"}) {
+    EXPECT_EQ(answer_error(host_.call("vantor_write_file", at_link({{"path", path}, {"content", "x"}}))),
+              "Cannot write to the workspace folder itself. Name a file inside it.")
+        << "'" << path << "'";
+  }
+  // Making the folder itself is harmless.
+  for (const char* path : {"", "."}) {
+    EXPECT_TRUE(answer_value(host_.call("vantor_create_folder", at_link({{"path", path}}))).is_null())
+        << path;
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::is_directory(root_));
+  EXPECT_EQ(slurp(root_ / "keep.txt"), "k");
+  std::vector<std::string> beside;
+  for (const auto& entry : fs::directory_iterator(dir_.path())) beside.push_back(entry.path().filename());
+  std::sort(beside.begin(), beside.end());
+  EXPECT_EQ(beside, (std::vector<std::string>{"ws", "ws_link"}));
+  // A file inside is written as usual.
+  EXPECT_EQ(answer_value(
+                host_.call("vantor_write_file", at_link({{"path", "a.txt"}, {"content", "a"}})))["existed"],
+            false);
+  EXPECT_EQ(slurp(root_ / "a.txt"), "a");
+}
+
+TEST_F(FileCommandsHost, FifosAnswerAtOnceAndTheCommandsKeepAnswering) {
+  // More FIFOs than the blocking pool has threads: none may hold a thread.
+  constexpr int kFifos = 20;
+  for (int i = 0; i < kFifos; ++i) {
+    ASSERT_EQ(::mkfifo((root_ / ("pipe" + std::to_string(i))).c_str(), 0600), 0);
+  }
+  std::ofstream(root_ / "plain.txt") << "still answering";
+  std::vector<Json> ids;
+  for (int i = 0; i < kFifos; ++i) {
+    ids.push_back(host_.send_call("vantor_read_file", in_root({{"path", "pipe" + std::to_string(i)}})));
+  }
+  ids.push_back(host_.send_call("vantor_read_files", in_root({{"paths", {"pipe0", "pipe1"}}})));
+  // Sent after them all, answered all the same.
+  ASSERT_EQ(answer_value(host_.call("vantor_read_file", in_root({{"path", "plain.txt"}}))),
+            "still answering");
+  for (int i = 0; i < kFifos; ++i) {
+    EXPECT_EQ(answer_error(host_.next_answer(ids[i])), "Not a regular file: /pipe" + std::to_string(i));
+  }
+  const Json both = answer_value(host_.next_answer(ids.back()));
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[1]["error"], "Not a regular file: /pipe1");
+}
+
+TEST_F(FileCommandsHost, DevicesAndFilesOverTheLimitAreRefused) {
+  // A character device is refused, not read until memory runs out.
+  EXPECT_EQ(
+      answer_error(host_.call("vantor_read_file", Json{{"path", "zero"}, {"workspaceRootPath", "/dev"}})),
+      "Not a regular file: /zero");
+
+  // A file over the limit is refused with its size; it is sparse, so nothing large is written.
+  std::ofstream(root_ / "big.bin").close();
+  fs::resize_file(root_ / "big.bin", (std::uintmax_t{64} << 20) + 1);
+  EXPECT_EQ(answer_error(host_.call("vantor_read_file", in_root({{"path", "big.bin"}}))),
+            "File is too large to read whole: /big.bin is 67108865 bytes; the limit is 67108864 bytes.");
 }
 
 TEST_F(FileCommandsHost, ArgumentAndFolderErrors) {
