@@ -28,10 +28,11 @@ class FileTreeScopeHost : public ::testing::Test {
  protected:
   void SetUp() override {
     base_ = fs::canonical(dir_.path());
-    for (const char* name : {"window/src", "side", "column", "sibling", "elsewhere"}) {
+    for (const char* name : {"window", "side", "column", "sibling", "elsewhere"}) {
       fs::create_directories(base_ / name);
       std::ofstream(base_ / name / "file.txt") << name;
     }
+    fs::create_directories(base_ / "window" / "src");
     fs::create_directory_symlink(base_ / "sibling", base_ / "window" / "escape");
     fs::create_directory_symlink(base_ / "window", base_ / "to-window");
   }
@@ -64,9 +65,9 @@ TEST_F(FileTreeScopeHost, TheWindowsFoldersListAndOthersAreRefused) {
   answer_value(host->call("vantor_chat_lane_seat_side", request({{"chatId", "theirs"}}), "other"));
   answer_value(host->call("vantor_chat_lane_bind", request({{"chatId", "loose"}, {"folder", base_ / "sibling"}})));
 
-  EXPECT_EQ(tree_paths(*host, ""), (Json::array({"/escape", "/file.txt", "/src"}))) << "the window's own folder";
-  EXPECT_EQ(tree_paths(*host, " " + window.string() + " "), (Json::array({"/escape", "/file.txt", "/src"})));
-  EXPECT_EQ(tree_paths(*host, (base_ / "to-window").string()), (Json::array({"/escape", "/file.txt", "/src"})));
+  EXPECT_EQ(tree_paths(*host, ""), (Json::array({"/src", "/file.txt"}))) << "the window's own folder";
+  EXPECT_EQ(tree_paths(*host, " " + window.string() + " "), (Json::array({"/src", "/file.txt"})));
+  EXPECT_EQ(tree_paths(*host, (base_ / "to-window").string()), (Json::array({"/src", "/file.txt"})));
   EXPECT_EQ(tree_paths(*host, (window / "src").string()), Json::array()) << "a folder inside the window's folder";
   EXPECT_EQ(tree_paths(*host, (base_ / "side").string()), Json::array({"/file.txt"})) << "a side chat's folder";
   EXPECT_EQ(tree_paths(*host, (base_ / "elsewhere").string(), "other"), Json::array({"/file.txt"}));
@@ -116,7 +117,7 @@ TEST_F(FileTreeScopeHost, TheOpenWorkspaceListsWithoutADeskAndColumnsList) {
   answer_value(host->call("vantor_chat_lane_unseat_side", request({{"chatId", "col"}})));
   // The window keeps its workspace open when it has no desk chat.
   answer_value(host->call("vantor_chat_lane_set_desk", request(Json::object())));
-  EXPECT_EQ(tree_paths(*host, (base_ / "window").string()), (Json::array({"/escape", "/file.txt", "/src"})));
+  EXPECT_EQ(tree_paths(*host, (base_ / "window").string()), (Json::array({"/src", "/file.txt"})));
   EXPECT_EQ(answer_error(host->call("vantor_build_file_tree", Json{{"folder", (base_ / "column").string()}})),
             kNotOpen + (base_ / "column").string());
 }

@@ -3,6 +3,8 @@
 // then, and bind real folders by their canonical path. Bindings restored from the bindings file
 // stay as they were written.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,6 +37,7 @@ Json request(const Json& fields) { return Json{{"request", fields}}; }
 struct BadFolder {
   std::string folder;
   std::string error;
+  fs::path lands_in;  // where a file written through a chat bound to it would go
 };
 
 class LaneFolderChecksHost : public ::testing::Test {
@@ -67,16 +70,16 @@ class LaneFolderChecksHost : public ::testing::Test {
   // names a real folder from the host's working folder.
   std::vector<BadFolder> bad_folders() const {
     return {
-        {"/", kIsRoot},
-        {"/proc/self/root", kIsRoot},
-        {(base_ / "to-root").string(), kIsRoot},
-        {(base_ / "notes.txt").string(), kNotFolder},
-        {fs::relative(good_, fs::current_path()).string(), kNotAbsolute},
-        {(base_ / "missing").string(), kMissing},
-        {std::string("\0", 1), kMissing},
-        {good_.string() + std::string("\0", 1), kMissing},
-        {"/etc", kSystemWritable},
-        {(base_ / "to-etc").string(), kSystemWritable},
+        {"/", kIsRoot, "/"},
+        {"/proc/self/root", kIsRoot, "/"},
+        {(base_ / "to-root").string(), kIsRoot, "/"},
+        {(base_ / "notes.txt").string(), kNotFolder, base_},
+        {fs::relative(good_, fs::current_path()).string(), kNotAbsolute, good_},
+        {(base_ / "missing").string(), kMissing, base_ / "missing"},
+        {std::string("\0", 1), kMissing, fs::current_path()},
+        {good_.string() + std::string("\0", 1), kMissing, good_},
+        {"/etc", kSystemWritable, "/etc"},
+        {(base_ / "to-etc").string(), kSystemWritable, "/etc"},
     };
   }
 
@@ -87,6 +90,7 @@ class LaneFolderChecksHost : public ::testing::Test {
 
 TEST_F(LaneFolderChecksHost, BadFoldersBindNothingAndWriteNothing) {
   auto host = start();
+  const std::string probe = "quorvex-bind-probe-" + std::to_string(::getpid()) + ".txt";
   for (const BadFolder& bad : bad_folders()) {
     const std::size_t events = host->events().size();
     EXPECT_EQ(answer_error(host->call("vantor_chat_lane_bind", request({{"chatId", "c"}, {"folder", bad.folder}}))),
@@ -99,6 +103,14 @@ TEST_F(LaneFolderChecksHost, BadFoldersBindNothingAndWriteNothing) {
     EXPECT_EQ(host->events().size(), events) << bad.folder << ": nothing is announced";
     EXPECT_TRUE(answer_value(host->call("vantor_chat_lane_binding", request({{"chatId", "c"}}))).is_null())
         << bad.folder;
+    // The chat has no folder to write into.
+    EXPECT_EQ(answer_error(host->call("vantor_write_file", {{"path", probe}, {"content", "x"}, {"threadId", "c"}})),
+              "Chat `c` has no folder bind. Bind the chat before tool I/O.")
+        << bad.folder;
+    std::error_code ignored;
+    EXPECT_FALSE(fs::exists(bad.lands_in / probe, ignored)) << bad.folder;
+    fs::remove(bad.lands_in / probe, ignored);  // what an unchecked bind let through
+    answer_value(host->call("vantor_chat_lane_adopt_folder", request({{"chatId", "c"}})));  // unbinds
   }
   EXPECT_FALSE(fs::exists(bindings_file())) << saved_bindings().dump();
   EXPECT_EQ(answer_value(host->call("vantor_chat_lane_snapshot"))["bindings"], Json::array());
@@ -191,8 +203,9 @@ TEST_F(LaneFolderChecksHost, RestoredBindingsThatNoLongerPassAreKept) {
             stored["bindings"][1]);
   // A new bind rewrites the file; the restored bindings are still in it.
   answer_value(host->call("vantor_chat_lane_bind", request({{"chatId", "new"}, {"folder", good_}})));
+  const Json saved = saved_bindings();
   std::vector<std::string> chats;
-  for (const Json& binding : saved_bindings()["bindings"]) chats.push_back(binding["chatId"]);
+  for (const Json& binding : saved["bindings"]) chats.push_back(binding["chatId"]);
   EXPECT_EQ(chats, (std::vector<std::string>{"gone", "new", "rooted"}));
 }
 
