@@ -1,11 +1,14 @@
 #include "lanes/folder_bindings.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 #include "lanes/lane_arrangement.h"
 #include "lanes/lane_checks.h"
+#include "registry/workspace_root.h"
 #include "state/chat_lane_persist.h"
+#include "support/text.h"
 
 namespace quorvex::lanes {
 namespace {
@@ -16,10 +19,14 @@ struct Checked {
   std::string folder;
 };
 
-Result<Checked> check(std::string_view chat_id, std::string_view folder) {
+// What a change asks of its folder: to be bound (and so to pass the folder check), or only to be named.
+enum class FolderUse { BindWritable, BindReadOnly, NameOnly };
+
+Result<Checked> check(std::string_view chat_id, std::string_view folder, FolderUse use) {
   auto id = require_chat_id(chat_id);
   if (!id.ok()) return Err(id.error());
-  auto path = require_folder_path(folder);
+  auto path = use == FolderUse::NameOnly ? require_folder_path(folder)
+                                         : require_chat_folder(folder, use == FolderUse::BindWritable);
   if (!path.ok()) return Err(path.error());
   return Checked{std::move(id).value(), std::move(path).value()};
 }
@@ -30,8 +37,9 @@ std::string backquoted(const std::string& text) { return "`" + text + "`"; }
 // answers whether it changed anything, and only a change is persisted.
 template <class Change>
 Result<state::ChatBinding> change_binding(state::ChatLaneState& lanes, std::string_view chat_id,
-                                          std::string_view folder, std::string_view unbound_error, Change change) {
-  auto args = check(chat_id, folder);
+                                          std::string_view folder, FolderUse use,
+                                          std::string_view unbound_error, Change change) {
+  auto args = check(chat_id, folder, use);
   if (!args.ok()) return Err(args.error());
   state::ChatBinding changed;
   {
@@ -50,9 +58,17 @@ Result<state::ChatBinding> change_binding(state::ChatLaneState& lanes, std::stri
 
 }  // namespace
 
+Result<std::string> require_chat_folder(std::string_view folder, bool writable) {
+  auto path = require_folder_path(folder);
+  if (!path.ok()) return Err(path.error());
+  auto checked = registry::check_chat_folder(std::filesystem::path(*path), writable);
+  if (!checked.ok()) return Err(checked.error());
+  return to_valid_utf8(checked->string());
+}
+
 Result<state::ChatBinding> bind_chat_folder(state::ChatLaneState& lanes, std::string_view chat_id,
                                             std::string_view folder) {
-  auto args = check(chat_id, folder);
+  auto args = check(chat_id, folder, FolderUse::BindWritable);
   if (!args.ok()) return Err(args.error());
   state::ChatBinding created;
   {
@@ -82,12 +98,15 @@ Result<DeskBinding> bind_desk_chat_folder(state::ChatLaneState& lanes, std::stri
 
 Result<state::ChatBinding> attach_chat_folder(state::ChatLaneState& lanes, std::string_view chat_id,
                                               std::string_view folder, bool writable) {
-  return change_binding(lanes, chat_id, folder, " has no main bind. Bind the chat before attaching folders.",
+  const FolderUse use = writable ? FolderUse::BindWritable : FolderUse::BindReadOnly;
+  constexpr std::string_view kUnbound = " has no main bind. Bind the chat before attaching folders.";
+  return change_binding(lanes, chat_id, folder, use, kUnbound,
                         [writable](state::ChatBinding& binding, const Checked& args) -> Result<bool> {
-                          if (binding.main.folder == args.folder) return false;  // exact text only
-                          auto same = std::find_if(
-                              binding.attached.begin(), binding.attached.end(),
-                              [&](const state::BoundFolder& entry) { return entry.folder == args.folder; });
+                          if (is_same_path(binding.main.folder, args.folder)) return false;
+                          auto same = std::find_if(binding.attached.begin(), binding.attached.end(),
+                                                   [&](const state::BoundFolder& entry) {
+                                                     return is_same_path(entry.folder, args.folder);
+                                                   });
                           if (same != binding.attached.end()) {
                             same->is_writable = writable;
                           } else {
@@ -99,14 +118,14 @@ Result<state::ChatBinding> attach_chat_folder(state::ChatLaneState& lanes, std::
 
 Result<state::ChatBinding> detach_chat_folder(state::ChatLaneState& lanes, std::string_view chat_id,
                                               std::string_view folder) {
-  return change_binding(lanes, chat_id, folder, " has no main bind.",
+  return change_binding(lanes, chat_id, folder, FolderUse::NameOnly, " has no main bind.",
                         [](state::ChatBinding& binding, const Checked& args) -> Result<bool> {
-                          if (binding.main.folder == args.folder) {
+                          if (is_same_path(binding.main.folder, args.folder)) {
                             return Err("Cannot detach the main folder of chat " + backquoted(args.chat_id) +
                                        "; it is immutable.");
                           }
                           std::erase_if(binding.attached, [&](const state::BoundFolder& entry) {
-                            return entry.folder == args.folder;
+                            return is_same_path(entry.folder, args.folder);
                           });
                           return true;
                         });

@@ -3,6 +3,12 @@
 // detach and unbind. Each checks the chat id, then the folder, then takes the
 // bindings lock only while it reads or changes the map, and rewrites the
 // bindings file after it released the lock when something changed.
+//
+// A folder that is bound or attached passes the workspace folder check first
+// (registry::check_chat_folder: absolute, existing, a folder, not the filesystem
+// root, and not a system folder when writable) and is kept by its canonical path,
+// so a link that is later pointed elsewhere does not move the binding. Bindings
+// restored from the bindings file are kept as they were written.
 
 #include <string>
 #include <string_view>
@@ -18,6 +24,10 @@ struct DeskBinding {
   state::ChatBinding binding;
 };
 
+// The folder, trimmed and checked as a chat folder (writable or read-only), by its
+// canonical path; refused with the workspace folder check's text.
+Result<std::string> require_chat_folder(std::string_view folder, bool writable);
+
 // The stored binding when its main folder is the same path; a new writable
 // binding when the chat has none; refused for another folder.
 Result<state::ChatBinding> bind_chat_folder(state::ChatLaneState& lanes, std::string_view chat_id,
@@ -26,8 +36,12 @@ Result<state::ChatBinding> bind_chat_folder(state::ChatLaneState& lanes, std::st
 // focus in split view). The binding stays when setting the desk fails.
 Result<DeskBinding> bind_desk_chat_folder(state::ChatLaneState& lanes, std::string_view label,
                                           std::string_view chat_id, std::string_view folder);
+// Adds the folder to the chat's attached folders (or changes whether it is writable);
+// the main folder itself changes nothing.
 Result<state::ChatBinding> attach_chat_folder(state::ChatLaneState& lanes, std::string_view chat_id,
                                               std::string_view folder, bool writable);
+// Removes the attached folders that are the same path as `folder` (by text or canonical
+// path, so a folder that no longer exists can still be detached); the folder is not checked.
 Result<state::ChatBinding> detach_chat_folder(state::ChatLaneState& lanes, std::string_view chat_id,
                                               std::string_view folder);
 Status unbind_chat_folder(state::ChatLaneState& lanes, std::string_view chat_id);

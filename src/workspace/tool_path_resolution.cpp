@@ -7,6 +7,7 @@
 
 #include "brain/brain_paths.h"
 #include "lanes/lane_reads.h"
+#include "registry/workspace_root.h"
 #include "state/chat_lane_host.h"
 #include "support/text.h"
 #include "workspace/path_jail.h"
@@ -100,8 +101,8 @@ Result<std::filesystem::path> resolve_path_under_root(const std::filesystem::pat
 Result<std::filesystem::path> require_canvas_folder(const std::optional<std::string>& folder) {
   const std::string text = folder ? trimmed(*folder) : std::string();
   if (text.empty()) return Err("Canvas I/O requires an explicit folder path.");
-  if (!is_existing_folder(text)) return Err("Canvas folder is not a directory: " + text);
-  return std::filesystem::path(text);
+  // The folder the page works in is checked as a writable chat folder is, and used by its real path.
+  return registry::check_chat_folder(std::filesystem::path(text), true);
 }
 
 Result<state::ChatBinding> require_chat_binding(state::ChatLaneHost& host,

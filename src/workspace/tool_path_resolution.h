@@ -46,6 +46,8 @@ Result<std::filesystem::path> resolve_path_under_root(const std::filesystem::pat
 Result<ConfinedPath> resolve_confined_path_under_root(const std::filesystem::path& root,
                                                       std::string_view path);
 
+// The explicit folder (trimmed) by its canonical path, checked as a writable chat folder
+// (registry::check_chat_folder, with its texts); a blank one is refused.
 Result<std::filesystem::path> require_canvas_folder(const std::optional<std::string>& folder);
 
 // The binding of the trimmed thread id (the chat id is the thread id).

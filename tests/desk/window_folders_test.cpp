@@ -44,9 +44,10 @@ TEST(WindowFolders, DeskFolderFirstThenTheRegistryRoot) {
   ASSERT_TRUE(lanes::set_desk_chat(t.lanes(), "main", "desk").ok());
   EXPECT_EQ(desk_folder_for_window(t.app(), "main"), std::nullopt);
 
-  ASSERT_TRUE(lanes::bind_chat_folder(t.lanes(), "desk", " /src/desk-folder ").ok());
-  EXPECT_EQ(desk_folder_for_window(t.app(), "main"), "/src/desk-folder");
-  EXPECT_EQ(window_workspace_folder(t.app(), "main"), "/src/desk-folder");
+  const std::string desk = t.folder("desk-folder");
+  ASSERT_TRUE(lanes::bind_chat_folder(t.lanes(), "desk", " " + desk + " ").ok());
+  EXPECT_EQ(desk_folder_for_window(t.app(), "main"), desk);
+  EXPECT_EQ(window_workspace_folder(t.app(), "main"), desk);
   EXPECT_EQ(window_workspace_folder(t.app(), "other"), std::nullopt);
 }
 

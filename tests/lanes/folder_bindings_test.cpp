@@ -21,19 +21,21 @@ class FolderBindings : public ::testing::Test {
   ChatLaneState lanes_;
 };
 
-TEST_F(FolderBindings, BindStoresTrimmedWritableMainAndPersists) {
-  auto bound = bind_chat_folder(lanes_, " t1 ", "  /no/such/folder ");
+TEST_F(FolderBindings, BindStoresTheCanonicalWritableMainAndPersists) {
+  const std::string folder = home_.folder("work");
+  auto bound = bind_chat_folder(lanes_, " t1 ", "  " + folder + "/. ");
   ASSERT_TRUE(bound.ok()) << bound.error();
-  EXPECT_EQ(*bound, (ChatBinding{"t1", {"/no/such/folder", true}, {}}));
+  EXPECT_EQ(*bound, (ChatBinding{"t1", {folder, true}, {}}));
   EXPECT_EQ(home_.restored().bindings.at("t1"), *bound);
 
-  // The same text again: the stored binding, and no rewrite.
+  // The same folder again: the stored binding, and no rewrite.
   home_.remove_bindings_file();
-  EXPECT_EQ(bind_chat_folder(lanes_, "t1", "/no/such/folder").value(), *bound);
+  EXPECT_EQ(bind_chat_folder(lanes_, "t1", folder).value(), *bound);
   EXPECT_FALSE(home_.bindings_file_exists());
 
-  EXPECT_EQ(bind_chat_folder(lanes_, "t1", "/no/such/folder/").error(),
-            "Chat `t1` is already bound to `/no/such/folder`; cannot rebind to `/no/such/folder/`.");
+  const std::string other = home_.folder("other");
+  EXPECT_EQ(bind_chat_folder(lanes_, "t1", other + "/").error(),
+            "Chat `t1` is already bound to `" + folder + "`; cannot rebind to `" + other + "`.");
 }
 
 TEST_F(FolderBindings, BindAcceptsAnotherSpellingOfTheBoundFolder) {
@@ -46,48 +48,82 @@ TEST_F(FolderBindings, BindAcceptsAnotherSpellingOfTheBoundFolder) {
 }
 
 TEST_F(FolderBindings, ChecksComeFirstAndInOrder) {
+  const std::string folder = home_.folder("work");
   EXPECT_EQ(bind_chat_folder(lanes_, "  ", "").error(), "Chat id is required.");
   EXPECT_EQ(bind_chat_folder(lanes_, "t", " ").error(), "Chat folder binding requires a non-empty folder path.");
-  EXPECT_EQ(attach_chat_folder(lanes_, "t", "/b", true).error(),
+  EXPECT_EQ(bind_chat_folder(lanes_, "t", "/").error(),
+            "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.");
+  EXPECT_EQ(attach_chat_folder(lanes_, "t", "/", false).error(),
+            "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.");
+  EXPECT_EQ(attach_chat_folder(lanes_, "t", folder, true).error(),
             "Chat `t` has no main bind. Bind the chat before attaching folders.");
   EXPECT_EQ(detach_chat_folder(lanes_, "t", "/b").error(), "Chat `t` has no main bind.");
   EXPECT_FALSE(home_.bindings_file_exists());
 }
 
 TEST_F(FolderBindings, AttachAndDetach) {
-  ASSERT_TRUE(bind_chat_folder(lanes_, "t", "/main").ok());
-  // The main folder's exact text changes nothing; another spelling is an extra folder.
-  EXPECT_EQ(attach_chat_folder(lanes_, "t", "/main", false)->main, (BoundFolder{"/main", true}));
-  EXPECT_EQ(attach_chat_folder(lanes_, "t", "/main/", false)->attached, (std::vector<BoundFolder>{{"/main/", false}}));
-  ASSERT_TRUE(attach_chat_folder(lanes_, "t", "/x", false).ok());
-  auto updated = attach_chat_folder(lanes_, "t", " /x ", true);
-  EXPECT_EQ(updated->attached, (std::vector<BoundFolder>{{"/main/", false}, {"/x", true}}));
+  const std::string main = home_.folder("main");
+  const std::string x = home_.folder("x");
+  ASSERT_TRUE(bind_chat_folder(lanes_, "t", main).ok());
+  // The main folder, however it is written, changes nothing.
+  EXPECT_EQ(attach_chat_folder(lanes_, "t", main, false)->main, (BoundFolder{main, true}));
+  EXPECT_EQ(attach_chat_folder(lanes_, "t", main + "/", false)->attached, std::vector<BoundFolder>{});
+  ASSERT_TRUE(attach_chat_folder(lanes_, "t", x, false).ok());
+  auto updated = attach_chat_folder(lanes_, "t", " " + x + "/ ", true);
+  EXPECT_EQ(updated->attached, (std::vector<BoundFolder>{{x, true}}));
   EXPECT_EQ(home_.restored().bindings.at("t"), *updated);
 
-  EXPECT_EQ(detach_chat_folder(lanes_, "t", "/main").error(),
+  EXPECT_EQ(detach_chat_folder(lanes_, "t", main + "/").error(),
             "Cannot detach the main folder of chat `t`; it is immutable.");
   home_.remove_bindings_file();
-  EXPECT_EQ(detach_chat_folder(lanes_, "t", "/not-attached")->attached.size(), 2u);
+  EXPECT_EQ(detach_chat_folder(lanes_, "t", "/not-attached")->attached.size(), 1u);
   EXPECT_TRUE(home_.bindings_file_exists()) << "detach rewrites even when nothing was removed";
-  EXPECT_EQ(detach_chat_folder(lanes_, "t", "/main/")->attached, (std::vector<BoundFolder>{{"/x", true}}));
+  EXPECT_EQ(detach_chat_folder(lanes_, "t", x + "/")->attached, std::vector<BoundFolder>{});
+}
+
+TEST_F(FolderBindings, AFolderThatIsGoneCanStillBeDetached) {
+  const std::string main = home_.folder("main");
+  const std::string gone = home_.folder("gone");
+  ASSERT_TRUE(bind_chat_folder(lanes_, "t", main).ok());
+  ASSERT_TRUE(attach_chat_folder(lanes_, "t", gone, true).ok());
+  std::filesystem::remove(gone);
+  EXPECT_EQ(detach_chat_folder(lanes_, "t", gone)->attached, std::vector<BoundFolder>{});
+}
+
+TEST_F(FolderBindings, SystemFoldersAttachOnlyReadOnly) {
+  ASSERT_TRUE(bind_chat_folder(lanes_, "t", home_.folder("main")).ok());
+  EXPECT_EQ(attach_chat_folder(lanes_, "t", "/etc", true).error(),
+            "A system folder cannot be a writable chat folder; attach it read-only instead.");
+  EXPECT_EQ(attach_chat_folder(lanes_, "t", "/usr/include", false)->attached,
+            (std::vector<BoundFolder>{{"/usr/include", false}}));
+  // Making the read-only system folder writable is refused too.
+  EXPECT_EQ(attach_chat_folder(lanes_, "t", "/usr/include", true).error(),
+            "A system folder cannot be a writable chat folder; attach it read-only instead.");
+  EXPECT_EQ(bind_chat_folder(lanes_, "u", "/etc").error(),
+            "A system folder cannot be a writable chat folder; attach it read-only instead.");
+  EXPECT_FALSE(binding_for_chat(lanes_, "u").has_value());
 }
 
 TEST_F(FolderBindings, UnbindThenBindElsewhere) {
-  ASSERT_TRUE(bind_chat_folder(lanes_, "t", "/a").ok());
+  ASSERT_TRUE(bind_chat_folder(lanes_, "t", home_.folder("a")).ok());
   ASSERT_TRUE(unbind_chat_folder(lanes_, "t").ok());
   EXPECT_TRUE(unbind_chat_folder(lanes_, "never-bound").ok());
   EXPECT_TRUE(home_.restored().bindings.empty());
-  EXPECT_EQ(bind_chat_folder(lanes_, "t", "/b")->main.folder, "/b");
+  EXPECT_EQ(bind_chat_folder(lanes_, "t", home_.folder("b"))->main.folder, home_.folder("b"));
 }
 
 TEST_F(FolderBindings, DeskBindingSetsTheDeskAndKeepsTheBindingOnError) {
-  auto desk = bind_desk_chat_folder(lanes_, " main ", "t", "/a");
+  const std::string a = home_.folder("a");
+  auto desk = bind_desk_chat_folder(lanes_, " main ", "t", a);
   ASSERT_TRUE(desk.ok()) << desk.error();
-  EXPECT_EQ(desk->folder, "/a");
+  EXPECT_EQ(desk->folder, a);
   EXPECT_EQ(desk_chat_for_window(lanes_, "main"), "t");
 
-  EXPECT_EQ(bind_desk_chat_folder(lanes_, " ", "u", "/b").error(), "Desk set requires a window label.");
+  EXPECT_EQ(bind_desk_chat_folder(lanes_, " ", "u", home_.folder("b")).error(), "Desk set requires a window label.");
   EXPECT_TRUE(binding_for_chat(lanes_, "u").has_value());
+  EXPECT_EQ(bind_desk_chat_folder(lanes_, "main", "v", "/").error(),
+            "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.");
+  EXPECT_EQ(desk_chat_for_window(lanes_, "main"), "t") << "a refused folder leaves the desk";
 }
 
 TEST_F(FolderBindings, PoisonedBindingsLock) {
@@ -96,18 +132,23 @@ TEST_F(FolderBindings, PoisonedBindingsLock) {
     throw 1;
   } catch (int) {
   }
-  EXPECT_EQ(bind_chat_folder(lanes_, "t", "/a").error(), "Chat lane bindings lock failed.");
+  EXPECT_EQ(bind_chat_folder(lanes_, "t", home_.folder("a")).error(), "Chat lane bindings lock failed.");
   EXPECT_EQ(unbind_chat_folder(lanes_, "t").error(), "Chat lane bindings lock failed.");
   EXPECT_FALSE(binding_for_chat(lanes_, "t").has_value());
   EXPECT_FALSE(home_.bindings_file_exists());
 }
 
 TEST_F(FolderBindings, FallbackFolderOnlyForUnboundChats) {
+  const std::string a = home_.folder("a"), b = home_.folder("b");
   EXPECT_EQ(resolve_chat_folder(lanes_, "t", std::string("  ")).value(), std::nullopt);
   EXPECT_FALSE(binding_for_chat(lanes_, "t").has_value());
-  EXPECT_EQ(resolve_chat_folder(lanes_, "t", std::string(" /a ")).value(), "/a");
-  EXPECT_EQ(resolve_chat_folder(lanes_, "t", std::string("/b")).value(), "/a");
-  EXPECT_EQ(resolve_chat_folder(lanes_, " ", std::string("/b")).error(), "Chat id is required.");
+  // A fallback folder is checked as any bound folder is.
+  EXPECT_EQ(resolve_chat_folder(lanes_, "t", std::string("/")).error(),
+            "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.");
+  EXPECT_FALSE(binding_for_chat(lanes_, "t").has_value());
+  EXPECT_EQ(resolve_chat_folder(lanes_, "t", " " + a + " ").value(), a);
+  EXPECT_EQ(resolve_chat_folder(lanes_, "t", b).value(), a);
+  EXPECT_EQ(resolve_chat_folder(lanes_, " ", b).error(), "Chat id is required.");
 }
 
 }  // namespace

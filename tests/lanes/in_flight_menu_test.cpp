@@ -64,7 +64,7 @@ TEST(InFlightMenu, OpenChatsListTheDeskOnceThenSideChats) {
   ASSERT_TRUE(set_desk_chat(lanes, "main", std::string("d")).ok());
   ASSERT_TRUE(seat_side_chat(lanes, "main", "d").ok());
   ASSERT_TRUE(seat_side_chat(lanes, "main", "s").ok());
-  ASSERT_TRUE(bind_chat_folder(lanes, "s", "/src/site").ok());
+  ASSERT_TRUE(bind_chat_folder(lanes, "s", home.folder("site")).ok());
   ChatTitleCache titles;
   const auto items = open_chat_items(lanes, "main", titles);
   EXPECT_EQ(ids_of(items), (std::vector<std::string>{"open:d", "open:s"}));
@@ -85,7 +85,7 @@ TEST(InFlightMenu, ListSteps) {
   EXPECT_EQ(first_open_chat({"a"}, {}), std::nullopt);
   LaneDataHome home;
   state::ChatLaneState lanes;
-  ASSERT_TRUE(bind_chat_folder(lanes, "elsewhere", "/other").ok());
+  ASSERT_TRUE(bind_chat_folder(lanes, "elsewhere", home.folder("other")).ok());
   EXPECT_EQ(first_open_chat_of_folder(lanes, {"elsewhere", "free"}, {"elsewhere", "free"}, "/mine"), "free");
   EXPECT_TRUE(is_in_flight_status(" paused "));
   EXPECT_FALSE(is_in_flight_status("Running"));

@@ -131,11 +131,12 @@ TEST_F(LaneArrangement, PromoteNeedsABinding) {
   split_with("w", {"a", "b"});
   EXPECT_EQ(promote_chat_to_desk(lanes_, "w", " a ").error(),
             "Cannot promote unbound chat `a`. Bind the chat to a folder first.");
-  ASSERT_TRUE(bind_chat_folder(lanes_, "s", "/src").ok());
+  const std::string folder = home_.folder("src");
+  ASSERT_TRUE(bind_chat_folder(lanes_, "s", folder).ok());
   ASSERT_TRUE(seat_side_chat(lanes_, "v", "s").ok());
   auto promoted = promote_chat_to_desk(lanes_, "v", "s");
   ASSERT_TRUE(promoted.ok()) << promoted.error();
-  EXPECT_EQ(promoted->folder, "/src");
+  EXPECT_EQ(promoted->folder, folder);
   EXPECT_EQ(desk_chat_for_window(lanes_, "v"), "s");
   EXPECT_TRUE(seated_side_chats_for_window(lanes_, "v").empty());
 }

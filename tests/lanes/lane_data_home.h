@@ -19,6 +19,12 @@ class LaneDataHome {
   // What the next start would restore.
   state::PersistedLanes restored() const { return state::load_chat_lane_state(); }
   void remove_bindings_file() const { std::filesystem::remove(bindings_file()); }
+  // A real folder under the data home (made when missing), by its canonical path: chats bind real folders.
+  std::string folder(const std::string& name) const {
+    const auto made = std::filesystem::canonical(root()) / name;
+    std::filesystem::create_directories(made);
+    return made.string();
+  }
 
  private:
   testing::TempDataHome home_;

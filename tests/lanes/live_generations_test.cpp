@@ -42,9 +42,10 @@ TEST(LiveGenerations, StopCancelsAndReportsWhetherThereWasNothing) {
 TEST(LiveGenerations, KeysAreUntrimmedAndFoldersComeFromTheBinding) {
   LaneDataHome home;
   ChatLaneState lanes;
-  ASSERT_TRUE(bind_chat_folder(lanes, "t", "/src").ok());
+  const std::string folder = home.folder("src");
+  ASSERT_TRUE(bind_chat_folder(lanes, "t", folder).ok());
   auto padded = register_live_generation(lanes, " t ", std::nullopt);
-  EXPECT_EQ(padded->bound_folder, "/src");
+  EXPECT_EQ(padded->bound_folder, folder);
   EXPECT_EQ(padded->chat_id, " t ");
   EXPECT_FALSE(is_lane_generating(lanes, "t"));
   EXPECT_TRUE(is_lane_generating(lanes, " t "));

@@ -165,8 +165,9 @@ TEST_F(WorkspaceToolPaths, CanvasFoldersAndChatBindings) {
   EXPECT_EQ(resolve_tool_io_path(host, std::nullopt, std::nullopt, "a", false).error(),
             "Canvas I/O requires an explicit folder path.");
   EXPECT_EQ(require_canvas_folder(std::string("  ")).error(), "Canvas I/O requires an explicit folder path.");
-  EXPECT_EQ(require_canvas_folder(" " + (base_ / "nope").string()).error(),
-            "Canvas folder is not a directory: " + (base_ / "nope").string());
+  EXPECT_EQ(require_canvas_folder(" " + (base_ / "nope").string()).error(), "Workspace folder does not exist.");
+  EXPECT_EQ(require_canvas_folder(std::string("/")).error(),
+            "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.");
   EXPECT_EQ(require_chat_binding(host, std::nullopt).error(), "Tool I/O requires threadId (chat lane bind).");
   EXPECT_EQ(require_chat_binding(host, std::string(" t2 ")).error(),
             "Chat `t2` has no folder bind. Bind the chat before tool I/O.");

@@ -10,6 +10,7 @@
 #include "commands/args.h"
 #include "commands/call_state.h"
 #include "commands/respond.h"
+#include "lanes/window_listable_folders.h"
 #include "shell/app.h"
 #include "state/app_registry.h"
 #include "state/chat_lane_host.h"
@@ -295,15 +296,20 @@ runtime::Task<void> build_file_tree(shell::InvokeCall call) {
   if (reject_on_error(call, folder)) co_return;
   auto registry = take_state<state::AppRegistry>(call, "registry");
   if (reject_on_error(call, registry)) co_return;
+  auto lanes = take_state<state::ChatLaneHost>(call, "lanes");
+  if (reject_on_error(call, lanes)) co_return;
 
-  auto job = [registry = *registry, label = call.window_label,
+  auto job = [registry = *registry, lanes = *lanes, label = call.window_label,
               folder = std::move(folder).value()]() -> Result<workspace::FileTreeResult> {
     const std::string named = folder ? trimmed(*folder) : std::string();
     fs::path root;
     if (!named.empty()) {
+      // Only the window's own folders (and folders inside them) are listed.
+      auto listable = lanes::require_window_listable_folder(lanes->lanes(), *registry, label, named);
+      if (!listable.ok()) return Err(listable.error());
       std::error_code error;
-      if (!fs::is_directory(named, error)) return Err("Folder is not a directory: " + named);
-      root = named;
+      if (!fs::is_directory(*listable, error)) return Err("Folder is not a directory: " + named);
+      root = *listable;
     } else {
       auto open = registry::require_window_workspace_root(*registry, label);
       if (!open.ok()) return Err(open.error());

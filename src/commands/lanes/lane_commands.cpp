@@ -222,21 +222,27 @@ void chat_lane_adopt_folder(shell::InvokeCall& call) {
     call.responder.reject_message("This chat already has messages. Fork to use a different folder.");
     return;
   }
-  const std::string folder = trimmed(request->folder);
+  // The new folder is checked before the old binding goes, so a refused folder leaves the chat as it was.
+  std::optional<std::string> adopted;
+  if (const std::string folder = trimmed(request->folder); !folder.empty()) {
+    auto checked = lanes::require_chat_folder(folder, true);
+    if (reject_on_error(call, checked)) return;
+    adopted = std::move(checked).value();
+  }
   const auto binding = lanes::binding_for_chat(host.lanes(), *chat);
-  if (binding && !folder.empty() && lanes::is_same_path(binding->main.folder, folder)) {
+  if (binding && adopted && lanes::is_same_path(binding->main.folder, *adopted)) {
     respond_command_result(call, Result<OrderedJson>(binding_json(*binding)));
     return;
   }
   if (binding) {
     if (reject_on_error(call, lanes::unbind_chat_folder(host.lanes(), *chat))) return;
   }
-  if (folder.empty()) {
+  if (!adopted) {
     lanes::emit_binding_changed(app, *chat, "");
     respond_command_result(call, Result<OrderedJson>(OrderedJson(nullptr)));
     return;
   }
-  answer_binding(call, lanes::bind_chat_to_folder(host.lanes(), *chat, folder));
+  answer_binding(call, lanes::bind_chat_to_folder(host.lanes(), *chat, *adopted));
 }
 
 void column_focus(shell::InvokeCall& call) {

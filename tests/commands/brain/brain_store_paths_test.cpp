@@ -26,6 +26,7 @@ class BrainStorePaths : public ::testing::Test {
 
 TEST_F(BrainStorePaths, ChatStoreFollowsTheBindingOfTheTrimmedId) {
   const fs::path folder = dir_.path() / "alpha";
+  fs::create_directories(folder);
   auto bound = lanes::bind_chat_folder(lanes_.lanes(), " chat-1 ", "  " + folder.string() + "  ");
   ASSERT_TRUE(bound.ok()) << bound.error();
   EXPECT_EQ(bound->chat_id, "chat-1");
@@ -52,8 +53,10 @@ TEST_F(BrainStorePaths, BindingKeepsTheSameFolderAndRefusesAnother) {
   ASSERT_TRUE(bind("c", folder).ok());
   EXPECT_TRUE(bind("c", folder + "/").ok());
   EXPECT_TRUE(bind("c", folder + "/./").ok());
-  EXPECT_EQ(bind("c", "/elsewhere").error(),
-            "Chat `c` is already bound to `" + folder + "`; cannot rebind to `/elsewhere`.");
+  const std::string elsewhere = (dir_.path() / "elsewhere").string();
+  fs::create_directories(elsewhere);
+  EXPECT_EQ(bind("c", elsewhere).error(),
+            "Chat `c` is already bound to `" + folder + "`; cannot rebind to `" + elsewhere + "`.");
   EXPECT_EQ(bind(" ", folder).error(), "Chat id is required.");
   EXPECT_EQ(bind("d", "  ").error(), "Chat folder binding requires a non-empty folder path.");
   EXPECT_EQ(lanes_.lanes().bindings.lock_or_fatal()->size(), 1u);

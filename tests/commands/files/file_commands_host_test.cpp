@@ -191,7 +191,7 @@ TEST_F(FileCommandsHost, ArgumentAndFolderErrors) {
             "Path cannot escape the workspace.");
   EXPECT_EQ(
       answer_error(host_.call("vantor_list_dir", Json{{"path", ""}, {"workspaceRootPath", "/no/such/dir"}})),
-      "Canvas folder is not a directory: /no/such/dir");
+      "Workspace folder does not exist.");
   EXPECT_NE(answer_error(host_.call("vantor_read_file", in_root({{"path", "a"}, {"threadId", 5}})))
                 .find("invalid args `threadId` for command `vantor_read_file`: invalid type"),
             std::string::npos);
@@ -199,15 +199,23 @@ TEST_F(FileCommandsHost, ArgumentAndFolderErrors) {
 
 TEST_F(FileCommandsHost, TreeAndReviewOfTheWindow) {
   std::ofstream(root_ / "a.ts") << "x\ny\n";
-  const Json tree =
-      answer_value(host_.call("vantor_build_file_tree", Json{{"folder", " " + root_.string() + " "}}));
-  EXPECT_EQ(tree["rootFileCount"], 1);
-  EXPECT_EQ(tree["tree"][0]["path"], "/a.ts");
-  EXPECT_EQ(tree["largestFiles"][0]["lineCount"], 2);
-  EXPECT_EQ(answer_error(host_.call("vantor_build_file_tree", Json{{"folder", (root_ / "a.ts").string()}})),
-            "Folder is not a directory: " + (root_ / "a.ts").string());
   EXPECT_EQ(answer_error(host_.call("vantor_build_file_tree", Json{{"folder", "  "}})),
             "Open a workspace folder before running this command.");
+  EXPECT_EQ(answer_error(host_.call("vantor_build_file_tree", Json{{"folder", root_.string()}})),
+            "Folder is not open in this window: " + root_.string());
+
+  const fs::path window = fs::canonical(dir_.path()) / "window";
+  fs::create_directories(window);
+  std::ofstream(window / "b.ts") << "x\ny\n";
+  answer_value(host_.call("vantor_desk_open_folder", Json{{"request", {{"folder", window.string()}}}}));
+  const Json tree =
+      answer_value(host_.call("vantor_build_file_tree", Json{{"folder", " " + window.string() + " "}}));
+  EXPECT_EQ(tree["rootFileCount"], 1);
+  EXPECT_EQ(tree["tree"][0]["path"], "/b.ts");
+  EXPECT_EQ(tree["largestFiles"][0]["lineCount"], 2);
+  EXPECT_EQ(answer_value(host_.call("vantor_build_file_tree", Json{{"folder", "  "}})), tree);
+  EXPECT_EQ(answer_error(host_.call("vantor_build_file_tree", Json{{"folder", (window / "b.ts").string()}})),
+            "Folder is not a directory: " + (window / "b.ts").string());
 
   // Writes into a folder that is not the window's workspace leave no baseline.
   answer_value(host_.call("vantor_write_file", in_root({{"path", "a.ts"}, {"content", "z"}})));

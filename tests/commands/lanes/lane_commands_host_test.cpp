@@ -61,29 +61,32 @@ class LaneCommandsHost : public ::testing::Test {
 Json request(const Json& fields) { return Json{{"request", fields}}; }
 
 TEST_F(LaneCommandsHost, BindingsChangeAnnounceAndSurviveARestart) {
+  const std::string folder_a = project_folder("a"), folder_b = project_folder("b");
+  const std::string elsewhere = project_folder("elsewhere");
   {
     auto host = start();
-    auto [bound, events] =
-        call_with_events(*host, "vantor_chat_lane_bind", request({{"chatId", " t1 "}, {"folder", " /src/a "}}));
+    auto [bound, events] = call_with_events(*host, "vantor_chat_lane_bind",
+                                            request({{"chatId", " t1 "}, {"folder", " " + folder_a + " "}}));
     EXPECT_EQ(answer_value(bound),
-              (Json{{"chatId", "t1"}, {"main", {{"folder", "/src/a"}, {"isWritable", true}}}, {"attached", Json::array()}}));
+              (Json{{"chatId", "t1"}, {"main", {{"folder", folder_a}, {"isWritable", true}}}, {"attached", Json::array()}}));
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0]["event"], "vantor://chat-lane-binding-changed");
-    EXPECT_EQ(events[0]["payload"], (Json{{"chatId", "t1"}, {"folder", "/src/a"}}));
+    EXPECT_EQ(events[0]["payload"], (Json{{"chatId", "t1"}, {"folder", folder_a}}));
 
     auto [attached, attach_events] = call_with_events(
-        *host, "vantor_chat_lane_attach", request({{"chatId", "t1"}, {"folder", "/src/b"}, {"isWritable", false}}));
-    EXPECT_EQ(answer_value(attached)["attached"], (Json::array({{{"folder", "/src/b"}, {"isWritable", false}}})));
+        *host, "vantor_chat_lane_attach", request({{"chatId", "t1"}, {"folder", folder_b}, {"isWritable", false}}));
+    EXPECT_EQ(answer_value(attached)["attached"], (Json::array({{{"folder", folder_b}, {"isWritable", false}}})));
     ASSERT_EQ(attach_events.size(), 1u);
-    EXPECT_EQ(attach_events[0]["payload"]["folder"], "/src/a") << "the event names the main folder";
+    EXPECT_EQ(attach_events[0]["payload"]["folder"], folder_a) << "the event names the main folder";
 
     auto [refused, refused_events] =
-        call_with_events(*host, "vantor_chat_lane_bind", request({{"chatId", "t1"}, {"folder", "/elsewhere"}}));
-    EXPECT_EQ(answer_error(refused), "Chat `t1` is already bound to `/src/a`; cannot rebind to `/elsewhere`.");
+        call_with_events(*host, "vantor_chat_lane_bind", request({{"chatId", "t1"}, {"folder", elsewhere}}));
+    EXPECT_EQ(answer_error(refused),
+              "Chat `t1` is already bound to `" + folder_a + "`; cannot rebind to `" + elsewhere + "`.");
     EXPECT_TRUE(refused_events.empty());
-    EXPECT_EQ(answer_error(host->call("vantor_chat_lane_detach", request({{"chatId", "t1"}, {"folder", "/src/a"}}))),
+    EXPECT_EQ(answer_error(host->call("vantor_chat_lane_detach", request({{"chatId", "t1"}, {"folder", folder_a}}))),
               "Cannot detach the main folder of chat `t1`; it is immutable.");
-    EXPECT_EQ(answer_error(host->call("vantor_chat_lane_bind", request({{"chatId", " "}, {"folder", "/x"}}))),
+    EXPECT_EQ(answer_error(host->call("vantor_chat_lane_bind", request({{"chatId", " "}, {"folder", folder_a}}))),
               "Chat id is required.");
     EXPECT_EQ(answer_error(host->call("vantor_chat_lane_bind", request({{"chatId", "t2"}}))),
               "invalid args `request` for command `vantor_chat_lane_bind`: missing field `folder`");
@@ -93,23 +96,24 @@ TEST_F(LaneCommandsHost, BindingsChangeAnnounceAndSurviveARestart) {
   auto host = start();
   const Json restored = answer_value(host->call("vantor_chat_lane_binding", request({{"chatId", "t1"}})));
   EXPECT_EQ(restored["attached"].size(), 1u);
-  EXPECT_EQ(restored["main"]["folder"], "/src/a");
+  EXPECT_EQ(restored["main"]["folder"], folder_a);
 }
 
 TEST_F(LaneCommandsHost, AdoptFolderMovesAChatWithoutMessages) {
+  const std::string folder_a = project_folder("a"), folder_b = project_folder("b");
   auto host = start();
-  answer_value(host->call("vantor_chat_lane_bind", request({{"chatId", "t"}, {"folder", "/src/a"}})));
+  answer_value(host->call("vantor_chat_lane_bind", request({{"chatId", "t"}, {"folder", folder_a}})));
 
-  auto [same, same_events] =
-      call_with_events(*host, "vantor_chat_lane_adopt_folder", request({{"chatId", "t"}, {"folder", " /src/a "}}));
-  EXPECT_EQ(answer_value(same)["main"]["folder"], "/src/a");
+  auto [same, same_events] = call_with_events(*host, "vantor_chat_lane_adopt_folder",
+                                              request({{"chatId", "t"}, {"folder", " " + folder_a + " "}}));
+  EXPECT_EQ(answer_value(same)["main"]["folder"], folder_a);
   EXPECT_TRUE(same_events.empty());
 
   auto [moved, moved_events] =
-      call_with_events(*host, "vantor_chat_lane_adopt_folder", request({{"chatId", "t"}, {"folder", "/src/b"}}));
-  EXPECT_EQ(answer_value(moved)["main"]["folder"], "/src/b");
+      call_with_events(*host, "vantor_chat_lane_adopt_folder", request({{"chatId", "t"}, {"folder", folder_b}}));
+  EXPECT_EQ(answer_value(moved)["main"]["folder"], folder_b);
   ASSERT_EQ(moved_events.size(), 1u);
-  EXPECT_EQ(moved_events[0]["payload"], (Json{{"chatId", "t"}, {"folder", "/src/b"}}));
+  EXPECT_EQ(moved_events[0]["payload"], (Json{{"chatId", "t"}, {"folder", folder_b}}));
 
   auto [unbound, unbound_events] =
       call_with_events(*host, "vantor_chat_lane_adopt_folder", request({{"chatId", " t "}}));
