@@ -167,14 +167,6 @@ Status LaneSaveQueue::wait_saved() {
   return outcome ? std::move(*outcome) : Status(Err(kSaveDropped));
 }
 
-runtime::Task<Status> LaneSaveQueue::saved() {
-  auto [sender, receiver] = runtime::make_oneshot<Status>();
-  auto shared = std::make_shared<runtime::OneshotSender<Status>>(std::move(sender));
-  when_saved([shared](Status outcome) { shared->send(std::move(outcome)); });
-  auto outcome = co_await receiver.receive();
-  co_return outcome ? std::move(*outcome) : Status(Err(kSaveDropped));
-}
-
 LaneSaveQueue::Counts LaneSaveQueue::counts() const {
   std::lock_guard<std::mutex> lock(core_->mutex);
   return Counts{core_->changes, core_->saved_through, core_->writes};

@@ -20,7 +20,6 @@
 #include <functional>
 #include <memory>
 
-#include "runtime/runtime.h"
 #include "support/result.h"
 
 namespace quorvex::state {
@@ -49,8 +48,6 @@ class LaneSaveQueue {
   void when_saved(Done done);
   // The same, waiting on this thread (not the GTK thread, not a runtime worker).
   Status wait_saved();
-  // The same, for a task.
-  runtime::Task<Status> saved();
 
   // Changes noted so far and the last change a successful write carried.
   struct Counts {
