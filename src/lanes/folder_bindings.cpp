@@ -52,7 +52,7 @@ Result<state::ChatBinding> change_binding(state::ChatLaneState& lanes, std::stri
     if (!*outcome) return it->second;
     changed = it->second;
   }
-  state::persist_lane_snapshot(lanes);
+  lanes.saves.note_change();
   return changed;
 }
 
@@ -83,7 +83,7 @@ Result<state::ChatBinding> bind_chat_folder(state::ChatLaneState& lanes, std::st
     created = state::ChatBinding{args->chat_id, state::BoundFolder{args->folder, true}, {}};
     (*bindings)->insert_or_assign(args->chat_id, created);
   }
-  state::persist_lane_snapshot(lanes);
+  lanes.saves.note_change();
   return created;
 }
 
@@ -139,7 +139,7 @@ Status unbind_chat_folder(state::ChatLaneState& lanes, std::string_view chat_id)
     if (!bindings.ok()) return Err(bindings.error());
     (*bindings)->erase(*id);
   }
-  state::persist_lane_snapshot(lanes);
+  lanes.saves.note_change();
   return {};
 }
 

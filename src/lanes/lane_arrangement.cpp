@@ -99,7 +99,7 @@ Result<std::vector<std::string>> add_window_column(state::ChatLaneState& lanes, 
   if (auto stored = set_window_columns(lanes, window, list); !stored.ok()) return Err(stored.error());
   (void)seat_side_chat(lanes, window, *id);
   if (auto focused = set_desk_entry(lanes, window, *id); !focused.ok()) return Err(focused.error());
-  state::persist_lane_snapshot(lanes);
+  lanes.saves.note_change();
   return list;
 }
 
@@ -128,7 +128,7 @@ Result<std::vector<std::string>> rotate_window_column(state::ChatLaneState& lane
   if (auto stored = set_window_columns(lanes, window, list); !stored.ok()) return Err(stored.error());
   (void)seat_side_chat(lanes, window, *id);
   if (auto desk = set_desk_entry(lanes, window, *id); !desk.ok()) return Err(desk.error());
-  state::persist_lane_snapshot(lanes);
+  lanes.saves.note_change();
   return list;
 }
 
@@ -160,7 +160,7 @@ Result<std::vector<std::string>> unseat_window_column(state::ChatLaneState& lane
   auto list = window_columns(lanes, window);
   if (!contains(list, *id)) return list;
   if (auto removed = remove_window_column(lanes, window, *id); !removed.ok()) return Err(removed.error());
-  state::persist_lane_snapshot(lanes);
+  lanes.saves.note_change();
   return window_columns(lanes, window);
 }
 
@@ -174,7 +174,7 @@ Status seat_side_chat(state::ChatLaneState& lanes, std::string_view label, std::
     if (!seated.ok()) return Err(seated.error());
     (**seated)[window].insert(*id);
   }
-  state::persist_lane_snapshot(lanes);
+  lanes.saves.note_change();
   return {};
 }
 
@@ -192,7 +192,7 @@ Status unseat_side_chat(state::ChatLaneState& lanes, std::string_view label, std
     }
   }
   if (auto removed = remove_window_column(lanes, window, *id); !removed.ok()) return removed;
-  state::persist_lane_snapshot(lanes);
+  lanes.saves.note_change();
   return {};
 }
 
@@ -228,7 +228,7 @@ Result<state::WindowLayout> set_window_split(state::ChatLaneState& lanes, std::s
     }
     if (auto status = set_window_layout_entry(lanes, window, true); !status.ok()) return Err(status.error());
   }
-  state::persist_lane_snapshot(lanes);
+  lanes.saves.note_change();
   return window_layout(lanes, window);
 }
 

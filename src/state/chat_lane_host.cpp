@@ -1,9 +1,26 @@
 #include "state/chat_lane_host.h"
 
-#include "support/text.h"
+#include "shell/app.h"
 #include "state/chat_lane_persist.h"
+#include "support/text.h"
 
 namespace quorvex::state {
+namespace {
+
+runtime::Task<void> run_on_blocking_pool(runtime::Runtime& runtime, std::function<void()> job) {
+  co_await runtime.run_blocking(std::move(job));
+}
+
+// Writes of the bindings file go to the application's blocking pool.
+LaneSaveQueue::JobRunner blocking_pool_runner(shell::App* app) {
+  if (app == nullptr) return {};
+  return [app](std::function<void()> job) {
+    runtime::Runtime& runtime = app->runtime();
+    runtime.spawn([&runtime, job = std::move(job)] { return run_on_blocking_pool(runtime, job); });
+  };
+}
+
+}  // namespace
 
 ChatLaneHost::ChatLaneHost(PersistedLanes persisted)
     : lanes_(std::make_shared<ChatLaneState>(std::move(persisted))),
@@ -23,6 +40,7 @@ WindowWatcherStarter ChatLaneHost::window_watcher_starter() const {
 }
 
 void ChatLaneHost::set_lane_app_handle(shell::App* app) {
+  lanes_->saves.set_job_runner(blocking_pool_runner(app));
   auto slot = app_slot_->lock();
   if (!slot.ok()) return;
   **slot = app;

@@ -29,7 +29,8 @@ class ChatLaneHost {
   std::shared_ptr<ChatLaneState> shared_lanes() const { return lanes_; }
 
   // Stores the handle, replacing an earlier one; dropped when the slot's lock
-  // is poisoned.
+  // is poisoned. From then on the bindings file is written on the handle's
+  // blocking pool (without a handle, on the thread that changed the lanes).
   void set_lane_app_handle(shell::App* app);
   void attach_app_handle(shell::App* app) { set_lane_app_handle(app); }
   // The stored handle, or nullptr (also when the slot's lock is poisoned).

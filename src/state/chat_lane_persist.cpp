@@ -1,162 +1,241 @@
 #include "state/chat_lane_persist.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <utility>
 
 #include "app/data_dirs.h"
 #include "lanes/lane_checks.h"
+#include "records/chat_lane_records.h"
+#include "records/record_json.h"
+#include "support/diag.h"
+#include "support/files.h"
 #include "support/text.h"
-#include "support/uuid.h"
+#include "support/time.h"
 
 namespace quorvex::state {
 namespace {
 
-// Fields of a record given as an object (by key) or as an array (by position).
-class RecordFields {
- public:
-  RecordFields(const Json& value, std::vector<std::string> keys) : value_(value), keys_(std::move(keys)) {}
-  // The field's value, or nullptr when absent.
-  const Json* get(std::size_t index) const {
-    if (value_.is_array()) return index < value_.size() ? &value_[index] : nullptr;
-    const auto it = value_.find(keys_[index]);
-    return it == value_.end() ? nullptr : &*it;
-  }
-
- private:
-  const Json& value_;
-  std::vector<std::string> keys_;
+// The seated side chats of one window: a list of ids, or one id on its own.
+struct SideChatIds {
+  std::vector<std::string> ids;
 };
 
-Result<std::string> read_string(const Json* value, const char* key) {
-  if (value == nullptr) return Err(std::string("missing field `") + key + "`");
-  if (!value->is_string()) return Err(std::string("invalid type for `") + key + "`, expected a string");
-  return value->get<std::string>();
+// The bindings file as stored. The array form lists the fields in this order.
+struct LaneFile {
+  std::vector<records::ChatBinding> bindings;
+  std::map<std::string, SideChatIds> seated_side;           // "seatedSideByWindow"
+  std::map<std::string, WindowLayout> layouts;              // "layoutByWindow"
+  std::map<std::string, std::vector<std::string>> columns;  // "columnsByWindow"
+};
+
+}  // namespace
+
+// "classic" or "columns" (also the one-key object form {"columns": null}).
+static const records::EnumDescription<WindowLayout>& describe(records::Tag<WindowLayout>) {
+  static const records::EnumDescription<WindowLayout> description(
+      "WindowLayout", {{WindowLayout::Classic, "classic"}, {WindowLayout::Columns, "columns"}});
+  return description;
 }
 
-Result<BoundFolder> read_bound_folder(const Json& value) {
-  if (value.is_array() && value.size() != 2) return Err("invalid length, expected struct BoundFolder with 2 elements");
-  if (!value.is_object() && !value.is_array()) return Err("invalid type, expected struct BoundFolder");
-  RecordFields fields(value, {"folder", "isWritable"});
-  auto folder = read_string(fields.get(0), "folder");
-  if (!folder.ok()) return Err(folder.error());
-  const Json* writable = fields.get(1);
-  if (writable == nullptr) return Err("missing field `isWritable`");
-  if (!writable->is_boolean()) return Err("invalid type for `isWritable`, expected a boolean");
-  return BoundFolder{std::move(folder).value(), writable->get<bool>()};
+namespace {
+
+const records::RecordDescription<LaneFile>& describe(records::Tag<LaneFile>) {
+  static const auto description = records::RecordDescription<LaneFile>("PersistFile")
+                                      .required("bindings", &LaneFile::bindings)
+                                      .defaulted("seatedSideByWindow", &LaneFile::seated_side)
+                                      .defaulted("layoutByWindow", &LaneFile::layouts)
+                                      .defaulted("columnsByWindow", &LaneFile::columns);
+  return description;
 }
 
-Result<ChatBinding> read_chat_binding(const Json& value) {
-  if (value.is_array() && value.size() != 3) return Err("invalid length, expected struct ChatBinding with 3 elements");
-  if (!value.is_object() && !value.is_array()) return Err("invalid type, expected struct ChatBinding");
-  RecordFields fields(value, {"chatId", "main", "attached"});
-  auto chat_id = read_string(fields.get(0), "chatId");
-  if (!chat_id.ok()) return Err(chat_id.error());
-  const Json* main = fields.get(1);
-  if (main == nullptr) return Err("missing field `main`");
-  auto main_folder = read_bound_folder(*main);
-  if (!main_folder.ok()) return Err(main_folder.error());
-  const Json* attached = fields.get(2);
-  if (attached == nullptr) return Err("missing field `attached`");
-  if (!attached->is_array()) return Err("invalid type for `attached`, expected a sequence");
-  ChatBinding binding{std::move(chat_id).value(), std::move(main_folder).value(), {}};
-  for (const auto& item : *attached) {
-    auto folder = read_bound_folder(item);
-    if (!folder.ok()) return Err(folder.error());
-    binding.attached.push_back(std::move(folder).value());
+}  // namespace
+}  // namespace quorvex::state
+
+namespace quorvex::records {
+
+template <>
+struct Codec<state::SideChatIds> {
+  static ReadStatus read(Deserializer& from, state::SideChatIds& out) {
+    Scalar found;
+    RECORDS_TRY(from.scalar(found));
+    if (found.kind == Scalar::Kind::kString) {
+      out.ids = {std::move(found.text)};
+      return {};
+    }
+    if (found.kind == Scalar::Kind::kArray) return Codec<std::vector<std::string>>::read(from, out.ids);
+    return from.locate(invalid_type(describe_scalar(found), "a string or a sequence"));
   }
+  static void write(JsonWriter& writer, const state::SideChatIds& value) {
+    Codec<std::vector<std::string>>::write(writer, value.ids);
+  }
+  static Json to_value(const state::SideChatIds& value) {
+    return Codec<std::vector<std::string>>::to_value(value.ids);
+  }
+};
+
+}  // namespace quorvex::records
+
+namespace quorvex::state {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kNotesShown = 5;  // unreadable entries named on standard error
+
+BoundFolder bound_folder_of(records::BoundFolder folder) {
+  return BoundFolder{std::move(folder.folder), folder.is_writable};
+}
+
+ChatBinding chat_binding_of(records::ChatBinding record) {
+  ChatBinding binding{std::move(record.chat_id), bound_folder_of(std::move(record.main)), {}};
+  for (auto& folder : record.attached) binding.attached.push_back(bound_folder_of(std::move(folder)));
   return binding;
 }
 
-Result<std::vector<std::string>> read_id_list(const Json& value, bool allow_single) {
-  if (allow_single && value.is_string()) return std::vector<std::string>{value.get<std::string>()};
-  if (!value.is_array()) return Err("invalid type, expected a sequence");
-  std::vector<std::string> ids;
-  for (const auto& item : value) {
-    if (!item.is_string()) return Err("invalid type, expected a string");
-    ids.push_back(item.get<std::string>());
+// The lane state a read file gives, with the lane invariants applied.
+PersistedLanes lanes_of(LaneFile file) {
+  PersistedLanes lanes;
+  for (auto& record : file.bindings) {
+    if (lanes::is_blank_text(record.chat_id) || lanes::is_blank_text(record.main.folder)) continue;
+    std::string key = record.chat_id;
+    lanes.bindings.insert_or_assign(std::move(key), chat_binding_of(std::move(record)));
   }
-  return ids;
+  for (auto& [label, side] : file.seated_side) {
+    std::set<std::string> chats;
+    for (const auto& id : side.ids) {
+      std::string chat = trimmed(id);
+      if (!chat.empty()) chats.insert(std::move(chat));
+    }
+    if (!lanes::is_blank_text(label) && !chats.empty()) {
+      lanes.seated_side.insert_or_assign(label, std::move(chats));
+    }
+  }
+  for (const auto& [label, layout] : file.layouts) {
+    if (!lanes::is_blank_text(label) && layout == WindowLayout::Columns) {
+      lanes.layouts.insert_or_assign(label, layout);
+    }
+  }
+  for (const auto& [label, ids] : file.columns) {
+    auto chats = lanes::normalize_column_chats(ids);
+    if (!lanes::is_blank_text(label) && !chats.empty()) {
+      lanes.columns.insert_or_assign(label, std::move(chats));
+    }
+  }
+  // Split view is restored only for windows with at least two columns.
+  for (auto it = lanes.layouts.begin(); it != lanes.layouts.end();) {
+    const auto found = lanes.columns.find(it->first);
+    if (found == lanes.columns.end() || found->second.size() < 2) {
+      lanes.columns.erase(it->first);
+      it = lanes.layouts.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return lanes;
 }
 
-Result<WindowLayout> layout_from_name(const std::string& name) {
-  if (name == "classic") return WindowLayout::Classic;
-  if (name == "columns") return WindowLayout::Columns;
-  return Err("unknown variant `" + name + "`, expected `classic` or `columns`");
+// Reads each entry of one window map that reads; notes the others.
+template <class V>
+void read_window_entries(const Json* section, const char* key, std::map<std::string, V>& out,
+                         std::vector<std::string>& left_out) {
+  if (section == nullptr) return;
+  if (!section->is_object()) {
+    left_out.push_back(std::string("`") + key + "`: invalid type: " + records::describe_json(*section) +
+                       ", expected a map");
+    return;
+  }
+  for (auto it = section->begin(); it != section->end(); ++it) {
+    auto value = records::read_from_value<V>(it.value());
+    if (value.ok()) {
+      out.insert_or_assign(it.key(), std::move(value).value());
+    } else {
+      left_out.push_back(std::string("`") + key + "` of window \"" + it.key() + "\": " + value.error());
+    }
+  }
 }
 
-// "classic" or "columns", or the one-key object form {"columns": null}.
-Result<WindowLayout> read_layout(const Json& value) {
-  if (value.is_string()) return layout_from_name(value.get<std::string>());
-  if (value.is_object() && value.size() == 1 && value.begin().value().is_null()) {
-    return layout_from_name(value.begin().key());
+// The file read entry by entry from its parsed value.
+LaneFile read_entries(const Json& root, std::vector<std::string>& left_out) {
+  LaneFile file;
+  if (!root.is_object() && !root.is_array()) {
+    left_out.push_back("the file: invalid type: " + records::describe_json(root) +
+                       ", expected struct PersistFile");
+    return file;
   }
-  return Err("invalid type, expected enum WindowLayout");
+  const auto& keys = describe(records::Tag<LaneFile>{}).keys();
+  auto section = [&](std::size_t index) -> const Json* {
+    if (root.is_array()) return index < root.size() ? &root[index] : nullptr;
+    const auto found = root.find(keys[index]);
+    return found == root.end() ? nullptr : &*found;
+  };
+  if (root.is_array() && root.size() > keys.size()) {
+    left_out.push_back("the file: " + std::to_string(root.size() - keys.size()) +
+                       " elements past `columnsByWindow`");
+  }
+
+  const Json* bindings = section(0);
+  if (bindings == nullptr) {
+    left_out.push_back("`bindings`: missing");
+  } else if (!bindings->is_array()) {
+    left_out.push_back("`bindings`: invalid type: " + records::describe_json(*bindings) +
+                       ", expected a sequence");
+  } else {
+    for (std::size_t i = 0; i < bindings->size(); ++i) {
+      auto binding = records::read_from_value<records::ChatBinding>((*bindings)[i]);
+      if (binding.ok()) {
+        file.bindings.push_back(std::move(binding).value());
+      } else {
+        left_out.push_back("bindings[" + std::to_string(i) + "]: " + binding.error());
+      }
+    }
+  }
+  read_window_entries(section(1), "seatedSideByWindow", file.seated_side, left_out);
+  read_window_entries(section(2), "layoutByWindow", file.layouts, left_out);
+  read_window_entries(section(3), "columnsByWindow", file.columns, left_out);
+  return file;
 }
 
-// Whether any object of the (well-formed) JSON text names a member twice; the
-// document parser keeps only the last one, so this is checked on its own.
-class DuplicateKeyFinder : public nlohmann::json_sax<Json> {
- public:
-  bool found = false;
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override {
-    keys_.emplace_back();
-    return true;
+std::string joined_notes(const std::vector<std::string>& notes) {
+  std::string text;
+  for (std::size_t i = 0; i < notes.size() && i < kNotesShown; ++i) {
+    if (i > 0) text += "; ";
+    text += notes[i];
   }
-  bool key(string_t& name) override {
-    if (!keys_.back().insert(name).second) found = true;
-    return !found;
-  }
-  bool end_object() override {
-    keys_.pop_back();
-    return true;
-  }
-  bool start_array(std::size_t) override { return true; }
-  bool end_array() override { return true; }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
- private:
-  std::vector<std::set<std::string>> keys_;
-};
-
-bool has_duplicate_keys(std::string_view text) {
-  DuplicateKeyFinder finder;
-  Json::sax_parse(text.begin(), text.end(), &finder, nlohmann::detail::input_format_t::json, false);
-  return finder.found;
+  if (notes.size() > kNotesShown) text += "; and " + std::to_string(notes.size() - kNotesShown) + " more";
+  return text;
 }
 
-template <class Reader>
-Status read_window_map(const Json* value, Reader&& read_entry) {
-  if (value == nullptr) return {};
-  if (!value->is_object()) return Err("invalid type, expected a map");
-  for (auto it = value->begin(); it != value->end(); ++it) {
-    Status status = read_entry(it.key(), it.value());
-    if (!status.ok()) return status;
+// Keeps the file as it was found beside it, under a name no write of the bindings file touches.
+Result<fs::path> keep_copy(const fs::path& path, std::string_view bytes) {
+  const std::string stem = path.stem().string() + ".unreadable-" + std::to_string(now_epoch_millis());
+  for (int attempt = 1;; ++attempt) {
+    const std::string suffix = attempt == 1 ? std::string() : "-" + std::to_string(attempt);
+    const fs::path copy = path.parent_path() / (stem + suffix + ".json");
+    Status made = create_file_exclusive(copy, bytes);
+    if (made.ok()) return copy;
+    if (made.error() != file_exists_error() || attempt >= 100) return Err(made.error());
   }
-  return {};
+}
+
+std::string copy_note(const fs::path& path, std::string_view bytes) {
+  auto copy = keep_copy(path, bytes);
+  if (!copy.ok()) return "A copy of it could not be kept (" + copy.error() + ").";
+  return "The file as found is kept as " + copy->string() + ".";
 }
 
 }  // namespace
 
-Result<std::filesystem::path> chat_lane_bindings_path() {
+Result<fs::path> chat_lane_bindings_path() {
   auto data = app::app_data_dir();
   if (!data.ok()) return Err(data.error());
-  const std::filesystem::path folder = *data / "ChatLanes";
+  const fs::path folder = *data / "ChatLanes";
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return Err(error.message());
+  fs::create_directories(folder, error);
+  if (error) return Err(folder.string() + ": " + error.message());
   return folder / "bindings.json";
 }
 
@@ -192,48 +271,6 @@ Result<std::string> lane_snapshot_text(const PersistedLanes& lanes) {
   return to_pretty_json_text(root);
 }
 
-Status write_file_atomically(const std::filesystem::path& path, std::string_view text) {
-  const std::filesystem::path temp =
-      path.parent_path() / ("." + path.filename().string() + "." + new_uuid_v4() + ".tmp");
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return Err(std::strerror(errno));
-  auto fail = [&](int code) -> Status {
-    ::close(fd);
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    return Err(std::strerror(code));
-  };
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) return fail(errno);
-  if (::close(fd) != 0) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    return Err(std::strerror(errno));
-  }
-  std::error_code error;
-  std::filesystem::rename(temp, path, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    return Err(error.message());
-  }
-  // Make the rename itself durable; a failure here leaves a complete file either way.
-  const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return {};
-}
-
 PersistedLanes lane_snapshot(ChatLaneState& lanes) {
   PersistedLanes copy;
   if (auto guard = lanes.bindings.lock(); guard.ok()) copy.bindings = **guard;
@@ -243,110 +280,81 @@ PersistedLanes lane_snapshot(ChatLaneState& lanes) {
   return copy;
 }
 
-Status persist_lane_snapshot_to(ChatLaneState& lanes, const std::filesystem::path& path) {
-  // The snapshot is taken after this writer got its turn: a change made before
-  // any later writer's snapshot is in that writer's file.
-  std::lock_guard<std::mutex> writer(lanes.persist_writer);
-  auto text = lane_snapshot_text(lane_snapshot(lanes));
-  if (!text.ok()) return Err(text.error());
-  return write_file_atomically(path, *text);
-}
-
-void persist_lane_snapshot(ChatLaneState& lanes) {
+Status write_lane_file(ChatLaneState& lanes) {
   auto path = chat_lane_bindings_path();
-  if (!path.ok()) return;
-  (void)persist_lane_snapshot_to(lanes, *path);
+  Status written = path.ok() ? Status() : Status(Err(path.error()));
+  if (written.ok()) {
+    auto text = lane_snapshot_text(lane_snapshot(lanes));
+    written = text.ok() ? write_file_atomic(*path, *text) : Status(Err(text.error()));
+  }
+  if (written.ok()) return {};
+  const std::string message =
+      path.ok() ? "The chat lanes could not be saved to " + path->string() + ": " + written.error()
+                : "The chat lanes could not be saved: " + written.error();
+  diag::line(diag::kDesktop, message);
+  return Err(message);
 }
 
 Result<PersistedLanes> parse_persisted_lanes(std::string_view text) {
+  auto file = records::read_from_text<LaneFile>(text);
+  if (!file.ok()) return Err(file.error());
+  return lanes_of(std::move(file).value());
+}
+
+LaneFileReading read_persisted_lanes(std::string_view text) {
+  LaneFileReading reading;
+  auto whole = records::read_from_text<LaneFile>(text);
+  if (whole.ok()) {
+    reading.lanes = lanes_of(std::move(whole).value());
+    return reading;
+  }
   auto parsed = parse_json(text);
-  if (!parsed.ok()) return Err(parsed.error());
-  if (has_duplicate_keys(text)) return Err("duplicate field in the bindings file");
-  const Json& root = *parsed;
-  if (root.is_array() && (root.empty() || root.size() > 4)) {
-    return Err("invalid length, expected struct PersistFile with 4 elements");
+  if (!parsed.ok()) {
+    reading.is_json = false;
+    reading.left_out.push_back(whole.error());
+    return reading;
   }
-  if (!root.is_object() && !root.is_array()) return Err("invalid type, expected struct PersistFile");
-  RecordFields fields(root, {"bindings", "seatedSideByWindow", "layoutByWindow", "columnsByWindow"});
+  reading.lanes = lanes_of(read_entries(*parsed, reading.left_out));
+  // The value read every entry, yet the text was refused as a whole (a repeated key, ...).
+  if (reading.left_out.empty()) reading.left_out.push_back("the file: " + whole.error());
+  return reading;
+}
 
-  PersistedLanes lanes;
-  const Json* bindings = fields.get(0);
-  if (bindings == nullptr) return Err("missing field `bindings`");
-  if (!bindings->is_array()) return Err("invalid type for `bindings`, expected a sequence");
-  for (const auto& item : *bindings) {
-    auto binding = read_chat_binding(item);
-    if (!binding.ok()) return Err(binding.error());
-    if (lanes::is_blank_text(binding->chat_id) || lanes::is_blank_text(binding->main.folder)) continue;
-    std::string key = binding->chat_id;
-    lanes.bindings.insert_or_assign(std::move(key), std::move(binding).value());
+PersistedLanes load_chat_lane_state_from(const fs::path& path) {
+  std::error_code missing;
+  if (!fs::exists(path, missing)) return {};
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  if (in) bytes << in.rdbuf();
+  if (!in || in.bad()) {
+    diag::line(diag::kDesktop, "chat lanes: could not read " + path.string() + " (" + std::strerror(errno) +
+                                   "); starting without saved chat lanes.");
+    return {};
   }
+  const std::string text = bytes.str();
+  LaneFileReading reading = read_persisted_lanes(text);
+  if (reading.left_out.empty()) return std::move(reading.lanes);
 
-  Status seated = read_window_map(fields.get(1), [&](const std::string& label, const Json& value) -> Status {
-    auto ids = read_id_list(value, true);
-    if (!ids.ok()) return Err(ids.error());
-    std::set<std::string> chats;
-    for (const auto& id : *ids) {
-      std::string trimmed = quorvex::trimmed(id);
-      if (!trimmed.empty()) chats.insert(std::move(trimmed));
-    }
-    if (lanes::is_blank_text(label) || chats.empty()) {
-      lanes.seated_side.erase(label);
-    } else {
-      lanes.seated_side.insert_or_assign(label, std::move(chats));
-    }
+  if (!reading.is_json) {
+    diag::line(diag::kDesktop, "chat lanes: " + path.string() + " is not JSON (" + reading.left_out.front() +
+                                   "); starting without saved chat lanes. " + copy_note(path, text));
     return {};
-  });
-  if (!seated.ok()) return Err(seated.error());
-
-  Status layouts = read_window_map(fields.get(2), [&](const std::string& label, const Json& value) -> Status {
-    auto layout = read_layout(value);
-    if (!layout.ok()) return Err(layout.error());
-    if (lanes::is_blank_text(label) || *layout == WindowLayout::Classic) {
-      lanes.layouts.erase(label);
-    } else {
-      lanes.layouts.insert_or_assign(label, *layout);
-    }
-    return {};
-  });
-  if (!layouts.ok()) return Err(layouts.error());
-
-  Status columns = read_window_map(fields.get(3), [&](const std::string& label, const Json& value) -> Status {
-    auto ids = read_id_list(value, false);
-    if (!ids.ok()) return Err(ids.error());
-    auto chats = lanes::normalize_column_chats(*ids);
-    if (lanes::is_blank_text(label) || chats.empty()) {
-      lanes.columns.erase(label);
-    } else {
-      lanes.columns.insert_or_assign(label, std::move(chats));
-    }
-    return {};
-  });
-  if (!columns.ok()) return Err(columns.error());
-
-  // Split view is restored only for windows with at least two columns.
-  for (auto it = lanes.layouts.begin(); it != lanes.layouts.end();) {
-    const auto found = lanes.columns.find(it->first);
-    if (found == lanes.columns.end() || found->second.size() < 2) {
-      lanes.columns.erase(it->first);
-      it = lanes.layouts.erase(it);
-    } else {
-      ++it;
-    }
   }
-  return lanes;
+  diag::line(diag::kDesktop, "chat lanes: " + path.string() + " has entries that cannot be read (" +
+                                 joined_notes(reading.left_out) + "); kept the " +
+                                 std::to_string(reading.lanes.bindings.size()) +
+                                 " bindings and the window entries that can. " + copy_note(path, text));
+  return std::move(reading.lanes);
 }
 
 PersistedLanes load_chat_lane_state() {
   auto path = chat_lane_bindings_path();
-  if (!path.ok()) return {};
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return {};
-  auto lanes = parse_persisted_lanes(text.str());
-  if (!lanes.ok()) return {};
-  return std::move(lanes).value();
+  if (!path.ok()) {
+    diag::line(diag::kDesktop, "chat lanes: no folder for the bindings file (" + path.error() +
+                                   "); starting without saved chat lanes.");
+    return {};
+  }
+  return load_chat_lane_state_from(*path);
 }
 
 }  // namespace quorvex::state

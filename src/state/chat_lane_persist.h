@@ -1,9 +1,12 @@
 #pragma once
 // The chat lanes' saved state: `ChatLanes/bindings.json` in the application
-// data folder, read once at start.
+// data folder, read once at start and rewritten whole, atomically, through the
+// lane state's save queue (lanes.saves) after each change.
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "state/chat_lane_state.h"
 #include "support/result.h"
@@ -11,7 +14,7 @@
 namespace quorvex::state {
 
 // ChatLanes/bindings.json in the application data folder; the "ChatLanes"
-// folder is created (its error is the operating system's text).
+// folder is created (its error is "<folder>: <the operating system's text>").
 Result<std::filesystem::path> chat_lane_bindings_path();
 
 // The bindings document of the given maps, two-space indented, without a
@@ -19,30 +22,37 @@ Result<std::filesystem::path> chat_lane_bindings_path();
 // fewer than two columns are left out; side chats come sorted.
 Result<std::string> lane_snapshot_text(const PersistedLanes& lanes);
 
-// Replaces the file's whole content atomically: the text goes to a new file
-// in the same folder, is flushed to disk, then renamed over `path`. On error
-// the previous file stays in place and the temporary file is removed.
-Status write_file_atomically(const std::filesystem::path& path, std::string_view text);
-
 // Copies the persisted maps (each under its own lock; a failed lock gives an
 // empty map). Holds no other lock.
 PersistedLanes lane_snapshot(ChatLaneState& lanes);
 
-// Rewrites the bindings file from the current maps. One writer at a time per
-// lane state; each takes its snapshot after it got its turn, so the file
-// ends as the newest state. Every failure is silent.
-void persist_lane_snapshot(ChatLaneState& lanes);
-// The same, to a given path (the bindings file's folder must exist).
-Status persist_lane_snapshot_to(ChatLaneState& lanes, const std::filesystem::path& path);
+// The save queue's writer, write_lane_file (declared in chat_lane_state.h),
+// writes the current maps to the bindings file. A failure is written to
+// standard error and given as "The chat lanes could not be saved to <path>:
+// <reason>"; the previous file stays whole.
 
-// Reads the bindings file's text; an error for text that is not a whole,
-// well-typed bindings document. Entries that break the lane invariants are
-// dropped or cut back: blank ids and labels, classic layouts, repeated or
+// Reads the bindings file's text as a whole; an error for text that is not a
+// whole, well-typed bindings document. Entries that break the lane invariants
+// are dropped or cut back: blank ids and labels, classic layouts, repeated or
 // surplus column chats, and split views with fewer than two columns.
 Result<PersistedLanes> parse_persisted_lanes(std::string_view text);
 
-// The saved lane state; the empty state when the file is missing, unreadable
-// or invalid (no message).
+// The bindings file's text read entry by entry: every binding and window
+// entry that reads is kept (under the same invariants), each one that does
+// not is named in `left_out`.
+struct LaneFileReading {
+  PersistedLanes lanes;
+  bool is_json = true;                // false: the text is not JSON, nothing was read
+  std::vector<std::string> left_out;  // "bindings[2]: missing field `main`", ... in file order
+};
+LaneFileReading read_persisted_lanes(std::string_view text);
+
+// The saved lane state at `path`: empty when the file is missing. A file that
+// cannot be read whole keeps what can be read; it is copied beside itself as
+// `bindings.unreadable-<epoch ms>.json` first (the next write replaces the
+// original), and standard error says what was left out and where the copy is.
+PersistedLanes load_chat_lane_state_from(const std::filesystem::path& path);
+// The same for the bindings file of the data folder.
 PersistedLanes load_chat_lane_state();
 
 }  // namespace quorvex::state

@@ -14,6 +14,7 @@
 
 #include "runtime/cancellation.h"
 #include "state/chat_binding.h"
+#include "state/lane_save_queue.h"
 #include "support/json.h"
 #include "support/named_mutex.h"
 
@@ -41,12 +42,18 @@ struct PersistedLanes {
   ColumnsMap columns;
 };
 
+struct ChatLaneState;
+
+// Writes the persisted maps to the bindings file (chat_lane_persist.cpp); one call at a time.
+Status write_lane_file(ChatLaneState& lanes);
+
 struct ChatLaneState {
   explicit ChatLaneState(PersistedLanes persisted = {})
       : bindings("Chat lane bindings lock failed.", std::move(persisted.bindings)),
         seated_side("Chat lane seated-side lock failed.", std::move(persisted.seated_side)),
         layouts("Chat lane layout lock failed.", std::move(persisted.layouts)),
-        columns("Chat lane columns lock failed.", std::move(persisted.columns)) {}
+        columns("Chat lane columns lock failed.", std::move(persisted.columns)),
+        saves([this] { return write_lane_file(*this); }) {}
 
   NamedMutex<BindingMap> bindings;
   NamedMutex<std::map<std::string, LiveEntry>> live{"Chat lane live registry lock failed."};
@@ -57,9 +64,10 @@ struct ChatLaneState {
   std::atomic<std::uint64_t> generation_counter{0};
   NamedMutex<std::map<std::string, Json>> current_versions{"Chat lane current-versions lock failed."};
   NamedMutex<std::map<std::string, std::filesystem::path>> shell_cwd{"Chat lane terminal-cwd lock failed."};
-  // One writer of the bindings file at a time; each takes its snapshot while
-  // holding it, so the file written last holds the newest state.
-  std::mutex persist_writer;
+  // Writes of the bindings file. A change of bindings, seated_side, layouts or columns is noted
+  // here once it is made; callers that answer someone wait for the write that carries it.
+  // Declared last: it goes first, finishing its writes while the maps are still there.
+  LaneSaveQueue saves;
 };
 
 }  // namespace quorvex::state

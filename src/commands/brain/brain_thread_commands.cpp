@@ -23,6 +23,7 @@
 #include "commands/args.h"
 #include "commands/brain/brain_command_frame.h"
 #include "commands/brain/brain_store_paths.h"
+#include "commands/lanes/lane_saved_answer.h"
 #include "commands/respond.h"
 #include "desk/desk_chats.h"
 #include "lanes/folder_bindings.h"
@@ -224,7 +225,7 @@ runtime::Task<void> brain_create_thread(shell::InvokeCall call) {
   payload["thread"] = *created;
   payload["folder"] = folder;
   emit_to_all(call, kBrainNotifyEvent, payload);
-  respond_command_result(call, created);
+  respond_once_lanes_saved(call, (*lanes)->lanes(), created);
 }
 
 runtime::Task<void> brain_update_thread_meta(shell::InvokeCall call) {

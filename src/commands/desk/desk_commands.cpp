@@ -5,11 +5,13 @@
 
 #include "commands/args.h"
 #include "commands/call_state.h"
+#include "commands/lanes/lane_saved_answer.h"
 #include "commands/respond.h"
 #include "desk/desk_chats.h"
 #include "desk/workspace_open.h"
 #include "records/stored/workspace_requests.h"
 #include "shell/app.h"
+#include "state/chat_lane_host.h"
 
 namespace quorvex::commands {
 namespace {
@@ -20,11 +22,15 @@ Result<OrderedJson> as_json(const Result<T>& outcome) {
   return desk::to_json(*outcome);
 }
 
+state::ChatLaneState& lanes_of(shell::InvokeCall& call) {
+  return call.app->state().get<state::ChatLaneHost>().lanes();
+}
+
 }  // namespace
 
 void desk_new_chat(shell::InvokeCall& call) {
   if (reject_on_error(call, take_calling_window(call))) return;
-  respond_command_result(call, as_json(desk::open_desk_chat(*call.app, call.window_label)));
+  respond_once_lanes_saved(call, lanes_of(call), as_json(desk::open_desk_chat(*call.app, call.window_label)));
 }
 
 void open_folder(shell::InvokeCall& call) {
@@ -49,8 +55,9 @@ runtime::Task<void> desk_open_folder(shell::InvokeCall call) {
   auto request = read_arg(call, "request", records::stored::read_desk_open_folder_request);
   if (reject_on_error(call, request)) co_return;
   if (reject_on_error(call, take_calling_window(call))) co_return;
-  respond_command_result(
-      call, as_json(desk::open_desk_folder(*call.app, call.window_label, request->folder, request->desk_chat_id)));
+  respond_once_lanes_saved(
+      call, lanes_of(call),
+      as_json(desk::open_desk_folder(*call.app, call.window_label, request->folder, request->desk_chat_id)));
 }
 
 }  // namespace quorvex::commands

@@ -9,6 +9,7 @@
 #include "brain/thread_load.h"
 #include "commands/args.h"
 #include "commands/call_state.h"
+#include "commands/lanes/lane_saved_answer.h"
 #include "commands/respond.h"
 #include "lanes/folder_bindings.h"
 #include "lanes/lane_arrangement.h"
@@ -38,20 +39,26 @@ state::ChatLaneHost* host_or_reject(shell::InvokeCall& call) {
 
 OrderedJson binding_json(const state::ChatBinding& binding) { return state::to_json(binding); }
 
+OrderedJson view_json(shell::InvokeCall& call, state::ChatLaneHost& host) {
+  return lanes::to_json(lanes::window_view_for(host.lanes(), call.window_label));
+}
+
+// The answers of the commands below that change the lanes go once the change is saved.
 void answer_view(shell::InvokeCall& call, state::ChatLaneHost& host) {
-  respond_command_result(call, Result<OrderedJson>(lanes::to_json(lanes::window_view_for(host.lanes(),
-                                                                                           call.window_label))));
+  respond_once_lanes_saved(call, host.lanes(), Result<OrderedJson>(view_json(call, host)));
 }
 
 void answer_seated_side(shell::InvokeCall& call, state::ChatLaneHost& host) {
-  respond_command_result(call, Result<std::vector<std::string>>(
-                                   lanes::seated_side_chats_for_window(host.lanes(), call.window_label)));
+  respond_once_lanes_saved(
+      call, host.lanes(),
+      Result<std::vector<std::string>>(lanes::seated_side_chats_for_window(host.lanes(), call.window_label)));
 }
 
-void answer_binding(shell::InvokeCall& call, const Result<state::ChatBinding>& binding) {
+void answer_binding(shell::InvokeCall& call, state::ChatLaneHost& host,
+                    const Result<state::ChatBinding>& binding) {
   if (reject_on_error(call, binding)) return;
   lanes::emit_binding_changed(app_of(call), binding->chat_id, binding->main.folder);
-  respond_command_result(call, Result<OrderedJson>(binding_json(*binding)));
+  respond_once_lanes_saved(call, host.lanes(), Result<OrderedJson>(binding_json(*binding)));
 }
 
 std::string bound_folder_of(state::ChatLaneHost& host, const std::string& chat_id) {
@@ -101,7 +108,8 @@ void chat_lane_seat_side(shell::InvokeCall& call) {
 }
 
 void chat_lane_snapshot(shell::InvokeCall& call) {
-  if (auto* host = host_or_reject(call)) answer_view(call, *host);
+  auto* host = host_or_reject(call);
+  if (host != nullptr) respond_command_result(call, Result<OrderedJson>(view_json(call, *host)));
 }
 
 void chat_lane_promote(shell::InvokeCall& call) {
@@ -125,7 +133,7 @@ void chat_lane_promote(shell::InvokeCall& call) {
   answer["deskChatId"] = promoted->chat_id;
   answer["folder"] = promoted->folder;
   answer["binding"] = binding_json(promoted->binding);
-  respond_command_result(call, Result<OrderedJson>(std::move(answer)));
+  respond_once_lanes_saved(call, host.lanes(), Result<OrderedJson>(std::move(answer)));
 }
 
 void chat_lane_set_desk(shell::InvokeCall& call) {
@@ -147,7 +155,7 @@ void chat_lane_set_desk(shell::InvokeCall& call) {
   lanes::emit_window_view_changed(app, call.window_label);
   OrderedJson answer = OrderedJson::object();
   answer["deskChatId"] = desk->has_value() ? OrderedJson(**desk) : OrderedJson(nullptr);
-  respond_command_result(call, Result<OrderedJson>(std::move(answer)));
+  respond_once_lanes_saved(call, host.lanes(), Result<OrderedJson>(std::move(answer)));
 }
 
 void chat_lane_generating(shell::InvokeCall& call) {
@@ -172,7 +180,7 @@ void chat_lane_detach(shell::InvokeCall& call) {
   if (reject_on_error(call, request)) return;
   auto* host = host_or_reject(call);
   if (host == nullptr) return;
-  answer_binding(call, lanes::detach_chat_folder(host->lanes(), request->chat_id, request->folder));
+  answer_binding(call, *host, lanes::detach_chat_folder(host->lanes(), request->chat_id, request->folder));
 }
 
 void chat_lane_attach(shell::InvokeCall& call) {
@@ -180,8 +188,9 @@ void chat_lane_attach(shell::InvokeCall& call) {
   if (reject_on_error(call, request)) return;
   auto* host = host_or_reject(call);
   if (host == nullptr) return;
-  answer_binding(call, lanes::attach_chat_folder(host->lanes(), request->chat_id, request->folder,
-                                                 request->is_writable));
+  answer_binding(
+      call, *host,
+      lanes::attach_chat_folder(host->lanes(), request->chat_id, request->folder, request->is_writable));
 }
 
 void chat_lane_bind(shell::InvokeCall& call) {
@@ -189,7 +198,7 @@ void chat_lane_bind(shell::InvokeCall& call) {
   if (reject_on_error(call, request)) return;
   auto* host = host_or_reject(call);
   if (host == nullptr) return;
-  answer_binding(call, lanes::bind_chat_folder(host->lanes(), request->chat_id, request->folder));
+  answer_binding(call, *host, lanes::bind_chat_folder(host->lanes(), request->chat_id, request->folder));
 }
 
 void chat_lane_binding(shell::InvokeCall& call) {
@@ -239,10 +248,10 @@ void chat_lane_adopt_folder(shell::InvokeCall& call) {
   }
   if (!adopted) {
     lanes::emit_binding_changed(app, *chat, "");
-    respond_command_result(call, Result<OrderedJson>(OrderedJson(nullptr)));
+    respond_once_lanes_saved(call, host.lanes(), Result<OrderedJson>(OrderedJson(nullptr)));
     return;
   }
-  answer_binding(call, lanes::bind_chat_to_folder(host.lanes(), *chat, *adopted));
+  answer_binding(call, host, lanes::bind_chat_to_folder(host.lanes(), *chat, *adopted));
 }
 
 void column_focus(shell::InvokeCall& call) {

@@ -4,6 +4,7 @@
 
 #include "commands/args.h"
 #include "commands/call_state.h"
+#include "commands/lanes/lane_saved_answer.h"
 #include "commands/respond.h"
 #include "desk/side_chats.h"
 #include "lanes/lane_arrangement.h"
@@ -17,9 +18,14 @@
 namespace quorvex::commands {
 namespace {
 
+state::ChatLaneState& lanes_of(shell::InvokeCall& call) {
+  return call.app->state().get<state::ChatLaneHost>().lanes();
+}
+
+// Answered once the lane changes are saved.
 void answer_view(shell::InvokeCall& call, const Result<lanes::WindowLaneView>& view) {
   if (reject_on_error(call, view)) return;
-  respond_command_result(call, Result<OrderedJson>(lanes::to_json(*view)));
+  respond_once_lanes_saved(call, lanes_of(call), Result<OrderedJson>(lanes::to_json(*view)));
 }
 
 }  // namespace
@@ -59,7 +65,7 @@ void side_chat_open(shell::InvokeCall& call) {
   if (reject_on_error(call, take_calling_window(call))) return;
   auto opened = desk::open_window_side_chat(*call.app, call.window_label);
   if (reject_on_error(call, opened)) return;
-  respond_command_result(call, Result<OrderedJson>(desk::to_json(*opened)));
+  respond_once_lanes_saved(call, lanes_of(call), Result<OrderedJson>(desk::to_json(*opened)));
 }
 
 }  // namespace quorvex::commands
