@@ -26,7 +26,7 @@ using testing::TestHostProcess;
 
 constexpr std::string_view kDeepLinkEvent = "deep-link://new-url";
 
-Json bind(TestHostProcess& host, const std::string& chat, const std::string& folder) {
+Json bind_chat(TestHostProcess& host, const std::string& chat, const std::string& folder) {
   return answer_value(
       host.call("vantor_chat_lane_bind", Json{{"request", {{"chatId", chat}, {"folder", folder}}}}));
 }
@@ -53,6 +53,12 @@ class Folders {
   fs::path run() const { return temp_.path() / "run"; }
   fs::path root() const { return temp_.path(); }
   fs::path data() const { return home() / ".local" / "share" / "Quorvex"; }
+  // A project folder (made on first use) that a chat can be bound to, as its real path.
+  std::string project(const std::string& name) const {
+    const fs::path folder = temp_.path() / "src" / name;
+    fs::create_directories(folder);
+    return fs::canonical(folder).string();
+  }
   TestHostOptions options(std::vector<std::string> args = {}) const {
     TestHostOptions options = testing::options_for_home(home(), run());
     options.args = std::move(args);
@@ -84,7 +90,7 @@ TEST(OneInstancePerDataFolder, ASecondStartEndsWithoutWritingAndTheFirstKeepsIts
   const Json opened =
       answer_value(first->call("vantor_desk_open_folder", Json{{"request", {{"folder", project.string()}}}}));
   const std::string desk = opened["deskChatId"].get<std::string>();
-  bind(*first, "before", "/src/before");
+  bind_chat(*first, "before", folders.project("before"));
   const auto before = testing::snapshot_folder(folders.root());
 
   TestHostProcess second(folders.options());
@@ -104,13 +110,13 @@ TEST(OneInstancePerDataFolder, ASecondStartEndsWithoutWritingAndTheFirstKeepsIts
       << "the second start wrote into the folders";
 
   // The first goes on working; what it binds now is written along with the rest.
-  bind(*first, "after", "/src/after");
+  bind_chat(*first, "after", folders.project("after"));
   EXPECT_EQ(first->close_and_wait().exit_code, 0);
 
   TestHostProcess next(folders.options());
   const auto bound = bindings_of(next);
-  EXPECT_EQ(bound.at("before"), "/src/before");
-  EXPECT_EQ(bound.at("after"), "/src/after");
+  EXPECT_EQ(bound.at("before"), folders.project("before"));
+  EXPECT_EQ(bound.at("after"), folders.project("after"));
   EXPECT_EQ(bound.at(desk), project.string());
   answer_value(next.call("vantor_desk_open_folder", Json{{"request", {{"folder", project.string()}}}}));
   const Json thread = answer_value(next.call("vantor_desktop_brain_load_thread", Json{{"threadId", desk}}));
@@ -123,7 +129,7 @@ TEST(OneInstancePerDataFolder, ASecondStartHandsItsLinksToTheFirst) {
   TestHostProcess first(folders.options({"quorvex://start?from=first"}));
   EXPECT_EQ(answer_value(first.call("plugin:deep-link|get_current")),
             Json::array({"quorvex://start?from=first"}));
-  bind(first, "kept", "/src/kept");
+  bind_chat(first, "kept", folders.project("kept"));
   const auto before = testing::snapshot_folder(folders.root());
 
   TestHostProcess second(folders.options({"--flag", "quorvex://open?thread=1", "https://not-ours"}));
@@ -142,7 +148,7 @@ TEST(OneInstancePerDataFolder, ASecondStartHandsItsLinksToTheFirst) {
     EXPECT_EQ((*real_event)["payload"], Json::array({"quorvex://open?thread=2"}));
   }
   EXPECT_EQ(testing::snapshot_changes(before, testing::snapshot_folder(folders.root())), "");
-  EXPECT_EQ(bindings_of(first).at("kept"), "/src/kept");
+  EXPECT_EQ(bindings_of(first).at("kept"), folders.project("kept"));
   EXPECT_EQ(first.close_and_wait().exit_code, 0);
 }
 
@@ -150,7 +156,7 @@ TEST(OneInstancePerDataFolder, AnInstanceKilledOutrightLeavesNothingThatBlocksTh
   Folders folders;
   {
     TestHostProcess first(folders.options());
-    bind(first, "survivor", "/src/survivor");
+    bind_chat(first, "survivor", folders.project("survivor"));
     first.kill_and_wait();
   }
   const fs::path socket = deep_link_socket_for(folders.data(), folders.run());
@@ -158,7 +164,7 @@ TEST(OneInstancePerDataFolder, AnInstanceKilledOutrightLeavesNothingThatBlocksTh
   EXPECT_TRUE(fs::exists(folders.data() / "instance.lock"));
 
   TestHostProcess next(folders.options());
-  EXPECT_EQ(bindings_of(next).at("survivor"), "/src/survivor");
+  EXPECT_EQ(bindings_of(next).at("survivor"), folders.project("survivor"));
   // It listens at the place of the stale socket: a later start's link reaches it.
   TestHostProcess linking(folders.options({"quorvex://after-crash"}));
   EXPECT_EQ(linking.close_and_wait().exit_code, 0);
@@ -178,8 +184,8 @@ TEST(OneInstancePerDataFolder, InstancesOfDifferentDataFoldersRunSideBySide) {
 
   TestHostProcess host_a(a.options());
   TestHostProcess host_b(b_options);
-  bind(host_a, "in-a", "/src/a");
-  bind(host_b, "in-b", "/src/b");
+  bind_chat(host_a, "in-a", a.project("a"));
+  bind_chat(host_b, "in-b", a.project("b"));
 
   TestHostOptions to_b = b_options;
   to_b.args = {"quorvex://for-b"};

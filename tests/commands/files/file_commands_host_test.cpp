@@ -114,9 +114,15 @@ TEST_F(FileCommandsHost, AWorkspaceThatIsALinkIsNeverWrittenOver) {
     return args;
   };
   for (const std::string& path : {std::string(""), std::string("."), std::string("/"), std::string("./"),
-                                  std::string("//"), link.string(), link.string() + "/"}) {
+                                  std::string("//")}) {
     EXPECT_EQ(answer_error(host_.call("vantor_write_file", at_link({{"path", path}, {"content", "x"}}))),
               "Cannot write to the workspace folder itself. Name a file inside it.")
+        << "'" << path << "'";
+  }
+  // The folder is taken at its real location, so the link's own path names no place inside it.
+  for (const std::string& path : {link.string(), link.string() + "/"}) {
+    EXPECT_EQ(answer_error(host_.call("vantor_write_file", at_link({{"path", path}, {"content", "x"}}))),
+              "Path cannot escape the workspace.")
         << "'" << path << "'";
   }
   // Making the folder itself is harmless.
@@ -162,10 +168,13 @@ TEST_F(FileCommandsHost, FifosAnswerAtOnceAndTheCommandsKeepAnswering) {
 }
 
 TEST_F(FileCommandsHost, DevicesAndFilesOverTheLimitAreRefused) {
-  // A character device is refused, not read until memory runs out.
-  EXPECT_EQ(
-      answer_error(host_.call("vantor_read_file", Json{{"path", "zero"}, {"workspaceRootPath", "/dev"}})),
-      "Not a regular file: /zero");
+  // A character device is refused, not read until memory runs out: /dev attached read-only to a chat.
+  answer_value(host_.call("vantor_chat_lane_bind",
+                          Json{{"request", {{"chatId", "dev-reader"}, {"folder", root_.string()}}}}));
+  answer_value(host_.call("vantor_chat_lane_attach",
+                          Json{{"request", {{"chatId", "dev-reader"}, {"folder", "/dev"}, {"isWritable", false}}}}));
+  EXPECT_EQ(answer_error(host_.call("vantor_read_file", Json{{"path", "/dev/zero"}, {"threadId", "dev-reader"}})),
+            "Not a regular file: /zero");
 
   // A file over the limit is refused with its size; it is sparse, so nothing large is written.
   std::ofstream(root_ / "big.bin").close();
