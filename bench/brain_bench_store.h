@@ -13,7 +13,7 @@
 
 #include "brain/brain_open.h"
 #include "brain/turn_upsert.h"
-#include "store/sqlite.h"
+#include "sqlite/sqlite.h"
 #include "testing/brain_turn_fixture.h"
 
 namespace quorvex::bench {
@@ -39,7 +39,7 @@ inline void upsert_sample_turns(const std::filesystem::path& store, const std::s
 // are raised by `index_offset`; the thread row is copied when `to` has none.
 class ThreadCopier {
  public:
-  explicit ThreadCopier(store::Connection& db) : db_(db) {
+  explicit ThreadCopier(sqlite::Connection& db) : db_(db) {
     const std::string kTurns = "(SELECT id FROM turns WHERE thread_id = ?1)";
     add("threads", "INSERT OR IGNORE INTO threads ({cols}) SELECT {vals} FROM threads WHERE id = ?1",
         {{"id", "?2"}});
@@ -107,8 +107,8 @@ class ThreadCopier {
     statements_.push_back(std::move(statement).value());
   }
 
-  store::Connection& db_;
-  std::vector<store::Statement> statements_;
+  sqlite::Connection& db_;
+  std::vector<sqlite::Statement> statements_;
 };
 
 // A store holding `target_turns` turns in `target` (a multiple of the
@@ -121,7 +121,7 @@ inline void fill_bench_store(const std::filesystem::path& store, const std::stri
   upsert_sample_turns(store, kTemplate, kTemplateTurns);
   auto db = brain::open_workspace_brain(store);
   if (!db.ok()) fail(db.error());
-  store::Transaction fill(*db, store::TransactionMode::kImmediate);
+  sqlite::Transaction fill(*db, sqlite::TransactionMode::kImmediate);
   check(fill.begun(), "begin");
   ThreadCopier copier(*db);
   for (int block = 0; block * kTemplateTurns < target_turns; ++block) {

@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "brain/brain_paths.h"
 #include "brain_bench_store.h"
+#include "paths/brain_paths.h"
 #include "support/json.h"
 #include "testing/temp_dir.h"
 
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   if (!succeeded(created)) fail("create thread: " + created);
   const std::string thread_id = quorvex::Json::parse(created)["value"]["id"].get<std::string>();
 
-  auto store = quorvex::brain::workspace_history_db_path_for_root(folder);
+  auto store = quorvex::paths::workspace_history_db_path_for_root(folder);
   if (!store) fail(store.error());
   const auto fill_start = Clock::now();
   quorvex::bench::fill_bench_store(*store, thread_id, turns, 0);

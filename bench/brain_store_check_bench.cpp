@@ -1,6 +1,6 @@
 // What the once-per-process vetting of a workspace brain store costs on a large store: fills a
 // store with turns shaped as the turn loop stores them until it reaches the size asked for, then
-// times the check the vetting runs (store::check_store_file, PRAGMA quick_check) and, for
+// times the check the vetting runs (sqlite::check_store_file, PRAGMA quick_check) and, for
 // comparison, a full PRAGMA integrity_check. Prints the best wall time of each (the file in the
 // page cache, as it is right after the app wrote it).
 //
@@ -16,8 +16,8 @@
 
 #include "brain/brain_open.h"
 #include "brain/thread_writer.h"
-#include "store/sqlite.h"
-#include "store/store_file_check.h"
+#include "sqlite/sqlite.h"
+#include "sqlite/store_file_check.h"
 #include "testing/brain_turn_fixture.h"
 #include "testing/temp_dir.h"
 
@@ -37,7 +37,7 @@ long fill(const std::filesystem::path& store, long megabytes) {
     std::fprintf(stderr, "open failed: %s\n", db.error().c_str());
     std::exit(1);
   }
-  quorvex::store::Transaction transaction(*db, quorvex::store::TransactionMode::kImmediate);
+  quorvex::sqlite::Transaction transaction(*db, quorvex::sqlite::TransactionMode::kImmediate);
   auto st = quorvex::brain::write_thread_row(*db, {{"id", kThreadId}, {"title", "Bench"}});
   long turns = 0;
   const long target = megabytes * 1024 * 1024;
@@ -85,14 +85,14 @@ int main(int argc, char** argv) {
   std::printf("store: %.1f MB\n", static_cast<double>(std::filesystem::file_size(store)) / (1024 * 1024));
 
   const double quick = best_of(runs, [&] {
-    const auto check = quorvex::store::check_store_file(store, 5000);
-    if (check.health != quorvex::store::FileHealth::kSound) {
+    const auto check = quorvex::sqlite::check_store_file(store, 5000);
+    if (check.health != quorvex::sqlite::FileHealth::kSound) {
       std::fprintf(stderr, "check found the store unsound: %s\n", check.reason.c_str());
       std::exit(1);
     }
   });
   const double full = best_of(runs, [&] {
-    auto db = quorvex::store::Connection::open(store, quorvex::store::OpenOptions{false, false, false, 5000});
+    auto db = quorvex::sqlite::Connection::open(store, quorvex::sqlite::OpenOptions{false, false, false, 5000});
     if (!db.ok() || !db->query_int("SELECT COUNT(*) FROM pragma_integrity_check").ok()) std::exit(1);
   });
   std::printf("vetting check (quick_check): %.0f ms\n", quick * 1000);

@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "lanes/chat_lane_persist.h"
 #include "lanes/folder_bindings.h"
 #include "runtime/runtime.h"
-#include "state/chat_lane_persist.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -37,12 +37,12 @@ runtime::Task<void> run_on_blocking_pool(runtime::Runtime& runtime, std::functio
   co_await runtime.run_blocking(std::move(job));
 }
 
-state::PersistedLanes stored_bindings(int count) {
-  state::PersistedLanes lanes;
+lanes::PersistedLanes stored_bindings(int count) {
+  lanes::PersistedLanes lanes;
   for (int i = 0; i < count; ++i) {
     const std::string chat = "stored-" + std::to_string(i) + "-0123456789abcdef";
     lanes.bindings.emplace(
-        chat, state::ChatBinding{chat, {"/home/user/projects/stored-" + std::to_string(i), true}, {}});
+        chat, lanes::ChatBinding{chat, {"/home/user/projects/stored-" + std::to_string(i), true}, {}});
   }
   return lanes;
 }
@@ -76,8 +76,8 @@ struct Run {
 
 Run burst(int stored, int binds, bool grouped, const std::filesystem::path& folder,
           runtime::Runtime& runtime) {
-  state::ChatLaneState lanes(stored_bindings(stored));
-  if (auto first = state::write_lane_file(lanes); !first.ok()) {
+  lanes::ChatLaneState lanes(stored_bindings(stored));
+  if (auto first = lanes::write_lane_file(lanes); !first.ok()) {
     std::fprintf(stderr, "%s\n", first.error().c_str());
     std::exit(1);
   }

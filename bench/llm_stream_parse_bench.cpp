@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "llm_stream_fixture.h"
 #include "llm/stream_chunk_parser.h"
+#include "llm_stream_fixture.h"
 
 namespace {
 

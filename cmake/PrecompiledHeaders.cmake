@@ -22,3 +22,19 @@ function(quorvex_precompile target)
   endif()
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
+
+# The core libraries share one precompiled header, built once by an object
+# library of its own (every library compiles with the same definitions and
+# flags, so the header fits them all).
+if(QUORVEX_PCH)
+  file(WRITE ${CMAKE_BINARY_DIR}/generated/pch_anchor.cpp "// Builds the shared precompiled header.\n")
+  add_library(quorvex_pch OBJECT ${CMAKE_BINARY_DIR}/generated/pch_anchor.cpp)
+  target_link_libraries(quorvex_pch PRIVATE Boost::headers nlohmann_json::nlohmann_json)
+  target_precompile_headers(quorvex_pch PRIVATE ${QUORVEX_PCH_CORE_HEADERS})
+endif()
+
+function(quorvex_reuse_precompiled target)
+  if(QUORVEX_PCH)
+    target_precompile_headers(${target} REUSE_FROM quorvex_pch)
+  endif()
+endfunction()

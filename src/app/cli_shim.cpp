@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/data_dirs.h"
+#include "ports/data_dirs.h"
 #include "support/files.h"
 #include "support/text.h"
 
@@ -60,7 +60,7 @@ OrderedJson cli_command_list(const std::filesystem::path& executable) {
 }
 
 void write_cli_shims(const std::filesystem::path& executable) {
-  auto config = cli_config_dir();
+  auto config = ports::cli_config_dir();
   if (!config.ok()) return;
   std::error_code ignored;
   std::filesystem::create_directories(*config / "bin", ignored);

@@ -28,11 +28,11 @@ bool run_on_thread_with_stack(std::size_t stack_bytes, const std::function<void(
   return created;
 }
 
-Result<config::AppContext> build_app_context_on_large_stack() {
-  std::optional<Result<config::AppContext>> result;
+Result<app::AppContext> build_app_context_on_large_stack() {
+  std::optional<Result<app::AppContext>> result;
   const bool ran = run_on_thread_with_stack(kContextThreadStackBytes, [&result] {
     try {
-      result.emplace(config::build_app_context());
+      result.emplace(app::build_app_context());
     } catch (const std::exception& error) {
       result.emplace(Err(error.what()));
     }

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "config/app_context.h"
+#include "app/app_context.h"
 #include "support/result.h"
 
 namespace quorvex::app {
@@ -18,6 +18,6 @@ bool run_on_thread_with_stack(std::size_t stack_bytes, const std::function<void(
 // Runs build_app_context() on a new thread with an 8 MiB stack and waits for
 // it. A thread that cannot be created is fatal ("unable to create thread with
 // 8MiB stack"); the builder's own error is returned.
-Result<config::AppContext> build_app_context_on_large_stack();
+Result<app::AppContext> build_app_context_on_large_stack();
 
 }  // namespace quorvex::app

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "app/app_context.h"
 #include "app/instance_lock.h"
-#include "config/app_context.h"
-#include "platform/backend.h"
 #include "shell/app.h"
+#include "shell/backend.h"
 
 namespace quorvex::app {
 
-using BackendFactory = std::function<std::unique_ptr<platform::Backend>()>;
+using BackendFactory = std::function<std::unique_ptr<shell::Backend>()>;
 
 // The entry point's whole work: command-line mode when the first argument is
 // a verb (oneshot, handle, handleit, roduzazed), window mode otherwise.
@@ -40,14 +40,14 @@ DesktopStart start_desktop_app(std::vector<std::string> process_args, const Back
 // handler, the run-event handler and the invoke handler. This form builds the
 // application context itself (a context that fails to build ends the process
 // with code 101) and claims no data folder: tests use it within their process.
-std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<platform::Backend> backend);
+std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<shell::Backend> backend);
 
 // The same with a context already built, the process arguments (without the
 // program path) that the deep-link plugin looks at, and the socket where it
 // takes the links of later starts. The context is also registered as managed
-// state (config::AppContext), read-only.
-std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<platform::Backend> backend,
-                                              config::AppContext context,
+// state (app::AppContext), read-only.
+std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<shell::Backend> backend,
+                                              app::AppContext context,
                                               std::vector<std::string> process_args,
                                               std::optional<std::filesystem::path> deep_link_socket);
 

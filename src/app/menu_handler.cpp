@@ -1,8 +1,8 @@
 #include "app/menu_handler.h"
 
 #include "app/window_actions.h"
+#include "lanes/chat_lane_host.h"
 #include "shell/app.h"
-#include "state/chat_lane_host.h"
 #include "support/diag.h"
 
 namespace quorvex::app {
@@ -60,7 +60,7 @@ bool handle_second_tier(shell::App& app, const std::string& id) {
     emit_to_page(app, "vantor://chat-text-zoom-reset");
   } else if (id == "split_view") {
     on_target_window(app, "split view", [&](const std::string& label) {
-      const bool split = app.state().get<state::ChatLaneHost>().window_layout(label) == state::WindowLayout::Columns;
+      const bool split = app.state().get<lanes::ChatLaneHost>().window_layout(label) == lanes::WindowLayout::Columns;
       return open_split_view(app, label, !split);
     });
   } else {
@@ -71,7 +71,7 @@ bool handle_second_tier(shell::App& app, const std::string& id) {
 
 }  // namespace
 
-std::vector<platform::Menu> application_menus() {
+std::vector<shell::Menu> application_menus() {
   return {
       {"File",
        {{"open_folder", "Open Folder\u2026", "<Control>o"},

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "shell/backend.h"
 
 namespace quorvex::shell {
 class App;
@@ -14,7 +14,7 @@ class App;
 namespace quorvex::app {
 
 // File, Chat, View and Help menus carrying the item ids the handler answers.
-std::vector<platform::Menu> application_menus();
+std::vector<shell::Menu> application_menus();
 
 // Runs the action of one menu item on the main thread; never fails (errors
 // are written to standard error).

@@ -5,29 +5,31 @@
 #include <exception>
 #include <string_view>
 
-#include "app/cli_client.h"
-#include "app/cli_invocation.h"
 #include "app/context_thread.h"
-#include "app/data_dirs.h"
 #include "app/desktop_app.h"
 #include "app/menu_handler.h"
 #include "app/run_events.h"
 #include "app/setup_hook.h"
+#include "app/shell_ports.h"
 #include "app/single_instance.h"
+#include "audio/native_audio_registry.h"
+#include "cli/cli_client.h"
+#include "cli/cli_invocation.h"
 #include "commands/dispatch_invoke.h"
+#include "lanes/chat_lane_host.h"
+#include "mcp/mcp_registry.h"
 #include "plugins/deep_link/deep_link_plugin.h"
 #include "plugins/deep_link/deep_link_urls.h"
 #include "plugins/plugins.h"
-#include "state/app_registry.h"
-#include "state/chat_lane_host.h"
-#include "state/host_provider_seat.h"
-#include "state/host_turn_dispatch.h"
-#include "state/house_tool_seating_host.h"
-#include "state/mcp_registry.h"
-#include "state/native_audio_registry.h"
-#include "state/roduzazed_host_controller.h"
+#include "ports/data_dirs.h"
+#include "registry/app_registry.h"
+#include "roduzazed/roduzazed_host_controller.h"
 #include "support/diag.h"
 #include "support/fatal.h"
+#include "system/install_id.h"
+#include "tools/house_tool_seating_host.h"
+#include "turn/host_provider_seat.h"
+#include "turn/host_turn_dispatch.h"
 
 namespace quorvex::app {
 namespace {
@@ -41,26 +43,26 @@ void write_out(std::string_view text) {
 
 void write_err(std::string_view text) { diag::raw(text); }
 
-int run_command_line(const CliParseOutcome& outcome) {
-  if (std::holds_alternative<CliHelpRequest>(outcome)) {
-    write_out(cli_usage_text());
+int run_command_line(const cli::CliParseOutcome& outcome) {
+  if (std::holds_alternative<cli::CliHelpRequest>(outcome)) {
+    write_out(cli::cli_usage_text());
     return 0;
   }
-  if (const auto* error = std::get_if<CliUsageError>(&outcome)) {
-    write_err(cli_error_block(error->message));
-    write_out(cli_usage_text());
+  if (const auto* error = std::get_if<cli::CliUsageError>(&outcome)) {
+    write_err(cli::cli_error_block(error->message));
+    write_out(cli::cli_usage_text());
     return 1;
   }
-  auto result = run_cli_command(std::get<CliInvocation>(outcome));
+  auto result = cli::run_cli_command(std::get<cli::CliInvocation>(outcome));
   std::fflush(stdout);
   if (!result.ok()) {
-    write_err(cli_error_block(result.error()));
+    write_err(cli::cli_error_block(result.error()));
     return 1;
   }
   return *result;
 }
 
-Result<config::AppContext> build_context_or_report() {
+Result<app::AppContext> build_context_or_report() {
   auto context = build_app_context_on_large_stack();
   if (!context.ok()) diag::line(diag::kDesktop, "application context failed during creation: " + context.error());
   return context;
@@ -68,35 +70,41 @@ Result<config::AppContext> build_context_or_report() {
 
 // Where the URL handler is registered: the desktop's own folders.
 std::optional<plugins::deep_link::RegistrationPaths> url_handler_registration() {
-  auto data = desktop_data_home();
-  auto config = desktop_config_home();
+  auto data = ports::desktop_data_home();
+  auto config = ports::desktop_config_home();
   if (!data || !config) return std::nullopt;
   return plugins::deep_link::RegistrationPaths{*data / "applications", *config / "mimeapps.list"};
 }
 
 void register_managed_state(shell::App& app) {
   auto& state = app.state();
-  state.manage(std::make_shared<state::AppRegistry>());
-  state.manage(state::new_chat_lane_host());
-  state.manage(std::make_shared<state::HouseToolSeatingHost>());
-  state.manage(std::make_shared<state::HostProviderSeat>());
-  state.manage(std::make_shared<state::NativeAudioRegistry>());
-  state.manage(state::new_mcp_registry());
-  state.manage(state::new_roduzazed_host_controller());
-  state.manage(std::make_shared<state::HostTurnDispatch>(state::new_host_turn_dispatch()));
+  manage_shell_ports(app);
+  state.manage(std::make_shared<registry::AppRegistry>());
+  state.manage(lanes::new_chat_lane_host());
+  state.manage(std::make_shared<tools::HouseToolSeatingHost>());
+  state.manage(std::make_shared<turn::HostProviderSeat>());
+  state.manage(std::make_shared<audio::NativeAudioRegistry>());
+  state.manage(mcp::new_mcp_registry());
+  state.manage(roduzazed::new_roduzazed_host_controller());
+  state.manage(std::make_shared<turn::HostTurnDispatch>(turn::new_host_turn_dispatch()));
+  if (auto data = app.app_data_dir(); data.ok()) {
+    state.manage(std::make_shared<system::InstallIdentity>(*data));
+  } else {
+    diag::line(diag::kDesktopInstall, "Vantor app data dir unavailable: " + data.error());
+  }
 }
 
 }  // namespace
 
-std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<platform::Backend> backend,
-                                              config::AppContext context,
+std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<shell::Backend> backend,
+                                              app::AppContext context,
                                               std::vector<std::string> process_args,
                                               std::optional<std::filesystem::path> deep_link_socket) {
   // glibc keeps what a thread frees in that thread's own arena, one per pool thread: after large
   // reads on the blocking pool the process held many arenas of free memory. Two arenas keep it
   // reused across the pool.
   mallopt(M_ARENA_MAX, 2);
-  auto shared_context = std::make_shared<config::AppContext>(std::move(context));
+  auto shared_context = std::make_shared<app::AppContext>(std::move(context));
   const auto& settings = shared_context->config;
   std::unique_ptr<shell::App> app;
   try {
@@ -126,7 +134,7 @@ std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<platform::Backend>
   return app;
 }
 
-std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<platform::Backend> backend) {
+std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<shell::Backend> backend) {
   auto context = build_context_or_report();
   if (!context.ok()) std::exit(kContextFailedExitCode);
   std::optional<std::filesystem::path> socket;
@@ -163,7 +171,7 @@ DesktopStart start_desktop_app(std::vector<std::string> process_args, const Back
 }
 
 int run_built_app(shell::App& app) {
-  shell::WindowConfig main_window = app.state().get<config::AppContext>().config.main_window;
+  shell::WindowConfig main_window = app.state().get<app::AppContext>().config.main_window;
   main_window.label = "main";
   return app.run({main_window});
 }
@@ -172,8 +180,8 @@ int run_desktop_app(int argc, char** argv, const BackendFactory& make_backend) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
-  auto outcome = parse_command_line(args, working_dir_or_dot());
-  if (!std::holds_alternative<WindowModeStart>(outcome)) return run_command_line(outcome);
+  auto outcome = cli::parse_command_line(args, cli::working_dir_or_dot());
+  if (!std::holds_alternative<cli::WindowModeStart>(outcome)) return run_command_line(outcome);
 
   auto start = start_desktop_app(std::move(args), make_backend);
   if (!start.app) return start.exit_code;

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/backend.h"
 #include "shell/app.h"
+#include "shell/backend.h"
 
 namespace quorvex::app {
 
@@ -17,9 +17,9 @@ void on_run_event(shell::App& app, shell::RunEvent event);
 
 // When the window `label` is destroyed its desktop registry entry goes away;
 // a poisoned registry lock skips that silently. Other events are ignored.
-void on_workspace_window_event(shell::App& app, const std::string& label, platform::WindowEventKind kind);
+void on_workspace_window_event(shell::App& app, const std::string& label, shell::WindowEventKind kind);
 
 // The handler above bound to one window, for App::set_window_event_handler.
-std::function<void(shell::App&, platform::WindowEventKind)> workspace_window_event_handler(std::string label);
+std::function<void(shell::App&, shell::WindowEventKind)> workspace_window_event_handler(std::string label);
 
 }  // namespace quorvex::app

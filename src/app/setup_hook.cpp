@@ -4,36 +4,36 @@
 
 #include "app/background_tasks.h"
 #include "app/cli_shim.h"
-#include "app/install_id.h"
 #include "app/menu_handler.h"
 #include "app/process_slots.h"
+#include "gateway/gateway_controller.h"
+#include "lanes/chat_lane_host.h"
+#include "peer/peer_controller.h"
 #include "peer/peer_server.h"
 #include "plugins/plugins.h"
+#include "registry/app_registry.h"
 #include "registry/window_registry.h"
-#include "state/app_registry.h"
-#include "state/chat_lane_host.h"
-#include "state/gateway_controller.h"
-#include "state/peer_controller.h"
 #include "support/diag.h"
+#include "system/install_id.h"
 
 namespace quorvex::app {
 
-Status setup_desktop_app(shell::App& app, const config::AppContext& context) {
+Status setup_desktop_app(shell::App& app, const app::AppContext& context) {
   ProcessSlots& slots = process_slots();
   slots.main_thread.set(std::this_thread::get_id());
 
-  auto& lanes = app.state().get<state::ChatLaneHost>();
-  lanes.set_lane_app_handle(&app);
+  auto& lanes = app.state().get<lanes::ChatLaneHost>();
+  lanes.attach(app.state().try_get<ports::EventSink>(), &app.runtime());
   // A desk change makes the window work on the desk chat's folder.
-  lanes.set_window_watcher_starter([](shell::App& app, const std::string& label, const std::string& folder) -> Status {
-    auto attached = registry::ensure_window_watcher(app.state().get<state::AppRegistry>(), label, folder);
+  lanes.set_window_watcher_starter([&app](const std::string& label, const std::string& folder) -> Status {
+    auto attached = registry::ensure_window_watcher(app.state().get<registry::AppRegistry>(), label, folder);
     if (!attached.ok()) return Err(attached.error());
     return {};
   });
 
-  app.state().manage(state::new_gateway_controller());
+  app.state().manage(gateway::new_gateway_controller());
 
-  auto peer = state::new_peer_controller();
+  auto peer = peer::new_peer_controller();
   auto [stop_sender, stop_receiver] = runtime::make_watch<bool>(false);
   peer->set_stop_sender(std::move(stop_sender));
   app.state().manage(peer);
@@ -41,7 +41,7 @@ Status setup_desktop_app(shell::App& app, const config::AppContext& context) {
 
   if (auto executable = current_executable_path()) write_cli_shims(*executable);
 
-  if (auto id = load_or_create_desktop_install_id(app); !id.ok()) {
+  if (auto id = app.state().get<system::InstallIdentity>().id(); !id.ok()) {
     diag::line(diag::kDesktopInstall, id.error());
   }
 
@@ -51,8 +51,8 @@ Status setup_desktop_app(shell::App& app, const config::AppContext& context) {
   start_capture_janitor(app);
 
   {
-    auto windows = app.state().get<state::AppRegistry>().lock_windows_or_fatal();
-    windows->insert_or_assign("main", state::WindowEntry{});
+    auto windows = app.state().get<registry::AppRegistry>().lock_windows_or_fatal();
+    windows->insert_or_assign("main", registry::WindowEntry{});
   }
 
   if (app.has_window("main")) (void)app.backend().set_background("main", shell::Rgba{11, 11, 10, 255});

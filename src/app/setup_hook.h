@@ -1,7 +1,7 @@
 #pragma once
 // The setup hook: completes start-up once the event loop is ready.
 
-#include "config/app_context.h"
+#include "app/app_context.h"
 #include "shell/app.h"
 #include "support/result.h"
 
@@ -13,6 +13,6 @@ namespace quorvex::app {
 // command-line shims, ensures the install id, adds the updater plugin,
 // records the main window, paints its background and sets the menu. Always
 // succeeds: every failure inside is ignored, reported or fatal.
-Status setup_desktop_app(shell::App& app, const config::AppContext& context);
+Status setup_desktop_app(shell::App& app, const app::AppContext& context);
 
 }  // namespace quorvex::app

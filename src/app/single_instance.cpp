@@ -5,8 +5,8 @@
 #include <system_error>
 #include <thread>
 
-#include "app/data_dirs.h"
 #include "plugins/deep_link/instance_channel.h"
+#include "ports/data_dirs.h"
 #include "support/diag.h"
 
 namespace quorvex::app {
@@ -51,12 +51,12 @@ fs::path deep_link_socket_for(const fs::path& data_dir, const std::optional<fs::
 }
 
 Result<InstancePaths> instance_paths_from_environment() {
-  auto data = app_data_dir();
+  auto data = ports::app_data_dir();
   if (!data) return Err("the application data folder is unknown: " + data.error());
   InstancePaths paths;
   paths.data_dir = *data;
   paths.lock_file = *data / kInstanceLockFileName;
-  paths.deep_link_socket = deep_link_socket_for(*data, user_runtime_dir());
+  paths.deep_link_socket = deep_link_socket_for(*data, ports::user_runtime_dir());
   return paths;
 }
 

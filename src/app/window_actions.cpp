@@ -3,10 +3,11 @@
 #include <optional>
 #include <vector>
 
+#include "app/in_flight_menu.h"
+#include "commands/service_context.h"
 #include "desk/desk_chats.h"
 #include "desk/side_chats.h"
 #include "desk/workspace_open.h"
-#include "lanes/in_flight_menu.h"
 #include "shell/app.h"
 
 namespace quorvex::app {
@@ -21,33 +22,33 @@ Result<Json> as_json(const Result<T>& outcome) {
 }  // namespace
 
 Result<Json> open_desk_chat(shell::App& app, const std::string& window_label) {
-  return as_json(desk::open_desk_chat(app, window_label));
+  return as_json(desk::open_desk_chat(commands::desk_context(app), window_label));
 }
 
 Result<Json> open_or_create_workspace(shell::App& app, const std::string& window_label) {
-  return as_json(desk::open_or_create_workspace(app, window_label));
+  return as_json(desk::open_or_create_workspace(commands::desk_context(app), window_label));
 }
 
 Result<Json> open_window_side_chat(shell::App& app, const std::string& window_label) {
-  return as_json(desk::open_window_side_chat(app, window_label));
+  return as_json(desk::open_window_side_chat(commands::desk_context(app), window_label));
 }
 
 Result<Json> open_split_view(shell::App& app, const std::string& window_label, bool split) {
-  auto view = desk::open_split_view(app, window_label, split);
+  auto view = desk::open_split_view(commands::desk_context(app), window_label, split);
   if (!view.ok()) return Err(view.error());
   return Json(lanes::to_json(*view));
 }
 
 Status reveal_chat_folder(shell::App& app, const std::string& window_label, const std::string& chat_id) {
-  return desk::reveal_chat_folder(app, window_label, chat_id);
+  return desk::reveal_chat_folder(commands::desk_context(app), window_label, chat_id);
 }
 
 bool build_in_flight_menu(shell::App& app, const std::string& menu_id) {
   // No Roduzazed controller hands its jobs to the menu yet: the job list reads as none.
-  const lanes::InFlightJobSource no_jobs = []() -> std::optional<std::vector<lanes::InFlightJob>> {
+  const app::InFlightJobSource no_jobs = []() -> std::optional<std::vector<app::InFlightJob>> {
     return std::nullopt;
   };
-  return lanes::handle_in_flight_menu_pick(app, menu_id, no_jobs);
+  return app::handle_in_flight_menu_pick(app, menu_id, no_jobs);
 }
 
 }  // namespace quorvex::app

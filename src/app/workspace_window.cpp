@@ -5,11 +5,11 @@
 
 #include "app/run_events.h"
 #include "desk/workspace_open.h"
+#include "paths/workspace_root.h"
+#include "registry/app_registry.h"
 #include "registry/window_registry.h"
-#include "registry/workspace_root.h"
 #include "shell/app.h"
 #include "shell/window_config.h"
-#include "state/app_registry.h"
 #include "support/uuid.h"
 
 namespace quorvex::app {
@@ -38,18 +38,18 @@ std::string new_workspace_window_label() {
   return kWorkspaceWindowLabelPrefix + digits;
 }
 
-Result<system::OpenedWorkspaceWindow> open_workspace_window(shell::App& app, const std::string& path) {
-  auto root = registry::check_workspace_root(std::filesystem::path(path));
+Result<app::OpenedWorkspaceWindow> open_workspace_window(shell::App& app, const std::string& path) {
+  auto root = paths::check_workspace_root(std::filesystem::path(path));
   if (!root.ok()) return Err(root.error());
 
-  auto registry = app.state().try_get<state::AppRegistry>();
+  auto registry = app.state().try_get<registry::AppRegistry>();
   if (registry == nullptr) return Err(kRegistryNotManaged);
 
   const std::string label = new_workspace_window_label();
   {
     auto windows = registry->lock_windows();
     if (!windows.ok()) return Err(windows.error());
-    (**windows)[label] = state::WindowEntry{};
+    (**windows)[label] = registry::WindowEntry{};
   }
 
   const shell::WindowConfig config = workspace_window_config(label);
@@ -68,7 +68,7 @@ Result<system::OpenedWorkspaceWindow> open_workspace_window(shell::App& app, con
   if (auto emitted = app.emit(desk::kOpenWorkspaceEvent, payload); !emitted.ok()) return Err(emitted.error());
 
   if (auto presented = app.backend().present_window(label); !presented.ok()) return Err(presented.error());
-  return system::OpenedWorkspaceWindow{label, std::move(attached).value()};
+  return app::OpenedWorkspaceWindow{label, std::move(attached).value()};
 }
 
 }  // namespace quorvex::app

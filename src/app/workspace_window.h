@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "app/coding_window.h"
 #include "shell/window_config.h"
 #include "support/result.h"
-#include "system/coding_window.h"
 
 namespace quorvex::shell {
 class App;
@@ -23,7 +23,7 @@ std::string new_workspace_window_label();
 
 // Checks the folder as a workspace root, opens a new window on it with a fresh registry entry,
 // attaches the root to that entry, announces it with vantor://open-workspace and brings the window
-// to the user. Runs on the main thread; has the type of system::WorkspaceWindowOpener.
-Result<system::OpenedWorkspaceWindow> open_workspace_window(shell::App& app, const std::string& path);
+// to the user. Runs on the main thread; has the type of app::WorkspaceWindowOpener.
+Result<app::OpenedWorkspaceWindow> open_workspace_window(shell::App& app, const std::string& path);
 
 }  // namespace quorvex::app

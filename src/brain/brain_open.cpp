@@ -6,8 +6,8 @@
 
 #include "brain/brain_schema.h"
 #include "brain/brain_vetting.h"
-#include "support/text.h"
 #include "support/json.h"
+#include "support/text.h"
 
 namespace quorvex::brain {
 
@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Result<bool> view_exists(store::Connection& db, std::string_view view) {
+Result<bool> view_exists(sqlite::Connection& db, std::string_view view) {
   auto stmt = db.prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'view' AND name = ?");
   if (!stmt.ok()) return Err(stmt.error());
   if (auto st = stmt->bind(1, view); !st.ok()) return Err(st.error());
@@ -24,7 +24,7 @@ Result<bool> view_exists(store::Connection& db, std::string_view view) {
   return *row && stmt->column_int64(0) > 0;
 }
 
-bool schema_is_current(store::Connection& db) {
+bool schema_is_current(sqlite::Connection& db) {
   auto threads = table_exists(db, "threads");
   if (!threads.ok() || !*threads) return false;
   auto raw_events = table_exists(db, "raw_events");
@@ -37,7 +37,7 @@ bool schema_is_current(store::Connection& db) {
   return value.is_number_integer() && value.get<std::int64_t>() == kShapeVersion;
 }
 
-Status run_schema_script(store::Connection& db) {
+Status run_schema_script(sqlite::Connection& db) {
   auto st = db.exec(brain_schema_script());
   if (st.ok()) return st;
   // Another open of the same file created the view between our drop and create.
@@ -48,7 +48,7 @@ Status run_schema_script(store::Connection& db) {
   return st;
 }
 
-Status import_legacy_tables(store::Connection& db) {
+Status import_legacy_tables(sqlite::Connection& db) {
   auto tabs = table_exists(db, "desktop_tab_thread_map");
   if (!tabs.ok()) return Err(tabs.error());
   if (*tabs) {
@@ -67,7 +67,7 @@ Status import_legacy_tables(store::Connection& db) {
 
 }  // namespace
 
-Result<bool> table_exists(store::Connection& db, std::string_view table) {
+Result<bool> table_exists(sqlite::Connection& db, std::string_view table) {
   auto stmt = db.prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
   if (!stmt.ok()) return Err(stmt.error());
   if (auto st = stmt->bind(1, table); !st.ok()) return Err(st.error());
@@ -76,7 +76,7 @@ Result<bool> table_exists(store::Connection& db, std::string_view table) {
   return *row && stmt->column_int64(0) > 0;
 }
 
-Status ensure_text_column(store::Connection& db, std::string_view table, std::string_view column) {
+Status ensure_text_column(sqlite::Connection& db, std::string_view table, std::string_view column) {
   auto stmt = db.prepare("PRAGMA table_info(" + std::string(table) + ")");
   if (!stmt.ok()) return Err(stmt.error());
   for (;;) {
@@ -88,7 +88,7 @@ Status ensure_text_column(store::Connection& db, std::string_view table, std::st
   return db.exec("ALTER TABLE " + std::string(table) + " ADD COLUMN " + std::string(column) + " TEXT");
 }
 
-Result<std::optional<Json>> load_meta_value(store::Connection& db, std::string_view key) {
+Result<std::optional<Json>> load_meta_value(sqlite::Connection& db, std::string_view key) {
   auto stmt = db.prepare("SELECT value_json FROM meta WHERE key = ?");
   if (!stmt.ok()) return Err(stmt.error());
   if (auto st = stmt->bind(1, key); !st.ok()) return Err(st.error());
@@ -100,7 +100,7 @@ Result<std::optional<Json>> load_meta_value(store::Connection& db, std::string_v
   return std::optional<Json>(std::move(value));
 }
 
-Status save_meta_value(store::Connection& db, std::string_view key, const Json& value) {
+Status save_meta_value(sqlite::Connection& db, std::string_view key, const Json& value) {
   auto text = to_json_text(value);
   if (!text.ok()) return Err(text.error());
   auto stmt = db.prepare("INSERT OR REPLACE INTO meta (key, value_json) VALUES (?, ?)");
@@ -110,7 +110,7 @@ Status save_meta_value(store::Connection& db, std::string_view key, const Json& 
   return stmt->run();
 }
 
-Status strip_turn_model_call_traces(store::Connection& db) {
+Status strip_turn_model_call_traces(sqlite::Connection& db) {
   std::vector<std::pair<std::string, std::optional<std::string>>> updates;
   {
     auto stmt = db.prepare(
@@ -143,7 +143,7 @@ Status strip_turn_model_call_traces(store::Connection& db) {
   return {};
 }
 
-Status drop_legacy_desktop_tables(store::Connection& db) {
+Status drop_legacy_desktop_tables(sqlite::Connection& db) {
   for (const char* sql : {"DROP TABLE IF EXISTS desktop_threads", "DROP TABLE IF EXISTS desktop_tab_thread_map",
                           "DROP TABLE IF EXISTS desktop_meta"}) {
     if (auto st = db.exec(sql); !st.ok()) return st;
@@ -155,7 +155,7 @@ namespace {
 
 // Schema script when the shape is not current, column top-ups, the one-time
 // traces strip, the shape version and the legacy import.
-Status upkeep_brain_schema(store::Connection& db) {
+Status upkeep_brain_schema(sqlite::Connection& db) {
   const bool current = schema_is_current(db);
   if (!current) {
     if (auto st = run_schema_script(db); !st.ok()) return st;
@@ -183,7 +183,7 @@ Status upkeep_brain_schema(store::Connection& db) {
 
 }  // namespace
 
-Result<store::Connection> open_workspace_brain(const fs::path& file) {
+Result<sqlite::Connection> open_workspace_brain(const fs::path& file) {
   std::error_code ec;
   if (file.has_parent_path()) {
     fs::create_directories(file.parent_path(), ec);
@@ -193,20 +193,20 @@ Result<store::Connection> open_workspace_brain(const fs::path& file) {
   // aside vet it themselves before the operation (sound_brain_stores.h); this call is then at once.
   if (auto vetted = vet_workspace_brain(file); !vetted.ok()) return Err(vetted.error());
 
-  store::OpenOptions options;
+  sqlite::OpenOptions options;
   options.create = true;
   options.wal = true;
   options.busy_timeout_ms = 5000;
-  auto opened = store::Connection::open(file, options);
+  auto opened = sqlite::Connection::open(file, options);
   if (!opened.ok()) return Err(opened.error());
-  store::Connection db = std::move(opened).value();
+  sqlite::Connection db = std::move(opened).value();
 
   // The upkeep below reads and then writes. Taking the write lock first lets
   // concurrent opens of one file queue on the busy time-out instead of failing
   // at once on a read lock that cannot be upgraded; with nothing to change,
   // the commit writes nothing.
   {
-    store::Transaction upkeep(db, store::TransactionMode::kImmediate);
+    sqlite::Transaction upkeep(db, sqlite::TransactionMode::kImmediate);
     if (!upkeep.begun().ok()) return Err(upkeep.begun().error());
     if (auto st = upkeep.commit_or_rollback(upkeep_brain_schema(db)); !st.ok()) return Err(st.error());
   }

@@ -12,19 +12,19 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/sqlite.h"
+#include "sqlite/sqlite.h"
 #include "support/result.h"
 
 namespace quorvex::brain {
 
-Result<store::Connection> open_workspace_brain(const std::filesystem::path& file);
+Result<sqlite::Connection> open_workspace_brain(const std::filesystem::path& file);
 
-Result<bool> table_exists(store::Connection& db, std::string_view table);
+Result<bool> table_exists(sqlite::Connection& db, std::string_view table);
 // `table` and `column` must be our own constants: they are placed in the SQL text.
-Status ensure_text_column(store::Connection& db, std::string_view table, std::string_view column);
-Result<std::optional<nlohmann::json>> load_meta_value(store::Connection& db, std::string_view key);
-Status save_meta_value(store::Connection& db, std::string_view key, const nlohmann::json& value);
-Status strip_turn_model_call_traces(store::Connection& db);
-Status drop_legacy_desktop_tables(store::Connection& db);
+Status ensure_text_column(sqlite::Connection& db, std::string_view table, std::string_view column);
+Result<std::optional<nlohmann::json>> load_meta_value(sqlite::Connection& db, std::string_view key);
+Status save_meta_value(sqlite::Connection& db, std::string_view key, const nlohmann::json& value);
+Status strip_turn_model_call_traces(sqlite::Connection& db);
+Status drop_legacy_desktop_tables(sqlite::Connection& db);
 
 }  // namespace quorvex::brain

@@ -4,9 +4,11 @@
 
 #include <string_view>
 
+#include "paths/brain_paths.h"
+
 namespace quorvex::brain {
 
-inline constexpr std::string_view kBrainFileName = "workspace-history.sqlite";
+using paths::kBrainFileName;
 inline constexpr std::string_view kFeedViewName = "conversation_feed_ui_v1";
 inline constexpr std::string_view kShapeVersionKey = "desktopWorkspaceBrainShapeVersion";
 // 3: raw_events gained an index on (thread_id, turn_id, event_index); a store of

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "brain/brain_open.h"
-#include "store/sqlite.h"
-#include "store/store_file_check.h"
+#include "sqlite/sqlite.h"
+#include "sqlite/store_file_check.h"
 #include "support/diag.h"
 
 namespace quorvex::brain {
@@ -59,23 +59,23 @@ FileGate& gate_of(const fs::path& file) {
   return *gate;
 }
 
-Result<store::SetAsideStore> set_aside(FileGate& gate, const fs::path& file, std::string_view label,
+Result<sqlite::SetAsideStore> set_aside(FileGate& gate, const fs::path& file, std::string_view label,
                                        std::string reason) {
-  auto moved = store::set_aside_file(file, label);
+  auto moved = sqlite::set_aside_file(file, label);
   if (!moved.ok()) return Err(moved.error());
   ++gate.set_aside_count;
   diag::line(diag::kDesktop,
              "workspace brain store set aside: " + file.string() + " -> " + moved->string() + ": " + reason);
-  return store::SetAsideStore{std::string(kHistoryStoreName), file, *moved, std::move(reason)};
+  return sqlite::SetAsideStore{std::string(kHistoryStoreName), file, *moved, std::move(reason)};
 }
 
 // A file holding the legacy desktop tables without the current ones.
 bool is_legacy_desktop_file(const fs::path& file) {
-  store::OpenOptions options;
+  sqlite::OpenOptions options;
   options.create = false;
   options.wal = false;  // the vetting only reads the catalogue
   options.busy_timeout_ms = kBusyTimeoutMs;
-  auto db = store::Connection::open(file, options);
+  auto db = sqlite::Connection::open(file, options);
   if (!db.ok()) return false;
   auto threads = table_exists(*db, "threads");
   auto raw_events = table_exists(*db, "raw_events");
@@ -84,30 +84,30 @@ bool is_legacy_desktop_file(const fs::path& file) {
   return desktop_threads.ok() && *desktop_threads && !current;
 }
 
-Result<std::optional<store::SetAsideStore>> vet_file(FileGate& gate, const fs::path& file) {
-  const store::FileCheck check = store::check_store_file(file, kBusyTimeoutMs);
+Result<std::optional<sqlite::SetAsideStore>> vet_file(FileGate& gate, const fs::path& file) {
+  const sqlite::FileCheck check = sqlite::check_store_file(file, kBusyTimeoutMs);
   std::optional<std::pair<std::string_view, std::string>> fault;
-  if (check.health == store::FileHealth::kDamaged || check.health == store::FileHealth::kUnopenable) {
+  if (check.health == sqlite::FileHealth::kDamaged || check.health == sqlite::FileHealth::kUnopenable) {
     fault.emplace(kUnreadableLabel, check.reason);
-  } else if (check.health == store::FileHealth::kSound && is_legacy_desktop_file(file)) {
+  } else if (check.health == sqlite::FileHealth::kSound && is_legacy_desktop_file(file)) {
     fault.emplace(kLegacyLabel, std::string(kLegacyReason));
   }
   // A file that could not be checked (busy, an I/O error) is left as it is: the operations on it
   // answer their own errors, and one that finds it damaged sets it aside then.
-  if (!fault) return std::optional<store::SetAsideStore>();
+  if (!fault) return std::optional<sqlite::SetAsideStore>();
   auto aside = set_aside(gate, file, fault->first, std::move(fault->second));
   if (!aside.ok()) return Err(aside.error());
-  return std::optional<store::SetAsideStore>(std::move(aside).value());
+  return std::optional<sqlite::SetAsideStore>(std::move(aside).value());
 }
 
 }  // namespace
 
-Result<std::optional<store::SetAsideStore>> vet_workspace_brain(const fs::path& file) {
+Result<std::optional<sqlite::SetAsideStore>> vet_workspace_brain(const fs::path& file) {
   FileGate& gate = gate_of(file);
   std::lock_guard<std::mutex> lock(gate.mutex);
-  if (gate.vetted) return std::optional<store::SetAsideStore>();
+  if (gate.vetted) return std::optional<sqlite::SetAsideStore>();
   std::error_code ec;
-  if (!fs::exists(file, ec)) return std::optional<store::SetAsideStore>();
+  if (!fs::exists(file, ec)) return std::optional<sqlite::SetAsideStore>();
   gate.vetted = true;
   return vet_file(gate, file);
 }
@@ -120,14 +120,14 @@ std::uint64_t brain_set_aside_generation(const fs::path& file) {
 
 Result<DamageOutcome> set_aside_damaged_workspace_brain(const fs::path& file, std::string_view failure,
                                                         std::uint64_t generation) {
-  if (!store::mentions_file_damage(failure)) return DamageOutcome{};
+  if (!sqlite::mentions_file_damage(failure)) return DamageOutcome{};
   FileGate& gate = gate_of(file);
   std::lock_guard<std::mutex> lock(gate.mutex);
   if (gate.set_aside_count != generation) return DamageOutcome{std::nullopt, true};
   std::error_code ec;
   if (!fs::exists(file, ec)) return DamageOutcome{};
-  store::FileCheck check = store::check_store_file(file, kBusyTimeoutMs);
-  if (check.health != store::FileHealth::kDamaged) return DamageOutcome{};
+  sqlite::FileCheck check = sqlite::check_store_file(file, kBusyTimeoutMs);
+  if (check.health != sqlite::FileHealth::kDamaged) return DamageOutcome{};
   gate.vetted = true;
   auto aside = set_aside(gate, file, kUnreadableLabel, std::move(check.reason));
   if (!aside.ok()) return Err(aside.error());

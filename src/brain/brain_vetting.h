@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-#include "store/set_aside.h"
+#include "sqlite/set_aside.h"
 #include "support/result.h"
 
 namespace quorvex::brain {
@@ -23,7 +23,7 @@ inline constexpr std::string_view kHistoryStoreName = "history";
 // later calls answer nothing at once, and a call that comes while another vets the same file waits
 // for it. A missing file is not vetted (a store made by this process needs none). The error of a
 // file that had to be set aside and could not be.
-Result<std::optional<store::SetAsideStore>> vet_workspace_brain(const std::filesystem::path& file);
+Result<std::optional<sqlite::SetAsideStore>> vet_workspace_brain(const std::filesystem::path& file);
 
 // How many times this process has set the file aside. An operation notes it before it runs, so that
 // after a failure it can tell whether another operation replaced the store meanwhile.
@@ -31,7 +31,7 @@ std::uint64_t brain_set_aside_generation(const std::filesystem::path& file);
 
 // What became of a store after an operation on it failed.
 struct DamageOutcome {
-  std::optional<store::SetAsideStore> set_aside;  // set aside now, by this call
+  std::optional<sqlite::SetAsideStore> set_aside;  // set aside now, by this call
   bool replaced = false;  // a fresh store stands at the path since the operation began
 };
 

@@ -12,7 +12,7 @@
 #include "brain/observation_read.h"
 #include "brain/store_helpers.h"
 #include "brain/thread_feed_rows.h"
-#include "store/sqlite.h"
+#include "sqlite/sqlite.h"
 #include "support/json_writer.h"
 #include "support/text.h"
 
@@ -35,7 +35,7 @@ constexpr ColumnKey kObservationLists[] = {
 // Reads the columns of one feed row by name, with the type checks the feed needs.
 class FeedRow {
  public:
-  explicit FeedRow(const store::Statement& row) : row_(row) {
+  explicit FeedRow(const sqlite::Statement& row) : row_(row) {
     for (int i = 0; i < row.column_count(); ++i) index_.emplace(row.column_name(i), i);
   }
 
@@ -69,7 +69,7 @@ class FeedRow {
     return read_integer(row_, *i);
   }
 
-  const store::Statement& statement() const { return row_; }
+  const sqlite::Statement& statement() const { return row_; }
 
  private:
   // Looked up by string_view: a feed row reads some seventy columns by name.
@@ -78,7 +78,7 @@ class FeedRow {
     std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
   };
 
-  const store::Statement& row_;
+  const sqlite::Statement& row_;
   std::unordered_map<std::string, int, NameHash, std::equal_to<>> index_;
 };
 
@@ -209,7 +209,7 @@ Result<Json> build_feed_item(const FeedRow& row) {
 
 }  // namespace
 
-Status for_each_conversation_feed_item(store::Connection& db, std::string_view thread_id,
+Status for_each_conversation_feed_item(sqlite::Connection& db, std::string_view thread_id,
                                        const std::function<Status(Json)>& take) {
   auto stmt = db.prepare(thread_feed_rows_query());
   if (!stmt.ok()) return Err(stmt.error());

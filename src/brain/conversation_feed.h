@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/sqlite.h"
+#include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -17,7 +17,7 @@ namespace quorvex::brain {
 // Calls `take` with each feed item in feed order, read on the caller's
 // connection through the thread's own rows (thread_feed_rows.h); the thread id
 // is used unchanged. The first error, of the read or of `take`, ends the call.
-Status for_each_conversation_feed_item(store::Connection& db, std::string_view thread_id,
+Status for_each_conversation_feed_item(sqlite::Connection& db, std::string_view thread_id,
                                        const std::function<Status(Json)>& take);
 
 // Opens the store for this one read. Any read failure ends the call with its

@@ -19,7 +19,7 @@ struct StoredMetadata {
   std::optional<std::string> text;
 };
 
-Result<StoredMetadata> read_metadata(store::Connection& connection, const std::string& thread_id) {
+Result<StoredMetadata> read_metadata(sqlite::Connection& connection, const std::string& thread_id) {
   auto stmt = connection.prepare("SELECT metadata_json FROM threads WHERE id = ?");
   if (!stmt) return Err(stmt.error());
   if (auto bound = stmt->bind(1, thread_id); !bound) return Err(bound.error());
@@ -29,7 +29,7 @@ Result<StoredMetadata> read_metadata(store::Connection& connection, const std::s
   return StoredMetadata{true, stmt->column_optional_text(0)};
 }
 
-Status write_deposit(store::Connection& connection, const std::string& thread_id,
+Status write_deposit(sqlite::Connection& connection, const std::string& thread_id,
                      const std::optional<Json>& deposit) {
   auto stored = read_metadata(connection, thread_id);
   if (!stored) return Err(stored.error());
@@ -89,7 +89,7 @@ Status save_thread_current_versions_deposit(const std::filesystem::path& store_f
   if (!connection) return Err(connection.error());
   // The write lock is taken before the metadata is read, so a metadata write of another
   // connection lands either wholly before or wholly after this one and is never lost.
-  store::Transaction transaction(*connection, store::TransactionMode::kImmediate);
+  sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun()) return transaction.begun();
   return transaction.commit_or_rollback(write_deposit(*connection, id, deposit));
 }

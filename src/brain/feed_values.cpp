@@ -58,9 +58,9 @@ Json usage_object(std::int64_t prompt, std::int64_t completion, std::int64_t tot
   return token_usage_object(prompt, completion, total, cached, cost);
 }
 
-Result<std::optional<std::string>> usage_column_text(const store::Statement& row, int column) {
+Result<std::optional<std::string>> usage_column_text(const sqlite::Statement& row, int column) {
   auto type = row.column_type(column);
-  if (type != store::ColumnType::kText && type != store::ColumnType::kNull) {
+  if (type != sqlite::ColumnType::kText && type != sqlite::ColumnType::kNull) {
     return Err("token_usage_json is not text");
   }
   return row.column_optional_text(column);
@@ -120,7 +120,7 @@ std::optional<Json> token_usage_from_text(const std::optional<std::string>& text
                       usage_count(*usage, "total"), usage_count(*usage, "cached"), *usage);
 }
 
-Result<std::optional<Json>> read_row_token_usage(const store::Statement& row, int column) {
+Result<std::optional<Json>> read_row_token_usage(const sqlite::Statement& row, int column) {
   auto text = usage_column_text(row, column);
   if (!text.ok()) return Err(text.error());
   return token_usage_from_text(*text);
@@ -136,7 +136,7 @@ std::optional<Json> turn_usage_from_text(const std::optional<std::string>& text)
   return usage_object(prompt, completion, total, usage_count(*usage, "cached"), *usage);
 }
 
-Result<std::optional<Json>> turn_row_token_usage(const store::Statement& row, int column) {
+Result<std::optional<Json>> turn_row_token_usage(const sqlite::Statement& row, int column) {
   auto text = usage_column_text(row, column);
   if (!text.ok()) return Err(text.error());
   return turn_usage_from_text(*text);

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/sqlite.h"
+#include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -34,13 +34,13 @@ Json summarize_tool_args(const Json& value);
 // prompt tokens and `cost` when finite. Nothing for NULL, bad JSON or a non-object.
 std::optional<Json> token_usage_from_text(const std::optional<std::string>& text);
 // The same, read from column `column` (`token_usage_json`) of a result row.
-Result<std::optional<Json>> read_row_token_usage(const store::Statement& row, int column);
+Result<std::optional<Json>> read_row_token_usage(const sqlite::Statement& row, int column);
 
 // The thread load's reading of a turn's usage: `total` defaults to prompt plus
 // completion, and a usage whose prompt, completion and total are all 0 is nothing.
 std::optional<Json> turn_usage_from_text(const std::optional<std::string>& text);
 // The same, read from column `column` (`token_usage_json`) of a turn row.
-Result<std::optional<Json>> turn_row_token_usage(const store::Statement& row, int column);
+Result<std::optional<Json>> turn_row_token_usage(const sqlite::Statement& row, int column);
 inline Json replace_content_with_sizes(const Json& value) { return summarize_tool_args(value); }
 
 // The text a result or error value shows: nothing for nothing, null or a blank

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "brain/store_helpers.h"
-#include "store/row_binder.h"
+#include "sqlite/row_binder.h"
 
 namespace quorvex::brain {
 namespace {
@@ -23,9 +23,9 @@ std::optional<std::string> string_of(const Json* value) {
   return value->get<std::string>();
 }
 
-using store::RowBinder;
+using sqlite::RowBinder;
 
-Status insert_trace(store::Statement& insert, std::string_view turn_id, std::int64_t index,
+Status insert_trace(sqlite::Statement& insert, std::string_view turn_id, std::int64_t index,
                     const Json& trace) {
   static const Json kNothing = Json::object();
   const Json* response_member = json_member(trace, "response");
@@ -79,11 +79,11 @@ Status insert_trace(store::Statement& insert, std::string_view turn_id, std::int
 // row as failed, which ends the whole read as a failed step does.
 class TraceRowReader {
  public:
-  explicit TraceRowReader(const store::Statement& row) : row_(row) {}
+  explicit TraceRowReader(const sqlite::Statement& row) : row_(row) {}
   bool failed() const { return failed_; }
 
   std::int64_t integer(int index) {
-    if (row_.column_type(index) != store::ColumnType::kInteger) {
+    if (row_.column_type(index) != sqlite::ColumnType::kInteger) {
       failed_ = true;
       return 0;
     }
@@ -92,8 +92,8 @@ class TraceRowReader {
 
   std::optional<std::string> optional_text(int index) {
     const auto type = row_.column_type(index);
-    if (type == store::ColumnType::kNull) return std::nullopt;
-    if (type != store::ColumnType::kText) {
+    if (type == sqlite::ColumnType::kNull) return std::nullopt;
+    if (type != sqlite::ColumnType::kText) {
       failed_ = true;
       return std::nullopt;
     }
@@ -110,7 +110,7 @@ class TraceRowReader {
   bool is_null(int index) const { return row_.column_is_null(index); }
 
  private:
-  const store::Statement& row_;
+  const sqlite::Statement& row_;
   bool failed_ = false;
 };
 
@@ -126,7 +126,7 @@ std::optional<double> stored_cost(const Json& trace) {
 
 // The stored object with the column values set over it; nothing when the row holds
 // a value of the wrong type.
-std::optional<Json> trace_from_row(const store::Statement& row) {
+std::optional<Json> trace_from_row(const sqlite::Statement& row) {
   TraceRowReader read(row);
   auto trace_text = read.optional_text(0);
   if (!trace_text) return std::nullopt;  // trace_json is never NULL in rows we wrote
@@ -152,7 +152,7 @@ std::optional<Json> trace_from_row(const store::Statement& row) {
 
 }  // namespace
 
-Status replace_turn_model_call_traces(store::Connection& connection, std::string_view turn_id,
+Status replace_turn_model_call_traces(sqlite::Connection& connection, std::string_view turn_id,
                                       const Json* traces) {
   auto removal = connection.prepare("DELETE FROM model_call_traces WHERE turn_id = ?");
   if (!removal.ok()) return Err(removal.error());
@@ -174,7 +174,7 @@ Status replace_turn_model_call_traces(store::Connection& connection, std::string
   return {};
 }
 
-Json load_turn_model_call_traces(store::Connection& connection, std::string_view turn_id) {
+Json load_turn_model_call_traces(sqlite::Connection& connection, std::string_view turn_id) {
   auto statement = connection.prepare(
       "SELECT trace_json, iteration, model, prompt_tokens, completion_tokens, total_tokens, "
       "cached_tokens, message_count, assistant_chars, had_tool_calls, "

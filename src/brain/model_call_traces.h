@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "store/sqlite.h"
+#include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -13,11 +13,11 @@ namespace quorvex::brain {
 
 // Deletes the turn's trace rows and inserts one per element of `traces` (none counts
 // as empty), keyed "<turn id>:<index>". Runs inside the caller's transaction.
-Status replace_turn_model_call_traces(store::Connection& connection, std::string_view turn_id,
+Status replace_turn_model_call_traces(sqlite::Connection& connection, std::string_view turn_id,
                                       const Json* traces);
 
 // The turn's traces in trace order (a JSON array), each rebuilt from its stored
 // object with the column values set over it. Never fails: a read error gives [].
-Json load_turn_model_call_traces(store::Connection& connection, std::string_view turn_id);
+Json load_turn_model_call_traces(sqlite::Connection& connection, std::string_view turn_id);
 
 }  // namespace quorvex::brain

@@ -116,7 +116,7 @@ std::string json_text_or_empty_object(const Json& object, std::string_view key) 
 
 Json text_or_null(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
-Status bind_all(store::Statement& statement, std::initializer_list<std::optional<std::string>> values) {
+Status bind_all(sqlite::Statement& statement, std::initializer_list<std::optional<std::string>> values) {
   int index = 1;
   for (const auto& value : values) {
     if (auto bound = statement.bind(index++, value); !bound) return bound;
@@ -125,11 +125,11 @@ Status bind_all(store::Statement& statement, std::initializer_list<std::optional
 }
 
 // Each operation opens its own connection to the store and drops it at its end.
-Result<store::Connection> open_store(const std::filesystem::path& store_path) {
+Result<sqlite::Connection> open_store(const std::filesystem::path& store_path) {
   return open_workspace_brain(store_path);
 }
 
-Status insert_snapshot(store::Statement& insert, const FileSnapshot& snapshot, const std::string& created_at) {
+Status insert_snapshot(sqlite::Statement& insert, const FileSnapshot& snapshot, const std::string& created_at) {
   insert.reset();
   if (auto s = insert.bind(1, snapshot.id); !s) return s;
   if (auto s = insert.bind(2, snapshot.sha256); !s) return s;
@@ -140,7 +140,7 @@ Status insert_snapshot(store::Statement& insert, const FileSnapshot& snapshot, c
   return insert.run();
 }
 
-Status insert_file_entry(store::Statement& snapshot_insert, store::Statement& file_insert,
+Status insert_file_entry(sqlite::Statement& snapshot_insert, sqlite::Statement& file_insert,
                          const std::string& mutation_id, const std::string& created_at, const Json& entry) {
   static const Json kEmptyObject = Json::object();
   const Json& fields = entry.is_object() ? entry : kEmptyObject;
@@ -218,7 +218,7 @@ Status record_workspace_mutation(const std::filesystem::path& store_path, const 
   auto connection = open_store(store_path);
   if (!connection) return Err(connection.error());
 
-  store::Transaction transaction(*connection, store::TransactionMode::kImmediate);
+  sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun()) return transaction.begun();
   Status written = [&]() -> Status {
     auto mutation_insert = connection->prepare(kMutationInsert);
@@ -264,7 +264,7 @@ Result<std::optional<Json>> latest_applied_mutation(const std::filesystem::path&
   if (!has_row) return Err(has_row.error());
   if (!*has_row) return std::optional<Json>();
   Json row = read_workspace_mutation_row(*statement);
-  statement = store::Statement();  // done with it before the next read
+  statement = sqlite::Statement();  // done with it before the next read
 
   auto detail = load_mutation_detail(*connection, row);
   if (!detail) return Err(detail.error());
@@ -282,14 +282,14 @@ Status mark_mutation_rolled_back(const std::filesystem::path& store_path, std::s
                                        std::move(rollback_mutation_id), std::string(mutation_id)});
   if (!bound) return bound;
   if (auto ran = statement->run(); !ran) return ran;
-  statement = store::Statement();
+  statement = sqlite::Statement();
 
   auto pruned = prune_file_snapshots(*connection);
   if (!pruned) return Err(pruned.error());
   return {};
 }
 
-Result<std::int64_t> delete_thread_mutations(store::Connection& connection,
+Result<std::int64_t> delete_thread_mutations(sqlite::Connection& connection,
                                              const std::vector<std::string>& thread_ids) {
   if (thread_ids.empty()) return std::int64_t{0};
   std::string sql = "DELETE FROM workspace_mutations WHERE thread_id IN (";
@@ -310,14 +310,14 @@ Result<std::int64_t> delete_thread_mutations(store::Connection& connection,
   return deleted;
 }
 
-Result<std::int64_t> prune_file_snapshots(store::Connection& connection) {
+Result<std::int64_t> prune_file_snapshots(sqlite::Connection& connection) {
   auto statement = connection.prepare(kPrune);
   if (!statement) return Err(statement.error());
   if (auto ran = statement->run(); !ran) return Err(ran.error());
   return static_cast<std::int64_t>(connection.changes());
 }
 
-Json read_workspace_mutation_row(const store::Statement& row) {
+Json read_workspace_mutation_row(const sqlite::Statement& row) {
   Json object = Json::object();
   object["id"] = row.column_text(0);
   object["threadId"] = text_or_null(row.column_optional_text(1));
@@ -332,7 +332,7 @@ Json read_workspace_mutation_row(const store::Statement& row) {
   return object;
 }
 
-Result<Json> load_mutation_detail(store::Connection& connection, const Json& row) {
+Result<Json> load_mutation_detail(sqlite::Connection& connection, const Json& row) {
   auto id = row.is_object() ? row.find("id") : row.end();
   if (!row.is_object() || id == row.end() || !id->is_string()) return Err("mutation id missing");
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/sqlite.h"
+#include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -53,16 +53,16 @@ Status mark_mutation_rolled_back(const std::filesystem::path& store_path, std::s
 // prunes the orphaned texts, on the caller's connection and inside the caller's
 // transaction, so a thread deletion that fails later rolls the ledger part back too.
 // Gives the number of mutation rows removed.
-Result<std::int64_t> delete_thread_mutations(store::Connection& connection,
+Result<std::int64_t> delete_thread_mutations(sqlite::Connection& connection,
                                              const std::vector<std::string>& thread_ids);
 
 // Deletes the snapshots that no file row references; gives how many went.
-Result<std::int64_t> prune_file_snapshots(store::Connection& connection);
+Result<std::int64_t> prune_file_snapshots(sqlite::Connection& connection);
 
 // The mutation row object of the current row of one of the two latest statements.
-Json read_workspace_mutation_row(const store::Statement& row);
+Json read_workspace_mutation_row(const sqlite::Statement& row);
 
 // The detail object (with its `files`) of a mutation row object.
-Result<Json> load_mutation_detail(store::Connection& connection, const Json& row);
+Result<Json> load_mutation_detail(sqlite::Connection& connection, const Json& row);
 
 }  // namespace quorvex::brain

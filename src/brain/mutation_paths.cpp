@@ -1,7 +1,7 @@
 #include "brain/mutation_paths.h"
 
 #include "brain/mutation_ledger.h"
-#include "workspace/path_jail.h"
+#include "paths/path_jail.h"
 
 namespace quorvex::brain {
 
@@ -15,7 +15,7 @@ Result<std::filesystem::path> resolve_ledger_path_in_workspace(const std::filesy
   // The root itself is no file to restore.
   const std::string normal = std::filesystem::path(relative).lexically_normal().string();
   if (normal.empty() || normal == "." || normal == "./") return Err(mutation_path_outside_workspace_error());
-  auto confined = workspace::confine_to_root(workspace_root, relative);
+  auto confined = paths::confine_to_root(workspace_root, relative);
   if (!confined.ok()) return Err(mutation_path_outside_workspace_error());
   return confined;
 }

@@ -110,16 +110,16 @@ constexpr std::string_view kCompletedChanges = "completed_changes";
 // Resets a cached statement when its use ends, so it holds no read open.
 class ResetOnExit {
  public:
-  explicit ResetOnExit(store::Statement& statement) : statement_(statement) {}
+  explicit ResetOnExit(sqlite::Statement& statement) : statement_(statement) {}
   ~ResetOnExit() { statement_.reset(); }
   ResetOnExit(const ResetOnExit&) = delete;
   ResetOnExit& operator=(const ResetOnExit&) = delete;
 
  private:
-  store::Statement& statement_;
+  sqlite::Statement& statement_;
 };
 
-Status insert_column(Json& element, const store::Statement& row, int column, const ElementColumn& entry) {
+Status insert_column(Json& element, const sqlite::Statement& row, int column, const ElementColumn& entry) {
   if (entry.kind == Kind::kText) {
     auto value = read_optional_text(row, column);
     if (!value.ok()) return Err(value.error());
@@ -137,7 +137,7 @@ Status insert_column(Json& element, const store::Statement& row, int column, con
 }
 
 template <std::size_t N>
-Status insert_columns(Json& element, const store::Statement& row, int first_column,
+Status insert_columns(Json& element, const sqlite::Statement& row, int first_column,
                       const ElementColumn (&columns)[N]) {
   for (std::size_t i = 0; i < N; ++i) {
     if (auto st = insert_column(element, row, first_column + static_cast<int>(i), columns[i]); !st.ok())
@@ -146,7 +146,7 @@ Status insert_columns(Json& element, const store::Statement& row, int first_colu
   return {};
 }
 
-Status bind_keys(store::Statement& statement, std::string_view storage_id,
+Status bind_keys(sqlite::Statement& statement, std::string_view storage_id,
                  std::optional<std::string_view> relation) {
   statement.reset();
   if (auto st = statement.bind(1, storage_id); !st.ok()) return st;
@@ -156,7 +156,7 @@ Status bind_keys(store::Statement& statement, std::string_view storage_id,
 
 // Steps the bound statement and builds one element per row.
 template <class BuildElement>
-Result<Json> collect_rows(store::Statement& statement, BuildElement build) {
+Result<Json> collect_rows(sqlite::Statement& statement, BuildElement build) {
   ResetOnExit reset(statement);
   Json list = Json::array();
   while (true) {
@@ -169,19 +169,19 @@ Result<Json> collect_rows(store::Statement& statement, BuildElement build) {
   }
 }
 
-Result<Json> run_paths(store::Statement& statement, std::string_view storage_id, std::string_view relation) {
+Result<Json> run_paths(sqlite::Statement& statement, std::string_view storage_id, std::string_view relation) {
   if (auto st = bind_keys(statement, storage_id, relation); !st.ok()) return Err(st.error());
-  return collect_rows(statement, [](const store::Statement& row) -> Result<Json> {
+  return collect_rows(statement, [](const sqlite::Statement& row) -> Result<Json> {
     auto path = read_text(row, 0);
     if (!path.ok()) return Err(path.error());
     return Json(std::move(path).value());
   });
 }
 
-Result<Json> run_files(store::Statement& statement, std::string_view storage_id, std::string_view relation) {
+Result<Json> run_files(sqlite::Statement& statement, std::string_view storage_id, std::string_view relation) {
   if (auto st = bind_keys(statement, storage_id, relation); !st.ok()) return Err(st.error());
   const bool completed = relation == kCompletedChanges;
-  return collect_rows(statement, [completed](const store::Statement& row) -> Result<Json> {
+  return collect_rows(statement, [completed](const sqlite::Statement& row) -> Result<Json> {
     Json element = Json::object();
     if (auto st = insert_columns(element, row, 0, kFileColumns); !st.ok()) return Err(st.error());
     if (!completed) return element;
@@ -194,9 +194,9 @@ Result<Json> run_files(store::Statement& statement, std::string_view storage_id,
   });
 }
 
-Result<Json> run_blocks(store::Statement& statement, std::string_view storage_id, std::string_view relation) {
+Result<Json> run_blocks(sqlite::Statement& statement, std::string_view storage_id, std::string_view relation) {
   if (auto st = bind_keys(statement, storage_id, relation); !st.ok()) return Err(st.error());
-  return collect_rows(statement, [](const store::Statement& row) -> Result<Json> {
+  return collect_rows(statement, [](const sqlite::Statement& row) -> Result<Json> {
     auto block_id = read_text(row, 0);
     if (!block_id.ok()) return Err(block_id.error());
     Json element = Json::object();
@@ -207,18 +207,18 @@ Result<Json> run_blocks(store::Statement& statement, std::string_view storage_id
   });
 }
 
-Result<Json> run_entries(store::Statement& statement, std::string_view storage_id) {
+Result<Json> run_entries(sqlite::Statement& statement, std::string_view storage_id) {
   if (auto st = bind_keys(statement, storage_id, "expanded_entries"); !st.ok()) return Err(st.error());
-  return collect_rows(statement, [](const store::Statement& row) -> Result<Json> {
+  return collect_rows(statement, [](const sqlite::Statement& row) -> Result<Json> {
     Json element = Json::object();
     if (auto st = insert_columns(element, row, 0, kEntryColumns); !st.ok()) return Err(st.error());
     return element;
   });
 }
 
-Result<Json> run_sources(store::Statement& statement, std::string_view storage_id) {
+Result<Json> run_sources(sqlite::Statement& statement, std::string_view storage_id) {
   if (auto st = bind_keys(statement, storage_id, std::nullopt); !st.ok()) return Err(st.error());
-  return collect_rows(statement, [](const store::Statement& row) -> Result<Json> {
+  return collect_rows(statement, [](const sqlite::Statement& row) -> Result<Json> {
     Json element = Json::object();
     if (auto st = insert_columns(element, row, 0, kSourceColumns); !st.ok()) return Err(st.error());
     return element;
@@ -260,7 +260,7 @@ const ScalarQuery& scalar_query() {
   return query;
 }
 
-Status read_scalar_row(store::Statement& statement, std::string_view storage_id, Json& observation) {
+Status read_scalar_row(sqlite::Statement& statement, std::string_view storage_id, Json& observation) {
   if (auto st = bind_keys(statement, storage_id, std::nullopt); !st.ok()) return st;
   ResetOnExit reset(statement);
   auto has_row = statement.step();
@@ -287,7 +287,7 @@ Status read_scalar_row(store::Statement& statement, std::string_view storage_id,
 }
 
 // A statement of the reader's cache, prepared on first use.
-Result<store::Statement*> cached(store::Connection& connection, std::optional<store::Statement>& slot,
+Result<sqlite::Statement*> cached(sqlite::Connection& connection, std::optional<sqlite::Statement>& slot,
                                  std::string_view sql) {
   if (!slot) {
     auto prepared = connection.prepare(sql);
@@ -299,7 +299,7 @@ Result<store::Statement*> cached(store::Connection& connection, std::optional<st
 
 // Prepares a statement for one read.
 template <class Run>
-Result<Json> read_once(store::Connection& connection, std::string_view sql, Run run) {
+Result<Json> read_once(sqlite::Connection& connection, std::string_view sql, Run run) {
   auto statement = connection.prepare(sql);
   if (!statement.ok()) return Err(statement.error());
   return run(*statement);
@@ -311,32 +311,32 @@ std::span<const ObservationColumn> observation_text_columns() { return kTextColu
 std::span<const ObservationColumn> observation_integer_columns() { return kIntegerColumns; }
 std::span<const ObservationColumn> observation_flag_columns() { return kFlagColumns; }
 
-Result<Json> read_observation_paths(store::Connection& connection, std::string_view storage_id,
+Result<Json> read_observation_paths(sqlite::Connection& connection, std::string_view storage_id,
                                     std::string_view relation) {
   return read_once(connection, kPathsQuery,
-                   [&](store::Statement& statement) { return run_paths(statement, storage_id, relation); });
+                   [&](sqlite::Statement& statement) { return run_paths(statement, storage_id, relation); });
 }
 
-Result<Json> read_observation_files(store::Connection& connection, std::string_view storage_id,
+Result<Json> read_observation_files(sqlite::Connection& connection, std::string_view storage_id,
                                     std::string_view relation) {
   return read_once(connection, kFilesQuery,
-                   [&](store::Statement& statement) { return run_files(statement, storage_id, relation); });
+                   [&](sqlite::Statement& statement) { return run_files(statement, storage_id, relation); });
 }
 
-Result<Json> read_observation_blocks(store::Connection& connection, std::string_view storage_id,
+Result<Json> read_observation_blocks(sqlite::Connection& connection, std::string_view storage_id,
                                      std::string_view relation) {
   return read_once(connection, kBlocksQuery,
-                   [&](store::Statement& statement) { return run_blocks(statement, storage_id, relation); });
+                   [&](sqlite::Statement& statement) { return run_blocks(statement, storage_id, relation); });
 }
 
-Result<Json> read_observation_entries(store::Connection& connection, std::string_view storage_id) {
+Result<Json> read_observation_entries(sqlite::Connection& connection, std::string_view storage_id) {
   return read_once(connection, kEntriesQuery,
-                   [&](store::Statement& statement) { return run_entries(statement, storage_id); });
+                   [&](sqlite::Statement& statement) { return run_entries(statement, storage_id); });
 }
 
-Result<Json> read_observation_sources(store::Connection& connection, std::string_view storage_id) {
+Result<Json> read_observation_sources(sqlite::Connection& connection, std::string_view storage_id) {
   return read_once(connection, kSourcesQuery,
-                   [&](store::Statement& statement) { return run_sources(statement, storage_id); });
+                   [&](sqlite::Statement& statement) { return run_sources(statement, storage_id); });
 }
 
 void insert_nonempty_array(Json& object, std::string_view key, Json array) {
@@ -344,10 +344,10 @@ void insert_nonempty_array(Json& object, std::string_view key, Json array) {
 }
 
 struct ObservationReader::Statements {
-  std::optional<store::Statement> scalar, paths, files, blocks, entries, sources;
+  std::optional<sqlite::Statement> scalar, paths, files, blocks, entries, sources;
 };
 
-ObservationReader::ObservationReader(store::Connection& connection)
+ObservationReader::ObservationReader(sqlite::Connection& connection)
     : connection_(connection), statements_(std::make_unique<Statements>()) {}
 ObservationReader::~ObservationReader() = default;
 
@@ -403,7 +403,7 @@ Result<std::optional<Json>> ObservationReader::read(std::string_view storage_id)
   return std::optional<Json>(std::move(observation));
 }
 
-Result<std::optional<Json>> read_event_observation(store::Connection& connection,
+Result<std::optional<Json>> read_event_observation(sqlite::Connection& connection,
                                                    std::string_view storage_id) {
   ObservationReader reader(connection);
   return reader.read(storage_id);

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/sqlite.h"
+#include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -31,17 +31,17 @@ std::span<const ObservationColumn> observation_flag_columns();
 
 // Each reader returns its list (a JSON array) in ordinal order, or the
 // database error text (never a partial list).
-Result<Json> read_observation_paths(store::Connection& connection, std::string_view storage_id,
+Result<Json> read_observation_paths(sqlite::Connection& connection, std::string_view storage_id,
                                     std::string_view relation);
 // `old_content` and `new_content` are read, and the element normalised, only
 // for the relation "completed_changes".
-Result<Json> read_observation_files(store::Connection& connection, std::string_view storage_id,
+Result<Json> read_observation_files(sqlite::Connection& connection, std::string_view storage_id,
                                     std::string_view relation);
-Result<Json> read_observation_blocks(store::Connection& connection, std::string_view storage_id,
+Result<Json> read_observation_blocks(sqlite::Connection& connection, std::string_view storage_id,
                                      std::string_view relation);
 // Relation "expanded_entries".
-Result<Json> read_observation_entries(store::Connection& connection, std::string_view storage_id);
-Result<Json> read_observation_sources(store::Connection& connection, std::string_view storage_id);
+Result<Json> read_observation_entries(sqlite::Connection& connection, std::string_view storage_id);
+Result<Json> read_observation_sources(sqlite::Connection& connection, std::string_view storage_id);
 
 // Sets the key only when the array has at least one element.
 void insert_nonempty_array(Json& object, std::string_view key, Json array);
@@ -50,7 +50,7 @@ void insert_nonempty_array(Json& object, std::string_view key, Json array);
 // statement once (the thread load reads one per event).
 class ObservationReader {
  public:
-  explicit ObservationReader(store::Connection& connection);
+  explicit ObservationReader(sqlite::Connection& connection);
   ~ObservationReader();
   ObservationReader(const ObservationReader&) = delete;
   ObservationReader& operator=(const ObservationReader&) = delete;
@@ -61,14 +61,14 @@ class ObservationReader {
 
  private:
   struct Statements;
-  store::Connection& connection_;
+  sqlite::Connection& connection_;
   std::unique_ptr<Statements> statements_;
 };
 
 // The whole observation object of one event as the thread load builds it;
 // nothing when it has no key; the first read error's text otherwise (the
 // load itself turns such an error into a null observation).
-Result<std::optional<Json>> read_event_observation(store::Connection& connection,
+Result<std::optional<Json>> read_event_observation(sqlite::Connection& connection,
                                                    std::string_view storage_id);
 
 }  // namespace quorvex::brain

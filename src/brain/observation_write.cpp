@@ -6,7 +6,7 @@
 #include <string>
 
 #include "brain/store_helpers.h"
-#include "store/row_binder.h"
+#include "sqlite/row_binder.h"
 #include "support/text.h"
 
 namespace quorvex::brain {
@@ -86,7 +86,7 @@ Contents retained_contents(const Json& change) {
   return contents;
 }
 
-using store::RowBinder;
+using sqlite::RowBinder;
 
 struct TextColumn {
   const char* column;
@@ -179,17 +179,17 @@ constexpr const char* kSourcesSql =
 }  // namespace
 
 struct ObservationWriter::Statements {
-  std::optional<store::Statement> observation;
-  std::optional<store::Statement> files;
-  std::optional<store::Statement> paths;
-  std::optional<store::Statement> blocks;
-  std::optional<store::Statement> entries;
-  std::optional<store::Statement> sources;
+  std::optional<sqlite::Statement> observation;
+  std::optional<sqlite::Statement> files;
+  std::optional<sqlite::Statement> paths;
+  std::optional<sqlite::Statement> blocks;
+  std::optional<sqlite::Statement> entries;
+  std::optional<sqlite::Statement> sources;
 };
 
 namespace {
 
-Result<store::Statement*> prepared(store::Connection& connection, std::optional<store::Statement>& slot,
+Result<sqlite::Statement*> prepared(sqlite::Connection& connection, std::optional<sqlite::Statement>& slot,
                                    std::string_view sql) {
   if (!slot) {
     auto statement = connection.prepare(sql);
@@ -201,7 +201,7 @@ Result<store::Statement*> prepared(store::Connection& connection, std::optional<
 
 }  // namespace
 
-ObservationWriter::ObservationWriter(store::Connection& connection)
+ObservationWriter::ObservationWriter(sqlite::Connection& connection)
     : connection_(connection), statements_(std::make_unique<Statements>()) {}
 ObservationWriter::~ObservationWriter() = default;
 
@@ -367,32 +367,32 @@ Status ObservationWriter::sources(std::string_view storage_id, const Json* list)
   return {};
 }
 
-Status upsert_raw_event_observation(store::Connection& connection, std::string_view storage_id,
+Status upsert_raw_event_observation(sqlite::Connection& connection, std::string_view storage_id,
                                     const Json* observation) {
   return ObservationWriter(connection).upsert(storage_id, observation);
 }
 
-Status write_observation_file_changes(store::Connection& connection, std::string_view storage_id,
+Status write_observation_file_changes(sqlite::Connection& connection, std::string_view storage_id,
                                       std::string_view relation, const Json* list) {
   return ObservationWriter(connection).file_changes(storage_id, relation, list);
 }
 
-Status write_observation_paths(store::Connection& connection, std::string_view storage_id,
+Status write_observation_paths(sqlite::Connection& connection, std::string_view storage_id,
                                std::string_view relation, const Json* list) {
   return ObservationWriter(connection).paths(storage_id, relation, list);
 }
 
-Status write_observation_blocks(store::Connection& connection, std::string_view storage_id,
+Status write_observation_blocks(sqlite::Connection& connection, std::string_view storage_id,
                                 std::string_view relation, const Json* list) {
   return ObservationWriter(connection).blocks(storage_id, relation, list);
 }
 
-Status write_observation_entries(store::Connection& connection, std::string_view storage_id,
+Status write_observation_entries(sqlite::Connection& connection, std::string_view storage_id,
                                  const Json* list) {
   return ObservationWriter(connection).entries(storage_id, list);
 }
 
-Status write_observation_sources(store::Connection& connection, std::string_view storage_id,
+Status write_observation_sources(sqlite::Connection& connection, std::string_view storage_id,
                                  const Json* list) {
   return ObservationWriter(connection).sources(storage_id, list);
 }

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "store/sqlite.h"
+#include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -15,26 +15,26 @@ namespace quorvex::brain {
 
 // Writes the observation of one raw event; nothing when `observation` is absent or
 // not an object.
-Status upsert_raw_event_observation(store::Connection& connection, std::string_view storage_id,
+Status upsert_raw_event_observation(sqlite::Connection& connection, std::string_view storage_id,
                                     const Json* observation);
 
 // One list each; a list value that is not an array writes nothing and succeeds.
-Status write_observation_file_changes(store::Connection& connection, std::string_view storage_id,
+Status write_observation_file_changes(sqlite::Connection& connection, std::string_view storage_id,
                                       std::string_view relation, const Json* list);
-Status write_observation_paths(store::Connection& connection, std::string_view storage_id,
+Status write_observation_paths(sqlite::Connection& connection, std::string_view storage_id,
                                std::string_view relation, const Json* list);
-Status write_observation_blocks(store::Connection& connection, std::string_view storage_id,
+Status write_observation_blocks(sqlite::Connection& connection, std::string_view storage_id,
                                 std::string_view relation, const Json* list);
-Status write_observation_entries(store::Connection& connection, std::string_view storage_id,
+Status write_observation_entries(sqlite::Connection& connection, std::string_view storage_id,
                                  const Json* list);
-Status write_observation_sources(store::Connection& connection, std::string_view storage_id,
+Status write_observation_sources(sqlite::Connection& connection, std::string_view storage_id,
                                  const Json* list);
 
 // The same writes for many events in a row: each statement is prepared on first
 // use and then re-bound for every later row. Lives no longer than the connection.
 class ObservationWriter {
  public:
-  explicit ObservationWriter(store::Connection& connection);
+  explicit ObservationWriter(sqlite::Connection& connection);
   ~ObservationWriter();
   ObservationWriter(const ObservationWriter&) = delete;
   ObservationWriter& operator=(const ObservationWriter&) = delete;
@@ -48,7 +48,7 @@ class ObservationWriter {
 
  private:
   struct Statements;
-  store::Connection& connection_;
+  sqlite::Connection& connection_;
   std::unique_ptr<Statements> statements_;
 };
 

@@ -7,7 +7,7 @@
 
 #include "brain/observation_write.h"
 #include "brain/store_helpers.h"
-#include "store/row_binder.h"
+#include "sqlite/row_binder.h"
 #include "support/text.h"
 
 namespace quorvex::brain {
@@ -39,7 +39,7 @@ std::optional<std::string> event_label_field(const Json& event, std::string_view
   return std::nullopt;
 }
 
-using store::RowBinder;
+using sqlite::RowBinder;
 
 constexpr const char* kInsertRawEventSql =
     "INSERT INTO raw_events "
@@ -47,7 +47,7 @@ constexpr const char* kInsertRawEventSql =
     "content, args_json, result, error, metadata_json, images_json, created_at) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
-Status insert_event_row(store::Statement& insert, std::string_view thread_id, std::string_view turn_id,
+Status insert_event_row(sqlite::Statement& insert, std::string_view thread_id, std::string_view turn_id,
                         std::int64_t index, const std::string& storage_id, const Json& event) {
   auto args = json_text_of(event, "args");
   if (!args.ok()) return Err(args.error());
@@ -79,7 +79,7 @@ Status insert_event_row(store::Statement& insert, std::string_view thread_id, st
 
 }  // namespace
 
-Status delete_turn_raw_events(store::Connection& connection, std::string_view turn_id) {
+Status delete_turn_raw_events(sqlite::Connection& connection, std::string_view turn_id) {
   // A turn stored for the first time has nothing to delete; most writes are of that kind.
   auto any = connection.prepare("SELECT 1 FROM raw_events WHERE turn_id = ? LIMIT 1");
   if (!any.ok()) return Err(any.error());
@@ -115,7 +115,7 @@ Status delete_turn_raw_events(store::Connection& connection, std::string_view tu
   return {};
 }
 
-Status insert_turn_raw_events(store::Connection& connection, std::string_view thread_id,
+Status insert_turn_raw_events(sqlite::Connection& connection, std::string_view thread_id,
                               std::string_view turn_id, const Json* events) {
   if (Status cleared = delete_turn_raw_events(connection, turn_id); !cleared.ok()) return cleared;
   if (events == nullptr || !events->is_array() || events->empty()) return {};

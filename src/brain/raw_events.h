@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "store/sqlite.h"
+#include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -14,11 +14,11 @@ namespace quorvex::brain {
 
 // Replaces the turn's stored events with `events` (none counts as an empty list):
 // deletes the old rows first, then inserts each event and its observation.
-Status insert_turn_raw_events(store::Connection& connection, std::string_view thread_id,
+Status insert_turn_raw_events(sqlite::Connection& connection, std::string_view thread_id,
                               std::string_view turn_id, const Json* events);
 
 // Deletes the turn's raw events together with every observation row hanging off them.
-Status delete_turn_raw_events(store::Connection& connection, std::string_view turn_id);
+Status delete_turn_raw_events(sqlite::Connection& connection, std::string_view turn_id);
 
 // The turns without the message: a turn whose user message has that id is left out;
 // other turns lose the events that match it (and are left out when none remain).

@@ -13,7 +13,7 @@
 
 namespace quorvex::brain {
 
-Result<std::vector<std::string>> bind_unit_threads(store::Connection& connection, std::string_view job_id,
+Result<std::vector<std::string>> bind_unit_threads(sqlite::Connection& connection, std::string_view job_id,
                                                    std::string_view thread_id, std::string_view thread_id_b) {
   std::vector<std::string> bound;
   const std::string job = trimmed(job_id);
@@ -33,7 +33,7 @@ Result<std::vector<std::string>> bind_unit_threads(store::Connection& connection
   return bound;
 }
 
-Result<std::vector<std::string>> expand_job_threads(store::Connection& connection,
+Result<std::vector<std::string>> expand_job_threads(sqlite::Connection& connection,
                                                     const std::vector<std::string>& thread_ids) {
   std::vector<std::string> expanded;
   std::set<std::string> taken;
@@ -72,7 +72,7 @@ namespace {
 // Archives unit by unit on a connection inside a transaction; gives the archived ids or the first
 // failure, after which the units before it stay archived.
 Result<std::vector<std::string>> archive_units_on(
-    store::Connection& connection, const std::vector<records::stored::RoduzazedUnitBind>& units,
+    sqlite::Connection& connection, const std::vector<records::stored::RoduzazedUnitBind>& units,
     std::string_view updated_at, const std::set<std::string>& running_job_ids) {
   std::vector<std::string> archived;
   std::set<std::string> done;
@@ -109,7 +109,7 @@ Result<std::vector<std::string>> archive_roduzazed_units(
   if (!connection) return Err(connection.error());
   // The write lock is taken before the first read, so each unit's threads are read and written in
   // one state. What was written before a failure is kept, as unit by unit archiving promises.
-  store::Transaction transaction(*connection, store::TransactionMode::kImmediate);
+  sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun()) return Err(transaction.begun().error());
   auto archived = archive_units_on(*connection, units, updated_at, running_job_ids);
   if (auto committed = transaction.commit(); !committed) return Err(committed.error());

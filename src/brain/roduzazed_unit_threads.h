@@ -10,19 +10,19 @@
 #include <vector>
 
 #include "records/stored/brain_thread_args.h"
-#include "store/sqlite.h"
+#include "sqlite/sqlite.h"
 #include "support/result.h"
 
 namespace quorvex::brain {
 
 // Stamps `thread_id` with slot "a" and, when it differs, `thread_id_b` with slot "b". Gives the
 // trimmed ids whose metadata was written; a blank job id touches nothing.
-Result<std::vector<std::string>> bind_unit_threads(store::Connection& connection, std::string_view job_id,
+Result<std::vector<std::string>> bind_unit_threads(sqlite::Connection& connection, std::string_view job_id,
                                                    std::string_view thread_id, std::string_view thread_id_b);
 
 // The given ids (trimmed, blank and repeated ones dropped, order kept), then every other thread
 // whose `roduzazedJobId` is the job of one of them (jobs in first-seen order, threads in row order).
-Result<std::vector<std::string>> expand_job_threads(store::Connection& connection,
+Result<std::vector<std::string>> expand_job_threads(sqlite::Connection& connection,
                                                     const std::vector<std::string>& thread_ids);
 
 // Binds, checks and archives unit by unit; gives the archived ids, each once.

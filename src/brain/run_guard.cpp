@@ -6,7 +6,7 @@
 
 namespace quorvex::brain {
 
-Status check_threads_not_running(store::Connection& connection, const std::vector<std::string>& thread_ids,
+Status check_threads_not_running(sqlite::Connection& connection, const std::vector<std::string>& thread_ids,
                                  const std::set<std::string>& running_job_ids, std::string_view action) {
   if (running_job_ids.empty()) return {};
   for (const std::string& thread_id : thread_ids) {

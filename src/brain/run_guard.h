@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/sqlite.h"
+#include "sqlite/sqlite.h"
 #include "support/result.h"
 
 namespace quorvex::brain {
@@ -15,7 +15,7 @@ namespace quorvex::brain {
 // Fails with "Pause the run before <action> it." at the first thread whose stored
 // `roduzazedJobId` (trimmed) is in `running_job_ids` (exact comparison). With an empty
 // running set nothing is read. A database error while reading a thread ends the check.
-Status check_threads_not_running(store::Connection& connection, const std::vector<std::string>& thread_ids,
+Status check_threads_not_running(sqlite::Connection& connection, const std::vector<std::string>& thread_ids,
                                  const std::set<std::string>& running_job_ids, std::string_view action);
 
 }  // namespace quorvex::brain

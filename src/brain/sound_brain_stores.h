@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "brain/brain_vetting.h"
-#include "store/set_aside.h"
+#include "sqlite/set_aside.h"
 #include "support/result.h"
 
 namespace quorvex::brain {
@@ -21,7 +21,7 @@ namespace quorvex::brain {
 // likes; it runs at most twice.
 template <class Work>
 auto run_on_sound_brains(const std::vector<std::filesystem::path>& stores,
-                         std::vector<store::SetAsideStore>& set_aside, Work&& work) -> decltype(work()) {
+                         std::vector<sqlite::SetAsideStore>& set_aside, Work&& work) -> decltype(work()) {
   using Outcome = decltype(work());
   std::vector<std::uint64_t> generations;
   for (const auto& file : stores) {
@@ -45,7 +45,7 @@ auto run_on_sound_brains(const std::vector<std::filesystem::path>& stores,
 
 // The same for one store.
 template <class Work>
-auto run_on_sound_brain(const std::filesystem::path& store_file, std::vector<store::SetAsideStore>& set_aside,
+auto run_on_sound_brain(const std::filesystem::path& store_file, std::vector<sqlite::SetAsideStore>& set_aside,
                         Work&& work) -> decltype(work()) {
   return run_on_sound_brains({store_file}, set_aside, std::forward<Work>(work));
 }

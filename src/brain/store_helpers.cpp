@@ -63,36 +63,36 @@ Json token_usage_object(std::int64_t prompt, std::int64_t completion, std::int64
   return usage;
 }
 
-Result<std::optional<std::string>> read_optional_text(const store::Statement& row, int column) {
+Result<std::optional<std::string>> read_optional_text(const sqlite::Statement& row, int column) {
   auto type = row.column_type(column);
-  if (type == store::ColumnType::kNull) return std::optional<std::string>();
-  if (type != store::ColumnType::kText) return Err("column " + row.column_name(column) + " is not text");
+  if (type == sqlite::ColumnType::kNull) return std::optional<std::string>();
+  if (type != sqlite::ColumnType::kText) return Err("column " + row.column_name(column) + " is not text");
   return std::optional<std::string>(row.column_text(column));
 }
 
-Result<std::string> read_text(const store::Statement& row, int column) {
+Result<std::string> read_text(const sqlite::Statement& row, int column) {
   auto value = read_optional_text(row, column);
   if (!value.ok()) return Err(value.error());
   if (!value->has_value()) return Err("NULL value in column " + row.column_name(column));
   return std::move(**value);
 }
 
-Result<std::optional<std::int64_t>> read_optional_integer(const store::Statement& row, int column) {
+Result<std::optional<std::int64_t>> read_optional_integer(const sqlite::Statement& row, int column) {
   auto type = row.column_type(column);
-  if (type == store::ColumnType::kNull) return std::optional<std::int64_t>();
-  if (type != store::ColumnType::kInteger)
+  if (type == sqlite::ColumnType::kNull) return std::optional<std::int64_t>();
+  if (type != sqlite::ColumnType::kInteger)
     return Err("column " + row.column_name(column) + " is not an integer");
   return std::optional<std::int64_t>(row.column_int64(column));
 }
 
-Result<std::int64_t> read_integer(const store::Statement& row, int column) {
+Result<std::int64_t> read_integer(const sqlite::Statement& row, int column) {
   auto value = read_optional_integer(row, column);
   if (!value.ok()) return Err(value.error());
   if (!value->has_value()) return Err("NULL value in column " + row.column_name(column));
   return **value;
 }
 
-Result<store::Statement> prepare_thread_turn_ids(store::Connection& connection) {
+Result<sqlite::Statement> prepare_thread_turn_ids(sqlite::Connection& connection) {
   return connection.prepare("SELECT id FROM turns WHERE thread_id = ?");
 }
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "store/sqlite.h"
+#include "sqlite/sqlite.h"
 #include "support/json.h"
-#include "support/time.h"
 #include "support/result.h"
+#include "support/time.h"
 
 namespace quorvex::brain {
 
@@ -48,7 +48,7 @@ Json token_usage_object(std::int64_t prompt, std::int64_t completion, std::int64
 
 // The store layer's commit: COMMIT, and ROLLBACK when a failed commit left the
 // transaction open.
-using store::commit_or_rollback;
+using sqlite::commit_or_rollback;
 
 // The brain store's time texts: the current UTC time, offset written +00:00.
 inline std::string brain_time_now() { return now_rfc3339(UtcMark::kPlusZeroOffset); }
@@ -56,15 +56,15 @@ inline std::string brain_time_now() { return now_rfc3339(UtcMark::kPlusZeroOffse
 // Typed reads of one column of the current row (0-based). A column of another
 // storage type fails with a text naming the column; so does NULL where a value
 // is required.
-Result<std::optional<std::string>> read_optional_text(const store::Statement& row, int column);
-Result<std::string> read_text(const store::Statement& row, int column);
-Result<std::optional<std::int64_t>> read_optional_integer(const store::Statement& row, int column);
-Result<std::int64_t> read_integer(const store::Statement& row, int column);
+Result<std::optional<std::string>> read_optional_text(const sqlite::Statement& row, int column);
+Result<std::string> read_text(const sqlite::Statement& row, int column);
+Result<std::optional<std::int64_t>> read_optional_integer(const sqlite::Statement& row, int column);
+Result<std::int64_t> read_integer(const sqlite::Statement& row, int column);
 
 // Steps a bound statement through all its rows, calling `build(row)` (which
 // returns a Status) for each; the first error ends it.
 template <class Build>
-Status for_each_row(store::Statement& statement, Build build) {
+Status for_each_row(sqlite::Statement& statement, Build build) {
   while (true) {
     auto has_row = statement.step();
     if (!has_row.ok()) return Err(has_row.error());
@@ -74,6 +74,6 @@ Status for_each_row(store::Statement& statement, Build build) {
 }
 
 // "SELECT id FROM turns WHERE thread_id = ?", for the caller to bind and step.
-Result<store::Statement> prepare_thread_turn_ids(store::Connection& connection);
+Result<sqlite::Statement> prepare_thread_turn_ids(sqlite::Connection& connection);
 
 }  // namespace quorvex::brain

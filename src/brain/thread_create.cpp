@@ -38,7 +38,7 @@ Json fresh_thread(const std::string& id, const std::string& now, const std::opti
 // A copy of the source under the new id, with new turn ids; a turn copy without traces of
 // its own carries the traces stored for its source turn. Its stored metadata, spread over
 // the top level as the load gives it, travels with the copy and is written from there.
-Json fork_of(store::Connection& connection, const Json& source, const std::string& id, const std::string& now,
+Json fork_of(sqlite::Connection& connection, const Json& source, const std::string& id, const std::string& now,
              const std::optional<std::string>& title) {
   Json fork = source;
   fork["id"] = id;
@@ -69,7 +69,7 @@ Status store_new_thread(const std::filesystem::path& store_file, const std::opti
                         const std::optional<std::string>& title) {
   auto connection = open_workspace_brain(store_file);
   if (!connection.ok()) return Err(connection.error());
-  store::Transaction transaction(*connection, store::TransactionMode::kImmediate);
+  sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();
   Json thread;
   if (!source) {

@@ -24,8 +24,8 @@ struct SetOutcome {
 // reads of the set and the writes that follow see one state and a failure part way leaves the
 // store as it was. A refusal commits what was written before the guard (the job binding).
 template <class Work>
-Result<std::vector<std::string>> in_write_transaction(store::Connection& connection, Work&& work) {
-  store::Transaction transaction(connection, store::TransactionMode::kImmediate);
+Result<std::vector<std::string>> in_write_transaction(sqlite::Connection& connection, Work&& work) {
+  sqlite::Transaction transaction(connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun()) return Err(transaction.begun().error());
   SetOutcome outcome = std::forward<Work>(work)();
   if (!outcome.ids && !outcome.refused) return outcome.ids;  // rolled back on leaving
@@ -43,7 +43,7 @@ std::vector<std::string> normalized_ids(const std::vector<std::string>& thread_i
   return ids;
 }
 
-Status run_for_each(store::Connection& connection, std::string_view sql, const std::vector<std::string>& ids,
+Status run_for_each(sqlite::Connection& connection, std::string_view sql, const std::vector<std::string>& ids,
                     const std::vector<std::string>& leading_values) {
   auto stmt = connection.prepare(sql);
   if (!stmt) return Err(stmt.error());
@@ -59,7 +59,7 @@ Status run_for_each(store::Connection& connection, std::string_view sql, const s
   return {};
 }
 
-SetOutcome delete_thread_set(store::Connection& connection, const std::vector<std::string>& thread_ids,
+SetOutcome delete_thread_set(sqlite::Connection& connection, const std::vector<std::string>& thread_ids,
                              const std::optional<Json>& tab_thread_map, std::string_view roduzazed_job_id,
                              std::string_view thread_id_b, const std::set<std::string>& live_job_ids) {
   if (!trim_white_space(roduzazed_job_id).empty()) {

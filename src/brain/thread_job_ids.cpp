@@ -15,7 +15,7 @@ std::optional<std::string> roduzazed_job_id_of(const Json& metadata) {
   return non_blank_trimmed(json_member(metadata, "roduzazedJobId"));
 }
 
-Result<std::optional<std::string>> load_thread_roduzazed_job_id(store::Connection& connection,
+Result<std::optional<std::string>> load_thread_roduzazed_job_id(sqlite::Connection& connection,
                                                                 std::string_view thread_id) {
   auto stmt = connection.prepare("SELECT metadata_json FROM threads WHERE id = ?");
   if (!stmt.ok()) return Err(stmt.error());

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/sqlite.h"
+#include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -21,7 +21,7 @@ std::optional<std::string> roduzazed_job_id_of(const Json& metadata);
 
 // The job id of the thread's stored metadata; nothing when the row is missing
 // or its metadata NULL; the database error text otherwise. The id is bound unchanged.
-Result<std::optional<std::string>> load_thread_roduzazed_job_id(store::Connection& connection,
+Result<std::optional<std::string>> load_thread_roduzazed_job_id(sqlite::Connection& connection,
                                                                 std::string_view thread_id);
 
 }  // namespace quorvex::brain

@@ -48,11 +48,11 @@ struct Retitle {
 };
 
 // Titles from the first user message for threads that still have a placeholder.
-Result<std::vector<Retitle>> collect_retitles(store::Connection& db) {
+Result<std::vector<Retitle>> collect_retitles(sqlite::Connection& db) {
   auto statement = db.prepare(kUntitledQuery);
   if (!statement.ok()) return Err(statement.error());
   std::vector<Retitle> retitles;
-  auto read = for_each_row(*statement, [&](const store::Statement& row) -> Status {
+  auto read = for_each_row(*statement, [&](const sqlite::Statement& row) -> Status {
     auto id = read_text(row, 0);
     if (!id.ok()) return Err(id.error());
     auto message = read_optional_text(row, 1);
@@ -67,16 +67,16 @@ Result<std::vector<Retitle>> collect_retitles(store::Connection& db) {
 }
 
 // Metadata that is not text counts as unreadable: it never hides a thread.
-bool belongs_to_roduzazed_job(const store::Statement& row, int column) {
+bool belongs_to_roduzazed_job(const sqlite::Statement& row, int column) {
   auto metadata = read_optional_text(row, column);
   return metadata.ok() && roduzazed_job_id_from_metadata(*metadata).has_value();
 }
 
-Result<Json> read_summaries(store::Connection& db) {
+Result<Json> read_summaries(sqlite::Connection& db) {
   auto statement = db.prepare(summaries_query());
   if (!statement.ok()) return Err(statement.error());
   Json threads = Json::array();
-  auto read = for_each_row(*statement, [&](const store::Statement& row) -> Status {
+  auto read = for_each_row(*statement, [&](const sqlite::Statement& row) -> Status {
     Json summary = Json::object();
     const char* required[] = {"id", "title", "summary", "status"};
     for (int column = 0; column < 4; ++column) {
@@ -100,7 +100,7 @@ Result<Json> read_summaries(store::Connection& db) {
   return threads;
 }
 
-Status read_map_and_project(store::Connection& db, BrainIndex& index) {
+Status read_map_and_project(sqlite::Connection& db, BrainIndex& index) {
   auto map = load_tab_thread_map(db);
   if (!map.ok()) return Err(map.error());
   index.tab_thread_map = std::move(map).value();
@@ -153,7 +153,7 @@ Result<BrainIndex> list_recent_threads(const std::filesystem::path& store_file) 
   {
     auto statement = db->prepare(thread_ids_query());
     if (!statement.ok()) return Err(statement.error());
-    auto read = for_each_row(*statement, [&](const store::Statement& row) -> Status {
+    auto read = for_each_row(*statement, [&](const sqlite::Statement& row) -> Status {
       auto id = read_text(row, 0);
       if (!id.ok()) return Err(id.error());
       ids.push_back(std::move(id).value());
@@ -173,14 +173,14 @@ Result<BrainIndex> list_recent_threads(const std::filesystem::path& store_file) 
   return index;
 }
 
-Result<Json> load_tab_thread_map(store::Connection& connection) {
+Result<Json> load_tab_thread_map(sqlite::Connection& connection) {
   auto exists = table_exists(connection, "tab_thread_map");
   if (!exists.ok()) return Err(exists.error());
   Json map = Json::object();
   if (!*exists) return map;
   auto statement = connection.prepare("SELECT scope, thread_id FROM tab_thread_map");
   if (!statement.ok()) return Err(statement.error());
-  auto read = for_each_row(*statement, [&](const store::Statement& row) -> Status {
+  auto read = for_each_row(*statement, [&](const sqlite::Statement& row) -> Status {
     auto scope = read_text(row, 0);
     if (!scope.ok()) return Err(scope.error());
     auto thread_id = read_text(row, 1);

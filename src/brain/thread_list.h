@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "store/sqlite.h"
+#include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -25,6 +25,6 @@ Result<BrainIndex> list_brain_threads(const std::filesystem::path& store_file);
 Result<BrainIndex> list_recent_threads(const std::filesystem::path& store_file);
 
 // Scope to thread id; an empty object when the store has no `tab_thread_map` table.
-Result<Json> load_tab_thread_map(store::Connection& connection);
+Result<Json> load_tab_thread_map(sqlite::Connection& connection);
 
 }  // namespace quorvex::brain

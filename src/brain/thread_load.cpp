@@ -27,21 +27,21 @@ constexpr std::string_view kEventsQuery =
     "metadata_json, images_json, created_at FROM raw_events WHERE turn_id = ? ORDER BY event_index ASC";
 
 // Copies a column into the object: required text, text or null, or text when present.
-Status put_text(Json& object, const char* key, const store::Statement& row, int column) {
+Status put_text(Json& object, const char* key, const sqlite::Statement& row, int column) {
   auto value = read_text(row, column);
   if (!value.ok()) return Err(value.error());
   object[key] = std::move(value).value();
   return {};
 }
 
-Status put_text_or_null(Json& object, const char* key, const store::Statement& row, int column) {
+Status put_text_or_null(Json& object, const char* key, const sqlite::Statement& row, int column) {
   auto value = read_optional_text(row, column);
   if (!value.ok()) return Err(value.error());
   object[key] = *value ? Json(std::move(**value)) : Json();
   return {};
 }
 
-Status put_text_if_present(Json& object, const char* key, const store::Statement& row, int column) {
+Status put_text_if_present(Json& object, const char* key, const sqlite::Statement& row, int column) {
   auto value = read_optional_text(row, column);
   if (!value.ok()) return Err(value.error());
   insert_optional_text(object, key, *value);
@@ -49,7 +49,7 @@ Status put_text_if_present(Json& object, const char* key, const store::Statement
 }
 
 // The parsed JSON text of a column, or `fallback` when NULL or unreadable.
-Status put_json(Json& object, const char* key, const store::Statement& row, int column, Json fallback) {
+Status put_json(Json& object, const char* key, const sqlite::Statement& row, int column, Json fallback) {
   auto text = read_optional_text(row, column);
   if (!text.ok()) return Err(text.error());
   auto parsed = parse_json_text(*text);
@@ -60,7 +60,7 @@ Status put_json(Json& object, const char* key, const store::Statement& row, int 
 // Reads the turns of one thread, preparing the event statement once for all turns.
 class TurnLoader {
  public:
-  explicit TurnLoader(store::Connection& connection) : connection_(connection), observations_(connection) {}
+  explicit TurnLoader(sqlite::Connection& connection) : connection_(connection), observations_(connection) {}
 
   // Calls `take` with each turn object in order; the first error ends the call.
   Status for_each(std::string_view thread_id, const std::function<Status(Json)>& take) {
@@ -71,7 +71,7 @@ class TurnLoader {
     events_ = &*events_statement;
     if (auto st = turns_statement->bind(1, thread_id); !st.ok()) return Err(st.error());
 
-    auto read = for_each_row(*turns_statement, [&](const store::Statement& row) -> Status {
+    auto read = for_each_row(*turns_statement, [&](const sqlite::Statement& row) -> Status {
       auto turn = build_turn(row);
       if (!turn.ok()) return Err(turn.error());
       return take(std::move(turn).value());
@@ -81,7 +81,7 @@ class TurnLoader {
   }
 
  private:
-  Result<Json> build_turn(const store::Statement& row) {
+  Result<Json> build_turn(const sqlite::Statement& row) {
     auto id = read_text(row, 0);
     if (!id.ok()) return Err(id.error());
     auto metadata_text = read_optional_text(row, 7);
@@ -111,11 +111,11 @@ class TurnLoader {
   }
 
   Result<Json> load_events(const std::string& turn_id) {
-    store::Statement& statement = *events_;
+    sqlite::Statement& statement = *events_;
     statement.reset();
     if (auto st = statement.bind(1, turn_id); !st.ok()) return Err(st.error());
     Json items = Json::array();
-    auto read = for_each_row(statement, [&](const store::Statement& row) -> Status {
+    auto read = for_each_row(statement, [&](const sqlite::Statement& row) -> Status {
       auto event = build_event(row);
       if (!event.ok()) return Err(event.error());
       const Json* created_at = event->contains("createdAt") ? &(*event)["createdAt"] : nullptr;
@@ -129,7 +129,7 @@ class TurnLoader {
     return items;
   }
 
-  Result<Json> build_event(const store::Statement& row) {
+  Result<Json> build_event(const sqlite::Statement& row) {
     auto storage_id = read_text(row, 0);
     if (!storage_id.ok()) return Err(storage_id.error());
     Json event = Json::object();
@@ -157,14 +157,14 @@ class TurnLoader {
     return event;
   }
 
-  store::Connection& connection_;
+  sqlite::Connection& connection_;
   ObservationReader observations_;
-  store::Statement* events_ = nullptr;
+  sqlite::Statement* events_ = nullptr;
 };
 
 }  // namespace
 
-Result<std::optional<Json>> read_thread_row(store::Connection& connection, std::string_view thread_id) {
+Result<std::optional<Json>> read_thread_row(sqlite::Connection& connection, std::string_view thread_id) {
   auto statement = connection.prepare(kThreadQuery);
   if (!statement.ok()) return Err(statement.error());
   if (auto st = statement->bind(1, thread_id); !st.ok()) return Err(st.error());
@@ -172,7 +172,7 @@ Result<std::optional<Json>> read_thread_row(store::Connection& connection, std::
   if (!has_row.ok()) return Err(has_row.error());
   if (!*has_row) return std::optional<Json>();
 
-  const store::Statement& row = *statement;
+  const sqlite::Statement& row = *statement;
   Json thread = Json::object();
   Status st = put_text(thread, "id", row, 0);
   if (st.ok()) st = put_text(thread, "title", row, 1);
@@ -189,7 +189,7 @@ Result<std::optional<Json>> read_thread_row(store::Connection& connection, std::
   return std::optional<Json>(std::move(thread));
 }
 
-Result<std::optional<Json>> load_thread_with_turns(store::Connection& connection,
+Result<std::optional<Json>> load_thread_with_turns(sqlite::Connection& connection,
                                                    std::string_view thread_id) {
   auto thread = read_thread_row(connection, thread_id);
   if (!thread.ok() || !*thread) return thread;
@@ -199,7 +199,7 @@ Result<std::optional<Json>> load_thread_with_turns(store::Connection& connection
   return thread;
 }
 
-Result<Json> load_thread_turns(store::Connection& connection, std::string_view thread_id) {
+Result<Json> load_thread_turns(sqlite::Connection& connection, std::string_view thread_id) {
   TurnLoader loader(connection);
   Json turns = Json::array();
   auto read = loader.for_each(thread_id, [&](Json turn) -> Status {
@@ -210,7 +210,7 @@ Result<Json> load_thread_turns(store::Connection& connection, std::string_view t
   return turns;
 }
 
-Result<std::string> load_thread_text(store::Connection& connection, std::string_view thread_id) {
+Result<std::string> load_thread_text(sqlite::Connection& connection, std::string_view thread_id) {
   auto thread = read_thread_row(connection, thread_id);
   if (!thread.ok()) return Err(thread.error());
   if (!*thread) return std::string("null");

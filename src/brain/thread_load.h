@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/sqlite.h"
+#include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -17,22 +17,22 @@ namespace quorvex::brain {
 
 // The thread object without `turns`; nothing when no row has that id. The id
 // is used unchanged.
-Result<std::optional<Json>> read_thread_row(store::Connection& connection, std::string_view thread_id);
-inline Result<std::optional<Json>> load_thread_row(store::Connection& connection,
+Result<std::optional<Json>> read_thread_row(sqlite::Connection& connection, std::string_view thread_id);
+inline Result<std::optional<Json>> load_thread_row(sqlite::Connection& connection,
                                                    std::string_view thread_id) {
   return read_thread_row(connection, thread_id);
 }
 
 // The thread object with its `turns`; nothing when no row has that id.
-Result<std::optional<Json>> load_thread_with_turns(store::Connection& connection, std::string_view thread_id);
+Result<std::optional<Json>> load_thread_with_turns(sqlite::Connection& connection, std::string_view thread_id);
 
 // The turn objects of the thread by ascending turn index (a JSON array).
-Result<Json> load_thread_turns(store::Connection& connection, std::string_view thread_id);
+Result<Json> load_thread_turns(sqlite::Connection& connection, std::string_view thread_id);
 
 // The compact JSON text of load_thread_with_turns's answer ("null" when no row
 // has that id), byte for byte what to_json_text writes for it, written turn by
 // turn: only the text and one turn are held at a time.
-Result<std::string> load_thread_text(store::Connection& connection, std::string_view thread_id);
+Result<std::string> load_thread_text(sqlite::Connection& connection, std::string_view thread_id);
 
 // Opens the store for this one load.
 Result<std::optional<Json>> load_stored_thread(const std::filesystem::path& store_file,

@@ -28,7 +28,7 @@ Result<std::optional<std::string>> json_value_text(const Json& thread, std::stri
 }
 
 // NULL, unreadable JSON and a missing row all read as an empty object.
-Result<Json> stored_metadata_or_empty(store::Connection& connection, const std::string& thread_id) {
+Result<Json> stored_metadata_or_empty(sqlite::Connection& connection, const std::string& thread_id) {
   auto stmt = connection.prepare("SELECT metadata_json FROM threads WHERE id = ?");
   if (!stmt) return Err(stmt.error());
   if (auto bound = stmt->bind(1, thread_id); !bound) return Err(bound.error());
@@ -45,7 +45,7 @@ struct MetaValues {
   std::optional<std::string> title, summary, tags, status, model, active_plan, ledger, metadata, updated_at;
 };
 
-Result<MetaValues> build_meta_values(store::Connection& connection, const Json& thread,
+Result<MetaValues> build_meta_values(sqlite::Connection& connection, const Json& thread,
                                      const std::string& id) {
   MetaValues values;
   values.title = string_value(thread, "title");
@@ -73,7 +73,7 @@ Result<MetaValues> build_meta_values(store::Connection& connection, const Json& 
   return values;
 }
 
-Status run_meta_update(store::Connection& connection, const MetaValues& values, const std::string& id) {
+Status run_meta_update(sqlite::Connection& connection, const MetaValues& values, const std::string& id) {
   auto stmt = connection.prepare(
       "UPDATE threads SET "
       "title = COALESCE(?, title), "
@@ -108,7 +108,7 @@ Result<Json> update_thread_meta(const std::filesystem::path& store_file, const J
     if (!connection) return Err(connection.error());
     // The write lock is taken before the stored metadata is read, so the merge never drops a
     // metadata write that another connection commits in between.
-    store::Transaction transaction(*connection, store::TransactionMode::kImmediate);
+    sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
     if (!transaction.begun()) return Err(transaction.begun().error());
 
     auto count = [&]() -> Result<std::int64_t> {
@@ -137,7 +137,7 @@ Result<Json> update_thread_meta(const std::filesystem::path& store_file, const J
   return std::move(**loaded);
 }
 
-Result<bool> stamp_thread_roduzazed_job(store::Connection& connection, std::string_view thread_id,
+Result<bool> stamp_thread_roduzazed_job(sqlite::Connection& connection, std::string_view thread_id,
                                         std::string_view job_id, std::string_view slot) {
   const std::string id = trimmed(thread_id);
   if (id.empty()) return false;

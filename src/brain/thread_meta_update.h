@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "store/sqlite.h"
+#include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -20,7 +20,7 @@ Result<Json> update_thread_meta(const std::filesystem::path& store_file, const J
 // Writes `roduzazedJobId` = job_id and `roduzazedSlot` = slot into the thread's metadata and
 // touches `updated_at`, on the caller's connection (and transaction, if any). false when the
 // trimmed id is blank or has no row. The caller trims `job_id`.
-Result<bool> stamp_thread_roduzazed_job(store::Connection& connection, std::string_view thread_id,
+Result<bool> stamp_thread_roduzazed_job(sqlite::Connection& connection, std::string_view thread_id,
                                         std::string_view job_id, std::string_view slot);
 
 // Both objects: the base with every key of the patch set (null stays null, nested objects are

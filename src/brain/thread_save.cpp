@@ -23,7 +23,7 @@ Status save_brain_state(const std::filesystem::path& store_file,
 
   auto connection = open_workspace_brain(store_file);
   if (!connection.ok()) return Err(connection.error());
-  store::Transaction transaction(*connection, store::TransactionMode::kImmediate);
+  sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();
 
   auto st = write_thread_row(*connection, thread);

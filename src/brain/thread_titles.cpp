@@ -96,7 +96,7 @@ std::string message_text(const Json& message) {
 
 std::string message_text(const std::optional<Json>& message) { return message ? message_text(*message) : ""; }
 
-Result<bool> retitle_thread_if_placeholder(store::Connection& connection, std::string_view thread_id,
+Result<bool> retitle_thread_if_placeholder(sqlite::Connection& connection, std::string_view thread_id,
                                            std::string_view title,
                                            std::optional<std::string_view> default_title) {
   if (title.empty() || trim_white_space(thread_id).empty()) return false;

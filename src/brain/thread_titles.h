@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/sqlite.h"
+#include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -28,7 +28,7 @@ std::string message_text(const std::optional<Json>& message);
 // Sets the title only while the stored one is NULL, blank, exactly "New Chat",
 // "New Thread" or "Side chat", or exactly the trimmed default when that is not
 // empty. False without touching the store for an empty title or a blank id.
-Result<bool> retitle_thread_if_placeholder(store::Connection& connection, std::string_view thread_id,
+Result<bool> retitle_thread_if_placeholder(sqlite::Connection& connection, std::string_view thread_id,
                                            std::string_view title,
                                            std::optional<std::string_view> default_title);
 

@@ -17,7 +17,7 @@
 namespace quorvex::brain {
 namespace {
 
-Status run_with_text(store::Connection& connection, std::string_view sql, std::string_view first,
+Status run_with_text(sqlite::Connection& connection, std::string_view sql, std::string_view first,
                      std::optional<std::string_view> second = std::nullopt) {
   auto statement = connection.prepare(sql);
   if (!statement.ok()) return Err(statement.error());
@@ -27,7 +27,7 @@ Status run_with_text(store::Connection& connection, std::string_view sql, std::s
   return statement->run();
 }
 
-Result<std::vector<std::string>> stored_turn_ids(store::Connection& connection,
+Result<std::vector<std::string>> stored_turn_ids(sqlite::Connection& connection,
                                                  const std::string& thread_id) {
   auto statement = prepare_thread_turn_ids(connection);
   if (!statement.ok()) return Err(statement.error());
@@ -42,7 +42,7 @@ Result<std::vector<std::string>> stored_turn_ids(store::Connection& connection,
   }
 }
 
-Status truncate_in_transaction(store::Connection& connection, const std::string& thread_id,
+Status truncate_in_transaction(sqlite::Connection& connection, const std::string& thread_id,
                                const std::vector<Json>& kept, const std::vector<std::string>& kept_ids) {
   // Read before anything is deleted: deleting or replacing a turn row takes its traces along.
   std::vector<std::optional<KeptTraceRows>> kept_traces;
@@ -73,7 +73,7 @@ Status truncate_in_transaction(store::Connection& connection, const std::string&
                        thread_id);
 }
 
-Result<bool> thread_exists(store::Connection& connection, const std::string& thread_id) {
+Result<bool> thread_exists(sqlite::Connection& connection, const std::string& thread_id) {
   auto statement = connection.prepare("SELECT COUNT(*) FROM threads WHERE id = ?");
   if (!statement.ok()) return Err(statement.error());
   auto st = statement->bind(1, thread_id);
@@ -172,7 +172,7 @@ Result<std::vector<std::string>> kept_turn_ids(const std::vector<Json>& turns) {
 }
 
 // Makes `kept` the thread's turns, in order; the thread must exist.
-Status keep_turns(store::Connection& connection, const std::string& thread_id,
+Status keep_turns(sqlite::Connection& connection, const std::string& thread_id,
                   const std::vector<Json>& kept) {
   auto kept_ids = kept_turn_ids(kept);
   if (!kept_ids.ok()) return Err(kept_ids.error());
@@ -188,7 +188,7 @@ template <class Work>
 Status in_write_transaction(const std::filesystem::path& store_file, Work work) {
   auto connection = open_workspace_brain(store_file);
   if (!connection.ok()) return Err(connection.error());
-  store::Transaction transaction(*connection, store::TransactionMode::kImmediate);
+  sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();
   return transaction.commit_or_rollback(work(*connection));
 }
@@ -207,7 +207,7 @@ Result<Json> truncate_thread(const std::filesystem::path& store_file,
   const std::string thread_id = trimmed(args.thread_id);
   if (thread_id.empty()) return Err("truncate_thread requires thread_id");
   if (auto ids = kept_turn_ids(args.turns); !ids.ok()) return Err(ids.error());
-  auto written = in_write_transaction(store_file, [&](store::Connection& connection) {
+  auto written = in_write_transaction(store_file, [&](sqlite::Connection& connection) {
     return keep_turns(connection, thread_id, args.turns);
   });
   if (!written.ok()) return Err(written.error());
@@ -223,7 +223,7 @@ Result<Json> truncate_thread_after(const std::filesystem::path& store_file,
   const std::string mode = ascii_lower(trim_white_space(args.mode));
 
   Json rewound_message;
-  auto written = in_write_transaction(store_file, [&](store::Connection& connection) -> Status {
+  auto written = in_write_transaction(store_file, [&](sqlite::Connection& connection) -> Status {
     auto loaded = load_thread_with_turns(connection, thread_id);
     if (!loaded.ok()) return Err(loaded.error());
     if (!loaded->has_value()) return Err("truncate_after: thread not found: " + thread_id);

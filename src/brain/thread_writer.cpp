@@ -39,7 +39,7 @@ Result<std::string> json_text_or(const Json& object, const char* key, std::strin
   return to_json_text(*value);
 }
 
-Status bind_all(store::Statement& statement, const std::vector<std::optional<std::string>>& texts,
+Status bind_all(sqlite::Statement& statement, const std::vector<std::optional<std::string>>& texts,
                 int first) {
   for (std::size_t i = 0; i < texts.size(); ++i) {
     auto st = statement.bind(first + static_cast<int>(i), texts[i]);
@@ -48,7 +48,7 @@ Status bind_all(store::Statement& statement, const std::vector<std::optional<std
   return {};
 }
 
-Status write_turn_row(store::Connection& connection, std::string_view thread_id, const std::string& turn_id,
+Status write_turn_row(sqlite::Connection& connection, std::string_view thread_id, const std::string& turn_id,
                       std::int64_t turn_index, const Json& turn) {
   auto user_message = optional_json_text(member(turn, "userMessage"));
   if (!user_message.ok()) return Err(user_message.error());
@@ -88,45 +88,45 @@ constexpr std::string_view kTraceColumns =
     "trace_json";
 constexpr int kTraceColumnCount = 15;
 
-KeptTraceRow::Value column_value(const store::Statement& row, int column) {
+KeptTraceRow::Value column_value(const sqlite::Statement& row, int column) {
   KeptTraceRow::Value value;
   value.type = row.column_type(column);
   switch (value.type) {
-    case store::ColumnType::kInteger:
+    case sqlite::ColumnType::kInteger:
       value.integer = row.column_int64(column);
       break;
-    case store::ColumnType::kFloat:
+    case sqlite::ColumnType::kFloat:
       value.real = row.column_double(column);
       break;
-    case store::ColumnType::kText:
+    case sqlite::ColumnType::kText:
       value.text = row.column_text(column);
       break;
-    case store::ColumnType::kBlob:
+    case sqlite::ColumnType::kBlob:
       value.blob = row.column_blob(column);
       break;
-    case store::ColumnType::kNull:
+    case sqlite::ColumnType::kNull:
       break;
   }
   return value;
 }
 
-Status bind_value(store::Statement& statement, int index, const KeptTraceRow::Value& value) {
+Status bind_value(sqlite::Statement& statement, int index, const KeptTraceRow::Value& value) {
   switch (value.type) {
-    case store::ColumnType::kInteger:
+    case sqlite::ColumnType::kInteger:
       return statement.bind(index, value.integer);
-    case store::ColumnType::kFloat:
+    case sqlite::ColumnType::kFloat:
       return statement.bind(index, value.real);
-    case store::ColumnType::kText:
+    case sqlite::ColumnType::kText:
       return statement.bind(index, value.text);
-    case store::ColumnType::kBlob:
+    case sqlite::ColumnType::kBlob:
       return statement.bind_blob(index, value.blob);
-    case store::ColumnType::kNull:
+    case sqlite::ColumnType::kNull:
       break;
   }
   return statement.bind(index, nullptr);
 }
 
-Status restore_trace_rows(store::Connection& connection, const std::string& turn_id,
+Status restore_trace_rows(sqlite::Connection& connection, const std::string& turn_id,
                           const KeptTraceRows& rows) {
   auto st = replace_turn_model_call_traces(connection, turn_id, nullptr);
   if (!st.ok() || rows.empty()) return st;
@@ -147,7 +147,7 @@ Status restore_trace_rows(store::Connection& connection, const std::string& turn
 
 }  // namespace
 
-Result<std::optional<KeptTraceRows>> kept_model_call_traces(store::Connection& connection, const Json& turn) {
+Result<std::optional<KeptTraceRows>> kept_model_call_traces(sqlite::Connection& connection, const Json& turn) {
   if (!turn.is_object() || turn.contains("modelCallTraces")) return std::optional<KeptTraceRows>{};
   auto id = text_member(turn, "id");
   if (!id) return std::optional<KeptTraceRows>{};
@@ -168,7 +168,7 @@ Result<std::optional<KeptTraceRows>> kept_model_call_traces(store::Connection& c
   return std::optional<KeptTraceRows>(std::move(rows));
 }
 
-Status write_turn(store::Connection& connection, std::string_view thread_id, const std::string& turn_id,
+Status write_turn(sqlite::Connection& connection, std::string_view thread_id, const std::string& turn_id,
                   std::int64_t turn_index, const Json& turn, const std::optional<KeptTraceRows>& kept) {
   auto st = write_turn_row(connection, thread_id, turn_id, turn_index, turn);
   if (!st.ok()) return st;
@@ -186,7 +186,7 @@ Status write_turn(store::Connection& connection, std::string_view thread_id, con
 
 namespace {
 
-Result<std::vector<std::optional<KeptTraceRows>>> kept_traces_of_turns(store::Connection& connection,
+Result<std::vector<std::optional<KeptTraceRows>>> kept_traces_of_turns(sqlite::Connection& connection,
                                                                        const Json* turns) {
   std::vector<std::optional<KeptTraceRows>> kept;
   if (turns == nullptr) return kept;
@@ -201,7 +201,7 @@ Result<std::vector<std::optional<KeptTraceRows>>> kept_traces_of_turns(store::Co
 
 const Json* turn_list(const Json* turns) { return turns != nullptr && turns->is_array() ? turns : nullptr; }
 
-Status rewrite_turns(store::Connection& connection, std::string_view thread_id, const Json* turns,
+Status rewrite_turns(sqlite::Connection& connection, std::string_view thread_id, const Json* turns,
                      const std::vector<std::optional<KeptTraceRows>>& kept) {
   auto remove = connection.prepare("DELETE FROM turns WHERE thread_id = ?");
   if (!remove.ok()) return Err(remove.error());
@@ -221,7 +221,7 @@ Status rewrite_turns(store::Connection& connection, std::string_view thread_id, 
 
 }  // namespace
 
-Status write_thread_row(store::Connection& connection, const Json& thread) {
+Status write_thread_row(sqlite::Connection& connection, const Json& thread) {
   auto id = text_member(thread, "id");
   // A blank id would make a thread no one can name; refuse it like a missing one.
   if (!id || trim_white_space(*id).empty()) return Err("thread.id is required");
@@ -256,7 +256,7 @@ Status write_thread_row(store::Connection& connection, const Json& thread) {
   return rewrite_turns(connection, *id, turns, *kept);
 }
 
-Status replace_thread_turns(store::Connection& connection, std::string_view thread_id, const Json* turns) {
+Status replace_thread_turns(sqlite::Connection& connection, std::string_view thread_id, const Json* turns) {
   if (trim_white_space(thread_id).empty()) return Err("threadId is required for replace_thread_turns");
   turns = turn_list(turns);
   // The delete takes every stored trace of the thread with it.

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/sqlite.h"
+#include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -17,17 +17,17 @@ namespace quorvex::brain {
 
 // Replaces the thread row (columns the object lacks take their defaults), then the turns.
 // The `id` must be a string that is not blank; it is used unchanged.
-Status write_thread_row(store::Connection& connection, const Json& thread);
+Status write_thread_row(sqlite::Connection& connection, const Json& thread);
 
 // Deletes every stored turn of the thread and writes the given ones, each with its
 // position as turn index. Turns that carry no `modelCallTraces` keep the traces stored
 // for their id. Without a list the thread is left with no turns.
-Status replace_thread_turns(store::Connection& connection, std::string_view thread_id, const Json* turns);
+Status replace_thread_turns(sqlite::Connection& connection, std::string_view thread_id, const Json* turns);
 
 // One stored `model_call_traces` row, column by column as SQLite holds it.
 struct KeptTraceRow {
   struct Value {
-    store::ColumnType type = store::ColumnType::kNull;
+    sqlite::ColumnType type = sqlite::ColumnType::kNull;
     std::int64_t integer = 0;
     double real = 0;
     std::string text;
@@ -41,11 +41,11 @@ using KeptTraceRows = std::vector<KeptTraceRow>;
 // id, to be put back unchanged. Nothing when the turn carries the key (it is written from
 // there) or has no string id. Read them before the turn's row is deleted or replaced, since
 // that takes the traces with it.
-Result<std::optional<KeptTraceRows>> kept_model_call_traces(store::Connection& connection, const Json& turn);
+Result<std::optional<KeptTraceRows>> kept_model_call_traces(sqlite::Connection& connection, const Json& turn);
 
 // Writes one turn: its row (INSERT OR REPLACE), then its raw events in place of the stored
 // ones, then its traces: the `kept` rows when given, else its own `modelCallTraces` list.
-Status write_turn(store::Connection& connection, std::string_view thread_id, const std::string& turn_id,
+Status write_turn(sqlite::Connection& connection, std::string_view thread_id, const std::string& turn_id,
                   std::int64_t turn_index, const Json& turn, const std::optional<KeptTraceRows>& kept);
 
 }  // namespace quorvex::brain

@@ -14,7 +14,7 @@ namespace quorvex::brain {
 namespace {
 
 // The stored index of the turn, or the thread's turn count for a new turn.
-Result<std::int64_t> turn_index_for(store::Connection& connection, std::string_view thread_id,
+Result<std::int64_t> turn_index_for(sqlite::Connection& connection, std::string_view thread_id,
                                     const std::string& turn_id) {
   auto statement = connection.prepare("SELECT turn_index FROM turns WHERE id = ?");
   if (!statement.ok()) return Err(statement.error());
@@ -26,7 +26,7 @@ Result<std::int64_t> turn_index_for(store::Connection& connection, std::string_v
   return count_thread_turns(connection, thread_id);
 }
 
-Status upsert_in_transaction(store::Connection& connection, const std::string& thread_id,
+Status upsert_in_transaction(sqlite::Connection& connection, const std::string& thread_id,
                              const std::string& turn_id, const Json& turn) {
   auto message = turn.find("userMessage");
   const std::string title = collapse_whitespace(message_text(message == turn.end() ? Json() : *message));
@@ -67,12 +67,12 @@ Status upsert_brain_turn(const std::filesystem::path& store_file, std::string_vi
 
   auto connection = open_workspace_brain(store_file);
   if (!connection.ok()) return Err(connection.error());
-  store::Transaction transaction(*connection, store::TransactionMode::kImmediate);
+  sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();
   return transaction.commit_or_rollback(upsert_in_transaction(*connection, thread, turn_id, turn));
 }
 
-std::int64_t count_thread_turns(store::Connection& connection, std::string_view thread_id) {
+std::int64_t count_thread_turns(sqlite::Connection& connection, std::string_view thread_id) {
   auto statement = connection.prepare("SELECT COUNT(*) FROM turns WHERE thread_id = ?");
   if (!statement.ok() || !statement->bind(1, thread_id).ok()) return 0;
   auto row = statement->step();

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "store/sqlite.h"
+#include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -19,6 +19,6 @@ Status upsert_brain_turn(const std::filesystem::path& store_file, std::string_vi
                          const Json& turn);
 
 // Rows of `turns` with that thread id; any error counts as 0.
-std::int64_t count_thread_turns(store::Connection& connection, std::string_view thread_id);
+std::int64_t count_thread_turns(sqlite::Connection& connection, std::string_view thread_id);
 
 }  // namespace quorvex::brain

@@ -10,7 +10,7 @@
 #include "brain/store_helpers.h"
 #include "brain/thread_load.h"
 #include "brain/thread_meta_update.h"
-#include "store/sqlite.h"
+#include "sqlite/sqlite.h"
 #include "support/text.h"
 #include "support/time.h"
 
@@ -22,7 +22,7 @@ struct ResultRow {
   std::optional<std::string> metadata_json;
 };
 
-Result<std::vector<ResultRow>> whiteboard_result_rows(store::Connection& connection,
+Result<std::vector<ResultRow>> whiteboard_result_rows(sqlite::Connection& connection,
                                                       const std::string& turn_id,
                                                       const std::string& tool_call_id) {
   auto statement = connection.prepare(
@@ -47,7 +47,7 @@ Result<std::vector<ResultRow>> whiteboard_result_rows(store::Connection& connect
 }
 
 // Every matching row gets the same mark; all of them or none are written.
-Status mark_whiteboard_results(store::Connection& connection, const std::vector<ResultRow>& rows,
+Status mark_whiteboard_results(sqlite::Connection& connection, const std::vector<ResultRow>& rows,
                                const std::string& deleted_at) {
   auto update = connection.prepare("UPDATE raw_events SET metadata_json = ? WHERE storage_id = ?");
   if (!update.ok()) return Err(update.error());
@@ -69,7 +69,7 @@ Status tombstone_in_store(const std::filesystem::path& store_file, const std::st
                           const std::string& tool_call_id, const std::string& deleted_at) {
   auto connection = open_workspace_brain(store_file);
   if (!connection.ok()) return Err(connection.error());
-  store::Transaction transaction(*connection, store::TransactionMode::kImmediate);
+  sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();
   auto rows = whiteboard_result_rows(*connection, turn_id, tool_call_id);
   if (!rows.ok()) return Err(rows.error());

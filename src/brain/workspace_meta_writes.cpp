@@ -13,7 +13,7 @@ Status save_workspace_meta(const std::filesystem::path& store_file, const Json& 
   return save_meta_value(*connection, "workspace", project);
 }
 
-Status replace_tab_thread_map(store::Connection& connection, const Json& map) {
+Status replace_tab_thread_map(sqlite::Connection& connection, const Json& map) {
   if (auto cleared = connection.exec("DELETE FROM tab_thread_map"); !cleared) return cleared;
   if (!map.is_object() || map.empty()) return {};
   auto insert = connection.prepare("INSERT INTO tab_thread_map (scope, thread_id) VALUES (?, ?)");
@@ -32,7 +32,7 @@ Status save_tab_thread_map(const std::filesystem::path& store_file, const Json& 
   auto connection = open_workspace_brain(store_file);
   if (!connection) return Err(connection.error());
   // One transaction, so a failed refill keeps the earlier map instead of an empty or partial one.
-  store::Transaction transaction(*connection, store::TransactionMode::kImmediate);
+  sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun()) return transaction.begun();
   return transaction.commit_or_rollback(replace_tab_thread_map(*connection, map));
 }

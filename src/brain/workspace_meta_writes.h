@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "store/sqlite.h"
+#include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -18,7 +18,7 @@ Status save_workspace_meta(const std::filesystem::path& store_file, const Json& 
 
 // Empties `tab_thread_map` and refills it from the string members of `map`; anything but a
 // non-empty object leaves it empty. Runs on the caller's connection and transaction.
-Status replace_tab_thread_map(store::Connection& connection, const Json& map);
+Status replace_tab_thread_map(sqlite::Connection& connection, const Json& map);
 
 // The same on a connection of its own, in one transaction: a failure keeps the earlier map.
 Status save_tab_thread_map(const std::filesystem::path& store_file, const Json& map);

@@ -6,49 +6,48 @@
 #include <utility>
 #include <vector>
 
-#include "brain/brain_paths.h"
 #include "brain/thread_create.h"
 #include "brain/thread_list.h"
 #include "desk/side_chats.h"
 #include "desk/store_set_aside_event.h"
 #include "desk/window_folders.h"
 #include "desk/workspace_open.h"
+#include "lanes/chat_lane_host.h"
 #include "lanes/folder_bindings.h"
 #include "lanes/lane_checks.h"
 #include "lanes/lane_events.h"
 #include "lanes/lane_reads.h"
+#include "paths/brain_paths.h"
+#include "paths/path_checks.h"
 #include "records/stored/brain_thread_args.h"
-#include "shell/app.h"
-#include "state/app_registry.h"
-#include "state/chat_lane_host.h"
-#include "state/host_turn_dispatch.h"
+#include "registry/app_registry.h"
 #include "support/text.h"
-#include "system/path_checks.h"
 #include "system/system_open.h"
+#include "turn/host_turn_dispatch.h"
 
 namespace quorvex::desk {
 namespace {
 
 namespace fs = std::filesystem;
-using state::WindowLayout;
+using lanes::WindowLayout;
 
 constexpr const char* kWorkspaceThreadScope = "__workspace__";
 
 // The folder's brain database (its brain folder is created).
 Result<fs::path> brain_store_of(const std::string& folder) {
-  return brain::workspace_history_db_path_for_root(fs::path(folder));
+  return paths::workspace_history_db_path_for_root(fs::path(folder));
 }
 
 // A fresh "New Chat" thread for the folder in its brain database.
-Result<Json> mint_new_chat(shell::App& app, const fs::path& store, const std::string& folder) {
+Result<Json> mint_new_chat(const DeskContext& ctx, const fs::path& store, const std::string& folder) {
   records::stored::CreateThreadArgs args;
   args.folder = folder;
   args.title = kNewChatTitle;
-  return run_on_sound_brain(app, store, [&] { return brain::create_thread(store, args, std::nullopt); });
+  return run_on_sound_brain(ctx.events, store, [&] { return brain::create_thread(store, args, std::nullopt); });
 }
 
 // A chat may take the folder as its desk when it is unbound or already bound to that folder.
-bool free_for_folder(state::ChatLaneState& lanes, const std::string& chat_id, const std::string& folder) {
+bool free_for_folder(lanes::ChatLaneState& lanes, const std::string& chat_id, const std::string& folder) {
   auto binding = lanes::binding_for_chat(lanes, chat_id);
   return !binding || lanes::is_same_path(binding->main.folder, folder);
 }
@@ -61,7 +60,7 @@ struct ChosenChat {
 // The desk chat of a classic-layout window for the folder: the given chat, the current desk when it
 // already holds the folder, the workspace's own thread, the most recently updated free thread, or
 // a new thread.
-Result<ChosenChat> choose_desk_chat(shell::App& app, state::ChatLaneState& lanes, const std::string& label,
+Result<ChosenChat> choose_desk_chat(const DeskContext& ctx, lanes::ChatLaneState& lanes, const std::string& label,
                                     const std::string& given, const std::string& folder) {
   if (!given.empty()) return ChosenChat{given, std::nullopt};
   if (auto current = lanes::desk_chat_for_window(lanes, label)) {
@@ -71,7 +70,7 @@ Result<ChosenChat> choose_desk_chat(shell::App& app, state::ChatLaneState& lanes
 
   auto store = brain_store_of(folder);
   if (!store.ok()) return Err(store.error());
-  auto index = run_on_sound_brain(app, *store, [&] { return brain::list_brain_threads(*store); });
+  auto index = run_on_sound_brain(ctx.events, *store, [&] { return brain::list_brain_threads(*store); });
   if (!index.ok()) return Err(index.error());
   std::vector<std::string> listed;
   if (index->threads.is_array()) {
@@ -94,7 +93,7 @@ Result<ChosenChat> choose_desk_chat(shell::App& app, state::ChatLaneState& lanes
     if (free_for_folder(lanes, id, folder)) return ChosenChat{id, std::nullopt};
   }
 
-  auto thread = mint_new_chat(app, *store, folder);
+  auto thread = mint_new_chat(ctx, *store, folder);
   if (!thread.ok()) return Err(thread.error());
   auto id = thread_id_of(*thread);
   if (!id) return Err(kDeskSeatMintNoId);
@@ -104,7 +103,7 @@ Result<ChosenChat> choose_desk_chat(shell::App& app, state::ChatLaneState& lanes
 }
 
 // Split view: the folder binds the given or focused column chat; the desk and watcher stay.
-Result<DeskFolderBinding> open_split_desk_folder(shell::App& app, state::ChatLaneState& lanes,
+Result<DeskFolderBinding> open_split_desk_folder(const DeskContext& ctx, lanes::ChatLaneState& lanes,
                                                  const std::string& label, const std::string& given,
                                                  const std::string& folder) {
   std::string target = given;
@@ -112,22 +111,22 @@ Result<DeskFolderBinding> open_split_desk_folder(shell::App& app, state::ChatLan
   if (target.empty()) return Err(kSplitViewNoFocusedChat);
   auto binding = lanes::bind_chat_folder(lanes, target, folder);
   if (!binding.ok()) return Err(binding.error());
-  lanes::emit_binding_changed(app, binding->chat_id, binding->main.folder);
-  lanes::emit_window_view_changed(app, label);
+  lanes::emit_binding_changed(ctx.lanes, binding->chat_id, binding->main.folder);
+  lanes::emit_window_view_changed(ctx.lanes, label);
   return DeskFolderBinding{binding->chat_id, binding->main.folder, *binding};
 }
 
 }  // namespace
 
-void emit_thread_created(shell::App& app, const Json& thread, const std::string& folder) {
-  (void)app.emit(kBrainNotifyEvent, Json{{"action", "thread_created"}, {"thread", thread}, {"folder", folder}});
+void emit_thread_created(ports::EventSink& events, const Json& thread, const std::string& folder) {
+  (void)events.emit(kBrainNotifyEvent, Json{{"action", "thread_created"}, {"thread", thread}, {"folder", folder}});
 }
 
 OrderedJson to_json(const DeskFolderBinding& result) {
   OrderedJson json = OrderedJson::object();
   json["deskChatId"] = result.desk_chat_id;
   json["folder"] = result.folder;
-  json["binding"] = state::to_json(result.binding);
+  json["binding"] = lanes::to_json(result.binding);
   return json;
 }
 
@@ -141,52 +140,51 @@ OrderedJson to_json(const DeskOpenResult& result) {
   return json;
 }
 
-Result<DeskFolderBinding> open_desk_folder(shell::App& app, const std::string& window_label, std::string_view folder,
+Result<DeskFolderBinding> open_desk_folder(const DeskContext& ctx, const std::string& window_label, std::string_view folder,
                                            std::string_view desk_chat_id) {
   // Both are fetched first, so an unregistered one stops the process before anything changes.
-  (void)app.state().get<state::AppRegistry>();
-  auto& host = app.state().get<state::ChatLaneHost>();
+  auto& host = ctx.lanes;
   auto& lanes = host.lanes();
-  auto root = system::canonical_path_string(folder);
+  auto root = paths::canonical_path_string(folder);
   if (!root.ok()) return Err(root.error());
   const std::string given = trimmed(desk_chat_id);
 
   if (lanes::window_layout(lanes, window_label) == WindowLayout::Columns) {
-    return open_split_desk_folder(app, lanes, window_label, given, *root);
+    return open_split_desk_folder(ctx, lanes, window_label, given, *root);
   }
 
-  auto chosen = choose_desk_chat(app, lanes, window_label, given, *root);
+  auto chosen = choose_desk_chat(ctx, lanes, window_label, given, *root);
   if (!chosen.ok()) return Err(chosen.error());
   auto desk = lanes::bind_desk_chat_folder(lanes, window_label, chosen->chat_id, *root);
   if (!desk.ok()) return Err(desk.error());
   DeskFolderBinding result{desk->chat_id, desk->folder, desk->binding};
 
-  lanes::emit_binding_changed(app, result.desk_chat_id, result.folder);
-  lanes::emit_desk_chat_changed(app, window_label, result.desk_chat_id, result.folder);
+  lanes::emit_binding_changed(ctx.lanes, result.desk_chat_id, result.folder);
+  lanes::emit_desk_chat_changed(ctx.lanes, window_label, result.desk_chat_id, result.folder);
   // Host-turn requests of the desk thread go to this window from now on.
-  state::bind_thread_window(app.state().get<state::HostTurnDispatch>(), result.desk_chat_id, window_label);
+  turn::bind_thread_window(ctx.dispatch, result.desk_chat_id, window_label);
   if (lanes::window_layout(lanes, window_label) != WindowLayout::Columns) {
-    Status watched = lanes::ensure_window_watcher(app, host, window_label, result.folder);
+    Status watched = lanes::ensure_window_watcher(host, window_label, result.folder);
     if (!watched.ok()) return Err(watched.error());
   }
-  if (chosen->created) emit_thread_created(app, *chosen->created, result.folder);
+  if (chosen->created) emit_thread_created(ctx.events, *chosen->created, result.folder);
   return result;
 }
 
-Result<DeskOpenResult> open_desk_chat(shell::App& app, const std::string& window_label) {
-  auto& host = app.state().get<state::ChatLaneHost>();
+Result<DeskOpenResult> open_desk_chat(const DeskContext& ctx, const std::string& window_label) {
+  auto& host = ctx.lanes;
   auto& lanes = host.lanes();
   if (lanes::window_layout(lanes, window_label) == WindowLayout::Columns) {
-    auto view = split_new_chat(app, window_label);
+    auto view = split_new_chat(ctx, window_label);
     if (!view.ok()) return Err(view.error());
     DeskOpenResult result;
     result.thread_id = view->desk.value_or(std::string());
     return result;
   }
 
-  const auto folder = desk_folder_for_window(app, window_label);
+  const auto folder = desk_folder_for_window(ctx, window_label);
   if (!folder) {
-    auto picked = open_or_create_workspace(app, window_label);
+    auto picked = open_or_create_workspace(ctx, window_label);
     if (!picked.ok()) return Err(picked.error());
     DeskOpenResult result;
     result.cancelled = picked->cancelled;
@@ -194,12 +192,10 @@ Result<DeskOpenResult> open_desk_chat(shell::App& app, const std::string& window
     result.folder = picked->folder;
     return result;
   }
-
-  (void)app.state().get<state::AppRegistry>();  // the watcher step needs it; missing is fatal up front
   const std::string prior = lanes::desk_chat_for_window(lanes, window_label).value_or(std::string());
   auto store = brain_store_of(*folder);
   if (!store.ok()) return Err(store.error());
-  auto thread = mint_new_chat(app, *store, *folder);
+  auto thread = mint_new_chat(ctx, *store, *folder);
   if (!thread.ok()) return Err(thread.error());
   auto id = thread_id_of(*thread);
   if (!id) return Err(kDeskMintNoId);
@@ -208,13 +204,13 @@ Result<DeskOpenResult> open_desk_chat(shell::App& app, const std::string& window
   auto desk = lanes::bind_desk_chat_folder(lanes, window_label, *id, *folder);
   if (!desk.ok()) return Err(desk.error());
 
-  lanes::emit_binding_changed(app, desk->chat_id, desk->folder);
-  lanes::emit_desk_chat_changed(app, window_label, desk->chat_id, desk->folder);
-  lanes::emit_open_lanes_changed(app, window_label, desk->chat_id, true);
-  Status watched = lanes::ensure_window_watcher(app, host, window_label, desk->folder);
+  lanes::emit_binding_changed(ctx.lanes, desk->chat_id, desk->folder);
+  lanes::emit_desk_chat_changed(ctx.lanes, window_label, desk->chat_id, desk->folder);
+  lanes::emit_open_lanes_changed(ctx.lanes, window_label, desk->chat_id, true);
+  Status watched = lanes::ensure_window_watcher(host, window_label, desk->folder);
   if (!watched.ok()) return Err(watched.error());
-  emit_thread_created(app, *thread, desk->folder);
-  (void)app.emit(kDeskChatOpenedEvent, Json{{"threadId", *id},
+  emit_thread_created(ctx.events, *thread, desk->folder);
+  (void)ctx.events.emit(kDeskChatOpenedEvent, Json{{"threadId", *id},
                                             {"folder", desk->folder},
                                             {"priorChatId", prior},
                                             {"thread", *thread},
@@ -227,47 +223,47 @@ Result<DeskOpenResult> open_desk_chat(shell::App& app, const std::string& window
   return result;
 }
 
-Result<FolderThread> create_thread_for_folder(shell::App& app, std::string_view folder) {
-  auto& lanes = app.state().get<state::ChatLaneHost>().lanes();
-  auto root = system::canonical_path_string(folder);
+Result<FolderThread> create_thread_for_folder(const DeskContext& ctx, std::string_view folder) {
+  auto& lanes = ctx.lanes.lanes();
+  auto root = paths::canonical_path_string(folder);
   if (!root.ok()) return Err(root.error());
   auto store = brain_store_of(*root);
   if (!store.ok()) return Err(store.error());
-  auto thread = mint_new_chat(app, *store, *root);
+  auto thread = mint_new_chat(ctx, *store, *root);
   if (!thread.ok()) return Err(thread.error());
   auto id = thread_id_of(*thread);
   if (!id) return Err(kFolderChatMintNoId);
   auto bound = lanes::bind_chat_folder(lanes, *id, *root);
   if (!bound.ok()) return Err(bound.error());
-  lanes::emit_binding_changed(app, bound->chat_id, bound->main.folder);
-  emit_thread_created(app, *thread, bound->main.folder);
+  lanes::emit_binding_changed(ctx.lanes, bound->chat_id, bound->main.folder);
+  emit_thread_created(ctx.events, *thread, bound->main.folder);
   return FolderThread{*id, *root};
 }
 
-void emit_thread_status_changed(shell::App& app, const std::vector<std::string>& thread_ids, const std::string& status,
+void emit_thread_status_changed(ports::EventSink& events, const std::vector<std::string>& thread_ids, const std::string& status,
                                 const std::string& updated_at) {
   if (thread_ids.empty()) return;
-  (void)app.emit(kBrainNotifyEvent, Json{{"action", "thread_status_changed"},
+  (void)events.emit(kBrainNotifyEvent, Json{{"action", "thread_status_changed"},
                                          {"threadId", thread_ids.front()},
                                          {"threadIds", thread_ids},
                                          {"status", status},
                                          {"updatedAt", updated_at}});
 }
 
-Status reveal_chat_folder(shell::App& app, const std::string& window_label, std::string_view chat_id) {
-  return reveal_chat_folder(app, window_label, chat_id, system::launch_detached);
+Status reveal_chat_folder(const DeskContext& ctx, const std::string& window_label, std::string_view chat_id) {
+  return reveal_chat_folder(ctx, window_label, chat_id, system::launch_detached);
 }
 
-Status reveal_chat_folder(shell::App& app, const std::string& window_label, std::string_view chat_id,
+Status reveal_chat_folder(const DeskContext& ctx, const std::string& window_label, std::string_view chat_id,
                           const system::ProgramLauncher& launch) {
   const std::string chat = trimmed(chat_id);
   std::string folder;
   if (!chat.empty()) {
-    auto binding = lanes::binding_for_chat(app.state().get<state::ChatLaneHost>().lanes(), chat);
+    auto binding = lanes::binding_for_chat(ctx.lanes.lanes(), chat);
     if (!binding) return {};
     folder = trimmed(binding->main.folder);
   } else {
-    folder = window_workspace_folder(app, window_label).value_or(std::string());
+    folder = window_workspace_folder(ctx, window_label).value_or(std::string());
   }
   if (folder.empty()) return {};
   return system::reveal_in_file_explorer(folder, launch);

@@ -9,14 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "state/chat_binding.h"
+#include "desk/desk_context.h"
+#include "lanes/chat_binding.h"
 #include "support/json.h"
 #include "support/result.h"
 #include "system/program_launch.h"
-
-namespace quorvex::shell {
-class App;
-}  // namespace quorvex::shell
 
 namespace quorvex::desk {
 
@@ -31,7 +28,7 @@ inline constexpr const char* kFolderChatMintNoId = "Folder chat mint returned no
 struct DeskFolderBinding {
   std::string desk_chat_id;
   std::string folder;  // the canonical workspace folder
-  state::ChatBinding binding;
+  lanes::ChatBinding binding;
 };
 OrderedJson to_json(const DeskFolderBinding& result);  // {"deskChatId","folder","binding"}
 
@@ -49,20 +46,20 @@ struct FolderThread {
   std::string folder;  // canonical
 };
 
-Result<DeskFolderBinding> open_desk_folder(shell::App& app, const std::string& window_label, std::string_view folder,
+Result<DeskFolderBinding> open_desk_folder(const DeskContext& ctx, const std::string& window_label, std::string_view folder,
                                            std::string_view desk_chat_id);
-Result<DeskOpenResult> open_desk_chat(shell::App& app, const std::string& window_label);
-Result<FolderThread> create_thread_for_folder(shell::App& app, std::string_view folder);
+Result<DeskOpenResult> open_desk_chat(const DeskContext& ctx, const std::string& window_label);
+Result<FolderThread> create_thread_for_folder(const DeskContext& ctx, std::string_view folder);
 // {"action":"thread_created","thread","folder"} to every window.
-void emit_thread_created(shell::App& app, const Json& thread, const std::string& folder);
+void emit_thread_created(ports::EventSink& events, const Json& thread, const std::string& folder);
 // Nothing for an empty list.
-void emit_thread_status_changed(shell::App& app, const std::vector<std::string>& thread_ids, const std::string& status,
+void emit_thread_status_changed(ports::EventSink& events, const std::vector<std::string>& thread_ids, const std::string& status,
                                 const std::string& updated_at);
 // The chat's main folder, or the window's workspace folder for a blank chat id; nothing shown
 // (and success) when there is none.
-Status reveal_chat_folder(shell::App& app, const std::string& window_label, std::string_view chat_id);
+Status reveal_chat_folder(const DeskContext& ctx, const std::string& window_label, std::string_view chat_id);
 // The same, handing the folder to `launch` instead of starting the file manager detached.
-Status reveal_chat_folder(shell::App& app, const std::string& window_label, std::string_view chat_id,
+Status reveal_chat_folder(const DeskContext& ctx, const std::string& window_label, std::string_view chat_id,
                           const system::ProgramLauncher& launch);
 
 }  // namespace quorvex::desk

@@ -4,30 +4,27 @@
 #include <optional>
 #include <utility>
 
-#include "brain/brain_paths.h"
 #include "brain/thread_create.h"
 #include "desk/desk_chats.h"
 #include "desk/store_set_aside_event.h"
 #include "desk/window_folders.h"
+#include "lanes/chat_lane_host.h"
 #include "lanes/folder_bindings.h"
 #include "lanes/lane_arrangement.h"
 #include "lanes/lane_checks.h"
 #include "lanes/lane_events.h"
-#include "shell/app.h"
-#include "state/chat_lane_host.h"
+#include "paths/brain_paths.h"
+#include "paths/path_checks.h"
 #include "support/diag.h"
 #include "support/text.h"
-#include "system/path_checks.h"
 
 namespace quorvex::desk {
 namespace {
 
-state::ChatLaneHost& lane_host(shell::App& app) { return app.state().get<state::ChatLaneHost>(); }
-
 // The brain store the side chat's thread lives in: the folder's, or the one of unbound chats.
 Result<std::filesystem::path> side_chat_store(const std::string& folder) {
-  if (folder.empty()) return brain::unbound_brain_db_path();
-  return brain::workspace_history_db_path_for_root(std::filesystem::path(folder));
+  if (folder.empty()) return paths::unbound_brain_db_path();
+  return paths::workspace_history_db_path_for_root(std::filesystem::path(folder));
 }
 
 }  // namespace
@@ -40,9 +37,9 @@ OrderedJson to_json(const SideChatOpenResult& result) {
   return json;
 }
 
-Result<SideChatOpenResult> open_side_chat(shell::App& app, const std::string& window_label,
+Result<SideChatOpenResult> open_side_chat(const DeskContext& ctx, const std::string& window_label,
                                           const std::string& folder_text) {
-  auto& host = lane_host(app);
+  auto& host = ctx.lanes;
   // Trimmed, as the binding keeps it: a chat's reads find its thread through the binding's folder,
   // so the thread must be stored under that same folder (and a blank one means no folder).
   const std::string folder = trimmed(folder_text);
@@ -52,7 +49,7 @@ Result<SideChatOpenResult> open_side_chat(shell::App& app, const std::string& wi
   args.folder = folder;
   args.title = "Side chat";
   auto thread =
-      run_on_sound_brain(app, *store, [&] { return brain::create_thread(*store, args, std::nullopt); });
+      run_on_sound_brain(ctx.events, *store, [&] { return brain::create_thread(*store, args, std::nullopt); });
   if (!thread.ok()) return Err(thread.error());
   const auto id = thread_id_of(*thread);
   if (!id) return Err(kSideChatMintNoId);
@@ -61,15 +58,15 @@ Result<SideChatOpenResult> open_side_chat(shell::App& app, const std::string& wi
   if (!folder.empty()) {
     auto bound = lanes::bind_chat_folder(host.lanes(), chat, folder);
     if (!bound.ok()) return Err(bound.error());
-    lanes::emit_binding_changed(app, chat, folder);
+    lanes::emit_binding_changed(ctx.lanes, chat, folder);
   }
   if (auto seated = lanes::seat_side_chat(host.lanes(), window_label, chat); !seated.ok()) {
     return Err(seated.error());
   }
-  lanes::emit_open_lanes_changed(app, window_label, chat, true);
-  emit_thread_created(app, *thread, folder);
+  lanes::emit_open_lanes_changed(ctx.lanes, window_label, chat, true);
+  emit_thread_created(ctx.events, *thread, folder);
   const auto seated_side = lanes::seated_side_chats_for_window(host.lanes(), window_label);
-  (void)app.emit(kSideChatOpenedEvent, Json{{"threadId", chat},
+  (void)ctx.events.emit(kSideChatOpenedEvent, Json{{"threadId", chat},
                                             {"folder", folder},
                                             {"thread", *thread},
                                             {"windowLabel", window_label},
@@ -77,37 +74,37 @@ Result<SideChatOpenResult> open_side_chat(shell::App& app, const std::string& wi
   return SideChatOpenResult{false, chat, folder};
 }
 
-Result<SideChatOpenResult> open_window_side_chat(shell::App& app, const std::string& window_label) {
-  const auto workspace = window_workspace_folder(app, window_label);
-  if (!workspace) return open_side_chat(app, window_label, std::string());
-  auto canonical = system::canonical_path_string(*workspace);
+Result<SideChatOpenResult> open_window_side_chat(const DeskContext& ctx, const std::string& window_label) {
+  const auto workspace = window_workspace_folder(ctx, window_label);
+  if (!workspace) return open_side_chat(ctx, window_label, std::string());
+  auto canonical = paths::canonical_path_string(*workspace);
   if (!canonical.ok()) return Err(canonical.error());
-  return open_side_chat(app, window_label, *canonical);
+  return open_side_chat(ctx, window_label, *canonical);
 }
 
-Result<lanes::WindowLaneView> split_new_chat(shell::App& app, const std::string& window_label) {
-  auto& host = lane_host(app);
+Result<lanes::WindowLaneView> split_new_chat(const DeskContext& ctx, const std::string& window_label) {
+  auto& host = ctx.lanes;
   if (lanes::window_layout(host.lanes(), window_label) != lanes::WindowLayout::Columns) {
     return Err(kSplitChatNeedsSplitView);
   }
-  auto side = open_side_chat(app, window_label, std::string());
+  auto side = open_side_chat(ctx, window_label, std::string());
   if (!side.ok()) return Err(side.error());
   auto rotated = lanes::rotate_window_column(host.lanes(), window_label, side->thread_id);
   if (!rotated.ok()) return Err(rotated.error());
-  lanes::emit_window_view_changed(app, window_label);
-  lanes::emit_open_lanes_changed(app, window_label, side->thread_id, true);
+  lanes::emit_window_view_changed(ctx.lanes, window_label);
+  lanes::emit_open_lanes_changed(ctx.lanes, window_label, side->thread_id, true);
   return lanes::window_view_for(host.lanes(), window_label);
 }
 
-Result<lanes::WindowLaneView> open_split_view(shell::App& app, const std::string& window_label, bool split) {
-  auto& host = lane_host(app);
+Result<lanes::WindowLaneView> open_split_view(const DeskContext& ctx, const std::string& window_label, bool split) {
+  auto& host = ctx.lanes;
   auto layout = lanes::set_window_split(host.lanes(), window_label, split);
   if (!layout.ok()) return Err(layout.error());
   // Fill the view up to two chats. Each round adds one new column, so the bound only guards
   // against a host that does not keep what it was given.
   for (std::size_t round = 0; split && round < lanes::kMaxColumns; ++round) {
     if (lanes::window_columns(host.lanes(), window_label).size() >= 2) break;
-    auto side = open_side_chat(app, window_label, std::string());
+    auto side = open_side_chat(ctx, window_label, std::string());
     if (!side.ok()) {
       diag::line(diag::kDesktop, "split view mint failed: " + side.error());
       break;
@@ -123,8 +120,8 @@ Result<lanes::WindowLaneView> open_split_view(shell::App& app, const std::string
     if (auto binding = lanes::binding_for_chat(host.lanes(), desk)) folder = binding->main.folder;
   }
   // Announcing the desk also announces the window's view.
-  lanes::emit_desk_chat_changed(app, window_label, desk, folder);
-  lanes::emit_open_lanes_changed(app, window_label, desk, !desk.empty());
+  lanes::emit_desk_chat_changed(ctx.lanes, window_label, desk, folder);
+  lanes::emit_open_lanes_changed(ctx.lanes, window_label, desk, !desk.empty());
   return view;
 }
 

@@ -5,13 +5,10 @@
 
 #include <string>
 
+#include "desk/desk_context.h"
 #include "lanes/lane_reads.h"
 #include "support/json.h"
 #include "support/result.h"
-
-namespace quorvex::shell {
-class App;
-}  // namespace quorvex::shell
 
 namespace quorvex::desk {
 
@@ -28,12 +25,12 @@ OrderedJson to_json(const SideChatOpenResult& result);  // {"cancelled","threadI
 
 // A new "Side chat" thread (in the folder's brain store, or the unbound one for an empty folder),
 // bound to the folder when there is one, seated at the window's side. The folder is trimmed first.
-Result<SideChatOpenResult> open_side_chat(shell::App& app, const std::string& window_label, const std::string& folder);
+Result<SideChatOpenResult> open_side_chat(const DeskContext& ctx, const std::string& window_label, const std::string& folder);
 // open_side_chat with the window's workspace folder (canonical; empty when the window has none).
-Result<SideChatOpenResult> open_window_side_chat(shell::App& app, const std::string& window_label);
+Result<SideChatOpenResult> open_window_side_chat(const DeskContext& ctx, const std::string& window_label);
 // A new unbound chat rotated into the focused column of the window's split view.
-Result<lanes::WindowLaneView> split_new_chat(shell::App& app, const std::string& window_label);
+Result<lanes::WindowLaneView> split_new_chat(const DeskContext& ctx, const std::string& window_label);
 // Switches the window into (true) or out of split view; switching in fills the view to two columns.
-Result<lanes::WindowLaneView> open_split_view(shell::App& app, const std::string& window_label, bool split);
+Result<lanes::WindowLaneView> open_split_view(const DeskContext& ctx, const std::string& window_label, bool split);
 
 }  // namespace quorvex::desk

@@ -1,11 +1,10 @@
 #include "desk/store_set_aside_event.h"
 
 #include "desk/desk_chats.h"
-#include "shell/app.h"
 
 namespace quorvex::desk {
 
-Json store_set_aside_payload(const store::SetAsideStore& report) {
+Json store_set_aside_payload(const sqlite::SetAsideStore& report) {
   return Json{{"action", "store_set_aside"},
               {"store", report.store},
               {"path", report.path.string()},
@@ -13,9 +12,9 @@ Json store_set_aside_payload(const store::SetAsideStore& report) {
               {"reason", report.reason}};
 }
 
-void emit_stores_set_aside(shell::App& app, const std::vector<store::SetAsideStore>& reports) {
-  for (const store::SetAsideStore& report : reports) {
-    (void)app.emit(kBrainNotifyEvent, store_set_aside_payload(report));
+void emit_stores_set_aside(ports::EventSink& events, const std::vector<sqlite::SetAsideStore>& reports) {
+  for (const sqlite::SetAsideStore& report : reports) {
+    (void)events.emit(kBrainNotifyEvent, store_set_aside_payload(report));
   }
 }
 

@@ -1,15 +1,14 @@
 #include "desk/window_folders.h"
 
+#include "lanes/chat_lane_host.h"
 #include "lanes/lane_reads.h"
-#include "shell/app.h"
-#include "state/app_registry.h"
-#include "state/chat_lane_host.h"
+#include "registry/app_registry.h"
 #include "support/text.h"
 
 namespace quorvex::desk {
 
-std::optional<std::string> desk_folder_for_window(shell::App& app, const std::string& window_label) {
-  auto& lanes = app.state().get<state::ChatLaneHost>().lanes();
+std::optional<std::string> desk_folder_for_window(const DeskContext& ctx, const std::string& window_label) {
+  auto& lanes = ctx.lanes.lanes();
   auto desk = lanes::desk_chat_for_window(lanes, window_label);
   if (!desk) return std::nullopt;
   auto binding = lanes::binding_for_chat(lanes, *desk);
@@ -19,9 +18,9 @@ std::optional<std::string> desk_folder_for_window(shell::App& app, const std::st
   return folder;
 }
 
-std::optional<std::string> window_workspace_folder(shell::App& app, const std::string& window_label) {
-  if (auto folder = desk_folder_for_window(app, window_label)) return folder;
-  auto windows = app.state().get<state::AppRegistry>().lock_windows();
+std::optional<std::string> window_workspace_folder(const DeskContext& ctx, const std::string& window_label) {
+  if (auto folder = desk_folder_for_window(ctx, window_label)) return folder;
+  auto windows = ctx.registry.lock_windows();
   if (!windows.ok()) return std::nullopt;
   const auto& root = (**windows)[window_label].workspace_root;
   if (!root) return std::nullopt;

@@ -2,10 +2,8 @@
 
 #include <utility>
 
-#include "shell/app.h"
+#include "paths/path_checks.h"
 #include "support/text.h"
-#include "system/folder_picker.h"
-#include "system/path_checks.h"
 
 namespace quorvex::desk {
 
@@ -16,18 +14,18 @@ OrderedJson to_json(const FolderPickResult& result) {
   return json;
 }
 
-Result<FolderPickResult> open_or_create_workspace(shell::App& app, const std::string& window_label) {
-  auto picked = system::pick_folder_with_dialog(app, window_label, kOpenWorkspaceTitle);
+Result<FolderPickResult> open_or_create_workspace(const DeskContext& ctx, const std::string& window_label) {
+  auto picked = ctx.dialogs.pick_folder({kOpenWorkspaceTitle, window_label});
   if (!picked.ok()) {
     // A dialog that reports the cancellation as its error is still a cancellation.
     if (picked.error() == kWorkspaceSelectionCancelled) return FolderPickResult{true, {}};
     return Err(picked.error());
   }
   if (!picked->has_value()) return FolderPickResult{true, {}};
-  auto folder = system::canonical_path_string(to_valid_utf8((*picked)->string()));
+  auto folder = paths::canonical_path_string(to_valid_utf8((*picked)->string()));
   if (!folder.ok()) return Err(folder.error());
-  Status emitted =
-      app.emit(kOpenWorkspaceEvent, Json{{"active", true}, {"rootPath", *folder}, {"windowLabel", window_label}});
+  Status emitted = ctx.events.emit(kOpenWorkspaceEvent,
+                                   Json{{"active", true}, {"rootPath", *folder}, {"windowLabel", window_label}});
   if (!emitted.ok()) return Err(emitted.error());
   return FolderPickResult{false, std::move(folder).value()};
 }

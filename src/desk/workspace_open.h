@@ -3,12 +3,9 @@
 
 #include <string>
 
+#include "desk/desk_context.h"
 #include "support/json.h"
 #include "support/result.h"
-
-namespace quorvex::shell {
-class App;
-}  // namespace quorvex::shell
 
 namespace quorvex::desk {
 
@@ -24,6 +21,6 @@ OrderedJson to_json(const FolderPickResult& result);  // {"cancelled","folder"}
 
 // Shows the folder dialog over the window and announces the chosen folder with
 // vantor://open-workspace; nothing is attached to the window.
-Result<FolderPickResult> open_or_create_workspace(shell::App& app, const std::string& window_label);
+Result<FolderPickResult> open_or_create_workspace(const DeskContext& ctx, const std::string& window_label);
 
 }  // namespace quorvex::desk

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "shell/app.h"
 #include "support/text.h"
 
 namespace quorvex::feed {
@@ -32,9 +31,9 @@ Json build_host_turn_context(std::string_view job_id, std::string_view thread_id
   return context;
 }
 
-HostTurnEventEmitter app_event_emitter(shell::App& app) {
-  return [&app](const std::optional<std::string>& window_label, const std::string& event, const Json& payload) {
-    Status sent = window_label ? app.emit_to(*window_label, event, payload) : app.emit(event, payload);
+HostTurnEventEmitter event_sink_emitter(ports::EventSink& events) {
+  return [&events](const std::optional<std::string>& window_label, const std::string& event, const Json& payload) {
+    Status sent = window_label ? events.emit_to(*window_label, event, payload) : events.emit(event, payload);
     (void)sent;  // delivery failures are not the sender's concern
   };
 }

@@ -7,12 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "ports/event_sink.h"
 #include "records/host_turn_records.h"
 #include "support/json.h"
 
-namespace quorvex::shell {
-class App;
-}
 
 namespace quorvex::feed {
 
@@ -27,12 +25,12 @@ Json build_host_turn_context(std::string_view job_id, std::string_view thread_id
                              const std::optional<std::string>& roduzazed_slot);
 
 // Where host-turn events go: an event name and payload for one window (or all windows when no
-// label is known). The application's emitter is app_event_emitter; tests plug in their own.
+// label is known). The application's emitter is event_sink_emitter; tests plug in their own.
 using HostTurnEventEmitter =
     std::function<void(const std::optional<std::string>& window_label, const std::string& event, const Json& payload)>;
 
-// Emits through App::emit_to (or App::emit without a label); failures are dropped.
-HostTurnEventEmitter app_event_emitter(shell::App& app);
+// Emits through the sink, to the window or (without a label) to all; failures are dropped.
+HostTurnEventEmitter event_sink_emitter(ports::EventSink& events);
 
 // The settings of a turn as they may travel with an event: provider, model, and endpoint and
 // openRouterProvider when set (an object). The API key never goes into an event.

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <optional>
 
+#include "lanes/chat_lane_persist.h"
 #include "lanes/lane_arrangement.h"
 #include "lanes/lane_checks.h"
-#include "registry/workspace_root.h"
-#include "state/chat_lane_persist.h"
+#include "paths/workspace_root.h"
 #include "support/text.h"
 
 namespace quorvex::lanes {
@@ -36,12 +36,12 @@ std::string backquoted(const std::string& text) { return "`" + text + "`"; }
 // Runs `change` on the chat's existing binding under the bindings lock; `change`
 // answers whether it changed anything, and only a change is persisted.
 template <class Change>
-Result<state::ChatBinding> change_binding(state::ChatLaneState& lanes, std::string_view chat_id,
+Result<lanes::ChatBinding> change_binding(lanes::ChatLaneState& lanes, std::string_view chat_id,
                                           std::string_view folder, FolderUse use,
                                           std::string_view unbound_error, Change change) {
   auto args = check(chat_id, folder, use);
   if (!args.ok()) return Err(args.error());
-  state::ChatBinding changed;
+  lanes::ChatBinding changed;
   {
     auto bindings = lanes.bindings.lock();
     if (!bindings.ok()) return Err(bindings.error());
@@ -61,16 +61,16 @@ Result<state::ChatBinding> change_binding(state::ChatLaneState& lanes, std::stri
 Result<std::string> require_chat_folder(std::string_view folder, bool writable) {
   auto path = require_folder_path(folder);
   if (!path.ok()) return Err(path.error());
-  auto checked = registry::check_chat_folder(std::filesystem::path(*path), writable);
+  auto checked = paths::check_chat_folder(std::filesystem::path(*path), writable);
   if (!checked.ok()) return Err(checked.error());
   return to_valid_utf8(checked->string());
 }
 
-Result<state::ChatBinding> bind_chat_folder(state::ChatLaneState& lanes, std::string_view chat_id,
+Result<lanes::ChatBinding> bind_chat_folder(lanes::ChatLaneState& lanes, std::string_view chat_id,
                                             std::string_view folder) {
   auto args = check(chat_id, folder, FolderUse::BindWritable);
   if (!args.ok()) return Err(args.error());
-  state::ChatBinding created;
+  lanes::ChatBinding created;
   {
     auto bindings = lanes.bindings.lock();
     if (!bindings.ok()) return Err(bindings.error());
@@ -80,14 +80,14 @@ Result<state::ChatBinding> bind_chat_folder(state::ChatLaneState& lanes, std::st
       return Err("Chat " + backquoted(args->chat_id) + " is already bound to " + backquoted(it->second.main.folder) +
                  "; cannot rebind to " + backquoted(args->folder) + ".");
     }
-    created = state::ChatBinding{args->chat_id, state::BoundFolder{args->folder, true}, {}};
+    created = lanes::ChatBinding{args->chat_id, lanes::BoundFolder{args->folder, true}, {}};
     (*bindings)->insert_or_assign(args->chat_id, created);
   }
   lanes.saves.note_change();
   return created;
 }
 
-Result<DeskBinding> bind_desk_chat_folder(state::ChatLaneState& lanes, std::string_view label,
+Result<DeskBinding> bind_desk_chat_folder(lanes::ChatLaneState& lanes, std::string_view label,
                                           std::string_view chat_id, std::string_view folder) {
   auto binding = bind_chat_folder(lanes, chat_id, folder);
   if (!binding.ok()) return Err(binding.error());
@@ -96,42 +96,42 @@ Result<DeskBinding> bind_desk_chat_folder(state::ChatLaneState& lanes, std::stri
   return DeskBinding{binding->chat_id, binding->main.folder, *binding};
 }
 
-Result<state::ChatBinding> attach_chat_folder(state::ChatLaneState& lanes, std::string_view chat_id,
+Result<lanes::ChatBinding> attach_chat_folder(lanes::ChatLaneState& lanes, std::string_view chat_id,
                                               std::string_view folder, bool writable) {
   const FolderUse use = writable ? FolderUse::BindWritable : FolderUse::BindReadOnly;
   constexpr std::string_view kUnbound = " has no main bind. Bind the chat before attaching folders.";
   return change_binding(lanes, chat_id, folder, use, kUnbound,
-                        [writable](state::ChatBinding& binding, const Checked& args) -> Result<bool> {
+                        [writable](lanes::ChatBinding& binding, const Checked& args) -> Result<bool> {
                           if (is_same_path(binding.main.folder, args.folder)) return false;
                           auto same = std::find_if(binding.attached.begin(), binding.attached.end(),
-                                                   [&](const state::BoundFolder& entry) {
+                                                   [&](const lanes::BoundFolder& entry) {
                                                      return is_same_path(entry.folder, args.folder);
                                                    });
                           if (same != binding.attached.end()) {
                             same->is_writable = writable;
                           } else {
-                            binding.attached.push_back(state::BoundFolder{args.folder, writable});
+                            binding.attached.push_back(lanes::BoundFolder{args.folder, writable});
                           }
                           return true;
                         });
 }
 
-Result<state::ChatBinding> detach_chat_folder(state::ChatLaneState& lanes, std::string_view chat_id,
+Result<lanes::ChatBinding> detach_chat_folder(lanes::ChatLaneState& lanes, std::string_view chat_id,
                                               std::string_view folder) {
   return change_binding(lanes, chat_id, folder, FolderUse::NameOnly, " has no main bind.",
-                        [](state::ChatBinding& binding, const Checked& args) -> Result<bool> {
+                        [](lanes::ChatBinding& binding, const Checked& args) -> Result<bool> {
                           if (is_same_path(binding.main.folder, args.folder)) {
                             return Err("Cannot detach the main folder of chat " + backquoted(args.chat_id) +
                                        "; it is immutable.");
                           }
-                          std::erase_if(binding.attached, [&](const state::BoundFolder& entry) {
+                          std::erase_if(binding.attached, [&](const lanes::BoundFolder& entry) {
                             return is_same_path(entry.folder, args.folder);
                           });
                           return true;
                         });
 }
 
-Status unbind_chat_folder(state::ChatLaneState& lanes, std::string_view chat_id) {
+Status unbind_chat_folder(lanes::ChatLaneState& lanes, std::string_view chat_id) {
   auto id = require_chat_id(chat_id);
   if (!id.ok()) return Err(id.error());
   {
@@ -143,12 +143,12 @@ Status unbind_chat_folder(state::ChatLaneState& lanes, std::string_view chat_id)
   return {};
 }
 
-Result<state::ChatBinding> bind_chat_to_fallback_folder(state::ChatLaneState& lanes, std::string_view chat_id,
+Result<lanes::ChatBinding> bind_chat_to_fallback_folder(lanes::ChatLaneState& lanes, std::string_view chat_id,
                                                         std::string_view folder) {
   return bind_chat_folder(lanes, chat_id, folder);
 }
 
-Result<state::ChatBinding> bind_chat_to_folder(state::ChatLaneState& lanes, std::string_view chat_id,
+Result<lanes::ChatBinding> bind_chat_to_folder(lanes::ChatLaneState& lanes, std::string_view chat_id,
                                                std::string_view folder) {
   return bind_chat_folder(lanes, chat_id, folder);
 }

@@ -5,7 +5,7 @@
 // bindings file after it released the lock when something changed.
 //
 // A folder that is bound or attached passes the workspace folder check first
-// (registry::check_chat_folder: absolute, existing, a folder, not the filesystem
+// (paths::check_chat_folder: absolute, existing, a folder, not the filesystem
 // root, and not a system folder when writable) and is kept by its canonical path,
 // so a link that is later pointed elsewhere does not move the binding. Bindings
 // restored from the bindings file are kept as they were written.
@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "state/chat_lane_host.h"
+#include "lanes/chat_lane_host.h"
 #include "support/result.h"
 
 namespace quorvex::lanes {
@@ -21,7 +21,7 @@ namespace quorvex::lanes {
 struct DeskBinding {
   std::string chat_id;
   std::string folder;  // the main folder
-  state::ChatBinding binding;
+  lanes::ChatBinding binding;
 };
 
 // The folder, trimmed and checked as a chat folder (writable or read-only), by its
@@ -30,28 +30,28 @@ Result<std::string> require_chat_folder(std::string_view folder, bool writable);
 
 // The stored binding when its main folder is the same path; a new writable
 // binding when the chat has none; refused for another folder.
-Result<state::ChatBinding> bind_chat_folder(state::ChatLaneState& lanes, std::string_view chat_id,
+Result<lanes::ChatBinding> bind_chat_folder(lanes::ChatLaneState& lanes, std::string_view chat_id,
                                             std::string_view folder);
 // bind_chat_folder, then the chat becomes the window's desk chat (a column
 // focus in split view). The binding stays when setting the desk fails.
-Result<DeskBinding> bind_desk_chat_folder(state::ChatLaneState& lanes, std::string_view label,
+Result<DeskBinding> bind_desk_chat_folder(lanes::ChatLaneState& lanes, std::string_view label,
                                           std::string_view chat_id, std::string_view folder);
 // Adds the folder to the chat's attached folders (or changes whether it is writable);
 // the main folder itself changes nothing.
-Result<state::ChatBinding> attach_chat_folder(state::ChatLaneState& lanes, std::string_view chat_id,
+Result<lanes::ChatBinding> attach_chat_folder(lanes::ChatLaneState& lanes, std::string_view chat_id,
                                               std::string_view folder, bool writable);
 // Removes the attached folders that are the same path as `folder` (by text or canonical
 // path, so a folder that no longer exists can still be detached); the folder is not checked.
-Result<state::ChatBinding> detach_chat_folder(state::ChatLaneState& lanes, std::string_view chat_id,
+Result<lanes::ChatBinding> detach_chat_folder(lanes::ChatLaneState& lanes, std::string_view chat_id,
                                               std::string_view folder);
-Status unbind_chat_folder(state::ChatLaneState& lanes, std::string_view chat_id);
+Status unbind_chat_folder(lanes::ChatLaneState& lanes, std::string_view chat_id);
 
 // The binding the chat-lane host makes when a turn names a folder for an
 // unbound chat (the same rules as bind_chat_folder).
-Result<state::ChatBinding> bind_chat_to_fallback_folder(state::ChatLaneState& lanes, std::string_view chat_id,
+Result<lanes::ChatBinding> bind_chat_to_fallback_folder(lanes::ChatLaneState& lanes, std::string_view chat_id,
                                                         std::string_view folder);
 // The same, as the adopt-folder command binds a chat afresh.
-Result<state::ChatBinding> bind_chat_to_folder(state::ChatLaneState& lanes, std::string_view chat_id,
+Result<lanes::ChatBinding> bind_chat_to_folder(lanes::ChatLaneState& lanes, std::string_view chat_id,
                                                std::string_view folder);
 
 }  // namespace quorvex::lanes

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "lanes/chat_lane_persist.h"
 #include "lanes/lane_checks.h"
 #include "lanes/lane_reads.h"
-#include "state/chat_lane_persist.h"
 #include "support/text.h"
 
 namespace quorvex::lanes {
@@ -18,14 +18,14 @@ std::string backquoted(const std::string& text) { return "`" + text + "`"; }
 
 }  // namespace
 
-Status set_desk_entry(state::ChatLaneState& lanes, const std::string& label, const std::string& chat_id) {
+Status set_desk_entry(lanes::ChatLaneState& lanes, const std::string& label, const std::string& chat_id) {
   auto desks = lanes.desks.lock();
   if (!desks.ok()) return Err(desks.error());
   (*desks)->insert_or_assign(label, chat_id);
   return {};
 }
 
-Status set_window_layout_entry(state::ChatLaneState& lanes, const std::string& label, bool split) {
+Status set_window_layout_entry(lanes::ChatLaneState& lanes, const std::string& label, bool split) {
   auto layouts = lanes.layouts.lock();
   if (!layouts.ok()) return Err(layouts.error());
   if (split) {
@@ -36,7 +36,7 @@ Status set_window_layout_entry(state::ChatLaneState& lanes, const std::string& l
   return {};
 }
 
-Status set_window_columns(state::ChatLaneState& lanes, const std::string& label,
+Status set_window_columns(lanes::ChatLaneState& lanes, const std::string& label,
                           const std::vector<std::string>& chat_ids) {
   auto list = normalize_column_chats(chat_ids);
   auto columns = lanes.columns.lock();
@@ -49,7 +49,7 @@ Status set_window_columns(state::ChatLaneState& lanes, const std::string& label,
   return {};
 }
 
-Result<std::optional<std::string>> set_desk_chat(state::ChatLaneState& lanes, std::string_view label,
+Result<std::optional<std::string>> set_desk_chat(lanes::ChatLaneState& lanes, std::string_view label,
                                                  const std::optional<std::string>& chat_id) {
   const std::string window = trimmed(label);
   if (window.empty()) return Err("Desk set requires a window label.");
@@ -74,7 +74,7 @@ Result<std::optional<std::string>> set_desk_chat(state::ChatLaneState& lanes, st
   return chat;
 }
 
-Status focus_window_column(state::ChatLaneState& lanes, std::string_view label, std::string_view chat_id) {
+Status focus_window_column(lanes::ChatLaneState& lanes, std::string_view label, std::string_view chat_id) {
   auto id = require_chat_id(chat_id);
   if (!id.ok()) return Err(id.error());
   const std::string window = trimmed(label);
@@ -82,7 +82,7 @@ Status focus_window_column(state::ChatLaneState& lanes, std::string_view label, 
   return Err("Focus requires a column chat; " + backquoted(*id) + " is not seated.");
 }
 
-Result<std::vector<std::string>> add_window_column(state::ChatLaneState& lanes, std::string_view label,
+Result<std::vector<std::string>> add_window_column(lanes::ChatLaneState& lanes, std::string_view label,
                                                    std::string_view chat_id) {
   auto id = require_chat_id(chat_id);
   if (!id.ok()) return Err(id.error());
@@ -103,7 +103,7 @@ Result<std::vector<std::string>> add_window_column(state::ChatLaneState& lanes, 
   return list;
 }
 
-Result<std::vector<std::string>> rotate_window_column(state::ChatLaneState& lanes, std::string_view label,
+Result<std::vector<std::string>> rotate_window_column(lanes::ChatLaneState& lanes, std::string_view label,
                                                       std::string_view chat_id) {
   auto id = require_chat_id(chat_id);
   if (!id.ok()) return Err(id.error());
@@ -132,7 +132,7 @@ Result<std::vector<std::string>> rotate_window_column(state::ChatLaneState& lane
   return list;
 }
 
-Status remove_window_column(state::ChatLaneState& lanes, const std::string& label, const std::string& chat_id) {
+Status remove_window_column(lanes::ChatLaneState& lanes, const std::string& label, const std::string& chat_id) {
   std::vector<std::string> list;
   {
     auto columns = lanes.columns.lock();
@@ -151,7 +151,7 @@ Status remove_window_column(state::ChatLaneState& lanes, const std::string& labe
   return {};
 }
 
-Result<std::vector<std::string>> unseat_window_column(state::ChatLaneState& lanes, std::string_view label,
+Result<std::vector<std::string>> unseat_window_column(lanes::ChatLaneState& lanes, std::string_view label,
                                                       std::string_view chat_id) {
   auto id = require_chat_id(chat_id);
   if (!id.ok()) return Err(id.error());
@@ -164,7 +164,7 @@ Result<std::vector<std::string>> unseat_window_column(state::ChatLaneState& lane
   return window_columns(lanes, window);
 }
 
-Status seat_side_chat(state::ChatLaneState& lanes, std::string_view label, std::string_view chat_id) {
+Status seat_side_chat(lanes::ChatLaneState& lanes, std::string_view label, std::string_view chat_id) {
   auto id = require_chat_id(chat_id);
   if (!id.ok()) return Err(id.error());
   const std::string window = trimmed(label);
@@ -178,7 +178,7 @@ Status seat_side_chat(state::ChatLaneState& lanes, std::string_view label, std::
   return {};
 }
 
-Status unseat_side_chat(state::ChatLaneState& lanes, std::string_view label, std::string_view chat_id) {
+Status unseat_side_chat(lanes::ChatLaneState& lanes, std::string_view label, std::string_view chat_id) {
   auto id = require_chat_id(chat_id);
   if (!id.ok()) return Err(id.error());
   const std::string window = trimmed(label);
@@ -196,7 +196,7 @@ Status unseat_side_chat(state::ChatLaneState& lanes, std::string_view label, std
   return {};
 }
 
-Result<state::WindowLayout> set_window_split(state::ChatLaneState& lanes, std::string_view label, bool split) {
+Result<lanes::WindowLayout> set_window_split(lanes::ChatLaneState& lanes, std::string_view label, bool split) {
   const std::string window = trimmed(label);
   if (window.empty()) return Err("Window label is required to set layout.");
   if (!split) {
@@ -232,7 +232,7 @@ Result<state::WindowLayout> set_window_split(state::ChatLaneState& lanes, std::s
   return window_layout(lanes, window);
 }
 
-Result<PromotedChat> promote_chat_to_desk(state::ChatLaneState& lanes, std::string_view label,
+Result<PromotedChat> promote_chat_to_desk(lanes::ChatLaneState& lanes, std::string_view label,
                                           std::string_view chat_id) {
   auto binding = binding_for_chat(lanes, chat_id);
   if (!binding) {

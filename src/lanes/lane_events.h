@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "shell/app.h"
-#include "state/chat_lane_host.h"
+#include "lanes/chat_lane_host.h"
+#include "ports/windows.h"
 
 namespace quorvex::lanes {
 
@@ -16,23 +16,23 @@ inline constexpr const char* kBindingChangedEvent = "vantor://chat-lane-binding-
 
 // Records the desk chat in the folder's brain store (failures ignored), emits
 // {"deskChatId","folder"} as given, then the window's view.
-void emit_desk_chat_changed(shell::App& app, const std::string& label, const std::string& chat_id,
+void emit_desk_chat_changed(ChatLaneHost& host, const std::string& label, const std::string& chat_id,
                             const std::string& folder);
 // {"layout","columns","deskChatId" (null without desk),"seatedSide"} of the window.
-void emit_window_view_changed(shell::App& app, const std::string& label);
+void emit_window_view_changed(ChatLaneHost& host, const std::string& label);
 // {"windowLabel","chatId","seated","seatedSide"}.
-void emit_open_lanes_changed(shell::App& app, const std::string& label, const std::string& chat_id, bool seated);
+void emit_open_lanes_changed(ChatLaneHost& host, const std::string& label, const std::string& chat_id,
+                             bool seated);
 // {"chatId","folder"}.
-void emit_binding_changed(shell::App& app, const std::string& chat_id, const std::string& folder);
+void emit_binding_changed(ChatLaneHost& host, const std::string& chat_id, const std::string& folder);
 // After a side chat or column left the window: its desk chat and folder
 // again, the open lanes, and the watcher on the folder in the classic layout.
-void announce_window_desk(shell::App& app, const std::string& label, state::ChatLaneHost& host);
+void announce_window_desk(ChatLaneHost& host, const std::string& label);
 
 // The watcher step of the desk commands: the host's starter, or success without one.
-Status ensure_window_watcher(shell::App& app, state::ChatLaneHost& host, const std::string& label,
-                             const std::string& folder);
+Status ensure_window_watcher(ChatLaneHost& host, const std::string& label, const std::string& folder);
 
 // The window with the input focus, else "main" when it exists, else any window, else "main".
-std::string focused_window_label(shell::App& app);
+std::string focused_window_label(const ports::WindowDirectory& windows);
 
 }  // namespace quorvex::lanes

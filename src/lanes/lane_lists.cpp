@@ -14,7 +14,7 @@ std::optional<std::string> first_open_chat(const std::vector<std::string>& candi
   return std::nullopt;
 }
 
-std::optional<std::string> first_open_chat_of_folder(state::ChatLaneState& lanes,
+std::optional<std::string> first_open_chat_of_folder(lanes::ChatLaneState& lanes,
                                                      const std::vector<std::string>& candidates,
                                                      const std::set<std::string>& open, std::string_view folder) {
   for (const auto& chat : candidates) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "state/chat_lane_state.h"
+#include "lanes/chat_lane_state.h"
 
 namespace quorvex::lanes {
 
@@ -16,7 +16,7 @@ namespace quorvex::lanes {
 std::optional<std::string> first_open_chat(const std::vector<std::string>& candidates,
                                            const std::set<std::string>& open);
 // The same, passing over candidates bound to another folder than `folder`.
-std::optional<std::string> first_open_chat_of_folder(state::ChatLaneState& lanes,
+std::optional<std::string> first_open_chat_of_folder(lanes::ChatLaneState& lanes,
                                                      const std::vector<std::string>& candidates,
                                                      const std::set<std::string>& open, std::string_view folder);
 

@@ -31,7 +31,7 @@ OrderedJson to_json(const WindowLaneView& view) {
   desk["deskChatId"] = view.desk ? OrderedJson(*view.desk) : OrderedJson(nullptr);
   out["desk"] = std::move(desk);
   OrderedJson bindings = OrderedJson::array();
-  for (const auto& binding : view.bindings) bindings.push_back(state::to_json(binding));
+  for (const auto& binding : view.bindings) bindings.push_back(lanes::to_json(binding));
   out["bindings"] = std::move(bindings);
   OrderedJson generating = OrderedJson::array();
   for (const auto& id : view.generating) generating.push_back(lane_id_json(id));

@@ -10,16 +10,16 @@
 #include <string_view>
 #include <vector>
 
-#include "state/chat_lane_host.h"
+#include "lanes/chat_lane_host.h"
 #include "support/json.h"
 #include "support/result.h"
 
 namespace quorvex::lanes {
 
-using state::ChatBinding;
-using state::ChatLaneHost;
-using state::ChatLaneState;
-using state::WindowLayout;
+using lanes::ChatBinding;
+using lanes::ChatLaneHost;
+using lanes::ChatLaneState;
+using lanes::WindowLayout;
 
 // The chat lanes as one window sees them.
 struct WindowLaneView {

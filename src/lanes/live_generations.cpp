@@ -4,13 +4,12 @@
 
 #include "lanes/lane_checks.h"
 #include "lanes/lane_reads.h"
-#include "shell/app.h"
 
 namespace quorvex::lanes {
 
 std::string lane_key(std::string_view chat_id) { return std::string(kLaneKeyPrefix) + std::string(chat_id); }
 
-Result<LiveGeneration> register_live_generation(state::ChatLaneState& lanes, std::string_view chat_id,
+Result<LiveGeneration> register_live_generation(lanes::ChatLaneState& lanes, std::string_view chat_id,
                                                 const std::optional<runtime::CancellationToken>& parent) {
   // The binding is read before the registry lock is taken, never under it.
   std::optional<std::string> folder;
@@ -28,13 +27,13 @@ Result<LiveGeneration> register_live_generation(state::ChatLaneState& lanes, std
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
   const std::uint64_t generation = lanes.generation_counter.fetch_add(1) + 1;
   runtime::CancellationToken token = parent ? parent->child() : runtime::CancellationToken();
-  (*live)->insert_or_assign(key, state::LiveEntry{token, generation});
+  (*live)->insert_or_assign(key, lanes::LiveEntry{token, generation});
   return LiveGeneration{std::string(chat_id), std::move(folder), token, ms < 0 ? 0 : ms, generation};
 }
 
-bool finish_generation_if_current(state::ChatLaneState& lanes, std::string_view chat_id,
+bool finish_generation_if_current(lanes::ChatLaneState& lanes, std::string_view chat_id,
                                   std::uint64_t generation) {
-  std::optional<state::LiveEntry> removed;
+  std::optional<lanes::LiveEntry> removed;
   {
     auto live = lanes.live.lock();
     if (!live.ok()) return false;
@@ -46,7 +45,7 @@ bool finish_generation_if_current(state::ChatLaneState& lanes, std::string_view 
   return removed.has_value();  // the registry's handle is dropped here, uncancelled
 }
 
-bool finish_generation(state::ChatLaneState& lanes, std::string_view chat_id) {
+bool finish_generation(lanes::ChatLaneState& lanes, std::string_view chat_id) {
   auto live = lanes.live.lock();
   if (!live.ok()) return true;
   const auto it = (*live)->find(lane_key(chat_id));
@@ -56,13 +55,13 @@ bool finish_generation(state::ChatLaneState& lanes, std::string_view chat_id) {
   return false;
 }
 
-bool is_lane_generating(state::ChatLaneState& lanes, std::string_view chat_id) {
+bool is_lane_generating(lanes::ChatLaneState& lanes, std::string_view chat_id) {
   auto live = lanes.live.lock();
   if (!live.ok()) return false;
   return (*live)->count(lane_key(chat_id)) > 0;
 }
 
-std::vector<std::string> generating_lanes(state::ChatLaneState& lanes) {
+std::vector<std::string> generating_lanes(lanes::ChatLaneState& lanes) {
   std::vector<std::string> chats;
   auto live = lanes.live.lock();
   if (!live.ok()) return chats;
@@ -82,28 +81,26 @@ Json lane_generating_payload(const std::vector<std::string>& chat_ids) {
   return Json{{"generating", std::move(lanes)}, {"chatIds", chat_ids}};
 }
 
-void emit_lane_generating_changed(state::ChatLaneHost& host) {
+void emit_lane_generating_changed(lanes::ChatLaneHost& host) {
   const auto chats = generating_lanes(host.lanes());
-  shell::App* app = host.lane_app_handle();
-  if (app == nullptr) return;
-  (void)app->emit(kGeneratingChangedEvent, lane_generating_payload(chats));
+  host.emit(kGeneratingChangedEvent, lane_generating_payload(chats));
 }
 
-Result<LiveGeneration> start_live_generation(state::ChatLaneHost& host, std::string_view chat_id,
+Result<LiveGeneration> start_live_generation(lanes::ChatLaneHost& host, std::string_view chat_id,
                                              const std::optional<runtime::CancellationToken>& parent) {
   auto started = register_live_generation(host.lanes(), chat_id, parent);
   if (started.ok()) emit_lane_generating_changed(host);
   return started;
 }
 
-bool end_lane_generation_if_current(state::ChatLaneHost& host, std::string_view chat_id,
+bool end_lane_generation_if_current(lanes::ChatLaneHost& host, std::string_view chat_id,
                                     std::uint64_t generation) {
   const bool removed = finish_generation_if_current(host.lanes(), chat_id, generation);
   if (removed) emit_lane_generating_changed(host);
   return removed;
 }
 
-bool end_lane_generation(state::ChatLaneHost& host, std::string_view chat_id) {
+bool end_lane_generation(lanes::ChatLaneHost& host, std::string_view chat_id) {
   const bool nothing = finish_generation(host.lanes(), chat_id);
   if (!nothing) emit_lane_generating_changed(host);
   return nothing;

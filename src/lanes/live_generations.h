@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lanes/chat_lane_host.h"
 #include "runtime/cancellation.h"
-#include "state/chat_lane_host.h"
 #include "support/result.h"
 
 namespace quorvex::lanes {
@@ -30,28 +30,28 @@ std::string lane_key(std::string_view chat_id);
 
 // Registers a new generation, cancelling the lane's earlier one. The token is a
 // child of `parent` when one is given.
-Result<LiveGeneration> register_live_generation(state::ChatLaneState& lanes, std::string_view chat_id,
+Result<LiveGeneration> register_live_generation(lanes::ChatLaneState& lanes, std::string_view chat_id,
                                                 const std::optional<runtime::CancellationToken>& parent);
 // Removes the lane's entry when it is still this generation (token not cancelled);
 // true when it removed it.
-bool finish_generation_if_current(state::ChatLaneState& lanes, std::string_view chat_id,
+bool finish_generation_if_current(lanes::ChatLaneState& lanes, std::string_view chat_id,
                                   std::uint64_t generation);
 // Removes and cancels the lane's entry: false when it did, true when there was
 // nothing to remove (or the lock had failed).
-bool finish_generation(state::ChatLaneState& lanes, std::string_view chat_id);
-bool is_lane_generating(state::ChatLaneState& lanes, std::string_view chat_id);
+bool finish_generation(lanes::ChatLaneState& lanes, std::string_view chat_id);
+bool is_lane_generating(lanes::ChatLaneState& lanes, std::string_view chat_id);
 // Chat ids of the generating lanes (live registry lock, then bindings lock);
 // empty when either lock has failed.
-std::vector<std::string> generating_lanes(state::ChatLaneState& lanes);
+std::vector<std::string> generating_lanes(lanes::ChatLaneState& lanes);
 
 // The same with the event to every window, sent through the host's app handle.
-Result<LiveGeneration> start_live_generation(state::ChatLaneHost& host, std::string_view chat_id,
+Result<LiveGeneration> start_live_generation(lanes::ChatLaneHost& host, std::string_view chat_id,
                                              const std::optional<runtime::CancellationToken>& parent);
-bool end_lane_generation_if_current(state::ChatLaneHost& host, std::string_view chat_id,
+bool end_lane_generation_if_current(lanes::ChatLaneHost& host, std::string_view chat_id,
                                     std::uint64_t generation);
-bool end_lane_generation(state::ChatLaneHost& host, std::string_view chat_id);
+bool end_lane_generation(lanes::ChatLaneHost& host, std::string_view chat_id);
 // {"generating": [LaneId...], "chatIds": [...]}; nothing without an app handle.
-void emit_lane_generating_changed(state::ChatLaneHost& host);
+void emit_lane_generating_changed(lanes::ChatLaneHost& host);
 Json lane_generating_payload(const std::vector<std::string>& chat_ids);
 
 }  // namespace quorvex::lanes

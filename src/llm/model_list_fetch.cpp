@@ -3,17 +3,17 @@
 #include <future>
 #include <utility>
 
+#include "http/http_client.h"
 #include "llm/provider_errors.h"
 #include "llm/provider_reply_limits.h"
 #include "llm/provider_settings.h"
-#include "net/http_client.h"
 #include "support/text.h"
 
 namespace quorvex::llm {
 namespace {
 
-net::HttpRequest listing_request(std::string url, const std::optional<std::string>& api_key) {
-  net::HttpRequest request;
+http::HttpRequest listing_request(std::string url, const std::optional<std::string>& api_key) {
+  http::HttpRequest request;
   request.method = "GET";
   request.url = std::move(url);
   request.headers.push_back({"Accept", "application/json"});
@@ -38,9 +38,9 @@ std::vector<Json> fetch_owner_catalogs(const std::string& url, const std::vector
   std::vector<std::future<std::optional<Json>>> pending;
   pending.reserve(owners.size());
   for (const std::string& owner : owners) {
-    net::HttpRequest request = listing_request(std::string(base) + "/authors/" + owner, api_key);
+    http::HttpRequest request = listing_request(std::string(base) + "/authors/" + owner, api_key);
     pending.push_back(std::async(std::launch::async, [request = std::move(request)]() -> std::optional<Json> {
-      net::HttpOutcome outcome = net::HttpClient().perform(request);
+      http::HttpOutcome outcome = http::HttpClient().perform(request);
       if (!outcome.ok()) return std::nullopt;
       return parse_body(outcome.response.body);
     }));
@@ -89,27 +89,27 @@ Result<std::vector<ModelCatalogEntry>> fetch_model_catalog_unmasked(const ModelL
   const std::optional<std::string> url = model_list_url(query);
   if (!url) return std::vector<ModelCatalogEntry>{};
 
-  net::HttpRequest request = listing_request(*url, query.api_key);
+  http::HttpRequest request = listing_request(*url, query.api_key);
   // The start time-out alone bounds the wait for the head, connection set-up included.
   request.connect_timeout = std::chrono::milliseconds(0);
   request.head_timeout = options.start_timeout;
   bool head_arrived = false;
-  request.on_head = [&head_arrived](const net::HttpResponse&) {
+  request.on_head = [&head_arrived](const http::HttpResponse&) {
     head_arrived = true;
     return true;
   };
-  net::HttpOutcome outcome = net::HttpClient().perform(request);
-  const net::HttpResponse& response = outcome.response;
+  http::HttpOutcome outcome = http::HttpClient().perform(request);
+  const http::HttpResponse& response = outcome.response;
   if (!outcome.ok()) {
-    if (outcome.failure->kind == net::HttpFailureKind::timeout && !head_arrived) {
+    if (outcome.failure->kind == http::HttpFailureKind::timeout && !head_arrived) {
       return Err(model_list_start_timeout_message(
           std::chrono::duration_cast<std::chrono::seconds>(options.start_timeout)));
     }
     const bool refused = response.status < 200 || response.status > 299;
-    if (outcome.failure->kind == net::HttpFailureKind::too_large && refused) {
+    if (outcome.failure->kind == http::HttpFailureKind::too_large && refused) {
       // A refusal whose text runs past its limit: its status still says what happened.
       return Err(describe_connection_test_failure(response.status, std::nullopt) +
-                 " Its error body exceeds the limit of " + net::byte_count_text(kMaxProviderErrorBodyBytes) + ".");
+                 " Its error body exceeds the limit of " + http::byte_count_text(kMaxProviderErrorBodyBytes) + ".");
     }
     return Err(describe_provider_request_error(*outcome.failure));
   }

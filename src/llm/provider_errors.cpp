@@ -170,19 +170,19 @@ std::string describe_provider_request_error(ProviderRequestErrorKind kind, std::
   return std::string(prefix) + std::string(client_text);
 }
 
-ProviderRequestErrorKind provider_request_error_kind(net::HttpFailureKind kind) {
+ProviderRequestErrorKind provider_request_error_kind(http::HttpFailureKind kind) {
   switch (kind) {
-    case net::HttpFailureKind::too_large:
-    case net::HttpFailureKind::body: return ProviderRequestErrorKind::Body;
-    case net::HttpFailureKind::timeout: return ProviderRequestErrorKind::Timeout;
-    case net::HttpFailureKind::connect: return ProviderRequestErrorKind::Connect;
-    case net::HttpFailureKind::cancelled:
-    case net::HttpFailureKind::other: break;
+    case http::HttpFailureKind::too_large:
+    case http::HttpFailureKind::body: return ProviderRequestErrorKind::Body;
+    case http::HttpFailureKind::timeout: return ProviderRequestErrorKind::Timeout;
+    case http::HttpFailureKind::connect: return ProviderRequestErrorKind::Connect;
+    case http::HttpFailureKind::cancelled:
+    case http::HttpFailureKind::other: break;
   }
   return ProviderRequestErrorKind::Other;
 }
 
-std::string describe_provider_request_error(const net::HttpFailure& failure) {
+std::string describe_provider_request_error(const http::HttpFailure& failure) {
   return describe_provider_request_error(provider_request_error_kind(failure.kind), failure.text);
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/http_client.h"
+#include "http/http_client.h"
 
 namespace quorvex::llm {
 
@@ -49,8 +49,8 @@ enum class ProviderRequestErrorKind {
 // The class prefix followed by the client's own description of the failure.
 std::string describe_provider_request_error(ProviderRequestErrorKind kind, std::string_view client_text);
 // The class of an HTTP client failure (a cancelled transfer counts as "other").
-ProviderRequestErrorKind provider_request_error_kind(net::HttpFailureKind kind);
-std::string describe_provider_request_error(const net::HttpFailure& failure);
+ProviderRequestErrorKind provider_request_error_kind(http::HttpFailureKind kind);
+std::string describe_provider_request_error(const http::HttpFailure& failure);
 
 // What stands in an error text where the request's credentials were.
 inline constexpr std::string_view kCredentialMask = "[redacted]";

@@ -79,11 +79,11 @@ struct ProviderTransfer::Shared {
   }
 };
 
-net::HttpRequest build_provider_request(std::string body_text, std::string_view api_key,
+http::HttpRequest build_provider_request(std::string body_text, std::string_view api_key,
                                         std::string_view thread_id, const std::optional<std::string>& endpoint,
                                         std::string_view openrouter_url, std::string_view referer,
                                         bool streaming) {
-  net::HttpRequest request;
+  http::HttpRequest request;
   request.method = "POST";
   request.url = endpoint ? *endpoint : std::string(openrouter_url);
   request.body = std::move(body_text);
@@ -108,18 +108,18 @@ net::HttpRequest build_provider_request(std::string body_text, std::string_view 
   return request;
 }
 
-std::string describe_transfer_failure(const net::HttpFailure& failure) {
+std::string describe_transfer_failure(const http::HttpFailure& failure) {
   return describe_provider_request_error(failure);
 }
 
-ProviderTransfer::ProviderTransfer(net::HttpRequest request, std::size_t max_queued_bytes)
+ProviderTransfer::ProviderTransfer(http::HttpRequest request, std::size_t max_queued_bytes)
     : shared_(std::make_shared<Shared>()) {
   shared_->max_queued_bytes = max_queued_bytes;
   request.cancel = shared_->stop;
   // The sinks hold the shared state weakly: the thread's last event must not
   // be kept from the task by its own copies.
   std::weak_ptr<Shared> weak = shared_;
-  request.on_head = [weak](const net::HttpResponse& head) {
+  request.on_head = [weak](const http::HttpResponse& head) {
     auto shared = weak.lock();
     if (!shared || shared->stop.is_cancelled()) return false;
     TransferEvent event;
@@ -134,7 +134,7 @@ ProviderTransfer::ProviderTransfer(net::HttpRequest request, std::size_t max_que
     return Shared::push_chunk(shared, chunk);
   };
   shared_->thread = std::thread([request = std::move(request), shared = shared_]() mutable {
-    net::HttpOutcome outcome = net::HttpClient().perform(request);
+    http::HttpOutcome outcome = http::HttpClient().perform(request);
     TransferEvent event;
     if (outcome.ok()) {
       event.kind = TransferEvent::Kind::end;
@@ -238,7 +238,7 @@ boost::asio::awaitable<std::string> read_error_body_text(ProviderTransfer& trans
         body += waited.event->data;
         break;
       case TransferEvent::Kind::failure:
-        if (waited.event->failure.kind != net::HttpFailureKind::too_large) co_return std::string();
+        if (waited.event->failure.kind != http::HttpFailureKind::too_large) co_return std::string();
         co_return to_valid_utf8(body) + " [cut: " + waited.event->failure.text + "]";
       case TransferEvent::Kind::end:
         co_return body;

@@ -20,8 +20,8 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "http/http_client.h"
 #include "llm/provider_reply_limits.h"
-#include "net/http_client.h"
 #include "runtime/cancellation.h"
 #include "support/result.h"
 
@@ -32,7 +32,7 @@ struct TransferEvent {
   Kind kind = Kind::end;
   int status = 0;         // head
   std::string data;       // chunk
-  net::HttpFailure failure;  // failure
+  http::HttpFailure failure;  // failure
 };
 
 // What a wait on the transfer gave. Neither an event nor a time-out: the
@@ -47,7 +47,7 @@ class ProviderTransfer {
   // Starts the exchange at once. The request's body sink, head sink and
   // cancellation token are the transfer's own. While `max_queued_bytes` of
   // body wait unread, the exchange waits for the task to take them.
-  explicit ProviderTransfer(net::HttpRequest request, std::size_t max_queued_bytes = kMaxQueuedReplyBytes);
+  explicit ProviderTransfer(http::HttpRequest request, std::size_t max_queued_bytes = kMaxQueuedReplyBytes);
   ~ProviderTransfer();
   ProviderTransfer(const ProviderTransfer&) = delete;
   ProviderTransfer& operator=(const ProviderTransfer&) = delete;
@@ -87,12 +87,12 @@ boost::asio::awaitable<std::string> read_error_body_text(ProviderTransfer& trans
 // thread id only), and for OpenRouter HTTP-Referer, X-OpenRouter-Title and
 // X-Title. The body is bounded by kMaxProviderReplyBytes unless it is
 // streamed, an error body by kMaxProviderErrorBodyBytes.
-net::HttpRequest build_provider_request(std::string body_text, std::string_view api_key,
+http::HttpRequest build_provider_request(std::string body_text, std::string_view api_key,
                                         std::string_view thread_id, const std::optional<std::string>& endpoint,
                                         std::string_view openrouter_url, std::string_view referer,
                                         bool streaming);
 
 // The provider request error text of an HTTP client failure.
-std::string describe_transfer_failure(const net::HttpFailure& failure);
+std::string describe_transfer_failure(const http::HttpFailure& failure);
 
 }  // namespace quorvex::llm

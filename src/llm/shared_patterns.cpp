@@ -76,7 +76,7 @@ const re2::RE2& parenthesised_location_pattern() {
   return regex;
 }
 
-Result<net::HttpResponse> TimedHttpClient::send(net::HttpRequest request) const {
+Result<http::HttpResponse> TimedHttpClient::send(http::HttpRequest request) const {
   request.timeout = timeout_;
   return client_.send(request);
 }

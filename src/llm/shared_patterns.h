@@ -9,7 +9,7 @@
 
 #include <re2/re2.h>
 
-#include "net/http_client.h"
+#include "http/http_client.h"
 #include "support/result.h"
 
 namespace quorvex::llm {
@@ -36,10 +36,10 @@ class TimedHttpClient {
   explicit TimedHttpClient(std::chrono::milliseconds timeout) : timeout_(timeout) {}
   std::chrono::milliseconds timeout() const { return timeout_; }
   // Sends the request with this client's time-out in place of the request's own.
-  Result<net::HttpResponse> send(net::HttpRequest request) const;
+  Result<http::HttpResponse> send(http::HttpRequest request) const;
 
  private:
-  net::HttpClient client_;
+  http::HttpClient client_;
   std::chrono::milliseconds timeout_;
 };
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "http/http_client.h"
 #include "llm/tool_transport_strip.h"
-#include "net/http_client.h"
 #include "support/text.h"
 
 namespace quorvex::llm {
@@ -368,7 +368,7 @@ StreamStep StreamChunkParser::feed(std::string_view chunk) {
     line_buffer_.clear();
     scanned_ = 0;
     return fail(provider_label_ + " stream line exceeds the limit of " +
-                net::byte_count_text(limits_.max_line_bytes) + ".");
+                http::byte_count_text(limits_.max_line_bytes) + ".");
   }
   return StreamStep::more;
 }

@@ -4,7 +4,7 @@
 
 namespace quorvex::peer {
 
-void start_peer_server(shell::App& app, std::shared_ptr<state::PeerController> controller,
+void start_peer_server(shell::App& app, std::shared_ptr<peer::PeerController> controller,
                        runtime::WatchReceiver<bool> stop_receiver) {
   (void)controller;
   (void)stop_receiver;

@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "peer/peer_controller.h"
 #include "runtime/watch.h"
-#include "state/peer_controller.h"
 
 namespace quorvex::shell {
 class App;
@@ -16,7 +16,7 @@ namespace quorvex::peer {
 // Spawns the server task on the application's runtime; it stops when the
 // stop signal turns true. The server itself is built in a later step: the
 // task ends at once, writes no session file and prints nothing.
-void start_peer_server(shell::App& app, std::shared_ptr<state::PeerController> controller,
+void start_peer_server(shell::App& app, std::shared_ptr<peer::PeerController> controller,
                        runtime::WatchReceiver<bool> stop_receiver);
 
 }  // namespace quorvex::peer

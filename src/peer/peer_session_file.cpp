@@ -2,13 +2,13 @@
 
 #include <system_error>
 
-#include "app/data_dirs.h"
+#include "ports/data_dirs.h"
 #include "support/files.h"
 
 namespace quorvex::peer {
 
 Result<std::filesystem::path> peer_session_path() {
-  auto folder = app::cli_config_dir();
+  auto folder = ports::cli_config_dir();
   if (!folder.ok()) return Err(folder.error());
   std::error_code error;
   std::filesystem::create_directories(*folder, error);
@@ -36,7 +36,7 @@ Status write_peer_session_file(std::uint16_t port, const std::string& token) {
 
 void remove_peer_session_file_if_owned(const std::string& token) {
   if (token.empty()) return;
-  auto folder = app::cli_config_dir();
+  auto folder = ports::cli_config_dir();
   if (!folder.ok()) return;
   const std::filesystem::path path = *folder / kPeerSessionFileName;
   auto text = read_text_file(path);

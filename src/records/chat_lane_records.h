@@ -15,7 +15,8 @@ namespace quorvex::records {
 // One folder of a chat's binding.                       {"folder": "...", "isWritable": true}
 struct BoundFolder {
   std::string folder;
-  bool is_writable = false;
+  bool is_writable = false;  // false: agent tools may read but not change the folder
+  bool operator==(const BoundFolder&) const = default;
 };
 const RecordDescription<BoundFolder>& describe(Tag<BoundFolder>);
 
@@ -24,6 +25,7 @@ struct ChatBinding {
   std::string chat_id;
   BoundFolder main;
   std::vector<BoundFolder> attached;
+  bool operator==(const ChatBinding&) const = default;
 };
 const RecordDescription<ChatBinding>& describe(Tag<ChatBinding>);
 
@@ -38,7 +40,7 @@ const RecordDescription<BindChatRequest>& describe(Tag<BindChatRequest>);
 struct AttachFolderRequest {
   std::string chat_id;
   std::string folder;
-  bool is_writable = false;
+  bool is_writable = false;  // false: agent tools may read but not change the folder
 };
 const RecordDescription<AttachFolderRequest>& describe(Tag<AttachFolderRequest>);
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "app/data_dirs.h"
-#include "registry/workspace_root.h"
+#include "paths/workspace_root.h"
+#include "ports/data_dirs.h"
 #include "support/files.h"
 #include "support/text.h"
 #include "support/time.h"
@@ -14,7 +14,7 @@ namespace quorvex::registry {
 namespace fs = std::filesystem;
 
 Result<fs::path> recent_workspaces_path() {
-  auto data = app::app_data_dir();
+  auto data = ports::app_data_dir();
   if (!data.ok()) return Err(data.error());
   std::error_code ec;
   fs::create_directories(*data, ec);
@@ -63,7 +63,7 @@ Status save_recent_workspaces(const std::vector<records::RecentWorkspace>& entri
 }
 
 Result<std::vector<records::RecentWorkspace>> remember_recent_workspace(std::string_view path) {
-  auto root = check_workspace_root(fs::path(std::string(path)));
+  auto root = paths::check_workspace_root(fs::path(std::string(path)));
   if (!root.ok()) return Err(root.error());
   records::RecentWorkspace entry;
   entry.path = to_valid_utf8(root->string());

@@ -3,56 +3,56 @@
 #include <algorithm>
 #include <system_error>
 
-#include "app/data_dirs.h"
-#include "brain/brain_paths.h"
+#include "paths/brain_paths.h"
+#include "paths/path_jail.h"
+#include "paths/path_rules.h"
+#include "ports/data_dirs.h"
 #include "support/text.h"
-#include "workspace/path_jail.h"
-#include "workspace/path_rules.h"
 
 namespace quorvex::registry {
 
 namespace fs = std::filesystem;
 
 
-Result<fs::path> entry_brain_cache_dir_path(const state::WindowEntry& entry) {
+Result<fs::path> entry_brain_cache_dir_path(const registry::WindowEntry& entry) {
   if (!entry.workspace_root) return Err(std::string(kOpenWorkspaceFirst));
-  auto cache = app::app_cache_dir();
+  auto cache = ports::app_cache_dir();
   if (!cache.ok()) return Err(cache.error());
-  return *cache / "WorkspaceBrain" / brain::workspace_folder_slug(*entry.workspace_root);
+  return *cache / "WorkspaceBrain" / paths::workspace_folder_slug(*entry.workspace_root);
 }
 
-Result<fs::path> window_brain_cache_dir(const state::WindowEntry& entry) {
+Result<fs::path> window_brain_cache_dir(const registry::WindowEntry& entry) {
   if (!entry.workspace_root) return Err(std::string(kOpenWorkspaceFirst));
-  return brain::workspace_brain_dir(*entry.workspace_root);
+  return paths::workspace_brain_dir(*entry.workspace_root);
 }
 
-Result<fs::path> resolve_window_path(const state::WindowEntry& entry, std::string_view path) {
+Result<fs::path> resolve_window_path(const registry::WindowEntry& entry, std::string_view path) {
   if (!entry.workspace_root) return Err(std::string(kOpenWorkspaceFirst));
   const fs::path& root = *entry.workspace_root;
-  const std::string text = workspace::forward_slashes(trim_white_space(path));
+  const std::string text = paths::forward_slashes(trim_white_space(path));
 
-  if (auto mapped = workspace::map_brain_virtual_path(text)) {
+  if (auto mapped = paths::map_brain_virtual_path(text)) {
     // The mapped rest is cleaned too, so ".." cannot leave the brain data folder.
-    auto inside = workspace::sanitize_relative_path(*mapped);
+    auto inside = paths::sanitize_relative_path(*mapped);
     if (!inside.ok()) return Err(inside.error());
-    auto data = brain::workspace_brain_data_dir(root);
+    auto data = paths::workspace_brain_data_dir(root);
     if (!data.ok()) return Err(data.error());
     return *data / *inside;
   }
 
   if (!text.empty() && text.front() == '/') {
-    fs::path normal = workspace::normalize_path_lexically(fs::path(text));
-    if (workspace::path_is_within(root, normal)) return normal;
-    if (workspace::is_absolute_host_path(text)) return Err(std::string(workspace::kPathEscapeError));
+    fs::path normal = paths::normalize_path_lexically(fs::path(text));
+    if (paths::path_is_within(root, normal)) return normal;
+    if (paths::is_absolute_host_path(text)) return Err(std::string(paths::kPathEscapeError));
   }
 
-  auto relative = workspace::sanitize_relative_path(text);
+  auto relative = paths::sanitize_relative_path(text);
   if (!relative.ok()) return Err(relative.error());
   return relative->empty() ? root : root / *relative;
 }
 
 std::string normalize_rooted_path(std::string_view text) {
-  const std::string path = workspace::forward_slashes(text);
+  const std::string path = paths::forward_slashes(text);
   const std::size_t start = path.find_first_not_of('/');
   return start == std::string::npos ? "/" : "/" + path.substr(start);
 }

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <system_error>
 
+#include "paths/brain_paths.h"
+#include "paths/file_text.h"
+#include "paths/path_rules.h"
+#include "paths/workspace_root.h"
 #include "registry/window_paths.h"
-#include "registry/workspace_root.h"
 #include "support/text.h"
-#include "workspace/file_mutations.h"
-#include "workspace/path_rules.h"
 
 namespace quorvex::registry {
 
@@ -17,18 +18,18 @@ namespace {
 
 // The common prefix of every operation: lock, get or create the entry, act on it.
 template <class Action>
-auto with_entry(state::AppRegistry& registry, const std::string& label, Action&& action)
-    -> decltype(action(std::declval<state::WindowEntry&>())) {
+auto with_entry(registry::AppRegistry& registry, const std::string& label, Action&& action)
+    -> decltype(action(std::declval<registry::WindowEntry&>())) {
   auto windows = registry.lock_windows();
   if (!windows.ok()) return Err(windows.error());
-  state::WindowEntry& entry = (**windows)[label];
+  registry::WindowEntry& entry = (**windows)[label];
   return action(entry);
 }
 
 // Component-wise equality; "/" and "\" both separate, repeated and trailing ones do not count.
 std::vector<std::string> path_parts(const fs::path& path) {
   std::vector<std::string> parts;
-  const std::string text = workspace::forward_slashes(path.string());
+  const std::string text = paths::forward_slashes(path.string());
   std::size_t start = 0;
   if (!text.empty() && text.front() == '/') parts.emplace_back("/");
   while (start <= text.size()) {
@@ -48,24 +49,24 @@ Json attach_result_json(const AttachResult& result) {
   return Json{{"active", result.active}, {"rootPath", result.root_path}};
 }
 
-Result<fs::path> require_window_workspace_root(state::AppRegistry& registry, const std::string& label) {
-  return with_entry(registry, label, [](state::WindowEntry& entry) -> Result<fs::path> {
+Result<fs::path> require_window_workspace_root(registry::AppRegistry& registry, const std::string& label) {
+  return with_entry(registry, label, [](registry::WindowEntry& entry) -> Result<fs::path> {
     if (!entry.workspace_root) return Err(std::string(kOpenWorkspaceFirst));
     return *entry.workspace_root;
   });
 }
 
-Result<fs::path> window_blocks_db_path(state::AppRegistry& registry, const std::string& label) {
-  return with_entry(registry, label, [](state::WindowEntry& entry) -> Result<fs::path> {
+Result<fs::path> window_blocks_db_path(registry::AppRegistry& registry, const std::string& label) {
+  return with_entry(registry, label, [](registry::WindowEntry& entry) -> Result<fs::path> {
     auto folder = window_brain_cache_dir(entry);
     if (!folder.ok()) return Err(folder.error());
     return *folder / kBlocksDbName;
   });
 }
 
-Result<std::pair<fs::path, fs::path>> require_window_blocks_db(state::AppRegistry& registry,
+Result<std::pair<fs::path, fs::path>> require_window_blocks_db(registry::AppRegistry& registry,
                                                                const std::string& label) {
-  return with_entry(registry, label, [](state::WindowEntry& entry) -> Result<std::pair<fs::path, fs::path>> {
+  return with_entry(registry, label, [](registry::WindowEntry& entry) -> Result<std::pair<fs::path, fs::path>> {
     if (!entry.workspace_root) return Err(std::string(kOpenWorkspaceFirst));
     auto folder = window_brain_cache_dir(entry);
     if (!folder.ok()) return Err(folder.error());
@@ -73,21 +74,21 @@ Result<std::pair<fs::path, fs::path>> require_window_blocks_db(state::AppRegistr
   });
 }
 
-Result<fs::path> window_brain_db_path(state::AppRegistry& registry, const std::string& label) {
-  return with_entry(registry, label, [](state::WindowEntry& entry) -> Result<fs::path> {
+Result<fs::path> window_brain_db_path(registry::AppRegistry& registry, const std::string& label) {
+  return with_entry(registry, label, [](registry::WindowEntry& entry) -> Result<fs::path> {
     auto folder = window_brain_cache_dir(entry);
     if (!folder.ok()) return Err(folder.error());
-    return *folder / kHistoryDbName;
+    return *folder / paths::kBrainFileName;
   });
 }
 
-Result<fs::path> window_brain_cache_path(state::AppRegistry& registry, const std::string& label) {
+Result<fs::path> window_brain_cache_path(registry::AppRegistry& registry, const std::string& label) {
   return with_entry(registry, label,
-                    [](state::WindowEntry& entry) { return entry_brain_cache_dir_path(entry); });
+                    [](registry::WindowEntry& entry) { return entry_brain_cache_dir_path(entry); });
 }
 
 Result<fs::path> sanitize_brain_cache_relative_path(std::string_view relative) {
-  std::string text = workspace::forward_slashes(relative);
+  std::string text = paths::forward_slashes(relative);
   text.erase(0, std::min(text.find_first_not_of('/'), text.size()));
   fs::path kept;
   std::size_t start = 0;
@@ -110,9 +111,9 @@ Result<fs::path> sanitize_brain_cache_relative_path(std::string_view relative) {
   return kept;
 }
 
-Result<fs::path> window_brain_cache_file_path(state::AppRegistry& registry, const std::string& label,
+Result<fs::path> window_brain_cache_file_path(registry::AppRegistry& registry, const std::string& label,
                                               std::string_view relative) {
-  return with_entry(registry, label, [relative](state::WindowEntry& entry) -> Result<fs::path> {
+  return with_entry(registry, label, [relative](registry::WindowEntry& entry) -> Result<fs::path> {
     auto inside = sanitize_brain_cache_relative_path(relative);
     if (!inside.ok()) return Err(inside.error());
     auto folder = window_brain_cache_dir(entry);
@@ -121,9 +122,9 @@ Result<fs::path> window_brain_cache_file_path(state::AppRegistry& registry, cons
   });
 }
 
-Result<ReviewCollection> collect_window_review_entries(state::AppRegistry& registry, const std::string& label,
+Result<ReviewCollection> collect_window_review_entries(registry::AppRegistry& registry, const std::string& label,
                                                        const std::optional<Json>& paths) {
-  return with_entry(registry, label, [&paths](state::WindowEntry& entry) -> Result<ReviewCollection> {
+  return with_entry(registry, label, [&paths](registry::WindowEntry& entry) -> Result<ReviewCollection> {
     ReviewCollection collection;
     collection.requested = payload_paths(paths);
     for (const auto& [key, baseline] : entry.baselines) {
@@ -139,39 +140,39 @@ Result<ReviewCollection> collect_window_review_entries(state::AppRegistry& regis
   });
 }
 
-Status record_file_baseline(state::AppRegistry& registry, const std::string& label,
+Status record_file_baseline(registry::AppRegistry& registry, const std::string& label,
                             const FileChange& change) {
-  return with_entry(registry, label, [&change](state::WindowEntry& entry) -> Status {
+  return with_entry(registry, label, [&change](registry::WindowEntry& entry) -> Status {
     if (!entry.workspace_root || !same_path(*entry.workspace_root, change.root)) return {};
-    auto relative = workspace::sanitize_relative_path(change.relative);
+    auto relative = paths::sanitize_relative_path(change.relative);
     if (!relative.ok()) return {};
-    std::string key = "/" + workspace::forward_slashes(relative->generic_string());
+    std::string key = "/" + paths::forward_slashes(relative->generic_string());
     if (entry.baselines.count(key) != 0) return {};
     entry.baselines.emplace(std::move(key),
-                            workspace::read_utf8_file_beneath_or_empty(change.root, change.absolute));
+                            paths::read_utf8_file_beneath_or_empty(change.root, change.absolute));
     return {};
   });
 }
 
-Result<std::shared_ptr<state::NativeTerminalHost>> terminal_host_for_label(state::AppRegistry& registry,
+Result<std::shared_ptr<registry::NativeTerminalHost>> terminal_host_for_label(registry::AppRegistry& registry,
                                                                            const std::string& label) {
-  using HostRef = std::shared_ptr<state::NativeTerminalHost>;
+  using HostRef = std::shared_ptr<registry::NativeTerminalHost>;
   return with_entry(registry, label,
-                    [](state::WindowEntry& entry) -> Result<HostRef> { return entry.terminal_host; });
+                    [](registry::WindowEntry& entry) -> Result<HostRef> { return entry.terminal_host; });
 }
 
-Result<AttachResult> attach_workspace_root(state::AppRegistry& registry, state::WindowEntry& entry,
+Result<AttachResult> attach_workspace_root(registry::AppRegistry& registry, registry::WindowEntry& entry,
                                            const std::string& label, const fs::path& folder) {
-  auto root = check_workspace_root(folder);
+  auto root = paths::check_workspace_root(folder);
   if (!root.ok()) return Err(root.error());
   const std::string root_text = to_valid_utf8(root->string());
   if (entry.workspace_root && *entry.workspace_root == *root) return AttachResult{root_text, true};
 
   entry.workspace_root = *root;
   entry.baselines.clear();
-  entry.terminal_host = state::make_native_terminal_host();
+  entry.terminal_host = registry::make_native_terminal_host();
   entry.watcher.reset();  // the old watcher stops before the new one starts
-  if (const state::WatchStarter& start = registry.watch_starter()) {
+  if (const registry::WatchStarter& start = registry.watch_starter()) {
     auto watcher = start(label, *root);
     if (!watcher.ok()) return Err(watcher.error());
     entry.watcher = std::move(watcher).value();
@@ -179,19 +180,19 @@ Result<AttachResult> attach_workspace_root(state::AppRegistry& registry, state::
   return AttachResult{root_text, true};
 }
 
-Result<AttachResult> ensure_window_watcher(state::AppRegistry& registry, const std::string& label,
+Result<AttachResult> ensure_window_watcher(registry::AppRegistry& registry, const std::string& label,
                                            const fs::path& folder) {
-  return with_entry(registry, label, [&](state::WindowEntry& entry) {
+  return with_entry(registry, label, [&](registry::WindowEntry& entry) {
     return attach_workspace_root(registry, entry, label, folder);
   });
 }
 
-Status reset_label_brain_cache(state::AppRegistry& registry, const std::string& label) {
-  return with_entry(registry, label, [](state::WindowEntry& entry) -> Status {
+Status reset_label_brain_cache(registry::AppRegistry& registry, const std::string& label) {
+  return with_entry(registry, label, [](registry::WindowEntry& entry) -> Status {
     auto folder = window_brain_cache_dir(entry);
     if (!folder.ok()) return Err(folder.error());
     // The folder of the brain database, that is the cache folder itself.
-    const fs::path target = (*folder / kHistoryDbName).parent_path();
+    const fs::path target = (*folder / paths::kBrainFileName).parent_path();
     std::error_code ec;
     if (fs::exists(fs::symlink_status(target, ec))) {
       fs::remove_all(target, ec);

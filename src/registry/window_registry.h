@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "state/app_registry.h"
+#include "registry/app_registry.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -21,7 +21,6 @@ namespace quorvex::registry {
 inline constexpr std::string_view kBrainCachePathNotRelative = "WorkspaceBrain cache path must be relative.";
 inline constexpr std::string_view kBrainCachePathEmpty = "WorkspaceBrain cache path is empty.";
 inline constexpr const char* kBlocksDbName = "workspace-blocks.sqlite";
-inline constexpr const char* kHistoryDbName = "workspace-history.sqlite";
 
 // A file the application is about to change, in the workspace the caller works in.
 struct FileChange {
@@ -47,53 +46,53 @@ struct AttachResult {
 };
 Json attach_result_json(const AttachResult& result);  // {"active", "rootPath"}
 
-Result<std::filesystem::path> require_window_workspace_root(state::AppRegistry& registry,
+Result<std::filesystem::path> require_window_workspace_root(registry::AppRegistry& registry,
                                                             const std::string& label);
-Result<std::filesystem::path> window_blocks_db_path(state::AppRegistry& registry, const std::string& label);
+Result<std::filesystem::path> window_blocks_db_path(registry::AppRegistry& registry, const std::string& label);
 // (root, its "workspace-blocks.sqlite")
 Result<std::pair<std::filesystem::path, std::filesystem::path>> require_window_blocks_db(
-    state::AppRegistry& registry, const std::string& label);
-Result<std::filesystem::path> window_brain_db_path(state::AppRegistry& registry, const std::string& label);
+    registry::AppRegistry& registry, const std::string& label);
+Result<std::filesystem::path> window_brain_db_path(registry::AppRegistry& registry, const std::string& label);
 // The brain cache folder path, neither created nor migrated.
-Result<std::filesystem::path> window_brain_cache_path(state::AppRegistry& registry, const std::string& label);
+Result<std::filesystem::path> window_brain_cache_path(registry::AppRegistry& registry, const std::string& label);
 // The brain cache folder joined with a relative path (checked before the root).
-Result<std::filesystem::path> window_brain_cache_file_path(state::AppRegistry& registry,
+Result<std::filesystem::path> window_brain_cache_file_path(registry::AppRegistry& registry,
                                                            const std::string& label,
                                                            std::string_view relative);
 // "/"-separated components of a brain cache path: "." skipped, ".." and a leading drive refused.
 Result<std::filesystem::path> sanitize_brain_cache_relative_path(std::string_view relative);
 
-Result<ReviewCollection> collect_window_review_entries(state::AppRegistry& registry, const std::string& label,
+Result<ReviewCollection> collect_window_review_entries(registry::AppRegistry& registry, const std::string& label,
                                                        const std::optional<Json>& paths);
 
 // Records the file's text before the app's first change to it (once per key, only for the
 // window's current root). Only the lock can fail.
-Status record_file_baseline(state::AppRegistry& registry, const std::string& label, const FileChange& change);
-inline Status resolve_window_file_path(state::AppRegistry& registry, const std::string& label,
+Status record_file_baseline(registry::AppRegistry& registry, const std::string& label, const FileChange& change);
+inline Status resolve_window_file_path(registry::AppRegistry& registry, const std::string& label,
                                        const FileChange& change) {
   return record_file_baseline(registry, label, change);
 }
-inline Status resolve_label_file_path(state::AppRegistry& registry, const std::string& label,
+inline Status resolve_label_file_path(registry::AppRegistry& registry, const std::string& label,
                                       const FileChange& change) {
   return record_file_baseline(registry, label, change);
 }
 
-Result<std::shared_ptr<state::NativeTerminalHost>> terminal_host_for_label(state::AppRegistry& registry,
+Result<std::shared_ptr<registry::NativeTerminalHost>> terminal_host_for_label(registry::AppRegistry& registry,
                                                                            const std::string& label);
-inline Result<std::shared_ptr<state::NativeTerminalHost>> terminal_host_for_window(
-    state::AppRegistry& registry, const std::string& label) {
+inline Result<std::shared_ptr<registry::NativeTerminalHost>> terminal_host_for_window(
+    registry::AppRegistry& registry, const std::string& label) {
   return terminal_host_for_label(registry, label);
 }
 
 // Makes `folder` the window's workspace root (checked and canonicalised). The same root again
 // changes nothing; another root empties the baselines, gives the window a new terminal host and
 // replaces the watcher (started through the registry's watch starter, when one is set).
-Result<AttachResult> attach_workspace_root(state::AppRegistry& registry, state::WindowEntry& entry,
+Result<AttachResult> attach_workspace_root(registry::AppRegistry& registry, registry::WindowEntry& entry,
                                            const std::string& label, const std::filesystem::path& folder);
-Result<AttachResult> ensure_window_watcher(state::AppRegistry& registry, const std::string& label,
+Result<AttachResult> ensure_window_watcher(registry::AppRegistry& registry, const std::string& label,
                                            const std::filesystem::path& folder);
 
 // Empties the window's brain cache folder (removed and made again).
-Status reset_label_brain_cache(state::AppRegistry& registry, const std::string& label);
+Status reset_label_brain_cache(registry::AppRegistry& registry, const std::string& label);
 
 }  // namespace quorvex::registry

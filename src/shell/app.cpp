@@ -24,7 +24,7 @@
 
 namespace quorvex::shell {
 
-using WindowEventHandler = std::function<void(App&, platform::WindowEventKind)>;
+using WindowEventHandler = std::function<void(App&, shell::WindowEventKind)>;
 
 struct App::Handlers {
   mutable std::mutex mutex;
@@ -108,7 +108,7 @@ void replace_process_image(const std::filesystem::path& executable) {
 
 }  // namespace
 
-App::App(std::unique_ptr<platform::Backend> backend, AppIdentity identity, runtime::RuntimeOptions runtime_options)
+App::App(std::unique_ptr<shell::Backend> backend, AppIdentity identity, runtime::RuntimeOptions runtime_options)
     : identity_(std::move(identity)),
       backend_(std::move(backend)),
       runtime_(std::make_unique<runtime::Runtime>(runtime_options)),
@@ -179,7 +179,7 @@ void App::set_run_event_handler(std::function<void(App&, RunEvent)> handler) {
 }
 
 void App::set_window_event_handler(const std::string& label,
-                                   std::function<void(App&, platform::WindowEventKind)> handler) {
+                                   std::function<void(App&, shell::WindowEventKind)> handler) {
   std::lock_guard<std::mutex> lock(handlers_->mutex);
   if (handler) {
     handlers_->window_events[label] = std::move(handler);
@@ -201,7 +201,7 @@ F copy_under(std::mutex& mutex, const F& f) {
 }  // namespace
 
 int App::run(const std::vector<WindowConfig>& startup_windows) {
-  platform::BackendCallbacks callbacks;
+  shell::BackendCallbacks callbacks;
   callbacks.on_page_message = [this](const std::string& label, std::string message) {
     on_page_message(label, message);
   };
@@ -209,7 +209,7 @@ int App::run(const std::vector<WindowConfig>& startup_windows) {
     auto handler = copy_under(handlers_->mutex, handlers_->menu);
     if (handler) handler(*this, menu_id);
   };
-  callbacks.on_window_event = [this](const std::string& label, platform::WindowEventKind kind) {
+  callbacks.on_window_event = [this](const std::string& label, shell::WindowEventKind kind) {
     WindowEventHandler handler;
     {
       std::lock_guard<std::mutex> lock(handlers_->mutex);
@@ -217,7 +217,7 @@ int App::run(const std::vector<WindowConfig>& startup_windows) {
       if (it != handlers_->window_events.end()) {
         handler = it->second;
         // A destroyed window's label may be reused by a later window.
-        if (kind == platform::WindowEventKind::Destroyed) handlers_->window_events.erase(it);
+        if (kind == shell::WindowEventKind::Destroyed) handlers_->window_events.erase(it);
       }
     }
     if (handler) handler(*this, kind);
@@ -411,7 +411,7 @@ void App::on_page_message(const std::string& label, const std::string& message) 
   call.args = std::move(page_call.args);
   call.window_label = label;
   call.app = this;
-  platform::Backend* backend = backend_.get();
+  shell::Backend* backend = backend_.get();
   call.responder = Responder([backend, label, id = page_call.id](Answer answer) {
     backend->eval_in_page(label, bridge::settle_script(id, std::move(answer)));
   });
@@ -426,7 +426,7 @@ Status App::emit_to(const std::string& label, const std::string& event, const Js
   if (event.empty()) return Err("an event needs a name");
   auto text = to_json_text(payload);
   if (!text.ok()) return Err(text.error());
-  backend_->deliver_event(platform::EventMessage{event, label, payload});
+  backend_->deliver_event(shell::EventMessage{event, label, payload});
   return {};
 }
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
 #include "runtime/runtime.h"
+#include "shell/backend.h"
 #include "shell/invoke_call.h"
 #include "shell/plugin.h"
 #include "shell/state_registry.h"
@@ -31,7 +31,7 @@ enum class RunEvent { Ready, ExitRequested, Exit };
 
 class App {
  public:
-  App(std::unique_ptr<platform::Backend> backend, AppIdentity identity,
+  App(std::unique_ptr<shell::Backend> backend, AppIdentity identity,
       runtime::RuntimeOptions runtime_options = {});
   ~App();
   App(const App&) = delete;
@@ -40,7 +40,7 @@ class App {
   const AppIdentity& identity() const { return identity_; }
   StateRegistry& state() { return state_; }
   runtime::Runtime& runtime() { return *runtime_; }
-  platform::Backend& backend() { return *backend_; }
+  shell::Backend& backend() { return *backend_; }
 
   // ---- building (before run) ----
   void add_plugin(std::unique_ptr<Plugin> plugin);
@@ -49,7 +49,7 @@ class App {
   void set_setup_hook(std::function<Status(App&)> hook);
   void set_run_event_handler(std::function<void(App&, RunEvent)> handler);
   void set_window_event_handler(const std::string& label,
-                                std::function<void(App&, platform::WindowEventKind)> handler);
+                                std::function<void(App&, shell::WindowEventKind)> handler);
 
   // Runs the event loop with the given windows created at start; returns the
   // exit code. The setup hook runs once the loop is ready; a setup hook error
@@ -112,7 +112,7 @@ class App {
   void finish_exit(int code);  // main thread: ExitRequested (once), then the loop stops
 
   AppIdentity identity_;
-  std::unique_ptr<platform::Backend> backend_;
+  std::unique_ptr<shell::Backend> backend_;
   std::unique_ptr<runtime::Runtime> runtime_;
   StateRegistry state_;
   struct Handlers;

@@ -1,9 +1,7 @@
 #include "shell/bridge_protocol.h"
 
+#include <algorithm>
 #include <utility>
-
-#include "records/object_text.h"
-#include "records/text_deserializer.h"
 
 namespace quorvex::shell::bridge {
 namespace {
@@ -73,49 +71,38 @@ std::optional<std::uint64_t> read_id(const Json& value) {
 }  // namespace
 
 std::variant<PageCall, PageMessageError> read_page_message(const std::string& message) {
-  // The members are first only spanned (any depth, nothing built), then read with the record
-  // engine, whose nesting bound keeps a hostile message from exhausting the stack.
-  std::optional<std::string> id_text;
-  std::optional<std::string> cmd_text;
-  std::optional<std::string> args_text;
-  auto keep = [&](const std::string& key) -> std::optional<std::string>* {
-    if (key == "id") return &id_text;
-    if (key == "cmd") return &cmd_text;
-    return key == "args" ? &args_text : nullptr;
+  // Nesting is bounded as for every record from outside, so a hostile message cannot exhaust
+  // the stack; what lies deeper is left out and named.
+  auto parsed = parse_json_within_depth(message);
+  if (!parsed.ok()) return PageMessageError{std::nullopt, "the message is not JSON: " + parsed.error()};
+  Json& value = parsed->value;
+  if (!value.is_object()) return PageMessageError{std::nullopt, "the message is not a JSON object"};
+  auto too_deep = [&](std::string_view member) {
+    return std::find(parsed->too_deep.begin(), parsed->too_deep.end(), member) != parsed->too_deep.end();
   };
-  auto span = [&](const std::string& key, records::TextDeserializer& value) {
-    std::optional<std::string>* kept = keep(key);
-    if (kept == nullptr) return value.skip();
-    kept->emplace();
-    return records::span_value(value, message, **kept);
-  };
-  auto malformed = records::read_object_text(message, span);
-  if (malformed) {
-    if (malformed->kind == records::ObjectTextError::Kind::not_object) {
-      return PageMessageError{std::nullopt, "the message is not a JSON object"};
-    }
-    return PageMessageError{std::nullopt, "the message is not JSON: " + malformed->text};
-  }
 
-  if (!id_text) return PageMessageError{std::nullopt, "the message has no `id`"};
-  Result<Json> id_value = records::parse_json_value(*id_text);
-  std::optional<std::uint64_t> id = id_value.ok() ? read_id(id_value.value()) : std::nullopt;
+  auto id_member = value.find("id");
+  if (id_member == value.end()) return PageMessageError{std::nullopt, "the message has no `id`"};
+  std::optional<std::uint64_t> id = read_id(*id_member);
   if (!id) return PageMessageError{std::nullopt, "the message's `id` is not a non-negative integer"};
 
-  Result<Json> cmd = cmd_text ? records::parse_json_value(*cmd_text) : Result<Json>(Json());
-  if (!cmd.ok() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) {
+  auto cmd = value.find("cmd");
+  if (cmd == value.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) {
     return PageMessageError{id, "the message has no command name"};
   }
 
   PageCall call;
   call.id = *id;
   call.command = cmd->get<std::string>();
-  Result<Json> args = args_text ? records::parse_json_value(*args_text) : Result<Json>(Json());
-  if (!args.ok()) return PageMessageError{id, "the arguments of a call cannot be read: " + args.error()};
-  if (args->is_null()) {
+  if (too_deep("args")) {
+    return PageMessageError{id, "the arguments of a call cannot be read: they nest deeper than " +
+                                    std::to_string(kMaxJsonDepth) + " levels"};
+  }
+  auto args = value.find("args");
+  if (args == value.end() || args->is_null()) {
     call.args = Json::object();
   } else if (args->is_object()) {
-    call.args = std::move(args).value();
+    call.args = std::move(*args);
   } else {
     return PageMessageError{id, "the arguments of a call must be a JSON object"};
   }
@@ -147,7 +134,7 @@ std::string settle_script(std::uint64_t id, Answer&& answer) {
   return script;
 }
 
-std::string event_script(const platform::EventMessage& event) {
+std::string event_script(const shell::EventMessage& event) {
   Json message = Json::object();
   message["event"] = event.event;
   message["target"] = event.target.empty() ? Json(nullptr) : Json(event.target);

@@ -89,7 +89,7 @@ Result<std::string> check_texts(std::string_view content, std::string_view note)
 // Runs one UPDATE with the id as ?1 and then `bind_rest`; the number of rows it changed, or the
 // store's error.
 template <class BindRest>
-Result<int> run_update(store::Connection& db, std::string_view sql, std::string_view id, BindRest&& bind_rest) {
+Result<int> run_update(sqlite::Connection& db, std::string_view sql, std::string_view id, BindRest&& bind_rest) {
   auto statement = db.prepare(sql);
   if (!statement.ok()) return Err(statement.error());
   FirstError failure;
@@ -101,7 +101,7 @@ Result<int> run_update(store::Connection& db, std::string_view sql, std::string_
 }
 
 // Reads one snippet with `sql` (?1 = id); store failures carry `prefix`.
-Result<std::optional<SnippetRecord>> read_one(store::Connection& db, std::string_view sql, std::string_view id,
+Result<std::optional<SnippetRecord>> read_one(sqlite::Connection& db, std::string_view sql, std::string_view id,
                                               const std::string& prefix) {
   auto statement = db.prepare(sql);
   if (!statement.ok()) return Err(prefix + statement.error());
@@ -113,7 +113,7 @@ Result<std::optional<SnippetRecord>> read_one(store::Connection& db, std::string
 }
 
 // The snippet after a successful change, read with `sql`.
-Result<SnippetRecord> read_back(store::Connection& db, std::string_view sql, std::string_view id) {
+Result<SnippetRecord> read_back(sqlite::Connection& db, std::string_view sql, std::string_view id) {
   auto found = read_one(db, sql, id, "could not read snippet: ");
   if (!found.ok()) return Err(found.error());
   if (!found->has_value()) return Err("snippet not found after update: " + std::string(id));
@@ -147,7 +147,7 @@ std::string snippet_search_pattern(std::string_view trimmed_query) {
   return pattern;
 }
 
-SnippetRecord read_snippet_row(const store::Statement& row) {
+SnippetRecord read_snippet_row(const sqlite::Statement& row) {
   SnippetRecord record;
   record.id = row.column_text(0);
   record.content = row.column_text(1);
@@ -162,7 +162,7 @@ SnippetRecord read_snippet_row(const store::Statement& row) {
   return record;
 }
 
-Status migrate_snippets_schema(store::Connection& db) {
+Status migrate_snippets_schema(sqlite::Connection& db) {
   if (Status created = db.exec(kSchema); !created.ok()) return Err("snippet migration failed: " + created.error());
   // Fails with "duplicate column" on every open after the first, which is expected; older files get
   // the column with every existing snippet visible to the agent.
@@ -170,7 +170,7 @@ Status migrate_snippets_schema(store::Connection& db) {
   return {};
 }
 
-Result<SnippetRecord> stash_snippet(store::Connection& db, const records::StashSnippetInput& input,
+Result<SnippetRecord> stash_snippet(sqlite::Connection& db, const records::StashSnippetInput& input,
                                     std::string_view creator) {
   auto note = check_texts(input.content, input.note);
   if (!note.ok()) return Err(note.error());
@@ -212,7 +212,7 @@ Result<SnippetRecord> stash_snippet(store::Connection& db, const records::StashS
   return record;
 }
 
-Result<std::vector<SnippetRecord>> search_snippets(store::Connection& db, std::string_view query,
+Result<std::vector<SnippetRecord>> search_snippets(sqlite::Connection& db, std::string_view query,
                                                    std::uint32_t limit, bool for_agent) {
   if (limit < 1) limit = 1;
   if (limit > kMaxSnippetSearchLimit) limit = kMaxSnippetSearchLimit;
@@ -237,16 +237,16 @@ Result<std::vector<SnippetRecord>> search_snippets(store::Connection& db, std::s
   return found;
 }
 
-Result<std::optional<SnippetRecord>> read_snippet(store::Connection& db, std::string_view id, bool for_agent) {
+Result<std::optional<SnippetRecord>> read_snippet(sqlite::Connection& db, std::string_view id, bool for_agent) {
   return read_one(db, for_agent ? kReadAgent : kReadUser, id, "could not read snippet: ");
 }
 
-Result<SnippetRecord> update_snippet_text(store::Connection& db, std::string_view id, std::string_view content,
+Result<SnippetRecord> update_snippet_text(sqlite::Connection& db, std::string_view id, std::string_view content,
                                           std::string_view note) {
   auto trimmed_note = check_texts(content, note);
   if (!trimmed_note.ok()) return Err(trimmed_note.error());
   const std::string now = now_rfc3339();
-  auto changed = run_update(db, kUpdateText, id, [&](store::Statement& statement, FirstError& failure) {
+  auto changed = run_update(db, kUpdateText, id, [&](sqlite::Statement& statement, FirstError& failure) {
     failure.take(statement.bind(2, content));
     failure.take(statement.bind(3, *trimmed_note));
     failure.take(statement.bind(4, now));
@@ -256,9 +256,9 @@ Result<SnippetRecord> update_snippet_text(store::Connection& db, std::string_vie
   return read_back(db, kReadUser, id);
 }
 
-Result<SnippetRecord> set_snippet_archived(store::Connection& db, std::string_view id, bool archived) {
+Result<SnippetRecord> set_snippet_archived(sqlite::Connection& db, std::string_view id, bool archived) {
   const std::string now = now_rfc3339();
-  auto changed = run_update(db, kArchive, id, [&](store::Statement& statement, FirstError& failure) {
+  auto changed = run_update(db, kArchive, id, [&](sqlite::Statement& statement, FirstError& failure) {
     failure.take(statement.bind(2, archived ? 1 : 0));
     failure.take(statement.bind(3, now));
   });
@@ -267,9 +267,9 @@ Result<SnippetRecord> set_snippet_archived(store::Connection& db, std::string_vi
   return read_back(db, kReadAny, id);
 }
 
-Result<SnippetRecord> set_snippet_agent_visible(store::Connection& db, std::string_view id, bool visible) {
+Result<SnippetRecord> set_snippet_agent_visible(sqlite::Connection& db, std::string_view id, bool visible) {
   const std::string now = now_rfc3339();
-  auto changed = run_update(db, kAgentVisibility, id, [&](store::Statement& statement, FirstError& failure) {
+  auto changed = run_update(db, kAgentVisibility, id, [&](sqlite::Statement& statement, FirstError& failure) {
     failure.take(statement.bind(2, visible ? 1 : 0));
     failure.take(statement.bind(3, now));
   });

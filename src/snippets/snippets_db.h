@@ -10,9 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "shell/app.h"
-#include "store/set_aside.h"
-#include "store/sqlite.h"
+#include "sqlite/set_aside.h"
+#include "sqlite/sqlite.h"
 #include "support/result.h"
 
 namespace quorvex::snippets {
@@ -23,25 +22,22 @@ inline constexpr std::string_view kSnippetsStoreName = "snippets";
 
 // Creates `folder` when missing, opens (or makes) `snippets.sqlite` in it with a rollback journal and
 // a busy time-out of 5000 ms, and puts the schema in place.
-Result<store::Connection> open_snippets_db_in(const std::filesystem::path& folder);
-
-// The same in the application's data folder.
-Result<store::Connection> open_snippets_db(const shell::App& app);
+Result<sqlite::Connection> open_snippets_db_in(const std::filesystem::path& folder);
 
 // After opening the library in `folder` or an operation on it failed with `failure`: when the text
 // speaks of a damaged file and the file is damaged indeed (not a database, or corrupt), sets it
 // aside as "snippets.unreadable-<ms>.sqlite" (its journal along) and reports it; nothing otherwise.
-Result<std::optional<store::SetAsideStore>> set_aside_damaged_snippets_db(const std::filesystem::path& folder,
+Result<std::optional<sqlite::SetAsideStore>> set_aside_damaged_snippets_db(const std::filesystem::path& folder,
                                                                           std::string_view failure);
 
-// Opens the library in `folder` for one call of `operation(store::Connection&)` (returning a Result
+// Opens the library in `folder` for one call of `operation(sqlite::Connection&)` (returning a Result
 // or a Status). When the library is found damaged it is set aside (added to `set_aside`) and the
 // operation runs once more, on a fresh library.
 template <class Operation>
-auto with_sound_snippets_db(const std::filesystem::path& folder, std::vector<store::SetAsideStore>& set_aside,
+auto with_sound_snippets_db(const std::filesystem::path& folder, std::vector<sqlite::SetAsideStore>& set_aside,
                             Operation&& operation)
-    -> decltype(operation(std::declval<store::Connection&>())) {
-  using Outcome = decltype(operation(std::declval<store::Connection&>()));
+    -> decltype(operation(std::declval<sqlite::Connection&>())) {
+  using Outcome = decltype(operation(std::declval<sqlite::Connection&>()));
   auto run = [&]() -> Outcome {
     auto db = open_snippets_db_in(folder);
     if (!db.ok()) return Err(db.error());

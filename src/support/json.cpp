@@ -33,6 +33,24 @@ Result<Json> parse_json(std::string_view text) {
   }
 }
 
+Result<BoundedJson> parse_json_within_depth(std::string_view text, int max_depth) {
+  BoundedJson parsed;
+  std::string member;  // the top-level member being read
+  auto within = [&](int depth, Json::parse_event_t event, Json& value) {
+    if (event == Json::parse_event_t::key && depth == 1) member = value.get<std::string>();
+    const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+    if (!opens || depth < max_depth) return true;
+    if (parsed.too_deep.empty() || parsed.too_deep.back() != member) parsed.too_deep.push_back(member);
+    return false;
+  };
+  try {
+    parsed.value = Json::parse(text, within);
+  } catch (const std::exception& error) {
+    return Err(error.what());
+  }
+  return parsed;
+}
+
 Json finite_number(double value) {
   if (!std::isfinite(value)) return Json(nullptr);
   return Json(value);

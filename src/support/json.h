@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -32,6 +33,20 @@ Result<std::string> to_pretty_json_text(const OrderedJson& value);
 
 // Parse JSON text; the error carries the parser's message.
 Result<Json> parse_json(std::string_view text);
+
+// As deep as any value from outside may nest (the record readers' bound).
+inline constexpr int kMaxJsonDepth = 128;
+
+// JSON text from outside, parsed without building anything nested deeper than
+// `max_depth` levels: such values are left out of their container. The parse
+// itself keeps no stack per level, so no nesting can exhaust the stack.
+struct BoundedJson {
+  Json value;
+  // The top-level members (of an object text) in which a value was left out;
+  // "" stands for a top-level value that is not an object.
+  std::vector<std::string> too_deep;
+};
+Result<BoundedJson> parse_json_within_depth(std::string_view text, int max_depth = kMaxJsonDepth);
 
 // A number as JSON: NaN and infinities become null.
 Json finite_number(double value);

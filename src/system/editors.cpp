@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "system/path_checks.h"
+#include "paths/path_checks.h"
 
 namespace quorvex::system {
 
@@ -54,7 +54,7 @@ Result<EditorCandidate> open_path_in_editor(std::string_view path,
     editor = first_editor_on_path(editors, exists);
     if (!editor) return Err("No supported IDE was found on this machine.");
   }
-  auto existing = require_existing_path(path);
+  auto existing = paths::require_existing_path(path);
   if (!existing.ok()) return Err(existing.error());
   if (!exists(editor->id)) return Err(editor->label + " is not available on PATH.");
   // An absolute path, so no path can pass for an option of the editor.

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "paths/path_checks.h"
+#include "paths/path_jail.h"
 #include "support/text.h"
-#include "system/path_checks.h"
-#include "workspace/path_jail.h"
 
 namespace quorvex::system {
 
@@ -38,7 +38,7 @@ Status open_url_in_system_browser(std::string_view url, const ProgramLauncher& l
 }
 
 Status reveal_in_file_explorer(std::string_view path, const ProgramLauncher& launch) {
-  auto existing = require_existing_path(path);
+  auto existing = paths::require_existing_path(path);
   if (!existing.ok()) return Err(existing.error());
   std::error_code ec;
   fs::path folder = fs::absolute(*existing, ec);
@@ -49,7 +49,7 @@ Status reveal_in_file_explorer(std::string_view path, const ProgramLauncher& lau
 
 Status open_path_with_system(std::string_view path, const std::vector<fs::path>& workspace_roots,
                              const ProgramLauncher& launch) {
-  auto existing = require_existing_path(path);
+  auto existing = paths::require_existing_path(path);
   if (!existing.ok()) return Err(existing.error());
   std::error_code ec;
   const fs::path target = fs::canonical(*existing, ec);
@@ -57,14 +57,14 @@ Status open_path_with_system(std::string_view path, const std::vector<fs::path>&
   bool inside = false;
   for (const fs::path& root : workspace_roots) {
     const fs::path canonical_root = fs::canonical(root, ec);
-    if (!ec && workspace::path_is_within(canonical_root, target)) inside = true;
+    if (!ec && paths::path_is_within(canonical_root, target)) inside = true;
   }
   if (!inside) return Err(std::string(kPathOutsideWorkspace));
   return launch(LaunchRequest{kSystemOpener, {target.string()}, std::nullopt});
 }
 
 Result<fs::path> terminal_directory(std::string_view path) {
-  auto existing = require_existing_path(path);
+  auto existing = paths::require_existing_path(path);
   if (!existing.ok()) return Err(existing.error());
   std::error_code ec;
   if (fs::is_directory(*existing, ec)) return *existing;

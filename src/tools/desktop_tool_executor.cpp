@@ -40,7 +40,7 @@ std::string unsupported_tool_message(std::string_view name) {
 }
 
 Result<ToolRunResult> execute_desktop_tool(std::string_view name, const Json& args, const records::RunContext& run,
-                                           const state::ChatBinding& binding) {
+                                           const lanes::ChatBinding& binding) {
   (void)args, (void)run, (void)binding;
   if (!desktop_tool_named(name)) return Err(unsupported_tool_message(name));
   // The query and the read search and inspect through the workspace index,

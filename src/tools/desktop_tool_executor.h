@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "lanes/chat_binding.h"
 #include "records/command_request_records.h"
-#include "state/chat_binding.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -31,6 +31,6 @@ std::string unsupported_tool_message(std::string_view name);
 
 // Runs one workspace tool for the chat. Blocking: run it on the blocking pool.
 Result<ToolRunResult> execute_desktop_tool(std::string_view name, const Json& args, const records::RunContext& run,
-                                           const state::ChatBinding& binding);
+                                           const lanes::ChatBinding& binding);
 
 }  // namespace quorvex::tools

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "system/line_diff.h"
+#include "paths/file_text.h"
+#include "support/line_diff.h"
 #include "workspace/file_mutations.h"
 
 namespace quorvex::workspace {
@@ -13,12 +14,12 @@ std::string render_workspace_diffs(const std::vector<registry::ReviewEntry>& ent
   struct Changed {
     const registry::ReviewEntry* entry;
     std::string current;
-    system::ChangedLines stats;
+    support::ChangedLines stats;
   };
   std::vector<Changed> changed;
   for (const registry::ReviewEntry& entry : entries) {
-    std::string current = read_utf8_file_or_empty(entry.path);
-    const system::ChangedLines stats = system::count_changed_lines(entry.baseline, current);
+    std::string current = paths::read_utf8_file_or_empty(entry.path);
+    const support::ChangedLines stats = support::count_changed_lines(entry.baseline, current);
     if (stats.added > 0 || stats.removed > 0) changed.push_back({&entry, std::move(current), stats});
   }
   if (changed.empty()) return "Workspace Diffs\nNo current workspace changes.";
@@ -35,7 +36,7 @@ std::string render_workspace_diffs(const std::vector<registry::ReviewEntry>& ent
     for (const Changed& item : changed) {
       lines.push_back("### " + item.entry->key);
       lines.push_back("```diff");
-      lines.push_back(system::render_line_diff(item.entry->baseline, item.current, item.entry->key));
+      lines.push_back(support::render_line_diff(item.entry->baseline, item.current, item.entry->key));
       lines.push_back("```");
       lines.emplace_back();
     }

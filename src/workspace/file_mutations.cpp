@@ -11,14 +11,15 @@
 #include <system_error>
 #include <utility>
 
-#include "brain/brain_paths.h"
+#include "paths/brain_paths.h"
+#include "paths/descriptor_file_ops.h"
+#include "paths/file_text.h"
+#include "paths/jailed_folder.h"
+#include "paths/path_rules.h"
 #include "support/diag.h"
 #include "support/files.h"
+#include "support/line_diff.h"
 #include "support/text.h"
-#include "system/line_diff.h"
-#include "workspace/descriptor_file_ops.h"
-#include "workspace/jailed_folder.h"
-#include "workspace/path_rules.h"
 
 namespace quorvex::workspace {
 namespace fs = std::filesystem;
@@ -48,38 +49,22 @@ bool has_entry(int folder, const std::string& name) {
   return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-Result<std::string> utf8_text(Result<std::string> bytes) {
-  if (!bytes.ok()) return bytes;
-  if (!is_valid_utf8(*bytes)) return Err("stream did not contain valid UTF-8");
-  return bytes;
-}
-
-// The whole text of the file at `relative` beneath the opened folder.
-Result<std::string> read_utf8_beneath(const JailedFolder& jail, const ConfinedPath& file) {
-  OpenedBeneath opened = jail.open_entry(file.relative, kReadWholeFileFlags);
-  if (!opened.ok()) {
-    if (opened.error == ENXIO) return Err(not_regular_file_error(file.rooted()));  // a socket
-    return Err(beneath_error_text(opened.error));
-  }
-  return utf8_text(read_whole_regular_file(opened.fd.get(), file.rooted()));
-}
-
 // The folder of `path` opened as a jail and the parent of its last component beneath it.
 struct OpenedParent {
-  std::optional<JailedFolder> jail;
-  ParentBeneath parent;
+  std::optional<paths::JailedFolder> jail;
+  paths::ParentBeneath parent;
 };
-Result<OpenedParent> open_parent_of(const ConfinedPath& path, bool make_missing) {
-  auto jail = JailedFolder::open(path.folder, path.lookup);
+Result<OpenedParent> open_parent_of(const paths::ConfinedPath& path, bool make_missing) {
+  auto jail = paths::JailedFolder::open(path.folder, path.lookup);
   if (!jail.ok()) return Err(jail.error());
-  ParentBeneath parent = jail->open_parent(path.relative, make_missing);
-  if (!parent.ok()) return Err(beneath_error_text(parent.error));
+  paths::ParentBeneath parent = jail->open_parent(path.relative, make_missing);
+  if (!parent.ok()) return Err(paths::beneath_error_text(parent.error));
   return OpenedParent{std::move(jail).value(), std::move(parent)};
 }
 
 // Renames `from` to `to` in the opened folders, never over an existing entry; across file
 // systems the entry is copied and the source removed. 0 on success, else the errno value.
-int move_entry(const ParentBeneath& from, const ParentBeneath& to) {
+int move_entry(const paths::ParentBeneath& from, const paths::ParentBeneath& to) {
   const char* from_name = from.name.c_str();
   const char* to_name = to.name.c_str();
   if (::renameat2(from.folder.get(), from_name, to.folder.get(), to_name, RENAME_NOREPLACE) == 0) return 0;
@@ -90,8 +75,8 @@ int move_entry(const ParentBeneath& from, const ParentBeneath& to) {
     error = errno;
   }
   if (error != EXDEV) return error;
-  if (const int copied = copy_entry_at(from.folder.get(), from.name, to.folder.get(), to.name)) return copied;
-  return remove_entry_at(from.folder.get(), from.name);
+  if (const int copied = paths::copy_entry_at(from.folder.get(), from.name, to.folder.get(), to.name)) return copied;
+  return paths::remove_entry_at(from.folder.get(), from.name);
 }
 
 }  // namespace
@@ -110,39 +95,8 @@ void to_json(OrderedJson& out, const DiffStats& stats) {
   out["removed"] = stats.removed;
 }
 
-Result<std::string> read_utf8_file(const ConfinedPath& file) {
-  auto jail = JailedFolder::open(file.folder, file.lookup);
-  if (!jail.ok()) return Err(jail.error());
-  return read_utf8_beneath(*jail, file);
-}
-
-Result<std::string> read_utf8_file(const fs::path& file) {
-  const int fd = ::open(file.c_str(), kReadWholeFileFlags);
-  if (fd < 0) {
-    const int error = errno;
-    return Err(error == ENXIO ? not_regular_file_error(file.string()) : os_error(error));
-  }
-  const UniqueFd opened(fd);
-  return utf8_text(read_whole_regular_file(opened.get(), file.string()));
-}
-
-std::string read_utf8_file_or_empty(const ConfinedPath& file) {
-  auto text = read_utf8_file(file);
-  return text.ok() ? std::move(text).value() : std::string();
-}
-
-std::string read_utf8_file_or_empty(const fs::path& file) {
-  auto text = read_utf8_file(file);
-  return text.ok() ? std::move(text).value() : std::string();
-}
-
-std::string read_utf8_file_beneath_or_empty(const fs::path& root, const fs::path& file) {
-  const std::optional<ConfinedPath> confined = confine_lexically(root, file);
-  return confined ? read_utf8_file_or_empty(*confined) : std::string();
-}
-
 Result<fs::path> index_store_file(const fs::path& root) {
-  auto brain_dir = brain::workspace_brain_dir(root);
+  auto brain_dir = paths::workspace_brain_dir(root);
   if (!brain_dir.ok()) return Err(brain_dir.error());
   return *brain_dir / kIndexStoreFileName;
 }
@@ -158,7 +112,7 @@ std::vector<FileReadResult> read_target_texts(const std::vector<ReadTarget>& tar
   std::vector<FileReadResult> results;
   results.reserve(targets.size());
   for (const ReadTarget& target : targets) {
-    auto text = read_utf8_file(target.target);
+    auto text = paths::read_utf8_file(target.target);
     FileReadResult result{target.rendered_path, std::nullopt, std::nullopt};
     if (text.ok()) {
       result.content = std::move(text).value();
@@ -186,18 +140,18 @@ Result<WriteFileResult> write_workspace_file(const WriteFileRequest& request,
 
   auto opened = open_parent_of(request.target, true);
   if (!opened.ok()) return Err(opened.error());
-  const ParentBeneath& parent = opened->parent;
+  const paths::ParentBeneath& parent = opened->parent;
   WriteFileResult result;
   result.existed = has_entry(parent.folder.get(), parent.name);
   if (result.existed) {
-    auto before = read_utf8_beneath(*opened->jail, request.target);
+    auto before = paths::read_utf8_file_beneath(*opened->jail, request.target);
     if (before.ok()) result.before_content = std::move(before).value();
   }
   if (Status written = write_file_atomic_at(parent.folder.get(), parent.name, request.content);
       !written.ok()) {
     return Err(written.error());
   }
-  const system::ChangedLines counts = system::count_changed_lines(result.before_content, request.content);
+  const support::ChangedLines counts = support::count_changed_lines(result.before_content, request.content);
   result.diff_stats = DiffStats{counts.added, counts.removed};
   result.bytes_written = request.content.size();
 
@@ -215,7 +169,7 @@ OrderedJson agent_write_change_payload(const WriteFileRequest& request, const Wr
   std::error_code error;
   fs::path root = fs::canonical(request.root, error);
   if (error) root = request.root;
-  std::string relative = forward_slashes(request.path_text);
+  std::string relative = paths::forward_slashes(request.path_text);
   relative.erase(0, relative.find_first_not_of('/') == std::string::npos ? relative.size()
                                                                          : relative.find_first_not_of('/'));
   OrderedJson payload = OrderedJson::object();
@@ -231,33 +185,33 @@ OrderedJson agent_write_change_payload(const WriteFileRequest& request, const Wr
   return payload;
 }
 
-Status create_workspace_folder(const fs::path& root, const ConfinedPath& target,
+Status create_workspace_folder(const fs::path& root, const paths::ConfinedPath& target,
                                const WorkspaceChangeHooks& hooks) {
-  auto jail = JailedFolder::open(target.folder, target.lookup);
+  auto jail = paths::JailedFolder::open(target.folder, target.lookup);
   if (!jail.ok()) return Err(jail.error());
-  if (const int error = jail->make_folders(target.relative)) return Err(beneath_error_text(error));
+  if (const int error = jail->make_folders(target.relative)) return Err(paths::beneath_error_text(error));
   note(hooks, root);
   return {};
 }
 
 bool names_folder_root(const fs::path& root, const fs::path& target) {
-  const fs::path root_normal = normalize_path_lexically(fs::absolute(root));
-  const fs::path target_normal = normalize_path_lexically(fs::absolute(target));
+  const fs::path root_normal = paths::normalize_path_lexically(fs::absolute(root));
+  const fs::path target_normal = paths::normalize_path_lexically(fs::absolute(target));
   if (root_normal == target_normal) return true;
-  const auto real_root = resolve_real_path(root_normal);
+  const auto real_root = paths::resolve_real_path(root_normal);
   // The target's own last component is not followed: a link to the folder is only a link.
   std::optional<fs::path> real_target;
   if (target_normal.has_filename() && target_normal.has_parent_path()) {
-    if (auto parent = resolve_real_path(target_normal.parent_path())) {
+    if (auto parent = paths::resolve_real_path(target_normal.parent_path())) {
       real_target = *parent / target_normal.filename();
     }
   } else {
-    real_target = resolve_real_path(target_normal);
+    real_target = paths::resolve_real_path(target_normal);
   }
   return real_root && real_target && *real_root == *real_target;
 }
 
-Status delete_workspace_path(const fs::path& root, const ConfinedPath& target, std::string_view path_text,
+Status delete_workspace_path(const fs::path& root, const paths::ConfinedPath& target, std::string_view path_text,
                              const fs::path& store, const WorkspaceChangeHooks& hooks) {
   if (target.relative.empty() || names_folder_root(target.folder, target.joined())) {
     return Err(std::string(kDeleteRootError));
@@ -265,7 +219,7 @@ Status delete_workspace_path(const fs::path& root, const ConfinedPath& target, s
   auto opened = open_parent_of(target, false);
   if (!opened.ok()) return Err(opened.error());
   // Removed through the parent's descriptor; a link is removed as a link, never followed.
-  if (const int error = remove_entry_at(opened->parent.folder.get(), opened->parent.name)) {
+  if (const int error = paths::remove_entry_at(opened->parent.folder.get(), opened->parent.name)) {
     return Err(os_error(error));
   }
   note(hooks, root);
@@ -285,8 +239,8 @@ Result<MovePlan> plan_move(std::string_view from_text, std::string_view to_text)
 }
 
 Status move_workspace_path(const MoveRequest& request, const WorkspaceChangeHooks& hooks) {
-  const ConfinedPath& from = request.from_target;
-  const ConfinedPath& to = request.to_target;
+  const paths::ConfinedPath& from = request.from_target;
+  const paths::ConfinedPath& to = request.to_target;
   if (from.relative.empty() || names_folder_root(from.folder, from.joined())) {
     return Err(std::string(kMoveRootError));
   }
@@ -328,15 +282,15 @@ Status move_workspace_path(const MoveRequest& request, const WorkspaceChangeHook
   return {};
 }
 
-Result<std::string> list_directory(const ConfinedPath& folder) {
-  auto jail = JailedFolder::open(folder.folder, folder.lookup);
+Result<std::string> list_directory(const paths::ConfinedPath& folder) {
+  auto jail = paths::JailedFolder::open(folder.folder, folder.lookup);
   if (!jail.ok()) return Err(jail.error());
-  OpenedBeneath opened = jail->open_entry(folder.relative, O_RDONLY | O_DIRECTORY);
-  if (!opened.ok()) return Err(beneath_error_text(opened.error));
-  auto entries = read_folder_entries(std::move(opened.fd));
+  paths::OpenedBeneath opened = jail->open_entry(folder.relative, O_RDONLY | O_DIRECTORY);
+  if (!opened.ok()) return Err(paths::beneath_error_text(opened.error));
+  auto entries = paths::read_folder_entries(std::move(opened.fd));
   if (!entries.ok()) return Err(entries.error());
   std::vector<std::string> lines;
-  for (const FolderEntry& entry : *entries) {
+  for (const paths::FolderEntry& entry : *entries) {
     // A link to a folder is listed as a file: it is not followed.
     lines.push_back((entry.is_folder ? "dir: " : "file: ") + to_valid_utf8(entry.name));
   }

@@ -3,7 +3,7 @@
 // folders, deleting, moving and listing inside a folder a path was already
 // confined to (tool_path_resolution.h). These run on the blocking pool.
 //
-// Every path arrives as a ConfinedPath (a folder and a relative path below it), and the work is
+// Every path arrives as a paths::ConfinedPath (a folder and a relative path below it), and the work is
 // done beneath a descriptor of that folder (jailed_folder.h): a folder on the way that is swapped
 // for a link to somewhere else after the path was checked takes nothing outside. Only regular
 // files are read, and only up to kMaxWholeFileReadBytes (descriptor_file_ops.h).
@@ -21,9 +21,9 @@
 #include <string_view>
 #include <vector>
 
+#include "paths/path_jail.h"
 #include "support/json.h"
 #include "support/result.h"
-#include "workspace/path_jail.h"
 
 namespace quorvex::workspace {
 
@@ -61,19 +61,6 @@ struct DiffStats {
 };
 void to_json(OrderedJson& out, const DiffStats& stats);
 
-// The whole file as UTF-8 text; "stream did not contain valid UTF-8" for other bytes. Only a
-// regular file is read ("Not a regular file: <path>" for a FIFO, device or socket, which are
-// never waited on), and none larger than kMaxWholeFileReadBytes.
-Result<std::string> read_utf8_file(const ConfinedPath& file);
-// The same by name, for a file that is not confined to a folder.
-Result<std::string> read_utf8_file(const std::filesystem::path& file);
-// The same, with the empty text for a file that is missing, unreadable or not text.
-std::string read_utf8_file_or_empty(const ConfinedPath& file);
-std::string read_utf8_file_or_empty(const std::filesystem::path& file);
-// The text of `file` read beneath `root` when it lies there by text; else the empty text.
-std::string read_utf8_file_beneath_or_empty(const std::filesystem::path& root,
-                                            const std::filesystem::path& file);
-
 // The index store file of a folder root: its workspace brain folder (created) and the store name.
 Result<std::filesystem::path> index_store_file(const std::filesystem::path& root);
 
@@ -85,7 +72,7 @@ struct FileReadResult {
 void to_json(OrderedJson& out, const FileReadResult& result);
 
 struct ReadTarget {
-  ConfinedPath target;
+  paths::ConfinedPath target;
   std::string rendered_path;
 };
 // Reads every target in order; a file that cannot be read is reported in its result.
@@ -101,7 +88,7 @@ void to_json(OrderedJson& out, const WriteFileResult& result);
 
 struct WriteFileRequest {
   std::filesystem::path root;  // the bound folder (index, attribution, change events)
-  ConfinedPath target;
+  paths::ConfinedPath target;
   std::string path_text;  // the path as the command named it
   std::string content;
   std::optional<std::string> source;
@@ -122,7 +109,7 @@ OrderedJson agent_write_change_payload(const WriteFileRequest& request, const Wr
 
 // Creates the folder and its missing parents (an existing folder is fine, the folder
 // itself included); notes the write.
-Status create_workspace_folder(const std::filesystem::path& root, const ConfinedPath& target,
+Status create_workspace_folder(const std::filesystem::path& root, const paths::ConfinedPath& target,
                                const WorkspaceChangeHooks& hooks);
 
 inline constexpr std::string_view kDeleteRootError =
@@ -137,16 +124,16 @@ bool names_folder_root(const std::filesystem::path& root, const std::filesystem:
 // Removes a file, or a folder with everything below it (links removed, never
 // followed), then notes the write and reindexes the path; a reindex failure is
 // only logged. The root itself is refused.
-Status delete_workspace_path(const std::filesystem::path& root, const ConfinedPath& target,
+Status delete_workspace_path(const std::filesystem::path& root, const paths::ConfinedPath& target,
                              std::string_view path_text, const std::filesystem::path& store,
                              const WorkspaceChangeHooks& hooks);
 
 struct MoveRequest {
   std::filesystem::path from_root;
-  ConfinedPath from_target;
+  paths::ConfinedPath from_target;
   std::filesystem::path from_store;
   std::filesystem::path to_root;
-  ConfinedPath to_target;
+  paths::ConfinedPath to_target;
   std::filesystem::path to_store;
   std::string from_text, to_text;  // normalised rooted texts ("/a/b")
 };
@@ -162,6 +149,6 @@ Result<MovePlan> plan_move(std::string_view from_text, std::string_view to_text)
 Status move_workspace_path(const MoveRequest& request, const WorkspaceChangeHooks& hooks);
 
 // One folder level: "dir: <name>" or "file: <name>" lines in byte order, joined with "\n".
-Result<std::string> list_directory(const ConfinedPath& folder);
+Result<std::string> list_directory(const paths::ConfinedPath& folder);
 
 }  // namespace quorvex::workspace

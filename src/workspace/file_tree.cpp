@@ -8,10 +8,10 @@
 #include <system_error>
 #include <utility>
 
-#include "brain/brain_paths.h"
+#include "paths/brain_paths.h"
+#include "paths/path_rules.h"
 #include "support/text.h"
 #include "workspace/ignore_defaults.h"
-#include "workspace/path_rules.h"
 
 namespace quorvex::workspace {
 namespace fs = std::filesystem;
@@ -116,7 +116,7 @@ void to_json(OrderedJson& out, const FileTreeResult& result) {
 }
 
 bool DefaultTreeIgnore::is_ignored(std::string_view relative_path, bool /*is_folder*/) const {
-  std::string path = forward_slashes(relative_path);
+  std::string path = paths::forward_slashes(relative_path);
   const std::size_t first = path.find_first_not_of('/');
   path.erase(0, first == std::string::npos ? path.size() : first);
   const std::size_t slash = path.rfind('/');
@@ -150,7 +150,7 @@ bool is_tree_source_path(std::string_view rooted_path) {
       "sass", "less", "sql",   "sh",  "bash", "zsh",   "ps1",    "zig",   "nim",  "cmake"};
   static constexpr std::string_view kFileNames[] = {"Makefile", "Dockerfile", "CMakeLists.txt", "Rakefile",
                                                     "Gemfile"};
-  std::string path = forward_slashes(rooted_path);
+  std::string path = paths::forward_slashes(rooted_path);
   std::vector<std::string> parts;
   std::size_t start = 0;
   while (start <= path.size()) {
@@ -303,7 +303,7 @@ Result<FileTreeResult> build_workspace_file_tree(const fs::path& root, const Fil
 
   FileTreeResult result;
   result.tree = std::move(walked).value();
-  if (auto brain_dir = brain::workspace_brain_data_dir(root); brain_dir.ok()) {
+  if (auto brain_dir = paths::workspace_brain_data_dir(root); brain_dir.ok()) {
     std::vector<FileTreeNode> brain_nodes;
     for (const char* name : {"skills", "memories"}) {
       std::error_code error;

@@ -4,9 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace quorvex::shell {
-class App;
-}  // namespace quorvex::shell
+#include "ports/event_sink.h"
 
 namespace quorvex::workspace {
 
@@ -14,7 +12,7 @@ inline constexpr const char* kWorkspaceIndexProgressEvent = "vantor://workspace-
 
 // {"current","total"} through the window (every window hears it); a failed emit is dropped.
 // A rebuild emits it with `current` 0 before its first file, then once after each file.
-void emit_workspace_index_progress(shell::App& app, const std::string& window_label, std::uint64_t current,
+void emit_workspace_index_progress(ports::EventSink& events, const std::string& window_label, std::uint64_t current,
                                    std::uint64_t total);
 
 }  // namespace quorvex::workspace

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "workspace/path_jail.h"
-#include "workspace/prompt_path.h"
+#include "paths/path_jail.h"
+#include "paths/prompt_path.h"
 
 namespace quorvex::workspace {
 namespace {
@@ -68,11 +68,11 @@ void push_import_specifier(std::vector<std::string>& list, std::unordered_set<st
 void push_existing_prompt_path(const std::filesystem::path& root, std::vector<std::string>& list,
                                std::string_view relative_path) {
   // Only paths inside the root are probed: a ".." or a link that leads out is not listed.
-  auto confined = confine_to_root(root, relative_path);
+  auto confined = paths::confine_to_root(root, relative_path);
   if (!confined.ok()) return;
   std::error_code error;
   if (!std::filesystem::exists(*confined, error)) return;
-  std::string prompt = to_prompt_path(root, *confined);
+  std::string prompt = paths::to_prompt_path(root, *confined);
   if (prompt.empty() || std::find(list.begin(), list.end(), prompt) != list.end()) return;
   list.push_back(std::move(prompt));
 }

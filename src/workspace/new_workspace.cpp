@@ -3,7 +3,7 @@
 #include <system_error>
 #include <vector>
 
-#include "registry/workspace_root.h"
+#include "paths/workspace_root.h"
 #include "support/files.h"
 #include "support/text.h"
 #include "system/program_launch.h"
@@ -41,7 +41,7 @@ Result<std::string> create_workspace_folder(const fs::path& parent, const std::s
     if (auto ran = system::run_command_checked(target, "git", args); !ran.ok()) return Err(ran.error());
   }
 
-  auto root = registry::check_workspace_root(target);
+  auto root = paths::check_workspace_root(target);
   if (!root.ok()) return Err(root.error());
   return to_valid_utf8(root->string());
 }

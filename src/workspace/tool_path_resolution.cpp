@@ -5,18 +5,18 @@
 #include <system_error>
 #include <vector>
 
-#include "brain/brain_paths.h"
+#include "lanes/chat_lane_host.h"
 #include "lanes/lane_reads.h"
-#include "registry/workspace_root.h"
-#include "state/chat_lane_host.h"
+#include "paths/brain_paths.h"
+#include "paths/path_jail.h"
+#include "paths/path_rules.h"
+#include "paths/workspace_root.h"
 #include "support/text.h"
-#include "workspace/path_jail.h"
-#include "workspace/path_rules.h"
 
 namespace quorvex::workspace {
 namespace {
 
-Err escape() { return Err(std::string(kPathEscapeError)); }
+Err escape() { return Err(std::string(paths::kPathEscapeError)); }
 
 std::string without_trailing_slashes(std::string text) {
   while (text.size() > 1 && text.back() == '/') text.pop_back();
@@ -31,7 +31,7 @@ bool is_existing_folder(const std::filesystem::path& path) {
 // True when the first component of a rooted path names an entry of `folder`:
 // then "/lib/x.ts" means the workspace's lib folder, not the host's /lib.
 bool names_entry_of(const std::filesystem::path& folder, std::string_view rooted) {
-  auto relative = sanitize_relative_path(normalize_path_lexically(forward_slashes(rooted)).generic_string());
+  auto relative = paths::sanitize_relative_path(paths::normalize_path_lexically(paths::forward_slashes(rooted)).generic_string());
   if (!relative.ok() || relative->empty()) return false;
   struct stat info {};
   return ::lstat((folder / *relative->begin()).c_str(), &info) == 0;
@@ -39,20 +39,20 @@ bool names_entry_of(const std::filesystem::path& folder, std::string_view rooted
 
 // A host path that is not a rooted path of `folder`.
 bool is_host_path_for(const std::filesystem::path& folder, std::string_view path) {
-  return is_absolute_host_path(path) && !names_entry_of(folder, path);
+  return paths::is_absolute_host_path(path) && !names_entry_of(folder, path);
 }
 
 }  // namespace
 
-std::optional<state::BoundFolder> resolve_absolute_workspace_path(const state::ChatBinding& binding,
+std::optional<lanes::BoundFolder> resolve_absolute_workspace_path(const lanes::ChatBinding& binding,
                                                                   std::string_view path) {
-  const std::string text = forward_slashes(trim_white_space(path));
-  if (!is_absolute_host_path(text)) return binding.main;
+  const std::string text = paths::forward_slashes(trim_white_space(path));
+  if (!paths::is_absolute_host_path(text)) return binding.main;
   const std::string wanted = without_trailing_slashes(text);
-  std::optional<state::BoundFolder> best;
+  std::optional<lanes::BoundFolder> best;
   std::size_t best_length = 0;
-  auto consider = [&](const state::BoundFolder& folder) {
-    const std::string prefix = without_trailing_slashes(forward_slashes(folder.folder));
+  auto consider = [&](const lanes::BoundFolder& folder) {
+    const std::string prefix = without_trailing_slashes(paths::forward_slashes(folder.folder));
     if (prefix.empty()) return;
     const bool holds = wanted == prefix || wanted.rfind(prefix == "/" ? prefix : prefix + "/", 0) == 0;
     if (holds && (!best || prefix.size() > best_length)) {
@@ -61,34 +61,34 @@ std::optional<state::BoundFolder> resolve_absolute_workspace_path(const state::C
     }
   };
   consider(binding.main);
-  for (const state::BoundFolder& folder : binding.attached) consider(folder);
+  for (const lanes::BoundFolder& folder : binding.attached) consider(folder);
   if (!best && names_entry_of(binding.main.folder, text)) return binding.main;
   return best;
 }
 
-Result<ConfinedPath> resolve_confined_path_under_root(const std::filesystem::path& root,
+Result<paths::ConfinedPath> resolve_confined_path_under_root(const std::filesystem::path& root,
                                                       std::string_view path) {
-  const std::string text = forward_slashes(trim_white_space(path));
-  if (auto mapped = map_brain_virtual_path(text)) {
-    auto brain_dir = brain::workspace_brain_data_dir(root);
+  const std::string text = paths::forward_slashes(trim_white_space(path));
+  if (auto mapped = paths::map_brain_virtual_path(text)) {
+    auto brain_dir = paths::workspace_brain_data_dir(root);
     if (!brain_dir.ok()) return Err(brain_dir.error());
     // The rest of a skills or memories path stays inside the brain data folder.
-    return confine_beneath(*brain_dir, *mapped);
+    return paths::confine_beneath(*brain_dir, *mapped);
   }
   // "~" means a home folder to whoever wrote it; a folder named "~" in the workspace is no stand-in.
   if (!text.empty() && text.front() == '~') return escape();
   if (!text.empty() && text.front() == '/') {
-    const std::filesystem::path normal = normalize_path_lexically(text);
-    const std::filesystem::path root_normal = normalize_path_lexically(std::filesystem::absolute(root));
-    if (path_is_within(root_normal, normal)) {
-      if (!real_location_is_within(root, normal)) return escape();
-      auto confined = confine_lexically(root, normal);
+    const std::filesystem::path normal = paths::normalize_path_lexically(text);
+    const std::filesystem::path root_normal = paths::normalize_path_lexically(std::filesystem::absolute(root));
+    if (paths::path_is_within(root_normal, normal)) {
+      if (!paths::real_location_is_within(root, normal)) return escape();
+      auto confined = paths::confine_lexically(root, normal);
       if (!confined) return escape();
       return *confined;
     }
     if (is_host_path_for(root, text)) return escape();
   }
-  return confine_beneath(root, text);
+  return paths::confine_beneath(root, text);
 }
 
 Result<std::filesystem::path> resolve_path_under_root(const std::filesystem::path& root,
@@ -102,10 +102,10 @@ Result<std::filesystem::path> require_canvas_folder(const std::optional<std::str
   const std::string text = folder ? trimmed(*folder) : std::string();
   if (text.empty()) return Err("Canvas I/O requires an explicit folder path.");
   // The folder the page works in is checked as a writable chat folder is, and used by its real path.
-  return registry::check_chat_folder(std::filesystem::path(text), true);
+  return paths::check_chat_folder(std::filesystem::path(text), true);
 }
 
-Result<state::ChatBinding> require_chat_binding(state::ChatLaneHost& host,
+Result<lanes::ChatBinding> require_chat_binding(lanes::ChatLaneHost& host,
                                                 const std::optional<std::string>& thread_id) {
   const std::string id = thread_id ? trimmed(*thread_id) : std::string();
   if (id.empty()) return Err("Tool I/O requires threadId (chat lane bind).");
@@ -114,7 +114,7 @@ Result<state::ChatBinding> require_chat_binding(state::ChatLaneHost& host,
   return *binding;
 }
 
-Result<std::filesystem::path> bound_main_folder(state::ChatLaneHost& host, std::string_view thread_id) {
+Result<std::filesystem::path> bound_main_folder(lanes::ChatLaneHost& host, std::string_view thread_id) {
   auto binding = require_chat_binding(host, std::string(thread_id));
   if (!binding.ok()) return Err(binding.error());
   const std::filesystem::path folder = binding->main.folder;
@@ -124,11 +124,11 @@ Result<std::filesystem::path> bound_main_folder(state::ChatLaneHost& host, std::
   return folder;
 }
 
-Result<ResolvedToolPath> resolve_path_in_bound_folders(const state::ChatBinding& binding,
+Result<ResolvedToolPath> resolve_path_in_bound_folders(const lanes::ChatBinding& binding,
                                                        std::string_view path, bool writable_needed) {
-  const std::optional<state::BoundFolder> chosen = resolve_absolute_workspace_path(binding, path);
+  const std::optional<lanes::BoundFolder> chosen = resolve_absolute_workspace_path(binding, path);
   if (!chosen) return escape();
-  if (writable_needed && !chosen->is_writable) return Err(std::string(kPathReadOnlyError));
+  if (writable_needed && !chosen->is_writable) return Err(std::string(paths::kPathReadOnlyError));
   if (!is_existing_folder(chosen->folder)) return Err("Bound folder is not a directory: " + chosen->folder);
   auto confined = resolve_confined_path_under_root(chosen->folder, path);
   if (!confined.ok()) return Err(confined.error());
@@ -137,24 +137,24 @@ Result<ResolvedToolPath> resolve_path_in_bound_folders(const state::ChatBinding&
     // A read-only folder nested in the chosen one (or reached through a link) keeps its rule.
     std::vector<std::filesystem::path> real_folders;
     std::vector<bool> writable;
-    auto add = [&](const state::BoundFolder& folder) {
-      if (auto real = resolve_real_path(normalize_path_lexically(std::filesystem::absolute(folder.folder)))) {
+    auto add = [&](const lanes::BoundFolder& folder) {
+      if (auto real = paths::resolve_real_path(paths::normalize_path_lexically(std::filesystem::absolute(folder.folder)))) {
         real_folders.push_back(*real);
         writable.push_back(folder.is_writable);
       }
     };
     add(binding.main);
-    for (const state::BoundFolder& folder : binding.attached) add(folder);
-    if (auto real = resolve_real_path(std::filesystem::absolute(resolved))) {
-      if (auto holder = holding_folder(real_folders, *real); holder && !writable[*holder]) {
-        return Err(std::string(kPathReadOnlyError));
+    for (const lanes::BoundFolder& folder : binding.attached) add(folder);
+    if (auto real = paths::resolve_real_path(std::filesystem::absolute(resolved))) {
+      if (auto holder = paths::holding_folder(real_folders, *real); holder && !writable[*holder]) {
+        return Err(std::string(paths::kPathReadOnlyError));
       }
     }
   }
   return ResolvedToolPath{chosen->folder, resolved, *confined};
 }
 
-Result<ResolvedToolPath> resolve_tool_io_path(state::ChatLaneHost& host,
+Result<ResolvedToolPath> resolve_tool_io_path(lanes::ChatLaneHost& host,
                                               const std::optional<std::string>& thread_id,
                                               const std::optional<std::string>& canvas_folder,
                                               std::string_view path, bool writable_needed) {

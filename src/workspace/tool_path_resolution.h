@@ -10,13 +10,13 @@
 #include <string>
 #include <string_view>
 
-#include "state/chat_binding.h"
+#include "lanes/chat_binding.h"
+#include "paths/path_jail.h"
 #include "support/result.h"
-#include "workspace/path_jail.h"
 
-namespace quorvex::state {
+namespace quorvex::lanes {
 class ChatLaneHost;
-}  // namespace quorvex::state
+}  // namespace quorvex::lanes
 
 namespace quorvex::workspace {
 
@@ -25,7 +25,7 @@ namespace quorvex::workspace {
 struct ResolvedToolPath {
   std::filesystem::path root;
   std::filesystem::path path;
-  ConfinedPath confined;
+  paths::ConfinedPath confined;
   bool operator==(const ResolvedToolPath&) const = default;
 };
 
@@ -34,7 +34,7 @@ struct ResolvedToolPath {
 // trailing slashes ignored, letters exact; on equal length the earlier one); for
 // any other path, and for a rooted path whose first component names an entry of
 // the main folder, the main folder. None when a host path matches no folder.
-std::optional<state::BoundFolder> resolve_absolute_workspace_path(const state::ChatBinding& binding,
+std::optional<lanes::BoundFolder> resolve_absolute_workspace_path(const lanes::ChatBinding& binding,
                                                                   std::string_view path);
 
 // The path under `root`: skills and memories paths map into the root's brain
@@ -43,28 +43,28 @@ std::optional<state::BoundFolder> resolve_absolute_workspace_path(const state::C
 Result<std::filesystem::path> resolve_path_under_root(const std::filesystem::path& root,
                                                       std::string_view path);
 // The same, as the folder the path is confined to and the relative path below it.
-Result<ConfinedPath> resolve_confined_path_under_root(const std::filesystem::path& root,
+Result<paths::ConfinedPath> resolve_confined_path_under_root(const std::filesystem::path& root,
                                                       std::string_view path);
 
 // The explicit folder (trimmed) by its canonical path, checked as a writable chat folder
-// (registry::check_chat_folder, with its texts); a blank one is refused.
+// (paths::check_chat_folder, with its texts); a blank one is refused.
 Result<std::filesystem::path> require_canvas_folder(const std::optional<std::string>& folder);
 
 // The binding of the trimmed thread id (the chat id is the thread id).
-Result<state::ChatBinding> require_chat_binding(state::ChatLaneHost& host,
+Result<lanes::ChatBinding> require_chat_binding(lanes::ChatLaneHost& host,
                                                 const std::optional<std::string>& thread_id);
 
 // The binding's main folder, which must be an existing folder.
-Result<std::filesystem::path> bound_main_folder(state::ChatLaneHost& host, std::string_view thread_id);
+Result<std::filesystem::path> bound_main_folder(lanes::ChatLaneHost& host, std::string_view thread_id);
 
 // Chooses the bound folder, refuses writes into read-only folders (also when
 // the real location of the path lies in a read-only folder nested in a
 // writable one), and resolves the path under the chosen folder.
-Result<ResolvedToolPath> resolve_path_in_bound_folders(const state::ChatBinding& binding,
+Result<ResolvedToolPath> resolve_path_in_bound_folders(const lanes::ChatBinding& binding,
                                                        std::string_view path, bool writable_needed);
 
 // With a thread id, the chat's bound folders; without one, the canvas folder.
-Result<ResolvedToolPath> resolve_tool_io_path(state::ChatLaneHost& host,
+Result<ResolvedToolPath> resolve_tool_io_path(lanes::ChatLaneHost& host,
                                               const std::optional<std::string>& thread_id,
                                               const std::optional<std::string>& canvas_folder,
                                               std::string_view path, bool writable_needed);

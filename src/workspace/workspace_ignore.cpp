@@ -3,9 +3,9 @@
 #include <system_error>
 #include <utility>
 
+#include "paths/path_rules.h"
 #include "support/files.h"
 #include "workspace/ignore_defaults.h"
-#include "workspace/path_rules.h"
 
 namespace quorvex::workspace {
 namespace fs = std::filesystem;
@@ -68,7 +68,7 @@ void add_gitignore_dir(WorkspaceIgnore& ignore, const fs::path& folder, std::str
 }
 
 bool is_ignored_rel_path(const WorkspaceIgnore& ignore, std::string_view relative_path, bool is_folder) {
-  std::string path = forward_slashes(relative_path);
+  std::string path = paths::forward_slashes(relative_path);
   const std::size_t first = path.find_first_not_of('/');
   path.erase(0, first == std::string::npos ? path.size() : first);
   const std::size_t last_slash = path.rfind('/');

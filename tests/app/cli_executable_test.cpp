@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cli_invocation.h"
+#include "cli/cli_invocation.h"
 #include "testing/child_process.h"
 
 namespace quorvex::app {
@@ -59,8 +59,8 @@ TEST_F(QuorvexCommandLine, UsageErrorsWriteTheBlockAndTheUsage) {
     SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : c.args[0]);
     const auto result = run(c.args);
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, cli_error_block(c.message));
-    EXPECT_EQ(result.out, cli_usage_text());
+    EXPECT_EQ(result.err, cli::cli_error_block(c.message));
+    EXPECT_EQ(result.out, cli::cli_usage_text());
   }
 }
 
@@ -68,7 +68,7 @@ TEST_F(QuorvexCommandLine, HelpAfterAVerbPrintsTheUsageOnly) {
   for (const auto& args : std::vector<std::vector<std::string>>{{"handle", "-h", "fix"}, {"oneshot", "--help"}}) {
     const auto result = run(args);
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.out, cli_usage_text());
+    EXPECT_EQ(result.out, cli::cli_usage_text());
     EXPECT_EQ(result.err, "");
   }
 }
@@ -93,7 +93,7 @@ TEST_F(QuorvexCommandLine, ValidRequestsPrintTheHeaderThenTheClientError) {
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.out, "\n  Quorvex " + c.mode_word + "  " + folder.filename().string() + "\n  " +
                               folder.string() + "\n\n");
-    EXPECT_EQ(result.err, cli_error_block("The command-line client is not available yet."));
+    EXPECT_EQ(result.err, cli::cli_error_block("The command-line client is not available yet."));
   }
 }
 

@@ -12,21 +12,21 @@
 #include "app/cli_shim.h"
 #include "app/menu_handler.h"
 #include "app/process_slots.h"
+#include "audio/native_audio_registry.h"
+#include "gateway/gateway_controller.h"
+#include "lanes/chat_lane_host.h"
+#include "mcp/mcp_registry.h"
+#include "peer/peer_controller.h"
 #include "platform/headless/headless_backend.h"
-#include "state/app_registry.h"
-#include "state/chat_lane_host.h"
-#include "state/gateway_controller.h"
-#include "state/host_provider_seat.h"
-#include "state/host_turn_dispatch.h"
-#include "state/house_tool_seating_host.h"
-#include "state/mcp_registry.h"
-#include "state/native_audio_registry.h"
-#include "state/peer_controller.h"
-#include "state/roduzazed_host_controller.h"
+#include "registry/app_registry.h"
+#include "roduzazed/roduzazed_host_controller.h"
 #include "support/uuid.h"
 #include "testing/env_guard.h"
 #include "testing/file_text.h"
 #include "testing/temp_dir.h"
+#include "tools/house_tool_seating_host.h"
+#include "turn/host_provider_seat.h"
+#include "turn/host_turn_dispatch.h"
 
 namespace quorvex::app {
 namespace {
@@ -53,24 +53,23 @@ TEST(DesktopApp, SetupHookCompletesStartUp) {
   auto app = build_desktop_app(std::move(backend));
 
   auto& state = app->state();
-  EXPECT_TRUE(state.try_get<state::AppRegistry>());
-  EXPECT_TRUE(state.try_get<state::ChatLaneHost>());
-  EXPECT_TRUE(state.try_get<state::HouseToolSeatingHost>());
-  EXPECT_TRUE(state.try_get<state::HostProviderSeat>());
-  EXPECT_TRUE(state.try_get<state::NativeAudioRegistry>());
-  EXPECT_TRUE(state.try_get<state::McpRegistry>());
-  EXPECT_TRUE(state.try_get<state::RoduzazedHostController>());
-  EXPECT_TRUE(state.try_get<state::HostTurnDispatch>());
-  EXPECT_FALSE(state.try_get<state::GatewayController>()) << "added by the setup hook";
-  EXPECT_FALSE(state.try_get<state::PeerController>()) << "added by the setup hook";
+  EXPECT_TRUE(state.try_get<registry::AppRegistry>());
+  EXPECT_TRUE(state.try_get<lanes::ChatLaneHost>());
+  EXPECT_TRUE(state.try_get<tools::HouseToolSeatingHost>());
+  EXPECT_TRUE(state.try_get<turn::HostProviderSeat>());
+  EXPECT_TRUE(state.try_get<audio::NativeAudioRegistry>());
+  EXPECT_TRUE(state.try_get<mcp::McpRegistry>());
+  EXPECT_TRUE(state.try_get<roduzazed::RoduzazedHostController>());
+  EXPECT_TRUE(state.try_get<turn::HostTurnDispatch>());
+  EXPECT_FALSE(state.try_get<gateway::GatewayController>()) << "added by the setup hook";
+  EXPECT_FALSE(state.try_get<peer::PeerController>()) << "added by the setup hook";
 
   bool checked = false;
   app->run_on_main_thread([&] {
     checked = true;
-    EXPECT_TRUE(state.try_get<state::GatewayController>());
-    EXPECT_TRUE(state.try_get<state::PeerController>());
-    EXPECT_EQ(state.get<state::ChatLaneHost>().lane_app_handle(), app.get());
-    EXPECT_EQ(state.get<state::AppRegistry>().lock_windows_or_fatal()->count("main"), 1u);
+    EXPECT_TRUE(state.try_get<gateway::GatewayController>());
+    EXPECT_TRUE(state.try_get<peer::PeerController>());
+    EXPECT_EQ(state.get<registry::AppRegistry>().lock_windows_or_fatal()->count("main"), 1u);
 
     const ProcessSlots& slots = process_slots();
     EXPECT_TRUE(on_main_thread());

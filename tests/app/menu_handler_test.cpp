@@ -7,10 +7,12 @@
 #include <set>
 #include <vector>
 
+#include "lanes/chat_lane_host.h"
 #include "platform/headless/headless_backend.h"
-#include "testing/headless_test_app.h"
+#include "registry/app_registry.h"
 #include "shell/app.h"
-#include "state/chat_lane_host.h"
+#include "testing/headless_test_app.h"
+#include "turn/host_turn_dispatch.h"
 
 namespace quorvex::app {
 namespace {
@@ -18,7 +20,9 @@ namespace {
 class MenuHandler : public ::testing::Test {
  protected:
   void SetUp() override {
-    app_->state().manage(std::make_shared<state::ChatLaneHost>());
+    app_->state().manage(std::make_shared<lanes::ChatLaneHost>());
+    app_->state().manage(std::make_shared<registry::AppRegistry>());
+    app_->state().manage(std::make_shared<turn::HostTurnDispatch>(turn::new_host_turn_dispatch()));
   }
 
   void open(const std::string& label) {
@@ -34,7 +38,7 @@ class MenuHandler : public ::testing::Test {
     return ::testing::internal::GetCapturedStderr();
   }
 
-  std::vector<platform::EventMessage> events() { return test_app_.events(); }
+  std::vector<shell::EventMessage> events() { return test_app_.events(); }
 
   quorvex::testing::HeadlessTestApp test_app_;
   platform::HeadlessBackend* backend_ = &test_app_.backend();

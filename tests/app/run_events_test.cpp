@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "gateway/gateway_controller.h"
+#include "peer/peer_controller.h"
 #include "peer/peer_session_file.h"
 #include "platform/headless/headless_backend.h"
-#include "state/app_registry.h"
-#include "state/gateway_controller.h"
-#include "state/peer_controller.h"
-#include "state/roduzazed_host_controller.h"
+#include "registry/app_registry.h"
+#include "roduzazed/roduzazed_host_controller.h"
 #include "testing/env_guard.h"
 #include "testing/temp_dir.h"
 
@@ -21,10 +21,10 @@ class RunEvents : public ::testing::Test {
     env_.set("XDG_CONFIG_HOME", dir_.path().string());
     app_ = std::make_unique<shell::App>(platform::make_headless_backend(),
                                         shell::AppIdentity{"Quorvex", "dev.quorvex.test", "0.0.0"});
-    app_->state().manage(std::make_shared<state::AppRegistry>());
-    app_->state().manage(state::new_roduzazed_host_controller());
-    app_->state().manage(state::new_gateway_controller());
-    app_->state().manage(state::new_peer_controller());
+    app_->state().manage(std::make_shared<registry::AppRegistry>());
+    app_->state().manage(roduzazed::new_roduzazed_host_controller());
+    app_->state().manage(gateway::new_gateway_controller());
+    app_->state().manage(peer::new_peer_controller());
   }
 
   testing::TempDir dir_;
@@ -33,9 +33,9 @@ class RunEvents : public ::testing::Test {
 };
 
 TEST_F(RunEvents, ExitRequestResetsTheGatewayAndCleansUpThePeer) {
-  auto& gateway = app_->state().get<state::GatewayController>();
+  auto& gateway = app_->state().get<gateway::GatewayController>();
   { gateway.state().lock_or_fatal()->enabled = true; }
-  auto& peer = app_->state().get<state::PeerController>();
+  auto& peer = app_->state().get<peer::PeerController>();
   auto [sender, stop] = runtime::make_watch<bool>(false);
   peer.set_stop_sender(std::move(sender));
   peer.set_session_token("tok");
@@ -54,17 +54,17 @@ TEST_F(RunEvents, ExitRequestResetsTheGatewayAndCleansUpThePeer) {
 }
 
 TEST_F(RunEvents, DestroyedWorkspaceWindowLeavesTheRegistry) {
-  auto& registry = app_->state().get<state::AppRegistry>();
+  auto& registry = app_->state().get<registry::AppRegistry>();
   {
     auto windows = registry.lock_windows_or_fatal();
-    windows->insert_or_assign("workspace-1", state::WindowEntry{});
-    windows->insert_or_assign("workspace-2", state::WindowEntry{});
+    windows->insert_or_assign("workspace-1", registry::WindowEntry{});
+    windows->insert_or_assign("workspace-2", registry::WindowEntry{});
   }
   auto handler = workspace_window_event_handler("workspace-1");
-  handler(*app_, platform::WindowEventKind::Focused);
-  handler(*app_, platform::WindowEventKind::CloseRequested);
+  handler(*app_, shell::WindowEventKind::Focused);
+  handler(*app_, shell::WindowEventKind::CloseRequested);
   EXPECT_EQ(registry.lock_windows_or_fatal()->size(), 2u);
-  handler(*app_, platform::WindowEventKind::Destroyed);
+  handler(*app_, shell::WindowEventKind::Destroyed);
   auto windows = registry.lock_windows_or_fatal();
   EXPECT_EQ(windows->count("workspace-1"), 0u);
   EXPECT_EQ(windows->count("workspace-2"), 1u);

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/app_context.h"
 #include "app/cli_shim.h"
-#include "config/app_context.h"
 #include "support/uuid.h"
 #include "testing/child_process.h"
 #include "testing/file_text.h"
@@ -24,7 +24,7 @@ using testing::mode_of;
 using testing::TestHostOptions;
 using testing::TestHostProcess;
 
-std::string identifier() { return config::build_app_context().value().config.identifier; }
+std::string identifier() { return app::build_app_context().value().config.identifier; }
 
 // Starts the host with `home` as HOME (XDG folders left to their defaults),
 // waits until it answers one call, and ends it.

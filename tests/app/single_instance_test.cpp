@@ -16,8 +16,8 @@
 #include <mutex>
 #include <thread>
 
-#include "app/data_dirs.h"
 #include "plugins/deep_link/instance_channel.h"
+#include "ports/data_dirs.h"
 #include "testing/env_guard.h"
 #include "testing/file_text.h"
 #include "testing/folder_snapshot.h"

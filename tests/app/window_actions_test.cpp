@@ -24,7 +24,7 @@ class WindowActions : public ::testing::Test {
 
 TEST_F(WindowActions, AnswerTheDeskOperationsAsJson) {
   const std::string folder = t_.folder("app");
-  ASSERT_TRUE(desk::open_desk_folder(t_.app(), "main", folder, "").ok());
+  ASSERT_TRUE(desk::open_desk_folder(t_.ctx(), "main", folder, "").ok());
   Result<Json> opened = Err("not run");
   t_.run_in_loop([&](shell::App& app) { opened = open_desk_chat(app, "main"); });
   ASSERT_TRUE(opened.ok()) << opened.error();
@@ -44,7 +44,7 @@ TEST_F(WindowActions, SplitViewSwitchesBothWays) {
 
 TEST_F(WindowActions, ChatLaneMenuPicks) {
   const std::string folder = t_.folder("app");
-  const std::string desk = desk::open_desk_folder(t_.app(), "main", folder, "").value().desk_chat_id;
+  const std::string desk = desk::open_desk_folder(t_.ctx(), "main", folder, "").value().desk_chat_id;
   t_.clear_events();
 
   // Headings and placeholders are taken quietly; a job pick finds nothing without a controller.

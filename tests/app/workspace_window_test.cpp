@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/headless/headless_backend.h"
-#include "testing/headless_test_app.h"
+#include "registry/app_registry.h"
 #include "shell/app.h"
-#include "state/app_registry.h"
+#include "testing/headless_test_app.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::app {
@@ -28,7 +28,7 @@ class WorkspaceWindow : public ::testing::Test {
   }
 
   fs::path folder() const { return dir_.path() / "project"; }
-  std::vector<platform::EventMessage> events() { return test_app_.events(); }
+  std::vector<shell::EventMessage> events() { return test_app_.events(); }
   std::optional<fs::path> registered_root(const std::string& label) {
     auto windows = registry_->lock_windows();
     EXPECT_TRUE(windows.ok());
@@ -47,7 +47,7 @@ class WorkspaceWindow : public ::testing::Test {
   quorvex::testing::HeadlessTestApp test_app_;
   platform::HeadlessBackend* headless_ = &test_app_.backend();
   shell::App* app_ = &test_app_.app();
-  std::shared_ptr<state::AppRegistry> registry_ = std::make_shared<state::AppRegistry>();
+  std::shared_ptr<registry::AppRegistry> registry_ = std::make_shared<registry::AppRegistry>();
 };
 
 TEST_F(WorkspaceWindow, OpensAFocusedWindowAttachedToTheCanonicalRoot) {

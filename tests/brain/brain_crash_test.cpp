@@ -21,7 +21,7 @@
 
 #include "brain/brain_open.h"
 #include "brain/turn_upsert.h"
-#include "store/sqlite.h"
+#include "sqlite/sqlite.h"
 #include "testing/brain_turn_fixture.h"
 #include "testing/temp_dir.h"
 

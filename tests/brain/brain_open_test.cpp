@@ -21,9 +21,9 @@ class BrainOpenTest : public quorvex::testing::BrainStoreTest {
 
   static void make_raw(const fs::path& file, std::string_view sql) {
     fs::create_directories(file.parent_path());
-    store::OpenOptions options;
+    sqlite::OpenOptions options;
     options.wal = false;
-    auto db = store::Connection::open(file, options);
+    auto db = sqlite::Connection::open(file, options);
     ASSERT_TRUE(db.ok()) << db.error();
     auto st = db->exec(sql);
     ASSERT_TRUE(st.ok()) << st.error();
@@ -40,7 +40,7 @@ class BrainOpenTest : public quorvex::testing::BrainStoreTest {
 };
 
 TEST_F(BrainOpenTest, FreshStoreHasTheWholeSchema) {
-  store::Connection db = connect();
+  sqlite::Connection db = connect();
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 15);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"), 8);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'view' AND name = 'conversation_feed_ui_v1'"),
@@ -60,12 +60,12 @@ TEST_F(BrainOpenTest, FreshStoreHasTheWholeSchema) {
 
 TEST_F(BrainOpenTest, ReopeningKeepsRowsAndSchema) {
   {
-    store::Connection db = connect();
+    sqlite::Connection db = connect();
     ASSERT_TRUE(db.exec("INSERT INTO threads (id, title) VALUES ('t1', 'One');"
                         "INSERT INTO turns (id, thread_id, turn_index) VALUES ('u1', 't1', 0);")
                     .ok());
   }
-  store::Connection db = connect();
+  sqlite::Connection db = connect();
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM turns"), 1);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 15);
   // Cascades are live on the returned connection.
@@ -75,7 +75,7 @@ TEST_F(BrainOpenTest, ReopeningKeepsRowsAndSchema) {
 
 TEST_F(BrainOpenTest, OlderFileGainsMissingColumnsAndTheView) {
   {
-    store::Connection db = connect();
+    sqlite::Connection db = connect();
     ASSERT_TRUE(db.exec("ALTER TABLE turns DROP COLUMN remote_tunnel_run_id;"
                         "ALTER TABLE threads DROP COLUMN metadata_json;"
                         "ALTER TABLE raw_event_observation_files DROP COLUMN old_content;"
@@ -85,7 +85,7 @@ TEST_F(BrainOpenTest, OlderFileGainsMissingColumnsAndTheView) {
                         "INSERT INTO threads (id, title) VALUES ('t1', 'Kept');")
                     .ok());
   }
-  store::Connection db = connect();
+  sqlite::Connection db = connect();
   for (const auto& [table, column] : std::vector<std::pair<std::string, std::string>>{
            {"turns", "remote_tunnel_run_id"},
            {"threads", "metadata_json"},
@@ -99,14 +99,14 @@ TEST_F(BrainOpenTest, OlderFileGainsMissingColumnsAndTheView) {
 }
 
 TEST_F(BrainOpenTest, ShapeVersionAsTextRunsTheScriptAndIsRewritten) {
-  { store::Connection db = connect(); }
+  { sqlite::Connection db = connect(); }
   {
-    store::Connection db = connect();
+    sqlite::Connection db = connect();
     ASSERT_TRUE(db.exec("DROP VIEW conversation_feed_ui_v1;"
                         "UPDATE meta SET value_json = '\"2\"' WHERE key = 'desktopWorkspaceBrainShapeVersion'")
                     .ok());
   }
-  store::Connection db = connect();
+  sqlite::Connection db = connect();
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'view'"), 1);
   auto shape = load_meta_value(db, kShapeVersionKey);
   ASSERT_TRUE(shape.ok());
@@ -119,7 +119,7 @@ TEST_F(BrainOpenTest, GarbageFileIsSetAsideAndReplaced) {
     std::ofstream out(store_path(), std::ios::binary);
     out << std::string(8192, 'g');
   }
-  store::Connection db = connect();
+  sqlite::Connection db = connect();
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 15);
   const auto aside = set_aside_files("unreadable");
   ASSERT_EQ(aside.size(), 1u);
@@ -130,7 +130,7 @@ TEST_F(BrainOpenTest, GarbageFileIsSetAsideAndReplaced) {
 
 TEST_F(BrainOpenTest, FolderAtTheFilePathIsSetAside) {
   fs::create_directories(store_path() / "inner");
-  store::Connection db = connect();
+  sqlite::Connection db = connect();
   EXPECT_TRUE(fs::is_regular_file(store_path()));
   EXPECT_EQ(set_aside_files("unreadable").size(), 1u);
 }
@@ -140,21 +140,21 @@ TEST_F(BrainOpenTest, LegacyFileIsSetAsideWithoutImport) {
            "CREATE TABLE desktop_threads (id TEXT, blob TEXT);"
            "CREATE TABLE threads (id TEXT PRIMARY KEY, title TEXT NOT NULL);"
            "INSERT INTO threads VALUES ('old', 'Old');");
-  store::Connection db = connect();
+  sqlite::Connection db = connect();
   EXPECT_EQ(set_aside_files("legacy-desktop-blob").size(), 1u);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM threads"), 0);
 }
 
 TEST_F(BrainOpenTest, CurrentFileImportsLegacyTablesAndDropsThem) {
   {
-    store::Connection db = connect();
+    sqlite::Connection db = connect();
     ASSERT_TRUE(db.exec("INSERT INTO tab_thread_map VALUES ('tab-1', 'keep'), ('tab-2', 'old');"
                         "INSERT INTO meta VALUES ('workspace', '{\"name\":\"w\"}');")
                     .ok());
   }
   // The path is vetted already in this process, so legacy tables added now are imported.
   {
-    auto db = store::Connection::open(store_path());
+    auto db = sqlite::Connection::open(store_path());
     ASSERT_TRUE(db.ok());
     ASSERT_TRUE(db->exec("CREATE TABLE desktop_threads (id TEXT);"
                          "CREATE TABLE desktop_tab_thread_map (scope TEXT, thread_id TEXT);"
@@ -163,7 +163,7 @@ TEST_F(BrainOpenTest, CurrentFileImportsLegacyTablesAndDropsThem) {
                          "INSERT INTO desktop_meta VALUES ('extra', '[1]');")
                     .ok());
   }
-  store::Connection db = connect();
+  sqlite::Connection db = connect();
   auto stmt = db.prepare("SELECT group_concat(scope || '=' || thread_id, ',') FROM "
                          "(SELECT * FROM tab_thread_map ORDER BY scope)");
   ASSERT_TRUE(stmt.ok());
@@ -178,7 +178,7 @@ TEST_F(BrainOpenTest, CurrentFileImportsLegacyTablesAndDropsThem) {
 
 TEST_F(BrainOpenTest, StripRemovesOnlyTheTracesKey) {
   {
-    store::Connection db = connect();
+    sqlite::Connection db = connect();
     ASSERT_TRUE(db.exec(R"sql(
       INSERT INTO threads (id, title) VALUES ('t', 'T');
       INSERT INTO turns (id, thread_id, turn_index, metadata_json) VALUES
@@ -189,7 +189,7 @@ TEST_F(BrainOpenTest, StripRemovesOnlyTheTracesKey) {
       DELETE FROM meta WHERE key = 'strippedModelCallTraces';
     )sql").ok());
   }
-  store::Connection db = connect();
+  sqlite::Connection db = connect();
   auto stmt = db.prepare("SELECT id, metadata_json FROM turns ORDER BY turn_index");
   ASSERT_TRUE(stmt.ok());
   std::vector<std::optional<std::string>> values;
@@ -203,13 +203,13 @@ TEST_F(BrainOpenTest, StripRemovesOnlyTheTracesKey) {
 
 TEST_F(BrainOpenTest, StripIsSkippedOnceMarked) {
   {
-    store::Connection db = connect();
+    sqlite::Connection db = connect();
     ASSERT_TRUE(db.exec("INSERT INTO threads (id, title) VALUES ('t', 'T');"
                         "INSERT INTO turns (id, thread_id, turn_index, metadata_json) VALUES "
                         "('u', 't', 0, '{\"modelCallTraces\":[]}')")
                     .ok());
   }
-  store::Connection db = connect();
+  sqlite::Connection db = connect();
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM turns WHERE metadata_json IS NOT NULL"), 1);
 }
 

@@ -171,7 +171,7 @@ TEST_F(BrainConcurrentWritesTest, EveryKindOfWriteWaitsItsTurn) {
     ASSERT_FALSE(thread.is_null());
 
     EXPECT_EQ(write_at_once([&](int i) { return c.write(store, thread, i); }), std::vector<std::string>{});
-    auto db = store::Connection::open(store);
+    auto db = sqlite::Connection::open(store);
     ASSERT_TRUE(db.ok()) << db.error();
     EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
   }

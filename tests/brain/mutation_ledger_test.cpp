@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "brain/mutation_paths.h"
-#include "store/sqlite.h"
+#include "sqlite/sqlite.h"
 #include "testing/brain_store_fixture.h"
 #include "testing/temp_dir.h"
 
@@ -181,7 +181,7 @@ TEST_F(LedgerTest, ThreadDeletionRollsBackWithTheCallersTransaction) {
   record(edit("m1", "a.ts", "one", "two", "t1"));
   auto connection = connect();
   {
-    store::Transaction transaction(connection, store::TransactionMode::kImmediate);
+    sqlite::Transaction transaction(connection, sqlite::TransactionMode::kImmediate);
     ASSERT_TRUE(transaction.begun());
     auto deleted = delete_thread_mutations(connection, {"t1"});
     ASSERT_TRUE(deleted) << deleted.error();
@@ -197,7 +197,7 @@ TEST_F(LedgerTest, ThreadDeletionRollsBackWithTheCallersTransaction) {
 TEST_F(LedgerTest, EmptyThreadListRunsNoStatement) {
   // A store without the ledger tables would fail any statement.
   quorvex::testing::TempDir other;
-  auto connection = store::Connection::open(other.path() / "empty.sqlite");
+  auto connection = sqlite::Connection::open(other.path() / "empty.sqlite");
   ASSERT_TRUE(connection);
   auto deleted = delete_thread_mutations(*connection, {});
   ASSERT_TRUE(deleted) << deleted.error();

@@ -10,15 +10,15 @@ namespace quorvex::brain {
 namespace {
 
 // The integer and text columns of the statement's first row, from column `first` on, by name.
-Json named_values(store::Statement& statement, int first, const std::string& missing) {
+Json named_values(sqlite::Statement& statement, int first, const std::string& missing) {
   auto step = statement.step();
   EXPECT_TRUE(step.ok() && *step) << missing;
   Json row = Json::object();
   if (!step.ok() || !*step) return row;
   for (int i = first; i < statement.column_count(); ++i) {
-    if (statement.column_type(i) == store::ColumnType::kInteger)
+    if (statement.column_type(i) == sqlite::ColumnType::kInteger)
       row[statement.column_name(i)] = statement.column_int64(i);
-    if (statement.column_type(i) == store::ColumnType::kText)
+    if (statement.column_type(i) == sqlite::ColumnType::kText)
       row[statement.column_name(i)] = statement.column_text(i);
   }
   return row;
@@ -153,7 +153,7 @@ TEST_F(BrainObservationWriteTest, BlockEntryAndSourceElementRules) {
   EXPECT_EQ(rows_of("raw_event_observation_sources"), 2);
 }
 
-Json file_row(store::Connection& db, std::int64_t ordinal) {
+Json file_row(sqlite::Connection& db, std::int64_t ordinal) {
   auto statement = db.prepare(
       "SELECT path, block_id, operation, mode, status, start_line, end_line, content_hash, content_chars, "
       "replacement_chars, old_content_chars, old_content, new_content FROM raw_event_observation_files "

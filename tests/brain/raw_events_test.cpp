@@ -18,7 +18,7 @@ class BrainRawEventsTest : public quorvex::testing::BrainStoreTest {
 
   void write(const std::string& turn, const std::string& events_text) {
     Json events = Json::parse(events_text);
-    store::Transaction transaction(db(), store::TransactionMode::kImmediate);
+    sqlite::Transaction transaction(db(), sqlite::TransactionMode::kImmediate);
     auto written = transaction.commit_or_rollback(insert_turn_raw_events(db(), "th", turn, &events));
     ASSERT_TRUE(written.ok()) << written.error();
   }
@@ -88,7 +88,7 @@ TEST_F(BrainRawEventsTest, RewritingATurnReplacesItsRowsAndObservations) {
   EXPECT_EQ(observation_rows(), 2);
   EXPECT_EQ(rows("SELECT storage_id FROM raw_event_observation_paths"), Json::parse(R"([["U:0"]])"));
 
-  store::Transaction transaction(db(), store::TransactionMode::kImmediate);
+  sqlite::Transaction transaction(db(), sqlite::TransactionMode::kImmediate);
   ASSERT_TRUE(transaction.commit_or_rollback(delete_turn_raw_events(db(), "T")).ok());
   EXPECT_EQ(rows("SELECT storage_id FROM raw_events"), Json::parse(R"([["U:0"]])"));
   EXPECT_TRUE(delete_turn_raw_events(db(), "no-such-turn").ok());

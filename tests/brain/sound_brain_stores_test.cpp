@@ -57,7 +57,7 @@ TEST_F(SoundBrainStoresTest, StoreCutShortBeforeItsFirstOpenIsSetAsideBeforeTheW
   fs::copy_file(written, store);
   const std::string bytes = cut_in_half(store);
 
-  std::vector<store::SetAsideStore> set_aside;
+  std::vector<sqlite::SetAsideStore> set_aside;
   int runs = 0;
   auto index = run_on_sound_brain(store, set_aside, [&] {
     ++runs;
@@ -77,7 +77,7 @@ TEST_F(SoundBrainStoresTest, DamageAnOperationMeetsSetsTheStoreAsideAndTheOperat
   const fs::path store = written_store("a");
   const std::string bytes = cut_in_half(store);
 
-  std::vector<store::SetAsideStore> set_aside;
+  std::vector<sqlite::SetAsideStore> set_aside;
   std::vector<std::string> failures;
   auto loaded = run_on_sound_brain(store, set_aside, [&] {
     auto thread = load_last_thread(store);
@@ -101,7 +101,7 @@ TEST_F(SoundBrainStoresTest, DamageAnOperationMeetsSetsTheStoreAsideAndTheOperat
 
 TEST_F(SoundBrainStoresTest, FailureOfASoundStoreIsAnsweredAsItIs) {
   const fs::path store = written_store("a");
-  std::vector<store::SetAsideStore> set_aside;
+  std::vector<sqlite::SetAsideStore> set_aside;
   int runs = 0;
   // Words of damage in a failure (here quoting what a caller sent) are only a hint.
   Status outcome = run_on_sound_brain(store, set_aside, [&]() -> Status {
@@ -117,8 +117,8 @@ TEST_F(SoundBrainStoresTest, FailureOfASoundStoreIsAnsweredAsItIs) {
 
 TEST_F(SoundBrainStoresTest, StoreReplacedByAnotherOperationMeanwhileIsRetriedWithoutASecondReport) {
   const fs::path store = written_store("a");
-  std::vector<store::SetAsideStore> set_aside;
-  std::vector<store::SetAsideStore> set_aside_by_other;
+  std::vector<sqlite::SetAsideStore> set_aside;
+  std::vector<sqlite::SetAsideStore> set_aside_by_other;
   int runs = 0;
   auto loaded = run_on_sound_brain(store, set_aside, [&] {
     if (++runs == 1) {

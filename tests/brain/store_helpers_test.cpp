@@ -86,7 +86,7 @@ TEST_F(BrainStoreHelpersDb, ThreadTurnIds) {
   ASSERT_TRUE(stmt.ok()) << stmt.error();
   ASSERT_TRUE(stmt->bind(1, "a").ok());
   std::vector<std::string> ids;
-  auto st = for_each_row(*stmt, [&](const store::Statement& row) -> Status {
+  auto st = for_each_row(*stmt, [&](const sqlite::Statement& row) -> Status {
     ids.push_back(row.column_text(0));
     return {};
   });

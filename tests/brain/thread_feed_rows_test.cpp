@@ -15,7 +15,7 @@ namespace {
 
 // Every row of a query with one bound thread id: the column names, then each
 // row as its values with their storage class ("i:3", "t:text", "null").
-Json bound_rows(store::Connection& db, std::string_view sql, const std::string& thread) {
+Json bound_rows(sqlite::Connection& db, std::string_view sql, const std::string& thread) {
   auto statement = db.prepare(sql);
   EXPECT_TRUE(statement.ok()) << statement.error();
   if (!statement.ok()) return nullptr;
@@ -32,9 +32,9 @@ Json bound_rows(store::Connection& db, std::string_view sql, const std::string& 
     Json row = Json::array();
     for (int i = 0; i < statement->column_count(); ++i) {
       switch (statement->column_type(i)) {
-        case store::ColumnType::kNull: row.push_back("null"); break;
-        case store::ColumnType::kInteger: row.push_back("i:" + std::to_string(statement->column_int64(i))); break;
-        case store::ColumnType::kFloat: row.push_back("f:" + statement->column_text(i)); break;
+        case sqlite::ColumnType::kNull: row.push_back("null"); break;
+        case sqlite::ColumnType::kInteger: row.push_back("i:" + std::to_string(statement->column_int64(i))); break;
+        case sqlite::ColumnType::kFloat: row.push_back("f:" + statement->column_text(i)); break;
         default: row.push_back("t:" + statement->column_text(i)); break;
       }
     }

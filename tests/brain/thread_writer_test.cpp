@@ -57,7 +57,7 @@ TEST_F(BrainThreadWriter, RefusesThreadsAndTurnsWithoutStringIds) {
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM threads"), 0);
 
-  store::Transaction transaction(db(), store::TransactionMode::kImmediate);
+  sqlite::Transaction transaction(db(), sqlite::TransactionMode::kImmediate);
   auto st = write_thread_row(db(), Json::parse(R"({"id": "t", "turns": [{"id": "turn-1"}, "turn-2"]})"));
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error(), "turn.id is required");

@@ -61,7 +61,7 @@ TEST_F(BrainWorkspaceMetaTest, ReplaceRunsInTheCallersTransaction) {
   save_map({{"a", "t1"}});
   {
     auto db = connect();
-    store::Transaction transaction(db, store::TransactionMode::kImmediate);
+    sqlite::Transaction transaction(db, sqlite::TransactionMode::kImmediate);
     ASSERT_TRUE(replace_tab_thread_map(db, {{"b", "t2"}}));
     transaction.rollback();
   }

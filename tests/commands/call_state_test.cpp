@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/headless/headless_backend.h"
+#include "registry/app_registry.h"
 #include "shell/app.h"
-#include "state/app_registry.h"
 
 namespace quorvex::commands {
 namespace {
@@ -35,19 +35,19 @@ class CallState : public ::testing::Test {
 
 TEST_F(CallState, StateIsTakenOnceRegisteredAndNamedWhenNot) {
   shell::InvokeCall call = call_from("main");
-  auto missing = take_state<state::AppRegistry>(call, "registry");
+  auto missing = take_state<registry::AppRegistry>(call, "registry");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(),
-            "state not managed for key `registry` (type quorvex::state::AppRegistry) of command "
+            "state not managed for key `registry` (type quorvex::registry::AppRegistry) of command "
             "`vantor_example`; register it before the command runs");
   EXPECT_TRUE(reject_on_error(call, missing));
   ASSERT_TRUE(answer_.has_value());
   EXPECT_FALSE(answer_->ok);
   EXPECT_EQ(Json::parse(answer_->json_text), missing.error());
 
-  auto registry = std::make_shared<state::AppRegistry>();
+  auto registry = std::make_shared<registry::AppRegistry>();
   app_.state().manage(registry);
-  auto taken = take_state<state::AppRegistry>(call, "registry");
+  auto taken = take_state<registry::AppRegistry>(call, "registry");
   ASSERT_TRUE(taken.ok());
   EXPECT_EQ(taken->get(), registry.get());
   answer_.reset();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "config/app_context.h"
+#include "app/app_context.h"
 #include "support/json.h"
 #include "testing/file_text.h"
 #include "testing/temp_dir.h"
@@ -143,7 +143,7 @@ TEST(SnippetCommandsHost, RefusedCallsAnswerTheirErrors) {
 TEST(SnippetCommandsHost, LibraryThatIsNoDatabaseIsSetAsideAndAFreshOneServes) {
   const testing::TempDir home;
   const std::filesystem::path data = home.path() / "data";
-  const std::filesystem::path library = data / std::string(config::kBundleIdentifier) / "snippets.sqlite";
+  const std::filesystem::path library = data / std::string(app::kBundleIdentifier) / "snippets.sqlite";
   std::filesystem::create_directories(library.parent_path());
   const std::string garbage = "not a snippet library\n" + std::string(8192, '#');
   std::ofstream(library, std::ios::binary) << garbage;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "brain/brain_open.h"
-#include "brain/brain_paths.h"
 #include "brain/thread_create.h"
 #include "brain/thread_list.h"
 #include "brain/workspace_meta_writes.h"
@@ -18,15 +17,16 @@
 #include "lanes/folder_bindings.h"
 #include "lanes/lane_arrangement.h"
 #include "lanes/lane_reads.h"
+#include "paths/brain_paths.h"
 #include "records/stored/brain_thread_args.h"
-#include "store/sqlite.h"
+#include "sqlite/sqlite.h"
 
 namespace quorvex::desk {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path store_of(const std::string& folder) { return brain::workspace_history_db_path_for_root(folder).value(); }
+fs::path store_of(const std::string& folder) { return paths::workspace_history_db_path_for_root(folder).value(); }
 
 // A thread in the folder's brain store, last updated at `updated_at`.
 std::string add_thread(const std::string& folder, const std::string& updated_at) {
@@ -50,13 +50,13 @@ class DeskChats : public ::testing::Test {
 
 TEST_F(DeskChats, OpeningAFolderMintsBindsSeatsWatchesAndAnnounces) {
   const std::string folder = t_.folder("app");
-  auto opened = open_desk_folder(t_.app(), "main", "  " + folder + "/./  ", "");
+  auto opened = open_desk_folder(t_.ctx(), "main", "  " + folder + "/./  ", "");
   ASSERT_TRUE(opened.ok()) << opened.error();
   const std::string chat = opened->desk_chat_id;
   EXPECT_EQ(chat.rfind("thread-", 0), 0u);
   EXPECT_EQ(chat.size(), 7u + 32u);
   EXPECT_EQ(opened->folder, folder);
-  EXPECT_EQ(opened->binding, (state::ChatBinding{chat, {folder, true}, {}}));
+  EXPECT_EQ(opened->binding, (lanes::ChatBinding{chat, {folder, true}, {}}));
   EXPECT_EQ(to_json(*opened).dump(),
             "{\"deskChatId\":\"" + chat + "\",\"folder\":\"" + folder + "\",\"binding\":{\"chatId\":\"" + chat +
                 "\",\"main\":{\"folder\":\"" + folder + "\",\"isWritable\":true},\"attached\":[]}}");
@@ -95,7 +95,7 @@ TEST_F(DeskChats, FoldersThatCannotBeWorkspacesChangeNothing) {
       {"/", "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace."},
   };
   for (const auto& each : cases) {
-    auto opened = open_desk_folder(t_.app(), "main", each.folder, "");
+    auto opened = open_desk_folder(t_.ctx(), "main", each.folder, "");
     ASSERT_FALSE(opened.ok()) << each.folder;
     EXPECT_EQ(opened.error(), each.error) << each.folder;
   }
@@ -107,13 +107,13 @@ TEST_F(DeskChats, FoldersThatCannotBeWorkspacesChangeNothing) {
 
 TEST_F(DeskChats, TheDeskThatHoldsTheFolderIsKeptForAnotherSpelling) {
   const std::string folder = t_.folder("app");
-  const std::string desk = open_desk_folder(t_.app(), "main", folder, "").value().desk_chat_id;
+  const std::string desk = open_desk_folder(t_.ctx(), "main", folder, "").value().desk_chat_id;
   const fs::path link = fs::path(t_.folder("links")) / "app-link";
   fs::create_directory_symlink(folder, link);
   t_.clear_events();
 
   for (const std::string& spelling : {link.string(), folder + "/", folder}) {
-    auto again = open_desk_folder(t_.app(), "main", spelling, "  ");
+    auto again = open_desk_folder(t_.ctx(), "main", spelling, "  ");
     ASSERT_TRUE(again.ok()) << again.error();
     EXPECT_EQ(again->desk_chat_id, desk) << spelling;
     EXPECT_EQ(again->folder, folder) << spelling;
@@ -133,12 +133,12 @@ TEST_F(DeskChats, ThreadsOfTheFolderAreResumedBeforeANewOneIsMade) {
 
   // The workspace's own thread wins when it is listed and free.
   ASSERT_TRUE(brain::save_tab_thread_map(store_of(folder), Json{{"__workspace__", " " + older + " "}}).ok());
-  EXPECT_EQ(open_desk_folder(t_.app(), "main", folder, "").value().desk_chat_id, older);
+  EXPECT_EQ(open_desk_folder(t_.ctx(), "main", folder, "").value().desk_chat_id, older);
 
   // A workspace thread that is not listed is ignored: the most recently updated free thread.
   ASSERT_TRUE(brain::save_tab_thread_map(store_of(folder), Json{{"__workspace__", "thread-gone"}}).ok());
   ASSERT_TRUE(lanes::bind_chat_folder(t_.lanes(), newest, other).ok());  // bound elsewhere: not free
-  EXPECT_EQ(open_desk_folder(t_.app(), "w2", folder, "").value().desk_chat_id, middle);
+  EXPECT_EQ(open_desk_folder(t_.ctx(), "w2", folder, "").value().desk_chat_id, middle);
 
   // Every thread bound to another folder: a new "New Chat".
   ASSERT_TRUE(brain::save_tab_thread_map(store_of(folder), Json::object()).ok());
@@ -147,7 +147,7 @@ TEST_F(DeskChats, ThreadsOfTheFolderAreResumedBeforeANewOneIsMade) {
   ASSERT_TRUE(lanes::unbind_chat_folder(t_.lanes(), middle).ok());
   ASSERT_TRUE(lanes::bind_chat_folder(t_.lanes(), middle, other).ok());
   t_.clear_events();
-  auto fresh = open_desk_folder(t_.app(), "w3", folder, "");
+  auto fresh = open_desk_folder(t_.ctx(), "w3", folder, "");
   ASSERT_TRUE(fresh.ok()) << fresh.error();
   EXPECT_NE(fresh->desk_chat_id, older);
   EXPECT_NE(fresh->desk_chat_id, middle);
@@ -159,14 +159,14 @@ TEST_F(DeskChats, ThreadsOfTheFolderAreResumedBeforeANewOneIsMade) {
 
 TEST_F(DeskChats, AGivenChatBecomesTheDesk) {
   const std::string folder = t_.folder("app");
-  auto opened = open_desk_folder(t_.app(), "main", folder, " chosen ");
+  auto opened = open_desk_folder(t_.ctx(), "main", folder, " chosen ");
   ASSERT_TRUE(opened.ok()) << opened.error();
   EXPECT_EQ(opened->desk_chat_id, "chosen");
   EXPECT_EQ(lanes::desk_chat_for_window(t_.lanes(), "main"), "chosen");
   EXPECT_EQ(thread_count(folder), 0u) << "a given chat mints nothing";
 
   ASSERT_TRUE(lanes::bind_chat_folder(t_.lanes(), "elsewhere", t_.folder("other")).ok());
-  auto refused = open_desk_folder(t_.app(), "main", folder, "elsewhere");
+  auto refused = open_desk_folder(t_.ctx(), "main", folder, "elsewhere");
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().rfind("Chat `elsewhere` is already bound to", 0), 0u) << refused.error();
   EXPECT_EQ(lanes::desk_chat_for_window(t_.lanes(), "main"), "chosen");
@@ -176,11 +176,11 @@ TEST_F(DeskChats, SplitViewBindsTheColumnChatOnly) {
   const std::string folder = t_.folder("app");
   ASSERT_TRUE(lanes::set_window_split(t_.lanes(), "main", true).ok());
 
-  auto no_focus = open_desk_folder(t_.app(), "main", folder, "");
+  auto no_focus = open_desk_folder(t_.ctx(), "main", folder, "");
   ASSERT_FALSE(no_focus.ok());
   EXPECT_EQ(no_focus.error(), "Split view has no focused chat.");
 
-  auto given = open_desk_folder(t_.app(), "main", folder, " c1 ");
+  auto given = open_desk_folder(t_.ctx(), "main", folder, " c1 ");
   ASSERT_TRUE(given.ok()) << given.error();
   EXPECT_EQ(given->desk_chat_id, "c1");
   EXPECT_EQ(given->folder, folder);
@@ -195,11 +195,11 @@ TEST_F(DeskChats, SplitViewBindsTheColumnChatOnly) {
 
 TEST_F(DeskChats, NewDeskChatInTheDeskFolder) {
   const std::string folder = t_.folder("app");
-  const std::string prior = open_desk_folder(t_.app(), "main", folder, "").value().desk_chat_id;
+  const std::string prior = open_desk_folder(t_.ctx(), "main", folder, "").value().desk_chat_id;
   t_.clear_events();
 
   Result<DeskOpenResult> opened = Err("not run");
-  t_.run_in_loop([&](shell::App& app) { opened = open_desk_chat(app, "main"); });
+  t_.run_in_loop([&](shell::App& app) { opened = open_desk_chat(t_.ctx(), "main"); });
   ASSERT_TRUE(opened.ok()) << opened.error();
   EXPECT_FALSE(opened->cancelled);
   EXPECT_FALSE(opened->opened_folder);
@@ -227,7 +227,7 @@ TEST_F(DeskChats, NewDeskChatInTheDeskFolder) {
 TEST_F(DeskChats, NewDeskChatInSplitViewGoesToTheFocusedColumn) {
   ASSERT_TRUE(lanes::set_window_split(t_.lanes(), "main", true).ok());
   Result<DeskOpenResult> opened = Err("not run");
-  t_.run_in_loop([&](shell::App& app) { opened = open_desk_chat(app, "main"); });
+  t_.run_in_loop([&](shell::App& app) { opened = open_desk_chat(t_.ctx(), "main"); });
   ASSERT_TRUE(opened.ok()) << opened.error();
   const auto view = lanes::window_view_for(t_.lanes(), "main");
   ASSERT_TRUE(view.desk.has_value());
@@ -246,8 +246,8 @@ TEST_F(DeskChats, NewDeskChatWithoutAFolderAsksForOne) {
   Result<DeskOpenResult> cancelled = Err("not run");
   Result<DeskOpenResult> chosen = Err("not run");
   t_.run_in_loop([&](shell::App& app) {
-    cancelled = open_desk_chat(app, "main");
-    chosen = open_desk_chat(app, "main");
+    cancelled = open_desk_chat(t_.ctx(), "main");
+    chosen = open_desk_chat(t_.ctx(), "main");
   });
 
   ASSERT_TRUE(cancelled.ok()) << cancelled.error();
@@ -264,20 +264,20 @@ TEST_F(DeskChats, NewDeskChatWithoutAFolderAsksForOne) {
 
 TEST_F(DeskChats, ThreadForAFolderTouchesNoWindow) {
   const std::string folder = t_.folder("app");
-  auto made = create_thread_for_folder(t_.app(), " " + folder + "/ ");
+  auto made = create_thread_for_folder(t_.ctx(), " " + folder + "/ ");
   ASSERT_TRUE(made.ok()) << made.error();
   EXPECT_EQ(made->folder, folder);
   EXPECT_EQ(lanes::binding_for_chat(t_.lanes(), made->thread_id)->main.folder, folder);
   EXPECT_TRUE(lanes::known_window_labels(t_.lanes()).empty());
   EXPECT_EQ(t_.event_names(),
             (std::vector<std::string>{"vantor://chat-lane-binding-changed", "vantor://desktop-brain-notify"}));
-  EXPECT_EQ(create_thread_for_folder(t_.app(), folder + "/missing").error(), "Workspace folder does not exist.");
+  EXPECT_EQ(create_thread_for_folder(t_.ctx(), folder + "/missing").error(), "Workspace folder does not exist.");
 }
 
 TEST_F(DeskChats, ThreadStatusChanges) {
-  emit_thread_status_changed(t_.app(), {}, "archived", "2026-01-01T00:00:00Z");
+  emit_thread_status_changed(t_.ctx().events, {}, "archived", "2026-01-01T00:00:00Z");
   EXPECT_TRUE(t_.events().empty());
-  emit_thread_status_changed(t_.app(), {"a", "b"}, "archived", "2026-01-01T00:00:00Z");
+  emit_thread_status_changed(t_.ctx().events, {"a", "b"}, "archived", "2026-01-01T00:00:00Z");
   ASSERT_EQ(t_.events().size(), 1u);
   EXPECT_EQ(t_.events()[0].event, "vantor://desktop-brain-notify");
   EXPECT_EQ(t_.events()[0].payload, (Json{{"action", "thread_status_changed"},
@@ -298,19 +298,19 @@ TEST_F(DeskChats, RevealShowsTheChatsOrTheWindowsFolder) {
   ASSERT_TRUE(lanes::bind_chat_folder(t_.lanes(), "side", other).ok());
 
   // Nothing to show: an unbound chat, a window without a folder.
-  EXPECT_TRUE(reveal_chat_folder(t_.app(), "main", "unbound", record).ok());
-  EXPECT_TRUE(reveal_chat_folder(t_.app(), "main", "  ", record).ok());
+  EXPECT_TRUE(reveal_chat_folder(t_.ctx(), "main", "unbound", record).ok());
+  EXPECT_TRUE(reveal_chat_folder(t_.ctx(), "main", "  ", record).ok());
   EXPECT_TRUE(shown.empty());
 
-  EXPECT_TRUE(reveal_chat_folder(t_.app(), "main", " side ", record).ok());
-  ASSERT_TRUE(open_desk_folder(t_.app(), "main", folder, "").ok());
-  EXPECT_TRUE(reveal_chat_folder(t_.app(), "main", "", record).ok());
+  EXPECT_TRUE(reveal_chat_folder(t_.ctx(), "main", " side ", record).ok());
+  ASSERT_TRUE(open_desk_folder(t_.ctx(), "main", folder, "").ok());
+  EXPECT_TRUE(reveal_chat_folder(t_.ctx(), "main", "", record).ok());
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].args, std::vector<std::string>{other});
   EXPECT_EQ(shown[1].args, std::vector<std::string>{folder});
 
   const system::ProgramLauncher failing = [](const system::LaunchRequest&) -> Status { return Err("no opener"); };
-  EXPECT_EQ(reveal_chat_folder(t_.app(), "main", "", failing).error(), "no opener");
+  EXPECT_EQ(reveal_chat_folder(t_.ctx(), "main", "", failing).error(), "no opener");
 }
 
 }  // namespace

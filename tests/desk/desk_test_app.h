@@ -10,27 +10,29 @@
 #include <string>
 #include <vector>
 
+#include "desk/desk_context.h"
+#include "lanes/chat_lane_host.h"
 #include "platform/headless/headless_backend.h"
-#include "testing/headless_test_app.h"
+#include "registry/app_registry.h"
 #include "registry/registry_fixture.h"
 #include "registry/window_registry.h"
 #include "shell/app.h"
-#include "state/app_registry.h"
-#include "state/chat_lane_host.h"
-#include "state/host_turn_dispatch.h"
+#include "testing/headless_test_app.h"
+#include "turn/host_turn_dispatch.h"
 
 namespace quorvex::desk {
 
 class DeskTestApp {
  public:
   DeskTestApp() {
-    registry_ = std::make_shared<state::AppRegistry>();
-    host_ = std::make_shared<state::ChatLaneHost>();
-    dispatch_ = std::make_shared<state::HostTurnDispatch>(state::new_host_turn_dispatch());
+    registry_ = std::make_shared<registry::AppRegistry>();
+    host_ = std::make_shared<lanes::ChatLaneHost>();
+    dispatch_ = std::make_shared<turn::HostTurnDispatch>(turn::new_host_turn_dispatch());
     app_->state().manage(registry_);
     app_->state().manage(host_);
     app_->state().manage(dispatch_);
-    host_->set_window_watcher_starter([this](shell::App&, const std::string& label, const std::string& folder) -> Status {
+    host_->attach(test_app_.shared_ports(), &app_->runtime());
+    host_->set_window_watcher_starter([this](const std::string& label, const std::string& folder) -> Status {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         ++watcher_starts_;
@@ -42,6 +44,8 @@ class DeskTestApp {
   }
 
   shell::App& app() { return *app_; }
+  // What the desk operations work with, served by this application.
+  DeskContext ctx() { return DeskContext{*host_, *registry_, *dispatch_, test_app_.ports(), test_app_.ports()}; }
   // Runs `work` on the main thread inside the application's loop (once per application), so a
   // folder dialog it opens answers at once instead of waiting for a loop that never runs.
   void run_in_loop(const std::function<void(shell::App&)>& work) {
@@ -53,8 +57,8 @@ class DeskTestApp {
     (void)app_->run({});
   }
   platform::HeadlessBackend& backend() { return *backend_; }
-  state::ChatLaneState& lanes() { return host_->lanes(); }
-  state::AppRegistry& registry() { return *registry_; }
+  lanes::ChatLaneState& lanes() { return host_->lanes(); }
+  registry::AppRegistry& registry() { return *registry_; }
   const registry::RegistryFolders& folders() const { return folders_; }
 
   // A real folder below the temporary folder, by its canonical path.
@@ -64,7 +68,7 @@ class DeskTestApp {
     return path.string();
   }
 
-  std::vector<platform::EventMessage> events() { return test_app_.events(); }
+  std::vector<shell::EventMessage> events() { return test_app_.events(); }
   std::vector<std::string> event_names() { return test_app_.event_names(); }
   void clear_events() { (void)test_app_.take_events(); }
   int watcher_starts() {
@@ -91,9 +95,9 @@ class DeskTestApp {
   quorvex::testing::HeadlessTestApp test_app_;
   platform::HeadlessBackend* backend_ = &test_app_.backend();
   shell::App* app_ = &test_app_.app();
-  std::shared_ptr<state::AppRegistry> registry_;
-  std::shared_ptr<state::ChatLaneHost> host_;
-  std::shared_ptr<state::HostTurnDispatch> dispatch_;
+  std::shared_ptr<registry::AppRegistry> registry_;
+  std::shared_ptr<lanes::ChatLaneHost> host_;
+  std::shared_ptr<turn::HostTurnDispatch> dispatch_;
   std::mutex mutex_;
   int watcher_starts_ = 0;
 };

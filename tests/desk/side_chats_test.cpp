@@ -15,17 +15,18 @@
 #include <utility>
 #include <vector>
 
-#include "brain/brain_paths.h"
 #include "brain/thread_list.h"
+#include "lanes/chat_lane_host.h"
 #include "lanes/folder_bindings.h"
 #include "lanes/lane_arrangement.h"
 #include "lanes/lane_data_home.h"
 #include "lanes/lane_reads.h"
+#include "paths/brain_paths.h"
 #include "platform/headless/headless_backend.h"
-#include "testing/headless_test_app.h"
+#include "registry/app_registry.h"
 #include "shell/app.h"
-#include "state/app_registry.h"
-#include "state/chat_lane_host.h"
+#include "testing/headless_test_app.h"
+#include "turn/host_turn_dispatch.h"
 
 namespace quorvex::desk {
 namespace {
@@ -33,18 +34,20 @@ namespace {
 class SideChats : public ::testing::Test {
  protected:
   void SetUp() override {
-    host_ = std::make_shared<state::ChatLaneHost>();
+    host_ = std::make_shared<lanes::ChatLaneHost>();
     app_->state().manage(host_);
-    app_->state().manage(std::make_shared<state::AppRegistry>());
+    host_->attach(test_app_.shared_ports(), &app_->runtime());
+    app_->state().manage(registry_);
     shell::WindowConfig config;
     config.label = "main";
     ASSERT_TRUE(app_->create_window(config).ok());
   }
 
-  state::ChatLaneState& lanes() { return host_->lanes(); }
+  lanes::ChatLaneState& lanes() { return host_->lanes(); }
+  DeskContext ctx() { return DeskContext{*host_, *registry_, dispatch_, test_app_.ports(), test_app_.ports()}; }
 
-  std::vector<platform::EventMessage> take_events() { return test_app_.take_events(); }
-  static std::vector<std::string> names(const std::vector<platform::EventMessage>& events) {
+  std::vector<shell::EventMessage> take_events() { return test_app_.take_events(); }
+  static std::vector<std::string> names(const std::vector<shell::EventMessage>& events) {
     std::vector<std::string> out;
     for (const auto& event : events) out.push_back(event.event);
     return out;
@@ -57,12 +60,12 @@ class SideChats : public ::testing::Test {
     return folder.string();
   }
   static std::filesystem::path unbound_store() {
-    auto path = brain::unbound_brain_db_path();
+    auto path = paths::unbound_brain_db_path();
     EXPECT_TRUE(path.ok()) << path.error();
     return path.ok() ? *path : std::filesystem::path();
   }
   static std::filesystem::path folder_store(const std::string& folder) {
-    auto path = brain::workspace_history_db_path_for_root(folder);
+    auto path = paths::workspace_history_db_path_for_root(folder);
     EXPECT_TRUE(path.ok()) << path.error();
     return path.ok() ? *path : std::filesystem::path();
   }
@@ -82,13 +85,15 @@ class SideChats : public ::testing::Test {
   lanes::LaneDataHome home_;
   quorvex::testing::HeadlessTestApp test_app_;
   shell::App* app_ = &test_app_.app();
-  std::shared_ptr<state::ChatLaneHost> host_;
+  std::shared_ptr<registry::AppRegistry> registry_ = std::make_shared<registry::AppRegistry>();
+  turn::HostTurnDispatch dispatch_{turn::new_host_turn_dispatch()};
+  std::shared_ptr<lanes::ChatLaneHost> host_;
 };
 
 const std::regex kThreadId("thread-[0-9a-f]{32}");
 
 TEST_F(SideChats, UnboundSideChatLivesInTheUnboundStore) {
-  auto opened = open_side_chat(*app_, "main", "");
+  auto opened = open_side_chat(ctx(), "main", "");
   ASSERT_TRUE(opened.ok()) << opened.error();
   const std::string id = opened->thread_id;
   EXPECT_TRUE(std::regex_match(id, kThreadId)) << id;
@@ -119,11 +124,11 @@ TEST_F(SideChats, UnboundSideChatLivesInTheUnboundStore) {
 
 TEST_F(SideChats, SideChatWithAFolderIsBoundAndStoredThere) {
   const std::string folder = project_folder("site");
-  auto first = open_side_chat(*app_, "main", "");
+  auto first = open_side_chat(ctx(), "main", "");
   ASSERT_TRUE(first.ok()) << first.error();
   take_events();
 
-  auto opened = open_side_chat(*app_, "main", folder);
+  auto opened = open_side_chat(ctx(), "main", folder);
   ASSERT_TRUE(opened.ok()) << opened.error();
   const std::string id = opened->thread_id;
   EXPECT_EQ(opened->folder, folder);
@@ -149,13 +154,13 @@ TEST_F(SideChats, SideChatWithAFolderIsBoundAndStoredThere) {
 
 TEST_F(SideChats, PaddedFolderIsStoredWhereTheBindingLooks) {
   const std::string folder = project_folder("padded");
-  auto opened = open_side_chat(*app_, "main", "  " + folder + "\t");
+  auto opened = open_side_chat(ctx(), "main", "  " + folder + "\t");
   ASSERT_TRUE(opened.ok()) << opened.error();
   EXPECT_EQ(opened->folder, folder);
   EXPECT_EQ(lanes::binding_for_chat(lanes(), opened->thread_id)->main.folder, folder);
   EXPECT_EQ(thread_ids_in(folder_store(folder)), std::vector<std::string>{opened->thread_id});
 
-  auto blank = open_side_chat(*app_, "main", "   ");
+  auto blank = open_side_chat(ctx(), "main", "   ");
   ASSERT_TRUE(blank.ok()) << blank.error();
   EXPECT_EQ(blank->folder, "");
   EXPECT_FALSE(lanes::binding_for_chat(lanes(), blank->thread_id).has_value());
@@ -163,7 +168,7 @@ TEST_F(SideChats, PaddedFolderIsStoredWhereTheBindingLooks) {
 }
 
 TEST_F(SideChats, ASeatThatFailsKeepsTheThread) {
-  auto opened = open_side_chat(*app_, "  ", "");
+  auto opened = open_side_chat(ctx(), "  ", "");
   ASSERT_FALSE(opened.ok());
   EXPECT_EQ(opened.error(), "Window label is required to seat a side chat.");
   EXPECT_EQ(threads_in(unbound_store()).size(), 1u);
@@ -171,7 +176,7 @@ TEST_F(SideChats, ASeatThatFailsKeepsTheThread) {
 }
 
 TEST_F(SideChats, WindowSideChatWithoutWorkspaceIsUnbound) {
-  auto opened = open_window_side_chat(*app_, "main");
+  auto opened = open_window_side_chat(ctx(), "main");
   ASSERT_TRUE(opened.ok()) << opened.error();
   EXPECT_EQ(opened->folder, "");
   EXPECT_EQ(thread_ids_in(unbound_store()), std::vector<std::string>{opened->thread_id});
@@ -184,7 +189,7 @@ TEST_F(SideChats, WindowSideChatUsesTheCanonicalDeskFolder) {
   std::filesystem::create_directory_symlink(folder, link);
   ASSERT_TRUE(lanes::bind_desk_chat_folder(lanes(), "main", "desk", link.string()).ok());
 
-  auto opened = open_window_side_chat(*app_, "main");
+  auto opened = open_window_side_chat(ctx(), "main");
   ASSERT_TRUE(opened.ok()) << opened.error();
   EXPECT_EQ(opened->folder, folder);
   EXPECT_EQ(lanes::binding_for_chat(lanes(), opened->thread_id)->main.folder, folder);
@@ -196,7 +201,7 @@ TEST_F(SideChats, WindowSideChatRefusesAMissingWorkspaceFolder) {
   std::filesystem::remove(folder);
   take_events();
 
-  auto opened = open_window_side_chat(*app_, "main");
+  auto opened = open_window_side_chat(ctx(), "main");
   ASSERT_FALSE(opened.ok());
   EXPECT_FALSE(opened.error().empty());
   EXPECT_TRUE(threads_in(unbound_store()).empty());
@@ -205,7 +210,7 @@ TEST_F(SideChats, WindowSideChatRefusesAMissingWorkspaceFolder) {
 }
 
 TEST_F(SideChats, SplitNewChatNeedsSplitView) {
-  auto view = split_new_chat(*app_, "main");
+  auto view = split_new_chat(ctx(), "main");
   ASSERT_FALSE(view.ok());
   EXPECT_EQ(view.error(), "New split chat requires split view.");
   EXPECT_TRUE(threads_in(unbound_store()).empty());
@@ -213,14 +218,14 @@ TEST_F(SideChats, SplitNewChatNeedsSplitView) {
 }
 
 TEST_F(SideChats, SplitNewChatTakesTheFocusedColumn) {
-  auto split = open_split_view(*app_, "main", true);
+  auto split = open_split_view(ctx(), "main", true);
   ASSERT_TRUE(split.ok()) << split.error();
   const std::vector<std::string> before = split->columns;
   ASSERT_EQ(before.size(), 2u);
   const std::string focused = split->desk.value_or("");
   take_events();
 
-  auto view = split_new_chat(*app_, "main");
+  auto view = split_new_chat(ctx(), "main");
   ASSERT_TRUE(view.ok()) << view.error();
   ASSERT_TRUE(view->desk.has_value());
   const std::string fresh = *view->desk;
@@ -239,7 +244,7 @@ TEST_F(SideChats, SplitNewChatTakesTheFocusedColumn) {
 }
 
 TEST_F(SideChats, SplitViewIsFilledToTwoChats) {
-  auto view = open_split_view(*app_, "main", true);
+  auto view = open_split_view(ctx(), "main", true);
   ASSERT_TRUE(view.ok()) << view.error();
   EXPECT_EQ(view->layout, lanes::WindowLayout::Columns);
   const auto created = thread_ids_in(unbound_store());
@@ -278,7 +283,7 @@ TEST_F(SideChats, SplitViewWithEnoughChatsCreatesNone) {
     }
     take_events();
 
-    auto view = open_split_view(*app_, label, true);
+    auto view = open_split_view(ctx(), label, true);
     ASSERT_TRUE(view.ok()) << view.error();
     EXPECT_EQ(view->columns.size(), c.columns);
     EXPECT_EQ(view->desk, label + "-desk");
@@ -291,11 +296,11 @@ TEST_F(SideChats, SplitViewWithEnoughChatsCreatesNone) {
 }
 
 TEST_F(SideChats, ClassicLayoutAnnouncesWithoutCreating) {
-  ASSERT_TRUE(open_split_view(*app_, "main", true).ok());
+  ASSERT_TRUE(open_split_view(ctx(), "main", true).ok());
   const auto created = thread_ids_in(unbound_store());
   take_events();
 
-  auto view = open_split_view(*app_, "main", false);
+  auto view = open_split_view(ctx(), "main", false);
   ASSERT_TRUE(view.ok()) << view.error();
   EXPECT_EQ(view->layout, lanes::WindowLayout::Classic);
   EXPECT_EQ(lanes::window_layout(lanes(), "main"), lanes::WindowLayout::Classic);
@@ -312,7 +317,7 @@ TEST_F(SideChats, SplitViewSucceedsWhenNoChatCanBeCreated) {
   std::filesystem::remove_all(unbound_folder);
   std::ofstream(unbound_folder) << "not a folder";
   ::testing::internal::CaptureStderr();
-  auto view = open_split_view(*app_, "main", true);
+  auto view = open_split_view(ctx(), "main", true);
   const std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(view.ok()) << view.error();
   EXPECT_EQ(view->layout, lanes::WindowLayout::Columns);
@@ -325,7 +330,7 @@ TEST_F(SideChats, SplitViewSucceedsWhenNoChatCanBeCreated) {
 }
 
 TEST_F(SideChats, SplitViewNeedsAWindowLabel) {
-  auto view = open_split_view(*app_, " ", true);
+  auto view = open_split_view(ctx(), " ", true);
   ASSERT_FALSE(view.ok());
   EXPECT_EQ(view.error(), "Window label is required to set layout.");
   EXPECT_TRUE(take_events().empty());

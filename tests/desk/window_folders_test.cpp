@@ -32,23 +32,23 @@ TEST(ThreadIdOf, TrimmedNonBlankStringIdsOnly) {
 
 TEST(WindowFolders, DeskFolderFirstThenTheRegistryRoot) {
   DeskTestApp t;
-  EXPECT_EQ(desk_folder_for_window(t.app(), "main"), std::nullopt);
-  EXPECT_EQ(window_workspace_folder(t.app(), "main"), std::nullopt);
+  EXPECT_EQ(desk_folder_for_window(t.ctx(), "main"), std::nullopt);
+  EXPECT_EQ(window_workspace_folder(t.ctx(), "main"), std::nullopt);
 
   const std::string root = t.folder("root");
   ASSERT_TRUE(registry::ensure_window_watcher(t.registry(), "main", root).ok());
-  EXPECT_EQ(desk_folder_for_window(t.app(), "main"), std::nullopt);
-  EXPECT_EQ(window_workspace_folder(t.app(), "main"), root);
+  EXPECT_EQ(desk_folder_for_window(t.ctx(), "main"), std::nullopt);
+  EXPECT_EQ(window_workspace_folder(t.ctx(), "main"), root);
 
   // A desk chat without a binding gives no desk folder.
   ASSERT_TRUE(lanes::set_desk_chat(t.lanes(), "main", "desk").ok());
-  EXPECT_EQ(desk_folder_for_window(t.app(), "main"), std::nullopt);
+  EXPECT_EQ(desk_folder_for_window(t.ctx(), "main"), std::nullopt);
 
   const std::string desk = t.folder("desk-folder");
   ASSERT_TRUE(lanes::bind_chat_folder(t.lanes(), "desk", " " + desk + " ").ok());
-  EXPECT_EQ(desk_folder_for_window(t.app(), "main"), desk);
-  EXPECT_EQ(window_workspace_folder(t.app(), "main"), desk);
-  EXPECT_EQ(window_workspace_folder(t.app(), "other"), std::nullopt);
+  EXPECT_EQ(desk_folder_for_window(t.ctx(), "main"), desk);
+  EXPECT_EQ(window_workspace_folder(t.ctx(), "main"), desk);
+  EXPECT_EQ(window_workspace_folder(t.ctx(), "other"), std::nullopt);
 }
 
 }  // namespace

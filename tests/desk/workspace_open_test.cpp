@@ -24,7 +24,7 @@ TEST(OpenOrCreateWorkspace, CancelledPickedAndRefusedFolders) {
 
   std::vector<Result<FolderPickResult>> picks;
   t.run_in_loop([&](shell::App& app) {
-    for (int i = 0; i < 4; ++i) picks.push_back(open_or_create_workspace(app, "main"));
+    for (int i = 0; i < 4; ++i) picks.push_back(open_or_create_workspace(t.ctx(), "main"));
   });
   ASSERT_EQ(picks.size(), 4u);
 

@@ -11,9 +11,9 @@
 namespace quorvex::lanes {
 namespace {
 
-using state::BoundFolder;
-using state::ChatBinding;
-using state::ChatLaneState;
+using lanes::BoundFolder;
+using lanes::ChatBinding;
+using lanes::ChatLaneState;
 
 class FolderBindings : public ::testing::Test {
  protected:

@@ -10,7 +10,7 @@ namespace quorvex::lanes {
 namespace {
 
 using Ids = std::vector<std::string>;
-using state::ChatLaneState;
+using lanes::ChatLaneState;
 
 Ids sorted(Ids ids) {
   std::sort(ids.begin(), ids.end());

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "state/chat_lane_persist.h"
+#include "lanes/chat_lane_persist.h"
 #include "testing/temp_data_home.h"
 
 namespace quorvex::lanes {
@@ -17,7 +17,7 @@ class LaneDataHome {
   std::filesystem::path bindings_file() const { return root() / "data" / "Quorvex" / "ChatLanes" / "bindings.json"; }
   bool bindings_file_exists() const { return std::filesystem::exists(bindings_file()); }
   // What the next start would restore.
-  state::PersistedLanes restored() const { return state::load_chat_lane_state(); }
+  lanes::PersistedLanes restored() const { return lanes::load_chat_lane_state(); }
   void remove_bindings_file() const { std::filesystem::remove(bindings_file()); }
   // A real folder under the data home (made when missing), by its canonical path: chats bind real folders.
   std::string folder(const std::string& name) const {

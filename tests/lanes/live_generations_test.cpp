@@ -1,3 +1,4 @@
+#include "app/shell_ports.h"
 #include "lanes/live_generations.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 namespace quorvex::lanes {
 namespace {
 
-using state::ChatLaneState;
+using lanes::ChatLaneState;
 
 TEST(LiveGenerations, ANewGenerationCancelsTheEarlierOne) {
   ChatLaneState lanes;
@@ -89,19 +90,19 @@ TEST(LiveGenerations, EventPayload) {
   EXPECT_EQ(lane_generating_payload({}), (Json{{"generating", Json::array()}, {"chatIds", Json::array()}}));
 }
 
-TEST(LiveGenerations, HostAnnouncesChangesOnceItHasTheAppHandle) {
+TEST(LiveGenerations, HostAnnouncesChangesOnceAttached) {
   auto backend = platform::make_headless_backend();
-  std::vector<platform::EventMessage> events;
-  backend->set_event_sink([&events](const platform::EventMessage& event) { events.push_back(event); });
+  std::vector<shell::EventMessage> events;
+  backend->set_event_sink([&events](const shell::EventMessage& event) { events.push_back(event); });
   shell::App app(std::move(backend), shell::AppIdentity{"Quorvex", "dev.quorvex.test", "0.0.0"});
   shell::WindowConfig config;
   config.label = "main";
   ASSERT_TRUE(app.create_window(config).ok());
 
-  state::ChatLaneHost host;
+  lanes::ChatLaneHost host;
   ASSERT_TRUE(start_live_generation(host, "early", std::nullopt).ok());
-  EXPECT_TRUE(events.empty()) << "no handle yet";
-  host.set_lane_app_handle(&app);
+  EXPECT_TRUE(events.empty()) << "not attached yet";
+  host.attach(std::make_shared<app::ShellPorts>(app), &app.runtime());
 
   auto live = start_live_generation(host, "t", std::nullopt);
   ASSERT_EQ(events.size(), 1u);

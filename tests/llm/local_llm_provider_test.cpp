@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "net/http_client.h"
+#include "http/http_client.h"
 #include "support/json.h"
 
 namespace quorvex::testing {
@@ -16,9 +16,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Result<net::HttpResponse> post_chat(const std::string& url, const Json& body,
+Result<http::HttpResponse> post_chat(const std::string& url, const Json& body,
                                     std::chrono::milliseconds timeout = 5000ms) {
-  net::HttpRequest request;
+  http::HttpRequest request;
   request.method = "POST";
   request.url = url;
   request.headers = {{"Content-Type", "application/json"},
@@ -26,7 +26,7 @@ Result<net::HttpResponse> post_chat(const std::string& url, const Json& body,
                      {"Authorization", "Bearer sk-test"}};
   request.body = body.dump();
   request.timeout = timeout;
-  return net::HttpClient().send(request);
+  return http::HttpClient().send(request);
 }
 
 // The JSON payloads of the data lines, "[DONE]" as a string.
@@ -231,22 +231,22 @@ TEST(LocalLlmProviderTest, StallsHoldTheClientUntilItsTimeoutAndStopEndsThem) {
 
 TEST(LocalLlmProviderTest, ModelsListingAnswersOnEveryBasePath) {
   LocalLlmProvider provider;
-  net::HttpRequest request;
+  http::HttpRequest request;
   request.url = provider.models_url();
-  auto default_listing = net::HttpClient().send(request);
+  auto default_listing = http::HttpClient().send(request);
   ASSERT_TRUE(default_listing.ok());
   EXPECT_EQ(default_listing->status, 200);
   EXPECT_NE(default_listing->body.find("\"data\""), std::string::npos);
 
   provider.set_models({{"data", Json::array({Json{{"id", "a/b"}, {"context_length", 8192}}})}});
   request.url = provider.base_url() + "/v1/models";
-  auto listing = net::HttpClient().send(request);
+  auto listing = http::HttpClient().send(request);
   ASSERT_TRUE(listing.ok());
   EXPECT_EQ(parse_json(listing->body).value()["data"][0]["id"], "a/b");
 
   provider.set_models_reply(401, R"({"error":{"message":"bad key"}})");
   request.url = provider.base_url() + "/api/v1/models";
-  auto refused = net::HttpClient().send(request);
+  auto refused = http::HttpClient().send(request);
   ASSERT_TRUE(refused.ok());
   EXPECT_EQ(refused->status, 401);
   EXPECT_EQ(provider.models_requests().size(), 3u);

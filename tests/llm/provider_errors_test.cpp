@@ -27,13 +27,13 @@ TEST(LlmProviderErrors, RequestErrorPrefixes) {
   EXPECT_EQ(describe_provider_request_error(ProviderRequestErrorKind::Connect, "c"), "vantor.provider_connect:c");
   EXPECT_EQ(describe_provider_request_error(ProviderRequestErrorKind::Other, "o"), "vantor.provider_http:o");
 
-  using net::HttpFailureKind;
-  EXPECT_EQ(describe_provider_request_error(net::HttpFailure{HttpFailureKind::too_large, "l"}), "vantor.provider_body:l");
-  EXPECT_EQ(describe_provider_request_error(net::HttpFailure{HttpFailureKind::body, "b"}), "vantor.provider_body:b");
-  EXPECT_EQ(describe_provider_request_error(net::HttpFailure{HttpFailureKind::timeout, "t"}), "vantor.provider_timeout:t");
-  EXPECT_EQ(describe_provider_request_error(net::HttpFailure{HttpFailureKind::connect, "c"}), "vantor.provider_connect:c");
-  EXPECT_EQ(describe_provider_request_error(net::HttpFailure{HttpFailureKind::cancelled, "x"}), "vantor.provider_http:x");
-  EXPECT_EQ(describe_provider_request_error(net::HttpFailure{HttpFailureKind::other, "o"}), "vantor.provider_http:o");
+  using http::HttpFailureKind;
+  EXPECT_EQ(describe_provider_request_error(http::HttpFailure{HttpFailureKind::too_large, "l"}), "vantor.provider_body:l");
+  EXPECT_EQ(describe_provider_request_error(http::HttpFailure{HttpFailureKind::body, "b"}), "vantor.provider_body:b");
+  EXPECT_EQ(describe_provider_request_error(http::HttpFailure{HttpFailureKind::timeout, "t"}), "vantor.provider_timeout:t");
+  EXPECT_EQ(describe_provider_request_error(http::HttpFailure{HttpFailureKind::connect, "c"}), "vantor.provider_connect:c");
+  EXPECT_EQ(describe_provider_request_error(http::HttpFailure{HttpFailureKind::cancelled, "x"}), "vantor.provider_http:x");
+  EXPECT_EQ(describe_provider_request_error(http::HttpFailure{HttpFailureKind::other, "o"}), "vantor.provider_http:o");
 }
 
 TEST(LlmProviderErrors, Classifiers) {

@@ -38,7 +38,7 @@ void serve_body(LocalHttpServer& server, int status, std::size_t total) {
   });
 }
 
-net::HttpRequest stream_request(const LocalHttpServer& server) {
+http::HttpRequest stream_request(const LocalHttpServer& server) {
   return build_provider_request("{}", "key", "", server.url("/v1/chat/completions"), "", "", /*streaming=*/true);
 }
 
@@ -112,7 +112,7 @@ TEST_F(ProviderTransferTest, ErrorBodiesAreReadUpToTheirLimit) {
     server.route("POST", "/v1/chat/completions", [&c](const RecordedRequest&, HttpResponseWriter& out) {
       out.respond(500, std::string(c.size, 'e'), "text/plain");
     });
-    net::HttpRequest request =
+    http::HttpRequest request =
         build_provider_request("{}", "key", "", server.url("/v1/chat/completions"), "", "", /*streaming=*/false);
     EXPECT_EQ(request.max_body_bytes, kMaxProviderReplyBytes) << c.name;
     EXPECT_EQ(request.max_error_body_bytes, kMaxProviderErrorBodyBytes) << c.name;

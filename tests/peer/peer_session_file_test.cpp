@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "peer/peer_controller.h"
 #include "testing/env_guard.h"
-#include "testing/temp_dir.h"
-#include "state/peer_controller.h"
 #include "testing/file_text.h"
+#include "testing/temp_dir.h"
 
 namespace quorvex::peer {
 namespace {
@@ -67,7 +67,7 @@ TEST_F(PeerSessionFile, RemovedOnlyByItsOwner) {
 
 TEST_F(PeerSessionFile, ControllerCleanupStopsTheServerAndRemovesItsOwnFile) {
   ASSERT_TRUE(write_peer_session_file(17834, "mine").ok());
-  state::PeerController controller;
+  peer::PeerController controller;
   auto [sender, stop] = runtime::make_watch<bool>(false);
   controller.set_stop_sender(std::move(sender));
 

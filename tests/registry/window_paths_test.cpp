@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "brain/brain_paths.h"
+#include "paths/brain_paths.h"
 #include "registry/registry_fixture.h"
 #include "testing/file_text.h"
 
@@ -20,17 +20,17 @@ class WindowPaths : public ::testing::Test {
   const fs::path& root() const { return *entry_.workspace_root; }
 
   RegistryFolders folders_;
-  state::WindowEntry entry_;
+  registry::WindowEntry entry_;
 };
 
 TEST_F(WindowPaths, NoWorkspaceNoPaths) {
-  state::WindowEntry empty;
+  registry::WindowEntry empty;
   EXPECT_EQ(window_brain_cache_dir(empty).error(), "Open a workspace folder before running this command.");
   EXPECT_EQ(resolve_window_path(empty, "/a").error(), "Open a workspace folder before running this command.");
 }
 
 TEST_F(WindowPaths, ResolvesFrontEndPathsInsideTheWorkspace) {
-  const fs::path data = folders_.data_base() / brain::workspace_folder_slug(root());
+  const fs::path data = folders_.data_base() / paths::workspace_folder_slug(root());
   struct Case {
     std::string path;
     fs::path expected;  // empty: the escape error
@@ -65,12 +65,12 @@ TEST_F(WindowPaths, ResolvesFrontEndPathsInsideTheWorkspace) {
 }
 
 TEST_F(WindowPaths, BrainCacheFolderTakesOverTheLegacyFolder) {
-  const fs::path legacy = folders_.cache_base() / brain::workspace_path_hash(root());
+  const fs::path legacy = folders_.cache_base() / paths::workspace_path_hash(root());
   RegistryFolders::write(legacy / "workspace-history.sqlite", "old store");
 
   auto folder = window_brain_cache_dir(entry_);
   ASSERT_TRUE(folder.ok()) << folder.error();
-  EXPECT_EQ(*folder, folders_.cache_base() / brain::workspace_folder_slug(root()));
+  EXPECT_EQ(*folder, folders_.cache_base() / paths::workspace_folder_slug(root()));
   EXPECT_FALSE(fs::exists(legacy));
   EXPECT_EQ(testing::read_text(*folder / "workspace-history.sqlite"), "old store");
 

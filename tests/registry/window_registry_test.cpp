@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "brain/brain_paths.h"
+#include "paths/brain_paths.h"
+#include "paths/workspace_root.h"
 #include "registry/registry_fixture.h"
-#include "registry/workspace_root.h"
 #include "testing/file_text.h"
 
 namespace quorvex::registry {
@@ -33,7 +33,7 @@ class WindowRegistry : public ::testing::Test {
   }
 
   RegistryFolders folders_;
-  state::AppRegistry registry_;
+  registry::AppRegistry registry_;
 };
 
 TEST_F(WindowRegistry, UnknownLabelGetsAnEmptyEntry) {
@@ -78,11 +78,11 @@ TEST_F(WindowRegistry, TerminalHostIsSharedUntilTheRootChanges) {
 TEST_F(WindowRegistry, AttachChecksTheFolderAndWatchesOnlyNewRoots) {
   int started = 0;
   registry_.set_watch_starter([&](const std::string& label,
-                                  const fs::path& root) -> Result<std::unique_ptr<state::WorkspaceWatcher>> {
+                                  const fs::path& root) -> Result<std::unique_ptr<registry::WorkspaceWatcher>> {
     EXPECT_EQ(label, "w");
     if (root.filename() == "other") return Err("watch failed");
     ++started;
-    return std::make_unique<state::WorkspaceWatcher>();
+    return std::make_unique<registry::WorkspaceWatcher>();
   });
   RegistryFolders::write(folders_.workspace() / "file.txt", "x");
 
@@ -172,7 +172,7 @@ TEST_F(WindowRegistry, BrainCacheFilePaths) {
   EXPECT_EQ(unrooted.error(), "WorkspaceBrain cache path must be relative.");  // checked before the root
 
   attach("w", folders_.workspace());
-  const fs::path cache = *brain::workspace_brain_dir(fs::canonical(folders_.workspace()));
+  const fs::path cache = *paths::workspace_brain_dir(fs::canonical(folders_.workspace()));
   struct Case {
     std::string relative;
     std::string expected;  // relative to the cache folder, or the error
@@ -205,15 +205,15 @@ TEST_F(WindowRegistry, BrainCacheFilePaths) {
 TEST_F(WindowRegistry, StorePathsLiveInTheBrainCacheFolder) {
   attach("w", folders_.workspace());
   const fs::path root = fs::canonical(folders_.workspace());
-  EXPECT_EQ(*window_brain_db_path(registry_, "w"), *brain::workspace_history_db_path_for_root(root));
+  EXPECT_EQ(*window_brain_db_path(registry_, "w"), *paths::workspace_history_db_path_for_root(root));
   EXPECT_EQ(*window_blocks_db_path(registry_, "w"),
-            *brain::workspace_brain_dir(root) / "workspace-blocks.sqlite");
+            *paths::workspace_brain_dir(root) / "workspace-blocks.sqlite");
   auto pair = require_window_blocks_db(registry_, "w");
   ASSERT_TRUE(pair.ok());
   EXPECT_EQ(pair->first, root);
   EXPECT_EQ(pair->second, *window_blocks_db_path(registry_, "w"));
   EXPECT_EQ(*window_brain_cache_path(registry_, "w"),
-            folders_.cache_base() / brain::workspace_folder_slug(root));
+            folders_.cache_base() / paths::workspace_folder_slug(root));
 }
 
 TEST_F(WindowRegistry, ResetLeavesAnEmptyBrainCacheFolder) {

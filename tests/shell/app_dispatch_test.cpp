@@ -34,7 +34,7 @@ class AppDispatchTest : public ::testing::Test {
   AppDispatchTest() {
     auto backend = platform::make_headless_backend();
     headless = backend.get();
-    headless->set_event_sink([this](const platform::EventMessage& event) { events.push_back(event); });
+    headless->set_event_sink([this](const shell::EventMessage& event) { events.push_back(event); });
     app = std::make_unique<App>(std::move(backend), AppIdentity{"Quorvex", "dev.quorvex.tests", "0.0.0"},
                                 runtime::RuntimeOptions{1, 1});
   }
@@ -58,7 +58,7 @@ class AppDispatchTest : public ::testing::Test {
 
   platform::HeadlessBackend* headless = nullptr;
   std::unique_ptr<App> app;
-  std::vector<platform::EventMessage> events;
+  std::vector<shell::EventMessage> events;
 };
 
 TEST_F(AppDispatchTest, OwnCommandsGoToTheInvokeHandler) {

@@ -85,8 +85,8 @@ TEST_F(AppRunTest, StartsPluginsThenWindowsThenSetupThenReady) {
 
 TEST_F(AppRunTest, ClosingTheLastWindowEndsTheApplicationThroughExitRequested) {
   std::vector<std::string> window_events;
-  app->set_window_event_handler("main", [&](App&, platform::WindowEventKind kind) {
-    window_events.push_back(kind == platform::WindowEventKind::Destroyed ? "destroyed" : "other");
+  app->set_window_event_handler("main", [&](App&, shell::WindowEventKind kind) {
+    window_events.push_back(kind == shell::WindowEventKind::Destroyed ? "destroyed" : "other");
   });
   app->set_setup_hook([](App& running) {
     running.run_on_main_thread([&running] { EXPECT_TRUE(running.backend().close_window("main").ok()); });

@@ -87,9 +87,7 @@ TEST(ParsePageMessage, BoundsHowDeepAMessageNests) {
     ASSERT_NE(error, nullptr);
     ASSERT_TRUE(error->id);
     EXPECT_EQ(*error->id, 5u);
-    EXPECT_EQ(error->reason.rfind("the arguments of a call cannot be read: recursion limit exceeded at line 1 column ", 0),
-              0u)
-        << error->reason;
+    EXPECT_EQ(error->reason, "the arguments of a call cannot be read: they nest deeper than 128 levels");
   }
   // A deep id or command is no id or command.
   auto deep_id = read_page_message(R"({"id":)" + nested(60'000) + R"(,"cmd":"x"})");
@@ -143,13 +141,13 @@ TEST(SettleScript, AnAnswerThatIsNotJsonBecomesAFailure) {
 }
 
 TEST(EventScript, RoundTripsTheEvent) {
-  platform::EventMessage to_all{"vantor://host-turn-feed", "", Json{{"text", "x\u2028y"}, {"n", 1}}};
+  shell::EventMessage to_all{"vantor://host-turn-feed", "", Json{{"text", "x\u2028y"}, {"n", 1}}};
   std::string script = event_script(to_all);
   EXPECT_EQ(script.find("\u2028"), std::string::npos);
   Json sent = Json::parse(argument_text(script, "window.__QUORVEX_IPC__.event"));
   EXPECT_EQ(sent, (Json{{"event", "vantor://host-turn-feed"}, {"target", nullptr}, {"payload", to_all.payload}}));
 
-  platform::EventMessage addressed{"e", "workspace-2", nullptr};
+  shell::EventMessage addressed{"e", "workspace-2", nullptr};
   Json to_one = Json::parse(argument_text(event_script(addressed), "window.__QUORVEX_IPC__.event"));
   EXPECT_EQ(to_one["target"], "workspace-2");
   EXPECT_TRUE(to_one["payload"].is_null());

@@ -27,7 +27,7 @@ StashSnippetInput input_of(std::string content, std::string note = "") {
 
 class SnippetStore : public ::testing::Test {
  protected:
-  store::Connection open() {
+  sqlite::Connection open() {
     auto db = open_snippets_db_in(dir_.path() / "data");
     EXPECT_TRUE(db.ok()) << (db.ok() ? "" : db.error());
     // No disk syncs for a scratch file: keeps the many small writes here quick.
@@ -55,7 +55,7 @@ class SnippetStore : public ::testing::Test {
   }
 
   testing::TempDir dir_;
-  store::Connection db_ = open();
+  sqlite::Connection db_ = open();
 };
 
 TEST_F(SnippetStore, StashStoresTheRecordItGives) {
@@ -238,7 +238,7 @@ TEST_F(SnippetStore, EditChecksTextsBeforeTouchingTheRow) {
 TEST(SnippetStoreMigration, OlderFileGainsAgentVisibilityForEveryRow) {
   testing::TempDir dir;
   {
-    auto old = store::Connection::open(dir.path() / kSnippetsDbFileName, {.create = true, .wal = false});
+    auto old = sqlite::Connection::open(dir.path() / kSnippetsDbFileName, {.create = true, .wal = false});
     ASSERT_TRUE(old.ok()) << old.error();
     ASSERT_TRUE(old->exec("CREATE TABLE snippets (id TEXT PRIMARY KEY, content TEXT NOT NULL,"
                           " note TEXT NOT NULL DEFAULT '', creator TEXT NOT NULL, conversation_id TEXT,"

@@ -9,12 +9,12 @@
 #include <string>
 #include <thread>
 
-#include "system/copy_dir.h"
-#include "system/line_diff.h"
-#include "system/path_checks.h"
-#include "system/result_slot.h"
+#include "paths/path_checks.h"
+#include "runtime/result_slot.h"
+#include "support/copy_dir.h"
+#include "support/line_diff.h"
+#include "support/watch_key.h"
 #include "system/terminal_event_record.h"
-#include "system/watch_key.h"
 #include "testing/file_text.h"
 #include "testing/temp_dir.h"
 
@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 TEST(LineDiff, CountsAndRendersPositionByPosition) {
   struct Case {
     std::string old_text, new_text;
-    ChangedLines counts;
+    support::ChangedLines counts;
   } cases[] = {
       {"a\nb", "a\nc\nd", {2, 1}}, {"same\n", "same\n", {0, 0}},
       {"", "x", {1, 1}},            // the empty text is one empty line
@@ -37,12 +37,12 @@ TEST(LineDiff, CountsAndRendersPositionByPosition) {
       {"a\n", "a", {0, 1}},  // a final line feed leaves a last empty line
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(count_changed_lines(c.old_text, c.new_text), c.counts) << c.old_text << " -> " << c.new_text;
+    EXPECT_EQ(support::count_changed_lines(c.old_text, c.new_text), c.counts) << c.old_text << " -> " << c.new_text;
   }
-  EXPECT_EQ(render_line_diff("a", "b", "/f.txt"), "--- a/f.txt\n+++ b/f.txt\n-a\n+b");
-  EXPECT_EQ(render_line_diff("k\nold\ngone", "k\nnew", "/g"), "--- a/g\n+++ b/g\n k\n-old\n+new\n-gone");
-  EXPECT_EQ(render_line_diff("x\ny", "", "/gone.txt"), "--- a/gone.txt\n+++ b/gone.txt\n-x\n+\n-y");
-  EXPECT_EQ(render_line_diff("a\nb", "a\nc\nd", "/f"), "--- a/f\n+++ b/f\n a\n-b\n+c\n+d");
+  EXPECT_EQ(support::render_line_diff("a", "b", "/f.txt"), "--- a/f.txt\n+++ b/f.txt\n-a\n+b");
+  EXPECT_EQ(support::render_line_diff("k\nold\ngone", "k\nnew", "/g"), "--- a/g\n+++ b/g\n k\n-old\n+new\n-gone");
+  EXPECT_EQ(support::render_line_diff("x\ny", "", "/gone.txt"), "--- a/gone.txt\n+++ b/gone.txt\n-x\n+\n-y");
+  EXPECT_EQ(support::render_line_diff("a\nb", "a\nc\nd", "/f"), "--- a/f\n+++ b/f\n a\n-b\n+c\n+d");
 }
 
 TEST(CopyDir, CopiesTheTreeAndSkipsLinks) {
@@ -55,11 +55,11 @@ TEST(CopyDir, CopiesTheTreeAndSkipsLinks) {
   fs::create_directories(dir.path() / "out");
   std::ofstream(dir.path() / "out" / "a.txt") << "old";
 
-  ASSERT_TRUE(copy_dir_recursive(source, dir.path() / "out").ok());
+  ASSERT_TRUE(support::copy_dir_recursive(source, dir.path() / "out").ok());
   EXPECT_EQ(testing::read_text(dir.path() / "out" / "a.txt"), "A");
   EXPECT_EQ(testing::read_text(dir.path() / "out" / "sub" / "deeper" / "b.txt"), "B");
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "out" / "link")));
-  EXPECT_FALSE(copy_dir_recursive(dir.path() / "missing", dir.path() / "out2").ok());
+  EXPECT_FALSE(support::copy_dir_recursive(dir.path() / "missing", dir.path() / "out2").ok());
 }
 
 TEST(TerminalEventRecord, SplitsThePacket) {
@@ -89,32 +89,32 @@ TEST(VersionCandidate, ReadsAndWrites) {
 TEST(PathChecks, ExistingPathsAndWorkspaceRoots) {
   testing::TempDir dir;
   std::ofstream(dir.path() / "f") << "x";
-  EXPECT_EQ(*require_existing_path(" " + (dir.path() / "f").string() + "\t"), dir.path() / "f");
-  EXPECT_EQ(require_existing_path(" \t").error(), "Path is empty.");
-  EXPECT_EQ(require_existing_path(" /no/such ").error(), "Path not found: /no/such");
+  EXPECT_EQ(*paths::require_existing_path(" " + (dir.path() / "f").string() + "\t"), dir.path() / "f");
+  EXPECT_EQ(paths::require_existing_path(" \t").error(), "Path is empty.");
+  EXPECT_EQ(paths::require_existing_path(" /no/such ").error(), "Path not found: /no/such");
 
-  EXPECT_EQ(*canonical_path_string(" " + (dir.path() / "." / "").string()),
+  EXPECT_EQ(*paths::canonical_path_string(" " + (dir.path() / "." / "").string()),
             fs::canonical(dir.path()).string());
-  EXPECT_EQ(canonical_path_string((dir.path() / "f").string()).error(), "Workspace root must be a folder.");
-  EXPECT_EQ(canonical_path_string("/").error(),
+  EXPECT_EQ(paths::canonical_path_string((dir.path() / "f").string()).error(), "Workspace root must be a folder.");
+  EXPECT_EQ(paths::canonical_path_string("/").error(),
             "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.");
 
-  EXPECT_EQ(watch_key_for_path("C:\\work\\app"), "C:/work/app");
+  EXPECT_EQ(support::watch_key_for_path("C:\\work\\app"), "C:/work/app");
 }
 
 TEST(ResultSlot, WaitsForTheProducer) {
-  ResultSlot<std::string> slot;
+  runtime::ResultSlot<std::string> slot;
   slot.put("ready");
-  EXPECT_EQ(*wait_for_slot_timeout(slot, std::chrono::hours(1)), std::optional<std::string>("ready"));
-  EXPECT_EQ(*wait_for_slot_timeout(slot, std::chrono::milliseconds(1)), std::nullopt);  // taken out before
+  EXPECT_EQ(*runtime::wait_for_slot_timeout(slot, std::chrono::hours(1)), std::optional<std::string>("ready"));
+  EXPECT_EQ(*runtime::wait_for_slot_timeout(slot, std::chrono::milliseconds(1)), std::nullopt);  // taken out before
 
   std::thread producer([&slot] { slot.put("later"); });
-  EXPECT_EQ(*wait_for_slot(slot), "later");
+  EXPECT_EQ(*runtime::wait_for_slot(slot), "later");
   producer.join();
 
   slot.poison();
-  EXPECT_EQ(wait_for_slot(slot).error(), "Internal desktop state lock failed.");
-  EXPECT_EQ(wait_for_slot_timeout(slot, std::chrono::milliseconds(1)).error(),
+  EXPECT_EQ(runtime::wait_for_slot(slot).error(), "Internal desktop state lock failed.");
+  EXPECT_EQ(runtime::wait_for_slot_timeout(slot, std::chrono::milliseconds(1)).error(),
             "Internal desktop state lock failed.");
 }
 

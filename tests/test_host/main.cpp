@@ -45,7 +45,7 @@
 namespace {
 
 using quorvex::Json;
-using quorvex::platform::EventMessage;
+using quorvex::shell::EventMessage;
 using quorvex::platform::HeadlessBackend;
 
 // A generous bound on the wait for pending answers once input has ended, so a

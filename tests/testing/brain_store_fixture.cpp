@@ -6,16 +6,16 @@ namespace quorvex::testing {
 
 BrainStoreTest::BrainStoreTest(std::filesystem::path relative) : relative_(std::move(relative)) {}
 
-store::Connection BrainStoreTest::connect() {
+sqlite::Connection BrainStoreTest::connect() {
   auto opened = brain::open_workspace_brain(store_path());
   if (!opened.ok()) {
     ADD_FAILURE() << "cannot open the brain store: " << opened.error();
-    return store::Connection();
+    return sqlite::Connection();
   }
   return std::move(opened).value();
 }
 
-store::Connection& BrainStoreTest::db() {
+sqlite::Connection& BrainStoreTest::db() {
   if (!db_.is_open()) db_ = connect();
   return db_;
 }
@@ -29,7 +29,7 @@ void BrainStoreTest::exec(const std::string& sql) {
 
 std::int64_t BrainStoreTest::count(const std::string& sql) { return count(db(), sql); }
 
-std::int64_t BrainStoreTest::count(store::Connection& connection, const std::string& sql) {
+std::int64_t BrainStoreTest::count(sqlite::Connection& connection, const std::string& sql) {
   auto statement = connection.prepare(sql);
   EXPECT_TRUE(statement.ok()) << statement.error();
   if (!statement.ok()) return -1;
@@ -50,7 +50,7 @@ std::optional<std::string> BrainStoreTest::text(const std::string& sql) {
 }
 
 void BrainStoreTest::each_row(const std::string& sql,
-                              const std::function<void(const store::Statement&)>& take) {
+                              const std::function<void(const sqlite::Statement&)>& take) {
   auto statement = db().prepare(sql);
   EXPECT_TRUE(statement.ok()) << statement.error();
   if (!statement.ok()) return;
@@ -64,14 +64,14 @@ void BrainStoreTest::each_row(const std::string& sql,
 
 Json BrainStoreTest::rows(const std::string& sql) {
   Json out = Json::array();
-  each_row(sql, [&](const store::Statement& statement) {
+  each_row(sql, [&](const sqlite::Statement& statement) {
     Json row = Json::array();
     for (int i = 0; i < statement.column_count(); ++i) {
       switch (statement.column_type(i)) {
-        case store::ColumnType::kNull:
+        case sqlite::ColumnType::kNull:
           row.push_back(nullptr);
           break;
-        case store::ColumnType::kInteger:
+        case sqlite::ColumnType::kInteger:
           row.push_back(statement.column_int64(i));
           break;
         default:
@@ -86,7 +86,7 @@ Json BrainStoreTest::rows(const std::string& sql) {
 
 std::string BrainStoreTest::joined_rows(const std::string& sql) {
   std::string out;
-  each_row(sql, [&](const store::Statement& statement) {
+  each_row(sql, [&](const sqlite::Statement& statement) {
     if (!out.empty()) out += ";";
     for (int i = 0; i < statement.column_count(); ++i) {
       out += (i > 0 ? "|" : "") + statement.column_optional_text(i).value_or("NULL");
@@ -97,7 +97,7 @@ std::string BrainStoreTest::joined_rows(const std::string& sql) {
 
 std::map<std::string, std::string> BrainStoreTest::text_pairs(const std::string& sql) {
   std::map<std::string, std::string> out;
-  each_row(sql, [&](const store::Statement& statement) {
+  each_row(sql, [&](const sqlite::Statement& statement) {
     out[statement.column_text(0)] = statement.column_text(1);
   });
   return out;

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "store/sqlite.h"
+#include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "testing/temp_dir.h"
 
@@ -33,9 +33,9 @@ class BrainStoreTest : public ::testing::Test {
   std::filesystem::path store_path() const { return dir_.path() / relative_; }
 
   // A new connection to the store; a test failure (and a closed connection) when it cannot open.
-  store::Connection connect();
+  sqlite::Connection connect();
   // The connection the helpers below share, opened on first use.
-  store::Connection& db();
+  sqlite::Connection& db();
   // Makes the store exist now (for fixtures whose tests expect it from the start).
   void open_store();
 
@@ -43,7 +43,7 @@ class BrainStoreTest : public ::testing::Test {
   void exec(const std::string& sql);
   // The first column of the first row as an integer; -1 for no row, NULL or a failed query.
   std::int64_t count(const std::string& sql);
-  static std::int64_t count(store::Connection& connection, const std::string& sql);
+  static std::int64_t count(sqlite::Connection& connection, const std::string& sql);
   // The first column of the first row as text; nothing for no row or NULL.
   std::optional<std::string> text(const std::string& sql);
   // Every row as an array of its values (null, integer or text), in query order.
@@ -64,11 +64,11 @@ class BrainStoreTest : public ::testing::Test {
 
  private:
   // Hands every row of `sql` to `take`; a query that fails is a test failure.
-  void each_row(const std::string& sql, const std::function<void(const store::Statement&)>& take);
+  void each_row(const std::string& sql, const std::function<void(const sqlite::Statement&)>& take);
 
   std::filesystem::path relative_;
   // Declared after the folder so it closes before the folder goes.
-  store::Connection db_;
+  sqlite::Connection db_;
 };
 
 }  // namespace quorvex::testing

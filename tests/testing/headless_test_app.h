@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell_ports.h"
 #include "platform/headless/headless_backend.h"
 #include "shell/app.h"
 
@@ -20,17 +21,21 @@ class HeadlessTestApp {
 
   shell::App& app() { return *app_; }
   platform::HeadlessBackend& backend() { return *backend_; }
+  // The ports the features use, served by this application (events, windows, dialogs).
+  app::ShellPorts& ports() { return *ports_; }
+  std::shared_ptr<app::ShellPorts> shared_ports() { return ports_; }
 
   // The events since the last take, in order; taking them empties the list.
-  std::vector<platform::EventMessage> events() const;
-  std::vector<platform::EventMessage> take_events();
+  std::vector<shell::EventMessage> events() const;
+  std::vector<shell::EventMessage> take_events();
   std::vector<std::string> event_names() const;
 
  private:
   platform::HeadlessBackend* backend_ = nullptr;
   std::unique_ptr<shell::App> app_;
+  std::shared_ptr<app::ShellPorts> ports_;
   mutable std::mutex mutex_;
-  std::vector<platform::EventMessage> events_;
+  std::vector<shell::EventMessage> events_;
 };
 
 }  // namespace quorvex::testing

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "registry/app_registry.h"
 #include "registry/window_registry.h"
-#include "state/app_registry.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::workspace {
@@ -49,7 +49,7 @@ class WorkspaceDiffReview : public ::testing::Test {
 
   quorvex::testing::TempDir dir_;
   fs::path root_;
-  state::AppRegistry registry_;
+  registry::AppRegistry registry_;
 };
 
 TEST_F(WorkspaceDiffReview, FirstBaselineStaysAndOnlyTheOpenWorkspaceCounts) {

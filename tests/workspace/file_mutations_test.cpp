@@ -1,6 +1,7 @@
 // File work of the window's file commands on a real temporary folder: line counts,
 // reads, writes, folder creation, delete (never the folder itself), move and listing.
 
+#include "paths/file_text.h"
 #include "workspace/file_mutations.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "paths/descriptor_file_ops.h"
 #include "testing/temp_data_home.h"
-#include "workspace/descriptor_file_ops.h"
 
 namespace quorvex::workspace {
 namespace {
+
+using namespace quorvex::paths;
 namespace fs = std::filesystem;
 
 std::string slurp(const fs::path& file) {
@@ -148,7 +151,7 @@ TEST_F(WorkspaceFileMutations, WriteRefusesTheFolderItself) {
   put(real / "keep.txt", "k");
   const fs::path link = base_ / "link";
   fs::create_symlink(real, link);
-  WriteFileRequest request{link, ConfinedPath{link, ""}, "/", "overwritten", std::string("agent")};
+  WriteFileRequest request{link, paths::ConfinedPath{link, ""}, "/", "overwritten", std::string("agent")};
   auto written = write_workspace_file(request, log_.hooks());
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error(), kWriteRootError);
@@ -160,11 +163,11 @@ TEST_F(WorkspaceFileMutations, WriteRefusesTheFolderItself) {
 
 TEST_F(WorkspaceFileMutations, OnlyRegularFilesAreReadAndOnlyUpToTheLimit) {
   ASSERT_EQ(::mkfifo((root_ / "pipe").c_str(), 0600), 0);
-  EXPECT_EQ(read_utf8_file(in_root("pipe")).error(), "Not a regular file: /pipe");
-  EXPECT_EQ(read_utf8_file(root_ / "pipe").error(), "Not a regular file: " + (root_ / "pipe").string());
-  EXPECT_EQ(read_utf8_file(ConfinedPath{"/dev", "zero"}).error(), "Not a regular file: /zero");
-  EXPECT_EQ(read_utf8_file(fs::path("/dev/zero")).error(), "Not a regular file: /dev/zero");
-  EXPECT_EQ(read_utf8_file(in_root("")).error(), "Is a directory");
+  EXPECT_EQ(paths::read_utf8_file(in_root("pipe")).error(), "Not a regular file: /pipe");
+  EXPECT_EQ(paths::read_utf8_file(root_ / "pipe").error(), "Not a regular file: " + (root_ / "pipe").string());
+  EXPECT_EQ(paths::read_utf8_file(paths::ConfinedPath{"/dev", "zero"}).error(), "Not a regular file: /zero");
+  EXPECT_EQ(paths::read_utf8_file(fs::path("/dev/zero")).error(), "Not a regular file: /dev/zero");
+  EXPECT_EQ(paths::read_utf8_file(in_root("")).error(), "Is a directory");
   auto reads = read_target_texts({{in_root("pipe"), "/pipe"}});
   ASSERT_EQ(reads.size(), 1u);
   EXPECT_EQ(reads[0].error, "Not a regular file: /pipe");
@@ -172,11 +175,11 @@ TEST_F(WorkspaceFileMutations, OnlyRegularFilesAreReadAndOnlyUpToTheLimit) {
   // One byte over the limit; the file is sparse, so nothing large is written.
   {
     std::ofstream(root_ / "big.bin").close();
-    fs::resize_file(root_ / "big.bin", kMaxWholeFileReadBytes + 1);
+    fs::resize_file(root_ / "big.bin", paths::kMaxWholeFileReadBytes + 1);
   }
   const std::string too_large = "File is too large to read whole: /big.bin is 67108865 bytes; the limit is " +
-                                std::to_string(kMaxWholeFileReadBytes) + " bytes.";
-  EXPECT_EQ(read_utf8_file(in_root("big.bin")).error(), too_large);
+                                std::to_string(paths::kMaxWholeFileReadBytes) + " bytes.";
+  EXPECT_EQ(paths::read_utf8_file(in_root("big.bin")).error(), too_large);
   EXPECT_EQ(kMaxWholeFileReadBytes, 64u * 1024 * 1024);
   put(root_ / "four", "abcd");
   put(root_ / "five", "abcde");
@@ -185,7 +188,7 @@ TEST_F(WorkspaceFileMutations, OnlyRegularFilesAreReadAndOnlyUpToTheLimit) {
            {"five", "error: File is too large to read whole: five is 5 bytes; the limit is 4 bytes."}}) {
     const int fd = ::open((root_ / name).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    auto text = read_whole_regular_file(fd, name, 4);
+    auto text = paths::read_whole_regular_file(fd, name, 4);
     ::close(fd);
     EXPECT_EQ(text.ok() ? *text : "error: " + text.error(), expected) << name;
   }
@@ -203,10 +206,10 @@ TEST_F(WorkspaceFileMutations, BaselineReadsStayBeneathTheRoot) {
   put(root_ / "a.txt", "a");
   put(base_ / "outside.txt", "secret");
   fs::create_symlink(base_ / "outside.txt", root_ / "out");
-  EXPECT_EQ(read_utf8_file_beneath_or_empty(root_, root_ / "a.txt"), "a");
-  EXPECT_EQ(read_utf8_file_beneath_or_empty(root_, root_ / "sub" / ".." / "a.txt"), "a");
-  EXPECT_EQ(read_utf8_file_beneath_or_empty(root_, root_ / "out"), "");
-  EXPECT_EQ(read_utf8_file_beneath_or_empty(root_, base_ / "outside.txt"), "");
+  EXPECT_EQ(paths::read_utf8_file_beneath_or_empty(root_, root_ / "a.txt"), "a");
+  EXPECT_EQ(paths::read_utf8_file_beneath_or_empty(root_, root_ / "sub" / ".." / "a.txt"), "a");
+  EXPECT_EQ(paths::read_utf8_file_beneath_or_empty(root_, root_ / "out"), "");
+  EXPECT_EQ(paths::read_utf8_file_beneath_or_empty(root_, base_ / "outside.txt"), "");
 }
 
 // Every operation through links that stay inside and links that lead out, for both lookups.
@@ -216,11 +219,11 @@ TEST_F(WorkspaceFileMutations, OperationsFollowInsideLinksAndRefuseOutsideOnesFo
   fs::create_symlink(root_ / "src", root_ / "in");
   fs::create_symlink(base_ / "outside", root_ / "out");
   const std::string escape = "Path cannot escape the workspace.";
-  for (BeneathLookup lookup : {BeneathLookup::Kernel, BeneathLookup::Components}) {
+  for (paths::BeneathLookup lookup : {BeneathLookup::Kernel, BeneathLookup::Components}) {
     SCOPED_TRACE(lookup == BeneathLookup::Kernel ? "kernel" : "components");
-    auto at = [&](const fs::path& relative) { return ConfinedPath{root_, relative, lookup}; };
-    EXPECT_EQ(read_utf8_file(at("in/a.txt")).value(), "a");
-    EXPECT_EQ(read_utf8_file(at("out/secret.txt")).error(), escape);
+    auto at = [&](const fs::path& relative) { return paths::ConfinedPath{root_, relative, lookup}; };
+    EXPECT_EQ(paths::read_utf8_file(at("in/a.txt")).value(), "a");
+    EXPECT_EQ(paths::read_utf8_file(at("out/secret.txt")).error(), escape);
     EXPECT_EQ(list_directory(at("in")).value(), "file: a.txt");
     EXPECT_EQ(list_directory(at("out")).error(), escape);
 
@@ -316,7 +319,7 @@ TEST_F(WorkspaceFileMutations, MoveWithinOneRootAndAcross) {
   const fs::path other = base_ / "other";
   fs::create_directories(other);
   log_.calls.clear();
-  MoveRequest across{root_,           in_root("new"), root_ / "store", other, ConfinedPath{other, "moved"},
+  MoveRequest across{root_,           in_root("new"), root_ / "store", other, paths::ConfinedPath{other, "moved"},
                      other / "store", "/new",         "/moved"};
   ASSERT_TRUE(move_workspace_path(across, log_.hooks()).ok());
   EXPECT_EQ(slurp(other / "moved/dir/b.txt"), "b");
@@ -340,7 +343,7 @@ TEST_F(WorkspaceFileMutations, MoveAcrossFileSystemsCopiesAndRemoves) {
   put(root_ / "tree/deep/b.txt", "b");
   fs::create_symlink("deep/b.txt", root_ / "tree/link");
   ::chmod((root_ / "tree/a.txt").c_str(), 0640);
-  MoveRequest across{root_,       in_root("tree"), root_ / "s", other, ConfinedPath{other, "moved"},
+  workspace::MoveRequest across{root_,       in_root("tree"), root_ / "s", other, ConfinedPath{other, "moved"},
                      other / "s", "/tree",         "/moved"};
   Status moved = move_workspace_path(across, log_.hooks());
   EXPECT_TRUE(moved.ok()) << moved.error();
@@ -357,7 +360,7 @@ TEST_F(WorkspaceFileMutations, MoveAcrossFileSystemsCopiesAndRemoves) {
 TEST_F(WorkspaceFileMutations, MoveRefusals) {
   put(root_ / "a.txt", "a");
   put(root_ / "b.txt", "b");
-  MoveRequest onto{root_,       in_root("a.txt"), root_ / "s", root_, in_root("b.txt"),
+  workspace::MoveRequest onto{root_,       in_root("a.txt"), root_ / "s", root_, in_root("b.txt"),
                    root_ / "s", "/a.txt",         "/b.txt"};
   Status taken = move_workspace_path(onto, log_.hooks());
   ASSERT_FALSE(taken.ok());
@@ -367,10 +370,10 @@ TEST_F(WorkspaceFileMutations, MoveRefusals) {
 
   MoveRequest missing{root_,       in_root("c.txt"), root_ / "s", root_, in_root("d.txt"),
                       root_ / "s", "/c.txt",         "/d.txt"};
-  EXPECT_EQ(move_workspace_path(missing, log_.hooks()).error(), "Source path was not found: /c.txt");
+  EXPECT_EQ(workspace::move_workspace_path(missing, log_.hooks()).error(), "Source path was not found: /c.txt");
 
   MoveRequest whole{root_, in_root(""), root_ / "s", root_, in_root("x"), root_ / "s", "/", "/x"};
-  EXPECT_EQ(move_workspace_path(whole, log_.hooks()).error(), kMoveRootError);
+  EXPECT_EQ(workspace::move_workspace_path(whole, log_.hooks()).error(), workspace::kMoveRootError);
   EXPECT_TRUE(log_.calls.empty());
 }
 
@@ -380,7 +383,7 @@ TEST_F(WorkspaceFileMutations, ListingOrderKindsAndErrors) {
   put(root_ / "b.txt", "");
   put(root_ / ".hidden", "");
   fs::create_symlink(root_ / "alpha", root_ / "link_to_dir");
-  auto listing = list_directory(in_root(""));
+  auto listing = workspace::list_directory(in_root(""));
   ASSERT_TRUE(listing.ok()) << listing.error();
   EXPECT_EQ(*listing, "dir: Zeta\ndir: alpha\nfile: .hidden\nfile: b.txt\nfile: link_to_dir");
   EXPECT_EQ(list_directory(in_root("alpha")).value(), "");

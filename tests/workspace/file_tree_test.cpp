@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "brain/brain_paths.h"
+#include "paths/brain_paths.h"
 #include "testing/temp_data_home.h"
 #include "testing/temp_dir.h"
 
@@ -194,7 +194,7 @@ TEST_F(WorkspaceFileTree, GitignoreOfASubfolderHidesOnlyBelowIt) {
 
 TEST_F(WorkspaceFileTree, BrainSkillsComeFirst) {
   put(root_ / "a.ts", "x");
-  const fs::path brain = brain::workspace_brain_data_dir(root_).value();
+  const fs::path brain = paths::workspace_brain_data_dir(root_).value();
   put(brain / "skills/one.md", "1");
   put(brain / "skills/sub/two.md", "2");
   const FileTreeResult result = build();

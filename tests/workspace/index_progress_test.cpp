@@ -9,8 +9,8 @@ namespace {
 
 TEST(WorkspaceIndexProgress, ReachesEveryWindowAddressedToTheRebuildingOne) {
   testing::HeadlessTestApp test_app;
-  emit_workspace_index_progress(test_app.app(), "workspace-1", 0, 2);
-  emit_workspace_index_progress(test_app.app(), "workspace-1", 2, 2);
+  emit_workspace_index_progress(test_app.ports(), "workspace-1", 0, 2);
+  emit_workspace_index_progress(test_app.ports(), "workspace-1", 2, 2);
   const auto events = test_app.events();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].event, "vantor://workspace-index-progress");

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "brain/brain_paths.h"
-#include "state/chat_lane_host.h"
+#include "lanes/chat_lane_host.h"
+#include "paths/brain_paths.h"
 #include "testing/temp_data_home.h"
 
 namespace quorvex::workspace {
@@ -47,7 +47,7 @@ class WorkspaceToolPaths : public ::testing::Test {
 
   quorvex::testing::TempDataHome dir_;
   fs::path base_, main_, ref_;
-  state::ChatBinding binding_;
+  lanes::ChatBinding binding_;
 };
 
 TEST_F(WorkspaceToolPaths, EscapesAreRefused) {
@@ -110,7 +110,7 @@ TEST_F(WorkspaceToolPaths, ReadOnlyFoldersRefuseWrites) {
   // A link from the main folder into another bound folder leaves the main folder.
   EXPECT_EQ(error_of("ref_link/b.txt", false), kEscape);
 
-  state::ChatBinding read_only = binding_;
+  lanes::ChatBinding read_only = binding_;
   read_only.main.is_writable = false;
   auto out = resolve_path_in_bound_folders(read_only, "src/a.txt", true);
   ASSERT_FALSE(out.ok());
@@ -134,7 +134,7 @@ TEST_F(WorkspaceToolPaths, MissingBoundFolder) {
 }
 
 TEST_F(WorkspaceToolPaths, BrainPathsStayInTheBrainDataFolder) {
-  auto data = brain::workspace_brain_data_dir(main_);
+  auto data = paths::workspace_brain_data_dir(main_);
   ASSERT_TRUE(data.ok()) << data.error();
   EXPECT_EQ(*resolve_path_under_root(main_, "/.WorkspaceBrain/skills/x.md"), *data / "skills" / "x.md");
   EXPECT_EQ(*resolve_path_under_root(main_, "\\.WorkspaceBrain\\memories"), *data / "memories");
@@ -147,9 +147,9 @@ TEST_F(WorkspaceToolPaths, BrainPathsStayInTheBrainDataFolder) {
 }
 
 TEST_F(WorkspaceToolPaths, CanvasFoldersAndChatBindings) {
-  state::PersistedLanes persisted;
+  lanes::PersistedLanes persisted;
   persisted.bindings["thread-1"] = binding_;
-  state::ChatLaneHost host(persisted);
+  lanes::ChatLaneHost host(persisted);
 
   auto canvas = resolve_tool_io_path(host, std::nullopt, " " + main_.string() + " ", "/src/a.txt", true);
   ASSERT_TRUE(canvas.ok()) << canvas.error();
@@ -173,11 +173,11 @@ TEST_F(WorkspaceToolPaths, CanvasFoldersAndChatBindings) {
             "Chat `t2` has no folder bind. Bind the chat before tool I/O.");
   EXPECT_EQ(*bound_main_folder(host, "thread-1"), main_);
 
-  state::ChatBinding gone = binding_;
+  lanes::ChatBinding gone = binding_;
   gone.chat_id = "thread-2";
   gone.main.folder = (base_ / "gone").string();
   persisted.bindings["thread-2"] = gone;
-  state::ChatLaneHost second(persisted);
+  lanes::ChatLaneHost second(persisted);
   EXPECT_EQ(bound_main_folder(second, "thread-2").error(),
             "Chat `thread-2` folder bind is not a directory: " + gone.main.folder);
 }

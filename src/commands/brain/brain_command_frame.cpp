@@ -1,5 +1,6 @@
 #include "commands/brain/brain_command_frame.h"
 
+#include "commands/service_context.h"
 #include "desk/store_set_aside_event.h"
 
 namespace quorvex::commands {
@@ -10,9 +11,9 @@ void emit_to_all(const shell::InvokeCall& call, const std::string& event, const 
 }
 
 void announce_stores_set_aside(const shell::InvokeCall& call,
-                               const std::vector<store::SetAsideStore>& reports) {
+                               const std::vector<sqlite::SetAsideStore>& reports) {
   if (call.app == nullptr) return;
-  desk::emit_stores_set_aside(*call.app, reports);
+  desk::emit_stores_set_aside(event_sink(*call.app), reports);
 }
 
 }  // namespace quorvex::commands

@@ -15,11 +15,11 @@
 
 #include "brain/sound_brain_stores.h"
 #include "commands/call_state.h"
-#include "runtime/runtime.h"
 #include "desk/desk_chats.h"
+#include "runtime/runtime.h"
 #include "shell/app.h"
 #include "shell/invoke_call.h"
-#include "store/set_aside.h"
+#include "sqlite/set_aside.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -43,7 +43,7 @@ runtime::Task<std::invoke_result_t<F>> run_store_job(shell::InvokeCall& call, F 
 
 // Tells every window of each store set aside ("store_set_aside" brain notify events).
 void announce_stores_set_aside(const shell::InvokeCall& call,
-                               const std::vector<store::SetAsideStore>& reports);
+                               const std::vector<sqlite::SetAsideStore>& reports);
 
 // run_store_job on the brain stores `work` opens, each named once: they are vetted before the work
 // runs, and a store the work finds damaged is set aside and the work run once more on a fresh one
@@ -51,7 +51,7 @@ void announce_stores_set_aside(const shell::InvokeCall& call,
 template <class F>
 runtime::Task<std::invoke_result_t<F>> run_brain_job(shell::InvokeCall& call,
                                                      std::vector<std::filesystem::path> stores, F work) {
-  auto set_aside = std::make_shared<std::vector<store::SetAsideStore>>();
+  auto set_aside = std::make_shared<std::vector<sqlite::SetAsideStore>>();
   auto job = [stores = std::move(stores), set_aside, work = std::move(work)]() mutable {
     return brain::run_on_sound_brains(stores, *set_aside, work);
   };

@@ -2,26 +2,26 @@
 
 #include <optional>
 
-#include "brain/brain_paths.h"
 #include "lanes/lane_reads.h"
+#include "paths/brain_paths.h"
 
 namespace quorvex::commands {
 namespace fs = std::filesystem;
 
-Result<fs::path> chat_brain_db_path(state::ChatLaneHost& lanes, std::string_view chat_id) {
+Result<fs::path> chat_brain_db_path(lanes::ChatLaneHost& lanes, std::string_view chat_id) {
   auto main_folder = [&lanes](std::string_view id) -> std::optional<std::string> {
     auto binding = lanes::binding_for_chat(lanes.lanes(), id);
     if (!binding) return std::nullopt;
     return binding->main.folder;
   };
-  return brain::chat_brain_db_path(main_folder, chat_id);
+  return paths::chat_brain_db_path(main_folder, chat_id);
 }
 
 Result<fs::path> folder_brain_db_path(std::string_view folder) {
-  return brain::workspace_history_db_path_for_root(fs::path(std::string(folder)));
+  return paths::workspace_history_db_path_for_root(fs::path(std::string(folder)));
 }
 
-std::set<std::string> live_roduzazed_job_ids(state::RoduzazedHostController& controller) {
+std::set<std::string> live_roduzazed_job_ids(roduzazed::RoduzazedHostController& controller) {
   std::set<std::string> live;
   auto jobs = controller.jobs.lock_or_fatal();
   for (const auto& [id, job] : *jobs) {

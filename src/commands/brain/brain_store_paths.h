@@ -8,20 +8,20 @@
 #include <string>
 #include <string_view>
 
-#include "state/chat_lane_host.h"
-#include "state/roduzazed_host_controller.h"
+#include "lanes/chat_lane_host.h"
+#include "roduzazed/roduzazed_host_controller.h"
 #include "support/result.h"
 
 namespace quorvex::commands {
 
 // The chat's store: its bound folder's, or the unbound store. A blank id fails with
 // "Chat id is required for brain I/O.".
-Result<std::filesystem::path> chat_brain_db_path(state::ChatLaneHost& lanes, std::string_view chat_id);
+Result<std::filesystem::path> chat_brain_db_path(lanes::ChatLaneHost& lanes, std::string_view chat_id);
 
 // workspace-history.sqlite in the brain folder of `folder` as given (the caller trims).
 Result<std::filesystem::path> folder_brain_db_path(std::string_view folder);
 
 // Ids of the jobs that are running or being cancelled.
-std::set<std::string> live_roduzazed_job_ids(state::RoduzazedHostController& controller);
+std::set<std::string> live_roduzazed_job_ids(roduzazed::RoduzazedHostController& controller);
 
 }  // namespace quorvex::commands

@@ -25,14 +25,15 @@
 #include "commands/brain/brain_store_paths.h"
 #include "commands/lanes/lane_saved_answer.h"
 #include "commands/respond.h"
+#include "commands/service_context.h"
 #include "desk/desk_chats.h"
+#include "lanes/chat_lane_host.h"
 #include "lanes/folder_bindings.h"
 #include "lanes/lane_reads.h"
-#include "registry/window_registry.h"
 #include "records/stored/brain_thread_args.h"
-#include "state/app_registry.h"
-#include "state/chat_lane_host.h"
-#include "state/roduzazed_host_controller.h"
+#include "registry/app_registry.h"
+#include "registry/window_registry.h"
+#include "roduzazed/roduzazed_host_controller.h"
 #include "support/text.h"
 
 namespace quorvex::commands {
@@ -79,17 +80,17 @@ void emit_thread_body_changed(const shell::InvokeCall& call, const char* action,
 // Takes `window` and `registry`; the window database of the call.
 Result<fs::path> window_store(shell::InvokeCall& call) {
   if (Status window = take_calling_window(call); !window.ok()) return Err(window.error());
-  auto registry = take_state<state::AppRegistry>(call, "registry");
+  auto registry = take_state<registry::AppRegistry>(call, "registry");
   if (!registry.ok()) return Err(registry.error());
   return registry::window_brain_db_path(**registry, call.window_label);
 }
 
 // Takes `window`, `registry` and `lanes` (the chat rule needs only the lanes).
-Result<std::shared_ptr<state::ChatLaneHost>> take_window_registry_lanes(shell::InvokeCall& call) {
+Result<std::shared_ptr<lanes::ChatLaneHost>> take_window_registry_lanes(shell::InvokeCall& call) {
   if (Status window = take_calling_window(call); !window.ok()) return Err(window.error());
-  auto registry = take_state<state::AppRegistry>(call, "registry");
+  auto registry = take_state<registry::AppRegistry>(call, "registry");
   if (!registry.ok()) return Err(registry.error());
-  return take_state<state::ChatLaneHost>(call, "lanes");
+  return take_state<lanes::ChatLaneHost>(call, "lanes");
 }
 
 // threadId, window, registry, lanes, then the chat database of the thread.
@@ -114,7 +115,7 @@ runtime::Task<void> set_archive_status(shell::InvokeCall call, bool unarchive) {
   if (reject_on_error(call, thread_id_b)) co_return;
   auto lanes = take_window_registry_lanes(call);
   if (reject_on_error(call, lanes)) co_return;
-  auto controller = take_state<state::RoduzazedHostController>(call, "controller");
+  auto controller = take_state<roduzazed::RoduzazedHostController>(call, "controller");
   if (reject_on_error(call, controller)) co_return;
 
   auto path = chat_brain_db_path(**lanes, *thread_id);
@@ -127,7 +128,7 @@ runtime::Task<void> set_archive_status(shell::InvokeCall call, bool unarchive) {
   };
   auto changed = co_await run_brain_job(call, *path, std::move(job));
   if (changed.ok()) {
-    desk::emit_thread_status_changed(*call.app, *changed, unarchive ? "active" : "archived", *updated_at);
+    desk::emit_thread_status_changed(event_sink(*call.app), *changed, unarchive ? "active" : "archived", *updated_at);
   }
   respond_command_result(call, changed);
 }
@@ -173,7 +174,7 @@ runtime::Task<void> brain_create_thread(shell::InvokeCall call) {
   auto args = read_arg<CreateThreadArgs>(call, "args");
   if (reject_on_error(call, args)) co_return;
   if (reject_on_error(call, take_calling_window(call))) co_return;
-  auto lanes = take_state<state::ChatLaneHost>(call, "lanes");
+  auto lanes = take_state<lanes::ChatLaneHost>(call, "lanes");
   if (reject_on_error(call, lanes)) co_return;
 
   const std::string folder = trimmed(args->folder);
@@ -240,7 +241,7 @@ runtime::Task<void> brain_update_thread_meta(shell::InvokeCall call) {
 
   // Whatever the store answered goes out with the event; a job that never finished sends none.
   std::optional<Result<Json>> outcome;
-  auto set_aside = std::make_shared<std::vector<store::SetAsideStore>>();
+  auto set_aside = std::make_shared<std::vector<sqlite::SetAsideStore>>();
   try {
     auto job = [path = *path, thread = args->thread, set_aside] {
       return brain::run_on_sound_brain(path, *set_aside,
@@ -315,14 +316,14 @@ runtime::Task<void> brain_delete_threads(shell::InvokeCall call) {
   if (first_id) {
     path = chat_brain_db_path(**lanes, *first_id);
   } else {
-    auto registry = take_state<state::AppRegistry>(call, "registry");
+    auto registry = take_state<registry::AppRegistry>(call, "registry");
     if (reject_on_error(call, registry)) co_return;
     path = registry::window_brain_db_path(**registry, call.window_label);
   }
   if (reject_on_error(call, path)) co_return;
   // Fetched by type: start-up always registers the controller.
   std::set<std::string> live =
-      live_roduzazed_job_ids(call.app->state().get<state::RoduzazedHostController>());
+      live_roduzazed_job_ids(call.app->state().get<roduzazed::RoduzazedHostController>());
 
   std::optional<Json> map = args->tab_thread_map;
   if (map && map->is_null()) map.reset();
@@ -351,7 +352,7 @@ runtime::Task<void> brain_truncate_thread(shell::InvokeCall call) {
   if (reject_on_error(call, thread)) co_return;
 
   // The feed is read from the window's store as it is now.
-  auto registry = take_state<state::AppRegistry>(call, "registry");
+  auto registry = take_state<registry::AppRegistry>(call, "registry");
   if (reject_on_error(call, registry)) co_return;
   auto feed_path = registry::window_brain_db_path(**registry, call.window_label);
   if (reject_on_error(call, feed_path)) co_return;
@@ -395,7 +396,7 @@ runtime::Task<void> brain_archive_roduzazed_units(shell::InvokeCall call) {
   if (reject_on_error(call, args)) co_return;
   auto lanes = take_window_registry_lanes(call);
   if (reject_on_error(call, lanes)) co_return;
-  auto controller = take_state<state::RoduzazedHostController>(call, "controller");
+  auto controller = take_state<roduzazed::RoduzazedHostController>(call, "controller");
   if (reject_on_error(call, controller)) co_return;
 
   // Units grouped by store, each group in the order of the units.
@@ -422,7 +423,7 @@ runtime::Task<void> brain_archive_roduzazed_units(shell::InvokeCall call) {
     return archived;
   };
   auto archived = co_await run_brain_job(call, std::move(stores), std::move(job));
-  if (archived.ok()) desk::emit_thread_status_changed(*call.app, *archived, "archived", args->updated_at);
+  if (archived.ok()) desk::emit_thread_status_changed(event_sink(*call.app), *archived, "archived", args->updated_at);
   respond_command_result(call, archived);
 }
 

@@ -12,20 +12,20 @@
 #include "commands/brain/brain_command_frame.h"
 #include "commands/brain/brain_store_paths.h"
 #include "commands/respond.h"
+#include "registry/app_registry.h"
 #include "registry/window_registry.h"
-#include "state/app_registry.h"
 
 namespace quorvex::commands {
 namespace fs = std::filesystem;
 
 namespace {
 
-using WindowPath = Result<fs::path> (*)(state::AppRegistry&, const std::string&);
+using WindowPath = Result<fs::path> (*)(registry::AppRegistry&, const std::string&);
 
 // Takes `window` and `registry` and finds the window's path with `find`.
 Result<fs::path> window_path_of_call(shell::InvokeCall& call, WindowPath find) {
   if (Status window = take_calling_window(call); !window.ok()) return Err(window.error());
-  auto registry = take_state<state::AppRegistry>(call, "registry");
+  auto registry = take_state<registry::AppRegistry>(call, "registry");
   if (!registry.ok()) return Err(registry.error());
   return find(**registry, call.window_label);
 }
@@ -88,7 +88,7 @@ runtime::Task<void> write_workspace_brain_debug_file(shell::InvokeCall call) {
   auto content = read_arg<std::string>(call, "content");
   if (reject_on_error(call, content)) co_return;
   if (reject_on_error(call, take_calling_window(call))) co_return;
-  auto registry = take_state<state::AppRegistry>(call, "registry");
+  auto registry = take_state<registry::AppRegistry>(call, "registry");
   if (reject_on_error(call, registry)) co_return;
   auto file = registry::window_brain_cache_file_path(**registry, call.window_label, *relative);
   if (reject_on_error(call, file)) co_return;

@@ -7,11 +7,12 @@
 #include "commands/call_state.h"
 #include "commands/lanes/lane_saved_answer.h"
 #include "commands/respond.h"
+#include "commands/service_context.h"
 #include "desk/desk_chats.h"
 #include "desk/workspace_open.h"
+#include "lanes/chat_lane_host.h"
 #include "records/stored/workspace_requests.h"
 #include "shell/app.h"
-#include "state/chat_lane_host.h"
 
 namespace quorvex::commands {
 namespace {
@@ -22,25 +23,25 @@ Result<OrderedJson> as_json(const Result<T>& outcome) {
   return desk::to_json(*outcome);
 }
 
-state::ChatLaneState& lanes_of(shell::InvokeCall& call) {
-  return call.app->state().get<state::ChatLaneHost>().lanes();
+lanes::ChatLaneState& lanes_of(shell::InvokeCall& call) {
+  return call.app->state().get<lanes::ChatLaneHost>().lanes();
 }
 
 }  // namespace
 
 void desk_new_chat(shell::InvokeCall& call) {
   if (reject_on_error(call, take_calling_window(call))) return;
-  respond_once_lanes_saved(call, lanes_of(call), as_json(desk::open_desk_chat(*call.app, call.window_label)));
+  respond_once_lanes_saved(call, lanes_of(call), as_json(desk::open_desk_chat(desk_context(*call.app), call.window_label)));
 }
 
 void open_folder(shell::InvokeCall& call) {
   if (reject_on_error(call, take_calling_window(call))) return;
-  respond_command_result(call, as_json(desk::open_or_create_workspace(*call.app, call.window_label)));
+  respond_command_result(call, as_json(desk::open_or_create_workspace(desk_context(*call.app), call.window_label)));
 }
 
 void reveal_desk_folder(shell::InvokeCall& call) {
   if (reject_on_error(call, take_calling_window(call))) return;
-  respond_command_result(call, desk::reveal_chat_folder(*call.app, call.window_label, ""));
+  respond_command_result(call, desk::reveal_chat_folder(desk_context(*call.app), call.window_label, ""));
 }
 
 void reveal_chat_folder(shell::InvokeCall& call) {
@@ -48,7 +49,7 @@ void reveal_chat_folder(shell::InvokeCall& call) {
   auto chat_id = read_optional_arg<std::string>(call, "chatId");
   if (reject_on_error(call, chat_id)) return;
   respond_command_result(call,
-                         desk::reveal_chat_folder(*call.app, call.window_label, chat_id->value_or(std::string())));
+                         desk::reveal_chat_folder(desk_context(*call.app), call.window_label, chat_id->value_or(std::string())));
 }
 
 runtime::Task<void> desk_open_folder(shell::InvokeCall call) {
@@ -57,7 +58,7 @@ runtime::Task<void> desk_open_folder(shell::InvokeCall call) {
   if (reject_on_error(call, take_calling_window(call))) co_return;
   respond_once_lanes_saved(
       call, lanes_of(call),
-      as_json(desk::open_desk_folder(*call.app, call.window_label, request->folder, request->desk_chat_id)));
+      as_json(desk::open_desk_folder(desk_context(*call.app), call.window_label, request->folder, request->desk_chat_id)));
 }
 
 }  // namespace quorvex::commands

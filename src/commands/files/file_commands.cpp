@@ -1,4 +1,5 @@
 #include "commands/files/file_commands.h"
+#include "paths/file_text.h"
 
 #include <filesystem>
 #include <memory>
@@ -10,17 +11,17 @@
 #include "commands/args.h"
 #include "commands/call_state.h"
 #include "commands/respond.h"
-#include "lanes/window_listable_folders.h"
-#include "shell/app.h"
-#include "state/app_registry.h"
-#include "state/chat_lane_host.h"
-#include "support/diag.h"
+#include "desk/window_listable_folders.h"
+#include "lanes/chat_lane_host.h"
+#include "paths/path_rules.h"
+#include "registry/app_registry.h"
 #include "registry/window_registry.h"
+#include "shell/app.h"
+#include "support/diag.h"
 #include "support/text.h"
 #include "workspace/diff_review.h"
 #include "workspace/file_mutations.h"
 #include "workspace/file_tree.h"
-#include "workspace/path_rules.h"
 #include "workspace/tool_path_resolution.h"
 
 namespace quorvex::commands {
@@ -45,14 +46,14 @@ Result<FolderArgs> read_folder_args(const shell::InvokeCall& call) {
 // The state of the commands that change files: the registry (for the window's baselines), then
 // the chat lanes (for the chat's folders).
 struct ChangeState {
-  std::shared_ptr<state::AppRegistry> registry;
-  std::shared_ptr<state::ChatLaneHost> lanes;
+  std::shared_ptr<registry::AppRegistry> registry;
+  std::shared_ptr<lanes::ChatLaneHost> lanes;
 };
 
 Result<ChangeState> take_change_state(const shell::InvokeCall& call) {
-  auto registry = take_state<state::AppRegistry>(call, "registry");
+  auto registry = take_state<registry::AppRegistry>(call, "registry");
   if (!registry.ok()) return Err(registry.error());
-  auto lanes = take_state<state::ChatLaneHost>(call, "lanes");
+  auto lanes = take_state<lanes::ChatLaneHost>(call, "lanes");
   if (!lanes.ok()) return Err(lanes.error());
   return ChangeState{std::move(registry).value(), std::move(lanes).value()};
 }
@@ -61,7 +62,7 @@ Result<ChangeState> take_change_state(const shell::InvokeCall& call) {
 // Those stores plug their operations in here once they exist.
 workspace::WorkspaceChangeHooks change_hooks() { return {}; }
 
-Result<workspace::ResolvedToolPath> resolve(state::ChatLaneHost& lanes, const FolderArgs& folder,
+Result<workspace::ResolvedToolPath> resolve(lanes::ChatLaneHost& lanes, const FolderArgs& folder,
                                             std::string_view path, bool writable_needed) {
   return workspace::resolve_tool_io_path(lanes, folder.thread_id, folder.workspace_root_path, path,
                                          writable_needed);
@@ -71,7 +72,7 @@ bool has_thread(const FolderArgs& folder) { return folder.thread_id && !trimmed(
 
 // Remembers the file's text before this first change by the window (only the lock can fail, and
 // a failed record must not stop the change).
-void record_baseline(state::AppRegistry& registry, const std::string& label, const fs::path& root,
+void record_baseline(registry::AppRegistry& registry, const std::string& label, const fs::path& root,
                      std::string_view path, const fs::path& target) {
   const registry::FileChange change{root, std::string(path), target};
   if (Status recorded = registry::record_file_baseline(registry, label, change); !recorded.ok()) {
@@ -87,7 +88,7 @@ runtime::Task<void> on_one_path(shell::InvokeCall call, bool writable_needed, Wo
   if (reject_on_error(call, path)) co_return;
   auto folder = read_folder_args(call);
   if (reject_on_error(call, folder)) co_return;
-  auto lanes = take_state<state::ChatLaneHost>(call, "lanes");
+  auto lanes = take_state<lanes::ChatLaneHost>(call, "lanes");
   if (reject_on_error(call, lanes)) co_return;
 
   auto job = [lanes = *lanes, folder = std::move(folder).value(), path = std::move(path).value(),
@@ -105,7 +106,7 @@ runtime::Task<void> on_one_path(shell::InvokeCall call, bool writable_needed, Wo
 runtime::Task<void> read_file(shell::InvokeCall call) {
   return on_one_path<Result<std::string>>(std::move(call), false,
                                           [](const workspace::ResolvedToolPath& resolved) {
-                                            return workspace::read_utf8_file(resolved.confined);
+                                            return paths::read_utf8_file(resolved.confined);
                                           });
 }
 
@@ -114,12 +115,12 @@ runtime::Task<void> read_files(shell::InvokeCall call) {
   if (reject_on_error(call, paths)) co_return;
   auto folder = read_folder_args(call);
   if (reject_on_error(call, folder)) co_return;
-  auto lanes = take_state<state::ChatLaneHost>(call, "lanes");
+  auto lanes = take_state<lanes::ChatLaneHost>(call, "lanes");
   if (reject_on_error(call, lanes)) co_return;
 
   auto job = [lanes = *lanes, folder = std::move(folder).value(),
               paths = std::move(paths).value()]() -> Result<std::vector<workspace::FileReadResult>> {
-    std::optional<state::ChatBinding> binding;
+    std::optional<lanes::ChatBinding> binding;
     std::optional<fs::path> canvas;
     if (has_thread(folder)) {
       auto found = workspace::require_chat_binding(*lanes, folder.thread_id);
@@ -132,16 +133,16 @@ runtime::Task<void> read_files(shell::InvokeCall call) {
     }
     std::vector<workspace::ReadTarget> targets;
     for (const std::string& path : paths) {
-      Result<workspace::ConfinedPath> target = Err("");
+      Result<paths::ConfinedPath> target = Err("");
       if (binding) {
         auto resolved = workspace::resolve_path_in_bound_folders(*binding, path, false);
-        target = resolved.ok() ? Result<workspace::ConfinedPath>(resolved->confined)
-                               : Result<workspace::ConfinedPath>(Err(resolved.error()));
+        target = resolved.ok() ? Result<paths::ConfinedPath>(resolved->confined)
+                               : Result<paths::ConfinedPath>(Err(resolved.error()));
       } else {
         target = workspace::resolve_confined_path_under_root(*canvas, path);
       }
       if (!target.ok()) return Err(target.error());
-      targets.push_back({*target, workspace::normalize_relative_path(path)});
+      targets.push_back({*target, paths::normalize_relative_path(path)});
     }
     return workspace::read_target_texts(targets);
   };
@@ -254,8 +255,8 @@ runtime::Task<void> move_path(shell::InvokeCall call) {
     auto to_store = workspace::index_store_file(destination->root);
     if (!to_store.ok()) return Err(to_store.error());
     record_baseline(*registry, label, source->root, from, source->path);
-    const std::string from_text = workspace::normalize_relative_path(from);
-    const std::string to_text = workspace::normalize_relative_path(to);
+    const std::string from_text = paths::normalize_relative_path(from);
+    const std::string to_text = paths::normalize_relative_path(to);
     auto plan = workspace::plan_move(from_text, to_text);
     if (!plan.ok()) return Err(plan.error());
     if (*plan == workspace::MovePlan::Nothing) return {};
@@ -278,7 +279,7 @@ runtime::Task<void> list_dir(shell::InvokeCall call) {
 runtime::Task<void> review_workspace_diffs(shell::InvokeCall call) {
   auto args = take_optional_arg(call, "args");
   if (reject_on_error(call, args)) co_return;
-  auto registry = take_state<state::AppRegistry>(call, "registry");
+  auto registry = take_state<registry::AppRegistry>(call, "registry");
   if (reject_on_error(call, registry)) co_return;
 
   auto job = [registry = *registry, label = call.window_label,
@@ -294,9 +295,9 @@ runtime::Task<void> review_workspace_diffs(shell::InvokeCall call) {
 runtime::Task<void> build_file_tree(shell::InvokeCall call) {
   auto folder = read_optional_arg<std::string>(call, "folder");
   if (reject_on_error(call, folder)) co_return;
-  auto registry = take_state<state::AppRegistry>(call, "registry");
+  auto registry = take_state<registry::AppRegistry>(call, "registry");
   if (reject_on_error(call, registry)) co_return;
-  auto lanes = take_state<state::ChatLaneHost>(call, "lanes");
+  auto lanes = take_state<lanes::ChatLaneHost>(call, "lanes");
   if (reject_on_error(call, lanes)) co_return;
 
   auto job = [registry = *registry, lanes = *lanes, label = call.window_label,
@@ -305,7 +306,7 @@ runtime::Task<void> build_file_tree(shell::InvokeCall call) {
     fs::path root;
     if (!named.empty()) {
       // Only the window's own folders (and folders inside them) are listed.
-      auto listable = lanes::require_window_listable_folder(lanes->lanes(), *registry, label, named);
+      auto listable = desk::require_window_listable_folder(lanes->lanes(), *registry, label, named);
       if (!listable.ok()) return Err(listable.error());
       std::error_code error;
       if (!fs::is_directory(*listable, error)) return Err("Folder is not a directory: " + named);

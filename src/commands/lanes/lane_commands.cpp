@@ -5,18 +5,19 @@
 #include <vector>
 
 #include "brain/brain_open.h"
-#include "brain/brain_paths.h"
 #include "brain/thread_load.h"
 #include "commands/args.h"
 #include "commands/call_state.h"
 #include "commands/lanes/lane_saved_answer.h"
 #include "commands/respond.h"
+#include "commands/service_context.h"
 #include "lanes/folder_bindings.h"
 #include "lanes/lane_arrangement.h"
 #include "lanes/lane_checks.h"
 #include "lanes/lane_events.h"
 #include "lanes/lane_reads.h"
 #include "lanes/live_generations.h"
+#include "paths/brain_paths.h"
 #include "records/chat_lane_records.h"
 #include "records/command_request_records.h"
 #include "records/lane_id.h"
@@ -31,37 +32,37 @@ using lanes::WindowLayout;
 shell::App& app_of(shell::InvokeCall& call) { return *call.app; }
 
 // The registered host; without one the call is answered with an error.
-state::ChatLaneHost* host_or_reject(shell::InvokeCall& call) {
-  auto host = take_state<state::ChatLaneHost>(call, "host");
+lanes::ChatLaneHost* host_or_reject(shell::InvokeCall& call) {
+  auto host = take_state<lanes::ChatLaneHost>(call, "host");
   if (reject_on_error(call, host)) return nullptr;
   return host->get();  // the registry keeps it alive for the application's life
 }
 
-OrderedJson binding_json(const state::ChatBinding& binding) { return state::to_json(binding); }
+OrderedJson binding_json(const lanes::ChatBinding& binding) { return lanes::to_json(binding); }
 
-OrderedJson view_json(shell::InvokeCall& call, state::ChatLaneHost& host) {
+OrderedJson view_json(shell::InvokeCall& call, lanes::ChatLaneHost& host) {
   return lanes::to_json(lanes::window_view_for(host.lanes(), call.window_label));
 }
 
 // The answers of the commands below that change the lanes go once the change is saved.
-void answer_view(shell::InvokeCall& call, state::ChatLaneHost& host) {
+void answer_view(shell::InvokeCall& call, lanes::ChatLaneHost& host) {
   respond_once_lanes_saved(call, host.lanes(), Result<OrderedJson>(view_json(call, host)));
 }
 
-void answer_seated_side(shell::InvokeCall& call, state::ChatLaneHost& host) {
+void answer_seated_side(shell::InvokeCall& call, lanes::ChatLaneHost& host) {
   respond_once_lanes_saved(
       call, host.lanes(),
       Result<std::vector<std::string>>(lanes::seated_side_chats_for_window(host.lanes(), call.window_label)));
 }
 
-void answer_binding(shell::InvokeCall& call, state::ChatLaneHost& host,
-                    const Result<state::ChatBinding>& binding) {
+void answer_binding(shell::InvokeCall& call, lanes::ChatLaneHost& host,
+                    const Result<lanes::ChatBinding>& binding) {
   if (reject_on_error(call, binding)) return;
-  lanes::emit_binding_changed(app_of(call), binding->chat_id, binding->main.folder);
+  lanes::emit_binding_changed(lane_host(app_of(call)), binding->chat_id, binding->main.folder);
   respond_once_lanes_saved(call, host.lanes(), Result<OrderedJson>(binding_json(*binding)));
 }
 
-std::string bound_folder_of(state::ChatLaneHost& host, const std::string& chat_id) {
+std::string bound_folder_of(lanes::ChatLaneHost& host, const std::string& chat_id) {
   if (chat_id.empty()) return {};
   auto binding = lanes::binding_for_chat(host.lanes(), chat_id);
   return binding ? binding->main.folder : std::string();
@@ -69,10 +70,10 @@ std::string bound_folder_of(state::ChatLaneHost& host, const std::string& chat_i
 
 // Whether the chat's thread in the brain of its current folder already has turns.
 // Anything that cannot be read counts as no turns.
-bool chat_has_turns(const std::optional<state::ChatBinding>& binding, const std::string& chat_id) {
+bool chat_has_turns(const std::optional<lanes::ChatBinding>& binding, const std::string& chat_id) {
   std::optional<std::string> root;
   if (binding) root = binding->main.folder;
-  auto path = brain::workspace_history_db_path(root);
+  auto path = paths::workspace_history_db_path(root);
   if (!path.ok()) return false;
   auto connection = brain::open_workspace_brain(*path);
   if (!connection.ok()) return false;
@@ -92,7 +93,7 @@ void chat_lane_unseat_side(shell::InvokeCall& call) {
   if (found == nullptr) return;
   auto& host = *found;
   if (reject_on_error(call, lanes::unseat_side_chat(host.lanes(), call.window_label, request->chat_id))) return;
-  lanes::announce_window_desk(app_of(call), call.window_label, host);
+  lanes::announce_window_desk(host, call.window_label);
   answer_seated_side(call, host);
 }
 
@@ -103,7 +104,7 @@ void chat_lane_seat_side(shell::InvokeCall& call) {
   if (found == nullptr) return;
   auto& host = *found;
   if (reject_on_error(call, lanes::seat_side_chat(host.lanes(), call.window_label, request->chat_id))) return;
-  lanes::emit_open_lanes_changed(app_of(call), call.window_label, request->chat_id, true);
+  lanes::emit_open_lanes_changed(lane_host(app_of(call)), call.window_label, request->chat_id, true);
   answer_seated_side(call, host);
 }
 
@@ -121,14 +122,14 @@ void chat_lane_promote(shell::InvokeCall& call) {
   auto& app = app_of(call);
   auto promoted = lanes::promote_chat_to_desk(host.lanes(), call.window_label, request->chat_id);
   if (reject_on_error(call, promoted)) return;
-  lanes::emit_desk_chat_changed(app, call.window_label, promoted->chat_id, promoted->folder);
-  lanes::emit_open_lanes_changed(app, call.window_label, promoted->chat_id, true);
+  lanes::emit_desk_chat_changed(lane_host(app), call.window_label, promoted->chat_id, promoted->folder);
+  lanes::emit_open_lanes_changed(lane_host(app), call.window_label, promoted->chat_id, true);
   if (lanes::window_layout(host.lanes(), call.window_label) == WindowLayout::Classic) {
-    if (reject_on_error(call, lanes::ensure_window_watcher(app, host, call.window_label, promoted->folder))) {
+    if (reject_on_error(call, lanes::ensure_window_watcher(host, call.window_label, promoted->folder))) {
       return;
     }
   }
-  lanes::emit_window_view_changed(app, call.window_label);
+  lanes::emit_window_view_changed(lane_host(app), call.window_label);
   OrderedJson answer = OrderedJson::object();
   answer["deskChatId"] = promoted->chat_id;
   answer["folder"] = promoted->folder;
@@ -147,12 +148,12 @@ void chat_lane_set_desk(shell::InvokeCall& call) {
   if (reject_on_error(call, desk)) return;
   const std::string chat = desk->value_or(std::string());
   const std::string folder = bound_folder_of(host, chat);
-  lanes::emit_desk_chat_changed(app, call.window_label, chat, folder);
-  lanes::emit_open_lanes_changed(app, call.window_label, chat, desk->has_value());
+  lanes::emit_desk_chat_changed(lane_host(app), call.window_label, chat, folder);
+  lanes::emit_open_lanes_changed(lane_host(app), call.window_label, chat, desk->has_value());
   if (!folder.empty() && lanes::window_layout(host.lanes(), call.window_label) == WindowLayout::Classic) {
-    if (reject_on_error(call, lanes::ensure_window_watcher(app, host, call.window_label, folder))) return;
+    if (reject_on_error(call, lanes::ensure_window_watcher(host, call.window_label, folder))) return;
   }
-  lanes::emit_window_view_changed(app, call.window_label);
+  lanes::emit_window_view_changed(lane_host(app), call.window_label);
   OrderedJson answer = OrderedJson::object();
   answer["deskChatId"] = desk->has_value() ? OrderedJson(**desk) : OrderedJson(nullptr);
   respond_once_lanes_saved(call, host.lanes(), Result<OrderedJson>(std::move(answer)));
@@ -247,7 +248,7 @@ void chat_lane_adopt_folder(shell::InvokeCall& call) {
     if (reject_on_error(call, lanes::unbind_chat_folder(host.lanes(), *chat))) return;
   }
   if (!adopted) {
-    lanes::emit_binding_changed(app, *chat, "");
+    lanes::emit_binding_changed(lane_host(app), *chat, "");
     respond_once_lanes_saved(call, host.lanes(), Result<OrderedJson>(OrderedJson(nullptr)));
     return;
   }
@@ -261,7 +262,7 @@ void column_focus(shell::InvokeCall& call) {
   if (found == nullptr) return;
   auto& host = *found;
   if (reject_on_error(call, lanes::focus_window_column(host.lanes(), call.window_label, request->chat_id))) return;
-  lanes::emit_window_view_changed(app_of(call), call.window_label);
+  lanes::emit_window_view_changed(lane_host(app_of(call)), call.window_label);
   answer_view(call, host);
 }
 
@@ -274,7 +275,7 @@ void column_rotate(shell::InvokeCall& call) {
   if (reject_on_error(call, lanes::rotate_window_column(host.lanes(), call.window_label, request->chat_id))) {
     return;
   }
-  lanes::emit_window_view_changed(app_of(call), call.window_label);
+  lanes::emit_window_view_changed(lane_host(app_of(call)), call.window_label);
   answer_view(call, host);
 }
 
@@ -287,7 +288,7 @@ void column_unseat(shell::InvokeCall& call) {
   if (reject_on_error(call, lanes::unseat_window_column(host.lanes(), call.window_label, request->chat_id))) {
     return;
   }
-  lanes::announce_window_desk(app_of(call), call.window_label, host);
+  lanes::announce_window_desk(host, call.window_label);
   answer_view(call, host);
 }
 

@@ -2,7 +2,7 @@
 
 namespace quorvex::commands {
 
-void resolve_once_lanes_saved(shell::Responder responder, state::ChatLaneState& lanes, std::string text) {
+void resolve_once_lanes_saved(shell::Responder responder, lanes::ChatLaneState& lanes, std::string text) {
   lanes.saves.when_saved([responder = std::move(responder), text = std::move(text)](Status saved) mutable {
     if (saved.ok()) {
       responder.resolve_json_text(std::move(text));
@@ -12,7 +12,7 @@ void resolve_once_lanes_saved(shell::Responder responder, state::ChatLaneState& 
   });
 }
 
-void respond_once_lanes_saved(shell::InvokeCall& call, state::ChatLaneState& lanes, const Status& outcome) {
+void respond_once_lanes_saved(shell::InvokeCall& call, lanes::ChatLaneState& lanes, const Status& outcome) {
   if (!outcome.ok()) {
     call.responder.reject_message(outcome.error());
     return;

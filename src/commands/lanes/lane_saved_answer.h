@@ -14,17 +14,17 @@
 #include <utility>
 
 #include "commands/respond.h"
+#include "lanes/chat_lane_state.h"
 #include "shell/invoke_call.h"
-#include "state/chat_lane_state.h"
 #include "support/result.h"
 
 namespace quorvex::commands {
 
 // Sends `text` (a success's JSON text) once the lanes are saved, or the save's error.
-void resolve_once_lanes_saved(shell::Responder responder, state::ChatLaneState& lanes, std::string text);
+void resolve_once_lanes_saved(shell::Responder responder, lanes::ChatLaneState& lanes, std::string text);
 
 template <class T>
-void respond_once_lanes_saved(shell::InvokeCall& call, state::ChatLaneState& lanes,
+void respond_once_lanes_saved(shell::InvokeCall& call, lanes::ChatLaneState& lanes,
                               const Result<T>& outcome) {
   if (!outcome.ok()) {
     call.responder.reject_message(outcome.error());
@@ -38,6 +38,6 @@ void respond_once_lanes_saved(shell::InvokeCall& call, state::ChatLaneState& lan
   resolve_once_lanes_saved(call.responder, lanes, std::move(text).value());
 }
 
-void respond_once_lanes_saved(shell::InvokeCall& call, state::ChatLaneState& lanes, const Status& outcome);
+void respond_once_lanes_saved(shell::InvokeCall& call, lanes::ChatLaneState& lanes, const Status& outcome);
 
 }  // namespace quorvex::commands

@@ -6,20 +6,21 @@
 #include "commands/call_state.h"
 #include "commands/lanes/lane_saved_answer.h"
 #include "commands/respond.h"
+#include "commands/service_context.h"
 #include "desk/side_chats.h"
+#include "lanes/chat_lane_host.h"
 #include "lanes/lane_arrangement.h"
 #include "lanes/lane_events.h"
 #include "lanes/lane_reads.h"
 #include "records/command_request_records.h"
 #include "shell/app.h"
-#include "state/chat_lane_host.h"
 #include "support/text.h"
 
 namespace quorvex::commands {
 namespace {
 
-state::ChatLaneState& lanes_of(shell::InvokeCall& call) {
-  return call.app->state().get<state::ChatLaneHost>().lanes();
+lanes::ChatLaneState& lanes_of(shell::InvokeCall& call) {
+  return call.app->state().get<lanes::ChatLaneHost>().lanes();
 }
 
 // Answered once the lane changes are saved.
@@ -35,35 +36,35 @@ void window_layout_set(shell::InvokeCall& call) {
   auto request = read_arg<records::WindowLayoutRequest>(call, "request");
   if (reject_on_error(call, request)) return;
   const bool split = ascii_lower(trim_white_space(request->layout)) == "columns";
-  answer_view(call, desk::open_split_view(*call.app, call.window_label, split));
+  answer_view(call, desk::open_split_view(desk_context(*call.app), call.window_label, split));
 }
 
 void column_add(shell::InvokeCall& call) {
   if (reject_on_error(call, take_calling_window(call))) return;
   shell::App& app = *call.app;
-  auto& host = app.state().get<state::ChatLaneHost>();
+  auto& host = app.state().get<lanes::ChatLaneHost>();
   const std::string& label = call.window_label;
   if (lanes::window_layout(host.lanes(), label) != lanes::WindowLayout::Columns) {
     call.responder.reject_message("Add column requires split view.");
     return;
   }
-  auto side = desk::open_side_chat(app, label, std::string());
+  auto side = desk::open_side_chat(desk_context(app), label, std::string());
   if (reject_on_error(call, side)) return;
   // The side chat stays when it cannot become a column.
   if (reject_on_error(call, lanes::add_window_column(host.lanes(), label, side->thread_id))) return;
-  lanes::emit_window_view_changed(app, label);
-  lanes::emit_open_lanes_changed(app, label, side->thread_id, true);
+  lanes::emit_window_view_changed(lane_host(app), label);
+  lanes::emit_open_lanes_changed(lane_host(app), label, side->thread_id, true);
   answer_view(call, lanes::window_view_for(host.lanes(), label));
 }
 
 void split_new_chat(shell::InvokeCall& call) {
   if (reject_on_error(call, take_calling_window(call))) return;
-  answer_view(call, desk::split_new_chat(*call.app, call.window_label));
+  answer_view(call, desk::split_new_chat(desk_context(*call.app), call.window_label));
 }
 
 void side_chat_open(shell::InvokeCall& call) {
   if (reject_on_error(call, take_calling_window(call))) return;
-  auto opened = desk::open_window_side_chat(*call.app, call.window_label);
+  auto opened = desk::open_window_side_chat(desk_context(*call.app), call.window_label);
   if (reject_on_error(call, opened)) return;
   respond_once_lanes_saved(call, lanes_of(call), Result<OrderedJson>(desk::to_json(*opened)));
 }

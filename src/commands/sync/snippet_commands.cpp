@@ -9,6 +9,7 @@
 #include "commands/args.h"
 #include "commands/call_state.h"
 #include "commands/respond.h"
+#include "commands/service_context.h"
 #include "desk/store_set_aside_event.h"
 #include "records/stash_snippet_input.h"
 #include "shell/app.h"
@@ -24,13 +25,13 @@ namespace {
 // A library set aside on the way is announced to every window.
 template <class Operation>
 auto with_snippets_db(shell::InvokeCall& call, Operation&& operation)
-    -> decltype(operation(std::declval<store::Connection&>())) {
+    -> decltype(operation(std::declval<sqlite::Connection&>())) {
   if (call.app == nullptr) fatal("command call without an application");
   auto folder = call.app->app_data_dir();
   if (!folder.ok()) return Err("Vantor snippets dir unavailable: " + folder.error());
-  std::vector<store::SetAsideStore> set_aside;
+  std::vector<sqlite::SetAsideStore> set_aside;
   auto outcome = snippets::with_sound_snippets_db(*folder, set_aside, std::forward<Operation>(operation));
-  desk::emit_stores_set_aside(*call.app, set_aside);
+  desk::emit_stores_set_aside(event_sink(*call.app), set_aside);
   return outcome;
 }
 
@@ -49,7 +50,7 @@ void stash_snippet(shell::InvokeCall& call) {
     respond_command_result(call, Result<bool>(Err("invalid snippet creator: " + creator)));
     return;
   }
-  respond_command_result(call, with_snippets_db(call, [&](store::Connection& db) {
+  respond_command_result(call, with_snippets_db(call, [&](sqlite::Connection& db) {
                            return snippets::stash_snippet(db, *input, creator);
                          }));
 }
@@ -63,7 +64,7 @@ void search_snippets(shell::InvokeCall& call) {
   if (reject_on_error(call, for_agent)) return;
 
   const std::uint32_t wanted = limit->value_or(snippets::kMaxSnippetSearchLimit);
-  respond_command_result(call, with_snippets_db(call, [&](store::Connection& db) {
+  respond_command_result(call, with_snippets_db(call, [&](sqlite::Connection& db) {
                            return snippets::search_snippets(db, *query, wanted, for_agent->value_or(false));
                          }));
 }
@@ -74,7 +75,7 @@ void read_snippet(shell::InvokeCall& call) {
   auto for_agent = read_optional_arg<bool>(call, "forAgent");
   if (reject_on_error(call, for_agent)) return;
 
-  respond_command_result(call, with_snippets_db(call, [&](store::Connection& db) {
+  respond_command_result(call, with_snippets_db(call, [&](sqlite::Connection& db) {
                            return snippets::read_snippet(db, *id, for_agent->value_or(false));
                          }));
 }
@@ -85,7 +86,7 @@ void set_snippet_archived(shell::InvokeCall& call) {
   auto archived = read_arg<bool>(call, "archived");
   if (reject_on_error(call, archived)) return;
 
-  respond_command_result(call, with_snippets_db(call, [&](store::Connection& db) {
+  respond_command_result(call, with_snippets_db(call, [&](sqlite::Connection& db) {
                            return snippets::set_snippet_archived(db, *id, *archived);
                          }));
 }
@@ -98,7 +99,7 @@ void update_snippet_text(shell::InvokeCall& call) {
   auto note = read_arg<std::string>(call, "note");
   if (reject_on_error(call, note)) return;
 
-  respond_command_result(call, with_snippets_db(call, [&](store::Connection& db) {
+  respond_command_result(call, with_snippets_db(call, [&](sqlite::Connection& db) {
                            return snippets::update_snippet_text(db, *id, *content, *note);
                          }));
 }
@@ -109,7 +110,7 @@ void set_snippet_agent_visible(shell::InvokeCall& call) {
   auto visible = read_arg<bool>(call, "agentVisible");
   if (reject_on_error(call, visible)) return;
 
-  respond_command_result(call, with_snippets_db(call, [&](store::Connection& db) {
+  respond_command_result(call, with_snippets_db(call, [&](sqlite::Connection& db) {
                            return snippets::set_snippet_agent_visible(db, *id, *visible);
                          }));
 }

@@ -8,9 +8,9 @@
 #include "commands/args.h"
 #include "commands/call_state.h"
 #include "commands/respond.h"
+#include "registry/app_registry.h"
 #include "registry/window_registry.h"
 #include "shell/app.h"
-#include "state/app_registry.h"
 #include "support/fatal.h"
 #include "system/editors.h"
 #include "system/program_launch.h"
@@ -27,7 +27,7 @@ bool on_path(std::string_view name) { return system::command_exists_on_path(name
 // The calling window's workspace root, when it has one.
 std::vector<std::filesystem::path> calling_window_roots(shell::InvokeCall& call) {
   if (call.app == nullptr) fatal("command call without an application");
-  auto registry = call.app->state().try_get<state::AppRegistry>();
+  auto registry = call.app->state().try_get<registry::AppRegistry>();
   if (registry == nullptr) return {};
   auto root = registry::require_window_workspace_root(*registry, call.window_label);
   if (!root.ok()) return {};

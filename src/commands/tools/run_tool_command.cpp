@@ -6,8 +6,8 @@
 #include "commands/args.h"
 #include "commands/call_state.h"
 #include "commands/respond.h"
+#include "lanes/chat_lane_host.h"
 #include "shell/app.h"
-#include "state/chat_lane_host.h"
 #include "tools/desktop_tool_executor.h"
 #include "workspace/tool_path_resolution.h"
 
@@ -20,7 +20,7 @@ runtime::Task<void> run_tool(shell::InvokeCall call) {
   if (reject_on_error(call, args)) co_return;
   auto run = read_arg<records::RunContext>(call, "run");
   if (reject_on_error(call, run)) co_return;
-  auto lanes = take_state<state::ChatLaneHost>(call, "lanes");
+  auto lanes = take_state<lanes::ChatLaneHost>(call, "lanes");
   if (reject_on_error(call, lanes)) co_return;
   // The chat must be bound before any tool runs.
   auto binding = workspace::require_chat_binding(**lanes, run->thread_id);

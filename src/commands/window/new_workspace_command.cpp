@@ -5,12 +5,12 @@
 #include <string>
 #include <utility>
 
-#include "brain/brain_paths.h"
 #include "commands/args.h"
 #include "commands/call_state.h"
 #include "commands/respond.h"
+#include "commands/service_context.h"
+#include "paths/brain_paths.h"
 #include "shell/app.h"
-#include "system/folder_picker.h"
 #include "workspace/new_workspace.h"
 
 namespace quorvex::commands {
@@ -20,11 +20,10 @@ runtime::Task<void> create_workspace(shell::InvokeCall call) {
   if (reject_on_error(call, name)) co_return;
   if (reject_on_error(call, take_calling_window(call))) co_return;
 
-  auto cleaned = brain::sanitize_workspace_name(*name);
+  auto cleaned = paths::sanitize_workspace_name(*name);
   if (reject_on_error(call, cleaned)) co_return;
   // Any folder may hold the new workspace, so the choice is not checked as a workspace root.
-  auto parent =
-      system::pick_folder_with_dialog(*call.app, call.window_label, workspace::kCreateWorkspaceTitle);
+  auto parent = dialogs(*call.app).pick_folder({workspace::kCreateWorkspaceTitle, call.window_label});
   if (reject_on_error(call, parent)) co_return;
   if (!parent->has_value()) {
     call.responder.reject_message(workspace::kWorkspaceLocationCancelled);

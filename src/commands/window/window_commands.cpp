@@ -6,9 +6,10 @@
 #include "commands/args.h"
 #include "commands/call_state.h"
 #include "commands/respond.h"
+#include "commands/service_context.h"
 #include "desk/workspace_open.h"
+#include "registry/app_registry.h"
 #include "shell/app.h"
-#include "state/app_registry.h"
 #include "support/text.h"
 #include "system/folder_picker.h"
 
@@ -18,10 +19,10 @@ namespace {
 constexpr const char* kChatFolderTitle = "Choose folder for this chat";
 
 // {"active", "rootPath"} of the window's entry; reading it registers the window.
-Result<OrderedJson> workspace_state(state::AppRegistry& registry, const std::string& label) {
+Result<OrderedJson> workspace_state(registry::AppRegistry& registry, const std::string& label) {
   auto windows = registry.lock_windows();
-  if (!windows.ok()) return Err(state::kDesktopStateLockFailed);
-  const state::WindowEntry& entry = (**windows)[label];
+  if (!windows.ok()) return Err(registry::kDesktopStateLockFailed);
+  const registry::WindowEntry& entry = (**windows)[label];
   OrderedJson answer = OrderedJson::object();
   answer["active"] = entry.workspace_root.has_value();
   answer["rootPath"] = entry.workspace_root ? to_valid_utf8(entry.workspace_root->string()) : std::string();
@@ -32,7 +33,7 @@ Result<OrderedJson> workspace_state(state::AppRegistry& registry, const std::str
 
 void get_workspace_state(shell::InvokeCall& call) {
   if (reject_on_error(call, take_calling_window(call))) return;
-  auto registry = take_state<state::AppRegistry>(call, "registry");
+  auto registry = take_state<registry::AppRegistry>(call, "registry");
   if (reject_on_error(call, registry)) return;
   respond_command_result(call, workspace_state(**registry, call.window_label));
 }
@@ -54,7 +55,7 @@ void set_window_title(shell::InvokeCall& call) {
 
 void pick_workspace_folder(shell::InvokeCall& call) {
   if (reject_on_error(call, take_calling_window(call))) return;
-  auto picked = system::pick_canonical_folder(*call.app, call.window_label, desk::kOpenWorkspaceTitle);
+  auto picked = system::pick_canonical_folder(dialogs(*call.app), call.window_label, desk::kOpenWorkspaceTitle);
   if (reject_on_error(call, picked)) return;
   if (!picked->has_value()) {
     call.responder.reject_message(desk::kWorkspaceSelectionCancelled);
@@ -65,7 +66,7 @@ void pick_workspace_folder(shell::InvokeCall& call) {
 
 void pick_folder_path(shell::InvokeCall& call) {
   if (reject_on_error(call, take_calling_window(call))) return;
-  respond_command_result(call, system::pick_canonical_folder(*call.app, call.window_label, kChatFolderTitle));
+  respond_command_result(call, system::pick_canonical_folder(dialogs(*call.app), call.window_label, kChatFolderTitle));
 }
 
 }  // namespace quorvex::commands

@@ -13,7 +13,7 @@
 namespace quorvex::platform::gtk {
 namespace {
 
-void delete_lookup(gpointer data) { delete static_cast<AssetLookup*>(data); }
+void delete_lookup(gpointer data) { delete static_cast<shell::AssetLookup*>(data); }
 void delete_body(gpointer data) { delete static_cast<std::string*>(data); }
 
 // "text/html; charset=utf-8" -> "text/html": the response's content type
@@ -43,11 +43,11 @@ void finish(WebKitURISchemeRequest* request, int status, const char* reason, std
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
-  const AssetLookup& assets = *static_cast<AssetLookup*>(data);
+  const shell::AssetLookup& assets = *static_cast<shell::AssetLookup*>(data);
   const char* address = webkit_uri_scheme_request_get_uri(request);
   const std::optional<std::string> path = asset_path_of(address ? address : "");
 
-  std::optional<PageAsset> asset;
+  std::optional<shell::PageAsset> asset;
   if (path && assets) {
     try {
       asset = assets(*path);
@@ -68,12 +68,12 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void register_app_scheme(WebKitWebContext* context, AssetLookup assets) {
-  webkit_web_context_register_uri_scheme(context, kPageScheme, serve, new AssetLookup(std::move(assets)),
+void register_app_scheme(WebKitWebContext* context, shell::AssetLookup assets) {
+  webkit_web_context_register_uri_scheme(context, shell::kPageScheme, serve, new shell::AssetLookup(std::move(assets)),
                                          delete_lookup);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, kPageScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kPageScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, shell::kPageScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, shell::kPageScheme);
 }
 
 }  // namespace quorvex::platform::gtk

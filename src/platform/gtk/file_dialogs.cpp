@@ -4,7 +4,7 @@
 
 namespace quorvex::platform::gtk {
 
-std::optional<std::filesystem::path> run_pick_dialog(GtkWindow* parent, const DialogOptions& options, PickKind kind) {
+std::optional<std::filesystem::path> run_pick_dialog(GtkWindow* parent, const shell::DialogOptions& options, PickKind kind) {
   const bool folder = kind == PickKind::Folder;
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
       options.title.empty() ? nullptr : options.title.c_str(), parent,

@@ -6,7 +6,7 @@
 
 #include <gtk/gtk.h>
 
-#include "platform/backend.h"
+#include "shell/backend.h"
 
 namespace quorvex::platform::gtk {
 
@@ -14,6 +14,6 @@ enum class PickKind { Folder, File };
 
 // Shows the picker and blocks in its own loop until the user answers; must
 // run on the main thread. nullopt when the user cancelled or closed it.
-std::optional<std::filesystem::path> run_pick_dialog(GtkWindow* parent, const DialogOptions& options, PickKind kind);
+std::optional<std::filesystem::path> run_pick_dialog(GtkWindow* parent, const shell::DialogOptions& options, PickKind kind);
 
 }  // namespace quorvex::platform::gtk

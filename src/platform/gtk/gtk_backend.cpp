@@ -23,9 +23,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "platform/backend.h"
 #include "platform/gtk/app_scheme.h"
 #include "platform/gtk/file_dialogs.h"
+#include "platform/gtk/gtk_backend.h"
 #include "platform/gtk/main_thread_queue.h"
 #include "platform/gtk/menu_bar.h"
 #include "platform/gtk/page_address.h"
@@ -49,11 +49,11 @@ bool devtools_enabled() {
   return value != nullptr && std::string(value) == "1";
 }
 
-GdkRGBA to_gdk(Rgba colour) {
+GdkRGBA to_gdk(shell::Rgba colour) {
   return GdkRGBA{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0};
 }
 
-std::string window_css(Rgba colour) {
+std::string window_css(shell::Rgba colour) {
   std::ostringstream css;
   css << "window." << kWindowCssClass << " { background-color: rgba(" << int(colour.red) << ", "
       << int(colour.green) << ", " << int(colour.blue) << ", " << colour.alpha / 255.0 << "); }\n";
@@ -82,9 +82,9 @@ struct WindowRecord {
   bool active = false;
 };
 
-class GtkBackend final : public Backend {
+class GtkBackend final : public shell::Backend {
  public:
-  explicit GtkBackend(AssetLookup assets) : main_thread_(std::this_thread::get_id()) {
+  explicit GtkBackend(shell::AssetLookup assets) : main_thread_(std::this_thread::get_id()) {
     if (!gtk_init_check(nullptr, nullptr)) fatal("cannot open the display for the application window");
     loop_ = g_main_loop_new(nullptr, FALSE);
     // One context per backend: the scheme is registered on it exactly once,
@@ -112,7 +112,7 @@ class GtkBackend final : public Backend {
     g_main_loop_unref(loop_);
   }
 
-  void set_callbacks(BackendCallbacks callbacks) override { callbacks_ = std::move(callbacks); }
+  void set_callbacks(shell::BackendCallbacks callbacks) override { callbacks_ = std::move(callbacks); }
 
   int run(std::function<void()> on_ready) override {
     main_thread_ = std::this_thread::get_id();
@@ -145,7 +145,7 @@ class GtkBackend final : public Backend {
 
   // ---- windows ----
 
-  Status create_window(const WindowConfig& config, const std::string& bridge_script) override {
+  Status create_window(const shell::WindowConfig& config, const std::string& bridge_script) override {
     if (config.label.empty()) return Err("A window label is required.");
     if (!on_main_thread() && queue_.closed()) return Err("The window event loop has ended.");
     {
@@ -185,7 +185,7 @@ class GtkBackend final : public Backend {
     return {};
   }
 
-  Status set_background(const std::string& label, Rgba colour) override {
+  Status set_background(const std::string& label, shell::Rgba colour) override {
     if (!has_window(label)) return window_not_found(label);
     on_main([this, label, colour] {
       WindowRecord* record = find(label);
@@ -231,13 +231,13 @@ class GtkBackend final : public Backend {
     });
   }
 
-  void deliver_event(const EventMessage& event) override {
+  void deliver_event(const shell::EventMessage& event) override {
     on_main([this, script = shell::bridge::event_script(event)] {
       for (WebKitWebView* view : views()) evaluate(view, script);
     });
   }
 
-  void set_menu(std::vector<Menu> menus) override {
+  void set_menu(std::vector<shell::Menu> menus) override {
     on_main([this, menus = std::move(menus)]() mutable {
       menus_ = std::move(menus);
       std::vector<WindowRecord*> records;
@@ -251,11 +251,11 @@ class GtkBackend final : public Backend {
     });
   }
 
-  std::optional<std::filesystem::path> pick_folder(const DialogOptions& options) override {
+  std::optional<std::filesystem::path> pick_folder(const shell::DialogOptions& options) override {
     return pick(options, PickKind::Folder);
   }
 
-  std::optional<std::filesystem::path> pick_file(const DialogOptions& options) override {
+  std::optional<std::filesystem::path> pick_file(const shell::DialogOptions& options) override {
     return pick(options, PickKind::File);
   }
 
@@ -290,7 +290,7 @@ class GtkBackend final : public Backend {
                                         nullptr, nullptr, nullptr);
   }
 
-  std::optional<std::filesystem::path> pick(const DialogOptions& options, PickKind kind) {
+  std::optional<std::filesystem::path> pick(const shell::DialogOptions& options, PickKind kind) {
     auto show = [this, options, kind]() -> std::optional<std::filesystem::path> {
       if (loop_done_) return std::nullopt;  // no dialogs once the application is ending
       WindowRecord* parent = options.parent_window_label.empty() ? nullptr : find(options.parent_window_label);
@@ -314,7 +314,7 @@ class GtkBackend final : public Backend {
 
   // ---- building a window (main thread) ----
 
-  void build_window(WindowRecord& record, const WindowConfig& config, const std::string& page_script) {
+  void build_window(WindowRecord& record, const shell::WindowConfig& config, const std::string& page_script) {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* gtk_window = GTK_WINDOW(window);
     gtk_window_set_title(gtk_window, config.title.c_str());
@@ -380,7 +380,7 @@ class GtkBackend final : public Backend {
     webkit_web_view_load_uri(record.view, page_address(config.page).c_str());
   }
 
-  void apply_background(WindowRecord& record, Rgba colour) {
+  void apply_background(WindowRecord& record, shell::Rgba colour) {
     // The window paints this behind everything until the page draws.
     const std::string css = window_css(colour);
     gtk_css_provider_load_from_data(record.css, css.c_str(), -1, nullptr);
@@ -466,7 +466,7 @@ class GtkBackend final : public Backend {
     auto& record = *static_cast<WindowRecord*>(data);
     GtkBackend& self = *record.backend;
     if (!self.shutting_down_ && self.callbacks_.on_window_event) {
-      self.callbacks_.on_window_event(record.label, WindowEventKind::CloseRequested);
+      self.callbacks_.on_window_event(record.label, shell::WindowEventKind::CloseRequested);
     }
     return FALSE;  // go on and destroy the window
   }
@@ -481,7 +481,7 @@ class GtkBackend final : public Backend {
       record.active = active;
     }
     if (!self.shutting_down_ && self.callbacks_.on_window_event) {
-      self.callbacks_.on_window_event(record.label, active ? WindowEventKind::Focused : WindowEventKind::Unfocused);
+      self.callbacks_.on_window_event(record.label, active ? shell::WindowEventKind::Focused : shell::WindowEventKind::Unfocused);
     }
   }
 
@@ -504,14 +504,14 @@ class GtkBackend final : public Backend {
       last = self.windows_.empty();
     }
     if (self.shutting_down_) return;
-    if (self.callbacks_.on_window_event) self.callbacks_.on_window_event(label, WindowEventKind::Destroyed);
+    if (self.callbacks_.on_window_event) self.callbacks_.on_window_event(label, shell::WindowEventKind::Destroyed);
     if (last) {
       if (self.callbacks_.on_exit_requested) self.callbacks_.on_exit_requested();
       if (!self.exit_requested_) self.request_exit(0);
     }
   }
 
-  BackendCallbacks callbacks_;
+  shell::BackendCallbacks callbacks_;
   std::atomic<std::thread::id> main_thread_;
   GMainLoop* loop_ = nullptr;
   WebKitWebContext* context_ = nullptr;
@@ -520,7 +520,7 @@ class GtkBackend final : public Backend {
   std::atomic<bool> exit_requested_{false};
   std::atomic<bool> loop_done_{false};
   bool shutting_down_ = false;
-  std::vector<Menu> menus_;  // main thread only
+  std::vector<shell::Menu> menus_;  // main thread only
 
   mutable std::mutex windows_mutex_;
   std::map<std::string, std::unique_ptr<WindowRecord>> windows_;
@@ -529,7 +529,7 @@ class GtkBackend final : public Backend {
 }  // namespace
 }  // namespace gtk
 
-std::unique_ptr<Backend> make_gtk_backend(AssetLookup assets) {
+std::unique_ptr<shell::Backend> make_gtk_backend(shell::AssetLookup assets) {
   return std::make_unique<gtk::GtkBackend>(std::move(assets));
 }
 

@@ -17,7 +17,7 @@ void on_activate(GtkMenuItem*, gpointer data) {
 
 void delete_binding(gpointer data, GClosure*) { delete static_cast<ItemBinding*>(data); }
 
-GtkWidget* build_item(const MenuItem& item, GtkAccelGroup* accel_group, const MenuActivated& on_item) {
+GtkWidget* build_item(const shell::MenuItem& item, GtkAccelGroup* accel_group, const MenuActivated& on_item) {
   if (item.id.empty()) return gtk_separator_menu_item_new();
   // Plain labels: an underscore in a label is text, not a mnemonic marker.
   GtkWidget* widget = gtk_menu_item_new_with_label(item.label.c_str());
@@ -38,12 +38,12 @@ GtkWidget* build_item(const MenuItem& item, GtkAccelGroup* accel_group, const Me
 
 }  // namespace
 
-GtkWidget* build_menu_bar(const std::vector<Menu>& menus, GtkAccelGroup* accel_group, const MenuActivated& on_item) {
+GtkWidget* build_menu_bar(const std::vector<shell::Menu>& menus, GtkAccelGroup* accel_group, const MenuActivated& on_item) {
   GtkWidget* bar = gtk_menu_bar_new();
-  for (const Menu& menu : menus) {
+  for (const shell::Menu& menu : menus) {
     GtkWidget* submenu = gtk_menu_new();
     gtk_menu_set_accel_group(GTK_MENU(submenu), accel_group);
-    for (const MenuItem& item : menu.items) {
+    for (const shell::MenuItem& item : menu.items) {
       gtk_menu_shell_append(GTK_MENU_SHELL(submenu), build_item(item, accel_group, on_item));
     }
     GtkWidget* top = gtk_menu_item_new_with_label(menu.label.c_str());

@@ -2,12 +2,12 @@
 
 #include <cctype>
 
-#include "platform/backend.h"
+#include "shell/backend.h"
 
 namespace quorvex::platform::gtk {
 namespace {
 
-std::string origin_prefix() { return std::string(kPageScheme) + "://" + std::string(kPageHost); }
+std::string origin_prefix() { return std::string(shell::kPageScheme) + "://" + std::string(kPageHost); }
 
 bool starts_with_ci(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;

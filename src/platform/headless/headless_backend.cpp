@@ -14,7 +14,7 @@ std::string no_window(const std::string& label) { return "window not found: " + 
 
 HeadlessBackend::~HeadlessBackend() = default;
 
-void HeadlessBackend::set_callbacks(BackendCallbacks callbacks) {
+void HeadlessBackend::set_callbacks(shell::BackendCallbacks callbacks) {
   std::lock_guard<std::mutex> lock(mutex_);
   callbacks_ = std::move(callbacks);
 }
@@ -81,7 +81,7 @@ bool HeadlessBackend::on_main_thread() const {
 
 // ---- windows ----
 
-Status HeadlessBackend::create_window(const WindowConfig& config, const std::string& bridge_script) {
+Status HeadlessBackend::create_window(const shell::WindowConfig& config, const std::string& bridge_script) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (config.label.empty()) return Err("a window needs a label");
   for (const auto& [label, record] : windows_) {
@@ -113,7 +113,7 @@ Status HeadlessBackend::set_title(const std::string& label, const std::string& t
   return Err(no_window(label));
 }
 
-Status HeadlessBackend::set_background(const std::string& label, Rgba colour) {
+Status HeadlessBackend::set_background(const std::string& label, shell::Rgba colour) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto& [name, record] : windows_) {
     if (name == label) {
@@ -140,7 +140,7 @@ Status HeadlessBackend::close_window(const std::string& label) {
     evaluated_.erase(label);
     last = windows_.empty();
   }
-  report_window_event(label, WindowEventKind::Destroyed);
+  report_window_event(label, shell::WindowEventKind::Destroyed);
   if (last) {
     std::function<void()> on_exit_requested;
     {
@@ -184,8 +184,8 @@ void HeadlessBackend::eval_in_page(const std::string& label, std::string script)
   if (sink) sink(label, *evaluated);
 }
 
-void HeadlessBackend::deliver_event(const EventMessage& event) {
-  std::function<void(const EventMessage&)> sink;
+void HeadlessBackend::deliver_event(const shell::EventMessage& event) {
+  std::function<void(const shell::EventMessage&)> sink;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     sink = event_sink_;
@@ -193,12 +193,12 @@ void HeadlessBackend::deliver_event(const EventMessage& event) {
   if (sink) sink(event);
 }
 
-void HeadlessBackend::set_menu(std::vector<Menu> menus) {
+void HeadlessBackend::set_menu(std::vector<shell::Menu> menus) {
   std::lock_guard<std::mutex> lock(mutex_);
   menus_ = std::move(menus);
 }
 
-std::optional<std::filesystem::path> HeadlessBackend::pick_folder(const DialogOptions& options) {
+std::optional<std::filesystem::path> HeadlessBackend::pick_folder(const shell::DialogOptions& options) {
   (void)options;
   std::lock_guard<std::mutex> lock(mutex_);
   if (dialog_answers_.empty()) return std::nullopt;
@@ -207,13 +207,13 @@ std::optional<std::filesystem::path> HeadlessBackend::pick_folder(const DialogOp
   return answer;
 }
 
-std::optional<std::filesystem::path> HeadlessBackend::pick_file(const DialogOptions& options) {
+std::optional<std::filesystem::path> HeadlessBackend::pick_file(const shell::DialogOptions& options) {
   return pick_folder(options);
 }
 
 // ---- controls ----
 
-void HeadlessBackend::set_event_sink(std::function<void(const EventMessage&)> sink) {
+void HeadlessBackend::set_event_sink(std::function<void(const shell::EventMessage&)> sink) {
   std::lock_guard<std::mutex> lock(mutex_);
   event_sink_ = std::move(sink);
 }
@@ -246,8 +246,8 @@ Status HeadlessBackend::focus_window(const std::string& label) {
     }
     it->second.focused = true;
   }
-  if (!previous.empty()) report_window_event(previous, WindowEventKind::Unfocused);
-  report_window_event(label, WindowEventKind::Focused);
+  if (!previous.empty()) report_window_event(previous, shell::WindowEventKind::Unfocused);
+  report_window_event(label, shell::WindowEventKind::Focused);
   return {};
 }
 
@@ -281,7 +281,7 @@ std::optional<HeadlessBackend::WindowRecord> HeadlessBackend::window(const std::
   return std::nullopt;
 }
 
-std::vector<Menu> HeadlessBackend::menus() const {
+std::vector<shell::Menu> HeadlessBackend::menus() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return menus_;
 }
@@ -297,8 +297,8 @@ std::vector<std::string> HeadlessBackend::evaluated_scripts(const std::string& l
 }
 
 // Window events reach the shell on the loop's thread, as a real platform's do.
-void HeadlessBackend::report_window_event(const std::string& label, WindowEventKind kind) {
-  std::function<void(const std::string&, WindowEventKind)> on_window_event;
+void HeadlessBackend::report_window_event(const std::string& label, shell::WindowEventKind kind) {
+  std::function<void(const std::string&, shell::WindowEventKind)> on_window_event;
   bool post = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -2,7 +2,7 @@
 // A window backend without a display: windows are plain records, the event
 // loop is a task queue on the thread that calls run(). Used by the test host
 // and by tests of the shell; test-only controls (focus, dialog answers,
-// simulated page messages and menu clicks) sit beside the Backend interface.
+// simulated page messages and menu clicks) sit beside the shell::Backend interface.
 
 #include <condition_variable>
 #include <deque>
@@ -15,14 +15,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/backend.h"
+#include "shell/backend.h"
 
 namespace quorvex::platform {
 
-class HeadlessBackend : public Backend {
+class HeadlessBackend : public shell::Backend {
  public:
   struct WindowRecord {
-    WindowConfig config;   // as created; title and background follow later changes
+    shell::WindowConfig config;   // as created; title and background follow later changes
     std::string page_script;
     bool focused = false;
   };
@@ -30,34 +30,34 @@ class HeadlessBackend : public Backend {
   HeadlessBackend() = default;
   ~HeadlessBackend() override;
 
-  // ---- Backend ----
-  void set_callbacks(BackendCallbacks callbacks) override;
+  // ---- shell::Backend ----
+  void set_callbacks(shell::BackendCallbacks callbacks) override;
   int run(std::function<void()> on_ready) override;
   void request_exit(int code) override;
   void run_on_main_thread(std::function<void()> work) override;
   bool on_main_thread() const override;
 
-  Status create_window(const WindowConfig& config, const std::string& bridge_script) override;
+  Status create_window(const shell::WindowConfig& config, const std::string& bridge_script) override;
   std::vector<std::string> window_labels() const override;
   bool has_window(const std::string& label) const override;
   Status set_title(const std::string& label, const std::string& title) override;
-  Status set_background(const std::string& label, Rgba colour) override;
+  Status set_background(const std::string& label, shell::Rgba colour) override;
   Result<bool> is_focused(const std::string& label) const override;
   Status close_window(const std::string& label) override;
   // Marks the window visible and gives it the focus (as focus_window).
   Status present_window(const std::string& label) override;
 
   void eval_in_page(const std::string& label, std::string script) override;
-  void deliver_event(const EventMessage& event) override;
-  void set_menu(std::vector<Menu> menus) override;
+  void deliver_event(const shell::EventMessage& event) override;
+  void set_menu(std::vector<shell::Menu> menus) override;
 
-  std::optional<std::filesystem::path> pick_folder(const DialogOptions& options) override;
-  std::optional<std::filesystem::path> pick_file(const DialogOptions& options) override;
+  std::optional<std::filesystem::path> pick_folder(const shell::DialogOptions& options) override;
+  std::optional<std::filesystem::path> pick_file(const shell::DialogOptions& options) override;
 
   // ---- controls for tests and the test host (any thread) ----
 
   // Receives every delivered event, on the thread that delivered it.
-  void set_event_sink(std::function<void(const EventMessage&)> sink);
+  void set_event_sink(std::function<void(const shell::EventMessage&)> sink);
   // Receives every script evaluated in a page, on the calling thread.
   void set_eval_sink(std::function<void(const std::string& label, const std::string& script)> sink);
   // The next folder or file dialog answers this (nullopt: the user cancels).
@@ -72,12 +72,12 @@ class HeadlessBackend : public Backend {
   void click_menu(const std::string& menu_id);
 
   std::optional<WindowRecord> window(const std::string& label) const;
-  std::vector<Menu> menus() const;
+  std::vector<shell::Menu> menus() const;
   // The scripts evaluated in the page of `label` (the most recent 256).
   std::vector<std::string> evaluated_scripts(const std::string& label) const;
 
  private:
-  void report_window_event(const std::string& label, WindowEventKind kind);
+  void report_window_event(const std::string& label, shell::WindowEventKind kind);
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
@@ -87,12 +87,12 @@ class HeadlessBackend : public Backend {
   int exit_code_ = 0;
   std::thread::id main_thread_;
 
-  BackendCallbacks callbacks_;
-  std::function<void(const EventMessage&)> event_sink_;
+  shell::BackendCallbacks callbacks_;
+  std::function<void(const shell::EventMessage&)> event_sink_;
   std::function<void(const std::string&, const std::string&)> eval_sink_;
   std::vector<std::pair<std::string, WindowRecord>> windows_;  // creation order
   std::map<std::string, std::deque<std::shared_ptr<const std::string>>> evaluated_;
-  std::vector<Menu> menus_;
+  std::vector<shell::Menu> menus_;
   std::deque<std::optional<std::filesystem::path>> dialog_answers_;
 };
 

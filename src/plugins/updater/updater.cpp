@@ -103,7 +103,7 @@ Result<std::optional<AvailableUpdate>> Updater::check(const RequestOptions& opti
       note_failure(url, transport.error());
       continue;
     }
-    net::HttpRequest request;
+    http::HttpRequest request;
     request.url = url;
     request.headers.push_back({"Accept", "application/json"});
     for (const auto& header : options.headers) request.headers.push_back(header);
@@ -156,7 +156,7 @@ Result<VerifiedPackage> Updater::download(const AvailableUpdate& update, const R
   if (auto transport = check_transport(update.package.url); !transport) {
     return Err("cannot download " + update.package.url + ": " + transport.error());
   }
-  net::HttpRequest request;
+  http::HttpRequest request;
   request.url = update.package.url;
   request.headers.push_back({"Accept", "application/octet-stream"});
   for (const auto& header : options.headers) request.headers.push_back(header);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "net/http_client.h"
+#include "http/http_client.h"
 #include "plugins/updater/release_manifest.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -37,7 +37,7 @@ struct UpdaterEnvironment {
 std::string build_arch();
 
 struct RequestOptions {
-  net::HttpHeaders headers;
+  http::HttpHeaders headers;
   std::chrono::milliseconds timeout{0};  // 0: the updater's default
 };
 
@@ -84,7 +84,7 @@ class Updater {
 
   UpdaterSettings settings_;
   UpdaterEnvironment environment_;
-  net::HttpClient http_;
+  http::HttpClient http_;
 };
 
 }  // namespace quorvex::plugins::updater

@@ -14,14 +14,16 @@
 #include <utility>
 #include <vector>
 
+#include "app/shell_ports.h"
 #include "commands/dispatch_invoke.h"
+#include "lanes/chat_lane_host.h"
 #include "platform/headless/headless_backend.h"
+#include "registry/app_registry.h"
+#include "roduzazed/roduzazed_host_controller.h"
 #include "shell/app.h"
-#include "state/app_registry.h"
-#include "state/chat_lane_host.h"
-#include "state/roduzazed_host_controller.h"
 #include "support/json.h"
 #include "testing/temp_data_home.h"
+#include "turn/host_turn_dispatch.h"
 
 namespace quorvex::commands::testing {
 
@@ -51,9 +53,9 @@ class BrainCommandApp {
   // Payloads of the "vantor://desktop-brain-notify" events emitted since the last take.
   std::vector<Json> take_brain_events();
 
-  state::AppRegistry& registry() { return app_->state().get<state::AppRegistry>(); }
-  state::ChatLaneHost& lanes() { return app_->state().get<state::ChatLaneHost>(); }
-  state::RoduzazedHostController& controller() { return app_->state().get<state::RoduzazedHostController>(); }
+  registry::AppRegistry& registry() { return app_->state().get<registry::AppRegistry>(); }
+  lanes::ChatLaneHost& lanes() { return app_->state().get<lanes::ChatLaneHost>(); }
+  roduzazed::RoduzazedHostController& controller() { return app_->state().get<roduzazed::RoduzazedHostController>(); }
 
  private:
   quorvex::testing::TempDataHome dir_;
@@ -64,7 +66,7 @@ class BrainCommandApp {
 
 inline BrainCommandApp::BrainCommandApp(bool with_state) {
   auto backend = platform::make_headless_backend();
-  backend->set_event_sink([this](const platform::EventMessage& event) {
+  backend->set_event_sink([this](const shell::EventMessage& event) {
     if (event.event != "vantor://desktop-brain-notify") return;
     std::lock_guard<std::mutex> lock(events_mutex_);
     events_.push_back(event.payload);
@@ -72,10 +74,14 @@ inline BrainCommandApp::BrainCommandApp(bool with_state) {
   app_ = std::make_unique<shell::App>(std::move(backend),
                                       shell::AppIdentity{"Quorvex", "dev.quorvex.tests", "0.0.0"},
                                       runtime::RuntimeOptions{2, 2});
+  auto ports = app::manage_shell_ports(*app_);
   if (with_state) {
-    app_->state().manage(std::make_shared<state::AppRegistry>());
-    app_->state().manage(std::make_shared<state::ChatLaneHost>());
-    app_->state().manage(std::make_shared<state::RoduzazedHostController>());
+    auto host = std::make_shared<lanes::ChatLaneHost>();
+    host->attach(ports, &app_->runtime());
+    app_->state().manage(std::make_shared<registry::AppRegistry>());
+    app_->state().manage(host);
+    app_->state().manage(std::make_shared<turn::HostTurnDispatch>(turn::new_host_turn_dispatch()));
+    app_->state().manage(std::make_shared<roduzazed::RoduzazedHostController>());
   }
   shell::WindowConfig main;
   main.label = "main";

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "brain/brain_paths.h"
 #include "brain/turn_upsert.h"
+#include "paths/brain_paths.h"
 #include "support/json.h"
 #include "testing/env_guard.h"
 #include "testing/file_text.h"
@@ -51,7 +51,7 @@ TEST(BrainCommandsHost, ThreadsLiveTheirWholeLifeThroughTheCommands) {
     quorvex::testing::EnvGuard env;
     for (const char* name : {"APPDATA", "LOCALAPPDATA"}) env.set(name, std::nullopt);
     env.set("XDG_CACHE_HOME", (host.home() / ".cache").string());
-    auto store = brain::workspace_history_db_path_for_root(folder);
+    auto store = paths::workspace_history_db_path_for_root(folder);
     ASSERT_TRUE(store.ok()) << store.error();
     for (const char* turn_id : {"t1", "t2", "t3"})
       ASSERT_TRUE(brain::upsert_brain_turn(*store, id, turn(turn_id, turn_id)).ok());

@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "brain/brain_paths.h"
 #include "brain/thread_load.h"
 #include "brain/turn_upsert.h"
-#include "store/sqlite.h"
+#include "paths/brain_paths.h"
+#include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "testing/brain_turn_fixture.h"
 #include "testing/file_text.h"
@@ -40,7 +40,7 @@ class BrainStoreHost : public ::testing::Test {
   BrainStoreHost() {
     folder_ = fs::canonical(home_.path()) / "projects" / "alpha";
     fs::create_directories(folder_);
-    auto store = brain::workspace_history_db_path_for_root(folder_);
+    auto store = paths::workspace_history_db_path_for_root(folder_);
     EXPECT_TRUE(store.ok()) << store.error();
     if (store.ok()) store_ = *store;
   }
@@ -171,7 +171,7 @@ TEST_F(BrainStoreHost, TruncatesOfTheWindowAndTurnUpsertsAtOnceAllSucceed) {
   for (const Status& upsert : upserts) EXPECT_TRUE(upsert.ok()) << upsert.error();
 
   // Every truncate and every upsert landed whole, one after the other.
-  auto db = store::Connection::open(store_);
+  auto db = sqlite::Connection::open(store_);
   ASSERT_TRUE(db.ok()) << db.error();
   EXPECT_EQ(*db->query_int("SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
   EXPECT_EQ(*db->query_int("SELECT COUNT(*) FROM raw_events WHERE turn_id NOT IN (SELECT id FROM turns)"), 0);

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "brain/brain_paths.h"
 #include "brain/turn_upsert.h"
 #include "brain_command_app.h"
-#include "state/roduzazed_host_controller.h"
+#include "paths/brain_paths.h"
+#include "roduzazed/roduzazed_host_controller.h"
 
 namespace quorvex::commands {
 namespace {
@@ -73,7 +73,7 @@ TEST_F(BrainThreadCommands, ParametersAndPathsRefuseBeforeAnyStoreWork) {
 TEST(BrainThreadCommandsState, UnregisteredStateRejectsTheCallNamingKeyAndCommand) {
   BrainCommandApp bare(/*with_state=*/false);
   EXPECT_EQ(bare.error("vantor_desktop_brain_load_index"),
-            "state not managed for key `registry` (type quorvex::state::AppRegistry) of command "
+            "state not managed for key `registry` (type quorvex::registry::AppRegistry) of command "
             "`vantor_desktop_brain_load_index`; register it before the command runs");
 }
 
@@ -171,7 +171,7 @@ TEST_F(BrainThreadCommands, TruncateKeepsGivenTurnsThenRewindsAndDeletesMessages
 }
 
 TEST_F(BrainThreadCommands, UnboundChatsReadTheUnboundStore) {
-  auto unbound = brain::unbound_brain_db_path();
+  auto unbound = paths::unbound_brain_db_path();
   ASSERT_TRUE(unbound.ok()) << unbound.error();
   ASSERT_TRUE(brain::upsert_brain_turn(*unbound, "loose", user_turn("t1", "hello")).ok());
   EXPECT_EQ(turn_ids(app.value("vantor_desktop_brain_load_thread", {{"threadId", "loose"}})),
@@ -184,7 +184,7 @@ TEST_F(BrainThreadCommands, ForkCopiesFromTheSourceChatsWorkspace) {
   const fs::path source_folder = app.workspace("source");
   const fs::path target_folder = app.workspace("target");
   const std::string source = create(source_folder, "Source");
-  auto source_store = brain::workspace_history_db_path_for_root(source_folder);
+  auto source_store = paths::workspace_history_db_path_for_root(source_folder);
   ASSERT_TRUE(source_store.ok());
   ASSERT_TRUE(brain::upsert_brain_turn(*source_store, source, user_turn("s1", "copy me")).ok());
   app.take_brain_events();
@@ -196,7 +196,7 @@ TEST_F(BrainThreadCommands, ForkCopiesFromTheSourceChatsWorkspace) {
   EXPECT_NE(fork_id, source);
   EXPECT_EQ(fork["turns"].size(), 1u);
   // The fork is stored in the target folder's store and its chat is bound there.
-  auto target_store = brain::workspace_history_db_path_for_root(target_folder);
+  auto target_store = paths::workspace_history_db_path_for_root(target_folder);
   ASSERT_TRUE(target_store.ok());
   EXPECT_EQ(turn_ids(app.value("vantor_desktop_brain_load_thread", {{"threadId", fork_id}})).size(), 1u);
   EXPECT_EQ(app.take_brain_events().size(), 1u);
@@ -205,7 +205,7 @@ TEST_F(BrainThreadCommands, ForkCopiesFromTheSourceChatsWorkspace) {
                       {{"args", {{"folder", target_folder.string()}, {"forkFromThreadId", "nobody"}}}}),
             "Fork source `nobody` has no folder bind. Cannot clone from an unbound chat.");
   (*app.lanes().lanes().bindings.lock_or_fatal())["ghost"] =
-      state::ChatBinding{"ghost", state::BoundFolder{source_folder.string(), true}, {}};
+      lanes::ChatBinding{"ghost", lanes::BoundFolder{source_folder.string(), true}, {}};
   EXPECT_EQ(app.error("vantor_desktop_brain_create_thread",
                       {{"args", {{"folder", target_folder.string()}, {"forkFromThreadId", "ghost"}}}}),
             "fork source thread not found: ghost");
@@ -233,7 +233,7 @@ TEST_F(BrainThreadCommands, MetaPatchAndWhiteboardTombstoneAnnounceTheirOutcome)
   EXPECT_EQ(events[0]["thread"]["Ok"]["title"], "Renamed");
   EXPECT_EQ(events[1]["thread"], (Json{{"Ok", missing_patch}}));
 
-  auto store = brain::workspace_history_db_path_for_root(folder);
+  auto store = paths::workspace_history_db_path_for_root(folder);
   ASSERT_TRUE(store.ok());
   Json turn = user_turn("t1", "draw");
   turn["rawEvents"].push_back({{"id", "wb-result"},
@@ -278,7 +278,7 @@ TEST_F(BrainThreadCommands, RoduzazedUnitsArchiveAndDeleteTogetherUnlessTheirJob
                              {"updatedAt", " 2026-01-01T00:00:00Z "}}));
   EXPECT_EQ(app.value("vantor_desktop_brain_load_thread", {{"threadId", b}})["status"], "archived");
 
-  (*app.controller().jobs.lock_or_fatal())["job-1"] = state::RoduzazedJobEntry{"job-1", "full", "running"};
+  (*app.controller().jobs.lock_or_fatal())["job-1"] = roduzazed::RoduzazedJobEntry{"job-1", "full", "running"};
   EXPECT_EQ(app.error("vantor_desktop_brain_unarchive_thread", {{"threadId", b}, {"updatedAt", "later"}}),
             "Pause the run before unarchiving it.");
   EXPECT_EQ(app.error("vantor_desktop_brain_delete_threads", {{"args", {{"threadIds", {a}}}}}),

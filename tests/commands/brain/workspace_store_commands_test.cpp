@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "brain/brain_paths.h"
 #include "brain_command_app.h"
+#include "paths/brain_paths.h"
 #include "testing/file_text.h"
 
 namespace quorvex::commands {
@@ -35,7 +35,7 @@ TEST(WorkspaceStoreCommands, ExistenceDebugFilesAndReset) {
   BrainCommandApp app;
   const fs::path folder = app.workspace("alpha");
   app.open_workspace(folder);
-  auto brain_dir = brain::workspace_brain_dir(folder);
+  auto brain_dir = paths::workspace_brain_dir(folder);
   ASSERT_TRUE(brain_dir.ok());
   fs::remove_all(*brain_dir);
 

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "commands/dispatch_invoke.h"
+#include "lanes/chat_lane_host.h"
 #include "platform/headless/headless_backend.h"
+#include "registry/app_registry.h"
 #include "shell/app.h"
-#include "state/app_registry.h"
-#include "state/chat_lane_host.h"
 #include "testing/temp_data_home.h"
 
 namespace quorvex::commands {
@@ -32,10 +32,10 @@ class FileCommandsWindow : public ::testing::Test {
   void TearDown() override { app_.runtime().shutdown(); }
 
   void open_workspace() {
-    auto registry = std::make_shared<state::AppRegistry>();
+    auto registry = std::make_shared<registry::AppRegistry>();
     (*registry->lock_windows().value())["main"].workspace_root = root_;
     app_.state().manage(registry);
-    app_.state().manage(std::make_shared<state::ChatLaneHost>());
+    app_.state().manage(std::make_shared<lanes::ChatLaneHost>());
   }
 
   // Sends the call and waits (bounded) for its answer.
@@ -98,7 +98,7 @@ TEST_F(FileCommandsWindow, UnregisteredStateIsAnsweredNotFatal) {
   EXPECT_FALSE(answer.ok);
   const std::string text = Json::parse(answer.json_text).get<std::string>();
   EXPECT_EQ(text,
-            "state not managed for key `lanes` (type quorvex::state::ChatLaneHost) of command `vantor_read_file`; "
+            "state not managed for key `lanes` (type quorvex::lanes::ChatLaneHost) of command `vantor_read_file`; "
             "register it before the command runs");
 }
 

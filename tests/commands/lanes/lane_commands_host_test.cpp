@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "brain/brain_paths.h"
 #include "brain/thread_save.h"
+#include "paths/brain_paths.h"
 #include "support/json.h"
 #include "testing/env_guard.h"
 #include "testing/temp_dir.h"
@@ -133,7 +133,7 @@ TEST_F(LaneCommandsHost, AdoptFolderRefusesAChatWithMessages) {
     testing::EnvGuard env;
     env.set("XDG_CACHE_HOME", (data_.path() / "cache").string());
     env.set("XDG_DATA_HOME", data_.path().string());
-    auto store = brain::workspace_history_db_path(folder.string());
+    auto store = paths::workspace_history_db_path(folder.string());
     ASSERT_TRUE(store.ok()) << store.error();
     const Json thread = Json::parse(R"({"id": "t", "title": "Plan", "createdAt": "2026-01-01T00:00:00Z",
                                         "turns": [{"id": "a", "userMessage": {"id": "m", "content": "hi"}}]})");

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "brain/brain_paths.h"
 #include "brain/thread_list.h"
+#include "paths/brain_paths.h"
 #include "support/json.h"
 #include "testing/env_guard.h"
 #include "testing/temp_dir.h"
@@ -55,7 +55,7 @@ class SplitCommandsHost : public ::testing::Test {
   std::vector<std::string> unbound_thread_ids() {
     testing::EnvGuard env;
     env.set("XDG_CACHE_HOME", cache_dir().string());
-    auto store = brain::unbound_brain_db_path();
+    auto store = paths::unbound_brain_db_path();
     EXPECT_TRUE(store.ok()) << store.error();
     std::vector<std::string> ids;
     if (!store.ok() || !std::filesystem::is_regular_file(*store)) return ids;

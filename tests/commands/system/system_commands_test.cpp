@@ -12,9 +12,9 @@
 #include <string>
 
 #include "platform/headless/headless_backend.h"
+#include "registry/app_registry.h"
 #include "registry/window_registry.h"
 #include "shell/app.h"
-#include "state/app_registry.h"
 #include "system/stub_program.h"
 #include "testing/env_guard.h"
 #include "testing/temp_dir.h"
@@ -49,7 +49,7 @@ TEST(SystemCommands, OpenWithSystemFollowsTheCallingWindowsWorkspace) {
 
   shell::App app(platform::make_headless_backend(),
                  shell::AppIdentity{"Quorvex", "dev.quorvex.test", "0.0.0"});
-  auto registry = std::make_shared<state::AppRegistry>();
+  auto registry = std::make_shared<registry::AppRegistry>();
   app.state().manage(registry);
   ASSERT_TRUE(registry::ensure_window_watcher(*registry, "workspace-1", dir.path() / "ws").ok());
 

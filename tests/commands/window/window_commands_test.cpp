@@ -12,9 +12,9 @@
 #include <string>
 
 #include "platform/headless/headless_backend.h"
+#include "registry/app_registry.h"
 #include "registry/window_registry.h"
 #include "shell/app.h"
-#include "state/app_registry.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::commands {
@@ -56,12 +56,12 @@ class WindowCommands : public ::testing::Test {
   testing::TempDir dir_;
   platform::HeadlessBackend* headless_ = nullptr;
   std::unique_ptr<shell::App> app_;
-  std::shared_ptr<state::AppRegistry> registry_ = std::make_shared<state::AppRegistry>();
+  std::shared_ptr<registry::AppRegistry> registry_ = std::make_shared<registry::AppRegistry>();
 };
 
 TEST_F(WindowCommands, WorkspaceStateRegistersTheWindowAndFollowsItsRoot) {
   EXPECT_EQ(run(get_workspace_state),
-            "error: state not managed for key `registry` (type quorvex::state::AppRegistry) of command "
+            "error: state not managed for key `registry` (type quorvex::registry::AppRegistry) of command "
             "`window-command`; register it before the command runs");
   app_->state().manage(registry_);
 

@@ -6,9 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/backend.h"
+#include "platform/gtk/gtk_backend.h"
 #include "platform/gtk/gtk_test_support.h"
 #include "shell/app.h"
+#include "shell/backend.h"
 #include "support/json.h"
 
 namespace quorvex::platform::gtk {

@@ -12,8 +12,9 @@
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
-#include "platform/backend.h"
+#include "platform/gtk/gtk_backend.h"
 #include "platform/gtk/gtk_test_support.h"
+#include "shell/backend.h"
 #include "testing/local_http_server.h"
 
 namespace quorvex::platform::gtk {
@@ -22,6 +23,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsSupersetOf;
 using namespace quorvex::platform::gtk::testing;
+using namespace quorvex::shell;
 
 // A page script that reports to the test through the backend's transport.
 constexpr const char* kPost = "window.__QUORVEX_TRANSPORT__.post";
@@ -46,7 +48,7 @@ std::string rgba_text(const GdkRGBA& colour) {
 
 struct Recorded {
   std::vector<std::pair<std::string, std::string>> messages;  // label, text
-  std::vector<std::pair<std::string, WindowEventKind>> window_events;
+  std::vector<std::pair<std::string, shell::WindowEventKind>> window_events;
   std::vector<std::string> menu_ids;
   int exit_requests = 0;
 };
@@ -60,7 +62,7 @@ class GtkBackendTest : public ::testing::Test {
 
   // Records every callback; `on_message` (when set) sees each page message.
   void record(std::function<void(const std::string&, const std::string&)> on_message = {}) {
-    BackendCallbacks callbacks;
+    shell::BackendCallbacks callbacks;
     callbacks.on_page_message = [this, on_message](const std::string& label, std::string text) {
       recorded_.messages.emplace_back(label, text);
       if (on_message) on_message(label, text);
@@ -74,7 +76,7 @@ class GtkBackendTest : public ::testing::Test {
   }
 
   std::shared_ptr<TestPages> pages_;
-  std::unique_ptr<Backend> backend_;
+  std::unique_ptr<shell::Backend> backend_;
   Recorded recorded_;
 };
 
@@ -103,7 +105,7 @@ TEST_F(GtkBackendTest, PageTalksThroughTheTransportAndLastWindowEndsTheLoop) {
   EXPECT_THAT(recorded_.messages,
               ElementsAre(std::pair<std::string, std::string>("main", R"({"transport":"object","bridge":true})"),
                           std::pair<std::string, std::string>("main", "eval:quorvex-app://localhost/index.html")));
-  std::vector<WindowEventKind> kinds;
+  std::vector<shell::WindowEventKind> kinds;
   for (const auto& [label, kind] : recorded_.window_events) {
     EXPECT_EQ(label, "main");
     if (kind == WindowEventKind::CloseRequested || kind == WindowEventKind::Destroyed) kinds.push_back(kind);
@@ -171,7 +173,7 @@ TEST_F(GtkBackendTest, MissingPageStillOpensTheWindow) {
 TEST_F(GtkBackendTest, WindowTakesItsConfig) {
   pages_->add_html("/index.html", "<!doctype html><html><body></body></html>");
   record();
-  WindowConfig config = small_window("main");
+  shell::WindowConfig config = small_window("main");
   config.title = "Quorvex";
   config.width = 900;
   config.height = 640;
@@ -199,7 +201,7 @@ TEST_F(GtkBackendTest, WindowTakesItsConfig) {
 
     ASSERT_TRUE(backend_->set_title("main", "Quorvex — demo").ok());
     EXPECT_STREQ(gtk_window_get_title(window), "Quorvex — demo");
-    ASSERT_TRUE(backend_->set_background("main", Rgba{0x20, 0x40, 0x60, 0xFF}).ok());
+    ASSERT_TRUE(backend_->set_background("main", shell::Rgba{0x20, 0x40, 0x60, 0xFF}).ok());
     webkit_web_view_get_background_color(view, &background);
     EXPECT_EQ(rgba_text(background), "rgb(32,64,96)");
     EXPECT_TRUE(backend_->is_focused("main").ok());
@@ -255,7 +257,7 @@ TEST_F(GtkBackendTest, BackgroundIsWhatTheWindowPaints) {
       seen = centre_pixel(window);
       if (!recoloured) {
         if (seen != "0B0B0A") return false;
-        recoloured = backend_->set_background("main", Rgba{0x20, 0x40, 0x60, 0xFF}).ok();
+        recoloured = backend_->set_background("main", shell::Rgba{0x20, 0x40, 0x60, 0xFF}).ok();
         return false;
       }
       if (seen != "204060") return false;
@@ -278,7 +280,7 @@ TEST_F(GtkBackendTest, UnknownLabelsAndDuplicatesAreErrors) {
     EXPECT_EQ(again.error(), "a window with label `main` already exists");
     EXPECT_FALSE(backend_->create_window(small_window(""), "").ok());
     EXPECT_FALSE(backend_->set_title("other", "x").ok());
-    EXPECT_FALSE(backend_->set_background("other", Rgba{}).ok());
+    EXPECT_FALSE(backend_->set_background("other", shell::Rgba{}).ok());
     EXPECT_FALSE(backend_->is_focused("other").ok());
     EXPECT_FALSE(backend_->close_window("other").ok());
     backend_->eval_in_page("other", "1");  // ignored
@@ -338,7 +340,7 @@ TEST_F(GtkBackendTest, DeliverEventReachesEveryWindow) {
   int ready = 0;
   record([&](const std::string&, const std::string& text) {
     if (text == "ready" && ++ready == 2) {
-      backend_->deliver_event(EventMessage{"test://ping", "", Json{{"n", 1}}});
+      backend_->deliver_event(shell::EventMessage{"test://ping", "", Json{{"n", 1}}});
     }
     if (recorded_.messages.size() == 4) backend_->request_exit(0);
   });
@@ -382,7 +384,7 @@ TEST_F(GtkBackendTest, MenusReportItemIds) {
 
   int code = run_bounded(*backend_, [&] {
     ASSERT_TRUE(backend_->create_window(small_window("main"), "").ok());
-    backend_->set_menu({Menu{"File", {MenuItem{"new_chat", "New Chat", "<Control>n"}, MenuItem{}, MenuItem{"open_folder", "Open_Folder", ""}}},
+    backend_->set_menu({shell::Menu{"File", {MenuItem{"new_chat", "New Chat", "<Control>n"}, MenuItem{}, MenuItem{"open_folder", "Open_Folder", ""}}},
                         Menu{"View", {MenuItem{"chat_text_zoom_in", "Zoom In", "<Control>plus"}}}});
     ASSERT_TRUE(backend_->create_window(small_window("later"), "").ok());
     for (const char* label : {"main", "later"}) {
@@ -448,7 +450,7 @@ TEST_F(GtkBackendTest, FolderPickerAnswersCancelAndChoice) {
   });
   int code = run_bounded(*backend_, [&] {
     ASSERT_TRUE(backend_->create_window(small_window("main"), "").ok());
-    cancelled = backend_->pick_folder(DialogOptions{"Open Folder", std::nullopt, "main"});
+    cancelled = backend_->pick_folder(shell::DialogOptions{"Open Folder", std::nullopt, "main"});
     EXPECT_EQ(backend_->pick_file(DialogOptions{"Open File", folder, "main"}), std::nullopt);
     response = GTK_RESPONSE_ACCEPT;
     worker = std::thread([&] {

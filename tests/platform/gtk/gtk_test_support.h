@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include "platform/backend.h"
+#include "shell/backend.h"
 
 namespace quorvex::platform::gtk::testing {
 
@@ -50,7 +50,7 @@ class TestPages {
  public:
   void add(std::string path, std::string body, std::string mime) {
     std::lock_guard<std::mutex> lock(mutex_);
-    pages_[std::move(path)] = PageAsset{std::move(mime), std::move(body)};
+    pages_[std::move(path)] = shell::PageAsset{std::move(mime), std::move(body)};
   }
   void add_html(std::string path, std::string body) { add(std::move(path), std::move(body), "text/html; charset=utf-8"); }
   void add_script(std::string path, std::string body) { add(std::move(path), std::move(body), "text/javascript"); }
@@ -60,8 +60,8 @@ class TestPages {
     return requested_;
   }
 
-  static AssetLookup lookup(std::shared_ptr<TestPages> pages) {
-    return [pages](const std::string& path) -> std::optional<PageAsset> {
+  static shell::AssetLookup lookup(std::shared_ptr<TestPages> pages) {
+    return [pages](const std::string& path) -> std::optional<shell::PageAsset> {
       std::lock_guard<std::mutex> lock(pages->mutex_);
       pages->requested_.push_back(path);
       auto it = pages->pages_.find(path);
@@ -72,7 +72,7 @@ class TestPages {
 
  private:
   mutable std::mutex mutex_;
-  std::map<std::string, PageAsset> pages_;
+  std::map<std::string, shell::PageAsset> pages_;
   std::vector<std::string> requested_;
 };
 
@@ -128,7 +128,7 @@ inline constexpr unsigned kLoopBoundSeconds = 30;
 
 // Runs the backend's loop under a LoopBound; a loop that had to be ended
 // returns 124 and fails the test.
-inline int run_bounded(Backend& backend, std::function<void()> on_ready) {
+inline int run_bounded(shell::Backend& backend, std::function<void()> on_ready) {
   LoopBound bound(kLoopBoundSeconds, [&backend] { backend.request_exit(124); });
   const int code = backend.run(std::move(on_ready));
   EXPECT_FALSE(bound.expired()) << "the window loop was still running after " << kLoopBoundSeconds << " s";

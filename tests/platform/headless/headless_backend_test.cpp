@@ -9,6 +9,8 @@
 namespace quorvex::platform {
 namespace {
 
+using namespace quorvex::shell;
+
 WindowConfig window(const std::string& label) {
   WindowConfig config;
   config.label = label;
@@ -31,7 +33,7 @@ TEST(HeadlessBackend, DialogsTakeQueuedAnswersInOrderThenCancel) {
 TEST(HeadlessBackend, WindowsAreRecordsAndTheFirstHasTheFocus) {
   HeadlessBackend backend;
   std::vector<std::string> reported;
-  BackendCallbacks callbacks;
+  shell::BackendCallbacks callbacks;
   callbacks.on_window_event = [&](const std::string& label, WindowEventKind kind) {
     reported.push_back(label + (kind == WindowEventKind::Focused ? " focused" : " unfocused"));
   };
@@ -52,9 +54,9 @@ TEST(HeadlessBackend, WindowsAreRecordsAndTheFirstHasTheFocus) {
   EXPECT_EQ(reported, (std::vector<std::string>{"main unfocused", "workspace-1 focused"}));
 
   ASSERT_TRUE(backend.set_title("main", "Quorvex — app").ok());
-  ASSERT_TRUE(backend.set_background("main", Rgba{1, 2, 3, 255}).ok());
+  ASSERT_TRUE(backend.set_background("main", shell::Rgba{1, 2, 3, 255}).ok());
   EXPECT_EQ(backend.window("main")->config.title, "Quorvex — app");
-  EXPECT_EQ(backend.window("main")->config.background, (Rgba{1, 2, 3, 255}));
+  EXPECT_EQ(backend.window("main")->config.background, (shell::Rgba{1, 2, 3, 255}));
 
   for (const char* missing : {"nope", "Main"}) {
     EXPECT_FALSE(backend.set_title(missing, "t").ok());
@@ -67,7 +69,7 @@ TEST(HeadlessBackend, WindowsAreRecordsAndTheFirstHasTheFocus) {
 TEST(HeadlessBackend, ClosingTheLastWindowRequestsExit) {
   HeadlessBackend backend;
   std::vector<std::string> log;
-  BackendCallbacks callbacks;
+  shell::BackendCallbacks callbacks;
   callbacks.on_window_event = [&](const std::string& label, WindowEventKind kind) {
     if (kind == WindowEventKind::Destroyed) log.push_back("destroyed " + label);
   };
@@ -114,7 +116,7 @@ TEST(HeadlessBackend, TheLoopRunsReadyWorkFirstAndDropsWorkAfterItEnds) {
 
 TEST(HeadlessBackend, EventsScriptsAndMenusAreRecorded) {
   HeadlessBackend backend;
-  std::vector<EventMessage> events;
+  std::vector<shell::EventMessage> events;
   backend.set_event_sink([&](const EventMessage& event) { events.push_back(event); });
   ASSERT_TRUE(backend.create_window(window("main"), "").ok());
   backend.deliver_event({"vantor://x", "main", Json{{"a", 1}}});
@@ -126,7 +128,7 @@ TEST(HeadlessBackend, EventsScriptsAndMenusAreRecorded) {
   EXPECT_EQ(backend.evaluated_scripts("main"), std::vector<std::string>{"one();"});
   EXPECT_TRUE(backend.evaluated_scripts("gone").empty());
 
-  backend.set_menu({Menu{"File", {MenuItem{"open_folder", "Open Folder…", "<Control>o"}, MenuItem{}}}});
+  backend.set_menu({shell::Menu{"File", {MenuItem{"open_folder", "Open Folder…", "<Control>o"}, MenuItem{}}}});
   ASSERT_EQ(backend.menus().size(), 1u);
   EXPECT_EQ(backend.menus()[0].items[0].id, "open_folder");
 }

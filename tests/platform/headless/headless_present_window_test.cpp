@@ -8,15 +8,17 @@
 namespace quorvex::platform {
 namespace {
 
+using namespace quorvex::shell;
+
 TEST(HeadlessPresentWindow, ShowsAndFocusesAHiddenWindow) {
   HeadlessBackend backend;
   std::vector<std::string> reported;
-  BackendCallbacks callbacks;
+  shell::BackendCallbacks callbacks;
   callbacks.on_window_event = [&](const std::string& label, WindowEventKind kind) {
     reported.push_back(label + (kind == WindowEventKind::Focused ? " focused" : " unfocused"));
   };
   backend.set_callbacks(callbacks);
-  WindowConfig main;
+  shell::WindowConfig main;
   main.label = "main";
   WindowConfig hidden;
   hidden.label = "workspace-1";

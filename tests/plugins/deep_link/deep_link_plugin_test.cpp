@@ -54,8 +54,8 @@ TEST(DeepLinkPlugin, ALaterStartsLinksReachTheWindowsAsAnEvent) {
                  runtime::RuntimeOptions{1, 1});
   std::mutex mutex;
   std::condition_variable changed;
-  std::vector<platform::EventMessage> events;
-  headless->set_event_sink([&](const platform::EventMessage& event) {
+  std::vector<shell::EventMessage> events;
+  headless->set_event_sink([&](const shell::EventMessage& event) {
     std::lock_guard<std::mutex> lock(mutex);
     events.push_back(event);
     changed.notify_all();

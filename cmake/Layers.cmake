@@ -1,0 +1,86 @@
+# One static library per concern folder of src/, each declaring the folders it
+# may use. A library compiles against a view of src/ that holds only its own
+# folder and the folders of its declared dependencies (and theirs), so an
+# include of anything else fails to build. scripts/check-layers reads the same
+# declarations and reports every forbidden include at once.
+#
+#   quorvex_library(<folder> [DEPS <folder>...] [LIBS <target>...] [EXCLUDE <regex>...])
+#
+# Declare dependencies before their users: a library's view is its own folder
+# plus the views of its dependencies.
+
+set(QUORVEX_VIEWS_DIR ${CMAKE_BINARY_DIR}/include-views)
+
+# The definitions every library and test compiles with; they are the same
+# everywhere so that one precompiled header serves every target.
+add_compile_definitions(BOOST_ASIO_NO_DEPRECATED QUORVEX_VERSION="${PROJECT_VERSION}")
+
+function(quorvex_view_link view folder)
+  get_filename_component(link ${view}/${folder} ABSOLUTE)
+  get_filename_component(parent ${link} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT IS_SYMLINK ${link})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${link} SYMBOLIC)
+  endif()
+endfunction()
+
+function(quorvex_library folder)
+  cmake_parse_arguments(ARG "" "" "DEPS;LIBS;EXCLUDE" ${ARGN})
+  string(REPLACE "/" "_" name ${folder})
+  set(target quorvex_${name})
+
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp)
+  foreach(pattern IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${pattern}")
+  endforeach()
+
+  # The folders this library may include: its own and its dependencies' views.
+  set(allowed ${folder})
+  foreach(dep IN LISTS ARG_DEPS)
+    string(REPLACE "/" "_" dep_name ${dep})
+    if(NOT TARGET quorvex_${dep_name})
+      message(FATAL_ERROR "${folder} depends on ${dep}, which is not declared before it")
+    endif()
+    get_property(dep_allowed GLOBAL PROPERTY QUORVEX_ALLOWED_${dep_name})
+    list(APPEND allowed ${dep_allowed})
+  endforeach()
+  list(REMOVE_DUPLICATES allowed)
+  set_property(GLOBAL PROPERTY QUORVEX_ALLOWED_${name} ${allowed})
+  set_property(GLOBAL APPEND PROPERTY QUORVEX_LIBRARIES ${target})
+
+  set(view ${QUORVEX_VIEWS_DIR}/${name})
+  foreach(allowed_folder IN LISTS allowed)
+    quorvex_view_link(${view} ${allowed_folder})
+  endforeach()
+
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PRIVATE ${view})
+    set(visibility PUBLIC)
+  else()
+    add_library(${target} INTERFACE)
+    set(visibility INTERFACE)
+  endif()
+  foreach(dep IN LISTS ARG_DEPS)
+    string(REPLACE "/" "_" dep_name ${dep})
+    target_link_libraries(${target} ${visibility} quorvex_${dep_name})
+  endforeach()
+  target_link_libraries(${target} ${visibility} Threads::Threads Boost::headers nlohmann_json::nlohmann_json
+                        ${ARG_LIBS})
+  if(sources)
+    quorvex_warnings(${target})
+    quorvex_reuse_precompiled(${target})
+  endif()
+endfunction()
+
+# A view of every folder, for the tests, benchmarks and fuzz targets.
+function(quorvex_full_view out_var)
+  set(view ${QUORVEX_VIEWS_DIR}/_all)
+  file(GLOB folders LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/src/*)
+  foreach(folder IN LISTS folders)
+    if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/src/${folder})
+      quorvex_view_link(${view} ${folder})
+    endif()
+  endforeach()
+  set(${out_var} ${view} PARENT_SCOPE)
+endfunction()

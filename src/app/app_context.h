@@ -1,0 +1,65 @@
+#pragma once
+// The application context: everything about the application that is fixed
+// when the executable is built. Built once at start-up (window mode only) and
+// never changed afterwards.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assets/window_icon.h"
+#include "shell/window_config.h"
+#include "support/json.h"
+#include "support/result.h"
+
+namespace quorvex::app {
+
+struct SemanticVersion {
+  int major = 0, minor = 0, patch = 0;
+  std::string pre_release;     // empty when none
+  std::string build_metadata;  // empty when none
+};
+
+struct PackageIdentity {
+  std::string name;          // "Quorvex"
+  SemanticVersion version;   // 0.4.79
+  std::string authors;       // "Quorvex"
+  std::string description;   // "Quorvex desktop shell"
+  std::string package_name;  // "quorvex-desktop"
+};
+
+struct ApplicationConfig {
+  std::string product_name;      // "Quorvex"
+  std::string main_binary_name;  // "Quorvex"
+  std::string version;           // "0.4.79"
+  std::string identifier;        // bundle identifier (reverse-domain, three words)
+  shell::WindowConfig main_window;
+  std::string dev_server_url;    // "http://127.0.0.1:1420/" (development builds only)
+  std::string frontend_dist;     // "../dist"
+  std::vector<std::string> icons;
+  Json deep_link_settings;       // {"desktop": {"schemes": ["quorvex"]}}
+  Json updater_settings;         // {"dangerousInsecureTransportProtocol", "endpoints", "pubkey", "windows"}
+};
+
+struct AppContext {
+  ApplicationConfig config;
+  PackageIdentity package;
+  assets::WindowIcon window_icon;       // 16 x 16, the first image of icons/icon.ico
+  std::size_t asset_count = 0;  // the embedded asset table (see embedded_assets.h)
+};
+
+inline constexpr std::string_view kBundleIdentifier = "dev.quorvex.desktop";
+// The maker's update service; QUORVEX_UPDATE_ENDPOINT replaces it (https only).
+inline constexpr std::string_view kDefaultUpdateService = "https://updates.quorvex.dev";
+
+// Construction from fixed values (plus the update service override); an error
+// only for a malformed fixed value or a non-https override.
+Result<AppContext> build_app_context();
+
+// "MAJOR.MINOR.PATCH[-PRE][+BUILD]"; numeric parts without leading zeros.
+Result<SemanticVersion> parse_semantic_version(std::string_view text);
+
+// The update service's base address without a trailing slash.
+Result<std::string> update_service_address();
+
+}  // namespace quorvex::app

@@ -1,0 +1,18 @@
+#include "commands/service_context.h"
+
+namespace quorvex::commands {
+
+desk::DeskContext desk_context(shell::App& app) {
+  auto& state = app.state();
+  return desk::DeskContext{state.get<lanes::ChatLaneHost>(), state.get<registry::AppRegistry>(),
+                           state.get<turn::HostTurnDispatch>(), state.get<ports::EventSink>(),
+                           state.get<ports::Dialogs>()};
+}
+
+lanes::ChatLaneHost& lane_host(shell::App& app) { return app.state().get<lanes::ChatLaneHost>(); }
+
+ports::EventSink& event_sink(shell::App& app) { return app.state().get<ports::EventSink>(); }
+
+ports::Dialogs& dialogs(shell::App& app) { return app.state().get<ports::Dialogs>(); }
+
+}  // namespace quorvex::commands

@@ -1,0 +1,187 @@
+#include "paths/brain_paths.h"
+
+#include <cctype>
+#include <cstdio>
+#include <system_error>
+
+#include "ports/data_dirs.h"
+#include "support/text.h"
+
+namespace quorvex::paths {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kBrainFolder[] = "WorkspaceBrain";
+
+std::string hex16(std::uint64_t value) {
+  char buffer[17];
+  std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(value));
+  return buffer;
+}
+
+std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+
+struct SipState {
+  std::uint64_t v0 = 0x736f6d6570736575ULL;
+  std::uint64_t v1 = 0x646f72616e646f6dULL;
+  std::uint64_t v2 = 0x6c7967656e657261ULL;
+  std::uint64_t v3 = 0x7465646279746573ULL;
+  void round() {
+    v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
+    v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
+    v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
+    v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
+  }
+};
+
+// The path as given, or its canonical form when that can be had.
+std::string canonical_root_text(const fs::path& root) {
+  std::error_code ec;
+  fs::path canonical = fs::canonical(root, ec);
+  return to_valid_utf8((ec ? root : canonical).string());
+}
+
+std::string name_part(const fs::path& root) {
+  // Trailing separators and "." do not count; a path ending in ".." or made of
+  // only a root has no name.
+  fs::path last;
+  for (const auto& part : root.relative_path()) {
+    if (part.empty() || part == ".") continue;
+    last = part;
+  }
+  if (last.empty() || last == "..") return "workspace";
+  auto cleaned = sanitize_workspace_name(to_valid_utf8(last.string()));
+  return cleaned.ok() ? *cleaned : "workspace";
+}
+
+Result<fs::path> made(const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return Err(ec.message());
+  return folder;
+}
+
+}  // namespace
+
+std::uint64_t fnv1a_64(std::string_view bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (unsigned char c : bytes) {
+    hash ^= c;
+    hash *= 0x100000001b3ULL;
+  }
+  return hash;
+}
+
+std::uint64_t siphash13_zero_keys(std::string_view bytes) {
+  SipState s;
+  const std::size_t length = bytes.size();
+  std::size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t m = 0;
+    for (int b = 0; b < 8; ++b) m |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i + b])) << (8 * b);
+    s.v3 ^= m;
+    s.round();
+    s.v0 ^= m;
+  }
+  std::uint64_t last = static_cast<std::uint64_t>(length & 0xff) << 56;
+  for (std::size_t b = 0; i + b < length; ++b) {
+    last |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i + b])) << (8 * b);
+  }
+  s.v3 ^= last;
+  s.round();
+  s.v0 ^= last;
+  s.v2 ^= 0xff;
+  s.round();
+  s.round();
+  s.round();
+  return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+}
+
+Result<std::string> sanitize_workspace_name(std::string_view name) {
+  std::string trimmed(trim_white_space(name));
+  std::string out;
+  // Work on code points so a multi-byte character becomes one hyphen.
+  std::size_t pos = 0;
+  while (pos < trimmed.size()) {
+    char32_t cp = 0;
+    const std::size_t used = decode_utf8_at(trimmed, pos, cp);
+    const bool keep = cp < 0x80 && (std::isalnum(static_cast<int>(cp)) || cp == '-' || cp == '.' || cp == '_');
+    out.push_back(keep ? static_cast<char>(cp) : '-');
+    pos += used == 0 ? 1 : used;
+  }
+  const auto strip = [](char c) { return c == '-' || c == '.' || c == '_'; };
+  std::size_t begin = 0;
+  std::size_t end = out.size();
+  while (begin < end && strip(out[begin])) ++begin;
+  while (end > begin && strip(out[end - 1])) --end;
+  if (begin == end) return Err("Workspace name is required.");
+  return out.substr(begin, end - begin);
+}
+
+std::string workspace_folder_slug(const fs::path& root) {
+  return name_part(root) + "-" + hex16(fnv1a_64(canonical_root_text(root)));
+}
+
+std::string workspace_path_hash(const fs::path& root) {
+  return name_part(root) + "-" + hex16(siphash13_zero_keys(canonical_root_text(root) + '\xff'));
+}
+
+Result<fs::path> workspace_brain_dir(const fs::path& root) {
+  auto cache = ports::app_cache_dir();
+  if (!cache.ok()) return Err(cache.error());
+  const fs::path base = *cache / kBrainFolder;
+  const fs::path current = base / workspace_folder_slug(root);
+  const fs::path legacy = base / workspace_path_hash(root);
+  std::error_code ec;
+  const bool current_missing = !fs::exists(fs::symlink_status(current, ec));
+  std::error_code legacy_ec;
+  const bool legacy_present = fs::exists(fs::symlink_status(legacy, legacy_ec));
+  if (current_missing && legacy_present && !legacy_ec) {
+    fs::create_directories(base, ec);
+    if (ec) return Err(ec.message());
+    fs::rename(legacy, current, ec);
+    if (ec) return Err(ec.message());
+  }
+  return made(current);
+}
+
+Result<fs::path> workspace_brain_data_dir(const fs::path& root) {
+  auto data = ports::app_data_dir();
+  if (!data.ok()) return Err(data.error());
+  return made(*data / kBrainFolder / workspace_folder_slug(root));
+}
+
+Result<fs::path> workspace_history_db_path_for_root(const fs::path& root) {
+  auto dir = workspace_brain_dir(root);
+  if (!dir.ok()) return Err(dir.error());
+  return *dir / std::string(kBrainFileName);
+}
+
+Result<fs::path> workspace_history_db_path(const std::optional<std::string>& root) {
+  if (!root) return unbound_brain_db_path();
+  const std::string trimmed(trim_white_space(*root));
+  if (trimmed.empty()) return unbound_brain_db_path();
+  return workspace_history_db_path_for_root(fs::path(trimmed));
+}
+
+Result<fs::path> chat_brain_db_path(const ChatMainFolderLookup& main_folder_of, std::string_view chat_id) {
+  const std::string id(trim_white_space(chat_id));
+  if (id.empty()) return Err("Chat id is required for brain I/O.");
+  const std::optional<std::string> folder = main_folder_of(id);
+  if (!folder) return unbound_brain_db_path();
+  const std::string main_folder(trim_white_space(*folder));
+  if (main_folder.empty()) return unbound_brain_db_path();
+  return workspace_history_db_path_for_root(fs::path(main_folder));
+}
+
+Result<fs::path> unbound_brain_db_path() {
+  auto cache = ports::app_cache_dir();
+  if (!cache.ok()) return Err(cache.error());
+  auto dir = made(*cache / kBrainFolder / "unbound");
+  if (!dir.ok()) return Err(dir.error());
+  return *dir / std::string(kBrainFileName);
+}
+
+}  // namespace quorvex::paths

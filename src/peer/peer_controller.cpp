@@ -1,0 +1,40 @@
+#include "peer/peer_controller.h"
+
+#include "peer/peer_session_file.h"
+
+namespace quorvex::peer {
+
+PeerController::PeerController() : events_(kPeerEventCapacity), slots_("peer controller lock") {}
+
+void PeerController::set_stop_sender(runtime::WatchSender<bool> sender) {
+  auto slots = slots_.lock();
+  if (!slots.ok()) return;
+  (*slots)->stop_sender = std::move(sender);
+}
+
+void PeerController::set_session_token(std::string token) {
+  auto slots = slots_.lock();
+  if (!slots.ok()) return;
+  (*slots)->token = std::move(token);
+}
+
+std::string PeerController::session_token() const {
+  auto slots = slots_.lock();
+  if (!slots.ok()) return {};
+  return (*slots)->token;
+}
+
+void PeerController::cleanup() {
+  std::string token;
+  {
+    auto slots = slots_.lock();
+    if (!slots.ok()) return;
+    if ((*slots)->stop_sender) (*slots)->stop_sender->send(true);
+    token = (*slots)->token;
+  }
+  peer::remove_peer_session_file_if_owned(token);
+}
+
+std::shared_ptr<PeerController> new_peer_controller() { return std::make_shared<PeerController>(); }
+
+}  // namespace quorvex::peer

@@ -1,0 +1,32 @@
+#include "registry/app_registry.h"
+
+#include <utility>
+
+namespace quorvex::registry {
+
+AppRegistry::AppRegistry()
+    : windows_("desktop registry lock"), cli_wrapper_sessions_("desktop cli wrapper sessions lock") {}
+
+Result<NamedMutex<WindowMap>::Guard> AppRegistry::lock_windows() {
+  auto guard = windows_.lock();
+  if (!guard.ok()) return Err(kDesktopStateLockFailed);
+  return std::move(guard).value();
+}
+
+NamedMutex<WindowMap>::Guard AppRegistry::lock_windows_or_fatal() { return windows_.lock_or_fatal(); }
+
+Result<NamedMutex<CliWrapperSessionMap>::Guard> AppRegistry::lock_cli_wrapper_sessions() {
+  auto guard = cli_wrapper_sessions_.lock();
+  if (!guard.ok()) return Err(kDesktopStateLockFailed);
+  return std::move(guard).value();
+}
+
+void AppRegistry::remove_window(const std::string& label) {
+  auto guard = windows_.lock();
+  if (!guard.ok()) return;
+  (*guard)->erase(label);
+}
+
+void AppRegistry::set_watch_starter(WatchStarter starter) { watch_starter_ = std::move(starter); }
+
+}  // namespace quorvex::registry

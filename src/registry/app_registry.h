@@ -1,0 +1,85 @@
+#pragma once
+// What the core keeps per application window (by window label), and the
+// terminal sessions of the command-line-wrapper commands. Every operation by
+// label creates the window's entry when it is missing (src/registry/ holds
+// the operations; this header holds the state they work on).
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "support/named_mutex.h"
+#include "support/result.h"
+
+namespace quorvex::terminal {
+struct NativeTerminalSession;  // the terminal core's session
+}  // namespace quorvex::terminal
+
+namespace quorvex::registry {
+
+inline constexpr const char* kDesktopStateLockFailed = "Internal desktop state lock failed.";
+
+using NativeTerminalSessionMap = std::map<std::string, std::shared_ptr<terminal::NativeTerminalSession>>;
+// One window's terminal sessions; shared by every holder that fetched it, so a
+// reference taken before a root change keeps working on the old sessions.
+using NativeTerminalHost = NamedMutex<NativeTerminalSessionMap>;
+inline constexpr const char* kNativeTerminalHostLock = "native terminal host lock";
+
+inline std::shared_ptr<NativeTerminalHost> make_native_terminal_host() {
+  return std::make_shared<NativeTerminalHost>(kNativeTerminalHostLock);
+}
+
+// The file-system watcher of a window's workspace. Dropping it stops the
+// watcher and ends the window's workspace change handler.
+class WorkspaceWatcher {
+ public:
+  virtual ~WorkspaceWatcher() = default;
+};
+
+struct WindowEntry {
+  std::optional<std::filesystem::path> workspace_root;  // absent until a folder is attached
+  std::shared_ptr<NativeTerminalHost> terminal_host = make_native_terminal_host();
+  std::unique_ptr<WorkspaceWatcher> watcher;
+  // "/"-rooted file key -> the file's text before the first change the app made
+  // to it since the root was attached ("" for a file that did not exist).
+  std::map<std::string, std::string> baselines;
+};
+
+using WindowMap = std::map<std::string, WindowEntry>;
+using CliWrapperSessionMap = std::map<std::string, std::shared_ptr<terminal::NativeTerminalSession>>;
+
+// Starts watching a newly attached workspace root for a window (the change
+// handler and the tree generation belong to the starter). Called with the
+// window map locked; an error is the watcher's error text.
+using WatchStarter = std::function<Result<std::unique_ptr<WorkspaceWatcher>>(
+    const std::string& label, const std::filesystem::path& root)>;
+
+class AppRegistry {
+ public:
+  AppRegistry();
+
+  // The window map; a poisoned lock answers "Internal desktop state lock failed.".
+  Result<NamedMutex<WindowMap>::Guard> lock_windows();
+  // The window map for start-up, where a poisoned lock is fatal ("desktop registry lock").
+  NamedMutex<WindowMap>::Guard lock_windows_or_fatal();
+
+  Result<NamedMutex<CliWrapperSessionMap>::Guard> lock_cli_wrapper_sessions();
+
+  // Drops the entry of a window that went away; a poisoned lock leaves it.
+  void remove_window(const std::string& label);
+
+  // Set once at start-up by the workspace tree watcher; until then attached
+  // roots are not watched.
+  void set_watch_starter(WatchStarter starter);
+  const WatchStarter& watch_starter() const { return watch_starter_; }
+
+ private:
+  NamedMutex<WindowMap> windows_;
+  NamedMutex<CliWrapperSessionMap> cli_wrapper_sessions_;
+  WatchStarter watch_starter_;
+};
+
+}  // namespace quorvex::registry

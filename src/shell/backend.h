@@ -1,0 +1,114 @@
+#pragma once
+// The narrow interface between the shell and a windowing platform.
+//
+// Two implementations: the GTK 3 + WebKitGTK 4.1 backend (a real window per
+// label, each with one web view showing the embedded page), and the headless
+// backend used by tests and by tools that need the core without a display.
+// Nothing outside src/platform/ includes GTK or WebKit headers.
+//
+// Threading: run() runs the event loop on the calling (main) thread. Every
+// other member may be called from any thread; implementations hop to the
+// main thread where the platform requires it, and members that return a
+// value wait for it.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/window_config.h"
+#include "support/json.h"
+#include "support/result.h"
+
+namespace quorvex::shell {
+
+// One event on its way to the pages. `target` is the label the emitter
+// addressed, or empty when it was emitted to all windows. Every window
+// receives it; the page's listeners filter by target.
+struct EventMessage {
+  std::string event;
+  std::string target;
+  Json payload;
+};
+
+enum class WindowEventKind { Focused, Unfocused, CloseRequested, Destroyed };
+
+struct MenuItem {
+  std::string id;     // empty for a separator
+  std::string label;
+  std::string accelerator;  // GTK accelerator text, e.g. "<Control>n"; may be empty
+};
+
+struct Menu {
+  std::string label;
+  std::vector<MenuItem> items;
+};
+
+struct DialogOptions {
+  std::string title;
+  std::optional<std::filesystem::path> start_folder;
+  std::string parent_window_label;  // may be empty
+};
+
+// What the backend reports to the shell. The shell sets these before run().
+struct BackendCallbacks {
+  // A message the page of window `label` posted through the bridge (a JSON text).
+  std::function<void(const std::string& label, std::string message)> on_page_message;
+  std::function<void(const std::string& menu_id)> on_menu;
+  std::function<void(const std::string& label, WindowEventKind)> on_window_event;
+  // The user asked to end the application (last window closed, quit).
+  std::function<void()> on_exit_requested;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  virtual void set_callbacks(BackendCallbacks callbacks) = 0;
+
+  // Runs the event loop on the calling thread; calls on_ready once the loop
+  // runs. Returns the exit code given to request_exit (0 when the last window
+  // closed).
+  virtual int run(std::function<void()> on_ready) = 0;
+  virtual void request_exit(int code) = 0;
+  virtual void run_on_main_thread(std::function<void()> work) = 0;
+  virtual bool on_main_thread() const = 0;
+
+  // Windows. `bridge_script` is injected into the window's page before any of
+  // its own scripts run.
+  virtual Status create_window(const WindowConfig& config, const std::string& bridge_script) = 0;
+  virtual std::vector<std::string> window_labels() const = 0;
+  virtual bool has_window(const std::string& label) const = 0;
+  virtual Status set_title(const std::string& label, const std::string& title) = 0;
+  virtual Status set_background(const std::string& label, Rgba colour) = 0;  // window and web view
+  virtual Result<bool> is_focused(const std::string& label) const = 0;
+  virtual Status close_window(const std::string& label) = 0;
+  // Brings the window to the user: restored when minimised, shown, given the focus.
+  virtual Status present_window(const std::string& label) = 0;
+
+  // Delivers a script to run in the page of one window (answers of calls).
+  virtual void eval_in_page(const std::string& label, std::string script) = 0;
+  // Delivers one event to every window.
+  virtual void deliver_event(const EventMessage& event) = 0;
+
+  virtual void set_menu(std::vector<Menu> menus) = 0;
+
+  // Native dialogs; block the caller until the user answers. nullopt: cancelled.
+  virtual std::optional<std::filesystem::path> pick_folder(const DialogOptions& options) = 0;
+  virtual std::optional<std::filesystem::path> pick_file(const DialogOptions& options) = 0;
+};
+
+// The embedded pages, as the GTK backend serves them under the application's
+// own scheme ("quorvex-app://localhost/<path>").
+struct PageAsset {
+  std::string mime_type;
+  std::string body;  // uncompressed bytes
+};
+using AssetLookup = std::function<std::optional<PageAsset>(const std::string& request_path)>;
+
+inline constexpr const char* kPageScheme = "quorvex-app";
+
+
+}  // namespace quorvex::shell

@@ -1,0 +1,284 @@
+#include "sqlite/sqlite.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <utility>
+
+namespace quorvex::sqlite {
+
+namespace {
+
+std::string message_of(sqlite3* db, int rc) {
+  if (db != nullptr) {
+    const char* text = sqlite3_errmsg(db);
+    if (text != nullptr && *text != '\0') return text;
+  }
+  return sqlite3_errstr(rc);
+}
+
+}  // namespace
+
+// ---- Statement ----
+
+Statement::Statement(Statement&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+    db_ = std::exchange(other.db_, nullptr);
+    stmt_ = std::exchange(other.stmt_, nullptr);
+  }
+  return *this;
+}
+
+Statement::~Statement() {
+  if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+}
+
+Status Statement::check(int rc) const {
+  if (rc == SQLITE_OK) return {};
+  return Err(message_of(db_, rc));
+}
+
+Status Statement::bind(int index, std::int64_t value) {
+  return check(sqlite3_bind_int64(stmt_, index, value));
+}
+
+Status Statement::bind(int index, double value) { return check(sqlite3_bind_double(stmt_, index, value)); }
+
+Status Statement::bind(int index, std::string_view text) {
+  return check(sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+Status Statement::bind(int index, std::nullptr_t) { return check(sqlite3_bind_null(stmt_, index)); }
+
+Status Statement::bind_blob(int index, const std::vector<std::uint8_t>& bytes) {
+  if (bytes.empty()) return check(sqlite3_bind_zeroblob(stmt_, index, 0));
+  return check(sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
+}
+
+Result<bool> Statement::step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  return Err(message_of(db_, rc));
+}
+
+Status Statement::run() {
+  for (;;) {
+    auto row = step();
+    if (!row.ok()) return Err(row.error());
+    if (!*row) return {};
+  }
+}
+
+void Statement::reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+int Statement::column_count() const { return sqlite3_column_count(stmt_); }
+
+std::string Statement::column_name(int index) const {
+  const char* name = sqlite3_column_name(stmt_, index);
+  return name != nullptr ? name : "";
+}
+
+ColumnType Statement::column_type(int index) const {
+  switch (sqlite3_column_type(stmt_, index)) {
+    case SQLITE_INTEGER: return ColumnType::kInteger;
+    case SQLITE_FLOAT: return ColumnType::kFloat;
+    case SQLITE_TEXT: return ColumnType::kText;
+    case SQLITE_BLOB: return ColumnType::kBlob;
+    default: return ColumnType::kNull;
+  }
+}
+
+std::int64_t Statement::column_int64(int index) const { return sqlite3_column_int64(stmt_, index); }
+
+double Statement::column_double(int index) const { return sqlite3_column_double(stmt_, index); }
+
+std::string Statement::column_text(int index) const {
+  const auto* text = sqlite3_column_text(stmt_, index);
+  if (text == nullptr) return {};
+  return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt_, index)));
+}
+
+std::optional<std::string> Statement::column_optional_text(int index) const {
+  if (column_is_null(index)) return std::nullopt;
+  return column_text(index);
+}
+
+std::optional<std::int64_t> Statement::column_optional_int64(int index) const {
+  if (column_is_null(index)) return std::nullopt;
+  return column_int64(index);
+}
+
+std::vector<std::uint8_t> Statement::column_blob(int index) const {
+  const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, index));
+  const int size = sqlite3_column_bytes(stmt_, index);
+  if (data == nullptr || size <= 0) return {};
+  return std::vector<std::uint8_t>(data, data + size);
+}
+
+namespace {
+
+// Switching a file to WAL needs an exclusive lock, and SQLite does not run the
+// busy handler for it: concurrent first opens of one file would fail at once
+// with "database is locked". Retry within the busy time-out instead.
+Status switch_to_wal(Connection& connection, int busy_timeout_ms) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_timeout_ms);
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    auto st = connection.exec("PRAGMA journal_mode=WAL");
+    if (st.ok() || connection.last_error_code() != SQLITE_BUSY || std::chrono::steady_clock::now() >= give_up) {
+      return st;
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace
+
+// ---- Connection ----
+
+Result<Connection> Connection::open(const std::filesystem::path& file, const OpenOptions& options) {
+  int flags = SQLITE_OPEN_FULLMUTEX;
+  if (options.read_only) {
+    flags |= SQLITE_OPEN_READONLY;
+  } else {
+    flags |= SQLITE_OPEN_READWRITE;
+    if (options.create) flags |= SQLITE_OPEN_CREATE;
+  }
+  Connection connection;
+  const int rc = sqlite3_open_v2(file.c_str(), &connection.db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = message_of(connection.db_, rc);
+    return Err(std::move(message));
+  }
+  sqlite3_extended_result_codes(connection.db_, 0);
+  sqlite3_busy_timeout(connection.db_, options.busy_timeout_ms);
+  // Debian's build leaves foreign keys off; our cascades depend on them.
+  if (auto st = connection.exec("PRAGMA foreign_keys=ON"); !st.ok()) return Err(st.error());
+  if (options.wal && !options.read_only) {
+    // This is also the first real read of the file, so a file that is not a
+    // database fails here with SQLite's own message.
+    if (auto st = switch_to_wal(connection, options.busy_timeout_ms); !st.ok()) return Err(st.error());
+    // With WAL, NORMAL keeps every committed transaction through a crash of the
+    // process; only the newest ones can be lost to a power failure. FULL would
+    // sync the log on every commit.
+    if (auto st = connection.exec("PRAGMA synchronous=NORMAL"); !st.ok()) return Err(st.error());
+  }
+  return connection;
+}
+
+Connection::Connection(Connection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), last_error_code_(other.last_error_code_) {}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+  if (this != &other) {
+    close();
+    db_ = std::exchange(other.db_, nullptr);
+    last_error_code_ = other.last_error_code_;
+  }
+  return *this;
+}
+
+Connection::~Connection() { close(); }
+
+void Connection::close() {
+  if (db_ != nullptr) {
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+}
+
+Status Connection::fail(int rc) {
+  last_error_code_ = rc & 0xff;
+  return Err(message_of(db_, rc));
+}
+
+Status Connection::exec(std::string_view sql) {
+  // sqlite3_exec needs a terminated string.
+  const std::string text(sql);
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error);
+  if (rc == SQLITE_OK) return {};
+  last_error_code_ = rc & 0xff;
+  std::string message = error != nullptr ? error : sqlite3_errstr(rc);
+  sqlite3_free(error);
+  return Err(std::move(message));
+}
+
+Result<Statement> Connection::prepare(std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    if (stmt != nullptr) sqlite3_finalize(stmt);
+    return Err(fail(rc).error());
+  }
+  return Statement(db_, stmt);
+}
+
+std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+
+int Connection::changes() const { return sqlite3_changes(db_); }
+
+Result<std::int64_t> Connection::query_int(std::string_view sql) {
+  auto stmt = prepare(sql);
+  if (!stmt.ok()) return Err(stmt.error());
+  auto row = stmt->step();
+  if (!row.ok()) {
+    last_error_code_ = sqlite3_errcode(db_) & 0xff;
+    return Err(row.error());
+  }
+  if (!*row) return std::int64_t{0};
+  return stmt->column_int64(0);
+}
+
+// ---- Transaction ----
+
+Status commit_or_rollback(Connection& connection) {
+  auto committed = connection.exec("COMMIT");
+  // A failed COMMIT can leave the transaction open (a busy database, a
+  // deferred constraint); it must not stay open on a connection in use.
+  if (connection.is_open() && sqlite3_get_autocommit(connection.raw()) == 0) {
+    (void)connection.exec("ROLLBACK");
+  }
+  return committed;
+}
+
+Transaction::Transaction(Connection& connection, TransactionMode mode) : connection_(connection) {
+  begun_ = connection_.exec(mode == TransactionMode::kImmediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+  open_ = begun_.ok();
+}
+
+Transaction::~Transaction() { rollback(); }
+
+Status Transaction::commit() {
+  if (!begun_.ok()) return begun_;
+  if (!open_) return Err("transaction is not open");
+  open_ = false;
+  return sqlite::commit_or_rollback(connection_);
+}
+
+void Transaction::rollback() {
+  if (!open_) return;
+  open_ = false;
+  (void)connection_.exec("ROLLBACK");
+}
+
+Status Transaction::commit_or_rollback(Status work) {
+  if (!work.ok()) {
+    rollback();
+    return work;
+  }
+  return commit();
+}
+
+}  // namespace quorvex::sqlite

@@ -1,0 +1,163 @@
+#include "app/app_context.h"
+
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "assets/embedded_assets.h"
+#include "assets/updater_key.h"
+#include "testing/env_guard.h"
+
+namespace quorvex::app {
+namespace {
+
+constexpr const char* kUpdateVariable = "QUORVEX_UPDATE_ENDPOINT";
+
+// Sets or clears the update service override for one test and restores it.
+class UpdateEndpointOverride {
+ public:
+  explicit UpdateEndpointOverride(const char* value) {
+    env_.set(kUpdateVariable, value ? std::optional<std::string>(value) : std::nullopt);
+  }
+
+ private:
+  testing::EnvGuard env_;
+};
+
+AppContext built() {
+  auto context = build_app_context();
+  EXPECT_TRUE(context.ok()) << context.error();
+  return context.ok() ? std::move(context).value() : AppContext{};
+}
+
+TEST(AppContextTest, IdentityValues) {
+  UpdateEndpointOverride clear(nullptr);
+  AppContext context = built();
+  const ApplicationConfig& config = context.config;
+  EXPECT_EQ(config.product_name, "Quorvex");
+  EXPECT_EQ(config.main_binary_name, "Quorvex");
+  EXPECT_EQ(config.version, "0.4.79");
+  EXPECT_EQ(config.identifier, "dev.quorvex.desktop");
+  EXPECT_EQ(config.dev_server_url, "http://127.0.0.1:1420/");
+  EXPECT_EQ(config.frontend_dist, "../dist");
+  EXPECT_EQ(config.icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                                    "icons/icon.icns", "icons/icon.ico"}));
+  EXPECT_EQ(config.deep_link_settings, Json::parse(R"({"desktop":{"schemes":["quorvex"]}})"));
+  EXPECT_EQ(context.asset_count, assets::embedded_assets().size());
+  EXPECT_EQ(context.window_icon.width, 16);
+  EXPECT_EQ(context.window_icon.rgba.size(), 1024u);
+}
+
+TEST(AppContextTest, MainWindow) {
+  UpdateEndpointOverride clear(nullptr);
+  const shell::WindowConfig window = built().config.main_window;
+  EXPECT_EQ(window.label, "main");
+  EXPECT_EQ(window.title, "Quorvex");
+  EXPECT_EQ(window.page, "index.html");
+  EXPECT_EQ(window.width, 1584);
+  EXPECT_EQ(window.height, 990);
+  EXPECT_EQ(window.min_width, 980);
+  EXPECT_EQ(window.min_height, 680);
+  EXPECT_TRUE(window.resizable);
+  EXPECT_TRUE(window.visible);
+  EXPECT_TRUE(window.focused);
+  EXPECT_EQ(window.background, (shell::Rgba{0x0B, 0x0B, 0x0A, 0xFF}));
+}
+
+TEST(AppContextTest, PackageIdentity) {
+  UpdateEndpointOverride clear(nullptr);
+  const PackageIdentity package = built().package;
+  EXPECT_EQ(package.name, "Quorvex");
+  EXPECT_EQ(package.authors, "Quorvex");
+  EXPECT_EQ(package.description, "Quorvex desktop shell");
+  EXPECT_EQ(package.package_name, "quorvex-desktop");
+  EXPECT_EQ(package.version.major, 0);
+  EXPECT_EQ(package.version.minor, 4);
+  EXPECT_EQ(package.version.patch, 79);
+  EXPECT_EQ(package.version.pre_release, "");
+  EXPECT_EQ(package.version.build_metadata, "");
+}
+
+TEST(AppContextTest, UpdaterSettingsTryTheServiceFirstThenTheLocalServer) {
+  UpdateEndpointOverride clear(nullptr);
+  const Json updater = built().config.updater_settings;
+  EXPECT_EQ(updater.at("dangerousInsecureTransportProtocol"), true);
+  EXPECT_EQ(updater.at("endpoints"),
+            Json::array({"https://updates.quorvex.dev/api/desktop/updates/{{target}}/{{arch}}/{{current_version}}",
+                         "http://127.0.0.1:1420/api/desktop/updates/{{target}}/{{arch}}/{{current_version}}"}));
+  EXPECT_EQ(updater.at("pubkey"), std::string(assets::updater_public_key()));
+  EXPECT_EQ(updater.at("windows"), Json::parse(R"({"installMode":"passive"})"));
+  EXPECT_EQ(updater.size(), 4u);
+}
+
+TEST(AppContextTest, UpdaterKeyIsEmptyOrAMinisignKeyFile) {
+  // base64 of "untrusted comment: ...\n<key line>\n": 152 characters.
+  std::string_view key = assets::updater_public_key();
+  if (!key.empty()) {
+    EXPECT_EQ(key.size(), 152u);
+  }
+}
+
+TEST(AppContextTest, TheEnvironmentReplacesTheUpdateService) {
+  {
+    UpdateEndpointOverride set("https://updates.example.test/");
+    const Json endpoints = built().config.updater_settings.at("endpoints");
+    ASSERT_EQ(endpoints.size(), 2u);
+    EXPECT_EQ(endpoints[0], "https://updates.example.test/api/desktop/updates/{{target}}/{{arch}}/{{current_version}}");
+    EXPECT_EQ(endpoints[1], "http://127.0.0.1:1420/api/desktop/updates/{{target}}/{{arch}}/{{current_version}}");
+  }
+  {
+    UpdateEndpointOverride empty("");
+    EXPECT_EQ(update_service_address().value_or(""), "https://updates.quorvex.dev");
+  }
+}
+
+TEST(AppContextTest, AnUpdateServiceWithoutTlsIsRefused) {
+  for (const char* value : {"http://updates.example.test", "updates.example.test", "https://", "ftp://x"}) {
+    UpdateEndpointOverride set(value);
+    auto context = build_app_context();
+    ASSERT_FALSE(context.ok()) << value;
+    EXPECT_EQ(context.error(), "QUORVEX_UPDATE_ENDPOINT must be an https:// address");
+  }
+}
+
+TEST(SemanticVersionTest, ParsesWellFormedVersions) {
+  struct Case {
+    const char* text;
+    int major, minor, patch;
+    const char* pre;
+    const char* build;
+  };
+  const Case cases[] = {
+      {"0.4.79", 0, 4, 79, "", ""},
+      {"1.0.0-rc.1", 1, 0, 0, "rc.1", ""},
+      {"1.2.3+build.7", 1, 2, 3, "", "build.7"},
+      {"10.20.30-alpha-2.0+exp.sha-5114f85", 10, 20, 30, "alpha-2.0", "exp.sha-5114f85"},
+      {"1.0.0+001", 1, 0, 0, "", "001"},
+  };
+  for (const Case& c : cases) {
+    auto version = parse_semantic_version(c.text);
+    ASSERT_TRUE(version.ok()) << c.text << ": " << version.error();
+    EXPECT_EQ(version->major, c.major) << c.text;
+    EXPECT_EQ(version->minor, c.minor) << c.text;
+    EXPECT_EQ(version->patch, c.patch) << c.text;
+    EXPECT_EQ(version->pre_release, c.pre) << c.text;
+    EXPECT_EQ(version->build_metadata, c.build) << c.text;
+  }
+}
+
+TEST(SemanticVersionTest, RefusesMalformedVersions) {
+  for (const char* text : {"", "0.4", "0.4.79.1", "v0.4.79", "00.4.79", "0.04.79", "0.4.x", "0.4.79-",
+                           "0.4.79+", "0.4.79-01", "0.4.79-a..b", "0.4.79-é", "1..2", " 0.4.79", "0.4.-1",
+                           "99999999999.0.0"}) {
+    auto version = parse_semantic_version(text);
+    EXPECT_FALSE(version.ok()) << '"' << text << '"';
+    if (!version.ok()) {
+      EXPECT_EQ(version.error(), "invalid version \"" + std::string(text) + "\"");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvex::app

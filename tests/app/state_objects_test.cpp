@@ -1,0 +1,156 @@
+// Lock texts and start-up/exit operations of the managed state objects.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "gateway/gateway_controller.h"
+#include "lanes/chat_lane_host.h"
+#include "platform/headless/headless_backend.h"
+#include "registry/app_registry.h"
+#include "roduzazed/roduzazed_host_controller.h"
+#include "shell/app.h"
+#include "turn/host_turn_dispatch.h"
+
+namespace quorvex {
+namespace {
+
+using namespace quorvex::gateway;
+using namespace quorvex::lanes;
+using namespace quorvex::registry;
+using namespace quorvex::roduzazed;
+using namespace quorvex::turn;
+
+template <class Mutex>
+void poison(Mutex& mutex) {
+  try {
+    auto guard = mutex.lock();
+    throw std::runtime_error("failure while holding the lock");
+  } catch (const std::runtime_error&) {
+  }
+}
+
+struct PoisonWindows {
+  // Poisons the registry's window map through its own guard.
+  static void apply(AppRegistry& registry) {
+    try {
+      auto guard = registry.lock_windows();
+      throw std::runtime_error("failure while holding the lock");
+    } catch (const std::runtime_error&) {
+    }
+  }
+};
+
+TEST(AppRegistry, WindowEntriesByLabel) {
+  registry::AppRegistry registry;
+  {
+    auto windows = registry.lock_windows();
+    ASSERT_TRUE(windows.ok());
+    (*windows)->insert_or_assign("main", registry::WindowEntry{});
+    (*windows)->insert_or_assign("workspace-1", WindowEntry{std::filesystem::path("/src/a")});
+  }
+  registry.remove_window("workspace-1");
+  registry.remove_window("never-there");
+  auto windows = registry.lock_windows();
+  ASSERT_TRUE(windows.ok());
+  EXPECT_EQ((*windows)->size(), 1u);
+  EXPECT_EQ((*windows)->count("main"), 1u);
+}
+
+TEST(AppRegistry, PoisonedWindowMap) {
+  registry::AppRegistry registry;
+  { registry.lock_windows_or_fatal()->insert_or_assign("workspace-1", registry::WindowEntry{}); }
+  PoisonWindows::apply(registry);
+  auto windows = registry.lock_windows();
+  ASSERT_FALSE(windows.ok());
+  EXPECT_EQ(windows.error(), "Internal desktop state lock failed.");
+  registry.remove_window("workspace-1");  // skipped silently
+  EXPECT_DEATH(registry.lock_windows_or_fatal(), "desktop registry lock");
+}
+
+TEST(AppRegistry, PoisonedWrapperSessions) {
+  registry::AppRegistry registry;
+  try {
+    auto guard = registry.lock_cli_wrapper_sessions();
+    throw std::runtime_error("x");
+  } catch (const std::runtime_error&) {
+  }
+  auto sessions = registry.lock_cli_wrapper_sessions();
+  ASSERT_FALSE(sessions.ok());
+  EXPECT_EQ(sessions.error(), "Internal desktop state lock failed.");
+}
+
+TEST(ChatLaneHost, LockTextsAndLayout) {
+  lanes::PersistedLanes persisted;
+  persisted.layouts["w"] = WindowLayout::Columns;
+  persisted.columns["w"] = {"a", "b"};
+  lanes::ChatLaneHost host(persisted);
+  EXPECT_EQ(host.window_layout(" w "), WindowLayout::Columns);
+  EXPECT_EQ(host.window_layout("main"), WindowLayout::Classic);
+
+  lanes::ChatLaneState& lanes = host.lanes();
+  poison(lanes.bindings);
+  poison(lanes.desks);
+  poison(lanes.seated_side);
+  poison(lanes.layouts);
+  EXPECT_EQ(lanes.bindings.lock().error(), "Chat lane bindings lock failed.");
+  EXPECT_EQ(lanes.desks.lock().error(), "Chat lane desk lock failed.");
+  EXPECT_EQ(lanes.seated_side.lock().error(), "Chat lane seated-side lock failed.");
+  EXPECT_EQ(host.window_layout("w"), WindowLayout::Classic);
+}
+
+TEST(HostTurnDispatch, StartsEmptyAndSharesItsInnerState) {
+  HostTurnDispatch dispatch(new_host_turn_dispatch());
+  HostTurnDispatch copy = dispatch;
+  copy.inner().ready.lock_or_fatal()->insert_or_assign("main", "/src/a");
+  EXPECT_EQ(dispatch.inner().ready.lock_or_fatal()->at("main"), "/src/a");
+  EXPECT_TRUE(dispatch.inner().pending.lock_or_fatal()->empty());
+  poison(dispatch.inner().pending);
+  EXPECT_EQ(dispatch.inner().pending.lock().error(), "Host turn pending lock poisoned.");
+}
+
+class FakeWorker : public GatewayWorker {
+ public:
+  explicit FakeWorker(bool* stopped) : stopped_(stopped) {}
+  void stop() override { *stopped_ = true; }
+
+ private:
+  bool* stopped_;
+};
+
+TEST(GatewayController, ResetStopsTheWorkerAndClearsTheState) {
+  auto controller = new_gateway_controller();
+  bool stopped = false;
+  {
+    auto state = controller->state().lock_or_fatal();
+    state->enabled = true;
+    state->connected = true;
+    state->config = Json{{"tunnelId", "t"}};
+    state->worker = std::make_unique<FakeWorker>(&stopped);
+    state->window_settings["main"] = Json{{"model", "m"}};
+  }
+  controller->reset();
+  EXPECT_TRUE(stopped);
+  auto state = controller->state().lock_or_fatal();
+  EXPECT_FALSE(state->enabled);
+  EXPECT_FALSE(state->connected);
+  EXPECT_EQ(state->worker, nullptr);
+  EXPECT_TRUE(state->window_settings.empty());
+}
+
+TEST(GatewayController, PoisonedLockIsFatalAtReset) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto controller = new_gateway_controller();
+  poison(controller->state());
+  EXPECT_DEATH(controller->reset(), "gateway controller lock");
+}
+
+TEST(RoduzazedHostController, PauseAtExitReturnsAtOnceWithoutJobs) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto controller = new_roduzazed_host_controller();
+  controller->pause_running_jobs_at_exit();
+  poison(controller->jobs);
+  EXPECT_DEATH(controller->pause_running_jobs_at_exit(), "roduzazed jobs lock");
+}
+
+}  // namespace
+}  // namespace quorvex

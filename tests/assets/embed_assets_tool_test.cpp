@@ -1,0 +1,171 @@
+// The build tool that writes the asset table, run on small folders; its output
+// is read back here (literals decoded, streams unpacked) rather than compiled.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <brotli/decode.h>
+#include <gtest/gtest.h>
+
+#include "testing/child_process.h"
+#include "testing/file_text.h"
+#include "testing/script_hash.h"
+
+namespace quorvex::assets {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_text;
+using testing::script_hash;
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Reads consecutive C++ string literals starting at `pos` (the tool writes only
+// printable characters and three-digit octal escapes).
+std::string decode_literals(const std::string& text, std::size_t& pos) {
+  std::string out;
+  while (true) {
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\n')) ++pos;
+    if (pos >= text.size() || text[pos] != '"') return out;
+    ++pos;
+    while (text.at(pos) != '"') {
+      if (text[pos] == '\\') {
+        out.push_back(static_cast<char>((text[pos + 1] - '0') * 64 + (text[pos + 2] - '0') * 8 + (text[pos + 3] - '0')));
+        pos += 4;
+      } else {
+        out.push_back(text[pos++]);
+      }
+    }
+    ++pos;
+  }
+}
+
+std::string unbrotli(const std::string& stream, std::size_t size) {
+  std::string out(size + 1, '\0');
+  std::size_t decoded = out.size();
+  EXPECT_EQ(BrotliDecoderDecompress(stream.size(), reinterpret_cast<const uint8_t*>(stream.data()), &decoded,
+                                    reinterpret_cast<uint8_t*>(out.data())),
+            BROTLI_DECODER_RESULT_SUCCESS);
+  out.resize(decoded);
+  return out;
+}
+
+struct Table {
+  std::vector<std::string> keys;               // in table order
+  std::map<std::string, std::string> content;  // key -> unpacked bytes
+  std::vector<std::string> hashes;
+};
+
+// Reads the generated source back into keys, contents and hashes.
+Table read_table(const std::string& source) {
+  Table table;
+  std::map<std::string, std::string> streams;  // "kAsset<n>" -> bytes
+  const std::regex declaration(R"(constexpr char (kAsset\d+)\[\] =)");
+  for (auto it = std::sregex_iterator(source.begin(), source.end(), declaration); it != std::sregex_iterator(); ++it) {
+    std::size_t pos = static_cast<std::size_t>(it->position() + it->length());
+    streams[(*it)[1]] = decode_literals(source, pos);
+  }
+  const std::regex entry(R"(\{std::string_view\()");
+  for (auto it = std::sregex_iterator(source.begin(), source.end(), entry); it != std::sregex_iterator(); ++it) {
+    std::size_t pos = static_cast<std::size_t>(it->position() + it->length());
+    std::string key = decode_literals(source, pos);
+    std::smatch rest;
+    std::string tail = source.substr(pos, 200);
+    EXPECT_TRUE(std::regex_search(tail, rest, std::regex(R"(^, (\d+)\), std::string_view\((kAsset\d+), (\d+)\), (\d+)\})")));
+    EXPECT_EQ(std::stoul(rest[1]), key.size());
+    const std::string& stream = streams.at(rest[2]);
+    EXPECT_EQ(std::stoul(rest[3]), stream.size());
+    table.keys.push_back(key);
+    table.content[key] = unbrotli(stream, std::stoul(rest[4]));
+    EXPECT_EQ(table.content[key].size(), std::stoul(rest[4])) << key;
+  }
+  auto hashes_at = source.find("kScriptHashes[] = {");
+  if (hashes_at != std::string::npos) {
+    std::size_t pos = hashes_at + std::string("kScriptHashes[] = {").size();
+    while (true) {
+      std::string hash = decode_literals(source, pos);
+      if (hash.empty()) break;
+      table.hashes.push_back(hash);
+      if (source.at(pos) == ',') ++pos;
+    }
+  }
+  return table;
+}
+
+class EmbedAssetsToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("quorvex-embed-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  testing::ChildResult run(const fs::path& dist) {
+    testing::ChildOptions options;
+    options.args = {dist.string(), output().string()};
+    options.timeout = std::chrono::seconds(30);
+    return testing::run_child(testing::built_program("quorvex-embed-assets"), options);
+  }
+  fs::path output() const { return folder_ / "out" / "table.cpp"; }
+
+  fs::path folder_;
+};
+
+TEST_F(EmbedAssetsToolTest, AMissingFolderGivesAnEmptyTable) {
+  auto result = run(folder_ / "no-dist");
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  std::string source = read_text(output());
+  EXPECT_NE(source.find("embedded_assets() { return {}; }"), std::string::npos);
+  EXPECT_NE(source.find("embedded_script_hashes() { return {}; }"), std::string::npos);
+}
+
+TEST_F(EmbedAssetsToolTest, EveryFileBecomesOneSortedEntryWithItsBytes) {
+  const fs::path dist = folder_ / "dist";
+  std::string binary;
+  for (int i = 0; i < 256 * 4; ++i) binary.push_back(static_cast<char>(i % 256));
+  const std::map<std::string, std::string> files = {
+      {"/index.html", "<!doctype html>\n<div id=\"root\"></div>\n"},
+      {"/assets/index-A1b2C3d4.js", "console.log(\"?\?=\\\\ \\\"\");\n"},
+      {"/assets/index-A1b2C3d4.css", "html{margin:0}"},
+      {"/assets/nested/deep/chunk-x.js", std::string(70000, 'a')},
+      {"/sounds/.gitkeep", ""},
+      {"/data.bin", binary},
+      {"/Capital.txt", "C"},
+      {"/name with \"quotes\" ?.txt", "odd"},
+  };
+  for (const auto& [key, bytes] : files) write_file(dist / key.substr(1), bytes);
+
+  auto result = run(dist);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  Table table = read_table(read_text(output()));
+
+  std::vector<std::string> expected_keys;
+  for (const auto& entry : files) expected_keys.push_back(entry.first);  // std::map: byte order
+  EXPECT_EQ(table.keys, expected_keys);
+  for (const auto& [key, bytes] : files) EXPECT_EQ(table.content[key], bytes) << key;
+
+  EXPECT_EQ(table.hashes, (std::vector<std::string>{script_hash(files.at("/assets/index-A1b2C3d4.js")),
+                                                    script_hash(files.at("/assets/nested/deep/chunk-x.js"))}));
+}
+
+TEST_F(EmbedAssetsToolTest, RefusesAWrongCommandLine) {
+  testing::ChildOptions options;
+  options.args = {folder_.string()};
+  auto result = testing::run_child(testing::built_program("quorvex-embed-assets"), options);
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_NE(result.err.find("usage:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvex::assets

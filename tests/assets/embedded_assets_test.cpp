@@ -1,0 +1,180 @@
+#include "assets/embedded_assets.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <brotli/encode.h>
+#include <gtest/gtest.h>
+
+#include "testing/file_text.h"
+#include "testing/script_hash.h"
+
+namespace quorvex::assets {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_text;
+using testing::script_hash;
+
+const fs::path kDist = fs::path(QUORVEX_SOURCE_DIR) / "frontend" / "dist";
+
+std::string brotli(const std::string& bytes) {
+  std::string out(BrotliEncoderMaxCompressedSize(bytes.size()) + 16, '\0');
+  std::size_t size = out.size();
+  EXPECT_TRUE(BrotliEncoderCompress(5, 22, BROTLI_MODE_GENERIC, bytes.size(),
+                                    reinterpret_cast<const uint8_t*>(bytes.data()), &size,
+                                    reinterpret_cast<uint8_t*>(out.data())));
+  out.resize(size);
+  return out;
+}
+
+// The table is built from frontend/dist; these tests need the front end built.
+class RealAssetTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kDist / "index.html")) GTEST_SKIP() << "frontend/dist is not built";
+    ASSERT_FALSE(embedded_assets().empty()) << "frontend/dist exists but the table is empty: rebuild";
+  }
+};
+
+TEST_F(RealAssetTable, IndexPageIsServedByteForByte) {
+  auto page = read_asset("/index.html");
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(*page, read_text(kDist / "index.html"));
+  EXPECT_NE(page->find("<div id=\"root\"></div>"), std::string::npos);
+}
+
+TEST_F(RealAssetTable, EveryFileOfTheFolderIsInTheTableWithItsBytes) {
+  std::set<std::string> on_disk;
+  for (const auto& entry : fs::recursive_directory_iterator(kDist)) {
+    if (!entry.is_regular_file()) continue;
+    std::string key = "/" + fs::relative(entry.path(), kDist).generic_string();
+    on_disk.insert(key);
+    auto bytes = read_asset(key);
+    ASSERT_TRUE(bytes.has_value()) << key;
+    EXPECT_EQ(*bytes, read_text(entry.path())) << key;
+  }
+  std::set<std::string> in_table;
+  for (const EmbeddedAsset& asset : embedded_assets()) in_table.insert(std::string(asset.path));
+  EXPECT_EQ(in_table, on_disk);
+}
+
+TEST_F(RealAssetTable, KeysAreAbsoluteAndStrictlySorted) {
+  auto assets = embedded_assets();
+  for (std::size_t i = 0; i < assets.size(); ++i) {
+    EXPECT_EQ(assets[i].path.front(), '/') << assets[i].path;
+    EXPECT_EQ(assets[i].path.find('\\'), std::string_view::npos) << assets[i].path;
+    if (i > 0) {
+      EXPECT_LT(assets[i - 1].path, assets[i].path);
+    }
+  }
+}
+
+TEST_F(RealAssetTable, EveryScriptHasExactlyOneMatchingHash) {
+  auto hashes = embedded_script_hashes();
+  std::multiset<std::string_view> listed(hashes.begin(), hashes.end());
+  std::size_t scripts = 0;
+  for (const EmbeddedAsset& asset : embedded_assets()) {
+    if (!asset.path.ends_with(".js")) continue;
+    ++scripts;
+    auto bytes = read_asset(asset.path);
+    ASSERT_TRUE(bytes.has_value()) << asset.path;
+    std::string hash = script_hash(*bytes);
+    EXPECT_EQ(hash.size(), 53u);
+    EXPECT_EQ(listed.count(hash), 1u) << asset.path;
+  }
+  EXPECT_GT(scripts, 0u);
+  EXPECT_EQ(hashes.size(), scripts);
+}
+
+TEST_F(RealAssetTable, LookupIsExact) {
+  EXPECT_NE(find_asset("/index.html"), nullptr);
+  for (const char* missing : {"/INDEX.html", "index.html", "/index.htm", "/index.html/", "", "/", "/missing.js"}) {
+    EXPECT_EQ(find_asset(missing), nullptr) << missing;
+    EXPECT_FALSE(read_asset(missing).has_value()) << missing;
+  }
+}
+
+TEST_F(RealAssetTable, PageLookupServesTheShellForTheRootAndIgnoresQueries) {
+  auto lookup = page_asset_lookup();
+  const std::string shell = read_text(kDist / "index.html");
+  for (const char* path : {"/", "", "/?tunnel=1", "/#top", "/index.html", "/index.html?x=1#y", "index.html"}) {
+    auto page = lookup(path);
+    ASSERT_TRUE(page.has_value()) << path;
+    EXPECT_EQ(page->mime_type, "text/html; charset=utf-8") << path;
+    EXPECT_EQ(page->body, shell) << path;
+  }
+  EXPECT_FALSE(lookup("/missing.png").has_value());
+  EXPECT_FALSE(lookup("/INDEX.HTML").has_value());
+
+  auto icon = lookup("/favicon.svg?v=2");
+  ASSERT_TRUE(icon.has_value());
+  EXPECT_EQ(icon->mime_type, "image/svg+xml");
+}
+
+TEST(UnpackAssetTest, DecodesOnlyStreamsThatMatchTheirEntry) {
+  const std::string text = "<!doctype html><p>hello</p>";
+  const std::string stream = brotli(text);
+
+  EXPECT_EQ(unpack_asset({"/a", stream, text.size()}), text);
+  EXPECT_EQ(unpack_asset({"/empty", brotli(""), 0}), "");
+
+  struct Case {
+    const char* name;
+    std::string compressed;
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {"truncated stream", stream.substr(0, stream.size() / 2), text.size()},
+      {"garbage", std::string("\xff\xfe\xfd\xfc not brotli"), text.size()},
+      {"no bytes at all", std::string(), text.size()},
+      {"size larger than the content", stream, text.size() + 1},
+      {"size smaller than the content", stream, text.size() - 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(unpack_asset({"/a", c.compressed, c.size}).has_value()) << c.name;
+  }
+}
+
+TEST(MimeTypeTest, ByFileNameExtension) {
+  struct Case {
+    const char* path;
+    const char* type;
+  };
+  const Case cases[] = {
+      {"/index.html", "text/html; charset=utf-8"},
+      {"/assets/index-AbC123.js", "text/javascript"},
+      {"/assets/worker.mjs", "text/javascript"},
+      {"/assets/index-AbC123.css", "text/css; charset=utf-8"},
+      {"/ecp.json", "application/json"},
+      {"/manifest.webmanifest", "application/manifest+json"},
+      {"/favicon.svg", "image/svg+xml"},
+      {"/favicon.png", "image/png"},
+      {"/favicon.ico", "image/x-icon"},
+      {"/banner.jpg", "image/jpeg"},
+      {"/banner.jpeg", "image/jpeg"},
+      {"/assets/geist-latin-400-normal.woff", "font/woff"},
+      {"/assets/geist-latin-400-normal.woff2", "font/woff2"},
+      {"/tree-sitter.wasm", "application/wasm"},
+      {"/sounds/soft-chime.mp3", "audio/mpeg"},
+      {"/AgentWelcome.md", "text/markdown; charset=utf-8"},
+      {"/robots.txt", "text/plain; charset=utf-8"},
+      {"/sitemap.xml", "application/xml"},
+      {"/FAVICON.PNG", "image/png"},
+      {"/app.js?v=3#x", "text/javascript"},
+      {"/sounds/.gitkeep", "application/octet-stream"},
+      {"/README", "application/octet-stream"},
+      {"/archive.tar.gz", "application/octet-stream"},
+      {"/folder.js/file", "application/octet-stream"},
+      {"", "application/octet-stream"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mime_type_for(c.path), c.type) << c.path;
+}
+
+}  // namespace
+}  // namespace quorvex::assets

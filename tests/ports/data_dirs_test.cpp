@@ -1,0 +1,116 @@
+#include "ports/data_dirs.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "testing/env_guard.h"
+
+namespace quorvex::ports {
+namespace {
+
+using Env = std::map<std::string, std::optional<std::string>>;
+
+struct FolderCase {
+  std::string name;
+  Env env;  // every variable the rules read, set or unset
+  std::optional<std::string> cache, data, config;  // nullopt: error expected
+};
+
+Env only(Env set) {
+  Env env = {{"LOCALAPPDATA", std::nullopt}, {"APPDATA", std::nullopt},       {"XDG_CACHE_HOME", std::nullopt},
+             {"XDG_DATA_HOME", std::nullopt}, {"XDG_CONFIG_HOME", std::nullopt}, {"HOME", std::nullopt}};
+  for (auto& [k, v] : set) env[k] = v;
+  return env;
+}
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
+class DataFolders : public ::testing::TestWithParam<FolderCase> {};
+
+void expect_folder(const Result<std::filesystem::path>& got, const std::optional<std::string>& want,
+                   const char* which) {
+  if (want) {
+    ASSERT_TRUE(got.ok()) << which << ": " << got.error();
+    EXPECT_EQ(got->string(), *want) << which;
+  } else {
+    ASSERT_FALSE(got.ok()) << which;
+    EXPECT_EQ(got.error(), "environment variable not found") << which;
+  }
+}
+
+TEST_P(DataFolders, FollowTheVariablesInOrder) {
+  const FolderCase& c = GetParam();
+  testing::EnvGuard guard;
+  for (const auto& [name, value] : c.env) guard.set(name, value);
+  expect_folder(app_cache_dir(), c.cache, "cache");
+  expect_folder(app_data_dir(), c.data, "data");
+  expect_folder(cli_config_dir(), c.config, "config");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataFolders,
+    ::testing::Values(
+        FolderCase{"AppDataAndLocalAppData", only({{"APPDATA", "/r"}, {"LOCALAPPDATA", "/l"}, {"HOME", "/h"}}),
+                   "/l/Quorvex", "/r/Quorvex", "/r/Quorvex"},
+        FolderCase{"AppDataOnly", only({{"APPDATA", "/r"}, {"HOME", "/h"}}), "/r/Quorvex", "/r/Quorvex",
+                   "/r/Quorvex"},
+        FolderCase{"LocalAppDataOnly", only({{"LOCALAPPDATA", "/l"}, {"HOME", "/h"}}), "/l/Quorvex", "/l/Quorvex",
+                   "/h/.config/Quorvex"},
+        FolderCase{"HomeOnly", only({{"HOME", "/h"}}), "/h/.cache/Quorvex", "/h/.local/share/Quorvex",
+                   "/h/.config/Quorvex"},
+        FolderCase{"XdgFolders",
+                   only({{"XDG_CACHE_HOME", "/c"}, {"XDG_DATA_HOME", "/d"}, {"XDG_CONFIG_HOME", "/g"}, {"HOME", "/h"}}),
+                   "/c/Quorvex", "/d/Quorvex", "/g/Quorvex"},
+        FolderCase{"EmptyAppDataIsSet", only({{"APPDATA", ""}, {"HOME", "/h"}}), "Quorvex", "Quorvex", "Quorvex"},
+        FolderCase{"InvalidUtf8CountsAsUnset", only({{"XDG_DATA_HOME", "/d\xff"}, {"HOME", "/h"}}),
+                   "/h/.cache/Quorvex", "/h/.local/share/Quorvex", "/h/.config/Quorvex"},
+        FolderCase{"NothingSet", only({}), std::nullopt, std::nullopt, std::nullopt},
+        FolderCase{"XdgWithoutHome", only({{"XDG_DATA_HOME", "/d"}}), std::nullopt, "/d/Quorvex", std::nullopt}),
+    [](const ::testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
+
+struct DesktopFolderCase {
+  std::string name;
+  Env env;  // XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and HOME, set or unset
+  std::optional<std::string> data, config, runtime;  // nullopt: error (none for runtime) expected
+};
+
+void PrintTo(const DesktopFolderCase& c, std::ostream* os) { *os << c.name; }
+
+class DesktopFolders : public ::testing::TestWithParam<DesktopFolderCase> {};
+
+TEST_P(DesktopFolders, FollowTheXdgVariablesWhenAbsolute) {
+  const DesktopFolderCase& c = GetParam();
+  testing::EnvGuard guard;
+  for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "HOME"}) {
+    guard.set(name, c.env.contains(name) ? c.env.at(name) : std::nullopt);
+  }
+  const auto data = desktop_data_home();
+  const auto config = desktop_config_home();
+  EXPECT_EQ(data.ok() ? std::optional<std::string>(data->string()) : std::nullopt, c.data);
+  EXPECT_EQ(config.ok() ? std::optional<std::string>(config->string()) : std::nullopt, c.config);
+  const auto runtime = user_runtime_dir();
+  EXPECT_EQ(runtime ? std::optional<std::string>(runtime->string()) : std::nullopt, c.runtime);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DesktopFolders,
+    ::testing::Values(
+        DesktopFolderCase{"Xdg",
+                          {{"XDG_DATA_HOME", "/x/data"}, {"XDG_CONFIG_HOME", "/x/config"},
+                           {"XDG_RUNTIME_DIR", "/run/user/1000"}, {"HOME", "/home/u"}},
+                          "/x/data", "/x/config", "/run/user/1000"},
+        DesktopFolderCase{"RelativeOnesAreIgnored",
+                          {{"XDG_DATA_HOME", "rel/data"}, {"XDG_CONFIG_HOME", "relative/ignored"},
+                           {"XDG_RUNTIME_DIR", "run"}, {"HOME", "/home/u"}},
+                          "/home/u/.local/share", "/home/u/.config", std::nullopt},
+        DesktopFolderCase{"HomeOnly", {{"HOME", "/home/u"}}, "/home/u/.local/share", "/home/u/.config",
+                          std::nullopt},
+        DesktopFolderCase{"NothingSet", {}, std::nullopt, std::nullopt, std::nullopt},
+        DesktopFolderCase{"EmptyHome", {{"HOME", ""}}, std::nullopt, std::nullopt, std::nullopt}),
+    [](const ::testing::TestParamInfo<DesktopFolderCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace quorvex::ports

@@ -1,0 +1,124 @@
+#include "sqlite/sqlite.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "testing/temp_dir.h"
+
+namespace quorvex::sqlite {
+namespace {
+
+class SqliteTest : public ::testing::Test {
+ protected:
+  Connection open_db() {
+    auto connection = Connection::open(dir_.path() / "db.sqlite");
+    EXPECT_TRUE(connection.ok()) << connection.error();
+    return std::move(connection).value();
+  }
+  quorvex::testing::TempDir dir_;
+};
+
+TEST_F(SqliteTest, OpenSetsWalBusyTimeoutAndForeignKeys) {
+  Connection db = open_db();
+  auto fk = db.query_int("PRAGMA foreign_keys");
+  ASSERT_TRUE(fk.ok()) << fk.error();
+  EXPECT_EQ(*fk, 1);
+  auto busy = db.query_int("PRAGMA busy_timeout");
+  ASSERT_TRUE(busy.ok());
+  EXPECT_EQ(*busy, 5000);
+  auto mode = db.prepare("PRAGMA journal_mode");
+  ASSERT_TRUE(mode.ok());
+  ASSERT_TRUE(*mode->step());
+  EXPECT_EQ(mode->column_text(0), "wal");
+}
+
+TEST_F(SqliteTest, BindAndReadEveryType) {
+  Connection db = open_db();
+  ASSERT_TRUE(db.exec("CREATE TABLE t (i INTEGER, f REAL, s TEXT, b BLOB, n TEXT)").ok());
+  auto insert = db.prepare("INSERT INTO t VALUES (?1, ?2, ?3, ?4, ?5)");
+  ASSERT_TRUE(insert.ok()) << insert.error();
+  ASSERT_TRUE(insert->bind(1, std::int64_t{1} << 40).ok());
+  ASSERT_TRUE(insert->bind(2, 2.5).ok());
+  ASSERT_TRUE(insert->bind(3, std::string_view("a\0b'c", 5)).ok());
+  ASSERT_TRUE(insert->bind_blob(4, {0, 1, 255}).ok());
+  ASSERT_TRUE(insert->bind(5, std::optional<std::string>()).ok());
+  ASSERT_TRUE(insert->run().ok());
+  EXPECT_EQ(db.changes(), 1);
+  EXPECT_EQ(db.last_insert_rowid(), 1);
+
+  auto select = db.prepare("SELECT i, f, s, b, n FROM t");
+  ASSERT_TRUE(select.ok());
+  ASSERT_TRUE(*select->step());
+  EXPECT_EQ(select->column_count(), 5);
+  EXPECT_EQ(select->column_name(2), "s");
+  EXPECT_EQ(select->column_int64(0), std::int64_t{1} << 40);
+  EXPECT_DOUBLE_EQ(select->column_double(1), 2.5);
+  EXPECT_EQ(select->column_text(2), std::string("a\0b'c", 5));
+  EXPECT_EQ(select->column_blob(3), (std::vector<std::uint8_t>{0, 1, 255}));
+  EXPECT_TRUE(select->column_is_null(4));
+  EXPECT_EQ(select->column_optional_text(4), std::nullopt);
+  EXPECT_FALSE(*select->step());
+}
+
+TEST_F(SqliteTest, ErrorsCarrySqliteMessages) {
+  Connection db = open_db();
+  auto bad = db.prepare("SELECT * FROM missing_table");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error(), "no such table: missing_table");
+  auto exec = db.exec("NOT SQL");
+  ASSERT_FALSE(exec.ok());
+  EXPECT_NE(exec.error().find("syntax error"), std::string::npos);
+}
+
+TEST_F(SqliteTest, ForeignKeyCascadesRun) {
+  Connection db = open_db();
+  ASSERT_TRUE(db.exec("CREATE TABLE p (id INTEGER PRIMARY KEY);"
+                      "CREATE TABLE c (id INTEGER PRIMARY KEY, p INTEGER REFERENCES p(id) ON DELETE CASCADE);"
+                      "INSERT INTO p VALUES (1); INSERT INTO c VALUES (10, 1);")
+                  .ok());
+  ASSERT_TRUE(db.exec("DELETE FROM p").ok());
+  EXPECT_EQ(*db.query_int("SELECT COUNT(*) FROM c"), 0);
+  EXPECT_FALSE(db.exec("INSERT INTO c VALUES (11, 99)").ok());
+}
+
+TEST_F(SqliteTest, TransactionCommitsOrRollsBack) {
+  Connection db = open_db();
+  ASSERT_TRUE(db.exec("CREATE TABLE t (v INTEGER)").ok());
+  {
+    Transaction tx(db, TransactionMode::kImmediate);
+    ASSERT_TRUE(tx.begun().ok());
+    ASSERT_TRUE(db.exec("INSERT INTO t VALUES (1)").ok());
+    EXPECT_FALSE(tx.commit_or_rollback(Err("boom")).ok());
+  }
+  {
+    Transaction tx(db, TransactionMode::kImmediate);
+    ASSERT_TRUE(db.exec("INSERT INTO t VALUES (2)").ok());
+    // Dropped without commit: rolled back.
+  }
+  {
+    Transaction tx(db, TransactionMode::kImmediate);
+    ASSERT_TRUE(db.exec("INSERT INTO t VALUES (3)").ok());
+    ASSERT_TRUE(tx.commit_or_rollback({}).ok());
+  }
+  EXPECT_EQ(*db.query_int("SELECT group_concat(v) = '3' FROM t"), 1);
+}
+
+TEST_F(SqliteTest, GarbageFileIsNotADatabase) {
+  {
+    std::ofstream out(dir_.path() / "db.sqlite", std::ios::binary);
+    out << std::string(4096, 'x');
+  }
+  auto connection = Connection::open(dir_.path() / "db.sqlite");
+  ASSERT_FALSE(connection.ok());
+  EXPECT_EQ(connection.error(), "file is not a database");
+}
+
+TEST_F(SqliteTest, MissingFileWithoutCreateFails) {
+  OpenOptions options;
+  options.create = false;
+  EXPECT_FALSE(Connection::open(dir_.path() / "none.sqlite", options).ok());
+}
+
+}  // namespace
+}  // namespace quorvex::sqlite

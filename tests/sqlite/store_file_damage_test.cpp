@@ -1,0 +1,149 @@
+// Store files that cannot serve: telling them from sound ones, and setting them aside with the
+// journal files SQLite keeps beside them.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sqlite/set_aside.h"
+#include "sqlite/sqlite.h"
+#include "sqlite/store_file_check.h"
+#include "testing/file_text.h"
+#include "testing/temp_dir.h"
+
+namespace quorvex::sqlite {
+namespace {
+
+namespace fs = std::filesystem;
+using quorvex::testing::read_text;
+
+class StoreFileDamageTest : public ::testing::Test {
+ protected:
+  fs::path file(const std::string& name) const { return dir_.path() / name; }
+
+  // A database of some hundred pages, every write in the file itself.
+  fs::path sound_store(const std::string& name) const {
+    const fs::path path = file(name);
+    OpenOptions options;
+    options.wal = false;
+    auto db = Connection::open(path, options);
+    EXPECT_TRUE(db.ok()) << db.error();
+    if (!db.ok()) return path;
+    EXPECT_TRUE(db->exec("CREATE TABLE t (v TEXT); CREATE INDEX t_v ON t (v);"
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                         "INSERT INTO t SELECT printf('%0300d', i) FROM n;")
+                    .ok());
+    return path;
+  }
+
+  static void write(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  quorvex::testing::TempDir dir_;
+};
+
+TEST_F(StoreFileDamageTest, CheckTellsEachKindOfFile) {
+  const fs::path sound = sound_store("sound.sqlite");
+  const fs::path cut = sound_store("cut.sqlite");
+  fs::resize_file(cut, fs::file_size(cut) / 2);
+  const fs::path garbage = file("garbage.sqlite");
+  write(garbage, std::string(8192, 'g'));
+  const fs::path folder = file("folder.sqlite");
+  fs::create_directories(folder / "inner");
+
+  struct Case {
+    fs::path path;
+    FileHealth health;
+    std::string reason_part;
+  };
+  for (const Case& c : {Case{sound, FileHealth::kSound, ""},
+                        Case{cut, FileHealth::kDamaged, "database disk image is malformed"},
+                        Case{garbage, FileHealth::kDamaged, "file is not a database"},
+                        Case{folder, FileHealth::kUnopenable, ""},
+                        Case{file("missing.sqlite"), FileHealth::kUnopenable, ""}}) {
+    SCOPED_TRACE(c.path.filename().string());
+    const FileCheck check = check_store_file(c.path, 1000);
+    EXPECT_EQ(check.health, c.health) << check.reason;
+    EXPECT_NE(check.reason.find(c.reason_part), std::string::npos) << check.reason;
+    EXPECT_EQ(check.reason.find('\n'), std::string::npos) << check.reason;
+  }
+  EXPECT_FALSE(fs::exists(file("missing.sqlite"))) << "checking never makes a file";
+}
+
+TEST_F(StoreFileDamageTest, DamageWordsAreSQLitesOwn) {
+  for (const char* text : {"database disk image is malformed",
+                           "snippet migration failed: file is not a database",
+                           "malformed database schema (t_v) - no such table"}) {
+    EXPECT_TRUE(mentions_file_damage(text)) << text;
+  }
+  for (const char* text : {"database is locked", "thread not found: t1", "no such table: threads", ""}) {
+    EXPECT_FALSE(mentions_file_damage(text)) << text;
+  }
+}
+
+TEST_F(StoreFileDamageTest, FileIsSetAsideWithItsJournalFiles) {
+  const fs::path store = file("workspace-history.sqlite");
+  write(store, "store");
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) write(store.string() + suffix, suffix);
+
+  auto aside = set_aside_file(store, "unreadable");
+  ASSERT_TRUE(aside.ok()) << aside.error();
+  EXPECT_EQ(aside->parent_path(), store.parent_path());
+  EXPECT_TRUE(std::regex_match(aside->filename().string(),
+                               std::regex(R"(workspace-history\.unreadable-\d+\.sqlite)")))
+      << *aside;
+  EXPECT_EQ(read_text(*aside), "store");
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    EXPECT_EQ(read_text(aside->string() + suffix), suffix);
+    EXPECT_FALSE(fs::exists(store.string() + suffix)) << suffix << " left beside the fresh store";
+  }
+  EXPECT_FALSE(fs::exists(store));
+}
+
+TEST_F(StoreFileDamageTest, EachSettingAsideGetsANameOfItsOwn) {
+  const fs::path store = file("snippets.sqlite");
+  std::set<fs::path> names;
+  for (int i = 0; i < 5; ++i) {
+    write(store, std::to_string(i));
+    auto aside = set_aside_file(store, "unreadable");
+    ASSERT_TRUE(aside.ok()) << aside.error();
+    EXPECT_EQ(read_text(*aside), std::to_string(i));
+    names.insert(*aside);
+  }
+  EXPECT_EQ(names.size(), 5u) << "none overwrote an earlier one";
+  EXPECT_FALSE(set_aside_file(store, "unreadable").ok()) << "a missing file cannot be set aside";
+}
+
+TEST_F(StoreFileDamageTest, WriteAheadLogTravelsWithItsStore) {
+  const fs::path store = file("workspace-history.sqlite");
+  auto writer = Connection::open(store);
+  ASSERT_TRUE(writer.ok()) << writer.error();
+  // Committed rows that only the log holds while the writer stays open.
+  ASSERT_TRUE(
+      writer->exec("PRAGMA wal_autocheckpoint=0; CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('kept');").ok());
+  ASSERT_TRUE(fs::exists(store.string() + "-wal"));
+
+  auto aside = set_aside_file(store, "unreadable");
+  ASSERT_TRUE(aside.ok()) << aside.error();
+  {
+    auto old = Connection::open(*aside, OpenOptions{false, false, true, 1000});
+    ASSERT_TRUE(old.ok()) << old.error();
+    auto kept = old->query_int("SELECT COUNT(*) FROM t WHERE v = 'kept'");
+    ASSERT_TRUE(kept.ok()) << kept.error();
+    EXPECT_EQ(*kept, 1);
+  }
+  {
+    auto fresh = Connection::open(store);
+    ASSERT_TRUE(fresh.ok()) << fresh.error();
+    EXPECT_EQ(*fresh->query_int("SELECT COUNT(*) FROM sqlite_master"), 0) << "no log of the old store";
+  }
+}
+
+}  // namespace
+}  // namespace quorvex::sqlite
