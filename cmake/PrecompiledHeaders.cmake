@@ -31,6 +31,9 @@ if(QUORVEX_PCH)
   add_library(quorvex_pch OBJECT ${CMAKE_BINARY_DIR}/generated/pch_anchor.cpp)
   target_link_libraries(quorvex_pch PRIVATE Boost::headers nlohmann_json::nlohmann_json)
   target_precompile_headers(quorvex_pch PRIVATE ${QUORVEX_PCH_CORE_HEADERS})
+  # The header is used only by compiles with the same language flags; the
+  # warning set matters too (-Wpedantic changes the predefined macros).
+  quorvex_warnings(quorvex_pch)
 endif()
 
 function(quorvex_reuse_precompiled target)

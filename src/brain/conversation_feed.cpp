@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "brain/brain_open.h"
+#include "brain/feed_rows_sql.h"
 #include "brain/feed_values.h"
 #include "brain/observation_read.h"
 #include "brain/store_helpers.h"
-#include "brain/thread_feed_rows.h"
 #include "sqlite/sqlite.h"
 #include "support/json_writer.h"
 #include "support/text.h"

@@ -12,6 +12,7 @@
 #include "paths/path_jail.h"
 #include "paths/path_rules.h"
 #include "paths/shell_words.h"
+#include "paths/system_folders.h"
 
 namespace quorvex::paths {
 namespace {
@@ -29,9 +30,6 @@ struct Candidate {
   std::string shown;
 };
 
-// Folders a command may always read and run programs from, never write.
-constexpr std::string_view kSystemReadRoots[] = {"/usr",   "/bin",   "/sbin",   "/lib",
-                                                 "/lib32", "/lib64", "/libx32", "/opt"};
 constexpr std::string_view kTempRoots[] = {"/tmp", "/var/folders", "/private/tmp", "/private/var/folders"};
 constexpr std::string_view kStandardStreams[] = {"/dev/null", "/dev/stdin", "/dev/stdout", "/dev/stderr"};
 
@@ -206,7 +204,7 @@ class PolicyCheck {
     for (const records::BoundFolder& folder : binding.attached) add_folder(folder);
     if (auto main = real_folder(binding.main.folder)) cwds_.push_back({*main, false});
     if (const char* home = std::getenv("HOME"); home && *home) home_ = home;
-    for (std::string_view root : kSystemReadRoots) add_root(system_roots_, root);
+    for (std::string_view root : kSystemProgramFolders) add_root(system_roots_, root);
     for (std::string_view root : kTempRoots) add_root(temp_roots_, root);
   }
 

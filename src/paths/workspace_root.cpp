@@ -5,15 +5,13 @@
 #include <string>
 #include <system_error>
 
+#include "paths/system_folders.h"
+
 namespace quorvex::paths {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::array<std::string_view, 14> kSystemFolders = {
-    "/bin",  "/boot", "/dev", "/etc", "/lib", "/lib32", "/lib64",
-    "/libx32", "/opt", "/proc", "/run", "/sbin", "/sys", "/usr"};
 
 // True when `path` is `folder` or lies below it, component by component.
 bool is_within(const fs::path& folder, const fs::path& path) {
@@ -32,8 +30,9 @@ bool is_filesystem_root(const fs::path& path) {
 }
 
 bool is_system_folder(const fs::path& canonical) {
-  return std::any_of(kSystemFolders.begin(), kSystemFolders.end(),
-                     [&](std::string_view folder) { return is_within(fs::path(folder), canonical); });
+  const auto holds = [&](std::string_view folder) { return is_within(fs::path(folder), canonical); };
+  return std::any_of(kSystemProgramFolders.begin(), kSystemProgramFolders.end(), holds) ||
+         std::any_of(kSystemStateFolders.begin(), kSystemStateFolders.end(), holds);
 }
 
 Result<fs::path> check_workspace_root(const fs::path& path) {

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "plugins/deep_link/instance_channel.h"
+#include "plugins/deep_link/received_links.h"
 #include "ports/data_dirs.h"
 #include "testing/env_guard.h"
 #include "testing/file_text.h"
@@ -30,27 +31,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using plugins::deep_link::DeepLinkListener;
 
-// Collects what a listener hands on; waits are bounded.
-class Received {
- public:
-  plugins::deep_link::DeepLinkHandler handler() {
-    return [this](std::vector<std::string> urls) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      batches_.push_back(std::move(urls));
-      changed_.notify_all();
-    };
-  }
-  std::vector<std::vector<std::string>> wait_for(std::size_t count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_for(lock, 10s, [&] { return batches_.size() >= count; });
-    return batches_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::vector<std::string>> batches_;
-};
+using Received = plugins::deep_link::testing::ReceivedLinks;
 
 std::unique_ptr<InstanceLock> acquired(const fs::path& file) {
   auto lock = InstanceLock::try_acquire(file);

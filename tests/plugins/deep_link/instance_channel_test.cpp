@@ -11,6 +11,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "plugins/deep_link/received_links.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::plugins::deep_link {
@@ -20,27 +21,7 @@ using namespace std::chrono_literals;
 
 const std::vector<std::string> kSchemes{"quorvex"};
 
-// Collects what the listener hands on; waits are bounded.
-class Received {
- public:
-  DeepLinkHandler handler() {
-    return [this](std::vector<std::string> urls) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      batches_.push_back(std::move(urls));
-      changed_.notify_all();
-    };
-  }
-  std::vector<std::vector<std::string>> wait_for(std::size_t count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_for(lock, 10s, [&] { return batches_.size() >= count; });
-    return batches_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::vector<std::string>> batches_;
-};
+using Received = plugins::deep_link::testing::ReceivedLinks;
 
 // A bound socket nobody listens on any more, as a crashed instance leaves it.
 void leave_stale_socket(const fs::path& path) {

@@ -1,20 +1,18 @@
-#include "brain/thread_feed_rows.h"
+#include "brain/feed_rows_sql.h"
+
+#include <string_view>
 
 namespace quorvex::brain {
 namespace {
 
-// The view's text (brain_schema.cpp) with each row source narrowed to the
-// thread: `thread_turns` lists the turns holding the thread's events, tool
-// results are ranked over every result of those turns, and calls, orphan
-// results, legacy tool events and messages start from the thread's events.
-// The select list and the joins below are the view's, unchanged.
-constexpr std::string_view kThreadFeedRows = R"sql(WITH thread_turns AS (
-  SELECT DISTINCT turn_id FROM raw_events WHERE thread_id = ?1
-),
-tool_result_rows AS (
+// The feed's select. Markers, expanded by the scope:
+//   @thread_turns@     a first common table listing the thread's turns (one thread only)
+//   @turn_in_thread@   narrows the ranked tool results to those turns (one thread only)
+//   @thread:X@         "X.thread_id = ?1 AND " (one thread only)
+constexpr std::string_view kFeedRowsTemplate = R"sql(WITH @thread_turns@tool_result_rows AS (
   SELECT raw_events.*,
     ROW_NUMBER() OVER (PARTITION BY turn_id, tool_call_id ORDER BY event_index DESC) AS result_rank
-  FROM raw_events WHERE type = 'tool_result' AND turn_id IN (SELECT turn_id FROM thread_turns)
+  FROM raw_events WHERE type = 'tool_result'@turn_in_thread@
 ),
 tool_rows AS (
   SELECT call.thread_id, call.turn_id, call.storage_id,
@@ -29,7 +27,7 @@ tool_rows AS (
   LEFT JOIN tool_result_rows AS res
     ON res.result_rank = 1 AND res.turn_id = call.turn_id
    AND res.tool_call_id = COALESCE(NULLIF(call.tool_call_id, ''), call.id)
-  WHERE call.thread_id = ?1 AND call.type = 'tool_call'
+  WHERE @thread:call@call.type = 'tool_call'
 ),
 orphan_tool_result_rows AS (
   SELECT res.thread_id, res.turn_id, res.storage_id,
@@ -40,7 +38,7 @@ orphan_tool_result_rows AS (
     res.storage_id AS result_storage_id, res.metadata_json AS metadata_json,
     NULL AS content, NULL AS images_json, res.created_at
   FROM tool_result_rows AS res
-  WHERE res.thread_id = ?1 AND res.result_rank = 1 AND NOT EXISTS (
+  WHERE @thread:res@res.result_rank = 1 AND NOT EXISTS (
     SELECT 1 FROM raw_events AS call
     WHERE call.type = 'tool_call' AND call.turn_id = res.turn_id
       AND COALESCE(NULLIF(call.tool_call_id, ''), call.id) = res.tool_call_id)
@@ -54,7 +52,7 @@ legacy_runtime_tool_rows AS (
     event.storage_id AS result_storage_id, event.metadata_json AS metadata_json,
     NULL AS content, NULL AS images_json, event.created_at
   FROM raw_events AS event
-  WHERE event.thread_id = ?1 AND event.type = 'message' AND (event.role IS NULL OR event.role = '')
+  WHERE @thread:event@event.type = 'message' AND (event.role IS NULL OR event.role = '')
     AND event.name IS NOT NULL AND event.name <> ''
 ),
 message_rows AS (
@@ -71,8 +69,7 @@ message_rows AS (
     NULL AS result_storage_id, event.metadata_json AS metadata_json,
     event.content AS content, event.images_json AS images_json, event.created_at
   FROM raw_events AS event
-  WHERE event.thread_id = ?1
-    AND (event.type = 'system' OR (event.type = 'message' AND event.role IN ('user', 'assistant')))
+  WHERE @thread:event@(event.type = 'system' OR (event.type = 'message' AND event.role IN ('user', 'assistant')))
     AND NOT (event.type = 'message' AND event.role = 'assistant'
       AND COALESCE(json_extract(COALESCE(event.metadata_json, '{}'), '$.ephemeralForModel'), 0) = 1)
 ),
@@ -149,11 +146,47 @@ SELECT
           ORDER BY ordinal) AS f), '[]') AS observation_completed_changes_json
 FROM feed_rows
 JOIN turns ON turns.id = feed_rows.turn_id
-LEFT JOIN raw_event_observations AS obs ON obs.storage_id = COALESCE(feed_rows.result_storage_id, feed_rows.storage_id)
-ORDER BY turns.turn_index ASC, feed_rows.event_index ASC)sql";
+LEFT JOIN raw_event_observations AS obs ON obs.storage_id = COALESCE(feed_rows.result_storage_id, feed_rows.storage_id))sql";
+
+constexpr std::string_view kThreadTurns =
+    "thread_turns AS (\n  SELECT DISTINCT turn_id FROM raw_events WHERE thread_id = ?1\n),\n";
+constexpr std::string_view kTurnInThread = " AND turn_id IN (SELECT turn_id FROM thread_turns)";
+constexpr std::string_view kThreadOrder = "\nORDER BY turns.turn_index ASC, feed_rows.event_index ASC";
 
 }  // namespace
 
-std::string_view thread_feed_rows_query() { return kThreadFeedRows; }
+std::string feed_rows_sql(FeedRowsScope scope) {
+  const bool one_thread = scope == FeedRowsScope::OneThread;
+  std::string sql;
+  sql.reserve(kFeedRowsTemplate.size() + 512);
+  std::string_view rest = kFeedRowsTemplate;
+  while (!rest.empty()) {
+    const auto start = rest.find('@');
+    const auto end = start == std::string_view::npos ? start : rest.find('@', start + 1);
+    if (end == std::string_view::npos) {
+      sql += rest;
+      break;
+    }
+    sql += rest.substr(0, start);
+    const std::string_view marker = rest.substr(start + 1, end - start - 1);
+    rest.remove_prefix(end + 1);
+    if (!one_thread) continue;
+    if (marker == "thread_turns") {
+      sql += kThreadTurns;
+    } else if (marker == "turn_in_thread") {
+      sql += kTurnInThread;
+    } else if (marker.starts_with("thread:")) {
+      sql += marker.substr(7);
+      sql += ".thread_id = ?1 AND ";
+    }
+  }
+  if (one_thread) sql += kThreadOrder;
+  return sql;
+}
+
+std::string_view thread_feed_rows_query() {
+  static const std::string query = feed_rows_sql(FeedRowsScope::OneThread);
+  return query;
+}
 
 }  // namespace quorvex::brain

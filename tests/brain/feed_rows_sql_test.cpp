@@ -1,4 +1,4 @@
-#include "brain/thread_feed_rows.h"
+#include "brain/feed_rows_sql.h"
 
 #include <gtest/gtest.h>
 
