@@ -16,7 +16,7 @@ void answer_escaped_exception(shell::Responder& responder, const std::string& co
   if (!responder.answered()) responder.reject_message(what);
 }
 
-runtime::Task<void> run_command_task(TaskHandler handler, shell::InvokeCall call) {
+runtime::Task<void> run_command_task(TaskRunner handler, shell::InvokeCall call) {
   shell::Responder responder = call.responder;  // shares the call's answer slot
   const std::string command = call.command;
   try {
@@ -28,7 +28,7 @@ runtime::Task<void> run_command_task(TaskHandler handler, shell::InvokeCall call
 
 }  // namespace
 
-void run_sync_command(SyncHandler handler, shell::InvokeCall& call) {
+void run_sync_command(SyncRunner handler, shell::InvokeCall& call) {
   try {
     handler(call);
   } catch (const std::exception& error) {
@@ -36,7 +36,7 @@ void run_sync_command(SyncHandler handler, shell::InvokeCall& call) {
   }
 }
 
-void spawn_command_task(TaskHandler handler, shell::InvokeCall& call) {
+void spawn_command_task(TaskRunner handler, shell::InvokeCall& call) {
   if (call.app == nullptr) fatal("command call without an application: " + call.command);
   shell::App& app = *call.app;
   // The task owns the call from here on; the coroutine frame holds it.

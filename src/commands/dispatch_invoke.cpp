@@ -1,22 +1,20 @@
 #include "commands/dispatch_invoke.h"
 
-#include "commands/command_registry.h"
 #include "commands/command_runner.h"
 #include "commands/command_table.h"
 
 namespace quorvex::commands {
 
 bool dispatch_invoke(shell::InvokeCall& call) {
-  const auto index = find_command_index(call.command);
-  if (!index) return false;
-  const CommandHandler& handler = command_handler(*index);
-  switch (handler.kind) {
+  const CommandEntry* entry = find_command_entry(call.command);
+  if (entry == nullptr) return false;
+  switch (entry->kind) {
     case CommandKind::Sync:
     case CommandKind::Inline:
-      run_sync_command(handler.run_now, call);
+      run_sync_command(entry->run_now, call);
       return true;
     case CommandKind::Task:
-      spawn_command_task(handler.run_task, call);
+      spawn_command_task(entry->run_task, call);
       return true;
   }
   return false;

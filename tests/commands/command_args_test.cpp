@@ -1,16 +1,17 @@
-#include "commands/command_args.h"
+// The arguments every command of the list reads before anything else, with their texts.
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "commands/command_table.h"
 
 namespace quorvex::commands {
 namespace {
 
-shell::InvokeCall call_of(std::string command, Json args) {
+shell::InvokeCall call_of(std::string command, shell::InvokeArgs args) {
   shell::InvokeCall call;
   call.command = std::move(command);
   call.args = std::move(args);
@@ -19,23 +20,25 @@ shell::InvokeCall call_of(std::string command, Json args) {
 
 std::string error_of(const Status& status) { return status.ok() ? "<ok>" : status.error(); }
 
-TEST(CommandArgs, EveryCommandHasItsRow) {
-  ASSERT_EQ(command_arg_rows().size(), kCommandCount);
-  std::set<std::string> keys_seen;
-  for (std::size_t i = 0; i < kCommandCount; ++i) {
-    const CommandArgs& row = command_args(i);
-    EXPECT_EQ(row.command, kCommandTable[i].name);
-    std::set<std::string_view> keys;
-    for (const ArgSpec& arg : row.args()) {
-      EXPECT_FALSE(arg.key.empty()) << row.command;
-      EXPECT_FALSE(arg.type.empty()) << row.command;
-      EXPECT_NE(arg.check, nullptr) << row.command;
-      EXPECT_TRUE(keys.insert(arg.key).second) << row.command << " repeats " << arg.key;
+// Reads the call's arguments as its command would.
+std::string read_error(const std::string& command, shell::InvokeArgs args) {
+  const CommandEntry* entry = find_command_entry(command);
+  if (entry == nullptr) return "<no such command>";
+  return error_of(entry->check_args(call_of(command, std::move(args))));
+}
+
+TEST(CommandArgs, EveryCommandListsDistinctTypedKeys) {
+  for (const CommandEntry& entry : command_table()) {
+    std::set<std::string> keys;
+    for (const ArgInfo& arg : entry.args()) {
+      EXPECT_FALSE(arg.key.empty()) << entry.name;
+      EXPECT_FALSE(arg.type.empty()) << entry.name;
+      EXPECT_TRUE(keys.insert(arg.key).second) << entry.name << " repeats " << arg.key;
     }
   }
 }
 
-TEST(CommandArgs, RowsFollowTheListedKeys) {
+TEST(CommandArgs, RequestsFollowTheListedKeys) {
   struct Case {
     const char* command;
     std::vector<std::string> keys;  // "key:type" or "key:type?" for optional
@@ -43,6 +46,7 @@ TEST(CommandArgs, RowsFollowTheListedKeys) {
   const Case cases[] = {
       {"vantor_chat_lane_snapshot", {}},
       {"vantor_chat_lane_is_generating", {"lane:LaneId"}},
+      {"vantor_chat_lane_bind", {"request:BindChatRequest"}},
       {"vantor_host_provider_set", {"llm:HostTurnLlmOverlay?"}},
       {"vantor_write_file",
        {"path:string", "content:string", "source:string?", "threadId:string?", "workspaceRootPath:string?"}},
@@ -53,14 +57,17 @@ TEST(CommandArgs, RowsFollowTheListedKeys) {
        {"threadId:string", "updatedAt:string", "roduzazedJobId:string?", "threadIdB:string?"}},
       {"vantor_host_chat_turn_cancel_tool", {"request:HostChatTurnCancelToolRequest"}},
       {"gateway_set_enabled", {"enabled:bool", "config:GatewayConfig?"}},
+      {"vantor_fetch_workspace_blocks_by_ids", {"ids:list of string"}},
+      {"vantor_review_workspace_diffs", {"args:any?"}},
+      {"vantor_execute_command",
+       {"command:string", "options:CommandOptions?", "threadId:string?", "workspaceRootPath:string?"}},
+      {"vantor_record_workspace_mutation", {"folder:string", "args:RecordWorkspaceMutationRequest"}},
   };
   for (const auto& c : cases) {
-    const auto index = find_command_index(c.command);
-    ASSERT_TRUE(index) << c.command;
+    const CommandEntry* entry = find_command_entry(c.command);
+    ASSERT_NE(entry, nullptr) << c.command;
     std::vector<std::string> keys;
-    for (const ArgSpec& arg : command_args(*index).args()) {
-      keys.push_back(std::string(arg.key) + ":" + std::string(arg.type) + (arg.optional ? "?" : ""));
-    }
+    for (const ArgInfo& arg : entry->args()) keys.push_back(arg.key + ":" + arg.type + (arg.optional ? "?" : ""));
     EXPECT_EQ(keys, c.keys) << c.command;
   }
 }
@@ -103,21 +110,23 @@ TEST(CommandArgs, ReadsInTheListedOrder) {
       {"vantor_host_provider_set", R"({"llm": {"baseUrl": "a", "endpoint": "b"}})",
        "invalid args `llm` for command `vantor_host_provider_set`: duplicate field `endpoint`"},
       {"vantor_chat_lane_snapshot", R"({"anything": 1})", "<ok>"},
+      {"vantor_review_workspace_diffs", R"({})", "<ok>"},
+      {"vantor_review_workspace_diffs", R"({"args": null})", "<ok>"},
+      {"vantor_run_tool", R"({"name": "n", "run": {}})", "command vantor_run_tool missing required key args"},
+      {"vantor_run_tool", R"({"name": "n", "args": null, "run": {}})", "<ok>"},
+      {"vantor_desktop_brain_archive_thread", R"({"threadId": "t", "updatedAt": "u", "threadIdB": 3})",
+       "invalid args `threadIdB` for command `vantor_desktop_brain_archive_thread`: invalid type: integer `3`, "
+       "expected a string"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(error_of(read_command_args(call_of(c.command, Json::parse(c.args)))), c.error)
-        << c.command << " " << c.args;
+    EXPECT_EQ(read_error(c.command, Json::parse(c.args)), c.error) << c.command << " " << c.args;
   }
 }
 
 TEST(CommandArgs, BytesPayloadFailsAtTheFirstKey) {
-  shell::InvokeCall call;
-  call.command = "vantor_lane_file_tree";
-  call.args = shell::RawBytes{1};
-  EXPECT_EQ(error_of(read_command_args(call)),
+  EXPECT_EQ(read_error("vantor_lane_file_tree", shell::RawBytes{1}),
             "command vantor_lane_file_tree expected a value for key threadId but the IPC call used a bytes payload");
-  call.command = "vantor_column_add";
-  EXPECT_EQ(error_of(read_command_args(call)), "<ok>");  // no arguments, nothing to read
+  EXPECT_EQ(read_error("vantor_column_add", shell::RawBytes{1}), "<ok>");  // no arguments, nothing to read
 }
 
 }  // namespace

@@ -5,11 +5,6 @@
 
 namespace quorvex::commands {
 
-void emit_to_all(const shell::InvokeCall& call, const std::string& event, const Json& payload) {
-  if (call.app == nullptr) return;
-  (void)call.app->emit(event, payload);
-}
-
 void announce_stores_set_aside(const shell::InvokeCall& call,
                                const std::vector<sqlite::SetAsideStore>& reports) {
   if (call.app == nullptr) return;

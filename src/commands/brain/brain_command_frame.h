@@ -1,8 +1,7 @@
 #pragma once
 // The steps every brain command shares: taking the calling window and managed state as
 // parameters and answering their failures (commands/call_state.h), running the store work as one job on the
-// blocking pool on stores that can serve, telling every window of a store set aside, and announcing a
-// change to every window.
+// blocking pool on stores that can serve, and telling every window of a store set aside.
 
 #include <exception>
 #include <filesystem>
@@ -68,8 +67,5 @@ runtime::Task<std::invoke_result_t<F>> run_brain_job(shell::InvokeCall& call, st
   stores.push_back(std::move(store));
   co_return co_await run_brain_job(call, std::move(stores), std::move(work));
 }
-
-// Emits the event to every window; a failed emit changes nothing.
-void emit_to_all(const shell::InvokeCall& call, const std::string& event, const Json& payload);
 
 }  // namespace quorvex::commands

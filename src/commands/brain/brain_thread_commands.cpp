@@ -20,12 +20,12 @@
 #include "brain/thread_truncate.h"
 #include "brain/whiteboard_tombstone.h"
 #include "brain/workspace_meta_writes.h"
-#include "commands/args.h"
 #include "commands/brain/brain_command_frame.h"
 #include "commands/brain/brain_store_paths.h"
 #include "commands/lanes/lane_saved_answer.h"
 #include "commands/respond.h"
 #include "commands/service_context.h"
+#include "desk/brain_notify_events.h"
 #include "desk/desk_chats.h"
 #include "lanes/chat_lane_host.h"
 #include "lanes/folder_bindings.h"
@@ -49,86 +49,49 @@ using records::stored::UpdateThreadMetaArgs;
 
 namespace {
 
-// The value of `key` in an object, or `fallback` when it is absent.
-Json member_or(const Json& object, const char* key, Json fallback) {
-  if (object.is_object()) {
-    auto found = object.find(key);
-    if (found != object.end()) return *found;
-  }
-  return fallback;
-}
+using desk::member_or;
 
-Json id_list(const std::vector<std::string>& ids) {
-  Json list = Json::array();
-  for (const std::string& id : ids) list.push_back(id);
-  return list;
-}
-
-// {"action","threadId","thread","feed"} and, after a rewind, "rewoundMessage": a thread whose body
-// changed, with its feed as it now reads.
-void emit_thread_body_changed(const shell::InvokeCall& call, const char* action, const std::string& thread_id,
-                              Json thread, Json feed, std::optional<Json> rewound_message = std::nullopt) {
-  Json payload = Json::object();
-  payload["action"] = action;
-  payload["threadId"] = thread_id;
-  payload["thread"] = std::move(thread);
-  payload["feed"] = std::move(feed);
-  if (rewound_message) payload["rewoundMessage"] = std::move(*rewound_message);
-  emit_to_all(call, kBrainNotifyEvent, payload);
-}
-
-// Takes `window` and `registry`; the window database of the call.
+// Takes `registry`; the window database of the call.
 Result<fs::path> window_store(shell::InvokeCall& call) {
-  if (Status window = take_calling_window(call); !window.ok()) return Err(window.error());
   auto registry = take_state<registry::AppRegistry>(call, "registry");
   if (!registry.ok()) return Err(registry.error());
   return registry::window_brain_db_path(**registry, call.window_label);
 }
 
-// Takes `window`, `registry` and `lanes` (the chat rule needs only the lanes).
-Result<std::shared_ptr<lanes::ChatLaneHost>> take_window_registry_lanes(shell::InvokeCall& call) {
-  if (Status window = take_calling_window(call); !window.ok()) return Err(window.error());
+// Takes `registry` and `lanes` (the chat rule needs only the lanes).
+Result<std::shared_ptr<lanes::ChatLaneHost>> take_registry_lanes(shell::InvokeCall& call) {
   auto registry = take_state<registry::AppRegistry>(call, "registry");
   if (!registry.ok()) return Err(registry.error());
   return take_state<lanes::ChatLaneHost>(call, "lanes");
 }
 
-// threadId, window, registry, lanes, then the chat database of the thread.
-Result<std::pair<fs::path, std::string>> thread_store_of_call(shell::InvokeCall& call) {
-  auto thread_id = read_arg<std::string>(call, "threadId");
-  if (!thread_id.ok()) return Err(thread_id.error());
-  auto lanes = take_window_registry_lanes(call);
+// Registry, lanes, then the chat database of the thread.
+Result<std::pair<fs::path, std::string>> thread_store_of_call(shell::InvokeCall& call, const std::string& thread_id) {
+  auto lanes = take_registry_lanes(call);
   if (!lanes.ok()) return Err(lanes.error());
-  auto path = chat_brain_db_path(**lanes, *thread_id);
+  auto path = chat_brain_db_path(**lanes, thread_id);
   if (!path.ok()) return Err(path.error());
-  return std::pair{*path, *thread_id};
+  return std::pair{*path, thread_id};
 }
 
-runtime::Task<void> set_archive_status(shell::InvokeCall call, bool unarchive) {
-  auto thread_id = read_arg<std::string>(call, "threadId");
-  if (reject_on_error(call, thread_id)) co_return;
-  auto updated_at = read_arg<std::string>(call, "updatedAt");
-  if (reject_on_error(call, updated_at)) co_return;
-  auto job_id = read_optional_arg<std::string>(call, "roduzazedJobId");
-  if (reject_on_error(call, job_id)) co_return;
-  auto thread_id_b = read_optional_arg<std::string>(call, "threadIdB");
-  if (reject_on_error(call, thread_id_b)) co_return;
-  auto lanes = take_window_registry_lanes(call);
+runtime::Task<void> set_archive_status(shell::InvokeCall call, ArchiveThreadArgs args, bool unarchive) {
+  auto lanes = take_registry_lanes(call);
   if (reject_on_error(call, lanes)) co_return;
   auto controller = take_state<roduzazed::RoduzazedHostController>(call, "controller");
   if (reject_on_error(call, controller)) co_return;
 
-  auto path = chat_brain_db_path(**lanes, *thread_id);
+  auto path = chat_brain_db_path(**lanes, args.thread_id);
   if (reject_on_error(call, path)) co_return;
   std::set<std::string> live = live_roduzazed_job_ids(**controller);
 
-  auto job = [path = *path, id = *thread_id, id_b = thread_id_b->value_or(""), job = job_id->value_or(""),
-              unarchive, at = *updated_at, live = std::move(live)] {
+  auto job = [path = *path, id = args.thread_id, id_b = args.thread_id_b.value_or(""),
+              job = args.roduzazed_job_id.value_or(""), unarchive, at = args.updated_at, live = std::move(live)] {
     return brain::set_thread_archive_status(path, id, id_b, job, unarchive, at, live);
   };
   auto changed = co_await run_brain_job(call, *path, std::move(job));
   if (changed.ok()) {
-    desk::emit_thread_status_changed(event_sink(*call.app), *changed, unarchive ? "active" : "archived", *updated_at);
+    desk::emit_thread_status_changed(event_sink(*call.app), *changed, unarchive ? "active" : "archived",
+                                    args.updated_at);
   }
   respond_command_result(call, changed);
 }
@@ -146,8 +109,8 @@ runtime::Task<void> brain_load_index(shell::InvokeCall call) {
   respond_command_result(call, co_await run_brain_job(call, *path, std::move(job)));
 }
 
-runtime::Task<void> brain_load_thread(shell::InvokeCall call) {
-  auto store = thread_store_of_call(call);
+runtime::Task<void> brain_load_thread(shell::InvokeCall call, std::string thread_id) {
+  auto store = thread_store_of_call(call, thread_id);
   if (reject_on_error(call, store)) co_return;
   auto job = [store = *store]() -> Result<JsonText> {
     auto db = brain::open_workspace_brain(store.first);
@@ -159,8 +122,8 @@ runtime::Task<void> brain_load_thread(shell::InvokeCall call) {
   respond_command_result(call, co_await run_brain_job(call, store->first, std::move(job)));
 }
 
-runtime::Task<void> brain_load_feed(shell::InvokeCall call) {
-  auto store = thread_store_of_call(call);
+runtime::Task<void> brain_load_feed(shell::InvokeCall call, std::string thread_id) {
+  auto store = thread_store_of_call(call, thread_id);
   if (reject_on_error(call, store)) co_return;
   auto job = [store = *store]() -> Result<JsonText> {
     auto text = brain::load_conversation_feed_text(store.first, store.second);
@@ -170,14 +133,11 @@ runtime::Task<void> brain_load_feed(shell::InvokeCall call) {
   respond_command_result(call, co_await run_brain_job(call, store->first, std::move(job)));
 }
 
-runtime::Task<void> brain_create_thread(shell::InvokeCall call) {
-  auto args = read_arg<CreateThreadArgs>(call, "args");
-  if (reject_on_error(call, args)) co_return;
-  if (reject_on_error(call, take_calling_window(call))) co_return;
+runtime::Task<void> brain_create_thread(shell::InvokeCall call, CreateThreadArgs args) {
   auto lanes = take_state<lanes::ChatLaneHost>(call, "lanes");
   if (reject_on_error(call, lanes)) co_return;
 
-  const std::string folder = trimmed(args->folder);
+  const std::string folder = trimmed(args.folder);
   if (folder.empty()) {
     call.responder.reject_message("Chat create requires a folder (lane bind).");
     co_return;
@@ -186,7 +146,7 @@ runtime::Task<void> brain_create_thread(shell::InvokeCall call) {
   if (reject_on_error(call, target)) co_return;
 
   std::optional<Json> source;
-  const std::string fork_id = trimmed(args->fork_from_thread_id.value_or(""));
+  const std::string fork_id = trimmed(args.fork_from_thread_id.value_or(""));
   if (!fork_id.empty()) {
     auto binding = lanes::binding_for_chat((*lanes)->lanes(), fork_id);
     if (!binding) {
@@ -208,7 +168,7 @@ runtime::Task<void> brain_create_thread(shell::InvokeCall call) {
     source = std::move(loaded).value();
   }
 
-  auto create = [path = *target, args = *args, source = std::move(source)] {
+  auto create = [path = *target, args = args, source = std::move(source)] {
     return brain::create_thread(path, args, source);
   };
   auto created = co_await run_brain_job(call, *target, std::move(create));
@@ -221,21 +181,15 @@ runtime::Task<void> brain_create_thread(shell::InvokeCall call) {
   auto bound = lanes::bind_chat_folder((*lanes)->lanes(), id.get<std::string>(), folder);
   if (reject_on_error(call, bound)) co_return;
 
-  Json payload = Json::object();
-  payload["action"] = "thread_created";
-  payload["thread"] = *created;
-  payload["folder"] = folder;
-  emit_to_all(call, kBrainNotifyEvent, payload);
+  desk::emit_thread_created(event_sink(*call.app), *created, folder);
   respond_once_lanes_saved(call, (*lanes)->lanes(), created);
 }
 
-runtime::Task<void> brain_update_thread_meta(shell::InvokeCall call) {
-  auto args = read_arg<UpdateThreadMetaArgs>(call, "args");
-  if (reject_on_error(call, args)) co_return;
-  auto lanes = take_window_registry_lanes(call);
+runtime::Task<void> brain_update_thread_meta(shell::InvokeCall call, UpdateThreadMetaArgs args) {
+  auto lanes = take_registry_lanes(call);
   if (reject_on_error(call, lanes)) co_return;
 
-  const Json id = member_or(args->thread, "id", nullptr);
+  const Json id = member_or(args.thread, "id", nullptr);
   auto path = chat_brain_db_path(**lanes, id.is_string() ? id.get<std::string>() : std::string());
   if (reject_on_error(call, path)) co_return;
 
@@ -243,7 +197,7 @@ runtime::Task<void> brain_update_thread_meta(shell::InvokeCall call) {
   std::optional<Result<Json>> outcome;
   auto set_aside = std::make_shared<std::vector<sqlite::SetAsideStore>>();
   try {
-    auto job = [path = *path, thread = args->thread, set_aside] {
+    auto job = [path = *path, thread = args.thread, set_aside] {
       return brain::run_on_sound_brain(path, *set_aside,
                                        [&] { return brain::update_thread_meta(path, thread); });
     };
@@ -254,59 +208,47 @@ runtime::Task<void> brain_update_thread_meta(shell::InvokeCall call) {
     co_return;
   }
   announce_stores_set_aside(call, *set_aside);
-  Json payload = Json::object();
-  payload["action"] = "thread_meta_updated";
-  payload["thread"] = outcome->ok() ? Json{{"Ok", outcome->value()}} : Json{{"Err", outcome->error()}};
-  emit_to_all(call, kBrainNotifyEvent, payload);
+  desk::emit_thread_meta_updated(event_sink(*call.app), *outcome);
   respond_command_result(call, *outcome);
 }
 
-runtime::Task<void> brain_tombstone_whiteboard(shell::InvokeCall call) {
-  auto args = read_arg<TombstoneWhiteboardArgs>(call, "args");
-  if (reject_on_error(call, args)) co_return;
-  auto lanes = take_window_registry_lanes(call);
+runtime::Task<void> brain_tombstone_whiteboard(shell::InvokeCall call, TombstoneWhiteboardArgs args) {
+  auto lanes = take_registry_lanes(call);
   if (reject_on_error(call, lanes)) co_return;
-  const std::string thread_id = trimmed(args->thread_id);
+  const std::string thread_id = trimmed(args.thread_id);
   auto path = chat_brain_db_path(**lanes, thread_id);
   if (reject_on_error(call, path)) co_return;
 
-  auto job = [path = *path, args = *args] { return brain::update_whiteboard_raw_event_metadata(path, args); };
+  auto job = [path = *path, args = args] { return brain::update_whiteboard_raw_event_metadata(path, args); };
   auto body = co_await run_brain_job(call, *path, std::move(job));
   if (body.ok()) {
-    emit_thread_body_changed(call, "thread_body_updated", thread_id, member_or(*body, "thread", nullptr),
-                             member_or(*body, "feed", Json::array()));
+    desk::emit_thread_body_changed(event_sink(*call.app), "thread_body_updated", thread_id, *body, false);
   }
   respond_command_result(call, body);
 }
 
-runtime::Task<void> brain_save_thread_map(shell::InvokeCall call) {
-  auto map = read_arg<Json>(call, "tabThreadMap");
-  if (reject_on_error(call, map)) co_return;
+runtime::Task<void> brain_save_thread_map(shell::InvokeCall call, Json map) {
   auto path = window_store(call);
   if (reject_on_error(call, path)) co_return;
-  auto job = [path = *path, map = std::move(map).value()] { return brain::save_tab_thread_map(path, map); };
+  auto job = [path = *path, map = std::move(map)] { return brain::save_tab_thread_map(path, map); };
   respond_command_result(call, co_await run_brain_job(call, *path, std::move(job)));
 }
 
-runtime::Task<void> brain_save_workspace_meta(shell::InvokeCall call) {
-  auto project = read_arg<Json>(call, "project");
-  if (reject_on_error(call, project)) co_return;
+runtime::Task<void> brain_save_workspace_meta(shell::InvokeCall call, Json project) {
   auto path = window_store(call);
   if (reject_on_error(call, path)) co_return;
-  auto job = [path = *path, project = std::move(project).value()] {
+  auto job = [path = *path, project = std::move(project)] {
     return brain::save_workspace_meta(path, project);
   };
   respond_command_result(call, co_await run_brain_job(call, *path, std::move(job)));
 }
 
-runtime::Task<void> brain_delete_threads(shell::InvokeCall call) {
-  auto args = read_arg<DeleteThreadsArgs>(call, "args");
-  if (reject_on_error(call, args)) co_return;
-  auto lanes = take_window_registry_lanes(call);
+runtime::Task<void> brain_delete_threads(shell::InvokeCall call, DeleteThreadsArgs args) {
+  auto lanes = take_registry_lanes(call);
   if (reject_on_error(call, lanes)) co_return;
 
   std::optional<std::string> first_id;
-  for (const std::string& id : args->thread_ids) {
+  for (const std::string& id : args.thread_ids) {
     if (!trimmed(id).empty()) {
       first_id = trimmed(id);
       break;
@@ -325,29 +267,24 @@ runtime::Task<void> brain_delete_threads(shell::InvokeCall call) {
   std::set<std::string> live =
       live_roduzazed_job_ids(call.app->state().get<roduzazed::RoduzazedHostController>());
 
-  std::optional<Json> map = args->tab_thread_map;
+  std::optional<Json> map = args.tab_thread_map;
   if (map && map->is_null()) map.reset();
-  auto job = [path = *path, args = *args, map = std::move(map), live = std::move(live)] {
+  auto job = [path = *path, args = args, map = std::move(map), live = std::move(live)] {
     return brain::delete_brain_threads(path, args.thread_ids, map, args.roduzazed_job_id, args.thread_id_b,
                                        live);
   };
   auto deleted = co_await run_brain_job(call, *path, std::move(job));
   if (deleted.ok()) {
-    Json payload = Json::object();
-    payload["action"] = "threads_deleted";
-    payload["threadIds"] = id_list(*deleted);
-    emit_to_all(call, kBrainNotifyEvent, payload);
+    desk::emit_threads_deleted(event_sink(*call.app), *deleted);
   }
   respond_command_result(call, deleted);
 }
 
-runtime::Task<void> brain_truncate_thread(shell::InvokeCall call) {
-  auto args = read_arg<TruncateThreadArgs>(call, "args");
-  if (reject_on_error(call, args)) co_return;
+runtime::Task<void> brain_truncate_thread(shell::InvokeCall call, TruncateThreadArgs args) {
   auto path = window_store(call);
   if (reject_on_error(call, path)) co_return;
 
-  auto truncate = [path = *path, args = *args] { return brain::truncate_thread(path, args); };
+  auto truncate = [path = *path, args = args] { return brain::truncate_thread(path, args); };
   auto thread = co_await run_brain_job(call, *path, std::move(truncate));
   if (reject_on_error(call, thread)) co_return;
 
@@ -356,52 +293,47 @@ runtime::Task<void> brain_truncate_thread(shell::InvokeCall call) {
   if (reject_on_error(call, registry)) co_return;
   auto feed_path = registry::window_brain_db_path(**registry, call.window_label);
   if (reject_on_error(call, feed_path)) co_return;
-  auto read_feed = [path = *feed_path, id = args->thread_id] {
+  auto read_feed = [path = *feed_path, id = args.thread_id] {
     return brain::load_conversation_feed(path, id);
   };
   auto feed = co_await run_brain_job(call, *feed_path, std::move(read_feed));
   if (reject_on_error(call, feed)) co_return;
 
-  emit_thread_body_changed(call, "thread_truncated", args->thread_id, *thread, Json(*feed));
+  desk::emit_thread_body_changed(event_sink(*call.app), "thread_truncated", args.thread_id, *thread, Json(*feed));
   respond_command_result(call, thread);
 }
 
-runtime::Task<void> brain_truncate_after(shell::InvokeCall call) {
-  auto args = read_arg<TruncateAfterArgs>(call, "args");
-  if (reject_on_error(call, args)) co_return;
-  auto lanes = take_window_registry_lanes(call);
+runtime::Task<void> brain_truncate_after(shell::InvokeCall call, TruncateAfterArgs args) {
+  auto lanes = take_registry_lanes(call);
   if (reject_on_error(call, lanes)) co_return;
-  auto path = chat_brain_db_path(**lanes, args->thread_id);
+  auto path = chat_brain_db_path(**lanes, args.thread_id);
   if (reject_on_error(call, path)) co_return;
 
-  auto job = [path = *path, args = *args] { return brain::truncate_thread_after(path, args); };
+  auto job = [path = *path, args = args] { return brain::truncate_thread_after(path, args); };
   auto cut = co_await run_brain_job(call, *path, std::move(job));
   if (cut.ok()) {
-    emit_thread_body_changed(call, "thread_truncated", args->thread_id, member_or(*cut, "thread", nullptr),
-                             member_or(*cut, "feed", Json::array()), member_or(*cut, "rewoundMessage", nullptr));
+    desk::emit_thread_body_changed(event_sink(*call.app), "thread_truncated", args.thread_id, *cut, true);
   }
   respond_command_result(call, cut);
 }
 
-runtime::Task<void> brain_archive_thread(shell::InvokeCall call) {
-  return set_archive_status(std::move(call), false);
+runtime::Task<void> brain_archive_thread(shell::InvokeCall call, ArchiveThreadArgs args) {
+  return set_archive_status(std::move(call), std::move(args), false);
 }
 
-runtime::Task<void> brain_unarchive_thread(shell::InvokeCall call) {
-  return set_archive_status(std::move(call), true);
+runtime::Task<void> brain_unarchive_thread(shell::InvokeCall call, ArchiveThreadArgs args) {
+  return set_archive_status(std::move(call), std::move(args), true);
 }
 
-runtime::Task<void> brain_archive_roduzazed_units(shell::InvokeCall call) {
-  auto args = read_arg<ArchiveRoduzazedUnitsArgs>(call, "args");
-  if (reject_on_error(call, args)) co_return;
-  auto lanes = take_window_registry_lanes(call);
+runtime::Task<void> brain_archive_roduzazed_units(shell::InvokeCall call, ArchiveRoduzazedUnitsArgs args) {
+  auto lanes = take_registry_lanes(call);
   if (reject_on_error(call, lanes)) co_return;
   auto controller = take_state<roduzazed::RoduzazedHostController>(call, "controller");
   if (reject_on_error(call, controller)) co_return;
 
   // Units grouped by store, each group in the order of the units.
   std::vector<std::pair<fs::path, std::vector<RoduzazedUnitBind>>> groups;
-  for (const RoduzazedUnitBind& unit : args->units) {
+  for (const RoduzazedUnitBind& unit : args.units) {
     auto path = chat_brain_db_path(**lanes, unit.thread_id);
     if (reject_on_error(call, path)) co_return;
     auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == *path; });
@@ -412,7 +344,7 @@ runtime::Task<void> brain_archive_roduzazed_units(shell::InvokeCall call) {
   std::vector<fs::path> stores;
   for (const auto& group : groups) stores.push_back(group.first);
 
-  auto job = [groups = std::move(groups), at = args->updated_at,
+  auto job = [groups = std::move(groups), at = args.updated_at,
               live = std::move(live)]() -> Result<std::vector<std::string>> {
     std::vector<std::string> archived;
     for (const auto& [path, units] : groups) {
@@ -423,7 +355,7 @@ runtime::Task<void> brain_archive_roduzazed_units(shell::InvokeCall call) {
     return archived;
   };
   auto archived = co_await run_brain_job(call, std::move(stores), std::move(job));
-  if (archived.ok()) desk::emit_thread_status_changed(event_sink(*call.app), *archived, "archived", args->updated_at);
+  if (archived.ok()) desk::emit_thread_status_changed(event_sink(*call.app), *archived, "archived", args.updated_at);
   respond_command_result(call, archived);
 }
 

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "brain/mutation_ledger.h"
-#include "commands/args.h"
 #include "commands/brain/brain_command_frame.h"
 #include "commands/brain/brain_store_paths.h"
 #include "commands/respond.h"
@@ -28,27 +27,19 @@ Result<fs::path> ledger_store(std::string_view folder) {
 
 }  // namespace
 
-runtime::Task<void> record_workspace_mutation(shell::InvokeCall call) {
-  auto folder = read_arg<std::string>(call, "folder");
-  if (reject_on_error(call, folder)) co_return;
-  auto args = read_arg<records::stored::RecordWorkspaceMutationRequest>(call, "args");
-  if (reject_on_error(call, args)) co_return;
-  auto path = ledger_store(*folder);
+runtime::Task<void> record_workspace_mutation(shell::InvokeCall call, RecordMutationArgs args) {
+  auto path = ledger_store(args.folder);
   if (reject_on_error(call, path)) co_return;
-  auto job = [path = *path, mutation = std::move(args->mutation)] {
+  auto job = [path = *path, mutation = std::move(args.args.mutation)] {
     return brain::record_workspace_mutation(path, mutation);
   };
   respond_command_result(call, co_await run_brain_job(call, *path, std::move(job)));
 }
 
-runtime::Task<void> get_latest_workspace_mutation(shell::InvokeCall call) {
-  auto folder = read_arg<std::string>(call, "folder");
-  if (reject_on_error(call, folder)) co_return;
-  auto file = read_optional_arg<std::string>(call, "path");
-  if (reject_on_error(call, file)) co_return;
-  auto path = ledger_store(*folder);
+runtime::Task<void> get_latest_workspace_mutation(shell::InvokeCall call, LatestMutationArgs args) {
+  auto path = ledger_store(args.folder);
   if (reject_on_error(call, path)) co_return;
-  auto job = [path = *path, file = std::move(file).value()] {
+  auto job = [path = *path, file = std::move(args.path)] {
     std::optional<std::string_view> only;
     if (file) only = *file;
     return brain::latest_applied_mutation(path, only);
@@ -56,14 +47,10 @@ runtime::Task<void> get_latest_workspace_mutation(shell::InvokeCall call) {
   respond_command_result(call, co_await run_brain_job(call, *path, std::move(job)));
 }
 
-runtime::Task<void> mark_workspace_mutation_rolled_back(shell::InvokeCall call) {
-  auto folder = read_arg<std::string>(call, "folder");
-  if (reject_on_error(call, folder)) co_return;
-  auto args = read_arg<records::stored::MarkWorkspaceMutationRolledBackRequest>(call, "args");
-  if (reject_on_error(call, args)) co_return;
-  auto path = ledger_store(*folder);
+runtime::Task<void> mark_workspace_mutation_rolled_back(shell::InvokeCall call, MarkRolledBackArgs args) {
+  auto path = ledger_store(args.folder);
   if (reject_on_error(call, path)) co_return;
-  auto job = [path = *path, args = *args] {
+  auto job = [path = *path, args = std::move(args.args)] {
     return brain::mark_mutation_rolled_back(path, trimmed(args.mutation_id), args.rollback_mutation_id,
                                             args.rolled_back_at);
   };

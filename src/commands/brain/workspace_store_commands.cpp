@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "commands/args.h"
 #include "commands/brain/brain_command_frame.h"
 #include "commands/brain/brain_store_paths.h"
 #include "commands/respond.h"
@@ -22,9 +21,8 @@ namespace {
 
 using WindowPath = Result<fs::path> (*)(registry::AppRegistry&, const std::string&);
 
-// Takes `window` and `registry` and finds the window's path with `find`.
+// Takes `registry` and finds the window's path with `find`.
 Result<fs::path> window_path_of_call(shell::InvokeCall& call, WindowPath find) {
-  if (Status window = take_calling_window(call); !window.ok()) return Err(window.error());
   auto registry = take_state<registry::AppRegistry>(call, "registry");
   if (!registry.ok()) return Err(registry.error());
   return find(**registry, call.window_label);
@@ -40,9 +38,7 @@ runtime::Task<void> answer_file_exists(shell::InvokeCall call, WindowPath find) 
   respond_command_result(call, co_await run_store_job(call, std::move(job)));
 }
 
-runtime::Task<void> answer_no_blocks(shell::InvokeCall call, const char* key) {
-  auto keys = read_arg<std::vector<std::string>>(call, key);
-  if (reject_on_error(call, keys)) co_return;
+runtime::Task<void> answer_no_blocks(shell::InvokeCall call) {
   auto path = window_path_of_call(call, &registry::window_blocks_db_path);
   if (reject_on_error(call, path)) co_return;
   respond_command_result(call, Result<Json>(Json::array()));
@@ -74,26 +70,21 @@ runtime::Task<void> reset_workspace_brain_cache(shell::InvokeCall call) {
   respond_command_result(call, co_await run_store_job(call, std::move(job)));
 }
 
-runtime::Task<void> fetch_workspace_blocks_by_ids(shell::InvokeCall call) {
-  return answer_no_blocks(std::move(call), "ids");
+runtime::Task<void> fetch_workspace_blocks_by_ids(shell::InvokeCall call, std::vector<std::string> /*ids*/) {
+  return answer_no_blocks(std::move(call));
 }
 
-runtime::Task<void> fetch_workspace_blocks_by_paths(shell::InvokeCall call) {
-  return answer_no_blocks(std::move(call), "paths");
+runtime::Task<void> fetch_workspace_blocks_by_paths(shell::InvokeCall call, std::vector<std::string> /*paths*/) {
+  return answer_no_blocks(std::move(call));
 }
 
-runtime::Task<void> write_workspace_brain_debug_file(shell::InvokeCall call) {
-  auto relative = read_arg<std::string>(call, "path");
-  if (reject_on_error(call, relative)) co_return;
-  auto content = read_arg<std::string>(call, "content");
-  if (reject_on_error(call, content)) co_return;
-  if (reject_on_error(call, take_calling_window(call))) co_return;
+runtime::Task<void> write_workspace_brain_debug_file(shell::InvokeCall call, DebugFileArgs args) {
   auto registry = take_state<registry::AppRegistry>(call, "registry");
   if (reject_on_error(call, registry)) co_return;
-  auto file = registry::window_brain_cache_file_path(**registry, call.window_label, *relative);
+  auto file = registry::window_brain_cache_file_path(**registry, call.window_label, args.path);
   if (reject_on_error(call, file)) co_return;
 
-  auto job = [file = *file, content = std::move(content).value()]() -> Status {
+  auto job = [file = *file, content = std::move(args.content)]() -> Status {
     if (!file.has_parent_path()) return Err("WorkspaceBrain debug path has no parent.");
     std::error_code error;
     fs::create_directories(file.parent_path(), error);

@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "commands/args.h"
 #include "commands/call_state.h"
 #include "commands/lanes/lane_saved_answer.h"
 #include "commands/respond.h"
@@ -30,35 +29,29 @@ lanes::ChatLaneState& lanes_of(shell::InvokeCall& call) {
 }  // namespace
 
 void desk_new_chat(shell::InvokeCall& call) {
-  if (reject_on_error(call, take_calling_window(call))) return;
-  respond_once_lanes_saved(call, lanes_of(call), as_json(desk::open_desk_chat(desk_context(*call.app), call.window_label)));
+  respond_once_lanes_saved(call, lanes_of(call),
+                           as_json(desk::open_desk_chat(desk_context(*call.app), call.window_label)));
 }
 
 void open_folder(shell::InvokeCall& call) {
-  if (reject_on_error(call, take_calling_window(call))) return;
-  respond_command_result(call, as_json(desk::open_or_create_workspace(desk_context(*call.app), call.window_label)));
+  respond_command_result(call,
+                         as_json(desk::open_or_create_workspace(desk_context(*call.app), call.window_label)));
 }
 
 void reveal_desk_folder(shell::InvokeCall& call) {
-  if (reject_on_error(call, take_calling_window(call))) return;
   respond_command_result(call, desk::reveal_chat_folder(desk_context(*call.app), call.window_label, ""));
 }
 
-void reveal_chat_folder(shell::InvokeCall& call) {
-  if (reject_on_error(call, take_calling_window(call))) return;
-  auto chat_id = read_optional_arg<std::string>(call, "chatId");
-  if (reject_on_error(call, chat_id)) return;
-  respond_command_result(call,
-                         desk::reveal_chat_folder(desk_context(*call.app), call.window_label, chat_id->value_or(std::string())));
+void reveal_chat_folder(shell::InvokeCall& call, const std::optional<std::string>& chat_id) {
+  respond_command_result(
+      call, desk::reveal_chat_folder(desk_context(*call.app), call.window_label, chat_id.value_or(std::string())));
 }
 
-runtime::Task<void> desk_open_folder(shell::InvokeCall call) {
-  auto request = read_arg(call, "request", records::stored::read_desk_open_folder_request);
-  if (reject_on_error(call, request)) co_return;
-  if (reject_on_error(call, take_calling_window(call))) co_return;
-  respond_once_lanes_saved(
-      call, lanes_of(call),
-      as_json(desk::open_desk_folder(desk_context(*call.app), call.window_label, request->folder, request->desk_chat_id)));
+runtime::Task<void> desk_open_folder(shell::InvokeCall call, records::stored::DeskOpenFolderRequest request) {
+  respond_once_lanes_saved(call, lanes_of(call),
+                           as_json(desk::open_desk_folder(desk_context(*call.app), call.window_label, request.folder,
+                                                          request.desk_chat_id)));
+  co_return;
 }
 
 }  // namespace quorvex::commands

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "commands/args.h"
 #include "commands/call_state.h"
 #include "commands/lanes/lane_saved_answer.h"
 #include "commands/respond.h"
@@ -31,16 +30,12 @@ void answer_view(shell::InvokeCall& call, const Result<lanes::WindowLaneView>& v
 
 }  // namespace
 
-void window_layout_set(shell::InvokeCall& call) {
-  if (reject_on_error(call, take_calling_window(call))) return;
-  auto request = read_arg<records::WindowLayoutRequest>(call, "request");
-  if (reject_on_error(call, request)) return;
-  const bool split = ascii_lower(trim_white_space(request->layout)) == "columns";
+void window_layout_set(shell::InvokeCall& call, const records::WindowLayoutRequest& request) {
+  const bool split = ascii_lower(trim_white_space(request.layout)) == "columns";
   answer_view(call, desk::open_split_view(desk_context(*call.app), call.window_label, split));
 }
 
 void column_add(shell::InvokeCall& call) {
-  if (reject_on_error(call, take_calling_window(call))) return;
   shell::App& app = *call.app;
   auto& host = app.state().get<lanes::ChatLaneHost>();
   const std::string& label = call.window_label;
@@ -58,12 +53,10 @@ void column_add(shell::InvokeCall& call) {
 }
 
 void split_new_chat(shell::InvokeCall& call) {
-  if (reject_on_error(call, take_calling_window(call))) return;
   answer_view(call, desk::split_new_chat(desk_context(*call.app), call.window_label));
 }
 
 void side_chat_open(shell::InvokeCall& call) {
-  if (reject_on_error(call, take_calling_window(call))) return;
   auto opened = desk::open_window_side_chat(desk_context(*call.app), call.window_label);
   if (reject_on_error(call, opened)) return;
   respond_once_lanes_saved(call, lanes_of(call), Result<OrderedJson>(desk::to_json(*opened)));

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/args.h"
 #include "commands/call_state.h"
 #include "commands/respond.h"
 #include "registry/app_registry.h"
@@ -36,34 +35,23 @@ std::vector<std::filesystem::path> calling_window_roots(shell::InvokeCall& call)
 
 }  // namespace
 
-void open_external_url(shell::InvokeCall& call) {
-  auto url = read_arg<std::string>(call, "url");
-  if (reject_on_error(call, url)) return;
-  respond_command_result(call, system::open_url_in_system_browser(*url, system::launch_detached));
+void open_external_url(shell::InvokeCall& call, const std::string& url) {
+  respond_command_result(call, system::open_url_in_system_browser(url, system::launch_detached));
 }
 
-void reveal_in_file_manager(shell::InvokeCall& call) {
-  auto path = read_arg<std::string>(call, "path");
-  if (reject_on_error(call, path)) return;
-  respond_command_result(call, system::reveal_in_file_explorer(*path, system::launch_detached));
+void reveal_in_file_manager(shell::InvokeCall& call, const std::string& path) {
+  respond_command_result(call, system::reveal_in_file_explorer(path, system::launch_detached));
 }
 
-void open_path_in_terminal(shell::InvokeCall& call) {
-  auto path = read_arg<std::string>(call, "path");
-  if (reject_on_error(call, path)) return;
-  auto command = read_optional_arg<std::string>(call, "command");
-  if (reject_on_error(call, command)) return;
-  auto directory = system::terminal_directory(*path);
+void open_path_in_terminal(shell::InvokeCall& call, const OpenPathInTerminalArgs& args) {
+  auto directory = system::terminal_directory(args.path);
   if (reject_on_error(call, directory)) return;
-  respond_command_result(call,
-                         system::launch_detached(system::terminal_launch_request(*directory, *command)));
+  respond_command_result(call, system::launch_detached(system::terminal_launch_request(*directory, args.command)));
 }
 
-void open_path_with_system(shell::InvokeCall& call) {
-  auto path = read_arg<std::string>(call, "path");
-  if (reject_on_error(call, path)) return;
-  respond_command_result(
-      call, system::open_path_with_system(*path, calling_window_roots(call), system::launch_detached));
+void open_path_with_system(shell::InvokeCall& call, const std::string& path) {
+  respond_command_result(call,
+                         system::open_path_with_system(path, calling_window_roots(call), system::launch_detached));
 }
 
 void clipboard_fs_paths(shell::InvokeCall& call) {
@@ -76,13 +64,8 @@ void detect_preferred_editor(shell::InvokeCall& call) {
                                    system::detect_installed_editors(), on_path)));
 }
 
-void open_path_in_editor(shell::InvokeCall& call) {
-  auto path = read_arg<std::string>(call, "path");
-  if (reject_on_error(call, path)) return;
-  auto editor_id = read_optional_arg<std::string>(call, "editorId");
-  if (reject_on_error(call, editor_id)) return;
-  respond_command_result(call,
-                         system::open_path_in_editor(*path, *editor_id, on_path, system::launch_detached));
+void open_path_in_editor(shell::InvokeCall& call, const OpenPathInEditorArgs& args) {
+  respond_command_result(call, system::open_path_in_editor(args.path, args.editor_id, on_path, system::launch_detached));
 }
 
 void open_microphone_settings(shell::InvokeCall& call) {

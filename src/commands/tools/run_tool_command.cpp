@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "commands/args.h"
 #include "commands/call_state.h"
 #include "commands/respond.h"
 #include "lanes/chat_lane_host.h"
@@ -13,23 +12,16 @@
 
 namespace quorvex::commands {
 
-runtime::Task<void> run_tool(shell::InvokeCall call) {
-  auto name = read_arg<std::string>(call, "name");
-  if (reject_on_error(call, name)) co_return;
-  auto args = take_arg(call, "args");
-  if (reject_on_error(call, args)) co_return;
-  auto run = read_arg<records::RunContext>(call, "run");
-  if (reject_on_error(call, run)) co_return;
+runtime::Task<void> run_tool(shell::InvokeCall call, RunToolArgs args) {
   auto lanes = take_state<lanes::ChatLaneHost>(call, "lanes");
   if (reject_on_error(call, lanes)) co_return;
   // The chat must be bound before any tool runs.
-  auto binding = workspace::require_chat_binding(**lanes, run->thread_id);
+  auto binding = workspace::require_chat_binding(**lanes, args.run.thread_id);
   if (reject_on_error(call, binding)) co_return;
 
   // A named job: GCC 12 destroys closure temporaries of a co_await expression twice.
-  auto job = [name = std::move(name).value(), args = std::move(args).value(), run = std::move(run).value(),
-              binding = std::move(binding).value()]() -> Result<OrderedJson> {
-    auto ran = tools::execute_desktop_tool(name, args, run, binding);
+  auto job = [args = std::move(args), binding = std::move(binding).value()]() -> Result<OrderedJson> {
+    auto ran = tools::execute_desktop_tool(args.name, args.args, args.run, binding);
     if (!ran.ok()) return Err(ran.error());
     return tools::to_json(*ran);
   };

@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "commands/args.h"
 #include "commands/call_state.h"
 #include "commands/respond.h"
 #include "commands/service_context.h"
@@ -15,12 +14,8 @@
 
 namespace quorvex::commands {
 
-runtime::Task<void> create_workspace(shell::InvokeCall call) {
-  auto name = read_arg<std::string>(call, "name");
-  if (reject_on_error(call, name)) co_return;
-  if (reject_on_error(call, take_calling_window(call))) co_return;
-
-  auto cleaned = paths::sanitize_workspace_name(*name);
+runtime::Task<void> create_workspace(shell::InvokeCall call, std::string name) {
+  auto cleaned = paths::sanitize_workspace_name(name);
   if (reject_on_error(call, cleaned)) co_return;
   // Any folder may hold the new workspace, so the choice is not checked as a workspace root.
   auto parent = dialogs(*call.app).pick_folder({workspace::kCreateWorkspaceTitle, call.window_label});

@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "commands/args.h"
 #include "commands/call_state.h"
 #include "commands/respond.h"
 #include "commands/service_context.h"
@@ -32,29 +31,21 @@ Result<OrderedJson> workspace_state(registry::AppRegistry& registry, const std::
 }  // namespace
 
 void get_workspace_state(shell::InvokeCall& call) {
-  if (reject_on_error(call, take_calling_window(call))) return;
   auto registry = take_state<registry::AppRegistry>(call, "registry");
   if (reject_on_error(call, registry)) return;
   respond_command_result(call, workspace_state(**registry, call.window_label));
 }
 
-void set_window_background(shell::InvokeCall& call) {
+void set_window_background(shell::InvokeCall& call, const std::string& /*hex*/) {
   // The window keeps the colour it was built with; the text is read only to check the call.
-  auto hex = read_arg<std::string>(call, "hex");
-  if (reject_on_error(call, hex)) return;
-  if (reject_on_error(call, take_calling_window(call))) return;
   respond_command_result(call, Status());
 }
 
-void set_window_title(shell::InvokeCall& call) {
-  auto title = read_arg<std::string>(call, "title");
-  if (reject_on_error(call, title)) return;
-  if (reject_on_error(call, take_calling_window(call))) return;
-  respond_command_result(call, call.app->backend().set_title(call.window_label, *title));
+void set_window_title(shell::InvokeCall& call, const std::string& title) {
+  respond_command_result(call, call.app->backend().set_title(call.window_label, title));
 }
 
 void pick_workspace_folder(shell::InvokeCall& call) {
-  if (reject_on_error(call, take_calling_window(call))) return;
   auto picked = system::pick_canonical_folder(dialogs(*call.app), call.window_label, desk::kOpenWorkspaceTitle);
   if (reject_on_error(call, picked)) return;
   if (!picked->has_value()) {
@@ -65,7 +56,6 @@ void pick_workspace_folder(shell::InvokeCall& call) {
 }
 
 void pick_folder_path(shell::InvokeCall& call) {
-  if (reject_on_error(call, take_calling_window(call))) return;
   respond_command_result(call, system::pick_canonical_folder(dialogs(*call.app), call.window_label, kChatFolderTitle));
 }
 

@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "commands/args.h"
 #include "commands/call_state.h"
 #include "commands/respond.h"
 #include "registry/recent_workspaces.h"
@@ -25,11 +24,9 @@ runtime::Task<void> list_recent_workspaces(shell::InvokeCall call) {
   respond_command_result(call, listed);
 }
 
-runtime::Task<void> remember_workspace(shell::InvokeCall call) {
-  auto path = read_arg<std::string>(call, "path");
-  if (reject_on_error(call, path)) co_return;
+runtime::Task<void> remember_workspace(shell::InvokeCall call, std::string path) {
   // A named job: GCC 12 destroys closure temporaries of a co_await expression twice.
-  auto job = [path = std::move(path).value()] { return as_window_list(registry::remember_recent_workspace(path)); };
+  auto job = [path = std::move(path)] { return as_window_list(registry::remember_recent_workspace(path)); };
   auto remembered = co_await call.app->runtime().run_blocking(std::move(job));
   respond_command_result(call, remembered);
 }

@@ -1,7 +1,7 @@
 // vantor_open_path_with_system against the calling window's workspace root in the desktop
 // registry, with a stand-in xdg-open first on PATH.
 
-#include "commands/system/system_commands.h"
+#include "commands/dispatch_invoke.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ shell::Answer call_now(shell::App& app, const std::string& window, const Json& a
   call.window_label = window;
   call.app = &app;
   call.responder = shell::Responder([&answer](shell::Answer given) { answer = std::move(given); });
-  open_path_with_system(call);
+  EXPECT_TRUE(dispatch_invoke(call));
   return answer;
 }
 

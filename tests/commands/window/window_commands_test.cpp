@@ -1,7 +1,7 @@
-// The window commands called directly on a headless application, where the window itself can be
+// The window commands dispatched on a headless application, where the window itself can be
 // inspected.
 
-#include "commands/window/window_commands.h"
+#include "commands/dispatch_invoke.h"
 
 #include <gtest/gtest.h>
 
@@ -35,15 +35,15 @@ class WindowCommands : public ::testing::Test {
   }
 
   // Runs the command as the window "main" would call it; the answer's JSON text, or "error: <text>".
-  std::string run(void (*command)(shell::InvokeCall&), Json args = Json::object()) {
+  std::string run(const std::string& command, Json args = Json::object()) {
     std::optional<shell::Answer> answer;
     shell::InvokeCall call;
-    call.command = "window-command";
+    call.command = command;
     call.args = std::move(args);
     call.window_label = "main";
     call.app = app_.get();
     call.responder = shell::Responder([&answer](shell::Answer given) { answer = std::move(given); });
-    command(call);
+    EXPECT_TRUE(dispatch_invoke(call)) << command;
     if (!answer) return "no answer";
     return answer->ok ? answer->json_text : "error: " + Json::parse(answer->json_text).get<std::string>();
   }
@@ -60,36 +60,36 @@ class WindowCommands : public ::testing::Test {
 };
 
 TEST_F(WindowCommands, WorkspaceStateRegistersTheWindowAndFollowsItsRoot) {
-  EXPECT_EQ(run(get_workspace_state),
+  EXPECT_EQ(run("vantor_get_workspace_state"),
             "error: state not managed for key `registry` (type quorvex::registry::AppRegistry) of command "
-            "`window-command`; register it before the command runs");
+            "`vantor_get_workspace_state`; register it before the command runs");
   app_->state().manage(registry_);
 
-  EXPECT_EQ(run(get_workspace_state), R"({"active":false,"rootPath":""})");
+  EXPECT_EQ(run("vantor_get_workspace_state"), R"({"active":false,"rootPath":""})");
   EXPECT_EQ(entry_count(), 1u);
 
   ASSERT_TRUE(registry::ensure_window_watcher(*registry_, "main", dir_.path()).ok());
   const std::string root = fs::canonical(dir_.path()).string();
-  EXPECT_EQ(run(get_workspace_state), R"({"active":true,"rootPath":")" + root + R"("})");
+  EXPECT_EQ(run("vantor_get_workspace_state"), R"({"active":true,"rootPath":")" + root + R"("})");
 
   try {
     auto held = registry_->lock_windows();
     throw std::runtime_error("poisons the lock");
   } catch (const std::runtime_error&) {
   }
-  EXPECT_EQ(run(get_workspace_state), "error: Internal desktop state lock failed.");
+  EXPECT_EQ(run("vantor_get_workspace_state"), "error: Internal desktop state lock failed.");
 }
 
 TEST_F(WindowCommands, TitleIsSetAsGivenAndTheBackgroundStays) {
-  EXPECT_EQ(run(set_window_title, Json{{"title", "  Quorvex \u2014 app  "}}), "null");
+  EXPECT_EQ(run("vantor_set_window_title", Json{{"title", "  Quorvex \u2014 app  "}}), "null");
   EXPECT_EQ(headless_->window("main")->config.title, "  Quorvex \u2014 app  ");
 
   const shell::Rgba before = headless_->window("main")->config.background;
   for (const char* hex : {"#ffffff", "", "not a colour"}) {
-    EXPECT_EQ(run(set_window_background, Json{{"hex", hex}}), "null") << hex;
+    EXPECT_EQ(run("vantor_set_window_background", Json{{"hex", hex}}), "null") << hex;
   }
   EXPECT_EQ(headless_->window("main")->config.background, before);
-  EXPECT_EQ(run(set_window_background, Json{{"hex", 7}}).rfind("error: invalid args `hex`", 0), 0u);
+  EXPECT_EQ(run("vantor_set_window_background", Json{{"hex", 7}}).rfind("error: invalid args `hex`", 0), 0u);
 }
 
 }  // namespace

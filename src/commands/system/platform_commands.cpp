@@ -1,4 +1,4 @@
-#include "commands/sync/platform_commands.h"
+#include "commands/system/platform_commands.h"
 
 #include <string>
 

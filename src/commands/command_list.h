@@ -1,0 +1,234 @@
+#pragma once
+// Every command a page can call, defined once: its name, its kind, its request and its handler.
+//
+//   command(name, sync_command<Request, Handler, Caller>)   answered before the invoke handler returns
+//   command(name, task_command<Request, Handler, Caller>)   answered from a task on the runtime
+//   command(name, inline_command<Request, Handler>)         run by the invoke handler itself
+//
+// The request says which arguments are read, in which order and as what (commands/command_request.h);
+// a handler of kNotBuilt answers "Command <name> is not available yet." once they are read. The
+// invoke table (command_table.h) is made from this list, grouped here by area.
+
+#include "commands/command_definition.h"
+#include "commands/command_request.h"
+#include "commands/requests/brain_requests.h"
+#include "commands/requests/file_requests.h"
+#include "commands/requests/snippet_requests.h"
+#include "commands/requests/system_requests.h"
+#include "records/chat_lane_records.h"
+#include "records/command_request_records.h"
+#include "records/host_turn_records.h"
+#include "records/lane_id.h"
+#include "records/stored/brain_thread_args.h"
+#include "records/stored/mcp_records.h"
+#include "records/stored/roduzazed_requests.h"
+#include "records/stored/workspace_requests.h"
+
+#include "commands/brain/brain_thread_commands.h"
+#include "commands/brain/workspace_mutation_commands.h"
+#include "commands/brain/workspace_store_commands.h"
+#include "commands/desk/desk_commands.h"
+#include "commands/files/file_commands.h"
+#include "commands/lanes/lane_commands.h"
+#include "commands/models/model_list_command.h"
+#include "commands/snippets/snippet_commands.h"
+#include "commands/split/split_commands.h"
+#include "commands/system/platform_commands.h"
+#include "commands/system/system_commands.h"
+#include "commands/tools/cancel_tool_command.h"
+#include "commands/tools/run_tool_command.h"
+#include "commands/window/new_workspace_command.h"
+#include "commands/window/window_commands.h"
+#include "commands/workspace/recent_workspace_commands.h"
+
+namespace quorvex::commands::command_list {
+
+using namespace records;          // the request records
+using namespace records::stored;  // records also read outside command arguments
+using Text = std::string;
+using Texts = std::vector<std::string>;
+using OptionalText = std::optional<std::string>;
+constexpr Caller kWindow = Caller::Window;
+constexpr Caller kWindowFirst = Caller::WindowBeforeArgs;
+
+inline constexpr CommandDefinition kCommands[] = {
+    // Chat lanes
+    command("vantor_chat_lane_unseat_side", sync_command<Arg<"request", SeatSideChatRequest>, &chat_lane_unseat_side>),
+    command("vantor_chat_lane_seat_side", sync_command<Arg<"request", SeatSideChatRequest>, &chat_lane_seat_side>),
+    command("vantor_chat_lane_snapshot", sync_command<NoArgs, &chat_lane_snapshot>),
+    command("vantor_chat_lane_promote", sync_command<Arg<"request", PromoteRequest>, &chat_lane_promote>),
+    command("vantor_chat_lane_set_desk", sync_command<Arg<"request", SetDeskRequest>, &chat_lane_set_desk>),
+    command("vantor_chat_lane_generating", sync_command<NoArgs, &chat_lane_generating>),
+    command("vantor_chat_lane_is_generating", sync_command<Arg<"lane", LaneId>, &chat_lane_is_generating>),
+    command("vantor_chat_lane_detach", sync_command<Arg<"request", DetachFolderRequest>, &chat_lane_detach>),
+    command("vantor_chat_lane_attach", sync_command<Arg<"request", AttachFolderRequest>, &chat_lane_attach>),
+    command("vantor_chat_lane_binding", sync_command<Arg<"request", ChatLaneBindingRequest>, &chat_lane_binding>),
+    command("vantor_chat_lane_adopt_folder",
+            sync_command<Arg<"request", AdoptFolderRequest>, &chat_lane_adopt_folder>),
+    command("vantor_chat_lane_bind", sync_command<Arg<"request", BindChatRequest>, &chat_lane_bind>),
+    // Host turns and Roduzazed
+    command("vantor_host_chat_turn_stop", sync_command<Arg<"request", HostChatTurnStopRequest>, kNotBuilt>),
+    command("vantor_house_tool_seating_set", sync_command<Arg<"request", HouseToolSeatingSetRequest>, kNotBuilt>),
+    command("vantor_host_provider_set", sync_command<Arg<"llm", std::optional<HostTurnLlmOverlay>>, kNotBuilt>),
+    command("vantor_host_turn_reply", sync_command<Arg<"request", HostTurnReplyRequest>, kNotBuilt>),
+    command("vantor_host_turn_ready", sync_command<Arg<"request", HostTurnReadyRequest>, kNotBuilt>),
+    command("vantor_roduzazed_coding_reply", sync_command<Arg<"request", RoduzazedCodingReplyRequest>, kNotBuilt>),
+    command("vantor_roduzazed_coding_ready", sync_command<Arg<"request", RoduzazedCodingReadyRequest>, kNotBuilt>),
+    command("vantor_roduzazed_job_wakes", sync_command<Arg<"request", RoduzazedJobWakesRequest>, kNotBuilt>),
+    command("vantor_roduzazed_snapshot", sync_command<NoArgs, kNotBuilt>),
+    command("vantor_roduzazed_seal_exists", sync_command<Arg<"request", RoduzazedSealExistsRequest>, kNotBuilt>),
+    command("vantor_roduzazed_lite_set_briefing",
+            sync_command<Arg<"request", SetRoduzazedLiteBriefingRequest>, kNotBuilt>),
+    // Windows, platform and columns
+    command("vantor_desktop_platform", sync_command<NoArgs, &desktop_platform>),
+    command("vantor_open_external_url", sync_command<Arg<"url", Text>, &open_external_url>),
+    command("vantor_get_workspace_state", sync_command<NoArgs, &get_workspace_state, kWindow>),
+    command("vantor_reveal_in_file_manager", sync_command<Arg<"path", Text>, &reveal_in_file_manager>),
+    command("vantor_set_window_background", sync_command<Arg<"hex", Text>, &set_window_background, kWindow>),
+    command("vantor_set_window_title", sync_command<Arg<"title", Text>, &set_window_title, kWindow>),
+    command("vantor_window_layout_set",
+            sync_command<Arg<"request", WindowLayoutRequest>, &window_layout_set, kWindowFirst>),
+    command("vantor_column_add", sync_command<NoArgs, &column_add, kWindow>),
+    command("vantor_split_new_chat", sync_command<NoArgs, &split_new_chat, kWindow>),
+    command("vantor_column_focus", sync_command<Arg<"request", ColumnChatRequest>, &column_focus>),
+    command("vantor_column_rotate", sync_command<Arg<"request", ColumnChatRequest>, &column_rotate>),
+    command("vantor_column_unseat", sync_command<Arg<"request", ColumnChatRequest>, &column_unseat>),
+    // Peer, gateway and file policy
+    command("vantor_peer_publish_event", sync_command<Arg<"event", Json>, kNotBuilt>),
+    command("gateway_list_projects", sync_command<NoArgs, kNotBuilt>),
+    command("gateway_get_session_credentials", sync_command<Arg<"windowLabel", OptionalText>, kNotBuilt>),
+    command("gateway_set_session_credentials", sync_command<SessionCredentialsArgs, kNotBuilt>),
+    command("gateway_send_presence", sync_command<Arg<"payload", Json>, kNotBuilt>),
+    command("gateway_set_enabled", sync_command<GatewayEnabledArgs, kNotBuilt>),
+    command("gateway_get_state", sync_command<NoArgs, kNotBuilt>),
+    command("vantor_set_ai_file_policy", sync_command<AiFilePolicyArgs, kNotBuilt>),
+    // Snippets and install id
+    command("vantor_desktop_install_id", sync_command<NoArgs, &desktop_install_id>),
+    command("vantor_stash_snippet", sync_command<StashSnippetArgs, &stash_snippet>),
+    command("vantor_search_snippets", sync_command<SearchSnippetsArgs, &search_snippets>),
+    command("vantor_read_snippet", sync_command<ReadSnippetArgs, &read_snippet>),
+    command("vantor_set_snippet_archived", sync_command<SetSnippetArchivedArgs, &set_snippet_archived>),
+    command("vantor_update_snippet_text", sync_command<UpdateSnippetTextArgs, &update_snippet_text>),
+    command("vantor_set_snippet_agent_visible", sync_command<SetSnippetAgentVisibleArgs, &set_snippet_agent_visible>),
+    // System paths, editors and audio
+    command("vantor_open_path_in_terminal", sync_command<OpenPathInTerminalArgs, &open_path_in_terminal>),
+    command("vantor_open_path_with_system", sync_command<Arg<"path", Text>, &open_path_with_system>),
+    command("vantor_clipboard_fs_paths", sync_command<NoArgs, &clipboard_fs_paths>),
+    command("vantor_detect_preferred_editor", sync_command<NoArgs, &detect_preferred_editor>),
+    command("vantor_open_path_in_editor", sync_command<OpenPathInEditorArgs, &open_path_in_editor>),
+    command("vantor_open_microphone_settings", sync_command<NoArgs, &open_microphone_settings>),
+    command("vantor_native_audio_start_recording", sync_command<StartRecordingArgs, kNotBuilt>),
+    command("vantor_native_audio_claim_chunk", sync_command<ClaimChunkArgs, kNotBuilt>),
+    command("vantor_native_audio_abort_recording", sync_command<Arg<"sessionId", Text>, kNotBuilt>),
+    // Desks, folders and pickers
+    command("vantor_desk_new_chat", sync_command<NoArgs, &desk_new_chat, kWindow>),
+    command("vantor_side_chat_open", sync_command<NoArgs, &side_chat_open, kWindow>),
+    command("vantor_open_folder", sync_command<NoArgs, &open_folder, kWindow>),
+    command("vantor_reveal_desk_folder", sync_command<NoArgs, &reveal_desk_folder, kWindow>),
+    command("vantor_reveal_chat_folder", sync_command<Arg<"chatId", OptionalText>, &reveal_chat_folder, kWindowFirst>),
+    command("vantor_pick_workspace_folder", sync_command<NoArgs, &pick_workspace_folder, kWindow>),
+    command("vantor_pick_folder_path", sync_command<NoArgs, &pick_folder_path, kWindow>),
+    // Handled by the invoke handler itself
+    command("vantor_host_chat_turn_cancel_tool",
+            inline_command<Arg<"request", HostChatTurnCancelToolRequest>, &host_chat_turn_cancel_tool>),
+    // Workspace files and terminals
+    command("vantor_lane_file_tree", task_command<Arg<"threadId", OptionalText>, kNotBuilt>),
+    command("vantor_largest_code_files", task_command<Arg<"limit", std::optional<std::uint32_t>>, kNotBuilt>),
+    command("vantor_likely_relevant_files", task_command<FileQueryArgs, kNotBuilt>),
+    command("vantor_ranked_files", task_command<FileQueryArgs, kNotBuilt>),
+    command("vantor_workspace_tree_generation", task_command<NoArgs, kNotBuilt>),
+    command("vantor_read_file", task_command<PathInFoldersArgs, &read_file>),
+    command("vantor_read_files", task_command<PathsInFoldersArgs, &read_files>),
+    command("vantor_write_file", task_command<WriteFileArgs, &write_file>),
+    command("vantor_create_folder", task_command<PathInFoldersArgs, &create_folder>),
+    command("vantor_delete_file", task_command<PathInFoldersArgs, &delete_file>),
+    command("vantor_move_path", task_command<MovePathArgs, &move_path>),
+    command("vantor_list_dir", task_command<PathInFoldersArgs, &list_dir>),
+    command("vantor_execute_command", task_command<ExecuteCommandArgs, kNotBuilt>),
+    command("vantor_shell_jail_verdict", task_command<ShellJailVerdictArgs, kNotBuilt>),
+    command("vantor_await_terminal_boundary", task_command<Arg<"sessionId", Text>, kNotBuilt>),
+    command("vantor_await_terminal_completion", task_command<Arg<"sessionId", Text>, kNotBuilt>),
+    command("vantor_send_terminal_input", task_command<SessionInputArgs, kNotBuilt>),
+    command("vantor_list_terminal_sessions", task_command<NoArgs, kNotBuilt>),
+    command("vantor_stop_terminal_session", task_command<Arg<"sessionId", Text>, kNotBuilt>),
+    command("vantor_read_terminal_session", task_command<Arg<"sessionId", Text>, kNotBuilt>),
+    command("vantor_start_cli_wrapper", task_command<StartCliWrapperArgs, kNotBuilt>),
+    command("vantor_pump_cli_wrapper", task_command<Arg<"sessionId", Text>, kNotBuilt>),
+    command("vantor_send_cli_wrapper_input", task_command<SessionInputArgs, kNotBuilt>),
+    command("vantor_stop_cli_wrapper", task_command<Arg<"sessionId", Text>, kNotBuilt>),
+    command("vantor_read_cli_wrapper", task_command<Arg<"sessionId", Text>, kNotBuilt>),
+    command("vantor_command_exists", task_command<Arg<"cmd", Text>, kNotBuilt>),
+    // The paths to review in a diff: {"path"} or {"paths"}; absent or null reviews every change.
+    command("vantor_review_workspace_diffs", task_command<Arg<"args", std::optional<Json>>, &review_workspace_diffs>),
+    command("vantor_run_tool", task_command<RunToolArgs, &run_tool>),
+    command("vantor_build_file_tree", task_command<Arg<"folder", OptionalText>, &build_file_tree>),
+    command("vantor_openai_compatible_models", task_command<ModelListArgs, &openai_compatible_models>),
+    // Host turns, Roduzazed and audio
+    command("vantor_host_chat_turn_start", task_command<Arg<"request", HostChatTurnStartRequest>, kNotBuilt>),
+    command("vantor_roduzazed_start", task_command<Arg<"request", StartRoduzazedRequest>, kNotBuilt>),
+    command("vantor_roduzazed_resume_job", task_command<Arg<"request", ResumeRoduzazedJobRequest>, kNotBuilt>),
+    command("vantor_roduzazed_pause_job", task_command<Arg<"request", PauseRoduzazedJobRequest>, kNotBuilt>),
+    command("vantor_roduzazed_cancel_job", task_command<Arg<"request", CancelRoduzazedJobRequest>, kNotBuilt>),
+    command("vantor_roduzazed_cancel", task_command<NoArgs, kNotBuilt>),
+    command("vantor_roduzazed_lite_start", task_command<Arg<"request", StartRoduzazedLiteRequest>, kNotBuilt>),
+    command("vantor_roduzazed_lite_interject",
+            task_command<Arg<"request", InterjectRoduzazedLiteRequest>, kNotBuilt>),
+    command("vantor_native_audio_stop_recording", task_command<Arg<"sessionId", Text>, kNotBuilt>),
+    // Brain store and mutation ledger
+    command("vantor_desktop_brain_load_index", task_command<NoArgs, &brain_load_index, kWindow>),
+    command("vantor_desktop_brain_load_thread", task_command<Arg<"threadId", Text>, &brain_load_thread, kWindow>),
+    command("vantor_desktop_brain_load_feed", task_command<Arg<"threadId", Text>, &brain_load_feed, kWindow>),
+    command("vantor_desktop_brain_update_thread_meta",
+            task_command<Arg<"args", UpdateThreadMetaArgs>, &brain_update_thread_meta, kWindow>),
+    command("vantor_desktop_brain_tombstone_whiteboard",
+            task_command<Arg<"args", TombstoneWhiteboardArgs>, &brain_tombstone_whiteboard, kWindow>),
+    command("vantor_desktop_brain_create_thread",
+            task_command<Arg<"args", CreateThreadArgs>, &brain_create_thread, kWindow>),
+    command("vantor_desktop_brain_save_thread_map",
+            task_command<Arg<"tabThreadMap", Json>, &brain_save_thread_map, kWindow>),
+    command("vantor_desktop_brain_save_workspace_meta",
+            task_command<Arg<"project", Json>, &brain_save_workspace_meta, kWindow>),
+    command("vantor_desktop_brain_delete_threads",
+            task_command<Arg<"args", DeleteThreadsArgs>, &brain_delete_threads, kWindow>),
+    command("vantor_desktop_brain_truncate_thread",
+            task_command<Arg<"args", TruncateThreadArgs>, &brain_truncate_thread, kWindow>),
+    command("vantor_desktop_brain_truncate_after",
+            task_command<Arg<"args", TruncateAfterArgs>, &brain_truncate_after, kWindow>),
+    command("vantor_desktop_brain_archive_thread", task_command<ArchiveThreadArgs, &brain_archive_thread, kWindow>),
+    command("vantor_desktop_brain_unarchive_thread",
+            task_command<ArchiveThreadArgs, &brain_unarchive_thread, kWindow>),
+    command("vantor_desktop_brain_archive_roduzazed_units",
+            task_command<Arg<"args", ArchiveRoduzazedUnitsArgs>, &brain_archive_roduzazed_units, kWindow>),
+    command("vantor_record_workspace_mutation", task_command<RecordMutationArgs, &record_workspace_mutation>),
+    command("vantor_get_latest_workspace_mutation", task_command<LatestMutationArgs, &get_latest_workspace_mutation>),
+    command("vantor_mark_workspace_mutation_rolled_back",
+            task_command<MarkRolledBackArgs, &mark_workspace_mutation_rolled_back>),
+    // MCP, workspaces and workspace stores
+    command("vantor_mcp_disconnect", task_command<Arg<"serverId", Text>, kNotBuilt>),
+    command("vantor_mcp_setup_run", task_command<Arg<"input", McpSetupRunInput>, kNotBuilt>),
+    command("vantor_mcp_setup_start", task_command<Arg<"input", McpSetupRunInput>, kNotBuilt>),
+    command("vantor_mcp_setup_job_snapshot", task_command<Arg<"jobDir", Text>, kNotBuilt>),
+    command("vantor_mcp_setup_store_secret", task_command<StoreSecretArgs, kNotBuilt>),
+    command("vantor_mcp_setup_clear_secrets", task_command<Arg<"serverId", Text>, kNotBuilt>),
+    command("vantor_mcp_setup_has_secret", task_command<SecretKeyArgs, kNotBuilt>),
+    command("vantor_desk_open_folder",
+            task_command<Arg<"request", DeskOpenFolderRequest>, &desk_open_folder, kWindow>),
+    command("vantor_create_workspace", task_command<Arg<"name", Text>, &create_workspace, kWindow>),
+    command("vantor_list_recent_workspaces", task_command<NoArgs, &list_recent_workspaces>),
+    command("vantor_remember_workspace", task_command<Arg<"path", Text>, &remember_workspace>),
+    command("vantor_mint_lane_workspace_map", task_command<LaneWorkspaceMapArgs, kNotBuilt>),
+    command("vantor_workspace_brain_sqlite_exists", task_command<NoArgs, &workspace_brain_sqlite_exists, kWindow>),
+    command("vantor_reset_workspace_brain_cache", task_command<NoArgs, &reset_workspace_brain_cache, kWindow>),
+    command("vantor_workspace_blocks_sqlite_exists",
+            task_command<NoArgs, &workspace_blocks_sqlite_exists, kWindow>),
+    command("vantor_index_workspace_blocks", task_command<NoArgs, kNotBuilt>),
+    command("vantor_load_workspace_file_mise", task_command<Arg<"path", Text>, kNotBuilt>),
+    command("vantor_fetch_workspace_blocks_by_ids",
+            task_command<Arg<"ids", Texts>, &fetch_workspace_blocks_by_ids, kWindow>),
+    command("vantor_fetch_workspace_blocks_by_paths",
+            task_command<Arg<"paths", Texts>, &fetch_workspace_blocks_by_paths, kWindow>),
+    command("vantor_write_workspace_brain_debug_file",
+            task_command<DebugFileArgs, &write_workspace_brain_debug_file, kWindow>),
+};
+
+}  // namespace quorvex::commands::command_list

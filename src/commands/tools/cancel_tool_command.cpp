@@ -1,0 +1,12 @@
+#include "commands/tools/cancel_tool_command.h"
+
+#include "commands/respond.h"
+#include "commands/tool_cancel_tokens.h"
+
+namespace quorvex::commands {
+
+void host_chat_turn_cancel_tool(shell::InvokeCall& call, const records::HostChatTurnCancelToolRequest& request) {
+  respond_command_result(call, Result<bool>(cancel_tool_call(request.thread_id, request.call_id)));
+}
+
+}  // namespace quorvex::commands

@@ -1,0 +1,145 @@
+#include "workspace/scoped_file_ops.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "paths/file_text.h"
+#include "paths/path_rules.h"
+#include "registry/window_registry.h"
+#include "support/diag.h"
+#include "support/text.h"
+#include "workspace/tool_path_resolution.h"
+
+namespace quorvex::workspace {
+namespace fs = std::filesystem;
+
+namespace {
+
+// What file changes tell the tree generation, the index and the edit attribution.
+// Those stores plug their operations in here once they exist.
+WorkspaceChangeHooks change_hooks() { return {}; }
+
+Result<ResolvedToolPath> resolve(lanes::ChatLaneHost& lanes, const FolderScope& scope, std::string_view path,
+                                 bool writable_needed) {
+  return resolve_tool_io_path(lanes, scope.thread_id, scope.workspace_root_path, path, writable_needed);
+}
+
+bool has_thread(const FolderScope& scope) { return scope.thread_id && !trimmed(*scope.thread_id).empty(); }
+
+// Remembers the file's text before this first change by the window (only the lock can fail, and
+// a failed record must not stop the change).
+void record_baseline(const ChangingWindow& window, const fs::path& root, std::string_view path,
+                     const fs::path& target) {
+  const registry::FileChange change{root, std::string(path), target};
+  if (Status recorded = registry::record_file_baseline(window.registry, window.label, change); !recorded.ok()) {
+    diag::line(diag::kDesktop, "file baseline not recorded: " + recorded.error());
+  }
+}
+
+}  // namespace
+
+Result<std::string> read_file_in_scope(lanes::ChatLaneHost& lanes, const FolderScope& scope, std::string_view path) {
+  auto resolved = resolve(lanes, scope, path, false);
+  if (!resolved.ok()) return Err(resolved.error());
+  return paths::read_utf8_file(resolved->confined);
+}
+
+Result<std::vector<FileReadResult>> read_files_in_scope(lanes::ChatLaneHost& lanes, const FolderScope& scope,
+                                                        const std::vector<std::string>& paths) {
+  std::optional<lanes::ChatBinding> binding;
+  std::optional<fs::path> canvas;
+  if (has_thread(scope)) {
+    auto found = require_chat_binding(lanes, scope.thread_id);
+    if (!found.ok()) return Err(found.error());
+    binding = std::move(found).value();
+  } else {
+    auto found = require_canvas_folder(scope.workspace_root_path);
+    if (!found.ok()) return Err(found.error());
+    canvas = std::move(found).value();
+  }
+  std::vector<ReadTarget> targets;
+  for (const std::string& path : paths) {
+    Result<paths::ConfinedPath> target = Err("");
+    if (binding) {
+      auto resolved = resolve_path_in_bound_folders(*binding, path, false);
+      target = resolved.ok() ? Result<paths::ConfinedPath>(resolved->confined)
+                             : Result<paths::ConfinedPath>(Err(resolved.error()));
+    } else {
+      target = resolve_confined_path_under_root(*canvas, path);
+    }
+    if (!target.ok()) return Err(target.error());
+    targets.push_back({*target, paths::normalize_relative_path(path)});
+  }
+  return read_target_texts(targets);
+}
+
+Result<ScopedWrite> write_file_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& window,
+                                        const FolderScope& scope, std::string_view path, const std::string& content,
+                                        const std::optional<std::string>& source) {
+  auto resolved = resolve(lanes, scope, path, true);
+  if (!resolved.ok()) return Err(resolved.error());
+  // Refused before anything else happens: no baseline, no brain folder.
+  if (resolved->confined.relative.empty()) return Err(std::string(kWriteRootError));
+  record_baseline(window, resolved->root, path, resolved->path);
+  const WriteFileRequest request{resolved->root, resolved->confined, std::string(path), content, source};
+  auto written = write_workspace_file(request, change_hooks());
+  if (!written.ok()) return Err(written.error());
+  ScopedWrite out{std::move(written).value(), std::nullopt};
+  if (source && parse_edit_writer_kind(*source) == EditWriterKind::Agent) {
+    auto payload = agent_write_change_payload(request, out.result);
+    auto text = to_json_text(payload);
+    if (text.ok()) {
+      Json parsed = Json::parse(*text, nullptr, false);
+      if (!parsed.is_discarded()) out.agent_change = std::move(parsed);
+    }
+  }
+  return out;
+}
+
+Status create_folder_in_scope(lanes::ChatLaneHost& lanes, const FolderScope& scope, std::string_view path) {
+  auto resolved = resolve(lanes, scope, path, true);
+  if (!resolved.ok()) return Err(resolved.error());
+  return create_workspace_folder(resolved->root, resolved->confined, change_hooks());
+}
+
+Status delete_path_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& window, const FolderScope& scope,
+                            std::string_view path) {
+  auto resolved = resolve(lanes, scope, path, true);
+  if (!resolved.ok()) return Err(resolved.error());
+  // Refused before anything else happens: no baseline, no brain folder.
+  if (names_folder_root(resolved->root, resolved->path)) return Err(std::string(kDeleteRootError));
+  auto store = index_store_file(resolved->root);
+  if (!store.ok()) return Err(store.error());
+  record_baseline(window, resolved->root, path, resolved->path);
+  return delete_workspace_path(resolved->root, resolved->confined, path, *store, change_hooks());
+}
+
+Status move_path_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& window, const FolderScope& scope,
+                          std::string_view from, std::string_view to) {
+  auto source = resolve(lanes, scope, from, true);
+  if (!source.ok()) return Err(source.error());
+  auto destination = resolve(lanes, scope, to, true);
+  if (!destination.ok()) return Err(destination.error());
+  if (names_folder_root(source->root, source->path)) return Err(std::string(kMoveRootError));
+  auto from_store = index_store_file(source->root);
+  if (!from_store.ok()) return Err(from_store.error());
+  auto to_store = index_store_file(destination->root);
+  if (!to_store.ok()) return Err(to_store.error());
+  record_baseline(window, source->root, from, source->path);
+  const std::string from_text = paths::normalize_relative_path(from);
+  const std::string to_text = paths::normalize_relative_path(to);
+  auto plan = plan_move(from_text, to_text);
+  if (!plan.ok()) return Err(plan.error());
+  if (*plan == MovePlan::Nothing) return {};
+  const MoveRequest request{source->root,          source->confined, *from_store, destination->root,
+                            destination->confined, *to_store,        from_text,   to_text};
+  return move_workspace_path(request, change_hooks());
+}
+
+Result<std::string> list_folder_in_scope(lanes::ChatLaneHost& lanes, const FolderScope& scope, std::string_view path) {
+  auto resolved = resolve(lanes, scope, path, false);
+  if (!resolved.ok()) return Err(resolved.error());
+  return list_directory(resolved->confined);
+}
+
+}  // namespace quorvex::workspace
