@@ -25,7 +25,7 @@ using quorvex::testing::ReplyScript;
 
 constexpr int kPieces = 30;
 
-std::string piece(const std::string& stream, int i) { return stream + "." + std::to_string(i) + " "; }
+std::string piece(const std::string& stream, int i) { return stream + "." + std::to_string(i) + ";"; }
 
 // The reply to a request whose user message is "<stream>" or "<stream>:<how>": kPieces content
 // deltas naming the stream, then as `how` says: "stall" stops after 3 deltas and keeps the
