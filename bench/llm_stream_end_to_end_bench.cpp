@@ -60,13 +60,14 @@ double process_cpu_seconds() {
 // Child mode: our client consumes the stream `runs` times; one JSON line out.
 int consume_with_our_client(const std::string& chat_url, int runs) {
   quorvex::runtime::Runtime runtime;
+  quorvex::http::TransferLoop loop;
   Json report{{"cpuSeconds", Json::array()}};
   for (int run = 0; run < runs; ++run) {
     auto deltas = std::make_shared<std::size_t>(0);
     auto done = std::make_shared<std::promise<quorvex::Result<quorvex::llm::StreamedCompletion>>>();
     auto future = done->get_future();
     const double before = process_cpu_seconds();
-    runtime.spawn([chat_url, deltas, done]() -> quorvex::runtime::Task<void> {
+    runtime.spawn([chat_url, deltas, done, transfers = loop.client()]() -> quorvex::runtime::Task<void> {
       quorvex::llm::StreamChatRequest request;
       request.body = Json{{"model", "vendor/bench-model"},
                           {"stream", true},
@@ -74,6 +75,7 @@ int consume_with_our_client(const std::string& chat_url, int runs) {
       request.api_key = "sk-local-bench";
       request.model = "vendor/bench-model";
       request.endpoint = chat_url;
+      request.transfers = transfers;
       request.sink = [deltas](const quorvex::llm::StreamDelta&) { ++*deltas; };
       auto result = co_await quorvex::llm::openrouter_stream_chat(std::move(request));
       done->set_value(std::move(result));

@@ -20,9 +20,10 @@ boost::asio::awaitable<Result<Json>> chat_once_unmasked(ChatOnceRequest request)
   if (cancel.is_cancelled()) co_return Err("stopped");
 
   std::string body_text = request.body.dump(-1, ' ', false, Json::error_handler_t::replace);
-  ProviderTransfer transfer(build_provider_request(std::move(body_text), request.api_key, request.thread_id,
-                                                   request.endpoint, openrouter_url, request.referer,
-                                                   /*streaming=*/false));
+  http::HttpRequest http_request =
+      build_provider_request(std::move(body_text), request.api_key, request.thread_id, request.endpoint,
+                             openrouter_url, request.referer, /*streaming=*/false);
+  ProviderTransfer transfer(request.transfers, std::move(http_request));
 
   // Sending: until the head arrives or the exchange fails.
   int status = 0;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "http/transfer_loop.h"
 #include "runtime/cancellation.h"
 #include "support/json.h"
 
@@ -21,6 +22,9 @@ struct ProviderCall {
   std::optional<std::string> endpoint;
   // OpenRouter's chat-completions URL; none: the configured one.
   std::optional<std::string> openrouter_url;
+  // The transfer loop that drives the exchange (held by the app); a call
+  // without one fails at once.
+  http::LoopClient transfers;
 };
 
 }  // namespace quorvex::llm

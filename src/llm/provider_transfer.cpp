@@ -1,9 +1,7 @@
 #include "llm/provider_transfer.h"
 
-#include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 #include <boost/asio/as_tuple.hpp>
@@ -21,18 +19,17 @@ namespace quorvex::llm {
 
 struct ProviderTransfer::Shared {
   runtime::CancellationToken stop;
-  std::thread thread;
   std::size_t max_queued_bytes = 0;
 
   std::mutex mutex;
   std::deque<TransferEvent> events;  // body pieces joined while nobody takes them
   std::size_t queued_bytes = 0;      // of the body pieces in `events`
-  std::condition_variable room;      // the queue shrank or the exchange stopped
+  bool held = false;                 // the exchange waits for room (BodyTake::full)
   bool finished = false;             // the last event is queued
   bool waiting = false;              // the task sleeps on `timer`
   std::optional<boost::asio::steady_timer> timer;  // made on the task's executor at its first wait
 
-  // Queues an event and wakes the task if it sleeps. Runs on the exchange's
+  // Queues an event and wakes the task if it sleeps. Runs on the loop's
   // thread or, for a fired token, wherever the token fires.
   static void push(const std::shared_ptr<Shared>& shared, std::optional<TransferEvent> event, bool last) {
     std::lock_guard<std::mutex> lock(shared->mutex);
@@ -41,21 +38,22 @@ struct ProviderTransfer::Shared {
     wake(shared);
   }
 
-  // Queues a body piece once the queue has room, so a task that reads slower
-  // than the provider sends holds at most about `max_queued_bytes` unread.
-  // False when the exchange was stopped meanwhile. Runs on the exchange's thread.
-  static bool push_chunk(const std::shared_ptr<Shared>& shared, std::string_view chunk) {
-    std::unique_lock<std::mutex> lock(shared->mutex);
-    shared->room.wait(lock, [&] {
-      return shared->queued_bytes < shared->max_queued_bytes || shared->stop.is_cancelled();
-    });
-    if (shared->stop.is_cancelled()) return false;
+  // Queues a body piece when the queue has room, so a task that reads slower
+  // than the provider sends holds at most about `max_queued_bytes` unread;
+  // else holds the exchange until the task makes room. Runs on the loop's thread.
+  static http::BodyTake push_chunk(const std::shared_ptr<Shared>& shared, std::string_view chunk) {
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    if (shared->stop.is_cancelled()) return http::BodyTake::refused;
+    if (shared->queued_bytes >= shared->max_queued_bytes) {
+      shared->held = true;
+      return http::BodyTake::full;
+    }
     TransferEvent event;
     event.kind = TransferEvent::Kind::chunk;
     event.data.assign(chunk);
     shared->queue(std::move(event));
     wake(shared);
-    return true;
+    return http::BodyTake::taken;
   }
 
   // Both below run under `mutex`.
@@ -112,11 +110,12 @@ std::string describe_transfer_failure(const http::HttpFailure& failure) {
   return describe_provider_request_error(failure);
 }
 
-ProviderTransfer::ProviderTransfer(http::HttpRequest request, std::size_t max_queued_bytes)
+ProviderTransfer::ProviderTransfer(const http::LoopClient& loop, http::HttpRequest request,
+                                   std::size_t max_queued_bytes)
     : shared_(std::make_shared<Shared>()) {
   shared_->max_queued_bytes = max_queued_bytes;
   request.cancel = shared_->stop;
-  // The sinks hold the shared state weakly: the thread's last event must not
+  // The sinks hold the shared state weakly: the loop's last event must not
   // be kept from the task by its own copies.
   std::weak_ptr<Shared> weak = shared_;
   request.on_head = [weak](const http::HttpResponse& head) {
@@ -128,13 +127,14 @@ ProviderTransfer::ProviderTransfer(http::HttpRequest request, std::size_t max_qu
     Shared::push(shared, std::move(event), false);
     return true;
   };
-  request.on_body = [weak](std::string_view chunk) {
+  http::StreamBodySink body = [weak](std::string_view chunk) {
     auto shared = weak.lock();
-    if (!shared || shared->stop.is_cancelled()) return false;
+    if (!shared) return http::BodyTake::refused;
     return Shared::push_chunk(shared, chunk);
   };
-  shared_->thread = std::thread([request = std::move(request), shared = shared_]() mutable {
-    http::HttpOutcome outcome = http::HttpClient().perform(request);
+  http::TransferDone done = [weak](http::HttpOutcome outcome) {
+    auto shared = weak.lock();
+    if (!shared) return;
     TransferEvent event;
     if (outcome.ok()) {
       event.kind = TransferEvent::Kind::end;
@@ -144,21 +144,16 @@ ProviderTransfer::ProviderTransfer(http::HttpRequest request, std::size_t max_qu
       event.failure = std::move(*outcome.failure);
     }
     Shared::push(shared, std::move(event), true);
-  });
+  };
+  exchange_ = loop.start(std::move(request), std::move(body), std::move(done));
 }
 
 ProviderTransfer::~ProviderTransfer() {
   cancel_registration_.reset();
   stop();
-  if (shared_->thread.joinable()) shared_->thread.join();
 }
 
-void ProviderTransfer::stop() {
-  shared_->stop.cancel();
-  // Taking the lock orders the cancellation before a waiting exchange's next look at it.
-  { std::lock_guard<std::mutex> lock(shared_->mutex); }
-  shared_->room.notify_all();
-}
+void ProviderTransfer::stop() { shared_->stop.cancel(); }
 
 boost::asio::awaitable<TransferWait> ProviderTransfer::next(
     const runtime::CancellationToken& cancel, std::optional<std::chrono::steady_clock::time_point> deadline) {
@@ -182,10 +177,13 @@ boost::asio::awaitable<TransferWait> ProviderTransfer::next(
       if (!shared.events.empty()) {
         waited.event = std::move(shared.events.front());
         shared.events.pop_front();
+        bool resume = false;
         if (waited.event->kind == TransferEvent::Kind::chunk) {
           shared.queued_bytes -= waited.event->data.size();
-          shared.room.notify_all();
+          resume = shared.held && shared.queued_bytes < shared.max_queued_bytes;
+          if (resume) shared.held = false;
         }
+        if (resume) exchange_.resume();
         co_return waited;
       }
       if (shared.finished) co_return waited;

@@ -1,16 +1,18 @@
 #pragma once
-// One model-provider HTTP exchange run on a thread of its own, seen by the
-// calling task as a queue of events (head, body, failure, end).
+// One model-provider HTTP exchange driven by the HTTP client's transfer loop
+// (http::TransferLoop), seen by the calling task as a queue of events (head,
+// body, failure, end).
 //
-//   ProviderTransfer transfer(std::move(request));
+//   ProviderTransfer transfer(loop_client, std::move(request));
 //   auto waited = co_await transfer.next(cancel, deadline);
 //
 // Body pieces that arrive while the task is busy are joined into one event,
-// and the exchange's thread wakes the task only when it waits, so a stream
-// of many small pieces costs one hand-off per wait, not one per piece; a task
-// that falls behind holds the exchange back rather than piling up its body. A wait
-// arms one timer and throws nothing. Dropping the transfer cancels the
-// exchange and joins its thread.
+// and the loop wakes the task only when it waits, so a stream of many small
+// pieces costs one hand-off per wait, not one per piece. A task that falls
+// behind pauses the exchange (the connection's flow control then holds the
+// provider back) rather than piling up its body; taking events resumes it.
+// A wait arms one timer and throws nothing. Dropping the transfer cancels the
+// exchange; the loop removes it promptly.
 
 #include <chrono>
 #include <cstddef>
@@ -21,6 +23,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "http/http_client.h"
+#include "http/transfer_loop.h"
 #include "llm/provider_reply_limits.h"
 #include "runtime/cancellation.h"
 #include "support/result.h"
@@ -44,10 +47,11 @@ struct TransferWait {
 
 class ProviderTransfer {
  public:
-  // Starts the exchange at once. The request's body sink, head sink and
-  // cancellation token are the transfer's own. While `max_queued_bytes` of
-  // body wait unread, the exchange waits for the task to take them.
-  explicit ProviderTransfer(http::HttpRequest request, std::size_t max_queued_bytes = kMaxQueuedReplyBytes);
+  // Starts the exchange on `loop` at once. The request's body sink, head sink
+  // and cancellation token are the transfer's own. While `max_queued_bytes`
+  // of body wait unread, the exchange waits for the task to take them.
+  ProviderTransfer(const http::LoopClient& loop, http::HttpRequest request,
+                   std::size_t max_queued_bytes = kMaxQueuedReplyBytes);
   ~ProviderTransfer();
   ProviderTransfer(const ProviderTransfer&) = delete;
   ProviderTransfer& operator=(const ProviderTransfer&) = delete;
@@ -58,12 +62,13 @@ class ProviderTransfer {
   boost::asio::awaitable<TransferWait> next(const runtime::CancellationToken& cancel,
                                             std::optional<std::chrono::steady_clock::time_point> deadline);
 
-  // Ends the exchange (its thread ends soon after).
+  // Ends the exchange.
   void stop();
 
  private:
   struct Shared;
   std::shared_ptr<Shared> shared_;
+  http::LoopTransfer exchange_;
   runtime::CancelRegistration cancel_registration_;
 };
 

@@ -51,9 +51,10 @@ boost::asio::awaitable<Result<StreamedCompletion>> stream_chat_unmasked(StreamCh
 
   const Clock::time_point start_deadline = Clock::now() + start_timeout;
   std::string body_text = request.body.dump(-1, ' ', false, Json::error_handler_t::replace);
-  ProviderTransfer transfer(build_provider_request(std::move(body_text), request.api_key, request.thread_id,
-                                                   request.endpoint, openrouter_url, request.referer,
-                                                   /*streaming=*/true));
+  http::HttpRequest http_request =
+      build_provider_request(std::move(body_text), request.api_key, request.thread_id, request.endpoint,
+                             openrouter_url, request.referer, /*streaming=*/true);
+  ProviderTransfer transfer(request.transfers, std::move(http_request));
   StreamChunkParser parser(request.model, label, std::move(request.sink), request.limits);
 
   bool head_seen = false;

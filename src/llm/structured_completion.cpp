@@ -34,6 +34,7 @@ ProviderCall structured_provider_call(const StructuredCallInputs& inputs, bool s
   call.cancel = inputs.cancel;
   call.endpoint = optional_chat_completions_url(endpoint);
   call.openrouter_url = inputs.openrouter_url;
+  call.transfers = inputs.transfers;
   return call;
 }
 

@@ -53,6 +53,7 @@ struct StructuredCallInputs {
   runtime::CancellationToken cancel;
   ProviderRetryPolicy retry;
   std::optional<std::string> openrouter_url;  // none: the configured OpenRouter URL
+  http::LoopClient transfers;                 // drives the exchanges
 };
 
 // Reads a whole reply document into the use's record (parse_structured_output with its reader).

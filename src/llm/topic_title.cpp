@@ -34,6 +34,7 @@ runtime::Task<Result<std::string>> topic_title_attempt(std::shared_ptr<const Tit
   request.cancel = input.cancel;
   request.endpoint = optional_chat_completions_url(endpoint);
   request.openrouter_url = input.openrouter_url;
+  request.transfers = input.transfers;
   Result<Json> reply = co_await openrouter_chat_once(std::move(request));
   if (!reply.ok()) co_return Err(reply.error());
   static const Json::json_pointer kContent("/choices/0/message/content");

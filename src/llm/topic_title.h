@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "http/transfer_loop.h"
 #include "llm/provider_retry.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
@@ -27,6 +28,7 @@ struct TopicTitleRequest {
   runtime::CancellationToken cancel;
   ProviderRetryPolicy retry;
   std::optional<std::string> openrouter_url;  // none: the configured OpenRouter URL
+  http::LoopClient transfers;                 // drives the exchange
 };
 
 // The cleaned title (possibly empty: a blank text sends nothing, a reply without text or with a

@@ -30,6 +30,7 @@ class ChatOnceTest : public ::testing::Test {
     r.title = "Quorvex";
     r.thread_id = " t-9 ";
     r.endpoint = server.url(path);
+    r.transfers = loop_.client();
     return r;
   }
 
@@ -41,6 +42,7 @@ class ChatOnceTest : public ::testing::Test {
   }
 
   LocalHttpServer server;
+  http::TransferLoop loop_;
   runtime::Runtime runtime_{{.worker_threads = 2, .blocking_threads = 2}};
 };
 

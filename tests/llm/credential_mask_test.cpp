@@ -65,6 +65,8 @@ class CredentialMaskTest : public ::testing::TestWithParam<EchoCase> {
       request.api_key = c.api_key;
       request.model = "m";
       request.endpoint = provider.chat_url();
+      request.transfers = loop_.client();
+    request.transfers = loop_.client();
       request.start_timeout = 10s;
       auto result = runtime::testing::run_task<Result<StreamedCompletion>>(
           runtime_, [request]() -> Task<Result<StreamedCompletion>> { co_return co_await openrouter_stream_chat(request); });
@@ -75,12 +77,14 @@ class CredentialMaskTest : public ::testing::TestWithParam<EchoCase> {
     request.body = {{"model", "m"}};
     request.api_key = c.api_key;
     request.endpoint = provider.chat_url();
+    request.transfers = loop_.client();
     auto result = runtime::testing::run_task<Result<Json>>(
         runtime_, [request]() -> Task<Result<Json>> { co_return co_await openrouter_chat_once(request); });
     return result.ok() ? "(answered)" : result.error();
   }
 
   LocalLlmProvider provider;
+  http::TransferLoop loop_;
   runtime::Runtime runtime_{{.worker_threads = 2, .blocking_threads = 2}};
 };
 

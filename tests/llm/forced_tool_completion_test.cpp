@@ -32,6 +32,7 @@ class LlmForcedToolCompletion : public ::testing::Test {
     in.call.cancel = token_;
     in.call.retry.pause = std::chrono::milliseconds(1);
     in.call.endpoint = provider_.base_url();
+    in.call.transfers = loop_.client();
     in.sink = [this](const StreamDelta& delta) {
       std::lock_guard<std::mutex> lock(mutex_);
       deltas_.push_back(delta);
@@ -45,6 +46,7 @@ class LlmForcedToolCompletion : public ::testing::Test {
   }
 
   LocalLlmProvider provider_;
+  http::TransferLoop loop_;
   runtime::CancellationToken token_;
   std::mutex mutex_;
   std::vector<StreamDelta> deltas_;

@@ -50,6 +50,7 @@ class ProviderReplyLimitsTest : public ::testing::Test {
     request.body = {{"model", "m"}};
     request.api_key = "key";
     request.endpoint = server.url(kChatPath);
+    request.transfers = loop_.client();
     return runtime::testing::run_task<Result<Json>>(
         runtime_, [request]() -> Task<Result<Json>> { co_return co_await openrouter_chat_once(request); });
   }
@@ -60,6 +61,7 @@ class ProviderReplyLimitsTest : public ::testing::Test {
     request.api_key = "key";
     request.model = "m";
     request.endpoint = server.url(kChatPath);
+    request.transfers = loop_.client();
     request.start_timeout = 10s;
     request.idle_timeout = 10s;
     return runtime::testing::run_task<Result<StreamedCompletion>>(
@@ -68,6 +70,7 @@ class ProviderReplyLimitsTest : public ::testing::Test {
   }
 
   LocalHttpServer server;
+  http::TransferLoop loop_;
   runtime::Runtime runtime_{{.worker_threads = 2, .blocking_threads = 2}};
   std::atomic<std::size_t> sent{0};
 };

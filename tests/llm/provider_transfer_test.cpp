@@ -45,6 +45,7 @@ http::HttpRequest stream_request(const LocalHttpServer& server) {
 class ProviderTransferTest : public ::testing::Test {
  protected:
   LocalHttpServer server;
+  http::TransferLoop loop_;
   runtime::Runtime runtime_{{.worker_threads = 2, .blocking_threads = 2}};
 };
 
@@ -52,7 +53,7 @@ TEST_F(ProviderTransferTest, ASlowReaderHoldsTheExchangeBack) {
   constexpr std::size_t kTotal = 24 * kMib;
   constexpr std::size_t kQueue = 256 * kKib;
   serve_body(server, 200, kTotal);
-  ProviderTransfer transfer(stream_request(server), kQueue);
+  ProviderTransfer transfer(loop_.client(), stream_request(server), kQueue);
   // The reader comes late: meanwhile the provider could send the whole body over loopback.
   std::this_thread::sleep_for(300ms);
 
@@ -84,7 +85,7 @@ TEST_F(ProviderTransferTest, ASlowReaderHoldsTheExchangeBack) {
 TEST_F(ProviderTransferTest, DroppingTheTransferReleasesAWaitingExchange) {
   serve_body(server, 200, 300 * kMib);
   {
-    ProviderTransfer transfer(stream_request(server), 64 * kKib);
+    ProviderTransfer transfer(loop_.client(), stream_request(server), 64 * kKib);
     const bool got_head = runtime::testing::run_task<bool>(runtime_, [&]() -> Task<bool> {
       runtime::CancellationToken cancel;
       TransferWait waited = co_await transfer.next(cancel, std::nullopt);
@@ -92,7 +93,7 @@ TEST_F(ProviderTransferTest, DroppingTheTransferReleasesAWaitingExchange) {
     });
     EXPECT_TRUE(got_head);
     std::this_thread::sleep_for(100ms);  // the queue fills and the exchange waits for room
-  }  // joins the exchange's thread: it must not stay blocked on the full queue
+  }  // cancels the held exchange: the loop removes it and the provider sees the client gone
   server.stop();
 }
 
@@ -116,7 +117,7 @@ TEST_F(ProviderTransferTest, ErrorBodiesAreReadUpToTheirLimit) {
         build_provider_request("{}", "key", "", server.url("/v1/chat/completions"), "", "", /*streaming=*/false);
     EXPECT_EQ(request.max_body_bytes, kMaxProviderReplyBytes) << c.name;
     EXPECT_EQ(request.max_error_body_bytes, kMaxProviderErrorBodyBytes) << c.name;
-    ProviderTransfer transfer(std::move(request));
+    ProviderTransfer transfer(loop_.client(), std::move(request));
     const std::string body = runtime::testing::run_task<std::string>(runtime_, [&]() -> Task<std::string> {
       co_return co_await read_error_body_text(transfer, runtime::CancellationToken());
     });

@@ -43,6 +43,7 @@ class StreamChatTest : public ::testing::Test {
     r.title = "Quorvex";
     r.thread_id = " thread-7 ";
     r.endpoint = server.url(path);
+    r.transfers = loop_.client();
     r.start_timeout = 5s;
     r.idle_timeout = 5s;
     r.sink = [this](const StreamDelta& delta) { deltas.push_back(delta); };
@@ -68,6 +69,7 @@ class StreamChatTest : public ::testing::Test {
   }
 
   LocalHttpServer server;
+  http::TransferLoop loop_;
   runtime::Runtime runtime_{{.worker_threads = 2, .blocking_threads = 2}};
   std::vector<StreamDelta> deltas;
 };

@@ -49,6 +49,7 @@ class LlmStructuredCompletion : public ::testing::Test {
     in.cancel = token_;
     in.retry.pause = pause;
     in.openrouter_url = provider_.openrouter_chat_url();
+    in.transfers = loop_.client();
     return in;
   }
 
@@ -59,6 +60,7 @@ class LlmStructuredCompletion : public ::testing::Test {
   }
 
   LocalLlmProvider provider_;
+  http::TransferLoop loop_;
   runtime::CancellationToken token_;
   runtime::Runtime runtime_{runtime::RuntimeOptions{2, 2}};
 };

@@ -25,6 +25,7 @@ class LlmTopicTitle : public ::testing::Test {
     in.cancel = token_;
     in.retry.pause = pause;
     in.openrouter_url = provider_.openrouter_chat_url();
+    in.transfers = loop_.client();
     return in;
   }
 
@@ -34,6 +35,7 @@ class LlmTopicTitle : public ::testing::Test {
   }
 
   LocalLlmProvider provider_;
+  http::TransferLoop loop_;
   runtime::CancellationToken token_;
   runtime::Runtime runtime_{runtime::RuntimeOptions{2, 2}};
 };

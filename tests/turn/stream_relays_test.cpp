@@ -67,6 +67,7 @@ class LlmStreamRelays : public ::testing::Test {
 
   std::mutex mutex_;
   std::vector<EmittedEvent> events_;
+  http::TransferLoop loop_;
   runtime::Runtime runtime_{runtime::RuntimeOptions{1, 2}};
 };
 
@@ -107,6 +108,7 @@ TEST_F(LlmStreamRelays, ProofArrivesBeforeTheReplyEnds) {
   request.cancel = cancel;
   request.sink = mise_stream_sink(relay());
   request.endpoint = provider.chat_url();
+  request.transfers = loop_.client();
 
   std::jthread watcher([&] {
     for (int i = 0; i < 2000 && events().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -133,6 +135,8 @@ TEST_F(LlmStreamRelays, RealStreamProvesOnceAndFailedStreamNotAtAll) {
     request.model = "m";
     request.sink = mise_stream_sink(std::move(with));
     request.endpoint = provider.chat_url();
+    request.transfers = loop_.client();
+  request.transfers = loop_.client();
     return llm::testing::run_llm_task<Result<StreamedCompletion>>(
         runtime_, [request]() { return openrouter_stream_chat(request); });
   };

@@ -1,0 +1,91 @@
+#pragma once
+// One HTTP exchange as a libcurl easy handle: its options, its head and body
+// callbacks (limits, sinks, the final head after redirects), its head and
+// idle time-outs, and the wording of its outcome. The blocking client
+// (HttpClient) drives one on a multi handle of its own; the transfer loop
+// (TransferLoop) drives many on one. Internal to the HTTP client.
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "http/http_client.h"
+#include "http/stream_body.h"
+
+namespace quorvex::http::detail {
+
+using Clock = std::chrono::steady_clock;
+
+struct CurlDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+void ensure_curl_initialised();
+
+class EasyTransfer {
+ public:
+  // `stream_body` is used when the request has no body sink of its own: it
+  // may answer BodyTake::full, which pauses the transfer (paused() is then
+  // true) until resume().
+  EasyTransfer(HttpRequest request, StreamBodySink stream_body = {});
+  EasyTransfer(const EasyTransfer&) = delete;
+  EasyTransfer& operator=(const EasyTransfer&) = delete;
+
+  // Makes the easy handle; the failure when the request cannot be sent.
+  std::optional<HttpFailure> prepare(const std::string& user_agent);
+
+  CURL* handle() const { return curl_.get(); }
+  const HttpRequest& request() const { return request_; }
+
+  // Starts the head time-out's clock.
+  void mark_started(Clock::time_point now);
+  // True when a head or idle time-out has passed at `now` (the outcome then says which).
+  bool timed_out(Clock::time_point now);
+  // The next moment timed_out() may turn true; none: no time-out pending.
+  std::optional<Clock::time_point> next_deadline() const;
+
+  bool paused() const { return paused_; }
+  // Clears the pause (the caller then unpauses the handle); the idle clock starts again.
+  void resume(Clock::time_point now);
+  void mark_cancelled() { cancelled_ = true; }
+
+  // The outcome once libcurl finished with `code` (or the exchange was ended
+  // by a time-out or a cancellation).
+  HttpOutcome outcome(CURLcode code);
+
+ private:
+  static size_t on_body(char* data, size_t size, size_t count, void* user);
+  static size_t on_header(char* data, size_t size, size_t count, void* user);
+  bool complete_head();
+
+  HttpRequest request_;
+  StreamBodySink stream_body_;
+  std::unique_ptr<CURL, CurlDeleter> curl_;
+  std::unique_ptr<curl_slist, SlistDeleter> header_list_;
+  std::string method_;
+  char error_detail_[CURL_ERROR_SIZE] = {0};
+
+  HttpResponse response_;
+  std::size_t received_ = 0;
+  std::size_t body_limit_ = 0;  // of the final response, known once its head is complete; 0: none
+  bool too_large_ = false;
+  bool sink_stopped_ = false;
+  bool head_refused_ = false;
+  bool head_complete_ = false;
+  bool saw_location_ = false;
+  bool cancelled_ = false;
+  bool timed_out_head_ = false;
+  bool timed_out_idle_ = false;
+  bool paused_ = false;
+  Clock::time_point started_;
+  Clock::time_point last_activity_;
+};
+
+}  // namespace quorvex::http::detail

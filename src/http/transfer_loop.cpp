@@ -1,0 +1,370 @@
+#include "http/transfer_loop.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "http/easy_transfer.h"
+#include "support/diag.h"
+
+namespace quorvex::http {
+namespace detail {
+namespace {
+
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+}  // namespace
+
+static HttpOutcome failed(HttpFailureKind kind, std::string text) {
+  HttpOutcome outcome;
+  outcome.failure = HttpFailure{kind, std::move(text)};
+  return outcome;
+}
+
+// Everything below `mutex` is shared with the threads that start, resume and
+// cancel exchanges; the rest belongs to the loop's thread.
+class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
+ public:
+  struct Entry {
+    std::uint64_t id = 0;
+    std::unique_ptr<EasyTransfer> easy;
+    TransferDone done;
+    runtime::CancelRegistration cancel_registration;
+    bool added = false;  // to the multi handle
+  };
+
+  TransferLoopCore() : user_agent_(default_user_agent()) {}
+  ~TransferLoopCore() {
+    for (int fd : wake_pipe_) {
+      if (fd >= 0) close(fd);
+    }
+  }
+
+  bool open() {
+    ensure_curl_initialised();
+    multi_.reset(curl_multi_init());
+    if (!multi_ || pipe(wake_pipe_) != 0) return false;
+    for (int fd : wake_pipe_) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETFUNCTION, on_socket);
+    curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi_.get(), CURLMOPT_TIMERFUNCTION, on_timer);
+    curl_multi_setopt(multi_.get(), CURLMOPT_TIMERDATA, this);
+    thread_ = std::thread([self = shared_from_this()] { self->run(); });
+    return true;
+  }
+
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake();
+    std::lock_guard<std::mutex> join_lock(join_mutex_);
+    if (thread_.joinable()) {
+      if (thread_.get_id() == std::this_thread::get_id()) {
+        thread_.detach();  // called from a callback: the loop ends after it returns
+      } else {
+        thread_.join();
+      }
+    }
+  }
+
+  // The exchange's id, or 0 when it ended at once (its done callback has run).
+  std::uint64_t start(HttpRequest request, StreamBodySink body, TransferDone done) {
+    auto entry = std::make_unique<Entry>();
+    entry->done = std::move(done);
+    std::optional<runtime::CancellationToken> cancel = request.cancel;
+    entry->easy = std::make_unique<EasyTransfer>(std::move(request), std::move(body));
+    if (auto refused = entry->easy->prepare(user_agent_)) {
+      entry->done(failed(refused->kind, std::move(refused->text)));
+      return 0;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (stopping_) {
+      lock.unlock();
+      entry->done(failed(HttpFailureKind::cancelled, "the request was cancelled"));
+      return 0;
+    }
+    const std::uint64_t id = ++last_id_;
+    entry->id = id;
+    incoming_.push_back(std::move(entry));
+    lock.unlock();
+    if (cancel) {
+      // Registered once the entry is queued, so a token that has already
+      // fired (its callback then runs here) finds it. The registration goes
+      // to the loop's thread like any command; the entry may have ended by then.
+      std::weak_ptr<TransferLoopCore> weak = weak_from_this();
+      auto registration = std::make_shared<runtime::CancelRegistration>(cancel->on_cancel([weak, id] {
+        if (auto core = weak.lock()) core->post(Command{Command::Kind::cancel, id, nullptr});
+      }));
+      post(Command{Command::Kind::attach, id, std::move(registration)});
+    } else {
+      wake();
+    }
+    return id;
+  }
+
+  struct Command {
+    enum class Kind { resume, cancel, attach };
+    Kind kind = Kind::resume;
+    std::uint64_t id = 0;
+    std::shared_ptr<runtime::CancelRegistration> registration;  // attach
+  };
+
+  void post(Command command) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      commands_.push_back(std::move(command));
+    }
+    wake();
+  }
+
+ private:
+  void wake() {
+    const char byte = 1;
+    // A full pipe already holds a wake-up.
+    [[maybe_unused]] const ssize_t written = write(wake_pipe_[1], &byte, 1);
+  }
+
+  void drain_wake_pipe() {
+    char buffer[256];
+    while (read(wake_pipe_[0], buffer, sizeof buffer) > 0) {
+    }
+  }
+
+  static int on_socket(CURL*, curl_socket_t socket, int what, void* user, void*) {
+    auto* core = static_cast<TransferLoopCore*>(user);
+    if (what == CURL_POLL_REMOVE) {
+      core->sockets_.erase(socket);
+    } else {
+      short events = 0;
+      if (what == CURL_POLL_IN || what == CURL_POLL_INOUT) events |= POLLIN;
+      if (what == CURL_POLL_OUT || what == CURL_POLL_INOUT) events |= POLLOUT;
+      core->sockets_[socket] = events;
+    }
+    core->sockets_changed_ = true;
+    return 0;
+  }
+
+  static int on_timer(CURLM*, long timeout_ms, void* user) {
+    auto* core = static_cast<TransferLoopCore*>(user);
+    if (timeout_ms < 0) {
+      core->curl_deadline_.reset();
+    } else {
+      core->curl_deadline_ = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    }
+    return 0;
+  }
+
+  void run() {
+    std::vector<pollfd> fds;
+    for (;;) {
+      if (!take_commands()) break;
+      const auto now = Clock::now();
+      expire_timed_out(now);
+      finish_completed();
+
+      std::optional<Clock::time_point> deadline = curl_deadline_;
+      for (const auto& [id, entry] : running_) {
+        if (auto next = entry->easy->next_deadline())
+          deadline = deadline ? std::min(*deadline, *next) : *next;
+      }
+      int wait_ms = -1;
+      if (deadline) {
+        wait_ms = static_cast<int>(std::clamp<long long>(
+            std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count(), 0, 60'000));
+      }
+      if (sockets_changed_) {
+        fds.clear();
+        fds.push_back(pollfd{wake_pipe_[0], POLLIN, 0});
+        for (const auto& [socket, events] : sockets_) fds.push_back(pollfd{socket, events, 0});
+        sockets_changed_ = false;
+      } else if (fds.empty()) {
+        fds.push_back(pollfd{wake_pipe_[0], POLLIN, 0});
+      }
+      for (auto& fd : fds) fd.revents = 0;
+      const int ready = poll(fds.data(), fds.size(), wait_ms);
+      if (ready < 0 && errno != EINTR) {
+        diag::line(diag::kDesktop, "transfer loop: poll failed");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (ready > 0) {
+        if (fds[0].revents != 0) drain_wake_pipe();
+        int running = 0;
+        for (std::size_t i = 1; i < fds.size(); ++i) {
+          const short revents = fds[i].revents;
+          if (revents == 0) continue;
+          int action = 0;
+          if (revents & (POLLIN | POLLHUP)) action |= CURL_CSELECT_IN;
+          if (revents & POLLOUT) action |= CURL_CSELECT_OUT;
+          if (revents & (POLLERR | POLLNVAL)) action |= CURL_CSELECT_ERR;
+          curl_multi_socket_action(multi_.get(), fds[i].fd, action, &running);
+        }
+      }
+      if (curl_deadline_ && Clock::now() >= *curl_deadline_) {
+        curl_deadline_.reset();
+        int running = 0;
+        curl_multi_socket_action(multi_.get(), CURL_SOCKET_TIMEOUT, 0, &running);
+      }
+      finish_completed();
+    }
+    shut_down();
+  }
+
+  // Takes new exchanges and commands; false once the loop is to stop.
+  bool take_commands() {
+    std::vector<std::unique_ptr<Entry>> incoming;
+    std::vector<Command> commands;
+    bool stopping = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      incoming.swap(incoming_);
+      commands.swap(commands_);
+      stopping = stopping_;
+    }
+    const auto now = Clock::now();
+    for (auto& entry : incoming) {
+      entry->easy->mark_started(now);
+      if (curl_multi_add_handle(multi_.get(), entry->easy->handle()) != CURLM_OK) {
+        TransferDone done = std::move(entry->done);
+        done(failed(HttpFailureKind::other, "could not start an HTTP transfer"));
+        continue;
+      }
+      entry->added = true;
+      running_.emplace(entry->id, std::move(entry));
+    }
+    for (auto& command : commands) {
+      auto found = running_.find(command.id);
+      if (found == running_.end()) continue;  // ended already
+      Entry& entry = *found->second;
+      switch (command.kind) {
+        case Command::Kind::attach:
+          entry.cancel_registration = std::move(*command.registration);
+          break;
+        case Command::Kind::cancel:
+          entry.easy->mark_cancelled();
+          finish(found, CURLE_ABORTED_BY_CALLBACK);
+          break;
+        case Command::Kind::resume:
+          if (entry.easy->paused()) {
+            entry.easy->resume(now);
+            // libcurl may hand the held piece over (and end the exchange) inside this call.
+            curl_easy_pause(entry.easy->handle(), CURLPAUSE_CONT);
+          }
+          break;
+      }
+    }
+    return !stopping;
+  }
+
+  void expire_timed_out(Clock::time_point now) {
+    for (auto it = running_.begin(); it != running_.end();) {
+      auto current = it++;
+      if (current->second->easy->timed_out(now)) finish(current, CURLE_OPERATION_TIMEDOUT);
+    }
+  }
+
+  void finish_completed() {
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      EasyTransfer* easy = nullptr;
+      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &easy);
+      const CURLcode code = message->data.result;
+      for (auto it = running_.begin(); it != running_.end(); ++it) {
+        if (it->second->easy.get() == easy) {
+          finish(it, code);
+          break;
+        }
+      }
+    }
+  }
+
+  void finish(std::unordered_map<std::uint64_t, std::unique_ptr<Entry>>::iterator it, CURLcode code) {
+    std::unique_ptr<Entry> entry = std::move(it->second);
+    running_.erase(it);
+    if (entry->added) curl_multi_remove_handle(multi_.get(), entry->easy->handle());
+    entry->cancel_registration.reset();
+    HttpOutcome outcome = entry->easy->outcome(code);
+    entry->done(std::move(outcome));
+  }
+
+  void shut_down() {
+    std::vector<std::unique_ptr<Entry>> incoming;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      incoming.swap(incoming_);
+      commands_.clear();
+    }
+    for (auto& entry : incoming) entry->done(failed(HttpFailureKind::cancelled, "the request was cancelled"));
+    while (!running_.empty()) {
+      running_.begin()->second->easy->mark_cancelled();
+      finish(running_.begin(), CURLE_ABORTED_BY_CALLBACK);
+    }
+  }
+
+  std::string user_agent_;
+  std::unique_ptr<CURLM, MultiDeleter> multi_;
+  int wake_pipe_[2] = {-1, -1};
+  std::thread thread_;
+  std::mutex join_mutex_;
+
+  std::mutex mutex_;
+  bool stopping_ = false;
+  std::uint64_t last_id_ = 0;
+  std::vector<std::unique_ptr<Entry>> incoming_;
+  std::vector<Command> commands_;
+
+  // The loop's thread only.
+  std::unordered_map<std::uint64_t, std::unique_ptr<Entry>> running_;
+  std::unordered_map<curl_socket_t, short> sockets_;
+  bool sockets_changed_ = true;
+  std::optional<Clock::time_point> curl_deadline_;
+};
+
+}  // namespace detail
+
+void LoopTransfer::resume() const {
+  if (auto core = core_.lock())
+    core->post(
+        detail::TransferLoopCore::Command{detail::TransferLoopCore::Command::Kind::resume, id_, nullptr});
+}
+
+LoopTransfer LoopClient::start(HttpRequest request, StreamBodySink body, TransferDone done) const {
+  auto core = core_.lock();
+  if (!core) {
+    done(detail::failed(HttpFailureKind::other, "no HTTP transfer loop runs for this request"));
+    return {};
+  }
+  const std::uint64_t id = core->start(std::move(request), std::move(body), std::move(done));
+  return LoopTransfer(core, id);
+}
+
+TransferLoop::TransferLoop() : core_(std::make_shared<detail::TransferLoopCore>()) {
+  if (!core_->open()) {
+    diag::line(diag::kDesktop, "transfer loop: could not start");
+    core_->stop();
+  }
+}
+
+TransferLoop::~TransferLoop() { stop(); }
+
+LoopClient TransferLoop::client() const { return LoopClient(core_); }
+
+void TransferLoop::stop() { core_->stop(); }
+
+}  // namespace quorvex::http

@@ -1,0 +1,100 @@
+#pragma once
+// One event loop that drives every long HTTP exchange (model streams, above
+// all) on a single thread, however many run at once.
+//
+//   http::TransferLoop loop;                      // owned by the app, started here
+//   http::LoopClient client = loop.client();      // cheap to copy into requests
+//   auto transfer = client.start(std::move(request), body_sink, [](http::HttpOutcome outcome) { ... });
+//   ...
+//   transfer.resume();                            // after the body sink answered BodyTake::full
+//   loop.stop();                                  // ends what runs (cancelled) and joins the thread
+//
+// Each exchange behaves as with HttpClient::perform: the same options, limits,
+// time-outs, failure classes and texts; its head sink, body sink and done
+// callback run on the loop's thread, in the order the bytes arrived. A body
+// sink must not block: a receiver that has no room answers BodyTake::full and
+// the exchange waits (its connection's flow control then holds the peer back)
+// until resume(). The request's cancellation token ends the exchange promptly,
+// even while its connection is silent. Transfers may be started from any
+// thread; after stop() a start fails at once (HttpFailureKind::cancelled).
+//
+// The loop is a thread of its own rather than handlers on the runtime's
+// workers: libcurl's multi handle must stay on one thread (on the workers it
+// would need a strand and hand-offs around every call), and what libcurl does
+// inside its callbacks (TLS, decompression, the stream's sinks) then never
+// holds up a runtime worker. The thread sleeps in poll() on exactly the
+// sockets libcurl asks for (CURLMOPT_SOCKETFUNCTION, CURLMOPT_TIMERFUNCTION)
+// plus a wake-up pipe, and hands libcurl only the sockets that are ready, so
+// the work per wake-up does not grow with the number of idle exchanges.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "http/http_client.h"
+#include "http/stream_body.h"
+
+namespace quorvex::http {
+
+using TransferDone = std::function<void(HttpOutcome outcome)>;
+
+namespace detail {
+class TransferLoopCore;
+}
+
+// One exchange started on a loop. Dropping it does not end the exchange:
+// its request's cancellation token does.
+class LoopTransfer {
+ public:
+  LoopTransfer() = default;
+
+  // Lets the exchange go on after its body sink answered BodyTake::full.
+  // Safe from any thread, and after the exchange ended.
+  void resume() const;
+
+ private:
+  friend class LoopClient;
+  LoopTransfer(std::weak_ptr<detail::TransferLoopCore> core, std::uint64_t id)
+      : core_(std::move(core)), id_(id) {}
+  std::weak_ptr<detail::TransferLoopCore> core_;
+  std::uint64_t id_ = 0;
+};
+
+// Starts exchanges on a loop. A default-made client has no loop: every start
+// fails at once (HttpFailureKind::other).
+class LoopClient {
+ public:
+  LoopClient() = default;
+
+  bool has_loop() const { return !core_.expired(); }
+
+  // Starts `request`. Its body goes to request.on_body when set, else to
+  // `body` (else it is kept in the outcome's response). `done` runs exactly
+  // once with the outcome: on the loop's thread, or within this call when the
+  // exchange cannot start (no loop, a stopped loop, a bad request).
+  LoopTransfer start(HttpRequest request, StreamBodySink body, TransferDone done) const;
+
+ private:
+  friend class TransferLoop;
+  explicit LoopClient(std::weak_ptr<detail::TransferLoopCore> core) : core_(std::move(core)) {}
+  std::weak_ptr<detail::TransferLoopCore> core_;
+};
+
+class TransferLoop {
+ public:
+  TransferLoop();   // starts the loop's thread
+  ~TransferLoop();  // stop()
+  TransferLoop(const TransferLoop&) = delete;
+  TransferLoop& operator=(const TransferLoop&) = delete;
+
+  LoopClient client() const;
+
+  // Ends every exchange (each done callback gets HttpFailureKind::cancelled)
+  // and joins the thread. Idempotent; not from the loop's own callbacks.
+  void stop();
+
+ private:
+  std::shared_ptr<detail::TransferLoopCore> core_;
+};
+
+}  // namespace quorvex::http

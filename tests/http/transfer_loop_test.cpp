@@ -1,0 +1,346 @@
+// The transfer loop: many exchanges on one thread, each with its own body in
+// order; cancellation, early hang-ups, a receiver that holds its exchange
+// back, the blocking client's limits and texts, and stopping the loop.
+#include "http/transfer_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/cancellation.h"
+#include "testing/local_http_server.h"
+
+namespace quorvex::http {
+namespace {
+using namespace std::chrono_literals;
+using quorvex::testing::HttpResponseWriter;
+using quorvex::testing::LocalHttpServer;
+using quorvex::testing::RecordedRequest;
+
+// What one exchange on the loop gave: its body as delivered and its outcome.
+struct Received {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::string body;
+  std::size_t pieces = 0;
+  std::optional<HttpOutcome> outcome;
+
+  StreamBodySink sink() {
+    return [this](std::string_view chunk) {
+      std::lock_guard<std::mutex> lock(mutex);
+      body.append(chunk);
+      ++pieces;
+      changed.notify_all();
+      return BodyTake::taken;
+    };
+  }
+  TransferDone done() {
+    return [this](HttpOutcome result) {
+      std::lock_guard<std::mutex> lock(mutex);
+      outcome = std::move(result);
+      changed.notify_all();
+    };
+  }
+  // Waits (bounded, against a hang) until `ready` holds.
+  template <class Ready>
+  bool wait(Ready ready) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, 20s, [&] { return ready(*this); });
+  }
+  bool wait_done() {
+    return wait([](const Received& r) { return r.outcome.has_value(); });
+  }
+};
+
+// The body "/numbered?<n>" sends: 40 pieces naming the exchange and their place.
+std::string numbered_piece(const std::string& n, int i) { return "<" + n + ":" + std::to_string(i) + ">"; }
+std::string numbered_body(const std::string& n) {
+  std::string body;
+  for (int i = 0; i < 40; ++i) body += numbered_piece(n, i);
+  return body;
+}
+
+void route_numbered(LocalHttpServer& server) {
+  server.route("GET", "/numbered", [](const RecordedRequest& request, HttpResponseWriter& out) {
+    out.set_header("Content-Type", "text/plain");
+    for (int i = 0; i < 40; ++i) {
+      out.write(numbered_piece(request.query, i));
+      if (i % 8 == 0) out.pause(1ms);  // lets the exchanges interleave
+    }
+  });
+}
+
+// Sends pieces until the client goes away; `gone` turns true then.
+void route_endless(LocalHttpServer& server, std::shared_ptr<std::atomic<bool>> gone) {
+  server.route("GET", "/endless", [gone](const RecordedRequest&, HttpResponseWriter& out) {
+    out.set_header("Content-Type", "text/plain");
+    while (!out.client_gone()) {
+      out.write("tick;");
+      out.pause(2ms);
+    }
+    *gone = true;
+  });
+}
+
+HttpRequest get(const LocalHttpServer& server, const std::string& target) {
+  HttpRequest request;
+  request.url = server.url(target);
+  return request;
+}
+
+class TransferLoopTest : public ::testing::Test {
+ protected:
+  LocalHttpServer server;
+  TransferLoop loop;
+};
+
+TEST_F(TransferLoopTest, ManyExchangesEachGetTheirOwnBodyInOrder) {
+  route_numbered(server);
+  constexpr int kStarters = 4;
+  constexpr int kEach = 12;
+  std::vector<std::unique_ptr<Received>> received;
+  for (int i = 0; i < kStarters * kEach; ++i) received.push_back(std::make_unique<Received>());
+  // Started from several threads at once.
+  std::vector<std::thread> starters;
+  for (int s = 0; s < kStarters; ++s) {
+    starters.emplace_back([&, s] {
+      LoopClient client = loop.client();
+      for (int k = 0; k < kEach; ++k) {
+        const int n = s * kEach + k;
+        client.start(get(server, "/numbered?" + std::to_string(n)), received[n]->sink(), received[n]->done());
+      }
+    });
+  }
+  for (auto& starter : starters) starter.join();
+  for (std::size_t n = 0; n < received.size(); ++n) {
+    Received& r = *received[n];
+    ASSERT_TRUE(r.wait_done()) << n;
+    ASSERT_TRUE(r.outcome->ok()) << n << ": " << r.outcome->failure->text;
+    EXPECT_EQ(r.outcome->response.status, 200) << n;
+    EXPECT_EQ(r.body, numbered_body(std::to_string(n))) << n;
+    EXPECT_TRUE(r.outcome->response.body.empty()) << n;  // the sink had it
+  }
+}
+
+TEST_F(TransferLoopTest, CancellingOneExchangeLeavesTheOthersWhole) {
+  route_numbered(server);
+  auto gone = std::make_shared<std::atomic<bool>>(false);
+  route_endless(server, gone);
+  LoopClient client = loop.client();
+
+  Received endless;
+  runtime::CancellationToken cancel;
+  HttpRequest endless_request = get(server, "/endless");
+  endless_request.cancel = cancel;
+  client.start(std::move(endless_request), endless.sink(), endless.done());
+  std::vector<std::unique_ptr<Received>> others;
+  for (int n = 0; n < 8; ++n) {
+    others.push_back(std::make_unique<Received>());
+    client.start(get(server, "/numbered?" + std::to_string(n)), others.back()->sink(), others.back()->done());
+  }
+  ASSERT_TRUE(endless.wait([](const Received& r) { return r.pieces > 0 || r.outcome; }));
+  cancel.cancel();
+  ASSERT_TRUE(endless.wait_done());
+  ASSERT_FALSE(endless.outcome->ok());
+  EXPECT_EQ(endless.outcome->failure->kind, HttpFailureKind::cancelled);
+  EXPECT_EQ(endless.outcome->failure->text, "the request was cancelled");
+  for (std::size_t n = 0; n < others.size(); ++n) {
+    ASSERT_TRUE(others[n]->wait_done()) << n;
+    ASSERT_TRUE(others[n]->outcome->ok()) << n << ": " << others[n]->outcome->failure->text;
+    EXPECT_EQ(others[n]->body, numbered_body(std::to_string(n))) << n;
+  }
+  server.stop();  // returns once the endless handler saw the client go
+  EXPECT_TRUE(gone->load());
+}
+
+TEST_F(TransferLoopTest, APeerThatHangsUpEarlyIsReported) {
+  route_numbered(server);
+  server.route("GET", "/cut", [](const RecordedRequest&, HttpResponseWriter& out) {
+    out.set_header("Content-Length", "100");
+    out.write("only part");
+    out.close_abruptly();
+  });
+  server.route("GET", "/cut-chunked", [](const RecordedRequest&, HttpResponseWriter& out) {
+    out.set_header("Content-Type", "text/event-stream");
+    out.write("data: one\n\n");
+    out.close_abruptly();  // the last chunk never comes
+  });
+  server.route("GET", "/hang-up",
+               [](const RecordedRequest&, HttpResponseWriter& out) { out.close_abruptly(); });
+  const struct {
+    const char* target;
+    HttpFailureKind kind;
+    const char* body;
+  } cases[] = {
+      {"/cut", HttpFailureKind::body, "only part"},
+      {"/cut-chunked", HttpFailureKind::body, "data: one\n\n"},
+      {"/hang-up", HttpFailureKind::other, ""},
+  };
+  LoopClient client = loop.client();
+  std::vector<std::unique_ptr<Received>> broken;
+  std::vector<std::unique_ptr<Received>> whole;
+  for (const auto& c : cases) {
+    broken.push_back(std::make_unique<Received>());
+    client.start(get(server, c.target), broken.back()->sink(), broken.back()->done());
+    whole.push_back(std::make_unique<Received>());
+    client.start(get(server, "/numbered?w"), whole.back()->sink(), whole.back()->done());
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    Received& r = *broken[i];
+    ASSERT_TRUE(r.wait_done()) << cases[i].target;
+    ASSERT_FALSE(r.outcome->ok()) << cases[i].target;
+    EXPECT_EQ(r.outcome->failure->kind, cases[i].kind) << cases[i].target << ": " << r.outcome->failure->text;
+    EXPECT_EQ(r.body, cases[i].body) << cases[i].target;
+    ASSERT_TRUE(whole[i]->wait_done());
+    EXPECT_TRUE(whole[i]->outcome->ok());
+    EXPECT_EQ(whole[i]->body, numbered_body("w"));
+  }
+}
+
+TEST_F(TransferLoopTest, AFullReceiverHoldsItsExchangeUntilResumed) {
+  route_numbered(server);
+  // The receiver answers "full" the first time each of these pieces comes.
+  struct Holding {
+    std::mutex mutex;
+    std::condition_variable held;
+    std::string body;
+    int offered = 0;
+    int holds = 0;
+    bool waiting_for_resume = false;
+    std::optional<HttpOutcome> outcome;
+  };
+  auto holding = std::make_shared<Holding>();
+  StreamBodySink sink = [holding](std::string_view chunk) {
+    std::lock_guard<std::mutex> lock(holding->mutex);
+    const int offer = holding->offered++;
+    if (offer == 0 || offer == 3 || offer == 6) {
+      ++holding->holds;
+      holding->waiting_for_resume = true;
+      holding->held.notify_all();
+      return BodyTake::full;
+    }
+    holding->body.append(chunk);
+    return BodyTake::taken;
+  };
+  TransferDone done = [holding](HttpOutcome outcome) {
+    std::lock_guard<std::mutex> lock(holding->mutex);
+    holding->outcome = std::move(outcome);
+    holding->held.notify_all();
+  };
+  LoopTransfer transfer = loop.client().start(get(server, "/numbered?h"), sink, done);
+  for (;;) {
+    std::unique_lock<std::mutex> lock(holding->mutex);
+    ASSERT_TRUE(
+        holding->held.wait_for(lock, 20s, [&] { return holding->waiting_for_resume || holding->outcome; }));
+    if (holding->outcome) break;
+    holding->waiting_for_resume = false;
+    lock.unlock();
+    transfer.resume();
+  }
+  ASSERT_TRUE(holding->outcome->ok()) << holding->outcome->failure->text;
+  EXPECT_GE(holding->holds, 1);                  // libcurl may join the pieces into fewer than seven
+  EXPECT_EQ(holding->body, numbered_body("h"));  // every held piece came again, in its place
+}
+
+TEST_F(TransferLoopTest, LimitsAndFailuresReadAsTheBlockingClientReadsThem) {
+  server.route("GET", "/big", [](const RecordedRequest&, HttpResponseWriter& out) {
+    out.respond(200, std::string(5000, 'x'));
+  });
+  server.route("GET", "/big-error", [](const RecordedRequest&, HttpResponseWriter& out) {
+    out.respond(500, std::string(5000, 'e'));
+  });
+  server.route("GET", "/silent-head",
+               [](const RecordedRequest&, HttpResponseWriter& out) { out.pause(10s); });
+  server.route("GET", "/silent-body", [](const RecordedRequest&, HttpResponseWriter& out) {
+    out.send_head();
+    out.write("first");
+    out.pause(10s);
+  });
+  server.route("GET", "/ok",
+               [](const RecordedRequest&, HttpResponseWriter& out) { out.respond(201, "fine"); });
+
+  HttpRequest big = get(server, "/big");
+  big.max_body_bytes = 100;
+  HttpRequest big_error = get(server, "/big-error");
+  big_error.max_error_body_bytes = 64;
+  HttpRequest no_head = get(server, "/silent-head");
+  no_head.head_timeout = 200ms;
+  HttpRequest stalled = get(server, "/silent-body");
+  stalled.idle_timeout = 200ms;
+  HttpRequest whole = get(server, "/silent-body");
+  whole.timeout = 200ms;
+  HttpRequest refused;
+  refused.url = "http://127.0.0.1:" + std::to_string(quorvex::testing::unused_local_port()) + "/";
+  HttpRequest bad_header = get(server, "/ok");
+  bad_header.headers = {{"X-A", "1\nX-B: 2"}};
+  HttpRequest cancelled = get(server, "/ok");
+  cancelled.cancel = runtime::CancellationToken();
+  cancelled.cancel->cancel();
+
+  const struct {
+    const char* name;
+    HttpRequest request;
+  } cases[] = {
+      {"body limit", big},        {"error body limit", big_error}, {"head time-out", no_head},
+      {"idle time-out", stalled}, {"whole time-out", whole},       {"refused", refused},
+      {"bad header", bad_header}, {"cancelled first", cancelled},  {"plain", get(server, "/ok")},
+  };
+  std::vector<std::unique_ptr<Received>> received;
+  for (const auto& c : cases) {
+    received.push_back(std::make_unique<Received>());
+    loop.client().start(c.request, {}, received.back()->done());
+  }
+  HttpClient client;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const HttpOutcome expected = client.perform(cases[i].request);
+    Received& r = *received[i];
+    ASSERT_TRUE(r.wait_done()) << cases[i].name;
+    const HttpOutcome& got = *r.outcome;
+    ASSERT_EQ(got.ok(), expected.ok()) << cases[i].name;
+    if (!expected.ok()) {
+      EXPECT_EQ(got.failure->kind, expected.failure->kind) << cases[i].name;
+      // libcurl's detail after ": " names elapsed milliseconds, which differ from run to run.
+      auto stable = [](const std::string& text) { return text.substr(0, text.find(": ")); };
+      EXPECT_EQ(stable(got.failure->text), stable(expected.failure->text)) << cases[i].name;
+    }
+    EXPECT_EQ(got.response.status, expected.response.status) << cases[i].name;
+    EXPECT_EQ(got.response.body, expected.response.body) << cases[i].name;
+  }
+}
+
+TEST_F(TransferLoopTest, StoppingEndsWhatRunsAndRefusesWhatComesLater) {
+  auto gone = std::make_shared<std::atomic<bool>>(false);
+  route_endless(server, gone);
+  Received endless;
+  loop.client().start(get(server, "/endless"), endless.sink(), endless.done());
+  ASSERT_TRUE(endless.wait([](const Received& r) { return r.pieces > 0 || r.outcome; }));
+  loop.stop();
+  {
+    std::lock_guard<std::mutex> lock(endless.mutex);
+    ASSERT_TRUE(endless.outcome.has_value());  // before stop() returned
+    EXPECT_EQ(endless.outcome->failure->kind, HttpFailureKind::cancelled);
+  }
+
+  Received late;
+  loop.client().start(get(server, "/endless"), late.sink(), late.done());
+  ASSERT_TRUE(late.outcome.has_value());  // within the call
+  EXPECT_EQ(late.outcome->failure->kind, HttpFailureKind::cancelled);
+
+  Received nowhere;
+  LoopClient().start(get(server, "/endless"), nowhere.sink(), nowhere.done());
+  ASSERT_TRUE(nowhere.outcome.has_value());
+  EXPECT_EQ(nowhere.outcome->failure->kind, HttpFailureKind::other);
+  EXPECT_EQ(nowhere.outcome->failure->text, "no HTTP transfer loop runs for this request");
+}
+
+}  // namespace
+}  // namespace quorvex::http
