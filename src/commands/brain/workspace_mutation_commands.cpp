@@ -11,6 +11,7 @@
 #include "commands/brain/brain_command_frame.h"
 #include "commands/brain/brain_store_paths.h"
 #include "commands/respond.h"
+#include "commands/service_context.h"
 #include "records/stored/workspace_requests.h"
 #include "support/text.h"
 
@@ -20,10 +21,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // The brain store of the trimmed folder (the folder itself is neither read nor written).
-Result<fs::path> ledger_store(std::string_view folder) {
+Result<fs::path> ledger_store(shell::InvokeCall& call, std::string_view folder) {
   const std::string root = trimmed(folder);
   if (root.empty()) return Err("folder is required for workspace mutation.");
-  return folder_brain_db_path(root);
+  return folder_brain_db_path(app_paths(*call.app), root);
 }
 
 }  // namespace
@@ -33,7 +34,7 @@ runtime::Task<void> record_workspace_mutation(shell::InvokeCall call) {
   if (reject_on_error(call, folder)) co_return;
   auto args = read_arg<records::stored::RecordWorkspaceMutationRequest>(call, "args");
   if (reject_on_error(call, args)) co_return;
-  auto path = ledger_store(*folder);
+  auto path = ledger_store(call, *folder);
   if (reject_on_error(call, path)) co_return;
   auto job = [path = *path, mutation = std::move(args->mutation)] {
     return brain::record_workspace_mutation(path, mutation);
@@ -46,7 +47,7 @@ runtime::Task<void> get_latest_workspace_mutation(shell::InvokeCall call) {
   if (reject_on_error(call, folder)) co_return;
   auto file = read_optional_arg<std::string>(call, "path");
   if (reject_on_error(call, file)) co_return;
-  auto path = ledger_store(*folder);
+  auto path = ledger_store(call, *folder);
   if (reject_on_error(call, path)) co_return;
   auto job = [path = *path, file = std::move(file).value()] {
     std::optional<std::string_view> only;
@@ -61,7 +62,7 @@ runtime::Task<void> mark_workspace_mutation_rolled_back(shell::InvokeCall call) 
   if (reject_on_error(call, folder)) co_return;
   auto args = read_arg<records::stored::MarkWorkspaceMutationRolledBackRequest>(call, "args");
   if (reject_on_error(call, args)) co_return;
-  auto path = ledger_store(*folder);
+  auto path = ledger_store(call, *folder);
   if (reject_on_error(call, path)) co_return;
   auto job = [path = *path, args = *args] {
     return brain::mark_mutation_rolled_back(path, trimmed(args.mutation_id), args.rollback_mutation_id,

@@ -135,11 +135,11 @@ runtime::Task<void> read_files(shell::InvokeCall call) {
     for (const std::string& path : paths) {
       Result<paths::ConfinedPath> target = Err("");
       if (binding) {
-        auto resolved = workspace::resolve_path_in_bound_folders(*binding, path, false);
+        auto resolved = workspace::resolve_path_in_bound_folders(lanes->paths(), *binding, path, false);
         target = resolved.ok() ? Result<paths::ConfinedPath>(resolved->confined)
                                : Result<paths::ConfinedPath>(Err(resolved.error()));
       } else {
-        target = workspace::resolve_confined_path_under_root(*canvas, path);
+        target = workspace::resolve_confined_path_under_root(lanes->paths(), *canvas, path);
       }
       if (!target.ok()) return Err(target.error());
       targets.push_back({*target, paths::normalize_relative_path(path)});
@@ -175,7 +175,7 @@ runtime::Task<void> write_file(shell::InvokeCall call) {
     if (resolved->confined.relative.empty()) return Err(std::string(workspace::kWriteRootError));
     record_baseline(*registry, label, resolved->root, path, resolved->path);
     const workspace::WriteFileRequest request{resolved->root, resolved->confined, path, content, source};
-    auto written = workspace::write_workspace_file(request, change_hooks());
+    auto written = workspace::write_workspace_file(lanes->paths(), request, change_hooks());
     if (!written.ok()) return Err(written.error());
     Written out{std::move(written).value(), std::nullopt};
     if (source && workspace::parse_edit_writer_kind(*source) == workspace::EditWriterKind::Agent) {
@@ -220,7 +220,7 @@ runtime::Task<void> delete_file(shell::InvokeCall call) {
     if (workspace::names_folder_root(resolved->root, resolved->path)) {
       return Err(std::string(workspace::kDeleteRootError));
     }
-    auto store = workspace::index_store_file(resolved->root);
+    auto store = workspace::index_store_file(lanes->paths(), resolved->root);
     if (!store.ok()) return Err(store.error());
     record_baseline(*registry, label, resolved->root, path, resolved->path);
     return workspace::delete_workspace_path(resolved->root, resolved->confined, path, *store, change_hooks());
@@ -250,9 +250,9 @@ runtime::Task<void> move_path(shell::InvokeCall call) {
     if (workspace::names_folder_root(source->root, source->path)) {
       return Err(std::string(workspace::kMoveRootError));
     }
-    auto from_store = workspace::index_store_file(source->root);
+    auto from_store = workspace::index_store_file(lanes->paths(), source->root);
     if (!from_store.ok()) return Err(from_store.error());
-    auto to_store = workspace::index_store_file(destination->root);
+    auto to_store = workspace::index_store_file(lanes->paths(), destination->root);
     if (!to_store.ok()) return Err(to_store.error());
     record_baseline(*registry, label, source->root, from, source->path);
     const std::string from_text = paths::normalize_relative_path(from);
@@ -316,7 +316,7 @@ runtime::Task<void> build_file_tree(shell::InvokeCall call) {
       if (!open.ok()) return Err(open.error());
       root = *open;
     }
-    return workspace::build_workspace_file_tree(root);
+    return workspace::build_workspace_file_tree(lanes->paths(), root);
   };
   auto tree = co_await call.app->runtime().run_blocking(std::move(job));
   respond_command_result(call, tree);

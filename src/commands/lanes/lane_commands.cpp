@@ -70,10 +70,11 @@ std::string bound_folder_of(lanes::ChatLaneHost& host, const std::string& chat_i
 
 // Whether the chat's thread in the brain of its current folder already has turns.
 // Anything that cannot be read counts as no turns.
-bool chat_has_turns(const std::optional<lanes::ChatBinding>& binding, const std::string& chat_id) {
+bool chat_has_turns(const ports::AppPaths& app, const std::optional<lanes::ChatBinding>& binding,
+                    const std::string& chat_id) {
   std::optional<std::string> root;
   if (binding) root = binding->main.folder;
-  auto path = paths::workspace_history_db_path(root);
+  auto path = paths::workspace_history_db_path(app, root);
   if (!path.ok()) return false;
   auto connection = brain::open_workspace_brain(*path);
   if (!connection.ok()) return false;
@@ -228,7 +229,7 @@ void chat_lane_adopt_folder(shell::InvokeCall& call) {
     call.responder.reject_message("Stop this chat before changing its folder.");
     return;
   }
-  if (chat_has_turns(lanes::binding_for_chat(host.lanes(), *chat), *chat)) {
+  if (chat_has_turns(host.paths(), lanes::binding_for_chat(host.lanes(), *chat), *chat)) {
     call.responder.reject_message("This chat already has messages. Fork to use a different folder.");
     return;
   }

@@ -1,6 +1,7 @@
 #include "commands/system/system_commands.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "commands/args.h"
 #include "commands/call_state.h"
 #include "commands/respond.h"
+#include "commands/service_context.h"
 #include "registry/app_registry.h"
 #include "registry/window_registry.h"
 #include "shell/app.h"
@@ -22,7 +24,31 @@ namespace {
 constexpr const char* kMicrophoneSettingsUnsupported =
     "Opening the microphone settings is not supported on this system.";
 
-bool on_path(std::string_view name) { return system::command_exists_on_path(name); }
+const ports::AppSettings& settings_of(shell::InvokeCall& call) {
+  if (call.app == nullptr) fatal("command call without an application");
+  return app_settings(*call.app);
+}
+
+std::function<bool(std::string_view)> on_path_of(shell::InvokeCall& call) {
+  // Without PATH no program is found by its name.
+  const std::optional<std::string> search_path = settings_of(call).search_path;
+  return [search_path](std::string_view name) {
+    return search_path && system::command_exists_on_path(name, *search_path);
+  };
+}
+
+// Starts programs as system::launch_detached does, a program named without a folder taken from
+// the settings' search path.
+system::ProgramLauncher launcher_of(shell::InvokeCall& call) {
+  const std::optional<std::string> search_path = settings_of(call).search_path;
+  return [search_path](const system::LaunchRequest& request) {
+    system::LaunchRequest located = request;
+    if (search_path) {
+      if (auto found = system::find_on_path(request.program, *search_path)) located.program = found->string();
+    }
+    return system::launch_detached(located);
+  };
+}
 
 // The calling window's workspace root, when it has one.
 std::vector<std::filesystem::path> calling_window_roots(shell::InvokeCall& call) {
@@ -39,13 +65,13 @@ std::vector<std::filesystem::path> calling_window_roots(shell::InvokeCall& call)
 void open_external_url(shell::InvokeCall& call) {
   auto url = read_arg<std::string>(call, "url");
   if (reject_on_error(call, url)) return;
-  respond_command_result(call, system::open_url_in_system_browser(*url, system::launch_detached));
+  respond_command_result(call, system::open_url_in_system_browser(*url, launcher_of(call)));
 }
 
 void reveal_in_file_manager(shell::InvokeCall& call) {
   auto path = read_arg<std::string>(call, "path");
   if (reject_on_error(call, path)) return;
-  respond_command_result(call, system::reveal_in_file_explorer(*path, system::launch_detached));
+  respond_command_result(call, system::reveal_in_file_explorer(*path, launcher_of(call)));
 }
 
 void open_path_in_terminal(shell::InvokeCall& call) {
@@ -55,15 +81,15 @@ void open_path_in_terminal(shell::InvokeCall& call) {
   if (reject_on_error(call, command)) return;
   auto directory = system::terminal_directory(*path);
   if (reject_on_error(call, directory)) return;
-  respond_command_result(call,
-                         system::launch_detached(system::terminal_launch_request(*directory, *command)));
+  respond_command_result(
+      call, launcher_of(call)(system::terminal_launch_request(*directory, *command, settings_of(call).terminal)));
 }
 
 void open_path_with_system(shell::InvokeCall& call) {
   auto path = read_arg<std::string>(call, "path");
   if (reject_on_error(call, path)) return;
   respond_command_result(
-      call, system::open_path_with_system(*path, calling_window_roots(call), system::launch_detached));
+      call, system::open_path_with_system(*path, calling_window_roots(call), launcher_of(call)));
 }
 
 void clipboard_fs_paths(shell::InvokeCall& call) {
@@ -73,7 +99,7 @@ void clipboard_fs_paths(shell::InvokeCall& call) {
 
 void detect_preferred_editor(shell::InvokeCall& call) {
   respond_command_result(call, Result<std::optional<system::EditorCandidate>>(system::first_editor_on_path(
-                                   system::detect_installed_editors(), on_path)));
+                                   system::detect_installed_editors(), on_path_of(call))));
 }
 
 void open_path_in_editor(shell::InvokeCall& call) {
@@ -81,8 +107,8 @@ void open_path_in_editor(shell::InvokeCall& call) {
   if (reject_on_error(call, path)) return;
   auto editor_id = read_optional_arg<std::string>(call, "editorId");
   if (reject_on_error(call, editor_id)) return;
-  respond_command_result(call,
-                         system::open_path_in_editor(*path, *editor_id, on_path, system::launch_detached));
+  respond_command_result(
+      call, system::open_path_in_editor(*path, *editor_id, on_path_of(call), launcher_of(call)));
 }
 
 void open_microphone_settings(shell::InvokeCall& call) {
