@@ -158,7 +158,7 @@ std::vector<InFlightItem> in_flight_items(lanes::ChatLaneState* lanes, const std
 bool handle_in_flight_menu_pick(shell::App& app, std::string_view menu_id, const InFlightJobSource& jobs) {
   if (menu_id == "chats:empty" || menu_id == "in_flight:empty" || menu_id == "chats:in_flight_heading") return true;
   auto host = app.state().try_get<lanes::ChatLaneHost>();
-  ChatTitleCache titles(app.state().get<ports::AppPaths>());
+  ChatTitleCache titles(host ? host->paths() : ports::AppPaths{});
   if (menu_id.substr(0, kOpenPrefix.size()) == kOpenPrefix) {
     const std::string picked(menu_id.substr(kOpenPrefix.size()));
     const auto window = app::main_window_handle(app);
