@@ -8,7 +8,8 @@
 #include <string>
 
 #include "support/json.h"
-#include "testing/host_test.h"
+#include "testing/temp_dir.h"
+#include "testing/test_host_process.h"
 
 namespace quorvex::commands {
 namespace {
@@ -16,16 +17,17 @@ namespace fs = std::filesystem;
 
 using testing::answer_error;
 using testing::answer_value;
+using testing::TestHostOptions;
 using testing::TestHostProcess;
 
 constexpr const char* kNotOpen = "Folder is not open in this window: ";
 
 Json request(const Json& fields) { return Json{{"request", fields}}; }
 
-class FileTreeScopeHost : public testing::HostTest {
+class FileTreeScopeHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = fs::canonical(root());
+    base_ = fs::canonical(dir_.path());
     for (const char* name : {"window", "side", "column", "sibling", "elsewhere"}) {
       fs::create_directories(base_ / name);
       std::ofstream(base_ / name / "file.txt") << name;
@@ -34,7 +36,12 @@ class FileTreeScopeHost : public testing::HostTest {
     fs::create_directory_symlink(base_ / "sibling", base_ / "window" / "escape");
     fs::create_directory_symlink(base_ / "window", base_ / "to-window");
   }
-  std::unique_ptr<TestHostProcess> start() { return start_host(); }
+  std::unique_ptr<TestHostProcess> start() {
+    TestHostOptions options;
+    options.env["XDG_DATA_HOME"] = (base_ / "data").string();
+    options.env["XDG_CACHE_HOME"] = (base_ / "cache").string();
+    return std::make_unique<TestHostProcess>(options);
+  }
   // The paths of the tree of `folder` as the window asks for it.
   static Json tree_paths(TestHostProcess& host, const std::string& folder, const std::string& window = "main") {
     const Json tree = answer_value(host.call("vantor_build_file_tree", Json{{"folder", folder}}, window));
@@ -43,6 +50,7 @@ class FileTreeScopeHost : public testing::HostTest {
     return paths;
   }
 
+  testing::TempDir dir_;
   fs::path base_;
 };
 
@@ -87,7 +95,7 @@ TEST_F(FileTreeScopeHost, TheWindowsFoldersListAndOthersAreRefused) {
 
 TEST_F(FileTreeScopeHost, TheOpenWorkspaceListsWithoutADeskAndColumnsList) {
   // A restored split view whose column chat is bound to its own folder.
-  const fs::path lanes = bindings_file();
+  const fs::path lanes = base_ / "data" / "Quorvex" / "ChatLanes" / "bindings.json";
   fs::create_directories(lanes.parent_path());
   const Json bound = {{"chatId", "col"}, {"main", {{"folder", (base_ / "column").string()}, {"isWritable", true}}},
                       {"attached", {{{"folder", (base_ / "side").string()}, {"isWritable", false}}}}};
