@@ -157,7 +157,10 @@ int main(int argc, char** argv) {
   if (!succeeded(created)) fail("create thread: " + created);
   const std::string thread_id = quorvex::Json::parse(created)["value"]["id"].get<std::string>();
 
-  auto store = quorvex::paths::workspace_history_db_path_for_root(folder);
+  // The host's cache folder, as it finds it from XDG_CACHE_HOME.
+  quorvex::ports::AppPaths app_paths;
+  app_paths.cache = home.path() / "XDG_CACHE_HOME" / "Quorvex";
+  auto store = quorvex::paths::workspace_history_db_path_for_root(app_paths, folder);
   if (!store) fail(store.error());
   const auto fill_start = Clock::now();
   quorvex::bench::fill_bench_store(*store, thread_id, turns, 0);

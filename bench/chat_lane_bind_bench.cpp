@@ -74,9 +74,9 @@ struct Run {
   std::uint64_t writes = 0;
 };
 
-Run burst(int stored, int binds, bool grouped, const std::filesystem::path& folder,
-          runtime::Runtime& runtime) {
-  lanes::ChatLaneState lanes(stored_bindings(stored));
+Run burst(const ports::AppPaths& paths, int stored, int binds, bool grouped,
+          const std::filesystem::path& folder, runtime::Runtime& runtime) {
+  lanes::ChatLaneState lanes(stored_bindings(stored), paths);
   if (auto first = lanes::write_lane_file(lanes); !first.ok()) {
     std::fprintf(stderr, "%s\n", first.error().c_str());
     std::exit(1);
@@ -113,9 +113,8 @@ int main(int argc, char** argv) {
   const int binds = argc > 1 ? std::atoi(argv[1]) : 200;
   const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
   quorvex::testing::TempDir dir;
-  ::setenv("XDG_DATA_HOME", (dir.path() / "data").string().c_str(), 1);
-  ::unsetenv("APPDATA");
-  ::unsetenv("LOCALAPPDATA");
+  ports::AppPaths paths;
+  paths.data = dir.path() / "data" / "Quorvex";
   runtime::Runtime runtime;
 
   std::printf("%d binds per burst, %d runs; ms per bind (median / best)\n", binds, runs);
@@ -124,7 +123,7 @@ int main(int argc, char** argv) {
       std::vector<double> per_bind;
       std::vector<std::uint64_t> writes;
       for (int run = 0; run < runs; ++run) {
-        const Run result = burst(stored, binds, grouped, dir.path() / "projects", runtime);
+        const Run result = burst(paths, stored, binds, grouped, dir.path() / "projects", runtime);
         per_bind.push_back(result.ms_per_bind);
         writes.push_back(result.writes);
       }

@@ -94,9 +94,9 @@ Result<SemanticVersion> parse_semantic_version(std::string_view text) {
   return version;
 }
 
-Result<std::string> update_service_address() {
-  const char* overridden = std::getenv("QUORVEX_UPDATE_ENDPOINT");
-  std::string address = overridden != nullptr && *overridden != '\0' ? overridden : std::string(kDefaultUpdateService);
+Result<std::string> update_service_address(const std::optional<std::string>& update_endpoint) {
+  std::string address =
+      update_endpoint && !update_endpoint->empty() ? *update_endpoint : std::string(kDefaultUpdateService);
   while (!address.empty() && address.back() == '/') address.pop_back();
   // Only an encrypted channel may replace the primary endpoint.
   if (address.rfind("https://", 0) != 0 || address.size() <= 8) {
@@ -105,7 +105,7 @@ Result<std::string> update_service_address() {
   return address;
 }
 
-Result<AppContext> build_app_context() {
+Result<AppContext> build_app_context(const std::optional<std::string>& update_endpoint) {
   AppContext context;
   ApplicationConfig& config = context.config;
   config.product_name = "Quorvex";
@@ -132,7 +132,7 @@ Result<AppContext> build_app_context() {
 
   config.deep_link_settings = Json{{"desktop", Json{{"schemes", Json::array({"quorvex"})}}}};
 
-  auto service = update_service_address();
+  auto service = update_service_address(update_endpoint);
   if (!service) return Err(service.error());
   config.updater_settings = Json{
       {"dangerousInsecureTransportProtocol", true},

@@ -3,6 +3,7 @@
 // when the executable is built. Built once at start-up (window mode only) and
 // never changed afterwards.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,14 +53,15 @@ inline constexpr std::string_view kBundleIdentifier = "dev.quorvex.desktop";
 // The maker's update service; QUORVEX_UPDATE_ENDPOINT replaces it (https only).
 inline constexpr std::string_view kDefaultUpdateService = "https://updates.quorvex.dev";
 
-// Construction from fixed values (plus the update service override); an error
-// only for a malformed fixed value or a non-https override.
-Result<AppContext> build_app_context();
+// Construction from fixed values plus the update service override
+// (QUORVEX_UPDATE_ENDPOINT as the start-up read it; empty counts as none); an
+// error only for a malformed fixed value or a non-https override.
+Result<AppContext> build_app_context(const std::optional<std::string>& update_endpoint = std::nullopt);
 
 // "MAJOR.MINOR.PATCH[-PRE][+BUILD]"; numeric parts without leading zeros.
 Result<SemanticVersion> parse_semantic_version(std::string_view text);
 
-// The update service's base address without a trailing slash.
-Result<std::string> update_service_address();
+// The update service's base address without a trailing slash: the override, else the default.
+Result<std::string> update_service_address(const std::optional<std::string>& update_endpoint);
 
 }  // namespace quorvex::app

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ports/data_dirs.h"
 #include "support/files.h"
 #include "support/text.h"
 
@@ -59,8 +58,8 @@ OrderedJson cli_command_list(const std::filesystem::path& executable) {
   return list;
 }
 
-void write_cli_shims(const std::filesystem::path& executable) {
-  auto config = ports::cli_config_dir();
+void write_cli_shims(const ports::AppPaths& paths, const std::filesystem::path& executable) {
+  auto config = ports::known_folder(paths.config);
   if (!config.ok()) return;
   std::error_code ignored;
   std::filesystem::create_directories(*config / "bin", ignored);
@@ -69,9 +68,8 @@ void write_cli_shims(const std::filesystem::path& executable) {
     (void)write_file_atomic(*config / "cli.json", *text);
   }
 
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || !is_valid_utf8(home)) return;
-  const std::filesystem::path local_bin = std::filesystem::path(home) / ".local" / "bin";
+  if (paths.home.empty()) return;
+  const std::filesystem::path local_bin = paths.home / ".local" / "bin";
   std::filesystem::create_directories(local_bin, ignored);
   write_cli_shim(local_bin / kShimName, executable);
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "ports/app_paths.h"
 #include "support/json.h"
 
 namespace quorvex::app {
@@ -24,7 +25,7 @@ void write_cli_shim(const std::filesystem::path& shim, const std::filesystem::pa
 OrderedJson cli_command_list(const std::filesystem::path& executable);
 
 // Writes bin/quorvex and cli.json into the command-line configuration folder
-// and, when HOME is set, ~/.local/bin/quorvex. Every failure is ignored.
-void write_cli_shims(const std::filesystem::path& executable);
+// and, when the home folder is known, ~/.local/bin/quorvex. Every failure is ignored.
+void write_cli_shims(const ports::AppPaths& paths, const std::filesystem::path& executable);
 
 }  // namespace quorvex::app

@@ -28,11 +28,11 @@ bool run_on_thread_with_stack(std::size_t stack_bytes, const std::function<void(
   return created;
 }
 
-Result<app::AppContext> build_app_context_on_large_stack() {
+Result<app::AppContext> build_app_context_on_large_stack(const std::optional<std::string>& update_endpoint) {
   std::optional<Result<app::AppContext>> result;
-  const bool ran = run_on_thread_with_stack(kContextThreadStackBytes, [&result] {
+  const bool ran = run_on_thread_with_stack(kContextThreadStackBytes, [&result, &update_endpoint] {
     try {
-      result.emplace(app::build_app_context());
+      result.emplace(app::build_app_context(update_endpoint));
     } catch (const std::exception& error) {
       result.emplace(Err(error.what()));
     }

@@ -70,7 +70,7 @@ std::string ChatTitleCache::title(const std::string& folder, const std::string& 
   auto found = by_folder_.find(folder);
   if (found == by_folder_.end()) {
     std::map<std::string, std::string> titles;
-    if (auto brain = paths::workspace_brain_dir(folder); brain.ok()) {
+    if (auto brain = paths::workspace_brain_dir(paths_, folder); brain.ok()) {
       if (auto index = brain::list_brain_threads(*brain / paths::kBrainFileName); index.ok()) {
         for (const auto& thread : index->threads) {
           if (!thread.is_object()) continue;
@@ -158,7 +158,7 @@ std::vector<InFlightItem> in_flight_items(lanes::ChatLaneState* lanes, const std
 bool handle_in_flight_menu_pick(shell::App& app, std::string_view menu_id, const InFlightJobSource& jobs) {
   if (menu_id == "chats:empty" || menu_id == "in_flight:empty" || menu_id == "chats:in_flight_heading") return true;
   auto host = app.state().try_get<lanes::ChatLaneHost>();
-  ChatTitleCache titles;
+  ChatTitleCache titles(host ? host->paths() : ports::AppPaths{});
   if (menu_id.substr(0, kOpenPrefix.size()) == kOpenPrefix) {
     const std::string picked(menu_id.substr(kOpenPrefix.size()));
     const auto window = app::main_window_handle(app);

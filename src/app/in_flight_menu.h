@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lanes/chat_lane_state.h"
+#include "ports/app_paths.h"
 #include "shell/app.h"
 #include "support/json.h"
 
@@ -50,10 +52,14 @@ using InFlightJobSource = std::function<std::optional<std::vector<InFlightJob>>(
 // The stored titles of chats, read once per folder from its brain store.
 class ChatTitleCache {
  public:
+  // `paths`: the application's folders, where the folders' brain stores are.
+  explicit ChatTitleCache(ports::AppPaths paths) : paths_(std::move(paths)) {}
+
   // The chat's non-blank stored title, else "Chat".
   std::string title(const std::string& folder, const std::string& chat_id);
 
  private:
+  ports::AppPaths paths_;
   std::map<std::string, std::map<std::string, std::string>> by_folder_;
 };
 

@@ -21,7 +21,7 @@
 #include "plugins/deep_link/deep_link_plugin.h"
 #include "plugins/deep_link/deep_link_urls.h"
 #include "plugins/plugins.h"
-#include "ports/data_dirs.h"
+#include "llm/provider_settings.h"
 #include "registry/app_registry.h"
 #include "roduzazed/roduzazed_host_controller.h"
 #include "support/diag.h"
@@ -62,25 +62,31 @@ int run_command_line(const cli::CliParseOutcome& outcome) {
   return *result;
 }
 
-Result<app::AppContext> build_context_or_report() {
-  auto context = build_app_context_on_large_stack();
+Result<app::AppContext> build_context_or_report(const StartEnvironment& environment) {
+  auto context = build_app_context_on_large_stack(environment.settings.update_endpoint);
   if (!context.ok()) diag::line(diag::kDesktop, "application context failed during creation: " + context.error());
   return context;
 }
 
 // Where the URL handler is registered: the desktop's own folders.
-std::optional<plugins::deep_link::RegistrationPaths> url_handler_registration() {
-  auto data = ports::desktop_data_home();
-  auto config = ports::desktop_config_home();
-  if (!data || !config) return std::nullopt;
-  return plugins::deep_link::RegistrationPaths{*data / "applications", *config / "mimeapps.list"};
+std::optional<plugins::deep_link::RegistrationPaths> url_handler_registration(const StartEnvironment& environment) {
+  if (environment.desktop_data_home.empty() || environment.desktop_config_home.empty()) return std::nullopt;
+  return plugins::deep_link::RegistrationPaths{environment.desktop_data_home / "applications",
+                                               environment.desktop_config_home / "mimeapps.list"};
 }
 
-void register_managed_state(shell::App& app) {
+void install_settings(const ports::AppSettings& settings) {
+  llm::install_provider_endpoints(
+      llm::provider_endpoints_with(settings.openrouter_url, settings.house_base_url, settings.owner_catalog_host));
+}
+
+void register_managed_state(shell::App& app, const StartEnvironment& environment) {
   auto& state = app.state();
   manage_shell_ports(app);
-  state.manage(std::make_shared<registry::AppRegistry>());
-  state.manage(lanes::new_chat_lane_host());
+  state.manage(std::make_shared<ports::AppPaths>(environment.paths));
+  state.manage(std::make_shared<ports::AppSettings>(environment.settings));
+  state.manage(std::make_shared<registry::AppRegistry>(environment.paths));
+  state.manage(lanes::new_chat_lane_host(environment.paths));
   state.manage(std::make_shared<tools::HouseToolSeatingHost>());
   state.manage(std::make_shared<turn::HostProviderSeat>());
   state.manage(std::make_shared<audio::NativeAudioRegistry>());
@@ -99,7 +105,8 @@ void register_managed_state(shell::App& app) {
 std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<shell::Backend> backend,
                                               app::AppContext context,
                                               std::vector<std::string> process_args,
-                                              std::optional<std::filesystem::path> deep_link_socket) {
+                                              std::optional<std::filesystem::path> deep_link_socket,
+                                              const StartEnvironment& environment) {
   // glibc keeps what a thread frees in that thread's own arena, one per pool thread: after large
   // reads on the blocking pool the process held many arenas of free memory. Two arenas keep it
   // reused across the pool.
@@ -109,17 +116,20 @@ std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<shell::Backend> ba
   std::unique_ptr<shell::App> app;
   try {
     app = std::make_unique<shell::App>(
-        std::move(backend), shell::AppIdentity{settings.product_name, settings.identifier, settings.version});
+        std::move(backend), shell::AppIdentity{settings.product_name, settings.identifier, settings.version,
+                                               environment.desktop_data_home});
+    install_settings(environment.settings);
 
     app->add_plugin(plugins::make_deep_link_plugin(settings.deep_link_settings, std::move(process_args),
-                                                   url_handler_registration(), std::move(deep_link_socket)));
+                                                   url_handler_registration(environment),
+                                                   std::move(deep_link_socket)));
     app->add_plugin(plugins::make_process_plugin());
     app->add_plugin(plugins::make_store_plugin());
     // The updater is registered with the others, before any window exists, so
     // its page interface reaches the main window's page as well.
     app->add_plugin(plugins::make_updater_plugin(settings.updater_settings, settings.version));
 
-    register_managed_state(*app);
+    register_managed_state(*app, environment);
     app->state().manage(shared_context);
 
     app->set_setup_hook([shared_context](shell::App& running) {
@@ -134,22 +144,24 @@ std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<shell::Backend> ba
   return app;
 }
 
-std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<shell::Backend> backend) {
-  auto context = build_context_or_report();
+std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<shell::Backend> backend,
+                                              const StartEnvironment& environment) {
+  auto context = build_context_or_report(environment);
   if (!context.ok()) std::exit(kContextFailedExitCode);
   std::optional<std::filesystem::path> socket;
-  if (auto paths = instance_paths_from_environment()) socket = paths->deep_link_socket;
-  return build_desktop_app(std::move(backend), std::move(context).value(), {}, std::move(socket));
+  if (auto paths = instance_paths_for(environment)) socket = paths->deep_link_socket;
+  return build_desktop_app(std::move(backend), std::move(context).value(), {}, std::move(socket), environment);
 }
 
-DesktopStart start_desktop_app(std::vector<std::string> process_args, const BackendFactory& make_backend) {
+DesktopStart start_desktop_app(std::vector<std::string> process_args, const BackendFactory& make_backend,
+                               const StartEnvironment& environment) {
   DesktopStart start;
-  auto context = build_context_or_report();
+  auto context = build_context_or_report(environment);
   if (!context.ok()) {
     start.exit_code = kContextFailedExitCode;
     return start;
   }
-  auto paths = instance_paths_from_environment();
+  auto paths = instance_paths_for(environment);
   if (!paths) {
     diag::line(diag::kDesktop, "Quorvex cannot start: " + paths.error());
     start.exit_code = kNotTheInstanceExitCode;
@@ -166,7 +178,7 @@ DesktopStart start_desktop_app(std::vector<std::string> process_args, const Back
   }
   start.lock = std::move(claim.lock);
   start.app = build_desktop_app(make_backend(), std::move(context).value(), std::move(process_args),
-                                paths->deep_link_socket);
+                                paths->deep_link_socket, environment);
   return start;
 }
 
@@ -183,7 +195,7 @@ int run_desktop_app(int argc, char** argv, const BackendFactory& make_backend) {
   auto outcome = cli::parse_command_line(args, cli::working_dir_or_dot());
   if (!std::holds_alternative<cli::WindowModeStart>(outcome)) return run_command_line(outcome);
 
-  auto start = start_desktop_app(std::move(args), make_backend);
+  auto start = start_desktop_app(std::move(args), make_backend, read_start_environment());
   if (!start.app) return start.exit_code;
   const int code = run_built_app(*start.app);
   start.app.reset();  // its clean-up still belongs to the instance that holds the lock

@@ -33,13 +33,14 @@ Status setup_desktop_app(shell::App& app, const app::AppContext& context) {
 
   app.state().manage(gateway::new_gateway_controller());
 
-  auto peer = peer::new_peer_controller();
+  const auto& paths = app.state().get<ports::AppPaths>();
+  auto peer = peer::new_peer_controller(paths.config);
   auto [stop_sender, stop_receiver] = runtime::make_watch<bool>(false);
   peer->set_stop_sender(std::move(stop_sender));
   app.state().manage(peer);
   peer::start_peer_server(app, peer, std::move(stop_receiver));
 
-  if (auto executable = current_executable_path()) write_cli_shims(*executable);
+  if (auto executable = current_executable_path()) write_cli_shims(paths, *executable);
 
   if (auto id = app.state().get<system::InstallIdentity>().id(); !id.ok()) {
     diag::line(diag::kDesktopInstall, id.error());

@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "plugins/deep_link/instance_channel.h"
-#include "ports/data_dirs.h"
 #include "support/diag.h"
 
 namespace quorvex::app {
@@ -50,13 +49,13 @@ fs::path deep_link_socket_for(const fs::path& data_dir, const std::optional<fs::
   return *runtime_dir / "quorvex" / ("deep-link-" + std::string(digits) + ".sock");
 }
 
-Result<InstancePaths> instance_paths_from_environment() {
-  auto data = ports::app_data_dir();
+Result<InstancePaths> instance_paths_for(const StartEnvironment& environment) {
+  auto data = ports::known_folder(environment.paths.data);
   if (!data) return Err("the application data folder is unknown: " + data.error());
   InstancePaths paths;
   paths.data_dir = *data;
   paths.lock_file = *data / kInstanceLockFileName;
-  paths.deep_link_socket = deep_link_socket_for(*data, ports::user_runtime_dir());
+  paths.deep_link_socket = deep_link_socket_for(*data, environment.runtime_dir);
   return paths;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/instance_lock.h"
+#include "app/start_environment.h"
 #include "support/result.h"
 
 namespace quorvex::app {
@@ -38,8 +39,8 @@ struct InstancePaths {
 std::filesystem::path deep_link_socket_for(const std::filesystem::path& data_dir,
                                            const std::optional<std::filesystem::path>& runtime_dir);
 
-// The paths for the data folder the environment names (see data_dirs.h).
-Result<InstancePaths> instance_paths_from_environment();
+// The paths for the start's data folder and runtime folder; an error when the data folder is unknown.
+Result<InstancePaths> instance_paths_for(const StartEnvironment& environment);
 
 // The outcome of a start's claim on its data folder.
 struct InstanceClaim {

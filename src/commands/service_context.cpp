@@ -15,4 +15,8 @@ ports::EventSink& event_sink(shell::App& app) { return app.state().get<ports::Ev
 
 ports::Dialogs& dialogs(shell::App& app) { return app.state().get<ports::Dialogs>(); }
 
+const ports::AppPaths& app_paths(shell::App& app) { return app.state().get<ports::AppPaths>(); }
+
+const ports::AppSettings& app_settings(shell::App& app) { return app.state().get<ports::AppSettings>(); }
+
 }  // namespace quorvex::commands

@@ -4,6 +4,8 @@
 
 #include "desk/desk_context.h"
 #include "lanes/chat_lane_host.h"
+#include "ports/app_paths.h"
+#include "ports/app_settings.h"
 #include "ports/dialogs.h"
 #include "ports/event_sink.h"
 #include "shell/app.h"
@@ -14,5 +16,7 @@ desk::DeskContext desk_context(shell::App& app);
 lanes::ChatLaneHost& lane_host(shell::App& app);
 ports::EventSink& event_sink(shell::App& app);
 ports::Dialogs& dialogs(shell::App& app);
+const ports::AppPaths& app_paths(shell::App& app);
+const ports::AppSettings& app_settings(shell::App& app);
 
 }  // namespace quorvex::commands

@@ -34,8 +34,8 @@ using lanes::WindowLayout;
 constexpr const char* kWorkspaceThreadScope = "__workspace__";
 
 // The folder's brain database (its brain folder is created).
-Result<fs::path> brain_store_of(const std::string& folder) {
-  return paths::workspace_history_db_path_for_root(fs::path(folder));
+Result<fs::path> brain_store_of(const DeskContext& ctx, const std::string& folder) {
+  return paths::workspace_history_db_path_for_root(ctx.lanes.paths(), fs::path(folder));
 }
 
 // A fresh "New Chat" thread for the folder in its brain database.
@@ -68,7 +68,7 @@ Result<ChosenChat> choose_desk_chat(const DeskContext& ctx, lanes::ChatLaneState
     if (binding && lanes::is_same_path(binding->main.folder, folder)) return ChosenChat{*current, std::nullopt};
   }
 
-  auto store = brain_store_of(folder);
+  auto store = brain_store_of(ctx, folder);
   if (!store.ok()) return Err(store.error());
   auto index = run_on_sound_brain(ctx.events, *store, [&] { return brain::list_brain_threads(*store); });
   if (!index.ok()) return Err(index.error());
@@ -193,7 +193,7 @@ Result<DeskOpenResult> open_desk_chat(const DeskContext& ctx, const std::string&
     return result;
   }
   const std::string prior = lanes::desk_chat_for_window(lanes, window_label).value_or(std::string());
-  auto store = brain_store_of(*folder);
+  auto store = brain_store_of(ctx, *folder);
   if (!store.ok()) return Err(store.error());
   auto thread = mint_new_chat(ctx, *store, *folder);
   if (!thread.ok()) return Err(thread.error());
@@ -227,7 +227,7 @@ Result<FolderThread> create_thread_for_folder(const DeskContext& ctx, std::strin
   auto& lanes = ctx.lanes.lanes();
   auto root = paths::canonical_path_string(folder);
   if (!root.ok()) return Err(root.error());
-  auto store = brain_store_of(*root);
+  auto store = brain_store_of(ctx, *root);
   if (!store.ok()) return Err(store.error());
   auto thread = mint_new_chat(ctx, *store, *root);
   if (!thread.ok()) return Err(thread.error());

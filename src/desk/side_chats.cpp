@@ -22,9 +22,9 @@ namespace quorvex::desk {
 namespace {
 
 // The brain store the side chat's thread lives in: the folder's, or the one of unbound chats.
-Result<std::filesystem::path> side_chat_store(const std::string& folder) {
-  if (folder.empty()) return paths::unbound_brain_db_path();
-  return paths::workspace_history_db_path_for_root(std::filesystem::path(folder));
+Result<std::filesystem::path> side_chat_store(const DeskContext& ctx, const std::string& folder) {
+  if (folder.empty()) return paths::unbound_brain_db_path(ctx.lanes.paths());
+  return paths::workspace_history_db_path_for_root(ctx.lanes.paths(), std::filesystem::path(folder));
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ Result<SideChatOpenResult> open_side_chat(const DeskContext& ctx, const std::str
   // Trimmed, as the binding keeps it: a chat's reads find its thread through the binding's folder,
   // so the thread must be stored under that same folder (and a blank one means no folder).
   const std::string folder = trimmed(folder_text);
-  auto store = side_chat_store(folder);
+  auto store = side_chat_store(ctx, folder);
   if (!store.ok()) return Err(store.error());
   records::stored::CreateThreadArgs args;
   args.folder = folder;

@@ -20,8 +20,8 @@ LaneSaveQueue::JobRunner blocking_pool_runner(runtime::Runtime* runtime) {
 
 }  // namespace
 
-ChatLaneHost::ChatLaneHost(PersistedLanes persisted)
-    : lanes_(std::make_shared<ChatLaneState>(std::move(persisted))),
+ChatLaneHost::ChatLaneHost(PersistedLanes persisted, ports::AppPaths paths)
+    : lanes_(std::make_shared<ChatLaneState>(std::move(persisted), std::move(paths))),
       events_(std::make_shared<NamedMutex<std::shared_ptr<ports::EventSink>>>("Chat lane event sink lock")),
       watcher_starter_(std::make_shared<NamedMutex<WindowWatcherStarter>>("Chat lane window watcher lock")) {}
 
@@ -57,8 +57,8 @@ WindowLayout ChatLaneHost::window_layout(const std::string& label) const {
   return it == (*layouts)->end() ? WindowLayout::Classic : it->second;
 }
 
-std::shared_ptr<ChatLaneHost> new_chat_lane_host() {
-  return std::make_shared<ChatLaneHost>(load_chat_lane_state());
+std::shared_ptr<ChatLaneHost> new_chat_lane_host(const ports::AppPaths& paths) {
+  return std::make_shared<ChatLaneHost>(load_chat_lane_state(paths), paths);
 }
 
 }  // namespace quorvex::lanes

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lanes/chat_lane_state.h"
+#include "ports/app_paths.h"
 #include "ports/event_sink.h"
 #include "runtime/runtime.h"
 #include "support/named_mutex.h"
@@ -21,10 +22,12 @@ using WindowWatcherStarter = std::function<Status(const std::string& window_labe
 
 class ChatLaneHost {
  public:
-  explicit ChatLaneHost(PersistedLanes persisted = {});
+  explicit ChatLaneHost(PersistedLanes persisted = {}, ports::AppPaths paths = {});
 
   ChatLaneState& lanes() { return *lanes_; }
   std::shared_ptr<ChatLaneState> shared_lanes() const { return lanes_; }
+  // The application's folders the lanes were made with.
+  const ports::AppPaths& paths() const { return lanes_->paths; }
 
   // Where lane events go and the runtime whose blocking pool writes the bindings file, replacing
   // what was attached before. Until then events are dropped and the file is written on the
@@ -47,7 +50,7 @@ class ChatLaneHost {
   std::shared_ptr<NamedMutex<WindowWatcherStarter>> watcher_starter_;
 };
 
-// The host with the lane state read from the bindings file.
-std::shared_ptr<ChatLaneHost> new_chat_lane_host();
+// The host with the lane state read from the bindings file of the data folder.
+std::shared_ptr<ChatLaneHost> new_chat_lane_host(const ports::AppPaths& paths);
 
 }  // namespace quorvex::lanes

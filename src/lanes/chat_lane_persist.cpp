@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "lanes/lane_checks.h"
-#include "ports/data_dirs.h"
 #include "records/chat_lane_records.h"
 #include "records/record_json.h"
 #include "support/diag.h"
@@ -229,8 +228,8 @@ std::string copy_note(const fs::path& path, std::string_view bytes) {
 
 }  // namespace
 
-Result<fs::path> chat_lane_bindings_path() {
-  auto data = ports::app_data_dir();
+Result<fs::path> chat_lane_bindings_path(const ports::AppPaths& paths) {
+  auto data = ports::known_folder(paths.data);
   if (!data.ok()) return Err(data.error());
   const fs::path folder = *data / "ChatLanes";
   std::error_code error;
@@ -281,7 +280,7 @@ PersistedLanes lane_snapshot(ChatLaneState& lanes) {
 }
 
 Status write_lane_file(ChatLaneState& lanes) {
-  auto path = chat_lane_bindings_path();
+  auto path = chat_lane_bindings_path(lanes.paths);
   Status written = path.ok() ? Status() : Status(Err(path.error()));
   if (written.ok()) {
     auto text = lane_snapshot_text(lane_snapshot(lanes));
@@ -347,8 +346,8 @@ PersistedLanes load_chat_lane_state_from(const fs::path& path) {
   return std::move(reading.lanes);
 }
 
-PersistedLanes load_chat_lane_state() {
-  auto path = chat_lane_bindings_path();
+PersistedLanes load_chat_lane_state(const ports::AppPaths& paths) {
+  auto path = chat_lane_bindings_path(paths);
   if (!path.ok()) {
     diag::line(diag::kDesktop, "chat lanes: no folder for the bindings file (" + path.error() +
                                    "); starting without saved chat lanes.");

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "lanes/chat_lane_state.h"
+#include "ports/app_paths.h"
 #include "support/result.h"
 
 namespace quorvex::lanes {
 
 // ChatLanes/bindings.json in the application data folder; the "ChatLanes"
 // folder is created (its error is "<folder>: <the operating system's text>").
-Result<std::filesystem::path> chat_lane_bindings_path();
+Result<std::filesystem::path> chat_lane_bindings_path(const ports::AppPaths& paths);
 
 // The bindings document of the given maps, two-space indented, without a
 // final line feed. Blank labels, empty sets and lists, and split views with
@@ -53,6 +54,6 @@ LaneFileReading read_persisted_lanes(std::string_view text);
 // original), and standard error says what was left out and where the copy is.
 PersistedLanes load_chat_lane_state_from(const std::filesystem::path& path);
 // The same for the bindings file of the data folder.
-PersistedLanes load_chat_lane_state();
+PersistedLanes load_chat_lane_state(const ports::AppPaths& paths);
 
 }  // namespace quorvex::lanes

@@ -14,6 +14,7 @@
 
 #include "lanes/chat_binding.h"
 #include "lanes/lane_save_queue.h"
+#include "ports/app_paths.h"
 #include "runtime/cancellation.h"
 #include "support/json.h"
 #include "support/named_mutex.h"
@@ -44,17 +45,22 @@ struct PersistedLanes {
 
 struct ChatLaneState;
 
-// Writes the persisted maps to the bindings file (chat_lane_persist.cpp); one call at a time.
+// Writes the persisted maps to the bindings file of the lanes' data folder (chat_lane_persist.cpp);
+// one call at a time.
 Status write_lane_file(ChatLaneState& lanes);
 
 struct ChatLaneState {
-  explicit ChatLaneState(PersistedLanes persisted = {})
-      : bindings("Chat lane bindings lock failed.", std::move(persisted.bindings)),
+  explicit ChatLaneState(PersistedLanes persisted = {}, ports::AppPaths app_paths = {})
+      : paths(std::move(app_paths)),
+        bindings("Chat lane bindings lock failed.", std::move(persisted.bindings)),
         seated_side("Chat lane seated-side lock failed.", std::move(persisted.seated_side)),
         layouts("Chat lane layout lock failed.", std::move(persisted.layouts)),
         columns("Chat lane columns lock failed.", std::move(persisted.columns)),
         saves([this] { return write_lane_file(*this); }) {}
 
+  // The application's folders: the bindings file is in the data folder, the chats' brain stores
+  // in the cache folder. Without a data folder every write of the bindings file fails.
+  const ports::AppPaths paths;
   NamedMutex<BindingMap> bindings;
   NamedMutex<std::map<std::string, LiveEntry>> live{"Chat lane live registry lock failed."};
   NamedMutex<std::map<std::string, std::string>> desks{"Chat lane desk lock failed."};

@@ -11,7 +11,7 @@ void emit_desk_chat_changed(ChatLaneHost& host, const std::string& label, const 
   const std::string chat = trimmed(chat_id);
   const std::string root = trimmed(folder);
   if (!chat.empty() && !root.empty()) {
-    if (auto brain = paths::workspace_brain_dir(root); brain.ok()) {
+    if (auto brain = paths::workspace_brain_dir(host.paths(), root); brain.ok()) {
       (void)brain::record_desk_chat_thread(*brain / paths::kBrainFileName, chat);
     }
   }

@@ -1,6 +1,6 @@
 #include "llm/provider_settings.h"
 
-#include <cstdlib>
+#include <mutex>
 #include <utility>
 
 #include "records/host_turn_records.h"
@@ -20,26 +20,44 @@ std::string_view trim_trailing_slashes(std::string_view text) {
 
 bool is_blank(std::optional<std::string_view> text) { return !text || trim_white_space(*text).empty(); }
 
-void override_from_env(std::string& field, const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return;
-  std::string text = trimmed(value);
+void override_with(std::string& field, const std::optional<std::string>& value) {
+  if (!value) return;
+  std::string text = trimmed(*value);
   if (!text.empty()) field = std::move(text);
+}
+
+struct InstalledEndpoints {
+  std::mutex mutex;
+  ProviderEndpoints endpoints;
+};
+
+InstalledEndpoints& installed_endpoints() {
+  static InstalledEndpoints installed;
+  return installed;
 }
 
 }  // namespace
 
-ProviderEndpoints read_provider_endpoints_from_env() {
+ProviderEndpoints provider_endpoints_with(const std::optional<std::string>& openrouter_url,
+                                          const std::optional<std::string>& house_base_url,
+                                          const std::optional<std::string>& owner_catalog_host) {
   ProviderEndpoints endpoints;
-  override_from_env(endpoints.openrouter_chat_completions_url, "QUORVEX_OPENROUTER_URL");
-  override_from_env(endpoints.house_base_url, "QUORVEX_HOUSE_BASE_URL");
-  override_from_env(endpoints.owner_catalog_host, "QUORVEX_OWNER_CATALOG_HOST");
+  override_with(endpoints.openrouter_chat_completions_url, openrouter_url);
+  override_with(endpoints.house_base_url, house_base_url);
+  override_with(endpoints.owner_catalog_host, owner_catalog_host);
   return endpoints;
 }
 
-const ProviderEndpoints& provider_endpoints() {
-  static const ProviderEndpoints endpoints = read_provider_endpoints_from_env();
-  return endpoints;
+ProviderEndpoints provider_endpoints() {
+  InstalledEndpoints& installed = installed_endpoints();
+  std::lock_guard<std::mutex> lock(installed.mutex);
+  return installed.endpoints;
+}
+
+void install_provider_endpoints(ProviderEndpoints endpoints) {
+  InstalledEndpoints& installed = installed_endpoints();
+  std::lock_guard<std::mutex> lock(installed.mutex);
+  installed.endpoints = std::move(endpoints);
 }
 
 Json default_provider_preferences() { return Json{{"ignore", Json::array({"coreweave"})}}; }

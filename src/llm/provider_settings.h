@@ -33,7 +33,8 @@ struct RoduzazedLlmSettings {
 };
 
 // Addresses of the outside services the client knows by name. Defaults are the public ones; each
-// can be moved (tests point them at 127.0.0.1) through its environment variable, read once.
+// can be moved (tests point them at 127.0.0.1) through its environment variable, which the
+// start-up reads and installs (install_provider_endpoints).
 struct ProviderEndpoints {
   static constexpr std::string_view kDefaultOpenRouterUrl = "https://openrouter.ai/api/v1/chat/completions";
   // The house endpoint has no public address to default to: empty until configured.
@@ -46,10 +47,14 @@ struct ProviderEndpoints {
   std::string owner_catalog_host{kDefaultOwnerCatalogHost};            // QUORVEX_OWNER_CATALOG_HOST
 };
 
-// The process's endpoints: the defaults with the environment's overrides, read on first use.
-const ProviderEndpoints& provider_endpoints();
-// The same reading, uncached (for tests of the environment overrides).
-ProviderEndpoints read_provider_endpoints_from_env();
+// The process's endpoints: the defaults until the start-up installs others.
+ProviderEndpoints provider_endpoints();
+// Replaces the process's endpoints; the start-up calls it once, before any call is made.
+void install_provider_endpoints(ProviderEndpoints endpoints);
+// The defaults with each given address (trimmed) in place of its default; blank ones count as none.
+ProviderEndpoints provider_endpoints_with(const std::optional<std::string>& openrouter_url,
+                                          const std::optional<std::string>& house_base_url,
+                                          const std::optional<std::string>& owner_catalog_host);
 
 inline constexpr std::string_view kHouseEndpointMarker = "/api/house/";
 inline constexpr std::string_view kChatCompletionsSuffix = "/chat/completions";

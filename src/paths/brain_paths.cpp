@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <system_error>
 
-#include "ports/data_dirs.h"
 #include "support/text.h"
 
 namespace quorvex::paths {
@@ -128,8 +127,8 @@ std::string workspace_path_hash(const fs::path& root) {
   return name_part(root) + "-" + hex16(siphash13_zero_keys(canonical_root_text(root) + '\xff'));
 }
 
-Result<fs::path> workspace_brain_dir(const fs::path& root) {
-  auto cache = ports::app_cache_dir();
+Result<fs::path> workspace_brain_dir(const ports::AppPaths& app, const fs::path& root) {
+  auto cache = ports::known_folder(app.cache);
   if (!cache.ok()) return Err(cache.error());
   const fs::path base = *cache / kBrainFolder;
   const fs::path current = base / workspace_folder_slug(root);
@@ -147,37 +146,38 @@ Result<fs::path> workspace_brain_dir(const fs::path& root) {
   return made(current);
 }
 
-Result<fs::path> workspace_brain_data_dir(const fs::path& root) {
-  auto data = ports::app_data_dir();
+Result<fs::path> workspace_brain_data_dir(const ports::AppPaths& app, const fs::path& root) {
+  auto data = ports::known_folder(app.data);
   if (!data.ok()) return Err(data.error());
   return made(*data / kBrainFolder / workspace_folder_slug(root));
 }
 
-Result<fs::path> workspace_history_db_path_for_root(const fs::path& root) {
-  auto dir = workspace_brain_dir(root);
+Result<fs::path> workspace_history_db_path_for_root(const ports::AppPaths& app, const fs::path& root) {
+  auto dir = workspace_brain_dir(app, root);
   if (!dir.ok()) return Err(dir.error());
   return *dir / std::string(kBrainFileName);
 }
 
-Result<fs::path> workspace_history_db_path(const std::optional<std::string>& root) {
-  if (!root) return unbound_brain_db_path();
+Result<fs::path> workspace_history_db_path(const ports::AppPaths& app, const std::optional<std::string>& root) {
+  if (!root) return unbound_brain_db_path(app);
   const std::string trimmed(trim_white_space(*root));
-  if (trimmed.empty()) return unbound_brain_db_path();
-  return workspace_history_db_path_for_root(fs::path(trimmed));
+  if (trimmed.empty()) return unbound_brain_db_path(app);
+  return workspace_history_db_path_for_root(app, fs::path(trimmed));
 }
 
-Result<fs::path> chat_brain_db_path(const ChatMainFolderLookup& main_folder_of, std::string_view chat_id) {
+Result<fs::path> chat_brain_db_path(const ports::AppPaths& app, const ChatMainFolderLookup& main_folder_of,
+                                    std::string_view chat_id) {
   const std::string id(trim_white_space(chat_id));
   if (id.empty()) return Err("Chat id is required for brain I/O.");
   const std::optional<std::string> folder = main_folder_of(id);
-  if (!folder) return unbound_brain_db_path();
+  if (!folder) return unbound_brain_db_path(app);
   const std::string main_folder(trim_white_space(*folder));
-  if (main_folder.empty()) return unbound_brain_db_path();
-  return workspace_history_db_path_for_root(fs::path(main_folder));
+  if (main_folder.empty()) return unbound_brain_db_path(app);
+  return workspace_history_db_path_for_root(app, fs::path(main_folder));
 }
 
-Result<fs::path> unbound_brain_db_path() {
-  auto cache = ports::app_cache_dir();
+Result<fs::path> unbound_brain_db_path(const ports::AppPaths& app) {
+  auto cache = ports::known_folder(app.cache);
   if (!cache.ok()) return Err(cache.error());
   auto dir = made(*cache / kBrainFolder / "unbound");
   if (!dir.ok()) return Err(dir.error());

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "ports/app_paths.h"
 #include "support/result.h"
 
 namespace quorvex::paths {
@@ -31,14 +32,17 @@ std::string workspace_folder_slug(const std::filesystem::path& root);
 std::string workspace_path_hash(const std::filesystem::path& root);
 
 // <cache>/WorkspaceBrain/<slug>, created; a folder of the older name is renamed first.
-Result<std::filesystem::path> workspace_brain_dir(const std::filesystem::path& root);
+Result<std::filesystem::path> workspace_brain_dir(const ports::AppPaths& app, const std::filesystem::path& root);
 // <data>/WorkspaceBrain/<slug>, created.
-Result<std::filesystem::path> workspace_brain_data_dir(const std::filesystem::path& root);
-Result<std::filesystem::path> workspace_history_db_path_for_root(const std::filesystem::path& root);
+Result<std::filesystem::path> workspace_brain_data_dir(const ports::AppPaths& app,
+                                                       const std::filesystem::path& root);
+Result<std::filesystem::path> workspace_history_db_path_for_root(const ports::AppPaths& app,
+                                                                 const std::filesystem::path& root);
 // A blank or absent root gives the unbound store.
-Result<std::filesystem::path> workspace_history_db_path(const std::optional<std::string>& root);
+Result<std::filesystem::path> workspace_history_db_path(const ports::AppPaths& app,
+                                                        const std::optional<std::string>& root);
 // <cache>/WorkspaceBrain/unbound/workspace-history.sqlite, its folder created.
-Result<std::filesystem::path> unbound_brain_db_path();
+Result<std::filesystem::path> unbound_brain_db_path(const ports::AppPaths& app);
 
 // The main folder a chat is bound to, as the chat lane host's bindings know it;
 // nothing for a chat without a binding.
@@ -47,7 +51,8 @@ using ChatMainFolderLookup = std::function<std::optional<std::string>(std::strin
 // The brain store of a chat's folder, or the unbound store for a chat without
 // one (or bound to a blank folder). A blank chat id fails with
 // "Chat id is required for brain I/O.".
-Result<std::filesystem::path> chat_brain_db_path(const ChatMainFolderLookup& main_folder_of,
+Result<std::filesystem::path> chat_brain_db_path(const ports::AppPaths& app,
+                                                 const ChatMainFolderLookup& main_folder_of,
                                                  std::string_view chat_id);
 
 }  // namespace quorvex::paths

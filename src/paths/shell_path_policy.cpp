@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <optional>
 #include <set>
 
@@ -199,11 +198,11 @@ const std::set<std::string, std::less<>> kShells = {"sh", "bash", "zsh", "dash",
 
 class PolicyCheck {
  public:
-  explicit PolicyCheck(const records::ChatBinding& binding) {
+  PolicyCheck(const records::ChatBinding& binding, const fs::path& home) {
     add_folder(binding.main);
     for (const records::BoundFolder& folder : binding.attached) add_folder(folder);
     if (auto main = real_folder(binding.main.folder)) cwds_.push_back({*main, false});
-    if (const char* home = std::getenv("HOME"); home && *home) home_ = home;
+    if (!home.empty()) home_ = home.string();
     for (std::string_view root : kSystemProgramFolders) add_root(system_roots_, root);
     for (std::string_view root : kTempRoots) add_root(temp_roots_, root);
   }
@@ -633,16 +632,17 @@ std::string shell_path_escape_error(std::string_view token) {
   return "Shell path escapes the bound folders: `" + std::string(token) + "`";
 }
 
-ShellPathVerdict check_shell_path_policy(std::string_view command, const records::ChatBinding& binding) {
-  return PolicyCheck(binding).run(command);
+ShellPathVerdict check_shell_path_policy(std::string_view command, const records::ChatBinding& binding,
+                                         const fs::path& home) {
+  return PolicyCheck(binding, home).run(command);
 }
 
-ShellPathVerdict check_tunnel_shell_path_policy(std::string_view command,
-                                                const std::filesystem::path& folder) {
+ShellPathVerdict check_tunnel_shell_path_policy(std::string_view command, const fs::path& folder,
+                                                const fs::path& home) {
   records::ChatBinding binding;
   binding.chat_id = "tunnel";
   binding.main = {folder.string(), true};
-  return check_shell_path_policy(command, binding);
+  return check_shell_path_policy(command, binding, home);
 }
 
 }  // namespace quorvex::paths

@@ -35,11 +35,13 @@ struct ShellPathVerdict {
 
 std::string shell_path_escape_error(std::string_view token);
 
-// The command checked against the binding; it starts in the main folder.
-ShellPathVerdict check_shell_path_policy(std::string_view command, const records::ChatBinding& binding);
+// The command checked against the binding; it starts in the main folder. `home` is the user's
+// home folder ("~", "$HOME"); empty when unknown, and then those words name no folder.
+ShellPathVerdict check_shell_path_policy(std::string_view command, const records::ChatBinding& binding,
+                                         const std::filesystem::path& home);
 
 // As above with one writable folder (the remote terminal's chat id "tunnel").
-ShellPathVerdict check_tunnel_shell_path_policy(std::string_view command,
-                                                const std::filesystem::path& folder);
+ShellPathVerdict check_tunnel_shell_path_policy(std::string_view command, const std::filesystem::path& folder,
+                                                const std::filesystem::path& home);
 
 }  // namespace quorvex::paths

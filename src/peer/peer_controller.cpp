@@ -1,10 +1,13 @@
 #include "peer/peer_controller.h"
 
+#include <utility>
+
 #include "peer/peer_session_file.h"
 
 namespace quorvex::peer {
 
-PeerController::PeerController() : events_(kPeerEventCapacity), slots_("peer controller lock") {}
+PeerController::PeerController(std::filesystem::path config_folder)
+    : events_(kPeerEventCapacity), slots_("peer controller lock"), config_folder_(std::move(config_folder)) {}
 
 void PeerController::set_stop_sender(runtime::WatchSender<bool> sender) {
   auto slots = slots_.lock();
@@ -32,9 +35,11 @@ void PeerController::cleanup() {
     if ((*slots)->stop_sender) (*slots)->stop_sender->send(true);
     token = (*slots)->token;
   }
-  peer::remove_peer_session_file_if_owned(token);
+  peer::remove_peer_session_file_if_owned(config_folder_, token);
 }
 
-std::shared_ptr<PeerController> new_peer_controller() { return std::make_shared<PeerController>(); }
+std::shared_ptr<PeerController> new_peer_controller(const std::filesystem::path& config_folder) {
+  return std::make_shared<PeerController>(config_folder);
+}
 
 }  // namespace quorvex::peer

@@ -4,6 +4,7 @@
 // server was started with.
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,7 +20,8 @@ inline constexpr std::size_t kPeerEventCapacity = 64;
 
 class PeerController {
  public:
-  PeerController();
+  // `config_folder`: the command-line configuration folder, where the peer session file is.
+  explicit PeerController(std::filesystem::path config_folder = {});
 
   // Every peer connection reading the event stream subscribes here. Sending
   // never blocks; with no subscriber the value is dropped.
@@ -42,8 +44,9 @@ class PeerController {
   };
   runtime::BroadcastSender<Json> events_;
   mutable NamedMutex<Slots> slots_;
+  const std::filesystem::path config_folder_;
 };
 
-std::shared_ptr<PeerController> new_peer_controller();
+std::shared_ptr<PeerController> new_peer_controller(const std::filesystem::path& config_folder);
 
 }  // namespace quorvex::peer

@@ -2,13 +2,13 @@
 
 #include <system_error>
 
-#include "ports/data_dirs.h"
+#include "ports/app_paths.h"
 #include "support/files.h"
 
 namespace quorvex::peer {
 
-Result<std::filesystem::path> peer_session_path() {
-  auto folder = ports::cli_config_dir();
+Result<std::filesystem::path> peer_session_path(const std::filesystem::path& config_folder) {
+  auto folder = ports::known_folder(config_folder);
   if (!folder.ok()) return Err(folder.error());
   std::error_code error;
   std::filesystem::create_directories(*folder, error);
@@ -25,8 +25,9 @@ OrderedJson peer_session_document(std::uint16_t port, const std::string& token) 
   return document;
 }
 
-Status write_peer_session_file(std::uint16_t port, const std::string& token) {
-  auto path = peer_session_path();
+Status write_peer_session_file(const std::filesystem::path& config_folder, std::uint16_t port,
+                               const std::string& token) {
+  auto path = peer_session_path(config_folder);
   if (!path.ok()) return Err(path.error());
   auto text = to_pretty_json_text(peer_session_document(port, token));
   if (!text.ok()) return Err(text.error());
@@ -34,11 +35,9 @@ Status write_peer_session_file(std::uint16_t port, const std::string& token) {
   return write_file_atomic(*path, *text, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
-void remove_peer_session_file_if_owned(const std::string& token) {
-  if (token.empty()) return;
-  auto folder = ports::cli_config_dir();
-  if (!folder.ok()) return;
-  const std::filesystem::path path = *folder / kPeerSessionFileName;
+void remove_peer_session_file_if_owned(const std::filesystem::path& config_folder, const std::string& token) {
+  if (token.empty() || config_folder.empty()) return;
+  const std::filesystem::path path = config_folder / kPeerSessionFileName;
   auto text = read_text_file(path);
   if (!text.ok()) return;
   auto document = parse_json(*text);

@@ -1,8 +1,6 @@
 #include "ports/data_dirs.h"
 
-#include <cstdlib>
 #include <initializer_list>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,67 +9,92 @@
 namespace quorvex::ports {
 namespace {
 
-// The variable's value when it exists and is valid UTF-8; an empty value
-// counts as set.
-std::optional<std::string> env_value(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
-  return std::string(value);
-}
-
 // The first set variable joined with the product folder, else HOME joined
 // with `home_subfolders` and the product folder.
-Result<std::filesystem::path> folder_from(std::initializer_list<const char*> variables,
+Result<std::filesystem::path> folder_from(const EnvironmentVariables& env,
+                                          std::initializer_list<const char*> variables,
                                           std::initializer_list<const char*> home_subfolders) {
   for (const char* name : variables) {
-    if (auto value = env_value(name)) return std::filesystem::path(*value) / kProductFolderName;
+    if (auto value = env.get(name)) return std::filesystem::path(*value) / kProductFolderName;
   }
-  auto home = env_value("HOME");
-  if (!home) return Err("environment variable not found");
+  auto home = env.get("HOME");
+  if (!home) return Err(kFolderUnknownError);
   std::filesystem::path folder(*home);
   for (const char* part : home_subfolders) folder /= part;
   return folder / kProductFolderName;
 }
 
 // The variable when it holds an absolute path, else HOME joined with `home_subfolders`.
-Result<std::filesystem::path> absolute_or_home(const char* variable,
+Result<std::filesystem::path> absolute_or_home(const EnvironmentVariables& env, const char* variable,
                                                std::initializer_list<const char*> home_subfolders) {
-  if (auto value = env_value(variable); value && std::filesystem::path(*value).is_absolute()) {
+  if (auto value = env.get(variable); value && std::filesystem::path(*value).is_absolute()) {
     return std::filesystem::path(*value);
   }
-  auto home = env_value("HOME");
+  auto home = env.get("HOME");
   if (!home || home->empty()) return Err(std::string("neither ") + variable + " nor HOME is set");
   std::filesystem::path folder(*home);
   for (const char* part : home_subfolders) folder /= part;
   return folder;
 }
 
+std::filesystem::path or_empty(const Result<std::filesystem::path>& folder) {
+  return folder.ok() ? *folder : std::filesystem::path();
+}
+
+std::optional<std::string> non_blank(const EnvironmentVariables& env, const char* name) {
+  auto value = env.get(name);
+  if (!value) return std::nullopt;
+  std::string text = trimmed(*value);
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
 }  // namespace
 
-Result<std::filesystem::path> app_cache_dir() {
-  return folder_from({"LOCALAPPDATA", "APPDATA", "XDG_CACHE_HOME"}, {".cache"});
+Result<std::filesystem::path> app_cache_dir(const EnvironmentVariables& env) {
+  return folder_from(env, {"LOCALAPPDATA", "APPDATA", "XDG_CACHE_HOME"}, {".cache"});
 }
 
-Result<std::filesystem::path> app_data_dir() {
-  return folder_from({"APPDATA", "LOCALAPPDATA", "XDG_DATA_HOME"}, {".local", "share"});
+Result<std::filesystem::path> app_data_dir(const EnvironmentVariables& env) {
+  return folder_from(env, {"APPDATA", "LOCALAPPDATA", "XDG_DATA_HOME"}, {".local", "share"});
 }
 
-Result<std::filesystem::path> cli_config_dir() {
-  return folder_from({"APPDATA", "XDG_CONFIG_HOME"}, {".config"});
+Result<std::filesystem::path> cli_config_dir(const EnvironmentVariables& env) {
+  return folder_from(env, {"APPDATA", "XDG_CONFIG_HOME"}, {".config"});
 }
 
-Result<std::filesystem::path> desktop_data_home() {
-  return absolute_or_home("XDG_DATA_HOME", {".local", "share"});
+Result<std::filesystem::path> desktop_data_home(const EnvironmentVariables& env) {
+  return absolute_or_home(env, "XDG_DATA_HOME", {".local", "share"});
 }
 
-Result<std::filesystem::path> desktop_config_home() {
-  return absolute_or_home("XDG_CONFIG_HOME", {".config"});
+Result<std::filesystem::path> desktop_config_home(const EnvironmentVariables& env) {
+  return absolute_or_home(env, "XDG_CONFIG_HOME", {".config"});
 }
 
-std::optional<std::filesystem::path> user_runtime_dir() {
-  auto value = env_value("XDG_RUNTIME_DIR");
+std::optional<std::filesystem::path> user_runtime_dir(const EnvironmentVariables& env) {
+  auto value = env.get("XDG_RUNTIME_DIR");
   if (!value || !std::filesystem::path(*value).is_absolute()) return std::nullopt;
   return std::filesystem::path(*value);
+}
+
+AppPaths app_paths_from(const EnvironmentVariables& env) {
+  AppPaths paths;
+  paths.data = or_empty(app_data_dir(env));
+  paths.cache = or_empty(app_cache_dir(env));
+  paths.config = or_empty(cli_config_dir(env));
+  paths.home = env.get("HOME").value_or("");
+  return paths;
+}
+
+AppSettings app_settings_from(const EnvironmentVariables& env) {
+  AppSettings settings;
+  settings.search_path = env.get("PATH");
+  settings.terminal = non_blank(env, "TERMINAL");
+  settings.openrouter_url = non_blank(env, "QUORVEX_OPENROUTER_URL");
+  settings.house_base_url = non_blank(env, "QUORVEX_HOUSE_BASE_URL");
+  settings.owner_catalog_host = non_blank(env, "QUORVEX_OWNER_CATALOG_HOST");
+  settings.update_endpoint = env.get("QUORVEX_UPDATE_ENDPOINT");
+  return settings;
 }
 
 }  // namespace quorvex::ports

@@ -4,8 +4,9 @@
 
 namespace quorvex::registry {
 
-AppRegistry::AppRegistry()
-    : windows_("desktop registry lock"), cli_wrapper_sessions_("desktop cli wrapper sessions lock") {}
+AppRegistry::AppRegistry(ports::AppPaths paths)
+    : paths_(std::move(paths)),
+      windows_("desktop registry lock"), cli_wrapper_sessions_("desktop cli wrapper sessions lock") {}
 
 Result<NamedMutex<WindowMap>::Guard> AppRegistry::lock_windows() {
   auto guard = windows_.lock();

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "ports/app_paths.h"
 #include "support/named_mutex.h"
 #include "support/result.h"
 
@@ -59,7 +60,10 @@ using WatchStarter = std::function<Result<std::unique_ptr<WorkspaceWatcher>>(
 
 class AppRegistry {
  public:
-  AppRegistry();
+  // `paths`: the application's folders, where the windows' brain folders are.
+  explicit AppRegistry(ports::AppPaths paths = {});
+
+  const ports::AppPaths& paths() const { return paths_; }
 
   // The window map; a poisoned lock answers "Internal desktop state lock failed.".
   Result<NamedMutex<WindowMap>::Guard> lock_windows();
@@ -77,6 +81,7 @@ class AppRegistry {
   const WatchStarter& watch_starter() const { return watch_starter_; }
 
  private:
+  const ports::AppPaths paths_;
   NamedMutex<WindowMap> windows_;
   NamedMutex<CliWrapperSessionMap> cli_wrapper_sessions_;
   WatchStarter watch_starter_;

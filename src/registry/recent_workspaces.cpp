@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "paths/workspace_root.h"
-#include "ports/data_dirs.h"
 #include "support/files.h"
 #include "support/text.h"
 #include "support/time.h"
@@ -13,8 +12,8 @@ namespace quorvex::registry {
 
 namespace fs = std::filesystem;
 
-Result<fs::path> recent_workspaces_path() {
-  auto data = ports::app_data_dir();
+Result<fs::path> recent_workspaces_path(const ports::AppPaths& app) {
+  auto data = ports::known_folder(app.data);
   if (!data.ok()) return Err(data.error());
   std::error_code ec;
   fs::create_directories(*data, ec);
@@ -37,8 +36,8 @@ std::vector<records::RecentWorkspace> without_bare_roots(
   return kept;
 }
 
-Result<std::vector<records::RecentWorkspace>> load_recent_workspaces() {
-  auto file = recent_workspaces_path();
+Result<std::vector<records::RecentWorkspace>> load_recent_workspaces(const ports::AppPaths& app) {
+  auto file = recent_workspaces_path(app);
   if (!file.ok()) return Err(file.error());
   std::error_code ec;
   if (!fs::exists(*file, ec)) return std::vector<records::RecentWorkspace>{};
@@ -48,21 +47,22 @@ Result<std::vector<records::RecentWorkspace>> load_recent_workspaces() {
   if (!entries.ok()) return Err(entries.error());
   std::vector<records::RecentWorkspace> kept = without_bare_roots(*entries);
   if (kept.size() != entries->size()) {
-    Status saved = save_recent_workspaces(kept);
+    Status saved = save_recent_workspaces(app, kept);
     if (!saved.ok()) return Err(saved.error());
   }
   return kept;
 }
 
-Status save_recent_workspaces(const std::vector<records::RecentWorkspace>& entries) {
-  auto file = recent_workspaces_path();
+Status save_recent_workspaces(const ports::AppPaths& app, const std::vector<records::RecentWorkspace>& entries) {
+  auto file = recent_workspaces_path(app);
   if (!file.ok()) return Err(file.error());
   auto text = records::write_recent_workspace_list(entries);
   if (!text.ok()) return Err(text.error());
   return write_file_atomic(*file, *text);
 }
 
-Result<std::vector<records::RecentWorkspace>> remember_recent_workspace(std::string_view path) {
+Result<std::vector<records::RecentWorkspace>> remember_recent_workspace(const ports::AppPaths& app,
+                                                                        std::string_view path) {
   auto root = paths::check_workspace_root(fs::path(std::string(path)));
   if (!root.ok()) return Err(root.error());
   records::RecentWorkspace entry;
@@ -70,12 +70,12 @@ Result<std::vector<records::RecentWorkspace>> remember_recent_workspace(std::str
   entry.name = root->has_filename() ? to_valid_utf8(root->filename().string()) : entry.path;
   entry.opened_at = static_cast<std::uint64_t>(std::max<std::int64_t>(0, now_epoch_millis()));
 
-  auto entries = load_recent_workspaces();
+  auto entries = load_recent_workspaces(app);
   if (!entries.ok()) return Err(entries.error());
   std::erase_if(*entries, [&](const records::RecentWorkspace& old) { return old.path == entry.path; });
   entries->insert(entries->begin(), std::move(entry));
   if (entries->size() > kRecentWorkspaceLimit) entries->resize(kRecentWorkspaceLimit);
-  Status saved = save_recent_workspaces(*entries);
+  Status saved = save_recent_workspaces(app, *entries);
   if (!saved.ok()) return Err(saved.error());
   return std::move(entries).value();
 }
@@ -94,8 +94,8 @@ OrderedJson recent_workspaces_json(const std::vector<records::RecentWorkspace>& 
   return list;
 }
 
-Result<Json> recent_workspaces_value() {
-  auto entries = load_recent_workspaces();
+Result<Json> recent_workspaces_value(const ports::AppPaths& app) {
+  auto entries = load_recent_workspaces(app);
   if (!entries.ok()) return Err(entries.error());
   return Json::parse(recent_workspaces_json(*entries).dump());
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ports/app_paths.h"
 #include "records/recent_workspace.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -20,15 +21,16 @@ namespace quorvex::registry {
 inline constexpr std::size_t kRecentWorkspaceLimit = 8;
 
 // <data>/recent-workspaces.json; the folder is created.
-Result<std::filesystem::path> recent_workspaces_path();
+Result<std::filesystem::path> recent_workspaces_path(const ports::AppPaths& app);
 
 // The stored list without bare-root entries (the file is rewritten when one was dropped); empty and
 // nothing created when there is no file. A damaged file fails with the reader's text and is kept.
-Result<std::vector<records::RecentWorkspace>> load_recent_workspaces();
-Status save_recent_workspaces(const std::vector<records::RecentWorkspace>& entries);
+Result<std::vector<records::RecentWorkspace>> load_recent_workspaces(const ports::AppPaths& app);
+Status save_recent_workspaces(const ports::AppPaths& app, const std::vector<records::RecentWorkspace>& entries);
 
 // Checks the folder as a workspace root and puts it first, stamped now.
-Result<std::vector<records::RecentWorkspace>> remember_recent_workspace(std::string_view path);
+Result<std::vector<records::RecentWorkspace>> remember_recent_workspace(const ports::AppPaths& app,
+                                                                        std::string_view path);
 
 // "/" or a drive and its root ("C:\") and nothing else.
 bool is_bare_filesystem_root(std::string_view path);
@@ -39,6 +41,6 @@ std::vector<records::RecentWorkspace> without_bare_roots(
 // The list as the window reads it: {"name", "path", "openedAt"} and "missing": true for an entry
 // whose folder is not there now.
 OrderedJson recent_workspaces_json(const std::vector<records::RecentWorkspace>& entries);
-Result<Json> recent_workspaces_value();
+Result<Json> recent_workspaces_value(const ports::AppPaths& app);
 
 }  // namespace quorvex::registry

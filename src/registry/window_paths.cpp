@@ -6,7 +6,6 @@
 #include "paths/brain_paths.h"
 #include "paths/path_jail.h"
 #include "paths/path_rules.h"
-#include "ports/data_dirs.h"
 #include "support/text.h"
 
 namespace quorvex::registry {
@@ -14,19 +13,20 @@ namespace quorvex::registry {
 namespace fs = std::filesystem;
 
 
-Result<fs::path> entry_brain_cache_dir_path(const registry::WindowEntry& entry) {
+Result<fs::path> entry_brain_cache_dir_path(const ports::AppPaths& app, const registry::WindowEntry& entry) {
   if (!entry.workspace_root) return Err(std::string(kOpenWorkspaceFirst));
-  auto cache = ports::app_cache_dir();
+  auto cache = ports::known_folder(app.cache);
   if (!cache.ok()) return Err(cache.error());
   return *cache / "WorkspaceBrain" / paths::workspace_folder_slug(*entry.workspace_root);
 }
 
-Result<fs::path> window_brain_cache_dir(const registry::WindowEntry& entry) {
+Result<fs::path> window_brain_cache_dir(const ports::AppPaths& app, const registry::WindowEntry& entry) {
   if (!entry.workspace_root) return Err(std::string(kOpenWorkspaceFirst));
-  return paths::workspace_brain_dir(*entry.workspace_root);
+  return paths::workspace_brain_dir(app, *entry.workspace_root);
 }
 
-Result<fs::path> resolve_window_path(const registry::WindowEntry& entry, std::string_view path) {
+Result<fs::path> resolve_window_path(const ports::AppPaths& app, const registry::WindowEntry& entry,
+                                     std::string_view path) {
   if (!entry.workspace_root) return Err(std::string(kOpenWorkspaceFirst));
   const fs::path& root = *entry.workspace_root;
   const std::string text = paths::forward_slashes(trim_white_space(path));
@@ -35,7 +35,7 @@ Result<fs::path> resolve_window_path(const registry::WindowEntry& entry, std::st
     // The mapped rest is cleaned too, so ".." cannot leave the brain data folder.
     auto inside = paths::sanitize_relative_path(*mapped);
     if (!inside.ok()) return Err(inside.error());
-    auto data = paths::workspace_brain_data_dir(root);
+    auto data = paths::workspace_brain_data_dir(app, root);
     if (!data.ok()) return Err(data.error());
     return *data / *inside;
   }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ports/app_paths.h"
 #include "registry/app_registry.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -18,14 +19,16 @@ inline constexpr std::string_view kOpenWorkspaceFirst =
     "Open a workspace folder before running this command.";
 
 // <cache>/WorkspaceBrain/<slug of the root>, neither created nor migrated.
-Result<std::filesystem::path> entry_brain_cache_dir_path(const registry::WindowEntry& entry);
+Result<std::filesystem::path> entry_brain_cache_dir_path(const ports::AppPaths& app,
+                                                         const registry::WindowEntry& entry);
 // The same folder, created; a folder of the older hash name is renamed to it first.
-Result<std::filesystem::path> window_brain_cache_dir(const registry::WindowEntry& entry);
+Result<std::filesystem::path> window_brain_cache_dir(const ports::AppPaths& app, const registry::WindowEntry& entry);
 
 // An absolute path for a path the front end or a tool names: "/.WorkspaceBrain/skills|memories/..."
 // go to the workspace's brain data folder, absolute paths under the root stay, host paths elsewhere
 // and ".." fail with "Path cannot escape the workspace.", anything else is taken relative to the root.
-Result<std::filesystem::path> resolve_window_path(const registry::WindowEntry& entry, std::string_view path);
+Result<std::filesystem::path> resolve_window_path(const ports::AppPaths& app, const registry::WindowEntry& entry,
+                                                  std::string_view path);
 
 // "/" followed by the text without its leading slashes, backslashes read as "/" ("" -> "/").
 std::string normalize_rooted_path(std::string_view text);

@@ -57,8 +57,8 @@ Result<fs::path> require_window_workspace_root(registry::AppRegistry& registry, 
 }
 
 Result<fs::path> window_blocks_db_path(registry::AppRegistry& registry, const std::string& label) {
-  return with_entry(registry, label, [](registry::WindowEntry& entry) -> Result<fs::path> {
-    auto folder = window_brain_cache_dir(entry);
+  return with_entry(registry, label, [&registry](registry::WindowEntry& entry) -> Result<fs::path> {
+    auto folder = window_brain_cache_dir(registry.paths(), entry);
     if (!folder.ok()) return Err(folder.error());
     return *folder / kBlocksDbName;
   });
@@ -66,17 +66,18 @@ Result<fs::path> window_blocks_db_path(registry::AppRegistry& registry, const st
 
 Result<std::pair<fs::path, fs::path>> require_window_blocks_db(registry::AppRegistry& registry,
                                                                const std::string& label) {
-  return with_entry(registry, label, [](registry::WindowEntry& entry) -> Result<std::pair<fs::path, fs::path>> {
+  return with_entry(registry, label,
+                    [&registry](registry::WindowEntry& entry) -> Result<std::pair<fs::path, fs::path>> {
     if (!entry.workspace_root) return Err(std::string(kOpenWorkspaceFirst));
-    auto folder = window_brain_cache_dir(entry);
+    auto folder = window_brain_cache_dir(registry.paths(), entry);
     if (!folder.ok()) return Err(folder.error());
     return std::pair{*entry.workspace_root, *folder / kBlocksDbName};
   });
 }
 
 Result<fs::path> window_brain_db_path(registry::AppRegistry& registry, const std::string& label) {
-  return with_entry(registry, label, [](registry::WindowEntry& entry) -> Result<fs::path> {
-    auto folder = window_brain_cache_dir(entry);
+  return with_entry(registry, label, [&registry](registry::WindowEntry& entry) -> Result<fs::path> {
+    auto folder = window_brain_cache_dir(registry.paths(), entry);
     if (!folder.ok()) return Err(folder.error());
     return *folder / paths::kBrainFileName;
   });
@@ -84,7 +85,9 @@ Result<fs::path> window_brain_db_path(registry::AppRegistry& registry, const std
 
 Result<fs::path> window_brain_cache_path(registry::AppRegistry& registry, const std::string& label) {
   return with_entry(registry, label,
-                    [](registry::WindowEntry& entry) { return entry_brain_cache_dir_path(entry); });
+                    [&registry](registry::WindowEntry& entry) {
+                      return entry_brain_cache_dir_path(registry.paths(), entry);
+                    });
 }
 
 Result<fs::path> sanitize_brain_cache_relative_path(std::string_view relative) {
@@ -113,10 +116,10 @@ Result<fs::path> sanitize_brain_cache_relative_path(std::string_view relative) {
 
 Result<fs::path> window_brain_cache_file_path(registry::AppRegistry& registry, const std::string& label,
                                               std::string_view relative) {
-  return with_entry(registry, label, [relative](registry::WindowEntry& entry) -> Result<fs::path> {
+  return with_entry(registry, label, [&registry, relative](registry::WindowEntry& entry) -> Result<fs::path> {
     auto inside = sanitize_brain_cache_relative_path(relative);
     if (!inside.ok()) return Err(inside.error());
-    auto folder = window_brain_cache_dir(entry);
+    auto folder = window_brain_cache_dir(registry.paths(), entry);
     if (!folder.ok()) return Err(folder.error());
     return *folder / *inside;
   });
@@ -124,7 +127,7 @@ Result<fs::path> window_brain_cache_file_path(registry::AppRegistry& registry, c
 
 Result<ReviewCollection> collect_window_review_entries(registry::AppRegistry& registry, const std::string& label,
                                                        const std::optional<Json>& paths) {
-  return with_entry(registry, label, [&paths](registry::WindowEntry& entry) -> Result<ReviewCollection> {
+  return with_entry(registry, label, [&registry, &paths](registry::WindowEntry& entry) -> Result<ReviewCollection> {
     ReviewCollection collection;
     collection.requested = payload_paths(paths);
     for (const auto& [key, baseline] : entry.baselines) {
@@ -132,7 +135,7 @@ Result<ReviewCollection> collect_window_review_entries(registry::AppRegistry& re
           !std::binary_search(collection.requested.begin(), collection.requested.end(), key)) {
         continue;
       }
-      auto resolved = resolve_window_path(entry, key);
+      auto resolved = resolve_window_path(registry.paths(), entry, key);
       if (!resolved.ok()) return Err(resolved.error());
       collection.entries.push_back(ReviewEntry{key, baseline, *resolved});
     }
@@ -188,8 +191,8 @@ Result<AttachResult> ensure_window_watcher(registry::AppRegistry& registry, cons
 }
 
 Status reset_label_brain_cache(registry::AppRegistry& registry, const std::string& label) {
-  return with_entry(registry, label, [](registry::WindowEntry& entry) -> Status {
-    auto folder = window_brain_cache_dir(entry);
+  return with_entry(registry, label, [&registry](registry::WindowEntry& entry) -> Status {
+    auto folder = window_brain_cache_dir(registry.paths(), entry);
     if (!folder.ok()) return Err(folder.error());
     // The folder of the brain database, that is the cache folder itself.
     const fs::path target = (*folder / paths::kBrainFileName).parent_path();

@@ -439,13 +439,10 @@ Result<std::filesystem::path> App::app_data_dir() const {
   if (id.empty() || id == "." || id == ".." || id.find('/') != std::string::npos) {
     return Err("the application identifier cannot name a data folder: \"" + id + "\"");
   }
-  const char* data_home = std::getenv("XDG_DATA_HOME");
-  if (data_home != nullptr && std::filesystem::path(data_home).is_absolute()) {
-    return std::filesystem::path(data_home) / id;
+  if (identity_.data_home.empty()) {
+    return Err("the application data folder is unknown: neither XDG_DATA_HOME nor HOME is set");
   }
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') return std::filesystem::path(home) / ".local" / "share" / id;
-  return Err("the application data folder is unknown: neither XDG_DATA_HOME nor HOME is set");
+  return identity_.data_home / id;
 }
 
 std::string App::page_scripts_for(const std::string& label) const {

@@ -25,6 +25,9 @@ struct AppIdentity {
   std::string product_name = "Quorvex";
   std::string identifier;  // bundle identifier; names the shell's data folder
   std::string version;
+  // The platform's per-user data folder the shell's data folder is made in ($XDG_DATA_HOME, else
+  // ~/.local/share on Linux), as the start-up found it; empty when it is unknown.
+  std::filesystem::path data_home;
 };
 
 enum class RunEvent { Ready, ExitRequested, Exit };
@@ -83,8 +86,8 @@ class App {
   template <class F>
   auto run_on_main_thread_sync(F work) -> decltype(work());
 
-  // The shell's own data folder: the platform's per-user data folder joined
-  // with the identifier ($XDG_DATA_HOME or ~/.local/share on Linux).
+  // The shell's own data folder: the identity's data_home joined with the
+  // identifier.
   Result<std::filesystem::path> app_data_dir() const;
 
   // Asks the application to end: the run-event handler sees ExitRequested on

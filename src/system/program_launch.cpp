@@ -111,15 +111,13 @@ Status launch_detached(const LaunchRequest& request) {
   return {};
 }
 
-std::optional<fs::path> find_on_path(std::string_view name) {
+std::optional<fs::path> find_on_path(std::string_view name, std::string_view search_path) {
   if (name.empty()) return std::nullopt;
   if (name.find('/') != std::string_view::npos) {
     if (is_executable_file(fs::path(name))) return fs::path(name);
     return std::nullopt;
   }
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return std::nullopt;
-  std::string_view dirs(path);
+  std::string_view dirs = search_path;
   while (true) {
     const std::size_t colon = dirs.find(':');
     std::string_view dir = dirs.substr(0, colon);
@@ -131,7 +129,9 @@ std::optional<fs::path> find_on_path(std::string_view name) {
   return std::nullopt;
 }
 
-bool command_exists_on_path(std::string_view name) { return find_on_path(name).has_value(); }
+bool command_exists_on_path(std::string_view name, std::string_view search_path) {
+  return find_on_path(name, search_path).has_value();
+}
 
 Status run_command_checked(const fs::path& working_dir, const std::string& program,
                            const std::vector<std::string>& args) {

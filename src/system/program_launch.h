@@ -28,9 +28,10 @@ using ProgramLauncher = std::function<Status(const LaunchRequest&)>;
 // other descriptors of ours; it is never waited for (a background thread reaps it).
 Status launch_detached(const LaunchRequest& request);
 
-// The executable file `name` names on PATH (or the name itself when it holds a "/").
-std::optional<std::filesystem::path> find_on_path(std::string_view name);
-bool command_exists_on_path(std::string_view name);
+// The executable file `name` names in the search path (PATH's form: folders joined by ':', an
+// empty one meaning the current folder), or the name itself when it holds a "/".
+std::optional<std::filesystem::path> find_on_path(std::string_view name, std::string_view search_path);
+bool command_exists_on_path(std::string_view name, std::string_view search_path);
 
 // Runs the program in `working_dir` to its end. Exit code 0 is success; otherwise
 // "<program> <args joined by blanks> failed. <trimmed standard error, else standard output>".

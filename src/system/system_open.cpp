@@ -75,11 +75,10 @@ Result<fs::path> terminal_directory(std::string_view path) {
   return Err("Could not determine a directory for Terminal from: " + existing->string());
 }
 
-LaunchRequest terminal_launch_request(const fs::path& directory, const std::optional<std::string>& command) {
+LaunchRequest terminal_launch_request(const fs::path& directory, const std::optional<std::string>& command,
+                                      const std::optional<std::string>& terminal) {
   LaunchRequest request;
-  const char* terminal = std::getenv("TERMINAL");
-  request.program =
-      terminal != nullptr && !trimmed(terminal).empty() ? trimmed(terminal) : "x-terminal-emulator";
+  request.program = terminal && !trimmed(*terminal).empty() ? trimmed(*terminal) : "x-terminal-emulator";
   request.working_dir = directory;
   const std::string given = command ? trimmed(*command) : std::string();
   if (!given.empty()) {

@@ -39,9 +39,11 @@ Status open_path_with_system(std::string_view path, const std::vector<std::files
 // "Could not determine a directory for Terminal from: <path>" otherwise.
 Result<std::filesystem::path> terminal_directory(std::string_view path);
 
-// The terminal program: $TERMINAL when set and not blank, else x-terminal-emulator. It starts in
-// the folder; a command (trimmed, blank counts as none) runs there first, then an interactive shell.
+// The terminal program: `terminal` (the user's choice, $TERMINAL) when given and not blank, else
+// x-terminal-emulator. It starts in the folder; a command (trimmed, blank counts as none) runs
+// there first, then an interactive shell.
 LaunchRequest terminal_launch_request(const std::filesystem::path& directory,
-                                      const std::optional<std::string>& command);
+                                      const std::optional<std::string>& command,
+                                      const std::optional<std::string>& terminal);
 
 }  // namespace quorvex::system

@@ -95,8 +95,8 @@ void to_json(OrderedJson& out, const DiffStats& stats) {
   out["removed"] = stats.removed;
 }
 
-Result<fs::path> index_store_file(const fs::path& root) {
-  auto brain_dir = paths::workspace_brain_dir(root);
+Result<fs::path> index_store_file(const ports::AppPaths& app, const fs::path& root) {
+  auto brain_dir = paths::workspace_brain_dir(app, root);
   if (!brain_dir.ok()) return Err(brain_dir.error());
   return *brain_dir / kIndexStoreFileName;
 }
@@ -132,10 +132,10 @@ void to_json(OrderedJson& out, const WriteFileResult& result) {
   out["bytesWritten"] = result.bytes_written;
 }
 
-Result<WriteFileResult> write_workspace_file(const WriteFileRequest& request,
+Result<WriteFileResult> write_workspace_file(const ports::AppPaths& app, const WriteFileRequest& request,
                                              const WorkspaceChangeHooks& hooks) {
   if (request.target.relative.empty()) return Err(std::string(kWriteRootError));
-  auto store = index_store_file(request.root);
+  auto store = index_store_file(app, request.root);
   if (!store.ok()) return Err(store.error());
 
   auto opened = open_parent_of(request.target, true);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "paths/path_jail.h"
+#include "ports/app_paths.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -62,7 +63,7 @@ struct DiffStats {
 void to_json(OrderedJson& out, const DiffStats& stats);
 
 // The index store file of a folder root: its workspace brain folder (created) and the store name.
-Result<std::filesystem::path> index_store_file(const std::filesystem::path& root);
+Result<std::filesystem::path> index_store_file(const ports::AppPaths& app, const std::filesystem::path& root);
 
 struct FileReadResult {
   std::string path;  // the requested path in rooted form
@@ -101,7 +102,7 @@ inline constexpr std::string_view kWriteRootError =
 // writer, notes a new file and reindexes the path with the ignore rules skipped.
 // A reindex failure fails the call after the file is written. The folder itself is
 // refused (kWriteRootError).
-Result<WriteFileResult> write_workspace_file(const WriteFileRequest& request,
+Result<WriteFileResult> write_workspace_file(const ports::AppPaths& app, const WriteFileRequest& request,
                                              const WorkspaceChangeHooks& hooks);
 
 // The payload of "vantor://desktop-fs-change" for a write by the agent.

@@ -293,7 +293,8 @@ FileTreeNode list_brain_folder(const fs::path& folder, const std::string& rooted
   return folder_node(name, rooted_path, std::move(nodes));
 }
 
-Result<FileTreeResult> build_workspace_file_tree(const fs::path& root, const FileTreeRules& rules) {
+Result<FileTreeResult> build_workspace_file_tree(const ports::AppPaths& app, const fs::path& root,
+                                                 const FileTreeRules& rules) {
   std::unique_ptr<TreeIgnore> ignore;
   if (rules.load_ignore) ignore = rules.load_ignore(root);
   if (!ignore) ignore = std::make_unique<WorkspaceTreeIgnore>(load_workspace_ignore(root));
@@ -303,7 +304,7 @@ Result<FileTreeResult> build_workspace_file_tree(const fs::path& root, const Fil
 
   FileTreeResult result;
   result.tree = std::move(walked).value();
-  if (auto brain_dir = paths::workspace_brain_data_dir(root); brain_dir.ok()) {
+  if (auto brain_dir = paths::workspace_brain_data_dir(app, root); brain_dir.ok()) {
     std::vector<FileTreeNode> brain_nodes;
     for (const char* name : {"skills", "memories"}) {
       std::error_code error;

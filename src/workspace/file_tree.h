@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "ports/app_paths.h"
 #include "support/json.h"
 #include "support/result.h"
 #include "workspace/workspace_ignore.h"
@@ -121,7 +122,7 @@ Result<std::vector<FileTreeNode>> walk_workspace_tree(const std::filesystem::pat
 FileTreeNode list_brain_folder(const std::filesystem::path& folder, const std::string& rooted_path,
                                const std::string& name);
 
-Result<FileTreeResult> build_workspace_file_tree(const std::filesystem::path& root,
+Result<FileTreeResult> build_workspace_file_tree(const ports::AppPaths& app, const std::filesystem::path& root,
                                                  const FileTreeRules& rules = {});
 
 }  // namespace quorvex::workspace

@@ -66,11 +66,12 @@ std::optional<lanes::BoundFolder> resolve_absolute_workspace_path(const lanes::C
   return best;
 }
 
-Result<paths::ConfinedPath> resolve_confined_path_under_root(const std::filesystem::path& root,
-                                                      std::string_view path) {
+Result<paths::ConfinedPath> resolve_confined_path_under_root(const ports::AppPaths& app,
+                                                             const std::filesystem::path& root,
+                                                             std::string_view path) {
   const std::string text = paths::forward_slashes(trim_white_space(path));
   if (auto mapped = paths::map_brain_virtual_path(text)) {
-    auto brain_dir = paths::workspace_brain_data_dir(root);
+    auto brain_dir = paths::workspace_brain_data_dir(app, root);
     if (!brain_dir.ok()) return Err(brain_dir.error());
     // The rest of a skills or memories path stays inside the brain data folder.
     return paths::confine_beneath(*brain_dir, *mapped);
@@ -91,9 +92,9 @@ Result<paths::ConfinedPath> resolve_confined_path_under_root(const std::filesyst
   return paths::confine_beneath(root, text);
 }
 
-Result<std::filesystem::path> resolve_path_under_root(const std::filesystem::path& root,
-                                                      std::string_view path) {
-  auto confined = resolve_confined_path_under_root(root, path);
+Result<std::filesystem::path> resolve_path_under_root(const ports::AppPaths& app,
+                                                      const std::filesystem::path& root, std::string_view path) {
+  auto confined = resolve_confined_path_under_root(app, root, path);
   if (!confined.ok()) return Err(confined.error());
   return confined->joined();
 }
@@ -124,13 +125,14 @@ Result<std::filesystem::path> bound_main_folder(lanes::ChatLaneHost& host, std::
   return folder;
 }
 
-Result<ResolvedToolPath> resolve_path_in_bound_folders(const lanes::ChatBinding& binding,
+Result<ResolvedToolPath> resolve_path_in_bound_folders(const ports::AppPaths& app,
+                                                       const lanes::ChatBinding& binding,
                                                        std::string_view path, bool writable_needed) {
   const std::optional<lanes::BoundFolder> chosen = resolve_absolute_workspace_path(binding, path);
   if (!chosen) return escape();
   if (writable_needed && !chosen->is_writable) return Err(std::string(paths::kPathReadOnlyError));
   if (!is_existing_folder(chosen->folder)) return Err("Bound folder is not a directory: " + chosen->folder);
-  auto confined = resolve_confined_path_under_root(chosen->folder, path);
+  auto confined = resolve_confined_path_under_root(app, chosen->folder, path);
   if (!confined.ok()) return Err(confined.error());
   const std::filesystem::path resolved = confined->joined();
   if (writable_needed) {
@@ -161,11 +163,11 @@ Result<ResolvedToolPath> resolve_tool_io_path(lanes::ChatLaneHost& host,
   if (thread_id && !trimmed(*thread_id).empty()) {
     auto binding = require_chat_binding(host, thread_id);
     if (!binding.ok()) return Err(binding.error());
-    return resolve_path_in_bound_folders(*binding, path, writable_needed);
+    return resolve_path_in_bound_folders(host.paths(), *binding, path, writable_needed);
   }
   auto folder = require_canvas_folder(canvas_folder);
   if (!folder.ok()) return Err(folder.error());
-  auto confined = resolve_confined_path_under_root(*folder, path);
+  auto confined = resolve_confined_path_under_root(host.paths(), *folder, path);
   if (!confined.ok()) return Err(confined.error());
   return ResolvedToolPath{*folder, confined->joined(), *confined};
 }

@@ -12,6 +12,7 @@
 
 #include "lanes/chat_binding.h"
 #include "paths/path_jail.h"
+#include "ports/app_paths.h"
 #include "support/result.h"
 
 namespace quorvex::lanes {
@@ -40,11 +41,12 @@ std::optional<lanes::BoundFolder> resolve_absolute_workspace_path(const lanes::C
 // The path under `root`: skills and memories paths map into the root's brain
 // data folder; a host path must lie in the root; any other path is read as
 // relative to the root (leading slashes dropped; ".." and a leading "~" refused).
-Result<std::filesystem::path> resolve_path_under_root(const std::filesystem::path& root,
-                                                      std::string_view path);
+Result<std::filesystem::path> resolve_path_under_root(const ports::AppPaths& app,
+                                                      const std::filesystem::path& root, std::string_view path);
 // The same, as the folder the path is confined to and the relative path below it.
-Result<paths::ConfinedPath> resolve_confined_path_under_root(const std::filesystem::path& root,
-                                                      std::string_view path);
+Result<paths::ConfinedPath> resolve_confined_path_under_root(const ports::AppPaths& app,
+                                                             const std::filesystem::path& root,
+                                                             std::string_view path);
 
 // The explicit folder (trimmed) by its canonical path, checked as a writable chat folder
 // (paths::check_chat_folder, with its texts); a blank one is refused.
@@ -60,7 +62,8 @@ Result<std::filesystem::path> bound_main_folder(lanes::ChatLaneHost& host, std::
 // Chooses the bound folder, refuses writes into read-only folders (also when
 // the real location of the path lies in a read-only folder nested in a
 // writable one), and resolves the path under the chosen folder.
-Result<ResolvedToolPath> resolve_path_in_bound_folders(const lanes::ChatBinding& binding,
+Result<ResolvedToolPath> resolve_path_in_bound_folders(const ports::AppPaths& app,
+                                                       const lanes::ChatBinding& binding,
                                                        std::string_view path, bool writable_needed);
 
 // With a thread id, the chat's bound folders; without one, the canvas folder.

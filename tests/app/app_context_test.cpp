@@ -7,32 +7,17 @@
 
 #include "assets/embedded_assets.h"
 #include "assets/updater_key.h"
-#include "testing/env_guard.h"
 
 namespace quorvex::app {
 namespace {
 
-constexpr const char* kUpdateVariable = "QUORVEX_UPDATE_ENDPOINT";
-
-// Sets or clears the update service override for one test and restores it.
-class UpdateEndpointOverride {
- public:
-  explicit UpdateEndpointOverride(const char* value) {
-    env_.set(kUpdateVariable, value ? std::optional<std::string>(value) : std::nullopt);
-  }
-
- private:
-  testing::EnvGuard env_;
-};
-
-AppContext built() {
-  auto context = build_app_context();
+AppContext built(const std::optional<std::string>& update_endpoint = std::nullopt) {
+  auto context = build_app_context(update_endpoint);
   EXPECT_TRUE(context.ok()) << context.error();
   return context.ok() ? std::move(context).value() : AppContext{};
 }
 
 TEST(AppContextTest, IdentityValues) {
-  UpdateEndpointOverride clear(nullptr);
   AppContext context = built();
   const ApplicationConfig& config = context.config;
   EXPECT_EQ(config.product_name, "Quorvex");
@@ -50,7 +35,6 @@ TEST(AppContextTest, IdentityValues) {
 }
 
 TEST(AppContextTest, MainWindow) {
-  UpdateEndpointOverride clear(nullptr);
   const shell::WindowConfig window = built().config.main_window;
   EXPECT_EQ(window.label, "main");
   EXPECT_EQ(window.title, "Quorvex");
@@ -66,7 +50,6 @@ TEST(AppContextTest, MainWindow) {
 }
 
 TEST(AppContextTest, PackageIdentity) {
-  UpdateEndpointOverride clear(nullptr);
   const PackageIdentity package = built().package;
   EXPECT_EQ(package.name, "Quorvex");
   EXPECT_EQ(package.authors, "Quorvex");
@@ -80,7 +63,6 @@ TEST(AppContextTest, PackageIdentity) {
 }
 
 TEST(AppContextTest, UpdaterSettingsTryTheServiceFirstThenTheLocalServer) {
-  UpdateEndpointOverride clear(nullptr);
   const Json updater = built().config.updater_settings;
   EXPECT_EQ(updater.at("dangerousInsecureTransportProtocol"), true);
   EXPECT_EQ(updater.at("endpoints"),
@@ -99,24 +81,22 @@ TEST(AppContextTest, UpdaterKeyIsEmptyOrAMinisignKeyFile) {
   }
 }
 
-TEST(AppContextTest, TheEnvironmentReplacesTheUpdateService) {
+TEST(AppContextTest, TheOverrideReplacesTheUpdateService) {
   {
-    UpdateEndpointOverride set("https://updates.example.test/");
-    const Json endpoints = built().config.updater_settings.at("endpoints");
+    const Json endpoints = built("https://updates.example.test/").config.updater_settings.at("endpoints");
     ASSERT_EQ(endpoints.size(), 2u);
     EXPECT_EQ(endpoints[0], "https://updates.example.test/api/desktop/updates/{{target}}/{{arch}}/{{current_version}}");
     EXPECT_EQ(endpoints[1], "http://127.0.0.1:1420/api/desktop/updates/{{target}}/{{arch}}/{{current_version}}");
   }
   {
-    UpdateEndpointOverride empty("");
-    EXPECT_EQ(update_service_address().value_or(""), "https://updates.quorvex.dev");
+    EXPECT_EQ(update_service_address(std::string("")).value_or(""), "https://updates.quorvex.dev");
+    EXPECT_EQ(update_service_address(std::nullopt).value_or(""), "https://updates.quorvex.dev");
   }
 }
 
 TEST(AppContextTest, AnUpdateServiceWithoutTlsIsRefused) {
   for (const char* value : {"http://updates.example.test", "updates.example.test", "https://", "ftp://x"}) {
-    UpdateEndpointOverride set(value);
-    auto context = build_app_context();
+    auto context = build_app_context(std::string(value));
     ASSERT_FALSE(context.ok()) << value;
     EXPECT_EQ(context.error(), "QUORVEX_UPDATE_ENDPOINT must be an https:// address");
   }

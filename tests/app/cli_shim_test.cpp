@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "testing/child_process.h"
-#include "testing/env_guard.h"
 #include "testing/file_text.h"
 #include "testing/temp_dir.h"
 
@@ -74,11 +73,8 @@ TEST(CliShim, ReplacesASymlinkInsteadOfWritingThroughIt) {
 
 TEST(CliShim, CommandListIsPrettyWithoutTrailingLineFeed) {
   testing::TempDir dir;
-  testing::EnvGuard env;
-  env.set("APPDATA", std::nullopt);
-  env.set("XDG_CONFIG_HOME", (dir.path() / "config").string());
-  env.set("HOME", (dir.path() / "home").string());
-  write_cli_shims("/opt/q/quorvex");
+  const ports::AppPaths paths{{}, {}, dir.path() / "config" / "Quorvex", dir.path() / "home"};
+  write_cli_shims(paths, "/opt/q/quorvex");
 
   const fs::path config = dir.path() / "config" / "Quorvex";
   EXPECT_EQ(read_text(config / "cli.json"),
@@ -91,10 +87,8 @@ TEST(CliShim, CommandListIsPrettyWithoutTrailingLineFeed) {
 
 TEST(CliShim, WithoutHomeOnlyTheConfigShimIsWritten) {
   testing::TempDir dir;
-  testing::EnvGuard env;
-  env.set("APPDATA", (dir.path() / "appdata").string());
-  env.set("HOME", std::nullopt);
-  write_cli_shims("/opt/q/quorvex");
+  const ports::AppPaths paths{{}, {}, dir.path() / "appdata" / "Quorvex", {}};
+  write_cli_shims(paths, "/opt/q/quorvex");
   EXPECT_TRUE(fs::exists(dir.path() / "appdata" / "Quorvex" / "bin" / "quorvex"));
   EXPECT_TRUE(fs::exists(dir.path() / "appdata" / "Quorvex" / "cli.json"));
   EXPECT_FALSE(fs::exists(dir.path() / ".local"));

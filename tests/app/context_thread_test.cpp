@@ -23,7 +23,7 @@ TEST(ContextThread, WorkRunsOnAnotherThreadWithTheRequestedStack) {
 }
 
 TEST(ContextThread, ContextIsBuiltWithTheMainWindow) {
-  auto context = build_app_context_on_large_stack();
+  auto context = build_app_context_on_large_stack(std::nullopt);
   ASSERT_TRUE(context.ok()) << context.error();
   EXPECT_FALSE(context->config.identifier.empty());
   EXPECT_EQ(context->config.main_window.label, "main");

@@ -21,7 +21,6 @@
 #include "registry/app_registry.h"
 #include "roduzazed/roduzazed_host_controller.h"
 #include "support/uuid.h"
-#include "testing/env_guard.h"
 #include "testing/file_text.h"
 #include "testing/temp_dir.h"
 #include "tools/house_tool_seating_host.h"
@@ -39,18 +38,19 @@ using testing::mode_of;
 // cell are set once, so this is the only test here that runs the setup hook.
 TEST(DesktopApp, SetupHookCompletesStartUp) {
   testing::TempDir dir;
-  testing::EnvGuard env;
-  for (const char* name : {"APPDATA", "LOCALAPPDATA"}) env.set(name, std::nullopt);
-  env.set("HOME", (dir.path() / "home").string());
-  env.set("XDG_CONFIG_HOME", (dir.path() / "config").string());
-  env.set("XDG_DATA_HOME", (dir.path() / "data").string());
-  env.set("XDG_CACHE_HOME", (dir.path() / "cache").string());
-  env.set("XDG_RUNTIME_DIR", (dir.path() / "run").string());
+  // The start environment as the entry point reads it from variables like these.
+  ports::EnvironmentVariables variables;
+  variables.values = {{"HOME", (dir.path() / "home").string()},
+                      {"XDG_CONFIG_HOME", (dir.path() / "config").string()},
+                      {"XDG_DATA_HOME", (dir.path() / "data").string()},
+                      {"XDG_CACHE_HOME", (dir.path() / "cache").string()},
+                      {"XDG_RUNTIME_DIR", (dir.path() / "run").string()}};
   fs::create_directories(dir.path() / "run");
+  const StartEnvironment environment = start_environment_from(variables);
 
   auto backend = platform::make_headless_backend();
   platform::HeadlessBackend* headless = backend.get();
-  auto app = build_desktop_app(std::move(backend));
+  auto app = build_desktop_app(std::move(backend), environment);
 
   auto& state = app->state();
   EXPECT_TRUE(state.try_get<registry::AppRegistry>());
@@ -61,6 +61,13 @@ TEST(DesktopApp, SetupHookCompletesStartUp) {
   EXPECT_TRUE(state.try_get<mcp::McpRegistry>());
   EXPECT_TRUE(state.try_get<roduzazed::RoduzazedHostController>());
   EXPECT_TRUE(state.try_get<turn::HostTurnDispatch>());
+  ASSERT_TRUE(state.try_get<ports::AppPaths>());
+  EXPECT_EQ(state.get<ports::AppPaths>(),
+            (ports::AppPaths{dir.path() / "data" / "Quorvex", dir.path() / "cache" / "Quorvex",
+                             dir.path() / "config" / "Quorvex", dir.path() / "home"}));
+  EXPECT_EQ(state.get<registry::AppRegistry>().paths(), state.get<ports::AppPaths>());
+  EXPECT_EQ(state.get<lanes::ChatLaneHost>().paths(), state.get<ports::AppPaths>());
+  EXPECT_TRUE(state.try_get<ports::AppSettings>());
   EXPECT_FALSE(state.try_get<gateway::GatewayController>()) << "added by the setup hook";
   EXPECT_FALSE(state.try_get<peer::PeerController>()) << "added by the setup hook";
 

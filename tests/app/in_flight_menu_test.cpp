@@ -30,7 +30,7 @@ InFlightJob job(std::string id, std::string status, std::string intent, std::opt
 
 TEST(InFlightMenu, JobsAndGeneratingChatsInMenuOrder) {
   lanes::LaneDataHome home;
-  lanes::ChatLaneState lanes;
+  lanes::ChatLaneState lanes({}, home.app_paths());
   ASSERT_TRUE(register_live_generation(lanes, "coding-thread", std::nullopt).ok());
   ASSERT_TRUE(register_live_generation(lanes, "loose", std::nullopt).ok());
   std::vector<InFlightJob> jobs = {
@@ -41,7 +41,7 @@ TEST(InFlightMenu, JobsAndGeneratingChatsInMenuOrder) {
       job("j-cap", "cancelling", "Zeta"),
       job("j-cap-r", "Running", "nope"),
   };
-  ChatTitleCache titles;
+  ChatTitleCache titles(home.app_paths());
   const auto items = in_flight_items(&lanes, jobs, titles);
   // Running (capital letters first by bytes), then generating chats, then paused.
   EXPECT_EQ(ids_of(items), (std::vector<std::string>{"roduzazed:j-cap", "roduzazed:j-small", "chat:loose",
@@ -60,12 +60,12 @@ TEST(InFlightMenu, JobsAndGeneratingChatsInMenuOrder) {
 
 TEST(InFlightMenu, OpenChatsListTheDeskOnceThenSideChats) {
   lanes::LaneDataHome home;
-  lanes::ChatLaneState lanes;
+  lanes::ChatLaneState lanes({}, home.app_paths());
   ASSERT_TRUE(set_desk_chat(lanes, "main", std::string("d")).ok());
   ASSERT_TRUE(seat_side_chat(lanes, "main", "d").ok());
   ASSERT_TRUE(seat_side_chat(lanes, "main", "s").ok());
   ASSERT_TRUE(bind_chat_folder(lanes, "s", home.folder("site")).ok());
-  ChatTitleCache titles;
+  ChatTitleCache titles(home.app_paths());
   const auto items = open_chat_items(lanes, "main", titles);
   EXPECT_EQ(ids_of(items), (std::vector<std::string>{"open:d", "open:s"}));
   EXPECT_EQ(items[1].folder_label, "site");
@@ -84,7 +84,7 @@ TEST(InFlightMenu, ListSteps) {
   EXPECT_EQ(lanes::first_open_chat({"a", "b", "c"}, {"c", "b"}), "b");
   EXPECT_EQ(lanes::first_open_chat({"a"}, {}), std::nullopt);
   lanes::LaneDataHome home;
-  lanes::ChatLaneState lanes;
+  lanes::ChatLaneState lanes({}, home.app_paths());
   ASSERT_TRUE(bind_chat_folder(lanes, "elsewhere", home.folder("other")).ok());
   EXPECT_EQ(first_open_chat_of_folder(lanes, {"elsewhere", "free"}, {"elsewhere", "free"}, "/mine"), "free");
   EXPECT_TRUE(lanes::is_in_flight_status(" paused "));
@@ -94,7 +94,7 @@ TEST(InFlightMenu, ListSteps) {
 class InFlightPick : public ::testing::Test {
  protected:
   void SetUp() override {
-    host_ = std::make_shared<lanes::ChatLaneHost>();
+    host_ = std::make_shared<lanes::ChatLaneHost>(lanes::PersistedLanes{}, home_.app_paths());
     app_->state().manage(host_);
     shell::WindowConfig config;
     config.label = "main";

@@ -8,7 +8,6 @@
 #include "platform/headless/headless_backend.h"
 #include "registry/app_registry.h"
 #include "roduzazed/roduzazed_host_controller.h"
-#include "testing/env_guard.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::app {
@@ -17,18 +16,17 @@ namespace {
 class RunEvents : public ::testing::Test {
  protected:
   void SetUp() override {
-    env_.set("APPDATA", std::nullopt);
-    env_.set("XDG_CONFIG_HOME", dir_.path().string());
     app_ = std::make_unique<shell::App>(platform::make_headless_backend(),
                                         shell::AppIdentity{"Quorvex", "dev.quorvex.test", "0.0.0"});
     app_->state().manage(std::make_shared<registry::AppRegistry>());
     app_->state().manage(roduzazed::new_roduzazed_host_controller());
     app_->state().manage(gateway::new_gateway_controller());
-    app_->state().manage(peer::new_peer_controller());
+    app_->state().manage(peer::new_peer_controller(config_folder()));
   }
 
+  std::filesystem::path config_folder() const { return dir_.path() / "Quorvex"; }
+
   testing::TempDir dir_;
-  testing::EnvGuard env_;
   std::unique_ptr<shell::App> app_;
 };
 
@@ -39,7 +37,7 @@ TEST_F(RunEvents, ExitRequestResetsTheGatewayAndCleansUpThePeer) {
   auto [sender, stop] = runtime::make_watch<bool>(false);
   peer.set_stop_sender(std::move(sender));
   peer.set_session_token("tok");
-  ASSERT_TRUE(peer::write_peer_session_file(17834, "tok").ok());
+  ASSERT_TRUE(peer::write_peer_session_file(config_folder(), 17834, "tok").ok());
   const auto file = dir_.path() / "Quorvex" / "peer-session.json";
   ASSERT_TRUE(std::filesystem::exists(file));
 

@@ -19,7 +19,6 @@
 #include "plugins/deep_link/instance_channel.h"
 #include "plugins/deep_link/received_links.h"
 #include "ports/data_dirs.h"
-#include "testing/env_guard.h"
 #include "testing/file_text.h"
 #include "testing/folder_snapshot.h"
 #include "testing/temp_dir.h"
@@ -124,24 +123,22 @@ TEST(InstanceSocket, OnePerDataFolder) {
 }
 
 TEST(InstancePaths, FollowTheDataFolder) {
-  testing::EnvGuard env;
-  for (const char* name : {"APPDATA", "LOCALAPPDATA"}) env.set(name, std::nullopt);
-  env.set("XDG_DATA_HOME", "/x/data");
-  env.set("XDG_RUNTIME_DIR", "/run/user/1000");
-  auto paths = instance_paths_from_environment();
+  ports::EnvironmentVariables variables;
+  variables.values = {{"XDG_DATA_HOME", "/x/data"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}};
+  auto paths = instance_paths_for(start_environment_from(variables));
   ASSERT_TRUE(paths.ok()) << paths.error();
   EXPECT_EQ(paths->data_dir, "/x/data/Quorvex");
   EXPECT_EQ(paths->lock_file, "/x/data/Quorvex/instance.lock");
   EXPECT_EQ(paths->deep_link_socket, deep_link_socket_for("/x/data/Quorvex", fs::path("/run/user/1000")));
 
-  env.set("XDG_RUNTIME_DIR", "relative/run");
-  paths = instance_paths_from_environment();
+  variables.values["XDG_RUNTIME_DIR"] = "relative/run";
+  paths = instance_paths_for(start_environment_from(variables));
   ASSERT_TRUE(paths.ok()) << paths.error();
   EXPECT_EQ(paths->deep_link_socket, "/x/data/Quorvex/ipc/deep-link.sock");
 
-  env.set("XDG_DATA_HOME", std::nullopt);
-  env.set("HOME", std::nullopt);
-  EXPECT_FALSE(instance_paths_from_environment().ok());
+  variables.values.erase("XDG_DATA_HOME");
+  EXPECT_EQ(instance_paths_for(start_environment_from(variables)).error(),
+            "the application data folder is unknown: environment variable not found");
 }
 
 class InstanceClaimTest : public ::testing::Test {

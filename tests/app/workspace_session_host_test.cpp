@@ -10,8 +10,7 @@
 #include <string>
 
 #include "support/json.h"
-#include "testing/temp_dir.h"
-#include "testing/test_host_process.h"
+#include "testing/host_test.h"
 
 namespace quorvex::app {
 namespace {
@@ -19,26 +18,18 @@ namespace {
 namespace fs = std::filesystem;
 using testing::answer_error;
 using testing::answer_value;
-using testing::TestHostOptions;
 using testing::TestHostProcess;
 
-class WorkspaceSessionHost : public ::testing::Test {
+class WorkspaceSessionHost : public testing::HostTest {
  protected:
-  std::unique_ptr<TestHostProcess> start() const {
-    TestHostOptions options;
-    options.env["HOME"] = home_.path().string();
-    options.env["XDG_DATA_HOME"] = (home_.path() / "data").string();
-    options.env["XDG_CACHE_HOME"] = (home_.path() / "cache").string();
-    return std::make_unique<TestHostProcess>(options);
-  }
+  std::unique_ptr<TestHostProcess> start() const { return start_host(); }
   static Json open_folder_request(const std::string& folder) {
     return Json{{"request", {{"folder", folder}}}};
   }
-  testing::TempDir home_;
 };
 
 TEST_F(WorkspaceSessionHost, DeskSideChatAndColumnsSurviveARestart) {
-  const fs::path project = fs::canonical(home_.path()) / "projects" / "app";
+  const fs::path project = fs::canonical(root()) / "projects" / "app";
   fs::create_directories(project);
 
   std::string desk;
@@ -102,15 +93,15 @@ TEST_F(WorkspaceSessionHost, DeskSideChatAndColumnsSurviveARestart) {
 
 TEST_F(WorkspaceSessionHost, FoldersThatCannotBeWorkspacesAreRefused) {
   auto host = start();
-  const fs::path file = home_.path() / "notes.txt";
-  fs::create_directories(home_.path());
+  const fs::path file = root() / "notes.txt";
+  fs::create_directories(root());
   { std::ofstream(file) << "x"; }
   const struct {
     std::string folder;
     std::string error;
   } cases[] = {
       {"/", "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace."},
-      {(home_.path() / "missing").string(), "Workspace folder does not exist."},
+      {(root() / "missing").string(), "Workspace folder does not exist."},
       {file.string(), "Workspace root must be a folder."},
   };
   for (const auto& each : cases) {

@@ -26,25 +26,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path store_of(const std::string& folder) { return paths::workspace_history_db_path_for_root(folder).value(); }
-
-// A thread in the folder's brain store, last updated at `updated_at`.
-std::string add_thread(const std::string& folder, const std::string& updated_at) {
-  records::stored::CreateThreadArgs args;
-  args.folder = folder;
-  args.title = "Earlier";
-  const std::string id = thread_id_of(brain::create_thread(store_of(folder), args, std::nullopt).value()).value();
-  auto connection = brain::open_workspace_brain(store_of(folder)).value();
-  EXPECT_TRUE(connection.exec("UPDATE threads SET updated_at = '" + updated_at + "' WHERE id = '" + id + "'").ok());
-  return id;
-}
-
-std::size_t thread_count(const std::string& folder) {
-  return brain::list_brain_threads(store_of(folder)).value().threads.size();
-}
-
 class DeskChats : public ::testing::Test {
  protected:
+  fs::path store_of(const std::string& folder) const {
+    return paths::workspace_history_db_path_for_root(t_.app_paths(), folder).value();
+  }
+
+  // A thread in the folder's brain store, last updated at `updated_at`.
+  std::string add_thread(const std::string& folder, const std::string& updated_at) const {
+    records::stored::CreateThreadArgs args;
+    args.folder = folder;
+    args.title = "Earlier";
+    const std::string id = thread_id_of(brain::create_thread(store_of(folder), args, std::nullopt).value()).value();
+    auto connection = brain::open_workspace_brain(store_of(folder)).value();
+    EXPECT_TRUE(connection.exec("UPDATE threads SET updated_at = '" + updated_at + "' WHERE id = '" + id + "'").ok());
+    return id;
+  }
+
+  std::size_t thread_count(const std::string& folder) const {
+    return brain::list_brain_threads(store_of(folder)).value().threads.size();
+  }
+
   DeskTestApp t_;
 };
 

@@ -25,8 +25,8 @@ namespace quorvex::desk {
 class DeskTestApp {
  public:
   DeskTestApp() {
-    registry_ = std::make_shared<registry::AppRegistry>();
-    host_ = std::make_shared<lanes::ChatLaneHost>();
+    registry_ = std::make_shared<registry::AppRegistry>(folders_.app_paths());
+    host_ = std::make_shared<lanes::ChatLaneHost>(lanes::PersistedLanes{}, folders_.app_paths());
     dispatch_ = std::make_shared<turn::HostTurnDispatch>(turn::new_host_turn_dispatch());
     app_->state().manage(registry_);
     app_->state().manage(host_);
@@ -60,6 +60,7 @@ class DeskTestApp {
   lanes::ChatLaneState& lanes() { return host_->lanes(); }
   registry::AppRegistry& registry() { return *registry_; }
   const registry::RegistryFolders& folders() const { return folders_; }
+  const ports::AppPaths& app_paths() const { return folders_.app_paths(); }
 
   // A real folder below the temporary folder, by its canonical path.
   std::string folder(const std::string& name) const {
@@ -91,7 +92,7 @@ class DeskTestApp {
   }
 
  private:
-  registry::RegistryFolders folders_;  // first: the environment is set before anything reads it
+  registry::RegistryFolders folders_;  // first: the folders are there before anything uses them
   quorvex::testing::HeadlessTestApp test_app_;
   platform::HeadlessBackend* backend_ = &test_app_.backend();
   shell::App* app_ = &test_app_.app();

@@ -34,7 +34,7 @@ namespace {
 class SideChats : public ::testing::Test {
  protected:
   void SetUp() override {
-    host_ = std::make_shared<lanes::ChatLaneHost>();
+    host_ = std::make_shared<lanes::ChatLaneHost>(lanes::PersistedLanes{}, home_.app_paths());
     app_->state().manage(host_);
     host_->attach(test_app_.shared_ports(), &app_->runtime());
     app_->state().manage(registry_);
@@ -59,13 +59,13 @@ class SideChats : public ::testing::Test {
     std::filesystem::create_directories(folder);
     return folder.string();
   }
-  static std::filesystem::path unbound_store() {
-    auto path = paths::unbound_brain_db_path();
+  std::filesystem::path unbound_store() const {
+    auto path = paths::unbound_brain_db_path(home_.app_paths());
     EXPECT_TRUE(path.ok()) << path.error();
     return path.ok() ? *path : std::filesystem::path();
   }
-  static std::filesystem::path folder_store(const std::string& folder) {
-    auto path = paths::workspace_history_db_path_for_root(folder);
+  std::filesystem::path folder_store(const std::string& folder) const {
+    auto path = paths::workspace_history_db_path_for_root(home_.app_paths(), folder);
     EXPECT_TRUE(path.ok()) << path.error();
     return path.ok() ? *path : std::filesystem::path();
   }
@@ -85,7 +85,7 @@ class SideChats : public ::testing::Test {
   lanes::LaneDataHome home_;
   quorvex::testing::HeadlessTestApp test_app_;
   shell::App* app_ = &test_app_.app();
-  std::shared_ptr<registry::AppRegistry> registry_ = std::make_shared<registry::AppRegistry>();
+  std::shared_ptr<registry::AppRegistry> registry_ = std::make_shared<registry::AppRegistry>(home_.app_paths());
   turn::HostTurnDispatch dispatch_{turn::new_host_turn_dispatch()};
   std::shared_ptr<lanes::ChatLaneHost> host_;
 };

@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "testing/env_guard.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::lanes {
@@ -105,24 +104,28 @@ TEST(ChatLanePersist, MinimalFilesRead) {
 
 TEST(ChatLanePersist, LoadUsesTheDataFolderAndFallsBackToEmpty) {
   testing::TempDir dir;
-  testing::EnvGuard env;
-  env.set("APPDATA", std::nullopt);
-  env.set("LOCALAPPDATA", std::nullopt);
-  env.set("XDG_DATA_HOME", dir.path().string());
+  const ports::AppPaths app{dir.path() / "Quorvex", dir.path() / "cache", dir.path() / "config", {}};
 
-  EXPECT_TRUE(load_chat_lane_state().bindings.empty()) << "missing file";
+  EXPECT_TRUE(load_chat_lane_state(app).bindings.empty()) << "missing file";
 
   const auto path = dir.path() / "Quorvex" / "ChatLanes" / "bindings.json";
-  ASSERT_EQ(chat_lane_bindings_path().value(), path);
+  ASSERT_EQ(chat_lane_bindings_path(app).value(), path);
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path) << file_with(R"(,"layoutByWindow":{"main":"columns"},"columnsByWindow":{"main":["c"]})");
-  const PersistedLanes lanes = load_chat_lane_state();
+  const PersistedLanes lanes = load_chat_lane_state(app);
   EXPECT_EQ(lanes.bindings.size(), 1u);
   EXPECT_TRUE(lanes.layouts.empty());
   EXPECT_TRUE(lanes.columns.empty());
 
   std::ofstream(path) << "{\"bindings\": [";
-  EXPECT_TRUE(load_chat_lane_state().bindings.empty()) << "invalid file";
+  EXPECT_TRUE(load_chat_lane_state(app).bindings.empty()) << "invalid file";
+
+  // Without a data folder nothing is read and every write fails with the reason.
+  EXPECT_EQ(chat_lane_bindings_path(ports::AppPaths{}).error(), "environment variable not found");
+  ::testing::internal::CaptureStderr();
+  ChatLaneState nowhere;
+  EXPECT_EQ(write_lane_file(nowhere).error(), "The chat lanes could not be saved: environment variable not found");
+  ::testing::internal::GetCapturedStderr();
 }
 
 }  // namespace
@@ -133,11 +136,8 @@ namespace {
 
 class ChatLaneWriter : public ::testing::Test {
  protected:
-  ChatLaneWriter() {
-    env_.set("APPDATA", std::nullopt);
-    env_.set("LOCALAPPDATA", std::nullopt);
-    env_.set("XDG_DATA_HOME", dir_.path().string());
-  }
+  // The application's folders, the data folder <dir>/Quorvex.
+  ports::AppPaths app() const { return {dir_.path() / "Quorvex", dir_.path() / "cache", dir_.path() / "config", {}}; }
   std::filesystem::path file() const { return dir_.path() / "Quorvex" / "ChatLanes" / "bindings.json"; }
   std::string read_file() const {
     std::ifstream in(file(), std::ios::binary);
@@ -146,7 +146,6 @@ class ChatLaneWriter : public ::testing::Test {
     return text.str();
   }
   testing::TempDir dir_;
-  testing::EnvGuard env_;
 };
 
 TEST_F(ChatLaneWriter, WritesTheIndentedDocumentAndReadsItBack) {
@@ -159,7 +158,7 @@ TEST_F(ChatLaneWriter, WritesTheIndentedDocumentAndReadsItBack) {
   lanes.layouts["lonely"] = WindowLayout::Columns;
   lanes.columns["main"] = {" a ", "b", "a", "c", "d"};
   lanes.columns["lonely"] = {"a"};
-  ChatLaneState state(lanes);
+  ChatLaneState state(lanes, app());
   ASSERT_TRUE(write_lane_file(state).ok());
 
   const std::string text = read_file();
@@ -200,14 +199,14 @@ TEST_F(ChatLaneWriter, WritesTheIndentedDocumentAndReadsItBack) {
             "    ]\n"
             "  }\n"
             "}");
-  const PersistedLanes back = load_chat_lane_state();
+  const PersistedLanes back = load_chat_lane_state(app());
   EXPECT_EQ(back.bindings, lanes.bindings);
   EXPECT_EQ(back.layouts, (LayoutMap{{"main", WindowLayout::Columns}}));
   EXPECT_EQ(back.columns, (ColumnsMap{{"main", {"a", "b", "c"}}, {"lonely", {"a"}}}));
 }
 
 TEST_F(ChatLaneWriter, EmptyStateAndUnwritableTextLeaveNoTornFile) {
-  ChatLaneState empty;
+  ChatLaneState empty({}, app());
   ASSERT_TRUE(write_lane_file(empty).ok());
   EXPECT_EQ(read_file(),
             "{\n  \"bindings\": [],\n  \"seatedSideByWindow\": {},\n  \"layoutByWindow\": {},\n"
@@ -216,12 +215,12 @@ TEST_F(ChatLaneWriter, EmptyStateAndUnwritableTextLeaveNoTornFile) {
   // A chat id that is not UTF-8 cannot be written: the previous file stays.
   PersistedLanes bad;
   bad.bindings["x"] = ChatBinding{"\xff", {"/a", true}, {}};
-  ChatLaneState broken(bad);
+  ChatLaneState broken(bad, app());
   Status refused = write_lane_file(broken);
   ASSERT_FALSE(refused.ok());
   EXPECT_NE(refused.error().find("The chat lanes could not be saved"), std::string::npos) << refused.error();
   EXPECT_TRUE(parse_persisted_lanes(read_file()).ok());
-  EXPECT_TRUE(load_chat_lane_state().bindings.empty());
+  EXPECT_TRUE(load_chat_lane_state(app()).bindings.empty());
   // No temporary files are left beside it.
   std::size_t entries = 0;
   for (const auto& entry : std::filesystem::directory_iterator(file().parent_path())) {
@@ -235,7 +234,7 @@ TEST_F(ChatLaneWriter, EmptyStateAndUnwritableTextLeaveNoTornFile) {
 // polls the file meanwhile. Every read parses, and the file ends equal to the
 // final maps.
 TEST_F(ChatLaneWriter, ConcurrentWritersEndWithTheNewestStateAndNeverTearTheFile) {
-  ChatLaneState state;
+  ChatLaneState state({}, app());
   ASSERT_TRUE(write_lane_file(state).ok());
   std::atomic<bool> done{false};
   std::atomic<int> torn{0};
@@ -271,7 +270,7 @@ TEST_F(ChatLaneWriter, ConcurrentWritersEndWithTheNewestStateAndNeverTearTheFile
 
   EXPECT_EQ(torn.load(), 0) << "of " << reads.load() << " reads";
   EXPECT_EQ(failed.load(), 0);
-  const PersistedLanes on_disk = load_chat_lane_state();
+  const PersistedLanes on_disk = load_chat_lane_state(app());
   const PersistedLanes in_memory = lane_snapshot(state);
   EXPECT_EQ(on_disk.bindings.size(), 32u);
   EXPECT_EQ(on_disk.bindings, in_memory.bindings);
@@ -395,7 +394,7 @@ class ChatLaneLoad : public ChatLaneWriter {
   // Loads and gives what was written to standard error meanwhile.
   std::pair<PersistedLanes, std::string> load_capturing() {
     ::testing::internal::CaptureStderr();
-    PersistedLanes lanes = load_chat_lane_state();
+    PersistedLanes lanes = load_chat_lane_state(app());
     return {std::move(lanes), ::testing::internal::GetCapturedStderr()};
   }
 };
@@ -418,7 +417,7 @@ TEST_F(ChatLaneLoad, OneBadEntryKeepsTheGoodOnesACopyAndSaysSo) {
   EXPECT_NE(err.find(copies[0].string()), std::string::npos) << err;
 
   // The next save keeps the good entries and leaves the copy alone.
-  ChatLaneState state(lanes);
+  ChatLaneState state(lanes, app());
   {
     auto bindings = state.bindings.lock();
     (*bindings)->insert_or_assign("n1", ChatBinding{"n1", {"/src/n1", true}, {}});

@@ -14,8 +14,7 @@
 
 #include "lanes/chat_lane_persist.h"
 #include "support/json.h"
-#include "testing/temp_dir.h"
-#include "testing/test_host_process.h"
+#include "testing/host_test.h"
 
 namespace quorvex::lanes {
 namespace {
@@ -23,27 +22,14 @@ namespace {
 namespace fs = std::filesystem;
 using testing::answer_error;
 using testing::answer_value;
-using testing::TestHostOptions;
 using testing::TestHostProcess;
 
 Json request(const Json& fields) { return Json{{"request", fields}}; }
 
-class ChatLaneSaveHost : public ::testing::Test {
+class ChatLaneSaveHost : public testing::HostTest {
  protected:
-  fs::path lanes_folder() const { return data_.path() / "Quorvex" / "ChatLanes"; }
-  fs::path bindings_file() const { return lanes_folder() / "bindings.json"; }
-  std::unique_ptr<TestHostProcess> start() {
-    TestHostOptions options;
-    options.env["XDG_DATA_HOME"] = data_.path().string();
-    options.env["XDG_CACHE_HOME"] = (data_.path() / "cache").string();
-    return std::make_unique<TestHostProcess>(options);
-  }
-  // A real folder under the test's data folder, by its canonical path.
-  std::string project_folder(const std::string& name) const {
-    const auto folder = fs::canonical(data_.path()) / "projects" / name;
-    fs::create_directories(folder);
-    return folder.string();
-  }
+  fs::path lanes_folder() const { return app_paths().data / "ChatLanes"; }
+  std::unique_ptr<TestHostProcess> start() { return start_host(); }
   std::optional<Json> bind(TestHostProcess& host, const std::string& chat) {
     return host.call("vantor_chat_lane_bind", request({{"chatId", chat}, {"folder", project_folder(chat)}}));
   }
@@ -81,9 +67,7 @@ class ChatLaneSaveHost : public ::testing::Test {
     fs::remove(lanes_folder());
     fs::rename(set_aside(), lanes_folder());
   }
-  fs::path set_aside() const { return data_.path() / "Quorvex" / "ChatLanes.set-aside"; }
-
-  testing::TempDir data_;
+  fs::path set_aside() const { return app_paths().data / "ChatLanes.set-aside"; }
 };
 
 TEST_F(ChatLaneSaveHost, AFailedWriteFailsTheCommandAndARestartShowsWhatWasSaved) {

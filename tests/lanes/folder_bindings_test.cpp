@@ -18,7 +18,7 @@ using lanes::ChatLaneState;
 class FolderBindings : public ::testing::Test {
  protected:
   LaneDataHome home_;
-  ChatLaneState lanes_;
+  ChatLaneState lanes_{{}, home_.app_paths()};
 };
 
 TEST_F(FolderBindings, BindStoresTheCanonicalWritableMainAndPersists) {

@@ -25,7 +25,7 @@ class LaneArrangement : public ::testing::Test {
     ASSERT_TRUE(set_window_split(lanes_, label, true).ok());
   }
   LaneDataHome home_;
-  ChatLaneState lanes_;
+  ChatLaneState lanes_{{}, home_.app_paths()};
 };
 
 TEST_F(LaneArrangement, SplitBuildsColumnsFromDeskThenSideChats) {

@@ -17,7 +17,9 @@ class LaneDataHome {
   std::filesystem::path bindings_file() const { return root() / "data" / "Quorvex" / "ChatLanes" / "bindings.json"; }
   bool bindings_file_exists() const { return std::filesystem::exists(bindings_file()); }
   // What the next start would restore.
-  lanes::PersistedLanes restored() const { return lanes::load_chat_lane_state(); }
+  lanes::PersistedLanes restored() const { return lanes::load_chat_lane_state(app_paths()); }
+  // The application's folders in the data home, for the lanes under test.
+  const ports::AppPaths& app_paths() const { return home_.app_paths(); }
   void remove_bindings_file() const { std::filesystem::remove(bindings_file()); }
   // A real folder under the data home (made when missing), by its canonical path: chats bind real folders.
   std::string folder(const std::string& name) const {

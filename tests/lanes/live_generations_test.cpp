@@ -42,7 +42,7 @@ TEST(LiveGenerations, StopCancelsAndReportsWhetherThereWasNothing) {
 
 TEST(LiveGenerations, KeysAreUntrimmedAndFoldersComeFromTheBinding) {
   LaneDataHome home;
-  ChatLaneState lanes;
+  ChatLaneState lanes({}, home.app_paths());
   const std::string folder = home.folder("src");
   ASSERT_TRUE(bind_chat_folder(lanes, "t", folder).ok());
   auto padded = register_live_generation(lanes, " t ", std::nullopt);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "records/host_turn_records.h"
-#include "testing/env_guard.h"
 
 namespace quorvex::llm {
 namespace {
@@ -26,22 +25,14 @@ TEST(LlmProviderSettings, RequestUrlFallsBackToOpenRouter) {
   EXPECT_EQ(request_url_for_endpoint(" "), provider_endpoints().openrouter_chat_completions_url);
 }
 
-TEST(LlmProviderSettings, EndpointsComeFromTheEnvironment) {
-  {
-    testing::EnvGuard env;
-    env.set("QUORVEX_OPENROUTER_URL", std::nullopt);
-    env.set("QUORVEX_HOUSE_BASE_URL", std::nullopt);
-    env.set("QUORVEX_OWNER_CATALOG_HOST", std::nullopt);
-    ProviderEndpoints defaults = read_provider_endpoints_from_env();
-    EXPECT_EQ(defaults.openrouter_chat_completions_url, "https://openrouter.ai/api/v1/chat/completions");
-    EXPECT_EQ(defaults.house_base_url, "");
-    EXPECT_EQ(defaults.owner_catalog_host, "");
-  }
-  testing::EnvGuard env;
-  env.set("QUORVEX_OPENROUTER_URL", " http://127.0.0.1:9/api/v1/chat/completions ");
-  env.set("QUORVEX_HOUSE_BASE_URL", "http://127.0.0.1:9/api/house/v1");
-  env.set("QUORVEX_OWNER_CATALOG_HOST", "catalog.test");
-  ProviderEndpoints moved = read_provider_endpoints_from_env();
+TEST(LlmProviderSettings, EndpointsAreTheDefaultsWithTheGivenAddresses) {
+  ProviderEndpoints defaults = provider_endpoints_with(std::nullopt, std::string("  "), std::nullopt);
+  EXPECT_EQ(defaults.openrouter_chat_completions_url, "https://openrouter.ai/api/v1/chat/completions");
+  EXPECT_EQ(defaults.house_base_url, "");
+  EXPECT_EQ(defaults.owner_catalog_host, "");
+  ProviderEndpoints moved = provider_endpoints_with(std::string(" http://127.0.0.1:9/api/v1/chat/completions "),
+                                                    std::string("http://127.0.0.1:9/api/house/v1"),
+                                                    std::string("catalog.test"));
   EXPECT_EQ(moved.openrouter_chat_completions_url, "http://127.0.0.1:9/api/v1/chat/completions");
   EXPECT_EQ(moved.house_base_url, "http://127.0.0.1:9/api/house/v1");
   EXPECT_EQ(moved.owner_catalog_host, "catalog.test");

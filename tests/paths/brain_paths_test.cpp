@@ -60,19 +60,20 @@ TEST(BrainPathsSlug, NamePartAndHash) {
 
 class BrainPathsDirs : public ::testing::Test {
  protected:
+  const ports::AppPaths& app() const { return home_.app_paths(); }
   quorvex::testing::TempDataHome home_;
 };
 
 TEST_F(BrainPathsDirs, UnboundAndBlankRootsShareOneStore) {
-  auto unbound = unbound_brain_db_path();
+  auto unbound = unbound_brain_db_path(app());
   ASSERT_TRUE(unbound.ok()) << unbound.error();
   EXPECT_EQ(unbound->filename(), "workspace-history.sqlite");
   EXPECT_EQ(unbound->parent_path().filename(), "unbound");
   EXPECT_EQ(unbound->parent_path().parent_path().filename(), "WorkspaceBrain");
   EXPECT_TRUE(fs::is_directory(unbound->parent_path()));
   EXPECT_FALSE(fs::exists(*unbound));
-  EXPECT_EQ(workspace_history_db_path(std::nullopt).value(), *unbound);
-  EXPECT_EQ(workspace_history_db_path(std::string("  \t")).value(), *unbound);
+  EXPECT_EQ(workspace_history_db_path(app(), std::nullopt).value(), *unbound);
+  EXPECT_EQ(workspace_history_db_path(app(), std::string("  \t")).value(), *unbound);
   EXPECT_NE(unbound->string().find(home_.path().string()), std::string::npos);
 }
 
@@ -86,22 +87,32 @@ TEST_F(BrainPathsDirs, ChatStoreFollowsTheChatsFolderBinding) {
     if (found == main_folders.end()) return std::nullopt;
     return found->second;
   };
-  EXPECT_EQ(chat_brain_db_path(lookup, " chat-bound ").value(), workspace_history_db_path_for_root(root).value());
-  EXPECT_EQ(chat_brain_db_path(lookup, "chat-free").value(), unbound_brain_db_path().value());
-  EXPECT_EQ(chat_brain_db_path(lookup, "chat-blank").value(), unbound_brain_db_path().value());
-  auto blank = chat_brain_db_path(lookup, " \t");
+  EXPECT_EQ(chat_brain_db_path(app(), lookup, " chat-bound ").value(),
+            workspace_history_db_path_for_root(app(), root).value());
+  EXPECT_EQ(chat_brain_db_path(app(), lookup, "chat-free").value(), unbound_brain_db_path(app()).value());
+  EXPECT_EQ(chat_brain_db_path(app(), lookup, "chat-blank").value(), unbound_brain_db_path(app()).value());
+  auto blank = chat_brain_db_path(app(), lookup, " \t");
   ASSERT_FALSE(blank.ok());
   EXPECT_EQ(blank.error(), "Chat id is required for brain I/O.");
+}
+
+TEST_F(BrainPathsDirs, UnknownFoldersFailAndCreateNothing) {
+  const ports::AppPaths unknown;
+  const fs::path root = home_.path() / "proj";
+  EXPECT_EQ(unbound_brain_db_path(unknown).error(), "environment variable not found");
+  EXPECT_EQ(workspace_brain_dir(unknown, root).error(), "environment variable not found");
+  EXPECT_EQ(workspace_brain_data_dir(unknown, root).error(), "environment variable not found");
+  EXPECT_FALSE(fs::exists(home_.path() / "cache"));
 }
 
 TEST_F(BrainPathsDirs, BrainDirIsMadeUnderTheCacheFolder) {
   const fs::path root = home_.path() / "proj";
   fs::create_directories(root);
-  auto path = workspace_history_db_path(" " + root.string() + " ");
+  auto path = workspace_history_db_path(app(), " " + root.string() + " ");
   ASSERT_TRUE(path.ok()) << path.error();
   EXPECT_EQ(path->parent_path().filename().string(), workspace_folder_slug(root));
   EXPECT_TRUE(fs::is_directory(path->parent_path()));
-  auto data = workspace_brain_data_dir(root);
+  auto data = workspace_brain_data_dir(app(), root);
   ASSERT_TRUE(data.ok());
   EXPECT_EQ(data->filename().string(), workspace_folder_slug(root));
   EXPECT_NE(data->parent_path(), path->parent_path().parent_path());
@@ -110,21 +121,21 @@ TEST_F(BrainPathsDirs, BrainDirIsMadeUnderTheCacheFolder) {
 TEST_F(BrainPathsDirs, LegacyFolderIsRenamedOnce) {
   const fs::path root = home_.path() / "proj";
   fs::create_directories(root);
-  auto first = workspace_brain_dir(root);  // learn the base folder
+  auto first = workspace_brain_dir(app(), root);  // learn the base folder
   ASSERT_TRUE(first.ok());
   const fs::path base = first->parent_path();
   fs::remove_all(*first);
   fs::create_directories(base / workspace_path_hash(root));
   { std::ofstream(base / workspace_path_hash(root) / "workspace-history.sqlite") << "kept"; }
 
-  auto dir = workspace_brain_dir(root);
+  auto dir = workspace_brain_dir(app(), root);
   ASSERT_TRUE(dir.ok()) << dir.error();
   EXPECT_FALSE(fs::exists(base / workspace_path_hash(root)));
   EXPECT_TRUE(fs::exists(*dir / "workspace-history.sqlite"));
 
   // With both present the current folder wins and the older one is left alone.
   fs::create_directories(base / workspace_path_hash(root));
-  ASSERT_TRUE(workspace_brain_dir(root).ok());
+  ASSERT_TRUE(workspace_brain_dir(app(), root).ok());
   EXPECT_TRUE(fs::exists(base / workspace_path_hash(root)));
   EXPECT_TRUE(fs::exists(*dir / "workspace-history.sqlite"));
 }

@@ -4,7 +4,6 @@
 
 #include <fstream>
 
-#include "testing/env_guard.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::paths {
@@ -34,14 +33,15 @@ class WorkspaceShellPolicy : public ::testing::Test {
     binding_.chat_id = "thread-1";
     binding_.main = {main_.string(), true};
     binding_.attached = {{ref_.string(), false}};
-    // A home folder that is neither bound nor temporary.
-    env_.set("HOME", "/nonexistent-quorvex-home/user");
   }
 
-  ShellPathVerdict check(const std::string& command) { return check_shell_path_policy(command, binding_); }
+  ShellPathVerdict check(const std::string& command) {
+    return check_shell_path_policy(command, binding_, home_);
+  }
 
   quorvex::testing::TempDir dir_;
-  quorvex::testing::EnvGuard env_;
+  // A home folder that is neither bound nor temporary.
+  const fs::path home_ = "/nonexistent-quorvex-home/user";
   fs::path base_, main_, ref_;
   records::ChatBinding binding_;
 };
@@ -153,12 +153,13 @@ TEST_F(WorkspaceShellPolicy, ReadOnlyFolderPathsAreListedOnce) {
 }
 
 TEST_F(WorkspaceShellPolicy, TunnelPolicyBindsOneWritableFolder) {
-  EXPECT_EQ(check_tunnel_shell_path_policy("cat src/a.txt", main_).kind, Kind::Allowed);
-  EXPECT_EQ(check_tunnel_shell_path_policy("cat ../outside/secret.txt", main_).error,
+  EXPECT_EQ(check_tunnel_shell_path_policy("cat src/a.txt", main_, home_).kind, Kind::Allowed);
+  EXPECT_EQ(check_tunnel_shell_path_policy("cat ../outside/secret.txt", main_, home_).error,
             "Shell path escapes the bound folders: `../outside/secret.txt`");
   // Written as a path in /tmp, another folder there is a temporary-folder path; reached by "..", it is not.
-  EXPECT_EQ(check_tunnel_shell_path_policy("cat " + (ref_ / "b.txt").string(), main_).kind, Kind::Allowed);
-  EXPECT_EQ(check_tunnel_shell_path_policy("cat ../ref/b.txt", main_).kind, Kind::Escape);
+  EXPECT_EQ(check_tunnel_shell_path_policy("cat " + (ref_ / "b.txt").string(), main_, home_).kind,
+            Kind::Allowed);
+  EXPECT_EQ(check_tunnel_shell_path_policy("cat ../ref/b.txt", main_, home_).kind, Kind::Escape);
 }
 
 }  // namespace

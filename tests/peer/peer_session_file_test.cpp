@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "peer/peer_controller.h"
-#include "testing/env_guard.h"
 #include "testing/file_text.h"
 #include "testing/temp_dir.h"
 
@@ -20,18 +19,14 @@ using testing::read_text;
 
 class PeerSessionFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    env_.set("APPDATA", std::nullopt);
-    env_.set("XDG_CONFIG_HOME", (dir_.path() / "config").string());
-  }
-  fs::path file() const { return dir_.path() / "config" / "Quorvex" / "peer-session.json"; }
+  fs::path config() const { return dir_.path() / "config" / "Quorvex"; }
+  fs::path file() const { return config() / "peer-session.json"; }
 
   testing::TempDir dir_;
-  testing::EnvGuard env_;
 };
 
 TEST_F(PeerSessionFile, WrittenPrettyAndPrivate) {
-  ASSERT_TRUE(write_peer_session_file(17834, "tok-1").ok());
+  ASSERT_TRUE(write_peer_session_file(config(), 17834, "tok-1").ok());
   EXPECT_EQ(read_text(file()),
             "{\n  \"baseUrl\": \"http://127.0.0.1:17834\",\n  \"port\": 17834,\n  \"token\": \"tok-1\",\n"
             "  \"version\": 1\n}");
@@ -41,9 +36,9 @@ TEST_F(PeerSessionFile, WrittenPrettyAndPrivate) {
 }
 
 TEST_F(PeerSessionFile, LaterStartReplacesTheFileAndStaysPrivate) {
-  ASSERT_TRUE(write_peer_session_file(17834, "tok-1").ok());
+  ASSERT_TRUE(write_peer_session_file(config(), 17834, "tok-1").ok());
   ::chmod(file().c_str(), 0644);
-  ASSERT_TRUE(write_peer_session_file(17835, "tok-2").ok());
+  ASSERT_TRUE(write_peer_session_file(config(), 17835, "tok-2").ok());
   EXPECT_NE(read_text(file()).find("\"tok-2\""), std::string::npos);
   struct stat info {};
   ASSERT_EQ(::stat(file().c_str(), &info), 0);
@@ -53,21 +48,21 @@ TEST_F(PeerSessionFile, LaterStartReplacesTheFileAndStaysPrivate) {
 }
 
 TEST_F(PeerSessionFile, RemovedOnlyByItsOwner) {
-  ASSERT_TRUE(write_peer_session_file(17834, "older").ok());
-  ASSERT_TRUE(write_peer_session_file(17835, "newer").ok());
+  ASSERT_TRUE(write_peer_session_file(config(), 17834, "older").ok());
+  ASSERT_TRUE(write_peer_session_file(config(), 17835, "newer").ok());
 
-  remove_peer_session_file_if_owned("older");
+  remove_peer_session_file_if_owned(config(), "older");
   EXPECT_TRUE(fs::exists(file())) << "an older instance must not delete the newer one's file";
-  remove_peer_session_file_if_owned("");
+  remove_peer_session_file_if_owned(config(), "");
   EXPECT_TRUE(fs::exists(file()));
-  remove_peer_session_file_if_owned("newer");
+  remove_peer_session_file_if_owned(config(), "newer");
   EXPECT_FALSE(fs::exists(file()));
-  remove_peer_session_file_if_owned("newer");  // nothing there: no error
+  remove_peer_session_file_if_owned(config(), "newer");  // nothing there: no error
 }
 
 TEST_F(PeerSessionFile, ControllerCleanupStopsTheServerAndRemovesItsOwnFile) {
-  ASSERT_TRUE(write_peer_session_file(17834, "mine").ok());
-  peer::PeerController controller;
+  ASSERT_TRUE(write_peer_session_file(config(), 17834, "mine").ok());
+  peer::PeerController controller(config());
   auto [sender, stop] = runtime::make_watch<bool>(false);
   controller.set_stop_sender(std::move(sender));
 

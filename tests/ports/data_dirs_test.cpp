@@ -6,12 +6,20 @@
 #include <optional>
 #include <string>
 
-#include "testing/env_guard.h"
 
 namespace quorvex::ports {
 namespace {
 
 using Env = std::map<std::string, std::optional<std::string>>;
+
+// The variables that are set, as the start-up would have read them.
+EnvironmentVariables variables_of(const Env& env) {
+  EnvironmentVariables variables;
+  for (const auto& [name, value] : env) {
+    if (value) variables.values.emplace(name, *value);
+  }
+  return variables;
+}
 
 struct FolderCase {
   std::string name;
@@ -43,11 +51,16 @@ void expect_folder(const Result<std::filesystem::path>& got, const std::optional
 
 TEST_P(DataFolders, FollowTheVariablesInOrder) {
   const FolderCase& c = GetParam();
-  testing::EnvGuard guard;
-  for (const auto& [name, value] : c.env) guard.set(name, value);
-  expect_folder(app_cache_dir(), c.cache, "cache");
-  expect_folder(app_data_dir(), c.data, "data");
-  expect_folder(cli_config_dir(), c.config, "config");
+  const EnvironmentVariables env = variables_of(c.env);
+  expect_folder(app_cache_dir(env), c.cache, "cache");
+  expect_folder(app_data_dir(env), c.data, "data");
+  expect_folder(cli_config_dir(env), c.config, "config");
+  // The start-up's folders follow the same rules; an unknown one stays empty.
+  const AppPaths paths = app_paths_from(env);
+  EXPECT_EQ(paths.cache.string(), c.cache.value_or(""));
+  EXPECT_EQ(paths.data.string(), c.data.value_or(""));
+  EXPECT_EQ(paths.config.string(), c.config.value_or(""));
+  EXPECT_EQ(paths.home.string(), env.get("HOME").value_or(""));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,15 +96,12 @@ class DesktopFolders : public ::testing::TestWithParam<DesktopFolderCase> {};
 
 TEST_P(DesktopFolders, FollowTheXdgVariablesWhenAbsolute) {
   const DesktopFolderCase& c = GetParam();
-  testing::EnvGuard guard;
-  for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "HOME"}) {
-    guard.set(name, c.env.contains(name) ? c.env.at(name) : std::nullopt);
-  }
-  const auto data = desktop_data_home();
-  const auto config = desktop_config_home();
+  const EnvironmentVariables env = variables_of(c.env);
+  const auto data = desktop_data_home(env);
+  const auto config = desktop_config_home(env);
   EXPECT_EQ(data.ok() ? std::optional<std::string>(data->string()) : std::nullopt, c.data);
   EXPECT_EQ(config.ok() ? std::optional<std::string>(config->string()) : std::nullopt, c.config);
-  const auto runtime = user_runtime_dir();
+  const auto runtime = user_runtime_dir(env);
   EXPECT_EQ(runtime ? std::optional<std::string>(runtime->string()) : std::nullopt, c.runtime);
 }
 
@@ -111,6 +121,25 @@ INSTANTIATE_TEST_SUITE_P(
         DesktopFolderCase{"NothingSet", {}, std::nullopt, std::nullopt, std::nullopt},
         DesktopFolderCase{"EmptyHome", {{"HOME", ""}}, std::nullopt, std::nullopt, std::nullopt}),
     [](const ::testing::TestParamInfo<DesktopFolderCase>& info) { return info.param.name; });
+
+TEST(AppSettingsFromVariables, TakeTheVariablesBlankAddressesAndTerminalCountingAsUnset) {
+  const AppSettings none = app_settings_from(variables_of({}));
+  EXPECT_EQ(none.search_path, std::nullopt);
+  EXPECT_EQ(none.terminal, std::nullopt);
+  EXPECT_EQ(none.openrouter_url, std::nullopt);
+
+  const AppSettings set = app_settings_from(variables_of({{"PATH", "/a:/b"},
+                                                          {"TERMINAL", " xterm "},
+                                                          {"QUORVEX_OPENROUTER_URL", " http://127.0.0.1:9/v1 "},
+                                                          {"QUORVEX_HOUSE_BASE_URL", "  "},
+                                                          {"QUORVEX_OWNER_CATALOG_HOST", "catalog.test"}}));
+  EXPECT_EQ(set.search_path, "/a:/b");
+  EXPECT_EQ(set.terminal, "xterm");
+  EXPECT_EQ(set.openrouter_url, "http://127.0.0.1:9/v1");
+  EXPECT_EQ(set.house_base_url, std::nullopt);
+  EXPECT_EQ(set.owner_catalog_host, "catalog.test");
+  EXPECT_EQ(app_settings_from(variables_of({{"TERMINAL", "   "}})).terminal, std::nullopt);
+}
 
 }  // namespace
 }  // namespace quorvex::ports

@@ -22,6 +22,7 @@ class RegistryFolders {
   std::filesystem::path cache_base() const { return temp() / "cache" / "Quorvex" / "WorkspaceBrain"; }
   std::filesystem::path data_base() const { return temp() / "data" / "Quorvex" / "WorkspaceBrain"; }
   const std::filesystem::path& temp() const { return home_.path(); }
+  const ports::AppPaths& app_paths() const { return home_.app_paths(); }
 
   static void write(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());

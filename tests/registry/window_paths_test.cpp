@@ -25,8 +25,8 @@ class WindowPaths : public ::testing::Test {
 
 TEST_F(WindowPaths, NoWorkspaceNoPaths) {
   registry::WindowEntry empty;
-  EXPECT_EQ(window_brain_cache_dir(empty).error(), "Open a workspace folder before running this command.");
-  EXPECT_EQ(resolve_window_path(empty, "/a").error(), "Open a workspace folder before running this command.");
+  EXPECT_EQ(window_brain_cache_dir(folders_.app_paths(), empty).error(), "Open a workspace folder before running this command.");
+  EXPECT_EQ(resolve_window_path(folders_.app_paths(), empty, "/a").error(), "Open a workspace folder before running this command.");
 }
 
 TEST_F(WindowPaths, ResolvesFrontEndPathsInsideTheWorkspace) {
@@ -52,7 +52,7 @@ TEST_F(WindowPaths, ResolvesFrontEndPathsInsideTheWorkspace) {
       {"/etc/passwd", {}},
   };
   for (const Case& c : cases) {
-    auto resolved = resolve_window_path(entry_, c.path);
+    auto resolved = resolve_window_path(folders_.app_paths(), entry_, c.path);
     if (c.expected.empty()) {
       ASSERT_FALSE(resolved.ok()) << c.path << " -> " << *resolved;
       EXPECT_EQ(resolved.error(), "Path cannot escape the workspace.") << c.path;
@@ -68,17 +68,17 @@ TEST_F(WindowPaths, BrainCacheFolderTakesOverTheLegacyFolder) {
   const fs::path legacy = folders_.cache_base() / paths::workspace_path_hash(root());
   RegistryFolders::write(legacy / "workspace-history.sqlite", "old store");
 
-  auto folder = window_brain_cache_dir(entry_);
+  auto folder = window_brain_cache_dir(folders_.app_paths(), entry_);
   ASSERT_TRUE(folder.ok()) << folder.error();
   EXPECT_EQ(*folder, folders_.cache_base() / paths::workspace_folder_slug(root()));
   EXPECT_FALSE(fs::exists(legacy));
   EXPECT_EQ(testing::read_text(*folder / "workspace-history.sqlite"), "old store");
 
   RegistryFolders::write(legacy / "workspace-history.sqlite", "older");  // found again later: left alone
-  EXPECT_EQ(*window_brain_cache_dir(entry_), *folder);
+  EXPECT_EQ(*window_brain_cache_dir(folders_.app_paths(), entry_), *folder);
   EXPECT_TRUE(fs::exists(legacy));
   EXPECT_EQ(testing::read_text(*folder / "workspace-history.sqlite"), "old store");
-  EXPECT_EQ(*entry_brain_cache_dir_path(entry_), *folder);
+  EXPECT_EQ(*entry_brain_cache_dir_path(folders_.app_paths(), entry_), *folder);
 }
 
 TEST(RootedPaths, NormaliseAndCollect) {

@@ -33,7 +33,7 @@ class WindowRegistry : public ::testing::Test {
   }
 
   RegistryFolders folders_;
-  registry::AppRegistry registry_;
+  registry::AppRegistry registry_{folders_.app_paths()};
 };
 
 TEST_F(WindowRegistry, UnknownLabelGetsAnEmptyEntry) {
@@ -172,7 +172,7 @@ TEST_F(WindowRegistry, BrainCacheFilePaths) {
   EXPECT_EQ(unrooted.error(), "WorkspaceBrain cache path must be relative.");  // checked before the root
 
   attach("w", folders_.workspace());
-  const fs::path cache = *paths::workspace_brain_dir(fs::canonical(folders_.workspace()));
+  const fs::path cache = *paths::workspace_brain_dir(folders_.app_paths(), fs::canonical(folders_.workspace()));
   struct Case {
     std::string relative;
     std::string expected;  // relative to the cache folder, or the error
@@ -205,9 +205,9 @@ TEST_F(WindowRegistry, BrainCacheFilePaths) {
 TEST_F(WindowRegistry, StorePathsLiveInTheBrainCacheFolder) {
   attach("w", folders_.workspace());
   const fs::path root = fs::canonical(folders_.workspace());
-  EXPECT_EQ(*window_brain_db_path(registry_, "w"), *paths::workspace_history_db_path_for_root(root));
+  EXPECT_EQ(*window_brain_db_path(registry_, "w"), *paths::workspace_history_db_path_for_root(folders_.app_paths(), root));
   EXPECT_EQ(*window_blocks_db_path(registry_, "w"),
-            *paths::workspace_brain_dir(root) / "workspace-blocks.sqlite");
+            *paths::workspace_brain_dir(folders_.app_paths(), root) / "workspace-blocks.sqlite");
   auto pair = require_window_blocks_db(registry_, "w");
   ASSERT_TRUE(pair.ok());
   EXPECT_EQ(pair->first, root);

@@ -189,56 +189,24 @@ TEST_F(AppDispatchTest, PageScriptsPutTheBridgeFirstThenEachPlugin) {
   EXPECT_NE(app->page_scripts().find(R"((""))"), std::string::npos);
 }
 
-// Sets or unsets environment variables for one test and restores them after.
-class ScopedEnv {
- public:
-  void set(const char* key, const char* value) {
-    if (!saved_.contains(key)) {
-      const char* old = std::getenv(key);
-      saved_[key] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value) ::setenv(key, value, 1); else ::unsetenv(key);
-  }
-  ~ScopedEnv() {
-    for (const auto& [key, value] : saved_) {
-      if (value) ::setenv(key.c_str(), value->c_str(), 1); else ::unsetenv(key.c_str());
-    }
-  }
+// The folder the start-up found (data_dirs_test covers how) joined with the identifier.
+TEST(AppDataDir, IsTheIdentifierInTheGivenDataHome) {
+  App app(platform::make_headless_backend(), AppIdentity{"Quorvex", "dev.quorvex.tests", "0", "/xdg/data"},
+          runtime::RuntimeOptions{1, 1});
+  auto dir = app.app_data_dir();
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  EXPECT_EQ(dir->string(), "/xdg/data/dev.quorvex.tests");
 
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
-
-TEST_F(AppDispatchTest, AppDataDirFollowsXdgDataHomeThenHome) {
-  struct Case {
-    const char* data_home;
-    const char* home;
-    std::optional<std::string> expected;
-  };
-  const Case cases[] = {
-      {"/xdg/data", "/home/u", "/xdg/data/dev.quorvex.tests"},
-      {nullptr, "/home/u", "/home/u/.local/share/dev.quorvex.tests"},
-      {"relative/data", "/home/u", "/home/u/.local/share/dev.quorvex.tests"},
-      {nullptr, nullptr, std::nullopt},
-      {nullptr, "", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    ScopedEnv env;
-    env.set("XDG_DATA_HOME", c.data_home);
-    env.set("HOME", c.home);
-    auto dir = app->app_data_dir();
-    if (c.expected) {
-      ASSERT_TRUE(dir.ok()) << dir.error();
-      EXPECT_EQ(dir->string(), *c.expected);
-    } else {
-      EXPECT_FALSE(dir.ok());
-    }
-  }
+  App unknown(platform::make_headless_backend(), AppIdentity{"Quorvex", "dev.quorvex.tests", "0", ""},
+              runtime::RuntimeOptions{1, 1});
+  EXPECT_EQ(unknown.app_data_dir().error(),
+            "the application data folder is unknown: neither XDG_DATA_HOME nor HOME is set");
 }
 
 TEST(AppDataDir, AnIdentifierThatIsNotOneFolderNameIsRefused) {
   for (const char* identifier : {"", "..", "a/b"}) {
-    App app(platform::make_headless_backend(), AppIdentity{"Quorvex", identifier, "0"}, runtime::RuntimeOptions{1, 1});
+    App app(platform::make_headless_backend(), AppIdentity{"Quorvex", identifier, "0", "/xdg/data"},
+            runtime::RuntimeOptions{1, 1});
     EXPECT_FALSE(app.app_data_dir().ok()) << identifier;
   }
 }

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "system/stub_program.h"
-#include "testing/env_guard.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::system {
@@ -42,14 +41,14 @@ TEST(ProgramLookup, FindsExecutablesOnPath) {
   testing::TempDir dir;
   write_recording_stub(dir.path() / "bin", "quorvex-stub", dir.path() / "unused");
   std::ofstream(dir.path() / "bin" / "not-executable") << "x";
-  testing::EnvGuard env;
-  env.set("PATH", "/nowhere:" + (dir.path() / "bin").string());
-  EXPECT_TRUE(command_exists_on_path("quorvex-stub"));
-  EXPECT_EQ(*find_on_path("quorvex-stub"), dir.path() / "bin" / "quorvex-stub");
-  EXPECT_FALSE(command_exists_on_path("not-executable"));
-  EXPECT_FALSE(command_exists_on_path("bin"));
-  EXPECT_FALSE(command_exists_on_path(""));
-  EXPECT_TRUE(command_exists_on_path((dir.path() / "bin" / "quorvex-stub").string()));
+  const std::string search_path = "/nowhere:" + (dir.path() / "bin").string();
+  EXPECT_TRUE(command_exists_on_path("quorvex-stub", search_path));
+  EXPECT_EQ(*find_on_path("quorvex-stub", search_path), dir.path() / "bin" / "quorvex-stub");
+  EXPECT_FALSE(command_exists_on_path("quorvex-stub", "/nowhere"));
+  EXPECT_FALSE(command_exists_on_path("not-executable", search_path));
+  EXPECT_FALSE(command_exists_on_path("bin", search_path));
+  EXPECT_FALSE(command_exists_on_path("", search_path));
+  EXPECT_TRUE(command_exists_on_path((dir.path() / "bin" / "quorvex-stub").string(), "/nowhere"));
 }
 
 TEST(LaunchDetached, PassesArgumentsAsTheyAreAndStartsInTheFolder) {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "system/stub_program.h"
-#include "testing/env_guard.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::system {
@@ -132,28 +131,27 @@ TEST_F(SystemPaths, TerminalOpensInTheFolderWithTheCommandAsOneArgument) {
   EXPECT_EQ(terminal_directory("").error(), "Path is empty.");
   EXPECT_EQ(terminal_directory("missing.txt").error(), "Path not found: missing.txt");
 
-  testing::EnvGuard env;
-  env.set("TERMINAL", std::nullopt);
-  LaunchRequest plain = terminal_launch_request(quoted, std::string("   "));
+  LaunchRequest plain = terminal_launch_request(quoted, std::string("   "), std::nullopt);
   EXPECT_EQ(plain, (LaunchRequest{"x-terminal-emulator", {}, quoted}));
+  EXPECT_EQ(terminal_launch_request(quoted, std::nullopt, std::string("  ")).program, "x-terminal-emulator");
 
-  env.set("TERMINAL", " xterm ");
-  LaunchRequest with_command = terminal_launch_request(quoted, std::string("  make \"all\" && ls  "));
+  LaunchRequest with_command =
+      terminal_launch_request(quoted, std::string("  make \"all\" && ls  "), std::string(" xterm "));
   EXPECT_EQ(with_command.program, "xterm");
   EXPECT_EQ(with_command.working_dir, quoted);
   ASSERT_FALSE(with_command.args.empty());
   EXPECT_EQ(with_command.args.back(), "make \"all\" && ls");
 
   // Started for real through a stand-in terminal that runs what follows its -e: the command runs
-  // in the folder, whatever the folder's name holds, then the shell ($SHELL) takes over.
+  // in the folder, whatever the folder's name holds, then the shell ($SHELL, which the stand-in
+  // sets to `true`) takes over.
   const fs::path record = dir_.path() / "record";
   const fs::path stub = write_recording_stub(dir_.path() / "bin", "quorvex-command", record);
   const fs::path terminal = dir_.path() / "bin" / "quorvex-terminal";
-  std::ofstream(terminal) << "#!/bin/sh\nshift\nexec \"$@\"\n";
+  std::ofstream(terminal) << "#!/bin/sh\nshift\nexport SHELL=true\nexec \"$@\"\n";
   fs::permissions(terminal, fs::perms::owner_all);
-  env.set("TERMINAL", terminal.string());
-  env.set("SHELL", "true");
-  ASSERT_TRUE(launch_detached(terminal_launch_request(quoted, stub.string() + " 'a b' \"$PWD\"")).ok());
+  ASSERT_TRUE(
+      launch_detached(terminal_launch_request(quoted, stub.string() + " 'a b' \"$PWD\"", terminal.string())).ok());
   auto text = await_record(record);
   ASSERT_TRUE(text);
   EXPECT_EQ(*text, quoted.string() + "\n[a b]\n[" + quoted.string() + "]\n");

@@ -14,7 +14,7 @@
 // input closes, the host waits for every pending answer, asks the application
 // to exit (so its exit clean-up runs) and ends with code 0.
 //
-// It starts as the application does, arguments included: a host started on a
+// It starts as the application does, arguments and environment included: a host started on a
 // data folder that another process already runs hands its deep links to it,
 // or ends at once with the reason on standard error, writing nothing.
 
@@ -36,6 +36,7 @@
 #include <variant>
 
 #include "app/desktop_app.h"
+#include "app/start_environment.h"
 #include "platform/headless/headless_backend.h"
 #include "records/object_text.h"
 #include "shell/app.h"
@@ -221,8 +222,11 @@ int main(int argc, char** argv) {
                     ",\"target\":", event.target.empty() ? "null" : line_text(Json(event.target)), "}"});
   });
 
+  // The host's own environment (HOME, the XDG folders, the service addresses) is read here, once,
+  // and handed to the application as the entry point does.
   auto start = quorvex::app::start_desktop_app(std::vector<std::string>(argv + 1, argv + argc),
-                                               [&backend] { return std::move(backend); });
+                                               [&backend] { return std::move(backend); },
+                                               quorvex::app::read_start_environment());
   if (!start.app) return start.exit_code;
   std::unique_ptr<quorvex::shell::App> app = std::move(start.app);
 

@@ -120,4 +120,9 @@ ChildResult run_child(const std::filesystem::path& program, const ChildOptions& 
   return result;
 }
 
+std::string search_path() {
+  const char* path = std::getenv("PATH");
+  return path != nullptr ? path : "";
+}
+
 }  // namespace quorvex::testing

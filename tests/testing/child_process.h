@@ -29,6 +29,9 @@ struct ChildResult {
 
 ChildResult run_child(const std::filesystem::path& program, const ChildOptions& options);
 
+// The test process's PATH (empty when unset): where its children look programs up.
+std::string search_path();
+
 // Path of a built executable: build/<name>.
 std::filesystem::path built_program(const std::string& name);
 

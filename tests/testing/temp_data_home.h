@@ -1,30 +1,32 @@
 #pragma once
-// A temporary folder the application's per-user folders point into while it lives: HOME at
-// <path>/home, the XDG data, cache and configuration folders at <path>/data, <path>/cache and
-// <path>/config, and the Windows variables unset. The variables are restored when it goes.
+// A temporary folder that holds the application's per-user folders for one test: the folders
+// (ports::AppPaths) and the start environment (app::StartEnvironment) point into it, laid out as
+// a start with HOME=<path>/home and the XDG data, cache and configuration folders at <path>/data,
+// <path>/cache and <path>/config would find them. The process environment is left alone: the
+// test hands these to the code it drives.
 
 #include <filesystem>
 
-#include "testing/env_guard.h"
+#include "app/start_environment.h"
+#include "ports/app_paths.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::testing {
 
 class TempDataHome {
  public:
-  TempDataHome() {
-    env_.set("HOME", (path() / "home").string());
-    env_.set("XDG_DATA_HOME", (path() / "data").string());
-    env_.set("XDG_CACHE_HOME", (path() / "cache").string());
-    env_.set("XDG_CONFIG_HOME", (path() / "config").string());
-    for (const char* name : {"APPDATA", "LOCALAPPDATA"}) env_.set(name, std::nullopt);
-  }
+  TempDataHome();
 
   const std::filesystem::path& path() const { return dir_.path(); }
+  // data <path>/data/Quorvex, cache <path>/cache/Quorvex, configuration <path>/config/Quorvex,
+  // home <path>/home.
+  const ports::AppPaths& app_paths() const { return start_.paths; }
+  // The same folders, the desktop's folders <path>/data and <path>/config, default settings.
+  const app::StartEnvironment& start_environment() const { return start_; }
 
  private:
   TempDir dir_;
-  EnvGuard env_;
+  app::StartEnvironment start_;
 };
 
 }  // namespace quorvex::testing

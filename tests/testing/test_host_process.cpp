@@ -64,6 +64,7 @@ TestHostProcess::TestHostProcess(TestHostOptions options) : options_(std::move(o
   for (const auto& [key, value] : options_.env) {
     if (value) env[key] = *value; else env.erase(key);
   }
+  for (const auto& [key, value] : env) child_env_.values.emplace(key, value);
 
   // Everything the child needs is built before fork: no allocation after it.
   std::string program = built_program("quorvex-test-host").string();

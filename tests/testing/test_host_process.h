@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "ports/data_dirs.h"
 #include "support/json.h"
 
 namespace quorvex::testing {
@@ -55,6 +56,9 @@ class TestHostProcess {
 
   // The temporary HOME (empty when the options named HOME).
   const std::filesystem::path& home() const { return home_; }
+  // The application's folders the host finds in its environment (ports/data_dirs.h), so a test
+  // reads and writes the very stores the host uses.
+  ports::AppPaths app_paths() const { return ports::app_paths_from(child_env_); }
 
   // Writes one line (a line feed is added).
   void send_line(const std::string& line);
@@ -91,6 +95,7 @@ class TestHostProcess {
   std::optional<Json> wait_for(Pick pick);
 
   TestHostOptions options_;
+  ports::EnvironmentVariables child_env_;  // the host's environment
   std::filesystem::path temp_root_;
   std::filesystem::path home_;
   pid_t pid_ = -1;

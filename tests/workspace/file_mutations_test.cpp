@@ -106,7 +106,7 @@ TEST_F(WorkspaceFileMutations, ReadsReportEachFile) {
 
 TEST_F(WorkspaceFileMutations, WriteNewFileThenOverwrite) {
   WriteFileRequest request{root_, in_root("src/new/x.txt"), "src/new/x.txt", "a\nb", std::string("Agent")};
-  auto first = write_workspace_file(request, log_.hooks());
+  auto first = write_workspace_file(dir_.app_paths(), request, log_.hooks());
   ASSERT_TRUE(first.ok()) << first.error();
   EXPECT_FALSE(first->existed);
   EXPECT_EQ(first->before_content, "");
@@ -126,7 +126,7 @@ TEST_F(WorkspaceFileMutations, WriteNewFileThenOverwrite) {
   log_.calls.clear();
   request.content = "a\nB\nc";
   request.source = "me";
-  auto second = write_workspace_file(request, log_.hooks());
+  auto second = write_workspace_file(dir_.app_paths(), request, log_.hooks());
   ASSERT_TRUE(second.ok()) << second.error();
   EXPECT_TRUE(second->existed);
   EXPECT_EQ(second->before_content, "a\nb");
@@ -138,7 +138,7 @@ TEST_F(WorkspaceFileMutations, WriteNewFileThenOverwrite) {
 
 TEST_F(WorkspaceFileMutations, WriteFailsOnReindexButKeepsTheFile) {
   WriteFileRequest request{root_, in_root("a.txt"), "a.txt", "new", std::nullopt};
-  auto written = write_workspace_file(request, log_.hooks(true));
+  auto written = write_workspace_file(dir_.app_paths(), request, log_.hooks(true));
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error(), "disk I/O error");
   EXPECT_EQ(slurp(root_ / "a.txt"), "new");
@@ -152,7 +152,7 @@ TEST_F(WorkspaceFileMutations, WriteRefusesTheFolderItself) {
   const fs::path link = base_ / "link";
   fs::create_symlink(real, link);
   WriteFileRequest request{link, paths::ConfinedPath{link, ""}, "/", "overwritten", std::string("agent")};
-  auto written = write_workspace_file(request, log_.hooks());
+  auto written = write_workspace_file(dir_.app_paths(), request, log_.hooks());
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error(), kWriteRootError);
   EXPECT_TRUE(fs::is_symlink(link));
@@ -195,7 +195,7 @@ TEST_F(WorkspaceFileMutations, OnlyRegularFilesAreReadAndOnlyUpToTheLimit) {
 
   // Writing over a FIFO does not wait on it either: it is replaced by the file.
   WriteFileRequest request{root_, in_root("pipe"), "pipe", "text", std::nullopt};
-  auto written = write_workspace_file(request, log_.hooks());
+  auto written = write_workspace_file(dir_.app_paths(), request, log_.hooks());
   ASSERT_TRUE(written.ok()) << written.error();
   EXPECT_TRUE(written->existed);
   EXPECT_EQ(written->before_content, "");
@@ -228,10 +228,10 @@ TEST_F(WorkspaceFileMutations, OperationsFollowInsideLinksAndRefuseOutsideOnesFo
     EXPECT_EQ(list_directory(at("out")).error(), escape);
 
     WriteFileRequest inside{root_, at("in/new/b.txt"), "in/new/b.txt", "b", std::nullopt};
-    ASSERT_TRUE(write_workspace_file(inside, log_.hooks()).ok());
+    ASSERT_TRUE(write_workspace_file(dir_.app_paths(), inside, log_.hooks()).ok());
     EXPECT_EQ(slurp(root_ / "src/new/b.txt"), "b");
     WriteFileRequest outside{root_, at("out/new.txt"), "out/new.txt", "x", std::nullopt};
-    EXPECT_EQ(write_workspace_file(outside, log_.hooks()).error(), escape);
+    EXPECT_EQ(write_workspace_file(dir_.app_paths(), outside, log_.hooks()).error(), escape);
     EXPECT_EQ(create_workspace_folder(root_, at("out/made"), log_.hooks()).error(), escape);
 
     MoveRequest into{root_, at("in/new/b.txt"), root_ / "s", root_, at("out/b.txt"), root_ / "s", "/1", "/2"};

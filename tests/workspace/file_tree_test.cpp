@@ -47,7 +47,7 @@ class WorkspaceFileTree : public ::testing::Test {
   }
 
   FileTreeResult build(const FileTreeRules& rules = {}) {
-    auto result = build_workspace_file_tree(root_, rules);
+    auto result = build_workspace_file_tree(dir_.app_paths(), root_, rules);
     EXPECT_TRUE(result.ok()) << result.error();
     return result.ok() ? std::move(result).value() : FileTreeResult{};
   }
@@ -194,7 +194,7 @@ TEST_F(WorkspaceFileTree, GitignoreOfASubfolderHidesOnlyBelowIt) {
 
 TEST_F(WorkspaceFileTree, BrainSkillsComeFirst) {
   put(root_ / "a.ts", "x");
-  const fs::path brain = paths::workspace_brain_data_dir(root_).value();
+  const fs::path brain = paths::workspace_brain_data_dir(dir_.app_paths(), root_).value();
   put(brain / "skills/one.md", "1");
   put(brain / "skills/sub/two.md", "2");
   const FileTreeResult result = build();
@@ -214,7 +214,7 @@ TEST_F(WorkspaceFileTree, UnlistableSubfolderFailsTheWhole) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
   put(root_ / "locked/x.ts", "x");
   fs::permissions(root_ / "locked", fs::perms::none);
-  auto result = build_workspace_file_tree(root_);
+  auto result = build_workspace_file_tree(dir_.app_paths(), root_);
   fs::permissions(root_ / "locked", fs::perms::owner_all);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), "Permission denied");

@@ -55,7 +55,7 @@ class NewWorkspace : public ::testing::Test {
 
   testing::TempDir dir_;
   testing::EnvGuard env_;
-  fs::path git_ = system::find_on_path("git").value_or("/usr/bin/git");
+  fs::path git_ = system::find_on_path("git", testing::search_path()).value_or("/usr/bin/git");
 };
 
 TEST_F(NewWorkspace, MakesTheFolderWithReadmeAndOneCommit) {

@@ -41,7 +41,7 @@ class WorkspaceToolPaths : public ::testing::Test {
   }
 
   std::string error_of(std::string_view path, bool writable) {
-    auto out = resolve_path_in_bound_folders(binding_, path, writable);
+    auto out = resolve_path_in_bound_folders(dir_.app_paths(), binding_, path, writable);
     return out.ok() ? "resolved to " + out->path.string() : out.error();
   }
 
@@ -89,7 +89,7 @@ TEST_F(WorkspaceToolPaths, InsidePathsResolve) {
       {"/new-folder-quorvex/x.ts", main_ / "new-folder-quorvex" / "x.ts"},
   };
   for (const auto& [path, expected] : cases) {
-    auto out = resolve_path_in_bound_folders(binding_, path, true);
+    auto out = resolve_path_in_bound_folders(dir_.app_paths(), binding_, path, true);
     ASSERT_TRUE(out.ok()) << path << ": " << out.error();
     EXPECT_EQ(out->root, main_) << path;
     EXPECT_EQ(out->path, expected) << path;
@@ -99,20 +99,20 @@ TEST_F(WorkspaceToolPaths, InsidePathsResolve) {
 TEST_F(WorkspaceToolPaths, ReadOnlyFoldersRefuseWrites) {
   const std::string in_ref = (ref_ / "b.txt").string();
   EXPECT_EQ(error_of(in_ref, true), kReadOnly);
-  auto read = resolve_path_in_bound_folders(binding_, in_ref, false);
+  auto read = resolve_path_in_bound_folders(dir_.app_paths(), binding_, in_ref, false);
   ASSERT_TRUE(read.ok()) << read.error();
   EXPECT_EQ(read->root, ref_);
   EXPECT_EQ(read->path, ref_ / "b.txt");
   // The nested read-only folder wins over the writable main folder that holds it.
   EXPECT_EQ(error_of((main_ / "sub" / "x").string(), true), kReadOnly);
   EXPECT_EQ(error_of("sub/x", true), kReadOnly);
-  EXPECT_TRUE(resolve_path_in_bound_folders(binding_, "sub/x", false).ok());
+  EXPECT_TRUE(resolve_path_in_bound_folders(dir_.app_paths(), binding_, "sub/x", false).ok());
   // A link from the main folder into another bound folder leaves the main folder.
   EXPECT_EQ(error_of("ref_link/b.txt", false), kEscape);
 
   lanes::ChatBinding read_only = binding_;
   read_only.main.is_writable = false;
-  auto out = resolve_path_in_bound_folders(read_only, "src/a.txt", true);
+  auto out = resolve_path_in_bound_folders(dir_.app_paths(), read_only, "src/a.txt", true);
   ASSERT_FALSE(out.ok());
   EXPECT_EQ(out.error(), kReadOnly);
 }
@@ -128,28 +128,28 @@ TEST_F(WorkspaceToolPaths, LongestBoundFolderIsChosen) {
 
 TEST_F(WorkspaceToolPaths, MissingBoundFolder) {
   binding_.attached.push_back({(base_ / "gone").string(), true});
-  auto out = resolve_path_in_bound_folders(binding_, (base_ / "gone" / "a").string(), false);
+  auto out = resolve_path_in_bound_folders(dir_.app_paths(), binding_, (base_ / "gone" / "a").string(), false);
   ASSERT_FALSE(out.ok());
   EXPECT_EQ(out.error(), "Bound folder is not a directory: " + (base_ / "gone").string());
 }
 
 TEST_F(WorkspaceToolPaths, BrainPathsStayInTheBrainDataFolder) {
-  auto data = paths::workspace_brain_data_dir(main_);
+  auto data = paths::workspace_brain_data_dir(dir_.app_paths(), main_);
   ASSERT_TRUE(data.ok()) << data.error();
-  EXPECT_EQ(*resolve_path_under_root(main_, "/.WorkspaceBrain/skills/x.md"), *data / "skills" / "x.md");
-  EXPECT_EQ(*resolve_path_under_root(main_, "\\.WorkspaceBrain\\memories"), *data / "memories");
-  auto out = resolve_path_under_root(main_, "/.WorkspaceBrain/skills/../../../x");
+  EXPECT_EQ(*resolve_path_under_root(dir_.app_paths(), main_, "/.WorkspaceBrain/skills/x.md"), *data / "skills" / "x.md");
+  EXPECT_EQ(*resolve_path_under_root(dir_.app_paths(), main_, "\\.WorkspaceBrain\\memories"), *data / "memories");
+  auto out = resolve_path_under_root(dir_.app_paths(), main_, "/.WorkspaceBrain/skills/../../../x");
   ASSERT_FALSE(out.ok());
   EXPECT_EQ(out.error(), kEscape);
   // Not a brain path: an ordinary rooted path.
-  EXPECT_EQ(*resolve_path_under_root(main_, "/.WorkspaceBrain/notes.md"),
+  EXPECT_EQ(*resolve_path_under_root(dir_.app_paths(), main_, "/.WorkspaceBrain/notes.md"),
             main_ / ".WorkspaceBrain" / "notes.md");
 }
 
 TEST_F(WorkspaceToolPaths, CanvasFoldersAndChatBindings) {
   lanes::PersistedLanes persisted;
   persisted.bindings["thread-1"] = binding_;
-  lanes::ChatLaneHost host(persisted);
+  lanes::ChatLaneHost host(persisted, dir_.app_paths());
 
   auto canvas = resolve_tool_io_path(host, std::nullopt, " " + main_.string() + " ", "/src/a.txt", true);
   ASSERT_TRUE(canvas.ok()) << canvas.error();
@@ -177,7 +177,7 @@ TEST_F(WorkspaceToolPaths, CanvasFoldersAndChatBindings) {
   gone.chat_id = "thread-2";
   gone.main.folder = (base_ / "gone").string();
   persisted.bindings["thread-2"] = gone;
-  lanes::ChatLaneHost second(persisted);
+  lanes::ChatLaneHost second(persisted, dir_.app_paths());
   EXPECT_EQ(bound_main_folder(second, "thread-2").error(),
             "Chat `thread-2` folder bind is not a directory: " + gone.main.folder);
 }

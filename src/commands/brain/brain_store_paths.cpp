@@ -14,11 +14,11 @@ Result<fs::path> chat_brain_db_path(lanes::ChatLaneHost& lanes, std::string_view
     if (!binding) return std::nullopt;
     return binding->main.folder;
   };
-  return paths::chat_brain_db_path(main_folder, chat_id);
+  return paths::chat_brain_db_path(lanes.paths(), main_folder, chat_id);
 }
 
-Result<fs::path> folder_brain_db_path(std::string_view folder) {
-  return paths::workspace_history_db_path_for_root(fs::path(std::string(folder)));
+Result<fs::path> folder_brain_db_path(const ports::AppPaths& app, std::string_view folder) {
+  return paths::workspace_history_db_path_for_root(app, fs::path(std::string(folder)));
 }
 
 std::set<std::string> live_roduzazed_job_ids(roduzazed::RoduzazedHostController& controller) {

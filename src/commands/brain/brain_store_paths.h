@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "lanes/chat_lane_host.h"
+#include "ports/app_paths.h"
 #include "roduzazed/roduzazed_host_controller.h"
 #include "support/result.h"
 
@@ -19,7 +20,7 @@ namespace quorvex::commands {
 Result<std::filesystem::path> chat_brain_db_path(lanes::ChatLaneHost& lanes, std::string_view chat_id);
 
 // workspace-history.sqlite in the brain folder of `folder` as given (the caller trims).
-Result<std::filesystem::path> folder_brain_db_path(std::string_view folder);
+Result<std::filesystem::path> folder_brain_db_path(const ports::AppPaths& app, std::string_view folder);
 
 // Ids of the jobs that are running or being cancelled.
 std::set<std::string> live_roduzazed_job_ids(roduzazed::RoduzazedHostController& controller);

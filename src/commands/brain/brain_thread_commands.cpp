@@ -142,7 +142,7 @@ runtime::Task<void> brain_create_thread(shell::InvokeCall call, CreateThreadArgs
     call.responder.reject_message("Chat create requires a folder (lane bind).");
     co_return;
   }
-  auto target = folder_brain_db_path(folder);
+  auto target = folder_brain_db_path((*lanes)->paths(), folder);
   if (reject_on_error(call, target)) co_return;
 
   std::optional<Json> source;
@@ -155,7 +155,7 @@ runtime::Task<void> brain_create_thread(shell::InvokeCall call, CreateThreadArgs
       co_return;
     }
     // The source may lie in another workspace's store.
-    auto source_path = folder_brain_db_path(binding->main.folder);
+    auto source_path = folder_brain_db_path((*lanes)->paths(), binding->main.folder);
     if (reject_on_error(call, source_path)) co_return;
     auto load = [path = *source_path, fork_id]() -> Result<Json> {
       auto thread = brain::load_stored_thread(path, fork_id);

@@ -10,6 +10,7 @@
 #include "commands/brain/brain_command_frame.h"
 #include "commands/brain/brain_store_paths.h"
 #include "commands/respond.h"
+#include "commands/service_context.h"
 #include "records/stored/workspace_requests.h"
 #include "support/text.h"
 
@@ -19,16 +20,16 @@ namespace fs = std::filesystem;
 namespace {
 
 // The brain store of the trimmed folder (the folder itself is neither read nor written).
-Result<fs::path> ledger_store(std::string_view folder) {
+Result<fs::path> ledger_store(shell::InvokeCall& call, std::string_view folder) {
   const std::string root = trimmed(folder);
   if (root.empty()) return Err("folder is required for workspace mutation.");
-  return folder_brain_db_path(root);
+  return folder_brain_db_path(app_paths(*call.app), root);
 }
 
 }  // namespace
 
 runtime::Task<void> record_workspace_mutation(shell::InvokeCall call, RecordMutationArgs args) {
-  auto path = ledger_store(args.folder);
+  auto path = ledger_store(call, args.folder);
   if (reject_on_error(call, path)) co_return;
   auto job = [path = *path, mutation = std::move(args.args.mutation)] {
     return brain::record_workspace_mutation(path, mutation);
@@ -37,7 +38,7 @@ runtime::Task<void> record_workspace_mutation(shell::InvokeCall call, RecordMuta
 }
 
 runtime::Task<void> get_latest_workspace_mutation(shell::InvokeCall call, LatestMutationArgs args) {
-  auto path = ledger_store(args.folder);
+  auto path = ledger_store(call, args.folder);
   if (reject_on_error(call, path)) co_return;
   auto job = [path = *path, file = std::move(args.path)] {
     std::optional<std::string_view> only;
@@ -48,7 +49,7 @@ runtime::Task<void> get_latest_workspace_mutation(shell::InvokeCall call, Latest
 }
 
 runtime::Task<void> mark_workspace_mutation_rolled_back(shell::InvokeCall call, MarkRolledBackArgs args) {
-  auto path = ledger_store(args.folder);
+  auto path = ledger_store(call, args.folder);
   if (reject_on_error(call, path)) co_return;
   auto job = [path = *path, args = std::move(args.args)] {
     return brain::mark_mutation_rolled_back(path, trimmed(args.mutation_id), args.rollback_mutation_id,

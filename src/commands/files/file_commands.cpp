@@ -160,7 +160,7 @@ runtime::Task<void> build_file_tree(shell::InvokeCall call, std::optional<std::s
       if (!open.ok()) return Err(open.error());
       root = *open;
     }
-    return workspace::build_workspace_file_tree(root);
+    return workspace::build_workspace_file_tree(lanes->paths(), root);
   };
   auto tree = co_await call.app->runtime().run_blocking(std::move(job));
   respond_command_result(call, tree);

@@ -1,12 +1,14 @@
 #include "commands/system/system_commands.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "commands/call_state.h"
 #include "commands/respond.h"
+#include "commands/service_context.h"
 #include "registry/app_registry.h"
 #include "registry/window_registry.h"
 #include "shell/app.h"
@@ -21,7 +23,31 @@ namespace {
 constexpr const char* kMicrophoneSettingsUnsupported =
     "Opening the microphone settings is not supported on this system.";
 
-bool on_path(std::string_view name) { return system::command_exists_on_path(name); }
+const ports::AppSettings& settings_of(shell::InvokeCall& call) {
+  if (call.app == nullptr) fatal("command call without an application");
+  return app_settings(*call.app);
+}
+
+std::function<bool(std::string_view)> on_path_of(shell::InvokeCall& call) {
+  // Without PATH no program is found by its name.
+  const std::optional<std::string> search_path = settings_of(call).search_path;
+  return [search_path](std::string_view name) {
+    return search_path && system::command_exists_on_path(name, *search_path);
+  };
+}
+
+// Starts programs as system::launch_detached does, a program named without a folder taken from
+// the settings' search path.
+system::ProgramLauncher launcher_of(shell::InvokeCall& call) {
+  const std::optional<std::string> search_path = settings_of(call).search_path;
+  return [search_path](const system::LaunchRequest& request) {
+    system::LaunchRequest located = request;
+    if (search_path) {
+      if (auto found = system::find_on_path(request.program, *search_path)) located.program = found->string();
+    }
+    return system::launch_detached(located);
+  };
+}
 
 // The calling window's workspace root, when it has one.
 std::vector<std::filesystem::path> calling_window_roots(shell::InvokeCall& call) {
@@ -36,22 +62,22 @@ std::vector<std::filesystem::path> calling_window_roots(shell::InvokeCall& call)
 }  // namespace
 
 void open_external_url(shell::InvokeCall& call, const std::string& url) {
-  respond_command_result(call, system::open_url_in_system_browser(url, system::launch_detached));
+  respond_command_result(call, system::open_url_in_system_browser(url, launcher_of(call)));
 }
 
 void reveal_in_file_manager(shell::InvokeCall& call, const std::string& path) {
-  respond_command_result(call, system::reveal_in_file_explorer(path, system::launch_detached));
+  respond_command_result(call, system::reveal_in_file_explorer(path, launcher_of(call)));
 }
 
 void open_path_in_terminal(shell::InvokeCall& call, const OpenPathInTerminalArgs& args) {
   auto directory = system::terminal_directory(args.path);
   if (reject_on_error(call, directory)) return;
-  respond_command_result(call, system::launch_detached(system::terminal_launch_request(*directory, args.command)));
+  respond_command_result(
+      call, launcher_of(call)(system::terminal_launch_request(*directory, args.command, settings_of(call).terminal)));
 }
 
 void open_path_with_system(shell::InvokeCall& call, const std::string& path) {
-  respond_command_result(call,
-                         system::open_path_with_system(path, calling_window_roots(call), system::launch_detached));
+  respond_command_result(call, system::open_path_with_system(path, calling_window_roots(call), launcher_of(call)));
 }
 
 void clipboard_fs_paths(shell::InvokeCall& call) {
@@ -61,11 +87,12 @@ void clipboard_fs_paths(shell::InvokeCall& call) {
 
 void detect_preferred_editor(shell::InvokeCall& call) {
   respond_command_result(call, Result<std::optional<system::EditorCandidate>>(system::first_editor_on_path(
-                                   system::detect_installed_editors(), on_path)));
+                                   system::detect_installed_editors(), on_path_of(call))));
 }
 
 void open_path_in_editor(shell::InvokeCall& call, const OpenPathInEditorArgs& args) {
-  respond_command_result(call, system::open_path_in_editor(args.path, args.editor_id, on_path, system::launch_detached));
+  respond_command_result(call,
+                         system::open_path_in_editor(args.path, args.editor_id, on_path_of(call), launcher_of(call)));
 }
 
 void open_microphone_settings(shell::InvokeCall& call) {

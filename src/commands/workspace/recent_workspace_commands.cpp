@@ -5,6 +5,7 @@
 
 #include "commands/call_state.h"
 #include "commands/respond.h"
+#include "commands/service_context.h"
 #include "registry/recent_workspaces.h"
 #include "shell/app.h"
 
@@ -19,14 +20,16 @@ Result<OrderedJson> as_window_list(const Result<std::vector<records::RecentWorks
 }  // namespace
 
 runtime::Task<void> list_recent_workspaces(shell::InvokeCall call) {
-  auto job = [] { return as_window_list(registry::load_recent_workspaces()); };
+  auto job = [paths = app_paths(*call.app)] { return as_window_list(registry::load_recent_workspaces(paths)); };
   auto listed = co_await call.app->runtime().run_blocking(std::move(job));
   respond_command_result(call, listed);
 }
 
 runtime::Task<void> remember_workspace(shell::InvokeCall call, std::string path) {
   // A named job: GCC 12 destroys closure temporaries of a co_await expression twice.
-  auto job = [path = std::move(path)] { return as_window_list(registry::remember_recent_workspace(path)); };
+  auto job = [paths = app_paths(*call.app), path = std::move(path)] {
+    return as_window_list(registry::remember_recent_workspace(paths, path));
+  };
   auto remembered = co_await call.app->runtime().run_blocking(std::move(job));
   respond_command_result(call, remembered);
 }

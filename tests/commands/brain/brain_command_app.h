@@ -18,6 +18,8 @@
 #include "commands/dispatch_invoke.h"
 #include "lanes/chat_lane_host.h"
 #include "platform/headless/headless_backend.h"
+#include "ports/app_paths.h"
+#include "ports/app_settings.h"
 #include "registry/app_registry.h"
 #include "roduzazed/roduzazed_host_controller.h"
 #include "shell/app.h"
@@ -39,6 +41,8 @@ class BrainCommandApp {
   ~BrainCommandApp();
 
   const std::filesystem::path& root() const { return dir_.path(); }
+  // The application's folders below root().
+  const ports::AppPaths& app_paths() const { return dir_.app_paths(); }
   // A workspace folder below the temporary folder (created).
   std::filesystem::path workspace(const std::string& name) const;
   void open_workspace(const std::filesystem::path& folder, const std::string& window = "main");
@@ -72,13 +76,16 @@ inline BrainCommandApp::BrainCommandApp(bool with_state) {
     events_.push_back(event.payload);
   });
   app_ = std::make_unique<shell::App>(std::move(backend),
-                                      shell::AppIdentity{"Quorvex", "dev.quorvex.tests", "0.0.0"},
+                                      shell::AppIdentity{"Quorvex", "dev.quorvex.tests", "0.0.0",
+                                                         dir_.start_environment().desktop_data_home},
                                       runtime::RuntimeOptions{2, 2});
   auto ports = app::manage_shell_ports(*app_);
+  app_->state().manage(std::make_shared<ports::AppPaths>(dir_.app_paths()));
+  app_->state().manage(std::make_shared<ports::AppSettings>());
   if (with_state) {
-    auto host = std::make_shared<lanes::ChatLaneHost>();
+    auto host = std::make_shared<lanes::ChatLaneHost>(lanes::PersistedLanes{}, dir_.app_paths());
     host->attach(ports, &app_->runtime());
-    app_->state().manage(std::make_shared<registry::AppRegistry>());
+    app_->state().manage(std::make_shared<registry::AppRegistry>(dir_.app_paths()));
     app_->state().manage(host);
     app_->state().manage(std::make_shared<turn::HostTurnDispatch>(turn::new_host_turn_dispatch()));
     app_->state().manage(std::make_shared<roduzazed::RoduzazedHostController>());

@@ -10,7 +10,6 @@
 #include "brain/turn_upsert.h"
 #include "paths/brain_paths.h"
 #include "support/json.h"
-#include "testing/env_guard.h"
 #include "testing/file_text.h"
 #include "testing/temp_dir.h"
 #include "testing/test_host_process.h"
@@ -48,10 +47,7 @@ TEST(BrainCommandsHost, ThreadsLiveTheirWholeLifeThroughTheCommands) {
 
   // Turns arrive the way a finished chat turn stores them, in the host's store of the folder.
   {
-    quorvex::testing::EnvGuard env;
-    for (const char* name : {"APPDATA", "LOCALAPPDATA"}) env.set(name, std::nullopt);
-    env.set("XDG_CACHE_HOME", (host.home() / ".cache").string());
-    auto store = paths::workspace_history_db_path_for_root(folder);
+    auto store = paths::workspace_history_db_path_for_root(host.app_paths(), folder);
     ASSERT_TRUE(store.ok()) << store.error();
     for (const char* turn_id : {"t1", "t2", "t3"})
       ASSERT_TRUE(brain::upsert_brain_turn(*store, id, turn(turn_id, turn_id)).ok());

@@ -20,8 +20,7 @@
 #include "support/json.h"
 #include "testing/brain_turn_fixture.h"
 #include "testing/file_text.h"
-#include "testing/temp_data_home.h"
-#include "testing/test_host_process.h"
+#include "testing/host_test.h"
 
 namespace quorvex::commands {
 namespace {
@@ -29,18 +28,17 @@ namespace {
 namespace fs = std::filesystem;
 using quorvex::testing::answer_error;
 using quorvex::testing::answer_value;
-using quorvex::testing::TestHostOptions;
 using quorvex::testing::TestHostProcess;
 
 constexpr const char* kNotify = "vantor://desktop-brain-notify";
 constexpr int kWrites = 20;
 
-class BrainStoreHost : public ::testing::Test {
+class BrainStoreHost : public quorvex::testing::HostTest {
  protected:
   BrainStoreHost() {
-    folder_ = fs::canonical(home_.path()) / "projects" / "alpha";
+    folder_ = fs::canonical(root()) / "projects" / "alpha";
     fs::create_directories(folder_);
-    auto store = paths::workspace_history_db_path_for_root(folder_);
+    auto store = paths::workspace_history_db_path_for_root(app_paths(), folder_);
     EXPECT_TRUE(store.ok()) << store.error();
     if (store.ok()) store_ = *store;
   }
@@ -48,13 +46,7 @@ class BrainStoreHost : public ::testing::Test {
   // Starts the host on the test's data folders and opens the folder in the window's desk chat,
   // which lists the folder's threads (and makes one when there is none); the desk chat's id.
   std::string start_host() {
-    TestHostOptions options;
-    for (const auto& [name, part] : {std::pair{"HOME", "home"}, std::pair{"XDG_DATA_HOME", "data"},
-                                     std::pair{"XDG_CACHE_HOME", "cache"},
-                                     std::pair{"XDG_CONFIG_HOME", "config"}}) {
-      options.env[name] = (home_.path() / part).string();
-    }
-    host_ = std::make_unique<TestHostProcess>(options);
+    host_ = HostTest::start_host();
     const Json desk =
         answer_value(host_->call("vantor_desk_open_folder", {{"request", {{"folder", folder_.string()}}}}));
     EXPECT_EQ(desk["folder"], folder_.string());
@@ -134,7 +126,6 @@ class BrainStoreHost : public ::testing::Test {
     EXPECT_EQ(set_aside_notices().size(), 1u);
   }
 
-  quorvex::testing::TempDataHome home_;
   fs::path folder_;
   fs::path store_;
   std::unique_ptr<TestHostProcess> host_;

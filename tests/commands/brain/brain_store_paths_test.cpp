@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 class BrainStorePaths : public ::testing::Test {
  protected:
   quorvex::testing::TempDataHome dir_;
-  lanes::ChatLaneHost lanes_;
+  lanes::ChatLaneHost lanes_{lanes::PersistedLanes{}, dir_.app_paths()};
 };
 
 TEST_F(BrainStorePaths, ChatStoreFollowsTheBindingOfTheTrimmedId) {
@@ -34,12 +34,12 @@ TEST_F(BrainStorePaths, ChatStoreFollowsTheBindingOfTheTrimmedId) {
 
   auto chat_store = chat_brain_db_path(lanes_, "\tchat-1 ");
   ASSERT_TRUE(chat_store.ok());
-  EXPECT_EQ(*chat_store, *paths::workspace_history_db_path_for_root(folder));
-  EXPECT_EQ(*chat_brain_db_path(lanes_, "other"), *paths::unbound_brain_db_path());
+  EXPECT_EQ(*chat_store, *paths::workspace_history_db_path_for_root(dir_.app_paths(), folder));
+  EXPECT_EQ(*chat_brain_db_path(lanes_, "other"), *paths::unbound_brain_db_path(dir_.app_paths()));
   EXPECT_EQ(chat_brain_db_path(lanes_, "  ").error(), "Chat id is required for brain I/O.");
 
   // The binding is written to the bindings file.
-  auto saved = lanes::chat_lane_bindings_path();
+  auto saved = lanes::chat_lane_bindings_path(dir_.app_paths());
   ASSERT_TRUE(saved.ok());
   EXPECT_TRUE(fs::exists(*saved));
 }
@@ -60,11 +60,11 @@ TEST_F(BrainStorePaths, BindingKeepsTheSameFolderAndRefusesAnother) {
   EXPECT_EQ(bind(" ", folder).error(), "Chat id is required.");
   EXPECT_EQ(bind("d", "  ").error(), "Chat folder binding requires a non-empty folder path.");
   EXPECT_EQ(lanes_.lanes().bindings.lock_or_fatal()->size(), 1u);
-  EXPECT_EQ(*chat_brain_db_path(lanes_, "c"), *paths::workspace_history_db_path_for_root(folder));
+  EXPECT_EQ(*chat_brain_db_path(lanes_, "c"), *paths::workspace_history_db_path_for_root(dir_.app_paths(), folder));
 }
 
 TEST_F(BrainStorePaths, WindowStoreNeedsAnOpenWorkspace) {
-  registry::AppRegistry registry;
+  registry::AppRegistry registry(dir_.app_paths());
   EXPECT_EQ(registry::window_brain_db_path(registry, "main").error(),
             "Open a workspace folder before running this command.");
   EXPECT_EQ(registry.lock_windows_or_fatal()->count("main"), 1u) << "the entry is created on the way";

@@ -171,7 +171,7 @@ TEST_F(BrainThreadCommands, TruncateKeepsGivenTurnsThenRewindsAndDeletesMessages
 }
 
 TEST_F(BrainThreadCommands, UnboundChatsReadTheUnboundStore) {
-  auto unbound = paths::unbound_brain_db_path();
+  auto unbound = paths::unbound_brain_db_path(app.app_paths());
   ASSERT_TRUE(unbound.ok()) << unbound.error();
   ASSERT_TRUE(brain::upsert_brain_turn(*unbound, "loose", user_turn("t1", "hello")).ok());
   EXPECT_EQ(turn_ids(app.value("vantor_desktop_brain_load_thread", {{"threadId", "loose"}})),
@@ -184,7 +184,7 @@ TEST_F(BrainThreadCommands, ForkCopiesFromTheSourceChatsWorkspace) {
   const fs::path source_folder = app.workspace("source");
   const fs::path target_folder = app.workspace("target");
   const std::string source = create(source_folder, "Source");
-  auto source_store = paths::workspace_history_db_path_for_root(source_folder);
+  auto source_store = paths::workspace_history_db_path_for_root(app.app_paths(), source_folder);
   ASSERT_TRUE(source_store.ok());
   ASSERT_TRUE(brain::upsert_brain_turn(*source_store, source, user_turn("s1", "copy me")).ok());
   app.take_brain_events();
@@ -196,7 +196,7 @@ TEST_F(BrainThreadCommands, ForkCopiesFromTheSourceChatsWorkspace) {
   EXPECT_NE(fork_id, source);
   EXPECT_EQ(fork["turns"].size(), 1u);
   // The fork is stored in the target folder's store and its chat is bound there.
-  auto target_store = paths::workspace_history_db_path_for_root(target_folder);
+  auto target_store = paths::workspace_history_db_path_for_root(app.app_paths(), target_folder);
   ASSERT_TRUE(target_store.ok());
   EXPECT_EQ(turn_ids(app.value("vantor_desktop_brain_load_thread", {{"threadId", fork_id}})).size(), 1u);
   EXPECT_EQ(app.take_brain_events().size(), 1u);
@@ -233,7 +233,7 @@ TEST_F(BrainThreadCommands, MetaPatchAndWhiteboardTombstoneAnnounceTheirOutcome)
   EXPECT_EQ(events[0]["thread"]["Ok"]["title"], "Renamed");
   EXPECT_EQ(events[1]["thread"], (Json{{"Ok", missing_patch}}));
 
-  auto store = paths::workspace_history_db_path_for_root(folder);
+  auto store = paths::workspace_history_db_path_for_root(app.app_paths(), folder);
   ASSERT_TRUE(store.ok());
   Json turn = user_turn("t1", "draw");
   turn["rawEvents"].push_back({{"id", "wb-result"},

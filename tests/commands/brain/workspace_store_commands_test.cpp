@@ -35,7 +35,7 @@ TEST(WorkspaceStoreCommands, ExistenceDebugFilesAndReset) {
   BrainCommandApp app;
   const fs::path folder = app.workspace("alpha");
   app.open_workspace(folder);
-  auto brain_dir = paths::workspace_brain_dir(folder);
+  auto brain_dir = paths::workspace_brain_dir(app.app_paths(), folder);
   ASSERT_TRUE(brain_dir.ok());
   fs::remove_all(*brain_dir);
 

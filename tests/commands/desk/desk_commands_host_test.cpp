@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "support/json.h"
-#include "testing/temp_dir.h"
-#include "testing/test_host_process.h"
+#include "testing/host_test.h"
 
 namespace quorvex::commands {
 namespace {
@@ -18,41 +17,20 @@ namespace {
 namespace fs = std::filesystem;
 using testing::answer_error;
 using testing::answer_value;
-using testing::TestHostOptions;
-using testing::TestHostProcess;
 
-class DeskCommandsHost : public ::testing::Test {
+class DeskCommandsHost : public testing::HostTest {
  protected:
-  void SetUp() override {
-    TestHostOptions options;
-    options.env["HOME"] = home_.path().string();
-    options.env["XDG_DATA_HOME"] = (home_.path() / "data").string();
-    options.env["XDG_CACHE_HOME"] = (home_.path() / "cache").string();
-    host_ = std::make_unique<TestHostProcess>(options);
-  }
-  std::string folder(const std::string& name) const {
-    const fs::path path = fs::canonical(home_.path()) / "projects" / name;
-    fs::create_directories(path);
-    return path.string();
-  }
+  std::string folder(const std::string& name) const { return project_folder(name); }
   // The call's answer and the names of the events it emitted, in order.
   std::pair<std::optional<Json>, std::vector<std::string>> call_with_events(const std::string& command,
                                                                              const Json& args = Json::object()) {
-    const std::size_t before = host_->events().size();
-    auto answer = host_->call(command, args);
-    std::vector<std::string> names;
-    const auto all = host_->events();
-    for (std::size_t i = before; i < all.size(); ++i) names.push_back(all[i]["event"].get<std::string>());
-    return {answer, names};
+    return HostTest::call_with_events(host(), command, args);
   }
   static Json open_request(const Json& fields) { return Json{{"request", fields}}; }
-
-  testing::TempDir home_;
-  std::unique_ptr<TestHostProcess> host_;
 };
 
 TEST_F(DeskCommandsHost, NewChatAsksForAFolderUntilTheWindowHasADesk) {
-  host_->queue_dialog_answer(std::nullopt);
+  host().queue_dialog_answer(std::nullopt);
   auto [cancelled, cancelled_events] = call_with_events("vantor_desk_new_chat");
   EXPECT_EQ(answer_value(cancelled), (Json{{"cancelled", true},
                                           {"openedFolder", false},
@@ -62,7 +40,7 @@ TEST_F(DeskCommandsHost, NewChatAsksForAFolderUntilTheWindowHasADesk) {
   EXPECT_TRUE(cancelled_events.empty());
 
   const std::string project = folder("app");
-  host_->queue_dialog_answer(fs::path(project + "/."));
+  host().queue_dialog_answer(fs::path(project + "/."));
   auto [picked, picked_events] = call_with_events("vantor_desk_new_chat");
   EXPECT_EQ(answer_value(picked), (Json{{"cancelled", false},
                                        {"openedFolder", true},
@@ -71,18 +49,18 @@ TEST_F(DeskCommandsHost, NewChatAsksForAFolderUntilTheWindowHasADesk) {
                                        {"priorChatId", ""}}));
   EXPECT_EQ(picked_events, std::vector<std::string>{"vantor://open-workspace"});
 
-  const Json desk = answer_value(host_->call("vantor_desk_open_folder", open_request({{"folder", project}})));
+  const Json desk = answer_value(host().call("vantor_desk_open_folder", open_request({{"folder", project}})));
   auto [fresh, fresh_events] = call_with_events("vantor_desk_new_chat");
   const Json opened = answer_value(fresh);
   EXPECT_EQ(opened["priorChatId"], desk["deskChatId"]);
   EXPECT_EQ(opened["folder"], project);
   EXPECT_NE(opened["threadId"], desk["deskChatId"]);
   EXPECT_EQ(fresh_events.back(), "vantor://desk-chat-opened");
-  EXPECT_EQ(answer_value(host_->call("vantor_chat_lane_snapshot"))["desk"]["deskChatId"], opened["threadId"]);
+  EXPECT_EQ(answer_value(host().call("vantor_chat_lane_snapshot"))["desk"]["deskChatId"], opened["threadId"]);
 }
 
 TEST_F(DeskCommandsHost, OpenFolderAnnouncesOnlyAChosenFolder) {
-  host_->queue_dialog_answer(std::nullopt);
+  host().queue_dialog_answer(std::nullopt);
   auto [cancelled, cancelled_events] = call_with_events("vantor_open_folder");
   EXPECT_EQ(answer_value(cancelled), (Json{{"cancelled", true}, {"folder", ""}}));
   EXPECT_TRUE(cancelled_events.empty()) << "no vantor://open-workspace";
@@ -90,27 +68,27 @@ TEST_F(DeskCommandsHost, OpenFolderAnnouncesOnlyAChosenFolder) {
   const std::string project = folder("app");
   const fs::path link = fs::path(folder("links")) / "app-link";
   fs::create_directory_symlink(project, link);
-  host_->queue_dialog_answer(link);
+  host().queue_dialog_answer(link);
   auto [chosen, chosen_events] = call_with_events("vantor_open_folder");
   EXPECT_EQ(answer_value(chosen), (Json{{"cancelled", false}, {"folder", project}}));
   ASSERT_EQ(chosen_events, std::vector<std::string>{"vantor://open-workspace"});
-  EXPECT_EQ(host_->events().back()["payload"],
+  EXPECT_EQ(host().events().back()["payload"],
             (Json{{"active", true}, {"rootPath", project}, {"windowLabel", "main"}}));
 
-  host_->queue_dialog_answer(fs::path("/"));
-  EXPECT_EQ(answer_error(host_->call("vantor_open_folder")),
+  host().queue_dialog_answer(fs::path("/"));
+  EXPECT_EQ(answer_error(host().call("vantor_open_folder")),
             "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.");
 }
 
 TEST_F(DeskCommandsHost, RevealWithoutAFolderShowsNothing) {
   // The window has no workspace folder, so every blank chat id ends without showing anything.
-  EXPECT_TRUE(answer_value(host_->call("vantor_reveal_desk_folder")).is_null());
+  EXPECT_TRUE(answer_value(host().call("vantor_reveal_desk_folder")).is_null());
   for (const Json& args : {Json::object(), Json{{"chatId", nullptr}}, Json{{"chatId", "   "}},
                            Json{{"chatId", "thread-unbound"}}}) {
-    auto answer = host_->call("vantor_reveal_chat_folder", args);
+    auto answer = host().call("vantor_reveal_chat_folder", args);
     EXPECT_TRUE(answer_value(answer).is_null()) << args.dump();
   }
-  EXPECT_EQ(answer_error(host_->call("vantor_reveal_chat_folder", {{"chatId", 5}})).rfind(
+  EXPECT_EQ(answer_error(host().call("vantor_reveal_chat_folder", {{"chatId", 5}})).rfind(
                 "invalid args `chatId` for command `vantor_reveal_chat_folder`: ", 0),
             0u);
 }
@@ -118,26 +96,26 @@ TEST_F(DeskCommandsHost, RevealWithoutAFolderShowsNothing) {
 TEST_F(DeskCommandsHost, DeskOpenFolderRequests) {
   const std::string project = folder("app");
   const Json given = answer_value(
-      host_->call("vantor_desk_open_folder", open_request({{"folder", project}, {"deskChatId", " mine "}})));
+      host().call("vantor_desk_open_folder", open_request({{"folder", project}, {"deskChatId", " mine "}})));
   EXPECT_EQ(given["deskChatId"], "mine");
   EXPECT_EQ(given["binding"]["chatId"], "mine");
 
-  EXPECT_EQ(answer_error(host_->call("vantor_desk_open_folder",
+  EXPECT_EQ(answer_error(host().call("vantor_desk_open_folder",
                                      open_request({{"folder", project}, {"deskChatId", nullptr}})))
                 .rfind("invalid args `request` for command `vantor_desk_open_folder`: ", 0),
             0u);
-  EXPECT_EQ(answer_error(host_->call("vantor_desk_open_folder", Json::object())),
+  EXPECT_EQ(answer_error(host().call("vantor_desk_open_folder", Json::object())),
             "command vantor_desk_open_folder missing required key request");
 
   // In split view a given chat is bound to the folder and the window's desk stays as it was.
-  answer_value(host_->call("vantor_window_layout_set", Json{{"request", {{"layout", "columns"}}}}));
-  const Json desk_before = answer_value(host_->call("vantor_chat_lane_snapshot"))["desk"];
+  answer_value(host().call("vantor_window_layout_set", Json{{"request", {{"layout", "columns"}}}}));
+  const Json desk_before = answer_value(host().call("vantor_chat_lane_snapshot"))["desk"];
   auto [column, column_events] =
       call_with_events("vantor_desk_open_folder", open_request({{"folder", project}, {"deskChatId", "col"}}));
   EXPECT_EQ(answer_value(column)["deskChatId"], "col");
   EXPECT_EQ(column_events,
             (std::vector<std::string>{"vantor://chat-lane-binding-changed", "vantor://window-view-changed"}));
-  EXPECT_EQ(answer_value(host_->call("vantor_chat_lane_snapshot"))["desk"], desk_before);
+  EXPECT_EQ(answer_value(host().call("vantor_chat_lane_snapshot"))["desk"], desk_before);
 }
 
 }  // namespace

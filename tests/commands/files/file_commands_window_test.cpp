@@ -32,10 +32,10 @@ class FileCommandsWindow : public ::testing::Test {
   void TearDown() override { app_.runtime().shutdown(); }
 
   void open_workspace() {
-    auto registry = std::make_shared<registry::AppRegistry>();
+    auto registry = std::make_shared<registry::AppRegistry>(dir_.app_paths());
     (*registry->lock_windows().value())["main"].workspace_root = root_;
     app_.state().manage(registry);
-    app_.state().manage(std::make_shared<lanes::ChatLaneHost>());
+    app_.state().manage(std::make_shared<lanes::ChatLaneHost>(lanes::PersistedLanes{}, dir_.app_paths()));
   }
 
   // Sends the call and waits (bounded) for its answer.

@@ -11,31 +11,22 @@
 #include "brain/thread_save.h"
 #include "paths/brain_paths.h"
 #include "support/json.h"
-#include "testing/env_guard.h"
-#include "testing/temp_dir.h"
-#include "testing/test_host_process.h"
+#include "testing/host_test.h"
 
 namespace quorvex::commands {
 namespace {
 
 using testing::answer_error;
 using testing::answer_value;
-using testing::TestHostOptions;
 using testing::TestHostProcess;
 
-class LaneCommandsHost : public ::testing::Test {
+class LaneCommandsHost : public testing::HostTest {
  protected:
-  std::filesystem::path bindings_file() const { return data_.path() / "Quorvex" / "ChatLanes" / "bindings.json"; }
   void write_bindings(const std::string& text) {
     std::filesystem::create_directories(bindings_file().parent_path());
     std::ofstream(bindings_file()) << text;
   }
-  std::unique_ptr<TestHostProcess> start() {
-    TestHostOptions options;
-    options.env["XDG_DATA_HOME"] = data_.path().string();
-    options.env["XDG_CACHE_HOME"] = (data_.path() / "cache").string();
-    return std::make_unique<TestHostProcess>(options);
-  }
+  std::unique_ptr<TestHostProcess> start() { return start_host(); }
   // Sends a call and gives its answer and the names of the events it emitted, in order.
   std::pair<std::optional<Json>, std::vector<Json>> call_with_events(TestHostProcess& host, const std::string& command,
                                                                       const Json& args, const std::string& window = "main") {
@@ -49,13 +40,6 @@ class LaneCommandsHost : public ::testing::Test {
     for (const auto& event : events) out.push_back(event["event"].get<std::string>());
     return out;
   }
-  // A real folder under the test's data folder, by its canonical path.
-  std::string project_folder(const std::string& name) const {
-    const auto folder = std::filesystem::canonical(data_.path()) / name;
-    std::filesystem::create_directories(folder);
-    return folder.string();
-  }
-  testing::TempDir data_;
 };
 
 Json request(const Json& fields) { return Json{{"request", fields}}; }
@@ -126,14 +110,11 @@ TEST_F(LaneCommandsHost, AdoptFolderMovesAChatWithoutMessages) {
 }
 
 TEST_F(LaneCommandsHost, AdoptFolderRefusesAChatWithMessages) {
-  const auto folder = data_.path() / "project";
+  const auto folder = root() / "project";
   std::filesystem::create_directories(folder);
   {
     // The chat's thread, with one turn, in the brain store of its folder (the host's cache folder).
-    testing::EnvGuard env;
-    env.set("XDG_CACHE_HOME", (data_.path() / "cache").string());
-    env.set("XDG_DATA_HOME", data_.path().string());
-    auto store = paths::workspace_history_db_path(folder.string());
+    auto store = paths::workspace_history_db_path(app_paths(), folder.string());
     ASSERT_TRUE(store.ok()) << store.error();
     const Json thread = Json::parse(R"({"id": "t", "title": "Plan", "createdAt": "2026-01-01T00:00:00Z",
                                         "turns": [{"id": "a", "userMessage": {"id": "m", "content": "hi"}}]})");

@@ -13,49 +13,25 @@
 #include "brain/thread_list.h"
 #include "paths/brain_paths.h"
 #include "support/json.h"
-#include "testing/env_guard.h"
-#include "testing/temp_dir.h"
-#include "testing/test_host_process.h"
+#include "testing/host_test.h"
 
 namespace quorvex::commands {
 namespace {
 
 using testing::answer_error;
 using testing::answer_value;
-using testing::TestHostOptions;
 using testing::TestHostProcess;
 
-class SplitCommandsHost : public ::testing::Test {
+class SplitCommandsHost : public testing::HostTest {
  protected:
-  std::filesystem::path cache_dir() const { return data_.path() / "cache"; }
   void write_bindings(const std::string& text) {
-    const auto file = data_.path() / "Quorvex" / "ChatLanes" / "bindings.json";
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << text;
+    std::filesystem::create_directories(bindings_file().parent_path());
+    std::ofstream(bindings_file()) << text;
   }
-  std::unique_ptr<TestHostProcess> start() {
-    TestHostOptions options;
-    options.env["XDG_DATA_HOME"] = data_.path().string();
-    options.env["XDG_CACHE_HOME"] = cache_dir().string();
-    return std::make_unique<TestHostProcess>(options);
-  }
-  std::pair<std::optional<Json>, std::vector<std::string>> call_with_events(TestHostProcess& host,
-                                                                             const std::string& command,
-                                                                             const Json& args = Json::object()) {
-    const std::size_t before = host.events().size();
-    auto answer = host.call(command, args);
-    const auto all = host.events();
-    std::vector<std::string> names;
-    for (auto it = all.begin() + static_cast<std::ptrdiff_t>(before); it != all.end(); ++it) {
-      names.push_back((*it)["event"].get<std::string>());
-    }
-    return {answer, names};
-  }
+  std::unique_ptr<TestHostProcess> start() { return start_host(); }
   // The ids of the threads in the store of unbound chats, as the host's cache folder holds it.
   std::vector<std::string> unbound_thread_ids() {
-    testing::EnvGuard env;
-    env.set("XDG_CACHE_HOME", cache_dir().string());
-    auto store = paths::unbound_brain_db_path();
+    auto store = paths::unbound_brain_db_path(app_paths());
     EXPECT_TRUE(store.ok()) << store.error();
     std::vector<std::string> ids;
     if (!store.ok() || !std::filesystem::is_regular_file(*store)) return ids;
@@ -66,7 +42,6 @@ class SplitCommandsHost : public ::testing::Test {
     }
     return ids;
   }
-  testing::TempDir data_;
 };
 
 Json layout(const std::string& text) { return Json{{"request", {{"layout", text}}}}; }
@@ -153,7 +128,7 @@ TEST_F(SplitCommandsHost, SideChatOpen) {
                                               "vantor://side-chat-opened"}));
 
   // A workspace folder that went away: no chat.
-  const auto folder = std::filesystem::canonical(data_.path()) / "gone";
+  const auto folder = std::filesystem::canonical(root()) / "gone";
   std::filesystem::create_directories(folder);
   answer_value(host->call("vantor_chat_lane_bind", Json{{"request", {{"chatId", "desk"}, {"folder", folder.string()}}}}));
   answer_value(host->call("vantor_chat_lane_set_desk", Json{{"request", {{"chatId", "desk"}}}}));

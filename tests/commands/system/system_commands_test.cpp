@@ -12,11 +12,11 @@
 #include <string>
 
 #include "platform/headless/headless_backend.h"
+#include "ports/app_settings.h"
 #include "registry/app_registry.h"
 #include "registry/window_registry.h"
 #include "shell/app.h"
 #include "system/stub_program.h"
-#include "testing/env_guard.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::commands {
@@ -40,9 +40,6 @@ TEST(SystemCommands, OpenWithSystemFollowsTheCallingWindowsWorkspace) {
   testing::TempDir dir;
   const fs::path record = dir.path() / "record";
   system::write_recording_stub(dir.path() / "bin", "xdg-open", record);
-  testing::EnvGuard env;
-  const char* path = std::getenv("PATH");
-  env.set("PATH", (dir.path() / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
   fs::create_directories(dir.path() / "ws" / "site");
   std::ofstream(dir.path() / "ws" / "site" / "index.html") << "<p>";
   const fs::path page = fs::canonical(dir.path() / "ws" / "site" / "index.html");
@@ -51,6 +48,10 @@ TEST(SystemCommands, OpenWithSystemFollowsTheCallingWindowsWorkspace) {
                  shell::AppIdentity{"Quorvex", "dev.quorvex.test", "0.0.0"});
   auto registry = std::make_shared<registry::AppRegistry>();
   app.state().manage(registry);
+  // The stand-in opener comes first on the application's search path.
+  ports::AppSettings settings;
+  settings.search_path = (dir.path() / "bin").string() + ":/usr/bin:/bin";
+  app.state().manage(std::make_shared<ports::AppSettings>(settings));
   ASSERT_TRUE(registry::ensure_window_watcher(*registry, "workspace-1", dir.path() / "ws").ok());
 
   const shell::Answer elsewhere = call_now(app, "main", Json{{"path", page.string()}});

@@ -88,7 +88,7 @@ TEST_F(WindowCommandsHost, CreatesANamedRepositoryInTheChosenFolder) {
   EXPECT_EQ(answer_value(host.call("vantor_create_workspace", Json{{"name", "  My App!!  "}})),
             (Json{{"active", false}, {"rootPath", (parent() / "My-App").string()}}));
   EXPECT_EQ(testing::read_text(parent() / "My-App" / "README.md"), "# My-App\n");
-  const auto log = testing::run_child(system::find_on_path("git").value_or("/usr/bin/git"),
+  const auto log = testing::run_child(system::find_on_path("git", testing::search_path()).value_or("/usr/bin/git"),
                                       {.args = {"-C", (parent() / "My-App").string(), "log", "--format=%s"}});
   EXPECT_EQ(log.out, "Initial commit\n") << log.err;
 

@@ -1,0 +1,20 @@
+#pragma once
+// The settings the start-up takes from the environment besides the folders
+// (app_paths.h): handed to the features that need them, read nowhere else.
+
+#include <optional>
+#include <string>
+
+namespace quorvex::ports {
+
+struct AppSettings {
+  std::optional<std::string> search_path;  // PATH: where programs are looked up by name
+  std::optional<std::string> terminal;     // TERMINAL: the user's terminal program
+  // Addresses of outside services, each when its variable moves it (tests point them at 127.0.0.1).
+  std::optional<std::string> openrouter_url;      // QUORVEX_OPENROUTER_URL
+  std::optional<std::string> house_base_url;      // QUORVEX_HOUSE_BASE_URL
+  std::optional<std::string> owner_catalog_host;  // QUORVEX_OWNER_CATALOG_HOST
+  std::optional<std::string> update_endpoint;     // QUORVEX_UPDATE_ENDPOINT, as set (empty counts as none)
+};
+
+}  // namespace quorvex::ports

@@ -1,0 +1,56 @@
+#include "testing/host_test.h"
+
+#include <sys/stat.h>
+
+namespace quorvex::testing {
+
+namespace fs = std::filesystem;
+
+HostTest::HostTest() {
+  fs::create_directories(app_paths().home);
+  fs::create_directories(root() / "run");
+  ::chmod((root() / "run").c_str(), 0700);
+}
+
+TestHostOptions HostTest::host_options() const {
+  const app::StartEnvironment& start = home_.start_environment();
+  TestHostOptions options;
+  options.env = {{"HOME", start.paths.home.string()},
+                 {"XDG_DATA_HOME", start.desktop_data_home.string()},
+                 {"XDG_CACHE_HOME", (root() / "cache").string()},
+                 {"XDG_CONFIG_HOME", start.desktop_config_home.string()},
+                 {"XDG_RUNTIME_DIR", (root() / "run").string()},
+                 {"APPDATA", std::nullopt},
+                 {"LOCALAPPDATA", std::nullopt}};
+  return options;
+}
+
+std::unique_ptr<TestHostProcess> HostTest::start_host(const TestHostOptions& options) const {
+  return std::make_unique<TestHostProcess>(options);
+}
+
+TestHostProcess& HostTest::host() {
+  if (!host_) host_ = start_host();
+  return *host_;
+}
+
+fs::path HostTest::bindings_file() const { return app_paths().data / "ChatLanes" / "bindings.json"; }
+
+std::string HostTest::project_folder(const std::string& name) const {
+  const fs::path folder = fs::canonical(root()) / "projects" / name;
+  fs::create_directories(folder);
+  return folder.string();
+}
+
+std::pair<std::optional<Json>, std::vector<std::string>> HostTest::call_with_events(TestHostProcess& host,
+                                                                                    const std::string& command,
+                                                                                    const Json& args) {
+  const std::size_t before = host.events().size();
+  auto answer = host.call(command, args);
+  const auto all = host.events();
+  std::vector<std::string> names;
+  for (std::size_t i = before; i < all.size(); ++i) names.push_back(all[i]["event"].get<std::string>());
+  return {answer, names};
+}
+
+}  // namespace quorvex::testing

@@ -1,0 +1,16 @@
+#include "testing/temp_data_home.h"
+
+#include "ports/data_dirs.h"
+
+namespace quorvex::testing {
+
+TempDataHome::TempDataHome() {
+  start_.paths.data = path() / "data" / ports::kProductFolderName;
+  start_.paths.cache = path() / "cache" / ports::kProductFolderName;
+  start_.paths.config = path() / "config" / ports::kProductFolderName;
+  start_.paths.home = path() / "home";
+  start_.desktop_data_home = path() / "data";
+  start_.desktop_config_home = path() / "config";
+}
+
+}  // namespace quorvex::testing
