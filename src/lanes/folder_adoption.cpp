@@ -18,7 +18,7 @@ namespace quorvex::lanes {
 bool chat_has_turns(ChatLaneState& lanes, std::string_view chat_id) {
   std::optional<std::string> root;
   if (auto binding = binding_for_chat(lanes, chat_id)) root = binding->main.folder;
-  auto path = paths::workspace_history_db_path(root);
+  auto path = paths::workspace_history_db_path(lanes.paths, root);
   if (!path.ok()) return false;
   auto connection = brain::open_workspace_brain(*path);
   if (!connection.ok()) return false;

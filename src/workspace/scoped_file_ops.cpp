@@ -61,11 +61,11 @@ Result<std::vector<FileReadResult>> read_files_in_scope(lanes::ChatLaneHost& lan
   for (const std::string& path : paths) {
     Result<paths::ConfinedPath> target = Err("");
     if (binding) {
-      auto resolved = resolve_path_in_bound_folders(*binding, path, false);
+      auto resolved = resolve_path_in_bound_folders(lanes.paths(), *binding, path, false);
       target = resolved.ok() ? Result<paths::ConfinedPath>(resolved->confined)
                              : Result<paths::ConfinedPath>(Err(resolved.error()));
     } else {
-      target = resolve_confined_path_under_root(*canvas, path);
+      target = resolve_confined_path_under_root(lanes.paths(), *canvas, path);
     }
     if (!target.ok()) return Err(target.error());
     targets.push_back({*target, paths::normalize_relative_path(path)});
@@ -82,7 +82,7 @@ Result<ScopedWrite> write_file_in_scope(lanes::ChatLaneHost& lanes, const Changi
   if (resolved->confined.relative.empty()) return Err(std::string(kWriteRootError));
   record_baseline(window, resolved->root, path, resolved->path);
   const WriteFileRequest request{resolved->root, resolved->confined, std::string(path), content, source};
-  auto written = write_workspace_file(request, change_hooks());
+  auto written = write_workspace_file(lanes.paths(), request, change_hooks());
   if (!written.ok()) return Err(written.error());
   ScopedWrite out{std::move(written).value(), std::nullopt};
   if (source && parse_edit_writer_kind(*source) == EditWriterKind::Agent) {
@@ -108,7 +108,7 @@ Status delete_path_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& wi
   if (!resolved.ok()) return Err(resolved.error());
   // Refused before anything else happens: no baseline, no brain folder.
   if (names_folder_root(resolved->root, resolved->path)) return Err(std::string(kDeleteRootError));
-  auto store = index_store_file(resolved->root);
+  auto store = index_store_file(lanes.paths(), resolved->root);
   if (!store.ok()) return Err(store.error());
   record_baseline(window, resolved->root, path, resolved->path);
   return delete_workspace_path(resolved->root, resolved->confined, path, *store, change_hooks());
@@ -121,9 +121,9 @@ Status move_path_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& wind
   auto destination = resolve(lanes, scope, to, true);
   if (!destination.ok()) return Err(destination.error());
   if (names_folder_root(source->root, source->path)) return Err(std::string(kMoveRootError));
-  auto from_store = index_store_file(source->root);
+  auto from_store = index_store_file(lanes.paths(), source->root);
   if (!from_store.ok()) return Err(from_store.error());
-  auto to_store = index_store_file(destination->root);
+  auto to_store = index_store_file(lanes.paths(), destination->root);
   if (!to_store.ok()) return Err(to_store.error());
   record_baseline(window, source->root, from, source->path);
   const std::string from_text = paths::normalize_relative_path(from);
