@@ -12,6 +12,13 @@ bool dispatch_invoke(shell::InvokeCall& call) {
   const CommandHandler& handler = command_handler(*index);
   switch (handler.kind) {
     case CommandKind::Sync:
+      // Without an application there is no lane: the body runs here.
+      if (call.app == nullptr) {
+        run_sync_command(handler.run_now, call);
+      } else {
+        queue_sync_command(handler.run_now, call);
+      }
+      return true;
     case CommandKind::Inline:
       run_sync_command(handler.run_now, call);
       return true;
