@@ -1,32 +1,24 @@
 #pragma once
-// The peer server's controller: the event channel that feeds the peers'
-// event streams, the stop signal of the running server and the token the
-// server was started with.
+// The peer server's controller: the stop signal of the running server and
+// the token the server was started with.
 
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "runtime/broadcast.h"
-#include "runtime/watch.h"
+#include "runtime/cancellation.h"
 #include "support/json.h"
 #include "support/named_mutex.h"
 
 namespace quorvex::peer {
 
-inline constexpr std::size_t kPeerEventCapacity = 64;
-
 class PeerController {
  public:
   PeerController();
 
-  // Every peer connection reading the event stream subscribes here. Sending
-  // never blocks; with no subscriber the value is dropped.
-  runtime::BroadcastSender<Json>& events() { return events_; }
-
-  // Keeps the sending end of the server's stop signal, dropping an earlier one.
-  void set_stop_sender(runtime::WatchSender<bool> sender);
+  // Keeps the running server's stop signal, replacing an earlier one.
+  void set_stop_signal(runtime::CancellationToken stop);
   // The token of the running server's session file; set when it starts.
   void set_session_token(std::string token);
   std::string session_token() const;
@@ -37,10 +29,9 @@ class PeerController {
 
  private:
   struct Slots {
-    std::optional<runtime::WatchSender<bool>> stop_sender;
+    std::optional<runtime::CancellationToken> stop;
     std::string token;
   };
-  runtime::BroadcastSender<Json> events_;
   mutable NamedMutex<Slots> slots_;
 };
 
