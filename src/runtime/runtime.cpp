@@ -10,7 +10,9 @@
 #include <vector>
 
 #include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/system/system_error.hpp>
 
 #include "runtime/detail/group_core.h"
 #include "support/diag.h"
@@ -108,6 +110,10 @@ void Runtime::report_task_failure(std::exception_ptr error) {
   if (!error) return;
   try {
     std::rethrow_exception(error);
+  } catch (const boost::system::system_error& e) {
+    // A cancelled task ends this way; that is no failure.
+    if (e.code() == boost::asio::error::operation_aborted) return;
+    diag::line(diag::kDesktop, std::string("task failed: ") + e.what());
   } catch (const std::exception& e) {
     diag::line(diag::kDesktop, std::string("task failed: ") + e.what());
   } catch (...) {
