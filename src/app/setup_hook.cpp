@@ -35,10 +35,10 @@ Status setup_desktop_app(shell::App& app, const app::AppContext& context) {
 
   const auto& paths = app.state().get<ports::AppPaths>();
   auto peer = peer::new_peer_controller(paths.config);
-  auto [stop_sender, stop_receiver] = runtime::make_watch<bool>(false);
-  peer->set_stop_sender(std::move(stop_sender));
+  runtime::CancellationToken peer_stop;
+  peer->set_stop_signal(peer_stop);
   app.state().manage(peer);
-  peer::start_peer_server(app, peer, std::move(stop_receiver));
+  peer::start_peer_server(app, peer, peer_stop);
 
   if (auto executable = current_executable_path()) write_cli_shims(paths, *executable);
 

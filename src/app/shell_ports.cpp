@@ -2,12 +2,21 @@
 
 #include <future>
 #include <memory>
+#include <utility>
 
 #include "shell/app.h"
 
 namespace quorvex::app {
+namespace {
 
-inline constexpr const char* kFolderPickerDropped = "UI thread dropped the folder-picker result.";
+shell::DialogOptions dialog_options(const ports::FolderDialog& dialog) {
+  shell::DialogOptions options;
+  options.title = dialog.title;
+  options.parent_window_label = dialog.parent_window_label;
+  return options;
+}
+
+}  // namespace
 
 Status ShellPorts::emit(const std::string& event, const Json& payload) { return app_.emit(event, payload); }
 
@@ -27,16 +36,23 @@ std::optional<std::string> ShellPorts::focused_window() const {
   return std::nullopt;
 }
 
-Result<std::optional<std::filesystem::path>> ShellPorts::pick_folder(const ports::FolderDialog& dialog) {
-  shell::DialogOptions options;
-  options.title = dialog.title;
-  options.parent_window_label = dialog.parent_window_label;
+ports::PickedFolder ShellPorts::pick_folder(const ports::FolderDialog& dialog) {
+  // A worker held for as long as a person looks at a dialog starves every task behind it.
+  if (app_.runtime().on_worker_thread()) return Err(ports::kFolderPickerOnWorker);
+  auto options = dialog_options(dialog);
   try {
     return app_.run_on_main_thread_sync([this, options] { return app_.backend().pick_folder(options); });
   } catch (const std::future_error&) {
     // The main thread dropped the work (its loop had ended) before answering.
-    return Err(kFolderPickerDropped);
+    return Err(ports::kFolderPickerDropped);
   }
+}
+
+runtime::Task<ports::PickedFolder> ShellPorts::pick_folder_async(ports::FolderDialog dialog) {
+  auto show = [this, options = dialog_options(dialog)] { return app_.backend().pick_folder(options); };
+  auto picked = co_await app_.run_on_main_thread_async(std::move(show));
+  if (!picked) co_return Err(ports::kFolderPickerDropped);
+  co_return std::move(*picked);
 }
 
 std::shared_ptr<ShellPorts> manage_shell_ports(shell::App& app) {

@@ -30,7 +30,8 @@ class ShellPorts final : public ports::EventSink, public ports::WindowDirectory,
   bool has_window(const std::string& label) const override;
   std::optional<std::string> focused_window() const override;
 
-  Result<std::optional<std::filesystem::path>> pick_folder(const ports::FolderDialog& dialog) override;
+  ports::PickedFolder pick_folder(const ports::FolderDialog& dialog) override;
+  runtime::Task<ports::PickedFolder> pick_folder_async(ports::FolderDialog dialog) override;
 
  private:
   shell::App& app_;

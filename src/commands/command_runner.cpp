@@ -1,8 +1,11 @@
 #include "commands/command_runner.h"
 
 #include <exception>
+#include <memory>
 #include <string>
 #include <utility>
+
+#include <boost/asio/post.hpp>
 
 #include "shell/app.h"
 #include "support/diag.h"
@@ -26,6 +29,11 @@ runtime::Task<void> run_command_task(TaskRunner handler, shell::InvokeCall call)
   }
 }
 
+shell::App& app_of(const shell::InvokeCall& call) {
+  if (call.app == nullptr) fatal("command call without an application: " + call.command);
+  return *call.app;
+}
+
 }  // namespace
 
 void run_sync_command(SyncRunner handler, shell::InvokeCall& call) {
@@ -33,16 +41,27 @@ void run_sync_command(SyncRunner handler, shell::InvokeCall& call) {
     handler(call);
   } catch (const std::exception& error) {
     answer_escaped_exception(call.responder, call.command, error.what());
+  } catch (...) {
+    answer_escaped_exception(call.responder, call.command, "unknown error");
   }
 }
 
+void queue_sync_command(SyncRunner handler, shell::InvokeCall& call) {
+  shell::App& app = app_of(call);
+  // The body owns the call from here on. Queued bodies not run when the
+  // runtime stops are dropped with their calls (nobody waits for the answer then).
+  boost::asio::post(app.call_lane(), [handler, owned = std::move(call)]() mutable { run_sync_command(handler, owned); });
+}
+
 void spawn_command_task(TaskRunner handler, shell::InvokeCall& call) {
-  if (call.app == nullptr) fatal("command call without an application: " + call.command);
-  shell::App& app = *call.app;
-  // The task owns the call from here on; the coroutine frame holds it.
-  app.runtime().spawn([handler, owned = std::move(call)]() mutable {
-    return run_command_task(handler, std::move(owned));
-  });
+  shell::App& app = app_of(call);
+  // The task owns the call from here on; the coroutine frame holds it. The
+  // responder is kept aside so a refused call is still answered.
+  shell::Responder responder = call.responder;
+  auto task = [handler, owned = std::move(call)]() mutable { return run_command_task(handler, std::move(owned)); };
+  if (!app.call_tasks().spawn(std::move(task)) && responder.valid() && !responder.answered()) {
+    responder.reject_message(kCommandRefusedAtShutdown);
+  }
 }
 
 }  // namespace quorvex::commands

@@ -10,6 +10,13 @@ bool dispatch_invoke(shell::InvokeCall& call) {
   if (entry == nullptr) return false;
   switch (entry->kind) {
     case CommandKind::Sync:
+      // Without an application there is no lane: the body runs here.
+      if (call.app == nullptr) {
+        run_sync_command(entry->run_now, call);
+      } else {
+        queue_sync_command(entry->run_now, call);
+      }
+      return true;
     case CommandKind::Inline:
       run_sync_command(entry->run_now, call);
       return true;

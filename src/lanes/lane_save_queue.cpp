@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <future>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
-
-#include "runtime/oneshot.h"
 
 namespace quorvex::lanes {
 namespace {
@@ -160,11 +160,15 @@ void LaneSaveQueue::when_saved(Done done) {
 }
 
 Status LaneSaveQueue::wait_saved() {
-  auto [sender, receiver] = runtime::make_oneshot<Status>();
-  auto shared = std::make_shared<runtime::OneshotSender<Status>>(std::move(sender));
-  when_saved([shared](Status outcome) { shared->send(std::move(outcome)); });
-  auto outcome = receiver.receive_blocking();
-  return outcome ? std::move(*outcome) : Status(Err(kSaveDropped));
+  // A callback dropped uncalled breaks the promise: the wait then ends with kSaveDropped.
+  auto promise = std::make_shared<std::promise<Status>>();
+  auto outcome = promise->get_future();
+  when_saved([promise](Status saved) { promise->set_value(std::move(saved)); });
+  try {
+    return outcome.get();
+  } catch (const std::future_error&) {
+    return Err(kSaveDropped);
+  }
 }
 
 LaneSaveQueue::Counts LaneSaveQueue::counts() const {

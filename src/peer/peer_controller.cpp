@@ -7,12 +7,12 @@
 namespace quorvex::peer {
 
 PeerController::PeerController(std::filesystem::path config_folder)
-    : events_(kPeerEventCapacity), slots_("peer controller lock"), config_folder_(std::move(config_folder)) {}
+    : slots_("peer controller lock"), config_folder_(std::move(config_folder)) {}
 
-void PeerController::set_stop_sender(runtime::WatchSender<bool> sender) {
+void PeerController::set_stop_signal(runtime::CancellationToken stop) {
   auto slots = slots_.lock();
   if (!slots.ok()) return;
-  (*slots)->stop_sender = std::move(sender);
+  (*slots)->stop = std::move(stop);
 }
 
 void PeerController::set_session_token(std::string token) {
@@ -32,7 +32,7 @@ void PeerController::cleanup() {
   {
     auto slots = slots_.lock();
     if (!slots.ok()) return;
-    if ((*slots)->stop_sender) (*slots)->stop_sender->send(true);
+    if ((*slots)->stop) (*slots)->stop->cancel();
     token = (*slots)->token;
   }
   peer::remove_peer_session_file_if_owned(config_folder_, token);

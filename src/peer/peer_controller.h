@@ -1,7 +1,6 @@
 #pragma once
-// The peer server's controller: the event channel that feeds the peers'
-// event streams, the stop signal of the running server and the token the
-// server was started with.
+// The peer server's controller: the stop signal of the running server and
+// the token the server was started with.
 
 #include <cstddef>
 #include <filesystem>
@@ -9,26 +8,19 @@
 #include <optional>
 #include <string>
 
-#include "runtime/broadcast.h"
-#include "runtime/watch.h"
+#include "runtime/cancellation.h"
 #include "support/json.h"
 #include "support/named_mutex.h"
 
 namespace quorvex::peer {
-
-inline constexpr std::size_t kPeerEventCapacity = 64;
 
 class PeerController {
  public:
   // `config_folder`: the command-line configuration folder, where the peer session file is.
   explicit PeerController(std::filesystem::path config_folder = {});
 
-  // Every peer connection reading the event stream subscribes here. Sending
-  // never blocks; with no subscriber the value is dropped.
-  runtime::BroadcastSender<Json>& events() { return events_; }
-
-  // Keeps the sending end of the server's stop signal, dropping an earlier one.
-  void set_stop_sender(runtime::WatchSender<bool> sender);
+  // Keeps the running server's stop signal, replacing an earlier one.
+  void set_stop_signal(runtime::CancellationToken stop);
   // The token of the running server's session file; set when it starts.
   void set_session_token(std::string token);
   std::string session_token() const;
@@ -39,10 +31,9 @@ class PeerController {
 
  private:
   struct Slots {
-    std::optional<runtime::WatchSender<bool>> stop_sender;
+    std::optional<runtime::CancellationToken> stop;
     std::string token;
   };
-  runtime::BroadcastSender<Json> events_;
   mutable NamedMutex<Slots> slots_;
   const std::filesystem::path config_folder_;
 };

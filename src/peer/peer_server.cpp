@@ -5,9 +5,9 @@
 namespace quorvex::peer {
 
 void start_peer_server(shell::App& app, std::shared_ptr<peer::PeerController> controller,
-                       runtime::WatchReceiver<bool> stop_receiver) {
+                       runtime::CancellationToken stop) {
   (void)controller;
-  (void)stop_receiver;
+  (void)stop;
   app.runtime().spawn([]() -> runtime::Task<void> { co_return; });
 }
 

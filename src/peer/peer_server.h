@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "peer/peer_controller.h"
-#include "runtime/watch.h"
+#include "runtime/cancellation.h"
 
 namespace quorvex::shell {
 class App;
@@ -14,9 +14,9 @@ class App;
 namespace quorvex::peer {
 
 // Spawns the server task on the application's runtime; it stops when the
-// stop signal turns true. The server itself is built in a later step: the
+// stop signal is cancelled (and with the runtime). The server itself is built in a later step: the
 // task ends at once, writes no session file and prints nothing.
 void start_peer_server(shell::App& app, std::shared_ptr<peer::PeerController> controller,
-                       runtime::WatchReceiver<bool> stop_receiver);
+                       runtime::CancellationToken stop);
 
 }  // namespace quorvex::peer

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/system/system_error.hpp>
 
+#include "runtime/detail/group_core.h"
 #include "support/diag.h"
 #include "support/fatal.h"
 
@@ -44,7 +47,12 @@ std::size_t blocking_count(std::size_t requested) { return requested > 0 ? reque
 
 struct Runtime::Impl {
   explicit Impl(const RuntimeOptions& options)
-      : io(), work(boost::asio::make_work_guard(io)), pool(blocking_count(options.blocking_threads)) {
+      : io(),
+        work(boost::asio::make_work_guard(io)),
+        pool(blocking_count(options.blocking_threads)),
+        grace(options.shutdown_grace),
+        own(std::make_shared<detail::GroupCore>("runtime")) {
+    groups.push_back(own);
     const std::size_t count = worker_count(options.worker_threads);
     workers.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -70,6 +78,10 @@ struct Runtime::Impl {
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work;
   BlockingPool pool;
   std::vector<std::thread> workers;
+  std::chrono::milliseconds grace;
+  std::shared_ptr<detail::GroupCore> own;  // the group of Runtime::spawn
+  std::mutex groups_mutex;
+  std::vector<std::weak_ptr<detail::GroupCore>> groups;  // under groups_mutex
   std::atomic<bool> stopped{false};
   std::mutex shutdown_mutex;
   bool joined = false;  // under shutdown_mutex
@@ -98,6 +110,10 @@ void Runtime::report_task_failure(std::exception_ptr error) {
   if (!error) return;
   try {
     std::rethrow_exception(error);
+  } catch (const boost::system::system_error& e) {
+    // A cancelled task ends this way; that is no failure.
+    if (e.code() == boost::asio::error::operation_aborted) return;
+    diag::line(diag::kDesktop, std::string("task failed: ") + e.what());
   } catch (const std::exception& e) {
     diag::line(diag::kDesktop, std::string("task failed: ") + e.what());
   } catch (...) {
@@ -106,28 +122,77 @@ void Runtime::report_task_failure(std::exception_ptr error) {
 }
 
 void Runtime::spawn(std::function<Task<void>()> make_task) {
-  auto strand = task_executor();
-  if (!strand) return;
-  // Posted first so the task never starts inside the caller, even when the
-  // caller is itself a task on this runtime.
-  boost::asio::post(*strand, [strand = *strand, make_task = std::move(make_task)]() mutable {
-    boost::asio::co_spawn(strand, std::move(make_task), &Runtime::report_task_failure);
-  });
+  spawn_into(impl_->own, task_executor(), std::move(make_task));
 }
 
+SerialExecutor Runtime::serial_executor() { return boost::asio::make_strand(impl_->pool.get_executor()); }
+
+bool Runtime::on_worker_thread() { return impl_->io.get_executor().running_in_this_thread(); }
+
+bool Runtime::on_runtime_thread() {
+  return impl_->io.get_executor().running_in_this_thread() || impl_->pool.get_executor().running_in_this_thread();
+}
+
+void Runtime::adopt(const std::shared_ptr<detail::GroupCore>& group) {
+  std::lock_guard<std::mutex> lock(impl_->groups_mutex);
+  // Forget groups that are gone, so owners made and dropped over a long run do not pile up.
+  std::erase_if(impl_->groups, [](const auto& known) { return known.expired(); });
+  impl_->groups.push_back(group);
+  if (impl_->stopped.load(std::memory_order_acquire)) group->cancel();
+}
+
+const std::shared_ptr<detail::GroupCore>& Runtime::own_group() { return impl_->own; }
+
+std::chrono::milliseconds Runtime::shutdown_grace() const { return impl_->grace; }
+
+namespace {
+
+std::vector<std::shared_ptr<detail::GroupCore>> cancel_groups(std::mutex& mutex,
+                                                              std::vector<std::weak_ptr<detail::GroupCore>>& known) {
+  std::vector<std::shared_ptr<detail::GroupCore>> live;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const auto& weak : known) {
+      if (auto group = weak.lock()) live.push_back(std::move(group));
+    }
+  }
+  for (const auto& group : live) group->cancel();
+  return live;
+}
+
+}  // namespace
+
 void Runtime::shutdown() {
-  impl_->stopped.store(true, std::memory_order_release);
-  impl_->work.reset();
-  impl_->io.stop();
-  // A runtime thread cannot join itself: from inside a task or a blocking
-  // call this only stops the runtime; the owner's later shutdown() (or the
-  // destructor) joins the threads.
-  if (impl_->io.get_executor().running_in_this_thread() ||
-      impl_->pool.get_executor().running_in_this_thread()) {
+  {
+    // Under the registry's lock, so a group adopted from now on is cancelled at once.
+    std::lock_guard<std::mutex> lock(impl_->groups_mutex);
+    impl_->stopped.store(true, std::memory_order_release);
+  }
+  auto groups = cancel_groups(impl_->groups_mutex, impl_->groups);
+  // A runtime thread cannot wait for the tasks nor join itself: from inside a
+  // task or a blocking call this only cancels and stops the runtime; the
+  // owner's later shutdown() (or the destructor) joins the threads.
+  if (on_runtime_thread()) {
+    impl_->work.reset();
+    impl_->io.stop();
     return;
   }
   std::lock_guard<std::mutex> lock(impl_->shutdown_mutex);
   if (impl_->joined) return;
+  // The workers still run: cancelled tasks unwind (their clean-up runs, calls
+  // are answered) before anything is destroyed.
+  const auto deadline = std::chrono::steady_clock::now() + impl_->grace;
+  // Once stopped from a runtime thread nothing unwinds any more: no wait then.
+  if (impl_->io.stopped()) groups.clear();
+  for (const auto& group : groups) {
+    if (!group->wait_until(deadline)) {
+      diag::line(diag::kDesktop, "shutdown: " + std::to_string(group->size()) + " task(s) of group " + group->name() +
+                                     " did not end after cancellation; they are destroyed");
+    }
+  }
+  groups.clear();
+  impl_->work.reset();
+  impl_->io.stop();
   impl_->joined = true;
   for (auto& worker : impl_->workers) worker.join();
   impl_->workers.clear();

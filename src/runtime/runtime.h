@@ -6,12 +6,18 @@
 //   runtime.spawn([]() -> Task<void> { co_await ...; });
 //   auto text = co_await runtime.run_blocking([] { return read_file(p); });
 //
+// Every task belongs to a task group (runtime/task_group.h): the one of the
+// owner that spawned it (a command call, a turn, a connection), or the
+// runtime's own group for spawn(). Shutdown cancels every group and waits for
+// its tasks before the threads stop.
+//
 // GCC 12 destroys some temporaries inside a co_await expression twice: a
 // lambda that captures by value, or an object made with Type{...}. Name such
 // values first and move them in:
 //   auto job = [owner = shared] { return owner->load(); };
 //   auto value = co_await runtime.run_blocking(std::move(job));
 
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -26,10 +32,15 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 namespace quorvex::runtime {
+
+namespace detail {
+class GroupCore;
+}  // namespace detail
 
 template <class T>
 using Task = boost::asio::awaitable<T>;
@@ -38,7 +49,14 @@ using Executor = boost::asio::any_io_executor;
 struct RuntimeOptions {
   std::size_t worker_threads = 0;    // 0: one per processor, at least 2
   std::size_t blocking_threads = 0;  // 0: 16
+  // How long shutdown waits for cancelled tasks to end before it destroys
+  // the ones still suspended.
+  std::chrono::milliseconds shutdown_grace{5000};
 };
+
+// Runs blocking jobs one at a time, in the order they were posted, on the
+// blocking pool: a serial executor that never holds a runtime worker.
+using SerialExecutor = boost::asio::strand<boost::asio::thread_pool::executor_type>;
 
 class Runtime {
  public:
@@ -49,11 +67,12 @@ class Runtime {
 
   Executor executor();
 
-  // Starts a task and forgets its handle. An exception that escapes the task
-  // is written as a diagnostic and otherwise dropped. Each task runs on its
-  // own strand, so a task and the branches it starts never run on two
-  // threads at once. The task starts later, never inside the call. After
-  // shutdown() this does nothing.
+  // Starts a task in the runtime's own group (shutdown cancels and awaits
+  // it). An exception that escapes the task is written as a diagnostic and
+  // otherwise dropped. Each task runs on its own strand, so a task and the
+  // branches it starts never run on two threads at once. The task starts
+  // later, never inside the call. After shutdown() this does nothing. Owners
+  // that cancel or await their tasks spawn through a TaskGroup instead.
   void spawn(std::function<Task<void>()> make_task);
 
   // The same for task factories that can only be moved (they own a channel
@@ -67,16 +86,37 @@ class Runtime {
   template <class F>
   auto run_blocking(F f) -> Task<std::invoke_result_t<F>>;
 
-  // Stops the runtime: pending tasks are destroyed, threads joined. Idempotent.
+  // A new serial executor on the blocking pool (see SerialExecutor).
+  SerialExecutor serial_executor();
+
+  // Stops the runtime: no new task starts, every task group is cancelled and
+  // its tasks awaited (up to the shutdown grace), then the threads are joined
+  // and whatever is still suspended is destroyed. Called from a task or a
+  // blocking call it cancels and stops without waiting; the owner's later
+  // shutdown() (or the destructor) joins. Idempotent.
   void shutdown();
 
+  // Whether the calling thread is one of the runtime's workers or blocking threads.
+  bool on_runtime_thread();
+  // Whether the calling thread is one of the runtime's workers (the threads that run tasks).
+  bool on_worker_thread();
+
  private:
+  friend class TaskGroup;
   struct Impl;
   std::unique_ptr<Impl> impl_;
   boost::asio::thread_pool& blocking_pool();
   // A new strand for one task; nullopt once the runtime is shut down.
   std::optional<Executor> task_executor();
+  // Keeps a group known to the runtime so shutdown cancels and awaits it.
+  void adopt(const std::shared_ptr<detail::GroupCore>& group);
+  const std::shared_ptr<detail::GroupCore>& own_group();
+  std::chrono::milliseconds shutdown_grace() const;
   static void report_task_failure(std::exception_ptr error);
+  // Starts make_task() as a member of `group` on `strand`; false when either is closed.
+  template <class F>
+  static bool spawn_into(const std::shared_ptr<detail::GroupCore>& group, std::optional<Executor> strand,
+                         F make_task);
 };
 
 }  // namespace quorvex::runtime

@@ -6,8 +6,11 @@
 #include <optional>
 #include <utility>
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/system/system_error.hpp>
 
+#include "runtime/detail/group_core.h"
 #include "runtime/detail/waiter.h"
 
 namespace quorvex::runtime {
@@ -52,14 +55,36 @@ struct BlockingOutcome<void> {
 
 }  // namespace detail
 
+// The task's completion handler owns its group membership and the signal
+// bound to its cancellation slot: the task leaves the group when the handler
+// runs, or when it is destroyed unrun with the suspended task at shutdown.
+template <class F>
+bool Runtime::spawn_into(const std::shared_ptr<detail::GroupCore>& group, std::optional<Executor> strand,
+                         F make_task) {
+  if (!strand) return false;
+  auto signal = std::make_shared<detail::TaskSignal>();
+  auto id = group->join(*strand, signal);
+  if (!id) return false;
+  detail::GroupMembership membership(group, *id);
+  // Posted first so the task never starts inside the caller, even when the
+  // caller is itself a task on this runtime.
+  boost::asio::post(*strand, [strand = *strand, signal, membership = std::move(membership),
+                              make_task = std::move(make_task)]() mutable {
+    if (membership.core()->cancelled()) return;  // cancelled before it started: it never runs
+    auto slot = signal->signal.slot();
+    auto done = [signal = std::move(signal), membership = std::move(membership)](std::exception_ptr error) {
+      signal->finished = true;
+      report_task_failure(error);
+    };
+    boost::asio::co_spawn(strand, std::move(make_task), boost::asio::bind_cancellation_slot(slot, std::move(done)));
+  });
+  return true;
+}
+
 template <class F>
   requires(!std::is_copy_constructible_v<F> && std::is_invocable_r_v<Task<void>, F&>)
 void Runtime::spawn(F make_task) {
-  auto strand = task_executor();
-  if (!strand) return;
-  boost::asio::post(*strand, [strand = *strand, make_task = std::move(make_task)]() mutable {
-    boost::asio::co_spawn(strand, std::move(make_task), &Runtime::report_task_failure);
-  });
+  spawn_into(own_group(), task_executor(), std::move(make_task));
 }
 
 // The blocking job owns the outcome and the waiter; the awaiting task reads

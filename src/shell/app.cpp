@@ -112,6 +112,8 @@ App::App(std::unique_ptr<shell::Backend> backend, AppIdentity identity, runtime:
     : identity_(std::move(identity)),
       backend_(std::move(backend)),
       runtime_(std::make_unique<runtime::Runtime>(runtime_options)),
+      call_tasks_(std::make_unique<runtime::TaskGroup>(*runtime_, "command calls")),
+      call_lane_(runtime_->serial_executor()),
       handlers_(std::make_unique<Handlers>()) {
   if (!backend_) fatal("the application needs a window backend");
   std::error_code ignored;
@@ -127,6 +129,7 @@ App::~App() {
   }
   // Tasks may hold the App by reference: stop them before anything else goes.
   runtime_->shutdown();
+  call_tasks_.reset();
   handlers_.reset();
   runtime_.reset();
   backend_.reset();

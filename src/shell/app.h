@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/hand_off.h"
 #include "runtime/runtime.h"
+#include "runtime/task_group.h"
 #include "shell/backend.h"
 #include "shell/invoke_call.h"
 #include "shell/plugin.h"
@@ -43,6 +45,11 @@ class App {
   const AppIdentity& identity() const { return identity_; }
   StateRegistry& state() { return state_; }
   runtime::Runtime& runtime() { return *runtime_; }
+  // Owns every task that answers a command call; shutdown cancels and awaits them.
+  runtime::TaskGroup& call_tasks() { return *call_tasks_; }
+  // Runs the bodies of synchronous commands off the main thread, one at a
+  // time in the order the calls came, so their answers keep that order.
+  const runtime::SerialExecutor& call_lane() const { return call_lane_; }
   shell::Backend& backend() { return *backend_; }
 
   // ---- building (before run) ----
@@ -82,9 +89,15 @@ class App {
   // ---- platform services ----
   void run_on_main_thread(std::function<void()> work);
   // Runs work on the main thread and waits for its result (runs inline when
-  // already on the main thread).
+  // already on the main thread). It blocks the caller: never from a runtime
+  // worker (a task awaits run_on_main_thread_async instead).
   template <class F>
   auto run_on_main_thread_sync(F work) -> decltype(work());
+  // Runs work on the main thread and resumes the awaiting task with its
+  // result, holding no thread meanwhile; nullopt when the main loop dropped
+  // the work unrun (it had ended).
+  template <class F>
+  auto run_on_main_thread_async(F work) -> runtime::Task<std::optional<decltype(work())>>;
 
   // The shell's own data folder: the identity's data_home joined with the
   // identifier.
@@ -117,6 +130,8 @@ class App {
   AppIdentity identity_;
   std::unique_ptr<shell::Backend> backend_;
   std::unique_ptr<runtime::Runtime> runtime_;
+  std::unique_ptr<runtime::TaskGroup> call_tasks_;
+  runtime::SerialExecutor call_lane_;
   StateRegistry state_;
   struct Handlers;
   std::unique_ptr<Handlers> handlers_;

@@ -22,4 +22,10 @@ auto App::run_on_main_thread_sync(F work) -> decltype(work()) {
   return result.get();
 }
 
+template <class F>
+auto App::run_on_main_thread_async(F work) -> runtime::Task<std::optional<decltype(work())>> {
+  auto post = [this](std::function<void()> job) { run_on_main_thread(std::move(job)); };
+  co_return co_await runtime::hand_off(std::move(post), std::move(work));
+}
+
 }  // namespace quorvex::shell

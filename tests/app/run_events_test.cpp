@@ -34,8 +34,8 @@ TEST_F(RunEvents, ExitRequestResetsTheGatewayAndCleansUpThePeer) {
   auto& gateway = app_->state().get<gateway::GatewayController>();
   { gateway.state().lock_or_fatal()->enabled = true; }
   auto& peer = app_->state().get<peer::PeerController>();
-  auto [sender, stop] = runtime::make_watch<bool>(false);
-  peer.set_stop_sender(std::move(sender));
+  runtime::CancellationToken stop;
+  peer.set_stop_signal(stop);
   peer.set_session_token("tok");
   ASSERT_TRUE(peer::write_peer_session_file(config_folder(), 17834, "tok").ok());
   const auto file = dir_.path() / "Quorvex" / "peer-session.json";
@@ -43,11 +43,11 @@ TEST_F(RunEvents, ExitRequestResetsTheGatewayAndCleansUpThePeer) {
 
   for (auto event : {shell::RunEvent::Ready, shell::RunEvent::Exit}) on_run_event(*app_, event);
   EXPECT_TRUE(gateway.state().lock_or_fatal()->enabled) << "only an exit request cleans up";
-  EXPECT_FALSE(stop.borrow());
+  EXPECT_FALSE(stop.is_cancelled());
 
   on_run_event(*app_, shell::RunEvent::ExitRequested);
   EXPECT_FALSE(gateway.state().lock_or_fatal()->enabled);
-  EXPECT_TRUE(stop.borrow());
+  EXPECT_TRUE(stop.is_cancelled());
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 

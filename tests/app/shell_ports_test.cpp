@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -52,6 +54,55 @@ TEST(ShellPorts, FolderDialogOnTheMainThreadAndFromWorkerThreads) {
   std::thread([&] { late = ports.pick_folder({"Pick", "main"}); }).join();
   ASSERT_FALSE(late.ok());
   EXPECT_EQ(late.error(), "UI thread dropped the folder-picker result.");
+}
+
+// A task awaits the dialog: it is shown on the main thread and the task gets
+// the answer; the blocking form is refused on a runtime worker, where it would
+// hold the worker for as long as the dialog is open.
+TEST(ShellPorts, TasksAwaitTheFolderDialogAndMayNotBlockOnIt) {
+  auto backend = platform::make_headless_backend();
+  platform::HeadlessBackend& headless = *backend;
+  shell::App app(std::move(backend), shell::AppIdentity{"Quorvex", "dev.quorvex.test", "0.0.0"},
+                 runtime::RuntimeOptions{.worker_threads = 1, .blocking_threads = 1});
+  headless.queue_dialog_answer(fs::path("/work/awaited"));
+  headless.queue_dialog_answer(std::nullopt);
+  ShellPorts ports(app);
+
+  struct Seen {
+    Result<std::optional<fs::path>> blocking = Err("not run");
+    Result<std::optional<fs::path>> chosen = Err("not run");
+    Result<std::optional<fs::path>> cancelled = Err("not run");
+  };
+  std::promise<Seen> done;
+  auto seen_future = done.get_future();
+  std::thread closer;
+  app.set_setup_hook([&](shell::App& running) -> Status {
+    running.runtime().spawn([&]() -> runtime::Task<void> {
+      Seen seen;
+      seen.blocking = ports.pick_folder({"Pick", "main"});
+      ports::FolderDialog first{"Pick", "main"};
+      seen.chosen = co_await ports.pick_folder_async(std::move(first));
+      ports::FolderDialog second{"Pick", "main"};
+      seen.cancelled = co_await ports.pick_folder_async(std::move(second));
+      done.set_value(std::move(seen));
+    });
+    closer = std::thread([&running, &seen_future] {
+      seen_future.wait_for(std::chrono::seconds(20));
+      running.exit(0);
+    });
+    return {};
+  });
+  EXPECT_EQ(app.run({}), 0);
+  closer.join();
+  ASSERT_EQ(seen_future.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  Seen seen = seen_future.get();
+
+  ASSERT_FALSE(seen.blocking.ok());
+  EXPECT_EQ(seen.blocking.error(), ports::kFolderPickerOnWorker);
+  ASSERT_TRUE(seen.chosen.ok()) << seen.chosen.error();
+  EXPECT_EQ(*seen.chosen, fs::path("/work/awaited"));
+  ASSERT_TRUE(seen.cancelled.ok()) << seen.cancelled.error();
+  EXPECT_EQ(*seen.cancelled, std::nullopt);
 }
 
 }  // namespace

@@ -63,11 +63,11 @@ TEST_F(PeerSessionFile, RemovedOnlyByItsOwner) {
 TEST_F(PeerSessionFile, ControllerCleanupStopsTheServerAndRemovesItsOwnFile) {
   ASSERT_TRUE(write_peer_session_file(config(), 17834, "mine").ok());
   peer::PeerController controller(config());
-  auto [sender, stop] = runtime::make_watch<bool>(false);
-  controller.set_stop_sender(std::move(sender));
+  runtime::CancellationToken stop;
+  controller.set_stop_signal(stop);
 
   controller.cleanup();  // not started yet: no token, nothing deleted
-  EXPECT_TRUE(stop.borrow());
+  EXPECT_TRUE(stop.is_cancelled());
   EXPECT_TRUE(fs::exists(file()));
 
   controller.set_session_token("mine");

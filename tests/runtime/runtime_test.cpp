@@ -7,10 +7,10 @@
 #include <string>
 #include <thread>
 
+#include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <gtest/gtest.h>
 
-#include "runtime/oneshot.h"
 #include "runtime/run_task.h"
 #include "runtime/timer.h"
 #include "support/result.h"
@@ -21,6 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::run_task;
+using IntChannel = boost::asio::experimental::concurrent_channel<void(boost::system::error_code, int)>;
 
 // Sets a flag when destroyed: shows that a suspended task was torn down.
 struct DropFlag {
@@ -106,17 +107,19 @@ TEST(RuntimeTest, EscapedExceptionIsWrittenAsDiagnostic) {
 TEST(RuntimeTest, SpawnedTasksRunSideBySideAndMayOwnMoveOnlyState) {
   Runtime runtime({.worker_threads = 2, .blocking_threads = 1});
   // Two tasks that each wait for the other: this only ends when both run.
-  auto [to_b, from_a] = make_oneshot<int>();
-  auto [to_a, from_b] = make_oneshot<int>();
+  auto to_b = std::make_unique<IntChannel>(runtime.executor(), 1);
+  auto to_a = std::make_unique<IntChannel>(runtime.executor(), 1);
+  IntChannel& a_to_b = *to_b;
+  IntChannel& b_to_a = *to_a;
   std::promise<int> done;
-  runtime.spawn([&done, tx = std::move(to_b), rx = std::move(from_b)]() mutable -> Task<void> {
-    tx.send(1);
-    auto got = co_await rx.receive();
-    done.set_value(got.value_or(-1));
+  runtime.spawn([&done, &a_to_b, inbox = std::move(to_a)]() mutable -> Task<void> {
+    co_await a_to_b.async_send({}, 1, boost::asio::use_awaitable);
+    auto got = co_await inbox->async_receive(boost::asio::use_awaitable);
+    done.set_value(got);
   });
-  runtime.spawn([tx = std::move(to_a), rx = std::move(from_a)]() mutable -> Task<void> {
-    auto got = co_await rx.receive();
-    tx.send(got.value_or(0) + 1);
+  runtime.spawn([&b_to_a, inbox = std::move(to_b)]() mutable -> Task<void> {
+    auto got = co_await inbox->async_receive(boost::asio::use_awaitable);
+    co_await b_to_a.async_send({}, got + 1, boost::asio::use_awaitable);
   });
   auto future = done.get_future();
   ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
@@ -127,14 +130,13 @@ TEST(RuntimeTest, ShutdownDestroysSuspendedTasksAndIsIdempotent) {
   auto waiting = std::make_shared<std::atomic<bool>>(false);
   auto sleeping = std::make_shared<std::atomic<bool>>(false);
   auto blocked = std::make_shared<std::atomic<bool>>(false);
-  auto [never_sent, receiver] = make_oneshot<int>();
-  auto rx = std::make_shared<OneshotReceiver<int>>(std::move(receiver));
   std::atomic<int> started{0};
   Runtime runtime({.worker_threads = 2, .blocking_threads = 1});
+  auto rx = std::make_shared<IntChannel>(runtime.executor(), 1);  // nothing is ever sent
   runtime.spawn([&, rx, flag = waiting]() -> Task<void> {
     DropFlag drop{flag};
     ++started;
-    co_await rx->receive();
+    co_await rx->async_receive(boost::asio::use_awaitable);
   });
   runtime.spawn([&, flag = sleeping]() -> Task<void> {
     DropFlag drop{flag};
@@ -163,6 +165,28 @@ TEST(RuntimeTest, ShutdownDestroysSuspendedTasksAndIsIdempotent) {
   });
   std::this_thread::sleep_for(5ms);
   EXPECT_FALSE(ran_after);
+}
+
+// Shutdown cancels the tasks and waits for them while the workers still run:
+// each goes through its own clean-up instead of being torn down suspended.
+TEST(RuntimeTest, ShutdownLetsCancelledTasksUnwind) {
+  std::atomic<int> started{0};
+  std::atomic<int> unwound{0};
+  Runtime runtime({.worker_threads = 2, .blocking_threads = 1});
+  for (int i = 0; i < 4; ++i) {
+    runtime.spawn([&]() -> Task<void> {
+      ++started;
+      try {
+        co_await sleep_for(1h);
+      } catch (const boost::system::system_error& error) {
+        if (error.code() == boost::asio::error::operation_aborted) ++unwound;
+      }
+    });
+  }
+  for (int i = 0; i < 5000 && started < 4; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(started, 4);
+  runtime.shutdown();
+  EXPECT_EQ(unwound, 4);
 }
 
 }  // namespace

@@ -17,8 +17,11 @@ namespace quorvex::commands {
 runtime::Task<void> create_workspace(shell::InvokeCall call, std::string name) {
   auto cleaned = paths::sanitize_workspace_name(name);
   if (reject_on_error(call, cleaned)) co_return;
-  // Any folder may hold the new workspace, so the choice is not checked as a workspace root.
-  auto parent = dialogs(*call.app).pick_folder({workspace::kCreateWorkspaceTitle, call.window_label});
+  // Any folder may hold the new workspace, so the choice is not checked as a workspace root. The
+  // dialog is awaited: no worker is held while it is open. Named first: GCC 12 destroys a braced
+  // temporary inside a co_await expression twice.
+  ports::FolderDialog dialog{workspace::kCreateWorkspaceTitle, call.window_label};
+  auto parent = co_await dialogs(*call.app).pick_folder_async(std::move(dialog));
   if (reject_on_error(call, parent)) co_return;
   if (!parent->has_value()) {
     call.responder.reject_message(workspace::kWorkspaceLocationCancelled);
