@@ -130,6 +130,7 @@ App::~App() {
   // Tasks may hold the App by reference: stop them before anything else goes.
   runtime_->shutdown();
   call_tasks_.reset();
+  call_lane_.reset();
   handlers_.reset();
   runtime_.reset();
   backend_.reset();

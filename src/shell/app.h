@@ -49,7 +49,7 @@ class App {
   runtime::TaskGroup& call_tasks() { return *call_tasks_; }
   // Runs the bodies of synchronous commands off the main thread, one at a
   // time in the order the calls came, so their answers keep that order.
-  const runtime::SerialExecutor& call_lane() const { return call_lane_; }
+  const runtime::SerialExecutor& call_lane() const { return *call_lane_; }
   shell::Backend& backend() { return *backend_; }
 
   // ---- building (before run) ----
@@ -131,7 +131,7 @@ class App {
   std::unique_ptr<shell::Backend> backend_;
   std::unique_ptr<runtime::Runtime> runtime_;
   std::unique_ptr<runtime::TaskGroup> call_tasks_;
-  runtime::SerialExecutor call_lane_;
+  std::optional<runtime::SerialExecutor> call_lane_;  // goes before the runtime whose pool it runs on
   StateRegistry state_;
   struct Handlers;
   std::unique_ptr<Handlers> handlers_;

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using plugins::deep_link::DeepLinkListener;
 
-using Received = plugins::deep_link::testing::ReceivedLinks;
+using Received = quorvex::testing::ReceivedLinks;
 
 std::unique_ptr<InstanceLock> acquired(const fs::path& file) {
   auto lock = InstanceLock::try_acquire(file);

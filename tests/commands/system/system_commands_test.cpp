@@ -3,6 +3,8 @@
 
 #include "commands/dispatch_invoke.h"
 
+#include "commands/dispatched_answer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,19 +27,16 @@ namespace {
 namespace fs = std::filesystem;
 
 shell::Answer call_now(shell::App& app, const std::string& window, const Json& args) {
-  shell::Answer answer;
   shell::InvokeCall call;
   call.command = "vantor_open_path_with_system";
   call.args = args;
   call.window_label = window;
   call.app = &app;
-  call.responder = shell::Responder([&answer](shell::Answer given) { answer = std::move(given); });
-  EXPECT_TRUE(dispatch_invoke(call));
-  return answer;
+  return testing::dispatch_and_wait(std::move(call)).value_or(shell::Answer{});
 }
 
 TEST(SystemCommands, OpenWithSystemFollowsTheCallingWindowsWorkspace) {
-  testing::TempDir dir;
+  quorvex::testing::TempDir dir;
   const fs::path record = dir.path() / "record";
   system::write_recording_stub(dir.path() / "bin", "xdg-open", record);
   fs::create_directories(dir.path() / "ws" / "site");

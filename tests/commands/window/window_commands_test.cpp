@@ -3,6 +3,8 @@
 
 #include "commands/dispatch_invoke.h"
 
+#include "commands/dispatched_answer.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,14 +38,12 @@ class WindowCommands : public ::testing::Test {
 
   // Runs the command as the window "main" would call it; the answer's JSON text, or "error: <text>".
   std::string run(const std::string& command, Json args = Json::object()) {
-    std::optional<shell::Answer> answer;
     shell::InvokeCall call;
     call.command = command;
     call.args = std::move(args);
     call.window_label = "main";
     call.app = app_.get();
-    call.responder = shell::Responder([&answer](shell::Answer given) { answer = std::move(given); });
-    EXPECT_TRUE(dispatch_invoke(call)) << command;
+    const std::optional<shell::Answer> answer = testing::dispatch_and_wait(std::move(call));
     if (!answer) return "no answer";
     return answer->ok ? answer->json_text : "error: " + Json::parse(answer->json_text).get<std::string>();
   }
@@ -53,7 +53,7 @@ class WindowCommands : public ::testing::Test {
     return windows.ok() ? (*windows)->size() : 99;
   }
 
-  testing::TempDir dir_;
+  quorvex::testing::TempDir dir_;
   platform::HeadlessBackend* headless_ = nullptr;
   std::unique_ptr<shell::App> app_;
   std::shared_ptr<registry::AppRegistry> registry_ = std::make_shared<registry::AppRegistry>();

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 const std::vector<std::string> kSchemes{"quorvex"};
 
-using Received = plugins::deep_link::testing::ReceivedLinks;
+using Received = quorvex::testing::ReceivedLinks;
 
 // A bound socket nobody listens on any more, as a crashed instance leaves it.
 void leave_stale_socket(const fs::path& path) {

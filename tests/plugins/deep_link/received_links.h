@@ -11,11 +11,11 @@
 
 #include "plugins/deep_link/instance_channel.h"
 
-namespace quorvex::plugins::deep_link::testing {
+namespace quorvex::testing {
 
 class ReceivedLinks {
  public:
-  DeepLinkHandler handler() {
+  plugins::deep_link::DeepLinkHandler handler() {
     return [this](std::vector<std::string> urls) {
       std::lock_guard<std::mutex> lock(mutex_);
       batches_.push_back(std::move(urls));
@@ -34,4 +34,4 @@ class ReceivedLinks {
   std::vector<std::vector<std::string>> batches_;
 };
 
-}  // namespace quorvex::plugins::deep_link::testing
+}  // namespace quorvex::testing
