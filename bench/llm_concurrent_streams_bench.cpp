@@ -13,10 +13,6 @@
 //
 //   build/bench/llm_concurrent_streams_bench [streams=64] [megabytes_per_stream=1] [runs=3] [which=both]
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,28 +31,18 @@
 #include <nlohmann/json.hpp>
 
 #include "llm/stream_chat.h"
+#include "bench_child_process.h"
+#include "llm_bench_exchange.h"
 #include "llm_concurrent_streams_client.h"
 #include "llm_stream_fixture.h"
 #include "runtime/runtime.h"
 
 #include "testing/local_llm_provider.h"
 
-extern char** environ;
-
 namespace {
 
 using Json = nlohmann::json;
-
-double cpu_seconds(const rusage& usage) {
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double process_cpu_seconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return cpu_seconds(usage);
-}
+using namespace quorvex::bench;
 
 int thread_count() {
   std::ifstream status("/proc/self/status");
@@ -116,14 +102,8 @@ int consume(const std::string& chat_url, int streams, int runs) {
       outcomes.push_back(done->get_future());
       runtime.spawn([chat_url, done, &client]() -> quorvex::runtime::Task<void> {
         auto deltas = std::make_shared<std::size_t>(0);
-        quorvex::llm::StreamChatRequest request;
-        request.body = Json{{"model", "vendor/bench-model"},
-                            {"stream", true},
-                            {"messages", Json::array({Json{{"role", "user"}, {"content", "benchmark"}}})}};
-        request.api_key = "sk-local-bench";
-        request.model = "vendor/bench-model";
-        request.endpoint = chat_url;
-        request.sink = [deltas](const quorvex::llm::StreamDelta&) { ++*deltas; };
+        auto request =
+            bench_stream_request(chat_url, [deltas](const quorvex::llm::StreamDelta&) { ++*deltas; });
         client.prepare(request);
         auto result = co_await quorvex::llm::openrouter_stream_chat(std::move(request));
         Outcome outcome;
@@ -154,40 +134,6 @@ int consume(const std::string& chat_url, int streams, int runs) {
   }
   std::printf("%s\n", report.dump().c_str());
   return 0;
-}
-
-struct ChildRun {
-  int exit_code = -1;
-  std::string output;
-};
-
-ChildRun run_child(const std::vector<std::string>& arguments) {
-  ChildRun run;
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-  std::vector<char*> argv;
-  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_ends[1]);
-  if (spawned != 0) {
-    close(pipe_ends[0]);
-    std::fprintf(stderr, "could not start %s\n", argv[0]);
-    return run;
-  }
-  char buffer[4096];
-  for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, got);
-  close(pipe_ends[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-  return run;
 }
 
 struct Figures {
@@ -228,15 +174,6 @@ int compare(int streams, std::size_t megabytes_per_stream, int runs, const std::
   // The single stream carries what the N streams carry together (not made when only the N run).
   const auto whole = quorvex::bench::make_recorded_stream_of_size(
       (which == "many" ? megabytes_per_stream : megabytes_per_stream * streams) << 20);
-  auto script_of = [](const quorvex::bench::RecordedStream& recorded) {
-    auto script = std::make_shared<quorvex::testing::ReplyScript>();
-    std::size_t start = 0;
-    for (const std::size_t end : recorded.event_ends) {
-      script->raw(recorded.bytes.substr(start, end - start));
-      start = end;
-    }
-    return script;
-  };
   const double mb_each = static_cast<double>(stream.bytes.size()) / (1 << 20);
   const double mb_whole = static_cast<double>(whole.bytes.size()) / (1 << 20);
   std::printf(
@@ -249,14 +186,12 @@ int compare(int streams, std::size_t megabytes_per_stream, int runs, const std::
   std::optional<Figures> many;
   if (which != "many") {
     quorvex::testing::LocalLlmProvider provider;
-    auto script = script_of(whole);
-    provider.set_chooser([script](const quorvex::testing::ProviderRequest&) { return *script; });
+    serve_script(provider, reply_script_of(whole));
     one = run_consumer(provider.chat_url(), 1, runs);
   }
   if (which != "one") {
     quorvex::testing::LocalLlmProvider provider;
-    auto script = script_of(stream);
-    provider.set_chooser([script](const quorvex::testing::ProviderRequest&) { return *script; });
+    serve_script(provider, reply_script_of(stream));
     many = run_consumer(provider.chat_url(), streams, runs);
   }
   if ((which != "many" && !one) || (which != "one" && !many)) return 1;

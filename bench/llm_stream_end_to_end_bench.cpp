@@ -15,10 +15,6 @@
 // The provider lives in the test helper library, so this bench needs
 // quorvex_testing linked; without it, it prints how to get it and stops.
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <spawn.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,28 +30,18 @@
 #include <nlohmann/json.hpp>
 
 #include "llm/stream_chat.h"
+#include "bench_child_process.h"
+#include "llm_bench_exchange.h"
 #include "llm_stream_fixture.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 
 #include "testing/local_llm_provider.h"
 
-extern char** environ;
-
 namespace {
 
 using Json = nlohmann::json;
-
-double cpu_seconds(const rusage& usage) {
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double process_cpu_seconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return cpu_seconds(usage);
-}
+using namespace quorvex::bench;
 
 // Child mode: our client consumes the stream `runs` times; one JSON line out.
 int consume_with_our_client(const std::string& chat_url, int runs) {
@@ -68,15 +54,8 @@ int consume_with_our_client(const std::string& chat_url, int runs) {
     auto future = done->get_future();
     const double before = process_cpu_seconds();
     runtime.spawn([chat_url, deltas, done, transfers = loop.client()]() -> quorvex::runtime::Task<void> {
-      quorvex::llm::StreamChatRequest request;
-      request.body = Json{{"model", "vendor/bench-model"},
-                          {"stream", true},
-                          {"messages", Json::array({Json{{"role", "user"}, {"content", "benchmark"}}})}};
-      request.api_key = "sk-local-bench";
-      request.model = "vendor/bench-model";
-      request.endpoint = chat_url;
+      auto request = bench_stream_request(chat_url, [deltas](const quorvex::llm::StreamDelta&) { ++*deltas; });
       request.transfers = transfers;
-      request.sink = [deltas](const quorvex::llm::StreamDelta&) { ++*deltas; };
       auto result = co_await quorvex::llm::openrouter_stream_chat(std::move(request));
       done->set_value(std::move(result));
     });
@@ -93,43 +72,6 @@ int consume_with_our_client(const std::string& chat_url, int runs) {
   }
   std::printf("%s\n", report.dump().c_str());
   return 0;
-}
-
-struct ChildRun {
-  int exit_code = -1;
-  std::string output;
-  double whole_cpu_seconds = 0;  // the child's own rusage, start-up included
-};
-
-ChildRun run_child(const std::vector<std::string>& arguments) {
-  ChildRun run;
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-  std::vector<char*> argv;
-  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_ends[1]);
-  if (spawned != 0) {
-    close(pipe_ends[0]);
-    std::fprintf(stderr, "could not start %s\n", argv[0]);
-    return run;
-  }
-  char buffer[4096];
-  for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, got);
-  close(pipe_ends[0]);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-  run.whole_cpu_seconds = cpu_seconds(usage);
-  return run;
 }
 
 struct ConsumerFigures {
@@ -162,15 +104,9 @@ int compare_consumers(std::size_t megabytes, int runs, std::size_t write_bytes) 
   }
 
   const auto stream = quorvex::bench::make_recorded_stream_of_size(megabytes << 20);
-  auto script = std::make_shared<quorvex::testing::ReplyScript>();
-  std::size_t start = 0;
-  for (const std::size_t end : stream.event_ends) {
-    if (end - start < write_bytes && end != stream.bytes.size()) continue;
-    script->raw(stream.bytes.substr(start, end - start));
-    start = end;
-  }
+  auto script = reply_script_of(stream, write_bytes);
   quorvex::testing::LocalLlmProvider provider;
-  provider.set_chooser([script](const quorvex::testing::ProviderRequest&) { return *script; });
+  serve_script(provider, script);
   std::printf("stream: %.1f MB, %zu events in %zu HTTP chunks, %zu payload deltas, %zu tool calls; %d runs each\n",
               static_cast<double>(stream.bytes.size()) / (1 << 20), stream.event_ends.size(),
               script->steps().size(), stream.deltas, stream.tool_calls, runs);

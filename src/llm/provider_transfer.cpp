@@ -199,49 +199,58 @@ boost::asio::awaitable<TransferWait> ProviderTransfer::next(
   }
 }
 
-boost::asio::awaitable<Result<std::string>> read_response_text(ProviderTransfer& transfer,
-                                                               runtime::CancellationToken cancel) {
-  std::string body;
+namespace {
+
+// A body read whole: what arrived, and how the reading ended.
+struct CollectedBody {
+  std::string text;
+  bool stopped = false;                      // the caller's token fired
+  std::optional<http::HttpFailure> failure;  // the exchange failed
+};
+
+boost::asio::awaitable<CollectedBody> collect_body(ProviderTransfer& transfer, runtime::CancellationToken cancel) {
+  CollectedBody body;
   for (;;) {
     auto next = transfer.next(cancel, std::nullopt);
     TransferWait waited = co_await std::move(next);
-    if (cancel.is_cancelled()) co_return Err("stopped");
+    if (cancel.is_cancelled()) {
+      body.stopped = true;
+      co_return body;
+    }
     if (!waited.event) co_return body;
     switch (waited.event->kind) {
       case TransferEvent::Kind::head:
         break;
       case TransferEvent::Kind::chunk:
-        body += waited.event->data;
+        body.text += waited.event->data;
         break;
       case TransferEvent::Kind::failure:
-        co_return Err(describe_transfer_failure(waited.event->failure));
+        body.failure = std::move(waited.event->failure);
+        co_return body;
       case TransferEvent::Kind::end:
         co_return body;
     }
   }
 }
 
+}  // namespace
+
+boost::asio::awaitable<Result<std::string>> read_response_text(ProviderTransfer& transfer,
+                                                               runtime::CancellationToken cancel) {
+  CollectedBody body = co_await collect_body(transfer, cancel);
+  if (body.stopped) co_return Err("stopped");
+  if (body.failure) co_return Err(describe_transfer_failure(*body.failure));
+  co_return std::move(body.text);
+}
 
 boost::asio::awaitable<std::string> read_error_body_text(ProviderTransfer& transfer,
                                                          runtime::CancellationToken cancel) {
-  std::string body;
-  for (;;) {
-    auto next = transfer.next(cancel, std::nullopt);
-    TransferWait waited = co_await std::move(next);
-    if (cancel.is_cancelled() || !waited.event) co_return std::string();
-    switch (waited.event->kind) {
-      case TransferEvent::Kind::head:
-        break;
-      case TransferEvent::Kind::chunk:
-        body += waited.event->data;
-        break;
-      case TransferEvent::Kind::failure:
-        if (waited.event->failure.kind != http::HttpFailureKind::too_large) co_return std::string();
-        co_return to_valid_utf8(body) + " [cut: " + waited.event->failure.text + "]";
-      case TransferEvent::Kind::end:
-        co_return body;
-    }
-  }
+  CollectedBody body = co_await collect_body(transfer, cancel);
+  if (body.stopped) co_return std::string();
+  if (!body.failure) co_return std::move(body.text);
+  // A body cut at its limit is still worth showing; any other failure leaves nothing to show.
+  if (body.failure->kind != http::HttpFailureKind::too_large) co_return std::string();
+  co_return to_valid_utf8(body.text) + " [cut: " + body.failure->text + "]";
 }
 
 }  // namespace quorvex::llm
