@@ -181,8 +181,9 @@ TEST_F(GitignoreAgainstGit, RootPatterns) {
        {"x.c", "a#b", "a"}},
       {"bracket classes",
        {{".gitignore",
-         "[abc].txt\n[!m-z]?.md\n[]x].dat\n[a-].csv\nv[0-9].bin\n[[:digit:]]*.num\n[[:upper:]][[:lower:]].cls\n"
-         "[[:alpha:][:space:]]x.sp\nr[!]].r\n[oops\n[[:nope:]]z\n"}},
+         "[abc].txt\n[!m-z]?.md\n[]x].dat\n[a-].csv\nv[0-9].bin\n"
+         "[[:digit:]]*.num\n[[:upper:]][[:lower:]].cls\n[[:alpha:][:space:]]x.sp\n"
+         "r[!]].r\n[oops\n[[:nope:]]z\n"}},
        {"a.txt", "d.txt", "b1.md", "n1.md", "].dat", "x.dat", "y.dat", "-.csv", "a.csv", "b.csv", "v7.bin",
         "va.bin", "5th.num", "five.num", "Ab.cls", "ab.cls", "AB.cls", "qx.sp", " x.sp", "1x.sp", "ra.r",
         "r].r", "[oops", "oz", ":z"}},
