@@ -69,7 +69,7 @@ Result<std::vector<fs::path>> collect_indexable_files(const fs::path& root, cons
   // A folder below the root is walked as a full walk would reach it: with the
   // rule levels of the folders on the way and its path from the root as prefix.
   std::string prefix;
-  const fs::path below = folder.lexically_relative(root);
+  const fs::path below = folder.lexically_normal().lexically_relative(root.lexically_normal());
   if (!below.empty() && below != ".") {
     for (const fs::path& part : below) {
       if (part == "..") return Err("prefix not found");

@@ -23,6 +23,15 @@ std::string_view without_leading_slashes(std::string_view text) {
   return text;
 }
 
+// The store path with "." and ".." segments resolved (the guard has refused a
+// path that climbs above the root).
+std::string normal_store_path(std::string_view store_path) {
+  std::string normal = fs::path(without_leading_slashes(store_path)).lexically_normal().generic_string();
+  while (!normal.empty() && normal.back() == '/') normal.pop_back();
+  if (normal == ".") normal.clear();
+  return to_store_path(normal);
+}
+
 // Runs `work` inside a write transaction on a fresh connection with the schema in place.
 template <class T, class Work>
 Result<T> in_store_transaction(const fs::path& store_file, Work work) {
@@ -113,7 +122,8 @@ Result<MaybePath> reindex_workspace_path(const fs::path& root, const fs::path& s
                                          std::string_view path, bool skip_ignore_rules) {
   auto guarded = guard_workspace_path(root, path);
   if (!guarded.ok()) return Err(guarded.error());
-  const std::string store_path = *guarded;
+  // "src/../lib" is indexed as "lib": one row per file, whichever way a caller wrote its path.
+  const std::string store_path = normal_store_path(*guarded);
   const std::string_view relative = without_leading_slashes(store_path);
   const fs::path target = relative.empty() ? root : root / fs::path(relative);
   return in_store_transaction<MaybePath>(store_file, [&](sqlite::Connection& db) -> Result<MaybePath> {

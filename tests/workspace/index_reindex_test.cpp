@@ -59,6 +59,11 @@ TEST_F(IndexReindexTest, FilesFoldersAndVanishedPaths) {
   EXPECT_EQ(reindex("lib"), std::nullopt);
   EXPECT_EQ(stored_paths(), Texts{"/src/a.ts"});
   EXPECT_FALSE(reindex_workspace_path(root_, store_, "../x.ts", false).ok());
+  // Dot segments are resolved: one row per file, however the path was written.
+  put(root_ / "lib" / "z.ts", "z\n");
+  EXPECT_EQ(reindex("src/../lib/./z.ts"), "/lib/z.ts");
+  EXPECT_EQ(reindex("src/./../lib"), std::nullopt);
+  EXPECT_EQ(stored_paths(), (Texts{"/lib/z.ts", "/src/a.ts"}));
 }
 
 TEST_F(IndexReindexTest, RootReindexKeepsRowsOfDeletedFiles) {
