@@ -1,34 +1,13 @@
 #include "workspace/index_token.h"
 
 #include <algorithm>
-#include <array>
 
 #include "paths/path_jail.h"
 #include "paths/prompt_path.h"
+#include "support/text_split.h"
 
 namespace quorvex::workspace {
 namespace {
-
-constexpr std::array<std::string_view, 86> kStopWords = {
-    "a",    "an",    "the",   "and",    "or",     "to",    "of",    "in",    "on",        "for",  "with",
-    "is",   "are",   "be",    "as",     "at",     "by",    "from",  "that",  "this",      "it",   "its",
-    "into", "than",  "then",  "when",   "what",   "which", "who",   "how",   "do",        "does", "did",
-    "can",  "will",  "would", "should", "could",  "may",   "might", "not",   "no",        "yes",  "if",
-    "else", "so",    "but",   "also",   "just",   "only",  "all",   "any",   "each",      "add",  "make",
-    "use",  "using", "used",  "please", "need",   "needs", "want",  "file",  "files",     "code", "new",
-    "via",  "per",   "up",    "out",    "our",    "your",  "their", "there", "here",      "have", "has",
-    "had",  "been",  "was",   "were",   "string", "true",  "false", "null",  "undefined",
-};
-
-constexpr std::array<std::string_view, 36> kExtensionWords = {
-    "cjs",  "css",  "cts",  "gif",    "go",   "htm", "html", "jpeg", "jpg", "js",   "json", "jsonc",
-    "jsx",  "less", "lock", "map",    "md",   "mdx", "mjs",  "mts",  "png", "py",   "rb",   "rs",
-    "sass", "scss", "svg",  "svelte", "toml", "ts",  "tsx",  "txt",  "vue", "webp", "yaml", "yml",
-};
-
-bool listed(std::string_view word, const auto& words) {
-  return std::find(words.begin(), words.end(), word) != words.end();
-}
 
 std::string_view trim_char(std::string_view text, char c) {
   while (!text.empty() && text.front() == c) text.remove_prefix(1);
@@ -54,7 +33,7 @@ void push_concern_token(std::vector<std::string>& tokens, std::string_view raw_w
   if (word.empty()) return;
   const std::string token = ascii_lower(word);
   if (token.size() < 2 || token.size() > 255) return;
-  if (listed(token, kStopWords) || listed(token, kExtensionWords)) return;
+  if (is_search_stop_word(token) || is_extension_word(token)) return;
   if (std::find(tokens.begin(), tokens.end(), token) != tokens.end()) return;
   tokens.push_back(token);
 }

@@ -23,7 +23,7 @@ TEST(WorkspaceWildmatch, Globs) {
       {"a/**/b", "a/b", true},   {"a/**/b", "a/x/y/b", true},   {"a/**", "a/x/y", true},
       {"a/**", "a", false},      {"a**b", "axxb", true},        {"a**b", "ax/b", false},
       {"[a-c]x", "bx", true},    {"[!a-c]x", "bx", false},      {"[!a-c]x", "dx", true},
-      {"\\*x", "*x", true},      {"\\*x", "ax", false},         {"[ab", "[ab", true},
+      {"\\*x", "*x", true},      {"\\*x", "ax", false},         {"[ab", "[ab", false},
       {"Build", "build", false},
   };
   for (const Case& c : cases) EXPECT_EQ(wildmatch(c.glob, c.text), c.match) << c.glob << " ~ " << c.text;

@@ -1,0 +1,27 @@
+#pragma once
+// Clipping texts for ranking and for model prompts, never inside a UTF-8 character.
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quorvex {
+
+// A text of at most 1500 bytes unchanged; a longer one as its first and last
+// 750 bytes (fewer where a character straddles a cut) joined by a line feed.
+std::string clip_lookup_text(std::string_view text);
+
+// Trimmed, then at most its first 4000 characters (code points, not bytes).
+std::string clip_to_4000_chars(std::string_view text);
+
+struct RoleText {
+  std::string role;
+  std::string content;
+};
+
+// The trimmed content of the last non-blank message whose role is exactly
+// "user", and of the last whose role is exactly "assistant"; empty when none.
+std::pair<std::string, std::string> find_last_user_and_assistant_text(const std::vector<RoleText>& messages);
+
+}  // namespace quorvex

@@ -1,0 +1,25 @@
+#pragma once
+// Cutting texts into the pieces that searches and path comparisons work on.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvex {
+
+// Words that say nothing about what a text is about ("the", "file", "string", ...): 86 of them.
+bool is_search_stop_word(std::string_view lower_word);
+// Bare file-extension words ("ts", "json", "md", ...): 36 of them.
+bool is_extension_word(std::string_view lower_word);
+
+// The search tokens of a text, in text order with repeats: the runs of ASCII
+// letters, digits and "_" (every other character separates, non-ASCII letters
+// included), ASCII-lowercased, leaving out one-byte pieces, stop words and
+// extension words.
+std::vector<std::string> index_tokens(std::string_view text);
+
+// The "/"-separated pieces of a path, empty ones kept ("/a/" gives "", "a", ""),
+// each ASCII-lowercased. The caller turns backslashes into "/" first.
+std::vector<std::string> split_path_lowercase(std::string_view path);
+
+}  // namespace quorvex

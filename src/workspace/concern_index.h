@@ -1,0 +1,44 @@
+#pragma once
+// The concern index inside the workspace index store: for every indexed file its
+// tokens with their term frequencies (the file name counts five times, folder
+// names twice, the text once), a document frequency per token, the file's token
+// and line counts, and the relative import specifiers written in it. Ranked
+// lookups read these tables. The write operations run on the caller's connection
+// inside the caller's transaction and open none.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sqlite/sqlite.h"
+#include "support/result.h"
+
+namespace quorvex::workspace {
+
+// workspace_file_tokens (with its token index), workspace_file_concern,
+// workspace_token_df and workspace_file_imports, when missing.
+Status ensure_concern_tables(sqlite::Connection& db);
+
+// The tokens of a text in order, repeats included: camel-case words separated
+// first ("getUserName" -> get, user, name; "XMLParser" -> xml, parser), then cut
+// as index_tokens (support/text_split.h) cuts.
+std::vector<std::string> tokenize_concern_text(std::string_view text);
+
+// The relative import specifiers of a file's text ("./utils", "../core/db"):
+// quoted relative literals, "mod name;" lines of Rust files and relative
+// from-imports of Python files, each kept once, 3 to 240 bytes long.
+std::vector<std::string> extract_import_specifiers(std::string_view store_path, std::string_view text);
+
+// Replaces what the concern index holds for the file with the entries of its
+// current text. The prompt path feeds the path tokens (a blank one counts as the
+// store path); a negative line count is stored as 0.
+Status index_file_concerns(sqlite::Connection& db, std::string_view store_path, std::int64_t line_count,
+                           std::string_view text, std::string_view prompt_path);
+
+// Removes the file's tokens (lowering their document frequencies, dropping those
+// that reach 0), its concern row and its import specifiers. A file without
+// entries is no error.
+Status remove_file_concerns(sqlite::Connection& db, std::string_view store_path);
+
+}  // namespace quorvex::workspace

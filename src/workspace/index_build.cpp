@@ -1,0 +1,147 @@
+#include "workspace/index_build.h"
+
+#include <algorithm>
+#include <system_error>
+#include <unordered_set>
+
+#include "support/text.h"
+#include "workspace/concern_index.h"
+#include "workspace/index_file_policy.h"
+#include "workspace/index_source_file.h"
+#include "workspace/index_store.h"
+
+namespace quorvex::workspace {
+namespace fs = std::filesystem;
+namespace {
+
+// Component by component, each compared as bytes: "a/b.ts" comes before "a-b.ts".
+bool path_before(const fs::path& a, const fs::path& b) {
+  return std::lexicographical_compare(
+      a.begin(), a.end(), b.begin(), b.end(),
+      [](const fs::path& x, const fs::path& y) { return x.native() < y.native(); });
+}
+
+std::string join_prefix(std::string_view prefix, std::string_view name) {
+  return prefix.empty() ? std::string(name) : std::string(prefix) + "/" + std::string(name);
+}
+
+Status delete_source_row(sqlite::Connection& db, const std::string& store_path) {
+  if (auto removed = remove_file_concerns(db, store_path); !removed.ok()) return removed;
+  auto statement = db.prepare("DELETE FROM workspace_source_files WHERE path = ?1");
+  if (!statement.ok()) return Err(statement.error());
+  if (auto bound = statement->bind(1, store_path); !bound.ok()) return bound;
+  return statement->run();
+}
+
+}  // namespace
+
+Status walk_indexable_dir(const fs::path& root, const fs::path& folder, std::string_view prefix,
+                          WorkspaceIgnore& ignore, std::vector<fs::path>& files) {
+  std::error_code error;
+  fs::directory_iterator entries(folder, error);
+  if (error) return Err(error.message() + ": " + folder.string());
+  for (const fs::directory_entry& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    const std::string relative = join_prefix(prefix, name);
+    const bool is_link = entry.is_symlink(error);
+    if (error) return Err(error.message() + ": " + entry.path().string());
+    const bool is_folder = !is_link && entry.is_directory(error);
+    if (error) return Err(error.message() + ": " + entry.path().string());
+    if (is_ignored_rel_path(ignore, relative, is_folder)) continue;
+    if (is_link) continue;  // neither listed nor followed
+    if (is_folder) {
+      const std::size_t levels = ignore.levels.size();
+      add_gitignore_dir(ignore, entry.path(), relative);
+      Status walked = walk_indexable_dir(root, entry.path(), relative, ignore, files);
+      ignore.levels.resize(levels);
+      if (!walked.ok()) return walked;
+      continue;
+    }
+    if (!entry.is_regular_file(error)) continue;  // sockets, fifos, devices
+    if (is_lockfile_name(relative) || is_binary_extension(relative)) continue;
+    files.push_back(entry.path());
+  }
+  return {};
+}
+
+Result<std::vector<fs::path>> collect_indexable_files(const fs::path& root, const fs::path& folder) {
+  WorkspaceIgnore ignore = load_workspace_ignore(root);
+  // A folder below the root is walked as a full walk would reach it: with the
+  // rule levels of the folders on the way and its path from the root as prefix.
+  std::string prefix;
+  const fs::path below = folder.lexically_normal().lexically_relative(root.lexically_normal());
+  if (!below.empty() && below != ".") {
+    for (const fs::path& part : below) {
+      if (part == "..") return Err("prefix not found");
+      prefix = join_prefix(prefix, part.string());
+      add_gitignore_dir(ignore, root / prefix, prefix);
+    }
+  }
+  std::vector<fs::path> files;
+  if (auto walked = walk_indexable_dir(root, folder, prefix, ignore, files); !walked.ok())
+    return Err(walked.error());
+  std::stable_sort(files.begin(), files.end(), path_before);
+  return files;
+}
+
+Status remove_stale_source_rows(sqlite::Connection& db, const std::vector<std::string>& manifest) {
+  const std::unordered_set<std::string> kept(manifest.begin(), manifest.end());
+  std::vector<std::string> stale;
+  {
+    auto statement = db.prepare("SELECT path FROM workspace_source_files");
+    if (!statement.ok()) return Err(statement.error());
+    while (true) {
+      auto row = statement->step();
+      if (!row.ok()) return Err(row.error());
+      if (!*row) break;
+      std::string path = statement->column_text(0);
+      if (!kept.count(path)) stale.push_back(std::move(path));
+    }
+  }
+  for (const std::string& path : stale) {
+    if (auto removed = delete_source_row(db, path); !removed.ok()) return removed;
+  }
+  return {};
+}
+
+Status build_workspace_index(const fs::path& root, const fs::path& store_file,
+                             const std::vector<fs::path>& files, const IndexBuildProgress& progress) {
+  auto opened = open_workspace_blocks_db(store_file);
+  if (!opened.ok()) return Err(opened.error());
+  sqlite::Connection& db = *opened;
+  sqlite::Transaction transaction(db, sqlite::TransactionMode::kImmediate);
+  if (!transaction.begun().ok()) return transaction.begun();
+  auto work = [&]() -> Status {
+    if (auto schema = ensure_workspace_index_schema(db); !schema.ok()) return schema;
+    const auto total = static_cast<std::uint64_t>(files.size());
+    if (progress) progress(0, total);
+    std::vector<std::string> manifest;
+    manifest.reserve(files.size());
+    std::uint64_t done = 0;
+    for (const fs::path& file : files) {
+      auto indexed = index_source_file(db, root, file);
+      if (!indexed.ok()) return Err(indexed.error());
+      if (*indexed) manifest.push_back(std::move(**indexed));
+      if (progress) progress(++done, total);
+    }
+    if (auto removed = remove_stale_source_rows(db, manifest); !removed.ok()) return removed;
+    return write_index_generation(db, root, manifest);
+  };
+  return transaction.commit_or_rollback(work());
+}
+
+Status ensure_workspace_index(const fs::path& root, const fs::path& store_file,
+                              const IndexBuildProgress& progress) {
+  std::error_code error;
+  if (fs::exists(store_file, error)) {
+    auto current = is_workspace_index_current(root, store_file);
+    if (current.ok() && *current) return {};
+  }
+  if (auto removed = remove_store_files(store_file); !removed.ok()) return removed;
+  if (auto discarded = discard_stale_store(root, store_file); !discarded.ok()) return discarded;
+  auto files = collect_indexable_files(root, root);
+  if (!files.ok()) return Err(files.error());
+  return build_workspace_index(root, store_file, *files, progress);
+}
+
+}  // namespace quorvex::workspace

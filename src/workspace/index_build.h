@@ -1,0 +1,49 @@
+#pragma once
+// The full build of a workspace's index: walk the folder with the workspace
+// ignore rules (a rule level for every folder with its own ".gitignore"), index
+// every file in one transaction, drop the rows of files that are gone and record
+// the build. Everything here blocks on disk and SQLite: run it on the blocking pool.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sqlite/sqlite.h"
+#include "support/result.h"
+#include "workspace/workspace_ignore.h"
+
+namespace quorvex::workspace {
+
+// Told (files done, files in all) with 0 before the first file and once after each.
+using IndexBuildProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+// The indexable files under `folder` (the root, or a folder below it), sorted by
+// path component by component. Ignored entries, links, lockfiles and files with
+// a binary extension are left out; ignored folders are not entered. For a folder
+// below the root the ".gitignore" files of the folders on the way apply too.
+Result<std::vector<std::filesystem::path>> collect_indexable_files(const std::filesystem::path& root,
+                                                                   const std::filesystem::path& folder);
+
+// Appends the indexable files of `folder` (whose path relative to the root is
+// `prefix`, empty for the root) and descends into its subfolders.
+Status walk_indexable_dir(const std::filesystem::path& root, const std::filesystem::path& folder,
+                          std::string_view prefix, WorkspaceIgnore& ignore,
+                          std::vector<std::filesystem::path>& files);
+
+// Deletes the rows (and concern entries) of stored files not in the manifest.
+Status remove_stale_source_rows(sqlite::Connection& db, const std::vector<std::string>& manifest);
+
+// Indexes the files into the store in one transaction, drops stale rows and
+// records the build; on any error nothing of it is kept.
+Status build_workspace_index(const std::filesystem::path& root, const std::filesystem::path& store_file,
+                             const std::vector<std::filesystem::path>& files,
+                             const IndexBuildProgress& progress = {});
+
+// Builds the index when the store is missing or not current; a current store is left as it is.
+Status ensure_workspace_index(const std::filesystem::path& root, const std::filesystem::path& store_file,
+                              const IndexBuildProgress& progress = {});
+
+}  // namespace quorvex::workspace

@@ -1,0 +1,48 @@
+// Search tokens and lower-cased path pieces.
+
+#include "support/text_split.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorvex {
+namespace {
+
+using Pieces = std::vector<std::string>;
+
+TEST(TextSplit, IndexTokens) {
+  struct Case {
+    const char* text;
+    Pieces tokens;
+  };
+  const std::vector<Case> cases = {
+      {"parse_JSON the_file x 42 main.rs", {"parse_json", "the_file", "42", "main"}},
+      {"αβγ δέλτα", {}},
+      {"files_list files", {"files_list"}},
+      {"Hello, World! hello", {"hello", "world", "hello"}},
+      {"", {}},
+      {"a b c TS Json", {}},
+      {"naïve", {"na", "ve"}},
+      {"undefinedValue undefined", {"undefinedvalue"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(index_tokens(c.text), c.tokens) << c.text;
+}
+
+TEST(TextSplit, SplitPathLowercase) {
+  EXPECT_EQ(split_path_lowercase("/Src//Main.RS/"), (Pieces{"", "src", "", "main.rs", ""}));
+  EXPECT_EQ(split_path_lowercase(""), (Pieces{""}));
+  EXPECT_EQ(split_path_lowercase("A"), (Pieces{"a"}));
+  EXPECT_EQ(split_path_lowercase("Ä/b"), (Pieces{"Ä", "b"}));
+}
+
+TEST(TextSplit, WordLists) {
+  EXPECT_TRUE(is_search_stop_word("undefined"));
+  EXPECT_FALSE(is_search_stop_word("Undefined"));
+  EXPECT_TRUE(is_extension_word("svelte"));
+  EXPECT_FALSE(is_extension_word("c"));
+}
+
+}  // namespace
+}  // namespace quorvex
