@@ -216,7 +216,7 @@ Result<fs::path> keep_copy(const fs::path& path, std::string_view bytes) {
     const fs::path copy = path.parent_path() / (stem + suffix + ".json");
     Status made = create_file_exclusive(copy, bytes);
     if (made.ok()) return copy;
-    if (made.error() != file_exists_error() || attempt >= 100) return Err(made.error());
+    if (made.error_kind() != ErrorKind::kAlreadyExists || attempt >= 100) return Err(made);
   }
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "paths/path_rules.h"
+#include "support/os_error.h"
 
 namespace quorvex::paths {
 namespace fs = std::filesystem;
@@ -98,9 +99,14 @@ std::string beneath_error_text(int error) {
   return std::strerror(error);
 }
 
+Err beneath_error(int error) {
+  if (error == EXDEV) return Err(beneath_error_text(error));
+  return os_err(error);
+}
+
 Result<JailedFolder> JailedFolder::open(const fs::path& folder, BeneathLookup lookup) {
   UniqueFd root(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!root.valid()) return Err(std::strerror(errno));
+  if (!root.valid()) return os_err(errno);
   fs::path real = real_location_of(root.get(), folder);
   return JailedFolder(std::move(root), std::move(real), lookup);
 }

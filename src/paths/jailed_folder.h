@@ -58,11 +58,14 @@ struct ParentBeneath {
 
 // The text of a lookup error: "Path cannot escape the workspace." for EXDEV, else the system's.
 std::string beneath_error_text(int error);
+// The same as an error, of kind kNotFound for ENOENT (see os_err).
+Err beneath_error(int error);
 
 // A folder opened as the root of a jail.
 class JailedFolder {
  public:
-  // Opens `folder` (links in its own path are followed: it is the folder as it was bound).
+  // Opens `folder` (links in its own path are followed: it is the folder as it was bound). A
+  // missing folder fails with kind kNotFound.
   static Result<JailedFolder> open(const std::filesystem::path& folder,
                                    BeneathLookup lookup = BeneathLookup::Kernel);
 

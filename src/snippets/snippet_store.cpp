@@ -65,12 +65,20 @@ constexpr std::string_view kArchive = "UPDATE snippets SET archived = ?2, update
 constexpr std::string_view kAgentVisibility =
     "UPDATE snippets SET agent_visible = ?2, updated_at = ?3 WHERE id = ?1 AND archived = 0";
 
+// A failed result's error passed on with `prefix` before its message; the kind (a damaged store
+// file, say) stays.
+template <class T>
+Err prefixed(std::string_view prefix, const Result<T>& failed) {
+  return Err(std::string(prefix) + failed.error(), failed.error_kind());
+}
+
 // Keeps the first failure of a run of calls.
 struct FirstError {
-  std::optional<std::string> error;
+  Status error;
   void take(const Status& status) {
-    if (!error && !status.ok()) error = status.error();
+    if (error.ok() && !status.ok()) error = status;
   }
+  bool failed() const { return !error.ok(); }
 };
 
 // The content and note checks shared by stash and edit; on success the trimmed note.
@@ -91,12 +99,12 @@ Result<std::string> check_texts(std::string_view content, std::string_view note)
 template <class BindRest>
 Result<int> run_update(sqlite::Connection& db, std::string_view sql, std::string_view id, BindRest&& bind_rest) {
   auto statement = db.prepare(sql);
-  if (!statement.ok()) return Err(statement.error());
+  if (!statement.ok()) return Err(statement);
   FirstError failure;
   failure.take(statement->bind(1, id));
   bind_rest(*statement, failure);
-  if (!failure.error) failure.take(statement->run());
-  if (failure.error) return Err(*failure.error);
+  if (!failure.failed()) failure.take(statement->run());
+  if (failure.failed()) return Err(failure.error);
   return db.changes();
 }
 
@@ -104,10 +112,10 @@ Result<int> run_update(sqlite::Connection& db, std::string_view sql, std::string
 Result<std::optional<SnippetRecord>> read_one(sqlite::Connection& db, std::string_view sql, std::string_view id,
                                               const std::string& prefix) {
   auto statement = db.prepare(sql);
-  if (!statement.ok()) return Err(prefix + statement.error());
-  if (Status bound = statement->bind(1, id); !bound.ok()) return Err(prefix + bound.error());
+  if (!statement.ok()) return prefixed(prefix, statement);
+  if (Status bound = statement->bind(1, id); !bound.ok()) return prefixed(prefix, bound);
   auto row = statement->step();
-  if (!row.ok()) return Err(prefix + row.error());
+  if (!row.ok()) return prefixed(prefix, row);
   if (!*row) return std::optional<SnippetRecord>();
   return std::optional<SnippetRecord>(read_snippet_row(*statement));
 }
@@ -115,7 +123,7 @@ Result<std::optional<SnippetRecord>> read_one(sqlite::Connection& db, std::strin
 // The snippet after a successful change, read with `sql`.
 Result<SnippetRecord> read_back(sqlite::Connection& db, std::string_view sql, std::string_view id) {
   auto found = read_one(db, sql, id, "could not read snippet: ");
-  if (!found.ok()) return Err(found.error());
+  if (!found.ok()) return Err(found);
   if (!found->has_value()) return Err("snippet not found after update: " + std::string(id));
   return std::move(**found);
 }
@@ -163,7 +171,8 @@ SnippetRecord read_snippet_row(const sqlite::Statement& row) {
 }
 
 Status migrate_snippets_schema(sqlite::Connection& db) {
-  if (Status created = db.exec(kSchema); !created.ok()) return Err("snippet migration failed: " + created.error());
+  Status created = db.exec(kSchema);
+  if (!created.ok()) return prefixed("snippet migration failed: ", created);
   // Fails with "duplicate column" on every open after the first, which is expected; older files get
   // the column with every existing snippet visible to the agent.
   (void)db.exec(kAddAgentVisible);
@@ -195,7 +204,7 @@ Result<SnippetRecord> stash_snippet(sqlite::Connection& db, const records::Stash
 
   const std::string prefix = "could not stash snippet: ";
   auto statement = db.prepare(kInsert);
-  if (!statement.ok()) return Err(prefix + statement.error());
+  if (!statement.ok()) return prefixed(prefix, statement);
   FirstError failure;
   failure.take(statement->bind(1, record.id));
   failure.take(statement->bind(2, record.content));
@@ -207,8 +216,8 @@ Result<SnippetRecord> stash_snippet(sqlite::Connection& db, const records::Stash
   failure.take(statement->bind(8, record.created_at));
   failure.take(statement->bind(9, record.updated_at));
   failure.take(statement->bind(10, record.agent_visible ? 1 : 0));
-  if (!failure.error) failure.take(statement->run());
-  if (failure.error) return Err(prefix + *failure.error);
+  if (!failure.failed()) failure.take(statement->run());
+  if (failure.failed()) return prefixed(prefix, failure.error);
   return record;
 }
 
@@ -219,18 +228,18 @@ Result<std::vector<SnippetRecord>> search_snippets(sqlite::Connection& db, std::
   const std::string_view trimmed_query = trim_white_space(query);
 
   auto statement = db.prepare(for_agent ? kSearchAgent : kSearchUser);
-  if (!statement.ok()) return Err("could not prepare snippet search: " + statement.error());
+  if (!statement.ok()) return prefixed("could not prepare snippet search: ", statement);
   const std::string pattern = snippet_search_pattern(trimmed_query);
   FirstError failure;
   failure.take(statement->bind(1, trimmed_query));
   failure.take(statement->bind(2, pattern));
   failure.take(statement->bind(3, static_cast<std::int64_t>(limit)));
-  if (failure.error) return Err("could not search snippets: " + *failure.error);
+  if (failure.failed()) return prefixed("could not search snippets: ", failure.error);
 
   std::vector<SnippetRecord> found;
   for (;;) {
     auto row = statement->step();
-    if (!row.ok()) return Err("could not read snippets: " + row.error());
+    if (!row.ok()) return prefixed("could not read snippets: ", row);
     if (!*row) break;
     found.push_back(read_snippet_row(*statement));
   }
@@ -251,7 +260,7 @@ Result<SnippetRecord> update_snippet_text(sqlite::Connection& db, std::string_vi
     failure.take(statement.bind(3, *trimmed_note));
     failure.take(statement.bind(4, now));
   });
-  if (!changed.ok()) return Err("could not update snippet text: " + changed.error());
+  if (!changed.ok()) return prefixed("could not update snippet text: ", changed);
   if (*changed == 0) return Err("active snippet not found: " + std::string(id));
   return read_back(db, kReadUser, id);
 }
@@ -262,7 +271,7 @@ Result<SnippetRecord> set_snippet_archived(sqlite::Connection& db, std::string_v
     failure.take(statement.bind(2, archived ? 1 : 0));
     failure.take(statement.bind(3, now));
   });
-  if (!changed.ok()) return Err("could not update snippet: " + changed.error());
+  if (!changed.ok()) return prefixed("could not update snippet: ", changed);
   if (*changed == 0) return Err("snippet not found: " + std::string(id));
   return read_back(db, kReadAny, id);
 }
@@ -273,7 +282,7 @@ Result<SnippetRecord> set_snippet_agent_visible(sqlite::Connection& db, std::str
     failure.take(statement.bind(2, visible ? 1 : 0));
     failure.take(statement.bind(3, now));
   });
-  if (!changed.ok()) return Err("could not update snippet visibility: " + changed.error());
+  if (!changed.ok()) return prefixed("could not update snippet visibility: ", changed);
   if (*changed == 0) return Err("active snippet not found: " + std::string(id));
   return read_back(db, kReadUser, id);
 }

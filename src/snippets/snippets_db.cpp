@@ -26,14 +26,14 @@ Result<sqlite::Connection> open_snippets_db_in(const std::filesystem::path& fold
   options.wal = false;  // this library keeps SQLite's rollback journal
   options.busy_timeout_ms = kBusyTimeoutMs;
   auto db = sqlite::Connection::open(folder / kSnippetsDbFileName, options);
-  if (!db.ok()) return Err("Could not open snippets database: " + db.error());
-  if (Status schema = migrate_snippets_schema(*db); !schema.ok()) return Err(schema.error());
+  if (!db.ok()) return Err("Could not open snippets database: " + db.error(), db.error_kind());
+  if (Status schema = migrate_snippets_schema(*db); !schema.ok()) return Err(schema);
   return std::move(db).value();
 }
 
 Result<std::optional<sqlite::SetAsideStore>> set_aside_damaged_snippets_db(const std::filesystem::path& folder,
-                                                                          std::string_view failure) {
-  if (!sqlite::mentions_file_damage(failure)) return std::optional<sqlite::SetAsideStore>();
+                                                                          ErrorKind failure) {
+  if (failure != ErrorKind::kStoreDamaged) return std::optional<sqlite::SetAsideStore>();
   const std::filesystem::path file = folder / kSnippetsDbFileName;
   std::error_code error;
   if (!std::filesystem::exists(file, error)) return std::optional<sqlite::SetAsideStore>();

@@ -24,11 +24,12 @@ inline constexpr std::string_view kSnippetsStoreName = "snippets";
 // a busy time-out of 5000 ms, and puts the schema in place.
 Result<sqlite::Connection> open_snippets_db_in(const std::filesystem::path& folder);
 
-// After opening the library in `folder` or an operation on it failed with `failure`: when the text
-// speaks of a damaged file and the file is damaged indeed (not a database, or corrupt), sets it
-// aside as "snippets.unreadable-<ms>.sqlite" (its journal along) and reports it; nothing otherwise.
+// After opening the library in `folder` or an operation on it failed with an error of kind `failure`:
+// when that is ErrorKind::kStoreDamaged and the file is damaged indeed (not a database, or corrupt),
+// sets it aside as "snippets.unreadable-<ms>.sqlite" (its journal along) and reports it; nothing
+// otherwise.
 Result<std::optional<sqlite::SetAsideStore>> set_aside_damaged_snippets_db(const std::filesystem::path& folder,
-                                                                          std::string_view failure);
+                                                                          ErrorKind failure);
 
 // Opens the library in `folder` for one call of `operation(sqlite::Connection&)` (returning a Result
 // or a Status). When the library is found damaged it is set aside (added to `set_aside`) and the
@@ -40,13 +41,13 @@ auto with_sound_snippets_db(const std::filesystem::path& folder, std::vector<sql
   using Outcome = decltype(operation(std::declval<sqlite::Connection&>()));
   auto run = [&]() -> Outcome {
     auto db = open_snippets_db_in(folder);
-    if (!db.ok()) return Err(db.error());
+    if (!db.ok()) return Err(db);
     return operation(*db);
   };
   Outcome outcome = run();
   if (outcome.ok()) return outcome;
-  auto aside = set_aside_damaged_snippets_db(folder, outcome.error());
-  if (!aside.ok()) return Err(outcome.error() + " (" + aside.error() + ")");
+  auto aside = set_aside_damaged_snippets_db(folder, outcome.error_kind());
+  if (!aside.ok()) return Err(outcome.error() + " (" + aside.error() + ")", outcome.error_kind());
   if (!aside->has_value()) return outcome;
   set_aside.push_back(std::move(**aside));
   return run();

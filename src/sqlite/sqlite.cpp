@@ -19,6 +19,14 @@ std::string message_of(sqlite3* db, int rc) {
   return sqlite3_errstr(rc);
 }
 
+// SQLite's message for a failed call, of kind kStoreDamaged when the file is not a database or is
+// corrupt (a schema that cannot be read included: SQLite reports it as SQLITE_CORRUPT).
+Err error_of(std::string message, int rc) {
+  const int primary = rc & 0xff;
+  const bool damaged = primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+  return Err(std::move(message), damaged ? ErrorKind::kStoreDamaged : ErrorKind::kOther);
+}
+
 }  // namespace
 
 // ---- Statement ----
@@ -41,7 +49,7 @@ Statement::~Statement() {
 
 Status Statement::check(int rc) const {
   if (rc == SQLITE_OK) return {};
-  return Err(message_of(db_, rc));
+  return error_of(message_of(db_, rc), rc);
 }
 
 Status Statement::bind(int index, std::int64_t value) {
@@ -65,13 +73,13 @@ Result<bool> Statement::step() {
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  return Err(message_of(db_, rc));
+  return error_of(message_of(db_, rc), rc);
 }
 
 Status Statement::run() {
   for (;;) {
     auto row = step();
-    if (!row.ok()) return Err(row.error());
+    if (!row.ok()) return Err(row);
     if (!*row) return {};
   }
 }
@@ -157,22 +165,19 @@ Result<Connection> Connection::open(const std::filesystem::path& file, const Ope
   }
   Connection connection;
   const int rc = sqlite3_open_v2(file.c_str(), &connection.db_, flags, nullptr);
-  if (rc != SQLITE_OK) {
-    std::string message = message_of(connection.db_, rc);
-    return Err(std::move(message));
-  }
+  if (rc != SQLITE_OK) return error_of(message_of(connection.db_, rc), rc);
   sqlite3_extended_result_codes(connection.db_, 0);
   sqlite3_busy_timeout(connection.db_, options.busy_timeout_ms);
   // Debian's build leaves foreign keys off; our cascades depend on them.
-  if (auto st = connection.exec("PRAGMA foreign_keys=ON"); !st.ok()) return Err(st.error());
+  if (auto st = connection.exec("PRAGMA foreign_keys=ON"); !st.ok()) return Err(st);
   if (options.wal && !options.read_only) {
     // This is also the first real read of the file, so a file that is not a
     // database fails here with SQLite's own message.
-    if (auto st = switch_to_wal(connection, options.busy_timeout_ms); !st.ok()) return Err(st.error());
+    if (auto st = switch_to_wal(connection, options.busy_timeout_ms); !st.ok()) return Err(st);
     // With WAL, NORMAL keeps every committed transaction through a crash of the
     // process; only the newest ones can be lost to a power failure. FULL would
     // sync the log on every commit.
-    if (auto st = connection.exec("PRAGMA synchronous=NORMAL"); !st.ok()) return Err(st.error());
+    if (auto st = connection.exec("PRAGMA synchronous=NORMAL"); !st.ok()) return Err(st);
   }
   return connection;
 }
@@ -200,7 +205,7 @@ void Connection::close() {
 
 Status Connection::fail(int rc) {
   last_error_code_ = rc & 0xff;
-  return Err(message_of(db_, rc));
+  return error_of(message_of(db_, rc), rc);
 }
 
 Status Connection::exec(std::string_view sql) {
@@ -212,7 +217,7 @@ Status Connection::exec(std::string_view sql) {
   last_error_code_ = rc & 0xff;
   std::string message = error != nullptr ? error : sqlite3_errstr(rc);
   sqlite3_free(error);
-  return Err(std::move(message));
+  return error_of(std::move(message), rc);
 }
 
 Result<Statement> Connection::prepare(std::string_view sql) {
@@ -220,7 +225,7 @@ Result<Statement> Connection::prepare(std::string_view sql) {
   const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) {
     if (stmt != nullptr) sqlite3_finalize(stmt);
-    return Err(fail(rc).error());
+    return Err(fail(rc));
   }
   return Statement(db_, stmt);
 }
@@ -231,11 +236,11 @@ int Connection::changes() const { return sqlite3_changes(db_); }
 
 Result<std::int64_t> Connection::query_int(std::string_view sql) {
   auto stmt = prepare(sql);
-  if (!stmt.ok()) return Err(stmt.error());
+  if (!stmt.ok()) return Err(stmt);
   auto row = stmt->step();
   if (!row.ok()) {
     last_error_code_ = sqlite3_errcode(db_) & 0xff;
-    return Err(row.error());
+    return Err(row);
   }
   if (!*row) return std::int64_t{0};
   return stmt->column_int64(0);

@@ -1,8 +1,10 @@
 #pragma once
 // Our one small SQLite layer: a connection (WAL, busy time-out, foreign keys on),
 // prepared statements with typed bind/column by index, and a transaction guard.
-// Errors carry SQLite's own message text. A Connection belongs to one thread at a
-// time; open one per operation.
+// Errors carry SQLite's own message text, of kind ErrorKind::kStoreDamaged when
+// the primary result code is SQLITE_CORRUPT or SQLITE_NOTADB (the file is not a
+// database, is corrupt, or holds a schema that cannot be read), else kOther. A
+// Connection belongs to one thread at a time; open one per operation.
 
 #include <cstdint>
 #include <filesystem>

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 
+#include "support/os_error.h"
 #include "support/text.h"
 #include "support/uuid.h"
 
@@ -15,8 +15,6 @@ namespace quorvex {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string os_error(int code) { return std::strerror(code); }
 
 // Closes the descriptor on every path out.
 class Fd {
@@ -66,14 +64,14 @@ int fill_and_close(Fd& fd, std::string_view bytes, std::optional<fs::perms> mode
 
 Result<std::string> read_text_file(const fs::path& file) {
   Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return Err(os_error(errno));
+  if (fd.get() < 0) return os_err(errno);
   std::string content;
   char buffer[64 * 1024];
   for (;;) {
     const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return Err(os_error(errno));
+      return os_err(errno);
     }
     if (got == 0) break;
     content.append(buffer, static_cast<std::size_t>(got));
@@ -85,7 +83,7 @@ Result<std::string> read_text_file(const fs::path& file) {
 Status write_file_atomic_at(int folder_fd, const std::string& name, std::string_view bytes,
                             std::optional<fs::perms> mode) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
-    return Err(os_error(EISDIR));
+    return os_err(EISDIR);
   }
   if (!mode) {
     struct stat existing {};
@@ -99,13 +97,13 @@ Status write_file_atomic_at(int folder_fd, const std::string& name, std::string_
   // system and two writers never share a temporary file.
   const std::string temp = "." + name + "." + new_uuid_v4().substr(0, 8) + ".tmp";
   Fd fd(::openat(folder_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, create_mode));
-  if (fd.get() < 0) return Err(os_error(errno));
+  if (fd.get() < 0) return os_err(errno);
 
   int error = fill_and_close(fd, bytes, mode);
   if (error == 0 && ::renameat(folder_fd, temp.c_str(), folder_fd, name.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlinkat(folder_fd, temp.c_str(), 0);
-    return Err(os_error(error));
+    return os_err(error);
   }
   // Makes the rename itself durable; a failure here loses nothing that was
   // not already in flight, so it is not reported.
@@ -114,24 +112,22 @@ Status write_file_atomic_at(int folder_fd, const std::string& name, std::string_
 }
 
 Status write_file_atomic(const fs::path& file, std::string_view bytes, std::optional<fs::perms> mode) {
-  if (file.filename().empty()) return Err(os_error(EISDIR));
+  if (file.filename().empty()) return os_err(EISDIR);
   const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
   Fd folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder_fd.get() < 0) return Err(os_error(errno));
+  if (folder_fd.get() < 0) return os_err(errno);
   return write_file_atomic_at(folder_fd.get(), file.filename().string(), bytes, mode);
 }
 
 Status create_file_exclusive(const fs::path& file, std::string_view bytes, std::optional<fs::perms> mode) {
   const mode_t create_mode = mode ? static_cast<mode_t>(*mode) : 0666;
   Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create_mode));
-  if (fd.get() < 0) return Err(os_error(errno));
+  if (fd.get() < 0) return os_err(errno);
   if (int error = fill_and_close(fd, bytes, mode)) {
     ::unlink(file.c_str());
-    return Err(os_error(error));
+    return os_err(error);
   }
   return {};
 }
-
-std::string file_exists_error() { return os_error(EEXIST); }
 
 }  // namespace quorvex

@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reads and crash-safe writes. Error texts are the system's own
-// descriptions ("No such file or directory"); callers add their prefixes.
+// descriptions ("No such file or directory"), of the kinds os_err gives them
+// (support/os_error.h); callers add their prefixes.
 
 #include <filesystem>
 #include <optional>
@@ -30,13 +31,10 @@ Status write_file_atomic(const std::filesystem::path& file, std::string_view byt
 Status write_file_atomic_at(int folder_fd, const std::string& name, std::string_view bytes,
                             std::optional<std::filesystem::perms> mode = std::nullopt);
 
-// Creates `file` with `bytes`; fails with "File exists" when it exists
-// already (see file_exists_error), so of two racing creators exactly one
-// succeeds. A partly written file is removed again.
+// Creates `file` with `bytes`; fails with "File exists", of kind
+// ErrorKind::kAlreadyExists, when it exists already, so of two racing
+// creators exactly one succeeds. A partly written file is removed again.
 Status create_file_exclusive(const std::filesystem::path& file, std::string_view bytes,
                              std::optional<std::filesystem::perms> mode = std::nullopt);
-
-// The error text create_file_exclusive reports for an existing file.
-std::string file_exists_error();
 
 }  // namespace quorvex

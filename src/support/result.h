@@ -1,8 +1,11 @@
 #pragma once
-// Result<T>: a value or an error message. Errors that reach the window are
-// plain message strings, so the error side is always text.
+// Result<T>: a value or an error. Errors that reach the window are plain message strings, so the
+// error side is always text; beside it an error carries a kind, for the few callers that act on
+// what went wrong (a missing file, a file made by someone else first, a damaged store) instead of
+// only passing the message on. Every error not made with a kind is ErrorKind::kOther.
 
 #include <cassert>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -11,17 +14,33 @@
 
 namespace quorvex {
 
-// Tag that carries an error message into a Result.
+// What kind of failure an error is.
+enum class ErrorKind : std::uint8_t {
+  kOther,          // nothing a caller tells apart
+  kNotFound,       // the file or folder named does not exist (ENOENT)
+  kAlreadyExists,  // something exists already where a file was to be made (EEXIST)
+  kStoreDamaged,   // a store file is not a database or is corrupt
+};
+
+template <class T>
+class Result;
+
+// Tag that carries an error message, and its kind, into a Result.
 struct Err {
   std::string message;
-  explicit Err(std::string m) : message(std::move(m)) {}
+  ErrorKind kind = ErrorKind::kOther;
+
+  explicit Err(std::string m, ErrorKind k = ErrorKind::kOther) : message(std::move(m)), kind(k) {}
+  // The error of a failed result, passed on with its kind: `return Err(opened);`.
+  template <class T>
+  explicit Err(const Result<T>& failed) : Err(failed.error(), failed.error_kind()) {}
 };
 
 template <class T>
 class [[nodiscard]] Result {
  public:
   Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
-  Result(Err e) : v_(std::in_place_index<1>, std::move(e.message)) {}  // NOLINT
+  Result(Err e) : v_(std::in_place_index<1>, std::move(e)) {}        // NOLINT
 
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -34,26 +53,28 @@ class [[nodiscard]] Result {
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
 
-  const std::string& error() const { assert(!ok()); return std::get<1>(v_); }
+  const std::string& error() const { assert(!ok()); return std::get<1>(v_).message; }
+  ErrorKind error_kind() const { assert(!ok()); return std::get<1>(v_).kind; }
 
   T value_or(T fallback) const& { return ok() ? value() : std::move(fallback); }
 
  private:
-  std::variant<T, std::string> v_;
+  std::variant<T, Err> v_;
 };
 
 template <>
 class [[nodiscard]] Result<void> {
  public:
   Result() = default;
-  Result(Err e) : error_(std::move(e.message)) {}  // NOLINT
+  Result(Err e) : error_(std::move(e)) {}  // NOLINT
 
   bool ok() const { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }
-  const std::string& error() const { assert(!ok()); return *error_; }
+  const std::string& error() const { assert(!ok()); return error_->message; }
+  ErrorKind error_kind() const { assert(!ok()); return error_->kind; }
 
  private:
-  std::optional<std::string> error_;
+  std::optional<Err> error_;
 };
 
 using Status = Result<void>;

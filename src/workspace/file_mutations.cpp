@@ -56,9 +56,9 @@ struct OpenedParent {
 };
 Result<OpenedParent> open_parent_of(const paths::ConfinedPath& path, bool make_missing) {
   auto jail = paths::JailedFolder::open(path.folder, path.lookup);
-  if (!jail.ok()) return Err(jail.error());
+  if (!jail.ok()) return Err(jail);
   paths::ParentBeneath parent = jail->open_parent(path.relative, make_missing);
-  if (!parent.ok()) return Err(paths::beneath_error_text(parent.error));
+  if (!parent.ok()) return paths::beneath_error(parent.error);
   return OpenedParent{std::move(jail).value(), std::move(parent)};
 }
 
@@ -249,8 +249,8 @@ Status move_workspace_path(const MoveRequest& request, const WorkspaceChangeHook
 
   auto source = open_parent_of(from, false);
   if (!source.ok()) {
-    if (source.error() == os_error(ENOENT)) return Err("Source path was not found: " + request.from_text);
-    return Err(source.error());
+    const bool missing = source.error_kind() == ErrorKind::kNotFound;
+    return missing ? Err("Source path was not found: " + request.from_text) : Err(source);
   }
   if (!has_entry(source->parent.folder.get(), source->parent.name)) {
     return Err("Source path was not found: " + request.from_text);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/time.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::lanes {
@@ -448,6 +449,25 @@ TEST_F(ChatLaneLoad, AFileThatIsNotJsonIsCopiedAsideAndTheLanesStartEmpty) {
   auto [second, second_err] = load_capturing();
   EXPECT_TRUE(second.bindings.empty());
   EXPECT_EQ(kept_copies().size(), 2u) << second_err;
+}
+
+TEST_F(ChatLaneLoad, ACopyWhoseNameIsTakenGetsTheNextName) {
+  const std::string original = "not json";
+  write_raw(original);
+  // Every name a copy made in the next seconds would take first is taken already.
+  const std::int64_t now = now_epoch_millis();
+  for (std::int64_t ms = now; ms < now + 5000; ++ms) {
+    std::ofstream(file().parent_path() / ("bindings.unreadable-" + std::to_string(ms) + ".json")) << "taken";
+  }
+  auto [lanes, err] = load_capturing();
+  EXPECT_TRUE(lanes.bindings.empty());
+  std::vector<std::filesystem::path> kept;
+  for (const auto& copy : kept_copies()) {
+    if (text_of(copy) == original) kept.push_back(copy);
+  }
+  ASSERT_EQ(kept.size(), 1u) << err;
+  EXPECT_EQ(kept[0].stem().string().substr(kept[0].stem().string().rfind('-')), "-2") << kept[0];
+  EXPECT_NE(err.find("The file as found is kept as " + kept[0].string()), std::string::npos) << err;
 }
 
 TEST_F(ChatLaneLoad, AMissingOrCleanFileSaysNothing) {

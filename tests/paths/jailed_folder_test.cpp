@@ -154,6 +154,41 @@ TEST_P(JailedFolderLookups, MakeFolders) {
   EXPECT_EQ(jail_->make_folders("dangling_in/x"), ENOENT);
 }
 
+TEST_P(JailedFolderLookups, LookupErrorsKeepTheirTextAndSayWhatIsMissing) {
+  struct Case {
+    const char* what;
+    int error;
+    std::string text;
+    ErrorKind kind;
+  };
+  const Case cases[] = {
+      {"missing folder on the way", jail_->open_parent("nope/x", false).error, "No such file or directory",
+       ErrorKind::kNotFound},
+      {"missing link target", jail_->open_entry("dangling_in", kReadWholeFileFlags).error,
+       "No such file or directory", ErrorKind::kNotFound},
+      {"escape", jail_->open_entry("out_rel", kReadWholeFileFlags).error, "Path cannot escape the workspace.",
+       ErrorKind::kOther},
+      {"file on the way", jail_->open_entry("src/a.txt/x", kReadWholeFileFlags).error, "Not a directory",
+       ErrorKind::kOther},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Err error = beneath_error(c.error);
+    EXPECT_EQ(error.message, c.text);
+    EXPECT_EQ(error.message, beneath_error_text(c.error));
+    EXPECT_EQ(error.kind, c.kind);
+  }
+
+  auto gone = JailedFolder::open(base_ / "gone", GetParam());
+  ASSERT_FALSE(gone.ok());
+  EXPECT_EQ(gone.error(), "No such file or directory");
+  EXPECT_EQ(gone.error_kind(), ErrorKind::kNotFound);
+  auto file = JailedFolder::open(root_ / "src" / "a.txt", GetParam());
+  ASSERT_FALSE(file.ok());
+  EXPECT_EQ(file.error(), "Not a directory");
+  EXPECT_EQ(file.error_kind(), ErrorKind::kOther);
+}
+
 // A thread exchanges a folder of the workspace with a link to an outside folder a fixed number
 // of times while reads, writes, folder creation, removal, renames and listings go through that
 // folder. Whichever way each race falls, nothing outside is touched.

@@ -281,5 +281,53 @@ TEST(SnippetStoreOpen, FolderThatCannotBeMadeIsReported) {
   EXPECT_EQ(db.error().rfind("Could not create Vantor app data folder: ", 0), 0u) << db.error();
 }
 
+TEST(SnippetStoreDamage, LibraryFoundCorruptByAnOperationIsSetAsideAndTheOperationRunsAgain) {
+  testing::TempDir dir;
+  {
+    auto db = open_snippets_db_in(dir.path());
+    ASSERT_TRUE(db.ok()) << db.error();
+    ASSERT_TRUE(db->exec("PRAGMA synchronous=OFF; BEGIN").ok());
+    for (int i = 0; i < 400; ++i) {
+      ASSERT_TRUE(stash_snippet(*db, input_of(std::string(400, 'a') + std::to_string(i)), "user").ok());
+    }
+    ASSERT_TRUE(db->exec("COMMIT").ok());
+  }
+  const auto file = dir.path() / kSnippetsDbFileName;
+  {
+    // Every page past the schema's first ones is overwritten: the library still opens, and only
+    // reading the snippets finds the damage.
+    const auto size = std::filesystem::file_size(file);
+    std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+    bytes.seekp(8 * 4096);
+    bytes << std::string(size - 8 * 4096, 'x');
+  }
+  auto opened = open_snippets_db_in(dir.path());
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  opened = Err("closed");
+
+  std::vector<sqlite::SetAsideStore> set_aside;
+  auto found = with_sound_snippets_db(dir.path(), set_aside, [](sqlite::Connection& db) {
+    return search_snippets(db, "", 50, false);
+  });
+  ASSERT_TRUE(found.ok()) << found.error();
+  EXPECT_TRUE(found->empty()) << "the operation ran again on a fresh library";
+  ASSERT_EQ(set_aside.size(), 1u);
+  EXPECT_EQ(set_aside[0].path, file);
+  EXPECT_NE(set_aside[0].reason.find("database disk image is malformed"), std::string::npos) << set_aside[0].reason;
+  EXPECT_TRUE(std::filesystem::exists(set_aside[0].set_aside_path));
+}
+
+TEST(SnippetStoreDamage, ErrorsThatOnlyQuoteDamageWordsLeaveTheLibraryAlone) {
+  testing::TempDir dir;
+  std::vector<sqlite::SetAsideStore> set_aside;
+  auto refused = with_sound_snippets_db(dir.path(), set_aside, [](sqlite::Connection& db) {
+    return set_snippet_archived(db, "file is not a database", true);
+  });
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "snippet not found: file is not a database");
+  EXPECT_EQ(refused.error_kind(), ErrorKind::kOther);
+  EXPECT_TRUE(set_aside.empty());
+}
+
 }  // namespace
 }  // namespace quorvex::snippets

@@ -22,6 +22,11 @@ namespace {
 namespace fs = std::filesystem;
 using quorvex::testing::read_text;
 
+template <class T>
+Status status_of(const Result<T>& result) {
+  return result.ok() ? Status() : Status(Err(result));
+}
+
 class StoreFileDamageTest : public ::testing::Test {
  protected:
   fs::path file(const std::string& name) const { return dir_.path() / name; }
@@ -74,6 +79,82 @@ TEST_F(StoreFileDamageTest, CheckTellsEachKindOfFile) {
     EXPECT_EQ(check.reason.find('\n'), std::string::npos) << check.reason;
   }
   EXPECT_FALSE(fs::exists(file("missing.sqlite"))) << "checking never makes a file";
+}
+
+TEST_F(StoreFileDamageTest, ErrorsOfADamagedFileAreOfKindStoreDamaged) {
+  const fs::path cut = sound_store("cut.sqlite");
+  fs::resize_file(cut, fs::file_size(cut) / 2);
+  const fs::path garbage = file("garbage.sqlite");
+  write(garbage, std::string(8192, 'g'));
+  const fs::path bad_schema = sound_store("bad-schema.sqlite");
+  {
+    auto db = Connection::open(bad_schema, OpenOptions{.wal = false});
+    ASSERT_TRUE(db.ok()) << db.error();
+    ASSERT_TRUE(db->exec("PRAGMA writable_schema=ON;"
+                         "UPDATE sqlite_master SET sql = 'CREATE INDEX t_v ON gone (v)' WHERE name = 't_v';")
+                    .ok());
+  }
+
+  // The first call that reads the file, wherever it comes from: opening in WAL mode, a query, a
+  // statement stepped to its end.
+  auto opened = Connection::open(garbage);
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error(), "file is not a database");
+  EXPECT_EQ(opened.error_kind(), ErrorKind::kStoreDamaged);
+
+  auto cut_db = Connection::open(cut, OpenOptions{.wal = false});
+  ASSERT_TRUE(cut_db.ok()) << cut_db.error();
+  auto counted = cut_db->query_int("SELECT COUNT(*) FROM t WHERE v LIKE '%9%'");
+  ASSERT_FALSE(counted.ok());
+  EXPECT_EQ(counted.error(), "database disk image is malformed");
+  EXPECT_EQ(counted.error_kind(), ErrorKind::kStoreDamaged);
+  Status ran = [&]() -> Status {
+    auto update = cut_db->prepare("UPDATE t SET v = v || 'x'");
+    if (!update.ok()) return Err(update);
+    return update->run();
+  }();
+  ASSERT_FALSE(ran.ok());
+  EXPECT_EQ(ran.error_kind(), ErrorKind::kStoreDamaged) << ran.error();
+
+  auto schema_db = Connection::open(bad_schema, OpenOptions{.wal = false});
+  ASSERT_TRUE(schema_db.ok()) << schema_db.error();
+  auto prepared = schema_db->prepare("SELECT v FROM t");
+  ASSERT_FALSE(prepared.ok());
+  EXPECT_EQ(prepared.error().rfind("malformed database schema (t_v)", 0), 0u) << prepared.error();
+  EXPECT_EQ(prepared.error_kind(), ErrorKind::kStoreDamaged);
+}
+
+TEST_F(StoreFileDamageTest, OtherErrorsOfASoundFileAreNot) {
+  const fs::path sound = sound_store("sound.sqlite");
+  auto db = Connection::open(sound, OpenOptions{.wal = false, .busy_timeout_ms = 0});
+  ASSERT_TRUE(db.ok()) << db.error();
+  ASSERT_TRUE(db->exec("CREATE TABLE u (k TEXT PRIMARY KEY); INSERT INTO u VALUES ('file is not a database');").ok());
+  auto duplicate = [&]() -> Status {
+    auto insert = db->prepare("INSERT INTO u VALUES (?1)");
+    if (!insert.ok()) return Err(insert);
+    if (Status bound = insert->bind(1, "file is not a database"); !bound.ok()) return bound;
+    return insert->run();
+  };
+  struct Case {
+    const char* what;
+    Status outcome;
+  };
+  std::vector<Case> cases = {
+      {"syntax", db->exec("SELEC 1")},
+      {"missing table", status_of(db->prepare("SELECT * FROM nowhere"))},
+      {"constraint", duplicate()},
+  };
+  auto other = Connection::open(sound, OpenOptions{.wal = false, .busy_timeout_ms = 0});
+  ASSERT_TRUE(other.ok()) << other.error();
+  ASSERT_TRUE(other->exec("BEGIN IMMEDIATE").ok());
+  cases.push_back({"busy", db->exec("DELETE FROM u")});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.outcome.ok());
+    EXPECT_EQ(c.outcome.error_kind(), ErrorKind::kOther) << c.outcome.error();
+  }
+  EXPECT_EQ(check_store_file(sound, 1000).health, FileHealth::kSound);
 }
 
 TEST_F(StoreFileDamageTest, DamageWordsAreSQLitesOwn) {

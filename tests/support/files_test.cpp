@@ -216,21 +216,54 @@ TEST_F(FilesTest, ExclusiveCreateHasExactlyOneWinner) {
   EXPECT_EQ(mode_of(file), 0644u);
   auto second = create_file_exclusive(file, "second");
   ASSERT_FALSE(second.ok());
-  EXPECT_EQ(second.error(), file_exists_error());
-  EXPECT_EQ(file_exists_error(), "File exists");
+  EXPECT_EQ(second.error(), "File exists");
+  EXPECT_EQ(second.error_kind(), ErrorKind::kAlreadyExists);
   EXPECT_EQ(get(file), "first");
 
   const auto raced = dir_ / "raced";
   std::atomic<int> winners{0};
+  std::atomic<int> told_it_exists{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
-      if (create_file_exclusive(raced, "writer " + std::to_string(t)).ok()) ++winners;
+      Status made = create_file_exclusive(raced, "writer " + std::to_string(t));
+      if (made.ok()) ++winners;
+      if (!made.ok() && made.error_kind() == ErrorKind::kAlreadyExists) ++told_it_exists;
     });
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(winners.load(), 1);
+  EXPECT_EQ(told_it_exists.load(), 7) << "every loser learns that the file exists";
   EXPECT_EQ(get(raced).rfind("writer ", 0), 0u);
+}
+
+TEST_F(FilesTest, ErrorsSayWhetherTheFileIsMissingOrThere) {
+  const auto missing_folder = dir_ / "missing" / "file.txt";
+  struct Case {
+    const char* what;
+    Status outcome;
+    std::string error;
+    ErrorKind kind;
+  };
+  auto read = read_text_file(dir_ / "absent.txt");
+  put(dir_ / "there.txt", "x");
+  const Case cases[] = {
+      {"read of a missing file", read.ok() ? Status() : Err(read), "No such file or directory",
+       ErrorKind::kNotFound},
+      {"create in a missing folder", create_file_exclusive(missing_folder, "x"), "No such file or directory",
+       ErrorKind::kNotFound},
+      {"atomic write in a missing folder", write_file_atomic(missing_folder, "x"), "No such file or directory",
+       ErrorKind::kNotFound},
+      {"create over a file", create_file_exclusive(dir_ / "there.txt", "x"), "File exists",
+       ErrorKind::kAlreadyExists},
+      {"atomic write to a folder", write_file_atomic(dir_, "x"), "Is a directory", ErrorKind::kOther},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.outcome.ok());
+    EXPECT_EQ(c.outcome.error(), c.error);
+    EXPECT_EQ(c.outcome.error_kind(), c.kind);
+  }
 }
 
 }  // namespace

@@ -371,6 +371,17 @@ TEST_F(WorkspaceFileMutations, MoveRefusals) {
   MoveRequest missing{root_,       in_root("c.txt"), root_ / "s", root_, in_root("d.txt"),
                       root_ / "s", "/c.txt",         "/d.txt"};
   EXPECT_EQ(workspace::move_workspace_path(missing, log_.hooks()).error(), "Source path was not found: /c.txt");
+  // A source whose folder is missing, or whose bound folder is gone, is missing too; a source below
+  // a file is another fault and keeps the system's words.
+  MoveRequest missing_folder{root_,       in_root("gone/c.txt"), root_ / "s", root_, in_root("d.txt"),
+                             root_ / "s", "/gone/c.txt",         "/d.txt"};
+  EXPECT_EQ(move_workspace_path(missing_folder, log_.hooks()).error(), "Source path was not found: /gone/c.txt");
+  MoveRequest gone_root{base_ / "gone", ConfinedPath{base_ / "gone", "c.txt"}, root_ / "s", root_,
+                        in_root("d.txt"), root_ / "s",                          "/c.txt",    "/d.txt"};
+  EXPECT_EQ(move_workspace_path(gone_root, log_.hooks()).error(), "Source path was not found: /c.txt");
+  MoveRequest below_file{root_,       in_root("a.txt/c.txt"), root_ / "s", root_, in_root("d.txt"),
+                         root_ / "s", "/a.txt/c.txt",         "/d.txt"};
+  EXPECT_EQ(move_workspace_path(below_file, log_.hooks()).error(), "Not a directory");
 
   MoveRequest whole{root_, in_root(""), root_ / "s", root_, in_root("x"), root_ / "s", "/", "/x"};
   EXPECT_EQ(workspace::move_workspace_path(whole, log_.hooks()).error(), workspace::kMoveRootError);
