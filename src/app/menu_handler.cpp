@@ -2,6 +2,7 @@
 
 #include "app/window_actions.h"
 #include "lanes/chat_lane_host.h"
+#include "runtime/task_group.h"
 #include "shell/app.h"
 #include "support/diag.h"
 
@@ -21,14 +22,36 @@ void on_target_window(shell::App& app, const std::string& what, Action&& action)
   if (!result.ok()) diag::line(diag::kDesktop, what + " failed: " + result.error());
 }
 
+// Awaits a window action and reports its failure as on_target_window does.
+runtime::Task<void> report_window_task(std::string what, runtime::Task<Result<Json>> action) {
+  auto result = co_await std::move(action);
+  if (!result.ok()) diag::line(diag::kDesktop, what + " failed: " + result.error());
+}
+
+using WindowTask = runtime::Task<Result<Json>> (*)(shell::App&, std::string);
+
+// The same for an action that may show a dialog: it runs as a task of the command-call group (no
+// thread waits while the dialog is open) and is reported when it ends.
+void on_target_window_task(shell::App& app, const std::string& what, WindowTask action) {
+  auto target = main_window_handle(app);
+  if (!target) {
+    diag::line(diag::kDesktop, what + ": no workspace window");
+    return;
+  }
+  auto task = [&app, what, label = *target, action] { return report_window_task(what, action(app, label)); };
+  if (!app.call_tasks().spawn(std::move(task))) {
+    diag::line(diag::kDesktop, what + ": the application is stopping");
+  }
+}
+
 // Events for the page carry no payload and go to every window.
 void emit_to_page(shell::App& app, const std::string& event) { (void)app.emit(event, nullptr); }
 
 bool handle_first_tier(shell::App& app, const std::string& id) {
   if (id == "new_chat") {
-    on_target_window(app, "new chat", [&](const std::string& label) { return open_desk_chat(app, label); });
+    on_target_window_task(app, "new chat", &open_desk_chat);
   } else if (id == "open_folder") {
-    on_target_window(app, "open folder", [&](const std::string& label) { return open_or_create_workspace(app, label); });
+    on_target_window_task(app, "open folder", &open_or_create_workspace);
   } else if (id == "set_api_keys") {
     emit_to_page(app, "vantor://open-api-keys");
   } else if (id == "new_side_chat") {

@@ -1,6 +1,5 @@
 #include "app/shell_ports.h"
 
-#include <future>
 #include <memory>
 #include <utility>
 
@@ -34,18 +33,6 @@ std::optional<std::string> ShellPorts::focused_window() const {
     if (focused.ok() && *focused) return label;
   }
   return std::nullopt;
-}
-
-ports::PickedFolder ShellPorts::pick_folder(const ports::FolderDialog& dialog) {
-  // A worker held for as long as a person looks at a dialog starves every task behind it.
-  if (app_.runtime().on_worker_thread()) return Err(ports::kFolderPickerOnWorker);
-  auto options = dialog_options(dialog);
-  try {
-    return app_.run_on_main_thread_sync([this, options] { return app_.backend().pick_folder(options); });
-  } catch (const std::future_error&) {
-    // The main thread dropped the work (its loop had ended) before answering.
-    return Err(ports::kFolderPickerDropped);
-  }
 }
 
 runtime::Task<ports::PickedFolder> ShellPorts::pick_folder_async(ports::FolderDialog dialog) {

@@ -30,7 +30,6 @@ class ShellPorts final : public ports::EventSink, public ports::WindowDirectory,
   bool has_window(const std::string& label) const override;
   std::optional<std::string> focused_window() const override;
 
-  ports::PickedFolder pick_folder(const ports::FolderDialog& dialog) override;
   runtime::Task<ports::PickedFolder> pick_folder_async(ports::FolderDialog dialog) override;
 
  private:

@@ -21,12 +21,15 @@ Result<Json> as_json(const Result<T>& outcome) {
 
 }  // namespace
 
-Result<Json> open_desk_chat(shell::App& app, const std::string& window_label) {
-  return as_json(desk::open_desk_chat(commands::desk_context(app), window_label));
+runtime::Task<Result<Json>> open_desk_chat(shell::App& app, std::string window_label) {
+  auto opened = co_await desk::open_desk_chat(commands::desk_context(app), app.runtime(), window_label);
+  co_return as_json(opened);
 }
 
-Result<Json> open_or_create_workspace(shell::App& app, const std::string& window_label) {
-  return as_json(desk::open_or_create_workspace(commands::desk_context(app), window_label));
+runtime::Task<Result<Json>> open_or_create_workspace(shell::App& app, std::string window_label) {
+  auto picked =
+      co_await desk::open_or_create_workspace(commands::desk_context(app), app.runtime(), window_label);
+  co_return as_json(picked);
 }
 
 Result<Json> open_window_side_chat(shell::App& app, const std::string& window_label) {

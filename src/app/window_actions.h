@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -15,8 +16,9 @@ class App;
 
 namespace quorvex::app {
 
-Result<Json> open_desk_chat(shell::App& app, const std::string& window_label);
-Result<Json> open_or_create_workspace(shell::App& app, const std::string& window_label);
+// These two may show the folder dialog, so they are awaited.
+runtime::Task<Result<Json>> open_desk_chat(shell::App& app, std::string window_label);
+runtime::Task<Result<Json>> open_or_create_workspace(shell::App& app, std::string window_label);
 Result<Json> open_window_side_chat(shell::App& app, const std::string& window_label);
 Result<Json> open_split_view(shell::App& app, const std::string& window_label, bool split);
 Status reveal_chat_folder(shell::App& app, const std::string& window_label, const std::string& chat_id);

@@ -121,13 +121,13 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_native_audio_claim_chunk", sync_command<ClaimChunkArgs, kNotBuilt>),
     command("vantor_native_audio_abort_recording", sync_command<Arg<"sessionId", Text>, kNotBuilt>),
     // Desks, folders and pickers
-    command("vantor_desk_new_chat", sync_command<NoArgs, &desk_new_chat, kWindow>),
+    command("vantor_desk_new_chat", task_command<NoArgs, &desk_new_chat, kWindow>),
     command("vantor_side_chat_open", sync_command<NoArgs, &side_chat_open, kWindow>),
-    command("vantor_open_folder", sync_command<NoArgs, &open_folder, kWindow>),
+    command("vantor_open_folder", task_command<NoArgs, &open_folder, kWindow>),
     command("vantor_reveal_desk_folder", sync_command<NoArgs, &reveal_desk_folder, kWindow>),
     command("vantor_reveal_chat_folder", sync_command<Arg<"chatId", OptionalText>, &reveal_chat_folder, kWindowFirst>),
-    command("vantor_pick_workspace_folder", sync_command<NoArgs, &pick_workspace_folder, kWindow>),
-    command("vantor_pick_folder_path", sync_command<NoArgs, &pick_folder_path, kWindow>),
+    command("vantor_pick_workspace_folder", task_command<NoArgs, &pick_workspace_folder, kWindow>),
+    command("vantor_pick_folder_path", task_command<NoArgs, &pick_folder_path, kWindow>),
     // Handled by the invoke handler itself
     command("vantor_host_chat_turn_cancel_tool",
             inline_command<Arg<"request", HostChatTurnCancelToolRequest>, &host_chat_turn_cancel_tool>),

@@ -171,7 +171,11 @@ Result<DeskFolderBinding> open_desk_folder(const DeskContext& ctx, const std::st
   return result;
 }
 
-Result<DeskOpenResult> open_desk_chat(const DeskContext& ctx, const std::string& window_label) {
+namespace {
+
+// A new chat in the window's split view or desk folder; none when the window has no folder yet.
+Result<std::optional<DeskOpenResult>> open_desk_chat_in_window(const DeskContext& ctx,
+                                                               const std::string& window_label) {
   auto& host = ctx.lanes;
   auto& lanes = host.lanes();
   if (lanes::window_layout(lanes, window_label) == WindowLayout::Columns) {
@@ -179,19 +183,11 @@ Result<DeskOpenResult> open_desk_chat(const DeskContext& ctx, const std::string&
     if (!view.ok()) return Err(view.error());
     DeskOpenResult result;
     result.thread_id = view->desk.value_or(std::string());
-    return result;
+    return std::optional<DeskOpenResult>(std::move(result));
   }
 
   const auto folder = desk_folder_for_window(ctx, window_label);
-  if (!folder) {
-    auto picked = open_or_create_workspace(ctx, window_label);
-    if (!picked.ok()) return Err(picked.error());
-    DeskOpenResult result;
-    result.cancelled = picked->cancelled;
-    result.opened_folder = !picked->cancelled;
-    result.folder = picked->folder;
-    return result;
-  }
+  if (!folder) return std::optional<DeskOpenResult>();
   const std::string prior = lanes::desk_chat_for_window(lanes, window_label).value_or(std::string());
   auto store = brain_store_of(ctx, *folder);
   if (!store.ok()) return Err(store.error());
@@ -220,7 +216,28 @@ Result<DeskOpenResult> open_desk_chat(const DeskContext& ctx, const std::string&
   result.thread_id = *id;
   result.folder = desk->folder;
   result.prior_chat_id = prior;
-  return result;
+  return std::optional<DeskOpenResult>(std::move(result));
+}
+
+}  // namespace
+
+runtime::Task<Result<DeskOpenResult>> open_desk_chat(DeskContext ctx, runtime::Runtime& runtime,
+                                                     std::string window_label) {
+  // The stores and the bindings are read and written on the blocking pool. A named job: a
+  // capturing lambda made inside the co_await expression is not kept intact.
+  auto open_in_window = [ctx, window_label] { return open_desk_chat_in_window(ctx, window_label); };
+  auto opened = co_await runtime.run_blocking(std::move(open_in_window));
+  if (!opened.ok()) co_return Err(opened.error());
+  if (opened->has_value()) co_return std::move(**opened);
+
+  // No folder yet: the window asks for one.
+  auto picked = co_await open_or_create_workspace(ctx, runtime, window_label);
+  if (!picked.ok()) co_return Err(picked.error());
+  DeskOpenResult result;
+  result.cancelled = picked->cancelled;
+  result.opened_folder = !picked->cancelled;
+  result.folder = picked->folder;
+  co_return result;
 }
 
 Result<FolderThread> create_thread_for_folder(const DeskContext& ctx, std::string_view folder) {

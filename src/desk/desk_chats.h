@@ -11,6 +11,7 @@
 
 #include "desk/desk_context.h"
 #include "lanes/chat_binding.h"
+#include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"
 #include "system/program_launch.h"
@@ -48,7 +49,10 @@ struct FolderThread {
 
 Result<DeskFolderBinding> open_desk_folder(const DeskContext& ctx, const std::string& window_label, std::string_view folder,
                                            std::string_view desk_chat_id);
-Result<DeskOpenResult> open_desk_chat(const DeskContext& ctx, const std::string& window_label);
+// "New Chat" in a window: a new chat in its split view, or a new desk chat in its desk folder; a
+// window without a folder asks for one (open_or_create_workspace) and makes no chat.
+runtime::Task<Result<DeskOpenResult>> open_desk_chat(DeskContext ctx, runtime::Runtime& runtime,
+                                                     std::string window_label);
 Result<FolderThread> create_thread_for_folder(const DeskContext& ctx, std::string_view folder);
 // {"action":"thread_created","thread","folder"} to every window.
 void emit_thread_created(ports::EventSink& events, const Json& thread, const std::string& folder);

@@ -1,9 +1,10 @@
 #include "desk/workspace_open.h"
 
+#include <optional>
+#include <string>
 #include <utility>
 
-#include "paths/path_checks.h"
-#include "support/text.h"
+#include "system/folder_picker.h"
 
 namespace quorvex::desk {
 
@@ -14,20 +15,18 @@ OrderedJson to_json(const FolderPickResult& result) {
   return json;
 }
 
-Result<FolderPickResult> open_or_create_workspace(const DeskContext& ctx, const std::string& window_label) {
-  auto picked = ctx.dialogs.pick_folder({kOpenWorkspaceTitle, window_label});
-  if (!picked.ok()) {
-    // A dialog that reports the cancellation as its error is still a cancellation.
-    if (picked.error() == kWorkspaceSelectionCancelled) return FolderPickResult{true, {}};
-    return Err(picked.error());
-  }
-  if (!picked->has_value()) return FolderPickResult{true, {}};
-  auto folder = paths::canonical_path_string(to_valid_utf8((*picked)->string()));
-  if (!folder.ok()) return Err(folder.error());
-  Status emitted = ctx.events.emit(kOpenWorkspaceEvent,
-                                   Json{{"active", true}, {"rootPath", *folder}, {"windowLabel", window_label}});
-  if (!emitted.ok()) return Err(emitted.error());
-  return FolderPickResult{false, std::move(folder).value()};
+runtime::Task<Result<FolderPickResult>> open_or_create_workspace(DeskContext ctx, runtime::Runtime& runtime,
+                                                                 std::string window_label) {
+  // Named first: GCC 12 destroys a temporary made inside a co_await expression twice.
+  std::string title = kOpenWorkspaceTitle;
+  auto picked = co_await system::pick_canonical_folder(ctx.dialogs, runtime, window_label, std::move(title));
+  if (!picked.ok()) co_return Err(picked.error());
+  if (!picked->has_value()) co_return FolderPickResult{true, {}};
+  std::string folder = std::move(**picked);
+  const Json opened{{"active", true}, {"rootPath", folder}, {"windowLabel", window_label}};
+  Status emitted = ctx.events.emit(kOpenWorkspaceEvent, opened);
+  if (!emitted.ok()) co_return Err(emitted.error());
+  co_return FolderPickResult{false, std::move(folder)};
 }
 
 }  // namespace quorvex::desk

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "desk/desk_context.h"
+#include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -11,6 +12,7 @@ namespace quorvex::desk {
 
 inline constexpr const char* kOpenWorkspaceEvent = "vantor://open-workspace";
 inline constexpr const char* kOpenWorkspaceTitle = "Open Existing Workspace";
+// What the workspace-folder picker command answers when the user cancels.
 inline constexpr const char* kWorkspaceSelectionCancelled = "Workspace selection cancelled.";
 
 struct FolderPickResult {
@@ -19,8 +21,11 @@ struct FolderPickResult {
 };
 OrderedJson to_json(const FolderPickResult& result);  // {"cancelled","folder"}
 
-// Shows the folder dialog over the window and announces the chosen folder with
-// vantor://open-workspace; nothing is attached to the window.
-Result<FolderPickResult> open_or_create_workspace(const DeskContext& ctx, const std::string& window_label);
+// Shows the folder dialog over the window, checks the chosen folder as a workspace root and
+// announces it with vantor://open-workspace; nothing is attached to the window. A cancelled dialog
+// is a result ({"cancelled": true}), not an error. The dialog is awaited: no thread is held while
+// it is open.
+runtime::Task<Result<FolderPickResult>> open_or_create_workspace(DeskContext ctx, runtime::Runtime& runtime,
+                                                                 std::string window_label);
 
 }  // namespace quorvex::desk

@@ -2,9 +2,9 @@
 // The native dialogs the features may show.
 //
 // A dialog is shown on the main thread. A task awaits it (pick_folder_async)
-// and holds no runtime worker while it is open; the blocking form serves the
-// main thread itself (the dialog runs inline) and threads that may block
-// (the blocking pool), never a runtime worker.
+// and holds no runtime thread while it is open, so other commands keep being
+// answered meanwhile. There is no blocking form: a caller waiting for a
+// dialog would hold its thread for as long as a person looks at it.
 
 #include <filesystem>
 #include <optional>
@@ -24,21 +24,14 @@ struct FolderDialog {
 using PickedFolder = Result<std::optional<std::filesystem::path>>;
 
 inline constexpr const char* kFolderPickerDropped = "UI thread dropped the folder-picker result.";
-inline constexpr const char* kFolderPickerOnWorker =
-    "The folder dialog was asked for by blocking a runtime worker; it must be awaited.";
 
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
 
-  // Blocks the caller until the dialog closes, so the main thread must never
-  // wait for a caller of this. Refused (kFolderPickerOnWorker) on a runtime
-  // worker.
-  virtual PickedFolder pick_folder(const FolderDialog& dialog) = 0;
-
   // Shows the dialog on the main thread and completes when it closes. A task
   // cancelled meanwhile ends with operation_aborted; the dialog's answer is
-  // then dropped.
+  // then dropped. kFolderPickerDropped when the main loop had ended.
   virtual runtime::Task<PickedFolder> pick_folder_async(FolderDialog dialog) = 0;
 };
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "lanes/chat_lane_host.h"
@@ -16,6 +18,8 @@
 
 namespace quorvex::app {
 namespace {
+
+using namespace std::chrono_literals;
 
 class MenuHandler : public ::testing::Test {
  protected:
@@ -75,15 +79,24 @@ TEST_F(MenuHandler, WindowActionsWithoutATarget) {
 
 TEST_F(MenuHandler, WindowActionFailuresAreReported) {
   open("main");
-  // A window without a workspace asks for a folder; the dialog needs the main thread's loop.
+  // A window without a workspace asks for a folder: the action is a task that awaits the dialog,
+  // shown on the main thread's loop, and reports its failure when it ends.
   backend_->queue_dialog_answer(std::filesystem::path("/no/such/quorvex/folder"));
-  std::string reported;
-  app_->set_setup_hook([&](shell::App& app) -> Status {
-    reported = choose("new_chat");
-    app.exit(0);
+  std::thread closer;
+  ::testing::internal::CaptureStderr();
+  app_->set_setup_hook([&closer](shell::App& app) -> Status {
+    handle_menu_event(app, "new_chat");
+    closer = std::thread([&app] {
+      // The action's task leaves the command-call group once it has reported.
+      for (int i = 0; i < 20000 && app.call_tasks().size() > 0; ++i) std::this_thread::sleep_for(1ms);
+      app.exit(0);
+    });
     return {};
   });
-  ASSERT_EQ(app_->run({}), 0);
+  const int code = app_->run({});
+  closer.join();
+  const std::string reported = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(code, 0);
   EXPECT_EQ(reported, "[desktop] new chat failed: Workspace folder does not exist.\n");
 }
 

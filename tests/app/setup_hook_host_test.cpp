@@ -1,7 +1,5 @@
 // The setup hook as the application runs it, through the headless test host:
 // the files a start leaves in a fresh HOME.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,8 +10,7 @@
 #include "support/uuid.h"
 #include "testing/child_process.h"
 #include "testing/file_text.h"
-#include "testing/temp_dir.h"
-#include "testing/test_host_process.h"
+#include "testing/host_test.h"
 
 namespace quorvex::app {
 namespace {
@@ -22,29 +19,26 @@ namespace fs = std::filesystem;
 using testing::read_text;
 using testing::mode_of;
 using testing::TestHostOptions;
-using testing::TestHostProcess;
 
 std::string identifier() { return app::build_app_context().value().config.identifier; }
 
-// Starts the host with `home` as HOME (XDG folders left to their defaults),
-// waits until it answers one call, and ends it.
-testing::TestHostExit run_host_once(const fs::path& home, const fs::path& runtime_dir) {
-  TestHostOptions options;
-  options.env = {{"HOME", home.string()},          {"APPDATA", std::nullopt},
-                 {"LOCALAPPDATA", std::nullopt},   {"XDG_DATA_HOME", std::nullopt},
-                 {"XDG_CONFIG_HOME", std::nullopt}, {"XDG_CACHE_HOME", std::nullopt},
-                 {"XDG_RUNTIME_DIR", runtime_dir.string()}};
-  TestHostProcess host(options);
-  EXPECT_TRUE(host.call("vantor_desktop_platform").has_value());
-  return host.close_and_wait();
-}
+class SetupHookThroughTheHost : public testing::HostTest {
+ protected:
+  // Starts a host with the data home's HOME (XDG folders left to their defaults), waits until it
+  // answers one call, and ends it.
+  testing::TestHostExit run_host_once() const {
+    TestHostOptions options = host_options();
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+      options.env[name] = std::nullopt;
+    }
+    auto host = start_host(options);
+    EXPECT_TRUE(host->call("vantor_desktop_platform").has_value());
+    return host->close_and_wait();
+  }
+};
 
-TEST(SetupHookThroughTheHost, WritesShimsCommandListAndInstallId) {
-  testing::TempDir dir;
-  const fs::path home = dir.path() / "home";
-  fs::create_directories(home);
-  fs::create_directories(dir.path() / "run");
-  ::chmod((dir.path() / "run").c_str(), 0700);
+TEST_F(SetupHookThroughTheHost, WritesShimsCommandListAndInstallId) {
+  const fs::path home = app_paths().home;
 
   // A session file of another, newer instance: this one must leave it alone.
   const fs::path config = home / ".config" / "Quorvex";
@@ -52,7 +46,7 @@ TEST(SetupHookThroughTheHost, WritesShimsCommandListAndInstallId) {
   const std::string foreign = R"({"baseUrl":"http://127.0.0.1:17840","port":17840,"token":"other","version":1})";
   std::ofstream(config / "peer-session.json") << foreign;
 
-  const auto first = run_host_once(home, dir.path() / "run");
+  const auto first = run_host_once();
   EXPECT_EQ(first.exit_code, 0) << first.err;
   EXPECT_EQ(first.err.find("[desktop-install]"), std::string::npos) << first.err;
 
@@ -71,31 +65,23 @@ TEST(SetupHookThroughTheHost, WritesShimsCommandListAndInstallId) {
 
   // A second start keeps the id and replaces an outdated command list whole.
   std::ofstream(config / "cli.json") << R"({"bin":"/old/quorvex","commands":["oneshot"],"extra":true})";
-  const auto second = run_host_once(home, dir.path() / "run");
+  const auto second = run_host_once();
   EXPECT_EQ(second.exit_code, 0) << second.err;
   EXPECT_EQ(read_text(id_file), id);
   EXPECT_EQ(read_text(config / "cli.json"), to_pretty_json_text(cli_command_list(host_exe)).value());
 }
 
-TEST(SetupHookThroughTheHost, WithoutHomeOnlyTheConfigShimIsWritten) {
-  testing::TempDir dir;
-  fs::create_directories(dir.path() / "run");
-  ::chmod((dir.path() / "run").c_str(), 0700);
-  TestHostOptions options;
-  options.env = {{"HOME", std::nullopt},
-                 {"APPDATA", std::nullopt},
-                 {"LOCALAPPDATA", std::nullopt},
-                 {"XDG_CONFIG_HOME", (dir.path() / "config").string()},
-                 {"XDG_DATA_HOME", (dir.path() / "data").string()},
-                 {"XDG_CACHE_HOME", (dir.path() / "cache").string()},
-                 {"XDG_RUNTIME_DIR", (dir.path() / "run").string()}};
-  TestHostProcess host(options);
-  EXPECT_TRUE(host.call("vantor_desktop_platform").has_value());
-  const auto exit = host.close_and_wait();
+TEST_F(SetupHookThroughTheHost, WithoutHomeOnlyTheConfigShimIsWritten) {
+  // The XDG folders are <root>/config, <root>/data and <root>/cache.
+  TestHostOptions options = host_options();
+  options.env["HOME"] = std::nullopt;
+  auto host = start_host(options);
+  EXPECT_TRUE(host->call("vantor_desktop_platform").has_value());
+  const auto exit = host->close_and_wait();
   EXPECT_EQ(exit.exit_code, 0) << exit.err;
-  EXPECT_TRUE(fs::exists(dir.path() / "config" / "Quorvex" / "bin" / "quorvex"));
-  EXPECT_TRUE(fs::exists(dir.path() / "config" / "Quorvex" / "cli.json"));
-  EXPECT_TRUE(fs::exists(dir.path() / "data" / identifier() / "desktop-install-id"));
+  EXPECT_TRUE(fs::exists(root() / "config" / "Quorvex" / "bin" / "quorvex"));
+  EXPECT_TRUE(fs::exists(root() / "config" / "Quorvex" / "cli.json"));
+  EXPECT_TRUE(fs::exists(root() / "data" / identifier() / "desktop-install-id"));
 }
 
 }  // namespace

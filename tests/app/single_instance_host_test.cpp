@@ -1,8 +1,6 @@
 // One running instance per data folder, with real processes: test hosts (the
 // core as start-up builds it) and the real executable, started on the same
 // folders as a running host or on other ones.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,8 +11,8 @@
 #include "support/json.h"
 #include "testing/child_process.h"
 #include "testing/folder_snapshot.h"
+#include "testing/host_test.h"
 #include "testing/temp_dir.h"
-#include "testing/test_host_process.h"
 
 namespace quorvex::app {
 namespace {
@@ -31,7 +29,7 @@ Json bind_chat(TestHostProcess& host, const std::string& chat, const std::string
       host.call("vantor_chat_lane_bind", Json{{"request", {{"chatId", chat}, {"folder", folder}}}}));
 }
 
-// The chat ids bound in the host's lanes, with their main folders.
+// The chat ids bound in the host's lanes, with their main 
 std::map<std::string, std::string> bindings_of(TestHostProcess& host) {
   std::map<std::string, std::string> bound;
   const Json snapshot = answer_value(host.call("vantor_chat_lane_snapshot"));  // kept alive for the loop
@@ -41,26 +39,13 @@ std::map<std::string, std::string> bindings_of(TestHostProcess& host) {
   return bound;
 }
 
-// A HOME and a runtime folder of its own, kept across the hosts started on it.
-class Folders {
- public:
-  Folders() {
-    fs::create_directories(home());
-    fs::create_directories(run());
-    ::chmod(run().c_str(), 0700);
-  }
-  fs::path home() const { return temp_.path() / "home"; }
-  fs::path run() const { return temp_.path() / "run"; }
-  fs::path root() const { return temp_.path(); }
-  fs::path data() const { return home() / ".local" / "share" / "Quorvex"; }
-  // A project folder (made on first use) that a chat can be bound to, as its real path.
-  std::string project(const std::string& name) const {
-    const fs::path folder = temp_.path() / "src" / name;
-    fs::create_directories(folder);
-    return fs::canonical(folder).string();
-  }
+// The test's data home and runtime folder, kept across the hosts started on it.
+class OneInstancePerDataFolder : public testing::HostTest {
+ protected:
+  fs::path run() const { return root() / "run"; }
+  fs::path data() const { return app_paths().data; }
   TestHostOptions options(std::vector<std::string> args = {}) const {
-    TestHostOptions options = testing::options_for_home(home(), run());
+    TestHostOptions options = host_options();
     options.args = std::move(args);
     return options;
   }
@@ -74,49 +59,44 @@ class Folders {
     child.timeout = std::chrono::milliseconds(20'000);
     return testing::run_child(testing::built_program("quorvex"), child);
   }
-
- private:
-  testing::TempDir temp_;
 };
 
 bool real_executable_built() { return fs::exists(testing::built_program("quorvex")); }
 
-TEST(OneInstancePerDataFolder, ASecondStartEndsWithoutWritingAndTheFirstKeepsItsBindings) {
-  Folders folders;
-  const fs::path project = fs::canonical(folders.root()) / "project";
-  fs::create_directories(project);
+TEST_F(OneInstancePerDataFolder, ASecondStartEndsWithoutWritingAndTheFirstKeepsItsBindings) {
+  const fs::path project = project_folder("project");
 
-  auto first = std::make_unique<TestHostProcess>(folders.options());
+  auto first = std::make_unique<TestHostProcess>(options());
   const Json opened =
       answer_value(first->call("vantor_desk_open_folder", Json{{"request", {{"folder", project.string()}}}}));
   const std::string desk = opened["deskChatId"].get<std::string>();
-  bind_chat(*first, "before", folders.project("before"));
-  const auto before = testing::snapshot_folder(folders.root());
+  bind_chat(*first, "before", project_folder("before"));
+  const auto before = testing::snapshot_folder(root());
 
-  TestHostProcess second(folders.options());
+  TestHostProcess second(options());
   const auto ended = second.close_and_wait();
   EXPECT_EQ(ended.exit_code, kNotTheInstanceExitCode) << ended.err;
-  EXPECT_NE(ended.err.find("Quorvex is already running with the data folder " + folders.data().string()),
+  EXPECT_NE(ended.err.find("Quorvex is already running with the data folder " + data().string()),
             std::string::npos)
       << ended.err;
   EXPECT_TRUE(second.events().empty()) << "it never started: no event";
 
   if (real_executable_built()) {
-    const auto real = folders.run_quorvex({});
+    const auto real = run_quorvex({});
     EXPECT_EQ(real.exit_code, kNotTheInstanceExitCode) << real.err;
     EXPECT_NE(real.err.find("Quorvex is already running"), std::string::npos) << real.err;
   }
-  EXPECT_EQ(testing::snapshot_changes(before, testing::snapshot_folder(folders.root())), "")
+  EXPECT_EQ(testing::snapshot_changes(before, testing::snapshot_folder(root())), "")
       << "the second start wrote into the folders";
 
   // The first goes on working; what it binds now is written along with the rest.
-  bind_chat(*first, "after", folders.project("after"));
+  bind_chat(*first, "after", project_folder("after"));
   EXPECT_EQ(first->close_and_wait().exit_code, 0);
 
-  TestHostProcess next(folders.options());
+  TestHostProcess next(options());
   const auto bound = bindings_of(next);
-  EXPECT_EQ(bound.at("before"), folders.project("before"));
-  EXPECT_EQ(bound.at("after"), folders.project("after"));
+  EXPECT_EQ(bound.at("before"), project_folder("before"));
+  EXPECT_EQ(bound.at("after"), project_folder("after"));
   EXPECT_EQ(bound.at(desk), project.string());
   answer_value(next.call("vantor_desk_open_folder", Json{{"request", {{"folder", project.string()}}}}));
   const Json thread = answer_value(next.call("vantor_desktop_brain_load_thread", Json{{"threadId", desk}}));
@@ -124,15 +104,14 @@ TEST(OneInstancePerDataFolder, ASecondStartEndsWithoutWritingAndTheFirstKeepsIts
   EXPECT_EQ(next.close_and_wait().exit_code, 0);
 }
 
-TEST(OneInstancePerDataFolder, ASecondStartHandsItsLinksToTheFirst) {
-  Folders folders;
-  TestHostProcess first(folders.options({"quorvex://start?from=first"}));
+TEST_F(OneInstancePerDataFolder, ASecondStartHandsItsLinksToTheFirst) {
+  TestHostProcess first(options({"quorvex://start?from=first"}));
   EXPECT_EQ(answer_value(first.call("plugin:deep-link|get_current")),
             Json::array({"quorvex://start?from=first"}));
-  bind_chat(first, "kept", folders.project("kept"));
-  const auto before = testing::snapshot_folder(folders.root());
+  bind_chat(first, "kept", project_folder("kept"));
+  const auto before = testing::snapshot_folder(root());
 
-  TestHostProcess second(folders.options({"--flag", "quorvex://open?thread=1", "https://not-ours"}));
+  TestHostProcess second(options({"--flag", "quorvex://open?thread=1", "https://not-ours"}));
   const auto handed = second.close_and_wait();
   EXPECT_EQ(handed.exit_code, 0) << handed.err;
   auto event = first.next_event(std::string(kDeepLinkEvent));
@@ -141,32 +120,31 @@ TEST(OneInstancePerDataFolder, ASecondStartHandsItsLinksToTheFirst) {
   EXPECT_TRUE((*event)["target"].is_null()) << "every window hears it";
 
   if (real_executable_built()) {
-    const auto real = folders.run_quorvex({"quorvex://open?thread=2"});
+    const auto real = run_quorvex({"quorvex://open?thread=2"});
     EXPECT_EQ(real.exit_code, 0) << real.err;
     auto real_event = first.next_event(std::string(kDeepLinkEvent));
     ASSERT_TRUE(real_event.has_value()) << first.stderr_text();
     EXPECT_EQ((*real_event)["payload"], Json::array({"quorvex://open?thread=2"}));
   }
-  EXPECT_EQ(testing::snapshot_changes(before, testing::snapshot_folder(folders.root())), "");
-  EXPECT_EQ(bindings_of(first).at("kept"), folders.project("kept"));
+  EXPECT_EQ(testing::snapshot_changes(before, testing::snapshot_folder(root())), "");
+  EXPECT_EQ(bindings_of(first).at("kept"), project_folder("kept"));
   EXPECT_EQ(first.close_and_wait().exit_code, 0);
 }
 
-TEST(OneInstancePerDataFolder, AnInstanceKilledOutrightLeavesNothingThatBlocksTheNext) {
-  Folders folders;
+TEST_F(OneInstancePerDataFolder, AnInstanceKilledOutrightLeavesNothingThatBlocksTheNext) {
   {
-    TestHostProcess first(folders.options());
-    bind_chat(first, "survivor", folders.project("survivor"));
+    TestHostProcess first(options());
+    bind_chat(first, "survivor", project_folder("survivor"));
     first.kill_and_wait();
   }
-  const fs::path socket = deep_link_socket_for(folders.data(), folders.run());
+  const fs::path socket = deep_link_socket_for(data(), run());
   EXPECT_TRUE(fs::exists(socket)) << "the killed instance left its socket";
-  EXPECT_TRUE(fs::exists(folders.data() / "instance.lock"));
+  EXPECT_TRUE(fs::exists(data() / "instance.lock"));
 
-  TestHostProcess next(folders.options());
-  EXPECT_EQ(bindings_of(next).at("survivor"), folders.project("survivor"));
+  TestHostProcess next(options());
+  EXPECT_EQ(bindings_of(next).at("survivor"), project_folder("survivor"));
   // It listens at the place of the stale socket: a later start's link reaches it.
-  TestHostProcess linking(folders.options({"quorvex://after-crash"}));
+  TestHostProcess linking(options({"quorvex://after-crash"}));
   EXPECT_EQ(linking.close_and_wait().exit_code, 0);
   auto event = next.next_event(std::string(kDeepLinkEvent));
   ASSERT_TRUE(event.has_value()) << next.stderr_text();
@@ -174,24 +152,23 @@ TEST(OneInstancePerDataFolder, AnInstanceKilledOutrightLeavesNothingThatBlocksTh
   EXPECT_EQ(next.close_and_wait().exit_code, 0);
 }
 
-TEST(OneInstancePerDataFolder, InstancesOfDifferentDataFoldersRunSideBySide) {
+TEST_F(OneInstancePerDataFolder, InstancesOfDifferentDataFoldersRunSideBySide) {
   // Two HOMEs, one runtime folder: as tests running side by side may have.
-  Folders a;
   testing::TempDir other;
   const fs::path other_home = other.path() / "home";
   fs::create_directories(other_home);
-  TestHostOptions b_options = testing::options_for_home(other_home, a.run());
+  TestHostOptions b_options = testing::options_for_home(other_home, run());
 
-  TestHostProcess host_a(a.options());
+  TestHostProcess host_a(options());
   TestHostProcess host_b(b_options);
-  bind_chat(host_a, "in-a", a.project("a"));
-  bind_chat(host_b, "in-b", a.project("b"));
+  bind_chat(host_a, "in-a", project_folder("a"));
+  bind_chat(host_b, "in-b", project_folder("b"));
 
   TestHostOptions to_b = b_options;
   to_b.args = {"quorvex://for-b"};
   TestHostProcess link_b(to_b);
   EXPECT_EQ(link_b.close_and_wait().exit_code, 0);
-  TestHostProcess link_a(a.options({"quorvex://for-a"}));
+  TestHostProcess link_a(options({"quorvex://for-a"}));
   EXPECT_EQ(link_a.close_and_wait().exit_code, 0);
 
   auto event_b = host_b.next_event(std::string(kDeepLinkEvent));

@@ -25,8 +25,8 @@ class WindowActions : public ::testing::Test {
 TEST_F(WindowActions, AnswerTheDeskOperationsAsJson) {
   const std::string folder = t_.folder("app");
   ASSERT_TRUE(desk::open_desk_folder(t_.ctx(), "main", folder, "").ok());
-  Result<Json> opened = Err("not run");
-  t_.run_in_loop([&](shell::App& app) { opened = open_desk_chat(app, "main"); });
+  auto opened = t_.run_task_in_loop<Result<Json>>(
+      [](shell::App& app) -> runtime::Task<Result<Json>> { return open_desk_chat(app, "main"); });
   ASSERT_TRUE(opened.ok()) << opened.error();
   EXPECT_EQ((*opened)["folder"], folder);
   EXPECT_EQ(lanes::desk_chat_for_window(t_.lanes(), "main"), (*opened)["threadId"].get<std::string>());

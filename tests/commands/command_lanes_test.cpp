@@ -1,6 +1,6 @@
 // Where command bodies run: synchronous bodies on the application's call
 // lane (off the main thread, in call order), asynchronous ones as tasks of the
-// application's command-call group that hold no worker while a dialog is open.
+// application's command-call group that hold no thread while a dialog is open.
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,11 @@
 
 #include "app/shell_ports.h"
 #include "commands/dispatch_invoke.h"
+#include "lanes/chat_lane_host.h"
 #include "platform/headless/headless_backend.h"
+#include "registry/app_registry.h"
 #include "shell/app.h"
+#include "turn/host_turn_dispatch.h"
 
 namespace quorvex::commands {
 namespace {
@@ -140,6 +143,61 @@ TEST(CommandLanes, TheCreateWorkspaceDialogHoldsNoWorker) {
   EXPECT_FALSE(got[1].answer.ok);
   EXPECT_EQ(Json::parse(got[1].answer.json_text), Json("Workspace location selection cancelled."));
   EXPECT_EQ(app->call_tasks().size(), 0u);
+}
+
+// Every folder dialog is awaited: while it waits for the main thread no thread
+// is held, so a synchronous command called after it (on the call lane) answers
+// first. Each dialog is cancelled once it shows.
+TEST(CommandLanes, FolderDialogsHoldNoThread) {
+  struct Case {
+    const char* command;
+    bool ok;
+    Json answer;
+  };
+  const std::vector<Case> cases = {
+      {"vantor_pick_workspace_folder", false, Json("Workspace selection cancelled.")},
+      {"vantor_pick_folder_path", true, Json(nullptr)},
+      {"vantor_open_folder", true, Json{{"cancelled", true}, {"folder", ""}}},
+      {"vantor_desk_new_chat", true,
+       Json{{"cancelled", true},
+            {"openedFolder", false},
+            {"threadId", ""},
+            {"folder", ""},
+            {"priorChatId", ""}}},
+  };
+  for (const Case& c : cases) {
+    platform::HeadlessBackend* headless = nullptr;
+    auto app = make_app(headless, 1);
+    app->state().manage(std::make_shared<lanes::ChatLaneHost>());
+    app->state().manage(std::make_shared<registry::AppRegistry>());
+    app->state().manage(std::make_shared<turn::HostTurnDispatch>(turn::new_host_turn_dispatch()));
+    headless->queue_dialog_answer(std::nullopt);
+    Answers answers;
+    bool other_answered_while_open = false;
+    std::thread closer;
+    app->set_setup_hook([&](shell::App& running) -> Status {
+      // The main thread is busy here, so the dialog cannot show before this returns.
+      running.dispatch(make_call(c.command, Json::object(), answers.responder(0)));
+      running.dispatch(make_call("vantor_desktop_platform", Json::object(), answers.responder(1)));
+      other_answered_while_open = answers.wait_for(1, 10s);
+      closer = std::thread([&answers, &running] {
+        answers.wait_for(2);
+        running.exit(0);
+      });
+      return {};
+    });
+    EXPECT_EQ(app->run({shell::WindowConfig{.label = "main"}}), 0) << c.command;
+    closer.join();
+    EXPECT_TRUE(other_answered_while_open) << c.command;
+
+    auto got = answers.all();
+    ASSERT_EQ(got.size(), 2u) << c.command;
+    EXPECT_EQ(got[0].index, 1u) << c.command;
+    EXPECT_EQ(got[1].index, 0u) << c.command;
+    EXPECT_EQ(got[1].answer.ok, c.ok) << c.command;
+    EXPECT_EQ(Json::parse(got[1].answer.json_text), c.answer) << c.command;
+    EXPECT_EQ(headless->queued_dialog_answers(), 0u) << c.command << ": the dialog was shown";
+  }
 }
 
 }  // namespace

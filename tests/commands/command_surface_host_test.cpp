@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/json.h"
-#include "testing/test_host_process.h"
+#include "testing/host_test.h"
 
 namespace quorvex::commands {
 namespace {
@@ -15,8 +15,10 @@ namespace {
 using testing::answer_error;
 using testing::TestHostProcess;
 
-TEST(CommandSurfaceHost, AnswersBuiltAndUnbuiltCommands) {
-  TestHostProcess host;
+class CommandSurfaceHost : public testing::HostTest {};
+
+TEST_F(CommandSurfaceHost, AnswersBuiltAndUnbuiltCommands) {
+  TestHostProcess& host = this->host();
 
   auto platform = host.call("vantor_desktop_platform");
   ASSERT_TRUE(platform);
@@ -32,8 +34,8 @@ TEST(CommandSurfaceHost, AnswersBuiltAndUnbuiltCommands) {
   EXPECT_EQ(exit.exit_code, 0) << exit.err;
 }
 
-TEST(CommandSurfaceHost, InstallIdIsStableAcrossCalls) {
-  TestHostProcess host;
+TEST_F(CommandSurfaceHost, InstallIdIsStableAcrossCalls) {
+  TestHostProcess& host = this->host();
   auto first = host.call("vantor_desktop_install_id");
   auto second = host.call("vantor_desktop_install_id");
   ASSERT_TRUE(first && second);
@@ -44,8 +46,8 @@ TEST(CommandSurfaceHost, InstallIdIsStableAcrossCalls) {
   EXPECT_EQ(host.close_and_wait().exit_code, 0);
 }
 
-TEST(CommandSurfaceHost, SyncAndTaskCallsSentBackToBackAreBothAnswered) {
-  TestHostProcess host;
+TEST_F(CommandSurfaceHost, SyncAndTaskCallsSentBackToBackAreBothAnswered) {
+  TestHostProcess& host = this->host();
   const Json task_id = host.send_call("vantor_ranked_files", Json{{"query", "q"}});
   const Json sync_id = host.send_call("vantor_desktop_platform");
   auto sync_answer = host.next_answer(sync_id);
@@ -56,8 +58,8 @@ TEST(CommandSurfaceHost, SyncAndTaskCallsSentBackToBackAreBothAnswered) {
   EXPECT_EQ(host.close_and_wait().exit_code, 0);
 }
 
-TEST(CommandSurfaceHost, CancelToolWithMalformedArgumentsAnswersAnErrorAndTheHostGoesOn) {
-  TestHostProcess host;
+TEST_F(CommandSurfaceHost, CancelToolWithMalformedArgumentsAnswersAnErrorAndTheHostGoesOn) {
+  TestHostProcess& host = this->host();
   const std::string command = "vantor_host_chat_turn_cancel_tool";
   struct Case {
     Json args;
@@ -88,8 +90,8 @@ TEST(CommandSurfaceHost, CancelToolWithMalformedArgumentsAnswersAnErrorAndTheHos
   EXPECT_EQ(host.close_and_wait().exit_code, 0);
 }
 
-TEST(CommandSurfaceHost, ArgumentErrorsComeBackWithTheirTexts) {
-  TestHostProcess host;
+TEST_F(CommandSurfaceHost, ArgumentErrorsComeBackWithTheirTexts) {
+  TestHostProcess& host = this->host();
   struct Case {
     const char* command;
     Json args;

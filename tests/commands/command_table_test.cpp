@@ -41,8 +41,8 @@ TEST(CommandTable, HoldsTheWholeSurfaceWithItsCounts) {
     EXPECT_NE(entry.check_args, nullptr) << entry.name;
   }
   EXPECT_EQ(names.size(), kCommandCount);
-  EXPECT_EQ(sync, 66);
-  EXPECT_EQ(task, 76);
+  EXPECT_EQ(sync, 62);
+  EXPECT_EQ(task, 80);  // the folder dialogs are tasks: they await the dialog
   EXPECT_EQ(inline_count, 1);
 }
 

@@ -9,7 +9,7 @@
 
 #include "support/json.h"
 #include "testing/local_http_server.h"
-#include "testing/test_host_process.h"
+#include "testing/host_test.h"
 
 namespace quorvex::commands {
 namespace {
@@ -23,6 +23,8 @@ using testing::TestHostProcess;
 
 constexpr const char* kCommand = "vantor_openai_compatible_models";
 
+class ModelListCommandHost : public testing::HostTest {};
+
 void serve(LocalHttpServer& server, const std::string& path, int status, std::string body,
            std::string type = "application/json") {
   server.route("GET", path, [status, body, type](const RecordedRequest&, HttpResponseWriter& out) {
@@ -30,7 +32,7 @@ void serve(LocalHttpServer& server, const std::string& path, int status, std::st
   });
 }
 
-TEST(ModelListCommandHost, ListsEveryProviderShape) {
+TEST_F(ModelListCommandHost, ListsEveryProviderShape) {
   LocalHttpServer server;
   serve(server, "/data/v1/models", 200,
         R"({"object":"list","data":[
@@ -39,7 +41,7 @@ TEST(ModelListCommandHost, ListsEveryProviderShape) {
              {"id":"  ","name":"skipped"}]})");
   serve(server, "/shape/models/v1/models", 200, R"({"models":[{"name":"only-name","max_input_tokens":512}]})");
   serve(server, "/bare/v1/models", 200, R"([{"id":"b","display_name":"Bee"},{"id":"a"}])");
-  TestHostProcess host;
+  TestHostProcess& host = this->host();
 
   const Json data = answer_value(host.call(kCommand, Json{{"endpoint", server.url("/data/v1/chat/completions/")}}));
   EXPECT_EQ(data, Json::parse(
@@ -55,11 +57,11 @@ TEST(ModelListCommandHost, ListsEveryProviderShape) {
   EXPECT_EQ(host.close_and_wait().exit_code, 0);
 }
 
-TEST(ModelListCommandHost, KeyAndExplicitListingUrl) {
+TEST_F(ModelListCommandHost, KeyAndExplicitListingUrl) {
   LocalHttpServer server;
   serve(server, "/custom/list", 200, R"({"data":[]})");
   serve(server, "/v1/models", 200, R"({"data":[]})");
-  TestHostProcess host;
+  TestHostProcess& host = this->host();
 
   EXPECT_EQ(answer_value(host.call(kCommand, Json{{"endpoint", server.url("/ignored/v1")},
                                               {"apiKey", "  sk-test  "},
@@ -84,12 +86,12 @@ TEST(ModelListCommandHost, KeyAndExplicitListingUrl) {
   EXPECT_EQ(host.close_and_wait().exit_code, 0);
 }
 
-TEST(ModelListCommandHost, FailuresBecomeMessages) {
+TEST_F(ModelListCommandHost, FailuresBecomeMessages) {
   LocalHttpServer server;
   serve(server, "/denied/models", 401, R"({"error":{"message":"  Invalid API key.  "}})");
   serve(server, "/broken/models", 500, "<html>oops</html>", "text/html");
   serve(server, "/text/models", 200, "hello", "text/plain");
-  TestHostProcess host;
+  TestHostProcess& host = this->host();
 
   EXPECT_EQ(answer_error(host.call(kCommand, Json{{"endpoint", server.url("/denied")}, {"apiKey", "sk-secret"}})),
             "Invalid API key.");

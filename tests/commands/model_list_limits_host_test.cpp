@@ -11,7 +11,7 @@
 #include "support/json.h"
 #include "testing/local_http_server.h"
 #include "testing/local_llm_provider.h"
-#include "testing/test_host_process.h"
+#include "testing/host_test.h"
 #include "testing/test_host_run.h"
 
 namespace quorvex::commands {
@@ -24,7 +24,10 @@ using testing::RecordedRequest;
 constexpr const char* kCommand = "vantor_openai_compatible_models";
 constexpr std::size_t kMib = std::size_t{1} << 20;
 
-TEST(ModelListLimitsHost, AHugeListingEndsAtTheLimitAndTheHostStaysSmall) {
+class ModelListLimitsHost : public testing::HostTest {};
+
+// A host run once over a fixed input, on a temporary HOME of its own: its peak memory is read at the end.
+TEST_F(ModelListLimitsHost, AHugeListingEndsAtTheLimitAndTheHostStaysSmall) {
   // A 300 MB listing, sent from one 1 MiB piece of entries for as long as the host reads.
   LocalHttpServer server;
   std::atomic<std::size_t> sent{0};
@@ -54,12 +57,12 @@ TEST(ModelListLimitsHost, AHugeListingEndsAtTheLimitAndTheHostStaysSmall) {
   EXPECT_LT(run.peak_resident_kib, 200 * 1024) << "peak " << run.peak_resident_kib << " KiB";
 }
 
-TEST(ModelListLimitsHost, AKeyQuotedBackIsMasked) {
+TEST_F(ModelListLimitsHost, AKeyQuotedBackIsMasked) {
   testing::LocalLlmProvider provider;
   const std::string key = "sk-live-quoted-back-7731";
   provider.set_models_reply(
       401, R"({"error":{"message":"Incorrect API key provided: )" + std::string(testing::kKeyPlaceholder) + R"("}})");
-  testing::TestHostProcess host;
+  testing::TestHostProcess& host = this->host();
   const std::string error =
       testing::answer_error(host.call(kCommand, Json{{"endpoint", provider.chat_url()}, {"apiKey", key}}));
   EXPECT_EQ(error, "Incorrect API key provided: [redacted]");

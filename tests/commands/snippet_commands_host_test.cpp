@@ -12,15 +12,13 @@
 #include "app/app_context.h"
 #include "support/json.h"
 #include "testing/file_text.h"
-#include "testing/temp_dir.h"
-#include "testing/test_host_process.h"
+#include "testing/host_test.h"
 
 namespace quorvex::commands {
 namespace {
 
 using testing::answer_error;
 using testing::answer_value;
-using testing::TestHostOptions;
 using testing::TestHostProcess;
 
 std::vector<std::string> contents_of(const Json& list) {
@@ -42,8 +40,10 @@ bool library_exists_under(const std::filesystem::path& home) {
   return false;
 }
 
-TEST(SnippetCommandsHost, StashSearchReadEditArchiveAndHide) {
-  TestHostProcess host;
+class SnippetCommandsHost : public testing::HostTest {};
+
+TEST_F(SnippetCommandsHost, StashSearchReadEditArchiveAndHide) {
+  TestHostProcess& host = this->host();
 
   const Json first = answer_value(host.call(
       "vantor_stash_snippet",
@@ -58,7 +58,7 @@ TEST(SnippetCommandsHost, StashSearchReadEditArchiveAndHide) {
   EXPECT_EQ(first["sourceRole"], "assistant");
   EXPECT_EQ(first["agentVisible"], false);
   EXPECT_EQ(first["createdAt"], first["updatedAt"]);
-  EXPECT_TRUE(library_exists_under(host.home()));
+  EXPECT_TRUE(library_exists_under(root()));
 
   const Json agent = answer_value(host.call(
       "vantor_stash_snippet",
@@ -107,12 +107,12 @@ TEST(SnippetCommandsHost, StashSearchReadEditArchiveAndHide) {
   EXPECT_EQ(host.close_and_wait().exit_code, 0);
 }
 
-TEST(SnippetCommandsHost, RefusedCallsAnswerTheirErrors) {
-  TestHostProcess host;
+TEST_F(SnippetCommandsHost, RefusedCallsAnswerTheirErrors) {
+  TestHostProcess& host = this->host();
   // A creator refused before the library is opened leaves no file behind.
   EXPECT_EQ(answer_error(host.call("vantor_stash_snippet", Json{{"input", {{"content", "x"}}}, {"creator", "Agent"}})),
             "invalid snippet creator: Agent");
-  EXPECT_FALSE(library_exists_under(host.home()));
+  EXPECT_FALSE(library_exists_under(root()));
 
   struct Case {
     std::string command;
@@ -140,19 +140,14 @@ TEST(SnippetCommandsHost, RefusedCallsAnswerTheirErrors) {
   EXPECT_EQ(host.close_and_wait().exit_code, 0);
 }
 
-TEST(SnippetCommandsHost, LibraryThatIsNoDatabaseIsSetAsideAndAFreshOneServes) {
-  const testing::TempDir home;
-  const std::filesystem::path data = home.path() / "data";
-  const std::filesystem::path library = data / std::string(app::kBundleIdentifier) / "snippets.sqlite";
+TEST_F(SnippetCommandsHost, LibraryThatIsNoDatabaseIsSetAsideAndAFreshOneServes) {
+  // The library sits in the shell's data folder: the desktop data home joined with the bundle id.
+  const std::filesystem::path library =
+      root() / "data" / std::string(app::kBundleIdentifier) / "snippets.sqlite";
   std::filesystem::create_directories(library.parent_path());
   const std::string garbage = "not a snippet library\n" + std::string(8192, '#');
   std::ofstream(library, std::ios::binary) << garbage;
-  TestHostOptions options;
-  options.env["HOME"] = home.path().string();
-  options.env["XDG_DATA_HOME"] = data.string();
-  options.env["XDG_CACHE_HOME"] = (home.path() / "cache").string();
-  options.env["XDG_CONFIG_HOME"] = (home.path() / "config").string();
-  TestHostProcess host(options);
+  TestHostProcess& host = this->host();
 
   const Json stashed = answer_value(host.call("vantor_stash_snippet", Json{{"input", {{"content", "fresh"}}}}));
   EXPECT_EQ(stashed["content"], "fresh");

@@ -47,6 +47,19 @@ class DeskChats : public ::testing::Test {
     return brain::list_brain_threads(store_of(folder)).value().threads.size();
   }
 
+  // "New Chat" in the main window, `times` in a row, in the one run of the application's loop.
+  std::vector<Result<DeskOpenResult>> new_desk_chats(int times) {
+    return t_.run_task_in_loop<std::vector<Result<DeskOpenResult>>>(
+        [this, times](shell::App& app) -> runtime::Task<std::vector<Result<DeskOpenResult>>> {
+          std::vector<Result<DeskOpenResult>> opened;
+          for (int i = 0; i < times; ++i) {
+            std::string window = "main";  // named: no temporary inside the co_await expression
+            opened.push_back(co_await open_desk_chat(t_.ctx(), app.runtime(), std::move(window)));
+          }
+          co_return opened;
+        });
+  }
+
   DeskTestApp t_;
 };
 
@@ -200,8 +213,7 @@ TEST_F(DeskChats, NewDeskChatInTheDeskFolder) {
   const std::string prior = open_desk_folder(t_.ctx(), "main", folder, "").value().desk_chat_id;
   t_.clear_events();
 
-  Result<DeskOpenResult> opened = Err("not run");
-  t_.run_in_loop([&](shell::App& app) { opened = open_desk_chat(t_.ctx(), "main"); });
+  Result<DeskOpenResult> opened = new_desk_chats(1).at(0);
   ASSERT_TRUE(opened.ok()) << opened.error();
   EXPECT_FALSE(opened->cancelled);
   EXPECT_FALSE(opened->opened_folder);
@@ -228,8 +240,7 @@ TEST_F(DeskChats, NewDeskChatInTheDeskFolder) {
 
 TEST_F(DeskChats, NewDeskChatInSplitViewGoesToTheFocusedColumn) {
   ASSERT_TRUE(lanes::set_window_split(t_.lanes(), "main", true).ok());
-  Result<DeskOpenResult> opened = Err("not run");
-  t_.run_in_loop([&](shell::App& app) { opened = open_desk_chat(t_.ctx(), "main"); });
+  Result<DeskOpenResult> opened = new_desk_chats(1).at(0);
   ASSERT_TRUE(opened.ok()) << opened.error();
   const auto view = lanes::window_view_for(t_.lanes(), "main");
   ASSERT_TRUE(view.desk.has_value());
@@ -245,12 +256,9 @@ TEST_F(DeskChats, NewDeskChatWithoutAFolderAsksForOne) {
   const std::string picked = t_.folder("picked");
   t_.backend().queue_dialog_answer(std::nullopt);
   t_.backend().queue_dialog_answer(fs::path(picked + "/."));
-  Result<DeskOpenResult> cancelled = Err("not run");
-  Result<DeskOpenResult> chosen = Err("not run");
-  t_.run_in_loop([&](shell::App& app) {
-    cancelled = open_desk_chat(t_.ctx(), "main");
-    chosen = open_desk_chat(t_.ctx(), "main");
-  });
+  auto opened = new_desk_chats(2);
+  const Result<DeskOpenResult>& cancelled = opened.at(0);
+  const Result<DeskOpenResult>& chosen = opened.at(1);
 
   ASSERT_TRUE(cancelled.ok()) << cancelled.error();
   EXPECT_EQ(to_json(*cancelled).dump(),

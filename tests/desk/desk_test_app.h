@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "registry/app_registry.h"
 #include "registry/registry_fixture.h"
 #include "registry/window_registry.h"
+#include "runtime/runtime.h"
 #include "shell/app.h"
 #include "testing/headless_test_app.h"
 #include "turn/host_turn_dispatch.h"
@@ -46,15 +48,21 @@ class DeskTestApp {
   shell::App& app() { return *app_; }
   // What the desk operations work with, served by this application.
   DeskContext ctx() { return DeskContext{*host_, *registry_, *dispatch_, test_app_.ports(), test_app_.ports()}; }
-  // Runs `work` on the main thread inside the application's loop (once per application), so a
-  // folder dialog it opens answers at once instead of waiting for a loop that never runs.
-  void run_in_loop(const std::function<void(shell::App&)>& work) {
-    app_->set_setup_hook([&work](shell::App& app) -> Status {
-      work(app);
-      app.exit(0);
+  // Runs the task `make_task` makes on the application's runtime while its loop runs (a folder
+  // dialog the task awaits is shown on that loop) and returns what the task returned; the loop
+  // ends once the task has (once per application).
+  template <class T>
+  T run_task_in_loop(const std::function<runtime::Task<T>(shell::App&)>& make_task) {
+    std::optional<T> result;
+    app_->set_setup_hook([&make_task, &result](shell::App& app) -> Status {
+      app.runtime().spawn([&make_task, &result, &app]() -> runtime::Task<void> {
+        result.emplace(co_await make_task(app));
+        app.exit(0);
+      });
       return {};
     });
     (void)app_->run({});
+    return std::move(result).value();
   }
   platform::HeadlessBackend& backend() { return *backend_; }
   lanes::ChatLaneState& lanes() { return host_->lanes(); }

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "desk/desk_test_app.h"
 
@@ -22,10 +24,15 @@ TEST(OpenOrCreateWorkspace, CancelledPickedAndRefusedFolders) {
   t.backend().queue_dialog_answer(fs::path(folder) / "missing");
   t.backend().queue_dialog_answer(fs::path("/"));
 
-  std::vector<Result<FolderPickResult>> picks;
-  t.run_in_loop([&](shell::App& app) {
-    for (int i = 0; i < 4; ++i) picks.push_back(open_or_create_workspace(t.ctx(), "main"));
-  });
+  auto picks = t.run_task_in_loop<std::vector<Result<FolderPickResult>>>(
+      [&t](shell::App& app) -> runtime::Task<std::vector<Result<FolderPickResult>>> {
+        std::vector<Result<FolderPickResult>> picked;
+        for (int i = 0; i < 4; ++i) {
+          std::string window = "main";  // named: no temporary inside the co_await expression
+          picked.push_back(co_await open_or_create_workspace(t.ctx(), app.runtime(), std::move(window)));
+        }
+        co_return picked;
+      });
   ASSERT_EQ(picks.size(), 4u);
 
   ASSERT_TRUE(picks[0].ok()) << picks[0].error();

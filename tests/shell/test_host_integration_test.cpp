@@ -5,14 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "testing/host_test.h"
 #include "testing/test_host_process.h"
 #include "testing/test_host_run.h"
 
 namespace quorvex::testing {
 namespace {
 
-TEST(TestHost, UnknownCommandsAnswerNotFound) {
-  TestHostProcess host;
+class TestHost : public HostTest {};
+
+TEST_F(TestHost, UnknownCommandsAnswerNotFound) {
+  TestHostProcess& host = this->host();
   auto answer = host.call("vantor_nope_nope");
   ASSERT_TRUE(answer) << host.stderr_text();
   EXPECT_EQ(*answer, (Json{{"id", 1}, {"ok", false}, {"error", "Command vantor_nope_nope not found"}}));
@@ -22,8 +25,8 @@ TEST(TestHost, UnknownCommandsAnswerNotFound) {
   EXPECT_EQ(host.close_and_wait().exit_code, 0);
 }
 
-TEST(TestHost, MalformedLinesAnswerAnErrorAndTheHostGoesOn) {
-  TestHostProcess host;
+TEST_F(TestHost, MalformedLinesAnswerAnErrorAndTheHostGoesOn) {
+  TestHostProcess& host = this->host();
   const char* lines[] = {
       "not json",
       "[1,2]",
@@ -57,8 +60,8 @@ std::string nested(std::size_t levels) {
   return text + "1" + std::string(levels, '}');
 }
 
-TEST(TestHost, RefusesLinesNestedDeeperThanARecordAndGoesOn) {
-  TestHostProcess host;
+TEST_F(TestHost, RefusesLinesNestedDeeperThanARecordAndGoesOn) {
+  TestHostProcess& host = this->host();
   const struct {
     std::string line;
     std::string error;  // the start of the refusal's text
@@ -85,7 +88,7 @@ TEST(TestHost, RefusesLinesNestedDeeperThanARecordAndGoesOn) {
   EXPECT_EQ(exit.exit_code, 0) << exit.err;
 }
 
-TEST(TestHost, EchoesIdsExactlyAsWritten) {
+TEST_F(TestHost, EchoesIdsExactlyAsWritten) {
   const std::vector<std::string> ids = {"123456789012345678901234567890",
                                         "-0",
                                         "1.50",
@@ -112,8 +115,8 @@ TEST(TestHost, EchoesIdsExactlyAsWritten) {
   }
 }
 
-TEST(TestHost, PageEmitsComeOutAsEventLines) {
-  TestHostProcess host;
+TEST_F(TestHost, PageEmitsComeOutAsEventLines) {
+  TestHostProcess& host = this->host();
   auto to_all = host.call("plugin:event|emit", Json{{"event", "vantor://ping"}, {"payload", {{"n", 1}}}});
   ASSERT_TRUE(to_all);
   EXPECT_EQ((*to_all)["ok"], true);
@@ -129,8 +132,8 @@ TEST(TestHost, PageEmitsComeOutAsEventLines) {
   EXPECT_EQ(host.close_and_wait().exit_code, 0);
 }
 
-TEST(TestHost, ClosingInputAnswersEveryPendingCallThenExitsZero) {
-  TestHostProcess host;
+TEST_F(TestHost, ClosingInputAnswersEveryPendingCallThenExitsZero) {
+  TestHostProcess& host = this->host();
   // Sent back to back and input closed at once: every call is still answered.
   for (int i = 0; i < 20; ++i) host.send_call("vantor_pending_" + std::to_string(i));
   auto exit = host.close_and_wait();
@@ -139,7 +142,8 @@ TEST(TestHost, ClosingInputAnswersEveryPendingCallThenExitsZero) {
   for (int i = 1; i <= 20; ++i) EXPECT_TRUE(host.next_answer(i)) << i;
 }
 
-TEST(TestHost, RunsWithTheGivenHome) {
+// Started without the data home: the helper makes a temporary HOME of its own.
+TEST_F(TestHost, RunsWithTheGivenHome) {
   TestHostProcess host;
   ASSERT_FALSE(host.home().empty());
   EXPECT_TRUE(std::filesystem::is_directory(host.home()));

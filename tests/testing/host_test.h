@@ -30,8 +30,9 @@ class HostTest : public ::testing::Test {
  protected:
   HostTest();
 
-  // Options for a host on this test's data home; a test may add variables or arguments.
-  TestHostOptions host_options() const;
+  // Options for a host on this test's data home; a test may add variables or arguments (a suite
+  // whose every host needs them overrides this, calling HostTest::host_options() first).
+  virtual TestHostOptions host_options() const;
   // Starts another host (the options from host_options(), maybe changed).
   std::unique_ptr<TestHostProcess> start_host(const TestHostOptions& options) const;
   std::unique_ptr<TestHostProcess> start_host() const { return start_host(host_options()); }

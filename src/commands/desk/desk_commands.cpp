@@ -28,14 +28,16 @@ lanes::ChatLaneState& lanes_of(shell::InvokeCall& call) {
 
 }  // namespace
 
-void desk_new_chat(shell::InvokeCall& call) {
-  respond_once_lanes_saved(call, lanes_of(call),
-                           as_json(desk::open_desk_chat(desk_context(*call.app), call.window_label)));
+runtime::Task<void> desk_new_chat(shell::InvokeCall call) {
+  auto opened =
+      co_await desk::open_desk_chat(desk_context(*call.app), call.app->runtime(), call.window_label);
+  respond_once_lanes_saved(call, lanes_of(call), as_json(opened));
 }
 
-void open_folder(shell::InvokeCall& call) {
-  respond_command_result(call,
-                         as_json(desk::open_or_create_workspace(desk_context(*call.app), call.window_label)));
+runtime::Task<void> open_folder(shell::InvokeCall call) {
+  auto picked = co_await desk::open_or_create_workspace(desk_context(*call.app), call.app->runtime(),
+                                                        call.window_label);
+  respond_command_result(call, as_json(picked));
 }
 
 void reveal_desk_folder(shell::InvokeCall& call) {

@@ -12,8 +12,9 @@
 
 namespace quorvex::commands {
 
-void desk_new_chat(shell::InvokeCall& call);            // vantor_desk_new_chat
-void open_folder(shell::InvokeCall& call);              // vantor_open_folder
+// Tasks: a window without a folder awaits the folder dialog.
+runtime::Task<void> desk_new_chat(shell::InvokeCall call);  // vantor_desk_new_chat
+runtime::Task<void> open_folder(shell::InvokeCall call);    // vantor_open_folder
 void reveal_desk_folder(shell::InvokeCall& call);       // vantor_reveal_desk_folder
 void reveal_chat_folder(shell::InvokeCall& call, const std::optional<std::string>& chat_id);     // vantor_reveal_chat_folder
 runtime::Task<void> desk_open_folder(shell::InvokeCall call, records::stored::DeskOpenFolderRequest request);  // vantor_desk_open_folder

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "commands/call_state.h"
 #include "commands/respond.h"
@@ -45,18 +46,24 @@ void set_window_title(shell::InvokeCall& call, const std::string& title) {
   respond_command_result(call, call.app->backend().set_title(call.window_label, title));
 }
 
-void pick_workspace_folder(shell::InvokeCall& call) {
-  auto picked = system::pick_canonical_folder(dialogs(*call.app), call.window_label, desk::kOpenWorkspaceTitle);
-  if (reject_on_error(call, picked)) return;
+runtime::Task<void> pick_workspace_folder(shell::InvokeCall call) {
+  // Named first: GCC 12 destroys a temporary made inside a co_await expression twice.
+  std::string title = desk::kOpenWorkspaceTitle;
+  auto& app = *call.app;
+  auto picked = co_await system::pick_canonical_folder(dialogs(app), app.runtime(), call.window_label, std::move(title));
+  if (reject_on_error(call, picked)) co_return;
   if (!picked->has_value()) {
     call.responder.reject_message(desk::kWorkspaceSelectionCancelled);
-    return;
+    co_return;
   }
   respond_command_result(call, Result<std::string>(**picked));
 }
 
-void pick_folder_path(shell::InvokeCall& call) {
-  respond_command_result(call, system::pick_canonical_folder(dialogs(*call.app), call.window_label, kChatFolderTitle));
+runtime::Task<void> pick_folder_path(shell::InvokeCall call) {
+  std::string title = kChatFolderTitle;
+  auto& app = *call.app;
+  auto picked = co_await system::pick_canonical_folder(dialogs(app), app.runtime(), call.window_label, std::move(title));
+  respond_command_result(call, picked);
 }
 
 }  // namespace quorvex::commands

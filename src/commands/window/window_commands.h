@@ -1,10 +1,11 @@
 #pragma once
-// Synchronous commands of the calling window itself: its workspace state, title and background,
-// and the folder dialogs that answer a checked workspace folder.
+// Commands of the calling window itself: its workspace state, title and background (synchronous),
+// and the folder dialogs that answer a checked workspace folder (tasks that await the dialog).
 
 #include <string>
 
 #include "records/command_request_records.h"
+#include "runtime/runtime.h"
 #include "shell/invoke_call.h"
 
 namespace quorvex::commands {
@@ -12,7 +13,7 @@ namespace quorvex::commands {
 void get_workspace_state(shell::InvokeCall& call);     // vantor_get_workspace_state
 void set_window_background(shell::InvokeCall& call, const std::string& hex);  // vantor_set_window_background
 void set_window_title(shell::InvokeCall& call, const std::string& title);  // vantor_set_window_title
-void pick_workspace_folder(shell::InvokeCall& call);   // vantor_pick_workspace_folder
-void pick_folder_path(shell::InvokeCall& call);        // vantor_pick_folder_path
+runtime::Task<void> pick_workspace_folder(shell::InvokeCall call);  // vantor_pick_workspace_folder
+runtime::Task<void> pick_folder_path(shell::InvokeCall call);       // vantor_pick_folder_path
 
 }  // namespace quorvex::commands

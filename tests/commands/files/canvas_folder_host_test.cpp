@@ -11,8 +11,7 @@
 #include <string>
 
 #include "support/json.h"
-#include "testing/temp_dir.h"
-#include "testing/test_host_process.h"
+#include "testing/host_test.h"
 
 namespace quorvex::commands {
 namespace {
@@ -20,17 +19,18 @@ namespace fs = std::filesystem;
 
 using testing::answer_error;
 using testing::answer_value;
-using testing::TestHostProcess;
 
-TEST(CanvasFolderHost, FoldersThatCannotBeWorkspacesAreRefusedAndNothingIsWritten) {
-  testing::TempDir dir;
-  const fs::path base = fs::canonical(dir.path());
+class CanvasFolderHost : public testing::HostTest {};
+
+TEST_F(CanvasFolderHost, FoldersThatCannotBeWorkspacesAreRefusedAndNothingIsWritten) {
+  const fs::path base = fs::canonical(root()) / "folders";
+  fs::create_directories(base);
   const fs::path good = base / "good";
   fs::create_directories(good);
   std::ofstream(base / "notes.txt") << "x";
   fs::create_directory_symlink("/", base / "to-root");
   fs::create_directory_symlink(good, base / "to-good");
-  TestHostProcess host;
+  testing::TestHostProcess& host = this->host();
 
   const std::string probe = "quorvex-canvas-probe-" + std::to_string(::getpid()) + ".txt";
   const struct {
@@ -61,11 +61,10 @@ TEST(CanvasFolderHost, FoldersThatCannotBeWorkspacesAreRefusedAndNothingIsWritte
   }
 
   // A good folder, and a link to it, work.
-  for (const fs::path root : {good, base / "to-good"}) {
-    answer_value(host.call("vantor_write_file",
-                           {{"path", "a.txt"}, {"content", root.string()}, {"workspaceRootPath", root.string()}}));
-    EXPECT_EQ(answer_value(host.call("vantor_read_file", {{"path", "a.txt"}, {"workspaceRootPath", root.string()}})),
-              root.string());
+  for (const fs::path folder : {good, base / "to-good"}) {
+    const std::string at = folder.string();
+    answer_value(host.call("vantor_write_file", {{"path", "a.txt"}, {"content", at}, {"workspaceRootPath", at}}));
+    EXPECT_EQ(answer_value(host.call("vantor_read_file", {{"path", "a.txt"}, {"workspaceRootPath", at}})), at);
   }
 }
 

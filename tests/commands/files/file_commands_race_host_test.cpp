@@ -18,14 +18,12 @@
 #include <vector>
 
 #include "support/json.h"
-#include "testing/temp_dir.h"
-#include "testing/test_host_process.h"
+#include "testing/host_test.h"
 
 namespace quorvex::commands {
 namespace {
 namespace fs = std::filesystem;
 
-using testing::TestHostProcess;
 
 constexpr int kRounds = 150;     // each round sends one call of every kind below
 constexpr int kBatch = 16;       // rounds in flight at once
@@ -60,9 +58,10 @@ struct Escapes {
   int listings = 0;
 };
 
-TEST(FileCommandsRaceHost, SwappingAFolderForAnOutsideLinkNeverReachesOutside) {
-  quorvex::testing::TempDir dir;
-  const fs::path base = fs::canonical(dir.path());
+class FileCommandsRaceHost : public testing::HostTest {};
+
+TEST_F(FileCommandsRaceHost, SwappingAFolderForAnOutsideLinkNeverReachesOutside) {
+  const fs::path base = fs::canonical(root()) / "folders";
   const fs::path root = base / "ws";
   const fs::path outside = base / "outside";
   fs::create_directories(root / "d");
@@ -77,7 +76,7 @@ TEST(FileCommandsRaceHost, SwappingAFolderForAnOutsideLinkNeverReachesOutside) {
   fs::create_symlink(outside, root / "l");
   const std::map<std::string, std::string> outside_before = snapshot(outside);
 
-  TestHostProcess host;
+  testing::TestHostProcess& host = this->host();
   auto in_root = [&](Json args) {
     args["workspaceRootPath"] = root.string();
     return args;

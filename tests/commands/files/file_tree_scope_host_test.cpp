@@ -8,8 +8,7 @@
 #include <string>
 
 #include "support/json.h"
-#include "testing/temp_dir.h"
-#include "testing/test_host_process.h"
+#include "testing/host_test.h"
 
 namespace quorvex::commands {
 namespace {
@@ -17,17 +16,16 @@ namespace fs = std::filesystem;
 
 using testing::answer_error;
 using testing::answer_value;
-using testing::TestHostOptions;
 using testing::TestHostProcess;
 
 constexpr const char* kNotOpen = "Folder is not open in this window: ";
 
 Json request(const Json& fields) { return Json{{"request", fields}}; }
 
-class FileTreeScopeHost : public ::testing::Test {
+class FileTreeScopeHost : public testing::HostTest {
  protected:
   void SetUp() override {
-    base_ = fs::canonical(dir_.path());
+    base_ = fs::canonical(root()) / "folders";
     for (const char* name : {"window", "side", "column", "sibling", "elsewhere"}) {
       fs::create_directories(base_ / name);
       std::ofstream(base_ / name / "file.txt") << name;
@@ -35,12 +33,6 @@ class FileTreeScopeHost : public ::testing::Test {
     fs::create_directories(base_ / "window" / "src");
     fs::create_directory_symlink(base_ / "sibling", base_ / "window" / "escape");
     fs::create_directory_symlink(base_ / "window", base_ / "to-window");
-  }
-  std::unique_ptr<TestHostProcess> start() {
-    TestHostOptions options;
-    options.env["XDG_DATA_HOME"] = (base_ / "data").string();
-    options.env["XDG_CACHE_HOME"] = (base_ / "cache").string();
-    return std::make_unique<TestHostProcess>(options);
   }
   // The paths of the tree of `folder` as the window asks for it.
   static Json tree_paths(TestHostProcess& host, const std::string& folder, const std::string& window = "main") {
@@ -50,32 +42,32 @@ class FileTreeScopeHost : public ::testing::Test {
     return paths;
   }
 
-  testing::TempDir dir_;
   fs::path base_;
 };
 
 TEST_F(FileTreeScopeHost, TheWindowsFoldersListAndOthersAreRefused) {
-  auto host = start();
+  TestHostProcess& host = this->host();
   const fs::path window = base_ / "window";
-  answer_value(host->call("vantor_desk_open_folder", request({{"folder", window.string()}})));
-  answer_value(host->call("vantor_chat_lane_bind", request({{"chatId", "side"}, {"folder", base_ / "side"}})));
-  answer_value(host->call("vantor_chat_lane_seat_side", request({{"chatId", "side"}})));
+  answer_value(host.call("vantor_desk_open_folder", request({{"folder", window.string()}})));
+  answer_value(host.call("vantor_chat_lane_bind", request({{"chatId", "side"}, {"folder", base_ / "side"}})));
+  answer_value(host.call("vantor_chat_lane_seat_side", request({{"chatId", "side"}})));
   // A chat of another window, and a chat bound to a folder but seated nowhere.
-  answer_value(host->call("vantor_chat_lane_bind", request({{"chatId", "theirs"}, {"folder", base_ / "elsewhere"}})));
-  answer_value(host->call("vantor_chat_lane_seat_side", request({{"chatId", "theirs"}}), "other"));
-  answer_value(host->call("vantor_chat_lane_bind", request({{"chatId", "loose"}, {"folder", base_ / "sibling"}})));
+  answer_value(host.call("vantor_chat_lane_bind", request({{"chatId", "theirs"}, {"folder", base_ / "elsewhere"}})));
+  answer_value(host.call("vantor_chat_lane_seat_side", request({{"chatId", "theirs"}}), "other"));
+  answer_value(host.call("vantor_chat_lane_bind", request({{"chatId", "loose"}, {"folder", base_ / "sibling"}})));
 
-  EXPECT_EQ(tree_paths(*host, ""), (Json::array({"/src", "/file.txt"}))) << "the window's own folder";
-  EXPECT_EQ(tree_paths(*host, " " + window.string() + " "), (Json::array({"/src", "/file.txt"})));
-  EXPECT_EQ(tree_paths(*host, (base_ / "to-window").string()), (Json::array({"/src", "/file.txt"})));
-  EXPECT_EQ(tree_paths(*host, (window / "src").string()), Json::array()) << "a folder inside the window's folder";
-  EXPECT_EQ(tree_paths(*host, (base_ / "side").string()), Json::array({"/file.txt"})) << "a side chat's folder";
-  EXPECT_EQ(tree_paths(*host, (base_ / "elsewhere").string(), "other"), Json::array({"/file.txt"}));
+  EXPECT_EQ(tree_paths(host, ""), (Json::array({"/src", "/file.txt"}))) << "the window's own folder";
+  EXPECT_EQ(tree_paths(host, " " + window.string() + " "), (Json::array({"/src", "/file.txt"})));
+  EXPECT_EQ(tree_paths(host, (base_ / "to-window").string()), (Json::array({"/src", "/file.txt"})));
+  EXPECT_EQ(tree_paths(host, (window / "src").string()), Json::array()) << "a folder inside the window's folder";
+  EXPECT_EQ(tree_paths(host, (base_ / "side").string()), Json::array({"/file.txt"})) << "a side chat's folder";
+  EXPECT_EQ(tree_paths(host, (base_ / "elsewhere").string(), "other"), Json::array({"/file.txt"}));
 
   const std::string outside[] = {
       "/",
       "/proc/self/root",
-      host->home().string(),
+      app_paths().home.string(),
+      root().string(),
       (base_ / "sibling").string(),
       (window / "escape").string(),
       (window / ".." / "sibling").string(),
@@ -86,16 +78,16 @@ TEST_F(FileTreeScopeHost, TheWindowsFoldersListAndOthersAreRefused) {
       window.string() + std::string("\0", 1),
   };
   for (const std::string& folder : outside) {
-    EXPECT_EQ(answer_error(host->call("vantor_build_file_tree", Json{{"folder", folder}})), kNotOpen + folder)
+    EXPECT_EQ(answer_error(host.call("vantor_build_file_tree", Json{{"folder", folder}})), kNotOpen + folder)
         << folder;
   }
-  EXPECT_EQ(answer_error(host->call("vantor_build_file_tree", Json{{"folder", (window / "file.txt").string()}})),
+  EXPECT_EQ(answer_error(host.call("vantor_build_file_tree", Json{{"folder", (window / "file.txt").string()}})),
             "Folder is not a directory: " + (window / "file.txt").string());
 }
 
 TEST_F(FileTreeScopeHost, TheOpenWorkspaceListsWithoutADeskAndColumnsList) {
   // A restored split view whose column chat is bound to its own folder.
-  const fs::path lanes = base_ / "data" / "Quorvex" / "ChatLanes" / "bindings.json";
+  const fs::path lanes = bindings_file();
   fs::create_directories(lanes.parent_path());
   const Json bound = {{"chatId", "col"}, {"main", {{"folder", (base_ / "column").string()}, {"isWritable", true}}},
                       {"attached", {{{"folder", (base_ / "side").string()}, {"isWritable", false}}}}};
@@ -104,21 +96,21 @@ TEST_F(FileTreeScopeHost, TheOpenWorkspaceListsWithoutADeskAndColumnsList) {
                                {"layoutByWindow", {{"main", "columns"}}},
                                {"columnsByWindow", {{"main", {"col"}}}}}
                               .dump();
-  auto host = start();
-  EXPECT_EQ(tree_paths(*host, (base_ / "column").string()), Json::array({"/file.txt"})) << "a column's folder";
-  EXPECT_EQ(tree_paths(*host, (base_ / "side").string()), Json::array({"/file.txt"})) << "an attached folder";
-  EXPECT_EQ(answer_error(host->call("vantor_build_file_tree", Json{{"folder", (base_ / "window").string()}})),
+  TestHostProcess& host = this->host();
+  EXPECT_EQ(tree_paths(host, (base_ / "column").string()), Json::array({"/file.txt"})) << "a column's folder";
+  EXPECT_EQ(tree_paths(host, (base_ / "side").string()), Json::array({"/file.txt"})) << "an attached folder";
+  EXPECT_EQ(answer_error(host.call("vantor_build_file_tree", Json{{"folder", (base_ / "window").string()}})),
             kNotOpen + (base_ / "window").string());
 
-  answer_value(host->call("vantor_window_layout_set", request({{"layout", "classic"}})));
-  answer_value(host->call("vantor_chat_lane_bind", request({{"chatId", "desk"}, {"folder", base_ / "window"}})));
-  answer_value(host->call("vantor_chat_lane_set_desk", request({{"chatId", "desk"}})));
-  answer_value(host->call("vantor_column_unseat", request({{"chatId", "col"}})));
-  answer_value(host->call("vantor_chat_lane_unseat_side", request({{"chatId", "col"}})));
+  answer_value(host.call("vantor_window_layout_set", request({{"layout", "classic"}})));
+  answer_value(host.call("vantor_chat_lane_bind", request({{"chatId", "desk"}, {"folder", base_ / "window"}})));
+  answer_value(host.call("vantor_chat_lane_set_desk", request({{"chatId", "desk"}})));
+  answer_value(host.call("vantor_column_unseat", request({{"chatId", "col"}})));
+  answer_value(host.call("vantor_chat_lane_unseat_side", request({{"chatId", "col"}})));
   // The window keeps its workspace open when it has no desk chat.
-  answer_value(host->call("vantor_chat_lane_set_desk", request(Json::object())));
-  EXPECT_EQ(tree_paths(*host, (base_ / "window").string()), (Json::array({"/src", "/file.txt"})));
-  EXPECT_EQ(answer_error(host->call("vantor_build_file_tree", Json{{"folder", (base_ / "column").string()}})),
+  answer_value(host.call("vantor_chat_lane_set_desk", request(Json::object())));
+  EXPECT_EQ(tree_paths(host, (base_ / "window").string()), (Json::array({"/src", "/file.txt"})));
+  EXPECT_EQ(answer_error(host.call("vantor_build_file_tree", Json{{"folder", (base_ / "column").string()}})),
             kNotOpen + (base_ / "column").string());
 }
 

@@ -14,8 +14,7 @@
 #include <vector>
 
 #include "support/json.h"
-#include "testing/temp_dir.h"
-#include "testing/test_host_process.h"
+#include "testing/host_test.h"
 
 namespace quorvex::commands {
 namespace {
@@ -23,7 +22,6 @@ namespace fs = std::filesystem;
 
 using testing::answer_error;
 using testing::answer_value;
-using testing::TestHostOptions;
 using testing::TestHostProcess;
 
 constexpr const char* kIsRoot = "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.";
@@ -40,10 +38,10 @@ struct BadFolder {
   fs::path lands_in;  // where a file written through a chat bound to it would go
 };
 
-class LaneFolderChecksHost : public ::testing::Test {
+class LaneFolderChecksHost : public testing::HostTest {
  protected:
   void SetUp() override {
-    base_ = fs::canonical(data_.path());
+    base_ = fs::canonical(root()) / "folders";
     good_ = base_ / "good";
     fs::create_directories(good_);
     std::ofstream(base_ / "notes.txt") << "x";
@@ -52,20 +50,12 @@ class LaneFolderChecksHost : public ::testing::Test {
     fs::create_directory_symlink("/etc", base_ / "to-etc");
   }
 
-  fs::path bindings_file() const { return base_ / "Quorvex" / "ChatLanes" / "bindings.json"; }
   Json saved_bindings() const {
     std::ifstream in(bindings_file());
     std::stringstream text;
     text << in.rdbuf();
     return Json::parse(text.str(), nullptr, false);
   }
-  std::unique_ptr<TestHostProcess> start() {
-    TestHostOptions options;
-    options.env["XDG_DATA_HOME"] = base_.string();
-    options.env["XDG_CACHE_HOME"] = (base_ / "cache").string();
-    return std::make_unique<TestHostProcess>(options);
-  }
-
   // Every folder a chat must not be bound to, with the text that refuses it. The relative path
   // names a real folder from the host's working folder.
   std::vector<BadFolder> bad_folders() const {
@@ -83,104 +73,103 @@ class LaneFolderChecksHost : public ::testing::Test {
     };
   }
 
-  testing::TempDir data_;
   fs::path base_;
   fs::path good_;
 };
 
 TEST_F(LaneFolderChecksHost, BadFoldersBindNothingAndWriteNothing) {
-  auto host = start();
+  TestHostProcess& host = this->host();
   const std::string probe = "quorvex-bind-probe-" + std::to_string(::getpid()) + ".txt";
   for (const BadFolder& bad : bad_folders()) {
-    const std::size_t events = host->events().size();
-    EXPECT_EQ(answer_error(host->call("vantor_chat_lane_bind", request({{"chatId", "c"}, {"folder", bad.folder}}))),
+    const std::size_t events = host.events().size();
+    EXPECT_EQ(answer_error(host.call("vantor_chat_lane_bind", request({{"chatId", "c"}, {"folder", bad.folder}}))),
               bad.error)
         << bad.folder;
-    EXPECT_EQ(answer_error(host->call("vantor_chat_lane_adopt_folder",
+    EXPECT_EQ(answer_error(host.call("vantor_chat_lane_adopt_folder",
                                       request({{"chatId", "c"}, {"folder", bad.folder}}))),
               bad.error)
         << bad.folder;
-    EXPECT_EQ(host->events().size(), events) << bad.folder << ": nothing is announced";
-    EXPECT_TRUE(answer_value(host->call("vantor_chat_lane_binding", request({{"chatId", "c"}}))).is_null())
+    EXPECT_EQ(host.events().size(), events) << bad.folder << ": nothing is announced";
+    EXPECT_TRUE(answer_value(host.call("vantor_chat_lane_binding", request({{"chatId", "c"}}))).is_null())
         << bad.folder;
     // The chat has no folder to write into.
-    EXPECT_EQ(answer_error(host->call("vantor_write_file", {{"path", probe}, {"content", "x"}, {"threadId", "c"}})),
+    EXPECT_EQ(answer_error(host.call("vantor_write_file", {{"path", probe}, {"content", "x"}, {"threadId", "c"}})),
               "Chat `c` has no folder bind. Bind the chat before tool I/O.")
         << bad.folder;
     std::error_code ignored;
     EXPECT_FALSE(fs::exists(bad.lands_in / probe, ignored)) << bad.folder;
     fs::remove(bad.lands_in / probe, ignored);  // what an unchecked bind let through
-    answer_value(host->call("vantor_chat_lane_adopt_folder", request({{"chatId", "c"}})));  // unbinds
+    answer_value(host.call("vantor_chat_lane_adopt_folder", request({{"chatId", "c"}})));  // unbinds
   }
   EXPECT_FALSE(fs::exists(bindings_file())) << saved_bindings().dump();
-  EXPECT_EQ(answer_value(host->call("vantor_chat_lane_snapshot"))["bindings"], Json::array());
+  EXPECT_EQ(answer_value(host.call("vantor_chat_lane_snapshot"))["bindings"], Json::array());
 }
 
 TEST_F(LaneFolderChecksHost, BadFoldersAreNeitherAttachedNorAdoptedByABoundChat) {
-  auto host = start();
-  const Json bound = answer_value(host->call("vantor_chat_lane_bind", request({{"chatId", "t"}, {"folder", good_}})));
+  TestHostProcess& host = this->host();
+  const Json bound = answer_value(host.call("vantor_chat_lane_bind", request({{"chatId", "t"}, {"folder", good_}})));
   const Json saved = saved_bindings();
   ASSERT_EQ(saved["bindings"].size(), 1u) << saved.dump();
   for (const BadFolder& bad : bad_folders()) {
-    const std::size_t events = host->events().size();
-    EXPECT_EQ(answer_error(host->call("vantor_chat_lane_attach",
+    const std::size_t events = host.events().size();
+    EXPECT_EQ(answer_error(host.call("vantor_chat_lane_attach",
                                       request({{"chatId", "t"}, {"folder", bad.folder}, {"isWritable", true}}))),
               bad.error)
         << bad.folder;
     // Read-only, a system folder may be attached; everything else stays refused.
     if (bad.error != kSystemWritable) {
-      EXPECT_EQ(answer_error(host->call("vantor_chat_lane_attach",
+      EXPECT_EQ(answer_error(host.call("vantor_chat_lane_attach",
                                         request({{"chatId", "t"}, {"folder", bad.folder}, {"isWritable", false}}))),
                 bad.error)
           << bad.folder;
     }
     // The chat keeps its folder when the new one is refused.
-    EXPECT_EQ(answer_error(host->call("vantor_chat_lane_adopt_folder",
+    EXPECT_EQ(answer_error(host.call("vantor_chat_lane_adopt_folder",
                                       request({{"chatId", "t"}, {"folder", bad.folder}}))),
               bad.error)
         << bad.folder;
-    EXPECT_EQ(answer_error(host->call("vantor_chat_lane_bind", request({{"chatId", "t"}, {"folder", bad.folder}}))),
+    EXPECT_EQ(answer_error(host.call("vantor_chat_lane_bind", request({{"chatId", "t"}, {"folder", bad.folder}}))),
               bad.error)
         << bad.folder;
-    EXPECT_EQ(host->events().size(), events) << bad.folder;
-    EXPECT_EQ(answer_value(host->call("vantor_chat_lane_binding", request({{"chatId", "t"}}))), bound) << bad.folder;
+    EXPECT_EQ(host.events().size(), events) << bad.folder;
+    EXPECT_EQ(answer_value(host.call("vantor_chat_lane_binding", request({{"chatId", "t"}}))), bound) << bad.folder;
   }
   EXPECT_EQ(saved_bindings(), saved) << "the bindings file is unchanged";
 }
 
 TEST_F(LaneFolderChecksHost, RealFoldersBindByTheirCanonicalPath) {
-  auto host = start();
+  TestHostProcess& host = this->host();
   const fs::path other = base_ / "other";
   fs::create_directories(other / "sub");
   const Json writable_good = Json{{"folder", good_.string()}, {"isWritable", true}};
 
-  EXPECT_EQ(answer_value(host->call("vantor_chat_lane_bind", request({{"chatId", "a"}, {"folder", good_}})))["main"],
+  EXPECT_EQ(answer_value(host.call("vantor_chat_lane_bind", request({{"chatId", "a"}, {"folder", good_}})))["main"],
             writable_good);
-  EXPECT_EQ(answer_value(host->call("vantor_chat_lane_bind",
+  EXPECT_EQ(answer_value(host.call("vantor_chat_lane_bind",
                                     request({{"chatId", "b"}, {"folder", (base_ / "to-good").string()}})))["main"],
             writable_good)
       << "a link to a good folder binds the folder it leads to";
-  EXPECT_EQ(answer_value(host->call("vantor_chat_lane_bind",
+  EXPECT_EQ(answer_value(host.call("vantor_chat_lane_bind",
                                     request({{"chatId", "c"}, {"folder", (other / "sub" / "..").string() + "/"}})))
                 ["main"]["folder"],
             other.string());
   // Binding the same folder again under another spelling changes nothing.
-  EXPECT_EQ(answer_value(host->call("vantor_chat_lane_bind",
+  EXPECT_EQ(answer_value(host.call("vantor_chat_lane_bind",
                                     request({{"chatId", "b"}, {"folder", good_.string() + "/"}})))["main"],
             writable_good);
 
   // A system folder may be attached read-only, and is kept by its real path.
-  const Json attached = answer_value(host->call(
+  const Json attached = answer_value(host.call(
       "vantor_chat_lane_attach", request({{"chatId", "a"}, {"folder", (base_ / "to-etc").string()},
                                           {"isWritable", false}})));
   EXPECT_EQ(attached["attached"], (Json::array({{{"folder", "/etc"}, {"isWritable", false}}})));
   // Detaching by the spelling it was attached with finds it.
-  const Json detached = answer_value(host->call(
+  const Json detached = answer_value(host.call(
       "vantor_chat_lane_detach", request({{"chatId", "a"}, {"folder", (base_ / "to-etc").string()}})));
   EXPECT_EQ(detached["attached"], Json::array());
 
   const Json adopted = answer_value(
-      host->call("vantor_chat_lane_adopt_folder", request({{"chatId", "c"}, {"folder", (base_ / "to-good").string()}})));
+      host.call("vantor_chat_lane_adopt_folder", request({{"chatId", "c"}, {"folder", (base_ / "to-good").string()}})));
   EXPECT_EQ(adopted["main"], writable_good);
 
   const Json saved = saved_bindings();
@@ -196,13 +185,13 @@ TEST_F(LaneFolderChecksHost, RestoredBindingsThatNoLongerPassAreKept) {
   fs::create_directories(bindings_file().parent_path());
   std::ofstream(bindings_file()) << stored.dump();
 
-  auto host = start();
-  EXPECT_EQ(answer_value(host->call("vantor_chat_lane_binding", request({{"chatId", "gone"}}))),
+  TestHostProcess& host = this->host();
+  EXPECT_EQ(answer_value(host.call("vantor_chat_lane_binding", request({{"chatId", "gone"}}))),
             stored["bindings"][0]);
-  EXPECT_EQ(answer_value(host->call("vantor_chat_lane_binding", request({{"chatId", "rooted"}}))),
+  EXPECT_EQ(answer_value(host.call("vantor_chat_lane_binding", request({{"chatId", "rooted"}}))),
             stored["bindings"][1]);
   // A new bind rewrites the file; the restored bindings are still in it.
-  answer_value(host->call("vantor_chat_lane_bind", request({{"chatId", "new"}, {"folder", good_}})));
+  answer_value(host.call("vantor_chat_lane_bind", request({{"chatId", "new"}, {"folder", good_}})));
   const Json saved = saved_bindings();
   std::vector<std::string> chats;
   for (const Json& binding : saved["bindings"]) chats.push_back(binding["chatId"]);

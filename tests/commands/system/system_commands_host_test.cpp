@@ -10,8 +10,7 @@
 
 #include "support/json.h"
 #include "system/stub_program.h"
-#include "testing/temp_dir.h"
-#include "testing/test_host_process.h"
+#include "testing/host_test.h"
 
 namespace quorvex::commands {
 namespace {
@@ -24,7 +23,7 @@ using testing::answer_value;
 using testing::TestHostOptions;
 using testing::TestHostProcess;
 
-class SystemCommandsHost : public ::testing::Test {
+class SystemCommandsHost : public testing::HostTest {
  protected:
   SystemCommandsHost() {
     for (const char* name : {"xdg-open", "x-terminal-emulator", "code"}) {
@@ -33,22 +32,20 @@ class SystemCommandsHost : public ::testing::Test {
     fs::create_directories(folder());
     std::ofstream(folder() / "page.html") << "<p>";
   }
-  TestHostOptions options() const {
+  TestHostOptions host_options() const override {
     const char* path = std::getenv("PATH");
-    TestHostOptions options;
+    TestHostOptions options = HostTest::host_options();
     options.env["PATH"] = bin().string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
     options.env["TERMINAL"] = std::nullopt;
     return options;
   }
-  fs::path bin() const { return dir_.path() / "bin"; }
-  fs::path record(const std::string& program) const { return dir_.path() / ("record-" + program); }
-  fs::path folder() const { return dir_.path() / "a \"quoted\" folder"; }
-
-  testing::TempDir dir_;
+  fs::path bin() const { return root() / "bin"; }
+  fs::path record(const std::string& program) const { return root() / ("record-" + program); }
+  fs::path folder() const { return root() / "a \"quoted\" folder"; }
 };
 
 TEST_F(SystemCommandsHost, OpensWebAddressesAndRefusesOthers) {
-  TestHostProcess host(options());
+  TestHostProcess& host = this->host();
   EXPECT_EQ(answer_error(host.call("vantor_open_external_url", Json{{"url", "https://example.com/?q=a b"}})),
             "Only http, https and mailto addresses can be opened.");
   EXPECT_EQ(answer_error(host.call("vantor_open_external_url", Json{{"url", "file:///etc/passwd"}})),
@@ -63,7 +60,7 @@ TEST_F(SystemCommandsHost, OpensWebAddressesAndRefusesOthers) {
 }
 
 TEST_F(SystemCommandsHost, SystemOpenNeedsTheFileInsideTheWindowsWorkspace) {
-  TestHostProcess host(options());
+  TestHostProcess& host = this->host();
   EXPECT_EQ(answer_error(
                 host.call("vantor_open_path_with_system", Json{{"path", (folder() / "page.html").string()}})),
             "Only files inside an open workspace can be opened with the system's handler.");
@@ -72,7 +69,7 @@ TEST_F(SystemCommandsHost, SystemOpenNeedsTheFileInsideTheWindowsWorkspace) {
 }
 
 TEST_F(SystemCommandsHost, TerminalStartsInTheFoldersOwnName) {
-  TestHostProcess host(options());
+  TestHostProcess& host = this->host();
   EXPECT_TRUE(
       answer_value(host.call("vantor_open_path_in_terminal",
                              Json{{"path", (folder() / "page.html").string()}, {"command", " make \"x\" "}}))
@@ -88,7 +85,7 @@ TEST_F(SystemCommandsHost, TerminalStartsInTheFoldersOwnName) {
 }
 
 TEST_F(SystemCommandsHost, EditorsClipboardAndMicrophone) {
-  TestHostProcess host(options());
+  TestHostProcess& host = this->host();
   const Json editor = answer_value(host.call("vantor_detect_preferred_editor"));
   EXPECT_EQ(editor.dump(), R"({"appName":"Visual Studio Code","id":"code","label":"VS Code"})");
   const Json started =

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/json.h"
-#include "testing/test_host_process.h"
+#include "testing/host_test.h"
 
 namespace quorvex::commands {
 namespace {
@@ -15,16 +15,16 @@ namespace {
 namespace fs = std::filesystem;
 using testing::answer_error;
 using testing::answer_value;
-using testing::TestHostProcess;
 
 Json run_tool_args(const std::string& name, const Json& run) {
   return Json{{"name", name}, {"args", Json::object()}, {"run", run}};
 }
 
-TEST(RunToolCommandHost, TheChatMustBeBoundAndTheToolALiveLaneOne) {
-  TestHostProcess host;
-  const fs::path folder = host.home() / "project";
-  fs::create_directories(folder);
+class RunToolCommandHost : public testing::HostTest {};
+
+TEST_F(RunToolCommandHost, TheChatMustBeBoundAndTheToolALiveLaneOne) {
+  testing::TestHostProcess& host = this->host();
+  const fs::path folder = project_folder("project");
 
   EXPECT_EQ(answer_error(host.call("vantor_run_tool", run_tool_args("workspace.read_files", Json::object()))),
             "Tool I/O requires threadId (chat lane bind).");

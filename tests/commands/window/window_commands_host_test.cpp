@@ -11,8 +11,7 @@
 #include "system/program_launch.h"
 #include "testing/child_process.h"
 #include "testing/file_text.h"
-#include "testing/temp_dir.h"
-#include "testing/test_host_process.h"
+#include "testing/host_test.h"
 
 namespace quorvex::commands {
 namespace {
@@ -28,25 +27,23 @@ constexpr const char* kRootRefused =
 
 const Json kNoWorkspace{{"active", false}, {"rootPath", ""}};
 
-class WindowCommandsHost : public ::testing::Test {
+class WindowCommandsHost : public testing::HostTest {
  protected:
   WindowCommandsHost() { fs::create_directories(parent()); }
 
-  TestHostOptions options() const {
-    TestHostOptions options;
+  TestHostOptions host_options() const override {
+    TestHostOptions options = HostTest::host_options();
     options.env["GIT_CONFIG_NOSYSTEM"] = "1";
     for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_CONFIG_GLOBAL"}) {
       options.env[name] = std::nullopt;
     }
     return options;
   }
-  fs::path parent() const { return fs::canonical(dir_.path()) / "parent"; }
-
-  testing::TempDir dir_;
+  fs::path parent() const { return fs::canonical(root()) / "parent"; }
 };
 
 TEST_F(WindowCommandsHost, StateTitleAndBackgroundOfTheCallingWindow) {
-  TestHostProcess host(options());
+  TestHostProcess& host = this->host();
   EXPECT_EQ(answer_value(host.call("vantor_get_workspace_state")), kNoWorkspace);
   EXPECT_EQ(answer_error(host.call("vantor_get_workspace_state", Json::object(), "ghost")),
             "command vantor_get_workspace_state must be called from an application window with a web view");
@@ -59,10 +56,10 @@ TEST_F(WindowCommandsHost, StateTitleAndBackgroundOfTheCallingWindow) {
 }
 
 TEST_F(WindowCommandsHost, PickersAnswerCheckedCanonicalFolders) {
-  const fs::path link = dir_.path() / "link";
+  const fs::path link = root() / "link";
   fs::create_directory_symlink(parent(), link);
   std::ofstream(parent() / "file.txt") << "x";
-  TestHostProcess host(options());
+  TestHostProcess& host = this->host();
 
   host.queue_dialog_answer(std::nullopt);
   EXPECT_EQ(answer_error(host.call("vantor_pick_workspace_folder")), "Workspace selection cancelled.");
@@ -82,7 +79,7 @@ TEST_F(WindowCommandsHost, PickersAnswerCheckedCanonicalFolders) {
 
 TEST_F(WindowCommandsHost, CreatesANamedRepositoryInTheChosenFolder) {
   std::ofstream(parent() / "taken") << "kept";
-  TestHostProcess host(options());
+  TestHostProcess& host = this->host();
 
   host.queue_dialog_answer(parent());
   EXPECT_EQ(answer_value(host.call("vantor_create_workspace", Json{{"name", "  My App!!  "}})),
@@ -116,11 +113,11 @@ TEST_F(WindowCommandsHost, CreatesANamedRepositoryInTheChosenFolder) {
 }
 
 TEST_F(WindowCommandsHost, WithoutGitTheFolderStaysWithItsReadme) {
-  TestHostOptions without_git = options();
-  without_git.env["PATH"] = (dir_.path() / "empty-bin").string();
-  TestHostProcess host(without_git);
-  host.queue_dialog_answer(parent());
-  EXPECT_EQ(answer_error(host.call("vantor_create_workspace", Json{{"name", "w"}})),
+  TestHostOptions without_git = host_options();
+  without_git.env["PATH"] = (root() / "empty-bin").string();
+  auto host = start_host(without_git);
+  host->queue_dialog_answer(parent());
+  EXPECT_EQ(answer_error(host->call("vantor_create_workspace", Json{{"name", "w"}})),
             "No such file or directory");
   EXPECT_EQ(testing::read_text(parent() / "w" / "README.md"), "# w\n");
 }

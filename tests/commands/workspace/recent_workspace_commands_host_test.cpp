@@ -6,7 +6,7 @@
 #include <string>
 
 #include "support/json.h"
-#include "testing/test_host_process.h"
+#include "testing/host_test.h"
 
 namespace quorvex::commands {
 namespace {
@@ -14,16 +14,15 @@ namespace {
 namespace fs = std::filesystem;
 using testing::answer_error;
 using testing::answer_value;
-using testing::TestHostProcess;
 
-TEST(RecentWorkspaceCommandsHost, RememberListAndShowMissingFolders) {
-  TestHostProcess host;
+class RecentWorkspaceCommandsHost : public testing::HostTest {};
+
+TEST_F(RecentWorkspaceCommandsHost, RememberListAndShowMissingFolders) {
+  testing::TestHostProcess& host = this->host();
   EXPECT_EQ(answer_value(host.call("vantor_list_recent_workspaces")), Json::array());
 
-  const fs::path one = host.home() / "projects" / "one";
-  const fs::path two = host.home() / "projects" / "two";
-  fs::create_directories(one);
-  fs::create_directories(two);
+  const fs::path one = project_folder("one");
+  const fs::path two = project_folder("two");
   answer_value(host.call("vantor_remember_workspace", Json{{"path", one.string()}}));
   const Json remembered = answer_value(host.call("vantor_remember_workspace", Json{{"path", two.string()}}));
   ASSERT_EQ(remembered.size(), 2u);
