@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "brain/history_stores.h"
 #include "desk/desk_context.h"
 #include "lanes/chat_lane_host.h"
 #include "platform/headless/headless_backend.h"
@@ -31,6 +32,7 @@ class DeskTestApp {
     app_->state().manage(registry_);
     app_->state().manage(host_);
     app_->state().manage(dispatch_);
+    app_->state().manage(history_);
     host_->attach(test_app_.shared_ports(), &app_->runtime());
     host_->set_window_watcher_starter([this](const std::string& label, const std::string& folder) -> Status {
       {
@@ -45,7 +47,9 @@ class DeskTestApp {
 
   shell::App& app() { return *app_; }
   // What the desk operations work with, served by this application.
-  DeskContext ctx() { return DeskContext{*host_, *registry_, *dispatch_, test_app_.ports(), test_app_.ports()}; }
+  DeskContext ctx() {
+    return DeskContext{*host_, *registry_, *dispatch_, test_app_.ports(), test_app_.ports(), *history_};
+  }
   // Runs `work` on the main thread inside the application's loop (once per application), so a
   // folder dialog it opens answers at once instead of waiting for a loop that never runs.
   void run_in_loop(const std::function<void(shell::App&)>& work) {
@@ -99,6 +103,7 @@ class DeskTestApp {
   std::shared_ptr<registry::AppRegistry> registry_;
   std::shared_ptr<lanes::ChatLaneHost> host_;
   std::shared_ptr<turn::HostTurnDispatch> dispatch_;
+  std::shared_ptr<brain::HistoryStores> history_ = std::make_shared<brain::HistoryStores>();
   std::mutex mutex_;
   int watcher_starts_ = 0;
 };
