@@ -82,12 +82,15 @@ class BrainStoreHost : public quorvex::testing::HostTest {
     return garbage;
   }
 
-  // The files beside the store that hold a store set aside.
+  // The store files set aside beside the store. A store set aside while open takes its log and
+  // shared-memory index along under its new name ("<name>-wal", "<name>-shm"); those go with the
+  // file they belong to and are not counted as stores of their own.
   std::vector<fs::path> set_aside_files() const {
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(store_.parent_path())) {
       const std::string name = entry.path().filename().string();
-      if (name.rfind(store_.stem().string() + ".unreadable-", 0) == 0) found.push_back(entry.path());
+      if (name.rfind(store_.stem().string() + ".unreadable-", 0) != 0) continue;
+      if (entry.path().extension() == store_.extension()) found.push_back(entry.path());
     }
     return found;
   }
