@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "brain/history_stores.h"
 #include "lanes/chat_lane_host.h"
 #include "platform/headless/headless_backend.h"
 #include "registry/app_registry.h"
@@ -21,6 +22,7 @@ class MenuHandler : public ::testing::Test {
  protected:
   void SetUp() override {
     app_->state().manage(std::make_shared<lanes::ChatLaneHost>());
+    app_->state().manage(std::make_shared<brain::HistoryStores>());
     app_->state().manage(std::make_shared<registry::AppRegistry>());
     app_->state().manage(std::make_shared<turn::HostTurnDispatch>(turn::new_host_turn_dispatch()));
   }
