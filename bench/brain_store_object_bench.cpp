@@ -3,9 +3,10 @@
 // operations each on a store object opened for the call and closed after it (a connection opened,
 // the schema upkeep run in an immediate transaction, the connection closed: what every store
 // operation cost when each one opened the file itself). Prints the best and the median time of one
-// call of each, in microseconds.
+// call of each, in microseconds. `which` runs one side alone (after the same fill), so that the two
+// can be timed as whole processes one against the other.
 //
-//   brain_store_object_bench [threads=200] [calls=400]
+//   brain_store_object_bench [threads=200] [calls=400] [which=both|object|reopened]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -66,6 +67,12 @@ void upsert_turn(HistoryStore& store, const std::string& thread, int index) {
 int main(int argc, char** argv) {
   const int threads = argc > 1 ? std::atoi(argv[1]) : 200;
   const int calls = argc > 2 ? std::atoi(argv[2]) : 400;
+  const std::string which = argc > 3 ? argv[3] : "both";
+  if (which != "both" && which != "object" && which != "reopened") {
+    quorvex::bench::fail("which: both, object or reopened");
+  }
+  const bool object_side = which != "reopened";
+  const bool reopened_side = which != "object";
   quorvex::testing::TempDir dir;
   const auto file = dir.path() / std::string(quorvex::paths::kBrainFileName);
   quorvex::bench::fill_bench_store(file, "bench-thread", 10, threads);
@@ -77,15 +84,27 @@ int main(int argc, char** argv) {
   if (!opened.ok()) quorvex::bench::fail(opened.error());
   HistoryStore& store = **opened;
 
-  const Figures list_object = time_calls(calls, [&](int) { list_threads(store); });
-  const Figures list_reopened = time_calls(calls, [&](int) { list_threads(*quorvex::bench::open_bench_store(file)); });
-  print("thread list", list_object, list_reopened);
+  Figures list_object, list_reopened, upsert_object, upsert_reopened;
+  if (object_side) list_object = time_calls(calls, [&](int) { list_threads(store); });
+  if (reopened_side) {
+    list_reopened = time_calls(calls, [&](int) { list_threads(*quorvex::bench::open_bench_store(file)); });
+  }
+  if (which == "both") print("thread list", list_object, list_reopened);
 
   // New turns of a thread of their own, each call one more turn.
-  const Figures upsert_object = time_calls(calls, [&](int i) { upsert_turn(store, "upsert-object", i); });
-  const Figures upsert_reopened = time_calls(calls, [&](int i) {
-    upsert_turn(*quorvex::bench::open_bench_store(file), "upsert-reopened", i);
-  });
-  print("turn upsert", upsert_object, upsert_reopened);
+  if (object_side) upsert_object = time_calls(calls, [&](int i) { upsert_turn(store, "upsert-object", i); });
+  if (reopened_side) {
+    upsert_reopened = time_calls(calls, [&](int i) {
+      upsert_turn(*quorvex::bench::open_bench_store(file), "upsert-reopened", i);
+    });
+  }
+  if (which == "both") {
+    print("turn upsert", upsert_object, upsert_reopened);
+  } else {
+    const Figures list = object_side ? list_object : list_reopened;
+    const Figures upsert = object_side ? upsert_object : upsert_reopened;
+    std::printf("%s: thread list best %.1f us median %.1f us; turn upsert best %.1f us median %.1f us\n",
+                which.c_str(), list.best, list.median, upsert.best, upsert.median);
+  }
   return 0;
 }
