@@ -1,5 +1,7 @@
 #include "brain/history_stores.h"
 
+#include <algorithm>
+#include <functional>
 #include <system_error>
 #include <utility>
 
@@ -92,16 +94,28 @@ Result<DamageOutcome> HistoryStores::set_aside_damaged(const fs::path& file, std
   return DamageOutcome{std::move(aside).value(), true};
 }
 
-void HistoryStores::close_all() {
+void HistoryStores::close_all() { close_where([](const std::vector<std::string>&) { return true; }); }
+
+void HistoryStores::close_within(const fs::path& folder) {
+  const std::vector<std::string> prefix = path_components(folder);
+  close_where([&](const std::vector<std::string>& file) {
+    return file.size() > prefix.size() && std::equal(prefix.begin(), prefix.end(), file.begin());
+  });
+}
+
+void HistoryStores::close_where(const std::function<bool(const std::vector<std::string>&)>& chosen) {
   std::vector<Entry*> entries;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& [key, entry] : entries_) entries.push_back(entry.get());
+    for (auto& [key, entry] : entries_) {
+      if (chosen(key)) entries.push_back(entry.get());
+    }
   }
   for (Entry* entry : entries) {
     std::lock_guard<std::mutex> lock(entry->mutex);
     if (entry->store) entry->store->close();
     entry->store.reset();
+    entry->vetted = false;  // whatever file stands there at the next use is vetted then
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,6 +56,9 @@ class HistoryStores {
 
   // Closes and drops every store object; a later open opens the file again.
   void close_all();
+  // The same for the store objects of the files inside `folder` (named as the files were), before
+  // the folder is removed: a later open vets and opens whatever file stands there then.
+  void close_within(const std::filesystem::path& folder);
 
  private:
   // What the owner knows of one store file. The mutex is held while the file is vetted, opened or
@@ -67,6 +71,7 @@ class HistoryStores {
   };
 
   Entry& entry_of(const std::filesystem::path& file);
+  void close_where(const std::function<bool(const std::vector<std::string>&)>& chosen);
   Result<std::optional<sqlite::SetAsideStore>> vet_locked(Entry& entry, const std::filesystem::path& file);
 
   std::mutex mutex_;

@@ -106,5 +106,29 @@ TEST_F(HistoryStoresTest, ClosingEndsTheObjectAndTheOwnerOpensAFreshOne) {
   EXPECT_EQ(index->threads.size(), 1u);
 }
 
+TEST_F(HistoryStoresTest, ClosingWithinAFolderLeavesOtherFoldersOpenAndMakesTheStoreAfresh) {
+  const fs::path folder = dir_.path() / "cache";
+  const fs::path inside = folder / std::string(paths::kBrainFileName);
+  const fs::path beside = dir_.path() / "cache-other" / std::string(paths::kBrainFileName);
+  auto in_folder = stores_.open(inside);
+  auto other = stores_.open(beside);
+  ASSERT_TRUE(in_folder.ok() && other.ok());
+  ASSERT_TRUE(upsert_brain_turn(**in_folder, "t", quorvex::testing::sample_tool_turn(0)).ok());
+
+  // The folder goes, as a cache reset removes it.
+  stores_.close_within(folder);
+  fs::remove_all(folder);
+  EXPECT_TRUE((*in_folder)->closed());
+  EXPECT_FALSE((*other)->closed()) << "a folder whose name only begins the same is another folder";
+
+  auto fresh = stores_.open(inside);
+  ASSERT_TRUE(fresh.ok()) << fresh.error();
+  EXPECT_NE(fresh->get(), in_folder->get());
+  EXPECT_TRUE(fs::exists(inside)) << "the store is made again in the new folder";
+  auto index = list_brain_threads(**fresh);
+  ASSERT_TRUE(index.ok()) << index.error();
+  EXPECT_TRUE(index->threads.empty());
+}
+
 }  // namespace
 }  // namespace quorvex::brain
