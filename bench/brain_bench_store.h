@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "brain/brain_open.h"
+#include "brain/history_store.h"
 #include "brain/turn_upsert.h"
 #include "sqlite/sqlite.h"
 #include "testing/brain_turn_fixture.h"
@@ -27,10 +28,18 @@ inline void check(const Status& status, const char* what) {
   if (!status.ok()) fail(std::string(what) + ": " + status.error());
 }
 
+// A store object of its own on `store` (not vetted), as the application opens one.
+inline std::shared_ptr<brain::HistoryStore> open_bench_store(const std::filesystem::path& store) {
+  auto opened = brain::HistoryStore::open(store);
+  if (!opened.ok()) fail(opened.error());
+  return std::move(opened).value();
+}
+
 // Stores `turns` turns of the fixture's shape in `thread` through the API.
 inline void upsert_sample_turns(const std::filesystem::path& store, const std::string& thread, int turns) {
+  auto object = open_bench_store(store);
   for (int index = 0; index < turns; ++index) {
-    check(brain::upsert_brain_turn(store, thread, testing::sample_tool_turn(index)), "upsert");
+    check(brain::upsert_brain_turn(*object, thread, testing::sample_tool_turn(index)), "upsert");
   }
 }
 
@@ -119,7 +128,8 @@ inline void fill_bench_store(const std::filesystem::path& store, const std::stri
   constexpr int kTemplateTurns = 10;
   const std::string kTemplate = "bench-template";
   upsert_sample_turns(store, kTemplate, kTemplateTurns);
-  auto db = brain::open_workspace_brain(store);
+  auto object = open_bench_store(store);
+  auto db = object->writer();
   if (!db.ok()) fail(db.error());
   sqlite::Transaction fill(*db, sqlite::TransactionMode::kImmediate);
   check(fill.begun(), "begin");

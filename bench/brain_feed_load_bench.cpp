@@ -25,6 +25,7 @@
 
 #include "brain/conversation_feed.h"
 #include "brain_bench_store.h"
+#include "paths/brain_paths.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -60,7 +61,8 @@ Figures time_runs(int runs, const std::function<void()>& work) {
 
 // The feed's answer text, as the command writes it.
 std::string feed_answer(const std::filesystem::path& store) {
-  auto text = quorvex::brain::load_conversation_feed_text(store, kThreadId);
+  // A store object per answer, as each load opened the store before the store objects.
+  auto text = quorvex::brain::load_conversation_feed_text(*quorvex::bench::open_bench_store(store), kThreadId);
   if (!text) quorvex::bench::fail("feed load failed: " + text.error());
   return std::move(text).value();
 }
@@ -95,7 +97,7 @@ int main(int argc, char** argv) {
   quorvex::testing::TempDir dir;
 
   // 1. The long thread alone.
-  const auto long_store = dir.path() / "long" / "workspace-history.sqlite";
+  const auto long_store = dir.path() / "long" / std::string(quorvex::paths::kBrainFileName);
   auto fill_start = Clock::now();
   quorvex::bench::fill_bench_store(long_store, kThreadId, turns, 0);
   std::printf("stored %d turns in %.2f s\n", turns, seconds_since(fill_start));
@@ -112,9 +114,9 @@ int main(int argc, char** argv) {
               ours.median / shell.median);
 
   // 2. A 10-turn thread alone, then beside other threads.
-  const auto alone_store = dir.path() / "alone" / "workspace-history.sqlite";
+  const auto alone_store = dir.path() / "alone" / std::string(quorvex::paths::kBrainFileName);
   quorvex::bench::fill_bench_store(alone_store, kThreadId, 10, 0);
-  const auto beside_store = dir.path() / "beside" / "workspace-history.sqlite";
+  const auto beside_store = dir.path() / "beside" / std::string(quorvex::paths::kBrainFileName);
   fill_start = Clock::now();
   quorvex::bench::fill_bench_store(beside_store, kThreadId, 10, other_threads);
   std::printf("stored %d other threads (%d turns) in %.2f s\n", other_threads, other_threads * 10,

@@ -14,8 +14,9 @@
 #include <functional>
 #include <string>
 
-#include "brain/brain_open.h"
+#include "brain/history_store.h"
 #include "brain/thread_writer.h"
+#include "paths/brain_paths.h"
 #include "sqlite/sqlite.h"
 #include "sqlite/store_file_check.h"
 #include "testing/brain_turn_fixture.h"
@@ -32,7 +33,12 @@ double seconds_since(Clock::time_point start) {
 
 // Turns written in one transaction until the file holds `megabytes`; the number of turns.
 long fill(const std::filesystem::path& store, long megabytes) {
-  auto db = quorvex::brain::open_workspace_brain(store);
+  auto object = quorvex::brain::HistoryStore::open(store);
+  if (!object.ok()) {
+    std::fprintf(stderr, "open failed: %s\n", object.error().c_str());
+    std::exit(1);
+  }
+  auto db = (*object)->writer();
   if (!db.ok()) {
     std::fprintf(stderr, "open failed: %s\n", db.error().c_str());
     std::exit(1);
@@ -76,7 +82,7 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
   quorvex::testing::TempDir dir;
   const std::filesystem::path store =
-      argc > 3 ? std::filesystem::path(argv[3]) : dir.path() / "workspace-history.sqlite";
+      argc > 3 ? std::filesystem::path(argv[3]) : dir.path() / std::string(quorvex::paths::kBrainFileName);
   if (!std::filesystem::exists(store)) {
     const auto start = Clock::now();
     const long turns = fill(store, megabytes);

@@ -70,8 +70,10 @@ std::string ChatTitleCache::title(const std::string& folder, const std::string& 
   auto found = by_folder_.find(folder);
   if (found == by_folder_.end()) {
     std::map<std::string, std::string> titles;
-    if (auto brain = paths::workspace_brain_dir(paths_, folder); brain.ok()) {
-      if (auto index = brain::list_brain_threads(*brain / paths::kBrainFileName); index.ok()) {
+    auto path = paths::workspace_history_db_path_for_root(paths_, folder);
+    auto store = path.ok() ? stores_.open(*path) : Result<std::shared_ptr<brain::HistoryStore>>(Err(path.error()));
+    if (store.ok()) {
+      if (auto index = brain::list_brain_threads(**store); index.ok()) {
         for (const auto& thread : index->threads) {
           if (!thread.is_object()) continue;
           const auto id = thread.find("id");
@@ -158,7 +160,7 @@ std::vector<InFlightItem> in_flight_items(lanes::ChatLaneState* lanes, const std
 bool handle_in_flight_menu_pick(shell::App& app, std::string_view menu_id, const InFlightJobSource& jobs) {
   if (menu_id == "chats:empty" || menu_id == "in_flight:empty" || menu_id == "chats:in_flight_heading") return true;
   auto host = app.state().try_get<lanes::ChatLaneHost>();
-  ChatTitleCache titles(host ? host->paths() : ports::AppPaths{});
+  ChatTitleCache titles(host ? host->paths() : ports::AppPaths{}, app.state().get<brain::HistoryStores>());
   if (menu_id.substr(0, kOpenPrefix.size()) == kOpenPrefix) {
     const std::string picked(menu_id.substr(kOpenPrefix.size()));
     const auto window = app::main_window_handle(app);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "brain/history_stores.h"
 #include "lanes/chat_lane_state.h"
 #include "ports/app_paths.h"
 #include "shell/app.h"
@@ -49,17 +50,18 @@ struct InFlightJob {
 // the Roduzazed controller's owner.
 using InFlightJobSource = std::function<std::optional<std::vector<InFlightJob>>()>;
 
-// The stored titles of chats, read once per folder from its brain store.
+// The stored titles of chats, read once per folder from its brain store, one of `stores`.
 class ChatTitleCache {
  public:
-  // `paths`: the application's folders, where the folders' brain stores are.
-  explicit ChatTitleCache(ports::AppPaths paths) : paths_(std::move(paths)) {}
+  // `paths`: the application's folders, where the folders' brain stores are; `stores` opens them.
+  ChatTitleCache(ports::AppPaths paths, brain::HistoryStores& stores) : paths_(std::move(paths)), stores_(stores) {}
 
   // The chat's non-blank stored title, else "Chat".
   std::string title(const std::string& folder, const std::string& chat_id);
 
  private:
   ports::AppPaths paths_;
+  brain::HistoryStores& stores_;
   std::map<std::string, std::map<std::string, std::string>> by_folder_;
 };
 

@@ -13,6 +13,7 @@
 #include "app/shell_ports.h"
 #include "app/single_instance.h"
 #include "audio/native_audio_registry.h"
+#include "brain/history_stores.h"
 #include "cli/cli_client.h"
 #include "cli/cli_invocation.h"
 #include "commands/dispatch_invoke.h"
@@ -86,6 +87,7 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
   state.manage(std::make_shared<ports::AppPaths>(environment.paths));
   state.manage(std::make_shared<ports::AppSettings>(environment.settings));
   state.manage(std::make_shared<registry::AppRegistry>(environment.paths));
+  state.manage(std::make_shared<brain::HistoryStores>());
   state.manage(lanes::new_chat_lane_host(environment.paths));
   state.manage(std::make_shared<tools::HouseToolSeatingHost>());
   state.manage(std::make_shared<turn::HostProviderSeat>());

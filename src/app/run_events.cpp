@@ -1,5 +1,6 @@
 #include "app/run_events.h"
 
+#include "brain/history_stores.h"
 #include "gateway/gateway_controller.h"
 #include "peer/peer_controller.h"
 #include "registry/app_registry.h"
@@ -8,6 +9,11 @@
 namespace quorvex::app {
 
 void on_run_event(shell::App& app, shell::RunEvent event) {
+  if (event == shell::RunEvent::Exit) {
+    // The loop has stopped: the brain stores close here, each once its last operation is done.
+    if (auto stores = app.state().try_get<brain::HistoryStores>()) stores->close_all();
+    return;
+  }
   if (event != shell::RunEvent::ExitRequested) return;
   app.state().get<roduzazed::RoduzazedHostController>().pause_running_jobs_at_exit();
   app.state().get<gateway::GatewayController>().reset();

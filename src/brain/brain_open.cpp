@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "brain/brain_schema.h"
-#include "brain/brain_vetting.h"
 #include "support/json.h"
 #include "support/text.h"
 
@@ -183,16 +182,12 @@ Status upkeep_brain_schema(sqlite::Connection& db) {
 
 }  // namespace
 
-Result<sqlite::Connection> open_workspace_brain(const fs::path& file) {
+Result<sqlite::Connection> open_brain_connection(const fs::path& file) {
   std::error_code ec;
   if (file.has_parent_path()) {
     fs::create_directories(file.parent_path(), ec);
     if (ec) return Err(ec.message());
   }
-  // The first open of a file in this process vets it. Callers that tell the window of a setting
-  // aside vet it themselves before the operation (sound_brain_stores.h); this call is then at once.
-  if (auto vetted = vet_workspace_brain(file); !vetted.ok()) return Err(vetted.error());
-
   sqlite::OpenOptions options;
   options.create = true;
   options.wal = true;

@@ -1,9 +1,8 @@
 #pragma once
-// Opening a workspace brain store: every operation opens its own connection
-// here. The open vets a file once per process (brain_vetting.h: files that
-// cannot serve are set aside), brings the schema into being, tops up columns
-// older files lack, strips embedded traces from turn metadata once and imports
-// the legacy desktop tables.
+// Opening a connection to a workspace brain store and the schema upkeep it gets once: the schema
+// brought into being, columns older files lack topped up, embedded traces stripped from turn
+// metadata once and the legacy desktop tables imported. A store object (history_store.h) opens its
+// write connection here; nothing vets the file on this path (history_stores.h does that first).
 
 #include <filesystem>
 #include <optional>
@@ -17,7 +16,9 @@
 
 namespace quorvex::brain {
 
-Result<sqlite::Connection> open_workspace_brain(const std::filesystem::path& file);
+// The folder of `file` made, a WAL connection with the busy time-out opened and the upkeep run in
+// one immediate transaction.
+Result<sqlite::Connection> open_brain_connection(const std::filesystem::path& file);
 
 Result<bool> table_exists(sqlite::Connection& db, std::string_view table);
 // `table` and `column` must be our own constants: they are placed in the SQL text.

@@ -9,6 +9,7 @@
 
 #include "brain/brain_open.h"
 #include "brain/feed_rows_sql.h"
+#include "brain/history_store.h"
 #include "brain/feed_values.h"
 #include "brain/observation_read.h"
 #include "brain/store_helpers.h"
@@ -229,9 +230,9 @@ Status for_each_conversation_feed_item(sqlite::Connection& db, std::string_view 
   return {};
 }
 
-Result<std::vector<Json>> load_conversation_feed(const std::filesystem::path& store_file,
+Result<std::vector<Json>> load_conversation_feed(HistoryStore& store,
                                                  std::string_view thread_id) {
-  auto db = open_workspace_brain(store_file);
+  auto db = store.reader();
   if (!db.ok()) return Err(db.error());
   std::vector<Json> items;
   auto read = for_each_conversation_feed_item(*db, thread_id, [&](Json item) -> Status {
@@ -242,9 +243,9 @@ Result<std::vector<Json>> load_conversation_feed(const std::filesystem::path& st
   return items;
 }
 
-Result<std::string> load_conversation_feed_text(const std::filesystem::path& store_file,
+Result<std::string> load_conversation_feed_text(HistoryStore& store,
                                                 std::string_view thread_id) {
-  auto db = open_workspace_brain(store_file);
+  auto db = store.reader();
   if (!db.ok()) return Err(db.error());
   JsonWriter writer(TextForm::kCompact);
   writer.begin_array();

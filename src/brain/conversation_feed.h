@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "brain/history_store.h"
 #include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -22,13 +23,13 @@ Status for_each_conversation_feed_item(sqlite::Connection& db, std::string_view 
 
 // Opens the store for this one read. Any read failure ends the call with its
 // error text (no partial list).
-Result<std::vector<Json>> load_conversation_feed(const std::filesystem::path& store_file,
+Result<std::vector<Json>> load_conversation_feed(HistoryStore& store,
                                                  std::string_view thread_id);
 
 // The same feed as the compact JSON text of its list, byte for byte what
 // to_json_text writes for the list, written item by item: only the text and
 // one item are held at a time.
-Result<std::string> load_conversation_feed_text(const std::filesystem::path& store_file,
+Result<std::string> load_conversation_feed_text(HistoryStore& store,
                                                 std::string_view thread_id);
 
 // Lifts the metadata's non-blank `label` and `wireKind` (trimmed) to the top of a

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "brain/brain_open.h"
+#include "brain/history_store.h"
 #include "brain/store_helpers.h"
 #include "support/text.h"
 #include "support/time.h"
@@ -64,11 +65,11 @@ Status write_deposit(sqlite::Connection& connection, const std::string& thread_i
 
 }  // namespace
 
-Result<std::optional<Json>> load_thread_current_versions_deposit(const std::filesystem::path& store_file,
+Result<std::optional<Json>> load_thread_current_versions_deposit(HistoryStore& store,
                                                                  std::string_view thread_id) {
   const std::string id = trimmed(thread_id);
   if (id.empty()) return std::optional<Json>();
-  auto connection = open_workspace_brain(store_file);
+  auto connection = store.reader();
   if (!connection) return Err(connection.error());
   auto stored = read_metadata(*connection, id);
   if (!stored) return Err(stored.error());
@@ -81,11 +82,11 @@ Result<std::optional<Json>> load_thread_current_versions_deposit(const std::file
   return std::optional<Json>(*deposit);
 }
 
-Status save_thread_current_versions_deposit(const std::filesystem::path& store_file,
+Status save_thread_current_versions_deposit(HistoryStore& store,
                                             std::string_view thread_id, const std::optional<Json>& deposit) {
   const std::string id = trimmed(thread_id);
   if (id.empty()) return Err("thread_id is required");
-  auto connection = open_workspace_brain(store_file);
+  auto connection = store.writer();
   if (!connection) return Err(connection.error());
   // The write lock is taken before the metadata is read, so a metadata write of another
   // connection lands either wholly before or wholly after this one and is never lost.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "brain/history_store.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -13,13 +14,13 @@ namespace quorvex::brain {
 
 // The deposit object; nothing for a blank id, a missing thread, no metadata or a deposit that
 // is not an object. Metadata that is not valid JSON gives the JSON error text.
-Result<std::optional<Json>> load_thread_current_versions_deposit(const std::filesystem::path& store_file,
+Result<std::optional<Json>> load_thread_current_versions_deposit(HistoryStore& store,
                                                                  std::string_view thread_id);
 
 // Sets the deposit (an object) or removes it (anything else) and stamps `updated_at`, reading
 // and writing the metadata under one write lock so no concurrent metadata write is lost.
 // A thread that is not stored takes no deposit.
-Status save_thread_current_versions_deposit(const std::filesystem::path& store_file,
+Status save_thread_current_versions_deposit(HistoryStore& store,
                                             std::string_view thread_id, const std::optional<Json>& deposit);
 
 }  // namespace quorvex::brain

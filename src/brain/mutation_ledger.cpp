@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 
 #include "brain/brain_open.h"
+#include "brain/history_store.h"
 #include "brain/store_helpers.h"
 #include "support/text.h"
 #include "support/time.h"
@@ -124,11 +125,6 @@ Status bind_all(sqlite::Statement& statement, std::initializer_list<std::optiona
   return {};
 }
 
-// Each operation opens its own connection to the store and drops it at its end.
-Result<sqlite::Connection> open_store(const std::filesystem::path& store_path) {
-  return open_workspace_brain(store_path);
-}
-
 Status insert_snapshot(sqlite::Statement& insert, const FileSnapshot& snapshot, const std::string& created_at) {
   insert.reset();
   if (auto s = insert.bind(1, snapshot.id); !s) return s;
@@ -205,7 +201,7 @@ std::string normalize_ledger_path(std::string_view path) {
   return out;
 }
 
-Status record_workspace_mutation(const std::filesystem::path& store_path, const Json& mutation) {
+Status record_workspace_mutation(HistoryStore& store, const Json& mutation) {
   static const Json kEmptyObject = Json::object();
   const Json& fields = mutation.is_object() ? mutation : kEmptyObject;
   std::string id = string_member(fields, "id");
@@ -215,7 +211,7 @@ Status record_workspace_mutation(const std::filesystem::path& store_path, const 
   std::string created_at = string_member(fields, "createdAt");
   if (created_at.empty()) created_at = brain_time_now();
 
-  auto connection = open_store(store_path);
+  auto connection = store.writer();
   if (!connection) return Err(connection.error());
 
   sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
@@ -249,9 +245,9 @@ Status record_workspace_mutation(const std::filesystem::path& store_path, const 
   return {};
 }
 
-Result<std::optional<Json>> latest_applied_mutation(const std::filesystem::path& store_path,
+Result<std::optional<Json>> latest_applied_mutation(HistoryStore& store,
                                                     std::optional<std::string_view> path) {
-  auto connection = open_store(store_path);
+  auto connection = store.reader();
   if (!connection) return Err(connection.error());
 
   std::string wanted_path = path ? trimmed(*path) : std::string();
@@ -271,10 +267,10 @@ Result<std::optional<Json>> latest_applied_mutation(const std::filesystem::path&
   return std::optional<Json>(std::move(detail.value()));
 }
 
-Status mark_mutation_rolled_back(const std::filesystem::path& store_path, std::string_view mutation_id,
+Status mark_mutation_rolled_back(HistoryStore& store, std::string_view mutation_id,
                                  std::optional<std::string> rollback_mutation_id,
                                  std::optional<std::string> rolled_back_at) {
-  auto connection = open_store(store_path);
+  auto connection = store.writer();
   if (!connection) return Err(connection.error());
   auto statement = connection->prepare(kRollBack);
   if (!statement) return Err(statement.error());

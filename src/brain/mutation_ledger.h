@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "brain/history_store.h"
 #include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -36,16 +37,16 @@ std::string normalize_ledger_path(std::string_view path);
 
 // Records the mutation object sent by the window (camelCase keys) in one transaction,
 // then prunes the texts no file row references any more.
-Status record_workspace_mutation(const std::filesystem::path& store_path, const Json& mutation);
+Status record_workspace_mutation(HistoryStore& store, const Json& mutation);
 
 // The detail object of the latest applied mutation, over the whole workspace or, when
 // `path` is non-blank, of the latest one that touched that file; nullopt when none.
-Result<std::optional<Json>> latest_applied_mutation(const std::filesystem::path& store_path,
+Result<std::optional<Json>> latest_applied_mutation(HistoryStore& store,
                                                     std::optional<std::string_view> path);
 
 // Sets status "rolled_back" with the time (now when absent) and the undoing mutation's id.
 // The caller trims `mutation_id`; an id that matches no row changes nothing.
-Status mark_mutation_rolled_back(const std::filesystem::path& store_path, std::string_view mutation_id,
+Status mark_mutation_rolled_back(HistoryStore& store, std::string_view mutation_id,
                                  std::optional<std::string> rollback_mutation_id,
                                  std::optional<std::string> rolled_back_at);
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "brain/brain_open.h"
+#include "brain/history_store.h"
 #include "brain/run_guard.h"
 #include "brain/thread_job_ids.h"
 #include "brain/thread_meta_update.h"
@@ -103,9 +104,9 @@ Result<std::vector<std::string>> archive_units_on(
 }  // namespace
 
 Result<std::vector<std::string>> archive_roduzazed_units(
-    const std::filesystem::path& store_file, const std::vector<records::stored::RoduzazedUnitBind>& units,
+    HistoryStore& store, const std::vector<records::stored::RoduzazedUnitBind>& units,
     std::string_view updated_at, const std::set<std::string>& running_job_ids) {
-  auto connection = open_workspace_brain(store_file);
+  auto connection = store.writer();
   if (!connection) return Err(connection.error());
   // The write lock is taken before the first read, so each unit's threads are read and written in
   // one state. What was written before a failure is kept, as unit by unit archiving promises.

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "brain/history_store.h"
 #include "records/stored/brain_thread_args.h"
 #include "sqlite/sqlite.h"
 #include "support/result.h"
@@ -27,7 +28,7 @@ Result<std::vector<std::string>> expand_job_threads(sqlite::Connection& connecti
 
 // Binds, checks and archives unit by unit; gives the archived ids, each once.
 Result<std::vector<std::string>> archive_roduzazed_units(
-    const std::filesystem::path& store_file, const std::vector<records::stored::RoduzazedUnitBind>& units,
+    HistoryStore& store, const std::vector<records::stored::RoduzazedUnitBind>& units,
     std::string_view updated_at, const std::set<std::string>& running_job_ids);
 
 }  // namespace quorvex::brain

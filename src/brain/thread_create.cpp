@@ -3,6 +3,7 @@
 #include <string>
 
 #include "brain/brain_open.h"
+#include "brain/history_store.h"
 #include "brain/model_call_traces.h"
 #include "brain/store_helpers.h"
 #include "brain/thread_load.h"
@@ -64,10 +65,10 @@ Json fork_of(sqlite::Connection& connection, const Json& source, const std::stri
   return fork;
 }
 
-Status store_new_thread(const std::filesystem::path& store_file, const std::optional<Json>& source,
+Status store_new_thread(HistoryStore& store, const std::optional<Json>& source,
                         const std::string& id, const std::string& now,
                         const std::optional<std::string>& title) {
-  auto connection = open_workspace_brain(store_file);
+  auto connection = store.writer();
   if (!connection.ok()) return Err(connection.error());
   sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();
@@ -84,7 +85,7 @@ Status store_new_thread(const std::filesystem::path& store_file, const std::opti
 
 }  // namespace
 
-Result<Json> create_thread(const std::filesystem::path& store_file,
+Result<Json> create_thread(HistoryStore& store,
                            const records::stored::CreateThreadArgs& args, const std::optional<Json>& source) {
   const std::string now = brain_time_now();
   const std::string id = new_id("thread-");
@@ -94,10 +95,10 @@ Result<Json> create_thread(const std::filesystem::path& store_file,
     if (!trimmed_title.empty()) title = std::move(trimmed_title);
   }
 
-  auto stored = store_new_thread(store_file, source, id, now, title);
+  auto stored = store_new_thread(store, source, id, now, title);
   if (!stored.ok()) return Err(stored.error());
 
-  auto loaded = load_stored_thread(store_file, id);
+  auto loaded = load_stored_thread(store, id);
   if (!loaded.ok()) return Err(loaded.error());
   if (!loaded->has_value()) return Err(std::string(kCreateThreadVanished));
   return std::move(**loaded);

@@ -6,13 +6,14 @@
 #include <filesystem>
 #include <optional>
 
+#include "brain/history_store.h"
 #include "records/stored/brain_thread_args.h"
 #include "support/json.h"
 #include "support/result.h"
 
 namespace quorvex::brain {
 
-Result<Json> create_thread(const std::filesystem::path& store_file,
+Result<Json> create_thread(HistoryStore& store,
                            const records::stored::CreateThreadArgs& args, const std::optional<Json>& source);
 
 }  // namespace quorvex::brain

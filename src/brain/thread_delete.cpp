@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "brain/brain_open.h"
+#include "brain/history_store.h"
 #include "brain/mutation_ledger.h"
 #include "brain/roduzazed_unit_threads.h"
 #include "brain/run_guard.h"
@@ -96,13 +97,13 @@ SetOutcome delete_thread_set(sqlite::Connection& connection, const std::vector<s
 
 }  // namespace
 
-Result<std::vector<std::string>> delete_brain_threads(const std::filesystem::path& store_file,
+Result<std::vector<std::string>> delete_brain_threads(HistoryStore& store,
                                                       const std::vector<std::string>& thread_ids,
                                                       const std::optional<Json>& tab_thread_map,
                                                       std::string_view roduzazed_job_id,
                                                       std::string_view thread_id_b,
                                                       const std::set<std::string>& live_job_ids) {
-  auto connection = open_workspace_brain(store_file);
+  auto connection = store.writer();
   if (!connection) return Err(connection.error());
   return in_write_transaction(*connection, [&] {
     return delete_thread_set(*connection, thread_ids, tab_thread_map, roduzazed_job_id, thread_id_b,
@@ -110,7 +111,7 @@ Result<std::vector<std::string>> delete_brain_threads(const std::filesystem::pat
   });
 }
 
-Result<std::vector<std::string>> set_thread_archive_status(const std::filesystem::path& store_file,
+Result<std::vector<std::string>> set_thread_archive_status(HistoryStore& store,
                                                            std::string_view thread_id,
                                                            std::string_view thread_id_b,
                                                            std::string_view roduzazed_job_id, bool unarchive,
@@ -118,7 +119,7 @@ Result<std::vector<std::string>> set_thread_archive_status(const std::filesystem
                                                            const std::set<std::string>& live_job_ids) {
   const std::string status = unarchive ? "active" : "archived";
   const std::string_view action = unarchive ? "unarchiving" : "archiving";
-  auto connection = open_workspace_brain(store_file);
+  auto connection = store.writer();
   if (!connection) return Err(connection.error());
   // One transaction as for deletion: a job's threads never end up half archived.
   return in_write_transaction(*connection, [&]() -> SetOutcome {

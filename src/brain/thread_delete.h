@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "brain/history_store.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -18,7 +19,7 @@ namespace quorvex::brain {
 // Binds the job (when given) to the first chosen thread (slot "a") and `thread_id_b` (slot "b"),
 // then deletes the thread set with its turns, events, traces and mutation-ledger records, and
 // stores `tab_thread_map` when given; all in one transaction. Gives the thread set.
-Result<std::vector<std::string>> delete_brain_threads(const std::filesystem::path& store_file,
+Result<std::vector<std::string>> delete_brain_threads(HistoryStore& store,
                                                       const std::vector<std::string>& thread_ids,
                                                       const std::optional<Json>& tab_thread_map,
                                                       std::string_view roduzazed_job_id,
@@ -27,7 +28,7 @@ Result<std::vector<std::string>> delete_brain_threads(const std::filesystem::pat
 
 // Writes status "archived" (or "active" when `unarchive`) and `updated_at` on the thread set
 // of `thread_id`. Gives the ids written (ids without a row included).
-Result<std::vector<std::string>> set_thread_archive_status(const std::filesystem::path& store_file,
+Result<std::vector<std::string>> set_thread_archive_status(HistoryStore& store,
                                                            std::string_view thread_id,
                                                            std::string_view thread_id_b,
                                                            std::string_view roduzazed_job_id, bool unarchive,

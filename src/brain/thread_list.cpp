@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "brain/brain_open.h"
+#include "brain/history_store.h"
 #include "brain/feed_values.h"
 #include "brain/store_helpers.h"
 #include "brain/thread_job_ids.h"
@@ -125,8 +126,8 @@ Json brain_index_json(const BrainIndex& index) {
   return out;
 }
 
-Result<BrainIndex> list_brain_threads(const std::filesystem::path& store_file) {
-  auto db = open_workspace_brain(store_file);
+Result<BrainIndex> list_brain_threads(HistoryStore& store) {
+  auto db = store.writer();
   if (!db.ok()) return Err(db.error());
 
   auto retitles = collect_retitles(*db);
@@ -145,8 +146,8 @@ Result<BrainIndex> list_brain_threads(const std::filesystem::path& store_file) {
   return index;
 }
 
-Result<BrainIndex> list_recent_threads(const std::filesystem::path& store_file) {
-  auto db = open_workspace_brain(store_file);
+Result<BrainIndex> list_recent_threads(HistoryStore& store) {
+  auto db = store.reader();
   if (!db.ok()) return Err(db.error());
 
   std::vector<std::string> ids;

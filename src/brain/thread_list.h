@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "brain/history_store.h"
 #include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -21,8 +22,8 @@ struct BrainIndex {
 // {"threads", "tabThreadMap", "project"}.
 Json brain_index_json(const BrainIndex& index);
 
-Result<BrainIndex> list_brain_threads(const std::filesystem::path& store_file);
-Result<BrainIndex> list_recent_threads(const std::filesystem::path& store_file);
+Result<BrainIndex> list_brain_threads(HistoryStore& store);
+Result<BrainIndex> list_recent_threads(HistoryStore& store);
 
 // Scope to thread id; an empty object when the store has no `tab_thread_map` table.
 Result<Json> load_tab_thread_map(sqlite::Connection& connection);

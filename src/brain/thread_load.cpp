@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "brain/brain_open.h"
+#include "brain/history_store.h"
 #include "brain/feed_values.h"
 #include "brain/observation_read.h"
 #include "brain/store_helpers.h"
@@ -246,9 +247,9 @@ Result<std::string> load_thread_text(sqlite::Connection& connection, std::string
   return std::move(writer).finish();
 }
 
-Result<std::optional<Json>> load_stored_thread(const std::filesystem::path& store_file,
+Result<std::optional<Json>> load_stored_thread(HistoryStore& store,
                                                std::string_view thread_id) {
-  auto db = open_workspace_brain(store_file);
+  auto db = store.reader();
   if (!db.ok()) return Err(db.error());
   return load_thread_with_turns(*db, thread_id);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "brain/history_store.h"
 #include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -35,7 +36,7 @@ Result<Json> load_thread_turns(sqlite::Connection& connection, std::string_view 
 Result<std::string> load_thread_text(sqlite::Connection& connection, std::string_view thread_id);
 
 // Opens the store for this one load.
-Result<std::optional<Json>> load_stored_thread(const std::filesystem::path& store_file,
+Result<std::optional<Json>> load_stored_thread(HistoryStore& store,
                                                std::string_view thread_id);
 
 }  // namespace quorvex::brain

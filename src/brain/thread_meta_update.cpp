@@ -4,6 +4,7 @@
 #include <string>
 
 #include "brain/brain_open.h"
+#include "brain/history_store.h"
 #include "brain/store_helpers.h"
 #include "brain/thread_load.h"
 #include "support/text.h"
@@ -100,11 +101,11 @@ Status run_meta_update(sqlite::Connection& connection, const MetaValues& values,
 
 }  // namespace
 
-Result<Json> update_thread_meta(const std::filesystem::path& store_file, const Json& thread) {
+Result<Json> update_thread_meta(HistoryStore& store, const Json& thread) {
   auto id = string_field(thread, "id");
   if (!id) return Err(std::string(kThreadIdRequired));
   {
-    auto connection = open_workspace_brain(store_file);
+    auto connection = store.writer();
     if (!connection) return Err(connection.error());
     // The write lock is taken before the stored metadata is read, so the merge never drops a
     // metadata write that another connection commits in between.
@@ -131,7 +132,7 @@ Result<Json> update_thread_meta(const std::filesystem::path& store_file, const J
       return Err(committed.error());
     }
   }
-  auto loaded = load_stored_thread(store_file, *id);
+  auto loaded = load_stored_thread(store, *id);
   if (!loaded) return Err(loaded.error());
   if (!*loaded) return Err(std::string(kUpdateThreadMetaVanished));
   return std::move(**loaded);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "brain/history_store.h"
 #include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -15,7 +16,7 @@ namespace quorvex::brain {
 // Updates the columns named by the keys of `thread` (a partial thread object with a string
 // `id`), merging `metadata` into the stored metadata one level deep. Gives the reloaded
 // thread, or a copy of `thread` when no row has its id.
-Result<Json> update_thread_meta(const std::filesystem::path& store_file, const Json& thread);
+Result<Json> update_thread_meta(HistoryStore& store, const Json& thread);
 
 // Writes `roduzazedJobId` = job_id and `roduzazedSlot` = slot into the thread's metadata and
 // touches `updated_at`, on the caller's connection (and transaction, if any). false when the

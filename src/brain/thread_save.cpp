@@ -1,6 +1,7 @@
 #include "brain/thread_save.h"
 
 #include "brain/brain_open.h"
+#include "brain/history_store.h"
 #include "brain/thread_writer.h"
 #include "brain/workspace_meta_writes.h"
 #include "support/text.h"
@@ -12,7 +13,7 @@ bool given(const std::optional<Json>& value) { return value.has_value() && !valu
 
 }  // namespace
 
-Status save_brain_state(const std::filesystem::path& store_file,
+Status save_brain_state(HistoryStore& store,
                         const records::stored::UpsertThreadArgs& args) {
   const Json& thread = args.thread;
   auto id = thread.is_object() ? thread.find("id") : thread.end();
@@ -21,7 +22,7 @@ Status save_brain_state(const std::filesystem::path& store_file,
     return Err("thread.id is required");
   }
 
-  auto connection = open_workspace_brain(store_file);
+  auto connection = store.writer();
   if (!connection.ok()) return Err(connection.error());
   sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();

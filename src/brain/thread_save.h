@@ -4,12 +4,13 @@
 
 #include <filesystem>
 
+#include "brain/history_store.h"
 #include "records/stored/brain_thread_args.h"
 #include "support/result.h"
 
 namespace quorvex::brain {
 
-Status save_brain_state(const std::filesystem::path& store_file,
+Status save_brain_state(HistoryStore& store,
                         const records::stored::UpsertThreadArgs& args);
 
 }  // namespace quorvex::brain

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "brain/brain_open.h"
+#include "brain/history_store.h"
 #include "brain/thread_load.h"
 #include "support/text.h"
 
@@ -29,10 +30,10 @@ bool is_placeholder_title(std::string_view trimmed_title, std::string_view trimm
 }
 
 // Opens the store and retitles; the updated thread row when it changed.
-Result<std::optional<Json>> retitle_and_reload(const std::filesystem::path& store_file,
+Result<std::optional<Json>> retitle_and_reload(HistoryStore& store,
                                                std::string_view thread_id, std::string_view title,
                                                std::optional<std::string_view> default_title) {
-  auto db = open_workspace_brain(store_file);
+  auto db = store.writer();
   if (!db.ok()) return Err(db.error());
   auto changed = retitle_thread_if_placeholder(*db, thread_id, title, default_title);
   if (!changed.ok()) return Err(changed.error());
@@ -113,30 +114,30 @@ Result<bool> retitle_thread_if_placeholder(sqlite::Connection& connection, std::
   return connection.changes() > 0;
 }
 
-Result<std::optional<Json>> save_generated_thread_title(const std::filesystem::path& store_file,
+Result<std::optional<Json>> save_generated_thread_title(HistoryStore& store,
                                                         std::string_view thread_id,
                                                         std::string_view raw_title) {
   std::string_view id = trim_white_space(thread_id);
   std::string title = collapse_whitespace(raw_title);
   if (id.empty() || title.empty()) return std::optional<Json>();
-  return retitle_and_reload(store_file, id, title, std::nullopt);
+  return retitle_and_reload(store, id, title, std::nullopt);
 }
 
-Result<std::optional<Json>> set_thread_title_if_placeholder(const std::filesystem::path& store_file,
+Result<std::optional<Json>> set_thread_title_if_placeholder(HistoryStore& store,
                                                             std::string_view thread_id,
                                                             std::string_view title,
                                                             std::optional<std::string_view> default_title) {
   std::string_view id = trim_white_space(thread_id);
   std::string_view trimmed_title = trim_white_space(title);
   if (id.empty() || trimmed_title.empty()) return std::optional<Json>();
-  return retitle_and_reload(store_file, id, trimmed_title, default_title);
+  return retitle_and_reload(store, id, trimmed_title, default_title);
 }
 
-Result<bool> thread_title_is_placeholder(const std::filesystem::path& store_file, std::string_view thread_id,
+Result<bool> thread_title_is_placeholder(HistoryStore& store, std::string_view thread_id,
                                          std::optional<std::string_view> default_title) {
   std::string_view id = trim_white_space(thread_id);
   if (id.empty()) return false;
-  auto db = open_workspace_brain(store_file);
+  auto db = store.reader();
   if (!db.ok()) return Err(db.error());
   auto row = read_thread_row(*db, id);
   if (!row.ok()) return Err(row.error());

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "brain/history_store.h"
 #include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -35,13 +36,13 @@ Result<bool> retitle_thread_if_placeholder(sqlite::Connection& connection, std::
 // Stores the whitespace-collapsed raw title while the thread's title is a
 // placeholder; the updated thread row object when it changed, nothing when not
 // (or when the trimmed id or the title is empty, without opening the store).
-Result<std::optional<Json>> save_generated_thread_title(const std::filesystem::path& store_file,
+Result<std::optional<Json>> save_generated_thread_title(HistoryStore& store,
                                                         std::string_view thread_id,
                                                         std::string_view raw_title);
 
 // As save_generated_thread_title, but the title is only trimmed and the
 // caller's default title counts as a placeholder too.
-Result<std::optional<Json>> set_thread_title_if_placeholder(const std::filesystem::path& store_file,
+Result<std::optional<Json>> set_thread_title_if_placeholder(HistoryStore& store,
                                                             std::string_view thread_id,
                                                             std::string_view title,
                                                             std::optional<std::string_view> default_title);
@@ -49,7 +50,7 @@ Result<std::optional<Json>> set_thread_title_if_placeholder(const std::filesyste
 // True when the stored title, trimmed, is "", "New Chat", "New Thread",
 // "Side chat" or the trimmed non-empty default; false for a blank id or a
 // thread that is not stored.
-Result<bool> thread_title_is_placeholder(const std::filesystem::path& store_file, std::string_view thread_id,
+Result<bool> thread_title_is_placeholder(HistoryStore& store, std::string_view thread_id,
                                          std::optional<std::string_view> default_title);
 
 }  // namespace quorvex::brain

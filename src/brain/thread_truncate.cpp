@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "brain/brain_open.h"
+#include "brain/history_store.h"
 #include "brain/conversation_feed.h"
 #include "brain/raw_events.h"
 #include "brain/store_helpers.h"
@@ -185,16 +186,16 @@ Status keep_turns(sqlite::Connection& connection, const std::string& thread_id,
 // Runs `work` on one connection in a transaction that holds the write lock from its start, so the
 // thread it reads is the thread it rewrites.
 template <class Work>
-Status in_write_transaction(const std::filesystem::path& store_file, Work work) {
-  auto connection = open_workspace_brain(store_file);
+Status in_write_transaction(HistoryStore& store, Work work) {
+  auto connection = store.writer();
   if (!connection.ok()) return Err(connection.error());
   sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();
   return transaction.commit_or_rollback(work(*connection));
 }
 
-Result<Json> reload_truncated(const std::filesystem::path& store_file, const std::string& thread_id) {
-  auto loaded = load_stored_thread(store_file, thread_id);
+Result<Json> reload_truncated(HistoryStore& store, const std::string& thread_id) {
+  auto loaded = load_stored_thread(store, thread_id);
   if (!loaded.ok()) return Err(loaded.error());
   if (!loaded->has_value()) return Err("truncate_thread: thread vanished after truncate: " + thread_id);
   return std::move(**loaded);
@@ -202,19 +203,19 @@ Result<Json> reload_truncated(const std::filesystem::path& store_file, const std
 
 }  // namespace
 
-Result<Json> truncate_thread(const std::filesystem::path& store_file,
+Result<Json> truncate_thread(HistoryStore& store,
                              const records::stored::TruncateThreadArgs& args) {
   const std::string thread_id = trimmed(args.thread_id);
   if (thread_id.empty()) return Err("truncate_thread requires thread_id");
   if (auto ids = kept_turn_ids(args.turns); !ids.ok()) return Err(ids.error());
-  auto written = in_write_transaction(store_file, [&](sqlite::Connection& connection) {
+  auto written = in_write_transaction(store, [&](sqlite::Connection& connection) {
     return keep_turns(connection, thread_id, args.turns);
   });
   if (!written.ok()) return Err(written.error());
-  return reload_truncated(store_file, thread_id);
+  return reload_truncated(store, thread_id);
 }
 
-Result<Json> truncate_thread_after(const std::filesystem::path& store_file,
+Result<Json> truncate_thread_after(HistoryStore& store,
                                    const records::stored::TruncateAfterArgs& args) {
   const std::string thread_id = trimmed(args.thread_id);
   if (thread_id.empty()) return Err("truncate_after requires thread_id");
@@ -223,7 +224,7 @@ Result<Json> truncate_thread_after(const std::filesystem::path& store_file,
   const std::string mode = ascii_lower(trim_white_space(args.mode));
 
   Json rewound_message;
-  auto written = in_write_transaction(store_file, [&](sqlite::Connection& connection) -> Status {
+  auto written = in_write_transaction(store, [&](sqlite::Connection& connection) -> Status {
     auto loaded = load_thread_with_turns(connection, thread_id);
     if (!loaded.ok()) return Err(loaded.error());
     if (!loaded->has_value()) return Err("truncate_after: thread not found: " + thread_id);
@@ -250,9 +251,9 @@ Result<Json> truncate_thread_after(const std::filesystem::path& store_file,
   });
   if (!written.ok()) return Err(written.error());
 
-  auto truncated = reload_truncated(store_file, thread_id);
+  auto truncated = reload_truncated(store, thread_id);
   if (!truncated.ok()) return Err(truncated.error());
-  auto feed = load_conversation_feed(store_file, thread_id);
+  auto feed = load_conversation_feed(store, thread_id);
   if (!feed.ok()) return Err(feed.error());
   Json feed_items = Json::array();
   for (auto& item : *feed) feed_items.push_back(std::move(item));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "brain/brain_open.h"
+#include "brain/history_store.h"
 #include "brain/store_helpers.h"
 #include "brain/thread_titles.h"
 #include "brain/thread_writer.h"
@@ -57,7 +58,7 @@ Status upsert_in_transaction(sqlite::Connection& connection, const std::string& 
 
 }  // namespace
 
-Status upsert_brain_turn(const std::filesystem::path& store_file, std::string_view thread_id,
+Status upsert_brain_turn(HistoryStore& store, std::string_view thread_id,
                          const Json& turn) {
   const std::string thread = trimmed(thread_id);
   const Json* id = turn.is_object() && turn.contains("id") ? &turn["id"] : nullptr;
@@ -65,7 +66,7 @@ Status upsert_brain_turn(const std::filesystem::path& store_file, std::string_vi
   if (thread.empty()) return Err("threadId is required for upsert_turn");
   const std::string turn_id = id->get<std::string>();
 
-  auto connection = open_workspace_brain(store_file);
+  auto connection = store.writer();
   if (!connection.ok()) return Err(connection.error());
   sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();

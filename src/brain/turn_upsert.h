@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "brain/history_store.h"
 #include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -15,7 +16,7 @@ namespace quorvex::brain {
 
 // The thread id is trimmed and must not be blank; the turn's `id` must be a string.
 // A turn upserted again keeps its position; a new one goes after the thread's turns.
-Status upsert_brain_turn(const std::filesystem::path& store_file, std::string_view thread_id,
+Status upsert_brain_turn(HistoryStore& store, std::string_view thread_id,
                          const Json& turn);
 
 // Rows of `turns` with that thread id; any error counts as 0.

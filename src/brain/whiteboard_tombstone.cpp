@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "brain/brain_open.h"
+#include "brain/history_store.h"
 #include "brain/conversation_feed.h"
 #include "brain/store_helpers.h"
 #include "brain/thread_load.h"
@@ -65,9 +66,9 @@ Status mark_whiteboard_results(sqlite::Connection& connection, const std::vector
   return {};
 }
 
-Status tombstone_in_store(const std::filesystem::path& store_file, const std::string& turn_id,
+Status tombstone_in_store(HistoryStore& store, const std::string& turn_id,
                           const std::string& tool_call_id, const std::string& deleted_at) {
-  auto connection = open_workspace_brain(store_file);
+  auto connection = store.writer();
   if (!connection.ok()) return Err(connection.error());
   sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();
@@ -79,7 +80,7 @@ Status tombstone_in_store(const std::filesystem::path& store_file, const std::st
 
 }  // namespace
 
-Result<Json> update_whiteboard_raw_event_metadata(const std::filesystem::path& store_file,
+Result<Json> update_whiteboard_raw_event_metadata(HistoryStore& store,
                                                   const records::stored::TombstoneWhiteboardArgs& args) {
   const std::string thread_id = trimmed(args.thread_id);
   const std::string turn_id = trimmed(args.turn_id);
@@ -87,13 +88,13 @@ Result<Json> update_whiteboard_raw_event_metadata(const std::filesystem::path& s
   if (thread_id.empty() || turn_id.empty() || tool_call_id.empty()) {
     return Err("threadId, turnId, and toolCallId are required to tombstone a whiteboard.");
   }
-  if (Status marked = tombstone_in_store(store_file, turn_id, tool_call_id, brain_time_now()); !marked.ok()) {
+  if (Status marked = tombstone_in_store(store, turn_id, tool_call_id, brain_time_now()); !marked.ok()) {
     return Err(marked.error());
   }
-  auto thread = load_stored_thread(store_file, thread_id);
+  auto thread = load_stored_thread(store, thread_id);
   if (!thread.ok()) return Err(thread.error());
   if (!*thread) return Err(std::string(kWhiteboardTombstoneVanished));
-  auto feed = load_conversation_feed(store_file, thread_id);
+  auto feed = load_conversation_feed(store, thread_id);
   if (!feed.ok()) return Err(feed.error());
   Json result = Json::object();
   result["feed"] = std::move(*feed);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "brain/history_store.h"
 #include "records/stored/brain_thread_args.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -12,7 +13,7 @@
 namespace quorvex::brain {
 
 // {"feed": [...], "thread": {...}} after the mark, or an error text.
-Result<Json> update_whiteboard_raw_event_metadata(const std::filesystem::path& store_file,
+Result<Json> update_whiteboard_raw_event_metadata(HistoryStore& store,
                                                   const records::stored::TombstoneWhiteboardArgs& args);
 
 }  // namespace quorvex::brain

@@ -3,12 +3,13 @@
 #include <string>
 
 #include "brain/brain_open.h"
+#include "brain/history_store.h"
 #include "support/text.h"
 
 namespace quorvex::brain {
 
-Status save_workspace_meta(const std::filesystem::path& store_file, const Json& project) {
-  auto connection = open_workspace_brain(store_file);
+Status save_workspace_meta(HistoryStore& store, const Json& project) {
+  auto connection = store.writer();
   if (!connection) return Err(connection.error());
   return save_meta_value(*connection, "workspace", project);
 }
@@ -28,8 +29,8 @@ Status replace_tab_thread_map(sqlite::Connection& connection, const Json& map) {
   return {};
 }
 
-Status save_tab_thread_map(const std::filesystem::path& store_file, const Json& map) {
-  auto connection = open_workspace_brain(store_file);
+Status save_tab_thread_map(HistoryStore& store, const Json& map) {
+  auto connection = store.writer();
   if (!connection) return Err(connection.error());
   // One transaction, so a failed refill keeps the earlier map instead of an empty or partial one.
   sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
@@ -37,10 +38,10 @@ Status save_tab_thread_map(const std::filesystem::path& store_file, const Json& 
   return transaction.commit_or_rollback(replace_tab_thread_map(*connection, map));
 }
 
-Status record_desk_chat_thread(const std::filesystem::path& store_file, std::string_view thread_id) {
+Status record_desk_chat_thread(HistoryStore& store, std::string_view thread_id) {
   const std::string id = trimmed(thread_id);
   if (id.empty()) return {};
-  return save_tab_thread_map(store_file, Json{{std::string(kWorkspaceScope), id}});
+  return save_tab_thread_map(store, Json{{std::string(kWorkspaceScope), id}});
 }
 
 }  // namespace quorvex::brain

@@ -2,6 +2,7 @@
 // The services' collaborators as the commands take them from the application's managed state.
 // Start-up registers every one of them; a missing one is the state registry's fatal error.
 
+#include "brain/history_stores.h"
 #include "desk/desk_context.h"
 #include "lanes/chat_lane_host.h"
 #include "ports/app_paths.h"
@@ -18,5 +19,6 @@ ports::EventSink& event_sink(shell::App& app);
 ports::Dialogs& dialogs(shell::App& app);
 const ports::AppPaths& app_paths(shell::App& app);
 const ports::AppSettings& app_settings(shell::App& app);
+brain::HistoryStores& history_stores(shell::App& app);
 
 }  // namespace quorvex::commands

@@ -43,7 +43,9 @@ Result<Json> mint_new_chat(const DeskContext& ctx, const fs::path& store, const 
   records::stored::CreateThreadArgs args;
   args.folder = folder;
   args.title = kNewChatTitle;
-  return run_on_sound_brain(ctx.events, store, [&] { return brain::create_thread(store, args, std::nullopt); });
+  return run_on_sound_brain(ctx.history, ctx.events, store, [&](brain::HistoryStore& opened) {
+    return brain::create_thread(opened, args, std::nullopt);
+  });
 }
 
 // A chat may take the folder as its desk when it is unbound or already bound to that folder.
@@ -70,7 +72,8 @@ Result<ChosenChat> choose_desk_chat(const DeskContext& ctx, lanes::ChatLaneState
 
   auto store = brain_store_of(ctx, folder);
   if (!store.ok()) return Err(store.error());
-  auto index = run_on_sound_brain(ctx.events, *store, [&] { return brain::list_brain_threads(*store); });
+  auto index = run_on_sound_brain(ctx.history, ctx.events, *store,
+                                  [](brain::HistoryStore& opened) { return brain::list_brain_threads(opened); });
   if (!index.ok()) return Err(index.error());
   std::vector<std::string> listed;
   if (index->threads.is_array()) {
@@ -160,7 +163,7 @@ Result<DeskFolderBinding> open_desk_folder(const DeskContext& ctx, const std::st
   DeskFolderBinding result{desk->chat_id, desk->folder, desk->binding};
 
   lanes::emit_binding_changed(ctx.lanes, result.desk_chat_id, result.folder);
-  lanes::emit_desk_chat_changed(ctx.lanes, window_label, result.desk_chat_id, result.folder);
+  lanes::emit_desk_chat_changed(ctx.lanes, ctx.history, window_label, result.desk_chat_id, result.folder);
   // Host-turn requests of the desk thread go to this window from now on.
   turn::bind_thread_window(ctx.dispatch, result.desk_chat_id, window_label);
   if (lanes::window_layout(lanes, window_label) != WindowLayout::Columns) {
@@ -201,7 +204,7 @@ Result<std::optional<DeskOpenResult>> open_desk_chat_in_window(const DeskContext
   if (!desk.ok()) return Err(desk.error());
 
   lanes::emit_binding_changed(ctx.lanes, desk->chat_id, desk->folder);
-  lanes::emit_desk_chat_changed(ctx.lanes, window_label, desk->chat_id, desk->folder);
+  lanes::emit_desk_chat_changed(ctx.lanes, ctx.history, window_label, desk->chat_id, desk->folder);
   lanes::emit_open_lanes_changed(ctx.lanes, window_label, desk->chat_id, true);
   Status watched = lanes::ensure_window_watcher(host, window_label, desk->folder);
   if (!watched.ok()) return Err(watched.error());

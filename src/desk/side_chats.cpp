@@ -48,8 +48,9 @@ Result<SideChatOpenResult> open_side_chat(const DeskContext& ctx, const std::str
   records::stored::CreateThreadArgs args;
   args.folder = folder;
   args.title = "Side chat";
-  auto thread =
-      run_on_sound_brain(ctx.events, *store, [&] { return brain::create_thread(*store, args, std::nullopt); });
+  auto thread = run_on_sound_brain(ctx.history, ctx.events, *store, [&](brain::HistoryStore& opened) {
+    return brain::create_thread(opened, args, std::nullopt);
+  });
   if (!thread.ok()) return Err(thread.error());
   const auto id = thread_id_of(*thread);
   if (!id) return Err(kSideChatMintNoId);
@@ -120,7 +121,7 @@ Result<lanes::WindowLaneView> open_split_view(const DeskContext& ctx, const std:
     if (auto binding = lanes::binding_for_chat(host.lanes(), desk)) folder = binding->main.folder;
   }
   // Announcing the desk also announces the window's view.
-  lanes::emit_desk_chat_changed(ctx.lanes, window_label, desk, folder);
+  lanes::emit_desk_chat_changed(ctx.lanes, ctx.history, window_label, desk, folder);
   lanes::emit_open_lanes_changed(ctx.lanes, window_label, desk, !desk.empty());
   return view;
 }

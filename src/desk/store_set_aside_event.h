@@ -19,13 +19,14 @@ Json store_set_aside_payload(const sqlite::SetAsideStore& report);
 // One event per report, in order; nothing for an empty list. Emitting never fails the caller.
 void emit_stores_set_aside(ports::EventSink& events, const std::vector<sqlite::SetAsideStore>& reports);
 
-// Runs `work` on a brain store that can serve (brain/sound_brain_stores.h) and tells every window of
-// a store set aside on the way.
+// Runs `work(brain::HistoryStore&)` on a brain store of `stores` that can serve
+// (brain/sound_brain_stores.h) and tells every window of a store set aside on the way.
 template <class Work>
-auto run_on_sound_brain(ports::EventSink& events, const std::filesystem::path& store_file, Work&& work)
-    -> decltype(work()) {
+auto run_on_sound_brain(brain::HistoryStores& stores, ports::EventSink& events,
+                        const std::filesystem::path& store_file, Work&& work)
+    -> decltype(work(std::declval<brain::HistoryStore&>())) {
   std::vector<sqlite::SetAsideStore> set_aside;
-  auto outcome = brain::run_on_sound_brain(store_file, set_aside, std::forward<Work>(work));
+  auto outcome = brain::run_on_sound_brain(stores, store_file, set_aside, std::forward<Work>(work));
   emit_stores_set_aside(events, set_aside);
   return outcome;
 }

@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "brain/brain_open.h"
 #include "brain/thread_load.h"
 #include "lanes/folder_bindings.h"
 #include "lanes/lane_checks.h"
@@ -15,12 +14,14 @@
 
 namespace quorvex::lanes {
 
-bool chat_has_turns(ChatLaneState& lanes, std::string_view chat_id) {
+bool chat_has_turns(ChatLaneState& lanes, brain::HistoryStores& stores, std::string_view chat_id) {
   std::optional<std::string> root;
   if (auto binding = binding_for_chat(lanes, chat_id)) root = binding->main.folder;
   auto path = paths::workspace_history_db_path(lanes.paths, root);
   if (!path.ok()) return false;
-  auto connection = brain::open_workspace_brain(*path);
+  auto store = stores.open(*path);
+  if (!store.ok()) return false;
+  auto connection = (*store)->reader();
   if (!connection.ok()) return false;
   auto thread = brain::load_thread_with_turns(*connection, chat_id);
   if (!thread.ok() || !thread->has_value()) return false;
@@ -29,11 +30,12 @@ bool chat_has_turns(ChatLaneState& lanes, std::string_view chat_id) {
   return turns != loaded.end() && turns->is_array() && !turns->empty();
 }
 
-Result<FolderAdoption> adopt_chat_folder(ChatLaneHost& host, std::string_view chat_id, std::string_view folder) {
+Result<FolderAdoption> adopt_chat_folder(ChatLaneHost& host, brain::HistoryStores& stores, std::string_view chat_id,
+                                         std::string_view folder) {
   auto chat = require_chat_id(chat_id);
   if (!chat.ok()) return Err(chat.error());
   if (is_lane_generating(host.lanes(), *chat)) return Err(kStopBeforeFolderChange);
-  if (chat_has_turns(host.lanes(), *chat)) return Err(kForkForOtherFolder);
+  if (chat_has_turns(host.lanes(), stores, *chat)) return Err(kForkForOtherFolder);
 
   std::optional<std::string> adopted;
   if (const std::string wanted = trimmed(folder); !wanted.empty()) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "brain/history_stores.h"
 #include "lanes/chat_binding.h"
 #include "lanes/chat_lane_host.h"
 #include "support/result.h"
@@ -23,11 +24,13 @@ struct FolderAdoption {
 // Binds the chat to `folder` (trimmed; blank unbinds it). Only a chat that is not generating and
 // whose thread, in the store of its current folder, has no turns yet may change folders. The new
 // folder is checked before the old binding goes, so a refused folder leaves the chat as it was.
-// A change is announced to every window; the bindings file is written as for any lane change.
-Result<FolderAdoption> adopt_chat_folder(ChatLaneHost& host, std::string_view chat_id, std::string_view folder);
+// A change is announced to every window; the bindings file is written as for any lane change. The
+// stores are read through `stores`.
+Result<FolderAdoption> adopt_chat_folder(ChatLaneHost& host, brain::HistoryStores& stores, std::string_view chat_id,
+                                         std::string_view folder);
 
-// Whether the chat's thread in the store of its bound folder (the unbound store without a binding)
-// has turns. A store or thread that cannot be read counts as none.
-bool chat_has_turns(ChatLaneState& lanes, std::string_view chat_id);
+// Whether the chat's thread in the store of its bound folder (the unbound store without a binding),
+// one of `stores`, has turns. A store or thread that cannot be read counts as none.
+bool chat_has_turns(ChatLaneState& lanes, brain::HistoryStores& stores, std::string_view chat_id);
 
 }  // namespace quorvex::lanes

@@ -6,13 +6,13 @@
 #include "support/text.h"
 
 namespace quorvex::lanes {
-void emit_desk_chat_changed(ChatLaneHost& host, const std::string& label, const std::string& chat_id,
-                            const std::string& folder) {
+void emit_desk_chat_changed(ChatLaneHost& host, brain::HistoryStores& stores, const std::string& label,
+                            const std::string& chat_id, const std::string& folder) {
   const std::string chat = trimmed(chat_id);
   const std::string root = trimmed(folder);
   if (!chat.empty() && !root.empty()) {
-    if (auto brain = paths::workspace_brain_dir(host.paths(), root); brain.ok()) {
-      (void)brain::record_desk_chat_thread(*brain / paths::kBrainFileName, chat);
+    if (auto path = paths::workspace_history_db_path_for_root(host.paths(), root); path.ok()) {
+      if (auto store = stores.open(*path); store.ok()) (void)brain::record_desk_chat_thread(**store, chat);
     }
   }
   host.emit(kDeskChangedEvent, Json{{"deskChatId", chat_id}, {"folder", folder}});
@@ -44,14 +44,14 @@ Status ensure_window_watcher(ChatLaneHost& host, const std::string& label, const
   return starter(label, folder);
 }
 
-void announce_window_desk(ChatLaneHost& host, const std::string& label) {
+void announce_window_desk(ChatLaneHost& host, brain::HistoryStores& stores, const std::string& label) {
   const WindowLaneView view = window_view_for(host.lanes(), label);
   const std::string desk = view.desk.value_or(std::string());
   std::string folder;
   if (!desk.empty()) {
     if (auto binding = binding_for_chat(host.lanes(), desk)) folder = binding->main.folder;
   }
-  emit_desk_chat_changed(host, label, desk, folder);
+  emit_desk_chat_changed(host, stores, label, desk, folder);
   emit_open_lanes_changed(host, label, desk, !desk.empty());
   if (!folder.empty() && view.layout == WindowLayout::Classic) (void)ensure_window_watcher(host, label, folder);
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "brain/history_stores.h"
 #include "lanes/chat_lane_host.h"
 #include "ports/windows.h"
 
@@ -14,10 +15,10 @@ inline constexpr const char* kWindowViewChangedEvent = "vantor://window-view-cha
 inline constexpr const char* kOpenLanesChangedEvent = "vantor://open-lanes-changed";
 inline constexpr const char* kBindingChangedEvent = "vantor://chat-lane-binding-changed";
 
-// Records the desk chat in the folder's brain store (failures ignored), emits
+// Records the desk chat in the folder's brain store, one of `stores` (failures ignored), emits
 // {"deskChatId","folder"} as given, then the window's view.
-void emit_desk_chat_changed(ChatLaneHost& host, const std::string& label, const std::string& chat_id,
-                            const std::string& folder);
+void emit_desk_chat_changed(ChatLaneHost& host, brain::HistoryStores& stores, const std::string& label,
+                            const std::string& chat_id, const std::string& folder);
 // {"layout","columns","deskChatId" (null without desk),"seatedSide"} of the window.
 void emit_window_view_changed(ChatLaneHost& host, const std::string& label);
 // {"windowLabel","chatId","seated","seatedSide"}.
@@ -27,7 +28,7 @@ void emit_open_lanes_changed(ChatLaneHost& host, const std::string& label, const
 void emit_binding_changed(ChatLaneHost& host, const std::string& chat_id, const std::string& folder);
 // After a side chat or column left the window: its desk chat and folder
 // again, the open lanes, and the watcher on the folder in the classic layout.
-void announce_window_desk(ChatLaneHost& host, const std::string& label);
+void announce_window_desk(ChatLaneHost& host, brain::HistoryStores& stores, const std::string& label);
 
 // The watcher step of the desk commands: the host's starter, or success without one.
 Status ensure_window_watcher(ChatLaneHost& host, const std::string& label, const std::string& folder);

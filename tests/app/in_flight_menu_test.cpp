@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "brain/history_stores.h"
 #include "lanes/chat_lane_host.h"
 #include "lanes/folder_bindings.h"
 #include "lanes/lane_arrangement.h"
@@ -41,7 +42,8 @@ TEST(InFlightMenu, JobsAndGeneratingChatsInMenuOrder) {
       job("j-cap", "cancelling", "Zeta"),
       job("j-cap-r", "Running", "nope"),
   };
-  ChatTitleCache titles(home.app_paths());
+  brain::HistoryStores stores;
+  ChatTitleCache titles(home.app_paths(), stores);
   const auto items = in_flight_items(&lanes, jobs, titles);
   // Running (capital letters first by bytes), then generating chats, then paused.
   EXPECT_EQ(ids_of(items), (std::vector<std::string>{"roduzazed:j-cap", "roduzazed:j-small", "chat:loose",
@@ -65,7 +67,8 @@ TEST(InFlightMenu, OpenChatsListTheDeskOnceThenSideChats) {
   ASSERT_TRUE(seat_side_chat(lanes, "main", "d").ok());
   ASSERT_TRUE(seat_side_chat(lanes, "main", "s").ok());
   ASSERT_TRUE(bind_chat_folder(lanes, "s", home.folder("site")).ok());
-  ChatTitleCache titles(home.app_paths());
+  brain::HistoryStores stores;
+  ChatTitleCache titles(home.app_paths(), stores);
   const auto items = open_chat_items(lanes, "main", titles);
   EXPECT_EQ(ids_of(items), (std::vector<std::string>{"open:d", "open:s"}));
   EXPECT_EQ(items[1].folder_label, "site");
@@ -96,6 +99,7 @@ class InFlightPick : public ::testing::Test {
   void SetUp() override {
     host_ = std::make_shared<lanes::ChatLaneHost>(lanes::PersistedLanes{}, home_.app_paths());
     app_->state().manage(host_);
+    app_->state().manage(std::make_shared<brain::HistoryStores>());
     shell::WindowConfig config;
     config.label = "main";
     ASSERT_TRUE(app_->create_window(config).ok());

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "brain/history_stores.h"
 #include "lanes/chat_lane_host.h"
 #include "platform/headless/headless_backend.h"
 #include "registry/app_registry.h"
@@ -25,6 +26,7 @@ class MenuHandler : public ::testing::Test {
  protected:
   void SetUp() override {
     app_->state().manage(std::make_shared<lanes::ChatLaneHost>());
+    app_->state().manage(std::make_shared<brain::HistoryStores>());
     app_->state().manage(std::make_shared<registry::AppRegistry>());
     app_->state().manage(std::make_shared<turn::HostTurnDispatch>(turn::new_host_turn_dispatch()));
   }

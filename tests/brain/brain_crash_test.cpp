@@ -20,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include "brain/brain_open.h"
+#include "brain/history_stores.h"
 #include "brain/turn_upsert.h"
+#include "paths/brain_paths.h"
 #include "sqlite/sqlite.h"
 #include "testing/brain_turn_fixture.h"
 #include "testing/temp_dir.h"
@@ -41,8 +43,12 @@ TEST(BrainCrash, DISABLED_WriterChild) {
   const char* start = std::getenv(kStartVariable);
   ASSERT_NE(store, nullptr);
   ASSERT_NE(start, nullptr);
+  // One store object for the life of the writer, as the application keeps it.
+  HistoryStores stores;
+  auto opened = stores.open(store);
+  ASSERT_TRUE(opened.ok()) << opened.error();
   for (std::int64_t index = std::atoll(start);; ++index) {
-    auto stored = upsert_brain_turn(store, kThreadId, testing::sample_tool_turn(index, kToolCallsPerTurn));
+    auto stored = upsert_brain_turn(**opened, kThreadId, testing::sample_tool_turn(index, kToolCallsPerTurn));
     if (!stored) {
       std::fprintf(stderr, "write failed: %s\n", stored.error().c_str());
       std::_Exit(3);
@@ -97,7 +103,7 @@ void read_acknowledgements(int fd, std::string& pending, std::set<std::int64_t>&
 
 TEST(BrainCrash, KilledWriterLeavesEveryAcknowledgedTurnWhole) {
   testing::TempDir dir;
-  const auto store = dir.path() / "workspace-history.sqlite";
+  const auto store = dir.path() / std::string(paths::kBrainFileName);
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
@@ -122,7 +128,8 @@ TEST(BrainCrash, KilledWriterLeavesEveryAcknowledgedTurnWhole) {
   }
   ASSERT_FALSE(acknowledged.empty());
 
-  auto connection = open_workspace_brain(store);
+  // Opened without vetting: a damaged file must fail the check here, not be set aside.
+  auto connection = open_brain_connection(store);
   ASSERT_TRUE(connection) << connection.error();
   auto check = connection->prepare("PRAGMA integrity_check");
   ASSERT_TRUE(check);

@@ -17,7 +17,7 @@ using Json = nlohmann::json;
 // The store lies in folders that do not exist yet, as on a first run.
 class BrainOpenTest : public quorvex::testing::BrainStoreTest {
  protected:
-  BrainOpenTest() : BrainStoreTest(fs::path("nested") / "brain" / "workspace-history.sqlite") {}
+  BrainOpenTest() : BrainStoreTest(fs::path("nested") / "brain" / std::string(paths::kBrainFileName)) {}
 
   static void make_raw(const fs::path& file, std::string_view sql) {
     fs::create_directories(file.parent_path());
@@ -33,7 +33,8 @@ class BrainOpenTest : public quorvex::testing::BrainStoreTest {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(store_path().parent_path())) {
       const std::string name = entry.path().filename().string();
-      if (name.rfind("workspace-history." + std::string(label) + "-", 0) == 0) names.push_back(name);
+      const std::string stem = fs::path(std::string(paths::kBrainFileName)).stem().string();
+      if (name.rfind(stem + "." + std::string(label) + "-", 0) == 0) names.push_back(name);
     }
     return names;
   }
@@ -119,6 +120,7 @@ TEST_F(BrainOpenTest, GarbageFileIsSetAsideAndReplaced) {
     std::ofstream out(store_path(), std::ios::binary);
     out << std::string(8192, 'g');
   }
+  store();  // vetted before its first open
   sqlite::Connection db = connect();
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 15);
   const auto aside = set_aside_files("unreadable");
@@ -130,6 +132,7 @@ TEST_F(BrainOpenTest, GarbageFileIsSetAsideAndReplaced) {
 
 TEST_F(BrainOpenTest, FolderAtTheFilePathIsSetAside) {
   fs::create_directories(store_path() / "inner");
+  store();
   sqlite::Connection db = connect();
   EXPECT_TRUE(fs::is_regular_file(store_path()));
   EXPECT_EQ(set_aside_files("unreadable").size(), 1u);
@@ -140,6 +143,7 @@ TEST_F(BrainOpenTest, LegacyFileIsSetAsideWithoutImport) {
            "CREATE TABLE desktop_threads (id TEXT, blob TEXT);"
            "CREATE TABLE threads (id TEXT PRIMARY KEY, title TEXT NOT NULL);"
            "INSERT INTO threads VALUES ('old', 'Old');");
+  store();
   sqlite::Connection db = connect();
   EXPECT_EQ(set_aside_files("legacy-desktop-blob").size(), 1u);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM threads"), 0);
@@ -152,7 +156,8 @@ TEST_F(BrainOpenTest, CurrentFileImportsLegacyTablesAndDropsThem) {
                         "INSERT INTO meta VALUES ('workspace', '{\"name\":\"w\"}');")
                     .ok());
   }
-  // The path is vetted already in this process, so legacy tables added now are imported.
+  // The file is vetted only before its first open, so legacy tables added now are imported.
+  store();
   {
     auto db = sqlite::Connection::open(store_path());
     ASSERT_TRUE(db.ok());
@@ -218,7 +223,7 @@ TEST_F(BrainOpenTest, ConcurrentFirstOpensBothSucceed) {
   std::vector<std::thread> threads;
   for (size_t i = 0; i < errors.size(); ++i) {
     threads.emplace_back([&, i] {
-      auto db = open_workspace_brain(store_path());
+      auto db = open_brain_connection(store_path());
       if (!db.ok()) errors[i] = db.error();
     });
   }

@@ -1,6 +1,7 @@
-// Many writers on one workspace brain store at once, each with its own connection, as the
-// commands of several windows and the turn loop write: every write waits its turn on the busy
-// time-out and succeeds, and the store holds every write whole.
+// Many writers on one workspace brain store at once, as the commands of several windows and the
+// turn loop write: half of them through one store object (its writes go one at a time), the others
+// each through a store object of its own, as another process would write (they wait their turn on
+// the busy time-out). Every write succeeds, and the store holds every write whole.
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ Status status_of(const Result<T>& result) {
 }
 
 // Writes the main thread into the store; the thread as it loads back (null when it could not be written).
-Json seed_thread(const fs::path& store) {
+Json seed_thread(HistoryStore& store) {
   for (int i = 0; i < 2; ++i) {
     if (!upsert_brain_turn(store, kThread, quorvex::testing::sample_tool_turn(i)).ok()) return nullptr;
   }
@@ -85,7 +86,7 @@ Json seed_thread(const fs::path& store) {
 class BrainConcurrentWritesTest : public quorvex::testing::BrainStoreTest {
  protected:
   void SetUp() override {
-    thread_ = seed_thread(store_path());
+    thread_ = seed_thread(store());
     ASSERT_FALSE(thread_.is_null());
   }
 
@@ -103,74 +104,83 @@ class BrainConcurrentWritesTest : public quorvex::testing::BrainStoreTest {
 
 struct WriteCase {
   const char* name;
-  std::function<Status(const fs::path& store, const Json& thread, int writer)> write;
+  std::function<Status(HistoryStore& store, const Json& thread, int writer)> write;
 };
 
 TEST_F(BrainConcurrentWritesTest, EveryKindOfWriteWaitsItsTurn) {
   const std::vector<WriteCase> cases = {
       {"upsert a new turn",
-       [](const fs::path& store, const Json&, int i) {
+       [](HistoryStore& store, const Json&, int i) {
          return upsert_brain_turn(store, kThread, quorvex::testing::sample_tool_turn(100 + i));
        }},
       {"truncate to the first two turns",
-       [](const fs::path& store, const Json& thread, int) {
+       [](HistoryStore& store, const Json& thread, int) {
          TruncateThreadArgs args{kThread, {thread["turns"][0], thread["turns"][1]}};
          return status_of(truncate_thread(store, args));
        }},
       {"fork the thread",
-       [](const fs::path& store, const Json& thread, int) {
+       [](HistoryStore& store, const Json& thread, int) {
          return status_of(create_thread(store, CreateThreadArgs{"/work", std::nullopt, kThread}, thread));
        }},
       {"save the thread with the tab map",
-       [](const fs::path& store, const Json& thread, int i) {
+       [](HistoryStore& store, const Json& thread, int i) {
          Json saved = thread;
          saved["title"] = "Saved " + std::to_string(i);
          return save_brain_state(store, UpsertThreadArgs{saved, Json{{"tab", kThread}}, Json{{"name", "w"}}});
        }},
       {"tombstone the whiteboard",
-       [](const fs::path& store, const Json&, int) {
+       [](HistoryStore& store, const Json&, int) {
          return status_of(update_whiteboard_raw_event_metadata(
              store, TombstoneWhiteboardArgs{kThread, "turn-board", "wb"}));
        }},
       {"archive a Roduzazed unit",
-       [](const fs::path& store, const Json&, int) {
+       [](HistoryStore& store, const Json&, int) {
          return status_of(archive_roduzazed_units(store, {RoduzazedUnitBind{kThread, "job-1", ""}}, "t", {}));
        }},
       {"archive the thread",
-       [](const fs::path& store, const Json&, int) {
+       [](HistoryStore& store, const Json&, int) {
          return status_of(set_thread_archive_status(store, kThread, "", "", false, "t", {}));
        }},
       {"update the thread metadata",
-       [](const fs::path& store, const Json&, int i) {
+       [](HistoryStore& store, const Json&, int i) {
          return status_of(update_thread_meta(store, Json{{"id", kThread}, {"summary", std::to_string(i)}}));
        }},
       {"save the tab map",
-       [](const fs::path& store, const Json&, int i) {
+       [](HistoryStore& store, const Json&, int i) {
          return save_tab_thread_map(store, Json{{"tab-" + std::to_string(i), kThread}});
        }},
       {"save a current-versions deposit",
-       [](const fs::path& store, const Json&, int i) {
+       [](HistoryStore& store, const Json&, int i) {
          return save_thread_current_versions_deposit(store, kThread, Json{{"n", i}});
        }},
       {"record a file mutation",
-       [](const fs::path& store, const Json&, int i) {
+       [](HistoryStore& store, const Json&, int i) {
          const Json file = {{"path", "a.txt"}, {"beforeContent", "a"}, {"afterContent", "b"}};
          const Json mutation = {{"id", "m" + std::to_string(i)}, {"threadId", kThread}, {"files", {file}}};
          return record_workspace_mutation(store, mutation);
        }},
       {"retitle the thread",
-       [](const fs::path& store, const Json&, int i) {
+       [](HistoryStore& store, const Json&, int i) {
          return status_of(save_generated_thread_title(store, kThread, "Title " + std::to_string(i)));
        }},
   };
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.name);
     const quorvex::testing::TempDir dir;
-    const fs::path store = dir.path() / "workspace-history.sqlite";
-    const Json thread = seed_thread(store);
+    const fs::path store = dir.path() / std::string(paths::kBrainFileName);
+    HistoryStores owner;
+    auto shared = owner.open(store);
+    ASSERT_TRUE(shared.ok()) << shared.error();
+    const Json thread = seed_thread(**shared);
     ASSERT_FALSE(thread.is_null());
 
-    EXPECT_EQ(write_at_once([&](int i) { return c.write(store, thread, i); }), std::vector<std::string>{});
+    EXPECT_EQ(write_at_once([&](int i) {
+                if (i % 2 == 0) return c.write(**shared, thread, i);
+                auto own = quorvex::testing::open_history_store(store);
+                if (!own) return Status(Err("no store object"));
+                return c.write(*own, thread, i);
+              }),
+              std::vector<std::string>{});
     auto db = sqlite::Connection::open(store);
     ASSERT_TRUE(db.ok()) << db.error();
     EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
@@ -179,7 +189,7 @@ TEST_F(BrainConcurrentWritesTest, EveryKindOfWriteWaitsItsTurn) {
 
 TEST_F(BrainConcurrentWritesTest, NewTurnsUpsertedAtOnceEachTakeTheirOwnIndex) {
   EXPECT_EQ(write_at_once([&](int i) {
-              return upsert_brain_turn(store_path(), kThread, quorvex::testing::sample_tool_turn(100 + i));
+              return upsert_brain_turn(store(), kThread, quorvex::testing::sample_tool_turn(100 + i));
             }),
             std::vector<std::string>{});
   std::vector<std::int64_t> expected;
@@ -189,7 +199,7 @@ TEST_F(BrainConcurrentWritesTest, NewTurnsUpsertedAtOnceEachTakeTheirOwnIndex) {
 
 TEST_F(BrainConcurrentWritesTest, TruncatesAtOnceLeaveTheKeptTurnsOnce) {
   TruncateThreadArgs args{kThread, {thread_["turns"][0], thread_["turns"][1]}};
-  EXPECT_EQ(write_at_once([&](int) { return status_of(truncate_thread(store_path(), args)); }),
+  EXPECT_EQ(write_at_once([&](int) { return status_of(truncate_thread(store(), args)); }),
             std::vector<std::string>{});
   EXPECT_EQ(turn_indexes(), (std::vector<std::int64_t>{0, 1}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM raw_events WHERE turn_id NOT IN (SELECT id FROM turns)"), 0);

@@ -23,7 +23,7 @@ class ConversationFeedTest : public quorvex::testing::BrainStoreTest {
   }
 
   std::vector<Json> feed(const std::string& thread = "th") {
-    auto items = load_conversation_feed(store_path(), thread);
+    auto items = load_conversation_feed(store(), thread);
     EXPECT_TRUE(items.ok()) << items.error();
     return items.ok() ? *items : std::vector<Json>{};
   }
@@ -174,7 +174,7 @@ TEST_F(ConversationFeedTest, WrongColumnTypeFailsTheWholeCall) {
       VALUES ('tu:0', 'c1', 'th', 'tu', 0, 'tool_call', NULL, 'k1', 'run');
     INSERT INTO raw_event_observations (storage_id, exit_code) VALUES ('tu:0', 'abc');
   )sql");
-  auto items = load_conversation_feed(store_path(), "th");
+  auto items = load_conversation_feed(store(), "th");
   EXPECT_FALSE(items.ok());
 }
 

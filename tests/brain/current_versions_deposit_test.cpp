@@ -22,12 +22,12 @@ class BrainDepositTest : public quorvex::testing::BrainStoreTest {
   }
 
   void save(const std::string& id, const std::optional<Json>& deposit) {
-    auto saved = save_thread_current_versions_deposit(store_path(), id, deposit);
+    auto saved = save_thread_current_versions_deposit(store(), id, deposit);
     ASSERT_TRUE(saved) << saved.error();
   }
 
   std::optional<Json> load(const std::string& id) {
-    auto loaded = load_thread_current_versions_deposit(store_path(), id);
+    auto loaded = load_thread_current_versions_deposit(store(), id);
     EXPECT_TRUE(loaded) << loaded.error();
     return loaded ? *loaded : std::nullopt;
   }
@@ -64,12 +64,12 @@ TEST_F(BrainDepositTest, SaveSkipsMissingThreadsAndRefusesBadIdsAndMetadata) {
   save("missing", kDeposit);
   EXPECT_EQ(thread_column("missing", "id"), "<none>");
 
-  Status blank = save_thread_current_versions_deposit(store_path(), "   ", kDeposit);
+  Status blank = save_thread_current_versions_deposit(store(), "   ", kDeposit);
   ASSERT_FALSE(blank);
   EXPECT_EQ(blank.error(), "thread_id is required");
 
   add_thread("array", "[1]");
-  Status refused = save_thread_current_versions_deposit(store_path(), "array", kDeposit);
+  Status refused = save_thread_current_versions_deposit(store(), "array", kDeposit);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "thread metadata must be an object");
   EXPECT_EQ(thread_column("array", "metadata_json"), "[1]");
@@ -92,7 +92,7 @@ TEST_F(BrainDepositTest, LoadGivesOnlyAnObjectDeposit) {
     EXPECT_EQ(load(id), std::nullopt) << id;
   }
   add_thread("broken", "{not json");
-  auto failed = load_thread_current_versions_deposit(store_path(), "broken");
+  auto failed = load_thread_current_versions_deposit(store(), "broken");
   ASSERT_FALSE(failed);
   EXPECT_FALSE(failed.error().empty());
 }
@@ -109,16 +109,16 @@ TEST_F(BrainDepositTest, ConcurrentMetadataWritesAreNeverLost) {
   std::thread depositor([&] {
     for (int i = 0; i < kRounds; ++i) {
       if (i > 0) {
-        auto loaded = load_thread_current_versions_deposit(store_path(), "t1");
+        auto loaded = load_thread_current_versions_deposit(store(), "t1");
         if (!loaded || !*loaded || (**loaded)["n"] != i - 1) ++lost;
       }
-      if (!save_thread_current_versions_deposit(store_path(), "t1", Json{{"n", i}})) ++failed;
+      if (!save_thread_current_versions_deposit(store(), "t1", Json{{"n", i}})) ++failed;
     }
   });
   std::thread updater([&] {
     for (int i = 0; i < kRounds; ++i) {
       if (i > 0 && Json::parse(thread_column("t1", "metadata_json"))["other"] != i - 1) ++lost;
-      if (!update_thread_meta(store_path(), {{"id", "t1"}, {"metadata", {{"other", i}}}})) ++failed;
+      if (!update_thread_meta(store(), {{"id", "t1"}, {"metadata", {{"other", i}}}})) ++failed;
     }
   });
   depositor.join();

@@ -149,7 +149,7 @@ TEST_F(ThreadFeedRowsTest, GivesExactlyTheViewRowsOfEachThread) {
 
 TEST_F(ThreadFeedRowsTest, FeedItemsComeFromTheThreadsOwnRows) {
   // The feed read through the thread's rows is the feed the view gives, item for item.
-  auto feed = load_conversation_feed(store_path(), "a");
+  auto feed = load_conversation_feed(store(), "a");
   ASSERT_TRUE(feed.ok()) << feed.error();
   ASSERT_EQ(feed->size(), 13u);
   EXPECT_EQ((*feed)[4]["result"], "new");
@@ -180,7 +180,7 @@ TEST_F(ThreadFeedRowsTest, AnOlderStoreGetsTheThreadIndexOnOpen) {
   exec("DROP INDEX idx_raw_events_thread_turn;"
        "UPDATE meta SET value_json = '2' WHERE key = 'desktopWorkspaceBrainShapeVersion';");
   ASSERT_EQ(count("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_raw_events_thread_turn'"), 0);
-  auto reopened = open_workspace_brain(store_path());
+  auto reopened = open_brain_connection(store_path());
   ASSERT_TRUE(reopened.ok()) << reopened.error();
   EXPECT_EQ(count(*reopened,
                   "SELECT COUNT(*) FROM pragma_index_info('idx_raw_events_thread_turn') "

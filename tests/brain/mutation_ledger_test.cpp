@@ -19,12 +19,12 @@ constexpr char kEmptySnapshotId[] = "sha256:e3b0c44298fc1c149afbf4c8996fb92427ae
 class LedgerTest : public quorvex::testing::BrainStoreTest {
  protected:
   void record(const Json& mutation) {
-    auto recorded = record_workspace_mutation(store_path(), mutation);
+    auto recorded = record_workspace_mutation(store(), mutation);
     ASSERT_TRUE(recorded) << recorded.error();
   }
 
   Json latest(std::optional<std::string_view> path = std::nullopt) {
-    auto found = latest_applied_mutation(store_path(), path);
+    auto found = latest_applied_mutation(store(), path);
     EXPECT_TRUE(found) << found.error();
     return (found && *found) ? **found : Json(nullptr);
   }
@@ -68,7 +68,8 @@ TEST(LedgerPathTest, NormalisesToOneLeadingSlashAndForwardSlashes) {
 }
 
 TEST_F(LedgerTest, RejectsMissingIdOrFilesBeforeOpeningTheStore) {
-  std::filesystem::remove(store_path());
+  // On a closed store object any use of the store fails: the refusal comes before it.
+  store().close();
   const std::vector<std::pair<Json, std::string>> cases = {
       {Json{{"id", "   "}, {"files", Json::array({Json{{"path", "a"}}})}}, "mutation.id is required"},
       {Json{{"id", 7}, {"files", Json::array({Json{{"path", "a"}}})}}, "mutation.id is required"},
@@ -78,11 +79,10 @@ TEST_F(LedgerTest, RejectsMissingIdOrFilesBeforeOpeningTheStore) {
       {Json{{"id", "m1"}}, "mutation.files is required"},
       {Json::array(), "mutation.id is required"}};
   for (const auto& [mutation, error] : cases) {
-    auto recorded = record_workspace_mutation(store_path(), mutation);
+    auto recorded = record_workspace_mutation(store(), mutation);
     ASSERT_FALSE(recorded) << mutation.dump();
     EXPECT_EQ(recorded.error(), error);
   }
-  EXPECT_FALSE(std::filesystem::exists(store_path()));
 }
 
 TEST_F(LedgerTest, EntryWithoutPathLeavesTheLedgerUnchanged) {
@@ -90,7 +90,7 @@ TEST_F(LedgerTest, EntryWithoutPathLeavesTheLedgerUnchanged) {
   for (const Json& bad_entry : {Json{{"afterContent", "z"}}, Json{{"path", "  "}}, Json{{"path", 3}}, Json("a")}) {
     Json mutation = {{"id", "m1"},
                      {"files", Json::array({Json{{"path", "a.ts"}, {"afterContent", "new text"}}, bad_entry})}};
-    auto recorded = record_workspace_mutation(store_path(), mutation);
+    auto recorded = record_workspace_mutation(store(), mutation);
     ASSERT_FALSE(recorded);
     EXPECT_EQ(recorded.error(), "mutation file path is required");
   }
@@ -226,17 +226,17 @@ TEST_F(LedgerTest, SameSecondOrdersByGreaterIdAndUnreadableTimesSortLast) {
 TEST_F(LedgerTest, RolledBackMutationsAreSkipped) {
   record(edit("m1", "a.ts", "1", "2", "t", "2026-12-17T10:00:00Z"));
   record(edit("m2", "a.ts", "2", "3", "t", "2026-12-17T10:00:05Z"));
-  ASSERT_TRUE(mark_mutation_rolled_back(store_path(), "m2", std::string("m3"), std::string("2026-12-17T10:01:00Z")));
+  ASSERT_TRUE(mark_mutation_rolled_back(store(), "m2", std::string("m3"), std::string("2026-12-17T10:01:00Z")));
   EXPECT_EQ(text("SELECT status || '|' || rolled_back_at || '|' || rollback_mutation_id FROM workspace_mutations "
                  "WHERE id = 'm2'"),
             "rolled_back|2026-12-17T10:01:00Z|m3");
   EXPECT_EQ(latest("a.ts")["id"], "m1");
-  ASSERT_TRUE(mark_mutation_rolled_back(store_path(), "m1", std::nullopt, std::nullopt));
+  ASSERT_TRUE(mark_mutation_rolled_back(store(), "m1", std::nullopt, std::nullopt));
   EXPECT_EQ(count("SELECT rollback_mutation_id IS NULL FROM workspace_mutations WHERE id = 'm1'"), 1);
   EXPECT_EQ(count("SELECT rolled_back_at IS NOT NULL FROM workspace_mutations WHERE id = 'm1'"), 1);
   EXPECT_TRUE(latest().is_null());
 
-  ASSERT_TRUE(mark_mutation_rolled_back(store_path(), "no-such-id", std::nullopt, std::nullopt));
+  ASSERT_TRUE(mark_mutation_rolled_back(store(), "no-such-id", std::nullopt, std::nullopt));
   EXPECT_EQ(count("SELECT COUNT(*) FROM workspace_mutations"), 2);
 }
 

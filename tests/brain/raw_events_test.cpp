@@ -109,7 +109,7 @@ TEST_F(BrainRawEventsTest, StoredEventsReadBackThroughTheFeed) {
                      "completed_changes": [{"path": "a.rs", "operation": "edit", "contentChars": 3,
                                             "old_content": "o", "new_content": "n"}]}}
   ])");
-  auto feed = load_conversation_feed(store_path(), "th");
+  auto feed = load_conversation_feed(store(), "th");
   ASSERT_TRUE(feed.ok()) << feed.error();
   ASSERT_EQ(feed->size(), 2u);
   EXPECT_EQ((*feed)[0]["content"], "find it");

@@ -33,7 +33,7 @@ class BrainUnitThreadsTest : public quorvex::testing::BrainStoreTest {
 
   Result<Ids> archive(const std::vector<RoduzazedUnitBind>& units,
                       const std::set<std::string>& running = {}) {
-    return archive_roduzazed_units(store_path(), units, "2026-09-09T09:09:09Z", running);
+    return archive_roduzazed_units(store(), units, "2026-09-09T09:09:09Z", running);
   }
 };
 

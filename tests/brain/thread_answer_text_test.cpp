@@ -20,7 +20,7 @@ class ThreadAnswerTextTest : public quorvex::testing::BrainStoreTest {
  protected:
   void SetUp() override {
     for (int index = 0; index < 3; ++index) {
-      ASSERT_TRUE(upsert_brain_turn(store_path(), "th", quorvex::testing::sample_tool_turn(index)).ok());
+      ASSERT_TRUE(upsert_brain_turn(store(), "th", quorvex::testing::sample_tool_turn(index)).ok());
     }
     // Text a writer can get wrong: escapes, control characters, the separators
     // scripts must not hold raw, characters beyond ASCII, floats, and a legacy
@@ -41,7 +41,7 @@ class ThreadAnswerTextTest : public quorvex::testing::BrainStoreTest {
                    {"status", "done"},
                    {"args", {{"cmd", "ls"}, {"content", "abc"}}},
                    {"result", {{"code", 0}}}}}}};
-    ASSERT_TRUE(upsert_brain_turn(store_path(), "th", odd).ok());
+    ASSERT_TRUE(upsert_brain_turn(store(), "th", odd).ok());
     exec("INSERT INTO threads (id, title) VALUES ('bare', 'Nothing yet');"
          "UPDATE threads SET tags_json = '[\"b\",\"a\"]', metadata_json = '{\"z\":1,\"a\":[null,true]}' "
          "WHERE id = 'th';");
@@ -49,7 +49,7 @@ class ThreadAnswerTextTest : public quorvex::testing::BrainStoreTest {
 };
 
 TEST_F(ThreadAnswerTextTest, ThreadTextIsTheWholeValuesText) {
-  auto db = open_workspace_brain(store_path());
+  auto db = store().reader();
   ASSERT_TRUE(db.ok()) << db.error();
   for (const std::string thread : {"th", "bare"}) {
     auto whole = load_thread_with_turns(*db, thread);
@@ -67,11 +67,11 @@ TEST_F(ThreadAnswerTextTest, ThreadTextIsTheWholeValuesText) {
 
 TEST_F(ThreadAnswerTextTest, FeedTextIsTheWholeListsText) {
   for (const std::string thread : {"th", "bare", "nobody"}) {
-    auto items = load_conversation_feed(store_path(), thread);
+    auto items = load_conversation_feed(store(), thread);
     ASSERT_TRUE(items.ok()) << items.error();
     auto expected = to_json_text(Json(*items));
     ASSERT_TRUE(expected.ok()) << expected.error();
-    auto text = load_conversation_feed_text(store_path(), thread);
+    auto text = load_conversation_feed_text(store(), thread);
     ASSERT_TRUE(text.ok()) << text.error();
     EXPECT_EQ(*text, *expected) << thread;
   }
@@ -79,7 +79,7 @@ TEST_F(ThreadAnswerTextTest, FeedTextIsTheWholeListsText) {
 
 TEST_F(ThreadAnswerTextTest, TextThatIsNotUtf8FailsAsTheWholeValueDoes) {
   exec("UPDATE raw_events SET content = CAST(X'61FF62' AS TEXT) WHERE id = 'm1'");
-  auto db = open_workspace_brain(store_path());
+  auto db = store().reader();
   ASSERT_TRUE(db.ok()) << db.error();
   auto whole = load_thread_with_turns(*db, "th");
   ASSERT_TRUE(whole.ok() && whole->has_value());
@@ -89,11 +89,11 @@ TEST_F(ThreadAnswerTextTest, TextThatIsNotUtf8FailsAsTheWholeValueDoes) {
   ASSERT_FALSE(text.ok());
   EXPECT_EQ(text.error(), expected.error());
 
-  auto items = load_conversation_feed(store_path(), "th");
+  auto items = load_conversation_feed(store(), "th");
   ASSERT_TRUE(items.ok()) << items.error();
   auto feed_expected = to_json_text(Json(*items));
   ASSERT_FALSE(feed_expected.ok());
-  auto feed_text = load_conversation_feed_text(store_path(), "th");
+  auto feed_text = load_conversation_feed_text(store(), "th");
   ASSERT_FALSE(feed_text.ok());
   EXPECT_EQ(feed_text.error(), feed_expected.error());
 }

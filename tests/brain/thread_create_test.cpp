@@ -26,7 +26,7 @@ class BrainThreadCreate : public quorvex::testing::BrainStoreTest {
   }
 
   Json create(const CreateThreadArgs& a, const std::optional<Json>& source = std::nullopt) {
-    auto created = create_thread(store_path(), a, source);
+    auto created = create_thread(store(), a, source);
     EXPECT_TRUE(created.ok()) << created.error();
     return created.ok() ? *created : Json();
   }
@@ -43,7 +43,7 @@ class BrainThreadCreate : public quorvex::testing::BrainStoreTest {
     Json second = Json::parse(R"({"id": "src-2", "userMessage": {"id": "m2", "content": "More"},
       "metadata": {"note": "x"}, "modelCallTraces": [{"model": "c"}]})");
     for (const Json& turn : {first, second}) {
-      auto st = upsert_brain_turn(store_path(), "source", turn);
+      auto st = upsert_brain_turn(store(), "source", turn);
       EXPECT_TRUE(st.ok()) << st.error();
     }
     exec(
@@ -158,7 +158,7 @@ TEST_F(BrainThreadCreate, RefusedSourcesStoreNothing) {
       {Json::parse(R"({"title": "T", "turns": [{"id": "a"}, 5]})"), "turn.id is required"},
   };
   for (const auto& c : cases) {
-    auto created = create_thread(store_path(), args(), c.source);
+    auto created = create_thread(store(), args(), c.source);
     ASSERT_FALSE(created.ok()) << c.source.dump();
     EXPECT_EQ(created.error(), c.error);
   }

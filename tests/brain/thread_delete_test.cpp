@@ -43,7 +43,7 @@ class BrainThreadDeleteTest : public quorvex::testing::BrainStoreTest {
 
   void add_mutation(const std::string& id, const std::string& thread) {
     auto recorded =
-        record_workspace_mutation(store_path(), {{"id", id},
+        record_workspace_mutation(store(), {{"id", id},
                                                  {"threadId", thread},
                                                  {"files", Json::array({{{"path", "a-" + id + ".txt"},
                                                                          {"beforeContent", "b" + id},
@@ -73,12 +73,12 @@ class BrainThreadDeleteTest : public quorvex::testing::BrainStoreTest {
 
   Result<Ids> remove(const Ids& ids, const std::optional<Json>& map = std::nullopt, std::string_view job = "",
                      std::string_view b = "", const std::set<std::string>& live = {}) {
-    return delete_brain_threads(store_path(), ids, map, job, b, live);
+    return delete_brain_threads(store(), ids, map, job, b, live);
   }
 
   Result<Ids> archive(std::string_view id, const std::set<std::string>& live = {}, bool unarchive = false,
                       std::string_view job = "", std::string_view b = "") {
-    return set_thread_archive_status(store_path(), id, b, job, unarchive, "2026-09-09T09:09:09Z", live);
+    return set_thread_archive_status(store(), id, b, job, unarchive, "2026-09-09T09:09:09Z", live);
   }
 };
 

@@ -26,7 +26,7 @@ class BrainThreadList : public quorvex::testing::BrainStoreTest {
                          {"user_message_json", "\"later message\""}});
   }
   BrainIndex list() {
-    auto index = list_brain_threads(store_path());
+    auto index = list_brain_threads(store());
     EXPECT_TRUE(index.ok()) << index.error();
     return index.ok() ? std::move(index).value() : BrainIndex{};
   }
@@ -101,7 +101,7 @@ TEST_F(BrainThreadList, NewestFirstWithMillisecondsAndUnreadableTimes) {
   )sql");
   std::vector<std::string> expected = {"millis", "march", "created-only", "january", "undated", "garbled"};
   EXPECT_EQ(ids(list().threads), expected);
-  auto recent = list_recent_threads(store_path());
+  auto recent = list_recent_threads(store());
   ASSERT_TRUE(recent.ok()) << recent.error();
   EXPECT_EQ(ids(recent->threads), expected);
 }
@@ -121,7 +121,7 @@ TEST_F(BrainThreadList, RoduzazedJobThreadsAreLeftOut) {
   std::vector<std::string> expected = {"blank-job", "broken", "numeric-job", "plain"};
   EXPECT_EQ(listed, expected);
 
-  auto recent = list_recent_threads(store_path());
+  auto recent = list_recent_threads(store());
   ASSERT_TRUE(recent.ok()) << recent.error();
   listed = ids(recent->threads);
   std::sort(listed.begin(), listed.end());
@@ -135,7 +135,7 @@ TEST_F(BrainThreadList, RecentThreadsAreWholeThreads) {
     INSERT INTO raw_events (storage_id, id, thread_id, turn_id, event_index, type, role, content) VALUES
       ('tu:0', 'u', 'th', 'tu', 0, 'message', 'user', 'hi');
   )sql");
-  auto recent = list_recent_threads(store_path());
+  auto recent = list_recent_threads(store());
   ASSERT_TRUE(recent.ok()) << recent.error();
   ASSERT_EQ(recent->threads.size(), 1u);
   const Json& thread = recent->threads[0];
@@ -166,7 +166,7 @@ TEST_F(BrainThreadList, TabThreadMapAndProject) {
 TEST_F(BrainThreadList, BadTabRowFailsTheMap) {
   exec("INSERT INTO tab_thread_map (scope, thread_id) VALUES ('tab', X'00')");
   EXPECT_FALSE(load_tab_thread_map(db()).ok());
-  EXPECT_FALSE(list_brain_threads(store_path()).ok());
+  EXPECT_FALSE(list_brain_threads(store()).ok());
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST_F(BrainThreadLoad, MissingThreadIsNoValue) {
   auto thread = load_thread_with_turns(db(), "nobody");
   ASSERT_TRUE(thread.ok()) << thread.error();
   EXPECT_FALSE(thread->has_value());
-  auto stored = load_stored_thread(store_path(), " th");  // the id is not trimmed
+  auto stored = load_stored_thread(store(), " th");  // the id is not trimmed
   ASSERT_TRUE(stored.ok()) << stored.error();
   EXPECT_FALSE(stored->has_value());
 }

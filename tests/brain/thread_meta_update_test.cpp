@@ -30,25 +30,26 @@ class BrainThreadMetaTest : public quorvex::testing::BrainStoreTest {
   Json metadata(const std::string& id) { return Json::parse(thread_column(id, "metadata_json")); }
 
   void update(const Json& thread) {
-    auto updated = update_thread_meta(store_path(), thread);
+    auto updated = update_thread_meta(store(), thread);
     ASSERT_TRUE(updated) << updated.error();
     EXPECT_EQ((*updated)["id"], thread["id"]);
   }
 };
 
 TEST_F(BrainThreadMetaTest, RequiresAStringIdBeforeOpeningTheStore) {
+  // On a closed store object any use of the store fails: the refusal comes before it.
+  store().close();
   for (const Json& thread : {Json::object(), Json{{"id", 5}}, Json{{"title", "x"}}}) {
-    auto updated = update_thread_meta(store_path(), thread);
+    auto updated = update_thread_meta(store(), thread);
     ASSERT_FALSE(updated);
     EXPECT_EQ(updated.error(), "thread.id is required for update_thread_meta");
   }
-  EXPECT_FALSE(std::filesystem::exists(store_path()));
 }
 
 TEST_F(BrainThreadMetaTest, UnknownIdHandsBackTheObjectAndWritesNothing) {
   add_thread("t1", std::nullopt);
   const Json sent{{"id", "t2"}, {"title", "New"}, {"metadata", {{"k", 1}}}};
-  auto updated = update_thread_meta(store_path(), sent);
+  auto updated = update_thread_meta(store(), sent);
   ASSERT_TRUE(updated) << updated.error();
   EXPECT_EQ(*updated, sent);
   EXPECT_EQ(thread_column("t2", "id"), "<none>");

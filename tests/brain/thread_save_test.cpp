@@ -18,12 +18,12 @@ class BrainThreadSave : public quorvex::testing::BrainStoreTest {
  protected:
   void save(const Json& thread, std::optional<Json> map = std::nullopt,
             std::optional<Json> project = std::nullopt) {
-    auto st = save_brain_state(store_path(), UpsertThreadArgs{thread, std::move(map), std::move(project)});
+    auto st = save_brain_state(store(), UpsertThreadArgs{thread, std::move(map), std::move(project)});
     ASSERT_TRUE(st.ok()) << st.error();
   }
 
   Json load(const std::string& id) {
-    auto loaded = load_stored_thread(store_path(), id);
+    auto loaded = load_stored_thread(store(), id);
     EXPECT_TRUE(loaded.ok() && loaded->has_value()) << (loaded.ok() ? "no thread" : loaded.error());
     return loaded.ok() && loaded->has_value() ? **loaded : Json();
   }
@@ -93,19 +93,20 @@ TEST_F(BrainThreadSave, AFailureLeavesEverythingAsItWas) {
   const std::string before = everything();
   Json broken =
       Json::parse(R"({"id": "t", "title": "Changed", "turns": [{"id": "a"}, {"userMessage": "no id"}]})");
-  auto st = save_brain_state(store_path(), UpsertThreadArgs{broken, Json::object(), Json("other")});
+  auto st = save_brain_state(store(), UpsertThreadArgs{broken, Json::object(), Json("other")});
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error(), "turn.id is required");
   EXPECT_EQ(everything(), before);
 }
 
 TEST_F(BrainThreadSave, RefusesAThreadWithoutAUsableIdBeforeOpening) {
+  // On a closed store object any use of the store fails: the refusal comes before it.
+  store().close();
   for (const Json& thread : {Json{{"title", "x"}}, Json{{"id", 3}}, Json{{"id", " "}}, Json(nullptr)}) {
-    auto st = save_brain_state(store_path(), UpsertThreadArgs{thread, std::nullopt, std::nullopt});
+    auto st = save_brain_state(store(), UpsertThreadArgs{thread, std::nullopt, std::nullopt});
     ASSERT_FALSE(st.ok()) << thread.dump();
     EXPECT_EQ(st.error(), "thread.id is required");
   }
-  EXPECT_FALSE(std::filesystem::exists(store_path()));
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST_F(BrainThreadTitlesStore, RetitleIgnoresEmptyTitleBlankIdAndMissingThread) 
 TEST_F(BrainThreadTitlesStore, SaveGeneratedTitleReturnsTheUpdatedThread) {
   add_thread("t", "New Chat");
   add_thread("mine", "Chosen by me");
-  auto saved = save_generated_thread_title(store_path(), "  t ", "  Tidy   the\nimports  ");
+  auto saved = save_generated_thread_title(store(), "  t ", "  Tidy   the\nimports  ");
   ASSERT_TRUE(saved.ok()) << saved.error();
   ASSERT_TRUE(saved->has_value());
   EXPECT_EQ((**saved)["id"], "t");
@@ -114,14 +114,16 @@ TEST_F(BrainThreadTitlesStore, SaveGeneratedTitleReturnsTheUpdatedThread) {
   EXPECT_FALSE((**saved).contains("turns"));
   EXPECT_EQ(title_of("t"), "Tidy the imports");
 
-  auto kept = save_generated_thread_title(store_path(), "mine", "Other");
+  auto kept = save_generated_thread_title(store(), "mine", "Other");
   ASSERT_TRUE(kept.ok());
   EXPECT_FALSE(kept->has_value());
   EXPECT_EQ(title_of("mine"), "Chosen by me");
 }
 
 TEST_F(BrainThreadTitlesStore, BlankInputsOpenNoStore) {
-  auto nowhere = dir_.path() / "absent" / "workspace-history.sqlite";
+  // On a closed store object any use of the store fails: these answer before it.
+  HistoryStore& nowhere = store();
+  nowhere.close();
   for (auto [id, title] : {std::pair{"t", " \n "}, std::pair{"  ", "Title"}}) {
     auto saved = save_generated_thread_title(nowhere, id, title);
     ASSERT_TRUE(saved.ok());
@@ -131,17 +133,16 @@ TEST_F(BrainThreadTitlesStore, BlankInputsOpenNoStore) {
     EXPECT_FALSE(set->has_value());
   }
   EXPECT_FALSE(thread_title_is_placeholder(nowhere, " ", std::nullopt).value_or(true));
-  EXPECT_FALSE(std::filesystem::exists(nowhere.parent_path()));
 }
 
 TEST_F(BrainThreadTitlesStore, SetTitleHonoursTheDefaultAndOnlyTrims) {
   add_thread("t", "Draft");
-  auto generated = save_generated_thread_title(store_path(), "t", "Topic");
+  auto generated = save_generated_thread_title(store(), "t", "Topic");
   ASSERT_TRUE(generated.ok());
   EXPECT_FALSE(generated->has_value());  // no default: "Draft" is a real title
 
   std::string long_title = "  " + std::string(50, 'x') + "  ";
-  auto set = set_thread_title_if_placeholder(store_path(), "t", long_title, "Draft");
+  auto set = set_thread_title_if_placeholder(store(), "t", long_title, "Draft");
   ASSERT_TRUE(set.ok()) << set.error();
   ASSERT_TRUE(set->has_value());
   EXPECT_EQ(title_of("t"), std::string(50, 'x'));  // no 44-character cut
@@ -153,7 +154,7 @@ TEST_F(BrainThreadTitlesStore, PlaceholderTestTrims) {
   add_thread("real", "Real");
   add_thread("draft", "Draft ");
   auto is_placeholder = [&](const char* id, std::optional<std::string_view> default_title = std::nullopt) {
-    auto answer = thread_title_is_placeholder(store_path(), id, default_title);
+    auto answer = thread_title_is_placeholder(store(), id, default_title);
     EXPECT_TRUE(answer.ok()) << answer.error();
     return answer.value_or(false);
   };

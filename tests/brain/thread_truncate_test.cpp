@@ -37,12 +37,12 @@ class BrainThreadTruncate : public quorvex::testing::BrainStoreTest {
        "rawEvents": [{"id": "c1", "type": "tool_call", "toolCallId": "dup", "name": "grep"}]}
     ]})");
     auto st =
-        save_brain_state(store_path(), records::stored::UpsertThreadArgs{thread, std::nullopt, std::nullopt});
+        save_brain_state(store(), records::stored::UpsertThreadArgs{thread, std::nullopt, std::nullopt});
     ASSERT_TRUE(st.ok()) << st.error();
   }
 
   Json load() {
-    auto loaded = load_stored_thread(store_path(), "t");
+    auto loaded = load_stored_thread(store(), "t");
     EXPECT_TRUE(loaded.ok() && loaded->has_value()) << (loaded.ok() ? "no thread" : loaded.error());
     return loaded.ok() && loaded->has_value() ? **loaded : Json();
   }
@@ -59,7 +59,7 @@ class BrainThreadTruncate : public quorvex::testing::BrainStoreTest {
   }
 
   Json after(const std::string& message_id, const std::string& mode) {
-    auto result = truncate_thread_after(store_path(), TruncateAfterArgs{" t ", message_id, mode});
+    auto result = truncate_thread_after(store(), TruncateAfterArgs{" t ", message_id, mode});
     EXPECT_TRUE(result.ok()) << result.error();
     return result.ok() ? *result : Json();
   }
@@ -93,7 +93,7 @@ TEST_F(BrainThreadTruncate, RefusesBadArgumentsAndChangesNothing) {
        nullptr},
   };
   for (const auto& c : cases) {
-    auto result = truncate_thread(store_path(), TruncateThreadArgs{c.thread, c.turns});
+    auto result = truncate_thread(store(), TruncateThreadArgs{c.thread, c.turns});
     ASSERT_FALSE(result.ok()) << c.thread;
     if (c.error != nullptr) {
       EXPECT_EQ(result.error(), c.error);
@@ -107,7 +107,7 @@ TEST_F(BrainThreadTruncate, KeepsExactlyTheGivenTurnsInTheGivenOrder) {
   const std::string traces_a = trace_rows("a");
   const std::string traces_c = trace_rows("c");
   auto result = truncate_thread(
-      store_path(),
+      store(),
       TruncateThreadArgs{
           " t ", {loaded["turns"][2], loaded["turns"][0], Json{{"id", "new"}, {"metadata", {{"n", 4}}}}}});
   ASSERT_TRUE(result.ok()) << result.error();
@@ -120,7 +120,7 @@ TEST_F(BrainThreadTruncate, KeepsExactlyTheGivenTurnsInTheGivenOrder) {
   EXPECT_EQ(trace_rows("c"), traces_c);
   EXPECT_NE((*result)["updatedAt"], "old");
 
-  result = truncate_thread(store_path(), TruncateThreadArgs{"t", {}});
+  result = truncate_thread(store(), TruncateThreadArgs{"t", {}});
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ((*result)["turns"], Json::array());
   EXPECT_EQ(joined_rows("SELECT COUNT(*) FROM turns") + joined_rows("SELECT COUNT(*) FROM model_call_traces"),
@@ -142,7 +142,7 @@ TEST_F(BrainThreadTruncate, AfterRefusesBadArgumentsAndChangesNothing) {
       {{"t", "zzz", "delete"}, "truncate_after: message not found: zzz"},
   };
   for (const auto& c : cases) {
-    auto result = truncate_thread_after(store_path(), c.args);
+    auto result = truncate_thread_after(store(), c.args);
     ASSERT_FALSE(result.ok()) << c.error;
     EXPECT_EQ(result.error(), c.error);
   }

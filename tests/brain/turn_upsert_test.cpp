@@ -15,7 +15,7 @@ namespace {
 class BrainTurnUpsert : public quorvex::testing::BrainStoreTest {
  protected:
   void upsert(std::string_view thread, const Json& turn) {
-    auto st = upsert_brain_turn(store_path(), thread, turn);
+    auto st = upsert_brain_turn(store(), thread, turn);
     ASSERT_TRUE(st.ok()) << st.error();
   }
 
@@ -38,12 +38,13 @@ TEST_F(BrainTurnUpsert, RefusesATurnWithoutStringIdOrABlankThreadBeforeOpening) 
       {"blank thread", " \t\n", {{"id", "turn-1"}}, "threadId is required for upsert_turn"},
       {"empty thread", "", {{"id", "turn-1"}}, "threadId is required for upsert_turn"},
   };
+  // On a closed store object any use of the store fails: the refusal comes before it.
+  store().close();
   for (const auto& c : cases) {
-    auto st = upsert_brain_turn(store_path(), c.thread, c.turn);
+    auto st = upsert_brain_turn(store(), c.thread, c.turn);
     ASSERT_FALSE(st.ok()) << c.name;
     EXPECT_EQ(st.error(), c.error) << c.name;
   }
-  EXPECT_FALSE(std::filesystem::exists(store_path()));
 }
 
 TEST_F(BrainTurnUpsert, NewThreadTakesItsTitleFromTheUserMessage) {
@@ -152,7 +153,7 @@ TEST_F(BrainTurnUpsert, AFailureStoresNothingOfTheTurn) {
   for (const char* thread : {"t", "fresh"}) {
     Json bad = turn("turn-2", "lost");
     bad["rawEvents"] = Json::array({{{"id", "e"}, {"type", "tool_call"}, {"args", {{"path", "\xff"}}}}});
-    EXPECT_FALSE(upsert_brain_turn(store_path(), thread, bad).ok()) << thread;
+    EXPECT_FALSE(upsert_brain_turn(store(), thread, bad).ok()) << thread;
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM threads"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM turns"), 1);

@@ -45,7 +45,9 @@ class BrainWhiteboardTombstoneTest : public quorvex::testing::BrainStoreTest {
 };
 
 TEST_F(BrainWhiteboardTombstoneTest, BlankArgumentsAreRefusedBeforeTheStoreOpens) {
-  const auto missing = dir_.path() / "absent" / "workspace-history.sqlite";
+  // On a closed store object any use of the store fails: the refusal comes before it.
+  HistoryStore& missing = store();
+  missing.close();
   for (const TombstoneWhiteboardArgs& args :
        {TombstoneWhiteboardArgs{"th", " ", "wb"}, TombstoneWhiteboardArgs{"", "tu", "wb"},
         TombstoneWhiteboardArgs{"th", "tu", "\t"}}) {
@@ -53,14 +55,13 @@ TEST_F(BrainWhiteboardTombstoneTest, BlankArgumentsAreRefusedBeforeTheStoreOpens
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), "threadId, turnId, and toolCallId are required to tombstone a whiteboard.");
   }
-  EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
 }
 
 TEST_F(BrainWhiteboardTombstoneTest, NoMatchingResultChangesNothing) {
   const Json before = metadata_by_storage_id();
   for (const TombstoneWhiteboardArgs& args : {TombstoneWhiteboardArgs{"th", "tu", "nothing"},
                                               TombstoneWhiteboardArgs{"th", "missing-turn", "wb"}}) {
-    auto result = update_whiteboard_raw_event_metadata(store_path(), args);
+    auto result = update_whiteboard_raw_event_metadata(store(), args);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), "No whiteboard tool result matched that turn and tool call.");
   }
@@ -68,7 +69,7 @@ TEST_F(BrainWhiteboardTombstoneTest, NoMatchingResultChangesNothing) {
 }
 
 TEST_F(BrainWhiteboardTombstoneTest, MarksEveryWhiteboardResultOfTheCall) {
-  auto result = update_whiteboard_raw_event_metadata(store_path(), {" th ", " tu ", " wb "});
+  auto result = update_whiteboard_raw_event_metadata(store(), {" th ", " tu ", " wb "});
   const Json after = metadata_by_storage_id();
   const Json& mark = after["tu:1"]["whiteboardDeletedAt"];
   ASSERT_TRUE(mark.is_string()) << after.dump();
@@ -95,7 +96,7 @@ TEST_F(BrainWhiteboardTombstoneTest, MarksEveryWhiteboardResultOfTheCall) {
 }
 
 TEST_F(BrainWhiteboardTombstoneTest, AMissingThreadIsReportedAfterTheMarkIsKept) {
-  auto result = update_whiteboard_raw_event_metadata(store_path(), {"ghost", "tu", "wb"});
+  auto result = update_whiteboard_raw_event_metadata(store(), {"ghost", "tu", "wb"});
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), "Whiteboard tombstone: thread vanished after update");
   EXPECT_TRUE(metadata_by_storage_id()["tu:1"].contains("whiteboardDeletedAt"));

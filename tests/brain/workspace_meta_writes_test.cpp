@@ -17,7 +17,7 @@ class BrainWorkspaceMetaTest : public quorvex::testing::BrainStoreTest {
   }
 
   void save_map(const Json& map) {
-    auto saved = save_tab_thread_map(store_path(), map);
+    auto saved = save_tab_thread_map(store(), map);
     ASSERT_TRUE(saved) << saved.error();
   }
 };
@@ -51,7 +51,7 @@ TEST_F(BrainWorkspaceMetaTest, FailedRefillKeepsTheEarlierMap) {
         db.exec("CREATE TRIGGER refuse_b BEFORE INSERT ON tab_thread_map WHEN NEW.scope = 'b' "
                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
   }
-  Status saved = save_tab_thread_map(store_path(), {{"a", "t2"}, {"b", "t3"}});
+  Status saved = save_tab_thread_map(store(), {{"a", "t2"}, {"b", "t3"}});
   ASSERT_FALSE(saved);
   EXPECT_NE(saved.error().find("refused"), std::string::npos) << saved.error();
   EXPECT_EQ(map_rows(), (Rows{{"a", "t1"}}));
@@ -70,17 +70,17 @@ TEST_F(BrainWorkspaceMetaTest, ReplaceRunsInTheCallersTransaction) {
 
 TEST_F(BrainWorkspaceMetaTest, DeskChatBecomesTheOneMappedThread) {
   save_map({{"a", "t1"}, {"b", "t2"}});
-  ASSERT_TRUE(record_desk_chat_thread(store_path(), "   "));
+  ASSERT_TRUE(record_desk_chat_thread(store(), "   "));
   EXPECT_EQ(map_rows(), (Rows{{"a", "t1"}, {"b", "t2"}}));
-  ASSERT_TRUE(record_desk_chat_thread(store_path(), "  desk-thread \t"));
+  ASSERT_TRUE(record_desk_chat_thread(store(), "  desk-thread \t"));
   EXPECT_EQ(map_rows(), (Rows{{"__workspace__", "desk-thread"}}));
 }
 
 TEST_F(BrainWorkspaceMetaTest, WorkspaceRecordIsStoredAsCompactJsonText) {
   auto value_text = [&] { return text("SELECT value_json FROM meta WHERE key = 'workspace'"); };
-  ASSERT_TRUE(save_workspace_meta(store_path(), nullptr));
+  ASSERT_TRUE(save_workspace_meta(store(), nullptr));
   EXPECT_EQ(value_text(), "null");
-  ASSERT_TRUE(save_workspace_meta(store_path(), {{"root", "/w"}, {"name", "w"}}));
+  ASSERT_TRUE(save_workspace_meta(store(), {{"root", "/w"}, {"name", "w"}}));
   EXPECT_EQ(value_text(), R"({"name":"w","root":"/w"})");
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/shell_ports.h"
+#include "brain/history_stores.h"
 #include "commands/dispatch_invoke.h"
 #include "lanes/chat_lane_host.h"
 #include "platform/headless/headless_backend.h"
@@ -171,6 +172,7 @@ TEST(CommandLanes, FolderDialogsHoldNoThread) {
     app->state().manage(std::make_shared<lanes::ChatLaneHost>());
     app->state().manage(std::make_shared<registry::AppRegistry>());
     app->state().manage(std::make_shared<turn::HostTurnDispatch>(turn::new_host_turn_dispatch()));
+    app->state().manage(std::make_shared<brain::HistoryStores>());
     headless->queue_dialog_answer(std::nullopt);
     Answers answers;
     bool other_answered_while_open = false;

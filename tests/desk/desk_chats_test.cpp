@@ -14,6 +14,7 @@
 #include "brain/workspace_meta_writes.h"
 #include "desk/desk_test_app.h"
 #include "desk/window_folders.h"
+#include "testing/brain_store_fixture.h"
 #include "lanes/folder_bindings.h"
 #include "lanes/lane_arrangement.h"
 #include "lanes/lane_reads.h"
@@ -28,8 +29,13 @@ namespace fs = std::filesystem;
 
 class DeskChats : public ::testing::Test {
  protected:
-  fs::path store_of(const std::string& folder) const {
+  fs::path store_path_of(const std::string& folder) const {
     return paths::workspace_history_db_path_for_root(t_.app_paths(), folder).value();
+  }
+
+  // A store object of its own on the folder's store, as another process would write it.
+  std::shared_ptr<brain::HistoryStore> store_of(const std::string& folder) const {
+    return quorvex::testing::open_history_store(store_path_of(folder));
   }
 
   // A thread in the folder's brain store, last updated at `updated_at`.
@@ -37,14 +43,14 @@ class DeskChats : public ::testing::Test {
     records::stored::CreateThreadArgs args;
     args.folder = folder;
     args.title = "Earlier";
-    const std::string id = thread_id_of(brain::create_thread(store_of(folder), args, std::nullopt).value()).value();
-    auto connection = brain::open_workspace_brain(store_of(folder)).value();
+    const std::string id = thread_id_of(brain::create_thread(*store_of(folder), args, std::nullopt).value()).value();
+    auto connection = brain::open_brain_connection(store_path_of(folder)).value();
     EXPECT_TRUE(connection.exec("UPDATE threads SET updated_at = '" + updated_at + "' WHERE id = '" + id + "'").ok());
     return id;
   }
 
   std::size_t thread_count(const std::string& folder) const {
-    return brain::list_brain_threads(store_of(folder)).value().threads.size();
+    return brain::list_brain_threads(*store_of(folder)).value().threads.size();
   }
 
   // "New Chat" in the main window, `times` in a row, in the one run of the application's loop.
@@ -81,7 +87,7 @@ TEST_F(DeskChats, OpeningAFolderMintsBindsSeatsWatchesAndAnnounces) {
   EXPECT_EQ(t_.registry_root("main"), folder);
   EXPECT_EQ(t_.watcher_starts(), 1);
 
-  const auto index = brain::list_brain_threads(store_of(folder)).value();
+  const auto index = brain::list_brain_threads(*store_of(folder)).value();
   ASSERT_EQ(index.threads.size(), 1u);
   EXPECT_EQ(index.threads[0]["id"], chat);
   EXPECT_EQ(index.threads[0]["title"], "New Chat");
@@ -147,16 +153,16 @@ TEST_F(DeskChats, ThreadsOfTheFolderAreResumedBeforeANewOneIsMade) {
   const std::string middle = add_thread(folder, "2026-02-01T00:00:00Z");
 
   // The workspace's own thread wins when it is listed and free.
-  ASSERT_TRUE(brain::save_tab_thread_map(store_of(folder), Json{{"__workspace__", " " + older + " "}}).ok());
+  ASSERT_TRUE(brain::save_tab_thread_map(*store_of(folder), Json{{"__workspace__", " " + older + " "}}).ok());
   EXPECT_EQ(open_desk_folder(t_.ctx(), "main", folder, "").value().desk_chat_id, older);
 
   // A workspace thread that is not listed is ignored: the most recently updated free thread.
-  ASSERT_TRUE(brain::save_tab_thread_map(store_of(folder), Json{{"__workspace__", "thread-gone"}}).ok());
+  ASSERT_TRUE(brain::save_tab_thread_map(*store_of(folder), Json{{"__workspace__", "thread-gone"}}).ok());
   ASSERT_TRUE(lanes::bind_chat_folder(t_.lanes(), newest, other).ok());  // bound elsewhere: not free
   EXPECT_EQ(open_desk_folder(t_.ctx(), "w2", folder, "").value().desk_chat_id, middle);
 
   // Every thread bound to another folder: a new "New Chat".
-  ASSERT_TRUE(brain::save_tab_thread_map(store_of(folder), Json::object()).ok());
+  ASSERT_TRUE(brain::save_tab_thread_map(*store_of(folder), Json::object()).ok());
   ASSERT_TRUE(lanes::unbind_chat_folder(t_.lanes(), older).ok());
   ASSERT_TRUE(lanes::bind_chat_folder(t_.lanes(), older, other).ok());
   ASSERT_TRUE(lanes::unbind_chat_folder(t_.lanes(), middle).ok());

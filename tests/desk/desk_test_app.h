@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "brain/history_stores.h"
 #include "desk/desk_context.h"
 #include "lanes/chat_lane_host.h"
 #include "platform/headless/headless_backend.h"
@@ -33,6 +34,7 @@ class DeskTestApp {
     app_->state().manage(registry_);
     app_->state().manage(host_);
     app_->state().manage(dispatch_);
+    app_->state().manage(history_);
     host_->attach(test_app_.shared_ports(), &app_->runtime());
     host_->set_window_watcher_starter([this](const std::string& label, const std::string& folder) -> Status {
       {
@@ -47,7 +49,9 @@ class DeskTestApp {
 
   shell::App& app() { return *app_; }
   // What the desk operations work with, served by this application.
-  DeskContext ctx() { return DeskContext{*host_, *registry_, *dispatch_, test_app_.ports(), test_app_.ports()}; }
+  DeskContext ctx() {
+    return DeskContext{*host_, *registry_, *dispatch_, test_app_.ports(), test_app_.ports(), *history_};
+  }
   // Runs the task `make_task` makes on the application's runtime while its loop runs (a folder
   // dialog the task awaits is shown on that loop) and returns what the task returned; the loop
   // ends once the task has (once per application).
@@ -107,6 +111,7 @@ class DeskTestApp {
   std::shared_ptr<registry::AppRegistry> registry_;
   std::shared_ptr<lanes::ChatLaneHost> host_;
   std::shared_ptr<turn::HostTurnDispatch> dispatch_;
+  std::shared_ptr<brain::HistoryStores> history_ = std::make_shared<brain::HistoryStores>();
   std::mutex mutex_;
   int watcher_starts_ = 0;
 };

@@ -25,6 +25,7 @@
 #include "platform/headless/headless_backend.h"
 #include "registry/app_registry.h"
 #include "shell/app.h"
+#include "testing/brain_store_fixture.h"
 #include "testing/headless_test_app.h"
 #include "turn/host_turn_dispatch.h"
 
@@ -44,7 +45,9 @@ class SideChats : public ::testing::Test {
   }
 
   lanes::ChatLaneState& lanes() { return host_->lanes(); }
-  DeskContext ctx() { return DeskContext{*host_, *registry_, dispatch_, test_app_.ports(), test_app_.ports()}; }
+  DeskContext ctx() {
+    return DeskContext{*host_, *registry_, dispatch_, test_app_.ports(), test_app_.ports(), history_};
+  }
 
   std::vector<shell::EventMessage> take_events() { return test_app_.take_events(); }
   static std::vector<std::string> names(const std::vector<shell::EventMessage>& events) {
@@ -72,7 +75,7 @@ class SideChats : public ::testing::Test {
   // The threads of a brain store; none when the store was never written.
   static Json threads_in(const std::filesystem::path& store) {
     if (!std::filesystem::is_regular_file(store)) return Json::array();
-    auto index = brain::list_brain_threads(store);
+    auto index = brain::list_brain_threads(*quorvex::testing::open_history_store(store));
     EXPECT_TRUE(index.ok()) << index.error();
     return index.ok() ? index->threads : Json::array();
   }
@@ -87,6 +90,7 @@ class SideChats : public ::testing::Test {
   shell::App* app_ = &test_app_.app();
   std::shared_ptr<registry::AppRegistry> registry_ = std::make_shared<registry::AppRegistry>(home_.app_paths());
   turn::HostTurnDispatch dispatch_{turn::new_host_turn_dispatch()};
+  brain::HistoryStores history_;
   std::shared_ptr<lanes::ChatLaneHost> host_;
 };
 

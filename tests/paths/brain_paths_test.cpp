@@ -67,7 +67,9 @@ class BrainPathsDirs : public ::testing::Test {
 TEST_F(BrainPathsDirs, UnboundAndBlankRootsShareOneStore) {
   auto unbound = unbound_brain_db_path(app());
   ASSERT_TRUE(unbound.ok()) << unbound.error();
-  EXPECT_EQ(unbound->filename(), "workspace-history.sqlite");
+  // Stores already on disk go by this name: the one place besides the constant that spells it.
+  EXPECT_EQ(kBrainFileName, "workspace-history.sqlite");
+  EXPECT_EQ(unbound->filename(), std::string(kBrainFileName));
   EXPECT_EQ(unbound->parent_path().filename(), "unbound");
   EXPECT_EQ(unbound->parent_path().parent_path().filename(), "WorkspaceBrain");
   EXPECT_TRUE(fs::is_directory(unbound->parent_path()));
@@ -126,18 +128,18 @@ TEST_F(BrainPathsDirs, LegacyFolderIsRenamedOnce) {
   const fs::path base = first->parent_path();
   fs::remove_all(*first);
   fs::create_directories(base / workspace_path_hash(root));
-  { std::ofstream(base / workspace_path_hash(root) / "workspace-history.sqlite") << "kept"; }
+  { std::ofstream(base / workspace_path_hash(root) / std::string(kBrainFileName)) << "kept"; }
 
   auto dir = workspace_brain_dir(app(), root);
   ASSERT_TRUE(dir.ok()) << dir.error();
   EXPECT_FALSE(fs::exists(base / workspace_path_hash(root)));
-  EXPECT_TRUE(fs::exists(*dir / "workspace-history.sqlite"));
+  EXPECT_TRUE(fs::exists(*dir / std::string(kBrainFileName)));
 
   // With both present the current folder wins and the older one is left alone.
   fs::create_directories(base / workspace_path_hash(root));
   ASSERT_TRUE(workspace_brain_dir(app(), root).ok());
   EXPECT_TRUE(fs::exists(base / workspace_path_hash(root)));
-  EXPECT_TRUE(fs::exists(*dir / "workspace-history.sqlite"));
+  EXPECT_TRUE(fs::exists(*dir / std::string(kBrainFileName)));
 }
 
 }  // namespace

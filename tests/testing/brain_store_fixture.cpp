@@ -1,13 +1,31 @@
 #include "testing/brain_store_fixture.h"
 
+#include <stdexcept>
+
 #include "brain/brain_open.h"
 
 namespace quorvex::testing {
 
 BrainStoreTest::BrainStoreTest(std::filesystem::path relative) : relative_(std::move(relative)) {}
 
+std::shared_ptr<brain::HistoryStore> open_history_store(const std::filesystem::path& file) {
+  auto opened = brain::HistoryStore::open(file);
+  if (!opened.ok()) {
+    ADD_FAILURE() << "cannot open the brain store " << file << ": " << opened.error();
+    return nullptr;
+  }
+  return std::move(opened).value();
+}
+
+brain::HistoryStore& BrainStoreTest::store() {
+  auto opened = stores_.open(store_path());
+  // The test stops here: gtest reports the exception as its failure.
+  if (!opened.ok()) throw std::runtime_error("cannot open the brain store: " + opened.error());
+  return **opened;
+}
+
 sqlite::Connection BrainStoreTest::connect() {
-  auto opened = brain::open_workspace_brain(store_path());
+  auto opened = brain::open_brain_connection(store_path());
   if (!opened.ok()) {
     ADD_FAILURE() << "cannot open the brain store: " << opened.error();
     return sqlite::Connection();

@@ -1,8 +1,9 @@
 #pragma once
 // A workspace brain store in a temporary folder for one test, always opened through
-// the store's own open so every test runs on the real schema. The SQL helpers run
-// on one connection kept for the whole test (opened on first use); `connect()`
-// gives a separate one, as another caller would have.
+// the store's own open so every test runs on the real schema. The operations run on
+// the store object `store()` of the test's own store owner; the SQL helpers run on one
+// connection kept for the whole test (opened on first use); `connect()` gives a
+// separate one, as another caller would have.
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,15 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "brain/history_stores.h"
+#include "paths/brain_paths.h"
 #include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "testing/temp_dir.h"
@@ -28,9 +32,13 @@ class BrainStoreTest : public ::testing::Test {
   using Cell = std::pair<std::string, std::optional<std::string>>;
 
   // `relative` is where the store file lies below the temporary folder.
-  explicit BrainStoreTest(std::filesystem::path relative = "workspace-history.sqlite");
+  explicit BrainStoreTest(std::filesystem::path relative = std::string(paths::kBrainFileName));
 
   std::filesystem::path store_path() const { return dir_.path() / relative_; }
+
+  // The store object of the store, from the test's owner `stores_` (opened on first use; the test
+  // fails with an exception when it cannot open).
+  brain::HistoryStore& store();
 
   // A new connection to the store; a test failure (and a closed connection) when it cannot open.
   sqlite::Connection connect();
@@ -61,6 +69,8 @@ class BrainStoreTest : public ::testing::Test {
   std::string thread_column(const std::string& id, const std::string& column);
 
   quorvex::testing::TempDir dir_;
+  // The test's store owner; declared after the folder so it closes before the folder goes.
+  brain::HistoryStores stores_;
 
  private:
   // Hands every row of `sql` to `take`; a query that fails is a test failure.
@@ -70,5 +80,9 @@ class BrainStoreTest : public ::testing::Test {
   // Declared after the folder so it closes before the folder goes.
   sqlite::Connection db_;
 };
+
+// A store object of its own on `file`, not vetted, as a writer of another process would open it;
+// it closes when the last handle goes. A test failure (and nothing) when it cannot open.
+std::shared_ptr<brain::HistoryStore> open_history_store(const std::filesystem::path& file);
 
 }  // namespace quorvex::testing

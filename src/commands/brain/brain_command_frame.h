@@ -14,6 +14,7 @@
 
 #include "brain/sound_brain_stores.h"
 #include "commands/call_state.h"
+#include "commands/service_context.h"
 #include "desk/desk_chats.h"
 #include "runtime/runtime.h"
 #include "shell/app.h"
@@ -44,28 +45,34 @@ runtime::Task<std::invoke_result_t<F>> run_store_job(shell::InvokeCall& call, F 
 void announce_stores_set_aside(const shell::InvokeCall& call,
                                const std::vector<sqlite::SetAsideStore>& reports);
 
-// run_store_job on the brain stores `work` opens, each named once: they are vetted before the work
-// runs, and a store the work finds damaged is set aside and the work run once more on a fresh one
-// (brain/sound_brain_stores.h). Every store set aside is announced, whatever the outcome.
+// run_store_job on the brain stores of `stores`, each named once, taken from the application's
+// store owner (brain/history_stores.h): they are vetted before the work runs, the work gets their
+// store objects in the same order, and a store the work finds damaged is set aside and the work run
+// once more on a fresh one (brain/sound_brain_stores.h). Every store set aside is announced,
+// whatever the outcome.
 template <class F>
-runtime::Task<std::invoke_result_t<F>> run_brain_job(shell::InvokeCall& call,
-                                                     std::vector<std::filesystem::path> stores, F work) {
+runtime::Task<std::invoke_result_t<F, const brain::OpenHistoryStores&>> run_brain_job(
+    shell::InvokeCall& call, std::vector<std::filesystem::path> stores, F work) {
   auto set_aside = std::make_shared<std::vector<sqlite::SetAsideStore>>();
-  auto job = [stores = std::move(stores), set_aside, work = std::move(work)]() mutable {
-    return brain::run_on_sound_brains(stores, *set_aside, work);
+  brain::HistoryStores& owner = history_stores(*call.app);
+  auto job = [&owner, stores = std::move(stores), set_aside, work = std::move(work)]() mutable {
+    return brain::run_on_sound_brains(owner, stores, *set_aside, work);
   };
   auto outcome = co_await run_store_job(call, std::move(job));
   announce_stores_set_aside(call, *set_aside);
   co_return outcome;
 }
 
-// The same for work on one store.
+// The same for work on one store: `work(brain::HistoryStore&)`.
 template <class F>
-runtime::Task<std::invoke_result_t<F>> run_brain_job(shell::InvokeCall& call, std::filesystem::path store,
-                                                     F work) {
+runtime::Task<std::invoke_result_t<F, brain::HistoryStore&>> run_brain_job(shell::InvokeCall& call,
+                                                                           std::filesystem::path store, F work) {
   std::vector<std::filesystem::path> stores;
   stores.push_back(std::move(store));
-  co_return co_await run_brain_job(call, std::move(stores), std::move(work));
+  auto on_first = [work = std::move(work)](const brain::OpenHistoryStores& open) mutable {
+    return work(*open.front());
+  };
+  co_return co_await run_brain_job(call, std::move(stores), std::move(on_first));
 }
 
 }  // namespace quorvex::commands

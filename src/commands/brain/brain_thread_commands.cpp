@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "brain/brain_open.h"
+#include "brain/history_stores.h"
 #include "brain/conversation_feed.h"
 #include "brain/roduzazed_unit_threads.h"
 #include "brain/thread_create.h"
@@ -84,9 +84,9 @@ runtime::Task<void> set_archive_status(shell::InvokeCall call, ArchiveThreadArgs
   if (reject_on_error(call, path)) co_return;
   std::set<std::string> live = live_roduzazed_job_ids(**controller);
 
-  auto job = [path = *path, id = args.thread_id, id_b = args.thread_id_b.value_or(""),
-              job = args.roduzazed_job_id.value_or(""), unarchive, at = args.updated_at, live = std::move(live)] {
-    return brain::set_thread_archive_status(path, id, id_b, job, unarchive, at, live);
+  auto job = [id = args.thread_id, id_b = args.thread_id_b.value_or(""), job = args.roduzazed_job_id.value_or(""),
+              unarchive, at = args.updated_at, live = std::move(live)](brain::HistoryStore& store) {
+    return brain::set_thread_archive_status(store, id, id_b, job, unarchive, at, live);
   };
   auto changed = co_await run_brain_job(call, *path, std::move(job));
   if (changed.ok()) {
@@ -101,8 +101,8 @@ runtime::Task<void> set_archive_status(shell::InvokeCall call, ArchiveThreadArgs
 runtime::Task<void> brain_load_index(shell::InvokeCall call) {
   auto path = window_store(call);
   if (reject_on_error(call, path)) co_return;
-  auto job = [path = *path]() -> Result<Json> {
-    auto index = brain::list_brain_threads(path);
+  auto job = [](brain::HistoryStore& store) -> Result<Json> {
+    auto index = brain::list_brain_threads(store);
     if (!index.ok()) return Err(index.error());
     return brain::brain_index_json(*index);
   };
@@ -112,10 +112,10 @@ runtime::Task<void> brain_load_index(shell::InvokeCall call) {
 runtime::Task<void> brain_load_thread(shell::InvokeCall call, std::string thread_id) {
   auto store = thread_store_of_call(call, thread_id);
   if (reject_on_error(call, store)) co_return;
-  auto job = [store = *store]() -> Result<JsonText> {
-    auto db = brain::open_workspace_brain(store.first);
+  auto job = [id = store->second](brain::HistoryStore& store) -> Result<JsonText> {
+    auto db = store.reader();
     if (!db.ok()) return Err(db.error());
-    auto text = brain::load_thread_text(*db, store.second);
+    auto text = brain::load_thread_text(*db, id);
     if (!text.ok()) return Err(text.error());
     return JsonText{std::move(text).value()};
   };
@@ -125,8 +125,8 @@ runtime::Task<void> brain_load_thread(shell::InvokeCall call, std::string thread
 runtime::Task<void> brain_load_feed(shell::InvokeCall call, std::string thread_id) {
   auto store = thread_store_of_call(call, thread_id);
   if (reject_on_error(call, store)) co_return;
-  auto job = [store = *store]() -> Result<JsonText> {
-    auto text = brain::load_conversation_feed_text(store.first, store.second);
+  auto job = [id = store->second](brain::HistoryStore& store) -> Result<JsonText> {
+    auto text = brain::load_conversation_feed_text(store, id);
     if (!text.ok()) return Err(text.error());
     return JsonText{std::move(text).value()};
   };
@@ -157,8 +157,8 @@ runtime::Task<void> brain_create_thread(shell::InvokeCall call, CreateThreadArgs
     // The source may lie in another workspace's store.
     auto source_path = folder_brain_db_path((*lanes)->paths(), binding->main.folder);
     if (reject_on_error(call, source_path)) co_return;
-    auto load = [path = *source_path, fork_id]() -> Result<Json> {
-      auto thread = brain::load_stored_thread(path, fork_id);
+    auto load = [fork_id](brain::HistoryStore& store) -> Result<Json> {
+      auto thread = brain::load_stored_thread(store, fork_id);
       if (!thread.ok()) return Err(thread.error());
       if (!thread->has_value()) return Err("fork source thread not found: " + fork_id);
       return std::move(**thread);
@@ -168,8 +168,8 @@ runtime::Task<void> brain_create_thread(shell::InvokeCall call, CreateThreadArgs
     source = std::move(loaded).value();
   }
 
-  auto create = [path = *target, args = args, source = std::move(source)] {
-    return brain::create_thread(path, args, source);
+  auto create = [args = args, source = std::move(source)](brain::HistoryStore& store) {
+    return brain::create_thread(store, args, source);
   };
   auto created = co_await run_brain_job(call, *target, std::move(create));
   if (reject_on_error(call, created)) co_return;
@@ -197,9 +197,10 @@ runtime::Task<void> brain_update_thread_meta(shell::InvokeCall call, UpdateThrea
   std::optional<Result<Json>> outcome;
   auto set_aside = std::make_shared<std::vector<sqlite::SetAsideStore>>();
   try {
-    auto job = [path = *path, thread = args.thread, set_aside] {
-      return brain::run_on_sound_brain(path, *set_aside,
-                                       [&] { return brain::update_thread_meta(path, thread); });
+    auto job = [&owner = history_stores(*call.app), path = *path, thread = args.thread, set_aside] {
+      return brain::run_on_sound_brain(owner, path, *set_aside, [&](brain::HistoryStore& store) {
+        return brain::update_thread_meta(store, thread);
+      });
     };
     outcome = co_await call.app->runtime().run_blocking(std::move(job));
   } catch (const std::exception& error) {
@@ -219,7 +220,9 @@ runtime::Task<void> brain_tombstone_whiteboard(shell::InvokeCall call, Tombstone
   auto path = chat_brain_db_path(**lanes, thread_id);
   if (reject_on_error(call, path)) co_return;
 
-  auto job = [path = *path, args = args] { return brain::update_whiteboard_raw_event_metadata(path, args); };
+  auto job = [args = args](brain::HistoryStore& store) {
+    return brain::update_whiteboard_raw_event_metadata(store, args);
+  };
   auto body = co_await run_brain_job(call, *path, std::move(job));
   if (body.ok()) {
     desk::emit_thread_body_changed(event_sink(*call.app), "thread_body_updated", thread_id, *body, false);
@@ -230,15 +233,15 @@ runtime::Task<void> brain_tombstone_whiteboard(shell::InvokeCall call, Tombstone
 runtime::Task<void> brain_save_thread_map(shell::InvokeCall call, Json map) {
   auto path = window_store(call);
   if (reject_on_error(call, path)) co_return;
-  auto job = [path = *path, map = std::move(map)] { return brain::save_tab_thread_map(path, map); };
+  auto job = [map = std::move(map)](brain::HistoryStore& store) { return brain::save_tab_thread_map(store, map); };
   respond_command_result(call, co_await run_brain_job(call, *path, std::move(job)));
 }
 
 runtime::Task<void> brain_save_workspace_meta(shell::InvokeCall call, Json project) {
   auto path = window_store(call);
   if (reject_on_error(call, path)) co_return;
-  auto job = [path = *path, project = std::move(project)] {
-    return brain::save_workspace_meta(path, project);
+  auto job = [project = std::move(project)](brain::HistoryStore& store) {
+    return brain::save_workspace_meta(store, project);
   };
   respond_command_result(call, co_await run_brain_job(call, *path, std::move(job)));
 }
@@ -269,8 +272,8 @@ runtime::Task<void> brain_delete_threads(shell::InvokeCall call, DeleteThreadsAr
 
   std::optional<Json> map = args.tab_thread_map;
   if (map && map->is_null()) map.reset();
-  auto job = [path = *path, args = args, map = std::move(map), live = std::move(live)] {
-    return brain::delete_brain_threads(path, args.thread_ids, map, args.roduzazed_job_id, args.thread_id_b,
+  auto job = [args = args, map = std::move(map), live = std::move(live)](brain::HistoryStore& store) {
+    return brain::delete_brain_threads(store, args.thread_ids, map, args.roduzazed_job_id, args.thread_id_b,
                                        live);
   };
   auto deleted = co_await run_brain_job(call, *path, std::move(job));
@@ -284,7 +287,7 @@ runtime::Task<void> brain_truncate_thread(shell::InvokeCall call, TruncateThread
   auto path = window_store(call);
   if (reject_on_error(call, path)) co_return;
 
-  auto truncate = [path = *path, args = args] { return brain::truncate_thread(path, args); };
+  auto truncate = [args = args](brain::HistoryStore& store) { return brain::truncate_thread(store, args); };
   auto thread = co_await run_brain_job(call, *path, std::move(truncate));
   if (reject_on_error(call, thread)) co_return;
 
@@ -293,8 +296,8 @@ runtime::Task<void> brain_truncate_thread(shell::InvokeCall call, TruncateThread
   if (reject_on_error(call, registry)) co_return;
   auto feed_path = registry::window_brain_db_path(**registry, call.window_label);
   if (reject_on_error(call, feed_path)) co_return;
-  auto read_feed = [path = *feed_path, id = args.thread_id] {
-    return brain::load_conversation_feed(path, id);
+  auto read_feed = [id = args.thread_id](brain::HistoryStore& store) {
+    return brain::load_conversation_feed(store, id);
   };
   auto feed = co_await run_brain_job(call, *feed_path, std::move(read_feed));
   if (reject_on_error(call, feed)) co_return;
@@ -309,7 +312,7 @@ runtime::Task<void> brain_truncate_after(shell::InvokeCall call, TruncateAfterAr
   auto path = chat_brain_db_path(**lanes, args.thread_id);
   if (reject_on_error(call, path)) co_return;
 
-  auto job = [path = *path, args = args] { return brain::truncate_thread_after(path, args); };
+  auto job = [args = args](brain::HistoryStore& store) { return brain::truncate_thread_after(store, args); };
   auto cut = co_await run_brain_job(call, *path, std::move(job));
   if (cut.ok()) {
     desk::emit_thread_body_changed(event_sink(*call.app), "thread_truncated", args.thread_id, *cut, true);
@@ -345,10 +348,10 @@ runtime::Task<void> brain_archive_roduzazed_units(shell::InvokeCall call, Archiv
   for (const auto& group : groups) stores.push_back(group.first);
 
   auto job = [groups = std::move(groups), at = args.updated_at,
-              live = std::move(live)]() -> Result<std::vector<std::string>> {
+              live = std::move(live)](const brain::OpenHistoryStores& open) -> Result<std::vector<std::string>> {
     std::vector<std::string> archived;
-    for (const auto& [path, units] : groups) {
-      auto ids = brain::archive_roduzazed_units(path, units, at, live);
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+      auto ids = brain::archive_roduzazed_units(*open[i], groups[i].second, at, live);
       if (!ids.ok()) return Err(ids.error());
       archived.insert(archived.end(), ids->begin(), ids->end());
     }

@@ -31,8 +31,8 @@ Result<fs::path> ledger_store(shell::InvokeCall& call, std::string_view folder) 
 runtime::Task<void> record_workspace_mutation(shell::InvokeCall call, RecordMutationArgs args) {
   auto path = ledger_store(call, args.folder);
   if (reject_on_error(call, path)) co_return;
-  auto job = [path = *path, mutation = std::move(args.args.mutation)] {
-    return brain::record_workspace_mutation(path, mutation);
+  auto job = [mutation = std::move(args.args.mutation)](brain::HistoryStore& store) {
+    return brain::record_workspace_mutation(store, mutation);
   };
   respond_command_result(call, co_await run_brain_job(call, *path, std::move(job)));
 }
@@ -40,10 +40,10 @@ runtime::Task<void> record_workspace_mutation(shell::InvokeCall call, RecordMuta
 runtime::Task<void> get_latest_workspace_mutation(shell::InvokeCall call, LatestMutationArgs args) {
   auto path = ledger_store(call, args.folder);
   if (reject_on_error(call, path)) co_return;
-  auto job = [path = *path, file = std::move(args.path)] {
+  auto job = [file = std::move(args.path)](brain::HistoryStore& store) {
     std::optional<std::string_view> only;
     if (file) only = *file;
-    return brain::latest_applied_mutation(path, only);
+    return brain::latest_applied_mutation(store, only);
   };
   respond_command_result(call, co_await run_brain_job(call, *path, std::move(job)));
 }
@@ -51,8 +51,8 @@ runtime::Task<void> get_latest_workspace_mutation(shell::InvokeCall call, Latest
 runtime::Task<void> mark_workspace_mutation_rolled_back(shell::InvokeCall call, MarkRolledBackArgs args) {
   auto path = ledger_store(call, args.folder);
   if (reject_on_error(call, path)) co_return;
-  auto job = [path = *path, args = std::move(args.args)] {
-    return brain::mark_mutation_rolled_back(path, trimmed(args.mutation_id), args.rollback_mutation_id,
+  auto job = [args = std::move(args.args)](brain::HistoryStore& store) {
+    return brain::mark_mutation_rolled_back(store, trimmed(args.mutation_id), args.rollback_mutation_id,
                                             args.rolled_back_at);
   };
   respond_command_result(call, co_await run_brain_job(call, *path, std::move(job)));

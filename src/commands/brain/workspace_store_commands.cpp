@@ -57,7 +57,9 @@ runtime::Task<void> workspace_blocks_sqlite_exists(shell::InvokeCall call) {
 runtime::Task<void> reset_workspace_brain_cache(shell::InvokeCall call) {
   auto folder = window_path_of_call(call, &registry::window_brain_cache_path);
   if (reject_on_error(call, folder)) co_return;
-  auto job = [folder = *folder]() -> Result<bool> {
+  auto job = [&owner = history_stores(*call.app), folder = *folder]() -> Result<bool> {
+    // The open store in the folder closes first: its next use makes a fresh one in the new folder.
+    owner.close_within(folder);
     std::error_code error;
     if (fs::exists(fs::symlink_status(folder, error))) {
       fs::remove_all(folder, error);

@@ -71,7 +71,7 @@ void chat_lane_unseat_side(shell::InvokeCall& call, const records::SeatSideChatR
   if (found == nullptr) return;
   auto& host = *found;
   if (reject_on_error(call, lanes::unseat_side_chat(host.lanes(), call.window_label, request.chat_id))) return;
-  lanes::announce_window_desk(host, call.window_label);
+  lanes::announce_window_desk(host, history_stores(app_of(call)), call.window_label);
   answer_seated_side(call, host);
 }
 
@@ -96,7 +96,8 @@ void chat_lane_promote(shell::InvokeCall& call, const records::PromoteRequest& r
   auto& app = app_of(call);
   auto promoted = lanes::promote_chat_to_desk(host.lanes(), call.window_label, request.chat_id);
   if (reject_on_error(call, promoted)) return;
-  lanes::emit_desk_chat_changed(lane_host(app), call.window_label, promoted->chat_id, promoted->folder);
+  lanes::emit_desk_chat_changed(lane_host(app), history_stores(app), call.window_label, promoted->chat_id,
+                                promoted->folder);
   lanes::emit_open_lanes_changed(lane_host(app), call.window_label, promoted->chat_id, true);
   if (lanes::window_layout(host.lanes(), call.window_label) == WindowLayout::Classic) {
     if (reject_on_error(call, lanes::ensure_window_watcher(host, call.window_label, promoted->folder))) {
@@ -120,7 +121,7 @@ void chat_lane_set_desk(shell::InvokeCall& call, const records::SetDeskRequest& 
   if (reject_on_error(call, desk)) return;
   const std::string chat = desk->value_or(std::string());
   const std::string folder = bound_folder_of(host, chat);
-  lanes::emit_desk_chat_changed(lane_host(app), call.window_label, chat, folder);
+  lanes::emit_desk_chat_changed(lane_host(app), history_stores(app), call.window_label, chat, folder);
   lanes::emit_open_lanes_changed(lane_host(app), call.window_label, chat, desk->has_value());
   if (!folder.empty() && lanes::window_layout(host.lanes(), call.window_label) == WindowLayout::Classic) {
     if (reject_on_error(call, lanes::ensure_window_watcher(host, call.window_label, folder))) return;
@@ -180,7 +181,7 @@ void chat_lane_binding(shell::InvokeCall& call, const records::ChatLaneBindingRe
 void chat_lane_adopt_folder(shell::InvokeCall& call, const records::AdoptFolderRequest& request) {
   auto* host = host_or_reject(call);
   if (host == nullptr) return;
-  auto adopted = lanes::adopt_chat_folder(*host, request.chat_id, request.folder);
+  auto adopted = lanes::adopt_chat_folder(*host, history_stores(app_of(call)), request.chat_id, request.folder);
   if (reject_on_error(call, adopted)) return;
   Result<OrderedJson> answer(adopted->binding ? binding_json(*adopted->binding) : OrderedJson(nullptr));
   if (!adopted->changed) {
@@ -217,7 +218,7 @@ void column_unseat(shell::InvokeCall& call, const records::ColumnChatRequest& re
   if (reject_on_error(call, lanes::unseat_window_column(host.lanes(), call.window_label, request.chat_id))) {
     return;
   }
-  lanes::announce_window_desk(host, call.window_label);
+  lanes::announce_window_desk(host, history_stores(app_of(call)), call.window_label);
   answer_view(call, host);
 }
 

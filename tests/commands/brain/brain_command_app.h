@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/shell_ports.h"
+#include "brain/history_stores.h"
 #include "commands/dispatch_invoke.h"
 #include "lanes/chat_lane_host.h"
 #include "platform/headless/headless_backend.h"
@@ -89,6 +90,7 @@ inline BrainCommandApp::BrainCommandApp(bool with_state) {
     app_->state().manage(host);
     app_->state().manage(std::make_shared<turn::HostTurnDispatch>(turn::new_host_turn_dispatch()));
     app_->state().manage(std::make_shared<roduzazed::RoduzazedHostController>());
+    app_->state().manage(std::make_shared<brain::HistoryStores>());
   }
   shell::WindowConfig main;
   main.label = "main";

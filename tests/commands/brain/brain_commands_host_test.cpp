@@ -10,6 +10,7 @@
 #include "brain/turn_upsert.h"
 #include "paths/brain_paths.h"
 #include "support/json.h"
+#include "testing/brain_store_fixture.h"
 #include "testing/file_text.h"
 #include "testing/temp_dir.h"
 #include "testing/test_host_process.h"
@@ -50,7 +51,7 @@ TEST(BrainCommandsHost, ThreadsLiveTheirWholeLifeThroughTheCommands) {
     auto store = paths::workspace_history_db_path_for_root(host.app_paths(), folder);
     ASSERT_TRUE(store.ok()) << store.error();
     for (const char* turn_id : {"t1", "t2", "t3"})
-      ASSERT_TRUE(brain::upsert_brain_turn(*store, id, turn(turn_id, turn_id)).ok());
+      ASSERT_TRUE(brain::upsert_brain_turn(*quorvex::testing::open_history_store(*store), id, turn(turn_id, turn_id)).ok());
   }
   const Json loaded =
       answer_value(host.call("vantor_desktop_brain_load_thread", {{"threadId", " " + id + " "}}));

@@ -18,6 +18,7 @@
 #include "paths/brain_paths.h"
 #include "sqlite/sqlite.h"
 #include "support/json.h"
+#include "testing/brain_store_fixture.h"
 #include "testing/brain_turn_fixture.h"
 #include "testing/file_text.h"
 #include "testing/host_test.h"
@@ -55,17 +56,20 @@ class BrainStoreHost : public quorvex::testing::HostTest {
 
   // Threads with finished turns written straight into the store, as the turn loop writes them.
   void write_threads(int threads, int turns_each) {
+    auto writer = quorvex::testing::open_history_store(store_);
+    ASSERT_TRUE(writer);
     for (int t = 0; t < threads; ++t) {
       for (int i = 0; i < turns_each; ++i) {
         Json turn = quorvex::testing::sample_tool_turn(t * 1000 + i);
-        ASSERT_TRUE(brain::upsert_brain_turn(store_, "thread-" + std::to_string(t), turn).ok());
+        ASSERT_TRUE(brain::upsert_brain_turn(*writer, "thread-" + std::to_string(t), turn).ok());
       }
     }
   }
 
   // Cuts the store to half its size; its bytes as they then are.
   std::string cut_store_in_half() {
-    EXPECT_FALSE(fs::exists(store_.string() + "-wal")) << "every write is in the file itself";
+    const std::string log = store_.string() + "-wal";
+    EXPECT_EQ(fs::exists(log) ? fs::file_size(log) : 0u, 0u) << "every write is in the file itself";
     fs::resize_file(store_, fs::file_size(store_) / 2);
     return quorvex::testing::read_text(store_);
   }
@@ -78,12 +82,15 @@ class BrainStoreHost : public quorvex::testing::HostTest {
     return garbage;
   }
 
-  // The files beside the store that hold a store set aside.
+  // The store files set aside beside the store. A store set aside while open takes its log and
+  // shared-memory index along under its new name ("<name>-wal", "<name>-shm"); those go with the
+  // file they belong to and are not counted as stores of their own.
   std::vector<fs::path> set_aside_files() const {
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(store_.parent_path())) {
       const std::string name = entry.path().filename().string();
-      if (name.rfind("workspace-history.unreadable-", 0) == 0) found.push_back(entry.path());
+      if (name.rfind(store_.stem().string() + ".unreadable-", 0) != 0) continue;
+      if (entry.path().extension() == store_.extension()) found.push_back(entry.path());
     }
     return found;
   }
@@ -134,7 +141,7 @@ class BrainStoreHost : public quorvex::testing::HostTest {
 TEST_F(BrainStoreHost, TruncatesOfTheWindowAndTurnUpsertsAtOnceAllSucceed) {
   start_host();
   write_threads(1, 4);
-  auto stored = brain::load_stored_thread(store_, "thread-0");
+  auto stored = brain::load_stored_thread(*quorvex::testing::open_history_store(store_), "thread-0");
   ASSERT_TRUE(stored.ok() && stored->has_value());
   const Json thread = **stored;
   ASSERT_EQ(thread["turns"].size(), 4u);
@@ -148,9 +155,11 @@ TEST_F(BrainStoreHost, TruncatesOfTheWindowAndTurnUpsertsAtOnceAllSucceed) {
   }
   std::vector<Status> upserts(kWrites);
   std::vector<std::thread> writers;
+  auto writer = quorvex::testing::open_history_store(store_);
+  ASSERT_TRUE(writer);
   for (int i = 0; i < kWrites; ++i) {
     writers.emplace_back([&, i] {
-      upserts[i] = brain::upsert_brain_turn(store_, "thread-0", quorvex::testing::sample_tool_turn(500 + i));
+      upserts[i] = brain::upsert_brain_turn(*writer, "thread-0", quorvex::testing::sample_tool_turn(500 + i));
     });
   }
   for (auto& writer : writers) writer.join();
@@ -166,7 +175,7 @@ TEST_F(BrainStoreHost, TruncatesOfTheWindowAndTurnUpsertsAtOnceAllSucceed) {
   ASSERT_TRUE(db.ok()) << db.error();
   EXPECT_EQ(*db->query_int("SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
   EXPECT_EQ(*db->query_int("SELECT COUNT(*) FROM raw_events WHERE turn_id NOT IN (SELECT id FROM turns)"), 0);
-  auto loaded = brain::load_stored_thread(store_, "thread-0");
+  auto loaded = brain::load_stored_thread(*quorvex::testing::open_history_store(store_), "thread-0");
   ASSERT_TRUE(loaded.ok() && loaded->has_value());
   const Json& turns = (**loaded)["turns"];
   ASSERT_GE(turns.size(), 2u);
@@ -216,8 +225,16 @@ TEST_F(BrainStoreHost, StoreCutShortWhileInUseIsSetAsideByTheCommandThatMeetsIt)
   write_threads(3, 12);
   const std::string desk = start_host();
   // The desk's newest turns are the last rows written, in the half that will be gone.
-  for (int i = 0; i < 12; ++i) {
-    ASSERT_TRUE(brain::upsert_brain_turn(store_, desk, quorvex::testing::sample_tool_turn(5000 + i)).ok());
+  {
+    auto writer = quorvex::testing::open_history_store(store_);
+    ASSERT_TRUE(writer);
+    for (int i = 0; i < 12; ++i) {
+      ASSERT_TRUE(brain::upsert_brain_turn(*writer, desk, quorvex::testing::sample_tool_turn(5000 + i)).ok());
+    }
+    // The host keeps the store open, so its log stays: the writes are folded into the file here.
+    auto db = writer->writer();
+    ASSERT_TRUE(db.ok()) << db.error();
+    ASSERT_TRUE(db->exec("PRAGMA wal_checkpoint(TRUNCATE)").ok());
   }
   const Json index = answer_value(host_->call("vantor_desktop_brain_load_index"));
   ASSERT_EQ(index["threads"].size(), 3u) << "the store was sound when first opened; the desk took a thread";

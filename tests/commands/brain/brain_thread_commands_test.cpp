@@ -12,6 +12,7 @@
 #include "brain_command_app.h"
 #include "paths/brain_paths.h"
 #include "roduzazed/roduzazed_host_controller.h"
+#include "testing/brain_store_fixture.h"
 
 namespace quorvex::commands {
 namespace {
@@ -173,7 +174,7 @@ TEST_F(BrainThreadCommands, TruncateKeepsGivenTurnsThenRewindsAndDeletesMessages
 TEST_F(BrainThreadCommands, UnboundChatsReadTheUnboundStore) {
   auto unbound = paths::unbound_brain_db_path(app.app_paths());
   ASSERT_TRUE(unbound.ok()) << unbound.error();
-  ASSERT_TRUE(brain::upsert_brain_turn(*unbound, "loose", user_turn("t1", "hello")).ok());
+  ASSERT_TRUE(brain::upsert_brain_turn(*quorvex::testing::open_history_store(*unbound), "loose", user_turn("t1", "hello")).ok());
   EXPECT_EQ(turn_ids(app.value("vantor_desktop_brain_load_thread", {{"threadId", "loose"}})),
             std::vector<std::string>{"t1"});
   EXPECT_TRUE(app.value("vantor_desktop_brain_load_thread", {{"threadId", "missing"}}).is_null());
@@ -186,7 +187,7 @@ TEST_F(BrainThreadCommands, ForkCopiesFromTheSourceChatsWorkspace) {
   const std::string source = create(source_folder, "Source");
   auto source_store = paths::workspace_history_db_path_for_root(app.app_paths(), source_folder);
   ASSERT_TRUE(source_store.ok());
-  ASSERT_TRUE(brain::upsert_brain_turn(*source_store, source, user_turn("s1", "copy me")).ok());
+  ASSERT_TRUE(brain::upsert_brain_turn(*quorvex::testing::open_history_store(*source_store), source, user_turn("s1", "copy me")).ok());
   app.take_brain_events();
 
   Json fork =
@@ -240,7 +241,7 @@ TEST_F(BrainThreadCommands, MetaPatchAndWhiteboardTombstoneAnnounceTheirOutcome)
                                {"type", "tool_result"},
                                {"toolCallId", "wb"},
                                {"name", "explain_with_whiteboard"}});
-  ASSERT_TRUE(brain::upsert_brain_turn(*store, id, turn).ok());
+  ASSERT_TRUE(brain::upsert_brain_turn(*quorvex::testing::open_history_store(*store), id, turn).ok());
 
   EXPECT_EQ(app.error("vantor_desktop_brain_tombstone_whiteboard",
                       {{"args", {{"threadId", id}, {"turnId", "t1"}, {"toolCallId", "other"}}}}),

@@ -11,6 +11,7 @@
 #include "brain/thread_save.h"
 #include "paths/brain_paths.h"
 #include "support/json.h"
+#include "testing/brain_store_fixture.h"
 #include "testing/host_test.h"
 
 namespace quorvex::commands {
@@ -118,7 +119,8 @@ TEST_F(LaneCommandsHost, AdoptFolderRefusesAChatWithMessages) {
     ASSERT_TRUE(store.ok()) << store.error();
     const Json thread = Json::parse(R"({"id": "t", "title": "Plan", "createdAt": "2026-01-01T00:00:00Z",
                                         "turns": [{"id": "a", "userMessage": {"id": "m", "content": "hi"}}]})");
-    auto saved = brain::save_brain_state(*store, records::stored::UpsertThreadArgs{thread, std::nullopt, std::nullopt});
+    auto saved = brain::save_brain_state(*quorvex::testing::open_history_store(*store),
+                                   records::stored::UpsertThreadArgs{thread, std::nullopt, std::nullopt});
     ASSERT_TRUE(saved.ok()) << saved.error();
   }
   auto host = start();

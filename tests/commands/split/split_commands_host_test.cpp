@@ -13,6 +13,7 @@
 #include "brain/thread_list.h"
 #include "paths/brain_paths.h"
 #include "support/json.h"
+#include "testing/brain_store_fixture.h"
 #include "testing/host_test.h"
 
 namespace quorvex::commands {
@@ -35,7 +36,7 @@ class SplitCommandsHost : public testing::HostTest {
     EXPECT_TRUE(store.ok()) << store.error();
     std::vector<std::string> ids;
     if (!store.ok() || !std::filesystem::is_regular_file(*store)) return ids;
-    auto index = brain::list_brain_threads(*store);
+    auto index = brain::list_brain_threads(*quorvex::testing::open_history_store(*store));
     EXPECT_TRUE(index.ok()) << index.error();
     if (index.ok()) {
       for (const auto& thread : index->threads) ids.push_back(thread.value("id", ""));

@@ -1,0 +1,122 @@
+#include "brain/history_store.h"
+
+#include <utility>
+
+#include <sqlite3.h>
+
+#include "brain/brain_open.h"
+
+namespace quorvex::brain {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+void keep_log_on_close(sqlite::Connection& connection) {
+  if (connection.is_open()) sqlite3_db_config(connection.raw(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
+}  // namespace
+
+StoreConnection::StoreConnection(HistoryStore* store, std::unique_lock<std::mutex> write_lock,
+                                 sqlite::Connection* connection)
+    : store_(store), write_lock_(std::move(write_lock)), connection_(connection) {}
+
+StoreConnection::StoreConnection(HistoryStore* store, std::unique_ptr<sqlite::Connection> reader)
+    : store_(store), reader_(std::move(reader)), connection_(reader_.get()) {}
+
+StoreConnection::StoreConnection(StoreConnection&& other) noexcept
+    : store_(std::exchange(other.store_, nullptr)),
+      write_lock_(std::move(other.write_lock_)),
+      reader_(std::move(other.reader_)),
+      connection_(std::exchange(other.connection_, nullptr)),
+      error_(std::move(other.error_)) {}
+
+StoreConnection::~StoreConnection() {
+  if (reader_ && store_ != nullptr) store_->give_back(std::move(reader_));
+}
+
+Result<std::shared_ptr<HistoryStore>> HistoryStore::open(const fs::path& file) {
+  auto writer = open_brain_connection(file);
+  if (!writer.ok()) return Err(writer.error());
+  return std::shared_ptr<HistoryStore>(new HistoryStore(file, std::move(writer).value()));
+}
+
+HistoryStore::HistoryStore(fs::path file, sqlite::Connection writer)
+    : file_(std::move(file)), writer_(std::move(writer)) {}
+
+HistoryStore::~HistoryStore() { close(); }
+
+std::string HistoryStore::closed_error() const { return "history store closed: " + file_.string(); }
+
+StoreConnection HistoryStore::writer() {
+  std::unique_lock<std::mutex> lock(write_mutex_);
+  if (closed()) return StoreConnection(closed_error());
+  return StoreConnection(this, std::move(lock), &writer_);
+}
+
+StoreConnection HistoryStore::reader() {
+  {
+    std::lock_guard<std::mutex> lock(readers_mutex_);
+    if (closed_) return StoreConnection(closed_error());
+    ++lent_readers_;
+    if (!idle_readers_.empty()) {
+      auto idle = std::move(idle_readers_.back());
+      idle_readers_.pop_back();
+      return StoreConnection(this, std::move(idle));
+    }
+  }
+  // The file exists and is in WAL already: the write connection made it so.
+  sqlite::OpenOptions options;
+  options.create = false;
+  options.wal = false;
+  options.busy_timeout_ms = kBusyTimeoutMs;
+  auto opened = sqlite::Connection::open(file_, options);
+  if (!opened.ok()) {
+    give_back(nullptr);
+    return StoreConnection(opened.error());
+  }
+  return StoreConnection(this, std::make_unique<sqlite::Connection>(std::move(opened).value()));
+}
+
+void HistoryStore::give_back(std::unique_ptr<sqlite::Connection> reader) {
+  std::unique_lock<std::mutex> lock(readers_mutex_);
+  if (reader && !closed_) {
+    idle_readers_.push_back(std::move(reader));
+  } else if (reader) {
+    // Closed before the count drops, so that close() returns with no connection left on the file.
+    lock.unlock();
+    reader.reset();
+    lock.lock();
+  }
+  --lent_readers_;
+  lock.unlock();
+  readers_back_.notify_all();
+}
+
+void HistoryStore::close(bool keep_log) {
+  std::lock_guard<std::mutex> write_lock(write_mutex_);
+  std::vector<std::unique_ptr<sqlite::Connection>> idle;
+  {
+    std::unique_lock<std::mutex> lock(readers_mutex_);
+    closed_ = true;
+    readers_back_.wait(lock, [&] { return lent_readers_ == 0; });
+    idle = std::move(idle_readers_);
+    idle_readers_.clear();
+  }
+  if (keep_log) {
+    for (auto& reader : idle) keep_log_on_close(*reader);
+    keep_log_on_close(writer_);
+  }
+  idle.clear();
+  writer_.close();
+}
+
+bool HistoryStore::closed() const {
+  std::lock_guard<std::mutex> lock(readers_mutex_);
+  return closed_;
+}
+
+}  // namespace quorvex::brain

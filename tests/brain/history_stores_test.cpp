@@ -1,0 +1,134 @@
+// The store objects of workspace brain store files: one object per file and owner, the schema
+// upkeep run when it opens and not again, reads beside a write, closing.
+#include "brain/history_stores.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "brain/brain_schema.h"
+#include "brain/thread_list.h"
+#include "brain/turn_upsert.h"
+#include "paths/brain_paths.h"
+#include "testing/brain_store_fixture.h"
+#include "testing/brain_turn_fixture.h"
+
+namespace quorvex::brain {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HistoryStoresTest : public quorvex::testing::BrainStoreTest {};
+
+TEST_F(HistoryStoresTest, OneObjectPerFileHoweverItsPathIsSpelled) {
+  const fs::path other = dir_.path() / "other" / std::string(paths::kBrainFileName);
+  auto first = stores_.open(store_path());
+  ASSERT_TRUE(first.ok()) << first.error();
+  const std::string doubled = dir_.path().string() + "//" + std::string(paths::kBrainFileName);
+  for (const fs::path& same : {store_path(), fs::path(doubled)}) {
+    auto again = stores_.open(same);
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_EQ(again->get(), first->get()) << same;
+  }
+  auto second = stores_.open(other);
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_NE(second->get(), first->get());
+  EXPECT_EQ((*second)->file(), other);
+  EXPECT_TRUE(fs::exists(other)) << "its folder is made and the store created";
+}
+
+TEST_F(HistoryStoresTest, OpensAtOnceFromManyThreadsShareOneObject) {
+  std::vector<HistoryStore*> seen(8, nullptr);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    threads.emplace_back([&, i] {
+      auto opened = stores_.open(store_path());
+      if (opened.ok()) seen[i] = opened->get();
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (HistoryStore* object : seen) EXPECT_EQ(object, seen[0]);
+  EXPECT_NE(seen[0], nullptr);
+}
+
+TEST_F(HistoryStoresTest, TheSchemaUpkeepRunsWhenTheObjectOpensAndNotOnEachOperation) {
+  HistoryStore& opened = store();
+  // Another hand removes what the upkeep writes; operations on the open object leave it removed.
+  exec("DELETE FROM meta WHERE key = '" + std::string(kShapeVersionKey) + "'");
+  ASSERT_TRUE(upsert_brain_turn(opened, "t", quorvex::testing::sample_tool_turn(0)).ok());
+  ASSERT_TRUE(list_brain_threads(opened).ok());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM meta WHERE key = '" + std::string(kShapeVersionKey) + "'"), 0);
+
+  // A new owner opens the file again and runs the upkeep once more.
+  HistoryStores later;
+  ASSERT_TRUE(later.open(store_path()).ok());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM meta WHERE key = '" + std::string(kShapeVersionKey) + "'"), 1);
+}
+
+TEST_F(HistoryStoresTest, AReadGoesBesideAnOpenWriteAndSeesWhatWasCommitted) {
+  HistoryStore& opened = store();
+  ASSERT_TRUE(upsert_brain_turn(opened, "kept", quorvex::testing::sample_tool_turn(0)).ok());
+  auto writer = opened.writer();
+  ASSERT_TRUE(writer.ok()) << writer.error();
+  sqlite::Transaction open_write(*writer, sqlite::TransactionMode::kImmediate);
+  ASSERT_TRUE(open_write.begun().ok()) << open_write.begun().error();
+  ASSERT_TRUE(writer->exec("INSERT INTO threads (id, title) VALUES ('uncommitted', 'U')").ok());
+
+  auto reader = opened.reader();
+  ASSERT_TRUE(reader.ok()) << reader.error();
+  EXPECT_EQ(count(*reader, "SELECT COUNT(*) FROM threads"), 1);
+}
+
+TEST_F(HistoryStoresTest, ClosingEndsTheObjectAndTheOwnerOpensAFreshOne) {
+  auto held = stores_.open(store_path());
+  ASSERT_TRUE(held.ok()) << held.error();
+  ASSERT_TRUE(upsert_brain_turn(**held, "t", quorvex::testing::sample_tool_turn(0)).ok());
+  stores_.close_all();
+  EXPECT_FALSE(fs::exists(store_path().string() + "-wal")) << "the last connection to close folds the log in";
+
+  EXPECT_TRUE((*held)->closed());
+  const std::string closed = "history store closed: " + store_path().string();
+  EXPECT_EQ((*held)->writer().error(), closed);
+  EXPECT_EQ((*held)->reader().error(), closed);
+  auto listed = list_brain_threads(**held);
+  ASSERT_FALSE(listed.ok());
+  EXPECT_EQ(listed.error(), closed);
+
+  auto fresh = stores_.open(store_path());
+  ASSERT_TRUE(fresh.ok()) << fresh.error();
+  EXPECT_NE(fresh->get(), held->get());
+  auto index = list_brain_threads(**fresh);
+  ASSERT_TRUE(index.ok()) << index.error();
+  EXPECT_EQ(index->threads.size(), 1u);
+}
+
+TEST_F(HistoryStoresTest, ClosingWithinAFolderLeavesOtherFoldersOpenAndMakesTheStoreAfresh) {
+  const fs::path folder = dir_.path() / "cache";
+  const fs::path inside = folder / std::string(paths::kBrainFileName);
+  const fs::path beside = dir_.path() / "cache-other" / std::string(paths::kBrainFileName);
+  auto in_folder = stores_.open(inside);
+  auto other = stores_.open(beside);
+  ASSERT_TRUE(in_folder.ok() && other.ok());
+  ASSERT_TRUE(upsert_brain_turn(**in_folder, "t", quorvex::testing::sample_tool_turn(0)).ok());
+
+  // The folder goes, as a cache reset removes it.
+  stores_.close_within(folder);
+  fs::remove_all(folder);
+  EXPECT_TRUE((*in_folder)->closed());
+  EXPECT_FALSE((*other)->closed()) << "a folder whose name only begins the same is another folder";
+
+  auto fresh = stores_.open(inside);
+  ASSERT_TRUE(fresh.ok()) << fresh.error();
+  EXPECT_NE(fresh->get(), in_folder->get());
+  EXPECT_TRUE(fs::exists(inside)) << "the store is made again in the new folder";
+  auto index = list_brain_threads(**fresh);
+  ASSERT_TRUE(index.ok()) << index.error();
+  EXPECT_TRUE(index->threads.empty());
+}
+
+}  // namespace
+}  // namespace quorvex::brain
