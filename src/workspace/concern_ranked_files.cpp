@@ -1,0 +1,109 @@
+#include "workspace/concern_ranked_files.h"
+
+#include <algorithm>
+#include <iterator>
+#include <system_error>
+#include <unordered_set>
+
+#include "support/text.h"
+#include "support/text_clip.h"
+#include "workspace/concern_ranking.h"
+#include "workspace/index_paths.h"
+#include "workspace/index_reindex.h"
+#include "workspace/index_row_reads.h"
+#include "workspace/index_store.h"
+
+namespace quorvex::workspace {
+namespace fs = std::filesystem;
+namespace {
+
+bool store_exists(const fs::path& store_file) {
+  std::error_code error;
+  const fs::file_status status = fs::status(store_file, error);
+  return !error && fs::exists(status);
+}
+
+std::string seen_key(std::string_view path) {
+  std::string key = ascii_lower(path);
+  std::replace(key.begin(), key.end(), '\\', '/');
+  return key;
+}
+
+// The mention's prompt path when the root holds a regular file of that name.
+void push_existing_mention(const fs::path& root, const std::string& mention, std::vector<std::string>& out) {
+  std::error_code error;
+  if (!fs::is_regular_file(fs::status(root / fs::path(mention), error))) return;
+  std::string prompt = to_prompt_path(root, mention);
+  if (prompt.empty() || std::find(out.begin(), out.end(), prompt) != out.end()) return;
+  out.push_back(std::move(prompt));
+}
+
+}  // namespace
+
+Result<RankedFiles> list_concern_ranked_files(const fs::path& root, const fs::path& store_file,
+                                              std::string_view query, std::size_t limit) {
+  const std::string clipped = clip_lookup_text(query);
+  RankedFiles files;
+  if (!store_exists(store_file)) return files;
+  auto opened = open_workspace_blocks_db(store_file);
+  if (!opened.ok()) return Err(opened.error());
+  auto ranking = lookup_concern_ranking(*opened, clipped);
+  if (!ranking.ok()) return Err(ranking.error());
+  const std::size_t count = limit == 0 ? kDefaultRankedLimit : std::min(limit, kMaxRankedLimit);
+  for (const RankedFile& entry : ranking->ranked) {
+    if (files.core.size() >= count) break;
+    RankedFile shown = entry;
+    shown.path = to_prompt_path(root, entry.path);
+    if (!shown.path.empty()) files.core.push_back(std::move(shown));
+  }
+  pin_mentioned_files(root, store_file, clipped, files);
+  return files;
+}
+
+void pin_mentioned_files(const fs::path& root, const fs::path& store_file, std::string_view query,
+                         RankedFiles& files) {
+  static constexpr std::string_view kTriedExtensions[] = {"md", "mdx", "txt", "ts", "tsx",
+                                                          "js", "jsx", "json", "rs", "py"};
+  const std::vector<std::string> mentions = extract_path_mentions(query);
+  if (mentions.empty()) return;
+  std::unordered_set<std::string> seen;
+  for (const RankedFile& file : files.core) seen.insert(seen_key(file.path));
+  std::vector<RankedFile> pinned;
+  for (const std::string& raw : mentions) {
+    std::string_view trimmed_mention = trim_white_space(raw);
+    while (!trimmed_mention.empty() && trimmed_mention.front() == '/') trimmed_mention.remove_prefix(1);
+    const std::string mention(trimmed_mention);
+    if (mention.empty() || mention.find("..") != std::string::npos) continue;
+    std::vector<std::string> candidates;
+    push_existing_mention(root, mention, candidates);
+    if (mention.find('.') == std::string::npos) {
+      for (std::string_view extension : kTriedExtensions) {
+        push_existing_mention(root, mention + "." + std::string(extension), candidates);
+      }
+    }
+    for (std::string& candidate : candidates) {
+      if (!seen.insert(seen_key(candidate)).second) continue;
+      (void)reindex_workspace_path(root, store_file, candidate, true);  // pinned even when this fails
+      pinned.push_back({std::nullopt, std::move(candidate), kPinnedFileScore});
+    }
+  }
+  if (pinned.empty()) return;
+  pinned.insert(pinned.end(), std::make_move_iterator(files.core.begin()),
+                std::make_move_iterator(files.core.end()));
+  files.core = std::move(pinned);
+}
+
+Result<RankedFilesWithCount> find_files_with_index_count(const fs::path& root, const fs::path& store_file,
+                                                         std::string_view query, std::size_t limit) {
+  auto files = list_concern_ranked_files(root, store_file, query, limit);
+  if (!files.ok()) return Err(files.error());
+  RankedFilesWithCount result{std::move(*files), 0};
+  if (!store_exists(store_file)) return result;
+  auto opened = open_workspace_blocks_db(store_file);
+  if (!opened.ok()) return Err(opened.error());
+  auto count = read_row_count(*opened, CountedTable::kSourceFiles);
+  if (count.ok()) result.indexed_file_count = *count;
+  return result;
+}
+
+}  // namespace quorvex::workspace
