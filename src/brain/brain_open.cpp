@@ -37,14 +37,8 @@ bool schema_is_current(sqlite::Connection& db) {
 }
 
 Status run_schema_script(sqlite::Connection& db) {
-  auto st = db.exec(brain_schema_script());
-  if (st.ok()) return st;
-  // Another open of the same file created the view between our drop and create.
-  if (st.error().find(kFeedViewName) != std::string::npos &&
-      ascii_lower(st.error()).find("already exists") != std::string::npos) {
-    return {};
-  }
-  return st;
+  // The view is made with IF NOT EXISTS, so a race with another open of the file cannot fail it.
+  return db.exec(brain_schema_script());
 }
 
 Status import_legacy_tables(sqlite::Connection& db) {
