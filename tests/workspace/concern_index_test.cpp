@@ -16,18 +16,9 @@ namespace {
 using namespace index_test;
 using Texts = std::vector<std::string>;
 
-class ConcernIndexTest : public ::testing::Test {
+class ConcernIndexTest : public IndexStoreTest {
  protected:
-  void SetUp() override {
-    auto opened = open_workspace_blocks_db(dir_.path() / "workspace-blocks.sqlite");
-    ASSERT_TRUE(opened.ok()) << opened.error();
-    db_ = std::move(*opened);
-    ASSERT_TRUE(ensure_workspace_index_schema(db_).ok());
-  }
   Texts rows(const std::string& sql) { return column(db_, sql); }
-
-  quorvex::testing::TempDir dir_;
-  sqlite::Connection db_;
 };
 
 TEST(ConcernTokens, CamelCaseAndFilters) {

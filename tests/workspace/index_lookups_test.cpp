@@ -23,16 +23,8 @@ namespace fs = std::filesystem;
 using namespace index_test;
 using Texts = std::vector<std::string>;
 
-class IndexLookupsTest : public ::testing::Test {
+class IndexLookupsTest : public IndexedFolderTest {
  protected:
-  void SetUp() override {
-    root_ = dir_.path() / "proj";
-    fs::create_directories(root_);
-    store_ = dir_.path() / "brain" / "workspace-blocks.sqlite";
-  }
-
-  void build() { ASSERT_TRUE(ensure_workspace_index(root_, store_).ok()); }
-
   Texts core_paths(const std::string& query, std::size_t limit) {
     auto files = list_concern_ranked_files(root_, store_, query, limit);
     EXPECT_TRUE(files.ok()) << files.error();
@@ -42,10 +34,6 @@ class IndexLookupsTest : public ::testing::Test {
     }
     return paths;
   }
-
-  quorvex::testing::TempDir dir_;
-  fs::path root_;
-  fs::path store_;
 };
 
 TEST_F(IndexLookupsTest, StoredRecordOfOneFile) {

@@ -17,15 +17,8 @@ namespace quorvex::workspace {
 namespace {
 namespace fs = std::filesystem;
 
-class IndexRowReadsTest : public ::testing::Test {
+class IndexRowReadsTest : public index_test::IndexStoreTest {
  protected:
-  void SetUp() override {
-    auto opened = open_workspace_blocks_db(dir_.path() / "workspace-blocks.sqlite");
-    ASSERT_TRUE(opened.ok()) << opened.error();
-    db_ = std::move(*opened);
-    ASSERT_TRUE(ensure_workspace_index_schema(db_).ok());
-  }
-
   void add_row(const std::string& path, const std::string& fingerprint = "c_1:1",
                const std::string& mise = "{}") {
     auto statement = db_.prepare(
@@ -38,9 +31,6 @@ class IndexRowReadsTest : public ::testing::Test {
     ASSERT_TRUE(statement->bind(3, mise).ok());
     ASSERT_TRUE(statement->run().ok());
   }
-
-  quorvex::testing::TempDir dir_;
-  sqlite::Connection db_;
 };
 
 TEST_F(IndexRowReadsTest, StoredFingerprintKeepsNoRowApartFromEmptyText) {

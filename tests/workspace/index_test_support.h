@@ -1,5 +1,6 @@
 #pragma once
-// Small helpers of the workspace index tests: writing files and reading rows back.
+// Small helpers of the workspace index tests: writing files, reading rows back, and the two
+// set-ups most suites start from (an empty index store; a project folder with its store beside it).
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,9 @@
 #include <vector>
 
 #include "sqlite/sqlite.h"
+#include "testing/temp_dir.h"
+#include "workspace/index_build.h"
+#include "workspace/index_store.h"
 
 namespace quorvex::workspace::index_test {
 
@@ -45,5 +49,35 @@ inline sqlite::Connection open_existing(const std::filesystem::path& store) {
   EXPECT_TRUE(db.ok()) << db.error();
   return std::move(*db);
 }
+
+// A fresh index store with its schema, open as `db_`.
+class IndexStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = open_workspace_blocks_db(dir_.path() / "workspace-blocks.sqlite");
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    db_ = std::move(*opened);
+    ASSERT_TRUE(ensure_workspace_index_schema(db_).ok());
+  }
+
+  quorvex::testing::TempDir dir_;
+  sqlite::Connection db_;
+};
+
+// An empty project folder `root_` and the path of its index store `store_`; build() indexes it.
+class IndexedFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = dir_.path() / "proj";
+    std::filesystem::create_directories(root_);
+    store_ = dir_.path() / "brain" / "workspace-blocks.sqlite";
+  }
+
+  void build() { ASSERT_TRUE(ensure_workspace_index(root_, store_).ok()); }
+
+  quorvex::testing::TempDir dir_;
+  std::filesystem::path root_;
+  std::filesystem::path store_;
+};
 
 }  // namespace quorvex::workspace::index_test

@@ -28,16 +28,8 @@ std::string repeated(const std::string& word, int times) {
   return text;
 }
 
-class WorkspaceFileRankTest : public ::testing::Test {
+class WorkspaceFileRankTest : public IndexedFolderTest {
  protected:
-  void SetUp() override {
-    root_ = dir_.path() / "proj";
-    fs::create_directories(root_);
-    store_ = dir_.path() / "brain" / "workspace-blocks.sqlite";
-  }
-
-  void build() { ASSERT_TRUE(ensure_workspace_index(root_, store_).ok()); }
-
   // The concern ranking itself, as store paths.
   Texts ranking(const std::string& query) {
     auto db = open_existing(store_);
@@ -61,10 +53,6 @@ class WorkspaceFileRankTest : public ::testing::Test {
     for (const RankedFile& file : files) paths.push_back(file.path);
     return paths;
   }
-
-  quorvex::testing::TempDir dir_;
-  fs::path root_;
-  fs::path store_;
 };
 
 TEST(RankedBaseCount, TwoFifthsAreLeftForImports) {
