@@ -16,10 +16,10 @@ namespace {
 
 Result<bool> view_exists(sqlite::Connection& db, std::string_view view) {
   auto stmt = db.prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'view' AND name = ?");
-  if (!stmt.ok()) return Err(stmt.error());
-  if (auto st = stmt->bind(1, view); !st.ok()) return Err(st.error());
+  if (!stmt.ok()) return Err(stmt);
+  if (auto st = stmt->bind(1, view); !st.ok()) return Err(st);
   auto row = stmt->step();
-  if (!row.ok()) return Err(row.error());
+  if (!row.ok()) return Err(row);
   return *row && stmt->column_int64(0) > 0;
 }
 
@@ -43,14 +43,14 @@ Status run_schema_script(sqlite::Connection& db) {
 
 Status import_legacy_tables(sqlite::Connection& db) {
   auto tabs = table_exists(db, "desktop_tab_thread_map");
-  if (!tabs.ok()) return Err(tabs.error());
+  if (!tabs.ok()) return Err(tabs);
   if (*tabs) {
     auto st = db.exec(
         "INSERT OR REPLACE INTO tab_thread_map (scope, thread_id) SELECT scope, thread_id FROM desktop_tab_thread_map");
     if (!st.ok()) return st;
   }
   auto meta = table_exists(db, "desktop_meta");
-  if (!meta.ok()) return Err(meta.error());
+  if (!meta.ok()) return Err(meta);
   if (*meta) {
     auto st = db.exec("INSERT OR REPLACE INTO meta (key, value_json) SELECT key, value_json FROM desktop_meta");
     if (!st.ok()) return st;
@@ -62,19 +62,19 @@ Status import_legacy_tables(sqlite::Connection& db) {
 
 Result<bool> table_exists(sqlite::Connection& db, std::string_view table) {
   auto stmt = db.prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
-  if (!stmt.ok()) return Err(stmt.error());
-  if (auto st = stmt->bind(1, table); !st.ok()) return Err(st.error());
+  if (!stmt.ok()) return Err(stmt);
+  if (auto st = stmt->bind(1, table); !st.ok()) return Err(st);
   auto row = stmt->step();
-  if (!row.ok()) return Err(row.error());
+  if (!row.ok()) return Err(row);
   return *row && stmt->column_int64(0) > 0;
 }
 
 Status ensure_text_column(sqlite::Connection& db, std::string_view table, std::string_view column) {
   auto stmt = db.prepare("PRAGMA table_info(" + std::string(table) + ")");
-  if (!stmt.ok()) return Err(stmt.error());
+  if (!stmt.ok()) return Err(stmt);
   for (;;) {
     auto row = stmt->step();
-    if (!row.ok()) return Err(row.error());
+    if (!row.ok()) return Err(row);
     if (!*row) break;
     if (stmt->column_text(1) == column) return {};
   }
@@ -83,10 +83,10 @@ Status ensure_text_column(sqlite::Connection& db, std::string_view table, std::s
 
 Result<std::optional<Json>> load_meta_value(sqlite::Connection& db, std::string_view key) {
   auto stmt = db.prepare("SELECT value_json FROM meta WHERE key = ?");
-  if (!stmt.ok()) return Err(stmt.error());
-  if (auto st = stmt->bind(1, key); !st.ok()) return Err(st.error());
+  if (!stmt.ok()) return Err(stmt);
+  if (auto st = stmt->bind(1, key); !st.ok()) return Err(st);
   auto row = stmt->step();
-  if (!row.ok()) return Err(row.error());
+  if (!row.ok()) return Err(row);
   if (!*row) return std::optional<Json>();
   Json value = Json::parse(stmt->column_text(0), nullptr, false);
   if (value.is_discarded()) return std::optional<Json>();
@@ -95,9 +95,9 @@ Result<std::optional<Json>> load_meta_value(sqlite::Connection& db, std::string_
 
 Status save_meta_value(sqlite::Connection& db, std::string_view key, const Json& value) {
   auto text = to_json_text(value);
-  if (!text.ok()) return Err(text.error());
+  if (!text.ok()) return Err(text);
   auto stmt = db.prepare("INSERT OR REPLACE INTO meta (key, value_json) VALUES (?, ?)");
-  if (!stmt.ok()) return Err(stmt.error());
+  if (!stmt.ok()) return Err(stmt);
   if (auto st = stmt->bind(1, key); !st.ok()) return st;
   if (auto st = stmt->bind(2, *text); !st.ok()) return st;
   return stmt->run();
@@ -108,10 +108,10 @@ Status strip_turn_model_call_traces(sqlite::Connection& db) {
   {
     auto stmt = db.prepare(
         "SELECT id, metadata_json FROM turns WHERE metadata_json LIKE '%\"modelCallTraces\"%'");
-    if (!stmt.ok()) return Err(stmt.error());
+    if (!stmt.ok()) return Err(stmt);
     for (;;) {
       auto row = stmt->step();
-      if (!row.ok()) return Err(row.error());
+      if (!row.ok()) return Err(row);
       if (!*row) break;
       if (stmt->column_is_null(1)) continue;
       Json metadata = Json::parse(stmt->column_text(1), nullptr, false);
@@ -120,7 +120,7 @@ Status strip_turn_model_call_traces(sqlite::Connection& db) {
       std::optional<std::string> next;
       if (!metadata.empty()) {
         auto text = to_json_text(metadata);
-        if (!text.ok()) return Err(text.error());
+        if (!text.ok()) return Err(text);
         next = std::move(text).value();
       }
       updates.emplace_back(stmt->column_text(0), std::move(next));
@@ -128,7 +128,7 @@ Status strip_turn_model_call_traces(sqlite::Connection& db) {
   }
   for (const auto& [id, metadata] : updates) {
     auto stmt = db.prepare("UPDATE turns SET metadata_json = ? WHERE id = ?");
-    if (!stmt.ok()) return Err(stmt.error());
+    if (!stmt.ok()) return Err(stmt);
     if (auto st = stmt->bind(1, metadata); !st.ok()) return st;
     if (auto st = stmt->bind(2, id); !st.ok()) return st;
     if (auto st = stmt->run(); !st.ok()) return st;
@@ -187,7 +187,7 @@ Result<sqlite::Connection> open_brain_connection(const fs::path& file) {
   options.wal = true;
   options.busy_timeout_ms = 5000;
   auto opened = sqlite::Connection::open(file, options);
-  if (!opened.ok()) return Err(opened.error());
+  if (!opened.ok()) return Err(opened);
   sqlite::Connection db = std::move(opened).value();
 
   // The upkeep below reads and then writes. Taking the write lock first lets
@@ -197,7 +197,7 @@ Result<sqlite::Connection> open_brain_connection(const fs::path& file) {
   {
     sqlite::Transaction upkeep(db, sqlite::TransactionMode::kImmediate);
     if (!upkeep.begun().ok()) return Err(upkeep.begun().error());
-    if (auto st = upkeep.commit_or_rollback(upkeep_brain_schema(db)); !st.ok()) return Err(st.error());
+    if (auto st = upkeep.commit_or_rollback(upkeep_brain_schema(db)); !st.ok()) return Err(st);
   }
   return db;
 }

@@ -21,7 +21,7 @@ constexpr std::string_view kLegacyReason = "a desktop store of the legacy layout
 
 Result<sqlite::SetAsideStore> set_aside(const fs::path& file, std::string_view label, std::string reason) {
   auto moved = sqlite::set_aside_file(file, label);
-  if (!moved.ok()) return Err(moved.error());
+  if (!moved.ok()) return Err(moved);
   diag::line(diag::kDesktop,
              "workspace brain store set aside: " + file.string() + " -> " + moved->string() + ": " + reason);
   return sqlite::SetAsideStore{std::string(kHistoryStoreName), file, *moved, std::move(reason)};
@@ -54,7 +54,7 @@ Result<std::optional<sqlite::SetAsideStore>> vet_file(const fs::path& file) {
   // answer their own errors, and one that finds it damaged sets it aside then.
   if (!fault) return std::optional<sqlite::SetAsideStore>();
   auto aside = set_aside(file, fault->first, std::move(fault->second));
-  if (!aside.ok()) return Err(aside.error());
+  if (!aside.ok()) return Err(aside);
   return std::optional<sqlite::SetAsideStore>(std::move(aside).value());
 }
 
@@ -66,8 +66,8 @@ Result<std::optional<sqlite::SetAsideStore>> vet_brain_file(const fs::path& file
   return vet_file(file);
 }
 
-std::optional<std::string> damage_of_brain_file(const fs::path& file, std::string_view failure) {
-  if (!sqlite::mentions_file_damage(failure)) return std::nullopt;
+std::optional<std::string> damage_of_brain_file(const fs::path& file, ErrorKind failure) {
+  if (failure != ErrorKind::kStoreDamaged) return std::nullopt;
   std::error_code ec;
   if (!fs::exists(file, ec)) return std::nullopt;
   sqlite::FileCheck check = sqlite::check_store_file(file, kBusyTimeoutMs);

@@ -23,9 +23,9 @@ inline constexpr std::string_view kHistoryStoreName = "history";
 // store made fresh needs none). The error of a file that had to be set aside and could not be.
 Result<std::optional<sqlite::SetAsideStore>> vet_brain_file(const std::filesystem::path& file);
 
-// After an operation failed with `failure`: when the text speaks of a damaged file and the file is
-// damaged indeed (not a database, or corrupt), why it is damaged; nothing otherwise.
-std::optional<std::string> damage_of_brain_file(const std::filesystem::path& file, std::string_view failure);
+// After an operation failed with an error of kind `failure`: when that is a damaged store and the file
+// is damaged indeed (not a database, or corrupt), why it is damaged; nothing otherwise.
+std::optional<std::string> damage_of_brain_file(const std::filesystem::path& file, ErrorKind failure);
 
 // Sets a damaged file aside (under "unreadable"), with the reason `damage_of_brain_file` gave.
 Result<sqlite::SetAsideStore> set_aside_damaged_brain_file(const std::filesystem::path& file, std::string reason);

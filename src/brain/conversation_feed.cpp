@@ -48,25 +48,25 @@ class FeedRow {
 
   Result<std::string> text(std::string_view column) const {
     auto i = index(column);
-    if (!i.ok()) return Err(i.error());
+    if (!i.ok()) return Err(i);
     return read_text(row_, *i);
   }
 
   Result<std::optional<std::string>> optional_text(std::string_view column) const {
     auto i = index(column);
-    if (!i.ok()) return Err(i.error());
+    if (!i.ok()) return Err(i);
     return read_optional_text(row_, *i);
   }
 
   Result<std::optional<std::int64_t>> optional_integer(std::string_view column) const {
     auto i = index(column);
-    if (!i.ok()) return Err(i.error());
+    if (!i.ok()) return Err(i);
     return read_optional_integer(row_, *i);
   }
 
   Result<std::int64_t> integer(std::string_view column) const {
     auto i = index(column);
-    if (!i.ok()) return Err(i.error());
+    if (!i.ok()) return Err(i);
     return read_integer(row_, *i);
   }
 
@@ -86,7 +86,7 @@ class FeedRow {
 // Parsed JSON text of a column, or nothing when NULL or unparsable.
 Result<std::optional<Json>> json_column(const FeedRow& row, std::string_view column) {
   auto text = row.optional_text(column);
-  if (!text.ok()) return Err(text.error());
+  if (!text.ok()) return Err(text);
   return parse_json_text(*text);
 }
 
@@ -101,26 +101,26 @@ Result<Json> build_observation(const FeedRow& row) {
   Json observation = Json::object();
   for (const auto& entry : observation_text_columns()) {
     auto value = row.optional_text(entry.view_column);
-    if (!value.ok()) return Err(value.error());
+    if (!value.ok()) return Err(value);
     insert_optional_text(observation, entry.key, *value);
   }
   for (const auto& entry : observation_integer_columns()) {
     auto value = row.optional_integer(entry.view_column);
-    if (!value.ok()) return Err(value.error());
+    if (!value.ok()) return Err(value);
     insert_optional_integer(observation, entry.key, *value);
   }
   for (const auto& entry : observation_flag_columns()) {
     auto value = row.optional_integer(entry.view_column);
-    if (!value.ok()) return Err(value.error());
+    if (!value.ok()) return Err(value);
     insert_optional_flag(observation, entry.key, *value);
   }
   for (const auto& [column, key] : kObservationLists) {
     auto value = json_column(row, column);
-    if (!value.ok()) return Err(value.error());
+    if (!value.ok()) return Err(value);
     if (*value && (*value)->is_array()) insert_if_meaningful(observation, key, *value);
   }
   auto changes = json_column(row, "observation_completed_changes_json");
-  if (!changes.ok()) return Err(changes.error());
+  if (!changes.ok()) return Err(changes);
   if (*changes && (*changes)->is_array()) {
     insert_if_meaningful(observation, "completed_changes", normalize_completed_changes(std::move(**changes)));
   }
@@ -129,42 +129,42 @@ Result<Json> build_observation(const FeedRow& row) {
 
 Result<Json> build_metadata(const FeedRow& row, std::string_view role) {
   auto stored = json_column(row, "metadata_json");
-  if (!stored.ok()) return Err(stored.error());
+  if (!stored.ok()) return Err(stored);
   Json metadata = (*stored && (*stored)->is_object()) ? std::move(**stored) : Json::object();
   if (role != "assistant") return metadata;
 
   auto completed_at = row.optional_text("turn_completed_at");
-  if (!completed_at.ok()) return Err(completed_at.error());
+  if (!completed_at.ok()) return Err(completed_at);
   insert_optional_text(metadata, "turnCompletedAt", *completed_at);
   auto model = row.optional_text("turn_model");
-  if (!model.ok()) return Err(model.error());
+  if (!model.ok()) return Err(model);
   insert_optional_text(metadata, "model", *model);
   auto usage_column = row.index("token_usage_json");
-  if (!usage_column.ok()) return Err(usage_column.error());
+  if (!usage_column.ok()) return Err(usage_column);
   auto usage = read_row_token_usage(row.statement(), *usage_column);
-  if (!usage.ok()) return Err(usage.error());
+  if (!usage.ok()) return Err(usage);
   if (*usage) metadata["usage"] = std::move(**usage);
   auto tool_count = row.optional_integer("tool_count");
-  if (!tool_count.ok()) return Err(tool_count.error());
+  if (!tool_count.ok()) return Err(tool_count);
   if (*tool_count && **tool_count > 0) metadata["toolCount"] = **tool_count;
   return metadata;
 }
 
 Result<Json> build_feed_item(const FeedRow& row) {
   auto kind = row.text("item_kind");
-  if (!kind.ok()) return Err(kind.error());
+  if (!kind.ok()) return Err(kind);
   auto role = row.text("item_role");
-  if (!role.ok()) return Err(role.error());
+  if (!role.ok()) return Err(role);
   auto turn_id = row.text("turn_id");
-  if (!turn_id.ok()) return Err(turn_id.error());
+  if (!turn_id.ok()) return Err(turn_id);
   auto item_id = row.text("item_id");
-  if (!item_id.ok()) return Err(item_id.error());
+  if (!item_id.ok()) return Err(item_id);
   auto thread_id = row.text("thread_id");
-  if (!thread_id.ok()) return Err(thread_id.error());
+  if (!thread_id.ok()) return Err(thread_id);
   auto turn_index = row.integer("turn_index");
-  if (!turn_index.ok()) return Err(turn_index.error());
+  if (!turn_index.ok()) return Err(turn_index);
   auto event_index = row.integer("event_index");
-  if (!event_index.ok()) return Err(event_index.error());
+  if (!event_index.ok()) return Err(event_index);
 
   Json item = Json::object();
   item["id"] = *item_id;
@@ -176,32 +176,32 @@ Result<Json> build_feed_item(const FeedRow& row) {
   item["role"] = *role;
 
   auto content = row.optional_text("content");
-  if (!content.ok()) return Err(content.error());
+  if (!content.ok()) return Err(content);
   insert_optional_text(item, "content", *content);
   auto images = json_column(row, "images_json");
-  if (!images.ok()) return Err(images.error());
+  if (!images.ok()) return Err(images);
   insert_if_meaningful(item, "images", *images);
   for (const char* column : {"name", "status"}) {
     auto value = row.optional_text(column);
-    if (!value.ok()) return Err(value.error());
+    if (!value.ok()) return Err(value);
     insert_optional_text(item, column, *value);
   }
   auto args = json_column(row, "args_json");
-  if (!args.ok()) return Err(args.error());
+  if (!args.ok()) return Err(args);
   if (*args) insert_if_meaningful(item, "args", summarize_tool_args(**args));
   for (auto [column, key] : {ColumnKey{"result", "result"}, ColumnKey{"error", "error"},
                              ColumnKey{"created_at", "createdAt"}}) {
     auto value = row.optional_text(column);
-    if (!value.ok()) return Err(value.error());
+    if (!value.ok()) return Err(value);
     insert_optional_text(item, key, *value);
   }
 
   auto observation = build_observation(row);
-  if (!observation.ok()) return Err(observation.error());
+  if (!observation.ok()) return Err(observation);
   if (!observation->empty()) item["observation"] = std::move(*observation);
 
   auto metadata = build_metadata(row, *role);
-  if (!metadata.ok()) return Err(metadata.error());
+  if (!metadata.ok()) return Err(metadata);
   if (!metadata->empty()) item["metadata"] = std::move(*metadata);
 
   if (*kind == "tool") lift_tool_item_label_and_wire_kind(item);
@@ -213,18 +213,18 @@ Result<Json> build_feed_item(const FeedRow& row) {
 Status for_each_conversation_feed_item(sqlite::Connection& db, std::string_view thread_id,
                                        const std::function<Status(Json)>& take) {
   auto stmt = db.prepare(thread_feed_rows_query());
-  if (!stmt.ok()) return Err(stmt.error());
+  if (!stmt.ok()) return Err(stmt);
   auto bound = stmt->bind(1, thread_id);
-  if (!bound.ok()) return Err(bound.error());
+  if (!bound.ok()) return Err(bound);
 
   std::optional<FeedRow> row;
   while (true) {
     auto has_row = stmt->step();
-    if (!has_row.ok()) return Err(has_row.error());
+    if (!has_row.ok()) return Err(has_row);
     if (!*has_row) break;
     if (!row) row.emplace(*stmt);  // column names are the same for every row
     auto item = build_feed_item(*row);
-    if (!item.ok()) return Err(item.error());
+    if (!item.ok()) return Err(item);
     if (auto st = take(std::move(item).value()); !st.ok()) return st;
   }
   return {};
@@ -233,27 +233,27 @@ Status for_each_conversation_feed_item(sqlite::Connection& db, std::string_view 
 Result<std::vector<Json>> load_conversation_feed(HistoryStore& store,
                                                  std::string_view thread_id) {
   auto db = store.reader();
-  if (!db.ok()) return Err(db.error());
+  if (!db.ok()) return Err(db.error(), db.error_kind());
   std::vector<Json> items;
   auto read = for_each_conversation_feed_item(*db, thread_id, [&](Json item) -> Status {
     items.push_back(std::move(item));
     return {};
   });
-  if (!read.ok()) return Err(read.error());
+  if (!read.ok()) return Err(read);
   return items;
 }
 
 Result<std::string> load_conversation_feed_text(HistoryStore& store,
                                                 std::string_view thread_id) {
   auto db = store.reader();
-  if (!db.ok()) return Err(db.error());
+  if (!db.ok()) return Err(db.error(), db.error_kind());
   JsonWriter writer(TextForm::kCompact);
   writer.begin_array();
   auto read = for_each_conversation_feed_item(*db, thread_id, [&](Json item) -> Status {
     writer.json(item);
     return {};
   });
-  if (!read.ok()) return Err(read.error());
+  if (!read.ok()) return Err(read);
   writer.end_array();
   return std::move(writer).finish();
 }

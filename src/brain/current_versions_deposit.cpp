@@ -22,10 +22,10 @@ struct StoredMetadata {
 
 Result<StoredMetadata> read_metadata(sqlite::Connection& connection, const std::string& thread_id) {
   auto stmt = connection.prepare("SELECT metadata_json FROM threads WHERE id = ?");
-  if (!stmt) return Err(stmt.error());
-  if (auto bound = stmt->bind(1, thread_id); !bound) return Err(bound.error());
+  if (!stmt) return Err(stmt);
+  if (auto bound = stmt->bind(1, thread_id); !bound) return Err(bound);
   auto row = stmt->step();
-  if (!row) return Err(row.error());
+  if (!row) return Err(row);
   if (!*row) return StoredMetadata{};
   return StoredMetadata{true, stmt->column_optional_text(0)};
 }
@@ -33,7 +33,7 @@ Result<StoredMetadata> read_metadata(sqlite::Connection& connection, const std::
 Status write_deposit(sqlite::Connection& connection, const std::string& thread_id,
                      const std::optional<Json>& deposit) {
   auto stored = read_metadata(connection, thread_id);
-  if (!stored) return Err(stored.error());
+  if (!stored) return Err(stored);
   if (!stored->found) return {};  // a thread that is not stored takes no deposit
 
   Json metadata = Json::object();
@@ -51,12 +51,12 @@ Status write_deposit(sqlite::Connection& connection, const std::string& thread_i
   std::optional<std::string> text;
   if (!metadata.empty()) {
     auto written = to_json_text(metadata);
-    if (!written) return Err(written.error());
+    if (!written) return Err(written);
     text = std::move(written).value();
   }
 
   auto update = connection.prepare("UPDATE threads SET metadata_json = ?, updated_at = ? WHERE id = ?");
-  if (!update) return Err(update.error());
+  if (!update) return Err(update);
   if (auto bound = update->bind(1, text); !bound) return bound;
   if (auto bound = update->bind(2, brain_time_now()); !bound) return bound;
   if (auto bound = update->bind(3, thread_id); !bound) return bound;
@@ -70,12 +70,12 @@ Result<std::optional<Json>> load_thread_current_versions_deposit(HistoryStore& s
   const std::string id = trimmed(thread_id);
   if (id.empty()) return std::optional<Json>();
   auto connection = store.reader();
-  if (!connection) return Err(connection.error());
+  if (!connection) return Err(connection.error(), connection.error_kind());
   auto stored = read_metadata(*connection, id);
-  if (!stored) return Err(stored.error());
+  if (!stored) return Err(stored);
   if (!stored->text || trim_white_space(*stored->text).empty()) return std::optional<Json>();
   auto metadata = parse_json(*stored->text);
-  if (!metadata) return Err(metadata.error());
+  if (!metadata) return Err(metadata);
   if (!metadata->is_object()) return std::optional<Json>();
   auto deposit = metadata->find(kDepositKey);
   if (deposit == metadata->end() || !deposit->is_object()) return std::optional<Json>();
@@ -87,7 +87,7 @@ Status save_thread_current_versions_deposit(HistoryStore& store,
   const std::string id = trimmed(thread_id);
   if (id.empty()) return Err("thread_id is required");
   auto connection = store.writer();
-  if (!connection) return Err(connection.error());
+  if (!connection) return Err(connection.error(), connection.error_kind());
   // The write lock is taken before the metadata is read, so a metadata write of another
   // connection lands either wholly before or wholly after this one and is never lost.
   sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);

@@ -122,7 +122,7 @@ std::optional<Json> token_usage_from_text(const std::optional<std::string>& text
 
 Result<std::optional<Json>> read_row_token_usage(const sqlite::Statement& row, int column) {
   auto text = usage_column_text(row, column);
-  if (!text.ok()) return Err(text.error());
+  if (!text.ok()) return Err(text);
   return token_usage_from_text(*text);
 }
 
@@ -138,7 +138,7 @@ std::optional<Json> turn_usage_from_text(const std::optional<std::string>& text)
 
 Result<std::optional<Json>> turn_row_token_usage(const sqlite::Statement& row, int column) {
   auto text = usage_column_text(row, column);
-  if (!text.ok()) return Err(text.error());
+  if (!text.ok()) return Err(text);
   return turn_usage_from_text(*text);
 }
 

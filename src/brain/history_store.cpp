@@ -32,7 +32,8 @@ StoreConnection::StoreConnection(StoreConnection&& other) noexcept
       write_lock_(std::move(other.write_lock_)),
       reader_(std::move(other.reader_)),
       connection_(std::exchange(other.connection_, nullptr)),
-      error_(std::move(other.error_)) {}
+      error_(std::move(other.error_)),
+      error_kind_(other.error_kind_) {}
 
 StoreConnection::~StoreConnection() {
   if (reader_ && store_ != nullptr) store_->give_back(std::move(reader_));
@@ -40,7 +41,7 @@ StoreConnection::~StoreConnection() {
 
 Result<std::shared_ptr<HistoryStore>> HistoryStore::open(const fs::path& file) {
   auto writer = open_brain_connection(file);
-  if (!writer.ok()) return Err(writer.error());
+  if (!writer.ok()) return Err(writer);
   return std::shared_ptr<HistoryStore>(new HistoryStore(file, std::move(writer).value()));
 }
 
@@ -53,14 +54,14 @@ std::string HistoryStore::closed_error() const { return "history store closed: "
 
 StoreConnection HistoryStore::writer() {
   std::unique_lock<std::mutex> lock(write_mutex_);
-  if (closed()) return StoreConnection(closed_error());
+  if (closed()) return StoreConnection(Err(closed_error()));
   return StoreConnection(this, std::move(lock), &writer_);
 }
 
 StoreConnection HistoryStore::reader() {
   {
     std::lock_guard<std::mutex> lock(readers_mutex_);
-    if (closed_) return StoreConnection(closed_error());
+    if (closed_) return StoreConnection(Err(closed_error()));
     ++lent_readers_;
     if (!idle_readers_.empty()) {
       auto idle = std::move(idle_readers_.back());
@@ -76,7 +77,7 @@ StoreConnection HistoryStore::reader() {
   auto opened = sqlite::Connection::open(file_, options);
   if (!opened.ok()) {
     give_back(nullptr);
-    return StoreConnection(opened.error());
+    return StoreConnection(Err(opened));
   }
   return StoreConnection(this, std::make_unique<sqlite::Connection>(std::move(opened).value()));
 }

@@ -36,12 +36,13 @@ class StoreConnection {
   bool ok() const { return connection_ != nullptr; }
   explicit operator bool() const { return ok(); }
   const std::string& error() const { return error_; }
+  ErrorKind error_kind() const { return error_kind_; }
   sqlite::Connection& operator*() const { return *connection_; }
   sqlite::Connection* operator->() const { return connection_; }
 
  private:
   friend class HistoryStore;
-  explicit StoreConnection(std::string error) : error_(std::move(error)) {}
+  explicit StoreConnection(Err error) : error_(std::move(error.message)), error_kind_(error.kind) {}
   StoreConnection(HistoryStore* store, std::unique_lock<std::mutex> write_lock, sqlite::Connection* connection);
   StoreConnection(HistoryStore* store, std::unique_ptr<sqlite::Connection> reader);
 
@@ -50,6 +51,7 @@ class StoreConnection {
   std::unique_ptr<sqlite::Connection> reader_;    // a read connection, given back at the end
   sqlite::Connection* connection_ = nullptr;
   std::string error_;
+  ErrorKind error_kind_ = ErrorKind::kOther;
 };
 
 class HistoryStore {

@@ -62,9 +62,9 @@ Result<std::shared_ptr<HistoryStore>> HistoryStores::open(const fs::path& file) 
   std::lock_guard<std::mutex> lock(entry.mutex);
   if (entry.store) return entry.store;
   // Callers that tell the window of a setting aside vet the file themselves before (sound_brain_stores.h).
-  if (auto vetted = vet_locked(entry, file); !vetted.ok()) return Err(vetted.error());
+  if (auto vetted = vet_locked(entry, file); !vetted.ok()) return Err(vetted);
   auto opened = HistoryStore::open(file);
-  if (!opened.ok()) return Err(opened.error());
+  if (!opened.ok()) return Err(opened);
   entry.vetted = true;  // made by this owner, or vetted above
   entry.store = std::move(opened).value();
   return entry.store;
@@ -76,7 +76,7 @@ std::uint64_t HistoryStores::set_aside_generation(const fs::path& file) {
   return entry.set_aside_count;
 }
 
-Result<DamageOutcome> HistoryStores::set_aside_damaged(const fs::path& file, std::string_view failure,
+Result<DamageOutcome> HistoryStores::set_aside_damaged(const fs::path& file, ErrorKind failure,
                                                        std::uint64_t generation) {
   Entry& entry = entry_of(file);
   std::lock_guard<std::mutex> lock(entry.mutex);
@@ -89,7 +89,7 @@ Result<DamageOutcome> HistoryStores::set_aside_damaged(const fs::path& file, std
   entry.store.reset();
   entry.vetted = true;
   auto aside = set_aside_damaged_brain_file(file, std::move(*damage));
-  if (!aside.ok()) return Err(aside.error());
+  if (!aside.ok()) return Err(aside);
   ++entry.set_aside_count;
   return DamageOutcome{std::move(aside).value(), true};
 }

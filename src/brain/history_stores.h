@@ -49,9 +49,9 @@ class HistoryStores {
 
   // After an operation that began at `generation` failed with `failure`: when another operation set
   // the file aside meanwhile, answers that it was replaced, reporting nothing; otherwise, when the
-  // text speaks of a damaged file and the file is damaged indeed, closes and drops its store object
+  // failure is of a damaged store and the file is damaged indeed, closes and drops its store object
   // and sets the file aside.
-  Result<DamageOutcome> set_aside_damaged(const std::filesystem::path& file, std::string_view failure,
+  Result<DamageOutcome> set_aside_damaged(const std::filesystem::path& file, ErrorKind failure,
                                           std::uint64_t generation);
 
   // Closes and drops every store object; a later open opens the file again.

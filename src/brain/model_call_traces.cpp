@@ -44,17 +44,17 @@ Status insert_trace(sqlite::Statement& insert, std::string_view turn_id, std::in
   std::string available_tools = "[]";
   if (const Json* tools = json_member(trace, "availableTools")) {
     auto text = to_json_text(*tools);
-    if (!text.ok()) return Err(text.error());
+    if (!text.ok()) return Err(text);
     available_tools = std::move(*text);
   }
   std::string tool_calls_text = "[]";
   if (tool_calls != nullptr) {
     auto text = to_json_text(*tool_calls);
-    if (!text.ok()) return Err(text.error());
+    if (!text.ok()) return Err(text);
     tool_calls_text = std::move(*text);
   }
   auto trace_text = to_json_text(trace);
-  if (!trace_text.ok()) return Err(trace_text.error());
+  if (!trace_text.ok()) return Err(trace_text);
 
   RowBinder row(insert);
   row.add(std::string(turn_id) + ":" + std::to_string(index))
@@ -155,7 +155,7 @@ std::optional<Json> trace_from_row(const sqlite::Statement& row) {
 Status replace_turn_model_call_traces(sqlite::Connection& connection, std::string_view turn_id,
                                       const Json* traces) {
   auto removal = connection.prepare("DELETE FROM model_call_traces WHERE turn_id = ?");
-  if (!removal.ok()) return Err(removal.error());
+  if (!removal.ok()) return Err(removal);
   if (Status bound = removal->bind(1, turn_id); !bound.ok()) return bound;
   if (Status removed = removal->run(); !removed.ok()) return removed;
   if (traces == nullptr || !traces->is_array() || traces->empty()) return {};
@@ -165,7 +165,7 @@ Status replace_turn_model_call_traces(sqlite::Connection& connection, std::strin
       "completion_tokens, total_tokens, cached_tokens, message_count, assistant_chars, had_tool_calls, "
       "available_tools_json, tool_calls_json, trace_json) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  if (!insert.ok()) return Err(insert.error());
+  if (!insert.ok()) return Err(insert);
   std::int64_t index = 0;
   for (const Json& trace : *traces) {
     if (Status written = insert_trace(*insert, turn_id, index, trace); !written.ok()) return written;

@@ -104,7 +104,7 @@ Result<std::optional<std::string>> optional_json_text(const Json& object, std::s
   auto it = object.find(key);
   if (it == object.end()) return std::optional<std::string>();
   auto text = to_json_text(*it);
-  if (!text) return Err(text.error());
+  if (!text) return Err(text);
   return std::optional<std::string>(std::move(text.value()));
 }
 
@@ -153,9 +153,9 @@ Status insert_file_entry(sqlite::Statement& snapshot_insert, sqlite::Statement& 
   if (auto s = insert_snapshot(snapshot_insert, after, created_at); !s) return s;
 
   auto range_json = optional_json_text(fields, "range");
-  if (!range_json) return Err(range_json.error());
+  if (!range_json) return Err(range_json);
   auto args_json = optional_json_text(fields, "args");
-  if (!args_json) return Err(args_json.error());
+  if (!args_json) return Err(args_json);
 
   file_insert.reset();
   Status bound = bind_all(file_insert, {mutation_id, normalize_ledger_path(path),
@@ -212,13 +212,13 @@ Status record_workspace_mutation(HistoryStore& store, const Json& mutation) {
   if (created_at.empty()) created_at = brain_time_now();
 
   auto connection = store.writer();
-  if (!connection) return Err(connection.error());
+  if (!connection) return Err(connection.error(), connection.error_kind());
 
   sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun()) return transaction.begun();
   Status written = [&]() -> Status {
     auto mutation_insert = connection->prepare(kMutationInsert);
-    if (!mutation_insert) return Err(mutation_insert.error());
+    if (!mutation_insert) return Err(mutation_insert);
     Status bound = bind_all(*mutation_insert,
                             {id, optional_text(fields, "threadId"), optional_text(fields, "turnId"),
                              optional_text(fields, "rawEventStorageId"), optional_text(fields, "toolCallId"),
@@ -230,9 +230,9 @@ Status record_workspace_mutation(HistoryStore& store, const Json& mutation) {
     if (auto ran = mutation_insert->run(); !ran) return ran;
 
     auto snapshot_insert = connection->prepare(kSnapshotInsert);
-    if (!snapshot_insert) return Err(snapshot_insert.error());
+    if (!snapshot_insert) return Err(snapshot_insert);
     auto file_insert = connection->prepare(kFileInsert);
-    if (!file_insert) return Err(file_insert.error());
+    if (!file_insert) return Err(file_insert);
     for (const Json& entry : *files) {
       if (auto s = insert_file_entry(*snapshot_insert, *file_insert, id, created_at, entry); !s) return s;
     }
@@ -241,29 +241,29 @@ Status record_workspace_mutation(HistoryStore& store, const Json& mutation) {
   if (auto committed = transaction.commit_or_rollback(std::move(written)); !committed) return committed;
 
   auto pruned = prune_file_snapshots(*connection);
-  if (!pruned) return Err(pruned.error());
+  if (!pruned) return Err(pruned);
   return {};
 }
 
 Result<std::optional<Json>> latest_applied_mutation(HistoryStore& store,
                                                     std::optional<std::string_view> path) {
   auto connection = store.reader();
-  if (!connection) return Err(connection.error());
+  if (!connection) return Err(connection.error(), connection.error_kind());
 
   std::string wanted_path = path ? trimmed(*path) : std::string();
   auto statement = connection->prepare(wanted_path.empty() ? kLatestOverall : kLatestForPath);
-  if (!statement) return Err(statement.error());
+  if (!statement) return Err(statement);
   if (!wanted_path.empty()) {
-    if (auto s = statement->bind(1, normalize_ledger_path(wanted_path)); !s) return Err(s.error());
+    if (auto s = statement->bind(1, normalize_ledger_path(wanted_path)); !s) return Err(s);
   }
   auto has_row = statement->step();
-  if (!has_row) return Err(has_row.error());
+  if (!has_row) return Err(has_row);
   if (!*has_row) return std::optional<Json>();
   Json row = read_workspace_mutation_row(*statement);
   statement = sqlite::Statement();  // done with it before the next read
 
   auto detail = load_mutation_detail(*connection, row);
-  if (!detail) return Err(detail.error());
+  if (!detail) return Err(detail);
   return std::optional<Json>(std::move(detail.value()));
 }
 
@@ -271,9 +271,9 @@ Status mark_mutation_rolled_back(HistoryStore& store, std::string_view mutation_
                                  std::optional<std::string> rollback_mutation_id,
                                  std::optional<std::string> rolled_back_at) {
   auto connection = store.writer();
-  if (!connection) return Err(connection.error());
+  if (!connection) return Err(connection.error(), connection.error_kind());
   auto statement = connection->prepare(kRollBack);
-  if (!statement) return Err(statement.error());
+  if (!statement) return Err(statement);
   Status bound = bind_all(*statement, {rolled_back_at ? *rolled_back_at : brain_time_now(),
                                        std::move(rollback_mutation_id), std::string(mutation_id)});
   if (!bound) return bound;
@@ -281,7 +281,7 @@ Status mark_mutation_rolled_back(HistoryStore& store, std::string_view mutation_
   statement = sqlite::Statement();
 
   auto pruned = prune_file_snapshots(*connection);
-  if (!pruned) return Err(pruned.error());
+  if (!pruned) return Err(pruned);
   return {};
 }
 
@@ -294,22 +294,22 @@ Result<std::int64_t> delete_thread_mutations(sqlite::Connection& connection,
   std::int64_t deleted = 0;
   {
     auto statement = connection.prepare(sql);
-    if (!statement) return Err(statement.error());
+    if (!statement) return Err(statement);
     for (std::size_t i = 0; i < thread_ids.size(); ++i) {
-      if (auto s = statement->bind(static_cast<int>(i + 1), thread_ids[i]); !s) return Err(s.error());
+      if (auto s = statement->bind(static_cast<int>(i + 1), thread_ids[i]); !s) return Err(s);
     }
-    if (auto ran = statement->run(); !ran) return Err(ran.error());
+    if (auto ran = statement->run(); !ran) return Err(ran);
     deleted = connection.changes();
   }
   auto pruned = prune_file_snapshots(connection);
-  if (!pruned) return Err(pruned.error());
+  if (!pruned) return Err(pruned);
   return deleted;
 }
 
 Result<std::int64_t> prune_file_snapshots(sqlite::Connection& connection) {
   auto statement = connection.prepare(kPrune);
-  if (!statement) return Err(statement.error());
-  if (auto ran = statement->run(); !ran) return Err(ran.error());
+  if (!statement) return Err(statement);
+  if (auto ran = statement->run(); !ran) return Err(ran);
   return static_cast<std::int64_t>(connection.changes());
 }
 
@@ -333,12 +333,12 @@ Result<Json> load_mutation_detail(sqlite::Connection& connection, const Json& ro
   if (!row.is_object() || id == row.end() || !id->is_string()) return Err("mutation id missing");
 
   auto statement = connection.prepare(kDetailFiles);
-  if (!statement) return Err(statement.error());
-  if (auto s = statement->bind(1, id->get<std::string>()); !s) return Err(s.error());
+  if (!statement) return Err(statement);
+  if (auto s = statement->bind(1, id->get<std::string>()); !s) return Err(s);
   Json files = Json::array();
   while (true) {
     auto has_row = statement->step();
-    if (!has_row) return Err(has_row.error());
+    if (!has_row) return Err(has_row);
     if (!*has_row) break;
     Json file = Json::object();
     file["path"] = statement->column_text(kFilePath);

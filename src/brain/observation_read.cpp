@@ -122,12 +122,12 @@ class ResetOnExit {
 Status insert_column(Json& element, const sqlite::Statement& row, int column, const ElementColumn& entry) {
   if (entry.kind == Kind::kText) {
     auto value = read_optional_text(row, column);
-    if (!value.ok()) return Err(value.error());
+    if (!value.ok()) return Err(value);
     insert_optional_text(element, entry.key, *value);
     return {};
   }
   auto value = read_optional_integer(row, column);
-  if (!value.ok()) return Err(value.error());
+  if (!value.ok()) return Err(value);
   if (entry.kind == Kind::kInteger) {
     insert_optional_integer(element, entry.key, *value);
   } else {
@@ -161,66 +161,66 @@ Result<Json> collect_rows(sqlite::Statement& statement, BuildElement build) {
   Json list = Json::array();
   while (true) {
     auto has_row = statement.step();
-    if (!has_row.ok()) return Err(has_row.error());
+    if (!has_row.ok()) return Err(has_row);
     if (!*has_row) return list;
     auto element = build(statement);
-    if (!element.ok()) return Err(element.error());
+    if (!element.ok()) return Err(element);
     list.push_back(std::move(element).value());
   }
 }
 
 Result<Json> run_paths(sqlite::Statement& statement, std::string_view storage_id, std::string_view relation) {
-  if (auto st = bind_keys(statement, storage_id, relation); !st.ok()) return Err(st.error());
+  if (auto st = bind_keys(statement, storage_id, relation); !st.ok()) return Err(st);
   return collect_rows(statement, [](const sqlite::Statement& row) -> Result<Json> {
     auto path = read_text(row, 0);
-    if (!path.ok()) return Err(path.error());
+    if (!path.ok()) return Err(path);
     return Json(std::move(path).value());
   });
 }
 
 Result<Json> run_files(sqlite::Statement& statement, std::string_view storage_id, std::string_view relation) {
-  if (auto st = bind_keys(statement, storage_id, relation); !st.ok()) return Err(st.error());
+  if (auto st = bind_keys(statement, storage_id, relation); !st.ok()) return Err(st);
   const bool completed = relation == kCompletedChanges;
   return collect_rows(statement, [completed](const sqlite::Statement& row) -> Result<Json> {
     Json element = Json::object();
-    if (auto st = insert_columns(element, row, 0, kFileColumns); !st.ok()) return Err(st.error());
+    if (auto st = insert_columns(element, row, 0, kFileColumns); !st.ok()) return Err(st);
     if (!completed) return element;
     if (auto st =
             insert_columns(element, row, static_cast<int>(std::size(kFileColumns)), kFileContentColumns);
         !st.ok()) {
-      return Err(st.error());
+      return Err(st);
     }
     return normalize_completed_change(std::move(element));
   });
 }
 
 Result<Json> run_blocks(sqlite::Statement& statement, std::string_view storage_id, std::string_view relation) {
-  if (auto st = bind_keys(statement, storage_id, relation); !st.ok()) return Err(st.error());
+  if (auto st = bind_keys(statement, storage_id, relation); !st.ok()) return Err(st);
   return collect_rows(statement, [](const sqlite::Statement& row) -> Result<Json> {
     auto block_id = read_text(row, 0);
-    if (!block_id.ok()) return Err(block_id.error());
+    if (!block_id.ok()) return Err(block_id);
     Json element = Json::object();
     element["id"] = *block_id;
     element["editable_block_id"] = *block_id;
-    if (auto st = insert_columns(element, row, 1, kBlockColumns); !st.ok()) return Err(st.error());
+    if (auto st = insert_columns(element, row, 1, kBlockColumns); !st.ok()) return Err(st);
     return element;
   });
 }
 
 Result<Json> run_entries(sqlite::Statement& statement, std::string_view storage_id) {
-  if (auto st = bind_keys(statement, storage_id, "expanded_entries"); !st.ok()) return Err(st.error());
+  if (auto st = bind_keys(statement, storage_id, "expanded_entries"); !st.ok()) return Err(st);
   return collect_rows(statement, [](const sqlite::Statement& row) -> Result<Json> {
     Json element = Json::object();
-    if (auto st = insert_columns(element, row, 0, kEntryColumns); !st.ok()) return Err(st.error());
+    if (auto st = insert_columns(element, row, 0, kEntryColumns); !st.ok()) return Err(st);
     return element;
   });
 }
 
 Result<Json> run_sources(sqlite::Statement& statement, std::string_view storage_id) {
-  if (auto st = bind_keys(statement, storage_id, std::nullopt); !st.ok()) return Err(st.error());
+  if (auto st = bind_keys(statement, storage_id, std::nullopt); !st.ok()) return Err(st);
   return collect_rows(statement, [](const sqlite::Statement& row) -> Result<Json> {
     Json element = Json::object();
-    if (auto st = insert_columns(element, row, 0, kSourceColumns); !st.ok()) return Err(st.error());
+    if (auto st = insert_columns(element, row, 0, kSourceColumns); !st.ok()) return Err(st);
     return element;
   });
 }
@@ -264,23 +264,23 @@ Status read_scalar_row(sqlite::Statement& statement, std::string_view storage_id
   if (auto st = bind_keys(statement, storage_id, std::nullopt); !st.ok()) return st;
   ResetOnExit reset(statement);
   auto has_row = statement.step();
-  if (!has_row.ok()) return Err(has_row.error());
+  if (!has_row.ok()) return Err(has_row);
   if (!*has_row) return {};
   const auto& query = scalar_query();
   for (std::size_t i = 0; i < std::size(kTextColumns); ++i) {
     auto value = read_optional_text(statement, query.text_index[i]);
-    if (!value.ok()) return Err(value.error());
+    if (!value.ok()) return Err(value);
     insert_optional_text(observation, kTextColumns[i].key, *value);
   }
   int column = query.first_integer_column;
   for (const auto& entry : kIntegerColumns) {
     auto value = read_optional_integer(statement, column++);
-    if (!value.ok()) return Err(value.error());
+    if (!value.ok()) return Err(value);
     insert_optional_integer(observation, entry.key, *value);
   }
   for (const auto& entry : kFlagColumns) {
     auto value = read_optional_integer(statement, column++);
-    if (!value.ok()) return Err(value.error());
+    if (!value.ok()) return Err(value);
     insert_optional_flag(observation, entry.key, *value);
   }
   return {};
@@ -291,7 +291,7 @@ Result<sqlite::Statement*> cached(sqlite::Connection& connection, std::optional<
                                  std::string_view sql) {
   if (!slot) {
     auto prepared = connection.prepare(sql);
-    if (!prepared.ok()) return Err(prepared.error());
+    if (!prepared.ok()) return Err(prepared);
     slot.emplace(std::move(prepared).value());
   }
   return &*slot;
@@ -301,7 +301,7 @@ Result<sqlite::Statement*> cached(sqlite::Connection& connection, std::optional<
 template <class Run>
 Result<Json> read_once(sqlite::Connection& connection, std::string_view sql, Run run) {
   auto statement = connection.prepare(sql);
-  if (!statement.ok()) return Err(statement.error());
+  if (!statement.ok()) return Err(statement);
   return run(*statement);
 }
 
@@ -356,8 +356,8 @@ Result<std::optional<Json>> ObservationReader::read(std::string_view storage_id)
   Json observation = Json::object();
 
   auto scalar = cached(connection_, s.scalar, scalar_query().sql);
-  if (!scalar.ok()) return Err(scalar.error());
-  if (auto st = read_scalar_row(**scalar, storage_id, observation); !st.ok()) return Err(st.error());
+  if (!scalar.ok()) return Err(scalar);
+  if (auto st = read_scalar_row(**scalar, storage_id, observation); !st.ok()) return Err(st);
 
   // Side-table lists, each added only when it has elements, in this order.
   struct PathList {
@@ -365,38 +365,38 @@ Result<std::optional<Json>> ObservationReader::read(std::string_view storage_id)
     const char* relation;
   };
   auto paths = cached(connection_, s.paths, kPathsQuery);
-  if (!paths.ok()) return Err(paths.error());
+  if (!paths.ok()) return Err(paths);
   for (auto [key, relation] :
        {PathList{"paths", "paths"}, PathList{"queries", "queries"},
         PathList{"expandedFolders", "expanded_folders"}, PathList{"resolvedTargets", "resolved_targets"}}) {
     auto list = run_paths(**paths, storage_id, relation);
-    if (!list.ok()) return Err(list.error());
+    if (!list.ok()) return Err(list);
     insert_nonempty_array(observation, key, std::move(list).value());
   }
   auto files = cached(connection_, s.files, kFilesQuery);
-  if (!files.ok()) return Err(files.error());
+  if (!files.ok()) return Err(files);
   for (auto [key, relation] : {PathList{"files", "files"}, PathList{"edits", "edits"},
                                PathList{"completed_changes", "completed_changes"}}) {
     auto list = run_files(**files, storage_id, relation);
-    if (!list.ok()) return Err(list.error());
+    if (!list.ok()) return Err(list);
     insert_nonempty_array(observation, key, std::move(list).value());
   }
   auto blocks = cached(connection_, s.blocks, kBlocksQuery);
-  if (!blocks.ok()) return Err(blocks.error());
+  if (!blocks.ok()) return Err(blocks);
   for (auto [key, relation] : {PathList{"blocks", "blocks"}, PathList{"contextBlocks", "context"}}) {
     auto list = run_blocks(**blocks, storage_id, relation);
-    if (!list.ok()) return Err(list.error());
+    if (!list.ok()) return Err(list);
     insert_nonempty_array(observation, key, std::move(list).value());
   }
   auto sources = cached(connection_, s.sources, kSourcesQuery);
-  if (!sources.ok()) return Err(sources.error());
+  if (!sources.ok()) return Err(sources);
   auto source_list = run_sources(**sources, storage_id);
-  if (!source_list.ok()) return Err(source_list.error());
+  if (!source_list.ok()) return Err(source_list);
   insert_nonempty_array(observation, "sources", std::move(source_list).value());
   auto entries = cached(connection_, s.entries, kEntriesQuery);
-  if (!entries.ok()) return Err(entries.error());
+  if (!entries.ok()) return Err(entries);
   auto entry_list = run_entries(**entries, storage_id);
-  if (!entry_list.ok()) return Err(entry_list.error());
+  if (!entry_list.ok()) return Err(entry_list);
   insert_nonempty_array(observation, "expandedEntries", std::move(entry_list).value());
 
   if (observation.empty()) return std::optional<Json>();

@@ -193,7 +193,7 @@ Result<sqlite::Statement*> prepared(sqlite::Connection& connection, std::optiona
                                    std::string_view sql) {
   if (!slot) {
     auto statement = connection.prepare(sql);
-    if (!statement.ok()) return Err(statement.error());
+    if (!statement.ok()) return Err(statement);
     slot = std::move(*statement);
   }
   return &*slot;
@@ -210,7 +210,7 @@ Status ObservationWriter::upsert(std::string_view storage_id, const Json* observ
   const Json& object = *observation;
   static const std::string sql = observation_upsert_sql();
   auto statement = prepared(connection_, statements_->observation, sql);
-  if (!statement.ok()) return Err(statement.error());
+  if (!statement.ok()) return Err(statement);
   RowBinder row(**statement);
   row.add(storage_id);
   for (const TextColumn& entry : kTextColumns) row.add(text_of(object, entry.key, entry.fallback));
@@ -247,7 +247,7 @@ Status ObservationWriter::file_changes(std::string_view storage_id, std::string_
     ++ordinal;
     if (!change.is_object()) continue;
     auto statement = prepared(connection_, statements_->files, kFilesSql);
-    if (!statement.ok()) return Err(statement.error());
+    if (!statement.ok()) return Err(statement);
     // An `editRange` key decides alone, even when it is not an object.
     const Json* range = json_member(change, "editRange");
     if (range == nullptr) range = json_member(change, "range");
@@ -294,7 +294,7 @@ Status ObservationWriter::paths(std::string_view storage_id, std::string_view re
     auto path = non_blank_trimmed(&element);
     if (!path) continue;
     auto statement = prepared(connection_, statements_->paths, kPathsSql);
-    if (!statement.ok()) return Err(statement.error());
+    if (!statement.ok()) return Err(statement);
     RowBinder row(**statement);
     row.add(storage_id).add(relation).add(ordinal).add(*path);
     if (Status written = row.run(); !written.ok()) return written;
@@ -310,7 +310,7 @@ Status ObservationWriter::blocks(std::string_view storage_id, std::string_view r
     auto block_id = text_of(block, "id", "editable_block_id");
     if (!block_id) continue;
     auto statement = prepared(connection_, statements_->blocks, kBlocksSql);
-    if (!statement.ok()) return Err(statement.error());
+    if (!statement.ok()) return Err(statement);
     RowBinder row(**statement);
     row.add(storage_id)
         .add(relation)
@@ -338,7 +338,7 @@ Status ObservationWriter::entries(std::string_view storage_id, const Json* list)
     auto path = text_of(entry, "path");
     if (!path) continue;
     auto statement = prepared(connection_, statements_->entries, kEntriesSql);
-    if (!statement.ok()) return Err(statement.error());
+    if (!statement.ok()) return Err(statement);
     RowBinder row(**statement);
     row.add(storage_id)
         .add(std::string_view("expanded_entries"))
@@ -359,7 +359,7 @@ Status ObservationWriter::sources(std::string_view storage_id, const Json* list)
     auto url = text_of(source, "url");
     if (!url) continue;
     auto statement = prepared(connection_, statements_->sources, kSourcesSql);
-    if (!statement.ok()) return Err(statement.error());
+    if (!statement.ok()) return Err(statement);
     RowBinder row(**statement);
     row.add(storage_id).add(ordinal).add(text_of(source, "title")).add(*url);
     if (Status written = row.run(); !written.ok()) return written;

@@ -29,7 +29,7 @@ Result<std::optional<std::string>> json_text_of(const Json& object, std::string_
   const Json* value = json_member(object, key);
   if (value == nullptr || value->is_null()) return std::optional<std::string>();
   auto text = to_json_text(*value);
-  if (!text.ok()) return Err(text.error());
+  if (!text.ok()) return Err(text);
   return std::optional<std::string>(std::move(*text));
 }
 
@@ -50,11 +50,11 @@ constexpr const char* kInsertRawEventSql =
 Status insert_event_row(sqlite::Statement& insert, std::string_view thread_id, std::string_view turn_id,
                         std::int64_t index, const std::string& storage_id, const Json& event) {
   auto args = json_text_of(event, "args");
-  if (!args.ok()) return Err(args.error());
+  if (!args.ok()) return Err(args);
   auto metadata = json_text_of(event, "metadata");
-  if (!metadata.ok()) return Err(metadata.error());
+  if (!metadata.ok()) return Err(metadata);
   auto images = json_text_of(event, "images");
-  if (!images.ok()) return Err(images.error());
+  if (!images.ok()) return Err(images);
   std::string id = string_of(event, "id").value_or(std::string(turn_id) + ":raw:" + std::to_string(index));
   RowBinder row(insert);
   row.add(storage_id)
@@ -82,10 +82,10 @@ Status insert_event_row(sqlite::Statement& insert, std::string_view thread_id, s
 Status delete_turn_raw_events(sqlite::Connection& connection, std::string_view turn_id) {
   // A turn stored for the first time has nothing to delete; most writes are of that kind.
   auto any = connection.prepare("SELECT 1 FROM raw_events WHERE turn_id = ? LIMIT 1");
-  if (!any.ok()) return Err(any.error());
+  if (!any.ok()) return Err(any);
   if (Status bound = any->bind(1, turn_id); !bound.ok()) return bound;
   auto found = any->step();
-  if (!found.ok()) return Err(found.error());
+  if (!found.ok()) return Err(found);
   any->reset();  // no read left open while the deletes run
   if (!*found) return {};
 
@@ -108,7 +108,7 @@ Status delete_turn_raw_events(sqlite::Connection& connection, std::string_view t
   };
   for (const char* sql : kDeletes) {
     auto statement = connection.prepare(sql);
-    if (!statement.ok()) return Err(statement.error());
+    if (!statement.ok()) return Err(statement);
     if (Status bound = statement->bind(1, turn_id); !bound.ok()) return bound;
     if (Status done = statement->run(); !done.ok()) return done;
   }
@@ -120,7 +120,7 @@ Status insert_turn_raw_events(sqlite::Connection& connection, std::string_view t
   if (Status cleared = delete_turn_raw_events(connection, turn_id); !cleared.ok()) return cleared;
   if (events == nullptr || !events->is_array() || events->empty()) return {};
   auto insert = connection.prepare(kInsertRawEventSql);
-  if (!insert.ok()) return Err(insert.error());
+  if (!insert.ok()) return Err(insert);
   ObservationWriter observations(connection);
   std::int64_t index = 0;
   for (const Json& source : *events) {

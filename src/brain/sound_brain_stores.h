@@ -31,7 +31,7 @@ auto run_on_sound_brains(HistoryStores& owner, const std::vector<std::filesystem
   std::vector<std::uint64_t> generations;
   for (const auto& file : files) {
     auto vetted = owner.vet(file);
-    if (!vetted.ok()) return Outcome(Err(vetted.error()));
+    if (!vetted.ok()) return Outcome(Err(vetted));
     if (*vetted) set_aside.push_back(std::move(**vetted));
     generations.push_back(owner.set_aside_generation(file));
   }
@@ -39,7 +39,7 @@ auto run_on_sound_brains(HistoryStores& owner, const std::vector<std::filesystem
     OpenHistoryStores stores;
     for (const auto& file : files) {
       auto store = owner.open(file);
-      if (!store.ok()) return Outcome(Err(store.error()));
+      if (!store.ok()) return Outcome(Err(store));
       stores.push_back(std::move(store).value());
     }
     return work(static_cast<const OpenHistoryStores&>(stores));
@@ -48,8 +48,10 @@ auto run_on_sound_brains(HistoryStores& owner, const std::vector<std::filesystem
   if (outcome.ok()) return outcome;
   bool replaced = false;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    auto damage = owner.set_aside_damaged(files[i], outcome.error(), generations[i]);
-    if (!damage.ok()) return Outcome(Err(outcome.error() + " (" + damage.error() + ")"));
+    auto damage = owner.set_aside_damaged(files[i], outcome.error_kind(), generations[i]);
+    if (!damage.ok()) {
+      return Outcome(Err(outcome.error() + " (" + damage.error() + ")", outcome.error_kind()));
+    }
     if (damage->set_aside) set_aside.push_back(std::move(*damage->set_aside));
     replaced = replaced || damage->replaced;
   }

@@ -72,7 +72,7 @@ Result<std::optional<std::string>> read_optional_text(const sqlite::Statement& r
 
 Result<std::string> read_text(const sqlite::Statement& row, int column) {
   auto value = read_optional_text(row, column);
-  if (!value.ok()) return Err(value.error());
+  if (!value.ok()) return Err(value);
   if (!value->has_value()) return Err("NULL value in column " + row.column_name(column));
   return std::move(**value);
 }
@@ -87,7 +87,7 @@ Result<std::optional<std::int64_t>> read_optional_integer(const sqlite::Statemen
 
 Result<std::int64_t> read_integer(const sqlite::Statement& row, int column) {
   auto value = read_optional_integer(row, column);
-  if (!value.ok()) return Err(value.error());
+  if (!value.ok()) return Err(value);
   if (!value->has_value()) return Err("NULL value in column " + row.column_name(column));
   return **value;
 }

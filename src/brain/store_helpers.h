@@ -67,7 +67,7 @@ template <class Build>
 Status for_each_row(sqlite::Statement& statement, Build build) {
   while (true) {
     auto has_row = statement.step();
-    if (!has_row.ok()) return Err(has_row.error());
+    if (!has_row.ok()) return Err(has_row);
     if (!*has_row) return {};
     if (auto st = build(statement); !st.ok()) return st;
   }

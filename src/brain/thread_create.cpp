@@ -69,7 +69,7 @@ Status store_new_thread(HistoryStore& store, const std::optional<Json>& source,
                         const std::string& id, const std::string& now,
                         const std::optional<std::string>& title) {
   auto connection = store.writer();
-  if (!connection.ok()) return Err(connection.error());
+  if (!connection.ok()) return Err(connection.error(), connection.error_kind());
   sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();
   Json thread;
@@ -96,10 +96,10 @@ Result<Json> create_thread(HistoryStore& store,
   }
 
   auto stored = store_new_thread(store, source, id, now, title);
-  if (!stored.ok()) return Err(stored.error());
+  if (!stored.ok()) return Err(stored);
 
   auto loaded = load_stored_thread(store, id);
-  if (!loaded.ok()) return Err(loaded.error());
+  if (!loaded.ok()) return Err(loaded);
   if (!loaded->has_value()) return Err(std::string(kCreateThreadVanished));
   return std::move(**loaded);
 }

@@ -30,7 +30,7 @@ Result<std::vector<std::string>> in_write_transaction(sqlite::Connection& connec
   if (!transaction.begun()) return Err(transaction.begun().error());
   SetOutcome outcome = std::forward<Work>(work)();
   if (!outcome.ids && !outcome.refused) return outcome.ids;  // rolled back on leaving
-  if (auto committed = transaction.commit(); !committed) return Err(committed.error());
+  if (auto committed = transaction.commit(); !committed) return Err(committed);
   return std::move(outcome.ids);
 }
 
@@ -47,7 +47,7 @@ std::vector<std::string> normalized_ids(const std::vector<std::string>& thread_i
 Status run_for_each(sqlite::Connection& connection, std::string_view sql, const std::vector<std::string>& ids,
                     const std::vector<std::string>& leading_values) {
   auto stmt = connection.prepare(sql);
-  if (!stmt) return Err(stmt.error());
+  if (!stmt) return Err(stmt);
   for (const std::string& id : ids) {
     stmt->reset();
     int index = 1;
@@ -72,24 +72,24 @@ SetOutcome delete_thread_set(sqlite::Connection& connection, const std::vector<s
       }
     }
     auto bound = bind_unit_threads(connection, roduzazed_job_id, first, thread_id_b);
-    if (!bound) return {Err(bound.error())};
+    if (!bound) return {Err(bound)};
   }
   auto set = expand_job_threads(connection, normalized_ids(thread_ids));
-  if (!set) return {Err(set.error())};
+  if (!set) return {Err(set)};
   if (auto allowed = check_threads_not_running(connection, *set, live_job_ids, "deleting"); !allowed) {
-    return {Err(allowed.error()), true};
+    return {Err(allowed), true};
   }
   if (!set->empty()) {
     auto removed = delete_thread_mutations(connection, *set);
-    if (!removed) return {Err(removed.error())};
+    if (!removed) return {Err(removed)};
   }
   // Turns, raw events, observations and traces go with their thread by the cascades.
   if (auto deleted = run_for_each(connection, "DELETE FROM threads WHERE id = ?", *set, {}); !deleted) {
-    return {Err(deleted.error())};
+    return {Err(deleted)};
   }
   if (tab_thread_map) {
     if (auto replaced = replace_tab_thread_map(connection, *tab_thread_map); !replaced) {
-      return {Err(replaced.error())};
+      return {Err(replaced)};
     }
   }
   return {std::move(set)};
@@ -104,7 +104,7 @@ Result<std::vector<std::string>> delete_brain_threads(HistoryStore& store,
                                                       std::string_view thread_id_b,
                                                       const std::set<std::string>& live_job_ids) {
   auto connection = store.writer();
-  if (!connection) return Err(connection.error());
+  if (!connection) return Err(connection.error(), connection.error_kind());
   return in_write_transaction(*connection, [&] {
     return delete_thread_set(*connection, thread_ids, tab_thread_map, roduzazed_job_id, thread_id_b,
                              live_job_ids);
@@ -120,19 +120,19 @@ Result<std::vector<std::string>> set_thread_archive_status(HistoryStore& store,
   const std::string status = unarchive ? "active" : "archived";
   const std::string_view action = unarchive ? "unarchiving" : "archiving";
   auto connection = store.writer();
-  if (!connection) return Err(connection.error());
+  if (!connection) return Err(connection.error(), connection.error_kind());
   // One transaction as for deletion: a job's threads never end up half archived.
   return in_write_transaction(*connection, [&]() -> SetOutcome {
     auto bound = bind_unit_threads(*connection, roduzazed_job_id, thread_id, thread_id_b);
-    if (!bound) return {Err(bound.error())};
+    if (!bound) return {Err(bound)};
     auto set = expand_job_threads(*connection, {std::string(thread_id)});
-    if (!set) return {Err(set.error())};
+    if (!set) return {Err(set)};
     if (auto allowed = check_threads_not_running(*connection, *set, live_job_ids, action); !allowed) {
-      return {Err(allowed.error()), true};
+      return {Err(allowed), true};
     }
     auto written = run_for_each(*connection, "UPDATE threads SET status = ?, updated_at = ? WHERE id = ?",
                                 *set, {status, std::string(updated_at)});
-    if (!written) return {Err(written.error())};
+    if (!written) return {Err(written)};
     return {std::move(set)};
   });
 }

@@ -18,10 +18,10 @@ std::optional<std::string> roduzazed_job_id_of(const Json& metadata) {
 Result<std::optional<std::string>> load_thread_roduzazed_job_id(sqlite::Connection& connection,
                                                                 std::string_view thread_id) {
   auto stmt = connection.prepare("SELECT metadata_json FROM threads WHERE id = ?");
-  if (!stmt.ok()) return Err(stmt.error());
-  if (auto bound = stmt->bind(1, thread_id); !bound.ok()) return Err(bound.error());
+  if (!stmt.ok()) return Err(stmt);
+  if (auto bound = stmt->bind(1, thread_id); !bound.ok()) return Err(bound);
   auto row = stmt->step();
-  if (!row.ok()) return Err(row.error());
+  if (!row.ok()) return Err(row);
   if (!*row) return std::optional<std::string>();
   return roduzazed_job_id_from_metadata(stmt->column_optional_text(0));
 }

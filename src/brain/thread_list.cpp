@@ -51,19 +51,19 @@ struct Retitle {
 // Titles from the first user message for threads that still have a placeholder.
 Result<std::vector<Retitle>> collect_retitles(sqlite::Connection& db) {
   auto statement = db.prepare(kUntitledQuery);
-  if (!statement.ok()) return Err(statement.error());
+  if (!statement.ok()) return Err(statement);
   std::vector<Retitle> retitles;
   auto read = for_each_row(*statement, [&](const sqlite::Statement& row) -> Status {
     auto id = read_text(row, 0);
-    if (!id.ok()) return Err(id.error());
+    if (!id.ok()) return Err(id);
     auto message = read_optional_text(row, 1);
-    if (!message.ok()) return Err(message.error());
+    if (!message.ok()) return Err(message);
     if (!*message || trim_white_space(**message).empty()) return {};
     auto title = collapse_whitespace(message_text(parse_json_text(*message).value_or(Json())));
     if (!title.empty()) retitles.push_back({std::move(id).value(), std::move(title)});
     return {};
   });
-  if (!read.ok()) return Err(read.error());
+  if (!read.ok()) return Err(read);
   return retitles;
 }
 
@@ -75,38 +75,38 @@ bool belongs_to_roduzazed_job(const sqlite::Statement& row, int column) {
 
 Result<Json> read_summaries(sqlite::Connection& db) {
   auto statement = db.prepare(summaries_query());
-  if (!statement.ok()) return Err(statement.error());
+  if (!statement.ok()) return Err(statement);
   Json threads = Json::array();
   auto read = for_each_row(*statement, [&](const sqlite::Statement& row) -> Status {
     Json summary = Json::object();
     const char* required[] = {"id", "title", "summary", "status"};
     for (int column = 0; column < 4; ++column) {
       auto text = read_text(row, column);
-      if (!text.ok()) return Err(text.error());
+      if (!text.ok()) return Err(text);
       summary[required[column]] = std::move(text).value();
     }
     const char* nullable[] = {"model", "createdAt", "updatedAt"};
     for (int column = 4; column < 7; ++column) {
       auto text = read_optional_text(row, column);
-      if (!text.ok()) return Err(text.error());
+      if (!text.ok()) return Err(text);
       summary[nullable[column - 4]] = *text ? Json(std::move(**text)) : Json();
     }
     auto turn_count = read_integer(row, 7);
-    if (!turn_count.ok()) return Err(turn_count.error());
+    if (!turn_count.ok()) return Err(turn_count);
     summary["turnCount"] = *turn_count;
     if (!belongs_to_roduzazed_job(row, 8)) threads.push_back(std::move(summary));
     return {};
   });
-  if (!read.ok()) return Err(read.error());
+  if (!read.ok()) return Err(read);
   return threads;
 }
 
 Status read_map_and_project(sqlite::Connection& db, BrainIndex& index) {
   auto map = load_tab_thread_map(db);
-  if (!map.ok()) return Err(map.error());
+  if (!map.ok()) return Err(map);
   index.tab_thread_map = std::move(map).value();
   auto project = load_meta_value(db, "workspace");
-  if (!project.ok()) return Err(project.error());
+  if (!project.ok()) return Err(project);
   index.project = project->value_or(Json());
   return {};
 }
@@ -128,68 +128,68 @@ Json brain_index_json(const BrainIndex& index) {
 
 Result<BrainIndex> list_brain_threads(HistoryStore& store) {
   auto db = store.writer();
-  if (!db.ok()) return Err(db.error());
+  if (!db.ok()) return Err(db.error(), db.error_kind());
 
   auto retitles = collect_retitles(*db);
-  if (!retitles.ok()) return Err(retitles.error());
+  if (!retitles.ok()) return Err(retitles);
   // Each update commits by itself; its own condition keeps a title set meanwhile.
   for (const auto& retitle : *retitles) {
     auto changed = retitle_thread_if_placeholder(*db, retitle.thread_id, retitle.title, std::nullopt);
-    if (!changed.ok()) return Err(changed.error());
+    if (!changed.ok()) return Err(changed);
   }
 
   BrainIndex index;
   auto threads = read_summaries(*db);
-  if (!threads.ok()) return Err(threads.error());
+  if (!threads.ok()) return Err(threads);
   index.threads = std::move(threads).value();
-  if (auto st = read_map_and_project(*db, index); !st.ok()) return Err(st.error());
+  if (auto st = read_map_and_project(*db, index); !st.ok()) return Err(st);
   return index;
 }
 
 Result<BrainIndex> list_recent_threads(HistoryStore& store) {
   auto db = store.reader();
-  if (!db.ok()) return Err(db.error());
+  if (!db.ok()) return Err(db.error(), db.error_kind());
 
   std::vector<std::string> ids;
   {
     auto statement = db->prepare(thread_ids_query());
-    if (!statement.ok()) return Err(statement.error());
+    if (!statement.ok()) return Err(statement);
     auto read = for_each_row(*statement, [&](const sqlite::Statement& row) -> Status {
       auto id = read_text(row, 0);
-      if (!id.ok()) return Err(id.error());
+      if (!id.ok()) return Err(id);
       ids.push_back(std::move(id).value());
       return {};
     });
-    if (!read.ok()) return Err(read.error());
+    if (!read.ok()) return Err(read);
   }
 
   BrainIndex index;
   for (const auto& id : ids) {
     auto thread = load_thread_with_turns(*db, id);
-    if (!thread.ok()) return Err(thread.error());
+    if (!thread.ok()) return Err(thread);
     if (!*thread || thread_belongs_to_roduzazed_job(**thread)) continue;  // gone meanwhile, or a job's thread
     index.threads.push_back(std::move(**thread));
   }
-  if (auto st = read_map_and_project(*db, index); !st.ok()) return Err(st.error());
+  if (auto st = read_map_and_project(*db, index); !st.ok()) return Err(st);
   return index;
 }
 
 Result<Json> load_tab_thread_map(sqlite::Connection& connection) {
   auto exists = table_exists(connection, "tab_thread_map");
-  if (!exists.ok()) return Err(exists.error());
+  if (!exists.ok()) return Err(exists);
   Json map = Json::object();
   if (!*exists) return map;
   auto statement = connection.prepare("SELECT scope, thread_id FROM tab_thread_map");
-  if (!statement.ok()) return Err(statement.error());
+  if (!statement.ok()) return Err(statement);
   auto read = for_each_row(*statement, [&](const sqlite::Statement& row) -> Status {
     auto scope = read_text(row, 0);
-    if (!scope.ok()) return Err(scope.error());
+    if (!scope.ok()) return Err(scope);
     auto thread_id = read_text(row, 1);
-    if (!thread_id.ok()) return Err(thread_id.error());
+    if (!thread_id.ok()) return Err(thread_id);
     map[std::move(scope).value()] = std::move(thread_id).value();
     return {};
   });
-  if (!read.ok()) return Err(read.error());
+  if (!read.ok()) return Err(read);
   return map;
 }
 

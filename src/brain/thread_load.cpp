@@ -30,21 +30,21 @@ constexpr std::string_view kEventsQuery =
 // Copies a column into the object: required text, text or null, or text when present.
 Status put_text(Json& object, const char* key, const sqlite::Statement& row, int column) {
   auto value = read_text(row, column);
-  if (!value.ok()) return Err(value.error());
+  if (!value.ok()) return Err(value);
   object[key] = std::move(value).value();
   return {};
 }
 
 Status put_text_or_null(Json& object, const char* key, const sqlite::Statement& row, int column) {
   auto value = read_optional_text(row, column);
-  if (!value.ok()) return Err(value.error());
+  if (!value.ok()) return Err(value);
   object[key] = *value ? Json(std::move(**value)) : Json();
   return {};
 }
 
 Status put_text_if_present(Json& object, const char* key, const sqlite::Statement& row, int column) {
   auto value = read_optional_text(row, column);
-  if (!value.ok()) return Err(value.error());
+  if (!value.ok()) return Err(value);
   insert_optional_text(object, key, *value);
   return {};
 }
@@ -52,7 +52,7 @@ Status put_text_if_present(Json& object, const char* key, const sqlite::Statemen
 // The parsed JSON text of a column, or `fallback` when NULL or unreadable.
 Status put_json(Json& object, const char* key, const sqlite::Statement& row, int column, Json fallback) {
   auto text = read_optional_text(row, column);
-  if (!text.ok()) return Err(text.error());
+  if (!text.ok()) return Err(text);
   auto parsed = parse_json_text(*text);
   object[key] = parsed ? std::move(*parsed) : std::move(fallback);
   return {};
@@ -66,15 +66,15 @@ class TurnLoader {
   // Calls `take` with each turn object in order; the first error ends the call.
   Status for_each(std::string_view thread_id, const std::function<Status(Json)>& take) {
     auto turns_statement = connection_.prepare(kTurnsQuery);
-    if (!turns_statement.ok()) return Err(turns_statement.error());
+    if (!turns_statement.ok()) return Err(turns_statement);
     auto events_statement = connection_.prepare(kEventsQuery);
-    if (!events_statement.ok()) return Err(events_statement.error());
+    if (!events_statement.ok()) return Err(events_statement);
     events_ = &*events_statement;
-    if (auto st = turns_statement->bind(1, thread_id); !st.ok()) return Err(st.error());
+    if (auto st = turns_statement->bind(1, thread_id); !st.ok()) return Err(st);
 
     auto read = for_each_row(*turns_statement, [&](const sqlite::Statement& row) -> Status {
       auto turn = build_turn(row);
-      if (!turn.ok()) return Err(turn.error());
+      if (!turn.ok()) return Err(turn);
       return take(std::move(turn).value());
     });
     events_ = nullptr;
@@ -84,9 +84,9 @@ class TurnLoader {
  private:
   Result<Json> build_turn(const sqlite::Statement& row) {
     auto id = read_text(row, 0);
-    if (!id.ok()) return Err(id.error());
+    if (!id.ok()) return Err(id);
     auto metadata_text = read_optional_text(row, 7);
-    if (!metadata_text.ok()) return Err(metadata_text.error());
+    if (!metadata_text.ok()) return Err(metadata_text);
     auto metadata = parse_json_text(*metadata_text);
     // The stored metadata spreads over the top level; the columns win.
     Json turn = metadata && metadata->is_object() ? std::move(*metadata) : Json::object();
@@ -97,16 +97,16 @@ class TurnLoader {
     if (st.ok()) st = put_json(turn, "tokenUsage", row, 4, Json::object());
     if (st.ok()) {
       auto tool_count = read_integer(row, 5);
-      if (!tool_count.ok()) return Err(tool_count.error());
+      if (!tool_count.ok()) return Err(tool_count);
       turn["toolCount"] = *tool_count;
     }
     if (st.ok()) st = put_text_or_null(turn, "model", row, 6);
     if (st.ok()) st = put_text_or_null(turn, "remoteTunnelRunId", row, 8);
     if (st.ok()) st = put_text_or_null(turn, "cloudRunId", row, 9);
-    if (!st.ok()) return Err(st.error());
+    if (!st.ok()) return Err(st);
 
     auto events = load_events(*id);
-    if (!events.ok()) return Err(events.error());
+    if (!events.ok()) return Err(events);
     turn["rawEvents"] = std::move(events).value();
     return turn;
   }
@@ -114,11 +114,11 @@ class TurnLoader {
   Result<Json> load_events(const std::string& turn_id) {
     sqlite::Statement& statement = *events_;
     statement.reset();
-    if (auto st = statement.bind(1, turn_id); !st.ok()) return Err(st.error());
+    if (auto st = statement.bind(1, turn_id); !st.ok()) return Err(st);
     Json items = Json::array();
     auto read = for_each_row(statement, [&](const sqlite::Statement& row) -> Status {
       auto event = build_event(row);
-      if (!event.ok()) return Err(event.error());
+      if (!event.ok()) return Err(event);
       const Json* created_at = event->contains("createdAt") ? &(*event)["createdAt"] : nullptr;
       std::string fallback =
           created_at != nullptr && created_at->is_string() ? created_at->get<std::string>() : "";
@@ -126,13 +126,13 @@ class TurnLoader {
       return {};
     });
     statement.reset();
-    if (!read.ok()) return Err(read.error());
+    if (!read.ok()) return Err(read);
     return items;
   }
 
   Result<Json> build_event(const sqlite::Statement& row) {
     auto storage_id = read_text(row, 0);
-    if (!storage_id.ok()) return Err(storage_id.error());
+    if (!storage_id.ok()) return Err(storage_id);
     Json event = Json::object();
     Status st = put_text(event, "id", row, 1);
     if (st.ok()) st = put_text(event, "type", row, 2);
@@ -144,7 +144,7 @@ class TurnLoader {
     if (st.ok()) st = put_json(event, "args", row, 8, Json::object());
     if (st.ok()) st = put_text_if_present(event, "result", row, 9);
     if (st.ok()) st = put_text_if_present(event, "error", row, 10);
-    if (!st.ok()) return Err(st.error());
+    if (!st.ok()) return Err(st);
 
     // Trouble with an observation never fails the load: it shows as null.
     auto observation = observations_.read(*storage_id);
@@ -153,7 +153,7 @@ class TurnLoader {
     st = put_json(event, "metadata", row, 11, Json());
     if (st.ok()) st = put_json(event, "images", row, 12, Json());
     if (st.ok()) st = put_text_if_present(event, "createdAt", row, 13);
-    if (!st.ok()) return Err(st.error());
+    if (!st.ok()) return Err(st);
     lift_event_label_fields(event);
     return event;
   }
@@ -167,10 +167,10 @@ class TurnLoader {
 
 Result<std::optional<Json>> read_thread_row(sqlite::Connection& connection, std::string_view thread_id) {
   auto statement = connection.prepare(kThreadQuery);
-  if (!statement.ok()) return Err(statement.error());
-  if (auto st = statement->bind(1, thread_id); !st.ok()) return Err(st.error());
+  if (!statement.ok()) return Err(statement);
+  if (auto st = statement->bind(1, thread_id); !st.ok()) return Err(st);
   auto has_row = statement->step();
-  if (!has_row.ok()) return Err(has_row.error());
+  if (!has_row.ok()) return Err(has_row);
   if (!*has_row) return std::optional<Json>();
 
   const sqlite::Statement& row = *statement;
@@ -186,7 +186,7 @@ Result<std::optional<Json>> read_thread_row(sqlite::Connection& connection, std:
   if (st.ok()) st = put_json(thread, "metadata", row, 8, Json());
   if (st.ok()) st = put_text_or_null(thread, "createdAt", row, 9);
   if (st.ok()) st = put_text_or_null(thread, "updatedAt", row, 10);
-  if (!st.ok()) return Err(st.error());
+  if (!st.ok()) return Err(st);
   return std::optional<Json>(std::move(thread));
 }
 
@@ -195,7 +195,7 @@ Result<std::optional<Json>> load_thread_with_turns(sqlite::Connection& connectio
   auto thread = read_thread_row(connection, thread_id);
   if (!thread.ok() || !*thread) return thread;
   auto turns = load_thread_turns(connection, thread_id);
-  if (!turns.ok()) return Err(turns.error());
+  if (!turns.ok()) return Err(turns);
   (**thread)[kTurnsKey] = std::move(turns).value();
   return thread;
 }
@@ -207,13 +207,13 @@ Result<Json> load_thread_turns(sqlite::Connection& connection, std::string_view 
     turns.push_back(std::move(turn));
     return {};
   });
-  if (!read.ok()) return Err(read.error());
+  if (!read.ok()) return Err(read);
   return turns;
 }
 
 Result<std::string> load_thread_text(sqlite::Connection& connection, std::string_view thread_id) {
   auto thread = read_thread_row(connection, thread_id);
-  if (!thread.ok()) return Err(thread.error());
+  if (!thread.ok()) return Err(thread);
   if (!*thread) return std::string("null");
 
   JsonWriter writer(TextForm::kCompact);
@@ -234,14 +234,14 @@ Result<std::string> load_thread_text(sqlite::Connection& connection, std::string
   writer.begin_object();
   for (auto member = row.begin(); member != row.end(); ++member) {
     if (!turns_written && !(member.key() < kTurnsKey)) {
-      if (auto st = write_turns(); !st.ok()) return Err(st.error());
+      if (auto st = write_turns(); !st.ok()) return Err(st);
       turns_written = true;
     }
     writer.key(member.key());
     writer.json(member.value());
   }
   if (!turns_written) {
-    if (auto st = write_turns(); !st.ok()) return Err(st.error());
+    if (auto st = write_turns(); !st.ok()) return Err(st);
   }
   writer.end_object();
   return std::move(writer).finish();
@@ -250,7 +250,7 @@ Result<std::string> load_thread_text(sqlite::Connection& connection, std::string
 Result<std::optional<Json>> load_stored_thread(HistoryStore& store,
                                                std::string_view thread_id) {
   auto db = store.reader();
-  if (!db.ok()) return Err(db.error());
+  if (!db.ok()) return Err(db.error(), db.error_kind());
   return load_thread_with_turns(*db, thread_id);
 }
 

@@ -24,17 +24,17 @@ Result<std::optional<std::string>> json_value_text(const Json& thread, std::stri
   auto it = thread.find(key);
   if (it == thread.end() || it->is_null()) return std::optional<std::string>();
   auto text = to_json_text(*it);
-  if (!text) return Err(text.error());
+  if (!text) return Err(text);
   return std::optional<std::string>(std::move(text).value());
 }
 
 // NULL, unreadable JSON and a missing row all read as an empty object.
 Result<Json> stored_metadata_or_empty(sqlite::Connection& connection, const std::string& thread_id) {
   auto stmt = connection.prepare("SELECT metadata_json FROM threads WHERE id = ?");
-  if (!stmt) return Err(stmt.error());
-  if (auto bound = stmt->bind(1, thread_id); !bound) return Err(bound.error());
+  if (!stmt) return Err(stmt);
+  if (auto bound = stmt->bind(1, thread_id); !bound) return Err(bound);
   auto row = stmt->step();
-  if (!row) return Err(row.error());
+  if (!row) return Err(row);
   if (!*row) return Json::object();
   auto text = stmt->column_optional_text(0);
   if (!text) return Json::object();
@@ -52,22 +52,22 @@ Result<MetaValues> build_meta_values(sqlite::Connection& connection, const Json&
   values.title = string_value(thread, "title");
   values.summary = string_value(thread, "summary");
   auto tags = json_value_text(thread, "tags");
-  if (!tags) return Err(tags.error());
+  if (!tags) return Err(tags);
   values.tags = *tags;
   values.status = string_value(thread, "status");
   values.model = string_value(thread, "model");
   auto plan = json_value_text(thread, "activePlan");
-  if (!plan) return Err(plan.error());
+  if (!plan) return Err(plan);
   values.active_plan = *plan;
   auto ledger = json_value_text(thread, "ledger");
-  if (!ledger) return Err(ledger.error());
+  if (!ledger) return Err(ledger);
   values.ledger = *ledger;
   auto metadata = thread.find("metadata");
   if (metadata != thread.end() && !metadata->is_null()) {
     auto stored = stored_metadata_or_empty(connection, id);
-    if (!stored) return Err(stored.error());
+    if (!stored) return Err(stored);
     auto text = to_json_text(merge_object_keys(*stored, *metadata));
-    if (!text) return Err(text.error());
+    if (!text) return Err(text);
     values.metadata = std::move(text).value();
   }
   values.updated_at = string_value(thread, "updatedAt");
@@ -87,7 +87,7 @@ Status run_meta_update(sqlite::Connection& connection, const MetaValues& values,
       "metadata_json = COALESCE(?, metadata_json), "
       "updated_at = COALESCE(?, updated_at) "
       "WHERE id = ?");
-  if (!stmt) return Err(stmt.error());
+  if (!stmt) return Err(stmt);
   const std::optional<std::string>* bound_values[] = {&values.title,  &values.summary,  &values.tags,
                                                       &values.status, &values.model,    &values.active_plan,
                                                       &values.ledger, &values.metadata, &values.updated_at};
@@ -106,7 +106,7 @@ Result<Json> update_thread_meta(HistoryStore& store, const Json& thread) {
   if (!id) return Err(std::string(kThreadIdRequired));
   {
     auto connection = store.writer();
-    if (!connection) return Err(connection.error());
+    if (!connection) return Err(connection.error(), connection.error_kind());
     // The write lock is taken before the stored metadata is read, so the merge never drops a
     // metadata write that another connection commits in between.
     sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
@@ -114,26 +114,26 @@ Result<Json> update_thread_meta(HistoryStore& store, const Json& thread) {
 
     auto count = [&]() -> Result<std::int64_t> {
       auto stmt = connection->prepare("SELECT COUNT(*) FROM threads WHERE id = ?");
-      if (!stmt) return Err(stmt.error());
-      if (auto bound = stmt->bind(1, *id); !bound) return Err(bound.error());
+      if (!stmt) return Err(stmt);
+      if (auto bound = stmt->bind(1, *id); !bound) return Err(bound);
       auto row = stmt->step();
-      if (!row) return Err(row.error());
+      if (!row) return Err(row);
       return *row ? stmt->column_int64(0) : 0;
     }();
     // A failing count is treated as no row: nothing is written.
     if (!count || *count == 0) {
-      if (auto committed = transaction.commit(); !committed) return Err(committed.error());
+      if (auto committed = transaction.commit(); !committed) return Err(committed);
       return thread;
     }
 
     auto values = build_meta_values(*connection, thread, *id);
-    Status work = values ? run_meta_update(*connection, *values, *id) : Status(Err(values.error()));
+    Status work = values ? run_meta_update(*connection, *values, *id) : Status(Err(values));
     if (auto committed = transaction.commit_or_rollback(std::move(work)); !committed) {
-      return Err(committed.error());
+      return Err(committed);
     }
   }
   auto loaded = load_stored_thread(store, *id);
-  if (!loaded) return Err(loaded.error());
+  if (!loaded) return Err(loaded);
   if (!*loaded) return Err(std::string(kUpdateThreadMetaVanished));
   return std::move(**loaded);
 }
@@ -144,10 +144,10 @@ Result<bool> stamp_thread_roduzazed_job(sqlite::Connection& connection, std::str
   if (id.empty()) return false;
 
   auto stmt = connection.prepare("SELECT metadata_json FROM threads WHERE id = ?");
-  if (!stmt) return Err(stmt.error());
-  if (auto bound = stmt->bind(1, id); !bound) return Err(bound.error());
+  if (!stmt) return Err(stmt);
+  if (auto bound = stmt->bind(1, id); !bound) return Err(bound);
   auto row = stmt->step();
-  if (!row) return Err(row.error());
+  if (!row) return Err(row);
   if (!*row) return false;
 
   Json metadata = Json::object();
@@ -159,14 +159,14 @@ Result<bool> stamp_thread_roduzazed_job(sqlite::Connection& connection, std::str
   metadata["roduzazedJobId"] = std::string(job_id);
   metadata["roduzazedSlot"] = std::string(slot);
   auto text = to_json_text(metadata);
-  if (!text) return Err(text.error());
+  if (!text) return Err(text);
 
   auto update = connection.prepare("UPDATE threads SET metadata_json = ?, updated_at = ? WHERE id = ?");
-  if (!update) return Err(update.error());
-  if (auto bound = update->bind(1, *text); !bound) return Err(bound.error());
-  if (auto bound = update->bind(2, brain_time_now()); !bound) return Err(bound.error());
-  if (auto bound = update->bind(3, id); !bound) return Err(bound.error());
-  if (auto ran = update->run(); !ran) return Err(ran.error());
+  if (!update) return Err(update);
+  if (auto bound = update->bind(1, *text); !bound) return Err(bound);
+  if (auto bound = update->bind(2, brain_time_now()); !bound) return Err(bound);
+  if (auto bound = update->bind(3, id); !bound) return Err(bound);
+  if (auto ran = update->run(); !ran) return Err(ran);
   return true;
 }
 

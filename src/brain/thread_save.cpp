@@ -23,7 +23,7 @@ Status save_brain_state(HistoryStore& store,
   }
 
   auto connection = store.writer();
-  if (!connection.ok()) return Err(connection.error());
+  if (!connection.ok()) return Err(connection.error(), connection.error_kind());
   sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();
 

@@ -34,9 +34,9 @@ Result<std::optional<Json>> retitle_and_reload(HistoryStore& store,
                                                std::string_view thread_id, std::string_view title,
                                                std::optional<std::string_view> default_title) {
   auto db = store.writer();
-  if (!db.ok()) return Err(db.error());
+  if (!db.ok()) return Err(db.error(), db.error_kind());
   auto changed = retitle_thread_if_placeholder(*db, thread_id, title, default_title);
-  if (!changed.ok()) return Err(changed.error());
+  if (!changed.ok()) return Err(changed);
   if (!*changed) return std::optional<Json>();
   return read_thread_row(*db, thread_id);
 }
@@ -105,12 +105,12 @@ Result<bool> retitle_thread_if_placeholder(sqlite::Connection& connection, std::
   auto stmt = connection.prepare(
       "UPDATE threads SET title = ? WHERE id = ? AND (title IS NULL OR TRIM(title) = '' "
       "OR title = 'New Chat' OR title = 'New Thread' OR title = 'Side chat' OR (? != '' AND title = ?))");
-  if (!stmt.ok()) return Err(stmt.error());
+  if (!stmt.ok()) return Err(stmt);
   for (auto bound : {stmt->bind(1, title), stmt->bind(2, thread_id), stmt->bind(3, trimmed_default),
                      stmt->bind(4, trimmed_default)}) {
-    if (!bound.ok()) return Err(bound.error());
+    if (!bound.ok()) return Err(bound);
   }
-  if (auto ran = stmt->run(); !ran.ok()) return Err(ran.error());
+  if (auto ran = stmt->run(); !ran.ok()) return Err(ran);
   return connection.changes() > 0;
 }
 
@@ -138,9 +138,9 @@ Result<bool> thread_title_is_placeholder(HistoryStore& store, std::string_view t
   std::string_view id = trim_white_space(thread_id);
   if (id.empty()) return false;
   auto db = store.reader();
-  if (!db.ok()) return Err(db.error());
+  if (!db.ok()) return Err(db.error(), db.error_kind());
   auto row = read_thread_row(*db, id);
-  if (!row.ok()) return Err(row.error());
+  if (!row.ok()) return Err(row);
   if (!*row) return false;
   const Json& thread = **row;
   auto title = thread.find("title");

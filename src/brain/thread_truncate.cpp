@@ -21,7 +21,7 @@ namespace {
 Status run_with_text(sqlite::Connection& connection, std::string_view sql, std::string_view first,
                      std::optional<std::string_view> second = std::nullopt) {
   auto statement = connection.prepare(sql);
-  if (!statement.ok()) return Err(statement.error());
+  if (!statement.ok()) return Err(statement);
   auto st = statement->bind(1, first);
   if (st.ok() && second) st = statement->bind(2, *second);
   if (!st.ok()) return st;
@@ -31,13 +31,13 @@ Status run_with_text(sqlite::Connection& connection, std::string_view sql, std::
 Result<std::vector<std::string>> stored_turn_ids(sqlite::Connection& connection,
                                                  const std::string& thread_id) {
   auto statement = prepare_thread_turn_ids(connection);
-  if (!statement.ok()) return Err(statement.error());
+  if (!statement.ok()) return Err(statement);
   auto st = statement->bind(1, thread_id);
-  if (!st.ok()) return Err(st.error());
+  if (!st.ok()) return Err(st);
   std::vector<std::string> ids;
   for (;;) {
     auto row = statement->step();
-    if (!row.ok()) return Err(row.error());
+    if (!row.ok()) return Err(row);
     if (!*row) return ids;
     ids.push_back(statement->column_text(0));
   }
@@ -50,12 +50,12 @@ Status truncate_in_transaction(sqlite::Connection& connection, const std::string
   kept_traces.reserve(kept.size());
   for (const auto& turn : kept) {
     auto rows = kept_model_call_traces(connection, turn);
-    if (!rows.ok()) return Err(rows.error());
+    if (!rows.ok()) return Err(rows);
     kept_traces.push_back(std::move(rows).value());
   }
 
   auto stored = stored_turn_ids(connection, thread_id);
-  if (!stored.ok()) return Err(stored.error());
+  if (!stored.ok()) return Err(stored);
   const std::set<std::string> keep(kept_ids.begin(), kept_ids.end());
   for (const auto& id : *stored) {
     if (keep.count(id) != 0) continue;
@@ -76,11 +76,11 @@ Status truncate_in_transaction(sqlite::Connection& connection, const std::string
 
 Result<bool> thread_exists(sqlite::Connection& connection, const std::string& thread_id) {
   auto statement = connection.prepare("SELECT COUNT(*) FROM threads WHERE id = ?");
-  if (!statement.ok()) return Err(statement.error());
+  if (!statement.ok()) return Err(statement);
   auto st = statement->bind(1, thread_id);
-  if (!st.ok()) return Err(st.error());
+  if (!st.ok()) return Err(st);
   auto row = statement->step();
-  if (!row.ok()) return Err(row.error());
+  if (!row.ok()) return Err(row);
   return *row && statement->column_int64(0) > 0;
 }
 
@@ -176,9 +176,9 @@ Result<std::vector<std::string>> kept_turn_ids(const std::vector<Json>& turns) {
 Status keep_turns(sqlite::Connection& connection, const std::string& thread_id,
                   const std::vector<Json>& kept) {
   auto kept_ids = kept_turn_ids(kept);
-  if (!kept_ids.ok()) return Err(kept_ids.error());
+  if (!kept_ids.ok()) return Err(kept_ids);
   auto exists = thread_exists(connection, thread_id);
-  if (!exists.ok()) return Err(exists.error());
+  if (!exists.ok()) return Err(exists);
   if (!*exists) return Err("truncate_thread: thread not found: " + thread_id);
   return truncate_in_transaction(connection, thread_id, kept, *kept_ids);
 }
@@ -188,7 +188,7 @@ Status keep_turns(sqlite::Connection& connection, const std::string& thread_id,
 template <class Work>
 Status in_write_transaction(HistoryStore& store, Work work) {
   auto connection = store.writer();
-  if (!connection.ok()) return Err(connection.error());
+  if (!connection.ok()) return Err(connection.error(), connection.error_kind());
   sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();
   return transaction.commit_or_rollback(work(*connection));
@@ -196,7 +196,7 @@ Status in_write_transaction(HistoryStore& store, Work work) {
 
 Result<Json> reload_truncated(HistoryStore& store, const std::string& thread_id) {
   auto loaded = load_stored_thread(store, thread_id);
-  if (!loaded.ok()) return Err(loaded.error());
+  if (!loaded.ok()) return Err(loaded);
   if (!loaded->has_value()) return Err("truncate_thread: thread vanished after truncate: " + thread_id);
   return std::move(**loaded);
 }
@@ -207,11 +207,11 @@ Result<Json> truncate_thread(HistoryStore& store,
                              const records::stored::TruncateThreadArgs& args) {
   const std::string thread_id = trimmed(args.thread_id);
   if (thread_id.empty()) return Err("truncate_thread requires thread_id");
-  if (auto ids = kept_turn_ids(args.turns); !ids.ok()) return Err(ids.error());
+  if (auto ids = kept_turn_ids(args.turns); !ids.ok()) return Err(ids);
   auto written = in_write_transaction(store, [&](sqlite::Connection& connection) {
     return keep_turns(connection, thread_id, args.turns);
   });
-  if (!written.ok()) return Err(written.error());
+  if (!written.ok()) return Err(written);
   return reload_truncated(store, thread_id);
 }
 
@@ -226,7 +226,7 @@ Result<Json> truncate_thread_after(HistoryStore& store,
   Json rewound_message;
   auto written = in_write_transaction(store, [&](sqlite::Connection& connection) -> Status {
     auto loaded = load_thread_with_turns(connection, thread_id);
-    if (!loaded.ok()) return Err(loaded.error());
+    if (!loaded.ok()) return Err(loaded);
     if (!loaded->has_value()) return Err("truncate_after: thread not found: " + thread_id);
     const Json& thread = **loaded;
     auto turns_it = thread.find("turns");
@@ -235,12 +235,12 @@ Result<Json> truncate_thread_after(HistoryStore& store,
     Json kept;
     if (mode == "rewind") {
       auto rewind = rewind_turns(turns, message_id);
-      if (!rewind.ok()) return Err(rewind.error());
+      if (!rewind.ok()) return Err(rewind);
       kept = std::move(rewind->kept);
       rewound_message = std::move(rewind->message);
     } else if (mode == "delete") {
       auto removed = remove_message_from_turns(turns, message_id);
-      if (!removed.ok()) return Err(removed.error());
+      if (!removed.ok()) return Err(removed);
       kept = std::move(removed).value();
     } else {
       return Err("truncate_after mode must be rewind or delete, got `" + mode + "`");
@@ -249,12 +249,12 @@ Result<Json> truncate_thread_after(HistoryStore& store,
     for (auto& turn : kept) kept_turns.push_back(std::move(turn));
     return keep_turns(connection, thread_id, kept_turns);
   });
-  if (!written.ok()) return Err(written.error());
+  if (!written.ok()) return Err(written);
 
   auto truncated = reload_truncated(store, thread_id);
-  if (!truncated.ok()) return Err(truncated.error());
+  if (!truncated.ok()) return Err(truncated);
   auto feed = load_conversation_feed(store, thread_id);
-  if (!feed.ok()) return Err(feed.error());
+  if (!feed.ok()) return Err(feed);
   Json feed_items = Json::array();
   for (auto& item : *feed) feed_items.push_back(std::move(item));
   return Json{{"thread", std::move(truncated).value()},

@@ -51,15 +51,15 @@ Status bind_all(sqlite::Statement& statement, const std::vector<std::optional<st
 Status write_turn_row(sqlite::Connection& connection, std::string_view thread_id, const std::string& turn_id,
                       std::int64_t turn_index, const Json& turn) {
   auto user_message = optional_json_text(member(turn, "userMessage"));
-  if (!user_message.ok()) return Err(user_message.error());
+  if (!user_message.ok()) return Err(user_message);
   auto token_usage = json_text_or(turn, "tokenUsage", "{}");
-  if (!token_usage.ok()) return Err(token_usage.error());
+  if (!token_usage.ok()) return Err(token_usage);
   auto metadata = to_json_text(turn_metadata_without_traces(turn));
-  if (!metadata.ok()) return Err(metadata.error());
+  if (!metadata.ok()) return Err(metadata);
   const auto tool_count = static_cast<std::int64_t>(count_tool_call_events(member(turn, "rawEvents")));
 
   auto statement = connection.prepare(kInsertTurn);
-  if (!statement.ok()) return Err(statement.error());
+  if (!statement.ok()) return Err(statement);
   auto& row = *statement;
   Status st = row.bind(1, turn_id);
   if (st.ok()) st = row.bind(2, thread_id);
@@ -132,7 +132,7 @@ Status restore_trace_rows(sqlite::Connection& connection, const std::string& tur
   if (!st.ok() || rows.empty()) return st;
   auto insert = connection.prepare("INSERT INTO model_call_traces (" + std::string(kTraceColumns) +
                                    ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  if (!insert.ok()) return Err(insert.error());
+  if (!insert.ok()) return Err(insert);
   for (const auto& row : rows) {
     insert->reset();
     for (int i = 0; i < kTraceColumnCount; ++i) {
@@ -153,13 +153,13 @@ Result<std::optional<KeptTraceRows>> kept_model_call_traces(sqlite::Connection& 
   if (!id) return std::optional<KeptTraceRows>{};
   auto select = connection.prepare("SELECT " + std::string(kTraceColumns) +
                                    " FROM model_call_traces WHERE turn_id = ? ORDER BY trace_index ASC");
-  if (!select.ok()) return Err(select.error());
+  if (!select.ok()) return Err(select);
   auto st = select->bind(1, *id);
-  if (!st.ok()) return Err(st.error());
+  if (!st.ok()) return Err(st);
   KeptTraceRows rows;
   for (;;) {
     auto step = select->step();
-    if (!step.ok()) return Err(step.error());
+    if (!step.ok()) return Err(step);
     if (!*step) break;
     KeptTraceRow row;
     for (int i = 0; i < kTraceColumnCount; ++i) row.columns.push_back(column_value(*select, i));
@@ -193,7 +193,7 @@ Result<std::vector<std::optional<KeptTraceRows>>> kept_traces_of_turns(sqlite::C
   kept.reserve(turns->size());
   for (const auto& turn : *turns) {
     auto rows = kept_model_call_traces(connection, turn);
-    if (!rows.ok()) return Err(rows.error());
+    if (!rows.ok()) return Err(rows);
     kept.push_back(std::move(rows).value());
   }
   return kept;
@@ -204,7 +204,7 @@ const Json* turn_list(const Json* turns) { return turns != nullptr && turns->is_
 Status rewrite_turns(sqlite::Connection& connection, std::string_view thread_id, const Json* turns,
                      const std::vector<std::optional<KeptTraceRows>>& kept) {
   auto remove = connection.prepare("DELETE FROM turns WHERE thread_id = ?");
-  if (!remove.ok()) return Err(remove.error());
+  if (!remove.ok()) return Err(remove);
   auto st = remove->bind(1, thread_id);
   if (st.ok()) st = remove->run();
   if (!st.ok() || turns == nullptr) return st;
@@ -227,13 +227,13 @@ Status write_thread_row(sqlite::Connection& connection, const Json& thread) {
   if (!id || trim_white_space(*id).empty()) return Err("thread.id is required");
 
   auto tags = json_text_or(thread, "tags", "[]");
-  if (!tags.ok()) return Err(tags.error());
+  if (!tags.ok()) return Err(tags);
   auto active_plan = optional_json_text(member(thread, "activePlan"));
-  if (!active_plan.ok()) return Err(active_plan.error());
+  if (!active_plan.ok()) return Err(active_plan);
   auto ledger = json_text_or(thread, "ledger", "[]");
-  if (!ledger.ok()) return Err(ledger.error());
+  if (!ledger.ok()) return Err(ledger);
   auto metadata = optional_json_text(member(thread, "metadata"));
-  if (!metadata.ok()) return Err(metadata.error());
+  if (!metadata.ok()) return Err(metadata);
   auto created_at = text_member(thread, "createdAt");
   auto updated_at = text_member(thread, "updatedAt");
   if (!updated_at) updated_at = created_at;
@@ -241,10 +241,10 @@ Status write_thread_row(sqlite::Connection& connection, const Json& thread) {
   // Replacing the thread row deletes its turns, and their traces, by the cascade.
   const Json* turns = turn_list(member(thread, "turns"));
   auto kept = kept_traces_of_turns(connection, turns);
-  if (!kept.ok()) return Err(kept.error());
+  if (!kept.ok()) return Err(kept);
 
   auto statement = connection.prepare(kInsertThread);
-  if (!statement.ok()) return Err(statement.error());
+  if (!statement.ok()) return Err(statement);
   auto st = bind_all(
       *statement,
       {*id, text_member(thread, "title").value_or("New Chat"), text_member(thread, "summary").value_or(""),
@@ -261,7 +261,7 @@ Status replace_thread_turns(sqlite::Connection& connection, std::string_view thr
   turns = turn_list(turns);
   // The delete takes every stored trace of the thread with it.
   auto kept = kept_traces_of_turns(connection, turns);
-  if (!kept.ok()) return Err(kept.error());
+  if (!kept.ok()) return Err(kept);
   return rewrite_turns(connection, thread_id, turns, *kept);
 }
 

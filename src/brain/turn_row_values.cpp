@@ -34,7 +34,7 @@ std::uint64_t count_tool_call_events(const Json* events) {
 Result<std::optional<std::string>> optional_json_text(const Json* value) {
   if (value == nullptr || value->is_null()) return std::optional<std::string>{};
   auto text = to_json_text(*value);
-  if (!text.ok()) return Err(text.error());
+  if (!text.ok()) return Err(text);
   return std::optional<std::string>(std::move(text).value());
 }
 

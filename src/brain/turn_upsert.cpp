@@ -18,11 +18,11 @@ namespace {
 Result<std::int64_t> turn_index_for(sqlite::Connection& connection, std::string_view thread_id,
                                     const std::string& turn_id) {
   auto statement = connection.prepare("SELECT turn_index FROM turns WHERE id = ?");
-  if (!statement.ok()) return Err(statement.error());
+  if (!statement.ok()) return Err(statement);
   auto st = statement->bind(1, turn_id);
-  if (!st.ok()) return Err(st.error());
+  if (!st.ok()) return Err(st);
   auto row = statement->step();
-  if (!row.ok()) return Err(row.error());
+  if (!row.ok()) return Err(row);
   if (*row) return statement->column_int64(0);
   return count_thread_turns(connection, thread_id);
 }
@@ -35,7 +35,7 @@ Status upsert_in_transaction(sqlite::Connection& connection, const std::string& 
 
   auto insert = connection.prepare(
       "INSERT OR IGNORE INTO threads (id, title, created_at, updated_at) VALUES (?, ?, ?, ?)");
-  if (!insert.ok()) return Err(insert.error());
+  if (!insert.ok()) return Err(insert);
   auto st = insert->bind(1, thread_id);
   if (st.ok()) st = insert->bind(2, title.empty() ? std::string("New Chat") : title);
   if (st.ok()) st = insert->bind(3, now);
@@ -45,14 +45,14 @@ Status upsert_in_transaction(sqlite::Connection& connection, const std::string& 
 
   if (!title.empty()) {
     auto retitled = retitle_thread_if_placeholder(connection, thread_id, title, std::nullopt);
-    if (!retitled.ok()) return Err(retitled.error());
+    if (!retitled.ok()) return Err(retitled);
   }
 
   auto index = turn_index_for(connection, thread_id, turn_id);
-  if (!index.ok()) return Err(index.error());
+  if (!index.ok()) return Err(index);
   // Read before the row is replaced: replacing it takes the stored traces with it.
   auto kept = kept_model_call_traces(connection, turn);
-  if (!kept.ok()) return Err(kept.error());
+  if (!kept.ok()) return Err(kept);
   return write_turn(connection, thread_id, turn_id, *index, turn, *kept);
 }
 
@@ -67,7 +67,7 @@ Status upsert_brain_turn(HistoryStore& store, std::string_view thread_id,
   const std::string turn_id = id->get<std::string>();
 
   auto connection = store.writer();
-  if (!connection.ok()) return Err(connection.error());
+  if (!connection.ok()) return Err(connection.error(), connection.error_kind());
   sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();
   return transaction.commit_or_rollback(upsert_in_transaction(*connection, thread, turn_id, turn));

@@ -33,15 +33,15 @@ Result<std::vector<ResultRow>> whiteboard_result_rows(sqlite::Connection& connec
       "AND type = 'tool_result' "
       "AND name IN ('user.explain_with_whiteboard', 'explain_with_whiteboard') "
       "AND (IFNULL(tool_call_id, '') = ? OR id = ?)");
-  if (!statement.ok()) return Err(statement.error());
+  if (!statement.ok()) return Err(statement);
   for (auto [index, value] :
        {std::pair{1, &turn_id}, std::pair{2, &tool_call_id}, std::pair{3, &tool_call_id}}) {
-    if (Status bound = statement->bind(index, *value); !bound.ok()) return Err(bound.error());
+    if (Status bound = statement->bind(index, *value); !bound.ok()) return Err(bound);
   }
   std::vector<ResultRow> rows;
   for (;;) {
     auto step = statement->step();
-    if (!step.ok()) return Err(step.error());
+    if (!step.ok()) return Err(step);
     if (!*step) return rows;
     rows.push_back({statement->column_text(0), statement->column_optional_text(1)});
   }
@@ -51,13 +51,13 @@ Result<std::vector<ResultRow>> whiteboard_result_rows(sqlite::Connection& connec
 Status mark_whiteboard_results(sqlite::Connection& connection, const std::vector<ResultRow>& rows,
                                const std::string& deleted_at) {
   auto update = connection.prepare("UPDATE raw_events SET metadata_json = ? WHERE storage_id = ?");
-  if (!update.ok()) return Err(update.error());
+  if (!update.ok()) return Err(update);
   const Json mark = {{"whiteboardDeletedAt", deleted_at}};
   for (const ResultRow& row : rows) {
     Json stored =
         row.metadata_json ? parse_json_string(*row.metadata_json).value_or(Json::object()) : Json::object();
     auto text = to_json_text(merge_object_keys(stored, mark));
-    if (!text.ok()) return Err(text.error());
+    if (!text.ok()) return Err(text);
     update->reset();
     if (Status bound = update->bind(1, *text); !bound.ok()) return bound;
     if (Status bound = update->bind(2, row.storage_id); !bound.ok()) return bound;
@@ -69,11 +69,11 @@ Status mark_whiteboard_results(sqlite::Connection& connection, const std::vector
 Status tombstone_in_store(HistoryStore& store, const std::string& turn_id,
                           const std::string& tool_call_id, const std::string& deleted_at) {
   auto connection = store.writer();
-  if (!connection.ok()) return Err(connection.error());
+  if (!connection.ok()) return Err(connection.error(), connection.error_kind());
   sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();
   auto rows = whiteboard_result_rows(*connection, turn_id, tool_call_id);
-  if (!rows.ok()) return Err(rows.error());
+  if (!rows.ok()) return Err(rows);
   if (rows->empty()) return Err("No whiteboard tool result matched that turn and tool call.");
   return transaction.commit_or_rollback(mark_whiteboard_results(*connection, *rows, deleted_at));
 }
@@ -89,13 +89,13 @@ Result<Json> update_whiteboard_raw_event_metadata(HistoryStore& store,
     return Err("threadId, turnId, and toolCallId are required to tombstone a whiteboard.");
   }
   if (Status marked = tombstone_in_store(store, turn_id, tool_call_id, brain_time_now()); !marked.ok()) {
-    return Err(marked.error());
+    return Err(marked);
   }
   auto thread = load_stored_thread(store, thread_id);
-  if (!thread.ok()) return Err(thread.error());
+  if (!thread.ok()) return Err(thread);
   if (!*thread) return Err(std::string(kWhiteboardTombstoneVanished));
   auto feed = load_conversation_feed(store, thread_id);
-  if (!feed.ok()) return Err(feed.error());
+  if (!feed.ok()) return Err(feed);
   Json result = Json::object();
   result["feed"] = std::move(*feed);
   result["thread"] = std::move(**thread);

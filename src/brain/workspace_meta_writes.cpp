@@ -10,7 +10,7 @@ namespace quorvex::brain {
 
 Status save_workspace_meta(HistoryStore& store, const Json& project) {
   auto connection = store.writer();
-  if (!connection) return Err(connection.error());
+  if (!connection) return Err(connection.error(), connection.error_kind());
   return save_meta_value(*connection, "workspace", project);
 }
 
@@ -18,7 +18,7 @@ Status replace_tab_thread_map(sqlite::Connection& connection, const Json& map) {
   if (auto cleared = connection.exec("DELETE FROM tab_thread_map"); !cleared) return cleared;
   if (!map.is_object() || map.empty()) return {};
   auto insert = connection.prepare("INSERT INTO tab_thread_map (scope, thread_id) VALUES (?, ?)");
-  if (!insert) return Err(insert.error());
+  if (!insert) return Err(insert);
   for (const auto& [scope, thread_id] : map.items()) {
     if (!thread_id.is_string()) continue;
     insert->reset();
@@ -31,7 +31,7 @@ Status replace_tab_thread_map(sqlite::Connection& connection, const Json& map) {
 
 Status save_tab_thread_map(HistoryStore& store, const Json& map) {
   auto connection = store.writer();
-  if (!connection) return Err(connection.error());
+  if (!connection) return Err(connection.error(), connection.error_kind());
   // One transaction, so a failed refill keeps the earlier map instead of an empty or partial one.
   sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun()) return transaction.begun();

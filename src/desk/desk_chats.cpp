@@ -71,10 +71,10 @@ Result<ChosenChat> choose_desk_chat(const DeskContext& ctx, lanes::ChatLaneState
   }
 
   auto store = brain_store_of(ctx, folder);
-  if (!store.ok()) return Err(store.error());
+  if (!store.ok()) return Err(store);
   auto index = run_on_sound_brain(ctx.history, ctx.events, *store,
                                   [](brain::HistoryStore& opened) { return brain::list_brain_threads(opened); });
-  if (!index.ok()) return Err(index.error());
+  if (!index.ok()) return Err(index);
   std::vector<std::string> listed;
   if (index->threads.is_array()) {
     for (const Json& thread : index->threads) {
@@ -97,11 +97,11 @@ Result<ChosenChat> choose_desk_chat(const DeskContext& ctx, lanes::ChatLaneState
   }
 
   auto thread = mint_new_chat(ctx, *store, folder);
-  if (!thread.ok()) return Err(thread.error());
+  if (!thread.ok()) return Err(thread);
   auto id = thread_id_of(*thread);
   if (!id) return Err(kDeskSeatMintNoId);
   auto bound = lanes::bind_chat_folder(lanes, *id, folder);
-  if (!bound.ok()) return Err(bound.error());
+  if (!bound.ok()) return Err(bound);
   return ChosenChat{*id, std::move(thread).value()};
 }
 
@@ -113,7 +113,7 @@ Result<DeskFolderBinding> open_split_desk_folder(const DeskContext& ctx, lanes::
   if (target.empty()) target = lanes::focused_column_chat(lanes, label).value_or(std::string());
   if (target.empty()) return Err(kSplitViewNoFocusedChat);
   auto binding = lanes::bind_chat_folder(lanes, target, folder);
-  if (!binding.ok()) return Err(binding.error());
+  if (!binding.ok()) return Err(binding);
   lanes::emit_binding_changed(ctx.lanes, binding->chat_id, binding->main.folder);
   lanes::emit_window_view_changed(ctx.lanes, label);
   return DeskFolderBinding{binding->chat_id, binding->main.folder, *binding};
@@ -149,7 +149,7 @@ Result<DeskFolderBinding> open_desk_folder(const DeskContext& ctx, const std::st
   auto& host = ctx.lanes;
   auto& lanes = host.lanes();
   auto root = paths::canonical_path_string(folder);
-  if (!root.ok()) return Err(root.error());
+  if (!root.ok()) return Err(root);
   const std::string given = trimmed(desk_chat_id);
 
   if (lanes::window_layout(lanes, window_label) == WindowLayout::Columns) {
@@ -157,9 +157,9 @@ Result<DeskFolderBinding> open_desk_folder(const DeskContext& ctx, const std::st
   }
 
   auto chosen = choose_desk_chat(ctx, lanes, window_label, given, *root);
-  if (!chosen.ok()) return Err(chosen.error());
+  if (!chosen.ok()) return Err(chosen);
   auto desk = lanes::bind_desk_chat_folder(lanes, window_label, chosen->chat_id, *root);
-  if (!desk.ok()) return Err(desk.error());
+  if (!desk.ok()) return Err(desk);
   DeskFolderBinding result{desk->chat_id, desk->folder, desk->binding};
 
   lanes::emit_binding_changed(ctx.lanes, result.desk_chat_id, result.folder);
@@ -168,7 +168,7 @@ Result<DeskFolderBinding> open_desk_folder(const DeskContext& ctx, const std::st
   turn::bind_thread_window(ctx.dispatch, result.desk_chat_id, window_label);
   if (lanes::window_layout(lanes, window_label) != WindowLayout::Columns) {
     Status watched = lanes::ensure_window_watcher(host, window_label, result.folder);
-    if (!watched.ok()) return Err(watched.error());
+    if (!watched.ok()) return Err(watched);
   }
   if (chosen->created) emit_thread_created(ctx.events, *chosen->created, result.folder);
   return result;
@@ -183,7 +183,7 @@ Result<std::optional<DeskOpenResult>> open_desk_chat_in_window(const DeskContext
   auto& lanes = host.lanes();
   if (lanes::window_layout(lanes, window_label) == WindowLayout::Columns) {
     auto view = split_new_chat(ctx, window_label);
-    if (!view.ok()) return Err(view.error());
+    if (!view.ok()) return Err(view);
     DeskOpenResult result;
     result.thread_id = view->desk.value_or(std::string());
     return std::optional<DeskOpenResult>(std::move(result));
@@ -193,21 +193,21 @@ Result<std::optional<DeskOpenResult>> open_desk_chat_in_window(const DeskContext
   if (!folder) return std::optional<DeskOpenResult>();
   const std::string prior = lanes::desk_chat_for_window(lanes, window_label).value_or(std::string());
   auto store = brain_store_of(ctx, *folder);
-  if (!store.ok()) return Err(store.error());
+  if (!store.ok()) return Err(store);
   auto thread = mint_new_chat(ctx, *store, *folder);
-  if (!thread.ok()) return Err(thread.error());
+  if (!thread.ok()) return Err(thread);
   auto id = thread_id_of(*thread);
   if (!id) return Err(kDeskMintNoId);
   auto bound = lanes::bind_chat_folder(lanes, *id, *folder);
-  if (!bound.ok()) return Err(bound.error());
+  if (!bound.ok()) return Err(bound);
   auto desk = lanes::bind_desk_chat_folder(lanes, window_label, *id, *folder);
-  if (!desk.ok()) return Err(desk.error());
+  if (!desk.ok()) return Err(desk);
 
   lanes::emit_binding_changed(ctx.lanes, desk->chat_id, desk->folder);
   lanes::emit_desk_chat_changed(ctx.lanes, ctx.history, window_label, desk->chat_id, desk->folder);
   lanes::emit_open_lanes_changed(ctx.lanes, window_label, desk->chat_id, true);
   Status watched = lanes::ensure_window_watcher(host, window_label, desk->folder);
-  if (!watched.ok()) return Err(watched.error());
+  if (!watched.ok()) return Err(watched);
   emit_thread_created(ctx.events, *thread, desk->folder);
   (void)ctx.events.emit(kDeskChatOpenedEvent, Json{{"threadId", *id},
                                             {"folder", desk->folder},
@@ -230,12 +230,12 @@ runtime::Task<Result<DeskOpenResult>> open_desk_chat(DeskContext ctx, runtime::R
   // capturing lambda made inside the co_await expression is not kept intact.
   auto open_in_window = [ctx, window_label] { return open_desk_chat_in_window(ctx, window_label); };
   auto opened = co_await runtime.run_blocking(std::move(open_in_window));
-  if (!opened.ok()) co_return Err(opened.error());
+  if (!opened.ok()) co_return Err(opened);
   if (opened->has_value()) co_return std::move(**opened);
 
   // No folder yet: the window asks for one.
   auto picked = co_await open_or_create_workspace(ctx, runtime, window_label);
-  if (!picked.ok()) co_return Err(picked.error());
+  if (!picked.ok()) co_return Err(picked);
   DeskOpenResult result;
   result.cancelled = picked->cancelled;
   result.opened_folder = !picked->cancelled;
@@ -246,15 +246,15 @@ runtime::Task<Result<DeskOpenResult>> open_desk_chat(DeskContext ctx, runtime::R
 Result<FolderThread> create_thread_for_folder(const DeskContext& ctx, std::string_view folder) {
   auto& lanes = ctx.lanes.lanes();
   auto root = paths::canonical_path_string(folder);
-  if (!root.ok()) return Err(root.error());
+  if (!root.ok()) return Err(root);
   auto store = brain_store_of(ctx, *root);
-  if (!store.ok()) return Err(store.error());
+  if (!store.ok()) return Err(store);
   auto thread = mint_new_chat(ctx, *store, *root);
-  if (!thread.ok()) return Err(thread.error());
+  if (!thread.ok()) return Err(thread);
   auto id = thread_id_of(*thread);
   if (!id) return Err(kFolderChatMintNoId);
   auto bound = lanes::bind_chat_folder(lanes, *id, *root);
-  if (!bound.ok()) return Err(bound.error());
+  if (!bound.ok()) return Err(bound);
   lanes::emit_binding_changed(ctx.lanes, bound->chat_id, bound->main.folder);
   emit_thread_created(ctx.events, *thread, bound->main.folder);
   return FolderThread{*id, *root};

@@ -44,25 +44,25 @@ Result<SideChatOpenResult> open_side_chat(const DeskContext& ctx, const std::str
   // so the thread must be stored under that same folder (and a blank one means no folder).
   const std::string folder = trimmed(folder_text);
   auto store = side_chat_store(ctx, folder);
-  if (!store.ok()) return Err(store.error());
+  if (!store.ok()) return Err(store);
   records::stored::CreateThreadArgs args;
   args.folder = folder;
   args.title = "Side chat";
   auto thread = run_on_sound_brain(ctx.history, ctx.events, *store, [&](brain::HistoryStore& opened) {
     return brain::create_thread(opened, args, std::nullopt);
   });
-  if (!thread.ok()) return Err(thread.error());
+  if (!thread.ok()) return Err(thread);
   const auto id = thread_id_of(*thread);
   if (!id) return Err(kSideChatMintNoId);
   const std::string& chat = *id;
 
   if (!folder.empty()) {
     auto bound = lanes::bind_chat_folder(host.lanes(), chat, folder);
-    if (!bound.ok()) return Err(bound.error());
+    if (!bound.ok()) return Err(bound);
     lanes::emit_binding_changed(ctx.lanes, chat, folder);
   }
   if (auto seated = lanes::seat_side_chat(host.lanes(), window_label, chat); !seated.ok()) {
-    return Err(seated.error());
+    return Err(seated);
   }
   lanes::emit_open_lanes_changed(ctx.lanes, window_label, chat, true);
   emit_thread_created(ctx.events, *thread, folder);
@@ -79,7 +79,7 @@ Result<SideChatOpenResult> open_window_side_chat(const DeskContext& ctx, const s
   const auto workspace = window_workspace_folder(ctx, window_label);
   if (!workspace) return open_side_chat(ctx, window_label, std::string());
   auto canonical = paths::canonical_path_string(*workspace);
-  if (!canonical.ok()) return Err(canonical.error());
+  if (!canonical.ok()) return Err(canonical);
   return open_side_chat(ctx, window_label, *canonical);
 }
 
@@ -89,9 +89,9 @@ Result<lanes::WindowLaneView> split_new_chat(const DeskContext& ctx, const std::
     return Err(kSplitChatNeedsSplitView);
   }
   auto side = open_side_chat(ctx, window_label, std::string());
-  if (!side.ok()) return Err(side.error());
+  if (!side.ok()) return Err(side);
   auto rotated = lanes::rotate_window_column(host.lanes(), window_label, side->thread_id);
-  if (!rotated.ok()) return Err(rotated.error());
+  if (!rotated.ok()) return Err(rotated);
   lanes::emit_window_view_changed(ctx.lanes, window_label);
   lanes::emit_open_lanes_changed(ctx.lanes, window_label, side->thread_id, true);
   return lanes::window_view_for(host.lanes(), window_label);
@@ -100,7 +100,7 @@ Result<lanes::WindowLaneView> split_new_chat(const DeskContext& ctx, const std::
 Result<lanes::WindowLaneView> open_split_view(const DeskContext& ctx, const std::string& window_label, bool split) {
   auto& host = ctx.lanes;
   auto layout = lanes::set_window_split(host.lanes(), window_label, split);
-  if (!layout.ok()) return Err(layout.error());
+  if (!layout.ok()) return Err(layout);
   // Fill the view up to two chats. Each round adds one new column, so the bound only guards
   // against a host that does not keep what it was given.
   for (std::size_t round = 0; split && round < lanes::kMaxColumns; ++round) {
@@ -111,7 +111,7 @@ Result<lanes::WindowLaneView> open_split_view(const DeskContext& ctx, const std:
       break;
     }
     auto added = lanes::add_window_column(host.lanes(), window_label, side->thread_id);
-    if (!added.ok()) return Err(added.error());
+    if (!added.ok()) return Err(added);
   }
 
   lanes::WindowLaneView view = lanes::window_view_for(host.lanes(), window_label);

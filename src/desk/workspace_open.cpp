@@ -20,12 +20,12 @@ runtime::Task<Result<FolderPickResult>> open_or_create_workspace(DeskContext ctx
   // Named first: GCC 12 destroys a temporary made inside a co_await expression twice.
   std::string title = kOpenWorkspaceTitle;
   auto picked = co_await system::pick_canonical_folder(ctx.dialogs, runtime, window_label, std::move(title));
-  if (!picked.ok()) co_return Err(picked.error());
+  if (!picked.ok()) co_return Err(picked);
   if (!picked->has_value()) co_return FolderPickResult{true, {}};
   std::string folder = std::move(**picked);
   const Json opened{{"active", true}, {"rootPath", folder}, {"windowLabel", window_label}};
   Status emitted = ctx.events.emit(kOpenWorkspaceEvent, opened);
-  if (!emitted.ok()) co_return Err(emitted.error());
+  if (!emitted.ok()) co_return Err(emitted);
   co_return FolderPickResult{false, std::move(folder)};
 }
 

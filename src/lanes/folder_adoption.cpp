@@ -33,27 +33,27 @@ bool chat_has_turns(ChatLaneState& lanes, brain::HistoryStores& stores, std::str
 Result<FolderAdoption> adopt_chat_folder(ChatLaneHost& host, brain::HistoryStores& stores, std::string_view chat_id,
                                          std::string_view folder) {
   auto chat = require_chat_id(chat_id);
-  if (!chat.ok()) return Err(chat.error());
+  if (!chat.ok()) return Err(chat);
   if (is_lane_generating(host.lanes(), *chat)) return Err(kStopBeforeFolderChange);
   if (chat_has_turns(host.lanes(), stores, *chat)) return Err(kForkForOtherFolder);
 
   std::optional<std::string> adopted;
   if (const std::string wanted = trimmed(folder); !wanted.empty()) {
     auto checked = require_chat_folder(wanted, true);
-    if (!checked.ok()) return Err(checked.error());
+    if (!checked.ok()) return Err(checked);
     adopted = std::move(checked).value();
   }
   const auto binding = binding_for_chat(host.lanes(), *chat);
   if (binding && adopted && is_same_path(binding->main.folder, *adopted)) return FolderAdoption{binding, false};
   if (binding) {
-    if (Status unbound = unbind_chat_folder(host.lanes(), *chat); !unbound.ok()) return Err(unbound.error());
+    if (Status unbound = unbind_chat_folder(host.lanes(), *chat); !unbound.ok()) return Err(unbound);
   }
   if (!adopted) {
     emit_binding_changed(host, *chat, "");
     return FolderAdoption{std::nullopt, true};
   }
   auto bound = bind_chat_to_folder(host.lanes(), *chat, *adopted);
-  if (!bound.ok()) return Err(bound.error());
+  if (!bound.ok()) return Err(bound);
   emit_binding_changed(host, bound->chat_id, bound->main.folder);
   return FolderAdoption{std::move(bound).value(), true};
 }

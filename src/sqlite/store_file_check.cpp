@@ -9,8 +9,6 @@
 namespace quorvex::sqlite {
 namespace {
 
-constexpr std::string_view kMalformedSchema = "malformed database schema";
-
 // The health a failed step of the check tells of.
 FileCheck failed_check(Connection& db, std::string reason) {
   const int code = sqlite3_errcode(db.raw()) & 0xff;
@@ -23,14 +21,6 @@ FileCheck failed_check(Connection& db, std::string reason) {
 
 bool is_damage_code(int primary_code) {
   return primary_code == SQLITE_CORRUPT || primary_code == SQLITE_NOTADB;
-}
-
-bool mentions_file_damage(std::string_view error_text) {
-  for (std::string_view words : {std::string_view(sqlite3_errstr(SQLITE_CORRUPT)),
-                                 std::string_view(sqlite3_errstr(SQLITE_NOTADB)), kMalformedSchema}) {
-    if (error_text.find(words) != std::string_view::npos) return true;
-  }
-  return false;
 }
 
 FileCheck check_store_file(const std::filesystem::path& file, int busy_timeout_ms) {

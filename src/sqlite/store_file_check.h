@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <string>
-#include <string_view>
 
 namespace quorvex::sqlite {
 
@@ -28,10 +27,5 @@ FileCheck check_store_file(const std::filesystem::path& file, int busy_timeout_m
 
 // Whether a primary result code says the file is damaged (SQLITE_CORRUPT, SQLITE_NOTADB).
 bool is_damage_code(int primary_code);
-
-// Whether an error text carries SQLite's words for a damaged file ("database disk image is
-// malformed", "file is not a database", "malformed database schema"). A hint to check the file,
-// never proof: operation errors may quote what a caller sent.
-bool mentions_file_damage(std::string_view error_text);
 
 }  // namespace quorvex::sqlite

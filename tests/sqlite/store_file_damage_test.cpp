@@ -157,17 +157,6 @@ TEST_F(StoreFileDamageTest, OtherErrorsOfASoundFileAreNot) {
   EXPECT_EQ(check_store_file(sound, 1000).health, FileHealth::kSound);
 }
 
-TEST_F(StoreFileDamageTest, DamageWordsAreSQLitesOwn) {
-  for (const char* text : {"database disk image is malformed",
-                           "snippet migration failed: file is not a database",
-                           "malformed database schema (t_v) - no such table"}) {
-    EXPECT_TRUE(mentions_file_damage(text)) << text;
-  }
-  for (const char* text : {"database is locked", "thread not found: t1", "no such table: threads", ""}) {
-    EXPECT_FALSE(mentions_file_damage(text)) << text;
-  }
-}
-
 TEST_F(StoreFileDamageTest, FileIsSetAsideWithItsJournalFiles) {
   const fs::path store = file("workspace-history.sqlite");
   write(store, "store");

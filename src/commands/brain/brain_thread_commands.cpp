@@ -54,23 +54,23 @@ using desk::member_or;
 // Takes `registry`; the window database of the call.
 Result<fs::path> window_store(shell::InvokeCall& call) {
   auto registry = take_state<registry::AppRegistry>(call, "registry");
-  if (!registry.ok()) return Err(registry.error());
+  if (!registry.ok()) return Err(registry);
   return registry::window_brain_db_path(**registry, call.window_label);
 }
 
 // Takes `registry` and `lanes` (the chat rule needs only the lanes).
 Result<std::shared_ptr<lanes::ChatLaneHost>> take_registry_lanes(shell::InvokeCall& call) {
   auto registry = take_state<registry::AppRegistry>(call, "registry");
-  if (!registry.ok()) return Err(registry.error());
+  if (!registry.ok()) return Err(registry);
   return take_state<lanes::ChatLaneHost>(call, "lanes");
 }
 
 // Registry, lanes, then the chat database of the thread.
 Result<std::pair<fs::path, std::string>> thread_store_of_call(shell::InvokeCall& call, const std::string& thread_id) {
   auto lanes = take_registry_lanes(call);
-  if (!lanes.ok()) return Err(lanes.error());
+  if (!lanes.ok()) return Err(lanes);
   auto path = chat_brain_db_path(**lanes, thread_id);
-  if (!path.ok()) return Err(path.error());
+  if (!path.ok()) return Err(path);
   return std::pair{*path, thread_id};
 }
 
@@ -103,7 +103,7 @@ runtime::Task<void> brain_load_index(shell::InvokeCall call) {
   if (reject_on_error(call, path)) co_return;
   auto job = [](brain::HistoryStore& store) -> Result<Json> {
     auto index = brain::list_brain_threads(store);
-    if (!index.ok()) return Err(index.error());
+    if (!index.ok()) return Err(index);
     return brain::brain_index_json(*index);
   };
   respond_command_result(call, co_await run_brain_job(call, *path, std::move(job)));
@@ -114,9 +114,9 @@ runtime::Task<void> brain_load_thread(shell::InvokeCall call, std::string thread
   if (reject_on_error(call, store)) co_return;
   auto job = [id = store->second](brain::HistoryStore& store) -> Result<JsonText> {
     auto db = store.reader();
-    if (!db.ok()) return Err(db.error());
+    if (!db.ok()) return Err(db.error(), db.error_kind());
     auto text = brain::load_thread_text(*db, id);
-    if (!text.ok()) return Err(text.error());
+    if (!text.ok()) return Err(text);
     return JsonText{std::move(text).value()};
   };
   respond_command_result(call, co_await run_brain_job(call, store->first, std::move(job)));
@@ -127,7 +127,7 @@ runtime::Task<void> brain_load_feed(shell::InvokeCall call, std::string thread_i
   if (reject_on_error(call, store)) co_return;
   auto job = [id = store->second](brain::HistoryStore& store) -> Result<JsonText> {
     auto text = brain::load_conversation_feed_text(store, id);
-    if (!text.ok()) return Err(text.error());
+    if (!text.ok()) return Err(text);
     return JsonText{std::move(text).value()};
   };
   respond_command_result(call, co_await run_brain_job(call, store->first, std::move(job)));
@@ -159,7 +159,7 @@ runtime::Task<void> brain_create_thread(shell::InvokeCall call, CreateThreadArgs
     if (reject_on_error(call, source_path)) co_return;
     auto load = [fork_id](brain::HistoryStore& store) -> Result<Json> {
       auto thread = brain::load_stored_thread(store, fork_id);
-      if (!thread.ok()) return Err(thread.error());
+      if (!thread.ok()) return Err(thread);
       if (!thread->has_value()) return Err("fork source thread not found: " + fork_id);
       return std::move(**thread);
     };
@@ -352,7 +352,7 @@ runtime::Task<void> brain_archive_roduzazed_units(shell::InvokeCall call, Archiv
     std::vector<std::string> archived;
     for (std::size_t i = 0; i < groups.size(); ++i) {
       auto ids = brain::archive_roduzazed_units(*open[i], groups[i].second, at, live);
-      if (!ids.ok()) return Err(ids.error());
+      if (!ids.ok()) return Err(ids);
       archived.insert(archived.end(), ids->begin(), ids->end());
     }
     return archived;

@@ -24,7 +24,7 @@ using WindowPath = Result<fs::path> (*)(registry::AppRegistry&, const std::strin
 // Takes `registry` and finds the window's path with `find`.
 Result<fs::path> window_path_of_call(shell::InvokeCall& call, WindowPath find) {
   auto registry = take_state<registry::AppRegistry>(call, "registry");
-  if (!registry.ok()) return Err(registry.error());
+  if (!registry.ok()) return Err(registry);
   return find(**registry, call.window_label);
 }
 
