@@ -10,7 +10,7 @@ namespace quorvex::commands {
 namespace {
 
 TEST(CommandTable, EveryListedCommandMatchesWithItsKind) {
-  for (const CommandDefinition& listed : command_list::kCommands) {
+  for (const CommandDefinition& listed : listed_commands()) {
     SCOPED_TRACE(std::string(listed.name));
     const auto kind = find_command(listed.name);
     ASSERT_TRUE(kind.has_value());
@@ -26,7 +26,7 @@ TEST(CommandTable, EveryListedCommandMatchesWithItsKind) {
 }
 
 TEST(CommandTable, HoldsTheWholeSurfaceWithItsCounts) {
-  ASSERT_EQ(kCommandCount, 143u);
+  ASSERT_EQ(command_table().size(), 143u);
   std::set<std::string_view> names;
   int sync = 0, task = 0, inline_count = 0;
   for (const auto& entry : command_table()) {
@@ -40,7 +40,7 @@ TEST(CommandTable, HoldsTheWholeSurfaceWithItsCounts) {
     EXPECT_NE(entry.args, nullptr) << entry.name;
     EXPECT_NE(entry.check_args, nullptr) << entry.name;
   }
-  EXPECT_EQ(names.size(), kCommandCount);
+  EXPECT_EQ(names.size(), command_table().size());
   EXPECT_EQ(sync, 62);
   EXPECT_EQ(task, 80);  // the folder dialogs are tasks: they await the dialog
   EXPECT_EQ(inline_count, 1);
@@ -60,7 +60,7 @@ TEST(CommandTable, IsSortedByLengthThenName) {
 }
 
 TEST(CommandTable, IndexPointsAtTheEntry) {
-  for (std::size_t i = 0; i < kCommandCount; ++i) {
+  for (std::size_t i = 0; i < command_table().size(); ++i) {
     EXPECT_EQ(find_command_index(command_table()[i].name), i);
   }
 }
