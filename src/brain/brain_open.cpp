@@ -6,7 +6,6 @@
 
 #include "brain/brain_schema.h"
 #include "support/json.h"
-#include "support/text.h"
 
 namespace quorvex::brain {
 

@@ -16,7 +16,7 @@ namespace {
 using namespace index_test;
 using Texts = std::vector<std::string>;
 
-class ConcernIndexTest : public IndexStoreTest {
+class ConcernIndexTest : public EmptyIndexStoreTest {
  protected:
   Texts rows(const std::string& sql) { return column(db_, sql); }
 };

@@ -17,7 +17,7 @@ namespace quorvex::workspace {
 namespace {
 namespace fs = std::filesystem;
 
-class IndexRowReadsTest : public index_test::IndexStoreTest {
+class IndexRowReadsTest : public index_test::EmptyIndexStoreTest {
  protected:
   void add_row(const std::string& path, const std::string& fingerprint = "c_1:1",
                const std::string& mise = "{}") {

@@ -50,8 +50,8 @@ inline sqlite::Connection open_existing(const std::filesystem::path& store) {
   return std::move(*db);
 }
 
-// A fresh index store with its schema, open as `db_`.
-class IndexStoreTest : public ::testing::Test {
+// A fresh, empty index store with its schema, open as `db_`.
+class EmptyIndexStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto opened = open_workspace_blocks_db(dir_.path() / "workspace-blocks.sqlite");
