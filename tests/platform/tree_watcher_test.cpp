@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -371,6 +372,54 @@ TEST_F(TreeWatcherTest, ARootGivenWithATrailingSlashReportsPlainPaths) {
   EXPECT_EQ(watcher_->root(), root());
   write_file(root() / "f.txt", "");
   expect_event(is(FsEventKind::kCreate, {root() / "f.txt"}), 0, "create under the root");
+}
+
+// ---- The root itself goes -------------------------------------------------------------------------------------
+
+TEST(TreeWatcherRoot, ARootRemovedOrMovedAwayIsReportedOnceAndWatchingEnds) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& root, const fs::path& elsewhere)> act;
+  };
+  const std::vector<Case> cases = {
+      {"removed", [](const fs::path& root, const fs::path&) { fs::remove_all(root); }},
+      {"moved away", [](const fs::path& root, const fs::path& elsewhere) { fs::rename(root, elsewhere); }},
+  };
+  for (const Case& gone : cases) {
+    TempDir parent;
+    const fs::path root = parent.path() / "root";
+    const fs::path elsewhere = parent.path() / "elsewhere";
+    fs::create_directories(root / "sub");
+    EventLog log;
+    auto started = TreeWatcher::start(root, log.sink());
+    ASSERT_TRUE(started.ok()) << started.error();
+    gone.act(root, elsewhere);
+    const auto removed = log.wait_for(is(FsEventKind::kRemove, {root}));
+    ASSERT_TRUE(removed.has_value()) << gone.what << ":" << describe(log.events());
+    if (fs::exists(elsewhere)) write_file(elsewhere / "sub" / "after.txt", "");
+    started.value().reset();  // stops cleanly; nothing is reported for the tree's old paths afterwards
+    const auto after = log.events(*removed + 1);
+    EXPECT_TRUE(after.empty()) << gone.what << ":" << describe(after);
+  }
+}
+
+// ---- A failing sink ----------------------------------------------------------------------------------------------
+
+TEST_F(TreeWatcherTest, ASinkThatThrowsDoesNotEndTheWatching) {
+  bool thrown = false;
+  auto started = TreeWatcher::start(root(), [&, sink = log_.sink()](FsEvent event) {
+    sink(event);
+    if (!thrown) {
+      thrown = true;
+      throw std::runtime_error("handler failed");
+    }
+  });
+  ASSERT_TRUE(started.ok()) << started.error();
+  const std::unique_ptr<TreeWatcher> watcher = std::move(started.value());
+  write_file(root() / "first.txt", "");
+  expect_event(is(FsEventKind::kCreate, {root() / "first.txt"}), 0, "first");
+  write_file(root() / "second.txt", "");
+  expect_event(is(FsEventKind::kCreate, {root() / "second.txt"}), 0, "after the failure");
 }
 
 // ---- Stop ------------------------------------------------------------------------------------------------------
