@@ -19,7 +19,7 @@
 #include "glimmerod/upload_pack.h"
 #include "http/http_client.h"
 #include "http/http_form.h"
-#include "llm/provider_errors.h"
+#include "http/http_status.h"
 #include "support/files.h"
 #include "support/text.h"
 
@@ -93,7 +93,7 @@ std::string first_characters(std::string_view text, std::size_t count) {
 }
 
 std::string status_text(int status) {
-  return std::to_string(status) + " " + std::string(llm::http_reason_phrase(status));
+  return std::to_string(status) + " " + std::string(http::http_reason_phrase(status));
 }
 
 bool is_success(int status) { return status >= 200 && status <= 299; }
