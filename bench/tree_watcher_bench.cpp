@@ -47,7 +47,8 @@ class ModifyTimes {
   }
   bool wait(const fs::path& path, Clock::time_point* at) {
     std::unique_lock<std::mutex> lock(mutex_);
-    const bool came = changed_.wait_for(lock, std::chrono::seconds(10), [&] { return arrived_.count(path) > 0; });
+    const bool came =
+        changed_.wait_for(lock, std::chrono::seconds(10), [&] { return arrived_.count(path) > 0; });
     if (came) *at = arrived_.at(path);
     return came;
   }
@@ -96,8 +97,8 @@ int latency(int writes) {
     }
     micros.push_back(std::chrono::duration<double, std::micro>(arrived - before).count());
   }
-  std::printf("latency, %d writes: median %.0f us, p90 %.0f us, worst %.0f us\n", writes, percentile(micros, 0.5),
-              percentile(micros, 0.9), percentile(micros, 1.0));
+  std::printf("latency, %d writes: median %.0f us, p90 %.0f us, worst %.0f us\n", writes,
+              percentile(micros, 0.5), percentile(micros, 0.9), percentile(micros, 1.0));
   return 0;
 }
 
@@ -179,21 +180,24 @@ int removal(int folders) {
   const auto removed_on_disk = Clock::now();
   std::unique_lock<std::mutex> lock(mutex);
   if (!changed.wait_for(lock, std::chrono::minutes(5), [&] {
-        return lost ||
-               std::all_of(tops.begin(), tops.end(), [&](const fs::path& top) { return removed.count(top) > 0; });
+        return lost || std::all_of(tops.begin(), tops.end(),
+                                   [&](const fs::path& top) { return removed.count(top) > 0; });
       })) {
     std::fprintf(stderr, "not every removal was reported\n");
     return 1;
   }
   if (lost) {
-    std::printf("removal, %d folders: the watcher fell behind, the kernel's queue overflowed (rescan)\n", folders);
+    std::printf("removal, %d folders: the watcher fell behind, the kernel's queue overflowed (rescan)\n",
+                folders);
     return 0;
   }
   Clock::time_point last = before;
   for (const fs::path& top : tops) last = std::max(last, removed.at(top));
-  std::printf("removal, %d folders: on disk %.0f ms, last event %.0f ms after the start, watcher thread CPU %.0f ms\n",
-              folders, std::chrono::duration<double, std::milli>(removed_on_disk - before).count(),
-              std::chrono::duration<double, std::milli>(last - before).count(), thread_cpu_ms(watcher_thread));
+  std::printf(
+      "removal, %d folders: on disk %.0f ms, last event %.0f ms after the start, "
+      "watcher thread CPU %.0f ms\n",
+      folders, std::chrono::duration<double, std::milli>(removed_on_disk - before).count(),
+      std::chrono::duration<double, std::milli>(last - before).count(), thread_cpu_ms(watcher_thread));
   return 0;
 }
 
