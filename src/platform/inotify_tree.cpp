@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -23,21 +22,6 @@ namespace fs = std::filesystem;
 constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB |
                                      IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
                                      IN_ONLYDIR | IN_EXCL_UNLINK;
-
-bool is_within(const fs::path& path, const fs::path& folder) {
-  auto [folder_end, path_at] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-  (void)path_at;
-  return folder_end == folder.end();
-}
-
-// `path` (inside `from`) as the same place inside `to`.
-fs::path rebased(const fs::path& path, const fs::path& from, const fs::path& to) {
-  fs::path result = to;
-  auto element = path.begin();
-  for (auto skip = from.begin(); skip != from.end() && element != path.end(); ++skip) ++element;
-  for (; element != path.end(); ++element) result /= *element;
-  return result;
-}
 
 bool is_real_folder(const fs::path& path, unsigned char type) {
   if (type == DT_DIR) return true;
@@ -65,7 +49,7 @@ Status InotifyTree::watch_tree(const Emit& emit) {
     return Err("cannot watch " + root_.string() + ": " + reason);
   }
   root_wd_ = wd;
-  watches_[wd] = root_;
+  watches_.set(wd, root_);
   watch_folder_tree(root_, false, emit);
   return {};
 }
@@ -97,12 +81,12 @@ void InotifyTree::handle(const InotifyRecord& record, const Emit& emit) {
   }
 
   if (pending_move_) {
-    const auto target = watches_.find(record.wd);
-    if ((record.mask & IN_MOVED_TO) && record.cookie == pending_move_->cookie && target != watches_.end() &&
+    const fs::path* target = watches_.find(record.wd);
+    if ((record.mask & IN_MOVED_TO) && record.cookie == pending_move_->cookie && target != nullptr &&
         !record.name.empty()) {
       PendingMove move = std::move(*pending_move_);
       pending_move_.reset();
-      fs::path to = target->second / record.name;
+      fs::path to = *target / record.name;
       if (move.is_folder) move_folder_tree(move.path, to);
       send(emit, FsEventKind::kRename, {std::move(move.path), std::move(to)});
       return;
@@ -110,15 +94,15 @@ void InotifyTree::handle(const InotifyRecord& record, const Emit& emit) {
     flush_pending_move(emit);
   }
 
-  const auto found = watches_.find(record.wd);
-  if (found == watches_.end()) return;  // a watch already forgotten
-  const fs::path folder = found->second;
+  const fs::path* found = watches_.find(record.wd);
+  if (found == nullptr) return;  // a watch already forgotten
+  const fs::path folder = *found;
 
   if (record.mask & IN_IGNORED) {
     if (record.wd == root_wd_) {
       lose_root(emit);
     } else {
-      watches_.erase(found);
+      watches_.erase(record.wd);
     }
     return;
   }
@@ -165,7 +149,8 @@ void InotifyTree::watch_folder_tree(const fs::path& folder, bool report_entries,
     if (wd < 0) continue;
     if (seen != nullptr) seen->insert(wd);
     const bool is_root = current == root_;
-    const int dir_fd = ::open(current.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (is_root ? 0 : O_NOFOLLOW));
+    const int dir_fd =
+        ::open(current.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (is_root ? 0 : O_NOFOLLOW));
     if (dir_fd < 0) continue;
     DIR* dir = ::fdopendir(dir_fd);
     if (dir == nullptr) {
@@ -189,7 +174,7 @@ int InotifyTree::add_watch(const fs::path& folder, const Emit& emit) {
   const bool is_root = folder == root_;
   const int wd = ::inotify_add_watch(fd_, folder.c_str(), kWatchMask | (is_root ? 0 : IN_DONT_FOLLOW));
   if (wd >= 0) {
-    watches_[wd] = folder;
+    watches_.set(wd, folder);
     if (is_root) root_wd_ = wd;
     out_of_watches_ = false;
     return wd;
@@ -203,21 +188,13 @@ int InotifyTree::add_watch(const fs::path& folder, const Emit& emit) {
 }
 
 void InotifyTree::forget_folder_tree(const fs::path& folder, bool remove) {
-  for (auto it = watches_.begin(); it != watches_.end();) {
-    if (is_within(it->second, folder)) {
-      if (remove) ::inotify_rm_watch(fd_, it->first);
-      it = watches_.erase(it);
-    } else {
-      ++it;
-    }
+  for (const int wd : watches_.below(folder)) {
+    if (remove) ::inotify_rm_watch(fd_, wd);
+    watches_.erase(wd);
   }
 }
 
-void InotifyTree::move_folder_tree(const fs::path& from, const fs::path& to) {
-  for (auto& [wd, folder] : watches_) {
-    if (is_within(folder, from)) folder = rebased(folder, from, to);
-  }
-}
+void InotifyTree::move_folder_tree(const fs::path& from, const fs::path& to) { watches_.move(from, to); }
 
 void InotifyTree::resync_after_overflow(const Emit& emit) {
   if (root_gone_) return;
@@ -230,12 +207,10 @@ void InotifyTree::resync_after_overflow(const Emit& emit) {
     lose_root(emit);
     return;
   }
-  for (auto it = watches_.begin(); it != watches_.end();) {
-    if (seen.count(it->first) == 0) {
-      ::inotify_rm_watch(fd_, it->first);
-      it = watches_.erase(it);
-    } else {
-      ++it;
+  for (const int wd : watches_.all()) {
+    if (seen.count(wd) == 0) {
+      ::inotify_rm_watch(fd_, wd);
+      watches_.erase(wd);
     }
   }
 }
@@ -244,7 +219,7 @@ void InotifyTree::lose_root(const Emit& emit) {
   if (root_gone_) return;
   root_gone_ = true;
   flush_pending_move(emit);
-  for (const auto& [wd, folder] : watches_) ::inotify_rm_watch(fd_, wd);
+  for (const int wd : watches_.all()) ::inotify_rm_watch(fd_, wd);
   watches_.clear();
   send(emit, FsEventKind::kRemove, {root_});
 }

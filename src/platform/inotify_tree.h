@@ -27,11 +27,11 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/inotify_records.h"
+#include "platform/inotify_watch_table.h"
 #include "support/fs_event.h"
 #include "support/result.h"
 
@@ -94,7 +94,7 @@ class InotifyTree {
   int root_wd_ = -1;
   bool root_gone_ = false;
   bool out_of_watches_ = false;
-  std::unordered_map<int, std::filesystem::path> watches_;  // watch descriptor -> folder
+  WatchTable watches_;
   std::optional<PendingMove> pending_move_;
   std::optional<std::filesystem::path> last_modified_;  // within the read in hand
 };
