@@ -28,8 +28,6 @@
 
 namespace quorvex::workspace {
 
-inline constexpr std::string_view kIndexStoreFileName = "workspace-blocks.sqlite";
-
 enum class EditWriterKind { Agent, Human };
 
 // "a", "bot", "agent", "browser-command" -> agent; "u", "user", "human", "github" -> human
