@@ -21,12 +21,16 @@
 #include <string_view>
 #include <vector>
 
+#include "paths/brain_paths.h"
 #include "paths/path_jail.h"
 #include "ports/app_paths.h"
 #include "support/json.h"
 #include "support/result.h"
 
 namespace quorvex::workspace {
+
+// The index store's file name, for the workspace code that names it (the name itself is paths').
+inline constexpr std::string_view kIndexStoreFileName = paths::kIndexStoreFileName;
 
 enum class EditWriterKind { Agent, Human };
 
