@@ -7,20 +7,15 @@ namespace quorvex::glimmerod {
 namespace {
 
 std::optional<std::string> labelled_line(std::string_view text, std::string_view label) {
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::optional<std::string> found;
+  for_each_line(text, [&](std::string_view line) {
     line = trim_white_space(line);
-    if (line.starts_with(label)) {
-      const std::string_view rest = trim_white_space(line.substr(label.size()));
-      if (!rest.empty()) return std::string(rest);
-    }
-    start = end + 1;
-  }
-  return std::nullopt;
+    if (!line.starts_with(label)) return true;
+    const std::string_view rest = trim_white_space(line.substr(label.size()));
+    if (!rest.empty()) found = std::string(rest);
+    return !found;
+  });
+  return found;
 }
 
 // The text without trailing white space (the Unicode White_Space property).

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace quorvex {
 
@@ -35,5 +36,37 @@ void append_utf8(std::string& out, char32_t code_point);
 
 // The text with every ill-formed byte replaced by U+FFFD.
 std::string to_valid_utf8(std::string_view text);
+
+// The lines (texts or views) joined with "\n" between them (no newline after the last).
+template <class Lines>
+std::string join_lines(const Lines& lines) {
+  std::string text;
+  bool first = true;
+  for (const auto& line : lines) {
+    if (!first) text += '\n';
+    first = false;
+    text += std::string_view(line);
+  }
+  return text;
+}
+
+// Calls visit(line) for each line of the text, split at "\n" with a "\r" before it dropped; the text after the
+// last "\n" is a line too. A visit that returns bool stops the walk by returning false.
+template <class Visit>
+void for_each_line(std::string_view text, Visit visit) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if constexpr (std::is_same_v<decltype(visit(line)), bool>) {
+      if (!visit(line)) return;
+    } else {
+      visit(line);
+    }
+    start = end + 1;
+  }
+}
 
 }  // namespace quorvex

@@ -90,19 +90,6 @@ void quoted_relative_literals(std::string_view text, std::vector<std::string>& o
   }
 }
 
-template <class Visit>
-void for_each_line(std::string_view text, Visit visit) {
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    visit(line);
-    start = end + 1;
-  }
-}
-
 bool is_name_char(char c) { return is_lower(c) || is_upper(c) || (c >= '0' && c <= '9') || c == '_'; }
 
 // "mod name;" and "pub mod name;" (also "pub (crate) mod name;") declarations.

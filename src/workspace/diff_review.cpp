@@ -5,6 +5,7 @@
 
 #include "paths/file_text.h"
 #include "support/line_diff.h"
+#include "support/text.h"
 #include "workspace/file_mutations.h"
 
 namespace quorvex::workspace {
@@ -41,11 +42,7 @@ std::string render_workspace_diffs(const std::vector<registry::ReviewEntry>& ent
       lines.emplace_back();
     }
   }
-  std::string report;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) report += '\n';
-    report += lines[i];
-  }
+  std::string report = join_lines(lines);
   const std::size_t end = report.find_last_not_of(" \t\r\n\f\v");
   report.erase(end == std::string::npos ? 0 : end + 1);
   return report;

@@ -295,12 +295,7 @@ Result<std::string> list_directory(const paths::ConfinedPath& folder) {
     lines.push_back((entry.is_folder ? "dir: " : "file: ") + to_valid_utf8(entry.name));
   }
   std::sort(lines.begin(), lines.end());
-  std::string text;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += '\n';
-    text += lines[i];
-  }
-  return text;
+  return join_lines(lines);
 }
 
 }  // namespace quorvex::workspace

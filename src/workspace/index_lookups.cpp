@@ -155,10 +155,7 @@ std::vector<WorkspaceBlock> build_whole_file_block(std::string_view path, std::s
     block.label = "L1-" + std::to_string(n);
     block.end_line = n;
     block.total_lines = n;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (i > 0) block.content += '\n';
-      block.content += lines[i];
-    }
+    block.content = join_lines(lines);
   }
   return {std::move(block)};
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "support/text.h"
 #include "workspace/concern_index.h"
 #include "workspace/index_paths.h"
 
@@ -110,11 +111,7 @@ Result<std::optional<Json>> read_index_generation(sqlite::Connection& db) {
 
 Status write_index_generation(sqlite::Connection& db, const fs::path& root,
                               const std::vector<std::string>& manifest) {
-  std::string joined;
-  for (std::size_t i = 0; i < manifest.size(); ++i) {
-    if (i > 0) joined += '\n';
-    joined += manifest[i];
-  }
+  const std::string joined = join_lines(manifest);
   const std::string root_text = index_root_text(root);
   const std::string manifest_hash = short_hash(joined);
   const std::string count = std::to_string(manifest.size());

@@ -96,17 +96,12 @@ std::string render_map_file_line(const MapFileRow& row, const MapRenderContext& 
 }
 
 std::string join_map_lines(const std::vector<std::string>& lines) {
-  std::vector<const std::string*> kept;
+  std::vector<std::string_view> kept;
   for (const std::string& line : lines) {
-    if (line.empty() && (kept.empty() || kept.back()->empty())) continue;
-    kept.push_back(&line);
+    if (line.empty() && (kept.empty() || kept.back().empty())) continue;
+    kept.push_back(line);
   }
-  std::string text;
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    if (i > 0) text += '\n';
-    text += *kept[i];
-  }
-  return trimmed(text);
+  return trimmed(join_lines(kept));
 }
 
 std::vector<std::string> render_folder_tree(const std::vector<FileTreeNode>& listing,
@@ -196,12 +191,7 @@ std::string render_empty_workspace_map(std::string_view label, bool as_tree,
     lines.emplace_back("There is nothing to discover here until you create something new.");
   }
   lines.emplace_back(kTreeFooter);
-  std::string text;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += '\n';
-    text += lines[i];
-  }
-  return text;
+  return join_lines(lines);
 }
 
 }  // namespace quorvex::workspace
