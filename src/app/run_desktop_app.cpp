@@ -31,6 +31,9 @@
 #include "tools/house_tool_seating_host.h"
 #include "turn/host_provider_seat.h"
 #include "turn/host_turn_dispatch.h"
+#include "workspace/edit_attribution.h"
+#include "workspace/tree_generations.h"
+#include "workspace/workspace_index_locks.h"
 
 namespace quorvex::app {
 namespace {
@@ -88,6 +91,9 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
   state.manage(std::make_shared<ports::AppSettings>(environment.settings));
   state.manage(std::make_shared<registry::AppRegistry>(environment.paths));
   state.manage(std::make_shared<brain::HistoryStores>());
+  state.manage(std::make_shared<workspace::WorkspaceIndexLocks>());
+  state.manage(std::make_shared<workspace::TreeGenerations>());
+  state.manage(std::make_shared<workspace::EditAttribution>());
   state.manage(lanes::new_chat_lane_host(environment.paths));
   state.manage(std::make_shared<tools::HouseToolSeatingHost>());
   state.manage(std::make_shared<turn::HostProviderSeat>());
