@@ -43,6 +43,20 @@ class Batch {
     }
   }
 
+  // The app writes a file through a temporary beside it, renamed over the file at the end: a
+  // rename onto a path the app just wrote is that write, and its old path the temporary.
+  void note_app_writes(const std::vector<FsEvent>& batch) {
+    for (const FsEvent& event : batch) {
+      if (event.kind != FsEventKind::kRename || event.paths.size() < 2) continue;
+      const auto old_relative = workspace_relative_path(root_, event.paths[0]);
+      const auto new_relative = workspace_relative_path(root_, event.paths[1]);
+      if (old_relative && new_relative &&
+          services_.attribution->was_recently_written_by_app(root_, *new_relative)) {
+        app_temporaries_.insert(*old_relative);
+      }
+    }
+  }
+
   void handle(const FsEvent& event) {
     switch (event.kind) {
       case FsEventKind::kCreate:
@@ -77,6 +91,7 @@ class Batch {
       return false;
     }
     if (!first_time(std::string(kRename) + ":" + *old_relative + ":" + *new_relative)) return true;
+    const bool app_write = app_temporaries_.count(*old_relative) != 0;
     if (store_) {
       remint([&] {
         return move_path_reindex_locked(*services_.index_locks, root_, *store_, *old_relative, root_,
@@ -84,13 +99,14 @@ class Batch {
       });
     }
     services_.attribution->move(root_, *old_relative, *new_relative);
-    emit(kRename, *new_relative, old_relative, new_relative);
+    // The app's own write reached the windows from the writer; any other rename is told.
+    if (!app_write) emit(kRename, *new_relative, old_relative, new_relative);
     return true;
   }
 
   void handle_path(std::string_view action, const fs::path& path) {
     const auto relative = workspace_relative_path(root_, path);
-    if (!relative) return;
+    if (!relative || app_temporaries_.count(*relative) != 0) return;  // a temporary is not the user's
     std::error_code error;
     const bool is_folder = fs::is_directory(fs::symlink_status(path, error));
     if (is_ignored_rel_path(ignore_, *relative, is_folder)) return;
@@ -154,6 +170,7 @@ class Batch {
   const WorkspaceIgnore ignore_;
   std::optional<fs::path> store_;
   std::unordered_set<std::string> seen_;
+  std::unordered_set<std::string> app_temporaries_;  // temporaries of the app's writes in this batch
 };
 
 }  // namespace
@@ -184,6 +201,7 @@ void handle_workspace_fs_batch(const fs::path& root, const std::vector<FsEvent>&
                                const WorkspaceChangeServices& services, const RemintWait& wait) {
   try {
     Batch handling(root, services, wait);
+    handling.note_app_writes(batch);
     for (const FsEvent& event : batch) handling.handle(event);
   } catch (const std::exception& error) {
     diag::line(diag::kDesktop, "workspace change handling failed for " + to_valid_utf8(root.string()) + ": " +

@@ -8,7 +8,9 @@
 // reminted and reported at most once per action; the ignore rules are read once per batch, so an
 // edit of ".gitignore" counts from the next batch. Paths the app itself wrote in the last two
 // seconds (edit_attribution.h) are reminted but not reported again: the app's own write already
-// told the windows. A rescan report (events were lost) rebuilds the whole index instead.
+// told the windows. The app writes files through a temporary renamed over the file, so a rename
+// onto a path the app just wrote is that write: neither it nor its temporary is reported. A rescan
+// report (events were lost) rebuilds the whole index instead.
 //
 // An index remint that fails is tried again after a growing pause (remint_retry_delay) up to
 // kMaxRemintAttempts times, then dropped with a diagnostic line: the next full index repairs it.

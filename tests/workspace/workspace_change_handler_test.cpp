@@ -189,6 +189,25 @@ TEST_F(WorkspaceChangeHandlerTest, TheAppsOwnRecentWritesAreReindexedButNotRepor
   EXPECT_TRUE(services_.attribution->last_edit_by_user(root_, "bot.ts"));
 }
 
+// The app writes a file through a temporary beside it that is then renamed over the file: the
+// watcher sees the temporary appear and move. That is the app's own write, already told by the
+// writer; neither the temporary nor the rename reaches the windows.
+TEST_F(WorkspaceChangeHandlerTest, TheAppsAtomicWriteIsNotReportedAsARename) {
+  put(root_ / "d.ts", "d\n");
+  services_.attribution->record_edit(root_, "d.ts", EditWriterKind::Agent);
+  handle({event(FsEventKind::kCreate, {".d.ts.0a1b2c3d.tmp"}), event(FsEventKind::kModify, {".d.ts.0a1b2c3d.tmp"}),
+          event(FsEventKind::kRename, {".d.ts.0a1b2c3d.tmp", "d.ts"})});
+  EXPECT_EQ(changes(), Texts{});
+  EXPECT_EQ(stored_paths(), Texts{"/d.ts"});
+  EXPECT_FALSE(services_.attribution->last_edit_by_user(root_, "d.ts"));
+
+  // A rename the app did not just write is reported, temporary-looking name or not.
+  now_ += 3s;
+  fs::rename(root_ / "d.ts", root_ / "e.ts");
+  handle({event(FsEventKind::kRename, {"d.ts", "e.ts"})});
+  EXPECT_EQ(changes(), Texts{"rename /e.ts /d.ts -> /e.ts"});
+}
+
 TEST_F(WorkspaceChangeHandlerTest, ARescanRebuildsTheIndexWithoutPerPathEvents) {
   put(root_ / "a.ts", "a\n");
   put(root_ / "b/c.ts", "c\n");
