@@ -40,6 +40,7 @@
 #include "commands/window/new_workspace_command.h"
 #include "commands/window/window_commands.h"
 #include "commands/workspace/index_commands.h"
+#include "commands/workspace/index_read_commands.h"
 #include "commands/workspace/recent_workspace_commands.h"
 
 namespace quorvex::commands::command_list {
@@ -133,10 +134,11 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_host_chat_turn_cancel_tool",
             inline_command<Arg<"request", HostChatTurnCancelToolRequest>, &host_chat_turn_cancel_tool>),
     // Workspace files and terminals
-    command("vantor_lane_file_tree", task_command<Arg<"threadId", OptionalText>, kNotBuilt>),
-    command("vantor_largest_code_files", task_command<Arg<"limit", std::optional<std::uint32_t>>, kNotBuilt>),
-    command("vantor_likely_relevant_files", task_command<FileQueryArgs, kNotBuilt>),
-    command("vantor_ranked_files", task_command<FileQueryArgs, kNotBuilt>),
+    command("vantor_lane_file_tree", task_command<Arg<"threadId", OptionalText>, &lane_file_tree>),
+    command("vantor_largest_code_files",
+            task_command<Arg<"limit", std::optional<std::uint32_t>>, &largest_code_files, kWindowFirst>),
+    command("vantor_likely_relevant_files", task_command<FileQueryArgs, &likely_relevant_files, kWindowFirst>),
+    command("vantor_ranked_files", task_command<FileQueryArgs, &ranked_files, kWindowFirst>),
     command("vantor_workspace_tree_generation", task_command<NoArgs, &workspace_tree_generation, kWindow>),
     command("vantor_read_file", task_command<PathInFoldersArgs, &read_file>),
     command("vantor_read_files", task_command<PathsInFoldersArgs, &read_files>),
@@ -217,13 +219,13 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_create_workspace", task_command<Arg<"name", Text>, &create_workspace, kWindow>),
     command("vantor_list_recent_workspaces", task_command<NoArgs, &list_recent_workspaces>),
     command("vantor_remember_workspace", task_command<Arg<"path", Text>, &remember_workspace>),
-    command("vantor_mint_lane_workspace_map", task_command<LaneWorkspaceMapArgs, kNotBuilt>),
+    command("vantor_mint_lane_workspace_map", task_command<LaneWorkspaceMapArgs, &mint_lane_workspace_map>),
     command("vantor_workspace_brain_sqlite_exists", task_command<NoArgs, &workspace_brain_sqlite_exists, kWindow>),
     command("vantor_reset_workspace_brain_cache", task_command<NoArgs, &reset_workspace_brain_cache, kWindow>),
     command("vantor_workspace_blocks_sqlite_exists",
             task_command<NoArgs, &workspace_blocks_sqlite_exists, kWindow>),
     command("vantor_index_workspace_blocks", task_command<NoArgs, &index_workspace_blocks, kWindow>),
-    command("vantor_load_workspace_file_mise", task_command<Arg<"path", Text>, kNotBuilt>),
+    command("vantor_load_workspace_file_mise", task_command<Arg<"path", Text>, &load_workspace_file_mise, kWindow>),
     command("vantor_fetch_workspace_blocks_by_ids",
             task_command<Arg<"ids", Texts>, &fetch_workspace_blocks_by_ids, kWindow>),
     command("vantor_fetch_workspace_blocks_by_paths",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <mutex>
 #include <utility>
 
@@ -88,6 +89,9 @@ std::optional<HttpFailure> EasyTransfer::prepare(const std::string& user_agent) 
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   if (method_ == "HEAD") {
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  } else if (!form_.empty()) {
+    if (method_ != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method_.c_str());
+    if (auto refused = attach_form()) return refused;
   } else if (method_ != "GET" || !request.body.empty()) {
     if (method_ != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method_.c_str());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
@@ -119,6 +123,56 @@ std::optional<HttpFailure> EasyTransfer::prepare(const std::string& user_agent) 
   if (!has_expect) append_header("Expect:");
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, header_list_.get());
   return std::nullopt;
+}
+
+std::optional<HttpFailure> EasyTransfer::attach_form() {
+  mime_.reset(curl_mime_init(curl_.get()));
+  if (!mime_) return HttpFailure{HttpFailureKind::other, "could not start a multipart body"};
+  // The cursors are made up front: libcurl keeps pointers to them.
+  form_cursors_.clear();
+  form_cursors_.reserve(form_.size());
+  for (const HttpFormPart& part : form_) {
+    form_cursors_.push_back(FormCursor{part.data, 0});
+    curl_mimepart* mime_part = curl_mime_addpart(mime_.get());
+    if (mime_part == nullptr) return HttpFailure{HttpFailureKind::other, "could not add a multipart part"};
+    CURLcode code = curl_mime_name(mime_part, part.name.c_str());
+    if (code == CURLE_OK && !part.file_name.empty()) {
+      code = curl_mime_filename(mime_part, part.file_name.c_str());
+    }
+    if (code == CURLE_OK && !part.content_type.empty()) {
+      if (part.content_type.find_first_of("\r\n") != std::string::npos) {
+        return HttpFailure{HttpFailureKind::other, "invalid content type of multipart part: " + part.name};
+      }
+      code = curl_mime_type(mime_part, part.content_type.c_str());
+    }
+    if (code == CURLE_OK) {
+      code = curl_mime_data_cb(mime_part, static_cast<curl_off_t>(part.data.size()), read_form_part,
+                               seek_form_part, nullptr, &form_cursors_.back());
+    }
+    if (code != CURLE_OK) {
+      return HttpFailure{HttpFailureKind::other,
+                         "multipart part " + part.name + ": " + std::string(curl_easy_strerror(code))};
+    }
+  }
+  curl_easy_setopt(curl_.get(), CURLOPT_MIMEPOST, mime_.get());
+  return std::nullopt;
+}
+
+size_t EasyTransfer::read_form_part(char* buffer, size_t size, size_t count, void* user) {
+  auto* cursor = static_cast<FormCursor*>(user);
+  const std::size_t taken = std::min(size * count, cursor->data.size() - cursor->offset);
+  std::copy_n(cursor->data.data() + cursor->offset, taken, buffer);
+  cursor->offset += taken;
+  return taken;
+}
+
+int EasyTransfer::seek_form_part(void* user, curl_off_t offset, int origin) {
+  auto* cursor = static_cast<FormCursor*>(user);
+  if (origin != SEEK_SET || offset < 0 || static_cast<std::size_t>(offset) > cursor->data.size()) {
+    return CURL_SEEKFUNC_CANTSEEK;
+  }
+  cursor->offset = static_cast<std::size_t>(offset);
+  return CURL_SEEKFUNC_OK;
 }
 
 void EasyTransfer::mark_started(Clock::time_point now) {

@@ -12,8 +12,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "http/http_client.h"
+#include "http/http_form.h"
 #include "http/stream_body.h"
 
 namespace quorvex::http::detail {
@@ -26,6 +29,9 @@ struct CurlDeleter {
 struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+struct MimeDeleter {
+  void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+};
 
 void ensure_curl_initialised();
 
@@ -37,6 +43,10 @@ class EasyTransfer {
   EasyTransfer(HttpRequest request, StreamBodySink stream_body = {});
   EasyTransfer(const EasyTransfer&) = delete;
   EasyTransfer& operator=(const EasyTransfer&) = delete;
+
+  // Sends these parts as the body, multipart/form-data, in place of the
+  // request's own body; call before prepare().
+  void set_form(std::vector<HttpFormPart> parts) { form_ = std::move(parts); }
 
   // Makes the easy handle; the failure when the request cannot be sent.
   std::optional<HttpFailure> prepare(const std::string& user_agent);
@@ -64,11 +74,24 @@ class EasyTransfer {
   static size_t on_body(char* data, size_t size, size_t count, void* user);
   static size_t on_header(char* data, size_t size, size_t count, void* user);
   bool complete_head();
+  // Sets the form parts as a multipart body; the failure when a part cannot be made.
+  std::optional<HttpFailure> attach_form();
+
+  // Where libcurl stands in one form part's bytes (they stay in form_).
+  struct FormCursor {
+    std::string_view data;
+    std::size_t offset = 0;
+  };
+  static size_t read_form_part(char* buffer, size_t size, size_t count, void* user);
+  static int seek_form_part(void* user, curl_off_t offset, int origin);
 
   HttpRequest request_;
   StreamBodySink stream_body_;
+  std::vector<HttpFormPart> form_;
   std::unique_ptr<CURL, CurlDeleter> curl_;
   std::unique_ptr<curl_slist, SlistDeleter> header_list_;
+  std::unique_ptr<curl_mime, MimeDeleter> mime_;
+  std::vector<FormCursor> form_cursors_;
   std::string method_;
   char error_detail_[CURL_ERROR_SIZE] = {0};
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "http/easy_transfer.h"
+#include "http/http_form.h"
 #include "http/http_text.h"
 
 namespace quorvex::http {
@@ -107,6 +108,19 @@ HttpOutcome HttpClient::perform(const HttpRequest& request) const {
   }
   EasyTransfer transfer(request);
   if (auto refused = transfer.prepare(user_agent_)) return HttpOutcome{{}, std::move(*refused)};
+  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  if (!multi) return HttpOutcome{{}, HttpFailure{HttpFailureKind::other, "could not start an HTTP transfer"}};
+  const CURLcode code = run_transfer(multi.get(), transfer);
+  return transfer.outcome(code);
+}
+
+HttpOutcome perform_form(const HttpRequest& request, std::vector<HttpFormPart> parts) {
+  if (request.cancel && request.cancel->is_cancelled()) {
+    return HttpOutcome{{}, HttpFailure{HttpFailureKind::cancelled, "the request was cancelled"}};
+  }
+  EasyTransfer transfer(request);
+  transfer.set_form(std::move(parts));
+  if (auto refused = transfer.prepare(default_user_agent())) return HttpOutcome{{}, std::move(*refused)};
   std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
   if (!multi) return HttpOutcome{{}, HttpFailure{HttpFailureKind::other, "could not start an HTTP transfer"}};
   const CURLcode code = run_transfer(multi.get(), transfer);

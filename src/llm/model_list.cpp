@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 
+#include "http/http_status.h"
 #include "llm/provider_errors.h"
 #include "llm/provider_settings.h"
 #include "support/text.h"
@@ -248,7 +249,7 @@ std::string describe_connection_test_failure(int status, const std::optional<Jso
     }
   }
   return "Provider rejected the connection test (" + std::to_string(status) + " " +
-         std::string(http_reason_phrase(status)) + ").";
+         std::string(http::http_reason_phrase(status)) + ").";
 }
 
 std::map<std::string, Json> owner_catalog_lookup(const std::vector<Json>& answers) {

@@ -31,9 +31,6 @@ inline constexpr std::string_view kEndpointLabel = "OpenAI-compatible endpoint";
 // "OpenRouter" without an endpoint, "OpenAI-compatible endpoint" with one.
 std::string_view provider_label(std::optional<std::string_view> endpoint);
 
-// The standard reason phrase of an HTTP status ("Too Many Requests"), or "<unknown status code>".
-std::string_view http_reason_phrase(int status);
-
 // 404: "vantor.no_endpoints:<label>"; 402: "vantor.credits_required:<label>" (plus
 // ":house_credits_empty" when the body says so); else "<label> error (<code> <phrase>): <body>".
 std::string describe_provider_http_status(std::string_view label, std::uint16_t status, std::string_view body);

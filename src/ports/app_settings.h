@@ -15,6 +15,8 @@ struct AppSettings {
   std::optional<std::string> house_base_url;      // QUORVEX_HOUSE_BASE_URL
   std::optional<std::string> owner_catalog_host;  // QUORVEX_OWNER_CATALOG_HOST
   std::optional<std::string> update_endpoint;     // QUORVEX_UPDATE_ENDPOINT, as set (empty counts as none)
+  // The Glimmerod analysis service ("https://host[:port]"); no default: unset, no analysis can run.
+  std::optional<std::string> glimmerod_url;  // QUORVEX_GLIMMEROD_URL
 };
 
 }  // namespace quorvex::ports

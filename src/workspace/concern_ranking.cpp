@@ -172,28 +172,6 @@ bool is_stylesheet_path(std::string_view path) {
   return last == "css" || last == "scss" || last == "sass" || last == "less";
 }
 
-bool is_code_file_path(std::string_view path) {
-  static const std::unordered_set<std::string> kCodeExtensions = {
-      "ts", "tsx", "js", "jsx", "mjs", "cjs", "mts", "cts", "vue", "svelte", "astro", "rs", "py", "go",
-      "rb", "java", "kt", "kts", "scala", "swift", "c", "h", "cc", "cpp", "cxx", "hpp", "hh", "cs",
-      "fs", "php", "lua", "dart", "zig", "ex", "exs", "erl", "clj", "hs", "ml", "sh", "ps1", "sql",
-      "html", "htm", "css", "scss", "sass", "less", "gd", "glsl", "wgsl", "sol", "r", "jl", "nim"};
-  static const std::unordered_set<std::string> kSkippedFolders = {
-      "node_modules", "dist", "build", "target", "out", "vendor", ".git", ".next", ".nuxt", ".svelte-kit",
-      "coverage", "__pycache__", ".venv", "venv", ".cache", ".turbo"};
-  const std::vector<std::string> components = split_path_components(path);
-  if (components.empty()) return false;
-  for (std::size_t i = 0; i + 1 < components.size(); ++i) {
-    if (kSkippedFolders.count(components[i])) return false;
-  }
-  const std::string& name = components.back();
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  if (name.size() > 5 && name.compare(name.size() - 5, 5, ".d.ts") == 0) return false;
-  if (name.find(".min.") != std::string::npos) return false;
-  return kCodeExtensions.count(name.substr(dot + 1)) > 0;
-}
-
 void spread_import_scores(const std::string& path, double score,
                           const std::map<std::string, std::vector<std::string>>& imported_by,
                           const std::set<std::string>& seeds, std::map<std::string, ImportCandidate>& candidates,

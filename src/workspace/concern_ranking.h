@@ -2,7 +2,7 @@
 // Ranking the indexed files for a question by the concern index (term
 // frequencies of the question's tokens against their document frequencies), and
 // the path words the ranked lists are built with: path mentions, components,
-// stems, stylesheets, code files and the spreading of scores along imports.
+// stems, stylesheets and the spreading of scores along imports.
 
 #include <cstdint>
 #include <map>
@@ -50,9 +50,6 @@ std::vector<std::string> split_path_components(std::string_view path);
 std::string path_stem(std::string_view path);
 // css, scss, sass or less, by the last "."-separated piece.
 bool is_stylesheet_path(std::string_view path);
-// Whether a prompt path counts as code for the workspace map: a source or
-// markup extension, outside dependency, build and cache folders.
-bool is_code_file_path(std::string_view path);
 
 // A candidate of the import expansion: kind 1 imports a seed, kind 2 is imported by one.
 struct ImportCandidate {

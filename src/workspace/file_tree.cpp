@@ -12,6 +12,7 @@
 #include "paths/path_rules.h"
 #include "support/text.h"
 #include "workspace/ignore_defaults.h"
+#include "workspace/workspace_map_paths.h"
 
 namespace quorvex::workspace {
 namespace fs = std::filesystem;
@@ -138,44 +139,6 @@ void WorkspaceTreeIgnore::leave_folder() {
   if (ignore_.levels.size() > 1) ignore_.levels.pop_back();
 }
 
-bool is_tree_source_path(std::string_view rooted_path) {
-  static constexpr std::string_view kSkippedFolders[] = {"fixtures",      "fixture",   "__fixtures__",
-                                                         "testdata",      "test-data", "test_data",
-                                                         "__snapshots__", "snapshots"};
-  static constexpr std::string_view kExtensions[] = {
-      "c",    "cc",   "cpp",   "cxx", "h",    "hh",    "hpp",    "hxx",   "m",    "mm",   "cs",  "java",
-      "kt",   "kts",  "scala", "go",  "rs",   "swift", "dart",   "py",    "rb",   "php",  "pl",  "lua",
-      "r",    "jl",   "ex",    "exs", "erl",  "hs",    "ml",     "fs",    "clj",  "js",   "jsx", "mjs",
-      "cjs",  "ts",   "tsx",   "mts", "cts",  "vue",   "svelte", "astro", "html", "htm",  "css", "scss",
-      "sass", "less", "sql",   "sh",  "bash", "zsh",   "ps1",    "zig",   "nim",  "cmake"};
-  static constexpr std::string_view kFileNames[] = {"Makefile", "Dockerfile", "CMakeLists.txt", "Rakefile",
-                                                    "Gemfile"};
-  std::string path = paths::forward_slashes(rooted_path);
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t end = std::min(path.find('/', start), path.size());
-    if (end > start) parts.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  if (parts.empty()) return false;
-  for (const std::string& part : parts) {
-    if (part.front() == '.') return false;
-  }
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    const std::string folder = ascii_lower(parts[i]);
-    if (std::find(std::begin(kSkippedFolders), std::end(kSkippedFolders), folder) !=
-        std::end(kSkippedFolders))
-      return false;
-  }
-  const std::string& leaf = parts.back();
-  if (std::find(std::begin(kFileNames), std::end(kFileNames), leaf) != std::end(kFileNames)) return true;
-  const std::size_t dot = leaf.rfind('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  const std::string extension = ascii_lower(std::string_view(leaf).substr(dot + 1));
-  return std::find(std::begin(kExtensions), std::end(kExtensions), extension) != std::end(kExtensions);
-}
-
 void sort_tree_nodes(std::vector<FileTreeNode>& nodes) {
   std::stable_sort(nodes.begin(), nodes.end(), [](const FileTreeNode& a, const FileTreeNode& b) {
     const bool a_brain = is_brain_node(a);
@@ -251,7 +214,7 @@ Result<std::vector<FileTreeNode>> walk_workspace_tree(const fs::path& folder, co
       continue;
     }
     FileTreeNode node = file_node(name, rooted, entry);
-    const bool source = rules.is_source ? rules.is_source(rooted) : is_tree_source_path(rooted);
+    const bool source = rules.is_source ? rules.is_source(rooted) : is_map_code_file(rooted);
     if (source) {
       node.line_count = count_text_lines(entry.path());
       if (node.line_count.value_or(0) > 0) {

@@ -90,13 +90,9 @@ class WorkspaceTreeIgnore : public TreeIgnore {
 struct FileTreeRules {
   // The ignore rules of a workspace root; WorkspaceTreeIgnore of load_workspace_ignore when empty.
   std::function<std::unique_ptr<TreeIgnore>(const std::filesystem::path& root)> load_ignore;
-  // Whether a rooted path names a source file (its lines are counted); is_tree_source_path when empty.
+  // Whether a rooted path names a source file (its lines are counted); is_map_code_file when empty.
   std::function<bool(std::string_view rooted_path)> is_source;
 };
-
-// Source files for line counting: no dot component, no fixture or test-data
-// folder, and a known source extension or file name.
-bool is_tree_source_path(std::string_view rooted_path);
 
 // Node order: "/.WorkspaceBrain" first, folders before files, then names
 // lower-cased and compared by bytes; equal nodes keep their order.

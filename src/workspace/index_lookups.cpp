@@ -10,6 +10,7 @@
 #include "workspace/index_paths.h"
 #include "workspace/index_row_reads.h"
 #include "workspace/index_store.h"
+#include "workspace/workspace_map_paths.h"
 
 namespace quorvex::workspace {
 namespace fs = std::filesystem;
@@ -117,7 +118,7 @@ Result<std::vector<LargestIndexedFile>> list_largest_indexed_files(const fs::pat
     if (!row.ok()) return Err(row.error());
     if (!*row) break;
     std::string path = to_prompt_path(root, statement->column_text(0));
-    if (!is_code_file_path(path)) continue;
+    if (!is_map_code_file(path)) continue;
     files.push_back({std::move(path), statement->column_int64(2),
                      std::max<std::int64_t>(statement->column_int64(1), 0)});
   }

@@ -121,7 +121,8 @@ TEST(CommandLanes, TheCreateWorkspaceDialogHoldsNoWorker) {
   app->set_setup_hook([&](shell::App& running) -> Status {
     // The main thread is busy here, so the dialog cannot show before this returns.
     running.dispatch(make_call("vantor_create_workspace", Json{{"name", "Fresh"}}, answers.responder(0)));
-    running.dispatch(make_call("vantor_ranked_files", Json{{"query", "q"}}, answers.responder(1)));
+    running.dispatch(
+        make_call("vantor_native_audio_stop_recording", Json{{"sessionId", "q"}}, answers.responder(1)));
     other_answered_while_open = answers.wait_for(1, 10s);
     // The answered task leaves the group right after its answer.
     for (int i = 0; i < 5000 && running.call_tasks().size() > 1; ++i) std::this_thread::sleep_for(1ms);

@@ -26,8 +26,8 @@ TEST_F(CommandSurfaceHost, AnswersBuiltAndUnbuiltCommands) {
   EXPECT_EQ((*platform)["value"], "linux");
 
   EXPECT_EQ(answer_error(host.call("gateway_get_state")), "Command gateway_get_state is not available yet.");
-  EXPECT_EQ(answer_error(host.call("vantor_ranked_files", Json{{"query", "q"}})),
-            "Command vantor_ranked_files is not available yet.");
+  EXPECT_EQ(answer_error(host.call("vantor_native_audio_stop_recording", Json{{"sessionId", "q"}})),
+            "Command vantor_native_audio_stop_recording is not available yet.");
   EXPECT_EQ(answer_error(host.call("gateway_get_state ")), "Command gateway_get_state  not found");
 
   auto exit = host.close_and_wait();
@@ -48,13 +48,13 @@ TEST_F(CommandSurfaceHost, InstallIdIsStableAcrossCalls) {
 
 TEST_F(CommandSurfaceHost, SyncAndTaskCallsSentBackToBackAreBothAnswered) {
   TestHostProcess& host = this->host();
-  const Json task_id = host.send_call("vantor_ranked_files", Json{{"query", "q"}});
+  const Json task_id = host.send_call("vantor_native_audio_stop_recording", Json{{"sessionId", "q"}});
   const Json sync_id = host.send_call("vantor_desktop_platform");
   auto sync_answer = host.next_answer(sync_id);
   auto task_answer = host.next_answer(task_id);
   ASSERT_TRUE(sync_answer && task_answer);
   EXPECT_EQ((*sync_answer)["value"], "linux");
-  EXPECT_EQ(answer_error(task_answer), "Command vantor_ranked_files is not available yet.");
+  EXPECT_EQ(answer_error(task_answer), "Command vantor_native_audio_stop_recording is not available yet.");
   EXPECT_EQ(host.close_and_wait().exit_code, 0);
 }
 

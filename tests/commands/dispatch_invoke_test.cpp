@@ -137,8 +137,8 @@ TEST(DispatchTaskTest, TaskCommandsAnswerFromTheirTask) {
   auto future = answered.get_future();
 
   shell::InvokeCall call;
-  call.command = "vantor_ranked_files";
-  call.args = Json{{"query", "q"}};
+  call.command = "vantor_native_audio_stop_recording";
+  call.args = Json{{"sessionId", "q"}};
   call.window_label = "main";
   call.app = &app;
   call.responder = shell::Responder([&answered](shell::Answer answer) { answered.set_value(std::move(answer)); });
@@ -149,7 +149,7 @@ TEST(DispatchTaskTest, TaskCommandsAnswerFromTheirTask) {
   ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   const auto answer = future.get();
   EXPECT_FALSE(answer.ok);
-  EXPECT_EQ(Json::parse(answer.json_text), Json("Command vantor_ranked_files is not available yet."));
+  EXPECT_EQ(Json::parse(answer.json_text), Json("Command vantor_native_audio_stop_recording is not available yet."));
   app.runtime().shutdown();
 }
 

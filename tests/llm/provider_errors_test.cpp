@@ -66,12 +66,5 @@ TEST(LlmProviderErrors, Classifiers) {
   }
 }
 
-TEST(LlmProviderErrors, ReasonPhrases) {
-  EXPECT_EQ(http_reason_phrase(200), "OK");
-  EXPECT_EQ(http_reason_phrase(401), "Unauthorized");
-  EXPECT_EQ(http_reason_phrase(503), "Service Unavailable");
-  EXPECT_EQ(http_reason_phrase(0), "<unknown status code>");
-}
-
 }  // namespace
 }  // namespace quorvex::llm

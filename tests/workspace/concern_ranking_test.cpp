@@ -98,17 +98,13 @@ TEST(PathMentions, WordsAreCleanedAndFiltered) {
   EXPECT_EQ(extract_path_mentions(std::string(256, 'a')), Texts{});
 }
 
-TEST(PathWords, ComponentsStemsStylesheetsAndCode) {
+TEST(PathWords, ComponentsStemsAndStylesheets) {
   EXPECT_EQ(split_path_components("\\Src//App/"), (Texts{"src", "app"}));
   EXPECT_EQ(path_stem("/src/App.test.ts"), "app.test");
   EXPECT_EQ(path_stem("/src/.env"), ".env");
   EXPECT_EQ(path_stem(""), "");
   EXPECT_TRUE(is_stylesheet_path("/a/site.SCSS"));
   EXPECT_FALSE(is_stylesheet_path("/a/site.ts"));
-  EXPECT_TRUE(is_code_file_path("/src/main.rs"));
-  EXPECT_FALSE(is_code_file_path("/node_modules/x/index.js"));
-  EXPECT_FALSE(is_code_file_path("/README.md"));
-  EXPECT_FALSE(is_code_file_path("/types/x.d.ts"));
 }
 
 TEST(SpreadImportScores, ReachesImportersAndOneBarrelLevel) {

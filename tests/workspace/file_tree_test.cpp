@@ -220,13 +220,17 @@ TEST_F(WorkspaceFileTree, UnlistableSubfolderFailsTheWhole) {
   EXPECT_EQ(result.error(), "Permission denied");
 }
 
-TEST(WorkspaceTreeSources, SourcePaths) {
-  EXPECT_TRUE(is_tree_source_path("/src/app.tsx"));
-  EXPECT_TRUE(is_tree_source_path("/Makefile"));
-  EXPECT_FALSE(is_tree_source_path("/notes.txt"));
-  EXPECT_FALSE(is_tree_source_path("/.github/x.js"));
-  EXPECT_FALSE(is_tree_source_path("/tests/fixtures/x.js"));
-  EXPECT_FALSE(is_tree_source_path("/"));
+TEST_F(WorkspaceFileTree, LinesAreCountedForTheMapsCodeFilesOnly) {
+  for (const char* file : {"src/app.tsx", "Makefile", "site.css", "tests/fixtures/x.js", "assets/index-3f9a1c.js",
+                           "yarn.lock", "notes.txt"}) {
+    put(root_ / file, "a\nb\n");
+  }
+  const FileTreeResult result = build();
+  std::vector<std::string> counted;
+  for (const LargestFileEntry& entry : result.largest_files) counted.push_back(entry.path);
+  EXPECT_EQ(counted, (std::vector<std::string>{"/src/app.tsx"}));
+  EXPECT_EQ(find(result.tree, "Makefile")->line_count, std::nullopt);
+  EXPECT_EQ(find(result.tree, "site.css")->line_count, std::nullopt);
 }
 
 }  // namespace

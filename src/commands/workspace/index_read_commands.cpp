@@ -1,0 +1,159 @@
+#include "commands/workspace/index_read_commands.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "commands/brain/brain_command_frame.h"
+#include "commands/call_state.h"
+#include "commands/respond.h"
+#include "commands/service_context.h"
+#include "lanes/chat_lane_host.h"
+#include "registry/app_registry.h"
+#include "registry/window_registry.h"
+#include "support/text.h"
+#include "workspace/concern_ranked_files.h"
+#include "workspace/file_tree.h"
+#include "workspace/index_lookups.h"
+#include "workspace/ranked_files.h"
+#include "workspace/tool_path_resolution.h"
+#include "workspace/workspace_file_rank.h"
+#include "workspace/workspace_map_mint.h"
+
+namespace quorvex::commands {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kLargestDefaultLimit = 20;
+constexpr std::uint32_t kRankedDefaultLimit = 15;
+
+std::size_t effective_limit(const std::optional<std::uint32_t>& limit, std::uint32_t fallback) {
+  return std::max<std::size_t>(limit.value_or(fallback), 1);
+}
+
+// The workspace open in the calling window and its index store, found inline (after `registry`).
+Result<std::pair<fs::path, fs::path>> window_index_store(const shell::InvokeCall& call) {
+  auto registry = take_state<registry::AppRegistry>(call, "registry");
+  if (!registry.ok()) return Err(registry.error());
+  return registry::require_window_blocks_db(**registry, call.window_label);
+}
+
+// Takes the window's workspace and store, runs `rank(root, store)` on the blocking pool and
+// answers its ranked files.
+template <class Rank>
+runtime::Task<void> answer_ranked_files(shell::InvokeCall call, Rank rank) {
+  auto store = window_index_store(call);
+  if (reject_on_error(call, store)) co_return;
+  auto job = [store = *store, rank = std::move(rank)]() -> Result<OrderedJson> {
+    auto files = rank(store.first, store.second);
+    if (!files.ok()) return Err(files.error());
+    return workspace::ranked_files_json(*files);
+  };
+  respond_command_result(call, co_await run_store_job(call, std::move(job)));
+}
+
+// The record with its members in the order of their names (the mise record keeps its own order).
+OrderedJson with_sorted_members(const OrderedJson& record) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : record.items()) keys.push_back(key);
+  std::sort(keys.begin(), keys.end());
+  OrderedJson sorted = OrderedJson::object();
+  for (const std::string& key : keys) sorted[key] = record.at(key);
+  return sorted;
+}
+
+}  // namespace
+
+runtime::Task<void> lane_file_tree(shell::InvokeCall call, std::optional<std::string> thread_id) {
+  auto lanes = take_state<lanes::ChatLaneHost>(call, "lanes");
+  if (reject_on_error(call, lanes)) co_return;
+  auto binding = workspace::require_chat_binding(**lanes, thread_id);
+  if (reject_on_error(call, binding)) co_return;
+  std::vector<lanes::BoundFolder> folders{binding->main};
+  folders.insert(folders.end(), binding->attached.begin(), binding->attached.end());
+
+  auto job = [app = (*lanes)->paths(), folders = std::move(folders)]() -> Result<OrderedJson> {
+    OrderedJson trees = OrderedJson::array();
+    for (const lanes::BoundFolder& folder : folders) {
+      auto tree = workspace::build_workspace_file_tree(app, fs::path(folder.folder));
+      if (!tree.ok()) return Err(tree.error());
+      OrderedJson entry = OrderedJson::object();
+      entry["folder"] = folder.folder;
+      entry["isWritable"] = folder.is_writable;
+      entry["tree"] = *tree;
+      trees.push_back(std::move(entry));
+    }
+    return trees;
+  };
+  respond_command_result(call, co_await run_store_job(call, std::move(job)));
+}
+
+runtime::Task<void> largest_code_files(shell::InvokeCall call, std::optional<std::uint32_t> limit) {
+  auto store = window_index_store(call);
+  if (reject_on_error(call, store)) co_return;
+  auto job = [store = *store, limit = effective_limit(limit, kLargestDefaultLimit)]() -> Result<OrderedJson> {
+    auto files = workspace::list_largest_indexed_files(store.first, store.second, limit);
+    if (!files.ok()) return Err(files.error());
+    OrderedJson entries = OrderedJson::array();
+    for (const workspace::LargestIndexedFile& file : *files) {
+      OrderedJson entry = OrderedJson::object();
+      entry["path"] = file.path;
+      entry["size"] = file.byte_count;
+      entry["lineCount"] = file.line_count;
+      entries.push_back(std::move(entry));
+    }
+    return entries;
+  };
+  respond_command_result(call, co_await run_store_job(call, std::move(job)));
+}
+
+runtime::Task<void> likely_relevant_files(shell::InvokeCall call, FileQueryArgs args) {
+  const std::size_t limit = effective_limit(args.limit, kRankedDefaultLimit);
+  return answer_ranked_files(
+      std::move(call), [query = std::move(args.query), limit](const fs::path& root, const fs::path& store) {
+        return workspace::rank_workspace_files(root, store, query, limit);
+      });
+}
+
+runtime::Task<void> ranked_files(shell::InvokeCall call, FileQueryArgs args) {
+  const std::size_t limit = effective_limit(args.limit, kRankedDefaultLimit);
+  return answer_ranked_files(
+      std::move(call), [query = std::move(args.query), limit](const fs::path& root, const fs::path& store) {
+        return workspace::list_concern_ranked_files(root, store, query, limit);
+      });
+}
+
+runtime::Task<void> load_workspace_file_mise(shell::InvokeCall call, std::string path) {
+  auto store = window_index_store(call);
+  if (reject_on_error(call, store)) co_return;
+  auto job = [store = *store, path = std::move(path)]() -> Result<std::optional<OrderedJson>> {
+    auto record = workspace::load_indexed_file_rows(store.first, store.second, path);
+    if (!record.ok()) return Err(record.error());
+    if (!*record) return std::optional<OrderedJson>{};
+    return std::optional<OrderedJson>(with_sorted_members(**record));
+  };
+  respond_command_result(call, co_await run_store_job(call, std::move(job)));
+}
+
+runtime::Task<void> mint_lane_workspace_map(shell::InvokeCall call, LaneWorkspaceMapArgs args) {
+  // The chat's folder is checked on the blocking pool too: it is a look at the disk.
+  auto job = [app = app_paths(*call.app), lanes = call.app->state().try_get<lanes::ChatLaneHost>(),
+              args = std::move(args)]() -> Result<OrderedJson> {
+    auto input = workspace::prepare_chat_workspace_map(lanes.get(), args.thread_id, args.salience_query);
+    if (!input.ok()) return Err(input.error());
+    auto map = workspace::mint_workspace_map(app, input->root, input->salience_query, "", input->options);
+    if (!map.ok()) return Err(map.error());
+    if (trim_white_space(map->workspace_file_tree).empty()) return Err("Workspace map mint returned empty.");
+    OrderedJson answer = OrderedJson::object();
+    answer["workspaceFileTree"] = map->workspace_file_tree;
+    answer["workspaceHasSourceFiles"] = map->workspace_has_source_files;
+    answer["likelyRelevantPaths"] = map->likely_relevant_paths;
+    return answer;
+  };
+  respond_command_result(call, co_await run_store_job(call, std::move(job)));
+}
+
+}  // namespace quorvex::commands

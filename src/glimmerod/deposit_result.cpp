@@ -1,0 +1,65 @@
+#include "glimmerod/deposit_result.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "glimmerod/deposit_layout.h"
+#include "support/text.h"
+
+namespace quorvex::glimmerod {
+namespace fs = std::filesystem;
+
+Result<std::vector<std::string>> list_glimmerod_deposit(const fs::path& folder) {
+  const auto failed = [](const std::error_code& error) {
+    return Err("glimmerod.analyze: list deposit: " + error.message());
+  };
+  std::error_code error;
+  fs::directory_iterator it(folder, error);
+  if (error) return failed(error);
+  std::vector<std::string> names;
+  for (const fs::directory_iterator end; it != end; it.increment(error)) {
+    if (error) return failed(error);
+    const fs::file_status status = it->symlink_status(error);
+    if (error) return failed(error);
+    if (!fs::is_regular_file(status)) continue;
+    std::string name = it->path().filename().native();
+    if (is_valid_utf8(name)) names.push_back(std::move(name));
+  }
+  if (error) return failed(error);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::size_t count_file_reports(const std::vector<std::string>& files) {
+  return static_cast<std::size_t>(std::count_if(files.begin(), files.end(), [](const std::string& name) {
+    return name != kOverviewFileName && name != kIndexFileName;
+  }));
+}
+
+GlimmerodAnalyzeOutcome glimmerod_outcome(std::string overview, const std::vector<std::string>& files,
+                                          const std::optional<std::string>& human_view_url) {
+  const std::string folder(kDepositFolderName);
+  const std::string overview_path = folder + "/" + std::string(kOverviewFileName);
+  const std::string index_path = folder + "/" + std::string(kIndexFileName);
+  const std::size_t reports = count_file_reports(files);
+  std::string receipt = "glimmerod.analyze ok.\nFolder: " + folder + "/\nOverview: " + overview_path +
+                        "\nIndex: " + index_path + "\nPer-file reports: " + std::to_string(reports);
+  if (human_view_url) receipt += "\nHuman HTML view: " + *human_view_url;
+
+  OrderedJson result = OrderedJson::object();
+  result["kind"] = "glimmerod_analyze";
+  result["path"] = overview_path;
+  result["folder"] = folder;
+  result["overviewPath"] = overview_path;
+  result["indexPath"] = index_path;
+  result["overviewContent"] = overview;
+  result["files"] = files;
+  result["fileCount"] = reports;
+  result["status"] = "ok";
+  result["summary"] = "Architectural blueprints deposited under " + folder + "/ (overview + index + " +
+                      std::to_string(reports) + " per-file reports).";
+  result["receipt"] = std::move(receipt);
+  return GlimmerodAnalyzeOutcome{std::move(overview), std::move(result)};
+}
+
+}  // namespace quorvex::glimmerod
