@@ -29,13 +29,13 @@ class WatchedWorkspace final : public registry::WorkspaceWatcher {
 }  // namespace
 
 registry::WatchStarter make_workspace_watch_starter(workspace::WorkspaceChangeServices services) {
-  return [services = std::move(services)](const std::string& /*label*/,
-                                          const fs::path& root) -> Result<std::unique_ptr<registry::WorkspaceWatcher>> {
+  return [services = std::move(services)](
+             const std::string& /*label*/,
+             const fs::path& root) -> Result<std::unique_ptr<registry::WorkspaceWatcher>> {
     auto handler = workspace::WorkspaceChangeHandler::start(root, services);
     workspace::WorkspaceChangeHandler* reports_to = handler.get();
-    auto watcher = platform::TreeWatcher::start(root, [reports_to](FsEvent event) {
-      reports_to->post(std::move(event));
-    });
+    auto watcher = platform::TreeWatcher::start(
+        root, [reports_to](FsEvent event) { reports_to->post(std::move(event)); });
     if (!watcher.ok()) return Err(watcher.error());  // the handler stops as it goes
     services.generations->set(root, 1);
     return std::unique_ptr<registry::WorkspaceWatcher>(

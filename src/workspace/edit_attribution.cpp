@@ -75,7 +75,8 @@ std::optional<NamedMutex<EditAttribution::EditMap>::Guard> EditAttribution::lock
   if (!edits.ok()) return std::nullopt;
   const auto now = clock_();
   for (auto& [root, workspace] : **edits) {
-    std::erase_if(workspace.writes, [&](const auto& write) { return now - write.second >= kRecentWriteWindow; });
+    std::erase_if(workspace.writes,
+                  [&](const auto& write) { return now - write.second >= kRecentWriteWindow; });
   }
   return std::move(edits).value();
 }

@@ -36,10 +36,11 @@ Status reindex_path_forced_locked(WorkspaceIndexLocks& locks, const fs::path& ro
 }
 
 Status move_path_reindex_locked(WorkspaceIndexLocks& locks, const fs::path& old_root, const fs::path& store,
-                                std::string_view old_path, const fs::path& new_root, std::string_view new_path,
-                                bool apply_ignore_rules) {
+                                std::string_view old_path, const fs::path& new_root,
+                                std::string_view new_path, bool apply_ignore_rules) {
   return locks.run_locked(old_root, [&]() -> Status {
-    if (Status removed = remove_workspace_path_from_index(old_root, store, old_path); !removed.ok()) return removed;
+    if (Status removed = remove_workspace_path_from_index(old_root, store, old_path); !removed.ok())
+      return removed;
     if (!same_folder(old_root, new_root)) return {};
     return reindex(old_root, store, new_path, apply_ignore_rules);
   });

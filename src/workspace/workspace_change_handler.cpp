@@ -33,7 +33,10 @@ constexpr std::string_view kRename = "rename";
 class Batch {
  public:
   Batch(const fs::path& root, const WorkspaceChangeServices& services, const RemintWait& wait)
-      : root_(root), root_text_(to_valid_utf8(root.string())), services_(services), wait_(wait),
+      : root_(root),
+        root_text_(to_valid_utf8(root.string())),
+        services_(services),
+        wait_(wait),
         ignore_(load_workspace_ignore(root)) {
     auto store = index_store_file(services.app, root);
     if (store.ok()) {
@@ -87,7 +90,8 @@ class Batch {
     const auto old_relative = workspace_relative_path(root_, old_path);
     const auto new_relative = workspace_relative_path(root_, new_path);
     if (!old_relative || !new_relative) return false;
-    if (is_ignored_rel_path(ignore_, *old_relative, false) || is_ignored_rel_path(ignore_, *new_relative, true)) {
+    if (is_ignored_rel_path(ignore_, *old_relative, false) ||
+        is_ignored_rel_path(ignore_, *new_relative, true)) {
       return false;
     }
     if (!first_time(std::string(kRename) + ":" + *old_relative + ":" + *new_relative)) return true;
@@ -153,12 +157,15 @@ class Batch {
     }
   }
 
-  void emit(std::string_view action, const std::string& relative, const std::optional<std::string>& old_relative = {},
+  void emit(std::string_view action, const std::string& relative,
+            const std::optional<std::string>& old_relative = {},
             const std::optional<std::string>& new_relative = {}) {
     if (!services_.events) return;
-    auto rooted = [](const std::optional<std::string>& path) { return path ? Json("/" + *path) : Json(nullptr); };
-    const Json payload{{"rootPath", root_text_}, {"action", std::string(action)},
-                       {"path", "/" + relative}, {"source", "desktop"},
+    auto rooted = [](const std::optional<std::string>& path) {
+      return path ? Json("/" + *path) : Json(nullptr);
+    };
+    const Json payload{{"rootPath", root_text_},          {"action", std::string(action)},
+                       {"path", "/" + relative},          {"source", "desktop"},
                        {"oldPath", rooted(old_relative)}, {"newPath", rooted(new_relative)}};
     (void)services_.events->emit(kDesktopFsChangeEvent, payload);
   }
@@ -204,8 +211,8 @@ void handle_workspace_fs_batch(const fs::path& root, const std::vector<FsEvent>&
     handling.note_app_writes(batch);
     for (const FsEvent& event : batch) handling.handle(event);
   } catch (const std::exception& error) {
-    diag::line(diag::kDesktop, "workspace change handling failed for " + to_valid_utf8(root.string()) + ": " +
-                                   error.what());
+    diag::line(diag::kDesktop,
+               "workspace change handling failed for " + to_valid_utf8(root.string()) + ": " + error.what());
   }
   services.generations->note_write(root);
 }
@@ -220,7 +227,8 @@ void handle_workspace_fs_events(const fs::path& root, FsEventChannel& channel,
   }
 }
 
-std::unique_ptr<WorkspaceChangeHandler> WorkspaceChangeHandler::start(fs::path root, WorkspaceChangeServices services,
+std::unique_ptr<WorkspaceChangeHandler> WorkspaceChangeHandler::start(fs::path root,
+                                                                      WorkspaceChangeServices services,
                                                                       RemintWait wait) {
   std::unique_ptr<WorkspaceChangeHandler> handler(new WorkspaceChangeHandler());
   std::shared_ptr<FsEventChannel> channel = handler->channel_;
@@ -228,10 +236,9 @@ std::unique_ptr<WorkspaceChangeHandler> WorkspaceChangeHandler::start(fs::path r
     wait = [channel](std::chrono::milliseconds pause) { return !channel->wait_closed_for(pause); };
   }
   try {
-    handler->thread_ = std::thread(
-        [channel, root = std::move(root), services = std::move(services), wait = std::move(wait)] {
-          handle_workspace_fs_events(root, *channel, services, wait);
-        });
+    handler->thread_ =
+        std::thread([channel, root = std::move(root), services = std::move(services),
+                     wait = std::move(wait)] { handle_workspace_fs_events(root, *channel, services, wait); });
   } catch (const std::system_error&) {
     fatal("failed to spawn thread");
   }

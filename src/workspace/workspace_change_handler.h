@@ -78,7 +78,8 @@ class WorkspaceChangeHandler {
  public:
   // Starts the thread (failing to start one is fatal). Without `wait` the remint pauses wait on
   // the channel, so stopping ends them.
-  static std::unique_ptr<WorkspaceChangeHandler> start(std::filesystem::path root, WorkspaceChangeServices services,
+  static std::unique_ptr<WorkspaceChangeHandler> start(std::filesystem::path root,
+                                                       WorkspaceChangeServices services,
                                                        RemintWait wait = {});
   ~WorkspaceChangeHandler();
   WorkspaceChangeHandler(const WorkspaceChangeHandler&) = delete;

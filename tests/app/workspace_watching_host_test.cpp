@@ -93,8 +93,9 @@ TEST_F(WorkspaceWatchingHost, ChangesOnDiskReachTheWindowTheGenerationAndTheInde
 
   // The agent's write through the app is told once, by the writer; the watcher's report of it is
   // not told again (a later change on disk shows the watcher is past it).
-  answer_value(host().call("vantor_write_file",
-                           Json{{"path", "d.ts"}, {"content", "d\n"}, {"source", "agent"}, {"workspaceRootPath", folder_}}));
+  answer_value(host().call(
+      "vantor_write_file",
+      Json{{"path", "d.ts"}, {"content", "d\n"}, {"source", "agent"}, {"workspaceRootPath", folder_}}));
   workspace::index_test::put(fs::path(folder_) / "e.ts", "e\n");
   ASSERT_TRUE(change_of("/e.ts"));
   std::vector<std::string> d_sources;

@@ -43,7 +43,9 @@ class WorkspaceChangeHandlerTest : public ::testing::Test {
     return out;
   }
 
-  void handle(const std::vector<FsEvent>& batch) { handle_workspace_fs_batch(root_, batch, services_, wait_); }
+  void handle(const std::vector<FsEvent>& batch) {
+    handle_workspace_fs_batch(root_, batch, services_, wait_);
+  }
 
   // "<action> <path>" of each change event since the last look, with " <old> -> <new>" for renames.
   Texts changes() {
@@ -116,7 +118,8 @@ TEST_F(WorkspaceChangeHandlerTest, RepeatedReportsOfOnePathAreHandledOnce) {
   const auto events = test_app_.take_events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].payload.dump(), R"({"action":"change","newPath":null,"oldPath":null,"path":"/a.ts",)"
-                                      R"("rootPath":")" + root_.string() + R"(","source":"desktop"})");
+                                      R"("rootPath":")" +
+                                          root_.string() + R"(","source":"desktop"})");
   EXPECT_EQ(generation(), 2u);
 }
 
@@ -136,8 +139,8 @@ TEST_F(WorkspaceChangeHandlerTest, IgnoredAndOutsidePathsAreLeftAloneButTheGener
   put(root_ / ".gitignore", "build/\n");
   put(root_ / "build/out.js", "o\n");
   FsEvent outside{FsEventKind::kModify, {home_.path() / "elsewhere.ts", root_}};
-  handle({event(FsEventKind::kCreate, {"node_modules/pkg/index.js"}), event(FsEventKind::kModify, {"build/out.js"}),
-          event(FsEventKind::kModify, {"build"}), outside});
+  handle({event(FsEventKind::kCreate, {"node_modules/pkg/index.js"}),
+          event(FsEventKind::kModify, {"build/out.js"}), event(FsEventKind::kModify, {"build"}), outside});
   EXPECT_EQ(changes(), Texts{});
   EXPECT_EQ(stored_paths(), Texts{});
   EXPECT_EQ(generation(), 1u);
@@ -150,7 +153,8 @@ TEST_F(WorkspaceChangeHandlerTest, RenamesWithBothPathsMoveTheIndexAndTheAttribu
   services_.attribution->record_edit(root_, "old.ts", EditWriterKind::Agent);
   now_ += 3s;
   fs::rename(root_ / "old.ts", root_ / "new.ts");
-  handle({event(FsEventKind::kRename, {"old.ts", "new.ts"}), event(FsEventKind::kRename, {"old.ts", "new.ts"})});
+  handle(
+      {event(FsEventKind::kRename, {"old.ts", "new.ts"}), event(FsEventKind::kRename, {"old.ts", "new.ts"})});
   EXPECT_EQ(changes(), Texts{"rename /new.ts /old.ts -> /new.ts"});
   EXPECT_EQ(stored_paths(), Texts{"/new.ts"});
   EXPECT_TRUE(services_.attribution->last_edit_by_user(root_, "new.ts"));  // not written by the app just now
@@ -195,7 +199,8 @@ TEST_F(WorkspaceChangeHandlerTest, TheAppsOwnRecentWritesAreReindexedButNotRepor
 TEST_F(WorkspaceChangeHandlerTest, TheAppsAtomicWriteIsNotReportedAsARename) {
   put(root_ / "d.ts", "d\n");
   services_.attribution->record_edit(root_, "d.ts", EditWriterKind::Agent);
-  handle({event(FsEventKind::kCreate, {".d.ts.0a1b2c3d.tmp"}), event(FsEventKind::kModify, {".d.ts.0a1b2c3d.tmp"}),
+  handle({event(FsEventKind::kCreate, {".d.ts.0a1b2c3d.tmp"}),
+          event(FsEventKind::kModify, {".d.ts.0a1b2c3d.tmp"}),
           event(FsEventKind::kRename, {".d.ts.0a1b2c3d.tmp", "d.ts"})});
   EXPECT_EQ(changes(), Texts{});
   EXPECT_EQ(stored_paths(), Texts{"/d.ts"});
@@ -223,7 +228,7 @@ TEST_F(WorkspaceChangeHandlerTest, AFailingRemintIsRetriedWithGrowingPausesThenD
   handle({event(FsEventKind::kModify, {"a.ts"})});
   std::vector<std::chrono::milliseconds> expected;
   for (std::uint32_t n = 1; n < kMaxRemintAttempts; ++n) expected.push_back(n * 50ms);
-  EXPECT_EQ(waits_, expected);  // 20 attempts, 19 pauses, then the change is dropped
+  EXPECT_EQ(waits_, expected);                  // 20 attempts, 19 pauses, then the change is dropped
   EXPECT_EQ(changes(), Texts{"change /a.ts"});  // still reported
   EXPECT_EQ(generation(), 1u);
 

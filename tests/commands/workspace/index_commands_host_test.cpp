@@ -62,7 +62,8 @@ TEST_F(IndexCommandsHost, TheGenerationRisesWhenTheAppCreatesFilesAndFolders) {
   write("src/new.ts", "a\n");
   const std::uint64_t after_write = generation();
   EXPECT_GT(after_write, opened);
-  EXPECT_TRUE(answer_value(host().call("vantor_create_folder", Json{{"path", "docs"}, {"workspaceRootPath", folder_}}))
+  EXPECT_TRUE(answer_value(
+                  host().call("vantor_create_folder", Json{{"path", "docs"}, {"workspaceRootPath", folder_}}))
                   .is_null());
   EXPECT_GT(generation(), after_write);
 }
