@@ -5,9 +5,12 @@
 //            write is never taken for the next); median, 90th percentile and worst, in microseconds
 //   start    TreeWatcher::start on a tree of `folders` folders (every folder watched when it returns),
 //            and the stop that follows; median and best of `runs`, in milliseconds
+//   removal  the whole tree of `folders` folders removed while watched (as `rm -r`), until the removal
+//            of its last top folder reaches the sink; in milliseconds, with the watcher thread's CPU time
 //
 //   tree_watcher_bench [writes=200] [folders=5000] [runs=5]
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,7 +47,8 @@ class ModifyTimes {
   }
   bool wait(const fs::path& path, Clock::time_point* at) {
     std::unique_lock<std::mutex> lock(mutex_);
-    const bool came = changed_.wait_for(lock, std::chrono::seconds(10), [&] { return arrived_.count(path) > 0; });
+    const bool came =
+        changed_.wait_for(lock, std::chrono::seconds(10), [&] { return arrived_.count(path) > 0; });
     if (came) *at = arrived_.at(path);
     return came;
   }
@@ -93,8 +97,8 @@ int latency(int writes) {
     }
     micros.push_back(std::chrono::duration<double, std::micro>(arrived - before).count());
   }
-  std::printf("latency, %d writes: median %.0f us, p90 %.0f us, worst %.0f us\n", writes, percentile(micros, 0.5),
-              percentile(micros, 0.9), percentile(micros, 1.0));
+  std::printf("latency, %d writes: median %.0f us, p90 %.0f us, worst %.0f us\n", writes,
+              percentile(micros, 0.5), percentile(micros, 0.9), percentile(micros, 1.0));
   return 0;
 }
 
@@ -139,6 +143,64 @@ int start_cost(int folders, int runs) {
   return 0;
 }
 
+double thread_cpu_ms(pthread_t thread) {
+  clockid_t clock;
+  timespec used{};
+  if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &used) != 0) return -1;
+  return static_cast<double>(used.tv_sec) * 1e3 + static_cast<double>(used.tv_nsec) / 1e6;
+}
+
+int removal(int folders) {
+  testing::TempDir tree;
+  make_tree(tree.path(), folders);
+  std::vector<fs::path> tops;
+  for (const auto& entry : fs::directory_iterator(tree.path())) tops.push_back(entry.path());
+  std::sort(tops.begin(), tops.end());
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::map<fs::path, Clock::time_point> removed;
+  bool lost = false;  // the kernel's queue overflowed: the watcher fell behind
+  pthread_t watcher_thread{};
+  auto started = platform::TreeWatcher::start(tree.path(), [&](FsEvent event) {
+    if (event.kind != FsEventKind::kRemove && event.kind != FsEventKind::kRescan) return;
+    const auto now = Clock::now();
+    std::lock_guard<std::mutex> lock(mutex);
+    watcher_thread = pthread_self();
+    if (event.kind == FsEventKind::kRescan) lost = true;
+    removed.emplace(event.paths.front(), now);
+    changed.notify_all();
+  });
+  if (!started.ok()) {
+    std::fprintf(stderr, "start failed: %s\n", started.error().c_str());
+    return 1;
+  }
+  const auto before = Clock::now();
+  for (const fs::path& top : tops) fs::remove_all(top);
+  const auto removed_on_disk = Clock::now();
+  std::unique_lock<std::mutex> lock(mutex);
+  if (!changed.wait_for(lock, std::chrono::minutes(5), [&] {
+        return lost || std::all_of(tops.begin(), tops.end(),
+                                   [&](const fs::path& top) { return removed.count(top) > 0; });
+      })) {
+    std::fprintf(stderr, "not every removal was reported\n");
+    return 1;
+  }
+  if (lost) {
+    std::printf("removal, %d folders: the watcher fell behind, the kernel's queue overflowed (rescan)\n",
+                folders);
+    return 0;
+  }
+  Clock::time_point last = before;
+  for (const fs::path& top : tops) last = std::max(last, removed.at(top));
+  std::printf(
+      "removal, %d folders: on disk %.0f ms, last event %.0f ms after the start, "
+      "watcher thread CPU %.0f ms\n",
+      folders, std::chrono::duration<double, std::milli>(removed_on_disk - before).count(),
+      std::chrono::duration<double, std::milli>(last - before).count(), thread_cpu_ms(watcher_thread));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,5 +212,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (const int failed = latency(writes)) return failed;
-  return start_cost(folders, runs);
+  if (const int failed = start_cost(folders, runs)) return failed;
+  return removal(folders);
 }

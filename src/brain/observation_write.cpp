@@ -7,6 +7,7 @@
 
 #include "brain/store_helpers.h"
 #include "sqlite/row_binder.h"
+#include "support/line_endings.h"
 #include "support/text.h"
 
 namespace quorvex::brain {
@@ -42,16 +43,6 @@ const Json* list_of(const Json& object, const char* key, const char* fallback = 
   const Json* value = json_member(object, key);
   if (value == nullptr && fallback != nullptr) value = json_member(object, fallback);
   return value;
-}
-
-std::string normalize_crlf(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out.push_back(text[i]);
-  }
-  return out;
 }
 
 std::optional<std::string> raw_text_of(const Json& object, const char* key, const char* fallback) {

@@ -35,14 +35,4 @@ bool is_local_surface(std::string_view surface) {
   return clean == "local" || clean == "desktop";
 }
 
-bool is_same_path(std::string_view a, std::string_view b) {
-  if (a == b) return true;
-  std::error_code error;
-  const auto first = std::filesystem::canonical(std::filesystem::path(a), error);
-  if (error) return false;
-  const auto second = std::filesystem::canonical(std::filesystem::path(b), error);
-  if (error) return false;
-  return first == second;
-}
-
 }  // namespace quorvex::lanes

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "paths/same_path.h"
 #include "support/result.h"
 #include "support/text.h"
 
@@ -29,8 +30,7 @@ inline bool is_blank_text(std::string_view text) { return trim_white_space(text)
 bool is_local_surface(std::string_view surface);
 
 // Two paths name the same folder: equal as written, or equal once both are made
-// canonical. A path that cannot be made canonical (it does not exist) is never
-// the same as another written differently.
-bool is_same_path(std::string_view a, std::string_view b);
+// canonical (paths/same_path.h).
+using paths::is_same_path;
 
 }  // namespace quorvex::lanes

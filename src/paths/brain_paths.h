@@ -17,6 +17,8 @@ namespace quorvex::paths {
 
 // The name of a workspace's brain store file, in its workspace brain folder.
 inline constexpr std::string_view kBrainFileName = "workspace-history.sqlite";
+// The name of a workspace's index store file, beside the brain store.
+inline constexpr std::string_view kIndexStoreFileName = "workspace-blocks.sqlite";
 
 // 64-bit FNV-1a and SipHash-1-3 (both keys zero) over bytes.
 std::uint64_t fnv1a_64(std::string_view bytes);

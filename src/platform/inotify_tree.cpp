@@ -149,7 +149,8 @@ void InotifyTree::watch_folder_tree(const fs::path& folder, bool report_entries,
     if (wd < 0) continue;
     if (seen != nullptr) seen->insert(wd);
     const bool is_root = current == root_;
-    const int dir_fd = ::open(current.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (is_root ? 0 : O_NOFOLLOW));
+    const int dir_fd =
+        ::open(current.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (is_root ? 0 : O_NOFOLLOW));
     if (dir_fd < 0) continue;
     DIR* dir = ::fdopendir(dir_fd);
     if (dir == nullptr) {
@@ -193,9 +194,7 @@ void InotifyTree::forget_folder_tree(const fs::path& folder, bool remove) {
   }
 }
 
-void InotifyTree::move_folder_tree(const fs::path& from, const fs::path& to) {
-  watches_.move(from, to);
-}
+void InotifyTree::move_folder_tree(const fs::path& from, const fs::path& to) { watches_.move(from, to); }
 
 void InotifyTree::resync_after_overflow(const Emit& emit) {
   if (root_gone_) return;

@@ -22,8 +22,8 @@ void for_each_below(const std::multimap<std::string, int>& by_path, const fs::pa
   auto [first, last] = by_path.equal_range(key);
   for (auto it = first; it != last; ++it) visit(it->first, it->second);
   const std::string prefix = !key.empty() && key.back() == '/' ? key : key + "/";
-  for (auto it = by_path.lower_bound(prefix); it != by_path.end() && it->first.compare(0, prefix.size(), prefix) == 0;
-       ++it) {
+  for (auto it = by_path.lower_bound(prefix);
+       it != by_path.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
     visit(it->first, it->second);
   }
 }

@@ -60,7 +60,7 @@ Result<fs::path> window_blocks_db_path(registry::AppRegistry& registry, const st
   return with_entry(registry, label, [&registry](registry::WindowEntry& entry) -> Result<fs::path> {
     auto folder = window_brain_cache_dir(registry.paths(), entry);
     if (!folder.ok()) return Err(folder.error());
-    return *folder / kBlocksDbName;
+    return *folder / paths::kIndexStoreFileName;
   });
 }
 
@@ -71,7 +71,7 @@ Result<std::pair<fs::path, fs::path>> require_window_blocks_db(registry::AppRegi
     if (!entry.workspace_root) return Err(std::string(kOpenWorkspaceFirst));
     auto folder = window_brain_cache_dir(registry.paths(), entry);
     if (!folder.ok()) return Err(folder.error());
-    return std::pair{*entry.workspace_root, *folder / kBlocksDbName};
+    return std::pair{*entry.workspace_root, *folder / paths::kIndexStoreFileName};
   });
 }
 

@@ -20,7 +20,6 @@ namespace quorvex::registry {
 
 inline constexpr std::string_view kBrainCachePathNotRelative = "WorkspaceBrain cache path must be relative.";
 inline constexpr std::string_view kBrainCachePathEmpty = "WorkspaceBrain cache path is empty.";
-inline constexpr const char* kBlocksDbName = "workspace-blocks.sqlite";
 
 // A file the application is about to change, in the workspace the caller works in.
 struct FileChange {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "support/line_endings.h"
 #include "support/text.h"
 
 namespace quorvex::turn {
@@ -16,14 +17,7 @@ bool is_true_at(const Json& part, const char* pointer) {
 bool has_no_text(const Json& part) {
   const auto content = part.find("content");
   if (content == part.end() || !content->is_string()) return true;
-  std::string text;
-  const auto& raw = content->get_ref<const std::string&>();
-  text.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    text += raw[i];
-  }
-  return trim_white_space(text).empty();
+  return trim_white_space(normalize_crlf(content->get_ref<const std::string&>())).empty();
 }
 
 bool is_empty_text_part(const Json& part) {

@@ -202,19 +202,41 @@ Status run_with_path(sqlite::Connection& db, std::string_view sql, std::string_v
   return statement->run();
 }
 
-}  // namespace
-
-Status ensure_concern_tables(sqlite::Connection& db) {
+// The tables without the token index: the writers below need no index by token,
+// and a full build makes that index once after its rows (drop_token_index).
+Status ensure_concern_table_rows(sqlite::Connection& db) {
   return db.exec(
       "CREATE TABLE IF NOT EXISTS workspace_file_tokens ("
       " file_path TEXT NOT NULL, token TEXT NOT NULL, tf INTEGER NOT NULL,"
       " PRIMARY KEY (file_path, token));"
-      "CREATE INDEX IF NOT EXISTS idx_workspace_file_tokens_token ON workspace_file_tokens(token);"
       "CREATE TABLE IF NOT EXISTS workspace_file_concern ("
       " file_path TEXT PRIMARY KEY, token_count INTEGER NOT NULL, line_count INTEGER NOT NULL DEFAULT 0);"
       "CREATE TABLE IF NOT EXISTS workspace_token_df (token TEXT PRIMARY KEY, df INTEGER NOT NULL);"
       "CREATE TABLE IF NOT EXISTS workspace_file_imports ("
       " file_path TEXT NOT NULL, specifier TEXT NOT NULL, PRIMARY KEY (file_path, specifier));");
+}
+
+}  // namespace
+
+Status ensure_concern_tables(sqlite::Connection& db) {
+  if (auto tables = ensure_concern_table_rows(db); !tables.ok()) return tables;
+  return db.exec(
+      "CREATE INDEX IF NOT EXISTS idx_workspace_file_tokens_token ON workspace_file_tokens(token, file_path, tf);");
+}
+
+Status drop_token_index(sqlite::Connection& db) {
+  return db.exec("DROP INDEX IF EXISTS idx_workspace_file_tokens_token");
+}
+
+Result<bool> has_current_token_index(sqlite::Connection& db) {
+  auto statement = db.prepare(
+      "SELECT sql FROM sqlite_master WHERE type = 'index' AND name = 'idx_workspace_file_tokens_token' LIMIT 1");
+  if (!statement.ok()) return Err(statement.error());
+  auto row = statement->step();
+  if (!row.ok()) return Err(row.error());
+  if (!*row) return false;
+  return statement->column_text(0) ==
+         "CREATE INDEX idx_workspace_file_tokens_token ON workspace_file_tokens(token, file_path, tf)";
 }
 
 std::vector<std::string> tokenize_concern_text(std::string_view text) {
@@ -231,7 +253,7 @@ std::vector<std::string> extract_import_specifiers(std::string_view store_path, 
 
 Status index_file_concerns(sqlite::Connection& db, std::string_view store_path, std::int64_t line_count,
                            std::string_view text, std::string_view prompt_path) {
-  if (auto tables = ensure_concern_tables(db); !tables.ok()) return tables;
+  if (auto tables = ensure_concern_table_rows(db); !tables.ok()) return tables;
   if (auto removed = remove_file_concerns(db, store_path); !removed.ok()) return removed;
 
   auto imports =
@@ -279,7 +301,7 @@ Status index_file_concerns(sqlite::Connection& db, std::string_view store_path, 
 }
 
 Status remove_file_concerns(sqlite::Connection& db, std::string_view store_path) {
-  if (auto tables = ensure_concern_tables(db); !tables.ok()) return tables;
+  if (auto tables = ensure_concern_table_rows(db); !tables.ok()) return tables;
   std::vector<std::string> tokens;
   {
     auto select = db.prepare("SELECT token FROM workspace_file_tokens WHERE file_path = ?1");

@@ -18,7 +18,21 @@ namespace quorvex::workspace {
 
 // workspace_file_tokens (with its token index), workspace_file_concern,
 // workspace_token_df and workspace_file_imports, when missing.
+//
+// The token index holds each row's path and term frequency beside its token, so
+// a ranked lookup reads the index alone: with an index of the token only, every
+// row it finds costs a seek into the table, and a question's common words find
+// most files of a large workspace.
 Status ensure_concern_tables(sqlite::Connection& db);
+
+// Drops the token index, for a writer that adds many files' rows and then makes
+// the index again with ensure_concern_tables (one sort instead of an insert at
+// a random place of the index for every row).
+Status drop_token_index(sqlite::Connection& db);
+
+// Whether the token index has the current layout (a store made with the older
+// index of the token only is built anew).
+Result<bool> has_current_token_index(sqlite::Connection& db);
 
 // The tokens of a text in order, repeats included: camel-case words separated
 // first ("getUserName" -> get, user, name; "XMLParser" -> xml, parser), then cut

@@ -65,10 +65,13 @@ Result<ConcernRanking> lookup_concern_ranking(sqlite::Connection& db, std::strin
 
   const double file_total = static_cast<double>(ranking.rows.size());
   double length_sum = 0;
-  std::unordered_map<std::string, const ConcernRow*> by_path;
-  for (const ConcernRow& row : ranking.rows) {
+  // Row positions by path (the views point into ranking.rows, which stays as it is from here on).
+  std::unordered_map<std::string_view, std::size_t> by_path;
+  by_path.reserve(ranking.rows.size());
+  for (std::size_t i = 0; i < ranking.rows.size(); ++i) {
+    const ConcernRow& row = ranking.rows[i];
     length_sum += static_cast<double>(std::max<std::int64_t>(row.token_count, 0));
-    by_path.emplace(row.path, &row);
+    by_path.emplace(row.path, i);
   }
   const double mean_length = std::max(length_sum / file_total, 1.0);
 
@@ -92,7 +95,13 @@ Result<ConcernRanking> lookup_concern_ranking(sqlite::Connection& db, std::strin
     if (!weights.count(token)) continue;
     if (auto bound = statement->bind(index++, token); !bound.ok()) return Err(bound.error());
   }
-  std::unordered_map<std::string, double> scores;
+  // Scores by row position, summed in row order as they arrive. The rows come
+  // grouped by token, so the weight is looked up once per run of a token.
+  std::vector<double> scores(ranking.rows.size(), 0.0);
+  std::vector<char> matched(ranking.rows.size(), 0);
+  std::vector<std::size_t> scored;  // positions in order of their first row
+  std::string token;
+  double weight = 0;
   while (true) {
     auto row = statement->step();
     if (!row.ok()) return Err(row.error());
@@ -100,16 +109,27 @@ Result<ConcernRanking> lookup_concern_ranking(sqlite::Connection& db, std::strin
     const std::string path = statement->column_text(0);
     const auto concern = by_path.find(path);
     if (concern == by_path.end()) continue;
+    std::string row_token = statement->column_text(1);
+    if (row_token != token) {
+      token = std::move(row_token);
+      weight = weights[token];
+    }
     const double tf = static_cast<double>(std::max<std::int64_t>(statement->column_int64(2), 0));
-    const double length = static_cast<double>(std::max<std::int64_t>(concern->second->token_count, 0));
+    const double length = static_cast<double>(std::max<std::int64_t>(ranking.rows[concern->second].token_count, 0));
     const double norm = kTermSaturation * (1 - kLengthWeight + kLengthWeight * length / mean_length);
-    scores[path] += weights[statement->column_text(1)] * tf * (kTermSaturation + 1) / (tf + norm);
+    scores[concern->second] += weight * tf * (kTermSaturation + 1) / (tf + norm);
+    if (!matched[concern->second]) {
+      matched[concern->second] = 1;
+      scored.push_back(concern->second);
+    }
   }
-  for (const auto& [path, score] : scores) {
+  for (std::size_t position : scored) {
+    const double score = scores[position];
     if (!(score > 0)) continue;
-    const std::int64_t lines = by_path[path]->line_count;
+    const ConcernRow& row = ranking.rows[position];
+    const std::int64_t lines = row.line_count;
     ranking.ranked.push_back(
-        {lines > 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(lines)) : std::nullopt, path, score});
+        {lines > 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(lines)) : std::nullopt, row.path, score});
   }
   std::sort(ranking.ranked.begin(), ranking.ranked.end(), [](const RankedFile& a, const RankedFile& b) {
     if (a.score != b.score) return a.score > b.score;

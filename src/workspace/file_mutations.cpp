@@ -90,7 +90,7 @@ void to_json(OrderedJson& out, const DiffStats& stats) {
 Result<fs::path> index_store_file(const ports::AppPaths& app, const fs::path& root) {
   auto brain_dir = paths::workspace_brain_dir(app, root);
   if (!brain_dir.ok()) return Err(brain_dir.error());
-  return *brain_dir / kIndexStoreFileName;
+  return *brain_dir / paths::kIndexStoreFileName;
 }
 
 void to_json(OrderedJson& out, const FileReadResult& result) {

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "paths/brain_paths.h"
 #include "paths/path_jail.h"
 #include "ports/app_paths.h"
 #include "support/json.h"
@@ -29,7 +30,8 @@
 
 namespace quorvex::workspace {
 
-inline constexpr std::string_view kIndexStoreFileName = "workspace-blocks.sqlite";
+// The index store's file name, for the workspace code that names it (the name itself is paths').
+inline constexpr std::string_view kIndexStoreFileName = paths::kIndexStoreFileName;
 
 struct WorkspaceChangeHooks {
   // A file or folder appeared, went away or moved under the root.

@@ -1,6 +1,8 @@
 #include "workspace/index_build.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 #include <unordered_set>
 
@@ -15,10 +17,25 @@ namespace fs = std::filesystem;
 namespace {
 
 // Component by component, each compared as bytes: "a/b.ts" comes before "a-b.ts".
+// The walk's paths share the root's spelling and hold single slashes only, so
+// this is the byte order of the texts with "/" below every other byte. The long
+// common start (the root and shared folders) is skipped eight bytes at a time.
 bool path_before(const fs::path& a, const fs::path& b) {
-  return std::lexicographical_compare(
-      a.begin(), a.end(), b.begin(), b.end(),
-      [](const fs::path& x, const fs::path& y) { return x.native() < y.native(); });
+  const std::string& x = a.native();
+  const std::string& y = b.native();
+  const std::size_t common = std::min(x.size(), y.size());
+  std::size_t i = 0;
+  for (std::uint64_t left = 0, right = 0; i + 8 <= common; i += 8) {
+    std::memcpy(&left, x.data() + i, 8);
+    std::memcpy(&right, y.data() + i, 8);
+    if (left != right) break;
+  }
+  for (; i < common; ++i) {
+    if (x[i] == y[i]) continue;
+    const auto rank = [](char c) { return c == '/' ? 0u : static_cast<unsigned char>(c) + 1u; };
+    return rank(x[i]) < rank(y[i]);
+  }
+  return x.size() < y.size();
 }
 
 std::string join_prefix(std::string_view prefix, std::string_view name) {
@@ -33,35 +50,47 @@ Status delete_source_row(sqlite::Connection& db, const std::string& store_path) 
   return statement->run();
 }
 
-}  // namespace
-
-Status walk_indexable_dir(const fs::path& root, const fs::path& folder, std::string_view prefix,
-                          WorkspaceIgnore& ignore, std::vector<fs::path>& files) {
+// The walk below a folder that passed the ignore test: each entry is tested on its own.
+Status walk_unignored_dir(const fs::path& folder, std::string_view prefix, WorkspaceIgnore& ignore,
+                          std::vector<fs::path>& files) {
   std::error_code error;
   fs::directory_iterator entries(folder, error);
   if (error) return Err(error.message() + ": " + folder.string());
+  std::string relative;
   for (const fs::directory_entry& entry : entries) {
-    const std::string name = entry.path().filename().string();
-    const std::string relative = join_prefix(prefix, name);
+    const std::string& full = entry.path().native();
+    const std::string_view name = std::string_view(full).substr(full.rfind('/') + 1);
+    relative.assign(prefix);
+    if (!relative.empty()) relative += '/';
+    relative += name;
     const bool is_link = entry.is_symlink(error);
     if (error) return Err(error.message() + ": " + entry.path().string());
     const bool is_folder = !is_link && entry.is_directory(error);
     if (error) return Err(error.message() + ": " + entry.path().string());
-    if (is_ignored_rel_path(ignore, relative, is_folder)) continue;
+    if (is_ignored_walk_entry(ignore, relative, name, is_folder)) continue;
     if (is_link) continue;  // neither listed nor followed
     if (is_folder) {
       const std::size_t levels = ignore.levels.size();
       add_gitignore_dir(ignore, entry.path(), relative);
-      Status walked = walk_indexable_dir(root, entry.path(), relative, ignore, files);
+      Status walked = walk_unignored_dir(entry.path(), relative, ignore, files);
       ignore.levels.resize(levels);
       if (!walked.ok()) return walked;
       continue;
     }
     if (!entry.is_regular_file(error)) continue;  // sockets, fifos, devices
-    if (is_lockfile_name(relative) || is_binary_extension(relative)) continue;
+    if (is_lockfile_name(name) || is_binary_extension(name)) continue;
     files.push_back(entry.path());
   }
   return {};
+}
+
+}  // namespace
+
+Status walk_indexable_dir(const fs::path& /*root*/, const fs::path& folder, std::string_view prefix,
+                          WorkspaceIgnore& ignore, std::vector<fs::path>& files) {
+  // Everything below an ignored folder is ignored.
+  if (!prefix.empty() && is_ignored_rel_path(ignore, prefix, true)) return {};
+  return walk_unignored_dir(folder, prefix, ignore, files);
 }
 
 Result<std::vector<fs::path>> collect_indexable_files(const fs::path& root, const fs::path& folder) {
@@ -109,10 +138,16 @@ Status build_workspace_index(const fs::path& root, const fs::path& store_file,
   auto opened = open_workspace_blocks_db(store_file);
   if (!opened.ok()) return Err(opened.error());
   sqlite::Connection& db = *opened;
+  // The token index takes its rows in token order, not in the order files come:
+  // with the default cache of a few MB, a large build would read and write its
+  // pages again and again. The connection ends with the build.
+  if (auto cache = db.exec("PRAGMA cache_size = -131072"); !cache.ok()) return cache;
   sqlite::Transaction transaction(db, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();
   auto work = [&]() -> Status {
     if (auto schema = ensure_workspace_index_schema(db); !schema.ok()) return schema;
+    // The files' token rows arrive file by file; the token index is made after them, in one sort.
+    if (auto dropped = drop_token_index(db); !dropped.ok()) return dropped;
     const auto total = static_cast<std::uint64_t>(files.size());
     if (progress) progress(0, total);
     std::vector<std::string> manifest;
@@ -125,6 +160,7 @@ Status build_workspace_index(const fs::path& root, const fs::path& store_file,
       if (progress) progress(++done, total);
     }
     if (auto removed = remove_stale_source_rows(db, manifest); !removed.ok()) return removed;
+    if (auto tables = ensure_concern_tables(db); !tables.ok()) return tables;
     return write_index_generation(db, root, manifest);
   };
   return transaction.commit_or_rollback(work());

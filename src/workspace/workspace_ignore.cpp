@@ -1,5 +1,6 @@
 #include "workspace/workspace_ignore.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -100,6 +101,34 @@ bool is_ignored_rel_path(const WorkspaceIgnore& ignore, std::string_view relativ
       }
       if (level.rules->matched(inside, folder) == IgnoreMatch::Ignore) return true;
     }
+  }
+  return false;
+}
+
+bool is_ignored_walk_entry(const WorkspaceIgnore& ignore, std::string_view relative_path, std::string_view name,
+                           bool is_folder) {
+  // A backslash counts as a separator there: the full test reads such paths.
+  if (relative_path.find('\\') != std::string_view::npos) return is_ignored_rel_path(ignore, relative_path, is_folder);
+  if (name == ".DS_Store") return true;
+  static const std::size_t longest_default = [] {
+    std::size_t longest = 0;
+    for (const std::string& known : default_ignored_names()) longest = std::max(longest, known.size());
+    return longest;
+  }();
+  if (!name.empty() && name.size() <= longest_default && default_ignored_names().count(std::string(name))) {
+    return true;
+  }
+  for (const IgnoreLevel& level : ignore.levels) {
+    if (!level.rules) continue;
+    std::string_view inside = relative_path;
+    if (!level.base.empty()) {
+      if (relative_path.size() <= level.base.size() || !relative_path.starts_with(level.base) ||
+          relative_path[level.base.size()] != '/') {
+        continue;
+      }
+      inside.remove_prefix(level.base.size() + 1);
+    }
+    if (level.rules->matched(inside, is_folder) == IgnoreMatch::Ignore) return true;
   }
   return false;
 }

@@ -36,4 +36,12 @@ void add_gitignore_dir(WorkspaceIgnore& ignore, const std::filesystem::path& fol
 
 bool is_ignored_rel_path(const WorkspaceIgnore& ignore, std::string_view relative_path, bool is_folder);
 
+// is_ignored_rel_path for an entry that a walk reached through folders that each
+// passed this test, with their rule levels on `ignore`: none of those folders is
+// ignored, so only the entry itself is matched (its name against the built-in
+// names, its path against every level). `relative_path` ends with "/" `name`, or
+// is `name` at the root.
+bool is_ignored_walk_entry(const WorkspaceIgnore& ignore, std::string_view relative_path, std::string_view name,
+                           bool is_folder);
+
 }  // namespace quorvex::workspace

@@ -52,7 +52,9 @@ std::string describe(const std::vector<FsEvent>& events) {
 using EventTest = std::function<bool(const FsEvent&)>;
 
 EventTest is(FsEventKind kind, std::vector<fs::path> paths) {
-  return [kind, paths = std::move(paths)](const FsEvent& event) { return event.kind == kind && event.paths == paths; };
+  return [kind, paths = std::move(paths)](const FsEvent& event) {
+    return event.kind == kind && event.paths == paths;
+  };
 }
 
 bool mentions(const FsEvent& event, const fs::path& place) {
@@ -173,7 +175,10 @@ TEST_F(TreeWatcherTest, FileChangesAreReportedStepByStepAndReadsAreNot) {
       {"save in place", [&] { write_file(file, "two"); }, FsEventKind::kModify},
       {"append", [&] { write_file(file, " more", std::ios::app); }, FsEventKind::kModify},
       {"read", [&] { EXPECT_EQ(read_file(file), "two more"); }, std::nullopt},
-      {"list the folder", [&] { for (const auto& entry : fs::directory_iterator(root())) (void)entry; },
+      {"list the folder",
+       [&] {
+         for (const auto& entry : fs::directory_iterator(root())) (void)entry;
+       },
        std::nullopt},
       {"change permissions", [&] { fs::permissions(file, fs::perms::owner_read); }, FsEventKind::kModify},
       {"touch", [&] { fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(1)); },
@@ -260,7 +265,8 @@ TEST_F(TreeWatcherTest, RenamesInsideTheTreeCarryBothPaths) {
   const std::size_t save = settle();
   write_file(root() / "kept.txt.tmp", "new");
   fs::rename(root() / "kept.txt.tmp", root() / "kept.txt");
-  expect_event(is(FsEventKind::kRename, {root() / "kept.txt.tmp", root() / "kept.txt"}), save, "replacing save");
+  expect_event(is(FsEventKind::kRename, {root() / "kept.txt.tmp", root() / "kept.txt"}), save,
+               "replacing save");
 
   // The moved folder is watched under its new path.
   const fs::path moved = root() / "lib" / "deep";
@@ -340,12 +346,14 @@ TEST_F(TreeWatcherTest, LinksToFoldersAreEntriesAndNotFollowed) {
   write_file(outside() / "target" / "before.txt", "");
   from = settle();
   fs::rename(outside() / "carrier", root() / "carrier");
-  expect_event(is(FsEventKind::kCreate, {root() / "carrier" / "inner-link"}), from, "link inside a moved folder");
+  expect_event(is(FsEventKind::kCreate, {root() / "carrier" / "inner-link"}), from,
+               "link inside a moved folder");
 
   from = settle();
   write_file(outside() / "target" / "through-link.txt", "");
   settle();
-  for (const fs::path& link : {root() / "link-at-start", root() / "link-later", root() / "carrier" / "inner-link"}) {
+  for (const fs::path& link :
+       {root() / "link-at-start", root() / "link-later", root() / "carrier" / "inner-link"}) {
     const auto through = events_about(link, from);
     EXPECT_TRUE(through.empty()) << link << " was followed:" << describe(through);
   }
@@ -353,7 +361,8 @@ TEST_F(TreeWatcherTest, LinksToFoldersAreEntriesAndNotFollowed) {
   EXPECT_TRUE(walked.empty()) << describe(walked);
 }
 
-// ---- Start ---------------------------------------------------------------------------------------------------
+// ---- Start
+// ---------------------------------------------------------------------------------------------------
 
 TEST_F(TreeWatcherTest, StartRefusesWhatIsNotAFolder) {
   write_file(root() / "file.txt", "");
@@ -374,7 +383,8 @@ TEST_F(TreeWatcherTest, ARootGivenWithATrailingSlashReportsPlainPaths) {
   expect_event(is(FsEventKind::kCreate, {root() / "f.txt"}), 0, "create under the root");
 }
 
-// ---- The root itself goes -------------------------------------------------------------------------------------
+// ---- The root itself goes
+// -------------------------------------------------------------------------------------
 
 TEST(TreeWatcherRoot, ARootRemovedOrMovedAwayIsReportedOnceAndWatchingEnds) {
   struct Case {
@@ -403,7 +413,8 @@ TEST(TreeWatcherRoot, ARootRemovedOrMovedAwayIsReportedOnceAndWatchingEnds) {
   }
 }
 
-// ---- A failing sink ----------------------------------------------------------------------------------------------
+// ---- A failing sink
+// ----------------------------------------------------------------------------------------------
 
 TEST_F(TreeWatcherTest, ASinkThatThrowsDoesNotEndTheWatching) {
   bool thrown = false;
@@ -422,7 +433,8 @@ TEST_F(TreeWatcherTest, ASinkThatThrowsDoesNotEndTheWatching) {
   expect_event(is(FsEventKind::kCreate, {root() / "second.txt"}), 0, "after the failure");
 }
 
-// ---- Stop ------------------------------------------------------------------------------------------------------
+// ---- Stop
+// ------------------------------------------------------------------------------------------------------
 
 TEST(TreeWatcherStop, StoppingWhileChangesArriveEndsTheSinkCalls) {
   for (int round = 0; round < 10; ++round) {
@@ -467,14 +479,16 @@ TEST(TreeWatcherStop, StoppingWhileChangesArriveEndsTheSinkCalls) {
   }
 }
 
-// ---- Lost records: queue overflow ------------------------------------------------------------------------------
+// ---- Lost records: queue overflow
+// ------------------------------------------------------------------------------
 
 // A real overflow: the sink holds the watcher's thread while more records than the instance's queue
 // takes are made; once it lets go the watcher reports the rescan and keeps watching.
 TEST_F(TreeWatcherTest, AQueueOverflowIsOneRescanOfTheRootAndWatchingGoesOn) {
   long queue_limit = 0;
   std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queue_limit;
-  if (queue_limit <= 0 || queue_limit > 100'000) GTEST_SKIP() << "inotify queue of " << queue_limit << " records";
+  if (queue_limit <= 0 || queue_limit > 100'000)
+    GTEST_SKIP() << "inotify queue of " << queue_limit << " records";
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -524,7 +538,8 @@ TEST_F(TreeWatcherTest, AQueueOverflowIsOneRescanOfTheRootAndWatchingGoesOn) {
   expect_event(is(FsEventKind::kCreate, {root() / "flood" / "after.txt"}), from, "create after the overflow");
 }
 
-// ---- Running out of watches ----------------------------------------------------------------------------------
+// ---- Running out of watches
+// ----------------------------------------------------------------------------------
 
 // The per-user watch limit is lowered in a user namespace of its own (the kernel keeps the limit per
 // user namespace), where this test binary runs the scenario below; without user namespaces the test
@@ -533,22 +548,28 @@ fs::path find_program(const std::string& name) {
   std::istringstream folders(quorvex::testing::search_path());
   std::string folder;
   while (std::getline(folders, folder, ':')) {
-    if (!folder.empty() && ::access((fs::path(folder) / name).c_str(), X_OK) == 0) return fs::path(folder) / name;
+    if (!folder.empty() && ::access((fs::path(folder) / name).c_str(), X_OK) == 0)
+      return fs::path(folder) / name;
   }
   return {};
 }
 
 quorvex::testing::ChildResult run_with_watch_limit(int limit, const std::vector<std::string>& command) {
   quorvex::testing::ChildOptions options;
-  options.args = {"--user", "--map-root-user", "sh", "-c",
-                  "echo " + std::to_string(limit) + " > /proc/sys/user/max_inotify_watches && exec \"$@\"", "sh"};
+  options.args = {"--user",
+                  "--map-root-user",
+                  "sh",
+                  "-c",
+                  "echo " + std::to_string(limit) + " > /proc/sys/user/max_inotify_watches && exec \"$@\"",
+                  "sh"};
   options.args.insert(options.args.end(), command.begin(), command.end());
   return quorvex::testing::run_child(find_program("unshare"), options);
 }
 
 TEST(TreeWatcherWatchLimit, RunningOutOfWatchesIsARescanAndWatchingGoesOn) {
   if (find_program("unshare").empty()) GTEST_SKIP() << "no unshare program";
-  if (run_with_watch_limit(3, {"true"}).exit_code != 0) GTEST_SKIP() << "no user namespace with its own limits";
+  if (run_with_watch_limit(3, {"true"}).exit_code != 0)
+    GTEST_SKIP() << "no user namespace with its own limits";
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   for (const char* scenario : {"AtStart", "WhileRunning"}) {
     const auto result = run_with_watch_limit(
@@ -570,7 +591,8 @@ TEST(TreeWatcherWatchLimit, DISABLED_OutOfWatchesAtStart) {
   ASSERT_TRUE(rescan.has_value()) << describe(log.events());
   EXPECT_EQ(*rescan, 0u) << "the rescan comes first";
   write_file(tree.path() / "x.txt", "");
-  EXPECT_TRUE(log.wait_for(is(FsEventKind::kCreate, {tree.path() / "x.txt"})).has_value()) << describe(log.events());
+  EXPECT_TRUE(log.wait_for(is(FsEventKind::kCreate, {tree.path() / "x.txt"})).has_value())
+      << describe(log.events());
 }
 
 TEST(TreeWatcherWatchLimit, DISABLED_OutOfWatchesWhileRunning) {

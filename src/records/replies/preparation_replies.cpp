@@ -57,6 +57,9 @@ Result<VisualSurfaceName> read_visual_surface_name(const Json& value) {
   return read_from_value<VisualSurfaceName>(value);
 }
 
+Result<Keeper1Out> read_outcome_truth_record(std::string_view text) { return read_from_text<Keeper1Out>(text); }
+Result<Keeper4Out> read_design_tropes_record(std::string_view text) { return read_from_text<Keeper4Out>(text); }
+
 Result<Keeper1Out> read_keeper1_out_reply(std::string_view candidate) {
   return read_structured_reply<Keeper1Out>(candidate);
 }

@@ -68,6 +68,11 @@ Result<Keeper4Out> read_keeper4_out_reply(std::string_view candidate);
 Result<ProseOut> read_prose_out_reply(std::string_view candidate);
 Result<VisualSurfacesNameOut> read_visual_surfaces_name_out_reply(std::string_view candidate);
 
+// From one reading of the reply text that the structured reply reader hands on: the
+// whole text is the record (only white space may follow); errors end " at line L column C".
+Result<Keeper1Out> read_outcome_truth_record(std::string_view text);
+Result<Keeper4Out> read_design_tropes_record(std::string_view text);
+
 // {"surfaces": [{"name", "responsibilities"}, ...]} as an in-memory value, in list order.
 Json visual_surfaces_name_out_json(const VisualSurfacesNameOut& reply);
 

@@ -48,6 +48,8 @@ Result<HuntJson> read_hunt_json(const Json& value) { return read_from_value<Hunt
 Result<BriefJson> read_brief_json(const Json& value) { return read_from_value<BriefJson>(value); }
 Result<BriefEvidence> read_brief_evidence(const Json& value) { return read_from_value<BriefEvidence>(value); }
 
+Result<SummaryJson> read_web_research_summary(std::string_view text) { return read_from_text<SummaryJson>(text); }
+
 Result<SummaryJson> read_summary_json_reply(std::string_view candidate) {
   return read_structured_reply<SummaryJson>(candidate);
 }

@@ -59,4 +59,8 @@ Result<SummaryJson> read_summary_json_reply(std::string_view candidate);
 Result<HuntJson> read_hunt_json_reply(std::string_view candidate);
 Result<BriefJson> read_brief_json_reply(std::string_view candidate);
 
+// From one reading of the reply text that the structured reply reader hands on: the
+// whole text is the record (only white space may follow); errors end " at line L column C".
+Result<SummaryJson> read_web_research_summary(std::string_view text);
+
 }  // namespace quorvex::records

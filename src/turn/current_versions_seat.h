@@ -1,0 +1,50 @@
+#pragma once
+// The context slots of a turn's conversation and the CURRENT VERSIONS seat in
+// the current turn's part of it.
+//
+// A slotted message carries a kind in its context slot; putting a message of a
+// kind replaces the one already there (kinds 11 and 12 may hold several). The
+// current turn's messages are the tail: from min(mark, size) to the end, where
+// the mark is the index at which the turn began. Re-seating works on the tail
+// only: messages of earlier turns, a CURRENT VERSIONS message among them, are
+// never touched.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "llm/provider_chat_message.h"
+#include "support/json.h"
+
+namespace quorvex::turn {
+
+// The slot kind of the CURRENT VERSIONS message.
+inline constexpr std::uint8_t kCurrentVersionsSlot = 8;
+
+// Gives the message the kind and appends it, first removing every message of
+// that kind (the others keep their order) unless the kind is 11 or 12.
+void put_context_message(std::vector<llm::ProviderChatMessage>& messages, std::uint8_t kind,
+                         llm::ProviderChatMessage message);
+
+// Trims the text; with an empty text and no value does nothing. Otherwise puts
+// a system message with the trimmed text, the cache mark set and the value (a
+// JSON null is dropped) as its metadata, as the CURRENT VERSIONS kind.
+void seat_current_versions_message(std::vector<llm::ProviderChatMessage>& messages, std::string_view text,
+                                   const std::optional<Json>& value);
+
+// Removes every CURRENT VERSIONS message from the tail.
+void unseat_current_versions_in_tail(std::vector<llm::ProviderChatMessage>& messages, std::size_t mark);
+
+// Seats a CURRENT VERSIONS message in the tail with an empty text and the
+// blocks (by path) as its value.
+void reseat_current_versions_blocks_in_tail(std::vector<llm::ProviderChatMessage>& messages, std::size_t mark,
+                                            const Json& blocks);
+
+// Seats a CURRENT VERSIONS message in the tail with the text and, when given,
+// the blocks; a blank text without blocks seats nothing.
+void reseat_current_versions_text_in_tail(std::vector<llm::ProviderChatMessage>& messages, std::size_t mark,
+                                          std::string_view text, const std::optional<Json>& blocks);
+
+}  // namespace quorvex::turn
