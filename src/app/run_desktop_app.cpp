@@ -12,6 +12,7 @@
 #include "app/setup_hook.h"
 #include "app/shell_ports.h"
 #include "app/single_instance.h"
+#include "app/workspace_watching.h"
 #include "audio/native_audio_registry.h"
 #include "brain/history_stores.h"
 #include "cli/cli_client.h"
@@ -31,6 +32,9 @@
 #include "tools/house_tool_seating_host.h"
 #include "turn/host_provider_seat.h"
 #include "turn/host_turn_dispatch.h"
+#include "workspace/edit_attribution.h"
+#include "workspace/tree_generations.h"
+#include "workspace/workspace_index_locks.h"
 
 namespace quorvex::app {
 namespace {
@@ -86,8 +90,18 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
   manage_shell_ports(app);
   state.manage(std::make_shared<ports::AppPaths>(environment.paths));
   state.manage(std::make_shared<ports::AppSettings>(environment.settings));
-  state.manage(std::make_shared<registry::AppRegistry>(environment.paths));
+  auto index_locks = std::make_shared<workspace::WorkspaceIndexLocks>();
+  auto generations = std::make_shared<workspace::TreeGenerations>();
+  auto attribution = std::make_shared<workspace::EditAttribution>();
+  auto registry = std::make_shared<registry::AppRegistry>(environment.paths);
+  // A window that attaches a workspace starts watching it.
+  registry->set_watch_starter(make_workspace_watch_starter(workspace::WorkspaceChangeServices{
+      environment.paths, index_locks, generations, attribution, state.try_get<ports::EventSink>()}));
+  state.manage(registry);
   state.manage(std::make_shared<brain::HistoryStores>());
+  state.manage(index_locks);
+  state.manage(generations);
+  state.manage(attribution);
   state.manage(lanes::new_chat_lane_host(environment.paths));
   state.manage(std::make_shared<tools::HouseToolSeatingHost>());
   state.manage(std::make_shared<turn::HostProviderSeat>());

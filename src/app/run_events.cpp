@@ -1,5 +1,6 @@
 #include "app/run_events.h"
 
+#include "app/workspace_watching.h"
 #include "brain/history_stores.h"
 #include "gateway/gateway_controller.h"
 #include "peer/peer_controller.h"
@@ -12,6 +13,8 @@ void on_run_event(shell::App& app, shell::RunEvent event) {
   if (event == shell::RunEvent::Exit) {
     // The loop has stopped: the brain stores close here, each once its last operation is done.
     if (auto stores = app.state().try_get<brain::HistoryStores>()) stores->close_all();
+    // The workspace watchers stop, and their change handlers finish and are joined.
+    if (auto registry = app.state().try_get<registry::AppRegistry>()) stop_workspace_watchers(*registry);
     return;
   }
   if (event != shell::RunEvent::ExitRequested) return;

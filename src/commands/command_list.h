@@ -39,6 +39,7 @@
 #include "commands/tools/run_tool_command.h"
 #include "commands/window/new_workspace_command.h"
 #include "commands/window/window_commands.h"
+#include "commands/workspace/index_commands.h"
 #include "commands/workspace/index_read_commands.h"
 #include "commands/workspace/recent_workspace_commands.h"
 
@@ -138,7 +139,7 @@ inline constexpr CommandDefinition kCommands[] = {
             task_command<Arg<"limit", std::optional<std::uint32_t>>, &largest_code_files, kWindowFirst>),
     command("vantor_likely_relevant_files", task_command<FileQueryArgs, &likely_relevant_files, kWindowFirst>),
     command("vantor_ranked_files", task_command<FileQueryArgs, &ranked_files, kWindowFirst>),
-    command("vantor_workspace_tree_generation", task_command<NoArgs, kNotBuilt>),
+    command("vantor_workspace_tree_generation", task_command<NoArgs, &workspace_tree_generation, kWindow>),
     command("vantor_read_file", task_command<PathInFoldersArgs, &read_file>),
     command("vantor_read_files", task_command<PathsInFoldersArgs, &read_files>),
     command("vantor_write_file", task_command<WriteFileArgs, &write_file>),
@@ -223,7 +224,7 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_reset_workspace_brain_cache", task_command<NoArgs, &reset_workspace_brain_cache, kWindow>),
     command("vantor_workspace_blocks_sqlite_exists",
             task_command<NoArgs, &workspace_blocks_sqlite_exists, kWindow>),
-    command("vantor_index_workspace_blocks", task_command<NoArgs, kNotBuilt>),
+    command("vantor_index_workspace_blocks", task_command<NoArgs, &index_workspace_blocks, kWindow>),
     command("vantor_load_workspace_file_mise", task_command<Arg<"path", Text>, &load_workspace_file_mise, kWindow>),
     command("vantor_fetch_workspace_blocks_by_ids",
             task_command<Arg<"ids", Texts>, &fetch_workspace_blocks_by_ids, kWindow>),

@@ -81,14 +81,6 @@ int move_entry(const paths::ParentBeneath& from, const paths::ParentBeneath& to)
 
 }  // namespace
 
-std::optional<EditWriterKind> parse_edit_writer_kind(std::string_view source) {
-  const std::string kind = ascii_lower(trim_white_space(source));
-  if (kind == "a" || kind == "bot" || kind == "agent" || kind == "browser-command")
-    return EditWriterKind::Agent;
-  if (kind == "u" || kind == "user" || kind == "human" || kind == "github") return EditWriterKind::Human;
-  return std::nullopt;
-}
-
 void to_json(OrderedJson& out, const DiffStats& stats) {
   out = OrderedJson::object();
   out["added"] = stats.added;
@@ -130,6 +122,7 @@ void to_json(OrderedJson& out, const WriteFileResult& result) {
   out["beforeContent"] = result.before_content;
   out["existed"] = result.existed;
   out["bytesWritten"] = result.bytes_written;
+  if (result.reindex_error) out["reindexError"] = *result.reindex_error;
 }
 
 Result<WriteFileResult> write_workspace_file(const ports::AppPaths& app, const WriteFileRequest& request,
@@ -160,7 +153,8 @@ Result<WriteFileResult> write_workspace_file(const ports::AppPaths& app, const W
   if (writer && hooks.record_edit) hooks.record_edit(request.root, request.path_text, *writer);
   if (!result.existed) note(hooks, request.root);
   if (Status indexed = reindex(hooks, request.root, *store, request.path_text, false); !indexed.ok()) {
-    return Err(indexed.error());
+    log_reindex_failure("write", request.path_text, indexed.error());
+    result.reindex_error = indexed.error();
   }
   return result;
 }
@@ -268,10 +262,12 @@ Status move_workspace_path(const MoveRequest& request, const WorkspaceChangeHook
   if (!same_root) note(hooks, request.to_root);
 
   Status moved;
-  if (hooks.remove_from_index)
+  if (same_root) {
+    if (hooks.move_in_index)
+      moved = hooks.move_in_index(request.from_root, request.from_store, request.from_text, request.to_text);
+  } else if (hooks.remove_from_index) {
     moved = hooks.remove_from_index(request.from_root, request.from_store, request.from_text);
-  if (moved.ok() && same_root)
-    moved = reindex(hooks, request.to_root, request.to_store, request.to_text, false);
+  }
   if (!moved.ok()) log_reindex_failure("move", request.from_text, moved.error());
   if (!same_root) {
     if (Status indexed = reindex(hooks, request.to_root, request.to_store, request.to_text, false);

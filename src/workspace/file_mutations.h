@@ -26,23 +26,19 @@
 #include "ports/app_paths.h"
 #include "support/json.h"
 #include "support/result.h"
+#include "workspace/edit_attribution.h"
 
 namespace quorvex::workspace {
 
 // The index store's file name, for the workspace code that names it (the name itself is paths').
 inline constexpr std::string_view kIndexStoreFileName = paths::kIndexStoreFileName;
 
-enum class EditWriterKind { Agent, Human };
-
-// "a", "bot", "agent", "browser-command" -> agent; "u", "user", "human", "github" -> human
-// (trimmed, ASCII letters in any case); anything else -> none.
-std::optional<EditWriterKind> parse_edit_writer_kind(std::string_view source);
-
 struct WorkspaceChangeHooks {
   // A file or folder appeared, went away or moved under the root.
   std::function<void(const std::filesystem::path& root)> note_write;
   // Brings the index rows of one path (and what lies below it) up to date; the
-  // hook takes the workspace's index lock itself.
+  // hook takes the workspace's index lock itself. Ignore rules are skipped when
+  // the flag is off (a path the user named is indexed even when ignored).
   std::function<Status(const std::filesystem::path& root, const std::filesystem::path& store,
                        std::string_view relative_path, bool apply_ignore_rules)>
       reindex_path;
@@ -50,6 +46,11 @@ struct WorkspaceChangeHooks {
   std::function<Status(const std::filesystem::path& root, const std::filesystem::path& store,
                        std::string_view relative_path)>
       remove_from_index;
+  // A path moved within one root: the old path leaves the index and the new one is indexed
+  // (ignore rules skipped), both under one hold of the index lock.
+  std::function<Status(const std::filesystem::path& root, const std::filesystem::path& store,
+                       std::string_view old_path, std::string_view new_path)>
+      move_in_index;
   // Remembers who last wrote a file.
   std::function<void(const std::filesystem::path& root, std::string_view relative_path, EditWriterKind kind)>
       record_edit;
@@ -86,6 +87,9 @@ struct WriteFileResult {
   std::string before_content;
   bool existed = false;
   std::uint64_t bytes_written = 0;
+  // Why the index could not take the written file in; written as "reindexError" only when it
+  // failed (the file is written all the same, and the next change or full index catches up).
+  std::optional<std::string> reindex_error;
 };
 void to_json(OrderedJson& out, const WriteFileResult& result);
 
@@ -102,8 +106,9 @@ inline constexpr std::string_view kWriteRootError =
 
 // Writes the file (parent folders created), counts the changed lines, records the
 // writer, notes a new file and reindexes the path with the ignore rules skipped.
-// A reindex failure fails the call after the file is written. The folder itself is
-// refused (kWriteRootError).
+// The write is done once the file is written: a reindex failure after it is logged
+// and reported in the result's reindex_error. The folder itself is refused
+// (kWriteRootError).
 Result<WriteFileResult> write_workspace_file(const ports::AppPaths& app, const WriteFileRequest& request,
                                              const WorkspaceChangeHooks& hooks);
 
@@ -147,8 +152,9 @@ enum class MovePlan { Nothing, Move };
 Result<MovePlan> plan_move(std::string_view from_text, std::string_view to_text);
 
 // Moves the source to the destination (renamed; copied and removed when the two lie on
-// different file systems), notes the write for both roots and updates both indexes;
-// reindex failures are logged.
+// different file systems), notes the write for both roots and updates both indexes
+// (within one root: move_in_index; across roots: removed from the source's index and
+// indexed in the destination's); reindex failures are logged.
 Status move_workspace_path(const MoveRequest& request, const WorkspaceChangeHooks& hooks);
 
 // One folder level: "dir: <name>" or "file: <name>" lines in byte order, joined with "\n".

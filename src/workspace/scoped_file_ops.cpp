@@ -15,10 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What file changes tell the tree generation, the index and the edit attribution.
-// Those stores plug their operations in here once they exist.
-WorkspaceChangeHooks change_hooks() { return {}; }
-
 Result<ResolvedToolPath> resolve(lanes::ChatLaneHost& lanes, const FolderScope& scope, std::string_view path,
                                  bool writable_needed) {
   return resolve_tool_io_path(lanes, scope.thread_id, scope.workspace_root_path, path, writable_needed);
@@ -75,14 +71,14 @@ Result<std::vector<FileReadResult>> read_files_in_scope(lanes::ChatLaneHost& lan
 
 Result<ScopedWrite> write_file_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& window,
                                         const FolderScope& scope, std::string_view path, const std::string& content,
-                                        const std::optional<std::string>& source) {
+                                        const std::optional<std::string>& source, const WorkspaceChangeHooks& hooks) {
   auto resolved = resolve(lanes, scope, path, true);
   if (!resolved.ok()) return Err(resolved.error());
   // Refused before anything else happens: no baseline, no brain folder.
   if (resolved->confined.relative.empty()) return Err(std::string(kWriteRootError));
   record_baseline(window, resolved->root, path, resolved->path);
   const WriteFileRequest request{resolved->root, resolved->confined, std::string(path), content, source};
-  auto written = write_workspace_file(lanes.paths(), request, change_hooks());
+  auto written = write_workspace_file(lanes.paths(), request, hooks);
   if (!written.ok()) return Err(written.error());
   ScopedWrite out{std::move(written).value(), std::nullopt};
   if (source && parse_edit_writer_kind(*source) == EditWriterKind::Agent) {
@@ -96,14 +92,15 @@ Result<ScopedWrite> write_file_in_scope(lanes::ChatLaneHost& lanes, const Changi
   return out;
 }
 
-Status create_folder_in_scope(lanes::ChatLaneHost& lanes, const FolderScope& scope, std::string_view path) {
+Status create_folder_in_scope(lanes::ChatLaneHost& lanes, const FolderScope& scope, std::string_view path,
+                              const WorkspaceChangeHooks& hooks) {
   auto resolved = resolve(lanes, scope, path, true);
   if (!resolved.ok()) return Err(resolved.error());
-  return create_workspace_folder(resolved->root, resolved->confined, change_hooks());
+  return create_workspace_folder(resolved->root, resolved->confined, hooks);
 }
 
 Status delete_path_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& window, const FolderScope& scope,
-                            std::string_view path) {
+                            std::string_view path, const WorkspaceChangeHooks& hooks) {
   auto resolved = resolve(lanes, scope, path, true);
   if (!resolved.ok()) return Err(resolved.error());
   // Refused before anything else happens: no baseline, no brain folder.
@@ -111,11 +108,11 @@ Status delete_path_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& wi
   auto store = index_store_file(lanes.paths(), resolved->root);
   if (!store.ok()) return Err(store.error());
   record_baseline(window, resolved->root, path, resolved->path);
-  return delete_workspace_path(resolved->root, resolved->confined, path, *store, change_hooks());
+  return delete_workspace_path(resolved->root, resolved->confined, path, *store, hooks);
 }
 
 Status move_path_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& window, const FolderScope& scope,
-                          std::string_view from, std::string_view to) {
+                          std::string_view from, std::string_view to, const WorkspaceChangeHooks& hooks) {
   auto source = resolve(lanes, scope, from, true);
   if (!source.ok()) return Err(source.error());
   auto destination = resolve(lanes, scope, to, true);
@@ -133,7 +130,7 @@ Status move_path_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& wind
   if (*plan == MovePlan::Nothing) return {};
   const MoveRequest request{source->root,          source->confined, *from_store, destination->root,
                             destination->confined, *to_store,        from_text,   to_text};
-  return move_workspace_path(request, change_hooks());
+  return move_workspace_path(request, hooks);
 }
 
 Result<std::string> list_folder_in_scope(lanes::ChatLaneHost& lanes, const FolderScope& scope, std::string_view path) {

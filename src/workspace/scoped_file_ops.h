@@ -2,7 +2,8 @@
 // The file operations of a window or tool on the folders a chat may use (its bound folders) or on
 // one named folder: paths are resolved and confined first (workspace/tool_path_resolution.h), the
 // window's first-seen text of a changed file is kept for the diff review, then the file work runs
-// (workspace/file_mutations.h). Each blocks on the file system: run it on the blocking pool.
+// (workspace/file_mutations.h), telling its changes through the hooks it is given. Each blocks on
+// the file system: run it on the blocking pool.
 
 #include <optional>
 #include <string>
@@ -45,17 +46,18 @@ Result<std::vector<FileReadResult>> read_files_in_scope(lanes::ChatLaneHost& lan
 // `source` names the writer; the agent's writes give the change event's payload.
 Result<ScopedWrite> write_file_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& window,
                                         const FolderScope& scope, std::string_view path, const std::string& content,
-                                        const std::optional<std::string>& source);
+                                        const std::optional<std::string>& source, const WorkspaceChangeHooks& hooks);
 
-Status create_folder_in_scope(lanes::ChatLaneHost& lanes, const FolderScope& scope, std::string_view path);
+Status create_folder_in_scope(lanes::ChatLaneHost& lanes, const FolderScope& scope, std::string_view path,
+                              const WorkspaceChangeHooks& hooks);
 
 // Never the folder itself.
 Status delete_path_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& window, const FolderScope& scope,
-                            std::string_view path);
+                            std::string_view path, const WorkspaceChangeHooks& hooks);
 
 // The folder itself never moves: that would copy it into itself or empty the workspace.
 Status move_path_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& window, const FolderScope& scope,
-                          std::string_view from, std::string_view to);
+                          std::string_view from, std::string_view to, const WorkspaceChangeHooks& hooks);
 
 Result<std::string> list_folder_in_scope(lanes::ChatLaneHost& lanes, const FolderScope& scope, std::string_view path);
 

@@ -54,6 +54,11 @@ struct HookLog {
       calls.push_back("remove " + root.filename().string() + " " + std::string(path));
       return {};
     };
+    out.move_in_index = [this](const fs::path& root, const fs::path&, std::string_view from,
+                               std::string_view to) -> Status {
+      calls.push_back("move " + root.filename().string() + " " + std::string(from) + " " + std::string(to));
+      return {};
+    };
     out.record_edit = [this](const fs::path&, std::string_view path, EditWriterKind kind) {
       calls.push_back(std::string(kind == EditWriterKind::Agent ? "agent " : "human ") + std::string(path));
     };
@@ -136,12 +141,22 @@ TEST_F(WorkspaceFileMutations, WriteNewFileThenOverwrite) {
   EXPECT_EQ(agent_write_change_payload(request, *second)["action"], "change");
 }
 
-TEST_F(WorkspaceFileMutations, WriteFailsOnReindexButKeepsTheFile) {
-  WriteFileRequest request{root_, in_root("a.txt"), "a.txt", "new", std::nullopt};
+// The file is written before the index is told: a failing reindex does not undo the write, so
+// the write is answered as done (with what it replaced) and the index failure said beside it.
+TEST_F(WorkspaceFileMutations, WriteIsDoneWhenOnlyItsReindexFails) {
+  put(root_ / "a.txt", "old\n");
+  WriteFileRequest request{root_, in_root("a.txt"), "a.txt", "new\n", std::string("agent")};
   auto written = write_workspace_file(dir_.app_paths(), request, log_.hooks(true));
-  ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error(), "disk I/O error");
-  EXPECT_EQ(slurp(root_ / "a.txt"), "new");
+  ASSERT_TRUE(written.ok()) << written.error();
+  EXPECT_EQ(slurp(root_ / "a.txt"), "new\n");
+  EXPECT_TRUE(written->existed);
+  EXPECT_EQ(written->before_content, "old\n");
+  EXPECT_EQ(written->reindex_error, "disk I/O error");
+  EXPECT_EQ(log_.calls, (std::vector<std::string>{"agent a.txt", "reindex ws a.txt"}));
+  OrderedJson json = *written;
+  EXPECT_EQ(json.dump(), R"({"diffStats":{"added":1,"removed":1},"beforeContent":"old\n","existed":true,)"
+                         R"("bytesWritten":4,"reindexError":"disk I/O error"})");
+  EXPECT_EQ(agent_write_change_payload(request, *written)["action"], "change");
 }
 
 TEST_F(WorkspaceFileMutations, WriteRefusesTheFolderItself) {
@@ -312,8 +327,7 @@ TEST_F(WorkspaceFileMutations, MoveWithinOneRootAndAcross) {
   ASSERT_TRUE(move_workspace_path(request, log_.hooks()).ok());
   EXPECT_EQ(slurp(root_ / "new/dir/b.txt"), "b");
   EXPECT_FALSE(fs::exists(root_ / "a/b.txt"));
-  EXPECT_EQ(log_.calls,
-            (std::vector<std::string>{"note ws", "remove ws /a/b.txt", "reindex ws /new/dir/b.txt"}));
+  EXPECT_EQ(log_.calls, (std::vector<std::string>{"note ws", "move ws /a/b.txt /new/dir/b.txt"}));
 
   // Across two folders: both noted, the source store loses the path, the destination store gains it.
   const fs::path other = base_ / "other";

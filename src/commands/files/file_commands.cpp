@@ -19,6 +19,7 @@
 #include "workspace/diff_review.h"
 #include "workspace/file_tree.h"
 #include "workspace/scoped_file_ops.h"
+#include "workspace/workspace_change_hooks.h"
 
 namespace quorvex::commands {
 namespace fs = std::filesystem;
@@ -30,11 +31,24 @@ workspace::FolderScope scope_of(const Args& args) {
   return {args.thread_id, args.workspace_root_path};
 }
 
-// The state of the commands that change files: the registry (for the window's baselines), then
-// the chat lanes (for the chat's folders).
+// What a change tells: the tree generations, the index under its locks and the edit attribution.
+Result<workspace::WorkspaceChangeHooks> take_change_hooks(const shell::InvokeCall& call) {
+  auto locks = take_state<workspace::WorkspaceIndexLocks>(call, "indexLocks");
+  if (!locks.ok()) return Err(locks.error());
+  auto generations = take_state<workspace::TreeGenerations>(call, "treeGenerations");
+  if (!generations.ok()) return Err(generations.error());
+  auto attribution = take_state<workspace::EditAttribution>(call, "editAttribution");
+  if (!attribution.ok()) return Err(attribution.error());
+  return workspace::make_workspace_change_hooks(std::move(locks).value(), std::move(generations).value(),
+                                                std::move(attribution).value());
+}
+
+// The state of the commands that change files: the registry (for the window's baselines), the
+// chat lanes (for the chat's folders) and the hooks their changes are told through.
 struct ChangeState {
   std::shared_ptr<registry::AppRegistry> registry;
   std::shared_ptr<lanes::ChatLaneHost> lanes;
+  workspace::WorkspaceChangeHooks hooks;
 };
 
 Result<ChangeState> take_change_state(const shell::InvokeCall& call) {
@@ -42,7 +56,9 @@ Result<ChangeState> take_change_state(const shell::InvokeCall& call) {
   if (!registry.ok()) return Err(registry.error());
   auto lanes = take_state<lanes::ChatLaneHost>(call, "lanes");
   if (!lanes.ok()) return Err(lanes.error());
-  return ChangeState{std::move(registry).value(), std::move(lanes).value()};
+  auto hooks = take_change_hooks(call);
+  if (!hooks.ok()) return Err(hooks.error());
+  return ChangeState{std::move(registry).value(), std::move(lanes).value(), std::move(hooks).value()};
 }
 
 // Takes the chat lanes, runs `work(lanes)` on the blocking pool and answers its outcome.
@@ -55,14 +71,29 @@ runtime::Task<void> answer_on_lanes(shell::InvokeCall call, Work work) {
   respond_command_result(call, outcome);
 }
 
-// Takes the registry and the chat lanes, runs `work(lanes, window)` on the blocking pool and
+// Takes the chat lanes and the change hooks, runs `work(lanes, hooks)` on the blocking pool and
 // answers its outcome.
+template <class Work>
+runtime::Task<void> answer_on_lanes_with_hooks(shell::InvokeCall call, Work work) {
+  auto lanes = take_state<lanes::ChatLaneHost>(call, "lanes");
+  if (reject_on_error(call, lanes)) co_return;
+  auto hooks = take_change_hooks(call);
+  if (reject_on_error(call, hooks)) co_return;
+  auto job = [lanes = std::move(lanes).value(), hooks = std::move(hooks).value(), work = std::move(work)] {
+    return work(*lanes, hooks);
+  };
+  auto outcome = co_await call.app->runtime().run_blocking(std::move(job));
+  respond_command_result(call, outcome);
+}
+
+// Takes the registry, the chat lanes and the change hooks, runs `work(lanes, window, hooks)` on
+// the blocking pool and answers its outcome.
 template <class Work>
 runtime::Task<void> answer_change(shell::InvokeCall call, Work work) {
   auto state = take_change_state(call);
   if (reject_on_error(call, state)) co_return;
   auto job = [state = std::move(state).value(), label = call.window_label, work = std::move(work)] {
-    return work(*state.lanes, workspace::ChangingWindow{*state.registry, label});
+    return work(*state.lanes, workspace::ChangingWindow{*state.registry, label}, state.hooks);
   };
   auto outcome = co_await call.app->runtime().run_blocking(std::move(job));
   respond_command_result(call, outcome);
@@ -87,7 +118,7 @@ runtime::Task<void> write_file(shell::InvokeCall call, WriteFileArgs args) {
   if (reject_on_error(call, state)) co_return;
   auto job = [state = std::move(state).value(), label = call.window_label, args = std::move(args)] {
     return workspace::write_file_in_scope(*state.lanes, workspace::ChangingWindow{*state.registry, label},
-                                          scope_of(args), args.path, args.content, args.source);
+                                          scope_of(args), args.path, args.content, args.source, state.hooks);
   };
   auto written = co_await call.app->runtime().run_blocking(std::move(job));
   if (reject_on_error(call, written)) co_return;
@@ -100,22 +131,26 @@ runtime::Task<void> write_file(shell::InvokeCall call, WriteFileArgs args) {
 }
 
 runtime::Task<void> create_folder(shell::InvokeCall call, PathInFoldersArgs args) {
-  return answer_on_lanes(std::move(call), [args = std::move(args)](lanes::ChatLaneHost& lanes) {
-    return workspace::create_folder_in_scope(lanes, scope_of(args), args.path);
+  return answer_on_lanes_with_hooks(std::move(call), [args = std::move(args)](
+                                                         lanes::ChatLaneHost& lanes,
+                                                         const workspace::WorkspaceChangeHooks& hooks) {
+    return workspace::create_folder_in_scope(lanes, scope_of(args), args.path, hooks);
   });
 }
 
 runtime::Task<void> delete_file(shell::InvokeCall call, PathInFoldersArgs args) {
   return answer_change(std::move(call), [args = std::move(args)](lanes::ChatLaneHost& lanes,
-                                                                 const workspace::ChangingWindow& window) {
-    return workspace::delete_path_in_scope(lanes, window, scope_of(args), args.path);
+                                                                 const workspace::ChangingWindow& window,
+                                                                 const workspace::WorkspaceChangeHooks& hooks) {
+    return workspace::delete_path_in_scope(lanes, window, scope_of(args), args.path, hooks);
   });
 }
 
 runtime::Task<void> move_path(shell::InvokeCall call, MovePathArgs args) {
   return answer_change(std::move(call), [args = std::move(args)](lanes::ChatLaneHost& lanes,
-                                                                 const workspace::ChangingWindow& window) {
-    return workspace::move_path_in_scope(lanes, window, scope_of(args), args.from_path, args.to_path);
+                                                                 const workspace::ChangingWindow& window,
+                                                                 const workspace::WorkspaceChangeHooks& hooks) {
+    return workspace::move_path_in_scope(lanes, window, scope_of(args), args.from_path, args.to_path, hooks);
   });
 }
 

@@ -92,7 +92,7 @@ TEST(BrainCommandsHost, ThreadsLiveTheirWholeLifeThroughTheCommands) {
   EXPECT_EQ(answer_error(host.call("vantor_desktop_brain_load_feed", {{"threadId", "  "}})),
             "Chat id is required for brain I/O.");
   EXPECT_EQ(answer_error(host.call("vantor_index_workspace_blocks")),
-            "Command vantor_index_workspace_blocks is not available yet.");
+            "Open a workspace folder before running this command.");
 
   std::vector<std::string> actions;
   for (const Json& line : host.events()) {

@@ -17,6 +17,9 @@
 #include "registry/app_registry.h"
 #include "shell/app.h"
 #include "testing/temp_data_home.h"
+#include "workspace/edit_attribution.h"
+#include "workspace/tree_generations.h"
+#include "workspace/workspace_index_locks.h"
 
 namespace quorvex::commands {
 namespace {
@@ -36,6 +39,9 @@ class FileCommandsWindow : public ::testing::Test {
     (*registry->lock_windows().value())["main"].workspace_root = root_;
     app_.state().manage(registry);
     app_.state().manage(std::make_shared<lanes::ChatLaneHost>(lanes::PersistedLanes{}, dir_.app_paths()));
+    app_.state().manage(std::make_shared<workspace::WorkspaceIndexLocks>());
+    app_.state().manage(std::make_shared<workspace::TreeGenerations>());
+    app_.state().manage(std::make_shared<workspace::EditAttribution>());
   }
 
   // Sends the call and waits (bounded) for its answer.
