@@ -134,7 +134,8 @@ Status remove_stale_source_rows(sqlite::Connection& db, const std::vector<std::s
 }
 
 Status build_workspace_index(const fs::path& root, const fs::path& store_file,
-                             const std::vector<fs::path>& files, const IndexBuildProgress& progress) {
+                             const std::vector<fs::path>& files, const IndexBuildProgress& progress,
+                             const runtime::CancellationToken* stop) {
   auto opened = open_workspace_blocks_db(store_file);
   if (!opened.ok()) return Err(opened.error());
   sqlite::Connection& db = *opened;
@@ -154,6 +155,7 @@ Status build_workspace_index(const fs::path& root, const fs::path& store_file,
     manifest.reserve(files.size());
     std::uint64_t done = 0;
     for (const fs::path& file : files) {
+      if (stop && stop->is_cancelled()) return Err(std::string(kIndexBuildStopped));
       auto indexed = index_source_file(db, root, file);
       if (!indexed.ok()) return Err(indexed.error());
       if (*indexed) manifest.push_back(std::move(**indexed));

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/cancellation.h"
 #include "sqlite/sqlite.h"
 #include "support/result.h"
 #include "workspace/workspace_ignore.h"
@@ -36,11 +37,15 @@ Status walk_indexable_dir(const std::filesystem::path& root, const std::filesyst
 // Deletes the rows (and concern entries) of stored files not in the manifest.
 Status remove_stale_source_rows(sqlite::Connection& db, const std::vector<std::string>& manifest);
 
+inline constexpr std::string_view kIndexBuildStopped = "The index build was stopped.";
+
 // Indexes the files into the store in one transaction, drops stale rows and
-// records the build; on any error nothing of it is kept.
+// records the build; on any error nothing of it is kept. A cancelled `stop` ends
+// the build between two files with kIndexBuildStopped (nothing kept either).
 Status build_workspace_index(const std::filesystem::path& root, const std::filesystem::path& store_file,
                              const std::vector<std::filesystem::path>& files,
-                             const IndexBuildProgress& progress = {});
+                             const IndexBuildProgress& progress = {},
+                             const runtime::CancellationToken* stop = nullptr);
 
 // Builds the index when the store is missing or not current; a current store is left as it is.
 Status ensure_workspace_index(const std::filesystem::path& root, const std::filesystem::path& store_file,

@@ -47,12 +47,12 @@ Status move_path_reindex_locked(WorkspaceIndexLocks& locks, const fs::path& old_
 }
 
 Status index_workspace_locked(WorkspaceIndexLocks& locks, const fs::path& root, const fs::path& store,
-                              const IndexBuildProgress& progress) {
+                              const IndexBuildProgress& progress, const runtime::CancellationToken* stop) {
   return locks.run_locked(root, [&]() -> Status {
     if (Status discarded = discard_stale_store(root, store); !discarded.ok()) return discarded;
     auto files = collect_indexable_files(root, root);
     if (!files.ok()) return Err(files.error());
-    return build_workspace_index(root, store, *files, progress);
+    return build_workspace_index(root, store, *files, progress, stop);
   });
 }
 

@@ -32,8 +32,10 @@ constexpr std::string_view kRename = "rename";
 // is still reported), the ignore rules read for it and the keys already handled.
 class Batch {
  public:
-  Batch(const fs::path& root, const WorkspaceChangeServices& services, const RemintWait& wait)
-      : root_(root),
+  Batch(const fs::path& root, const WorkspaceChangeServices& services, const RemintWait& wait,
+        const runtime::CancellationToken* stop)
+      : stop_(stop),
+        root_(root),
         root_text_(to_valid_utf8(root.string())),
         services_(services),
         wait_(wait),
@@ -82,6 +84,8 @@ class Batch {
   }
 
  private:
+  bool stopping() const { return stop_ && stop_->is_cancelled(); }
+
   bool first_time(std::string key) { return seen_.insert(std::move(key)).second; }
 
   // The rename as one move of the index and the attribution; false when it is to be handled as
@@ -137,14 +141,14 @@ class Batch {
 
   void rescan() {
     if (!first_time("rescan") || !store_) return;
-    remint([&] { return index_workspace_locked(*services_.index_locks, root_, *store_); });
+    remint([&] { return index_workspace_locked(*services_.index_locks, root_, *store_, {}, stop_); });
   }
 
   template <class Operation>
   void remint(Operation operation) {
     for (std::uint32_t failures = 0;;) {
       Status done = operation();
-      if (done.ok()) return;
+      if (done.ok() || stopping()) return;
       if (failures < std::numeric_limits<std::uint32_t>::max()) ++failures;
       const std::string said = "index remint after disk change failed (attempt " + std::to_string(failures) +
                                ") for " + root_text_ + ": " + done.error();
@@ -170,6 +174,7 @@ class Batch {
     (void)services_.events->emit(kDesktopFsChangeEvent, payload);
   }
 
+  const runtime::CancellationToken* const stop_;
   const fs::path& root_;
   const std::string root_text_;
   const WorkspaceChangeServices& services_;
@@ -205,9 +210,10 @@ std::optional<std::string> workspace_relative_path(const fs::path& root, const f
 }
 
 void handle_workspace_fs_batch(const fs::path& root, const std::vector<FsEvent>& batch,
-                               const WorkspaceChangeServices& services, const RemintWait& wait) {
+                               const WorkspaceChangeServices& services, const RemintWait& wait,
+                               const runtime::CancellationToken* stop) {
   try {
-    Batch handling(root, services, wait);
+    Batch handling(root, services, wait, stop);
     handling.note_app_writes(batch);
     for (const FsEvent& event : batch) handling.handle(event);
   } catch (const std::exception& error) {
@@ -218,12 +224,13 @@ void handle_workspace_fs_batch(const fs::path& root, const std::vector<FsEvent>&
 }
 
 void handle_workspace_fs_events(const fs::path& root, FsEventChannel& channel,
-                                const WorkspaceChangeServices& services, const RemintWait& wait) {
+                                const WorkspaceChangeServices& services, const RemintWait& wait,
+                                const runtime::CancellationToken* stop) {
   while (std::optional<FsEvent> first = channel.receive()) {
     std::vector<FsEvent> batch;
     batch.push_back(std::move(*first));
     while (std::optional<FsEvent> next = channel.receive_for(kBatchGap)) batch.push_back(std::move(*next));
-    handle_workspace_fs_batch(root, batch, services, wait);
+    handle_workspace_fs_batch(root, batch, services, wait, stop);
   }
 }
 
@@ -237,8 +244,10 @@ std::unique_ptr<WorkspaceChangeHandler> WorkspaceChangeHandler::start(fs::path r
   }
   try {
     handler->thread_ =
-        std::thread([channel, root = std::move(root), services = std::move(services),
-                     wait = std::move(wait)] { handle_workspace_fs_events(root, *channel, services, wait); });
+        std::thread([channel, stopping = handler->stopping_, root = std::move(root),
+                     services = std::move(services), wait = std::move(wait)] {
+          handle_workspace_fs_events(root, *channel, services, wait, &stopping);
+        });
   } catch (const std::system_error&) {
     fatal("failed to spawn thread");
   }
@@ -248,6 +257,7 @@ std::unique_ptr<WorkspaceChangeHandler> WorkspaceChangeHandler::start(fs::path r
 WorkspaceChangeHandler::~WorkspaceChangeHandler() { stop(); }
 
 void WorkspaceChangeHandler::stop() {
+  stopping_.cancel();
   channel_->close();
   if (!thread_.joinable()) return;
   if (thread_.get_id() == std::this_thread::get_id()) {

@@ -14,7 +14,9 @@
 //
 // An index remint that fails is tried again after a growing pause (remint_retry_delay) up to
 // kMaxRemintAttempts times, then dropped with a diagnostic line: the next full index repairs it.
-// The pauses end early when the handler is stopped.
+// The pauses end early when the handler is stopped, and a full rebuild under way is rolled back (the
+// next full index catches up), so closing a window never waits for a long rebuild; the reports of
+// the batch in hand are still handled.
 
 #include <chrono>
 #include <cstdint>
@@ -28,6 +30,7 @@
 
 #include "ports/app_paths.h"
 #include "ports/event_sink.h"
+#include "runtime/cancellation.h"
 #include "support/closable_channel.h"
 #include "support/fs_event.h"
 #include "workspace/edit_attribution.h"
@@ -63,17 +66,19 @@ std::optional<std::string> workspace_relative_path(const std::filesystem::path& 
                                                    const std::filesystem::path& path);
 
 // Handles one batch of reports in order, then raises the tree generation. Without `wait` a failed
-// remint is not tried again.
+// remint is not tried again. A cancelled `stop` ends a rebuild (a rescan report) between two files.
 void handle_workspace_fs_batch(const std::filesystem::path& root, const std::vector<FsEvent>& batch,
-                               const WorkspaceChangeServices& services, const RemintWait& wait);
+                               const WorkspaceChangeServices& services, const RemintWait& wait,
+                               const runtime::CancellationToken* stop = nullptr);
 
 // The handler's loop: waits for a report, gathers its batch, handles it; returns once the channel
 // is closed and empty.
 void handle_workspace_fs_events(const std::filesystem::path& root, FsEventChannel& channel,
-                                const WorkspaceChangeServices& services, const RemintWait& wait);
+                                const WorkspaceChangeServices& services, const RemintWait& wait,
+                                const runtime::CancellationToken* stop = nullptr);
 
-// A running change handler. Dropping it (or stop()) closes its channel and joins the thread once
-// the batch in hand is handled.
+// A running change handler. Dropping it (or stop()) closes its channel, stops a rebuild under way
+// and joins the thread once the batch in hand is handled.
 class WorkspaceChangeHandler {
  public:
   // Starts the thread (failing to start one is fatal). Without `wait` the remint pauses wait on
@@ -92,6 +97,7 @@ class WorkspaceChangeHandler {
  private:
   WorkspaceChangeHandler() = default;
   std::shared_ptr<FsEventChannel> channel_ = std::make_shared<FsEventChannel>();
+  runtime::CancellationToken stopping_;
   std::thread thread_;
 };
 

@@ -151,6 +151,34 @@ TEST_F(IndexBuildTest, FailedBuildKeepsNothing) {
   EXPECT_TRUE(*is_workspace_index_current(root_, store_));
 }
 
+// Stopping a build (the workspace's window closed during a rescan) ends it between two files and
+// keeps nothing of it; a build stopped before it began keeps the store as it was.
+TEST_F(IndexBuildTest, StoppedBuildKeepsNothing) {
+  put(root_ / "a.ts", "alpha\n");
+  ASSERT_TRUE(ensure_workspace_index(root_, store_).ok());
+  put(root_ / "b.ts", "beta\n");
+  put(root_ / "c.ts", "gamma\n");
+  auto files = collect_indexable_files(root_, root_);
+  ASSERT_TRUE(files.ok());
+
+  runtime::CancellationToken stop;
+  std::uint64_t told = 0;
+  Status built = build_workspace_index(
+      root_, store_, *files,
+      [&](std::uint64_t done, std::uint64_t) {
+        told = done;
+        if (done == 1) stop.cancel();
+      },
+      &stop);
+  ASSERT_FALSE(built.ok());
+  EXPECT_EQ(built.error(), kIndexBuildStopped);
+  EXPECT_EQ(told, 1u);
+  EXPECT_EQ(stored_paths(), Texts{"/a.ts"});
+
+  ASSERT_TRUE(build_workspace_index(root_, store_, *files, {}, nullptr).ok());
+  EXPECT_EQ(stored_paths(), (Texts{"/a.ts", "/b.ts", "/c.ts"}));
+}
+
 TEST_F(IndexBuildTest, StaleStoreIsRebuilt) {
   put(root_ / "a.ts", "alpha\n");
   ASSERT_TRUE(ensure_workspace_index(root_, store_).ok());
