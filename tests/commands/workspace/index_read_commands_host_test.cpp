@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "paths/brain_paths.h"
@@ -251,8 +254,8 @@ TEST_F(IndexReadCommandsHost, RoadTestThreeLanguagesWithImports) {
   put(folder / "engine/src/ledger.rs", "pub fn total() -> u32 {\n    7\n}\n");
   put(folder / "README.md", "A shop.\n");
   open(folder.string());
-  index(folder.string());
   TestHostProcess& host = this->host();
+  EXPECT_TRUE(answer_value(host.call("vantor_index_workspace_blocks")).is_null());
 
   const Json ranked =
       answer_value(host.call("vantor_ranked_files", Json{{"query", "how does checkout work"}}));
@@ -292,6 +295,34 @@ TEST_F(IndexReadCommandsHost, RoadTestThreeLanguagesWithImports) {
   for (const char* path : {"/web/src/checkout.ts", "/api/discounts.py", "/engine/src/ledger.rs"}) {
     EXPECT_TRUE(holds(relevant, path)) << path;
   }
+
+  // Changes on disk reach the index through the folder's watcher, without a rebuild.
+  auto record = [&](const std::string& path) {
+    return answer_value(host.call("vantor_load_workspace_file_mise", Json{{"path", path}}));
+  };
+  // Bounded wait until the file's record satisfies `ready`.
+  auto settles = [&](const std::string& path, auto ready) {
+    for (int i = 0; i < 300; ++i) {
+      if (ready(record(path))) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  };
+  put(folder / "api/discounts.py", "def apply_discount(order):\n    rate = 0.1\n    return order * rate\n");
+  EXPECT_TRUE(settles("api/discounts.py", [](const Json& r) { return r.is_object() && r["lineCount"] == 3; }));
+  put(folder / "api/refunds.py", "from .discounts import apply_discount\n\ndef refund_checkout(order):\n"
+                                  "    return apply_discount(order)\n");
+  EXPECT_TRUE(settles("api/refunds.py", [](const Json& r) { return r.is_object(); }));
+  fs::rename(folder / "engine/src/ledger.rs", folder / "engine/src/book.rs");
+  EXPECT_TRUE(settles("engine/src/book.rs", [](const Json& r) { return r.is_object(); }));
+  EXPECT_TRUE(settles("engine/src/ledger.rs", [](const Json& r) { return r.is_null(); }));
+  fs::remove(folder / "web/src/pricing.ts");
+  EXPECT_TRUE(settles("web/src/pricing.ts", [](const Json& r) { return r.is_null(); }));
+
+  const std::vector<std::string> after = paths_of(
+      answer_value(host.call("vantor_ranked_files", Json{{"query", "refund_checkout"}}))["core"]);
+  EXPECT_TRUE(holds(after, "/api/refunds.py")) << ::testing::PrintToString(after);
+  EXPECT_FALSE(holds(after, "/web/src/pricing.ts"));
 }
 
 }  // namespace
