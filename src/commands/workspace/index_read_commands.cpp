@@ -15,6 +15,7 @@
 #include "registry/window_registry.h"
 #include "support/text.h"
 #include "workspace/concern_ranked_files.h"
+#include "workspace/edit_attribution.h"
 #include "workspace/file_tree.h"
 #include "workspace/index_lookups.h"
 #include "workspace/ranked_files.h"
@@ -141,10 +142,18 @@ runtime::Task<void> load_workspace_file_mise(shell::InvokeCall call, std::string
 runtime::Task<void> mint_lane_workspace_map(shell::InvokeCall call, LaneWorkspaceMapArgs args) {
   // The chat's folder is checked on the blocking pool too: it is a look at the disk.
   auto job = [app = app_paths(*call.app), lanes = call.app->state().try_get<lanes::ChatLaneHost>(),
+              attribution = call.app->state().try_get<workspace::EditAttribution>(),
               args = std::move(args)]() -> Result<OrderedJson> {
     auto input = workspace::prepare_chat_workspace_map(lanes.get(), args.thread_id, args.salience_query);
     if (!input.ok()) return Err(input.error());
-    auto map = workspace::mint_workspace_map(app, input->root, input->salience_query, "", input->options);
+    workspace::LastEditByUser last_edit_by_user;
+    if (attribution) {
+      last_edit_by_user = [&attribution](const fs::path& root, std::string_view path) {
+        return attribution->last_edit_by_user(root, path);
+      };
+    }
+    auto map = workspace::mint_workspace_map(app, input->root, input->salience_query, "", input->options,
+                                             last_edit_by_user);
     if (!map.ok()) return Err(map.error());
     if (trim_white_space(map->workspace_file_tree).empty()) return Err("Workspace map mint returned empty.");
     OrderedJson answer = OrderedJson::object();
