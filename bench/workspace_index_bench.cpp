@@ -16,6 +16,8 @@
 //
 // Goals: walk <= 1.5 x rg's wall time; concern lookup median < 50 ms;
 // build(N) / build(N / 10) <= 12.
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -609,31 +611,43 @@ std::vector<std::string> make_questions(const GeneratedTree& tree, std::size_t c
 
 struct Build {
   double seconds = 0;
+  double cpu_seconds = 0;  // the building thread's CPU time: less shaken by the machine's load than wall time
   std::size_t files = 0;
 };
+
+double thread_cpu_seconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 // The whole build as a workspace gets it: a missing store, walk, index, record.
 Build full_build(const fs::path& root, const fs::path& store) {
   (void)ws::remove_store_files(store);
   const auto start = Clock::now();
+  const double cpu_start = thread_cpu_seconds();
   std::uint64_t files = 0;
   auto built = ws::ensure_workspace_index(root, store, [&](std::uint64_t, std::uint64_t total) { files = total; });
   const double took = seconds_since(start);
+  const double cpu = thread_cpu_seconds() - cpu_start;
   if (!built.ok()) {
     std::fprintf(stderr, "index build failed: %s\n", built.error().c_str());
     std::exit(1);
   }
-  return Build{took, static_cast<std::size_t>(files)};
+  return Build{took, cpu, static_cast<std::size_t>(files)};
 }
 
 Build median_build(const fs::path& root, const fs::path& store, int runs) {
   std::vector<double> times;
+  std::vector<double> cpu_times;
   Build last;
   for (int run = 0; run < runs; ++run) {
     last = full_build(root, store);
     times.push_back(last.seconds);
+    cpu_times.push_back(last.cpu_seconds);
   }
   last.seconds = median(times);
+  last.cpu_seconds = median(cpu_times);
   return last;
 }
 
@@ -749,10 +763,13 @@ int main(int argc, char** argv) {
 
   // Cost growth: the same build on a tree a tenth the size.
   const GeneratedTree small = generate_tree(small_root, total / 10, 20261218);
-  const Build little = median_build(small_root, small_store, build_runs);
+  const Build little = median_build(small_root, small_store, build_runs * 3);  // cheap: more runs steady it
   const double growth = big.seconds / little.seconds;
+  const double cpu_growth = big.cpu_seconds / little.cpu_seconds;
   std::printf("growth: %zu files %.3f s, %zu files %.3f s: ratio %.2f (goal <= 12): %s\n", little.files,
               little.seconds, big.files, big.seconds, growth, growth <= 12 ? "ok" : "OVER");
+  std::printf("growth in CPU time: %.3f s against %.3f s: ratio %.2f (goal <= 12): %s\n", little.cpu_seconds,
+              big.cpu_seconds, cpu_growth, cpu_growth <= 12 ? "ok" : "OVER");
   (void)small;
   return 0;
 }

@@ -239,9 +239,9 @@ std::vector<std::string> extract_import_specifiers(std::string_view store_path, 
 }
 
 Status index_file_concerns(sqlite::Connection& db, std::string_view store_path, std::int64_t line_count,
-                           std::string_view text, std::string_view prompt_path) {
+                           std::string_view text, std::string_view prompt_path, FrequencyUpkeep upkeep) {
   if (auto tables = ensure_concern_table_rows(db); !tables.ok()) return tables;
-  if (auto removed = remove_file_concerns(db, store_path); !removed.ok()) return removed;
+  if (auto removed = remove_file_concerns(db, store_path, upkeep); !removed.ok()) return removed;
 
   auto imports =
       db.prepare("INSERT OR IGNORE INTO workspace_file_imports (file_path, specifier) VALUES (?1, ?2)");
@@ -280,6 +280,7 @@ Status index_file_concerns(sqlite::Connection& db, std::string_view store_path, 
     if (auto bound = token_row->bind(2, token); !bound.ok()) return bound;
     if (auto bound = token_row->bind(3, tf); !bound.ok()) return bound;
     if (auto ran = token_row->run(); !ran.ok()) return ran;
+    if (upkeep == FrequencyUpkeep::kRecountAfter) continue;
     df_row->reset();
     if (auto bound = df_row->bind(1, token); !bound.ok()) return bound;
     if (auto ran = df_row->run(); !ran.ok()) return ran;
@@ -287,10 +288,10 @@ Status index_file_concerns(sqlite::Connection& db, std::string_view store_path, 
   return {};
 }
 
-Status remove_file_concerns(sqlite::Connection& db, std::string_view store_path) {
+Status remove_file_concerns(sqlite::Connection& db, std::string_view store_path, FrequencyUpkeep upkeep) {
   if (auto tables = ensure_concern_table_rows(db); !tables.ok()) return tables;
   std::vector<std::string> tokens;
-  {
+  if (upkeep == FrequencyUpkeep::kPerFile) {
     auto select = db.prepare("SELECT token FROM workspace_file_tokens WHERE file_path = ?1");
     if (!select.ok()) return Err(select.error());
     if (auto bound = select->bind(1, store_path); !bound.ok()) return bound;
@@ -319,6 +320,12 @@ Status remove_file_concerns(sqlite::Connection& db, std::string_view store_path)
     if (auto ran = run_with_path(db, sql, store_path); !ran.ok()) return ran;
   }
   return {};
+}
+
+Status recount_token_frequencies(sqlite::Connection& db) {
+  return db.exec(
+      "DELETE FROM workspace_token_df;"
+      "INSERT INTO workspace_token_df (token, df) SELECT token, COUNT(*) FROM workspace_file_tokens GROUP BY token;");
 }
 
 }  // namespace quorvex::workspace

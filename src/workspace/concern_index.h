@@ -44,15 +44,26 @@ std::vector<std::string> tokenize_concern_text(std::string_view text);
 // from-imports of Python files, each kept once, 3 to 240 bytes long.
 std::vector<std::string> extract_import_specifiers(std::string_view store_path, std::string_view text);
 
+// How the writers below keep the tokens' document frequencies: with every file
+// (one path reindexed), or not at all, the caller recounting them all once its
+// files are written (a full build: per-token updates at random places in a table
+// that grows with the workspace would make the build's cost grow faster than it).
+enum class FrequencyUpkeep { kPerFile, kRecountAfter };
+
 // Replaces what the concern index holds for the file with the entries of its
 // current text. The prompt path feeds the path tokens (a blank one counts as the
 // store path); a negative line count is stored as 0.
 Status index_file_concerns(sqlite::Connection& db, std::string_view store_path, std::int64_t line_count,
-                           std::string_view text, std::string_view prompt_path);
+                           std::string_view text, std::string_view prompt_path,
+                           FrequencyUpkeep upkeep = FrequencyUpkeep::kPerFile);
 
 // Removes the file's tokens (lowering their document frequencies, dropping those
 // that reach 0), its concern row and its import specifiers. A file without
 // entries is no error.
-Status remove_file_concerns(sqlite::Connection& db, std::string_view store_path);
+Status remove_file_concerns(sqlite::Connection& db, std::string_view store_path,
+                            FrequencyUpkeep upkeep = FrequencyUpkeep::kPerFile);
+
+// Counts every token's document frequency anew from the files' token rows.
+Status recount_token_frequencies(sqlite::Connection& db);
 
 }  // namespace quorvex::workspace

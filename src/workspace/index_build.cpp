@@ -42,8 +42,8 @@ std::string join_prefix(std::string_view prefix, std::string_view name) {
   return prefix.empty() ? std::string(name) : std::string(prefix) + "/" + std::string(name);
 }
 
-Status delete_source_row(sqlite::Connection& db, const std::string& store_path) {
-  if (auto removed = remove_file_concerns(db, store_path); !removed.ok()) return removed;
+Status delete_source_row(sqlite::Connection& db, const std::string& store_path, FrequencyUpkeep upkeep) {
+  if (auto removed = remove_file_concerns(db, store_path, upkeep); !removed.ok()) return removed;
   auto statement = db.prepare("DELETE FROM workspace_source_files WHERE path = ?1");
   if (!statement.ok()) return Err(statement.error());
   if (auto bound = statement->bind(1, store_path); !bound.ok()) return bound;
@@ -113,7 +113,8 @@ Result<std::vector<fs::path>> collect_indexable_files(const fs::path& root, cons
   return files;
 }
 
-Status remove_stale_source_rows(sqlite::Connection& db, const std::vector<std::string>& manifest) {
+Status remove_stale_source_rows(sqlite::Connection& db, const std::vector<std::string>& manifest,
+                                FrequencyUpkeep upkeep) {
   const std::unordered_set<std::string> kept(manifest.begin(), manifest.end());
   std::vector<std::string> stale;
   {
@@ -128,7 +129,7 @@ Status remove_stale_source_rows(sqlite::Connection& db, const std::vector<std::s
     }
   }
   for (const std::string& path : stale) {
-    if (auto removed = delete_source_row(db, path); !removed.ok()) return removed;
+    if (auto removed = delete_source_row(db, path, upkeep); !removed.ok()) return removed;
   }
   return {};
 }
@@ -147,7 +148,8 @@ Status build_workspace_index(const fs::path& root, const fs::path& store_file,
   if (!transaction.begun().ok()) return transaction.begun();
   auto work = [&]() -> Status {
     if (auto schema = ensure_workspace_index_schema(db); !schema.ok()) return schema;
-    // The files' token rows arrive file by file; the token index is made after them, in one sort.
+    // The files' token rows arrive file by file; the token index and the document frequencies are made
+    // after them, in one sort and one pass over that index.
     if (auto dropped = drop_token_index(db); !dropped.ok()) return dropped;
     const auto total = static_cast<std::uint64_t>(files.size());
     if (progress) progress(0, total);
@@ -156,13 +158,15 @@ Status build_workspace_index(const fs::path& root, const fs::path& store_file,
     std::uint64_t done = 0;
     for (const fs::path& file : files) {
       if (stop && stop->is_cancelled()) return Err(std::string(kIndexBuildStopped));
-      auto indexed = index_source_file(db, root, file);
+      auto indexed = index_source_file(db, root, file, FrequencyUpkeep::kRecountAfter);
       if (!indexed.ok()) return Err(indexed.error());
       if (*indexed) manifest.push_back(std::move(**indexed));
       if (progress) progress(++done, total);
     }
-    if (auto removed = remove_stale_source_rows(db, manifest); !removed.ok()) return removed;
+    if (auto removed = remove_stale_source_rows(db, manifest, FrequencyUpkeep::kRecountAfter); !removed.ok())
+      return removed;
     if (auto tables = ensure_concern_tables(db); !tables.ok()) return tables;
+    if (auto counted = recount_token_frequencies(db); !counted.ok()) return counted;
     return write_index_generation(db, root, manifest);
   };
   return transaction.commit_or_rollback(work());

@@ -14,6 +14,7 @@
 #include "runtime/cancellation.h"
 #include "sqlite/sqlite.h"
 #include "support/result.h"
+#include "workspace/concern_index.h"
 #include "workspace/workspace_ignore.h"
 
 namespace quorvex::workspace {
@@ -35,7 +36,8 @@ Status walk_indexable_dir(const std::filesystem::path& root, const std::filesyst
                           std::vector<std::filesystem::path>& files);
 
 // Deletes the rows (and concern entries) of stored files not in the manifest.
-Status remove_stale_source_rows(sqlite::Connection& db, const std::vector<std::string>& manifest);
+Status remove_stale_source_rows(sqlite::Connection& db, const std::vector<std::string>& manifest,
+                                FrequencyUpkeep upkeep = FrequencyUpkeep::kPerFile);
 
 inline constexpr std::string_view kIndexBuildStopped = "The index build was stopped.";
 

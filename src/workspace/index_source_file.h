@@ -10,6 +10,7 @@
 
 #include "sqlite/sqlite.h"
 #include "support/result.h"
+#include "workspace/concern_index.h"
 
 namespace quorvex::workspace {
 
@@ -18,6 +19,7 @@ namespace quorvex::workspace {
 // root, the system's or the database's text otherwise).
 Result<std::optional<std::string>> index_source_file(sqlite::Connection& db,
                                                      const std::filesystem::path& root,
-                                                     const std::filesystem::path& file);
+                                                     const std::filesystem::path& file,
+                                                     FrequencyUpkeep upkeep = FrequencyUpkeep::kPerFile);
 
 }  // namespace quorvex::workspace

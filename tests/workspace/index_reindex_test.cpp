@@ -47,6 +47,39 @@ class IndexReindexTest : public ::testing::Test {
   fs::path store_;
 };
 
+// The document frequency of every token is the number of files holding it, whether the full build
+// counted them at its end or one-path reindexes kept them file by file.
+TEST_F(IndexReindexTest, DocumentFrequenciesStayTheCountOfFilesHoldingEachToken) {
+  auto frequencies_agree = [&] {
+    auto db = open_existing(store_);
+    const Texts stored = column(db, "SELECT token || '=' || df FROM workspace_token_df ORDER BY token");
+    const Texts counted = column(
+        db, "SELECT token || '=' || COUNT(*) FROM workspace_file_tokens GROUP BY token ORDER BY token");
+    EXPECT_FALSE(counted.empty());
+    return stored == counted;
+  };
+  put(root_ / "a.ts", "export function alphaRoute() { return sharedHelper(); }\n");
+  put(root_ / "b.ts", "export function betaRoute() { return sharedHelper(); }\n");
+  put(root_ / "c.py", "def gamma_route():\n    return shared_helper()\n");
+  build();
+  EXPECT_TRUE(frequencies_agree());
+
+  put(root_ / "a.ts", "export function alphaRoute() { return otherHelper(); }\n");
+  reindex("a.ts");
+  fs::remove(root_ / "c.py");
+  reindex("c.py");
+  EXPECT_TRUE(frequencies_agree());
+
+  put(root_ / "d.ts", "export const sharedHelper = () => 1;\n");
+  fs::remove(root_ / "b.ts");
+  auto files = collect_indexable_files(root_, root_);
+  ASSERT_TRUE(files.ok());
+  ASSERT_TRUE(build_workspace_index(root_, store_, *files).ok());
+  EXPECT_TRUE(frequencies_agree());
+  auto db = open_existing(store_);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM workspace_token_df WHERE token = 'beta'"), 0);
+}
+
 TEST_F(IndexReindexTest, FilesFoldersAndVanishedPaths) {
   put(root_ / "src" / "a.ts", "a\n");
   EXPECT_EQ(reindex("src/a.ts"), "/src/a.ts");
