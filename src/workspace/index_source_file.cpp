@@ -8,6 +8,7 @@
 #include "workspace/concern_index.h"
 #include "workspace/index_file_policy.h"
 #include "workspace/index_paths.h"
+#include "workspace/index_row_reads.h"
 
 namespace quorvex::workspace {
 namespace fs = std::filesystem;
@@ -46,15 +47,9 @@ Result<bool> has_concern_row(sqlite::Connection& db, const std::string& store_pa
   return statement->step();
 }
 
-struct SourceRow {
-  std::string content_hash;
-  std::string fingerprint;
-  std::string language;
-  std::string parse_status;
-  std::int64_t line_count = 0;
-  std::int64_t byte_count = 0;
-  std::string mise_json;
-};
+// The row as this file writes it: `path` is the store path given beside it, the summary is written
+// empty and `indexed_at` is the time of the write.
+using SourceRow = IndexedSourceFileRow;
 
 Status write_row(sqlite::Connection& db, const std::string& store_path, const SourceRow& row) {
   auto statement = db.prepare(
@@ -63,8 +58,8 @@ Status write_row(sqlite::Connection& db, const std::string& store_path, const So
       " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, '', ?8, datetime('now'))");
   if (!statement.ok()) return Err(statement.error());
   Status bound = statement->bind(1, store_path);
-  if (bound.ok()) bound = statement->bind(2, row.content_hash);
-  if (bound.ok()) bound = statement->bind(3, row.fingerprint);
+  if (bound.ok()) bound = statement->bind(2, row.content_sha256);
+  if (bound.ok()) bound = statement->bind(3, row.content_fingerprint);
   if (bound.ok()) bound = statement->bind(4, row.language);
   if (bound.ok()) bound = statement->bind(5, row.parse_status);
   if (bound.ok()) bound = statement->bind(6, row.line_count);
@@ -86,7 +81,7 @@ Result<std::string> mise_json(const std::string& store_path, const SourceRow& ro
       {"summary", ""},
       {"version", 2},
   };
-  if (with_hash) mise["source_content_hash"] = row.content_hash;
+  if (with_hash) mise["source_content_hash"] = row.content_sha256;
   return to_json_text(mise);
 }
 
@@ -111,15 +106,15 @@ Result<MaybePath> index_read_file(sqlite::Connection& db, const fs::path& root, 
   SourceRow row;
   row.language = read_language(store_path);
   row.parse_status = trim_white_space(body).empty() ? "empty_file" : "file";
-  row.content_hash = short_content_hash(body);
+  row.content_sha256 = short_content_hash(body);
   row.line_count = count_lines(body);
   row.byte_count = static_cast<std::int64_t>(body.size());
-  row.fingerprint = row.content_hash + ":" + std::to_string(body.size());
+  row.content_fingerprint = row.content_sha256 + ":" + std::to_string(body.size());
   const std::string prompt_path = to_prompt_path(root, store_path);
 
   auto stored = stored_fingerprint(db, store_path);
   if (!stored.ok()) return Err(stored.error());
-  if (*stored == row.fingerprint) {
+  if (*stored == row.content_fingerprint) {
     auto concern = has_concern_row(db, store_path);
     if (!concern.ok()) return Err(concern.error());
     if (!*concern) {
@@ -140,10 +135,10 @@ Result<MaybePath> index_read_file(sqlite::Connection& db, const fs::path& root, 
 Result<MaybePath> index_name_only(sqlite::Connection& db, std::uintmax_t size, const std::string& store_path,
                                   FrequencyUpkeep upkeep) {
   SourceRow row;
-  row.fingerprint = "name:" + std::to_string(size);
+  row.content_fingerprint = "name:" + std::to_string(size);
   auto stored = stored_fingerprint(db, store_path);
   if (!stored.ok()) return Err(stored.error());
-  if (*stored == row.fingerprint) return MaybePath{store_path};
+  if (*stored == row.content_fingerprint) return MaybePath{store_path};
   if (auto removed = remove_file_concerns(db, store_path, upkeep); !removed.ok()) return Err(removed.error());
   row.language = language_for_path(store_path).value_or(fallback_language_label(store_path));
   row.parse_status = "name_only";
