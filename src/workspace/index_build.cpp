@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <unordered_set>
 
@@ -84,6 +85,15 @@ Status walk_unignored_dir(const fs::path& folder, std::string_view prefix, Works
   return {};
 }
 
+// The positions of `files` in the byte order of their texts (the order SQLite keeps text keys in).
+std::vector<std::size_t> in_key_order(const std::vector<fs::path>& files) {
+  std::vector<std::size_t> order(files.size());
+  for (std::size_t at = 0; at < order.size(); ++at) order[at] = at;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return files[a].native() < files[b].native(); });
+  return order;
+}
+
 }  // namespace
 
 Status walk_indexable_dir(const fs::path& /*root*/, const fs::path& folder, std::string_view prefix,
@@ -153,15 +163,21 @@ Status build_workspace_index(const fs::path& root, const fs::path& store_file,
     if (auto dropped = drop_token_index(db); !dropped.ok()) return dropped;
     const auto total = static_cast<std::uint64_t>(files.size());
     if (progress) progress(0, total);
+    // Rows go in in the byte order of their paths, the order of the tables' keys, so every insert
+    // lands at the end of its table however large the store grows; the manifest keeps the walk's order.
+    std::vector<std::optional<std::string>> indexed_paths(files.size());
+    std::uint64_t done = 0;
+    for (const std::size_t at : in_key_order(files)) {
+      if (stop && stop->is_cancelled()) return Err(std::string(kIndexBuildStopped));
+      auto indexed = index_source_file(db, root, files[at], FrequencyUpkeep::kRecountAfter);
+      if (!indexed.ok()) return Err(indexed.error());
+      indexed_paths[at] = std::move(*indexed);
+      if (progress) progress(++done, total);
+    }
     std::vector<std::string> manifest;
     manifest.reserve(files.size());
-    std::uint64_t done = 0;
-    for (const fs::path& file : files) {
-      if (stop && stop->is_cancelled()) return Err(std::string(kIndexBuildStopped));
-      auto indexed = index_source_file(db, root, file, FrequencyUpkeep::kRecountAfter);
-      if (!indexed.ok()) return Err(indexed.error());
-      if (*indexed) manifest.push_back(std::move(**indexed));
-      if (progress) progress(++done, total);
+    for (std::optional<std::string>& path : indexed_paths) {
+      if (path) manifest.push_back(std::move(*path));
     }
     if (auto removed = remove_stale_source_rows(db, manifest, FrequencyUpkeep::kRecountAfter); !removed.ok())
       return removed;
