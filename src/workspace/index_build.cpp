@@ -150,10 +150,10 @@ Status build_workspace_index(const fs::path& root, const fs::path& store_file,
   auto opened = open_workspace_blocks_db(store_file);
   if (!opened.ok()) return Err(opened.error());
   sqlite::Connection& db = *opened;
-  // The token index takes its rows in token order, not in the order files come:
-  // with the default cache of a few MB, a large build would read and write its
-  // pages again and again. The connection ends with the build.
-  if (auto cache = db.exec("PRAGMA cache_size = -131072"); !cache.ok()) return cache;
+  // The rows only append (see below), so a modest page cache serves them; the
+  // token index is sorted at the end in memory of the cache's size, which is
+  // raised for it. The connection ends with the build.
+  if (auto cache = db.exec("PRAGMA cache_size = -16384"); !cache.ok()) return cache;
   sqlite::Transaction transaction(db, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();
   auto work = [&]() -> Status {
@@ -181,6 +181,7 @@ Status build_workspace_index(const fs::path& root, const fs::path& store_file,
     }
     if (auto removed = remove_stale_source_rows(db, manifest, FrequencyUpkeep::kRecountAfter); !removed.ok())
       return removed;
+    if (auto cache = db.exec("PRAGMA cache_size = -131072"); !cache.ok()) return cache;
     if (auto tables = ensure_concern_tables(db); !tables.ok()) return tables;
     if (auto counted = recount_token_frequencies(db); !counted.ok()) return counted;
     return write_index_generation(db, root, manifest);
