@@ -9,6 +9,7 @@
 
 #include "support/text.h"
 #include "workspace/concern_index.h"
+#include "workspace/ignore_aware_walk.h"
 #include "workspace/index_file_policy.h"
 #include "workspace/index_source_file.h"
 #include "workspace/index_store.h"
@@ -51,38 +52,23 @@ Status delete_source_row(sqlite::Connection& db, const std::string& store_path, 
   return statement->run();
 }
 
-// The walk below a folder that passed the ignore test: each entry is tested on its own.
+std::string index_walk_failure(const std::error_code& error, const fs::path& where) {
+  return error.message() + ": " + where.string();
+}
+
+// The walk below a folder that passed the ignore test: regular files are taken
+// unless they are lockfiles or binary by their extension; links are neither
+// listed nor followed.
 Status walk_unignored_dir(const fs::path& folder, std::string_view prefix, WorkspaceIgnore& ignore,
                           std::vector<fs::path>& files) {
-  std::error_code error;
-  fs::directory_iterator entries(folder, error);
-  if (error) return Err(error.message() + ": " + folder.string());
-  std::string relative;
-  for (const fs::directory_entry& entry : entries) {
-    const std::string& full = entry.path().native();
-    const std::string_view name = std::string_view(full).substr(full.rfind('/') + 1);
-    relative.assign(prefix);
-    if (!relative.empty()) relative += '/';
-    relative += name;
-    const bool is_link = entry.is_symlink(error);
-    if (error) return Err(error.message() + ": " + entry.path().string());
-    const bool is_folder = !is_link && entry.is_directory(error);
-    if (error) return Err(error.message() + ": " + entry.path().string());
-    if (is_ignored_walk_entry(ignore, relative, name, is_folder)) continue;
-    if (is_link) continue;  // neither listed nor followed
-    if (is_folder) {
-      const std::size_t levels = ignore.levels.size();
-      add_gitignore_dir(ignore, entry.path(), relative);
-      Status walked = walk_unignored_dir(entry.path(), relative, ignore, files);
-      ignore.levels.resize(levels);
-      if (!walked.ok()) return walked;
-      continue;
-    }
-    if (!entry.is_regular_file(error)) continue;  // sockets, fifos, devices
-    if (is_lockfile_name(name) || is_binary_extension(name)) continue;
-    files.push_back(entry.path());
-  }
-  return {};
+  const auto take = [&files](const IgnoreWalkEntry& entry) -> Result<WalkStep> {
+    if (entry.type == fs::file_type::directory) return WalkStep::kDescend;
+    if (entry.type != fs::file_type::regular) return WalkStep::kSkip;  // links, sockets, fifos, devices
+    if (is_lockfile_name(entry.name) || is_binary_extension(entry.name)) return WalkStep::kSkip;
+    files.push_back(entry.path);
+    return WalkStep::kTake;
+  };
+  return walk_ignore_aware(folder, prefix, ignore, take, index_walk_failure);
 }
 
 // The positions of `files` in the byte order of their texts (the order SQLite keeps text keys in).
