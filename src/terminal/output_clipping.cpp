@@ -6,6 +6,7 @@
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "terminal/command_intent.h"
+#include "terminal/text_helpers.h"
 
 namespace quorvex::terminal {
 namespace {
