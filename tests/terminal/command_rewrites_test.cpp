@@ -50,6 +50,7 @@ TEST(CommandRewrites, StripsThePipeOfABuildsFirstSegment) {
       {"npm run build | tee build.log && npm test", "npm run build && npm test"},
       {"npm run build 2>&1 | tail -n 50", "npm run build 2>&1"},
       {"npm install | cat; ls", "npm install ; ls"},
+      {"npm run build\u3000\t| tee log", "npm run build"},
       {"npm run deploy | tee d.log", "npm run deploy"},
       {"(npm run build | tee log) && ls", "(npm run build | tee log) && ls"},
       {"npm run build || echo failed", "npm run build || echo failed"},
