@@ -23,17 +23,19 @@ constexpr std::size_t kListedProjects = 8;
 constexpr std::string_view kShellOperators = "$&();<>`|\n";
 
 constexpr std::array<std::string_view, 18> kCargoSubcommands = {
-    "build", "test",  "check", "clippy", "run", "bench",  "doc",    "tree",    "metadata",
-    "fmt",   "fix",   "rustc", "rustdoc", "add", "remove", "update", "publish", "verify-project"};
-constexpr std::array<std::string_view, 8> kNodeFolderOptions = {"-C",    "-w",       "--cwd",       "--dir",
-                                                                "--prefix", "--filter", "--directory", "--workspace"};
+    "build", "test", "check", "clippy",  "run", "bench",  "doc",    "tree",    "metadata",
+    "fmt",   "fix",  "rustc", "rustdoc", "add", "remove", "update", "publish", "verify-project"};
+constexpr std::array<std::string_view, 8> kNodeFolderOptions = {
+    "-C", "-w", "--cwd", "--dir", "--prefix", "--filter", "--directory", "--workspace"};
 
 template <std::size_t N>
 bool is_one_of(std::string_view word, const std::array<std::string_view, N>& names) {
   return std::find(names.begin(), names.end(), word) != names.end();
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
 
 bool has_shell_operator(std::string_view command) {
   return command.find_first_of(kShellOperators) != std::string_view::npos;
@@ -136,7 +138,8 @@ std::optional<std::string> folder_type_check(const fs::path& folder) {
       if (scripts != package->end() && scripts->is_object()) {
         for (const char* name : {"typecheck", "type-check", "check"}) {
           auto script = scripts->find(name);
-          if (script != scripts->end() && script->is_string() && !trim_white_space(script->get<std::string>()).empty()) {
+          if (script != scripts->end() && script->is_string() &&
+              !trim_white_space(script->get<std::string>()).empty()) {
             return terminal::detect_package_manager(folder) + " run " + name;
           }
         }
@@ -145,7 +148,7 @@ std::optional<std::string> folder_type_check(const fs::path& folder) {
   }
   if (is_file(folder / "tsconfig.json")) {
     return is_file(folder / "node_modules" / ".bin" / "tsc") ? "./node_modules/.bin/tsc --noEmit"
-                                                              : "npx -p typescript tsc --noEmit";
+                                                             : "npx -p typescript tsc --noEmit";
   }
   return std::nullopt;
 }
@@ -201,9 +204,11 @@ ManifestCheck check_cargo_manifest(std::string_view command, const fs::path& spa
   }
   return search_projects(
       spawn_folder, workspace_root, "Cargo.toml",
-      "No Cargo.toml exists anywhere in this workspace \u2014 there is no Rust crate to build or test. This is "
+      "No Cargo.toml exists anywhere in this workspace \u2014 there is no Rust crate to build or test. This "
+      "is "
       "not a working-directory problem.",
-      "No Cargo.toml at or above " + spawn_folder.string() + ". This workspace has {count} Rust crates \u2014 "
+      "No Cargo.toml at or above " + spawn_folder.string() +
+          ". This workspace has {count} Rust crates \u2014 "
           "cargo discovers manifests by walking up only, so it cannot see these from the spawn folder:\n",
       "cd into one of the crate folders above (cwd persists across calls), or prefix on the same call: "
       "`cd <crate-dir> && cargo test`.");
@@ -218,11 +223,12 @@ ManifestCheck check_node_manifest(std::string_view command, const fs::path& spaw
   const std::string_view program = tokens[i];
   const std::string_view verb = tokens[i + 1];
   const bool checked =
-      (program == "npm" && is_one_of(verb, std::array<std::string_view, 8>{"run", "test", "t", "tst", "start", "stop",
-                                                                          "restart", "ci"})) ||
+      (program == "npm" && is_one_of(verb, std::array<std::string_view, 8>{"run", "test", "t", "tst", "start",
+                                                                           "stop", "restart", "ci"})) ||
       ((program == "pnpm" || program == "yarn") &&
        is_one_of(verb, std::array<std::string_view, 5>{"run", "test", "start", "stop", "restart"})) ||
-      (program == "bun" && is_one_of(verb, std::array<std::string_view, 4>{"run", "start", "stop", "restart"}));
+      (program == "bun" &&
+       is_one_of(verb, std::array<std::string_view, 4>{"run", "start", "stop", "restart"}));
   if (!checked) return {};
   for (std::size_t j = i + 2; j < tokens.size(); ++j) {
     for (std::string_view option : kNodeFolderOptions) {
@@ -231,10 +237,13 @@ ManifestCheck check_node_manifest(std::string_view command, const fs::path& spaw
   }
   return search_projects(
       spawn_folder, workspace_root, "package.json",
-      "No package.json exists anywhere in this workspace \u2014 there is no Node project to build or test. This "
+      "No package.json exists anywhere in this workspace \u2014 there is no Node project to build or test. "
+      "This "
       "is not a working-directory problem.",
-      "No package.json at or above " + spawn_folder.string() + ". This workspace has {count} Node project "
-          "folders \u2014 npm/pnpm/yarn/bun discover manifests by walking up only, so they cannot see these from "
+      "No package.json at or above " + spawn_folder.string() +
+          ". This workspace has {count} Node project "
+          "folders \u2014 npm/pnpm/yarn/bun discover manifests by walking up only, so they cannot see these "
+          "from "
           "the spawn folder:\n",
       "cd into one of the project folders above (cwd persists across calls), or prefix on the same call: "
       "`cd <project-dir> && npm run build`.");
@@ -255,7 +264,8 @@ VerifyResolution resolve_verify_command(std::string_view command, const fs::path
     resolution.folder = folder.string();
     if (found->find(" run ") == std::string::npos) {
       for (std::string_view argument : *tsc_arguments) {
-        if (argument != "--noEmit" && argument != "--no-emit") resolution.command += " " + std::string(argument);
+        if (argument != "--noEmit" && argument != "--no-emit")
+          resolution.command += " " + std::string(argument);
       }
     }
     return resolution;
@@ -325,8 +335,8 @@ std::string git_command_with_no_pager(std::string_view command) {
   }
   const std::string_view rest = text.substr(4);
   const std::vector<std::string_view> words = command_tokens(rest);
-  static constexpr std::array<std::string_view, 8> kPaged = {"log",    "tag",    "show",   "diff",
-                                                             "blame",  "branch", "reflog", "shortlog"};
+  static constexpr std::array<std::string_view, 8> kPaged = {"log",   "tag",    "show",   "diff",
+                                                             "blame", "branch", "reflog", "shortlog"};
   if (words.empty() || !is_one_of(words.front(), kPaged)) return std::string(command);
   return "git --no-pager " + std::string(rest);
 }

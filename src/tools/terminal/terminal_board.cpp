@@ -58,8 +58,8 @@ std::string render_live_session_list(const std::vector<terminal::TerminalSession
   if (sessions.empty()) return "Live: none.";
   std::string text = "Live:";
   for (std::size_t i = 0; i < sessions.size(); ++i) {
-    text += "\nslot " + std::to_string(i + 1) + " " + std::string(board_status_word(sessions[i].status)) + " " +
-            render_board_command(sessions[i].command);
+    text += "\nslot " + std::to_string(i + 1) + " " + std::string(board_status_word(sessions[i].status)) +
+            " " + render_board_command(sessions[i].command);
   }
   return text;
 }
@@ -77,7 +77,8 @@ Result<terminal::TerminalSessionSummary> resolve_terminal_session_slot(
     if (session.session_id == text) return session;
   }
   std::string_view number = text;
-  if (number.substr(0, 4) == "slot" || number.substr(0, 4) == "Slot") number = trim_white_space(number.substr(4));
+  if (number.substr(0, 4) == "slot" || number.substr(0, 4) == "Slot")
+    number = trim_white_space(number.substr(4));
   const std::optional<unsigned> slot = slot_number(number);
   if (slot && *slot >= 1) {
     if (*slot <= sessions.size()) return sessions[*slot - 1];
@@ -87,8 +88,8 @@ Result<terminal::TerminalSessionSummary> resolve_terminal_session_slot(
   return Err("No live session matched `" + std::string(text) + "`.\n" + render_live_session_list(sessions));
 }
 
-std::optional<std::string> render_terminal_status_board(const std::vector<terminal::TerminalSessionSummary>& sessions,
-                                                        std::string_view shell_folder) {
+std::optional<std::string> render_terminal_status_board(
+    const std::vector<terminal::TerminalSessionSummary>& sessions, std::string_view shell_folder) {
   const std::string_view folder = trim_white_space(shell_folder);
   if (sessions.empty() && folder.empty()) return std::nullopt;
   std::vector<std::string> lines = {"\u2501\u2501\u2501 TERMINAL STATUS \u2501\u2501\u2501", ""};
@@ -99,8 +100,9 @@ std::optional<std::string> render_terminal_status_board(const std::vector<termin
   if (!sessions.empty()) {
     lines.emplace_back("| slot | status  | command              |");
     for (std::size_t i = 0; i < sessions.size(); ++i) {
-      lines.push_back("| " + std::to_string(i + 1) + "    | " + padded(board_status_word(sessions[i].status), 7) +
-                      " | " + padded(render_board_command(sessions[i].command), 20) + " |");
+      lines.push_back("| " + std::to_string(i + 1) + "    | " +
+                      padded(board_status_word(sessions[i].status), 7) + " | " +
+                      padded(render_board_command(sessions[i].command), 20) + " |");
     }
     for (std::size_t i = 0; i < sessions.size(); ++i) {
       if (!trim_white_space(sessions[i].first_url).empty()) {

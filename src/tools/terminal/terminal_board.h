@@ -30,7 +30,7 @@ Result<terminal::TerminalSessionSummary> resolve_terminal_session_slot(
 
 // The "━━━ TERMINAL STATUS ━━━" board of the chat's live sessions and shell folder (blank when it has none);
 // none when there are no sessions and no folder.
-std::optional<std::string> render_terminal_status_board(const std::vector<terminal::TerminalSessionSummary>& sessions,
-                                                        std::string_view shell_folder);
+std::optional<std::string> render_terminal_status_board(
+    const std::vector<terminal::TerminalSessionSummary>& sessions, std::string_view shell_folder);
 
 }  // namespace quorvex::tools

@@ -15,8 +15,8 @@ using Summary = terminal::TerminalSessionSummary;
 const std::vector<Summary> kThree = {
     {"desktoppty_a", "running", "npm run dev", "http://localhost:5173/"},
     {"7", "blocked_for_input", "npm init", ""},
-    {"desktoppty_c", "ready_background", "python3 -m http.server 8000 --bind 127.0.0.1 --directory site/public",
-     " "},
+    {"desktoppty_c", "ready_background",
+     "python3 -m http.server 8000 --bind 127.0.0.1 --directory site/public", " "},
 };
 
 TEST(TerminalBoard, CommandsAndStatusWords) {
@@ -57,7 +57,8 @@ TEST(TerminalBoard, ChoosesASession) {
       {one, "whatever", "desktoppty_a"},
       {{}, "", "No live terminal session."},
       {kThree, "", "3 sessions are live. Pass a board slot.\n" + list},
-      {{kThree[0], kThree[2]}, "9",
+      {{kThree[0], kThree[2]},
+       "9",
        "Board slot 9 is empty.\nLive:\nslot 1 running `npm run dev`\n"
        "slot 2 ready `python3 -m http.server 8000 --bind 127.0.0.1 --\u2026`"},
       {kThree, "300", "No live session matched `300`.\n" + list},
