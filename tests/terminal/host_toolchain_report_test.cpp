@@ -68,7 +68,8 @@ TEST(HostToolchainReport, RendersTheBlock) {
 
   // A record read back without inDeclaredRange is outside what it declares.
   const auto read = read_architecture_toolchains(Json::parse(
-      R"({"architectureToolchains":[{"language":"node","declared":"^20","binaries":[{"name":"node","version":"20.0.0"}]}]})"));
+      R"({"architectureToolchains":[{"language":"node","declared":"^20",)"
+      R"("binaries":[{"name":"node","version":"20.0.0"}]}]})"));
   EXPECT_EQ(render_host_toolchain_block(read),
             "\u2501\u2501\u2501 HOST TOOLCHAIN \u2501\u2501\u2501\nnode: declared ^20\nnode \u2192 20.0.0  "
             "outside declared");

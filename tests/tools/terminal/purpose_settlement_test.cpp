@@ -54,7 +54,8 @@ TEST(PurposeSettlement, ReadsReplies) {
     std::optional<PurposeSettlement> settlement;
   };
   const std::vector<Case> cases = {
-      {R"({"result_classification":" type_error ","sanitized_command":" tsc ","answer":" a.ts:3 bad ","x":1})",
+      {R"({"result_classification":" type_error ","sanitized_command":" tsc ",)"
+       R"("answer":" a.ts:3 bad ","x":1})",
        PurposeSettlement{"type_error", "tsc", "a.ts:3 bad"}},
       {R"({"result_classification":"lint_failure","sanitized_command":"eslint","answer":"2 errors"})",
        PurposeSettlement{"lint_failure", "eslint", "2 errors"}},
