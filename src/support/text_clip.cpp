@@ -33,6 +33,12 @@ std::string clip_to_4000_chars(std::string_view text) {
   return std::string(body);
 }
 
+std::size_t character_count(std::string_view text) {
+  std::size_t chars = 0;
+  for (char c : text) chars += is_continuation(c) ? 0 : 1;
+  return chars;
+}
+
 std::pair<std::string, std::string> find_last_user_and_assistant_text(const std::vector<RoleText>& messages) {
   std::pair<std::string, std::string> last;
   for (const RoleText& message : messages) {

@@ -1,6 +1,7 @@
 #pragma once
 // Clipping texts for ranking and for model prompts, never inside a UTF-8 character.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,9 @@ std::string clip_lookup_text(std::string_view text);
 
 // Trimmed, then at most its first 4000 characters (code points, not bytes).
 std::string clip_to_4000_chars(std::string_view text);
+
+// The number of characters (code points) of a UTF-8 text.
+std::size_t character_count(std::string_view text);
 
 struct RoleText {
   std::string role;

@@ -46,5 +46,10 @@ TEST(TextClip, LastUserAndAssistantText) {
   EXPECT_EQ(a2, "two");
 }
 
+TEST(TextClip, CharacterCount) {
+  EXPECT_EQ(character_count(""), 0u);
+  EXPECT_EQ(character_count("\xC3\xA9t\xE2\x82\xAC\xF0\x9F\x98\x80"), 4u);
+}
+
 }  // namespace
 }  // namespace quorvex
