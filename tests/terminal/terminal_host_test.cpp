@@ -193,6 +193,49 @@ TEST_F(TerminalHostTest, APromptBlocksForInputAndInputAnswersIt) {
   EXPECT_NE(done.at("recentOutput").get<std::string>().find("hi bob"), std::string::npos);
 }
 
+TEST_F(TerminalHostTest, EachLaterPromptPublishesOneMoreCompletionAndTheLastCarriesTheExit) {
+  Published published;
+  TerminalLaunchOptions options;
+  options.use_pty = true;
+  options.chat_id = "chat-a";
+  const std::string id = start("printf 'first? '; read a; printf 'second? '; read b; echo \"$a-$b\"; exit 3", options,
+                               &published);
+  EXPECT_EQ(wait_boundary(id).at("status"), "blocked_for_input");
+  EXPECT_EQ(host_.send_terminal_input(id, "1\n", "chat-b").error(), "Terminal session is not bound to this chat.");
+  ASSERT_TRUE(host_.send_terminal_input(id, "1\n", "chat-a").ok());
+  auto session = host_.find_session(id);
+  auto second = session->completion_slot().wait_until(std::chrono::steady_clock::now() + kWait);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(boundary_of(*second).at("status"), "blocked_for_input");
+  EXPECT_NE(boundary_of(*second).at("recentOutput").get<std::string>().find("second?"), std::string::npos);
+  ASSERT_TRUE(host_.send_terminal_input(id, "2\n", std::nullopt).ok());
+  const json done = wait_completion(id);
+  EXPECT_EQ(done.at("status"), "failed");
+  EXPECT_EQ(done.at("exitCode"), 3);
+  EXPECT_NE(done.at("recentOutput").get<std::string>().find("1-2"), std::string::npos);
+  ASSERT_TRUE(session->completion_slot().wait_closed_until(std::chrono::steady_clock::now() + kWait));
+  std::lock_guard lock(published.mutex);
+  EXPECT_EQ(published.boundaries.size(), 1u);
+  EXPECT_EQ(published.completions.size(), 2u);
+}
+
+TEST_F(TerminalHostTest, ADevServerWhoseBuildFailsIsBackgroundedWithItsErrors) {
+  // A dev server's command (it names "npm run dev") that shows its address and then a compiler location.
+  const std::string id =
+      start("printf 'Local: http://localhost:5173/\nsrc/App.tsx:3:7: error TS2322\n'; sleep 300 # npm run dev");
+  const json boundary = wait_boundary(id);
+  EXPECT_EQ(boundary.at("intent"), "run_app");
+  EXPECT_EQ(boundary.at("status"), "ready_background");
+  EXPECT_EQ(boundary.at("reason"), "run_app_build_failed");
+  EXPECT_EQ(boundary.at("runAppBuildStatus"), "failed");
+  ASSERT_EQ(boundary.at("runAppBuildErrors").size(), 1u);
+  EXPECT_EQ(boundary.at("runAppBuildErrors")[0].at("path"), "src/App.tsx");
+  EXPECT_EQ(boundary.at("runAppBuildErrors")[0].at("line"), 3);
+  // Reading a session that runs on in the background keeps it.
+  ASSERT_TRUE(host_.read_terminal_session(id).ok());
+  EXPECT_TRUE(host_.find_session(id));
+}
+
 TEST_F(TerminalHostTest, ABlockedPromptIsReportedAndNeverAnsweredByTheSession) {
   // Asked to confirm automatically, the session still leaves the prompt to the caller: it cannot tell a
   // harmless prompt from one that deletes or installs something.
