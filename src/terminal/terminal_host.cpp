@@ -181,15 +181,25 @@ Result<std::string> TerminalHost::send_terminal_input(std::string_view session_i
   {
     std::lock_guard writer(core.input_mutex);
     if (!core.input.valid()) return Err(std::string(kStdinClosed));
-    if (auto wrote = platform::write_all(core.input.get(), input); !wrote.ok()) return Err(wrote.error());
+    // The session is running again before the child can read the input: a child that answers and ends at
+    // once must not have its completion emptied or its exit status overwritten afterwards.
+    std::string previous_status;
+    {
+      std::lock_guard state(core.state_mutex);
+      previous_status = core.status;
+      core.last_input_at = detail::Clock::now();
+      core.status = std::string(kStatusRunning);
+    }
+    core.completion_slot.clear();
+    // The report is the session as the input reaches it: running, with the output so far.
+    std::string report = detail::detect_terminal_boundary(core);
+    if (auto wrote = platform::write_all(core.input.get(), input); !wrote.ok()) {
+      std::lock_guard state(core.state_mutex);
+      if (core.status == kStatusRunning) core.status = previous_status;
+      return Err(wrote.error());
+    }
+    return report;
   }
-  {
-    std::lock_guard state(core.state_mutex);
-    core.last_input_at = detail::Clock::now();
-    core.status = std::string(kStatusRunning);
-  }
-  core.completion_slot.clear();
-  return detail::detect_terminal_boundary(core);
 }
 
 std::optional<std::string> TerminalHost::take_new_terminal_output(std::string_view session_id) {

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -30,6 +32,24 @@ constexpr auto kWait = seconds(20);  // a bound on every wait; the conditions co
 
 // True while the process exists, zombies included (the signal 0 reaches a zombie).
 bool process_exists(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+// True when a process of the group runs the program `name`.
+bool group_runs(pid_t group, std::string_view name) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto open = line.find('(');
+    const auto close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 2 >= line.size()) continue;
+    long parent = 0;
+    long process_group = 0;
+    char state = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld %ld", &state, &parent, &process_group) != 3) continue;
+    if (process_group == group && state != 'Z' && line.substr(open + 1, close - open - 1) == name) return true;
+  }
+  return false;
+}
 
 json boundary_of(const std::string& report) { return json::parse(report).at("boundary"); }
 
@@ -86,7 +106,9 @@ class TerminalHostTest : public ::testing::Test {
       if (boundary.at("status") != "running" && boundary.at("status") != "blocked_for_input") return boundary;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ADD_FAILURE() << "no completion for " << session->command();
+    ADD_FAILURE() << "no completion for " << session->command() << "; status " << session->status()
+                  << ", slot closed " << session->completion_slot().closed() << ", output [" << session->output_text()
+                  << "]";
     return json();
   }
 
@@ -289,8 +311,10 @@ TEST_F(TerminalHostTest, CtrlCThroughTheTerminalEndsARunningCommand) {
   options.use_pty = true;
   const std::string id = start("echo waiting; sleep 300", options);
   auto session = host_.find_session(id);
+  // Ctrl-C is pressed once `sleep` runs: a shell that is still starting it would pass the interrupt on to
+  // nobody, on any terminal.
   const auto deadline = std::chrono::steady_clock::now() + kWait;
-  while (session->output_text().find("waiting") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+  while (!group_runs(static_cast<pid_t>(*session->pid()), "sleep") && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_TRUE(host_.send_terminal_input(id, "\x03", std::nullopt).ok());
