@@ -21,8 +21,7 @@ constexpr std::string_view kOutsideHint =
     "Use a directory inside the workspace, or open the folder that contains it.";
 constexpr std::string_view kStayHint =
     "The `cd` failed \u2014 the working directory is unchanged. Fix the pointer and put the `cd` and the "
-    "command "
-    "on the same call: `cd <dir> && <command>`.";
+    "command on the same call: `cd <dir> && <command>`.";
 
 // The text without its leading white space.
 std::string_view trim_start(std::string_view text) {

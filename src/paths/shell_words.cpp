@@ -14,16 +14,6 @@ std::size_t char_length(std::string_view text, std::size_t pos) {
   return length == 0 ? 1 : length;
 }
 
-bool white_space_at(std::string_view text, std::size_t pos, std::size_t& length) {
-  char32_t code_point = 0;
-  length = decode_utf8_at(text, pos, code_point);
-  if (length == 0) {
-    length = 1;
-    return false;
-  }
-  return is_white_space(code_point);
-}
-
 // The position of the ")" that closes a "$(" whose inside starts at `start`, or the end.
 std::size_t closing_paren(std::string_view text, std::size_t start) {
   int depth = 1;
@@ -220,7 +210,7 @@ class Tokenizer {
       read_here_documents();
       return;
     }
-    if (white_space_at(text_, pos_, length)) {
+    if (is_white_space_at(text_, pos_, length)) {
       end_word();
       pos_ += length;
       return;

@@ -41,6 +41,16 @@ std::size_t decode_utf8_at(std::string_view text, std::size_t pos, char32_t& out
   return length;
 }
 
+bool is_white_space_at(std::string_view text, std::size_t pos, std::size_t& length) {
+  char32_t code_point = 0;
+  length = decode_utf8_at(text, pos, code_point);
+  if (length == 0) {
+    length = 1;
+    return false;
+  }
+  return is_white_space(code_point);
+}
+
 std::string ascii_lower(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) {

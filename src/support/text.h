@@ -23,6 +23,10 @@ bool is_white_space(char32_t code_point);
 // beyond U+10FFFF, a cut sequence).
 std::size_t decode_utf8_at(std::string_view text, std::size_t pos, char32_t& out);
 
+// True when a white-space character starts at `pos`; `length` is the byte length
+// of the character there (1 for an ill-formed byte).
+bool is_white_space_at(std::string_view text, std::size_t pos, std::size_t& length);
+
 // The text with ASCII letters lower-cased and every other byte unchanged, so
 // byte offsets into the copy are offsets into the text.
 std::string ascii_lower(std::string_view text);

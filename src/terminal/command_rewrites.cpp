@@ -44,18 +44,6 @@ bool is_white_space_before(std::string_view text, std::size_t i) {
   return decode_utf8_at(text, start, code_point) == i - start && is_white_space(code_point);
 }
 
-// True when a white-space character starts at i; `length` is the byte length of the character there (1 for
-// an ill-formed byte).
-bool is_white_space_at(std::string_view text, std::size_t i, std::size_t& length) {
-  char32_t code_point = 0;
-  length = decode_utf8_at(text, i, code_point);
-  if (length == 0) {
-    length = 1;
-    return false;
-  }
-  return is_white_space(code_point);
-}
-
 // A token may start at i: the start of the text, or after white space, a quote or "=".
 bool starts_token(std::string_view text, std::size_t i) {
   if (i == 0) return true;

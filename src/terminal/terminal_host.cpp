@@ -221,30 +221,35 @@ std::optional<std::string> TerminalHost::take_new_terminal_output(std::string_vi
   return text;
 }
 
-Result<std::optional<std::string>> TerminalHost::poll_terminal_session(std::string_view session_id) {
-  std::vector<std::shared_ptr<TerminalSession>> dropped;
-  std::lock_guard lock(mutex_);
-  expire_locked(dropped);
+Result<TerminalHost::SessionMap::iterator> TerminalHost::refreshed_session_locked(std::string_view session_id) {
   auto found = sessions_.find(std::string(session_id));
   if (found == sessions_.end()) return Err(std::string(kSessionNotFound));
   detail::SessionCore& core = found->second->core();
   if (auto refreshed = detail::refresh_exit_status(core); !refreshed.ok()) return Err(refreshed.error());
   detail::step_run_app_readiness(core);
-  if (status_of(*found->second) == kStatusRunning) return std::optional<std::string>{};
-  return std::optional<std::string>{detail::detect_terminal_boundary(core)};
+  return found;
+}
+
+Result<std::optional<std::string>> TerminalHost::poll_terminal_session(std::string_view session_id) {
+  std::vector<std::shared_ptr<TerminalSession>> dropped;
+  std::lock_guard lock(mutex_);
+  expire_locked(dropped);
+  auto refreshed = refreshed_session_locked(session_id);
+  if (!refreshed.ok()) return Err(refreshed.error());
+  TerminalSession& session = *(*refreshed)->second;
+  if (status_of(session) == kStatusRunning) return std::optional<std::string>{};
+  return std::optional<std::string>{detail::detect_terminal_boundary(session.core())};
 }
 
 Result<std::string> TerminalHost::read_terminal_session(std::string_view session_id) {
   std::vector<std::shared_ptr<TerminalSession>> dropped;
   std::lock_guard lock(mutex_);
   expire_locked(dropped);
-  auto found = sessions_.find(std::string(session_id));
-  if (found == sessions_.end()) return Err(std::string(kSessionNotFound));
-  detail::SessionCore& core = found->second->core();
-  if (auto refreshed = detail::refresh_exit_status(core); !refreshed.ok()) return Err(refreshed.error());
-  detail::step_run_app_readiness(core);
+  auto refreshed = refreshed_session_locked(session_id);
+  if (!refreshed.ok()) return Err(refreshed.error());
+  const auto found = *refreshed;
   const bool live = is_live_status(status_of(*found->second));
-  std::string report = detail::detect_terminal_boundary(core);
+  std::string report = detail::detect_terminal_boundary(found->second->core());
   if (!live) {
     dropped.push_back(std::move(found->second));
     sessions_.erase(found);

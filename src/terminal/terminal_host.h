@@ -119,6 +119,8 @@ class TerminalHost {
   using SessionMap = std::unordered_map<std::string, std::shared_ptr<TerminalSession>>;
   // Drops expired settled sessions into `dropped` (released after the lock).
   void expire_locked(std::vector<std::shared_ptr<TerminalSession>>& dropped);
+  // The session with its exit status and readiness brought up to date, or "Terminal session was not found.".
+  Result<SessionMap::iterator> refreshed_session_locked(std::string_view session_id);
 
   TerminalHostSettings settings_;
   std::mutex mutex_;

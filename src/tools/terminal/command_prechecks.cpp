@@ -204,9 +204,8 @@ ManifestCheck check_cargo_manifest(std::string_view command, const fs::path& spa
   }
   return search_projects(
       spawn_folder, workspace_root, "Cargo.toml",
-      "No Cargo.toml exists anywhere in this workspace \u2014 there is no Rust crate to build or test. This "
-      "is "
-      "not a working-directory problem.",
+      "No Cargo.toml exists anywhere in this workspace \u2014 there is no Rust crate to build or test. "
+      "This is not a working-directory problem.",
       "No Cargo.toml at or above " + spawn_folder.string() +
           ". This workspace has {count} Rust crates \u2014 "
           "cargo discovers manifests by walking up only, so it cannot see these from the spawn folder:\n",
@@ -238,13 +237,10 @@ ManifestCheck check_node_manifest(std::string_view command, const fs::path& spaw
   return search_projects(
       spawn_folder, workspace_root, "package.json",
       "No package.json exists anywhere in this workspace \u2014 there is no Node project to build or test. "
-      "This "
-      "is not a working-directory problem.",
+      "This is not a working-directory problem.",
       "No package.json at or above " + spawn_folder.string() +
-          ". This workspace has {count} Node project "
-          "folders \u2014 npm/pnpm/yarn/bun discover manifests by walking up only, so they cannot see these "
-          "from "
-          "the spawn folder:\n",
+          ". This workspace has {count} Node project folders \u2014 npm/pnpm/yarn/bun discover manifests by "
+          "walking up only, so they cannot see these from the spawn folder:\n",
       "cd into one of the project folders above (cwd persists across calls), or prefix on the same call: "
       "`cd <project-dir> && npm run build`.");
 }
