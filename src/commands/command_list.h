@@ -33,6 +33,7 @@
 #include "commands/models/model_list_command.h"
 #include "commands/snippets/snippet_commands.h"
 #include "commands/split/split_commands.h"
+#include "commands/terminal/terminal_commands.h"
 #include "commands/system/platform_commands.h"
 #include "commands/system/system_commands.h"
 #include "commands/tools/cancel_tool_command.h"
@@ -148,7 +149,7 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_move_path", task_command<MovePathArgs, &move_path>),
     command("vantor_list_dir", task_command<PathInFoldersArgs, &list_dir>),
     command("vantor_execute_command", task_command<ExecuteCommandArgs, kNotBuilt>),
-    command("vantor_shell_jail_verdict", task_command<ShellJailVerdictArgs, kNotBuilt>),
+    command("vantor_shell_jail_verdict", task_command<ShellJailVerdictArgs, &shell_jail_verdict>),
     command("vantor_await_terminal_boundary", task_command<Arg<"sessionId", Text>, kNotBuilt>),
     command("vantor_await_terminal_completion", task_command<Arg<"sessionId", Text>, kNotBuilt>),
     command("vantor_send_terminal_input", task_command<SessionInputArgs, kNotBuilt>),
