@@ -1,0 +1,323 @@
+#include "platform/child_process.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "support/os_error.h"
+
+extern char** environ;
+
+namespace quorvex::platform {
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    reset();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+void UniqueFd::reset() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+namespace {
+
+// The environment of the child: the inherited one without the removed and replaced names, then the added
+// variables in their order.
+std::vector<std::string> child_environment(const ChildSpawnRequest& request) {
+  auto removed = [&](std::string_view name) {
+    for (const auto& prefix : request.removed_env_prefixes) {
+      if (name.starts_with(prefix)) return true;
+    }
+    for (const auto& [added, value] : request.added_env) {
+      if (name == added) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos || removed(text.substr(0, equals))) continue;
+    entries.emplace_back(text);
+  }
+  for (const auto& [name, value] : request.added_env) entries.push_back(name + "=" + value);
+  return entries;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
+  for (auto& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// What the child does between fork and exec; only async-signal-safe calls. On failure the errno is written
+// to `report_fd` (close-on-exec, so a successful exec closes it) and the child ends with 127.
+[[noreturn]] void exec_in_child(int report_fd, const char* folder, char* const* argv, char* const* envp) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  for (int number = 1; number < NSIG; ++number) sigaction(number, &defaults, nullptr);
+  // Every descriptor above the standard streams closes at exec; the report pipe stays open until then.
+  if (::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+    for (int fd = 3; fd < 65536; ++fd) {
+      if (fd != report_fd) ::close(fd);
+    }
+  }
+  int failure = 0;
+  if (::chdir(folder) != 0) {
+    failure = errno;
+  } else {
+    ::execve("/bin/sh", argv, envp);
+    failure = errno;
+  }
+  [[maybe_unused]] auto written = ::write(report_fd, &failure, sizeof failure);
+  ::_exit(127);
+}
+
+// Waits for the child's report: nothing when exec succeeded (the pipe closed), else the errno it sent.
+int read_exec_report(int report_fd) {
+  int failure = 0;
+  for (;;) {
+    const ssize_t got = ::read(report_fd, &failure, sizeof failure);
+    if (got < 0 && errno == EINTR) continue;
+    return got == static_cast<ssize_t>(sizeof failure) ? failure : 0;
+  }
+}
+
+void set_non_blocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+}  // namespace
+
+Result<std::pair<std::unique_ptr<ChildProcess>, ChildStreams>> ChildProcess::spawn(const ChildSpawnRequest& request) {
+  std::error_code folder_error;
+  if (!std::filesystem::is_directory(request.working_dir, folder_error)) {
+    return Err(folder_error ? os_err(folder_error.value()).message : os_err(ENOTDIR).message);
+  }
+  std::vector<std::string> environment = child_environment(request);
+  std::vector<char*> envp = pointers_to(environment);
+  std::vector<std::string> arguments{"/bin/sh", "-c", request.command};
+  std::vector<char*> argv = pointers_to(arguments);
+  const std::string folder = request.working_dir.string();
+
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return os_err(errno);
+  UniqueFd report_read(report[0]);
+  UniqueFd report_write(report[1]);
+
+  ChildStreams streams;
+  pid_t pid = -1;
+  if (request.use_pty) {
+    struct winsize size {};
+    size.ws_row = request.rows;
+    size.ws_col = request.columns;
+    int master = -1;
+    pid = ::forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0) return os_err(errno);
+    if (pid == 0) exec_in_child(report_write.get(), folder.c_str(), argv.data(), envp.data());
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    streams.output = UniqueFd(master);
+  } else {
+    int out[2];
+    int err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return os_err(errno);
+    UniqueFd out_read(out[0]);
+    UniqueFd out_write(out[1]);
+    if (::pipe2(err, O_CLOEXEC) != 0) return os_err(errno);
+    UniqueFd err_read(err[0]);
+    UniqueFd err_write(err[1]);
+    const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null_fd < 0) return os_err(errno);
+    UniqueFd null_input(null_fd);
+    pid = ::fork();
+    if (pid < 0) return os_err(errno);
+    if (pid == 0) {
+      ::setsid();
+      ::dup2(null_input.get(), 0);
+      ::dup2(out_write.get(), 1);
+      ::dup2(err_write.get(), 2);
+      exec_in_child(report_write.get(), folder.c_str(), argv.data(), envp.data());
+    }
+    streams.output = std::move(out_read);
+    streams.error = std::move(err_read);
+  }
+  std::unique_ptr<ChildProcess> child(new ChildProcess(pid));
+  report_write.reset();
+  if (const int failure = read_exec_report(report_read.get()); failure != 0) {
+    return os_err(failure);  // the child ends at once; its destructor reaps it
+  }
+  if (request.use_pty) {
+    set_non_blocking(streams.output.get());
+    const int input = ::fcntl(streams.output.get(), F_DUPFD_CLOEXEC, 0);
+    if (input < 0) return os_err(errno);
+    streams.input = UniqueFd(input);
+  }
+  return std::pair{std::move(child), std::move(streams)};
+}
+
+ChildProcess::~ChildProcess() {
+  bool running = false;
+  {
+    std::lock_guard lock(mutex_);
+    auto state = try_wait_locked();
+    running = state.ok() && !state.value().has_value();
+  }
+  if (running) stop_group(std::chrono::milliseconds(2000));
+  std::lock_guard lock(mutex_);
+  for (int attempt = 0; attempt < 400 && !exit_code_; ++attempt) {
+    auto state = try_wait_locked();
+    if (!state.ok() || exit_code_) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+Result<std::optional<int>> ChildProcess::try_wait() {
+  std::lock_guard lock(mutex_);
+  return try_wait_locked();
+}
+
+Result<std::optional<int>> ChildProcess::try_wait_locked() {
+  if (exit_code_) return exit_code_;
+  int status = 0;
+  pid_t got = 0;
+  do {
+    got = ::waitpid(pid_, &status, WNOHANG);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return os_err(errno);
+  if (got == 0) return std::optional<int>{};
+  if (WIFEXITED(status)) {
+    exit_code_ = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    exit_code_ = 128 + WTERMSIG(status);
+  } else {
+    return std::optional<int>{};
+  }
+  return exit_code_;
+}
+
+bool ChildProcess::signal_group(int signal_number) { return ::kill(-pid_, signal_number) == 0; }
+
+bool ChildProcess::group_alive() {
+  (void)try_wait();
+  return process_group_alive(pid_);
+}
+
+bool ChildProcess::stop_group(std::chrono::milliseconds grace) {
+  auto wait_gone = [&](std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (group_alive()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  };
+  if (!group_alive()) return true;
+  signal_group(SIGTERM);
+  signal_group(SIGCONT);  // a stopped process handles SIGTERM only once it runs again
+  if (wait_gone(grace)) return true;
+  signal_group(SIGKILL);
+  return wait_gone(grace);
+}
+
+bool process_group_alive(pid_t group) {
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return ::kill(-group, 0) == 0;
+  bool alive = false;
+  while (dirent* entry = ::readdir(proc)) {
+    const char* name = entry->d_name;
+    if (name[0] < '0' || name[0] > '9') continue;
+    std::ifstream stat(std::string("/proc/") + name + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // "pid (comm) state ppid pgrp ...": the command name may hold blanks and parentheses.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) continue;
+    const char state = line[close + 2];
+    long parent = 0;
+    long process_group = 0;
+    if (std::sscanf(line.c_str() + close + 3, " %ld %ld", &parent, &process_group) != 2) continue;
+    if (process_group == group && state != 'Z' && state != 'X') {
+      alive = true;
+      break;
+    }
+  }
+  ::closedir(proc);
+  return alive;
+}
+
+std::optional<std::size_t> read_or_wake(int fd, int wake_fd, char* buffer, std::size_t size) {
+  for (;;) {
+    pollfd watched[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    const int ready = ::poll(watched, wake_fd >= 0 ? 2 : 1, -1);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (wake_fd >= 0 && (watched[1].revents & POLLIN) != 0) return std::nullopt;
+    if (watched[0].revents == 0) continue;
+    const ssize_t got = ::read(fd, buffer, size);
+    if (got > 0) return static_cast<std::size_t>(got);
+    if (got == 0) return std::size_t{0};
+    if (errno == EINTR || errno == EAGAIN) continue;
+    if (errno == EIO) return std::size_t{0};  // a pseudo-terminal whose other side is closed
+    return std::nullopt;
+  }
+}
+
+Status write_all(int fd, std::string_view data) {
+  constexpr int kWriteWaitMs = 5000;
+  while (!data.empty()) {
+    const ssize_t wrote = ::write(fd, data.data(), data.size());
+    if (wrote > 0) {
+      data.remove_prefix(static_cast<std::size_t>(wrote));
+      continue;
+    }
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0 && errno == EAGAIN) {
+      pollfd watched{fd, POLLOUT, 0};
+      const int ready = ::poll(&watched, 1, kWriteWaitMs);
+      if (ready == 0) return Err("The program does not take input.");
+      continue;
+    }
+    return os_err(errno);
+  }
+  return {};
+}
+
+Result<WakeSignal> WakeSignal::make() {
+  const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (fd < 0) return os_err(errno);
+  return WakeSignal(UniqueFd(fd));
+}
+
+void WakeSignal::signal() {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] auto wrote = ::write(fd_.get(), &one, sizeof one);
+}
+
+}  // namespace quorvex::platform

@@ -1,0 +1,126 @@
+#pragma once
+// A shell command run as a child process of its own process group, under a pseudo-terminal or with
+// pipes, for terminal sessions.
+//
+// The child runs `/bin/sh -c <command>` in the given folder with the inherited environment, less the
+// variables named to be removed and with the added ones set. It is the leader of a new session (setsid;
+// under a pseudo-terminal the terminal becomes its controlling terminal), so the command and everything it
+// starts share one process group that stop_group() signals as a whole. Every descriptor of ours other than
+// the child's standard streams is closed in the child.
+//
+// The child is reaped by try_wait() (waitpid without blocking); the destructor stops a child that still
+// runs and reaps it, so no zombie outlives the object.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support/result.h"
+
+namespace quorvex::platform {
+
+// An owned file descriptor, closed when the object goes.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { reset(); }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  void reset();
+
+ private:
+  int fd_ = -1;
+};
+
+struct ChildSpawnRequest {
+  std::string command;                                        // handed to /bin/sh -c as one argument
+  std::filesystem::path working_dir;
+  std::vector<std::pair<std::string, std::string>> added_env;  // set in this order, replacing inherited ones
+  std::vector<std::string> removed_env_prefixes;               // inherited variables whose name starts so
+  bool use_pty = false;
+  std::uint16_t rows = 30;
+  std::uint16_t columns = 120;
+};
+
+// The streams of a spawned child, handed to whoever reads and writes them.
+struct ChildStreams {
+  UniqueFd output;  // pseudo-terminal: the master side (read and write); pipes: standard output
+  UniqueFd error;   // pipes only: standard error
+  UniqueFd input;   // pseudo-terminal only: a second descriptor of the master side, for writing
+};
+
+class ChildProcess {
+ public:
+  // Starts the child; standard input is /dev/null in pipe mode. Fails with the system's text when the
+  // folder, the pseudo-terminal, the pipes or the process cannot be made, or the folder cannot be entered.
+  static Result<std::pair<std::unique_ptr<ChildProcess>, ChildStreams>> spawn(const ChildSpawnRequest& request);
+
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // The exit code once the child has ended (reaping it the first time): its own code, or 128 plus the
+  // signal's number when a signal ended it. Nothing while it runs. An error only when waitpid fails.
+  Result<std::optional<int>> try_wait();
+
+  // Sends a signal to every process of the child's group. False when none was left to receive it.
+  bool signal_group(int signal_number);
+
+  // True while a process of the child's group is alive (zombies do not count; the child is reaped here
+  // when it has ended).
+  bool group_alive();
+
+  // Ends the whole group: SIGTERM, then SIGKILL to what is left once `grace` has passed, and waits (up to
+  // `grace` again) for the group to be gone. True when no process of the group is left.
+  bool stop_group(std::chrono::milliseconds grace);
+
+ private:
+  explicit ChildProcess(pid_t pid) : pid_(pid) {}
+  Result<std::optional<int>> try_wait_locked();
+
+  pid_t pid_;
+  std::mutex mutex_;
+  std::optional<int> exit_code_;
+};
+
+// True while a process whose process group is `group` is alive (not a zombie), read from /proc.
+bool process_group_alive(pid_t group);
+
+// Reads up to `size` bytes, waiting for either `fd` to be readable or `wake_fd` to be signalled. Returns the
+// number of bytes read, 0 at the end of the stream (for a pseudo-terminal: once no process holds its other
+// side), and nothing when woken through `wake_fd` or on a read error.
+std::optional<std::size_t> read_or_wake(int fd, int wake_fd, char* buffer, std::size_t size);
+
+// Writes all of `data`, retrying after interruptions and short writes; the system's text on failure.
+Status write_all(int fd, std::string_view data);
+
+// A descriptor that wakes read_or_wake() for good once signalled (an eventfd).
+class WakeSignal {
+ public:
+  static Result<WakeSignal> make();
+  void signal();
+  int fd() const { return fd_.get(); }
+
+ private:
+  explicit WakeSignal(UniqueFd fd) : fd_(std::move(fd)) {}
+  UniqueFd fd_;
+};
+
+}  // namespace quorvex::platform

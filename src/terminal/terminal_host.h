@@ -1,0 +1,122 @@
+#pragma once
+// The terminal sessions of one window (or the process-wide command-line wrapper sessions), keyed by session
+// id, and every operation on them. Each operation takes the host's lock for its own length; the session
+// threads never take it. A boundary report (the text that stop, input, poll, read and the boundary lookup
+// return, and that the runner publishes) is the JSON text {"text": <result text>, "boundary": <run result>}
+// of run_result.h.
+//
+// Ended sessions do not stay forever: a settled session that nobody reads is dropped once it has been
+// settled for `ended_session_keep`, and a host keeps at most `max_ended_sessions` settled sessions (the
+// ones that settled first go first). Stopping a session ends its whole process group: SIGTERM, then
+// SIGKILL after `stop_grace`. Destroying the host stops every session that still runs.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "support/result.h"
+#include "terminal/terminal_session.h"
+
+namespace quorvex::terminal {
+
+struct TerminalHostSettings {
+  std::chrono::milliseconds ended_session_keep = std::chrono::minutes(10);
+  std::size_t max_ended_sessions = 16;
+  std::chrono::milliseconds stop_grace = std::chrono::milliseconds(3000);
+  OutputLimits output_limits;
+};
+
+// The result of a start: the session id and the status read right after the spawn.
+struct TerminalStart {
+  std::string session_id;
+  std::string status;
+};
+
+// One live session of a listing.
+struct TerminalSessionSummary {
+  std::string session_id;
+  std::string status;
+  std::string command;
+  std::string first_url;  // the first web address of the output; empty when there is none
+  bool operator==(const TerminalSessionSummary&) const = default;
+};
+
+// A status and how long the session has been quiet.
+struct TerminalSnapshot {
+  std::string status;
+  std::uint64_t ms_since_last_output = 0;
+};
+
+inline constexpr std::string_view kSessionNotFound = "Terminal session was not found.";
+inline constexpr std::string_view kSessionIdEmpty = "Terminal session id is empty.";
+inline constexpr std::string_view kStdinClosed = "Terminal stdin is closed for this session.";
+
+class TerminalHost {
+ public:
+  explicit TerminalHost(TerminalHostSettings settings = {});
+  ~TerminalHost();
+  TerminalHost(const TerminalHost&) = delete;
+  TerminalHost& operator=(const TerminalHost&) = delete;
+
+  // Starts an agent session ("desktoppty_" + 32 hex digits) with its runner; the callbacks are called on the
+  // runner thread at the first boundary and at each completion.
+  Result<TerminalStart> start_terminal_session(std::string_view command, const std::filesystem::path& cwd,
+                                               const TerminalLaunchOptions& options, SessionCallback on_boundary,
+                                               SessionCallback on_completion);
+
+  // Starts a command-line wrapper session ("wrapper_" + 32 hex digits): no runner, input closed; its status
+  // changes when an operation looks at it.
+  Result<std::string> start_cli_wrapper_session(std::string_view command, const std::filesystem::path& cwd);
+
+  // Removes the session and ends its process group; the report says "stopped". The id is matched exactly.
+  Result<std::string> stop_session(std::string_view session_id, std::optional<std::string_view> caller_chat_id);
+  // The same with the id trimmed first ("Terminal session id is empty." for a blank one).
+  Result<std::string> stop_terminal_session(std::string_view session_id,
+                                            std::optional<std::string_view> caller_chat_id);
+
+  // Writes the input exactly as given (no line end added), sets "running" and empties the completion slot.
+  Result<std::string> send_terminal_input(std::string_view session_id, std::string_view input,
+                                          std::optional<std::string_view> caller_chat_id);
+
+  // The output that arrived since the last call (never a cut character); nothing when there is none. When
+  // output between the two calls was dropped from the kept buffer, the text starts with the dropped marker.
+  std::optional<std::string> take_new_terminal_output(std::string_view session_id);
+
+  // Nothing while the session runs; else its boundary report.
+  Result<std::optional<std::string>> poll_terminal_session(std::string_view session_id);
+
+  // The boundary report; a session that is settled is removed by the read.
+  Result<std::string> read_terminal_session(std::string_view session_id);
+
+  std::optional<TerminalSnapshot> terminal_session_snapshot(std::string_view session_id);
+  std::optional<std::string> terminal_session_boundary(std::string_view session_id);
+
+  // The live sessions of the chat (of every chat when the id is blank), sorted by id; settled ones are
+  // removed.
+  std::vector<TerminalSessionSummary> list_chat_terminal_sessions(std::string_view chat_id);
+
+  std::optional<std::string> find_chat_session_by_command(std::string_view command, std::string_view chat_id);
+
+  // The session itself, for a watcher of its report slots.
+  std::shared_ptr<TerminalSession> find_session(std::string_view session_id);
+
+  std::size_t session_count();
+
+ private:
+  using SessionMap = std::unordered_map<std::string, std::shared_ptr<TerminalSession>>;
+  // Drops expired settled sessions into `dropped` (released after the lock).
+  void expire_locked(std::vector<std::shared_ptr<TerminalSession>>& dropped);
+
+  TerminalHostSettings settings_;
+  std::mutex mutex_;
+  SessionMap sessions_;
+};
+
+}  // namespace quorvex::terminal
