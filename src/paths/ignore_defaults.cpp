@@ -1,4 +1,4 @@
-#include "workspace/ignore_defaults.h"
+#include "paths/ignore_defaults.h"
 
 #include <mutex>
 #include <string>
@@ -6,7 +6,7 @@
 #include "support/fatal.h"
 #include "support/json.h"
 
-namespace quorvex::workspace {
+namespace quorvex::paths {
 namespace {
 
 constexpr std::string_view kIgnoreDefaults =
@@ -238,4 +238,4 @@ bool is_hidden_dot_path(std::string_view relative_path) {
   return true;
 }
 
-}  // namespace quorvex::workspace
+}  // namespace quorvex::paths

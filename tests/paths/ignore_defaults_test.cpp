@@ -1,13 +1,13 @@
-#include "workspace/ignore_defaults.h"
+#include "paths/ignore_defaults.h"
 
 #include <gtest/gtest.h>
 
 #include "support/json.h"
 
-namespace quorvex::workspace {
+namespace quorvex::paths {
 namespace {
 
-TEST(WorkspaceIgnoreDefaults, DocumentsAreCrLfObjectsWithACommentFirst) {
+TEST(IgnoreDefaults, DocumentsAreCrLfObjectsWithACommentFirst) {
   for (std::string_view text : {workspace_ignore_defaults_json(), workspace_visible_dot_defaults_json()}) {
     EXPECT_EQ(text.substr(0, 3), "{\r\n");
     EXPECT_EQ(text.find("\r\n  \"_comment\": "), 1u);
@@ -20,7 +20,7 @@ TEST(WorkspaceIgnoreDefaults, DocumentsAreCrLfObjectsWithACommentFirst) {
   }
 }
 
-TEST(WorkspaceIgnoreDefaults, IgnoredNamesAreAllGroupsFlattened) {
+TEST(IgnoreDefaults, IgnoredNamesAreAllGroupsFlattened) {
   const auto& names = default_ignored_names();
   EXPECT_EQ(names.size(), 49u);
   for (const char* name : {"Code Cache", "Service Worker", ".WorkspaceBrain", "node_modules", "target",
@@ -31,7 +31,7 @@ TEST(WorkspaceIgnoreDefaults, IgnoredNamesAreAllGroupsFlattened) {
   EXPECT_EQ(&names, &default_ignored_names());
 }
 
-TEST(WorkspaceIgnoreDefaults, VisibleDotDefaultsKeepDocumentOrder) {
+TEST(IgnoreDefaults, VisibleDotDefaultsKeepDocumentOrder) {
   const VisibleDotDefaults& visible = visible_dot_defaults();
   EXPECT_EQ(visible.file_names.size(), 20u);
   EXPECT_TRUE(visible.file_names.count(".watchmanconfig"));
@@ -42,7 +42,7 @@ TEST(WorkspaceIgnoreDefaults, VisibleDotDefaultsKeepDocumentOrder) {
             (std::vector<std::string>{"/.WorkspaceBrain/skills", "/.WorkspaceBrain/memories"}));
 }
 
-TEST(WorkspaceIgnoreDefaults, DefaultIgnoredComponent) {
+TEST(IgnoreDefaults, DefaultIgnoredComponent) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {"src/node_modules/x.js", true},
       {"src/node_modules_old/x.js", false},
@@ -57,7 +57,7 @@ TEST(WorkspaceIgnoreDefaults, DefaultIgnoredComponent) {
   for (const auto& [path, ignored] : cases) EXPECT_EQ(has_default_ignored_component(path), ignored) << path;
 }
 
-TEST(WorkspaceIgnoreDefaults, HiddenDotPath) {
+TEST(IgnoreDefaults, HiddenDotPath) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {".github/workflows/ci.yml", true},
       {"src/.env.example", false},
@@ -76,4 +76,4 @@ TEST(WorkspaceIgnoreDefaults, HiddenDotPath) {
 }
 
 }  // namespace
-}  // namespace quorvex::workspace
+}  // namespace quorvex::paths

@@ -1,0 +1,195 @@
+#include "terminal/output_clipping.h"
+
+#include <vector>
+
+#include "paths/ignore_defaults.h"
+#include "support/text.h"
+#include "support/text_clip.h"
+#include "terminal/command_intent.h"
+
+namespace quorvex::terminal {
+namespace {
+
+constexpr std::size_t kClipHeadLines = 60;
+constexpr std::size_t kClipTailLines = 60;
+constexpr std::size_t kClipMaxChars = 12000;
+constexpr std::size_t kRecentOutputMaxChars = 32999;
+constexpr std::size_t kShownBuildErrors = 4;
+constexpr std::size_t kVerificationErrorLines = 60;
+constexpr std::size_t kVerificationTailLines = 20;
+constexpr std::size_t kPromptLines = 20;
+
+bool is_word_separator(char32_t code_point) {
+  return is_white_space(code_point) || code_point == ',' || code_point == ':' || code_point == ';' ||
+         code_point == '`' || code_point == '|';
+}
+
+std::vector<std::string_view> split_at_line_feeds(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t feed = text.find('\n', start);
+    pieces.push_back(text.substr(start, feed == std::string_view::npos ? std::string_view::npos : feed - start));
+    if (feed == std::string_view::npos) return pieces;
+    start = feed + 1;
+  }
+}
+
+std::string joined_range(const std::vector<std::string_view>& lines, std::size_t from, std::size_t to) {
+  std::string out;
+  for (std::size_t i = from; i < to; ++i) {
+    if (i != from) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
+void add_fenced(std::vector<std::string>& lines, std::string_view text) {
+  lines.emplace_back("```text");
+  lines.emplace_back(text);
+  lines.emplace_back("```");
+}
+
+void add_prompt_block(std::vector<std::string>& lines, std::string_view recent_output) {
+  std::string prompt = last_lines(join_kept_lines(recent_output), kPromptLines);
+  if (prompt.empty()) return;
+  lines.emplace_back("prompt:");
+  add_fenced(lines, prompt);
+}
+
+void add_run_app_block(std::vector<std::string>& lines, const TerminalEvent& event) {
+  const std::string build_status = event.run_app_build_status.empty() ? "ready" : event.run_app_build_status;
+  lines.emplace_back("current_result:");
+  if (build_status != "failed") {
+    lines.push_back("- app_url: " +
+                    (event.detected_urls.empty() ? std::string("not detected yet") : event.detected_urls.front()));
+    lines.emplace_back("- run_app_outcome: ready");
+  } else {
+    lines.emplace_back("- run_app_outcome: failed");
+    lines.emplace_back("- build_status: failed");
+    std::size_t shown = 0;
+    for (const ParseErrorRecord& error : event.run_app_build_errors) {
+      if (shown++ == kShownBuildErrors) break;
+      lines.push_back("- build_error: " + error.path + ":" + std::to_string(error.line) + " " + error.kind);
+    }
+  }
+  if (!event.detected_urls.empty()) lines.push_back("- process_url: " + event.detected_urls.front());
+}
+
+void add_verification_block(std::vector<std::string>& lines, const TerminalEvent& event) {
+  const std::string& status = event.status;
+  if (status == "blocked_for_input") {
+    add_prompt_block(lines, event.recent_output);
+    return;
+  }
+  if (status != "failed" && status != "stopped" && status != "completed") return;
+  lines.emplace_back("Result:");
+  if (!event.run_app_build_errors.empty()) {
+    std::string located = last_lines(join_kept_lines(event.recent_output), kVerificationErrorLines);
+    if (!located.empty()) add_fenced(lines, located);
+    return;
+  }
+  std::string tail = last_lines(event.recent_output, kVerificationTailLines);
+  if (!tail.empty()) {
+    add_fenced(lines, tail);
+  } else {
+    lines.emplace_back(status == "completed" ? "- no compiler errors" : "- no compiler markers in output");
+  }
+}
+
+}  // namespace
+
+bool keep_output_line(std::string_view line) {
+  std::string_view text = trim_white_space(line);
+  if (text.empty()) return false;
+  std::size_t word_start = 0;
+  auto names_ignored_folder = [&](std::size_t end) {
+    std::string_view word = trim_white_space(text.substr(word_start, end - word_start));
+    return !word.empty() && paths::has_default_ignored_component(word);
+  };
+  for (std::size_t pos = 0; pos < text.size();) {
+    char32_t code_point = 0;
+    std::size_t length = decode_utf8_at(text, pos, code_point);
+    if (length == 0) {
+      ++pos;
+      continue;
+    }
+    if (is_word_separator(code_point)) {
+      if (names_ignored_folder(pos)) return false;
+      word_start = pos + length;
+    }
+    pos += length;
+  }
+  return !names_ignored_folder(text.size());
+}
+
+std::string join_kept_lines(std::string_view text) {
+  std::string out;
+  bool first = true;
+  for (std::string_view piece : split_at_line_feeds(text)) {
+    if (!keep_output_line(piece)) continue;
+    if (!first) out += '\n';
+    first = false;
+    out += piece;
+  }
+  return out;
+}
+
+std::string clip_terminal_output(std::string_view output) {
+  const std::string joined = join_kept_lines(output);
+  if (joined.empty()) return {};
+  const std::vector<std::string_view> lines = split_at_line_feeds(joined);
+  if (lines.size() <= kClipHeadLines + kClipTailLines) return last_chars(joined, kClipMaxChars);
+  std::string clipped = joined_range(lines, 0, kClipHeadLines);
+  clipped += "\n[truncated " + std::to_string(lines.size() - kClipHeadLines - kClipTailLines) + " lines]\n";
+  clipped += joined_range(lines, lines.size() - kClipTailLines, lines.size());
+  return last_chars(clipped, kClipMaxChars);
+}
+
+std::string render_terminal_result_text(const TerminalEvent& event, std::string_view displayed_command) {
+  std::vector<std::string> lines;
+  lines.emplace_back("Terminal Command Receipt");
+  if (!event.intent.empty() && event.intent != "terminal_command") lines.push_back("intent: " + event.intent);
+  lines.push_back("status: " + event.status);
+  if (!event.reason.empty() && event.reason != "process_exited") lines.push_back("reason: " + event.reason);
+
+  const std::string_view ran = trim_white_space(event.command);
+  std::string_view shown = trim_white_space(displayed_command);
+  if (shown.empty()) shown = ran;
+  if (!shown.empty()) {
+    lines.push_back("command: " + std::string(shown));
+    if (!ran.empty() && ran != shown) lines.push_back("ran: " + std::string(ran));
+  }
+  if (!event.cwd.empty()) lines.push_back("cwd: " + event.cwd);
+  if (event.exit_code) lines.push_back("exit_code: " + std::to_string(*event.exit_code));
+  if (!event.detected_urls.empty()) {
+    lines.emplace_back("detected_urls:");
+    for (const std::string& url : event.detected_urls) lines.push_back("- " + url);
+  }
+
+  const std::string& status = event.status;
+  const bool verification = is_verification_intent(event.intent);
+  const bool output_blank = trim_white_space(event.recent_output).empty();
+  if (status == "ready_background" && event.intent == "run_app") {
+    add_run_app_block(lines, event);
+  } else if (verification) {
+    add_verification_block(lines, event);
+  } else if (status == "failed" && output_blank) {
+    lines.emplace_back("current_result:");
+    lines.emplace_back("- failure: command exited non-zero");
+  } else if (status == "blocked_for_input") {
+    add_prompt_block(lines, event.recent_output);
+  }
+
+  const bool live = status == "running" || status == "ready_background" || status == "blocked_for_input";
+  if (!live && !verification && !output_blank) {
+    std::string joined = join_kept_lines(event.recent_output);
+    if (!joined.empty() && character_count(joined) <= kRecentOutputMaxChars) {
+      lines.emplace_back("recent_output:");
+      add_fenced(lines, joined);
+    }
+  }
+  return join_lines(lines);
+}
+
+}  // namespace quorvex::terminal

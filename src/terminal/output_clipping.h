@@ -1,0 +1,28 @@
+#pragma once
+// Terminal output as the agent reads it: the line filter that drops blank lines and lines about dependency
+// and build folders, the head-and-tail clip of a whole output, and the receipt text of a run result.
+
+#include <string>
+#include <string_view>
+
+#include "terminal/terminal_event.h"
+
+namespace quorvex::terminal {
+
+// True when the line is not blank and none of its words names a default ignored folder (node_modules, dist,
+// build, target, .git, ...). Words are split at white space, ",", ":", ";", "`" and "|"; a word names such a
+// folder when one of its "/"- or "\"-separated components is one of those names.
+bool keep_output_line(std::string_view line);
+
+// The pieces of the text between line feeds that keep_output_line keeps, untrimmed, joined with "\n".
+std::string join_kept_lines(std::string_view text);
+
+// The kept lines of an output bounded to 12000 characters: more than 120 kept lines become the first 60, a
+// "[truncated N lines]" marker and the last 60; then the last 12000 characters are kept.
+std::string clip_terminal_output(std::string_view output);
+
+// The "Terminal Command Receipt" text of a run result. `displayed_command` is the command as the caller
+// wants it shown; when it is blank the event's own command is shown.
+std::string render_terminal_result_text(const TerminalEvent& event, std::string_view displayed_command);
+
+}  // namespace quorvex::terminal

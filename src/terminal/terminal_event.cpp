@@ -1,0 +1,73 @@
+#include "terminal/terminal_event.h"
+
+#include "support/json_writer.h"
+#include "support/text.h"
+
+namespace quorvex::terminal {
+namespace {
+
+void write_text(JsonWriter& out, std::string_view key, std::string_view text) {
+  out.key(key);
+  out.string(is_valid_utf8(text) ? std::string(text) : to_valid_utf8(text));
+}
+
+void write_parse_error(JsonWriter& out, const ParseErrorRecord& record) {
+  out.begin_object();
+  write_text(out, "kind", record.kind);
+  write_text(out, "path", record.path);
+  out.key("line");
+  out.unsigned_integer(record.line);
+  out.end_object();
+}
+
+std::string finished(JsonWriter&& out) {
+  Result<std::string> text = std::move(out).finish();
+  return text.ok() ? std::move(text).value() : std::string("{}");
+}
+
+}  // namespace
+
+std::string parse_error_record_json(const ParseErrorRecord& record) {
+  JsonWriter out(TextForm::kCompact);
+  write_parse_error(out, record);
+  return finished(std::move(out));
+}
+
+std::string terminal_event_json(const TerminalEvent& event) {
+  JsonWriter out(TextForm::kCompact);
+  out.begin_object();
+  write_text(out, "status", event.status);
+  write_text(out, "reason", event.reason);
+  write_text(out, "command", event.command);
+  write_text(out, "cwd", event.cwd);
+  write_text(out, "sessionId", event.session_id);
+  write_text(out, "intent", event.intent);
+  out.key("exitCode");
+  if (event.exit_code) {
+    out.signed_integer(*event.exit_code);
+  } else {
+    out.null();
+  }
+  out.key("detectedUrls");
+  out.begin_array();
+  for (const std::string& url : event.detected_urls) out.string(is_valid_utf8(url) ? url : to_valid_utf8(url));
+  out.end_array();
+  write_text(out, "recentOutput", event.recent_output);
+  write_text(out, "runAppBuildStatus", event.run_app_build_status);
+  out.key("runAppBuildErrors");
+  out.begin_array();
+  for (const ParseErrorRecord& record : event.run_app_build_errors) write_parse_error(out, record);
+  out.end_array();
+  write_text(out, "stdinPolicy", event.stdin_policy);
+  write_text(out, "spawnModality", event.spawn_modality);
+  out.key("pid");
+  if (event.pid) {
+    out.unsigned_integer(*event.pid);
+  } else {
+    out.null();
+  }
+  out.end_object();
+  return finished(std::move(out));
+}
+
+}  // namespace quorvex::terminal
