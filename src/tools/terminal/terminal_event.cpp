@@ -41,31 +41,6 @@ std::optional<std::uint32_t> pid_member(const Json& object) {
 
 }  // namespace
 
-void to_json(OrderedJson& out, const RunAppBuildError& error) {
-  out = OrderedJson::object();
-  out["kind"] = error.kind;
-  out["path"] = error.path;
-  out["line"] = error.line;
-}
-
-void to_json(OrderedJson& out, const TerminalEvent& event) {
-  out = OrderedJson::object();
-  out["status"] = event.status;
-  out["reason"] = event.reason;
-  out["command"] = event.command;
-  out["cwd"] = event.cwd;
-  out["sessionId"] = event.session_id;
-  out["intent"] = event.intent;
-  out["exitCode"] = event.exit_code ? OrderedJson(*event.exit_code) : OrderedJson(nullptr);
-  out["detectedUrls"] = event.detected_urls;
-  out["recentOutput"] = event.recent_output;
-  out["runAppBuildStatus"] = event.run_app_build_status;
-  out["runAppBuildErrors"] = event.run_app_build_errors;
-  out["stdinPolicy"] = event.stdin_policy;
-  out["spawnModality"] = event.spawn_modality;
-  out["pid"] = event.pid ? OrderedJson(*event.pid) : OrderedJson(nullptr);
-}
-
 std::optional<RunAppBuildError> read_run_app_build_error(const Json& value) {
   if (!value.is_object()) return std::nullopt;
   auto path = value.find("path");

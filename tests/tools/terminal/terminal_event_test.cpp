@@ -110,20 +110,17 @@ TEST(TerminalEventPacket, OnlyTheExactMemberNamesAreRead) {
   EXPECT_EQ(event, TerminalEvent{});
 }
 
-TEST(TerminalEventPacket, WrittenFormReadsBackTheSameEvent) {
+TEST(TerminalEventPacket, TheCoresWrittenFormReadsBackTheSameEvent) {
   TerminalEvent event;
   event.status = "ready_background";
   event.intent = "run_app";
   event.exit_code = -2;
   event.detected_urls = {"http://localhost:3000"};
   event.run_app_build_errors = {{"syntax_error", "src/main.rs", 12}};
-  OrderedJson boundary = event;
-  EXPECT_EQ(boundary.dump().substr(0, 40), R"({"status":"ready_background","reason":"")");
-  EXPECT_EQ(parsed(OrderedJson{{"text", "t"}, {"boundary", boundary}}.dump()), event);
-
-  OrderedJson empty = TerminalEvent{};
-  EXPECT_TRUE(empty["exitCode"].is_null());
-  EXPECT_TRUE(empty["pid"].is_null());
+  event.pid = 31;
+  EXPECT_EQ(parsed(R"({"text":"t","boundary":)" + terminal::terminal_event_json(event) + "}"), event);
+  EXPECT_EQ(parsed(R"({"text":"t","boundary":)" + terminal::terminal_event_json(TerminalEvent{}) + "}"),
+            TerminalEvent{});
 }
 
 }  // namespace
