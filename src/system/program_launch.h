@@ -2,6 +2,7 @@
 // Starting outside programs: by an argument vector (never through a shell),
 // either left to run on their own or run to the end with their output kept.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -28,10 +29,32 @@ using ProgramLauncher = std::function<Status(const LaunchRequest&)>;
 // other descriptors of ours; it is never waited for (a background thread reaps it).
 Status launch_detached(const LaunchRequest& request);
 
+// Whether a search path's entries that are not absolute (an empty one is the current folder) are searched.
+// Probes that run whatever they find skip them, so a workspace's own files never stand in for a tool.
+enum class RelativePathEntries { Search, Skip };
+
 // The executable file `name` names in the search path (PATH's form: folders joined by ':', an
 // empty one meaning the current folder), or the name itself when it holds a "/".
-std::optional<std::filesystem::path> find_on_path(std::string_view name, std::string_view search_path);
+std::optional<std::filesystem::path> find_on_path(std::string_view name, std::string_view search_path,
+                                                  RelativePathEntries relative = RelativePathEntries::Search);
 bool command_exists_on_path(std::string_view name, std::string_view search_path);
+
+// A program run to its end (or to its time limit) with both outputs kept.
+struct CapturedRun {
+  std::string out;
+  std::string err;
+  int wait_status = 0;     // as waitpid reports it
+  bool timed_out = false;  // the time limit ran out and the program's process group was killed
+  bool exited_zero() const;
+};
+
+// Runs the program (a path, or a name looked up on the process's PATH) with standard input on /dev/null,
+// in `working_dir` unless that is empty, in a process group of its own. With a time limit, the whole group is
+// killed when it runs out, so a program that hangs (or leaves children holding its outputs) ends the run
+// then. Fails with the system's text when the program cannot be started.
+Result<CapturedRun> run_captured(const std::filesystem::path& working_dir, const std::string& program,
+                                 const std::vector<std::string>& args,
+                                 std::optional<std::chrono::milliseconds> time_limit = std::nullopt);
 
 // Runs the program in `working_dir` to its end. Exit code 0 is success; otherwise
 // "<program> <args joined by blanks> failed. <trimmed standard error, else standard output>".
