@@ -163,10 +163,13 @@ Result<std::pair<std::unique_ptr<ChildProcess>, ChildStreams>> ChildProcess::spa
       ::dup2(err_write.get(), 2);
       exec_in_child(report_write.get(), folder.c_str(), argv.data(), envp.data());
     }
+    set_non_blocking(out_read.get());
+    set_non_blocking(err_read.get());
     streams.output = std::move(out_read);
     streams.error = std::move(err_read);
   }
   std::unique_ptr<ChildProcess> child(new ChildProcess(pid));
+  child->exit_fd_ = UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
   report_write.reset();
   if (const int failure = read_exec_report(report_read.get()); failure != 0) {
     return os_err(failure);  // the child ends at once; its destructor reaps it
@@ -272,20 +275,17 @@ bool process_group_alive(pid_t group) {
 
 std::optional<std::size_t> read_or_wake(int fd, int wake_fd, char* buffer, std::size_t size) {
   for (;;) {
-    pollfd watched[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
-    const int ready = ::poll(watched, wake_fd >= 0 ? 2 : 1, -1);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (wake_fd >= 0 && (watched[1].revents & POLLIN) != 0) return std::nullopt;
-    if (watched[0].revents == 0) continue;
+    // Read first: while output streams in, a non-blocking descriptor needs no poll before each read.
     const ssize_t got = ::read(fd, buffer, size);
     if (got > 0) return static_cast<std::size_t>(got);
     if (got == 0) return std::size_t{0};
-    if (errno == EINTR || errno == EAGAIN) continue;
+    if (errno == EINTR) continue;
     if (errno == EIO) return std::size_t{0};  // a pseudo-terminal whose other side is closed
-    return std::nullopt;
+    if (errno != EAGAIN) return std::nullopt;
+    pollfd watched[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    const int ready = ::poll(watched, wake_fd >= 0 ? 2 : 1, -1);
+    if (ready < 0 && errno != EINTR) return std::nullopt;
+    if (wake_fd >= 0 && (watched[1].revents & POLLIN) != 0) return std::nullopt;
   }
 }
 

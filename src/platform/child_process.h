@@ -59,8 +59,8 @@ struct ChildSpawnRequest {
 
 // The streams of a spawned child, handed to whoever reads and writes them.
 struct ChildStreams {
-  UniqueFd output;  // pseudo-terminal: the master side (read and write); pipes: standard output
-  UniqueFd error;   // pipes only: standard error
+  UniqueFd output;  // pseudo-terminal: the master side (read and write); pipes: standard output (non-blocking)
+  UniqueFd error;   // pipes only: standard error (non-blocking)
   UniqueFd input;   // pseudo-terminal only: a second descriptor of the master side, for writing
 };
 
@@ -75,6 +75,8 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   pid_t pid() const { return pid_; }
+  // A descriptor that turns readable when the child ends (a pidfd); -1 when the system has none.
+  int exit_fd() const { return exit_fd_.get(); }
 
   // The exit code once the child has ended (reaping it the first time): its own code, or 128 plus the
   // signal's number when a signal ended it. Nothing while it runs. An error only when waitpid fails.
@@ -96,6 +98,7 @@ class ChildProcess {
   Result<std::optional<int>> try_wait_locked();
 
   pid_t pid_;
+  UniqueFd exit_fd_;
   std::mutex mutex_;
   std::optional<int> exit_code_;
 };
@@ -105,7 +108,8 @@ bool process_group_alive(pid_t group);
 
 // Reads up to `size` bytes, waiting for either `fd` to be readable or `wake_fd` to be signalled. Returns the
 // number of bytes read, 0 at the end of the stream (for a pseudo-terminal: once no process holds its other
-// side), and nothing when woken through `wake_fd` or on a read error.
+// side), and nothing when woken through `wake_fd` while no output is waiting, or on a read error. The
+// output streams of spawn() are non-blocking, so a read that finds nothing waits in poll().
 std::optional<std::size_t> read_or_wake(int fd, int wake_fd, char* buffer, std::size_t size);
 
 // Writes all of `data`, retrying after interruptions and short writes; the system's text on failure.

@@ -66,7 +66,11 @@ class TerminalHost {
   TerminalHost& operator=(const TerminalHost&) = delete;
 
   // Starts an agent session ("desktoppty_" + 32 hex digits) with its runner; the callbacks are called on the
-  // runner thread at the first boundary and at each completion.
+  // runner thread at the first boundary and at each completion. The command is prepared first: leading `cd`
+  // steps move the session's folder inside `cwd` (a step that leaves it, names no folder or cannot be judged
+  // from its text fails the start with the step's text, and nothing runs), paths written from the folder's
+  // root become real paths, and a preparation, verification or deploy command loses the pipe tail of its
+  // first segment. The callbacks must not destroy the host.
   Result<TerminalStart> start_terminal_session(std::string_view command, const std::filesystem::path& cwd,
                                                const TerminalLaunchOptions& options, SessionCallback on_boundary,
                                                SessionCallback on_completion);
@@ -104,7 +108,8 @@ class TerminalHost {
 
   std::optional<std::string> find_chat_session_by_command(std::string_view command, std::string_view chat_id);
 
-  // The session itself, for a watcher of its report slots.
+  // The session itself, for a watcher of its report slots (ReportSlot::wait_until with a deadline; a slot
+  // closes when the session's runner ends or the session goes, which ends every wait on it).
   std::shared_ptr<TerminalSession> find_session(std::string_view session_id);
 
   std::size_t session_count();

@@ -203,7 +203,7 @@ TEST(ChildProcessTest, ExitBySignalReadsAs128PlusTheSignal) {
 
 TEST(ChildProcessTest, ReadOrWakeReturnsWhenWoken) {
   int quiet[2];
-  ASSERT_EQ(::pipe(quiet), 0);
+  ASSERT_EQ(::pipe2(quiet, O_NONBLOCK), 0);
   auto wake = WakeSignal::make();
   ASSERT_TRUE(wake.ok());
   std::optional<std::optional<std::size_t>> result;

@@ -1,0 +1,78 @@
+#include "terminal/session_launch.h"
+
+#include "support/text.h"
+#include "terminal/command_intent.h"
+#include "terminal/run_result.h"
+#include "terminal/session_core.h"
+
+namespace quorvex::terminal {
+
+SessionModes session_modes_for(std::string_view command, const TerminalLaunchOptions& options) {
+  const TerminalIntent intent = classify_terminal_intent(command);
+  const bool serving = intent == TerminalIntent::run_app || intent == TerminalIntent::deploy_app;
+  SessionModes modes;
+  modes.long_running = options.long_running.value_or(serving || is_run_app_command(command));
+  modes.use_pty = options.use_pty.value_or(serving || modes.long_running);
+  if (modes.use_pty) {
+    modes.stdin_open = options.stdin_open.value_or(true);
+    modes.auto_confirm_on_block = options.auto_confirm_on_block.value_or(false);
+  }
+  return modes;
+}
+
+std::vector<std::pair<std::string, std::string>> agent_environment(const std::filesystem::path& cwd, bool use_pty) {
+  std::vector<std::pair<std::string, std::string>> variables{
+      {"VANTOR_WORKSPACE_ROOT", cwd.string()},
+      {"VANTOR_AGENT", "1"},
+      {"VSCODE_AGENT", "1"},
+      {"GIT_TERMINAL_PROMPT", "0"},
+  };
+  if (!use_pty) variables.emplace_back("TERM", "dumb");
+  return variables;
+}
+
+Result<std::shared_ptr<TerminalSession>> launch_session(SessionLaunch launch) {
+  const SessionModes modes = session_modes_for(launch.command, launch.options);
+  const TerminalIntent intent = classify_terminal_intent(launch.command);
+
+  platform::ChildSpawnRequest request;
+  request.command = launch.command;
+  request.working_dir = launch.cwd;
+  request.added_env = agent_environment(launch.cwd, modes.use_pty);
+  request.removed_env_prefixes = {"QUORVEX_", "VANTOR_"};
+  request.use_pty = modes.use_pty;
+  auto spawned = platform::ChildProcess::spawn(request);
+  if (!spawned.ok()) return Err(spawned.error());
+  auto [child, streams] = std::move(spawned).value();
+
+  const bool scan_diagnostics = intent == TerminalIntent::run_app || is_build_run(launch.command);
+  auto core = std::make_shared<detail::SessionCore>(launch.output_limits, scan_diagnostics);
+  core->id = std::move(launch.id);
+  core->command = std::move(launch.command);
+  core->cwd = std::move(launch.cwd);
+  if (launch.options.chat_id) {
+    std::string chat = trimmed(*launch.options.chat_id);
+    if (!chat.empty()) core->chat_id = std::move(chat);
+  }
+  core->pid = static_cast<std::uint32_t>(child->pid());
+  core->modes = modes;
+  core->intent = intent;
+  core->child = std::move(child);
+  if (modes.use_pty && modes.stdin_open) core->input = std::move(streams.input);
+  auto wake = platform::WakeSignal::make();
+  if (!wake.ok()) return Err(wake.error());  // the child is stopped with the core
+  core->wake.emplace(std::move(wake).value());
+
+  auto session = std::make_shared<TerminalSession>(core);
+  std::vector<platform::UniqueFd> readers;
+  readers.push_back(std::move(streams.output));
+  if (streams.error.valid()) readers.push_back(std::move(streams.error));
+  if (auto started = session->start_threads(std::move(readers), launch.with_runner, launch.runner_timeout,
+                                            std::move(launch.on_boundary), std::move(launch.on_completion));
+      !started.ok()) {
+    return Err(started.error());
+  }
+  return session;
+}
+
+}  // namespace quorvex::terminal

@@ -1,0 +1,309 @@
+#include "terminal/terminal_host.h"
+
+#include <signal.h>
+
+#include <algorithm>
+
+#include "support/text.h"
+#include "paths/cd_resolution.h"
+#include "support/uuid.h"
+#include "terminal/command_intent.h"
+#include "terminal/command_rewrites.h"
+#include "terminal/run_result.h"
+#include "terminal/session_checks.h"
+#include "terminal/session_core.h"
+#include "terminal/session_launch.h"
+
+namespace quorvex::terminal {
+
+namespace {
+
+constexpr std::uint64_t kDefaultRunnerTimeoutMs = 1200;
+
+std::string new_session_id(std::string_view prefix) {
+  std::string id(prefix);
+  for (const char c : new_uuid_v4()) {
+    if (c != '-') id += c;
+  }
+  return id;
+}
+
+// The runner's time-out: only for long-running commands that are neither servers, deployments nor
+// verification.
+std::optional<std::chrono::milliseconds> runner_timeout_for(std::string_view command, const SessionModes& modes,
+                                                            const TerminalLaunchOptions& options) {
+  const TerminalIntent intent = classify_terminal_intent(command);
+  if (intent == TerminalIntent::run_app || intent == TerminalIntent::deploy_app || is_verification_intent(intent) ||
+      !modes.long_running) {
+    return std::nullopt;
+  }
+  return std::chrono::milliseconds(options.timeout_ms.value_or(kDefaultRunnerTimeoutMs));
+}
+
+std::string status_of(const TerminalSession& session) { return session.status(); }
+
+struct PreparedCommand {
+  std::string command;
+  std::filesystem::path cwd;
+};
+
+// The agent's command as it runs: leading `cd` steps resolved inside the starting folder (a step that leaves
+// it, names no folder or cannot be judged from its text stops the start), paths written from the folder's
+// root made real, and the pipe tail of a preparation, verification or deploy command's first segment cut.
+Result<PreparedCommand> prepare_agent_command(std::string_view command, const std::filesystem::path& cwd) {
+  const paths::CdResolution cd = paths::resolve_cd_targets(command, cwd, cwd);
+  if (cd.kind != paths::CdResolution::Kind::Resolved) return Err(paths::render_cd_failure(cd).message);
+  const std::string rewritten = rewrite_root_anchored_paths(cd.rest, cwd);
+  return PreparedCommand{strip_first_segment_pipe(rewritten), cd.cwd};
+}
+
+}  // namespace
+
+TerminalHost::TerminalHost(TerminalHostSettings settings) : settings_(settings) {}
+
+TerminalHost::~TerminalHost() {
+  SessionMap sessions;
+  {
+    std::lock_guard lock(mutex_);
+    sessions.swap(sessions_);
+  }
+  // Every group first hears SIGTERM, so their grace periods run side by side.
+  for (auto& [id, session] : sessions) session->core().child->signal_group(SIGTERM);
+  for (auto& [id, session] : sessions) session->core().child->stop_group(settings_.stop_grace);
+}
+
+void TerminalHost::expire_locked(std::vector<std::shared_ptr<TerminalSession>>& dropped) {
+  const auto now = detail::Clock::now();
+  std::vector<std::pair<detail::Clock::time_point, std::string>> ended;
+  for (const auto& [id, session] : sessions_) {
+    detail::SessionCore& core = session->core();
+    std::optional<detail::Clock::time_point> settled_at;
+    {
+      std::lock_guard state(core.state_mutex);
+      settled_at = core.settled_at;
+    }
+    if (settled_at) ended.emplace_back(*settled_at, id);
+  }
+  std::sort(ended.begin(), ended.end());
+  const std::size_t over = ended.size() > settings_.max_ended_sessions ? ended.size() - settings_.max_ended_sessions : 0;
+  for (std::size_t i = 0; i < ended.size(); ++i) {
+    if (i >= over && now - ended[i].first < settings_.ended_session_keep) continue;
+    auto found = sessions_.find(ended[i].second);
+    dropped.push_back(std::move(found->second));
+    sessions_.erase(found);
+  }
+}
+
+Result<TerminalStart> TerminalHost::start_terminal_session(std::string_view command, const std::filesystem::path& cwd,
+                                                           const TerminalLaunchOptions& options,
+                                                           SessionCallback on_boundary, SessionCallback on_completion) {
+  auto prepared = prepare_agent_command(command, cwd);
+  if (!prepared.ok()) return Err(prepared.error());
+  std::vector<std::shared_ptr<TerminalSession>> dropped;
+  std::lock_guard lock(mutex_);
+  expire_locked(dropped);
+  SessionLaunch launch;
+  launch.id = new_session_id("desktoppty_");
+  launch.command = std::move(prepared.value().command);
+  launch.cwd = std::move(prepared.value().cwd);
+  launch.options = options;
+  launch.output_limits = settings_.output_limits;
+  launch.runner_timeout = runner_timeout_for(launch.command, session_modes_for(launch.command, options), options);
+  launch.on_boundary = std::move(on_boundary);
+  launch.on_completion = std::move(on_completion);
+  auto session = launch_session(std::move(launch));
+  if (!session.ok()) return Err(session.error());
+  TerminalStart start{session.value()->id(), session.value()->status()};
+  sessions_[start.session_id] = std::move(session).value();
+  return start;
+}
+
+Result<std::string> TerminalHost::start_cli_wrapper_session(std::string_view command, const std::filesystem::path& cwd) {
+  std::vector<std::shared_ptr<TerminalSession>> dropped;
+  std::lock_guard lock(mutex_);
+  expire_locked(dropped);
+  SessionLaunch launch;
+  launch.id = new_session_id("wrapper_");
+  launch.command = std::string(command);
+  launch.cwd = cwd;
+  launch.options.stdin_open = false;
+  launch.output_limits = settings_.output_limits;
+  launch.with_runner = false;
+  auto session = launch_session(std::move(launch));
+  if (!session.ok()) return Err(session.error());
+  std::string id = session.value()->id();
+  sessions_[id] = std::move(session).value();
+  return id;
+}
+
+Result<std::string> TerminalHost::stop_session(std::string_view session_id,
+                                               std::optional<std::string_view> caller_chat_id) {
+  std::shared_ptr<TerminalSession> session;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = sessions_.find(std::string(session_id));
+    if (found == sessions_.end()) return Err(std::string(kSessionNotFound));
+    if (auto allowed = check_session_chat(found->second->chat_id(), caller_chat_id); !allowed.ok()) {
+      return Err(allowed.error());
+    }
+    session = std::move(found->second);
+    sessions_.erase(found);
+  }
+  detail::SessionCore& core = session->core();
+  {
+    std::lock_guard state(core.state_mutex);
+    core.status = std::string(kStatusStopped);
+    if (!core.settled_at) core.settled_at = detail::Clock::now();
+  }
+  core.child->stop_group(settings_.stop_grace);
+  std::string report = detail::detect_terminal_boundary(core, std::string(kStatusStopped));
+  // The runner publishes the stopped session's completion on its next pass; let it before the session goes.
+  if (core.has_runner) core.completion_slot.wait_closed_until(detail::Clock::now() + std::chrono::seconds(2));
+  return report;
+}
+
+Result<std::string> TerminalHost::stop_terminal_session(std::string_view session_id,
+                                                        std::optional<std::string_view> caller_chat_id) {
+  const std::string_view id = trim_white_space(session_id);
+  if (id.empty()) return Err(std::string(kSessionIdEmpty));
+  return stop_session(id, caller_chat_id);
+}
+
+Result<std::string> TerminalHost::send_terminal_input(std::string_view session_id, std::string_view input,
+                                                      std::optional<std::string_view> caller_chat_id) {
+  std::vector<std::shared_ptr<TerminalSession>> dropped;
+  std::lock_guard lock(mutex_);
+  expire_locked(dropped);
+  auto found = sessions_.find(std::string(session_id));
+  if (found == sessions_.end()) return Err(std::string(kSessionNotFound));
+  detail::SessionCore& core = found->second->core();
+  if (auto allowed = check_session_chat(core.chat_id, caller_chat_id); !allowed.ok()) return Err(allowed.error());
+  {
+    std::lock_guard writer(core.input_mutex);
+    if (!core.input.valid()) return Err(std::string(kStdinClosed));
+    if (auto wrote = platform::write_all(core.input.get(), input); !wrote.ok()) return Err(wrote.error());
+  }
+  {
+    std::lock_guard state(core.state_mutex);
+    core.last_input_at = detail::Clock::now();
+    core.status = std::string(kStatusRunning);
+  }
+  core.completion_slot.clear();
+  return detail::detect_terminal_boundary(core);
+}
+
+std::optional<std::string> TerminalHost::take_new_terminal_output(std::string_view session_id) {
+  std::lock_guard lock(mutex_);
+  auto found = sessions_.find(std::string(session_id));
+  if (found == sessions_.end()) return std::nullopt;
+  detail::SessionCore& core = found->second->core();
+  std::lock_guard output(core.output_mutex);
+  if (core.read_cursor >= core.output.received()) return std::nullopt;
+  std::string text = core.output.text_since(core.read_cursor);
+  core.read_cursor = core.output.received();
+  return text;
+}
+
+Result<std::optional<std::string>> TerminalHost::poll_terminal_session(std::string_view session_id) {
+  std::vector<std::shared_ptr<TerminalSession>> dropped;
+  std::lock_guard lock(mutex_);
+  expire_locked(dropped);
+  auto found = sessions_.find(std::string(session_id));
+  if (found == sessions_.end()) return Err(std::string(kSessionNotFound));
+  detail::SessionCore& core = found->second->core();
+  if (auto refreshed = detail::refresh_exit_status(core); !refreshed.ok()) return Err(refreshed.error());
+  detail::step_run_app_readiness(core);
+  if (status_of(*found->second) == kStatusRunning) return std::optional<std::string>{};
+  return std::optional<std::string>{detail::detect_terminal_boundary(core)};
+}
+
+Result<std::string> TerminalHost::read_terminal_session(std::string_view session_id) {
+  std::vector<std::shared_ptr<TerminalSession>> dropped;
+  std::lock_guard lock(mutex_);
+  expire_locked(dropped);
+  auto found = sessions_.find(std::string(session_id));
+  if (found == sessions_.end()) return Err(std::string(kSessionNotFound));
+  detail::SessionCore& core = found->second->core();
+  if (auto refreshed = detail::refresh_exit_status(core); !refreshed.ok()) return Err(refreshed.error());
+  detail::step_run_app_readiness(core);
+  const bool live = is_live_status(status_of(*found->second));
+  std::string report = detail::detect_terminal_boundary(core);
+  if (!live) {
+    dropped.push_back(std::move(found->second));
+    sessions_.erase(found);
+  }
+  return report;
+}
+
+std::optional<TerminalSnapshot> TerminalHost::terminal_session_snapshot(std::string_view session_id) {
+  std::lock_guard lock(mutex_);
+  auto found = sessions_.find(std::string(session_id));
+  if (found == sessions_.end()) return std::nullopt;
+  return TerminalSnapshot{found->second->status(),
+                          static_cast<std::uint64_t>(found->second->since_last_output().count())};
+}
+
+std::optional<std::string> TerminalHost::terminal_session_boundary(std::string_view session_id) {
+  std::lock_guard lock(mutex_);
+  auto found = sessions_.find(std::string(session_id));
+  if (found == sessions_.end()) return std::nullopt;
+  return detail::detect_terminal_boundary(found->second->core());
+}
+
+std::vector<TerminalSessionSummary> TerminalHost::list_chat_terminal_sessions(std::string_view chat_id) {
+  std::vector<std::shared_ptr<TerminalSession>> dropped;
+  std::vector<TerminalSessionSummary> summaries;
+  std::lock_guard lock(mutex_);
+  expire_locked(dropped);
+  const std::string_view chat = trim_white_space(chat_id);
+  for (auto it = sessions_.begin(); it != sessions_.end();) {
+    TerminalSession& session = *it->second;
+    if (!chat.empty() && (!session.chat_id() || trim_white_space(*session.chat_id()) != chat)) {
+      ++it;
+      continue;
+    }
+    (void)session.refresh_exit_status();
+    const std::string status = session.status();
+    if (!is_live_status(status)) {
+      dropped.push_back(std::move(it->second));
+      it = sessions_.erase(it);
+      continue;
+    }
+    std::string first_url;
+    {
+      std::lock_guard output(session.core().output_mutex);
+      if (!session.core().scan.urls().empty()) first_url = session.core().scan.urls().front();
+    }
+    summaries.push_back(TerminalSessionSummary{it->first, status, session.command(), std::move(first_url)});
+    ++it;
+  }
+  std::sort(summaries.begin(), summaries.end(),
+            [](const auto& a, const auto& b) { return a.session_id < b.session_id; });
+  return summaries;
+}
+
+std::optional<std::string> TerminalHost::find_chat_session_by_command(std::string_view command,
+                                                                      std::string_view chat_id) {
+  const std::string_view wanted = trim_white_space(command);
+  std::lock_guard lock(mutex_);
+  if (wanted.empty() || sessions_.empty()) return std::nullopt;
+  const std::string_view chat = trim_white_space(chat_id);
+  for (const auto& [id, session] : sessions_) {
+    if (!chat.empty() && (!session->chat_id() || trim_white_space(*session->chat_id()) != chat)) continue;
+    if (trim_white_space(session->command()) == wanted) return id;
+  }
+  return std::nullopt;
+}
+
+std::shared_ptr<TerminalSession> TerminalHost::find_session(std::string_view session_id) {
+  std::lock_guard lock(mutex_);
+  auto found = sessions_.find(std::string(session_id));
+  return found == sessions_.end() ? nullptr : found->second;
+}
+
+std::size_t TerminalHost::session_count() {
+  std::lock_guard lock(mutex_);
+  return sessions_.size();
+}
+
+}  // namespace quorvex::terminal
