@@ -19,8 +19,8 @@
 namespace quorvex::commands {
 
 struct TerminalPlace {
-  std::filesystem::path cwd;     // where the command starts
-  lanes::ChatBinding binding;    // the folders it may reach
+  std::filesystem::path cwd;   // where the command starts
+  lanes::ChatBinding binding;  // the folders it may reach
 };
 
 // With a thread id: "Chat `<id>` has no folder bind. Bind the chat before tool I/O." or "Chat

@@ -93,7 +93,8 @@ Result<TerminalEvent> parse_terminal_event(std::string_view packet) {
   event.run_app_build_status = text_member(b, "runAppBuildStatus");
   if (auto errors = b.find("runAppBuildErrors"); errors != b.end() && errors->is_array()) {
     for (const Json& each : *errors) {
-      if (auto error = read_run_app_build_error(each)) event.run_app_build_errors.push_back(std::move(*error));
+      if (auto error = read_run_app_build_error(each))
+        event.run_app_build_errors.push_back(std::move(*error));
     }
   }
   event.stdin_policy = text_member(b, "stdinPolicy");

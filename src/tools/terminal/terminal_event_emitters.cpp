@@ -22,16 +22,16 @@ Json payload_for_sink(std::string_view session_id, std::string_view packet) {
 }  // namespace
 
 TerminalPacketEmitter emit_terminal_packet(const std::shared_ptr<ports::EventSink>& sink, std::string event) {
-  return [weak = std::weak_ptr<ports::EventSink>(sink), event = std::move(event)](const std::string& session_id,
-                                                                                  const std::string& packet) {
+  return [weak = std::weak_ptr<ports::EventSink>(sink), event = std::move(event)](
+             const std::string& session_id, const std::string& packet) {
     auto target = weak.lock();
     if (!target) return;
     (void)target->emit(event, payload_for_sink(session_id, packet));
   };
 }
 
-TerminalPacketEmitter emit_window_terminal_packet(const std::shared_ptr<ports::EventSink>& sink, std::string label,
-                                                  std::string event) {
+TerminalPacketEmitter emit_window_terminal_packet(const std::shared_ptr<ports::EventSink>& sink,
+                                                  std::string label, std::string event) {
   return [weak = std::weak_ptr<ports::EventSink>(sink), label = std::move(label), event = std::move(event)](
              const std::string& session_id, const std::string& packet) {
     auto target = weak.lock();

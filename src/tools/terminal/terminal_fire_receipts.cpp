@@ -84,13 +84,15 @@ TerminalToolResult fire_terminal_run_receipt(const std::string& call_id, const s
 }
 
 TerminalToolResult fire_condensed_output_receipt(const std::string& call_id, const std::string& command,
-                                                 const std::string& emitted_command, const TerminalEvent& event,
-                                                 const std::string& answer, const std::string& suggested_next_command) {
+                                                 const std::string& emitted_command,
+                                                 const TerminalEvent& event, const std::string& answer,
+                                                 const std::string& suggested_next_command) {
   TerminalToolResult record = common_record(call_id);
   const std::string next = trimmed(suggested_next_command);
-  record.receipt_text = "Terminal output was condensed (large output).\ncommand: " + trimmed(emitted_command) +
-                        "\nanswer: " + answer + ran_line(command, emitted_command) +
-                        (next.empty() ? std::string() : "\nsuggested_next_command: " + next);
+  record.receipt_text =
+      "Terminal output was condensed (large output).\ncommand: " + trimmed(emitted_command) +
+      "\nanswer: " + answer + ran_line(command, emitted_command) +
+      (next.empty() ? std::string() : "\nsuggested_next_command: " + next);
   record.command = command;
   record.emitted_command = trimmed(emitted_command);
   copy_event(record, event);
@@ -101,8 +103,9 @@ TerminalToolResult fire_condensed_output_receipt(const std::string& call_id, con
 }
 
 TerminalToolResult fire_cannot_complete_receipt(const std::string& call_id, const std::string& command,
-                                                const std::string& emitted_command, const TerminalEvent& event,
-                                                const std::string& diagnosis, const std::string& alternative_hint) {
+                                                const std::string& emitted_command,
+                                                const TerminalEvent& event, const std::string& diagnosis,
+                                                const std::string& alternative_hint) {
   TerminalToolResult record = common_record(call_id);
   const std::string hint = trimmed(alternative_hint);
   const std::string output = trimmed(terminal::clip_terminal_output(event.recent_output));

@@ -25,12 +25,14 @@ TerminalToolResult fire_terminal_run_receipt(const std::string& call_id, const s
                                              const std::optional<PurposeSettlement>& settlement);
 
 TerminalToolResult fire_condensed_output_receipt(const std::string& call_id, const std::string& command,
-                                                 const std::string& emitted_command, const TerminalEvent& event,
-                                                 const std::string& answer, const std::string& suggested_next_command);
+                                                 const std::string& emitted_command,
+                                                 const TerminalEvent& event, const std::string& answer,
+                                                 const std::string& suggested_next_command);
 
 TerminalToolResult fire_cannot_complete_receipt(const std::string& call_id, const std::string& command,
-                                                const std::string& emitted_command, const TerminalEvent& event,
-                                                const std::string& diagnosis, const std::string& alternative_hint);
+                                                const std::string& emitted_command,
+                                                const TerminalEvent& event, const std::string& diagnosis,
+                                                const std::string& alternative_hint);
 
 TerminalToolResult fire_cd_receipt(const std::string& call_id, const std::string& command,
                                    const std::filesystem::path& folder);

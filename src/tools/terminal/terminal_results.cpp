@@ -12,7 +12,8 @@ Json build_terminal_failure_result(const ToolCall& call, std::string_view messag
   return result;
 }
 
-Json build_terminal_control_failure_result(const ToolCall& call, std::string_view verb, std::string_view message) {
+Json build_terminal_control_failure_result(const ToolCall& call, std::string_view verb,
+                                           std::string_view message) {
   Json result = tool_result_head(call, "terminal_control");
   result["terminalVerb"] = std::string(verb);
   result["error"] = std::string(message);

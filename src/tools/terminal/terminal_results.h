@@ -23,7 +23,8 @@ inline constexpr int kMaxBlockedDecisions = 2;
 Json build_terminal_failure_result(const ToolCall& call, std::string_view message);
 
 // The head with wireKind "terminal_control", then "terminalVerb" ("stop" or "send") and "error".
-Json build_terminal_control_failure_result(const ToolCall& call, std::string_view verb, std::string_view message);
+Json build_terminal_control_failure_result(const ToolCall& call, std::string_view verb,
+                                           std::string_view message);
 
 // The observation of a finished run's receipt: kind (the record's name), command, terminalStatus,
 // terminalIntent, sessionId, resultClassification, followupFixCommand, purposeSettlement,

@@ -30,9 +30,11 @@ class ShellJailVerdictHost : public testing::HostTest {
     reference_ = project_folder("reference");
     fs::create_directories(fs::path(project_) / "src");
     std::ofstream(fs::path(reference_) / "notes.md") << "x";
-    answer_value(host().call("vantor_chat_lane_bind", {{"request", {{"chatId", "chat-1"}, {"folder", project_}}}}));
-    answer_value(host().call("vantor_chat_lane_attach",
-                             {{"request", {{"chatId", "chat-1"}, {"folder", reference_}, {"isWritable", false}}}}));
+    answer_value(
+        host().call("vantor_chat_lane_bind", {{"request", {{"chatId", "chat-1"}, {"folder", project_}}}}));
+    answer_value(
+        host().call("vantor_chat_lane_attach",
+                    {{"request", {{"chatId", "chat-1"}, {"folder", reference_}, {"isWritable", false}}}}));
   }
 
   Json verdict(const Json& args) { return answer_value(host().call("vantor_shell_jail_verdict", args)); }
@@ -80,7 +82,8 @@ TEST_F(ShellJailVerdictHost, WithoutAChatTheNamedFolderIsTheJail) {
       {"cd .. && ls", deny("..")},
   };
   for (const auto& each : cases) {
-    EXPECT_EQ(verdict({{"command", each.command}, {"workspaceRootPath", project_}}), each.verdict) << each.command;
+    EXPECT_EQ(verdict({{"command", each.command}, {"workspaceRootPath", project_}}), each.verdict)
+        << each.command;
     // A blank chat id is no chat.
     EXPECT_EQ(verdict({{"command", each.command}, {"threadId", "  "}, {"workspaceRootPath", project_}}),
               each.verdict)
@@ -91,11 +94,13 @@ TEST_F(ShellJailVerdictHost, WithoutAChatTheNamedFolderIsTheJail) {
 TEST_F(ShellJailVerdictHost, WithoutAFolderToJudgeAgainstTheVerdictFails) {
   EXPECT_EQ(answer_error(host().call("vantor_shell_jail_verdict", {{"command", "cat /etc/hostname"}})),
             "Canvas I/O requires an explicit folder path.");
-  EXPECT_EQ(answer_error(host().call("vantor_shell_jail_verdict",
-                                     {{"command", "ls"}, {"threadId", "chat-2"}, {"workspaceRootPath", project_}})),
-            "Chat `chat-2` has no folder bind. Bind the chat before tool I/O.");
-  EXPECT_EQ(answer_error(host().call("vantor_shell_jail_verdict", {{"command", "ls"}, {"workspaceRootPath", "/"}})),
-            "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.");
+  EXPECT_EQ(
+      answer_error(host().call("vantor_shell_jail_verdict",
+                               {{"command", "ls"}, {"threadId", "chat-2"}, {"workspaceRootPath", project_}})),
+      "Chat `chat-2` has no folder bind. Bind the chat before tool I/O.");
+  EXPECT_EQ(
+      answer_error(host().call("vantor_shell_jail_verdict", {{"command", "ls"}, {"workspaceRootPath", "/"}})),
+      "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.");
 }
 
 }  // namespace

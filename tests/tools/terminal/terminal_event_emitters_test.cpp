@@ -34,8 +34,8 @@ TEST(TerminalEventPayload, SplitsThePacketIntoReceiptAndBoundary) {
     std::string receipt;
     Json boundary;
   } cases[] = {
-      {R"({"text":" Terminal Command Receipt\n","boundary":{"status":"completed"}})", " Terminal Command Receipt\n",
-       Json{{"status", "completed"}}},
+      {R"({"text":" Terminal Command Receipt\n","boundary":{"status":"completed"}})",
+       " Terminal Command Receipt\n", Json{{"status", "completed"}}},
       {R"(  {"text":"t","boundary":[1]}  )", "t", Json::array({1})},
       {R"({"text":7,"boundary":"b"})", "", "b"},
       {R"({"text":"t"})", "t", nullptr},

@@ -93,8 +93,8 @@ TEST(TerminalEventPacket, ListsKeepOnlyTheirReadableElements) {
   const TerminalEvent event = parsed(R"({"boundary":{
       "detectedUrls":["http://a/",3,null,{"u":1},"http://b/"],
       "runAppBuildErrors":[{"path":"a.ts","line":0},{"path":"  ","line":2},{"path":"b.ts","line":2},
-                           {"path":"c.ts","line":1.5},{"path":"d.ts","line":-1},{"kind":"lint","path":"e.ts","line":9},
-                           "x",{"path":7,"line":1}]}})");
+                           {"path":"c.ts","line":1.5},{"path":"d.ts","line":-1},
+                           {"kind":"lint","path":"e.ts","line":9},"x",{"path":7,"line":1}]}})");
   EXPECT_EQ(event.detected_urls, (std::vector<std::string>{"http://a/", "http://b/"}));
   EXPECT_EQ(event.run_app_build_errors,
             (std::vector<RunAppBuildError>{{"parse_error", "b.ts", 2}, {"lint", "e.ts", 9}}));

@@ -29,8 +29,8 @@ TerminalEvent failed_event() {
 
 TEST(TerminalFireReceipts, ARunReceiptCopiesTheEventAndIsLiveOnlyForLiveStatuses) {
   const TerminalEvent event = failed_event();
-  const TerminalToolResult record = fire_terminal_run_receipt("call_1", "npm test", " npm test ", event, {"src/a.ts"},
-                                                              std::nullopt);
+  const TerminalToolResult record =
+      fire_terminal_run_receipt("call_1", "npm test", " npm test ", event, {"src/a.ts"}, std::nullopt);
   EXPECT_EQ(record.id, "call_1");
   EXPECT_EQ(record.transport_tool_call_id, "call_1");
   EXPECT_EQ(record.name, "terminal.run");
@@ -64,7 +64,8 @@ TEST(TerminalFireReceipts, ARunReceiptCopiesTheEventAndIsLiveOnlyForLiveStatuses
 TEST(TerminalFireReceipts, ASettlementWithAnAnswerReplacesTheOutput) {
   const TerminalEvent event = failed_event();
   const PurposeSettlement settled{"test_failure", "npm test", "  a.test.ts expects 1  "};
-  const TerminalToolResult record = fire_terminal_run_receipt("c", "npm test", "npm test", event, {}, settled);
+  const TerminalToolResult record =
+      fire_terminal_run_receipt("c", "npm test", "npm test", event, {}, settled);
   EXPECT_EQ(record.result_classification, "test_failure");
   EXPECT_EQ(record.receipt_text, render_terminal_command_line("npm test", event, settled));
   EXPECT_EQ(record.purpose_settlement, render_settlement_lines(settled));
@@ -93,10 +94,11 @@ TEST(TerminalFireReceipts, CondensedAndCannotCompleteTextsNameWhatRan) {
       {"npm test", "   ", false},
   };
   for (const auto& each : cases) {
-    const TerminalToolResult condensed =
-        fire_condensed_output_receipt("c", each.command, each.emitted, event, " 3 failing ", " npm test -- a ");
-    std::string expected = "Terminal output was condensed (large output).\ncommand: " + trimmed(each.emitted) +
-                           "\nanswer:  3 failing ";
+    const TerminalToolResult condensed = fire_condensed_output_receipt("c", each.command, each.emitted, event,
+                                                                       " 3 failing ", " npm test -- a ");
+    std::string expected =
+        "Terminal output was condensed (large output).\ncommand: " + trimmed(each.emitted) +
+        "\nanswer:  3 failing ";
     if (each.ran_line) expected += "\nran: " + each.command;
     expected += "\nsuggested_next_command: npm test -- a";
     EXPECT_EQ(condensed.receipt_text, expected) << each.emitted;
@@ -111,9 +113,10 @@ TEST(TerminalFireReceipts, CondensedAndCannotCompleteTextsNameWhatRan) {
 
   const TerminalToolResult refused =
       fire_cannot_complete_receipt("c", "npm run test", "npm test", event, "no package.json", "  cd web  ");
-  EXPECT_EQ(refused.receipt_text, "This command will not complete.\ncommand: npm test\ndiagnosis: no package.json"
-                                  "\nran: npm run test\nalternative_approach_hint: cd web\noutput:\n```text\n" +
-                                      trimmed(terminal::clip_terminal_output(event.recent_output)) + "\n```");
+  EXPECT_EQ(refused.receipt_text,
+            "This command will not complete.\ncommand: npm test\ndiagnosis: no package.json"
+            "\nran: npm run test\nalternative_approach_hint: cd web\noutput:\n```text\n" +
+                trimmed(terminal::clip_terminal_output(event.recent_output)) + "\n```");
   EXPECT_EQ(refused.result_classification, "cannot_complete");
   EXPECT_EQ(refused.summary, "no package.json");
 
@@ -138,8 +141,11 @@ TEST(TerminalFireReceipts, ACdAndASettledCallRunNothing) {
   EXPECT_FALSE(cd.pid);
   EXPECT_TRUE(cd.architecture_settled);
 
-  const TerminalToolResult settled = fire_architecture_settled_receipt("c", std::string("/work/\xff") + "app");
-  EXPECT_EQ(settled.cwd, "/work/\xEF\xBF\xBD" "app");
+  const TerminalToolResult settled =
+      fire_architecture_settled_receipt("c", std::string("/work/\xff") + "app");
+  EXPECT_EQ(settled.cwd,
+            "/work/\xEF\xBF\xBD"
+            "app");
   const Json json = courier_terminal_receipt(settled);
   EXPECT_FALSE(json.contains("receiptText"));
   EXPECT_FALSE(json.contains("emittedCommand"));

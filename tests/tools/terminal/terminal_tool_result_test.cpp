@@ -28,10 +28,10 @@ TEST(TerminalToolResultJson, AlwaysPresentMembersAndKeyOrder) {
   const Json result = courier_terminal_receipt(run_record());
   std::vector<std::string> keys;
   for (const auto& [key, value] : result.items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"command", "cwd", "detectedUrls", "id", "inspectSeats", "live", "name",
-                                            "runAppBuildStatus", "sessionId", "spawnModality", "stderr",
-                                            "stdinPolicy", "terminalIntent", "terminalReason", "terminalStatus",
-                                            "transportToolCallId", "wireKind"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"command", "cwd", "detectedUrls", "id", "inspectSeats", "live",
+                                            "name", "runAppBuildStatus", "sessionId", "spawnModality",
+                                            "stderr", "stdinPolicy", "terminalIntent", "terminalReason",
+                                            "terminalStatus", "transportToolCallId", "wireKind"}));
   EXPECT_EQ(result["live"], false);
   EXPECT_EQ(result["stderr"], "");
   EXPECT_EQ(result["detectedUrls"], Json::array());
@@ -44,7 +44,8 @@ TEST(TerminalToolResultJson, OptionalMembersFollowTheirPresenceRules) {
     const char* key;
     Json value;  // null: absent
   } cases[] = {
-      {"emitted equal", [](TerminalToolResult& r) { r.emitted_command = "npm test"; }, "emittedCommand", nullptr},
+      {"emitted equal", [](TerminalToolResult& r) { r.emitted_command = "npm test"; }, "emittedCommand",
+       nullptr},
       {"emitted padded", [](TerminalToolResult& r) { r.emitted_command = " npm test "; }, "emittedCommand",
        " npm test "},
       {"emitted blank", [](TerminalToolResult& r) { r.emitted_command = "  "; }, "emittedCommand", nullptr},
@@ -56,7 +57,8 @@ TEST(TerminalToolResultJson, OptionalMembersFollowTheirPresenceRules) {
       {"summary blank", [](TerminalToolResult& r) { r.summary = "\t"; }, "summary", nullptr},
       {"class", [](TerminalToolResult& r) { r.result_classification = "condensed"; }, "resultClassification",
        "condensed"},
-      {"fix blank", [](TerminalToolResult& r) { r.followup_fix_command = " "; }, "followupFixCommand", nullptr},
+      {"fix blank", [](TerminalToolResult& r) { r.followup_fix_command = " "; }, "followupFixCommand",
+       nullptr},
       {"settlement", [](TerminalToolResult& r) { r.purpose_settlement = "Sought: x"; }, "purposeSettlement",
        "Sought: x"},
       {"exit -1", [](TerminalToolResult& r) { r.exit_code = -1; }, "exitCode", -1},
@@ -64,7 +66,8 @@ TEST(TerminalToolResultJson, OptionalMembersFollowTheirPresenceRules) {
       {"pid", [](TerminalToolResult& r) { r.pid = 77u; }, "pid", 77},
       {"settled false", [](TerminalToolResult& r) { r.architecture_settled = false; }, "architectureSettled",
        nullptr},
-      {"settled true", [](TerminalToolResult& r) { r.architecture_settled = true; }, "architectureSettled", true},
+      {"settled true", [](TerminalToolResult& r) { r.architecture_settled = true; }, "architectureSettled",
+       true},
       {"live", [](TerminalToolResult& r) { r.live = true; }, "live", true},
   };
   for (const auto& each : cases) {
@@ -100,8 +103,8 @@ TEST(TerminalToolResults, FailureResultsCarryTheHeadAndTheirMembers) {
     EXPECT_EQ(result["error"], "terminal.run requires a non-empty command.");
   }
 
-  const Json control = build_terminal_control_failure_result({"c8", "terminal_stop", "t8", Json::object()}, "stop",
-                                                             kNoTerminalCoreForWindow);
+  const Json control = build_terminal_control_failure_result({"c8", "terminal_stop", "t8", Json::object()},
+                                                             "stop", kNoTerminalCoreForWindow);
   EXPECT_EQ(control["wireKind"], "terminal_control");
   EXPECT_EQ(control["terminalVerb"], "stop");
   EXPECT_EQ(control["error"], "No native terminal core for this window.");
