@@ -48,13 +48,18 @@ runtime::Task<void> answer_on_window_host(shell::InvokeCall call, Work work) {
 runtime::Task<void> await_slot(shell::InvokeCall call, std::string session_id, TerminalSlot which) {
   auto host = existing_window_host(call);
   if (reject_on_error(call, host)) co_return;
-  std::shared_ptr<terminal::TerminalSession> session = *host ? (*host)->find_session(session_id) : nullptr;
+  if (!*host) {
+    call.responder.reject_message(std::string(terminal::kSessionNotFound));
+    co_return;
+  }
+  auto find = [host = *host, session_id] { return host->find_session(session_id); };
+  std::shared_ptr<terminal::TerminalSession> session = co_await call.app->runtime().run_blocking(std::move(find));
   if (!session) {
     call.responder.reject_message(std::string(terminal::kSessionNotFound));
     co_return;
   }
-  respond_command_result(call, co_await await_terminal_slot(std::move(host).value(), std::move(session),
-                                                            which, kTerminalAwaitBound));
+  respond_command_result(call, co_await await_terminal_slot(call.app->runtime(), std::move(host).value(),
+                                                            std::move(session), which, kTerminalAwaitBound));
 }
 
 }  // namespace

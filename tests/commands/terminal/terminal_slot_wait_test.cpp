@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -18,15 +19,16 @@ using std::chrono::milliseconds;
 
 class TerminalSlotWaitTest : public ::testing::Test {
  protected:
-  std::shared_ptr<terminal::TerminalSession> start(const std::string& command) {
-    auto started = host_->start_terminal_session(command, folder_.path(), {}, nullptr, nullptr);
+  std::shared_ptr<terminal::TerminalSession> start(const std::string& command,
+                                                   const terminal::TerminalLaunchOptions& options = {}) {
+    auto started = host_->start_terminal_session(command, folder_.path(), options, nullptr, nullptr);
     EXPECT_TRUE(started.ok()) << (started.ok() ? "" : started.error());
     return started.ok() ? host_->find_session(started->session_id) : nullptr;
   }
   Result<std::string> await(std::shared_ptr<terminal::TerminalSession> session, TerminalSlot which,
                             milliseconds bound) {
     return runtime::testing::run_task<Result<std::string>>(
-        runtime_, [&]() { return await_terminal_slot(host_, session, which, bound); },
+        runtime_, [&]() { return await_terminal_slot(runtime_, host_, session, which, bound); },
         std::chrono::seconds(30));
   }
 
@@ -43,7 +45,7 @@ TEST_F(TerminalSlotWaitTest, AReportIsTakenByOneAwaitAndTheNextWaitsWithinItsBou
   EXPECT_NE(first->find("\"status\":\"completed\""), std::string::npos) << *first;
   // The report was taken: a second await finds the slot empty and closed (the runner ended), and
   // answers with the session's current report.
-  auto second = await(session, TerminalSlot::Completion, milliseconds(200));
+  auto second = await(session, TerminalSlot::Completion, kTerminalAwaitBound);
   ASSERT_TRUE(second.ok()) << second.error();
   EXPECT_NE(second->find("\"status\":\"completed\""), std::string::npos) << *second;
 }
@@ -59,11 +61,20 @@ TEST_F(TerminalSlotWaitTest, AnAwaitEndsAtItsBound) {
   (void)host_->stop_session(session->id(), std::nullopt);
 }
 
-TEST_F(TerminalSlotWaitTest, AnAwaitOnAStoppedSessionEnds) {
-  auto session = start("sleep 30");
+TEST_F(TerminalSlotWaitTest, AnAwaitEndsWhenItsSessionIsStopped) {
+  // Quiet under a pseudo-terminal: no boundary comes by itself.
+  auto session = start("sleep 30", {.stdin_open = true, .use_pty = true});
   ASSERT_TRUE(session);
-  ASSERT_TRUE(host_->stop_session(session->id(), std::nullopt).ok());
-  auto waited = await(session, TerminalSlot::Completion, std::chrono::seconds(20));
+  const std::string id = session->id();
+  std::promise<Result<std::string>> awaited;
+  runtime_.spawn([&]() -> runtime::Task<void> {
+    awaited.set_value(co_await await_terminal_slot(runtime_, host_, session, TerminalSlot::Boundary,
+                                                   kTerminalAwaitBound));
+  });
+  ASSERT_TRUE(host_->stop_session(id, std::nullopt).ok());
+  auto future = awaited.get_future();
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the await did not end";
+  const Result<std::string> waited = future.get();
   if (waited.ok()) {
     EXPECT_EQ(waited->find("\"status\":\"running\""), std::string::npos) << *waited;
   } else {
