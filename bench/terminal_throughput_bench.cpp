@@ -131,8 +131,8 @@ Measure measure(const char* self, const char* which, long count) {
   ::wait4(pid, &status, 0, &usage);
   result.max_rss_kib = usage.ru_maxrss;
   result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-              std::sscanf(output.c_str(), "%lf %lf %lf %lf", &result.wall_seconds, &result.cpu_seconds, &result.bytes,
-                          &result.report_cpu_seconds) == 4;
+              std::sscanf(output.c_str(), "%lf %lf %lf %lf", &result.wall_seconds, &result.cpu_seconds,
+                          &result.bytes, &result.report_cpu_seconds) == 4;
   return result;
 }
 
@@ -166,9 +166,9 @@ int main(int argc, char** argv) {
               pipe_fixed.wall_seconds * 1e3, pipe_fixed.cpu_seconds * 1e3, session_fixed.wall_seconds * 1e3,
               session_fixed.cpu_seconds * 1e3);
   const long counts[] = {1'500'000, 5'000'000, 13'000'000};  // about 10 MB, 39 MB and 107 MB of output
-  std::printf("%-9s %6s | %-5s %7s %9s %9s %8s | %-7s %7s %9s %9s %8s | %s\n", "count", "MB", "pipe", "wall s",
-              "CPU ms/MB", "beyond", "peak MiB", "session", "wall s", "CPU ms/MB", "beyond", "peak MiB",
-              "wall ratio");
+  std::printf("%-9s %6s | %-5s %7s %9s %9s %8s | %-7s %7s %9s %9s %8s | %s\n", "count", "MB", "pipe",
+              "wall s", "CPU ms/MB", "beyond", "peak MiB", "session", "wall s", "CPU ms/MB", "beyond",
+              "peak MiB", "wall ratio");
   for (const long count : counts) {
     const Measure pipe = best_of(argv[0], "pipe", count, runs);
     const Measure session = best_of(argv[0], "session", count, runs);
@@ -183,8 +183,7 @@ int main(int argc, char** argv) {
                 per_mb(pipe.cpu_seconds - pipe_fixed.cpu_seconds), pipe.max_rss_kib / 1024.0, "",
                 session.wall_seconds, per_mb(session.cpu_seconds),
                 per_mb(session.cpu_seconds - session_fixed.cpu_seconds - session.report_cpu_seconds),
-                session.max_rss_kib / 1024.0,
-                session.wall_seconds / pipe.wall_seconds);
+                session.max_rss_kib / 1024.0, session.wall_seconds / pipe.wall_seconds);
   }
   return 0;
 }

@@ -10,6 +10,7 @@
 // and a target folder, a few large files (1 to 5 MB) and binary files.
 //
 //   workspace_index_bench [files=50000] [walk_runs=7] [build_runs=3] [questions=100] [keep_folder]
+//   workspace_index_bench build-only <tree> <store>
 //
 // With `keep_folder` (which must not exist yet) the trees and stores are made
 // there and left behind, for a profiler to run the lookups again.
@@ -698,6 +699,12 @@ int main(int argc, char** argv) {
   const int walk_runs = argc > 2 ? std::atoi(argv[2]) : 7;
   const int build_runs = argc > 3 ? std::atoi(argv[3]) : 3;
   const std::size_t question_count = argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 100;
+  if (argc == 4 && std::string_view(argv[1]) == "build-only") {
+    // One build of an existing tree into a fresh store, for a profiler.
+    const Build once = full_build(argv[2], argv[3]);
+    std::printf("build: %zu files in %.3f s, CPU %.3f s\n", once.files, once.seconds, once.cpu_seconds);
+    return 0;
+  }
   quorvex::testing::TempDir temporary;
   const fs::path base = argc > 5 ? fs::path(argv[5]) : temporary.path();
   if (argc > 5 && fs::exists(base / "brain")) {

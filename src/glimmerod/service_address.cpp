@@ -1,7 +1,9 @@
 #include "glimmerod/service_address.h"
 
-#include <cctype>
+#include <algorithm>
+#include <utility>
 
+#include "http/url_parts.h"
 #include "support/text.h"
 
 namespace quorvex::glimmerod {
@@ -31,38 +33,30 @@ bool is_ipv4_loopback(std::string_view host) {
   return parts == 4;
 }
 
-bool valid_authority(std::string_view authority) {
-  if (authority.empty()) return false;
-  for (unsigned char c : authority) {
-    if (c <= ' ' || c == '@' || c == '/' || c == '?' || c == '#' || c == '\\' || c >= 0x7f) return false;
-  }
-  return true;
+// The service is named by its host and port alone, in ASCII.
+bool is_host_and_port(const http::UrlParts& parts) {
+  if (parts.host.empty() || parts.authority.find('@') != std::string::npos) return false;
+  return std::none_of(parts.authority.begin(), parts.authority.end(),
+                      [](char c) { return static_cast<unsigned char>(c) >= 0x7f; });
 }
 
 }  // namespace
 
 bool is_loopback_authority(std::string_view authority) {
-  const std::string lower = ascii_lower(authority);
-  std::string_view host = lower;
-  if (host.starts_with('[')) {
-    const std::size_t close = host.find(']');
-    if (close == std::string_view::npos) return false;
-    const std::string_view rest = host.substr(close + 1);
-    if (!rest.empty() && rest.front() != ':') return false;
-    return host.substr(1, close - 1) == "::1";
-  }
-  host = host.substr(0, host.find(':'));
-  return host == "localhost" || is_ipv4_loopback(host);
+  // A userinfo is never taken for part of a loopback address.
+  if (authority.find('@') != std::string_view::npos) return false;
+  const auto parts = http::split_authority(authority);
+  if (!parts) return false;
+  // Only a bracketed host holds ":", so "::1" was written "[::1]".
+  return parts->host == "::1" || parts->host == "localhost" || is_ipv4_loopback(parts->host);
 }
 
 std::optional<UrlOrigin> url_origin(std::string_view url) {
-  const std::size_t colon = url.find("://");
-  if (colon == std::string_view::npos) return std::nullopt;
-  std::string scheme = ascii_lower(url.substr(0, colon));
-  if (scheme != "http" && scheme != "https") return std::nullopt;
-  std::string_view rest = url.substr(colon + 3);
-  const std::size_t end = rest.find_first_of("/?#");
-  return UrlOrigin{std::move(scheme), std::string(rest.substr(0, end))};
+  auto parts = http::split_url(url);
+  if (!parts || (parts->scheme != "http" && parts->scheme != "https") || parts->host.empty()) {
+    return std::nullopt;
+  }
+  return UrlOrigin{std::move(parts->scheme), std::move(parts->authority)};
 }
 
 Result<GlimmerodService> glimmerod_service_from(const std::optional<std::string>& address) {
@@ -70,18 +64,16 @@ Result<GlimmerodService> glimmerod_service_from(const std::optional<std::string>
   if (text.empty()) {
     return Err("glimmerod.analyze: the analysis service is not configured (set QUORVEX_GLIMMEROD_URL).");
   }
-  auto origin = url_origin(text);
-  const std::string_view after =
-      origin ? std::string_view(text).substr(text.find("://") + 3 + origin->authority.size())
-             : std::string_view();
-  if (!origin || !valid_authority(origin->authority) || (!after.empty() && after != "/")) {
+  const auto parts = http::split_url(text);
+  const bool web = parts && (parts->scheme == "http" || parts->scheme == "https");
+  if (!web || !is_host_and_port(*parts) || (!parts->path.empty() && parts->path != "/")) {
     return Err("glimmerod.analyze: the analysis service address must be http(s)://host[:port]: " + text);
   }
-  if (origin->scheme == "http" && !is_loopback_authority(origin->authority)) {
+  if (parts->scheme == "http" && !is_loopback_authority(parts->authority)) {
     return Err("glimmerod.analyze: refused plain-http service address" + std::string(kPlainHttpRefusal) +
                text);
   }
-  return GlimmerodService{std::move(origin->scheme), std::move(origin->authority)};
+  return GlimmerodService{parts->scheme, parts->authority};
 }
 
 std::string default_analyze_url(const GlimmerodService& service) {

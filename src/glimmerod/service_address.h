@@ -33,10 +33,12 @@ std::string default_analyze_url(const GlimmerodService& service);
 // (must be <authority>): <url>", or the plain-http refusal.
 Status check_analyze_url(const GlimmerodService& service, std::string_view url);
 
-// True for localhost, 127.0.0.0/8 and [::1] (ASCII letters in any case), with or without a port.
+// True for localhost, 127.0.0.0/8 and [::1] (ASCII letters in any case), with or without a port; false
+// for an authority with a userinfo or one that is not a host with an optional port.
 bool is_loopback_authority(std::string_view authority);
 
-// The http or https address's authority, lower-cased scheme first; none when it has no such scheme.
+// The http or https address's authority, lower-cased scheme first; none when it has no such scheme, or
+// when its authority is garbage or names no host.
 struct UrlOrigin {
   std::string scheme;
   std::string authority;

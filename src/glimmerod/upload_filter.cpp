@@ -7,6 +7,7 @@
 #include "glimmerod/deposit_layout.h"
 #include "support/path_lists.h"
 #include "support/text.h"
+#include "workspace/ignore_aware_walk.h"
 
 namespace quorvex::glimmerod {
 namespace fs = std::filesystem;
@@ -38,38 +39,18 @@ std::string_view last_component(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// The relative path form of an entry's name: bad UTF-8 repaired, backslashes as "/".
-std::string name_form(const fs::path& path) {
-  return slashes_for_backslashes(to_valid_utf8(path.filename().native()));
+// The upload's own rules, beside the workspace's ignore rules, for a path
+// without a leading "/": no hidden component, not the analysis' own deposit,
+// and no key or credential file.
+bool passes_upload_rules(std::string_view path, bool is_folder) {
+  if (any_component_hidden(path)) return false;
+  if (path == kDepositFolderName || path == kSingleBlueprintFileName) return false;
+  if (path.starts_with(kDepositFolderName) && path[kDepositFolderName.size()] == '/') return false;
+  return is_folder || !is_credential_file_name(last_component(path));
 }
 
-Status walk_folder(const fs::path& folder, const std::string& prefix, workspace::WorkspaceIgnore& ignore,
-                   const std::function<Status(const UploadWalkEntry&)>& visit) {
-  const auto walk_error = [](const std::error_code& error) {
-    return Err("glimmerod.analyze: walk: " + error.message());
-  };
-  std::error_code error;
-  fs::directory_iterator it(folder, error);
-  if (error) return walk_error(error);
-  for (const fs::directory_iterator end; it != end; it.increment(error)) {
-    if (error) return walk_error(error);
-    const fs::directory_entry& entry = *it;
-    const fs::file_status status = entry.symlink_status(error);
-    if (error) return walk_error(error);
-    const bool is_folder = fs::is_directory(status);
-    std::string relative = prefix.empty() ? name_form(entry.path()) : prefix + "/" + name_form(entry.path());
-    if (!keeps_upload_path(ignore, relative, is_folder)) continue;
-    UploadWalkEntry walked{entry.path(), relative, fs::is_regular_file(status)};
-    if (auto visited = visit(walked); !visited.ok()) return visited;
-    if (!is_folder) continue;
-    const std::size_t levels = ignore.levels.size();
-    workspace::add_gitignore_dir(ignore, entry.path(), relative);
-    Status inside = walk_folder(entry.path(), relative, ignore, visit);
-    ignore.levels.resize(levels);
-    if (!inside.ok()) return inside;
-  }
-  if (error) return walk_error(error);
-  return {};
+std::string upload_walk_failure(const std::error_code& error, const fs::path& /*where*/) {
+  return "glimmerod.analyze: walk: " + error.message();
 }
 
 }  // namespace
@@ -97,16 +78,21 @@ bool keeps_upload_path(const workspace::WorkspaceIgnore& ignore, std::string_vie
   std::string path = slashes_for_backslashes(relative_path);
   path.erase(0, std::min(path.find_first_not_of('/'), path.size()));
   if (path.empty()) return true;
-  if (any_component_hidden(path)) return false;
-  if (path == kDepositFolderName || path == kSingleBlueprintFileName) return false;
-  if (path.starts_with(kDepositFolderName) && path[kDepositFolderName.size()] == '/') return false;
-  if (!is_folder && is_credential_file_name(last_component(path))) return false;
+  if (!passes_upload_rules(path, is_folder)) return false;
   return !workspace::is_ignored_rel_path(ignore, path, is_folder);
 }
 
 Status walk_upload_tree(const fs::path& root, const std::function<Status(const UploadWalkEntry&)>& visit) {
   workspace::WorkspaceIgnore ignore = workspace::load_workspace_ignore(root);
-  return walk_folder(root, "", ignore, visit);
+  const auto upload = [&visit](const workspace::IgnoreWalkEntry& entry) -> Result<workspace::WalkStep> {
+    const bool is_folder = entry.type == fs::file_type::directory;
+    std::string relative = slashes_for_backslashes(to_valid_utf8(entry.relative));
+    if (!passes_upload_rules(relative, is_folder)) return workspace::WalkStep::kSkip;
+    const UploadWalkEntry kept{entry.path, std::move(relative), entry.type == fs::file_type::regular};
+    if (auto visited = visit(kept); !visited.ok()) return Err(visited);
+    return is_folder ? workspace::WalkStep::kDescend : workspace::WalkStep::kTake;
+  };
+  return workspace::walk_ignore_aware(root, "", ignore, upload, upload_walk_failure);
 }
 
 }  // namespace quorvex::glimmerod

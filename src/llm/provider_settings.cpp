@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "http/url_parts.h"
 #include "records/host_turn_records.h"
 #include "support/text.h"
 
@@ -116,20 +117,9 @@ std::string request_url_for_endpoint(std::optional<std::string_view> endpoint) {
 
 bool is_local_endpoint(std::optional<std::string_view> url) {
   if (is_blank(url)) return false;
-  const std::string text = ascii_lower(trim_white_space(*url));
-  std::string_view authority = text;
-  if (auto scheme = authority.find("://"); scheme != std::string_view::npos) {
-    authority.remove_prefix(scheme + 3);
-  }
-  authority = authority.substr(0, authority.find('/'));
-  std::string_view host;
-  if (!authority.empty() && authority.front() == '[') {
-    authority.remove_prefix(1);
-    host = authority.substr(0, authority.find(']'));
-  } else {
-    if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-    host = authority.substr(0, authority.find(':'));
-  }
+  const auto parts = http::split_url(trim_white_space(*url));
+  if (!parts) return false;
+  const std::string& host = parts->host;
   return host == "localhost" || host == "127.0.0.1" || host == "0.0.0.0" || host == "::1";
 }
 

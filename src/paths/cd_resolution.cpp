@@ -17,9 +17,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kListedFolders = 12;
-constexpr std::string_view kOutsideHint = "Use a directory inside the workspace, or open the folder that contains it.";
+constexpr std::string_view kOutsideHint =
+    "Use a directory inside the workspace, or open the folder that contains it.";
 constexpr std::string_view kStayHint =
-    "The `cd` failed \u2014 the working directory is unchanged. Fix the pointer and put the `cd` and the command "
+    "The `cd` failed \u2014 the working directory is unchanged. Fix the pointer and put the `cd` and the "
+    "command "
     "on the same call: `cd <dir> && <command>`.";
 
 // The text without its leading white space.
@@ -162,15 +164,16 @@ std::string_view cd_failure_code_text(CdFailureCode code) {
   return "cd_outside_bind";
 }
 
-bool cd_target_names_folder(const fs::path& first_folder, const fs::path& second_folder, std::string_view target) {
+bool cd_target_names_folder(const fs::path& first_folder, const fs::path& second_folder,
+                            std::string_view target) {
   const std::string_view text = trim_white_space(target);
   if (text.empty() || text == "." || text == "./") return true;
   const std::string named = without_trailing_slashes(forward_slashes(text));
   auto as_written = [](const fs::path& folder) {
     return without_trailing_slashes(forward_slashes(to_valid_utf8(folder.native())));
   };
-  if ((is_valid_utf8(first_folder.native()) && named == first_folder.native()) || named == as_written(first_folder) ||
-      named == as_written(second_folder)) {
+  if ((is_valid_utf8(first_folder.native()) && named == first_folder.native()) ||
+      named == as_written(first_folder) || named == as_written(second_folder)) {
     return true;
   }
   if (text.front() != '/') return false;
@@ -193,8 +196,9 @@ CdResolution resolve_cd_targets(std::string_view command, const fs::path& workin
     const auto [separator, separator_length] = first_top_level_separator(argument);
     const std::string_view written =
         trim_white_space(separator == std::string_view::npos ? argument : argument.substr(0, separator));
-    const std::string_view next_rest =
-        separator == std::string_view::npos ? std::string_view() : trim_start(argument.substr(separator + separator_length));
+    const std::string_view next_rest = separator == std::string_view::npos
+                                           ? std::string_view()
+                                           : trim_start(argument.substr(separator + separator_length));
     // A bare `cd` goes to the home folder.
     if (written.empty()) return refused("~", cwd);
 
@@ -247,21 +251,25 @@ CdFailureText render_cd_failure(CdFailureCode code, std::string_view target, con
   CdFailureText text;
   switch (code) {
     case CdFailureCode::TargetMissing: {
-      text.message = "The `cd " + shown_target + "` prefix does not name a real directory \u2014 checked: " +
-                     shown_checked + ". Nothing ran; the chain was not executed from a fallback folder.";
+      text.message = "The `cd " + shown_target +
+                     "` prefix does not name a real directory \u2014 checked: " + shown_checked +
+                     ". Nothing ran; the chain was not executed from a fallback folder.";
       const std::string listing = folder_listing(working_folder);
       if (!listing.empty()) {
-        text.message += "\nDirectories that exist under " + to_valid_utf8(working_folder.native()) + ": \n" + listing;
+        text.message +=
+            "\nDirectories that exist under " + to_valid_utf8(working_folder.native()) + ": \n" + listing;
       }
       break;
     }
     case CdFailureCode::TargetNotDirectory:
-      text.message = "The `cd " + shown_target + "` prefix names a file, not a directory \u2014 checked: " +
-                     shown_checked + ". Nothing ran.";
+      text.message = "The `cd " + shown_target +
+                     "` prefix names a file, not a directory \u2014 checked: " + shown_checked +
+                     ". Nothing ran.";
       break;
     case CdFailureCode::OutsideBind:
-      text.message = "The `cd " + shown_target + "` prefix points outside the workspace folder \u2014 resolved: " +
-                     shown_checked + ". Terminal commands run inside the bound folder; nothing ran.";
+      text.message = "The `cd " + shown_target +
+                     "` prefix points outside the workspace folder \u2014 resolved: " + shown_checked +
+                     ". Terminal commands run inside the bound folder; nothing ran.";
       break;
   }
   text.hint = std::string(code == CdFailureCode::OutsideBind ? kOutsideHint : kStayHint);

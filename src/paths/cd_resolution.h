@@ -4,8 +4,8 @@
 // rest runs in the folder reached. A step whose target is not a real folder inside the bound folder stops
 // everything: nothing runs, and the caller reports which target failed, the path that was checked and, for a
 // missing one, the folders that do exist there. A target that cannot be known from its text (an expansion, a
-// glob, "~", "-" or an option) is refused with the shell path jail's text; so is a bare `cd`, which goes home.
-// These calls read the file system: run them off the window's thread and off runtime workers.
+// glob, "~", "-" or an option) is refused with the shell path jail's text; so is a bare `cd`, which goes
+// home. These calls read the file system: run them off the window's thread and off runtime workers.
 
 #include <filesystem>
 #include <string>
@@ -27,10 +27,11 @@ struct CdResolution {
     Refused,   // a step's target cannot be judged from its text
   };
   Kind kind = Kind::Resolved;
-  std::string rest;           // Resolved: the command after the steps (start trimmed)
-  std::filesystem::path cwd;  // Resolved: the folder reached; otherwise the folder in effect at the failing step
-  std::string target;         // Failed, Refused: the step's target unquoted, as written otherwise
-  std::filesystem::path checked;                   // Failed: the path the target resolved to
+  std::string rest;  // Resolved: the command after the steps (start trimmed)
+  std::filesystem::path
+      cwd;             // Resolved: the folder reached; otherwise the folder in effect at the failing step
+  std::string target;  // Failed, Refused: the step's target unquoted, as written otherwise
+  std::filesystem::path checked;                    // Failed: the path the target resolved to
   CdFailureCode code = CdFailureCode::OutsideBind;  // Failed
   bool operator==(const CdResolution&) const = default;
 };
@@ -50,7 +51,8 @@ struct CdFailureText {
 // The message names the target and the checked path; a missing target's message lists up to 12 folders
 // (sorted, no hidden ones, no links) of the working folder.
 CdFailureText render_cd_failure(CdFailureCode code, std::string_view target,
-                                const std::filesystem::path& checked, const std::filesystem::path& working_folder);
+                                const std::filesystem::path& checked,
+                                const std::filesystem::path& working_folder);
 // The text of a resolution that is Failed (as above) or Refused (the shell path jail's text).
 CdFailureText render_cd_failure(const CdResolution& resolution);
 

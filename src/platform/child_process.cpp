@@ -114,7 +114,8 @@ void set_non_blocking(int fd) {
 
 }  // namespace
 
-Result<std::pair<std::unique_ptr<ChildProcess>, ChildStreams>> ChildProcess::spawn(const ChildSpawnRequest& request) {
+Result<std::pair<std::unique_ptr<ChildProcess>, ChildStreams>> ChildProcess::spawn(
+    const ChildSpawnRequest& request) {
   std::error_code folder_error;
   if (!std::filesystem::is_directory(request.working_dir, folder_error)) {
     return Err(folder_error ? os_err(folder_error.value()).message : os_err(ENOTDIR).message);
@@ -226,8 +227,10 @@ Result<std::optional<int>> ChildProcess::try_wait_locked() {
 bool ChildProcess::signal_group(int signal_number) { return ::kill(-pid_, signal_number) == 0; }
 
 bool ChildProcess::group_alive() {
+  // Looked at before the reaping: once no member is alive the child has ended, and the wait reaps it.
+  const bool alive = process_group_alive(pid_);
   (void)try_wait();
-  return process_group_alive(pid_);
+  return alive;
 }
 
 bool ChildProcess::stop_group(std::chrono::milliseconds grace) {

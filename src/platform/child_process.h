@@ -48,7 +48,7 @@ class UniqueFd {
 };
 
 struct ChildSpawnRequest {
-  std::string command;                                        // handed to /bin/sh -c as one argument
+  std::string command;  // handed to /bin/sh -c as one argument
   std::filesystem::path working_dir;
   std::vector<std::pair<std::string, std::string>> added_env;  // set in this order, replacing inherited ones
   std::vector<std::string> removed_env_prefixes;               // inherited variables whose name starts so
@@ -59,16 +59,18 @@ struct ChildSpawnRequest {
 
 // The streams of a spawned child, handed to whoever reads and writes them.
 struct ChildStreams {
-  UniqueFd output;  // pseudo-terminal: the master side (read and write); pipes: standard output (non-blocking)
-  UniqueFd error;   // pipes only: standard error (non-blocking)
-  UniqueFd input;   // pseudo-terminal only: a second descriptor of the master side, for writing
+  UniqueFd
+      output;      // pseudo-terminal: the master side (read and write); pipes: standard output (non-blocking)
+  UniqueFd error;  // pipes only: standard error (non-blocking)
+  UniqueFd input;  // pseudo-terminal only: a second descriptor of the master side, for writing
 };
 
 class ChildProcess {
  public:
   // Starts the child; standard input is /dev/null in pipe mode. Fails with the system's text when the
   // folder, the pseudo-terminal, the pipes or the process cannot be made, or the folder cannot be entered.
-  static Result<std::pair<std::unique_ptr<ChildProcess>, ChildStreams>> spawn(const ChildSpawnRequest& request);
+  static Result<std::pair<std::unique_ptr<ChildProcess>, ChildStreams>> spawn(
+      const ChildSpawnRequest& request);
 
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;

@@ -66,6 +66,8 @@ class Statement {
   std::int64_t column_int64(int index) const;
   double column_double(int index) const;
   std::string column_text(int index) const;
+  // The text in SQLite's own buffer, valid until the next step or reset.
+  std::string_view column_text_view(int index) const;
   std::optional<std::string> column_optional_text(int index) const;
   std::optional<std::int64_t> column_optional_int64(int index) const;
   std::vector<std::uint8_t> column_blob(int index) const;

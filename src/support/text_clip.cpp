@@ -39,28 +39,6 @@ std::size_t character_count(std::string_view text) {
   return chars;
 }
 
-std::string last_chars(std::string_view text, std::size_t count) {
-  if (count == 0) return {};
-  std::size_t seen = 0;
-  for (std::size_t i = text.size(); i > 0; --i) {
-    if (is_continuation(text[i - 1])) continue;
-    if (++seen == count) return std::string(text.substr(i - 1));
-  }
-  return std::string(text);
-}
-
-std::string last_lines(std::string_view text, std::size_t count) {
-  if (count == 0) return {};
-  std::size_t start = text.size();
-  for (std::size_t kept = 0; kept < count; ++kept) {
-    std::size_t feed = start == 0 ? std::string_view::npos : text.rfind('\n', start - 1);
-    if (feed == std::string_view::npos) return std::string(text);
-    if (kept + 1 == count) return std::string(text.substr(feed + 1));
-    start = feed;
-  }
-  return std::string(text);
-}
-
 std::pair<std::string, std::string> find_last_user_and_assistant_text(const std::vector<RoleText>& messages) {
   std::pair<std::string, std::string> last;
   for (const RoleText& message : messages) {

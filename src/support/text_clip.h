@@ -19,13 +19,6 @@ std::string clip_to_4000_chars(std::string_view text);
 // The number of characters (code points) of a UTF-8 text.
 std::size_t character_count(std::string_view text);
 
-// The last `count` characters of the text (the whole text when it has no more), cut between characters.
-std::string last_chars(std::string_view text, std::size_t count);
-
-// The last `count` pieces of the text split at "\n", joined with "\n" ("\r" stays part of its line; a text
-// ending in "\n" has an empty last piece).
-std::string last_lines(std::string_view text, std::size_t count);
-
 struct RoleText {
   std::string role;
   std::string content;

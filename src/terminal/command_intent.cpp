@@ -10,12 +10,12 @@ namespace quorvex::terminal {
 namespace {
 
 constexpr std::array<std::string_view, 32> kVerificationTexts = {
-    "npm run build",  "npm run test",   "npm run lint",   "npm run typecheck", "npm run type-check",
-    "pnpm run build", "pnpm run test",  "pnpm run lint",  "pnpm run typecheck", "pnpm build",
-    "pnpm test",      "pnpm lint",      "yarn build",     "yarn test",          "yarn lint",
-    "bun run build",  "bun run test",   "bun run lint",   "tsc --noemit",       "tsc -b",
-    "tsc --build",    "npx tsc",        "vite build",     "next build",         "astro build",
-    "eslint",         "pytest",         "go test",        "cargo test",         "cargo build",
+    "npm run build",  "npm run test",  "npm run lint",  "npm run typecheck",  "npm run type-check",
+    "pnpm run build", "pnpm run test", "pnpm run lint", "pnpm run typecheck", "pnpm build",
+    "pnpm test",      "pnpm lint",     "yarn build",    "yarn test",          "yarn lint",
+    "bun run build",  "bun run test",  "bun run lint",  "tsc --noemit",       "tsc -b",
+    "tsc --build",    "npx tsc",       "vite build",    "next build",         "astro build",
+    "eslint",         "pytest",        "go test",       "cargo test",         "cargo build",
     "cargo check",    "deno check",
 };
 
@@ -25,19 +25,28 @@ constexpr std::array<std::string_view, 9> kInstallTexts = {
 };
 
 constexpr std::array<std::string_view, 12> kDeployTexts = {
-    "firebase deploy", "vercel deploy",   "netlify deploy", "wrangler deploy",
-    "gcloud deploy",   "gcloud run deploy", "npm run deploy", "pnpm deploy",
-    "pnpm run deploy", "yarn deploy",     "yarn run deploy", "bun run deploy",
+    "firebase deploy", "vercel deploy",     "netlify deploy",  "wrangler deploy",
+    "gcloud deploy",   "gcloud run deploy", "npm run deploy",  "pnpm deploy",
+    "pnpm run deploy", "yarn deploy",       "yarn run deploy", "bun run deploy",
 };
 
 constexpr std::array<std::string_view, 12> kDevServerTexts = {
-    "npm run dev", "pnpm dev",  "pnpm run dev", "yarn dev",   "yarn run dev", "bun dev",
-    "bun run dev", "next dev", "python3 -m http.server", "python -m http.server", "docker compose up",
+    "npm run dev",
+    "pnpm dev",
+    "pnpm run dev",
+    "yarn dev",
+    "yarn run dev",
+    "bun dev",
+    "bun run dev",
+    "next dev",
+    "python3 -m http.server",
+    "python -m http.server",
+    "docker compose up",
     "next start",
 };
 
-constexpr std::array<std::string_view, 6> kServingScripts = {"dev", "serve", "start", "watch", "preview",
-                                                             "storybook"};
+constexpr std::array<std::string_view, 6> kServingScripts = {"dev",   "serve",   "start",
+                                                             "watch", "preview", "storybook"};
 constexpr std::array<std::string_view, 7> kCheckingScripts = {"lint",   "test",      "build",     "check",
                                                               "deploy", "typecheck", "type-check"};
 
@@ -52,14 +61,17 @@ bool is_one_of(std::string_view word, const std::array<std::string_view, N>& nam
   return std::find(names.begin(), names.end(), word) != names.end();
 }
 
-bool contains(std::string_view text, std::string_view needle) { return text.find(needle) != std::string_view::npos; }
+bool contains(std::string_view text, std::string_view needle) {
+  return text.find(needle) != std::string_view::npos;
+}
 
 bool equals_ascii_case_insensitive(std::string_view word, std::string_view lower) {
   return ascii_lower(word) == lower;
 }
 
 // The script-table row of a script word, or nothing.
-std::optional<PackageScript> script_row(std::string_view program, std::string_view script_word, bool run_form) {
+std::optional<PackageScript> script_row(std::string_view program, std::string_view script_word,
+                                        bool run_form) {
   std::string script = ascii_lower(trim_white_space(script_word));
   if (script.empty() || script.front() == '-') return std::nullopt;
   bool serves = is_one_of(script, kServingScripts);
@@ -102,7 +114,8 @@ std::string lower_for_matching(std::string_view command) {
       continue;
     }
     if (code_point < 0x80) {
-      out += static_cast<char>(code_point >= 'A' && code_point <= 'Z' ? code_point + ('a' - 'A') : code_point);
+      out +=
+          static_cast<char>(code_point >= 'A' && code_point <= 'Z' ? code_point + ('a' - 'A') : code_point);
     } else if (code_point == 0x212A) {  // KELVIN SIGN
       out += 'k';
     } else if (code_point == 0x0130) {  // LATIN CAPITAL LETTER I WITH DOT ABOVE
@@ -153,8 +166,8 @@ bool has_tsc_build_flag(const std::vector<std::string_view>& argument_words) {
 
 std::string_view primary_command_segment(std::string_view command) {
   std::string_view text = trim_white_space(command);
-  while (character_count(text) >= 3 && (text[0] == 'c' || text[0] == 'C') && (text[1] == 'd' || text[1] == 'D') &&
-         (text[2] == ' ' || text[2] == '\t')) {
+  while (character_count(text) >= 3 && (text[0] == 'c' || text[0] == 'C') &&
+         (text[1] == 'd' || text[1] == 'D') && (text[2] == ' ' || text[2] == '\t')) {
     std::size_t and_and = text.find("&&");
     if (and_and == std::string_view::npos) break;
     text = trim_white_space(text.substr(and_and + 2));
@@ -261,7 +274,8 @@ bool is_build_command(std::string_view command) {
 std::string canonical_terminal_command(std::string_view command) {
   if (std::optional<PackageScript> script = parse_package_script(command)) {
     if (script->program == "tsc") return "tsc --noEmit";
-    return script->run_form ? script->program + " run " + script->script : script->program + " " + script->script;
+    return script->run_form ? script->program + " run " + script->script
+                            : script->program + " " + script->script;
   }
   std::string_view segment = primary_command_segment(command);
   return std::string(segment.empty() ? trim_white_space(command) : segment);

@@ -44,11 +44,16 @@ bool is_white_space_before(std::string_view text, std::size_t i) {
   return decode_utf8_at(text, start, code_point) == i - start && is_white_space(code_point);
 }
 
+// True when a white-space character starts at i; `length` is the byte length of the character there (1 for
+// an ill-formed byte).
 bool is_white_space_at(std::string_view text, std::size_t i, std::size_t& length) {
   char32_t code_point = 0;
   length = decode_utf8_at(text, i, code_point);
-  if (length == 0) length = 1;
-  return is_white_space(code_point) && decode_utf8_at(text, i, code_point) != 0;
+  if (length == 0) {
+    length = 1;
+    return false;
+  }
+  return is_white_space(code_point);
 }
 
 // A token may start at i: the start of the text, or after white space, a quote or "=".
@@ -204,14 +209,10 @@ std::string strip_first_segment_pipe(std::string_view command) {
   const std::string_view first = command.substr(0, separator);
   const std::optional<std::size_t> pipe = find_top_level_pipe(first);
   if (!pipe) return std::string(command);
+  // The segment before the pipe without its trailing white space.
   std::string_view cut = first.substr(0, *pipe);
-  while (!cut.empty()) {
-    std::size_t length = 0;
-    std::size_t last = cut.size() - 1;
-    while (last > 0 && (static_cast<unsigned char>(cut[last]) & 0xC0) == 0x80) --last;
-    if (!is_white_space_at(cut, last, length) || last + length != cut.size()) break;
-    cut = cut.substr(0, last);
-  }
+  const std::string_view kept = trim_white_space(cut);
+  cut = kept.empty() ? kept : cut.substr(0, static_cast<std::size_t>(kept.data() + kept.size() - cut.data()));
   if (separator == command.size()) return std::string(cut);
   return std::string(cut) + " " + std::string(command.substr(separator));
 }

@@ -17,8 +17,9 @@ namespace quorvex::terminal {
 std::optional<std::size_t> find_top_level_pipe(std::string_view command);
 
 // Every token that starts with "/" (at the start, or after white space, a quote or "=") and names an existing
-// file or folder of `folder` when read from its root is replaced by that path; host paths (/home/..., /usr/...)
-// and tokens that would leave the folder stay. Longer tokens are replaced first. Reads the file system.
+// file or folder of `folder` when read from its root is replaced by that path; host paths (/home/...,
+// /usr/...) and tokens that would leave the folder stay. Longer tokens are replaced first. Reads the file
+// system.
 std::string rewrite_root_anchored_paths(std::string_view command, const std::filesystem::path& folder);
 
 // For prepare_project, verify_project and deploy_app commands: the first segment (up to the first "&&" or ";"

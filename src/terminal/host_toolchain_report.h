@@ -12,8 +12,8 @@
 
 namespace quorvex::terminal {
 
-// "python" for .py; "node" for .js, .ts, .mjs, .cjs, .tsx; "rust" for .rs (extensions ASCII-case-insensitive);
-// none otherwise. A name whose only "." is its first character has no extension.
+// "python" for .py; "node" for .js, .ts, .mjs, .cjs, .tsx; "rust" for .rs (extensions
+// ASCII-case-insensitive); none otherwise. A name whose only "." is its first character has no extension.
 std::optional<std::string> toolchain_language_for_path(std::string_view path);
 
 // The records of the result's "architectureToolchains" array, in order, without the elements that do not

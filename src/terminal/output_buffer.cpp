@@ -35,6 +35,14 @@ void OutputBuffer::append(std::string_view text) {
     head_closed_ = true;
     tail_begin_ = head_.size();
   }
+  // The tail lives in room for twice its bound: the front that is no longer kept is dropped only when the
+  // next text would not fit, so each byte is moved at most once and the room never grows.
+  const std::size_t room = 2 * limits_.tail_bytes;
+  if (tail_.capacity() < room) tail_.reserve(room);
+  if (tail_skip_ > 0 && tail_.size() + text.size() > room) {
+    tail_.erase(0, tail_skip_);
+    tail_skip_ = 0;
+  }
   tail_.append(text);
   const std::size_t kept = tail_.size() - tail_skip_;
   if (kept > limits_.tail_bytes) {
@@ -42,11 +50,6 @@ void OutputBuffer::append(std::string_view text) {
     while (skip < tail_.size() && is_continuation(tail_[skip])) ++skip;
     tail_begin_ += skip - tail_skip_;
     tail_skip_ = skip;
-  }
-  // Compact once the unkept front is as large as the kept tail, so each byte is moved a bounded number of times.
-  if (tail_skip_ > 0 && tail_skip_ >= limits_.tail_bytes) {
-    tail_.erase(0, tail_skip_);
-    tail_skip_ = 0;
   }
 }
 

@@ -36,8 +36,8 @@ class OutputBuffer {
   std::string head_;
   bool head_closed_ = false;
   std::string tail_;
-  std::size_t tail_skip_ = 0;      // bytes at the front of tail_ that are no longer kept
-  std::uint64_t tail_begin_ = 0;   // offset of the first kept tail byte
+  std::size_t tail_skip_ = 0;     // bytes at the front of tail_ that are no longer kept
+  std::uint64_t tail_begin_ = 0;  // offset of the first kept tail byte
   std::uint64_t received_ = 0;
 };
 

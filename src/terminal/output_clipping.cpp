@@ -6,6 +6,7 @@
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "terminal/command_intent.h"
+#include "terminal/text_helpers.h"
 
 namespace quorvex::terminal {
 namespace {
@@ -29,7 +30,8 @@ std::vector<std::string_view> split_at_line_feeds(std::string_view text) {
   std::size_t start = 0;
   while (true) {
     std::size_t feed = text.find('\n', start);
-    pieces.push_back(text.substr(start, feed == std::string_view::npos ? std::string_view::npos : feed - start));
+    pieces.push_back(
+        text.substr(start, feed == std::string_view::npos ? std::string_view::npos : feed - start));
     if (feed == std::string_view::npos) return pieces;
     start = feed + 1;
   }
@@ -61,8 +63,8 @@ void add_run_app_block(std::vector<std::string>& lines, const TerminalEvent& eve
   const std::string build_status = event.run_app_build_status.empty() ? "ready" : event.run_app_build_status;
   lines.emplace_back("current_result:");
   if (build_status != "failed") {
-    lines.push_back("- app_url: " +
-                    (event.detected_urls.empty() ? std::string("not detected yet") : event.detected_urls.front()));
+    lines.push_back("- app_url: " + (event.detected_urls.empty() ? std::string("not detected yet")
+                                                                 : event.detected_urls.front()));
     lines.emplace_back("- run_app_outcome: ready");
   } else {
     lines.emplace_back("- run_app_outcome: failed");

@@ -46,8 +46,9 @@ void append_compiler_diagnostics(std::string_view text, std::vector<ParseErrorRe
     for (std::cregex_iterator it(text.data(), text.data() + text.size(), pattern), end; it != end; ++it) {
       if (records.size() >= limit) return;
       const auto& match = *it;
-      push_parse_error(records, std::string_view(match[1].first, static_cast<std::size_t>(match[1].length())),
-                       parse_line_number(std::string_view(match[2].first, static_cast<std::size_t>(match[2].length()))));
+      push_parse_error(
+          records, std::string_view(match[1].first, static_cast<std::size_t>(match[1].length())),
+          parse_line_number(std::string_view(match[2].first, static_cast<std::size_t>(match[2].length()))));
     }
   }
 }
@@ -79,12 +80,13 @@ RunAppBuildCheck evaluate_run_app_scan(bool has_url, const std::vector<ParseErro
   return RunAppBuildCheck{"pending", false, first_seen, {}};
 }
 
-RunAppBuildCheck evaluate_run_app_build(std::string_view output,
-                                        std::optional<std::chrono::steady_clock::time_point> url_first_seen_at,
-                                        std::chrono::steady_clock::time_point now) {
+RunAppBuildCheck evaluate_run_app_build(
+    std::string_view output, std::optional<std::chrono::steady_clock::time_point> url_first_seen_at,
+    std::chrono::steady_clock::time_point now) {
   const bool has_url = !extract_urls(output).empty();
-  return evaluate_run_app_scan(has_url, has_url ? extract_compiler_diagnostics(output) : std::vector<ParseErrorRecord>{},
-                               url_first_seen_at, now);
+  return evaluate_run_app_scan(
+      has_url, has_url ? extract_compiler_diagnostics(output) : std::vector<ParseErrorRecord>{},
+      url_first_seen_at, now);
 }
 
 std::string boundary_reason(std::string_view status, std::string_view build_status, bool has_urls) {

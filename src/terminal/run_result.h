@@ -38,9 +38,9 @@ struct RunAppBuildCheck {
 
 inline constexpr std::chrono::milliseconds kRunAppReadyAfter{2000};
 
-RunAppBuildCheck evaluate_run_app_build(std::string_view output,
-                                        std::optional<std::chrono::steady_clock::time_point> url_first_seen_at,
-                                        std::chrono::steady_clock::time_point now);
+RunAppBuildCheck evaluate_run_app_build(
+    std::string_view output, std::optional<std::chrono::steady_clock::time_point> url_first_seen_at,
+    std::chrono::steady_clock::time_point now);
 // The same over what a scan of the output found.
 RunAppBuildCheck evaluate_run_app_scan(bool has_url, const std::vector<ParseErrorRecord>& diagnostics,
                                        std::optional<std::chrono::steady_clock::time_point> url_first_seen_at,

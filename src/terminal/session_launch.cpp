@@ -20,7 +20,8 @@ SessionModes session_modes_for(std::string_view command, const TerminalLaunchOpt
   return modes;
 }
 
-std::vector<std::pair<std::string, std::string>> agent_environment(const std::filesystem::path& cwd, bool use_pty) {
+std::vector<std::pair<std::string, std::string>> agent_environment(const std::filesystem::path& cwd,
+                                                                   bool use_pty) {
   std::vector<std::pair<std::string, std::string>> variables{
       {"VANTOR_WORKSPACE_ROOT", cwd.string()},
       {"VANTOR_AGENT", "1"},

@@ -28,7 +28,8 @@ namespace quorvex::terminal {
 SessionModes session_modes_for(std::string_view command, const TerminalLaunchOptions& options);
 
 // The variables the agent environment adds, in order.
-std::vector<std::pair<std::string, std::string>> agent_environment(const std::filesystem::path& cwd, bool use_pty);
+std::vector<std::pair<std::string, std::string>> agent_environment(const std::filesystem::path& cwd,
+                                                                   bool use_pty);
 
 struct SessionLaunch {
   std::string id;

@@ -17,7 +17,8 @@ bool pause(SessionCore& core) {
   const bool child_ended = watched[1].fd >= 0 && core.child_ended_seen;
   // Once the child has ended its descriptor stays readable; from then on only the interval counts.
   if (child_ended) watched[1].fd = -1;
-  if (::poll(watched, 2, static_cast<int>(kRunnerPollInterval.count())) > 0 && (watched[1].revents & POLLIN) != 0) {
+  if (::poll(watched, 2, static_cast<int>(kRunnerPollInterval.count())) > 0 &&
+      (watched[1].revents & POLLIN) != 0) {
     core.child_ended_seen = true;
   }
   return !core.closing.load();
@@ -37,7 +38,8 @@ bool watch_until_boundary(const RunnerContext& context) {
   SessionCore& core = *context.core;
   const auto started = Clock::now();
   const bool may_background = core.modes.long_running && !is_verification_intent(core.intent) &&
-                              core.intent != TerminalIntent::deploy_app && core.intent != TerminalIntent::run_app;
+                              core.intent != TerminalIntent::deploy_app &&
+                              core.intent != TerminalIntent::run_app;
   for (;;) {
     if (core.closing) return false;
     if (!refresh_exit_status(core).ok()) return false;

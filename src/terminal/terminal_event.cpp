@@ -50,7 +50,8 @@ std::string terminal_event_json(const TerminalEvent& event) {
   }
   out.key("detectedUrls");
   out.begin_array();
-  for (const std::string& url : event.detected_urls) out.string(is_valid_utf8(url) ? url : to_valid_utf8(url));
+  for (const std::string& url : event.detected_urls)
+    out.string(is_valid_utf8(url) ? url : to_valid_utf8(url));
   out.end_array();
   write_text(out, "recentOutput", event.recent_output);
   write_text(out, "runAppBuildStatus", event.run_app_build_status);

@@ -26,11 +26,11 @@ struct TerminalEvent {
   std::string command;  // the command line as started
   std::string cwd;
   std::string session_id;
-  std::string intent;                    // the command's intent text
+  std::string intent;                     // the command's intent text
   std::optional<std::int32_t> exit_code;  // null while unknown
   std::vector<std::string> detected_urls;
-  std::string recent_output;            // the whole output so far without control sequences
-  std::string run_app_build_status;     // "", pending, ready or failed
+  std::string recent_output;         // the whole output so far without control sequences
+  std::string run_app_build_status;  // "", pending, ready or failed
   std::vector<ParseErrorRecord> run_app_build_errors;
   std::string stdin_policy;    // open or closed
   std::string spawn_modality;  // pty_server or pipe_finite

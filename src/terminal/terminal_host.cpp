@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "support/text.h"
 #include "paths/cd_resolution.h"
+#include "support/text.h"
 #include "support/uuid.h"
 #include "terminal/command_intent.h"
 #include "terminal/command_rewrites.h"
@@ -30,11 +30,12 @@ std::string new_session_id(std::string_view prefix) {
 
 // The runner's time-out: only for long-running commands that are neither servers, deployments nor
 // verification.
-std::optional<std::chrono::milliseconds> runner_timeout_for(std::string_view command, const SessionModes& modes,
+std::optional<std::chrono::milliseconds> runner_timeout_for(std::string_view command,
+                                                            const SessionModes& modes,
                                                             const TerminalLaunchOptions& options) {
   const TerminalIntent intent = classify_terminal_intent(command);
-  if (intent == TerminalIntent::run_app || intent == TerminalIntent::deploy_app || is_verification_intent(intent) ||
-      !modes.long_running) {
+  if (intent == TerminalIntent::run_app || intent == TerminalIntent::deploy_app ||
+      is_verification_intent(intent) || !modes.long_running) {
     return std::nullopt;
   }
   return std::chrono::milliseconds(options.timeout_ms.value_or(kDefaultRunnerTimeoutMs));
@@ -85,7 +86,8 @@ void TerminalHost::expire_locked(std::vector<std::shared_ptr<TerminalSession>>& 
     if (settled_at) ended.emplace_back(*settled_at, id);
   }
   std::sort(ended.begin(), ended.end());
-  const std::size_t over = ended.size() > settings_.max_ended_sessions ? ended.size() - settings_.max_ended_sessions : 0;
+  const std::size_t over =
+      ended.size() > settings_.max_ended_sessions ? ended.size() - settings_.max_ended_sessions : 0;
   for (std::size_t i = 0; i < ended.size(); ++i) {
     if (i >= over && now - ended[i].first < settings_.ended_session_keep) continue;
     auto found = sessions_.find(ended[i].second);
@@ -94,9 +96,11 @@ void TerminalHost::expire_locked(std::vector<std::shared_ptr<TerminalSession>>& 
   }
 }
 
-Result<TerminalStart> TerminalHost::start_terminal_session(std::string_view command, const std::filesystem::path& cwd,
+Result<TerminalStart> TerminalHost::start_terminal_session(std::string_view command,
+                                                           const std::filesystem::path& cwd,
                                                            const TerminalLaunchOptions& options,
-                                                           SessionCallback on_boundary, SessionCallback on_completion) {
+                                                           SessionCallback on_boundary,
+                                                           SessionCallback on_completion) {
   auto prepared = prepare_agent_command(command, cwd);
   if (!prepared.ok()) return Err(prepared.error());
   std::vector<std::shared_ptr<TerminalSession>> dropped;
@@ -108,7 +112,8 @@ Result<TerminalStart> TerminalHost::start_terminal_session(std::string_view comm
   launch.cwd = std::move(prepared.value().cwd);
   launch.options = options;
   launch.output_limits = settings_.output_limits;
-  launch.runner_timeout = runner_timeout_for(launch.command, session_modes_for(launch.command, options), options);
+  launch.runner_timeout =
+      runner_timeout_for(launch.command, session_modes_for(launch.command, options), options);
   launch.on_boundary = std::move(on_boundary);
   launch.on_completion = std::move(on_completion);
   auto session = launch_session(std::move(launch));
@@ -118,7 +123,8 @@ Result<TerminalStart> TerminalHost::start_terminal_session(std::string_view comm
   return start;
 }
 
-Result<std::string> TerminalHost::start_cli_wrapper_session(std::string_view command, const std::filesystem::path& cwd) {
+Result<std::string> TerminalHost::start_cli_wrapper_session(std::string_view command,
+                                                            const std::filesystem::path& cwd) {
   std::vector<std::shared_ptr<TerminalSession>> dropped;
   std::lock_guard lock(mutex_);
   expire_locked(dropped);
@@ -177,19 +183,30 @@ Result<std::string> TerminalHost::send_terminal_input(std::string_view session_i
   auto found = sessions_.find(std::string(session_id));
   if (found == sessions_.end()) return Err(std::string(kSessionNotFound));
   detail::SessionCore& core = found->second->core();
-  if (auto allowed = check_session_chat(core.chat_id, caller_chat_id); !allowed.ok()) return Err(allowed.error());
+  if (auto allowed = check_session_chat(core.chat_id, caller_chat_id); !allowed.ok())
+    return Err(allowed.error());
   {
     std::lock_guard writer(core.input_mutex);
     if (!core.input.valid()) return Err(std::string(kStdinClosed));
-    if (auto wrote = platform::write_all(core.input.get(), input); !wrote.ok()) return Err(wrote.error());
+    // The session is running again before the child can read the input: a child that answers and ends at
+    // once must not have its completion emptied or its exit status overwritten afterwards.
+    std::string previous_status;
+    {
+      std::lock_guard state(core.state_mutex);
+      previous_status = core.status;
+      core.last_input_at = detail::Clock::now();
+      core.status = std::string(kStatusRunning);
+    }
+    core.completion_slot.clear();
+    // The report is the session as the input reaches it: running, with the output so far.
+    std::string report = detail::detect_terminal_boundary(core);
+    if (auto wrote = platform::write_all(core.input.get(), input); !wrote.ok()) {
+      std::lock_guard state(core.state_mutex);
+      if (core.status == kStatusRunning) core.status = previous_status;
+      return Err(wrote.error());
+    }
+    return report;
   }
-  {
-    std::lock_guard state(core.state_mutex);
-    core.last_input_at = detail::Clock::now();
-    core.status = std::string(kStatusRunning);
-  }
-  core.completion_slot.clear();
-  return detail::detect_terminal_boundary(core);
 }
 
 std::optional<std::string> TerminalHost::take_new_terminal_output(std::string_view session_id) {

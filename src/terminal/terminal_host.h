@@ -72,15 +72,16 @@ class TerminalHost {
   // root become real paths, and a preparation, verification or deploy command loses the pipe tail of its
   // first segment. The callbacks must not destroy the host.
   Result<TerminalStart> start_terminal_session(std::string_view command, const std::filesystem::path& cwd,
-                                               const TerminalLaunchOptions& options, SessionCallback on_boundary,
-                                               SessionCallback on_completion);
+                                               const TerminalLaunchOptions& options,
+                                               SessionCallback on_boundary, SessionCallback on_completion);
 
   // Starts a command-line wrapper session ("wrapper_" + 32 hex digits): no runner, input closed; its status
   // changes when an operation looks at it.
   Result<std::string> start_cli_wrapper_session(std::string_view command, const std::filesystem::path& cwd);
 
   // Removes the session and ends its process group; the report says "stopped". The id is matched exactly.
-  Result<std::string> stop_session(std::string_view session_id, std::optional<std::string_view> caller_chat_id);
+  Result<std::string> stop_session(std::string_view session_id,
+                                   std::optional<std::string_view> caller_chat_id);
   // The same with the id trimmed first ("Terminal session id is empty." for a blank one).
   Result<std::string> stop_terminal_session(std::string_view session_id,
                                             std::optional<std::string_view> caller_chat_id);

@@ -67,9 +67,9 @@ TerminalSession::~TerminalSession() {
 
 void TerminalSession::join_threads() {
   core_->closing = true;
-  {
-    std::lock_guard output(core_->output_mutex);
-  }
+  // A waiter between its check of `closing` and its wait holds the lock; taking it once here means the
+  // notification below cannot fall between the two.
+  { std::lock_guard output(core_->output_mutex); }
   core_->readers_done.notify_all();
   if (core_->wake) core_->wake->signal();
   for (auto& thread : threads_) {
@@ -143,8 +143,9 @@ Status TerminalSession::start_threads(std::vector<platform::UniqueFd> streams, b
     }
     core_->has_runner = with_runner;
     if (with_runner) {
-      threads_.emplace_back(detail::run_terminal_command_thread,
-                            detail::RunnerContext{core_, runner_timeout, std::move(on_boundary), std::move(on_completion)});
+      threads_.emplace_back(
+          detail::run_terminal_command_thread,
+          detail::RunnerContext{core_, runner_timeout, std::move(on_boundary), std::move(on_completion)});
     } else {
       threads_.emplace_back(detail::run_reaper_thread, core_);
     }

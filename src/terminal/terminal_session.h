@@ -27,9 +27,9 @@ namespace quorvex::terminal {
 
 // The status texts a session carries.
 inline constexpr std::string_view kStatusRunning = "running";
-inline constexpr std::string_view kStatusCompleted = "completed";          // exit code 0
-inline constexpr std::string_view kStatusFailed = "failed";                // any other exit code
-inline constexpr std::string_view kStatusStopped = "stopped";              // stopped by a caller
+inline constexpr std::string_view kStatusCompleted = "completed";                // exit code 0
+inline constexpr std::string_view kStatusFailed = "failed";                      // any other exit code
+inline constexpr std::string_view kStatusStopped = "stopped";                    // stopped by a caller
 inline constexpr std::string_view kStatusBlockedForInput = "blocked_for_input";  // quiet at a prompt
 inline constexpr std::string_view kStatusReadyBackground = "ready_background";   // up and running on
 

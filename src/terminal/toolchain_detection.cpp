@@ -14,8 +14,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
 
 bool is_project_file(const fs::path& path) {
   std::error_code error;
@@ -118,7 +122,8 @@ std::optional<ToolchainRecord> detect_node(const fs::path& folder, std::string_v
   if (!probe) return std::nullopt;
 
   bool in_range = true;
-  const std::optional<MajorMinor> found = parse_major_minor(without_leading_v(trim_white_space(probe->version)));
+  const std::optional<MajorMinor> found =
+      parse_major_minor(without_leading_v(trim_white_space(probe->version)));
   const std::string_view declared = trim_white_space(record.declared);
   if (found && starts_with(declared, ">=")) {
     if (auto floor = parse_major_minor(without_leading_v(trim_white_space(declared.substr(2))))) {
@@ -144,7 +149,8 @@ std::optional<ToolchainRecord> detect_rust(const fs::path& folder, std::string_v
       break;
     }
   }
-  if (record.declared.empty() && is_project_file(folder / "Cargo.toml")) record.declared_source = "Cargo.toml";
+  if (record.declared.empty() && is_project_file(folder / "Cargo.toml"))
+    record.declared_source = "Cargo.toml";
   const std::optional<ToolchainProbe> probe = probe_toolchain_binary("rustc", search_path, time_limit);
   if (!probe) return std::nullopt;
   record.binaries.push_back(binary_of(*probe, true));
@@ -169,7 +175,8 @@ std::optional<PythonDeclaration> setup_cfg_declaration(const fs::path& folder) {
     if (starts_with(line, "python_requires")) {
       const std::string value = setting_value(line, "python_requires", " :=");
       requirement.reset();
-      if (starts_with(value, ">=")) requirement = parse_major_minor(trim_white_space(std::string_view(value).substr(2)));
+      if (starts_with(value, ">="))
+        requirement = parse_major_minor(trim_white_space(std::string_view(value).substr(2)));
     } else if (starts_with(line, kClassifier)) {
       const std::string_view rest = std::string_view(line).substr(kClassifier.size());
       if (rest == "3" || rest == "3 :: Only") continue;
@@ -177,7 +184,8 @@ std::optional<PythonDeclaration> setup_cfg_declaration(const fs::path& folder) {
       if (dot == std::string_view::npos) continue;
       const std::size_t next = rest.find('.', dot + 1);
       const auto major = parse_part(rest.substr(0, dot));
-      const auto minor = parse_part(rest.substr(dot + 1, next == std::string_view::npos ? next : next - dot - 1));
+      const auto minor =
+          parse_part(rest.substr(dot + 1, next == std::string_view::npos ? next : next - dot - 1));
       if (major && minor && *major == 3) versions.insert({3, *minor});
     }
   }
@@ -236,7 +244,8 @@ std::string python_verify(const fs::path& folder) {
         commands = line;
       }
     }
-    if (contains(commands, "runtests.py")) return change_folder == "tests" ? "/tests/runtests.py" : "/runtests.py";
+    if (contains(commands, "runtests.py"))
+      return change_folder == "tests" ? "/tests/runtests.py" : "/runtests.py";
   }
   return is_project_file(folder / "tests" / "runtests.py") ? "/tests/runtests.py" : "";
 }
@@ -326,7 +335,8 @@ std::optional<MajorMinor> parse_major_minor(std::string_view text) {
     return MajorMinor{*major, 0};
   }
   const std::size_t next = text.find('.', dot + 1);
-  const std::string_view minor_text = text.substr(dot + 1, next == std::string_view::npos ? next : next - dot - 1);
+  const std::string_view minor_text =
+      text.substr(dot + 1, next == std::string_view::npos ? next : next - dot - 1);
   if (minor_text.empty()) return std::nullopt;
   auto major = parse_part(text.substr(0, dot));
   auto minor = parse_part(minor_text);
@@ -385,7 +395,8 @@ std::optional<ToolchainProbe> probe_toolchain_binary(std::string_view name, std:
   return probe;
 }
 
-std::optional<ToolchainRecord> detect_project_toolchain(const fs::path& project_folder, std::string_view search_path,
+std::optional<ToolchainRecord> detect_project_toolchain(const fs::path& project_folder,
+                                                        std::string_view search_path,
                                                         std::string_view language,
                                                         std::chrono::milliseconds time_limit) {
   if (language == "node") return detect_node(project_folder, search_path, time_limit);

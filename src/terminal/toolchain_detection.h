@@ -67,8 +67,9 @@ struct ToolchainProbe {
 // Looks the binary up in the search path (folders joined by ":"; entries that are not absolute are skipped),
 // runs the first executable found with "--version" and reads its first output line. None when it is not
 // found, cannot be started, runs out of time or prints no version line.
-std::optional<ToolchainProbe> probe_toolchain_binary(std::string_view name, std::string_view search_path,
-                                                     std::chrono::milliseconds time_limit = kToolchainProbeTimeLimit);
+std::optional<ToolchainProbe> probe_toolchain_binary(
+    std::string_view name, std::string_view search_path,
+    std::chrono::milliseconds time_limit = kToolchainProbeTimeLimit);
 
 // The language's toolchain for the project; none for another language or when its binary is not found.
 std::optional<ToolchainRecord> detect_project_toolchain(

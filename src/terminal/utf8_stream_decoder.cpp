@@ -8,7 +8,8 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// How many bytes from `pos` form the start of a well-formed sequence (0 when the first byte cannot begin one).
+// How many bytes from `pos` form the start of a well-formed sequence (0 when the first byte cannot begin
+// one).
 std::size_t well_formed_prefix(std::string_view text, std::size_t pos) {
   const auto lead = static_cast<unsigned char>(text[pos]);
   std::size_t length = 0;

@@ -191,11 +191,14 @@ Status run_with_path(sqlite::Connection& db, std::string_view sql, std::string_v
 
 // The tables without the token index: the writers below need no index by token,
 // and a full build makes that index once after its rows (drop_token_index).
+// The token rows are kept in the order of their key alone (no row ids): a third
+// fewer pages than a table beside a key index, and a build that adds files in
+// path order only ever appends to it.
 Status ensure_concern_table_rows(sqlite::Connection& db) {
   return db.exec(
       "CREATE TABLE IF NOT EXISTS workspace_file_tokens ("
       " file_path TEXT NOT NULL, token TEXT NOT NULL, tf INTEGER NOT NULL,"
-      " PRIMARY KEY (file_path, token));"
+      " PRIMARY KEY (file_path, token)) WITHOUT ROWID;"
       "CREATE TABLE IF NOT EXISTS workspace_file_concern ("
       " file_path TEXT PRIMARY KEY, token_count INTEGER NOT NULL, line_count INTEGER NOT NULL DEFAULT 0);"
       "CREATE TABLE IF NOT EXISTS workspace_token_df (token TEXT PRIMARY KEY, df INTEGER NOT NULL);"
@@ -215,15 +218,26 @@ Status drop_token_index(sqlite::Connection& db) {
   return db.exec("DROP INDEX IF EXISTS idx_workspace_file_tokens_token");
 }
 
-Result<bool> has_current_token_index(sqlite::Connection& db) {
+Result<bool> has_current_token_layout(sqlite::Connection& db) {
   auto statement = db.prepare(
-      "SELECT sql FROM sqlite_master WHERE type = 'index' AND name = 'idx_workspace_file_tokens_token' LIMIT 1");
+      "SELECT type, sql FROM sqlite_master WHERE (type = 'table' AND name = 'workspace_file_tokens')"
+      " OR (type = 'index' AND name = 'idx_workspace_file_tokens_token')");
   if (!statement.ok()) return Err(statement.error());
-  auto row = statement->step();
-  if (!row.ok()) return Err(row.error());
-  if (!*row) return false;
-  return statement->column_text(0) ==
-         "CREATE INDEX idx_workspace_file_tokens_token ON workspace_file_tokens(token, file_path, tf)";
+  bool keyed_table = false;
+  bool covering_index = false;
+  while (true) {
+    auto row = statement->step();
+    if (!row.ok()) return Err(row.error());
+    if (!*row) break;
+    const std::string sql = statement->column_text(1);
+    if (statement->column_text(0) == "table") {
+      keyed_table = sql.ends_with(") WITHOUT ROWID");
+    } else {
+      covering_index =
+          sql == "CREATE INDEX idx_workspace_file_tokens_token ON workspace_file_tokens(token, file_path, tf)";
+    }
+  }
+  return keyed_table && covering_index;
 }
 
 std::vector<std::string> tokenize_concern_text(std::string_view text) {

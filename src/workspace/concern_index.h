@@ -30,9 +30,9 @@ Status ensure_concern_tables(sqlite::Connection& db);
 // a random place of the index for every row).
 Status drop_token_index(sqlite::Connection& db);
 
-// Whether the token index has the current layout (a store made with the older
-// index of the token only is built anew).
-Result<bool> has_current_token_index(sqlite::Connection& db);
+// Whether the token rows and their index have the current layout (a store made
+// with an older layout is built anew).
+Result<bool> has_current_token_layout(sqlite::Connection& db);
 
 // The tokens of a text in order, repeats included: camel-case words separated
 // first ("getUserName" -> get, user, name; "XMLParser" -> xml, parser), then cut

@@ -106,12 +106,10 @@ Result<ConcernRanking> lookup_concern_ranking(sqlite::Connection& db, std::strin
     auto row = statement->step();
     if (!row.ok()) return Err(row.error());
     if (!*row) break;
-    const std::string path = statement->column_text(0);
-    const auto concern = by_path.find(path);
+    const auto concern = by_path.find(statement->column_text_view(0));
     if (concern == by_path.end()) continue;
-    std::string row_token = statement->column_text(1);
-    if (row_token != token) {
-      token = std::move(row_token);
+    if (const std::string_view row_token = statement->column_text_view(1); row_token != token) {
+      token = row_token;
       weight = weights[token];
     }
     const double tf = static_cast<double>(std::max<std::int64_t>(statement->column_int64(2), 0));

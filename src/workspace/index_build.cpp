@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <unordered_set>
 
 #include "support/text.h"
 #include "workspace/concern_index.h"
+#include "workspace/ignore_aware_walk.h"
 #include "workspace/index_file_policy.h"
 #include "workspace/index_source_file.h"
 #include "workspace/index_store.h"
@@ -50,38 +52,32 @@ Status delete_source_row(sqlite::Connection& db, const std::string& store_path, 
   return statement->run();
 }
 
-// The walk below a folder that passed the ignore test: each entry is tested on its own.
+std::string index_walk_failure(const std::error_code& error, const fs::path& where) {
+  return error.message() + ": " + where.string();
+}
+
+// The walk below a folder that passed the ignore test: regular files are taken
+// unless they are lockfiles or binary by their extension; links are neither
+// listed nor followed.
 Status walk_unignored_dir(const fs::path& folder, std::string_view prefix, WorkspaceIgnore& ignore,
                           std::vector<fs::path>& files) {
-  std::error_code error;
-  fs::directory_iterator entries(folder, error);
-  if (error) return Err(error.message() + ": " + folder.string());
-  std::string relative;
-  for (const fs::directory_entry& entry : entries) {
-    const std::string& full = entry.path().native();
-    const std::string_view name = std::string_view(full).substr(full.rfind('/') + 1);
-    relative.assign(prefix);
-    if (!relative.empty()) relative += '/';
-    relative += name;
-    const bool is_link = entry.is_symlink(error);
-    if (error) return Err(error.message() + ": " + entry.path().string());
-    const bool is_folder = !is_link && entry.is_directory(error);
-    if (error) return Err(error.message() + ": " + entry.path().string());
-    if (is_ignored_walk_entry(ignore, relative, name, is_folder)) continue;
-    if (is_link) continue;  // neither listed nor followed
-    if (is_folder) {
-      const std::size_t levels = ignore.levels.size();
-      add_gitignore_dir(ignore, entry.path(), relative);
-      Status walked = walk_unignored_dir(entry.path(), relative, ignore, files);
-      ignore.levels.resize(levels);
-      if (!walked.ok()) return walked;
-      continue;
-    }
-    if (!entry.is_regular_file(error)) continue;  // sockets, fifos, devices
-    if (is_lockfile_name(name) || is_binary_extension(name)) continue;
-    files.push_back(entry.path());
-  }
-  return {};
+  const auto take = [&files](const IgnoreWalkEntry& entry) -> Result<WalkStep> {
+    if (entry.type == fs::file_type::directory) return WalkStep::kDescend;
+    if (entry.type != fs::file_type::regular) return WalkStep::kSkip;  // links, sockets, fifos, devices
+    if (is_lockfile_name(entry.name) || is_binary_extension(entry.name)) return WalkStep::kSkip;
+    files.push_back(entry.path);
+    return WalkStep::kTake;
+  };
+  return walk_ignore_aware(folder, prefix, ignore, take, index_walk_failure);
+}
+
+// The positions of `files` in the byte order of their texts (the order SQLite keeps text keys in).
+std::vector<std::size_t> in_key_order(const std::vector<fs::path>& files) {
+  std::vector<std::size_t> order(files.size());
+  for (std::size_t at = 0; at < order.size(); ++at) order[at] = at;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return files[a].native() < files[b].native(); });
+  return order;
 }
 
 }  // namespace
@@ -140,10 +136,10 @@ Status build_workspace_index(const fs::path& root, const fs::path& store_file,
   auto opened = open_workspace_blocks_db(store_file);
   if (!opened.ok()) return Err(opened.error());
   sqlite::Connection& db = *opened;
-  // The token index takes its rows in token order, not in the order files come:
-  // with the default cache of a few MB, a large build would read and write its
-  // pages again and again. The connection ends with the build.
-  if (auto cache = db.exec("PRAGMA cache_size = -131072"); !cache.ok()) return cache;
+  // The rows only append (see below), so a modest page cache serves them; the
+  // token index is sorted at the end in memory of the cache's size, which is
+  // raised for it. The connection ends with the build.
+  if (auto cache = db.exec("PRAGMA cache_size = -16384"); !cache.ok()) return cache;
   sqlite::Transaction transaction(db, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();
   auto work = [&]() -> Status {
@@ -153,18 +149,25 @@ Status build_workspace_index(const fs::path& root, const fs::path& store_file,
     if (auto dropped = drop_token_index(db); !dropped.ok()) return dropped;
     const auto total = static_cast<std::uint64_t>(files.size());
     if (progress) progress(0, total);
+    // Rows go in in the byte order of their paths, the order of the tables' keys, so every insert
+    // lands at the end of its table however large the store grows; the manifest keeps the walk's order.
+    std::vector<std::optional<std::string>> indexed_paths(files.size());
+    std::uint64_t done = 0;
+    for (const std::size_t at : in_key_order(files)) {
+      if (stop && stop->is_cancelled()) return Err(std::string(kIndexBuildStopped));
+      auto indexed = index_source_file(db, root, files[at], FrequencyUpkeep::kRecountAfter);
+      if (!indexed.ok()) return Err(indexed.error());
+      indexed_paths[at] = std::move(*indexed);
+      if (progress) progress(++done, total);
+    }
     std::vector<std::string> manifest;
     manifest.reserve(files.size());
-    std::uint64_t done = 0;
-    for (const fs::path& file : files) {
-      if (stop && stop->is_cancelled()) return Err(std::string(kIndexBuildStopped));
-      auto indexed = index_source_file(db, root, file, FrequencyUpkeep::kRecountAfter);
-      if (!indexed.ok()) return Err(indexed.error());
-      if (*indexed) manifest.push_back(std::move(**indexed));
-      if (progress) progress(++done, total);
+    for (std::optional<std::string>& path : indexed_paths) {
+      if (path) manifest.push_back(std::move(*path));
     }
     if (auto removed = remove_stale_source_rows(db, manifest, FrequencyUpkeep::kRecountAfter); !removed.ok())
       return removed;
+    if (auto cache = db.exec("PRAGMA cache_size = -131072"); !cache.ok()) return cache;
     if (auto tables = ensure_concern_tables(db); !tables.ok()) return tables;
     if (auto counted = recount_token_frequencies(db); !counted.ok()) return counted;
     return write_index_generation(db, root, manifest);

@@ -160,7 +160,7 @@ Result<bool> is_workspace_index_current(const fs::path& root, const fs::path& st
     auto exists = workspace_table_exists(db, table);
     if (exists.ok() && *exists) return false;
   }
-  if (auto token_index = has_current_token_index(db); !token_index.ok() || !*token_index) return false;
+  if (auto layout = has_current_token_layout(db); !layout.ok() || !*layout) return false;
   const auto files = count_rows(db, "workspace_source_files");
   const std::int64_t file_rows = files.ok() ? *files : 0;
   if (file_rows > 0) {

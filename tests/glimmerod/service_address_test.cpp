@@ -84,5 +84,40 @@ TEST(GlimmerodServiceAddress, AnalyzeAddressesMustStayOnTheServiceHost) {
   EXPECT_FALSE(check_analyze_url(*local, "http://127.0.0.1:9001/vantor/analyze").ok());
 }
 
+// Addresses whose authority is not a host with a port number: refused as not of the form, however
+// the scheme reads, and never taken for this computer.
+TEST(GlimmerodServiceAddress, RefusesAuthoritiesThatAreNotAHostAndPort) {
+  for (const char* address : {"https://[::1", "https://[::1]x", "https://:443", "http://localhost:abc",
+                              "https://glimmerod.test:99999", "http://[127.0.0.1]:9000",
+                              "https://glimmerod.test:80:80"}) {
+    auto service = glimmerod_service_from(std::string(address));
+    ASSERT_FALSE(service.ok()) << address;
+    EXPECT_EQ(service.error(),
+              std::string("glimmerod.analyze: the analysis service address must be http(s)://host[:port]: ") +
+                  address);
+    EXPECT_FALSE(url_origin(address).has_value()) << address;
+  }
+}
+
+struct LoopbackCase {
+  const char* authority;
+  bool loopback;
+};
+
+TEST(GlimmerodServiceAddress, LoopbackAuthorities) {
+  const std::vector<LoopbackCase> cases = {
+      {"localhost", true},        {"LOCALHOST:9000", true},   {"127.0.0.1", true},
+      {"127.255.0.9:1", true},    {"[::1]", true},            {"[::1]:9000", true},
+      {"localhost:", true},       {"localhost:abc", false},   {"[::1]:abc", false},
+      {"[::1]x", false},          {"[::2]", false},           {"[127.0.0.1]", false},
+      {"user@localhost", false},  {"@localhost", false},      {"localhost@evil.test", false},
+      {"128.0.0.1", false},       {"127.0.0", false},         {"127.0.0.1.evil.test", false},
+      {"0.0.0.0", false},         {"", false},
+  };
+  for (const LoopbackCase& c : cases) {
+    EXPECT_EQ(is_loopback_authority(c.authority), c.loopback) << c.authority;
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::glimmerod

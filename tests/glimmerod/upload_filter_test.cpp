@@ -119,6 +119,19 @@ TEST(GlimmerodUploadFilter, WalkSkipsRefusedFoldersWholeAndHonoursNestedIgnoreFi
                                       "web (not a file)", "web/src (not a file)", "web/src/app.ts"}));
 }
 
+// Names are handed on as relative paths in UTF-8 with "/" for "\", and a
+// folder so named keeps its own ignore rules for what is below it.
+TEST(GlimmerodUploadFilter, WalkRepairsNamesAndKeepsTheirFoldersRules) {
+  quorvex::testing::TempDir dir;
+  const fs::path root = dir.path();
+  put(root / "caf\xe9.txt");
+  put(root / "a\\b/.gitignore", "*.log\n");
+  put(root / "a\\b/debug.log");
+  put(root / "a\\b/main.ts");
+  put(root / "a\\b/.env");
+  EXPECT_EQ(walked(root), (std::vector<std::string>{"a/b (not a file)", "a/b/main.ts", "caf\uFFFD.txt"}));
+}
+
 TEST(GlimmerodUploadFilter, WalkErrorsAndVisitorErrorsEndTheWalk) {
   quorvex::testing::TempDir dir;
   put(dir.path() / "a.txt");

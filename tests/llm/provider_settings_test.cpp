@@ -69,6 +69,25 @@ TEST(LlmProviderSettings, LocalEndpoint) {
   EXPECT_FALSE(is_local_endpoint(std::nullopt));
 }
 
+// The host is read from the address's authority alone: not from its query, and past a userinfo.
+TEST(LlmProviderSettings, LocalEndpointHostComesFromTheAuthority) {
+  struct Case {
+    const char* url;
+    bool local;
+  };
+  const Case cases[] = {
+      {"http://localhost?x=1", true},
+      {"http://localhost#part", true},
+      {"http://user@[::1]:8000/v1", true},
+      {"HTTP://[::1]", true},
+      {"api.test/v1?next=http://localhost/", false},
+      {"http://localhost@api.test/v1", false},
+      {"http://[::1", false},
+      {"http://localhost:abc/v1", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_local_endpoint(c.url), c.local) << c.url;
+}
+
 TEST(LlmProviderSettings, StartTimeouts) {
   EXPECT_EQ(provider_start_timeout_secs(std::nullopt), seconds(20));
   EXPECT_EQ(provider_start_timeout_secs("https://api.test/v1"), seconds(20));

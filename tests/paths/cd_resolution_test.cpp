@@ -119,8 +119,8 @@ TEST_F(CdResolutionTest, FailsOnTargetsThatAreNoFolderInside) {
       {"cd .. && ls", CdFailureCode::OutsideBind, "..", base_, bound_},
       {"cd web/../.. && ls", CdFailureCode::OutsideBind, "web/../..", base_, bound_},
       {"cd /etc && ls", CdFailureCode::OutsideBind, "/etc", "/etc", bound_},
-      {"cd " + (base_ / "outside").string() + " && ls", CdFailureCode::OutsideBind, (base_ / "outside").string(),
-       base_ / "outside", bound_},
+      {"cd " + (base_ / "outside").string() + " && ls", CdFailureCode::OutsideBind,
+       (base_ / "outside").string(), base_ / "outside", bound_},
       {"cd out_link && ls", CdFailureCode::OutsideBind, "out_link", bound_ / "out_link", bound_},
       {"cd README.md && ls", CdFailureCode::TargetNotDirectory, "README.md", bound_ / "README.md", bound_},
       {"cd web && cd nope && ls", CdFailureCode::TargetMissing, "nope", bound_ / "web/nope", bound_ / "web"},
@@ -139,16 +139,19 @@ TEST_F(CdResolutionTest, FailsOnTargetsThatAreNoFolderInside) {
 TEST_F(CdResolutionTest, RendersFailuresWithTheFoldersThatExist) {
   const CdResolution missing = resolve("cd web && cd nope && ls");
   const std::string web = (bound_ / "web").string();
-  EXPECT_EQ(render_cd_failure(missing),
-            (CdFailureText{"The `cd nope` prefix does not name a real directory \u2014 checked: " + web +
-                               "/nope. Nothing ran; the chain was not executed from a fallback folder.\n"
-                               "Directories that exist under " + web + ": \n- lib\n- src",
-                           "The `cd` failed \u2014 the working directory is unchanged. Fix the pointer and put the "
-                           "`cd` and the command on the same call: `cd <dir> && <command>`."}));
+  EXPECT_EQ(
+      render_cd_failure(missing),
+      (CdFailureText{"The `cd nope` prefix does not name a real directory \u2014 checked: " + web +
+                         "/nope. Nothing ran; the chain was not executed from a fallback folder.\n"
+                         "Directories that exist under " +
+                         web + ": \n- lib\n- src",
+                     "The `cd` failed \u2014 the working directory is unchanged. Fix the pointer and put the "
+                     "`cd` and the command on the same call: `cd <dir> && <command>`."}));
 
   // At most 12 names, sorted, no hidden folders, no links, no files.
   const CdFailureText root = render_cd_failure(resolve("cd nope"));
-  EXPECT_NE(root.message.find(": \n- a&&b\n- api\n- my dir\n- web\n- x-cd"), std::string::npos) << root.message;
+  EXPECT_NE(root.message.find(": \n- a&&b\n- api\n- my dir\n- web\n- x-cd"), std::string::npos)
+      << root.message;
   EXPECT_EQ(root.message.substr(root.message.size() - 6), "- x-cd");
   for (int i = 0; i < 14; ++i) fs::create_directories(bound_ / "many" / ("d" + std::to_string(10 + i)));
   const CdFailureText many = render_cd_failure(resolve("cd many && cd nope"));
@@ -161,11 +164,12 @@ TEST_F(CdResolutionTest, RendersFailuresWithTheFoldersThatExist) {
   EXPECT_EQ(empty.message.find("Directories"), std::string::npos);
 
   EXPECT_EQ(render_cd_failure(resolve("cd README.md")).message,
-            "The `cd README.md` prefix names a file, not a directory \u2014 checked: " + (bound_ / "README.md").string() +
-                ". Nothing ran.");
+            "The `cd README.md` prefix names a file, not a directory \u2014 checked: " +
+                (bound_ / "README.md").string() + ". Nothing ran.");
   const CdFailureText outside = render_cd_failure(resolve("cd .."));
-  EXPECT_EQ(outside.message, "The `cd ..` prefix points outside the workspace folder \u2014 resolved: " +
-                                 base_.string() + ". Terminal commands run inside the bound folder; nothing ran.");
+  EXPECT_EQ(outside.message,
+            "The `cd ..` prefix points outside the workspace folder \u2014 resolved: " + base_.string() +
+                ". Terminal commands run inside the bound folder; nothing ran.");
   EXPECT_EQ(outside.hint, "Use a directory inside the workspace, or open the folder that contains it.");
 }
 

@@ -1,14 +1,13 @@
 #include "platform/child_process.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "testing/temp_dir.h"
 
@@ -172,7 +171,7 @@ TEST(ChildProcessTest, StopGroupEndsTheCommandAndEverythingItStartedAndReapsTheC
       auto code = spawned.child->try_wait();
       ASSERT_TRUE(code.ok());
       ASSERT_TRUE(code.value().has_value());
-      EXPECT_GT(*code.value(), 128);  // ended by a signal
+      EXPECT_GT(*code.value(), 128);        // ended by a signal
       EXPECT_FALSE(process_exists(group));  // already reaped: no zombie left
     }
   }

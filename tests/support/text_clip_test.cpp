@@ -46,42 +46,9 @@ TEST(TextClip, LastUserAndAssistantText) {
   EXPECT_EQ(a2, "two");
 }
 
-TEST(TextClip, LastCharsCutsBetweenCharacters) {
-  struct Case {
-    std::string text;
-    std::size_t count;
-    std::string expected;
-  };
-  const std::vector<Case> cases = {
-      {"abcdef", 6, "abcdef"},
-      {"abcdef", 7, "abcdef"},
-      {"abcdef", 2, "ef"},
-      {"", 3, ""},
-      {"abc", 0, ""},
-      {"\xC3\xA9t\xC3\xA9\xE2\x82\xAC", 2, "\xC3\xA9\xE2\x82\xAC"},
-      {"\xF0\x9F\x98\x80x", 2, "\xF0\x9F\x98\x80x"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(last_chars(c.text, c.count), c.expected) << c.text << " " << c.count;
-  EXPECT_EQ(character_count("\xC3\xA9t\xE2\x82\xAC"), 3u);
-}
-
-TEST(TextClip, LastLinesKeepsTrailingPiecesAndCarriageReturns) {
-  struct Case {
-    std::string text;
-    std::size_t count;
-    std::string expected;
-  };
-  const std::vector<Case> cases = {
-      {"one\ntwo\nthree", 2, "two\nthree"},
-      {"one\ntwo\n", 1, ""},
-      {"one\ntwo\n", 2, "two\n"},
-      {"no feed", 1, "no feed"},
-      {"a\r\nb\r\n", 2, "b\r\n"},
-      {"a\nb", 5, "a\nb"},
-      {"a\nb", 0, ""},
-      {"", 3, ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(last_lines(c.text, c.count), c.expected) << c.text << " " << c.count;
+TEST(TextClip, CharacterCount) {
+  EXPECT_EQ(character_count(""), 0u);
+  EXPECT_EQ(character_count("\xC3\xA9t\xE2\x82\xAC\xF0\x9F\x98\x80"), 4u);
 }
 
 }  // namespace

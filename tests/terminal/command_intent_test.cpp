@@ -170,7 +170,8 @@ TEST(CommandIntent, TableLookupsLowercaseEveryCharacterThatLowersToAscii) {
 }
 
 TEST(CommandIntent, VerificationIntents) {
-  for (const char* intent : {"quality_gate", "verify_project", "prepare_project", "prepare_and_verify_project"}) {
+  for (const char* intent :
+       {"quality_gate", "verify_project", "prepare_project", "prepare_and_verify_project"}) {
     EXPECT_TRUE(is_verification_intent(std::string_view(intent))) << intent;
   }
   for (const char* intent : {"run_app", "deploy_app", "terminal_command", "", "Verify_project"}) {

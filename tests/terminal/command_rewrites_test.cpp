@@ -50,6 +50,7 @@ TEST(CommandRewrites, StripsThePipeOfABuildsFirstSegment) {
       {"npm run build | tee build.log && npm test", "npm run build && npm test"},
       {"npm run build 2>&1 | tail -n 50", "npm run build 2>&1"},
       {"npm install | cat; ls", "npm install ; ls"},
+      {"npm run build\u3000\t| tee log", "npm run build"},
       {"npm run deploy | tee d.log", "npm run deploy"},
       {"(npm run build | tee log) && ls", "(npm run build | tee log) && ls"},
       {"npm run build || echo failed", "npm run build || echo failed"},
@@ -77,7 +78,8 @@ TEST(CommandRewrites, RewritesRootAnchoredWorkspacePaths) {
       {"cat /webapp/main.ts", "cat " + root + "/webapp/main.ts"},
       {"FILE=/webapp/main.ts node x.js", "FILE=" + root + "/webapp/main.ts node x.js"},
       {"ls /webapp/ /webapp/main.ts", "ls " + root + "/webapp/ " + root + "/webapp/main.ts"},
-      {"cat \"/webapp/main.ts\" '/webapp/assets'", "cat \"" + root + "/webapp/main.ts\" '" + root + "/webapp/assets'"},
+      {"cat \"/webapp/main.ts\" '/webapp/assets'",
+       "cat \"" + root + "/webapp/main.ts\" '" + root + "/webapp/assets'"},
       {"cat /webapp/main.ts>out", "cat " + root + "/webapp/main.ts>out"},
       {"cat /etc/hosts", "cat /etc/hosts"},
       {"cat " + root + "/webapp/main.ts", "cat " + root + "/webapp/main.ts"},
@@ -89,7 +91,8 @@ TEST(CommandRewrites, RewritesRootAnchoredWorkspacePaths) {
       {"echo /webappish", "echo /webappish"},
       {"npm test", "npm test"},
   };
-  for (const Case& c : cases) EXPECT_EQ(rewrite_root_anchored_paths(c.command, folder), c.expected) << c.command;
+  for (const Case& c : cases)
+    EXPECT_EQ(rewrite_root_anchored_paths(c.command, folder), c.expected) << c.command;
 }
 
 }  // namespace

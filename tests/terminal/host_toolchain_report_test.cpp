@@ -17,10 +17,10 @@ TEST(HostToolchainReport, LanguageOfAChangedFile) {
     std::optional<std::string> language;
   };
   const std::vector<Case> cases = {
-      {"src/app.ts", "node"},     {"main.py", "python"},     {"src\\lib.rs", "rust"},
-      {"Component.TSX", "node"},  {"a/b.mjs", "node"},       {"x.cjs", "node"},
-      {"index.js", "node"},       {"script.jsx", std::nullopt}, {"a.mts", std::nullopt},
-      {"w.pyw", std::nullopt},    {"README.md", std::nullopt}, {".py", std::nullopt},
+      {"src/app.ts", "node"},     {"main.py", "python"},         {"src\\lib.rs", "rust"},
+      {"Component.TSX", "node"},  {"a/b.mjs", "node"},           {"x.cjs", "node"},
+      {"index.js", "node"},       {"script.jsx", std::nullopt},  {"a.mts", std::nullopt},
+      {"w.pyw", std::nullopt},    {"README.md", std::nullopt},   {".py", std::nullopt},
       {"Makefile", std::nullopt}, {"dir.py/file", std::nullopt}, {"name.", std::nullopt},
       {"", std::nullopt},         {".hidden.py", "python"},
   };
@@ -45,7 +45,10 @@ TEST(HostToolchainReport, ReadsTheRecordsBack) {
 TEST(HostToolchainReport, RendersTheBlock) {
   EXPECT_EQ(render_host_toolchain_block({}), "");
   const std::vector<ToolchainRecord> records = {
-      {"node", ">=20", "package.json", "npx -p typescript tsc --noEmit",
+      {"node",
+       ">=20",
+       "package.json",
+       "npx -p typescript tsc --noEmit",
        {{"node", "18.19.0", "/usr/local/bin/node", true, false, false}}},
       {"python", "3.8\u20133.11", "", "", {{"python3", "3.10.2", "", false, true, true}}},
       {"rust", "", "Cargo.toml", "", {}},
@@ -65,9 +68,11 @@ TEST(HostToolchainReport, RendersTheBlock) {
 
   // A record read back without inDeclaredRange is outside what it declares.
   const auto read = read_architecture_toolchains(Json::parse(
-      R"({"architectureToolchains":[{"language":"node","declared":"^20","binaries":[{"name":"node","version":"20.0.0"}]}]})"));
+      R"({"architectureToolchains":[{"language":"node","declared":"^20",)"
+      R"("binaries":[{"name":"node","version":"20.0.0"}]}]})"));
   EXPECT_EQ(render_host_toolchain_block(read),
-            "\u2501\u2501\u2501 HOST TOOLCHAIN \u2501\u2501\u2501\nnode: declared ^20\nnode \u2192 20.0.0  outside declared");
+            "\u2501\u2501\u2501 HOST TOOLCHAIN \u2501\u2501\u2501\nnode: declared ^20\nnode \u2192 20.0.0  "
+            "outside declared");
 }
 
 }  // namespace

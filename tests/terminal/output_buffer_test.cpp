@@ -1,11 +1,11 @@
 #include "terminal/output_buffer.h"
-#include "terminal/utf8_stream_decoder.h"
-
-#include <string>
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "support/text.h"
+#include "terminal/utf8_stream_decoder.h"
 
 namespace quorvex::terminal {
 namespace {
@@ -36,7 +36,9 @@ TEST(OutputBufferTest, KeepsHeadAndTailWithAMarkerOfWhatWasDropped) {
 TEST(OutputBufferTest, CutsFallBetweenCharacters) {
   OutputBuffer buffer(OutputLimits{4, 5});
   // "é" is two bytes, "✓" three: the head takes "ab" + "é" (4 bytes); the tail keeps whole characters.
-  buffer.append("ab\xC3\xA9\xE2\x9C\x93" "cd\xE2\x9C\x93\xE2\x9C\x93");
+  buffer.append(
+      "ab\xC3\xA9\xE2\x9C\x93"
+      "cd\xE2\x9C\x93\xE2\x9C\x93");
   const std::string text = buffer.text();
   EXPECT_TRUE(is_valid_utf8(text)) << text;
   EXPECT_TRUE(text.starts_with("ab\xC3\xA9")) << text;

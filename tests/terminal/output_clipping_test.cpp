@@ -53,7 +53,8 @@ TEST(OutputClipping, ClipsToHeadAndTailLines) {
   const std::vector<Case> cases = {
       {numbered_lines(1, 120), exactly_120},
       {noise + numbered_lines(1, 60) + noise + numbered_lines(61, 120) + noise, exactly_120},
-      {numbered_lines(1, 121), numbered_lines(1, 60) + "[truncated 1 lines]\n" + numbered_lines(62, 121).substr(0, numbered_lines(62, 121).size() - 1)},
+      {numbered_lines(1, 121), numbered_lines(1, 60) + "[truncated 1 lines]\n" +
+                                   numbered_lines(62, 121).substr(0, numbered_lines(62, 121).size() - 1)},
       {"\n \n\t\n", ""},
       {"", ""},
   };
@@ -123,13 +124,15 @@ TEST(OutputClipping, RendersFinishedCommands) {
        "Terminal Command Receipt\nstatus: completed\ncommand: make all\ncwd: /work/app\nexit_code: 0\n"
        "recent_output:\n```text\nbuilt\nok\n```"},
       {"failed without output", failed_silent, "make",
-       "Terminal Command Receipt\nstatus: failed\ncommand: make\nran: make all\ncwd: /work/app\nexit_code: 2\n"
+       "Terminal Command Receipt\nstatus: failed\ncommand: make\nran: make all\ncwd: /work/app\nexit_code: "
+       "2\n"
        "current_result:\n- failure: command exited non-zero"},
       {"running", running, " make all ",
        "Terminal Command Receipt\nstatus: running\nreason: running_boundary_timeout\ncommand: make all\n"
        "cwd: /work/app"},
       {"verification completed", verify_done, "",
-       "Terminal Command Receipt\nintent: verify_project\nstatus: completed\ncommand: make all\ncwd: /work/app\n"
+       "Terminal Command Receipt\nintent: verify_project\nstatus: completed\ncommand: make all\ncwd: "
+       "/work/app\n"
        "exit_code: 0\nResult:\n- no compiler errors"},
       {"verification failed", verify_failed, "",
        "Terminal Command Receipt\nintent: verify_project\nstatus: failed\ncommand: make all\ncwd: /work/app\n"
@@ -142,7 +145,8 @@ TEST(OutputClipping, RendersFinishedCommands) {
        "exit_code: 0\nResult:\n```text\na\nb\n```"},
       {"verification prompt", blocked, "",
        "Terminal Command Receipt\nintent: prepare_project\nstatus: blocked_for_input\n"
-       "reason: stdin_quiet_after_output\ncommand: make all\ncwd: /work/app\nprompt:\n```text\nProceed? (y/N)\n```"},
+       "reason: stdin_quiet_after_output\ncommand: make all\ncwd: /work/app\nprompt:\n```text\nProceed? "
+       "(y/N)\n```"},
       {"plain prompt", plain_prompt, "",
        "Terminal Command Receipt\nstatus: blocked_for_input\nreason: stdin_quiet_after_output\n"
        "command: make all\ncwd: /work/app\nprompt:\n```text\nProceed? (y/N)\n```"},
@@ -154,7 +158,8 @@ TEST(OutputClipping, RendersFinishedCommands) {
 }
 
 TEST(OutputClipping, RendersDevServers) {
-  TerminalEvent event = finished_event("run_app", "ready_background", "VITE ready\n  http://localhost:5173/\n");
+  TerminalEvent event =
+      finished_event("run_app", "ready_background", "VITE ready\n  http://localhost:5173/\n");
   event.reason = "app_url_detected";
   event.command = "npm run dev";
   event.exit_code.reset();
@@ -180,12 +185,13 @@ TEST(OutputClipping, RendersDevServers) {
   for (std::uint32_t line = 1; line <= 6; ++line) {
     event.run_app_build_errors.push_back({"parse_error", "src/App.tsx", line});
   }
-  EXPECT_EQ(render_terminal_result_text(event, ""),
-            "Terminal Command Receipt\nintent: run_app\nstatus: ready_background\nreason: run_app_build_failed\n"
-            "command: npm run dev\ncwd: /work/app\ndetected_urls:\n- http://localhost:5173/\ncurrent_result:\n"
-            "- run_app_outcome: failed\n- build_status: failed\n- build_error: src/App.tsx:1 parse_error\n"
-            "- build_error: src/App.tsx:2 parse_error\n- build_error: src/App.tsx:3 parse_error\n"
-            "- build_error: src/App.tsx:4 parse_error\n- process_url: http://localhost:5173/");
+  EXPECT_EQ(
+      render_terminal_result_text(event, ""),
+      "Terminal Command Receipt\nintent: run_app\nstatus: ready_background\nreason: run_app_build_failed\n"
+      "command: npm run dev\ncwd: /work/app\ndetected_urls:\n- http://localhost:5173/\ncurrent_result:\n"
+      "- run_app_outcome: failed\n- build_status: failed\n- build_error: src/App.tsx:1 parse_error\n"
+      "- build_error: src/App.tsx:2 parse_error\n- build_error: src/App.tsx:3 parse_error\n"
+      "- build_error: src/App.tsx:4 parse_error\n- process_url: http://localhost:5173/");
 }
 
 TEST(OutputClipping, RecentOutputIsLeftOutFrom33000Characters) {
@@ -193,7 +199,8 @@ TEST(OutputClipping, RecentOutputIsLeftOutFrom33000Characters) {
     // Multi-byte characters: the limit counts characters, not bytes.
     std::string output;
     for (std::size_t i = 0; i < size; ++i) output += (i % 100 == 50) ? "\n" : "\xC3\xA9";
-    const std::string text = render_terminal_result_text(finished_event("deploy_app", "completed", output), "");
+    const std::string text =
+        render_terminal_result_text(finished_event("deploy_app", "completed", output), "");
     EXPECT_EQ(text.find("recent_output:") != std::string::npos, size == 32999u) << size;
   }
 }

@@ -1,9 +1,9 @@
 #include "terminal/run_result.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "terminal/output_scan.h"
 
@@ -13,7 +13,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-ParseErrorRecord at(std::string path, std::uint32_t line) { return ParseErrorRecord{"parse_error", std::move(path), line}; }
+ParseErrorRecord at(std::string path, std::uint32_t line) {
+  return ParseErrorRecord{"parse_error", std::move(path), line};
+}
 
 TEST(CompilerDiagnosticsTest, FindsTheFourLocationForms) {
   struct Case {
@@ -22,11 +24,15 @@ TEST(CompilerDiagnosticsTest, FindsTheFourLocationForms) {
     std::vector<ParseErrorRecord> expected;
   };
   const Case cases[] = {
-      {"framed, blanks inside the brackets", "  \xE2\x95\xAD\xE2\x94\x80[  src/app.tsx:12:5  ]\n", {at("src/app.tsx", 12)}},
+      {"framed, blanks inside the brackets",
+       "  \xE2\x95\xAD\xE2\x94\x80[  src/app.tsx:12:5  ]\n",
+       {at("src/app.tsx", 12)}},
       {"arrow", "error[E0308]: mismatched types\n  --> src/main.rs:4:9\n", {at("src/main.rs", 4)}},
       {"file:line:col", "src/index.ts:3:14 - error TS2322\n", {at("src/index.ts", 3)}},
       {"file(line,col)", "src/index.ts(7,2): error TS1005\n", {at("src/index.ts", 7)}},
-      {"same file and line in two forms gives one record", "a/b.ts(3,1): x\na/b.ts:3:1 y\n", {at("a/b.ts", 3)}},
+      {"same file and line in two forms gives one record",
+       "a/b.ts(3,1): x\na/b.ts:3:1 y\n",
+       {at("a/b.ts", 3)}},
       {"line 0 dropped", "main.c:0:1: note\n", {}},
       {"line beyond 32 bits dropped", "main.c:99999999999:1\n", {}},
       {"no location", "all good\n", {}},
@@ -40,10 +46,11 @@ TEST(CompilerDiagnosticsTest, OnlyBuildRunsReadLocationsAsFailures) {
     bool build;
   };
   const Case cases[] = {
-      {"npm run build", true},     {"cargo build --release", true}, {"npx tsc --noEmit", true},
-      {"tsc -b", true},            {"cargo check", true},           {"go build ./...", true},
-      {"grep -rn TODO src", false}, {"npx eslint .", false},        {"npm test", false},
-      {"ls -la", false},
+      {"npm run build", true},      {"cargo build --release", true},
+      {"npx tsc --noEmit", true},   {"tsc -b", true},
+      {"cargo check", true},        {"go build ./...", true},
+      {"grep -rn TODO src", false}, {"npx eslint .", false},
+      {"npm test", false},          {"ls -la", false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_build_run(c.command), c.build) << c.command;
 }
@@ -89,7 +96,8 @@ TEST(BoundaryReasonTest, FollowsTheStatus) {
       {"running", "", true, "running_boundary_timeout"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(boundary_reason(c.status, c.build_status, c.has_urls), c.reason) << c.status << " " << c.build_status;
+    EXPECT_EQ(boundary_reason(c.status, c.build_status, c.has_urls), c.reason)
+        << c.status << " " << c.build_status;
   }
 }
 
@@ -146,7 +154,8 @@ TEST(OutputScanTest, KeepsItsFindingsBounded) {
   OutputScan scan(true);
   const auto now = Clock::now();
   for (int i = 0; i < 1000; ++i) {
-    scan.add("http://host/" + std::to_string(i) + " file" + std::to_string(i) + ".c:" + std::to_string(i + 1) + ":1\n",
+    scan.add("http://host/" + std::to_string(i) + " file" + std::to_string(i) +
+                 ".c:" + std::to_string(i + 1) + ":1\n",
              now);
   }
   EXPECT_EQ(scan.urls().size(), OutputScan::kMaxUrls);

@@ -1,20 +1,21 @@
 #include "terminal/terminal_host.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "platform/child_process.h"
 #include "terminal/session_core.h"
@@ -30,6 +31,25 @@ constexpr auto kWait = seconds(20);  // a bound on every wait; the conditions co
 
 // True while the process exists, zombies included (the signal 0 reaches a zombie).
 bool process_exists(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+// True when a process of the group runs the program `name`.
+bool group_runs(pid_t group, std::string_view name) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto open = line.find('(');
+    const auto close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 2 >= line.size()) continue;
+    long parent = 0;
+    long process_group = 0;
+    char state = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld %ld", &state, &parent, &process_group) != 3) continue;
+    if (process_group == group && state != 'Z' && line.substr(open + 1, close - open - 1) == name)
+      return true;
+  }
+  return false;
+}
 
 json boundary_of(const std::string& report) { return json::parse(report).at("boundary"); }
 
@@ -55,7 +75,8 @@ struct Published {
 
 class TerminalHostTest : public ::testing::Test {
  protected:
-  std::string start(std::string_view command, TerminalLaunchOptions options = {}, Published* published = nullptr) {
+  std::string start(std::string_view command, TerminalLaunchOptions options = {},
+                    Published* published = nullptr) {
     auto started = host_.start_terminal_session(command, folder_.path(), options,
                                                 published ? published->on_boundary() : SessionCallback{},
                                                 published ? published->on_completion() : SessionCallback{});
@@ -86,7 +107,9 @@ class TerminalHostTest : public ::testing::Test {
       if (boundary.at("status") != "running" && boundary.at("status") != "blocked_for_input") return boundary;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ADD_FAILURE() << "no completion for " << session->command();
+    ADD_FAILURE() << "no completion for " << session->command() << "; status " << session->status()
+                  << ", slot closed " << session->completion_slot().closed() << ", output ["
+                  << session->output_text() << "]";
     return json();
   }
 
@@ -117,14 +140,17 @@ TEST_F(TerminalHostTest, AFinishedCommandPublishesOneReportAsBoundaryAndCompleti
 
   auto session = host_.find_session(id);
   ASSERT_TRUE(session->completion_slot().wait_closed_until(std::chrono::steady_clock::now() + kWait));
+  EXPECT_FALSE(process_exists(static_cast<pid_t>(*session->pid())));  // reaped though nobody read it
   std::lock_guard lock(published.mutex);
   ASSERT_EQ(published.boundaries.size(), 1u);
   ASSERT_EQ(published.completions.size(), 1u);
   EXPECT_EQ(published.boundaries[0].first, id);
   EXPECT_EQ(published.boundaries[0].second, published.completions[0].second);
   EXPECT_EQ(*session->completion_slot().value(), published.completions[0].second);
-  EXPECT_TRUE(json::parse(published.boundaries[0].second).at("text").get<std::string>().starts_with(
-      "Terminal Command Receipt"));
+  EXPECT_TRUE(json::parse(published.boundaries[0].second)
+                  .at("text")
+                  .get<std::string>()
+                  .starts_with("Terminal Command Receipt"));
 }
 
 TEST_F(TerminalHostTest, AFailingCommandIsFailedWithItsExitCodeAndReadingForgetsIt) {
@@ -163,7 +189,8 @@ TEST_F(TerminalHostTest, PollingARunningSessionGivesNothingAndReadingKeepsALiveO
 }
 
 TEST_F(TerminalHostTest, UnknownSessionsAreNotFound) {
-  EXPECT_EQ(host_.stop_session("desktoppty_missing", std::nullopt).error(), "Terminal session was not found.");
+  EXPECT_EQ(host_.stop_session("desktoppty_missing", std::nullopt).error(),
+            "Terminal session was not found.");
   EXPECT_EQ(host_.send_terminal_input("desktoppty_missing", "x", std::nullopt).error(),
             "Terminal session was not found.");
   EXPECT_EQ(host_.poll_terminal_session("desktoppty_missing").error(), "Terminal session was not found.");
@@ -198,10 +225,11 @@ TEST_F(TerminalHostTest, EachLaterPromptPublishesOneMoreCompletionAndTheLastCarr
   TerminalLaunchOptions options;
   options.use_pty = true;
   options.chat_id = "chat-a";
-  const std::string id = start("printf 'first? '; read a; printf 'second? '; read b; echo \"$a-$b\"; exit 3", options,
-                               &published);
+  const std::string id = start("printf 'first? '; read a; printf 'second? '; read b; echo \"$a-$b\"; exit 3",
+                               options, &published);
   EXPECT_EQ(wait_boundary(id).at("status"), "blocked_for_input");
-  EXPECT_EQ(host_.send_terminal_input(id, "1\n", "chat-b").error(), "Terminal session is not bound to this chat.");
+  EXPECT_EQ(host_.send_terminal_input(id, "1\n", "chat-b").error(),
+            "Terminal session is not bound to this chat.");
   ASSERT_TRUE(host_.send_terminal_input(id, "1\n", "chat-a").ok());
   auto session = host_.find_session(id);
   auto second = session->completion_slot().wait_until(std::chrono::steady_clock::now() + kWait);
@@ -221,8 +249,8 @@ TEST_F(TerminalHostTest, EachLaterPromptPublishesOneMoreCompletionAndTheLastCarr
 
 TEST_F(TerminalHostTest, ADevServerWhoseBuildFailsIsBackgroundedWithItsErrors) {
   // A dev server's command (it names "npm run dev") that shows its address and then a compiler location.
-  const std::string id =
-      start("printf 'Local: http://localhost:5173/\nsrc/App.tsx:3:7: error TS2322\n'; sleep 300 # npm run dev");
+  const std::string id = start(
+      "printf 'Local: http://localhost:5173/\nsrc/App.tsx:3:7: error TS2322\n'; sleep 300 # npm run dev");
   const json boundary = wait_boundary(id);
   EXPECT_EQ(boundary.at("intent"), "run_app");
   EXPECT_EQ(boundary.at("status"), "ready_background");
@@ -242,7 +270,8 @@ TEST_F(TerminalHostTest, ABlockedPromptIsReportedAndNeverAnsweredByTheSession) {
   TerminalLaunchOptions options;
   options.use_pty = true;
   options.auto_confirm_on_block = true;
-  const std::string id = start("printf 'Delete everything? [Y/n] '; read answer; echo \"answered:[$answer]\"", options);
+  const std::string id =
+      start("printf 'Delete everything? [Y/n] '; read answer; echo \"answered:[$answer]\"", options);
   const json blocked = wait_boundary(id);
   EXPECT_EQ(blocked.at("status"), "blocked_for_input");
   EXPECT_EQ(blocked.at("recentOutput").get<std::string>().find("answered"), std::string::npos);
@@ -273,7 +302,8 @@ TEST_F(TerminalHostTest, InputReachesTheChildExactlyAsGiven) {
       start("stty raw -echo; printf go; dd bs=1 count=3 2>/dev/null | od -An -c; stty sane", options);
   auto session = host_.find_session(id);
   const auto deadline = std::chrono::steady_clock::now() + kWait;
-  while (session->output_text().find("go") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+  while (session->output_text().find("go") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_TRUE(host_.send_terminal_input(id, "ab", std::nullopt).ok());
@@ -289,8 +319,11 @@ TEST_F(TerminalHostTest, CtrlCThroughTheTerminalEndsARunningCommand) {
   options.use_pty = true;
   const std::string id = start("echo waiting; sleep 300", options);
   auto session = host_.find_session(id);
+  // Ctrl-C is pressed once `sleep` runs: a shell that is still starting it would pass the interrupt on to
+  // nobody, on any terminal.
   const auto deadline = std::chrono::steady_clock::now() + kWait;
-  while (session->output_text().find("waiting") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+  while (!group_runs(static_cast<pid_t>(*session->pid()), "sleep") &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_TRUE(host_.send_terminal_input(id, "\x03", std::nullopt).ok());
@@ -306,7 +339,8 @@ TEST_F(TerminalHostTest, StoppingEndsTheWholeProcessGroupAndPublishesTheCompleti
   const std::string id = start("sleep 300 & sleep 300 & echo started; wait", options, &published);
   auto session = host_.find_session(id);
   const auto deadline = std::chrono::steady_clock::now() + kWait;
-  while (session->output_text().find("started") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+  while (session->output_text().find("started") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   const pid_t group = static_cast<pid_t>(*session->pid());
@@ -373,7 +407,8 @@ TEST_F(TerminalHostTest, EndlessOutputKeepsHeadTailAndAMarkerWithinBoundedMemory
   const json done = wait_boundary(id);
   EXPECT_EQ(done.at("status"), "completed");
   auto session = host_.find_session(id);
-  EXPECT_EQ(session->output_bytes_received(), 14888896u);  // the bytes of the numbers 1 to 2000000, one a line
+  EXPECT_EQ(session->output_bytes_received(),
+            14888896u);  // the bytes of the numbers 1 to 2000000, one a line
   const std::string output = done.at("recentOutput");
   const OutputLimits limits;
   EXPECT_LE(output.size(), limits.head_bytes + limits.tail_bytes + 100);
@@ -418,14 +453,15 @@ TEST_F(TerminalHostTest, TheAgentEnvironmentSetsNoAutomaticYesAndCarriesNoAppSet
   ::setenv("QUORVEX_HOUSE_TOKEN", "secret", 1);
   const std::string id = start(
       "printf '%s|%s|%s|%s|%s|%s|%s|%s' \"$VANTOR_WORKSPACE_ROOT\" \"$VANTOR_AGENT\" \"$VSCODE_AGENT\" "
-      "\"$GIT_TERMINAL_PROMPT\" \"$TERM\" \"${CI-unset}\" \"${NPM_CONFIG_YES-unset}\" \"${QUORVEX_HOUSE_TOKEN-unset}\"");
+      "\"$GIT_TERMINAL_PROMPT\" \"$TERM\" \"${CI-unset}\" \"${NPM_CONFIG_YES-unset}\" "
+      "\"${QUORVEX_HOUSE_TOKEN-unset}\"");
   ::unsetenv("QUORVEX_HOUSE_TOKEN");
   const json done = wait_boundary(id);
   // CI and NPM_CONFIG_YES are whatever this process has; the session adds neither.
   const char* ci = std::getenv("CI");
   const char* yes = std::getenv("NPM_CONFIG_YES");
   EXPECT_EQ(done.at("recentOutput"), folder_.path().string() + "|1|1|0|dumb|" + (ci ? ci : "unset") + "|" +
-                                          (yes ? yes : "unset") + "|unset");
+                                         (yes ? yes : "unset") + "|unset");
 
   TerminalLaunchOptions pty;
   pty.use_pty = true;
@@ -443,7 +479,7 @@ TEST_F(TerminalHostTest, LocationsInOutputFailOnlyABuild) {
     std::size_t errors;
   };
   const Case cases[] = {
-      {"printf 'src/a.ts:3:7: match\\n'", "", 0},                             // a search result
+      {"printf 'src/a.ts:3:7: match\\n'", "", 0},                              // a search result
       {"printf 'src/a.rs:3:7: error\\n'; exit 1 # cargo build", "failed", 1},  // a build
   };
   for (const Case& c : cases) {
@@ -495,7 +531,8 @@ TEST_F(TerminalHostTest, AWrapperSessionIsRunningUntilLookedAtAndTakesNoInput) {
   EXPECT_EQ(id.size(), 40u);
   auto session = host_.find_session(id);
   EXPECT_EQ(session->status(), "running");
-  EXPECT_EQ(host_.send_terminal_input(id, "x", std::nullopt).error(), "Terminal stdin is closed for this session.");
+  EXPECT_EQ(host_.send_terminal_input(id, "x", std::nullopt).error(),
+            "Terminal stdin is closed for this session.");
   // Its child is reaped without anybody looking: no zombie is left.
   const pid_t pid = static_cast<pid_t>(*session->pid());
   const auto deadline = std::chrono::steady_clock::now() + kWait;

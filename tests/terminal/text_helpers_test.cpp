@@ -1,9 +1,9 @@
 #include "terminal/text_helpers.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace quorvex::terminal {
 namespace {
@@ -21,7 +21,9 @@ TEST(TerminalTextHelpersTest, StripAnsiCsiRemovesOnlyEscBracketSequences) {
       {"unfinished sequence at the end dropped", "text\x1b[12;3", "text"},
       {"bracket right at the end dropped", "text\x1b[", "text"},
       {"lone escape at the end kept", "text\x1b", "text\x1b"},
-      {"escape before another escape", "\x1b\x1b[31mred", "\x1b" "red"},
+      {"escape before another escape", "\x1b\x1b[31mred",
+       "\x1b"
+       "red"},
       {"multibyte text untouched", "h\xC3\xA9llo \xE2\x9C\x93", "h\xC3\xA9llo \xE2\x9C\x93"},
   };
   for (const Case& c : cases) EXPECT_EQ(strip_ansi_csi(c.input), c.expected) << c.name;
@@ -34,12 +36,9 @@ TEST(TerminalTextHelpersTest, LastCharsCountsCharactersNotBytes) {
     std::string expected;
   };
   const Case cases[] = {
-      {"abc", 3, "abc"},
-      {"abc", 5, "abc"},
-      {"", 4, ""},
-      {"abc", 0, ""},
-      {"abcdef", 2, "ef"},
-      {"\xC3\xA9\xE2\x9C\x93\xF0\x9F\x98\x80x", 3, "\xE2\x9C\x93\xF0\x9F\x98\x80x"},
+      {"abc", 3, "abc"},   {"abc", 5, "abc"},
+      {"", 4, ""},         {"abc", 0, ""},
+      {"abcdef", 2, "ef"}, {"\xC3\xA9\xE2\x9C\x93\xF0\x9F\x98\x80x", 3, "\xE2\x9C\x93\xF0\x9F\x98\x80x"},
   };
   for (const Case& c : cases) EXPECT_EQ(last_chars(c.text, c.count), c.expected) << c.text << " " << c.count;
 }
@@ -60,7 +59,8 @@ TEST(TerminalTextHelpersTest, ExtractUrlsTrimsWrappersKeepsOrderAndDropsRepeats)
   EXPECT_EQ(extract_urls("see https://example.com/a. then \"http://b/\";"),
             (std::vector<std::string>{"https://example.com/a.", "http://b/"}));
   EXPECT_TRUE(extract_urls("HTTP://LOUD.example").empty());
-  EXPECT_EQ(extract_urls("tab\thttp://a/\u00a0http://b/"), (std::vector<std::string>{"http://a/", "http://b/"}));
+  EXPECT_EQ(extract_urls("tab\thttp://a/\u00a0http://b/"),
+            (std::vector<std::string>{"http://a/", "http://b/"}));
 }
 
 }  // namespace

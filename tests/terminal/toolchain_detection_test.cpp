@@ -2,9 +2,8 @@
 
 #include "terminal/toolchain_detection.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
@@ -55,11 +54,20 @@ TEST_F(ToolchainDetection, ParsesMajorMinor) {
     std::optional<MajorMinor> parsed;
   };
   const std::vector<Case> cases = {
-      {"20.11.0", MajorMinor{20, 11}}, {"3", MajorMinor{3, 0}},     {"+3.+8", MajorMinor{3, 8}},
-      {"1.75.0-nightly", MajorMinor{1, 75}}, {"4294967295.1", MajorMinor{4294967295u, 1}},
-      {"4294967296.1", std::nullopt},   {"", std::nullopt},          {".5", std::nullopt},
-      {"3.", std::nullopt},             {"3..1", std::nullopt},      {"-3.1", std::nullopt},
-      {"3.x", std::nullopt},            {"+", std::nullopt},         {" 3.1", std::nullopt},
+      {"20.11.0", MajorMinor{20, 11}},
+      {"3", MajorMinor{3, 0}},
+      {"+3.+8", MajorMinor{3, 8}},
+      {"1.75.0-nightly", MajorMinor{1, 75}},
+      {"4294967295.1", MajorMinor{4294967295u, 1}},
+      {"4294967296.1", std::nullopt},
+      {"", std::nullopt},
+      {".5", std::nullopt},
+      {"3.", std::nullopt},
+      {"3..1", std::nullopt},
+      {"-3.1", std::nullopt},
+      {"3.x", std::nullopt},
+      {"+", std::nullopt},
+      {" 3.1", std::nullopt},
       {"v20.1", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_major_minor(c.text), c.parsed) << c.text;
@@ -105,7 +113,8 @@ TEST_F(ToolchainDetection, ProbesReadTheFirstVersionLine) {
 TEST_F(ToolchainDetection, SkipsRelativeSearchPathEntries) {
   // A node the workspace holds, reachable only through a relative entry, is never run.
   const fs::path marker = base_ / "ran";
-  const fs::path workspace_bin = bin("workspace-bin", "node", "touch '" + marker.string() + "'; echo v99.0.0");
+  const fs::path workspace_bin =
+      bin("workspace-bin", "node", "touch '" + marker.string() + "'; echo v99.0.0");
   const std::string relative = fs::relative(workspace_bin, fs::current_path()).string();
   const fs::path host_bin = bin("host-bin", "node", "echo v20.1.0");
 
@@ -142,34 +151,74 @@ TEST_F(ToolchainDetection, Node) {
   };
   const std::vector<Case> cases = {
       {"no package.json", {}, "v20.0.0", "", "", "", true},
-      {"floor above", {{"package.json", R"({"engines":{"node":" >=18.17 "}})"}}, "v16.20.0", ">=18.17", "package.json",
-       "npx -p typescript tsc --noEmit", false},
-      {"floor met", {{"package.json", R"({"engines":{"node":">=v18.17"}})"}}, "v18.17.0", ">=v18.17",
-       "package.json", "npx -p typescript tsc --noEmit", true},
-      {"caret", {{"package.json", R"({"engines":{"node":"^22"}})"}}, "v16.0.0", "^22", "package.json",
-       "npx -p typescript tsc --noEmit", true},
-      {"blank engine", {{"package.json", R"({"engines":{"node":"  "}})"}}, "v16.0.0", "", "",
-       "npx -p typescript tsc --noEmit", true},
+      {"floor above",
+       {{"package.json", R"({"engines":{"node":" >=18.17 "}})"}},
+       "v16.20.0",
+       ">=18.17",
+       "package.json",
+       "npx -p typescript tsc --noEmit",
+       false},
+      {"floor met",
+       {{"package.json", R"({"engines":{"node":">=v18.17"}})"}},
+       "v18.17.0",
+       ">=v18.17",
+       "package.json",
+       "npx -p typescript tsc --noEmit",
+       true},
+      {"caret",
+       {{"package.json", R"({"engines":{"node":"^22"}})"}},
+       "v16.0.0",
+       "^22",
+       "package.json",
+       "npx -p typescript tsc --noEmit",
+       true},
+      {"blank engine",
+       {{"package.json", R"({"engines":{"node":"  "}})"}},
+       "v16.0.0",
+       "",
+       "",
+       "npx -p typescript tsc --noEmit",
+       true},
       {"check script with yarn",
        {{"package.json", R"({"scripts":{"typecheck":" ","check":"tsc"}})"}, {"yarn.lock", ""}},
-       "v20.0.0", "", "", "yarn run check", true},
-      {"pnpm wins", {{"package.json", R"({"scripts":{"type-check":"x","check":"y"}})"}, {"yarn.lock", ""},
-                     {"pnpm-lock.yaml", ""}},
-       "v20.0.0", "", "", "pnpm run type-check", true},
-      {"local tsc", {{"package.json", R"({"scripts":{"build":"vite build"}})"}, {"node_modules/.bin/tsc", ""}},
-       "v20.0.0", "", "", "./node_modules/.bin/tsc --noEmit", true},
+       "v20.0.0",
+       "",
+       "",
+       "yarn run check",
+       true},
+      {"pnpm wins",
+       {{"package.json", R"({"scripts":{"type-check":"x","check":"y"}})"},
+        {"yarn.lock", ""},
+        {"pnpm-lock.yaml", ""}},
+       "v20.0.0",
+       "",
+       "",
+       "pnpm run type-check",
+       true},
+      {"local tsc",
+       {{"package.json", R"({"scripts":{"build":"vite build"}})"}, {"node_modules/.bin/tsc", ""}},
+       "v20.0.0",
+       "",
+       "",
+       "./node_modules/.bin/tsc --noEmit",
+       true},
       {"invalid package.json", {{"package.json", "{engines"}}, "v20.0.0", "", "", "", true},
   };
   for (const Case& c : cases) {
     testing::TempDir case_dir;
     const fs::path project = fs::canonical(case_dir.path());
     for (const auto& [name, text] : c.files) write_file(project / name, text);
-    const fs::path folder = bin(std::string("node-") + c.node_version, "node", std::string("echo ") + c.node_version);
+    const fs::path folder =
+        bin(std::string("node-") + c.node_version, "node", std::string("echo ") + c.node_version);
     const auto record = detect_project_toolchain(project, folder.string(), "node");
     ASSERT_TRUE(record) << c.name;
     const std::string version = std::string(c.node_version).substr(1);
-    EXPECT_EQ(*record, (ToolchainRecord{"node", c.declared, c.source, c.verify,
-                                        {{"node", version, (folder / "node").string(), true, c.in_range, false}}}))
+    EXPECT_EQ(*record,
+              (ToolchainRecord{"node",
+                               c.declared,
+                               c.source,
+                               c.verify,
+                               {{"node", version, (folder / "node").string(), true, c.in_range, false}}}))
         << c.name;
   }
   EXPECT_FALSE(detect_project_toolchain(project_, "/nowhere", "node"));
@@ -185,12 +234,18 @@ TEST_F(ToolchainDetection, Rust) {
     const char* source;
   };
   const std::vector<Case> cases = {
-      {"toolchain table", {{"rust-toolchain.toml", "[toolchain]\r\nchannel = \"1.75.0\"\r\n"}}, "1.75.0",
+      {"toolchain table",
+       {{"rust-toolchain.toml", "[toolchain]\r\nchannel = \"1.75.0\"\r\n"}},
+       "1.75.0",
        "rust-toolchain.toml"},
-      {"single quotes", {{"rust-toolchain.toml", "[toolchain]\nchannel='nightly-2024-01-01'\n"}},
-       "nightly-2024-01-01", "rust-toolchain.toml"},
+      {"single quotes",
+       {{"rust-toolchain.toml", "[toolchain]\nchannel='nightly-2024-01-01'\n"}},
+       "nightly-2024-01-01",
+       "rust-toolchain.toml"},
       {"legacy file", {{"rust-toolchain.toml", "stable\n"}}, "", ""},
-      {"legacy file beside Cargo.toml", {{"rust-toolchain.toml", "stable\n"}, {"Cargo.toml", "[package]\n"}}, "",
+      {"legacy file beside Cargo.toml",
+       {{"rust-toolchain.toml", "stable\n"}, {"Cargo.toml", "[package]\n"}},
+       "",
        "Cargo.toml"},
       {"nothing", {}, "", ""},
   };
@@ -200,8 +255,12 @@ TEST_F(ToolchainDetection, Rust) {
     for (const auto& [name, text] : c.files) write_file(project / name, text);
     const auto record = detect_project_toolchain(project, folder.string(), "rust");
     ASSERT_TRUE(record) << c.name;
-    EXPECT_EQ(*record, (ToolchainRecord{"rust", c.declared, c.source, "",
-                                        {{"rustc", "1.75.0", (folder / "rustc").string(), true, true, false}}}))
+    EXPECT_EQ(*record,
+              (ToolchainRecord{"rust",
+                               c.declared,
+                               c.source,
+                               "",
+                               {{"rustc", "1.75.0", (folder / "rustc").string(), true, true, false}}}))
         << c.name;
   }
 }
@@ -222,60 +281,133 @@ TEST_F(ToolchainDetection, Python) {
     bool in_range;
   };
   const std::vector<Case> cases = {
-      {"classifier set, outside", {{"setup.cfg", classifiers}}, "3.10.2", "3.8\u20133.11", "setup.cfg", "", false},
-      {"classifier set, inside", {{"setup.cfg", classifiers}}, "3.9.1", "3.8\u20133.11", "setup.cfg", "", true},
+      {"classifier set, outside",
+       {{"setup.cfg", classifiers}},
+       "3.10.2",
+       "3.8\u20133.11",
+       "setup.cfg",
+       "",
+       false},
+      {"classifier set, inside",
+       {{"setup.cfg", classifiers}},
+       "3.9.1",
+       "3.8\u20133.11",
+       "setup.cfg",
+       "",
+       true},
       {"only old classifiers",
-       {{"setup.cfg", "classifiers =\n  Programming Language :: Python :: 2.7\n"
-                      "  Programming Language :: Python :: 3 :: Only\n"}},
-       "3.12.0", "", "", "", true},
-      {"requirement, inside", {{"setup.cfg", "[options]\npython_requires = \">=3.8\"\n"}}, "3.12.0", "3.8",
-       "setup.cfg", "", true},
-      {"requirement, outside", {{"setup.cfg", "[options]\npython_requires: >= 3.8\n"}}, "3.7.9", "3.8", "setup.cfg",
-       "", false},
-      {"later requirement clears", {{"setup.cfg", "python_requires = >=3.8\npython_requires = ~=3.8\n"}}, "3.7.0",
-       "", "", "", true},
-      {"pyproject floor", {{"pyproject.toml", "[project]\nrequires-python = \">=3.10\"\n"}}, "3.12.0", ">=3.10",
-       "pyproject.toml", "", true},
+       {{"setup.cfg",
+         "classifiers =\n  Programming Language :: Python :: 2.7\n"
+         "  Programming Language :: Python :: 3 :: Only\n"}},
+       "3.12.0",
+       "",
+       "",
+       "",
+       true},
+      {"requirement, inside",
+       {{"setup.cfg", "[options]\npython_requires = \">=3.8\"\n"}},
+       "3.12.0",
+       "3.8",
+       "setup.cfg",
+       "",
+       true},
+      {"requirement, outside",
+       {{"setup.cfg", "[options]\npython_requires: >= 3.8\n"}},
+       "3.7.9",
+       "3.8",
+       "setup.cfg",
+       "",
+       false},
+      {"later requirement clears",
+       {{"setup.cfg", "python_requires = >=3.8\npython_requires = ~=3.8\n"}},
+       "3.7.0",
+       "",
+       "",
+       "",
+       true},
+      {"pyproject floor",
+       {{"pyproject.toml", "[project]\nrequires-python = \">=3.10\"\n"}},
+       "3.12.0",
+       ">=3.10",
+       "pyproject.toml",
+       "",
+       true},
       {"pyproject first line decides",
-       {{"pyproject.toml", "requires-python = \"~=3.10\"\nrequires-python = \">=3.10\"\n"}}, "3.12.0", "", "", "",
+       {{"pyproject.toml", "requires-python = \"~=3.10\"\nrequires-python = \">=3.10\"\n"}},
+       "3.12.0",
+       "",
+       "",
+       "",
        true},
       {"setup.cfg before pyproject",
-       {{"setup.cfg", "python_requires = >=3.7\n"}, {"pyproject.toml", "requires-python = \">=3.10\"\n"}}, "3.8.0",
-       "3.7", "setup.cfg", "", true},
+       {{"setup.cfg", "python_requires = >=3.7\n"}, {"pyproject.toml", "requires-python = \">=3.10\"\n"}},
+       "3.8.0",
+       "3.7",
+       "setup.cfg",
+       "",
+       true},
       {"tox changedir tests",
-       {{"tox.ini", "[tox]\nenvlist = py3\n[testenv]\nchangedir = tests\ncommands =\n"
-                    "    python -Wa runtests.py {posargs}\n[other]\ncommands = x\n"}},
-       "3.12.0", "", "", "/tests/runtests.py", true},
-      {"tox at the root", {{"tox.ini", "[testenv]\ncommands = python runtests.py\n"}}, "3.12.0", "", "",
-       "/runtests.py", true},
-      {"tox other section only", {{"tox.ini", "[testenv:docs]\ncommands = python runtests.py\n"}}, "3.12.0", "", "",
-       "", true},
-      {"tests runner file", {{"tests/runtests.py", "print()\n"}}, "3.12.0", "", "", "/tests/runtests.py", true},
+       {{"tox.ini",
+         "[tox]\nenvlist = py3\n[testenv]\nchangedir = tests\ncommands =\n"
+         "    python -Wa runtests.py {posargs}\n[other]\ncommands = x\n"}},
+       "3.12.0",
+       "",
+       "",
+       "/tests/runtests.py",
+       true},
+      {"tox at the root",
+       {{"tox.ini", "[testenv]\ncommands = python runtests.py\n"}},
+       "3.12.0",
+       "",
+       "",
+       "/runtests.py",
+       true},
+      {"tox other section only",
+       {{"tox.ini", "[testenv:docs]\ncommands = python runtests.py\n"}},
+       "3.12.0",
+       "",
+       "",
+       "",
+       true},
+      {"tests runner file",
+       {{"tests/runtests.py", "print()\n"}},
+       "3.12.0",
+       "",
+       "",
+       "/tests/runtests.py",
+       true},
   };
   for (const Case& c : cases) {
     testing::TempDir case_dir;
     const fs::path project = fs::canonical(case_dir.path());
     for (const auto& [name, text] : c.files) write_file(project / name, text);
-    const fs::path folder =
-        bin(std::string("py-") + c.python_version, "python", std::string("echo 'Python ") + c.python_version + "'");
+    const fs::path folder = bin(std::string("py-") + c.python_version, "python",
+                                std::string("echo 'Python ") + c.python_version + "'");
     const auto record = detect_project_toolchain(project, folder.string(), "python");
     ASSERT_TRUE(record) << c.name;
-    EXPECT_EQ(*record,
-              (ToolchainRecord{"python", c.declared, c.source, c.verify,
-                               {{"python", c.python_version, (folder / "python").string(), true, c.in_range, false}}}))
+    EXPECT_EQ(*record, (ToolchainRecord{"python",
+                                        c.declared,
+                                        c.source,
+                                        c.verify,
+                                        {{"python", c.python_version, (folder / "python").string(), true,
+                                          c.in_range, false}}}))
         << c.name;
   }
   EXPECT_FALSE(detect_project_toolchain(project_, "/nowhere", "python"));
 }
 
 TEST_F(ToolchainDetection, RecordJsonRoundTrip) {
-  const ToolchainRecord record{"node", ">=20", "package.json", "npm run check",
+  const ToolchainRecord record{"node",
+                               ">=20",
+                               "package.json",
+                               "npm run check",
                                {{"node", "18.19.0", "/usr/bin/node", true, false, true}}};
   const Json json = toolchain_record_to_json(record);
-  EXPECT_EQ(json.dump(),
-            R"({"binaries":[{"default":true,"inDeclaredRange":false,"name":"node","nearest":true,)"
-            R"("path":"/usr/bin/node","version":"18.19.0"}],"declared":">=20","declaredSource":"package.json",)"
-            R"("language":"node","verify":"npm run check"})");
+  EXPECT_EQ(
+      json.dump(),
+      R"({"binaries":[{"default":true,"inDeclaredRange":false,"name":"node","nearest":true,)"
+      R"("path":"/usr/bin/node","version":"18.19.0"}],"declared":">=20","declaredSource":"package.json",)"
+      R"("language":"node","verify":"npm run check"})");
   EXPECT_EQ(toolchain_record_from_json(json), record);
 
   const Json loose = Json::parse(

@@ -1,6 +1,6 @@
-// The token index of the concern tables: ranked lookups read it alone, a full
-// build makes it after its rows, and a store with the older index of the token
-// only is not current.
+// The token rows and their index: ranked lookups read the index alone, a full
+// build makes it after its rows, and a store with an older layout (a row-id
+// table, an index of the token only) is not current.
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ TEST_F(TokenIndexTest, LookupsByTokenReadTheIndexAlone) {
   EXPECT_EQ(plan("SELECT file_path, token, tf FROM workspace_file_tokens WHERE token IN (?, ?)"),
             Texts{"SEARCH workspace_file_tokens USING COVERING INDEX idx_workspace_file_tokens_token (token=?)"});
   auto db = open_existing(store_);
-  EXPECT_TRUE(*has_current_token_index(db));
+  EXPECT_TRUE(*has_current_token_layout(db));
   // The index the build made after the rows holds every row.
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM workspace_file_tokens INDEXED BY idx_workspace_file_tokens_token"
                       " WHERE token > ''"),
@@ -52,21 +52,47 @@ TEST_F(TokenIndexTest, LookupsByTokenReadTheIndexAlone) {
   EXPECT_EQ(ranked->core.front().path, "/src/session.ts");
 }
 
-TEST_F(TokenIndexTest, AStoreWithTheOlderIndexIsBuiltAnew) {
-  put(root_ / "a.ts", "alpha\n");
-  build();
-  {
+TEST_F(TokenIndexTest, AStoreWithAnOlderLayoutIsBuiltAnew) {
+  const char* const older_layouts[] = {
+      // the index of the token only
+      "DROP INDEX idx_workspace_file_tokens_token;"
+      "CREATE INDEX idx_workspace_file_tokens_token ON workspace_file_tokens(token);",
+      // the rows in a row-id table beside their key
+      "DROP INDEX idx_workspace_file_tokens_token;"
+      "ALTER TABLE workspace_file_tokens RENAME TO keyed_tokens;"
+      "CREATE TABLE workspace_file_tokens (file_path TEXT NOT NULL, token TEXT NOT NULL, tf INTEGER NOT NULL,"
+      " PRIMARY KEY (file_path, token));"
+      "INSERT INTO workspace_file_tokens SELECT file_path, token, tf FROM keyed_tokens;"
+      "DROP TABLE keyed_tokens;"
+      "CREATE INDEX idx_workspace_file_tokens_token ON workspace_file_tokens(token, file_path, tf);",
+  };
+  for (const char* older : older_layouts) {
+    SCOPED_TRACE(older);
+    put(root_ / "a.ts", "alpha\n");
+    build();
+    {
+      auto db = open_existing(store_);
+      ASSERT_TRUE(db.exec(older).ok());
+      EXPECT_FALSE(*has_current_token_layout(db));
+    }
+    EXPECT_FALSE(*is_workspace_index_current(root_, store_));
+    build();
+    EXPECT_TRUE(*is_workspace_index_current(root_, store_));
     auto db = open_existing(store_);
-    ASSERT_TRUE(db.exec("DROP INDEX idx_workspace_file_tokens_token;"
-                        "CREATE INDEX idx_workspace_file_tokens_token ON workspace_file_tokens(token);")
-                    .ok());
-    EXPECT_FALSE(*has_current_token_index(db));
+    EXPECT_TRUE(*has_current_token_layout(db));
   }
-  EXPECT_FALSE(*is_workspace_index_current(root_, store_));
+}
+
+// Rows go in in the byte order of their paths; the manifest keeps the walk's order, in which a folder
+// comes before the names that differ from it after a character below "/".
+TEST_F(TokenIndexTest, TheManifestKeepsTheWalkOrder) {
+  for (const char* name : {"a.ts", "a-b.ts", "a/b.ts"}) put(root_ / name, "alpha\n");
   build();
-  EXPECT_TRUE(*is_workspace_index_current(root_, store_));
   auto db = open_existing(store_);
-  EXPECT_TRUE(*has_current_token_index(db));
+  auto generation = read_index_generation(db);
+  ASSERT_TRUE(generation.ok() && *generation);
+  EXPECT_EQ((**generation)["manifestHash"], short_hash("/a/b.ts\n/a-b.ts\n/a.ts"));
+  EXPECT_EQ(count(db, "SELECT COUNT(DISTINCT file_path) FROM workspace_file_tokens"), 3);
 }
 
 TEST_F(TokenIndexTest, AFailedBuildKeepsTheIndex) {
@@ -78,7 +104,7 @@ TEST_F(TokenIndexTest, AFailedBuildKeepsTheIndex) {
   std::filesystem::remove(root_ / "b.ts");  // gone between the walk and the build
   EXPECT_FALSE(build_workspace_index(root_, store_, *files).ok());
   auto db = open_existing(store_);
-  EXPECT_TRUE(*has_current_token_index(db));
+  EXPECT_TRUE(*has_current_token_layout(db));
   EXPECT_TRUE(*is_workspace_index_current(root_, store_));
 }
 

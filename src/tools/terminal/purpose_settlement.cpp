@@ -12,9 +12,9 @@ namespace {
 constexpr std::size_t kBoundedLines = 1500;
 
 constexpr std::array<std::string_view, 9> kClassifications = {
-    "success",       "unclassified_failure",      "dependency_store_corruption",
-    "type_error",    "syntax_error",              "import_resolution_failure",
-    "build_configuration_error", "test_failure", "lint_failure",
+    "success",      "unclassified_failure",      "dependency_store_corruption", "type_error",
+    "syntax_error", "import_resolution_failure", "build_configuration_error",   "test_failure",
+    "lint_failure",
 };
 
 std::string trimmed_string_member(const Json& reply, const char* key) {
@@ -32,7 +32,8 @@ std::string bounded_lines(std::string_view output) {
   if (output.empty()) lines.clear();
   if (lines.empty()) return "(empty)";
   const std::size_t from = lines.size() > kBoundedLines ? lines.size() - kBoundedLines : 0;
-  return join_lines(std::vector<std::string_view>(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end()));
+  return join_lines(
+      std::vector<std::string_view>(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end()));
 }
 
 }  // namespace
@@ -96,7 +97,8 @@ std::string render_terminal_command_line(std::string_view command, const termina
                                          const PurposeSettlement& settlement) {
   std::vector<std::string> lines;
   lines.emplace_back("Terminal Command Receipt");
-  if (!result.intent.empty() && result.intent != "terminal_command") lines.push_back("intent: " + result.intent);
+  if (!result.intent.empty() && result.intent != "terminal_command")
+    lines.push_back("intent: " + result.intent);
   lines.push_back("status: " + result.status);
   std::string shown = trimmed(settlement.sanitized_command);
   if (shown.empty()) shown = trimmed(command);

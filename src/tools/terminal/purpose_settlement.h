@@ -25,8 +25,8 @@ struct PurposeSettlement {
 // "import_resolution_failure", "build_configuration_error", "test_failure", "lint_failure".
 bool is_result_classification(std::string_view text);
 
-// {command, exitCode, intent, runAppBuildStatus, status, terminal_response_bounded_lines}: the last 1500 lines
-// of the run's output ("(empty)" when it has none).
+// {command, exitCode, intent, runAppBuildStatus, status, terminal_response_bounded_lines}: the last 1500
+// lines of the run's output ("(empty)" when it has none).
 Json terminal_check_input(std::string_view command, const terminal::TerminalEvent& result);
 
 // The reply's three members trimmed; none unless the classification is one of the nine (exactly) and the

@@ -8,9 +8,9 @@
 #include "support/text.h"
 #include "terminal/command_intent.h"
 #include "terminal/run_result.h"
+#include "tools/terminal/command_prechecks.h"
 #include "tools/terminal/report_take.h"
 #include "tools/terminal/terminal_event_emitters.h"
-#include "tools/terminal/terminal_pager.h"
 
 namespace quorvex::tools {
 

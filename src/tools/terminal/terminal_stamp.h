@@ -14,6 +14,7 @@ namespace quorvex::tools {
 
 // `document` is {"results": [...]}; changed in place. Does nothing for an absent or blank window
 // label, a blank chat id, a window without sessions or a document without a results list.
+// Blocking (it asks the terminal host): run it on the blocking pool.
 void stamp_native_terminal_state(WindowTerminalHosts& hosts, const std::optional<std::string>& window_label,
                                  const std::string& chat_id, Json& document);
 

@@ -9,8 +9,8 @@
 
 namespace quorvex::tools {
 
-void find_toolchains_on_path(lanes::ChatLaneHost& host, const std::optional<std::string>& thread_id, Json& result,
-                             const Json& changes, std::string_view search_path,
+void find_toolchains_on_path(lanes::ChatLaneHost& host, const std::optional<std::string>& thread_id,
+                             Json& result, const Json& changes, std::string_view search_path,
                              std::chrono::milliseconds time_limit) {
   if (!changes.is_array() || changes.empty()) return;
   std::set<std::string> languages;
@@ -30,7 +30,8 @@ void find_toolchains_on_path(lanes::ChatLaneHost& host, const std::optional<std:
 
   Json records = Json::array();
   for (const std::string& language : languages) {
-    if (auto record = terminal::detect_project_toolchain(*project_folder, search_path, language, time_limit)) {
+    if (auto record =
+            terminal::detect_project_toolchain(*project_folder, search_path, language, time_limit)) {
       records.push_back(terminal::toolchain_record_to_json(*record));
     }
   }

@@ -23,8 +23,8 @@ namespace quorvex::tools {
 // id, or without such a path, nothing is added. The records, in ascending language order, replace any
 // "architectureToolchains" the result held; with none detected the result is left as it was. `search_path`
 // is the process's PATH as the app read it.
-void find_toolchains_on_path(lanes::ChatLaneHost& host, const std::optional<std::string>& thread_id, Json& result,
-                             const Json& changes, std::string_view search_path,
+void find_toolchains_on_path(lanes::ChatLaneHost& host, const std::optional<std::string>& thread_id,
+                             Json& result, const Json& changes, std::string_view search_path,
                              std::chrono::milliseconds time_limit = terminal::kToolchainProbeTimeLimit);
 
 }  // namespace quorvex::tools

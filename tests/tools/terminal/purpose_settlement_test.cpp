@@ -32,10 +32,7 @@ TEST(PurposeSettlement, CheckInputKeepsTheLastLines) {
   std::string last_1500;
   for (int i = 501; i <= 2000; ++i) last_1500 += (i == 501 ? "" : "\n") + ("line " + std::to_string(i));
   const std::vector<Case> cases = {
-      {long_output, last_1500},
-      {"", "(empty)"},
-      {"\n", ""},
-      {"a\n\nb", "a\n\nb"},
+      {long_output, last_1500},       {"", "(empty)"}, {"\n", ""}, {"a\n\nb", "a\n\nb"},
       {"  padded  \n", "  padded  "},
   };
   for (const Case& c : cases) {
@@ -45,9 +42,10 @@ TEST(PurposeSettlement, CheckInputKeepsTheLastLines) {
   }
   TerminalEvent event = run("verify_project", "running");
   event.run_app_build_status = "failed";
-  EXPECT_EQ(terminal_check_input(" npm test ", event).dump(),
-            R"({"command":" npm test ","exitCode":null,"intent":"verify_project","runAppBuildStatus":"failed",)"
-            R"j("status":"running","terminal_response_bounded_lines":"(empty)"})j");
+  EXPECT_EQ(
+      terminal_check_input(" npm test ", event).dump(),
+      R"({"command":" npm test ","exitCode":null,"intent":"verify_project","runAppBuildStatus":"failed",)"
+      R"j("status":"running","terminal_response_bounded_lines":"(empty)"})j");
 }
 
 TEST(PurposeSettlement, ReadsReplies) {
@@ -56,7 +54,8 @@ TEST(PurposeSettlement, ReadsReplies) {
     std::optional<PurposeSettlement> settlement;
   };
   const std::vector<Case> cases = {
-      {R"({"result_classification":" type_error ","sanitized_command":" tsc ","answer":" a.ts:3 bad ","x":1})",
+      {R"({"result_classification":" type_error ","sanitized_command":" tsc ",)"
+       R"("answer":" a.ts:3 bad ","x":1})",
        PurposeSettlement{"type_error", "tsc", "a.ts:3 bad"}},
       {R"({"result_classification":"lint_failure","sanitized_command":"eslint","answer":"2 errors"})",
        PurposeSettlement{"lint_failure", "eslint", "2 errors"}},
@@ -67,7 +66,8 @@ TEST(PurposeSettlement, ReadsReplies) {
       {R"({"result_classification":3,"sanitized_command":"tsc","answer":"x"})", std::nullopt},
       {R"([])", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(parse_purpose_settlement(Json::parse(c.reply)), c.settlement) << c.reply;
+  for (const Case& c : cases)
+    EXPECT_EQ(parse_purpose_settlement(Json::parse(c.reply)), c.settlement) << c.reply;
   EXPECT_EQ(default_purpose_settlement(), (PurposeSettlement{"success", "", ""}));
 }
 

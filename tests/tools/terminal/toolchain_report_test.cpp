@@ -2,9 +2,8 @@
 
 #include "tools/terminal/toolchain_report.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -72,7 +71,8 @@ TEST_F(ToolchainReport, AddsOneRecordPerLanguageInOrder) {
 TEST_F(ToolchainReport, TheFirstWritablePathGivesTheProjectFolder) {
   // The read-only folder gives no project folder; the second path, in the main folder, does. The
   // languages of both count.
-  const Json changes = Json::parse("[{\"path\":\"" + (ref_ / "tool.py").string() + "\"},{\"path\":\"a.ts\"}]");
+  const Json changes =
+      Json::parse("[{\"path\":\"" + (ref_ / "tool.py").string() + "\"},{\"path\":\"a.ts\"}]");
   const auto records = terminal::read_architecture_toolchains(report("thread-1", changes, search_path_));
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].declared_source, "package.json");
@@ -90,7 +90,8 @@ TEST_F(ToolchainReport, LeavesTheResultAloneWhenNothingIsFound) {
       {"unknown thread", std::string("thread-9"), Json::parse(R"([{"path":"a.ts"}])"), search_path_},
       {"no changes", std::string("thread-1"), Json::array(), search_path_},
       {"no language", std::string("thread-1"), Json::parse(R"([{"path":"README.md"}])"), search_path_},
-      {"no usable path", std::string("thread-1"), Json::parse(R"([{"path":7},{"path":"  "},{}])"), search_path_},
+      {"no usable path", std::string("thread-1"), Json::parse(R"([{"path":7},{"path":"  "},{}])"),
+       search_path_},
       {"nothing on the path", std::string("thread-1"), Json::parse(R"([{"path":"a.rs"}])"), search_path_},
       {"outside the folders", std::string("thread-1"), Json::parse(R"([{"path":"../x.ts"}])"), search_path_},
   };

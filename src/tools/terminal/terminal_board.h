@@ -1,0 +1,36 @@
+#pragma once
+// The live terminal sessions of a chat as the model sees them: the TERMINAL STATUS board of each turn, the
+// "Live:" list, and the choice of a session for terminal_send and terminal_stop by id or board slot (slots
+// count from 1 in list order). These work on a copy of the host's listing (TerminalHost::
+// list_chat_terminal_sessions); fetching it and the chat's shell folder is the caller's.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/result.h"
+#include "terminal/terminal_host.h"
+
+namespace quorvex::tools {
+
+// "blocked" for blocked_for_input, "ready" for ready_background, any other status as it is.
+std::string_view board_status_word(std::string_view status);
+
+// The command trimmed, cut to 47 characters and "…" when longer than 48, in backticks; "—" when blank.
+std::string render_board_command(std::string_view command);
+
+// "Live: none." or "Live:" and one "slot {n} {status} {command}" line per session.
+std::string render_live_session_list(const std::vector<terminal::TerminalSessionSummary>& sessions);
+
+// The session the requested text names: a session id, a slot number ("2", "slot 2"), or nothing when exactly
+// one session is live. The errors end with the live session list.
+Result<terminal::TerminalSessionSummary> resolve_terminal_session_slot(
+    const std::vector<terminal::TerminalSessionSummary>& sessions, std::string_view requested);
+
+// The "━━━ TERMINAL STATUS ━━━" board of the chat's live sessions and shell folder (blank when it has none);
+// none when there are no sessions and no folder.
+std::optional<std::string> render_terminal_status_board(
+    const std::vector<terminal::TerminalSessionSummary>& sessions, std::string_view shell_folder);
+
+}  // namespace quorvex::tools
