@@ -30,6 +30,7 @@
 #include "support/fatal.h"
 #include "system/install_id.h"
 #include "tools/house_tool_seating_host.h"
+#include "tools/terminal/window_terminal_hosts.h"
 #include "turn/host_provider_seat.h"
 #include "turn/host_turn_dispatch.h"
 #include "workspace/edit_attribution.h"
@@ -104,6 +105,7 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
   state.manage(attribution);
   state.manage(lanes::new_chat_lane_host(environment.paths));
   state.manage(std::make_shared<tools::HouseToolSeatingHost>());
+  state.manage(std::make_shared<tools::WindowTerminalHosts>());
   state.manage(std::make_shared<turn::HostProviderSeat>());
   state.manage(std::make_shared<audio::NativeAudioRegistry>());
   state.manage(mcp::new_mcp_registry());

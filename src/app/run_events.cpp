@@ -1,5 +1,6 @@
 #include "app/run_events.h"
 
+#include "app/terminal_shutdown.h"
 #include "app/workspace_watching.h"
 #include "brain/history_stores.h"
 #include "gateway/gateway_controller.h"
@@ -15,6 +16,8 @@ void on_run_event(shell::App& app, shell::RunEvent event) {
     if (auto stores = app.state().try_get<brain::HistoryStores>()) stores->close_all();
     // The workspace watchers stop, and their change handlers finish and are joined.
     if (auto registry = app.state().try_get<registry::AppRegistry>()) stop_workspace_watchers(*registry);
+    // Every terminal session's process group ends before the process does.
+    stop_all_terminals(app);
     return;
   }
   if (event != shell::RunEvent::ExitRequested) return;
@@ -26,6 +29,7 @@ void on_run_event(shell::App& app, shell::RunEvent event) {
 void on_workspace_window_event(shell::App& app, const std::string& label, shell::WindowEventKind kind) {
   if (kind != shell::WindowEventKind::Destroyed) return;
   app.state().get<registry::AppRegistry>().remove_window(label);
+  stop_window_terminals(app, label);
 }
 
 std::function<void(shell::App&, shell::WindowEventKind)> workspace_window_event_handler(std::string label) {

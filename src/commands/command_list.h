@@ -33,6 +33,7 @@
 #include "commands/models/model_list_command.h"
 #include "commands/snippets/snippet_commands.h"
 #include "commands/split/split_commands.h"
+#include "commands/terminal/terminal_commands.h"
 #include "commands/system/platform_commands.h"
 #include "commands/system/system_commands.h"
 #include "commands/tools/cancel_tool_command.h"
@@ -147,14 +148,18 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_delete_file", task_command<PathInFoldersArgs, &delete_file>),
     command("vantor_move_path", task_command<MovePathArgs, &move_path>),
     command("vantor_list_dir", task_command<PathInFoldersArgs, &list_dir>),
-    command("vantor_execute_command", task_command<ExecuteCommandArgs, kNotBuilt>),
-    command("vantor_shell_jail_verdict", task_command<ShellJailVerdictArgs, kNotBuilt>),
-    command("vantor_await_terminal_boundary", task_command<Arg<"sessionId", Text>, kNotBuilt>),
-    command("vantor_await_terminal_completion", task_command<Arg<"sessionId", Text>, kNotBuilt>),
-    command("vantor_send_terminal_input", task_command<SessionInputArgs, kNotBuilt>),
-    command("vantor_list_terminal_sessions", task_command<NoArgs, kNotBuilt>),
-    command("vantor_stop_terminal_session", task_command<Arg<"sessionId", Text>, kNotBuilt>),
-    command("vantor_read_terminal_session", task_command<Arg<"sessionId", Text>, kNotBuilt>),
+    command("vantor_execute_command", task_command<ExecuteCommandArgs, &execute_command, kWindow>),
+    command("vantor_shell_jail_verdict", task_command<ShellJailVerdictArgs, &shell_jail_verdict>),
+    command("vantor_await_terminal_boundary",
+            task_command<Arg<"sessionId", Text>, &await_terminal_boundary, kWindow>),
+    command("vantor_await_terminal_completion",
+            task_command<Arg<"sessionId", Text>, &await_terminal_completion, kWindow>),
+    command("vantor_send_terminal_input", task_command<SessionInputArgs, &send_terminal_input, kWindow>),
+    command("vantor_list_terminal_sessions", task_command<NoArgs, &list_terminal_sessions, kWindow>),
+    command("vantor_stop_terminal_session",
+            task_command<Arg<"sessionId", Text>, &stop_terminal_session, kWindow>),
+    command("vantor_read_terminal_session",
+            task_command<Arg<"sessionId", Text>, &read_terminal_session, kWindow>),
     command("vantor_start_cli_wrapper", task_command<StartCliWrapperArgs, kNotBuilt>),
     command("vantor_pump_cli_wrapper", task_command<Arg<"sessionId", Text>, kNotBuilt>),
     command("vantor_send_cli_wrapper_input", task_command<SessionInputArgs, kNotBuilt>),

@@ -45,8 +45,8 @@ struct AiFilePolicy {
 };
 const RecordDescription<AiFilePolicy>& describe(Tag<AiFilePolicy>);
 
-// `vantor_execute_command`, argument `options`. Read and checked so that a malformed value fails
-// the call, but the run keeps the terminal core's own settings.
+// `vantor_execute_command`, argument `options`: how the window's session is launched
+// (commands/terminal/window_launch_options.h); a malformed value fails the call.
 struct CommandOptions {
   std::optional<std::uint64_t> timeout_ms;
   std::optional<std::string> stdin_policy;

@@ -1,0 +1,153 @@
+#include "commands/terminal/terminal_commands.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "commands/call_state.h"
+#include "commands/respond.h"
+#include "commands/terminal/terminal_jail.h"
+#include "commands/terminal/terminal_slot_wait.h"
+#include "commands/terminal/window_launch_options.h"
+#include "lanes/chat_lane_host.h"
+#include "ports/app_paths.h"
+#include "ports/event_sink.h"
+#include "shell/app.h"
+#include "tools/terminal/terminal_event_emitters.h"
+#include "tools/terminal/window_terminal_hosts.h"
+
+namespace quorvex::commands {
+
+namespace {
+
+using HostRef = std::shared_ptr<terminal::TerminalHost>;
+
+// The calling window's terminal host; null when the window never started a session.
+Result<HostRef> existing_window_host(const shell::InvokeCall& call) {
+  auto hosts = take_state<tools::WindowTerminalHosts>(call, "terminalHosts");
+  if (!hosts.ok()) return Err(hosts.error());
+  return (*hosts)->find(call.window_label);
+}
+
+// Runs `work(host)` on the blocking pool with the calling window's host and answers its outcome;
+// a window without a host answers "Terminal session was not found.".
+template <class Work>
+runtime::Task<void> answer_on_window_host(shell::InvokeCall call, Work work) {
+  auto host = existing_window_host(call);
+  if (reject_on_error(call, host)) co_return;
+  if (!*host) {
+    call.responder.reject_message(std::string(terminal::kSessionNotFound));
+    co_return;
+  }
+  auto job = [host = std::move(host).value(), work = std::move(work)] { return work(*host); };
+  respond_command_result(call, co_await call.app->runtime().run_blocking(std::move(job)));
+}
+
+runtime::Task<void> await_slot(shell::InvokeCall call, std::string session_id, TerminalSlot which) {
+  auto host = existing_window_host(call);
+  if (reject_on_error(call, host)) co_return;
+  if (!*host) {
+    call.responder.reject_message(std::string(terminal::kSessionNotFound));
+    co_return;
+  }
+  auto find = [host = *host, session_id] { return host->find_session(session_id); };
+  std::shared_ptr<terminal::TerminalSession> session = co_await call.app->runtime().run_blocking(std::move(find));
+  if (!session) {
+    call.responder.reject_message(std::string(terminal::kSessionNotFound));
+    co_return;
+  }
+  respond_command_result(call, co_await await_terminal_slot(call.app->runtime(), std::move(host).value(),
+                                                            std::move(session), which, kTerminalAwaitBound));
+}
+
+}  // namespace
+
+runtime::Task<void> execute_command(shell::InvokeCall call, ExecuteCommandArgs args) {
+  auto lanes = take_state<lanes::ChatLaneHost>(call, "lanes");
+  if (reject_on_error(call, lanes)) co_return;
+  auto paths = take_state<ports::AppPaths>(call, "paths");
+  if (reject_on_error(call, paths)) co_return;
+  auto hosts = take_state<tools::WindowTerminalHosts>(call, "terminalHosts");
+  if (reject_on_error(call, hosts)) co_return;
+  auto sink = take_state<ports::EventSink>(call, "events");
+  if (reject_on_error(call, sink)) co_return;
+
+  auto job = [lanes = std::move(lanes).value(), home = (*paths)->home, hosts = std::move(hosts).value(),
+              sink = std::move(sink).value(), label = call.window_label,
+              args = std::move(args)]() -> Result<Json> {
+    auto place = terminal_place(*lanes, args.thread_id, args.workspace_root_path);
+    if (!place.ok()) return Err(place.error());
+    // With a chat or without one, nothing runs that names a path outside the folders it may reach.
+    const paths::ShellPathVerdict verdict = judge_terminal_command(args.command, *place, home);
+    if (verdict.kind == paths::ShellPathVerdict::Kind::Escape) return Err(verdict.error);
+    auto host = hosts->host_for(label);
+    auto started = host->start_terminal_session(
+        args.command, place->cwd, window_launch_options(args.options),
+        tools::emit_window_terminal_packet(sink, label, std::string(tools::kTerminalBoundaryEvent)),
+        tools::emit_window_terminal_packet(sink, label, std::string(tools::kTerminalCompletionEvent)));
+    if (!started.ok()) return Err(started.error());
+    return Json{{"sessionId", started->session_id}, {"initialStatus", started->status}};
+  };
+  respond_command_result(call, co_await call.app->runtime().run_blocking(std::move(job)));
+}
+
+runtime::Task<void> shell_jail_verdict(shell::InvokeCall call, ShellJailVerdictArgs args) {
+  auto lanes = take_state<lanes::ChatLaneHost>(call, "lanes");
+  if (reject_on_error(call, lanes)) co_return;
+  auto paths = take_state<ports::AppPaths>(call, "paths");
+  if (reject_on_error(call, paths)) co_return;
+  auto job = [lanes = std::move(lanes).value(), home = (*paths)->home,
+              args = std::move(args)]() -> Result<Json> {
+    auto place = terminal_place(*lanes, args.thread_id, args.workspace_root_path);
+    if (!place.ok()) return Err(place.error());
+    return jail_verdict_json(judge_terminal_command(args.command, *place, home));
+  };
+  respond_command_result(call, co_await call.app->runtime().run_blocking(std::move(job)));
+}
+
+runtime::Task<void> await_terminal_boundary(shell::InvokeCall call, std::string session_id) {
+  return await_slot(std::move(call), std::move(session_id), TerminalSlot::Boundary);
+}
+
+runtime::Task<void> await_terminal_completion(shell::InvokeCall call, std::string session_id) {
+  return await_slot(std::move(call), std::move(session_id), TerminalSlot::Completion);
+}
+
+runtime::Task<void> send_terminal_input(shell::InvokeCall call, SessionInputArgs args) {
+  return answer_on_window_host(std::move(call), [args = std::move(args)](terminal::TerminalHost& host) {
+    return host.send_terminal_input(args.session_id, args.input, std::nullopt);
+  });
+}
+
+runtime::Task<void> list_terminal_sessions(shell::InvokeCall call) {
+  auto host = existing_window_host(call);
+  if (reject_on_error(call, host)) co_return;
+  auto job = [host = std::move(host).value()]() -> Result<Json> {
+    Json sessions = Json::array();
+    if (!host) return sessions;
+    for (const terminal::TerminalSessionSummary& session : host->list_chat_terminal_sessions("")) {
+      sessions.push_back(
+          {{"sessionId", session.session_id}, {"status", session.status}, {"command", session.command}});
+    }
+    return sessions;
+  };
+  respond_command_result(call, co_await call.app->runtime().run_blocking(std::move(job)));
+}
+
+runtime::Task<void> stop_terminal_session(shell::InvokeCall call, std::string session_id) {
+  return answer_on_window_host(std::move(call),
+                               [session_id = std::move(session_id)](terminal::TerminalHost& host) {
+                                 return host.stop_session(session_id, std::nullopt);
+                               });
+}
+
+runtime::Task<void> read_terminal_session(shell::InvokeCall call, std::string session_id) {
+  return answer_on_window_host(std::move(call),
+                               [session_id = std::move(session_id)](terminal::TerminalHost& host) {
+                                 return host.read_terminal_session(session_id);
+                               });
+}
+
+}  // namespace quorvex::commands

@@ -1,0 +1,307 @@
+// The window's terminal commands end to end, as the page calls them through the test host: a
+// folder opened in the window, commands run in real sessions in it, input typed into a prompt,
+// the boundary and completion events, a dev server found ready and stopped with its whole process
+// group, a failing command's clipped result, and every command line that leaves the folder refused
+// before anything runs.
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/json.h"
+#include "testing/host_test.h"
+
+namespace quorvex::commands {
+namespace {
+namespace fs = std::filesystem;
+
+using testing::answer_error;
+using testing::answer_value;
+
+// Polls a condition until it holds or the bound passes; true when it held.
+bool eventually(const std::function<bool()>& holds,
+                std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// The ids of the processes in the process group.
+std::vector<int> group_members(int group) {
+  std::vector<int> members;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 2));
+    std::string state;
+    int parent = 0, pgrp = 0;
+    fields >> state >> parent >> pgrp;
+    if (pgrp == group && state != "Z") members.push_back(std::stoi(name));
+  }
+  return members;
+}
+
+bool process_alive(int pid) { return fs::exists("/proc/" + std::to_string(pid)); }
+
+// A port on 127.0.0.1 that nothing listens on now.
+int free_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t size = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+bool port_accepts(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return connected;
+}
+
+// The packet text a command answered with, read as JSON.
+Json packet_of(const std::optional<Json>& answer) {
+  const Json value = answer_value(answer);
+  if (!value.is_string()) return nullptr;
+  return Json::parse(value.get<std::string>(), nullptr, false);
+}
+
+class TerminalCommandsHost : public testing::HostTest {
+ protected:
+  void SetUp() override {
+    project_ = project_folder("road");
+    const Json desk =
+        answer_value(host().call("vantor_desk_open_folder", {{"request", {{"folder", project_}}}}));
+    chat_ = desk["deskChatId"].get<std::string>();
+    ASSERT_FALSE(chat_.empty());
+  }
+
+  // Starts a command in the chat's folder; the session id.
+  std::string start(const std::string& command) {
+    const Json started =
+        answer_value(host().call("vantor_execute_command", {{"command", command}, {"threadId", chat_}}));
+    EXPECT_EQ(started["initialStatus"], "running") << command;
+    return started.value("sessionId", "");
+  }
+
+  Json await(const std::string& which, const std::string& session) {
+    return packet_of(host().call("vantor_await_terminal_" + which, {{"sessionId", session}}));
+  }
+
+  // The next event of that name for the session.
+  Json next_event_of(const std::string& name, const std::string& session) {
+    for (;;) {
+      auto event = host().next_event(name);
+      if (!event) return nullptr;
+      if ((*event)["payload"]["sessionId"] == session) return *event;
+    }
+  }
+
+  std::string project_;
+  std::string chat_;
+};
+
+TEST_F(TerminalCommandsHost, InputAnswersAPromptAndTheEventsFollowTheSession) {
+  const std::string session = start("printf 'name? '; read name; printf 'hello %s\\n' \"$name\"");
+  EXPECT_EQ(session.rfind("desktoppty_", 0), 0u);
+  EXPECT_EQ(session.size(), std::string("desktoppty_").size() + 32);
+
+  const Json boundary = await("boundary", session);
+  EXPECT_EQ(boundary["boundary"]["status"], "blocked_for_input") << boundary.dump();
+  const Json boundary_event = next_event_of("vantor://terminal-boundary", session);
+  ASSERT_TRUE(boundary_event.is_object());
+  EXPECT_EQ(boundary_event["target"], "main");
+  EXPECT_EQ(Json::parse(boundary_event["payload"]["packet"].get<std::string>()), boundary);
+  EXPECT_EQ(boundary_event["payload"]["receipt"], boundary["text"]);
+  EXPECT_EQ(boundary_event["payload"]["boundary"], boundary["boundary"]);
+
+  const Json listed = answer_value(host().call("vantor_list_terminal_sessions"));
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["sessionId"], session);
+  EXPECT_EQ(listed[0]["status"], "blocked_for_input");
+
+  EXPECT_TRUE(
+      packet_of(host().call("vantor_send_terminal_input", {{"sessionId", session}, {"input", "Ada\n"}}))
+          .is_object());
+  const Json completion = await("completion", session);
+  EXPECT_EQ(completion["boundary"]["status"], "completed") << completion.dump();
+  EXPECT_EQ(completion["boundary"]["exitCode"], 0);
+  EXPECT_NE(completion["boundary"]["recentOutput"].get<std::string>().find("hello Ada"), std::string::npos);
+  const Json completion_event = next_event_of("vantor://terminal-completion", session);
+  ASSERT_TRUE(completion_event.is_object());
+  EXPECT_EQ(completion_event["payload"]["boundary"]["status"], "completed");
+
+  // Reading a finished session hands its last result over and retires it; it is no longer listed.
+  EXPECT_EQ(
+      packet_of(host().call("vantor_read_terminal_session", {{"sessionId", session}}))["boundary"]["status"],
+      "completed");
+  EXPECT_EQ(answer_error(host().call("vantor_read_terminal_session", {{"sessionId", session}})),
+            "Terminal session was not found.");
+  EXPECT_EQ(answer_value(host().call("vantor_list_terminal_sessions")), Json::array());
+}
+
+TEST_F(TerminalCommandsHost, ADevServerIsFoundReadyAndStoppingItFreesItsPortAndEndsItsGroup) {
+  const int port = free_port();
+  const std::string session = start("python3 -m http.server " + std::to_string(port) + " --bind 127.0.0.1");
+  const Json boundary = await("boundary", session);
+  EXPECT_EQ(boundary["boundary"]["status"], "ready_background") << boundary.dump();
+  ASSERT_TRUE(boundary["boundary"]["pid"].is_number_integer()) << boundary.dump();
+  const int pid = boundary["boundary"]["pid"].get<int>();
+  EXPECT_TRUE(eventually([&] { return port_accepts(port); }));
+  EXPECT_FALSE(group_members(pid).empty());
+
+  const Json stopped = packet_of(host().call("vantor_stop_terminal_session", {{"sessionId", session}}));
+  EXPECT_EQ(stopped["boundary"]["status"], "stopped");
+  EXPECT_TRUE(eventually([&] { return !port_accepts(port); }));
+  EXPECT_TRUE(eventually([&] { return group_members(pid).empty(); }))
+      << "left: " << group_members(pid).size();
+  EXPECT_EQ(answer_error(host().call("vantor_stop_terminal_session", {{"sessionId", session}})),
+            "Terminal session was not found.");
+}
+
+TEST_F(TerminalCommandsHost, AFailingCommandLeavesAClippedResult) {
+  // About 1.3 MB of output: more than a session keeps.
+  const std::string session = start("seq 1 200000; echo 'build failed' >&2; exit 2");
+  const Json completion = await("completion", session);
+  EXPECT_EQ(completion["boundary"]["status"], "failed") << completion["text"];
+  EXPECT_EQ(completion["boundary"]["exitCode"], 2);
+  const Json read = packet_of(host().call("vantor_read_terminal_session", {{"sessionId", session}}));
+  const std::string text = read["text"].get<std::string>();
+  EXPECT_EQ(text.rfind("Terminal Command Receipt", 0), 0u) << text.substr(0, 200);
+  EXPECT_NE(text.find("exit_code: 2"), std::string::npos) << text.substr(0, 400);
+  // The output kept: its head and its tail around the marker of what was dropped between them.
+  const std::string output = read["boundary"]["recentOutput"].get<std::string>();
+  EXPECT_LT(output.size(), 1'000'000u);
+  EXPECT_EQ(output.rfind("1\r\n2\r\n3", 0), 0u) << output.substr(0, 40);
+  EXPECT_NE(output.find("bytes of output dropped"), std::string::npos);
+  EXPECT_NE(output.find("199999\r\n200000\r\nbuild failed"), std::string::npos)
+      << output.substr(output.size() - 60);
+}
+
+TEST_F(TerminalCommandsHost, CommandLinesThatLeaveTheFolderAreRefusedAndNothingRuns) {
+  const std::string other = project_folder("other");
+  const std::string denied = "Shell path escapes the bound folders: ";
+  const struct {
+    std::string command;
+    bool with_chat;
+    std::string error;
+  } cases[] = {
+      {"touch ran && ls ../..", true, denied + "`../..`"},
+      {"touch ran && cat ../../../../../../../../etc/hostname", true,
+       denied + "`../../../../../../../../etc/hostname`"},
+      {"touch ran && cat /etc/hostname", true, denied + "`/etc/hostname`"},
+      {"touch ran && ls /var/lib", true, denied + "`/var/lib`"},
+      {"touch ran && ls ../other", true, denied + "`../other`"},
+      {"touch ran && ls ../other", false, denied + "`../other`"},
+      {"touch ran && ls /var/lib", false, denied + "`/var/lib`"},
+      {"cd .. && touch ran", true, denied + "`..`"},
+      {"cd $HOME && touch ran", true, denied + "`$HOME`"},
+      {"cd `echo ..` && touch ran", true, denied + "``echo ..``"},
+      {"cd * && touch ran", true, denied + "`*`"},
+      {"cd ?x && touch ran", true, denied + "`?x`"},
+      {"cd [a] && touch ran", true, denied + "`[a]`"},
+      {"cd - && touch ran", true, denied + "`-`"},
+      {"cd ~ && touch ran", true, denied + "`~`"},
+      {"cd ~ && touch ran", false, denied + "`~`"},
+  };
+  for (const auto& each : cases) {
+    Json args = {{"command", each.command}};
+    if (each.with_chat) {
+      args["threadId"] = chat_;
+    } else {
+      args["workspaceRootPath"] = project_;
+    }
+    EXPECT_EQ(answer_error(host().call("vantor_execute_command", args)), each.error) << each.command;
+  }
+  EXPECT_EQ(answer_value(host().call("vantor_list_terminal_sessions")), Json::array());
+  EXPECT_FALSE(fs::exists(fs::path(project_) / "ran"));
+  EXPECT_FALSE(fs::exists(fs::path(project_).parent_path() / "ran"));
+
+  EXPECT_EQ(answer_error(host().call("vantor_execute_command", {{"command", "ls"}})),
+            "Canvas I/O requires an explicit folder path.");
+  EXPECT_EQ(answer_error(host().call("vantor_execute_command", {{"command", "ls"}, {"threadId", "nobody"}})),
+            "Chat `nobody` has no folder bind. Bind the chat before tool I/O.");
+}
+
+TEST_F(TerminalCommandsHost, AChatCommandRunsInTheChatFolderWhateverFolderIsNamed) {
+  const std::string other = project_folder("elsewhere");
+  const Json started = answer_value(host().call(
+      "vantor_execute_command",
+      {{"command", "pwd"}, {"threadId", chat_}, {"workspaceRootPath", other}, {"options", nullptr}}));
+  const Json completion = await("completion", started["sessionId"].get<std::string>());
+  EXPECT_NE(completion["boundary"]["recentOutput"].get<std::string>().find(project_), std::string::npos);
+
+  EXPECT_EQ(
+      answer_error(host().call("vantor_execute_command",
+                               {{"command", "pwd"}, {"threadId", chat_}, {"options", {{"timeoutMs", "5"}}}})),
+      "invalid args `options` for command `vantor_execute_command`: invalid type: string \"5\", expected "
+      "u64");
+}
+
+TEST_F(TerminalCommandsHost, AwaitsEndWhenTheSessionIsStoppedAndUnknownSessionsAreRefused) {
+  const std::string session = start("sleep 300");
+  // The completion of a process that is stopped: the await ends with the session.
+  const Json await_id = host().send_call("vantor_await_terminal_completion", {{"sessionId", session}});
+  const Json stopped = packet_of(host().call("vantor_stop_terminal_session", {{"sessionId", session}}));
+  EXPECT_EQ(stopped["boundary"]["status"], "stopped");
+  const std::optional<Json> awaited = host().next_answer(await_id);
+  ASSERT_TRUE(awaited) << "the await did not end";
+  if ((*awaited)["ok"] == true) {
+    EXPECT_NE(packet_of(awaited)["boundary"]["status"], "running");
+  } else {
+    EXPECT_EQ(answer_error(awaited), "Terminal session was stopped.");
+  }
+
+  for (const char* command : {"vantor_await_terminal_boundary", "vantor_await_terminal_completion",
+                              "vantor_read_terminal_session", "vantor_stop_terminal_session"}) {
+    EXPECT_EQ(answer_error(host().call(command, {{"sessionId", "desktoppty_0"}})),
+              "Terminal session was not found.")
+        << command;
+  }
+  EXPECT_EQ(answer_error(
+                host().call("vantor_send_terminal_input", {{"sessionId", "desktoppty_0"}, {"input", "x"}})),
+            "Terminal session was not found.");
+}
+
+TEST_F(TerminalCommandsHost, NoSessionProcessOutlivesTheApplication) {
+  const std::string session = start("sleep 300 & sleep 301");
+  const Json read = packet_of(host().call("vantor_read_terminal_session", {{"sessionId", session}}));
+  ASSERT_TRUE(read["boundary"]["pid"].is_number_integer()) << read.dump();
+  const int pid = read["boundary"]["pid"].get<int>();
+  ASSERT_TRUE(eventually([&] { return group_members(pid).size() >= 2; }));
+  EXPECT_EQ(host().close_and_wait().exit_code, 0);
+  EXPECT_TRUE(eventually([&] { return group_members(pid).empty(); }))
+      << "left: " << group_members(pid).size();
+  EXPECT_FALSE(process_alive(pid) && !group_members(pid).empty());
+}
+
+}  // namespace
+}  // namespace quorvex::commands
