@@ -5,8 +5,7 @@
 namespace quorvex::registry {
 
 AppRegistry::AppRegistry(ports::AppPaths paths)
-    : paths_(std::move(paths)),
-      windows_("desktop registry lock"), cli_wrapper_sessions_("desktop cli wrapper sessions lock") {}
+    : paths_(std::move(paths)), windows_("desktop registry lock") {}
 
 Result<NamedMutex<WindowMap>::Guard> AppRegistry::lock_windows() {
   auto guard = windows_.lock();
@@ -15,12 +14,6 @@ Result<NamedMutex<WindowMap>::Guard> AppRegistry::lock_windows() {
 }
 
 NamedMutex<WindowMap>::Guard AppRegistry::lock_windows_or_fatal() { return windows_.lock_or_fatal(); }
-
-Result<NamedMutex<CliWrapperSessionMap>::Guard> AppRegistry::lock_cli_wrapper_sessions() {
-  auto guard = cli_wrapper_sessions_.lock();
-  if (!guard.ok()) return Err(kDesktopStateLockFailed);
-  return std::move(guard).value();
-}
 
 void AppRegistry::remove_window(const std::string& label) {
   auto guard = windows_.lock();

@@ -15,23 +15,9 @@
 #include "support/named_mutex.h"
 #include "support/result.h"
 
-namespace quorvex::terminal {
-struct NativeTerminalSession;  // the terminal core's session
-}  // namespace quorvex::terminal
-
 namespace quorvex::registry {
 
 inline constexpr const char* kDesktopStateLockFailed = "Internal desktop state lock failed.";
-
-using NativeTerminalSessionMap = std::map<std::string, std::shared_ptr<terminal::NativeTerminalSession>>;
-// One window's terminal sessions; shared by every holder that fetched it, so a
-// reference taken before a root change keeps working on the old sessions.
-using NativeTerminalHost = NamedMutex<NativeTerminalSessionMap>;
-inline constexpr const char* kNativeTerminalHostLock = "native terminal host lock";
-
-inline std::shared_ptr<NativeTerminalHost> make_native_terminal_host() {
-  return std::make_shared<NativeTerminalHost>(kNativeTerminalHostLock);
-}
 
 // The file-system watcher of a window's workspace. Dropping it stops the
 // watcher and ends the window's workspace change handler.
@@ -42,7 +28,6 @@ class WorkspaceWatcher {
 
 struct WindowEntry {
   std::optional<std::filesystem::path> workspace_root;  // absent until a folder is attached
-  std::shared_ptr<NativeTerminalHost> terminal_host = make_native_terminal_host();
   std::unique_ptr<WorkspaceWatcher> watcher;
   // "/"-rooted file key -> the file's text before the first change the app made
   // to it since the root was attached ("" for a file that did not exist).
@@ -50,7 +35,6 @@ struct WindowEntry {
 };
 
 using WindowMap = std::map<std::string, WindowEntry>;
-using CliWrapperSessionMap = std::map<std::string, std::shared_ptr<terminal::NativeTerminalSession>>;
 
 // Starts watching a newly attached workspace root for a window (the change
 // handler and the tree generation belong to the starter). Called with the
@@ -70,8 +54,6 @@ class AppRegistry {
   // The window map for start-up, where a poisoned lock is fatal ("desktop registry lock").
   NamedMutex<WindowMap>::Guard lock_windows_or_fatal();
 
-  Result<NamedMutex<CliWrapperSessionMap>::Guard> lock_cli_wrapper_sessions();
-
   // Drops the entry of a window that went away; a poisoned lock leaves it.
   void remove_window(const std::string& label);
 
@@ -83,7 +65,6 @@ class AppRegistry {
  private:
   const ports::AppPaths paths_;
   NamedMutex<WindowMap> windows_;
-  NamedMutex<CliWrapperSessionMap> cli_wrapper_sessions_;
   WatchStarter watch_starter_;
 };
 

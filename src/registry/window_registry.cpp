@@ -157,13 +157,6 @@ Status record_file_baseline(registry::AppRegistry& registry, const std::string& 
   });
 }
 
-Result<std::shared_ptr<registry::NativeTerminalHost>> terminal_host_for_label(registry::AppRegistry& registry,
-                                                                           const std::string& label) {
-  using HostRef = std::shared_ptr<registry::NativeTerminalHost>;
-  return with_entry(registry, label,
-                    [](registry::WindowEntry& entry) -> Result<HostRef> { return entry.terminal_host; });
-}
-
 Result<AttachResult> attach_workspace_root(registry::AppRegistry& registry, registry::WindowEntry& entry,
                                            const std::string& label, const fs::path& folder) {
   auto root = paths::check_workspace_root(folder);
@@ -173,7 +166,6 @@ Result<AttachResult> attach_workspace_root(registry::AppRegistry& registry, regi
 
   entry.workspace_root = *root;
   entry.baselines.clear();
-  entry.terminal_host = registry::make_native_terminal_host();
   entry.watcher.reset();  // the old watcher stops before the new one starts
   if (const registry::WatchStarter& start = registry.watch_starter()) {
     auto watcher = start(label, *root);

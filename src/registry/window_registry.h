@@ -76,16 +76,8 @@ inline Status resolve_label_file_path(registry::AppRegistry& registry, const std
   return record_file_baseline(registry, label, change);
 }
 
-Result<std::shared_ptr<registry::NativeTerminalHost>> terminal_host_for_label(registry::AppRegistry& registry,
-                                                                           const std::string& label);
-inline Result<std::shared_ptr<registry::NativeTerminalHost>> terminal_host_for_window(
-    registry::AppRegistry& registry, const std::string& label) {
-  return terminal_host_for_label(registry, label);
-}
-
 // Makes `folder` the window's workspace root (checked and canonicalised). The same root again
-// changes nothing; another root empties the baselines, gives the window a new terminal host and
-// replaces the watcher (started through the registry's watch starter, when one is set).
+// changes nothing; another root empties the baselines and replaces the watcher (started through the registry's watch starter, when one is set).
 Result<AttachResult> attach_workspace_root(registry::AppRegistry& registry, registry::WindowEntry& entry,
                                            const std::string& label, const std::filesystem::path& folder);
 Result<AttachResult> ensure_window_watcher(registry::AppRegistry& registry, const std::string& label,

@@ -67,18 +67,6 @@ TEST(AppRegistry, PoisonedWindowMap) {
   EXPECT_DEATH(registry.lock_windows_or_fatal(), "desktop registry lock");
 }
 
-TEST(AppRegistry, PoisonedWrapperSessions) {
-  registry::AppRegistry registry;
-  try {
-    auto guard = registry.lock_cli_wrapper_sessions();
-    throw std::runtime_error("x");
-  } catch (const std::runtime_error&) {
-  }
-  auto sessions = registry.lock_cli_wrapper_sessions();
-  ASSERT_FALSE(sessions.ok());
-  EXPECT_EQ(sessions.error(), "Internal desktop state lock failed.");
-}
-
 TEST(ChatLaneHost, LockTextsAndLayout) {
   lanes::PersistedLanes persisted;
   persisted.layouts["w"] = WindowLayout::Columns;

@@ -37,9 +37,6 @@ class WindowRegistry : public ::testing::Test {
 };
 
 TEST_F(WindowRegistry, UnknownLabelGetsAnEmptyEntry) {
-  auto host = terminal_host_for_label(registry_, "x");
-  ASSERT_TRUE(host.ok());
-  EXPECT_TRUE(*host);
   auto root = require_window_workspace_root(registry_, "x");
   ASSERT_FALSE(root.ok());
   EXPECT_EQ(root.error(), "Open a workspace folder before running this command.");
@@ -49,30 +46,6 @@ TEST_F(WindowRegistry, UnknownLabelGetsAnEmptyEntry) {
     EXPECT_EQ(path.error(), "Open a workspace folder before running this command.");
   }
   EXPECT_FALSE(reset_label_brain_cache(registry_, "x").ok());
-}
-
-TEST_F(WindowRegistry, TerminalHostIsSharedUntilTheRootChanges) {
-  attach("w", folders_.workspace());
-  auto first = terminal_host_for_window(registry_, "w");
-  auto again = terminal_host_for_window(registry_, "w");
-  ASSERT_TRUE(first.ok() && again.ok());
-  EXPECT_EQ(first->get(), again->get());
-  {
-    auto sessions = (*first)->lock();
-    (**sessions)["s1"] = nullptr;
-  }
-
-  attach("w", folders_.workspace());  // the same root: nothing changes
-  EXPECT_EQ(terminal_host_for_window(registry_, "w")->get(), first->get());
-
-  attach("w", folders_.other_workspace());
-  auto after = terminal_host_for_window(registry_, "w");
-  ASSERT_TRUE(after.ok());
-  EXPECT_NE(after->get(), first->get());
-  auto new_sessions = (*after)->lock();
-  EXPECT_TRUE((*new_sessions)->empty());
-  auto old_sessions = (*first)->lock();
-  EXPECT_EQ((*old_sessions)->count("s1"), 1u);  // the old reference still sees its sessions
 }
 
 TEST_F(WindowRegistry, AttachChecksTheFolderAndWatchesOnlyNewRoots) {
@@ -233,7 +206,6 @@ TEST_F(WindowRegistry, PoisonedLockFailsEveryOperation) {
   } catch (const std::runtime_error&) {
   }
   const std::string lock_error = "Internal desktop state lock failed.";
-  EXPECT_EQ(terminal_host_for_label(registry_, "w").error(), lock_error);
   EXPECT_EQ(ensure_window_watcher(registry_, "w", folders_.workspace()).error(), lock_error);
   EXPECT_EQ(record_file_baseline(registry_, "w", FileChange{}).error(), lock_error);
   EXPECT_EQ(window_brain_cache_file_path(registry_, "w", "x").error(), lock_error);
