@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string_view>
 
 #include "app/context_thread.h"
@@ -12,6 +13,7 @@
 #include "app/setup_hook.h"
 #include "app/shell_ports.h"
 #include "app/single_instance.h"
+#include "app/terminal_shutdown.h"
 #include "app/workspace_watching.h"
 #include "audio/native_audio_registry.h"
 #include "brain/history_stores.h"
@@ -95,9 +97,15 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
   auto generations = std::make_shared<workspace::TreeGenerations>();
   auto attribution = std::make_shared<workspace::EditAttribution>();
   auto registry = std::make_shared<registry::AppRegistry>(environment.paths);
-  // A window that attaches a workspace starts watching it.
-  registry->set_watch_starter(make_workspace_watch_starter(workspace::WorkspaceChangeServices{
-      environment.paths, index_locks, generations, attribution, state.try_get<ports::EventSink>()}));
+  // A window that attaches a workspace starts watching it; the terminals it ran in the workspace it
+  // leaves are stopped.
+  registry->set_watch_starter(
+      [&app, start_watching = make_workspace_watch_starter(workspace::WorkspaceChangeServices{
+                 environment.paths, index_locks, generations, attribution, state.try_get<ports::EventSink>()})](
+          const std::string& label, const std::filesystem::path& root) {
+        stop_window_terminals(app, label);
+        return start_watching(label, root);
+      });
   state.manage(registry);
   state.manage(std::make_shared<brain::HistoryStores>());
   state.manage(index_locks);

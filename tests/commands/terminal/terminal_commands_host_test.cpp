@@ -291,6 +291,24 @@ TEST_F(TerminalCommandsHost, AwaitsEndWhenTheSessionIsStoppedAndUnknownSessionsA
             "Terminal session was not found.");
 }
 
+TEST_F(TerminalCommandsHost, OpeningAnotherFolderEndsTheTerminalsOfTheFirst) {
+  const std::string session = start("sleep 300 & sleep 301");
+  const Json read = packet_of(host().call("vantor_read_terminal_session", {{"sessionId", session}}));
+  ASSERT_TRUE(read["boundary"]["pid"].is_number_integer()) << read.dump();
+  const int pid = read["boundary"]["pid"].get<int>();
+  ASSERT_TRUE(eventually([&] { return group_members(pid).size() >= 2; }));
+
+  // The same folder again changes nothing.
+  answer_value(host().call("vantor_desk_open_folder", {{"request", {{"folder", project_}}}}));
+  EXPECT_EQ(answer_value(host().call("vantor_list_terminal_sessions")).size(), 1u);
+
+  answer_value(host().call("vantor_desk_open_folder", {{"request", {{"folder", project_folder("other")}}}}));
+  EXPECT_TRUE(eventually([&] { return group_members(pid).empty(); })) << "left: " << group_members(pid).size();
+  EXPECT_EQ(answer_value(host().call("vantor_list_terminal_sessions")), Json::array());
+  EXPECT_EQ(answer_error(host().call("vantor_read_terminal_session", {{"sessionId", session}})),
+            "Terminal session was not found.");
+}
+
 TEST_F(TerminalCommandsHost, NoSessionProcessOutlivesTheApplication) {
   const std::string session = start("sleep 300 & sleep 301");
   const Json read = packet_of(host().call("vantor_read_terminal_session", {{"sessionId", session}}));
