@@ -1,6 +1,7 @@
 #include "terminal/terminal_session.h"
 
 #include <system_error>
+#include <utility>
 
 #include "terminal/session_checks.h"
 #include "terminal/session_core.h"
@@ -23,6 +24,11 @@ void ReportSlot::store(std::string report) {
 void ReportSlot::clear() {
   std::lock_guard lock(mutex_);
   report_.reset();
+}
+
+std::optional<std::string> ReportSlot::take() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(report_, std::nullopt);
 }
 
 void ReportSlot::close() {

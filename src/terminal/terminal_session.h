@@ -65,6 +65,9 @@ class ReportSlot {
   void clear();
   void close();
   std::optional<std::string> value() const;
+  // The report, taken out in one step (the slot is then empty), so a waiter that takes it waits for the
+  // next one and a report stored meanwhile is never lost.
+  std::optional<std::string> take();
   bool closed() const;
   // The report once one is stored; nothing when the slot closes empty or the deadline passes first.
   std::optional<std::string> wait_until(std::chrono::steady_clock::time_point deadline) const;

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "runtime/timer.h"
-#include "tools/terminal/report_take.h"
 
 namespace quorvex::commands {
 
@@ -32,7 +31,7 @@ runtime::Task<Result<std::string>> await_terminal_slot(runtime::Runtime& runtime
   terminal::ReportSlot& slot = slot_of(*session, which);
   const auto deadline = std::chrono::steady_clock::now() + bound;
   for (;;) {
-    if (auto report = tools::take_report(slot)) co_return std::move(*report);
+    if (auto report = slot.take()) co_return std::move(*report);
     if (slot.closed()) {
       if (session->status() == terminal::kStatusStopped) co_return Err(std::string(kTerminalSessionStopped));
       auto look = [host, session_id] { return host->terminal_session_boundary(session_id); };

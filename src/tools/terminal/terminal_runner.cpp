@@ -9,7 +9,6 @@
 #include "terminal/command_intent.h"
 #include "terminal/run_result.h"
 #include "tools/terminal/command_prechecks.h"
-#include "tools/terminal/report_take.h"
 #include "tools/terminal/terminal_event_emitters.h"
 
 namespace quorvex::tools {
@@ -61,7 +60,7 @@ runtime::Task<Result<TerminalRunOutcome>> wait_terminal_completion(runtime::Runt
         return slot.wait_until(std::chrono::steady_clock::now() + cycle);
       };
       if (co_await runtime.run_blocking(std::move(wait))) {
-        if (auto packet = take_report(slot)) co_return settled(*packet);
+        if (auto packet = slot.take()) co_return settled(*packet);
       }
     }
     auto look = [host = target.host, session_id] { return host->terminal_session_snapshot(session_id); };
