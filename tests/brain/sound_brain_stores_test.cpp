@@ -88,7 +88,9 @@ TEST_F(SoundBrainStoresTest, StoreCutShortBeforeItsFirstOpenIsSetAsideBeforeTheW
 
 TEST_F(SoundBrainStoresTest, DamageAnOperationMeetsSetsTheStoreAsideAndTheOperationRunsAgain) {
   const fs::path store = written_store("a");
-  opened(store);  // vetted and open while sound
+  // Vetted and open while sound; held here, so the object that replaces it cannot take its address.
+  auto first = stores_.open(store);
+  ASSERT_TRUE(first.ok()) << first.error();
   const std::string bytes = cut_in_half(store);
 
   std::vector<sqlite::SetAsideStore> set_aside;
@@ -109,6 +111,7 @@ TEST_F(SoundBrainStoresTest, DamageAnOperationMeetsSetsTheStoreAsideAndTheOperat
   EXPECT_EQ(set_aside[0].set_aside_path.parent_path(), store.parent_path());
 
   // The fresh store serves every later operation, through a new object.
+  EXPECT_EQ(first_object, first->get());
   EXPECT_NE(&opened(store), first_object);
   EXPECT_TRUE(upsert_brain_turn(opened(store), "thread-9", quorvex::testing::sample_tool_turn(1)).ok());
   auto index = list_brain_threads(opened(store));
