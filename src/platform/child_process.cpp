@@ -185,18 +185,18 @@ Result<std::pair<std::unique_ptr<ChildProcess>, ChildStreams>> ChildProcess::spa
 }
 
 ChildProcess::~ChildProcess() {
-  bool running = false;
+  bool reaped = false;
   {
     std::lock_guard lock(mutex_);
-    auto state = try_wait_locked();
-    running = state.ok() && !state.value().has_value();
+    (void)try_wait_locked();
+    reaped = reaped_;
   }
-  if (running) stop_group(std::chrono::milliseconds(2000));
+  // The child or a process it started still runs: the group goes with the object.
+  if (!reaped) stop_group(std::chrono::milliseconds(2000));
   std::lock_guard lock(mutex_);
-  for (int attempt = 0; attempt < 400 && !exit_code_; ++attempt) {
-    auto state = try_wait_locked();
-    if (!state.ok() || exit_code_) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int attempt = 0; attempt < 400 && !reaped_; ++attempt) {
+    if (!try_wait_locked().ok()) break;
+    if (!reaped_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
@@ -206,30 +206,46 @@ Result<std::optional<int>> ChildProcess::try_wait() {
 }
 
 Result<std::optional<int>> ChildProcess::try_wait_locked() {
-  if (exit_code_) return exit_code_;
-  int status = 0;
-  pid_t got = 0;
-  do {
-    got = ::waitpid(pid_, &status, WNOHANG);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) return os_err(errno);
-  if (got == 0) return std::optional<int>{};
-  if (WIFEXITED(status)) {
-    exit_code_ = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    exit_code_ = 128 + WTERMSIG(status);
-  } else {
-    return std::optional<int>{};
+  if (reaped_) return exit_code_;
+  if (!exit_code_) {
+    // Whether the child has ended, leaving it to be reaped below.
+    siginfo_t info{};
+    int waited = 0;
+    do {
+      waited = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+    } while (waited < 0 && errno == EINTR);
+    if (waited < 0) return os_err(errno);
+    if (info.si_pid != pid_) return std::optional<int>{};
+    if (info.si_code == CLD_EXITED) {
+      exit_code_ = info.si_status;
+    } else if (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED) {
+      exit_code_ = 128 + info.si_status;
+    } else {
+      return std::optional<int>{};
+    }
+  }
+  if (!process_group_alive(pid_)) {
+    int status = 0;
+    pid_t got = 0;
+    do {
+      got = ::waitpid(pid_, &status, WNOHANG);
+    } while (got < 0 && errno == EINTR);
+    if (got == pid_) reaped_ = true;
   }
   return exit_code_;
 }
 
-bool ChildProcess::signal_group(int signal_number) { return ::kill(-pid_, signal_number) == 0; }
+bool ChildProcess::signal_group(int signal_number) {
+  std::lock_guard lock(mutex_);
+  if (reaped_) return false;  // the id may lead someone else's group by now
+  return ::kill(-pid_, signal_number) == 0;
+}
 
 bool ChildProcess::group_alive() {
-  // Looked at before the reaping: once no member is alive the child has ended, and the wait reaps it.
+  std::lock_guard lock(mutex_);
+  if (reaped_) return false;
   const bool alive = process_group_alive(pid_);
-  (void)try_wait();
+  (void)try_wait_locked();  // reaps the ended child once its group is empty
   return alive;
 }
 

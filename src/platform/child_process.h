@@ -8,8 +8,8 @@
 // starts share one process group that stop_group() signals as a whole. Every descriptor of ours other than
 // the child's standard streams is closed in the child.
 //
-// The child is reaped by try_wait() (waitpid without blocking); the destructor stops a child that still
-// runs and reaps it, so no zombie outlives the object.
+// The child is reaped by try_wait() once it and every process of its group have ended; the destructor
+// stops a group that still has a process alive and reaps the child, so no zombie outlives the object.
 
 #include <sys/types.h>
 
@@ -80,8 +80,12 @@ class ChildProcess {
   // A descriptor that turns readable when the child ends (a pidfd); -1 when the system has none.
   int exit_fd() const { return exit_fd_.get(); }
 
-  // The exit code once the child has ended (reaping it the first time): its own code, or 128 plus the
-  // signal's number when a signal ended it. Nothing while it runs. An error only when waitpid fails.
+  // The exit code once the child has ended: its own code, or 128 plus the signal's number when a signal
+  // ended it. Nothing while it runs. An error only when the wait fails.
+  //
+  // The ended child is reaped only once no other process of its group is alive: until then its id stays
+  // taken, so no other process can come to lead a group of that id and a later signal to the group can
+  // reach only the child's own processes. Once reaped, the group is never signalled again.
   Result<std::optional<int>> try_wait();
 
   // Sends a signal to every process of the child's group. False when none was left to receive it.
@@ -103,6 +107,7 @@ class ChildProcess {
   UniqueFd exit_fd_;
   std::mutex mutex_;
   std::optional<int> exit_code_;
+  bool reaped_ = false;
 };
 
 // True while a process whose process group is `group` is alive (not a zombie), read from /proc.

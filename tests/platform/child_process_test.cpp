@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -142,6 +143,34 @@ TEST(ChildProcessTest, FailuresToStartNameTheReason) {
   auto spawned = ChildProcess::spawn(request);
   ASSERT_FALSE(spawned.ok());
   EXPECT_EQ(spawned.error(), "No such file or directory");
+}
+
+// A child that ends while a process it started runs on stays unreaped, so its id (the group's) cannot
+// pass to another process while the group may still be signalled; it is reaped once the group is gone,
+// and never signalled after that.
+TEST(ChildProcessTest, AnEndedChildKeepsItsIdUntilItsGroupIsGone) {
+  ChildSpawnRequest request;
+  request.command = "sleep 300 & echo started";
+  request.working_dir = std::filesystem::temp_directory_path();
+  Spawned spawned = spawn_ok(request);
+  ASSERT_TRUE(spawned.child);
+  std::string seen;
+  ASSERT_TRUE(read_until(spawned.streams.output.get(), "started", seen));
+  const pid_t group = spawned.child->pid();
+  std::optional<int> code;
+  for (int attempt = 0; attempt < 2000 && !code; ++attempt) {
+    auto waited = spawned.child->try_wait();
+    ASSERT_TRUE(waited.ok()) << waited.error();
+    code = *waited;
+    if (!code) std::this_thread::sleep_for(milliseconds(5));
+  }
+  ASSERT_EQ(code, 0);
+  EXPECT_TRUE(process_group_alive(group));  // the sleep runs on
+  EXPECT_TRUE(process_exists(group));       // the ended child keeps its id
+  EXPECT_TRUE(spawned.child->stop_group(milliseconds(300)));
+  EXPECT_FALSE(process_exists(group));  // reaped with its group gone
+  EXPECT_FALSE(spawned.child->signal_group(0));
+  EXPECT_EQ(spawned.child->try_wait().value(), 0);
 }
 
 TEST(ChildProcessTest, StopGroupEndsTheCommandAndEverythingItStartedAndReapsTheChild) {
