@@ -68,6 +68,19 @@ bool read_until(int fd, std::string_view text, std::string& seen) {
   return seen.find(text) != std::string::npos;
 }
 
+// Starts `command` in the temporary folder and reads its output until it says "started"; the child is
+// null when it could not be started or never said so.
+Spawned spawn_started(const std::string& command, bool use_pty = false) {
+  ChildSpawnRequest request;
+  request.command = command;
+  request.working_dir = std::filesystem::temp_directory_path();
+  request.use_pty = use_pty;
+  Spawned spawned = spawn_ok(request);
+  std::string seen;
+  if (spawned.child && !read_until(spawned.streams.output.get(), "started", seen)) spawned.child.reset();
+  return spawned;
+}
+
 TEST(ChildProcessTest, PipesCarryOutputErrorExitCodeFolderAndEnvironment) {
   testing::TempDir folder;
   ChildSpawnRequest request;
@@ -149,13 +162,8 @@ TEST(ChildProcessTest, FailuresToStartNameTheReason) {
 // pass to another process while the group may still be signalled; it is reaped once the group is gone,
 // and never signalled after that.
 TEST(ChildProcessTest, AnEndedChildKeepsItsIdUntilItsGroupIsGone) {
-  ChildSpawnRequest request;
-  request.command = "sleep 300 & echo started";
-  request.working_dir = std::filesystem::temp_directory_path();
-  Spawned spawned = spawn_ok(request);
+  Spawned spawned = spawn_started("sleep 300 & echo started");
   ASSERT_TRUE(spawned.child);
-  std::string seen;
-  ASSERT_TRUE(read_until(spawned.streams.output.get(), "started", seen));
   const pid_t group = spawned.child->pid();
   std::optional<int> code;
   for (int attempt = 0; attempt < 2000 && !code; ++attempt) {
@@ -185,14 +193,8 @@ TEST(ChildProcessTest, StopGroupEndsTheCommandAndEverythingItStartedAndReapsTheC
   for (const bool use_pty : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (use_pty ? " under a pseudo-terminal" : " with pipes"));
-      ChildSpawnRequest request;
-      request.command = c.command;
-      request.working_dir = std::filesystem::temp_directory_path();
-      request.use_pty = use_pty;
-      Spawned spawned = spawn_ok(request);
+      Spawned spawned = spawn_started(c.command, use_pty);
       ASSERT_TRUE(spawned.child);
-      std::string seen;
-      ASSERT_TRUE(read_until(spawned.streams.output.get(), "started", seen));
       const pid_t group = spawned.child->pid();
       EXPECT_TRUE(process_group_alive(group));
       EXPECT_TRUE(spawned.child->stop_group(milliseconds(300)));
@@ -207,13 +209,8 @@ TEST(ChildProcessTest, StopGroupEndsTheCommandAndEverythingItStartedAndReapsTheC
 }
 
 TEST(ChildProcessTest, DestroyingARunningChildEndsItsGroup) {
-  ChildSpawnRequest request;
-  request.command = "sleep 300 & echo started; wait";
-  request.working_dir = std::filesystem::temp_directory_path();
-  Spawned spawned = spawn_ok(request);
+  Spawned spawned = spawn_started("sleep 300 & echo started; wait");
   ASSERT_TRUE(spawned.child);
-  std::string seen;
-  ASSERT_TRUE(read_until(spawned.streams.output.get(), "started", seen));
   const pid_t group = spawned.child->pid();
   spawned.child.reset();
   EXPECT_FALSE(process_group_alive(group));
