@@ -39,6 +39,21 @@ std::size_t character_count(std::string_view text) {
   return chars;
 }
 
+std::string_view first_chars(std::string_view text, std::size_t count) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (is_continuation(text[i])) continue;
+    if (seen++ == count) return text.substr(0, i);
+  }
+  return text;
+}
+
+std::string truncate_chars(std::string_view text, std::size_t limit) {
+  const std::string_view body = trim_white_space(text);
+  if (character_count(body) <= limit) return std::string(body);
+  return std::string(first_chars(body, limit == 0 ? 0 : limit - 1)) + "\u2026";
+}
+
 std::pair<std::string, std::string> find_last_user_and_assistant_text(const std::vector<RoleText>& messages) {
   std::pair<std::string, std::string> last;
   for (const RoleText& message : messages) {

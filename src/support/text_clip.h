@@ -19,6 +19,12 @@ std::string clip_to_4000_chars(std::string_view text);
 // The number of characters (code points) of a UTF-8 text.
 std::size_t character_count(std::string_view text);
 
+// The first `count` characters of the text (all of it when it has fewer).
+std::string_view first_chars(std::string_view text, std::size_t count);
+
+// The text trimmed; when it then has more than `limit` characters, its first limit - 1 characters and "…".
+std::string truncate_chars(std::string_view text, std::size_t limit);
+
 struct RoleText {
   std::string role;
   std::string content;

@@ -51,5 +51,24 @@ TEST(TextClip, CharacterCount) {
   EXPECT_EQ(character_count("\xC3\xA9t\xE2\x82\xAC\xF0\x9F\x98\x80"), 4u);
 }
 
+TEST(TextClip, TruncateCharsTrimsThenCutsByCharacters) {
+  struct Case {
+    std::string text;
+    std::size_t limit;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {"  short  ", 10, "short"},
+      {"abcdef", 6, "abcdef"},                    // exactly at the limit: kept
+      {"abcdefg", 6, "abcde\u2026"},              // one over: limit - 1 characters and the ellipsis
+      {"\u00e9\u00e9\u00e9\u00e9", 3, "\u00e9\u00e9\u2026"},  // counted in characters, never cut inside one
+      {"\u3000 x \u3000", 1, "x"},                // Unicode blanks trimmed before counting
+      {"", 5, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(truncate_chars(c.text, c.limit), c.expected) << c.text;
+  EXPECT_EQ(first_chars("a\u00e9b", 2), "a\u00e9");
+  EXPECT_EQ(first_chars("ab", 5), "ab");
+}
+
 }  // namespace
 }  // namespace quorvex

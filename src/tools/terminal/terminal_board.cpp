@@ -18,16 +18,6 @@ std::string padded(std::string_view text, std::size_t width) {
   return out;
 }
 
-// The first `count` characters of the text.
-std::string_view first_chars(std::string_view text, std::size_t count) {
-  std::size_t seen = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (seen++ == count) return text.substr(0, i);
-  }
-  return text;
-}
-
 std::optional<unsigned> slot_number(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
