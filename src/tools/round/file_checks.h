@@ -1,0 +1,66 @@
+#pragma once
+// Quick syntax checks of the files an agent edit changed: Python files are byte-compiled, JavaScript
+// files parsed by Node.js, JSON files parsed here. The records travel with the edit's tool result under
+// "architectureFileChecks" and come back as the ARCHITECTURE CHECK section the model reads beside its
+// edit. A failed check never undoes the edit; it only reports.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "brain/file_check_entry.h"
+#include "paths/path_jail.h"
+#include "support/json.h"
+
+namespace quorvex::lanes {
+class ChatLaneHost;
+}  // namespace quorvex::lanes
+
+namespace quorvex::tools {
+
+using FileCheckRecord = brain::FileCheckEntry;
+
+// The checker programs (names looked up on the search path, or paths) and how long one check may run
+// before its process group is killed.
+struct FileCheckPrograms {
+  std::string python = "python3";
+  std::string node = "node";
+  std::chrono::milliseconds time_limit{30'000};
+};
+
+// The result key the records are stored under.
+inline constexpr std::string_view kArchitectureFileChecksKey = "architectureFileChecks";
+
+// Checks each changed file once (entries' trimmed "path", first occurrence), resolved against the chat's
+// bound folders; paths that do not resolve, are not regular files, or have no check are passed over.
+// With at least one record, sets result["architectureFileChecks"] to them in order. Blocks until every
+// checker has ended: run it on the blocking pool.
+void run_file_checks(lanes::ChatLaneHost& host, const std::optional<std::string>& chat_id, Json& result,
+                     const std::vector<Json>& change_entries, const FileCheckPrograms& programs = {});
+
+// Runs `program` with `fixed_args` and the resolved file last, in the file's folder, with empty input:
+// exit 0 passes; another exit fails with the clipped standard error (else standard output); a program that
+// cannot start fails with "<program> not available (<system text>)".
+FileCheckRecord run_check_command(std::string_view path, std::string_view kind, std::string_view label,
+                                  const std::string& program, const std::vector<std::string>& fixed_args,
+                                  const std::filesystem::path& file,
+                                  std::chrono::milliseconds time_limit = FileCheckPrograms{}.time_limit);
+
+// The check of one file in process: its bytes parsed as JSON (an unreadable file counts as empty).
+FileCheckRecord run_json_check(std::string_view path, const paths::ConfinedPath& file);
+
+// CR LF made LF and trimmed; over 1200 bytes, "…" and the last 1199 bytes (cut forward to a character
+// boundary), trimmed.
+std::string clip_check_output(std::string_view raw);
+
+// The records under "architectureFileChecks" (none when missing or not an array).
+std::vector<FileCheckRecord> read_file_checks(const Json& result);
+
+// "━━━ ARCHITECTURE CHECK ━━━" and a line per record ("<path> — <label or kind>: passed|failed", a failed
+// record's detail below it); empty for no records.
+std::string render_architecture_check(const std::vector<FileCheckRecord>& records);
+
+}  // namespace quorvex::tools
