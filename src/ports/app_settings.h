@@ -17,6 +17,8 @@ struct AppSettings {
   std::optional<std::string> update_endpoint;     // QUORVEX_UPDATE_ENDPOINT, as set (empty counts as none)
   // The Glimmerod analysis service ("https://host[:port]"); no default: unset, no analysis can run.
   std::optional<std::string> glimmerod_url;  // QUORVEX_GLIMMEROD_URL
+  // The whiteboard scene service the whiteboard tool posts its scenes to; no default.
+  std::optional<std::string> whiteboard_url;  // QUORVEX_WHITEBOARD_URL
 };
 
 }  // namespace quorvex::ports

@@ -95,6 +95,7 @@ AppSettings app_settings_from(const EnvironmentVariables& env) {
   settings.owner_catalog_host = non_blank(env, "QUORVEX_OWNER_CATALOG_HOST");
   settings.update_endpoint = env.get("QUORVEX_UPDATE_ENDPOINT");
   settings.glimmerod_url = non_blank(env, "QUORVEX_GLIMMEROD_URL");
+  settings.whiteboard_url = non_blank(env, "QUORVEX_WHITEBOARD_URL");
   return settings;
 }
 
