@@ -1,0 +1,295 @@
+#include "tools/round/change_summary.h"
+
+#include <algorithm>
+#include <set>
+
+#include "support/text.h"
+#include "support/text_clip.h"
+#include "tools/round/completed_change.h"
+#include "tools/round/inspect_seats.h"
+#include "tools/round/terminal_result_readers.h"
+#include "tools/tool_wire_text.h"
+
+namespace quorvex::tools {
+namespace {
+
+constexpr std::size_t kResearchQueryChars = 90;
+constexpr std::size_t kStoppedCommandChars = 48;
+
+std::string joined(const std::vector<std::string>& texts, std::string_view separator) {
+  std::string text;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) text += separator;
+    text += texts[i];
+  }
+  return text;
+}
+
+std::string with_body(std::string line, bool show_body, std::string_view body) {
+  const std::string_view shown = trim_white_space(body);
+  if (!show_body || shown.empty()) return line;
+  return line + "\n\n" + std::string(shown);
+}
+
+const Json* array_member(const Json& result, const char* key) {
+  if (!result.is_object()) return nullptr;
+  auto found = result.find(key);
+  return found != result.end() && found->is_array() ? &*found : nullptr;
+}
+
+bool non_empty_array(const Json& result, const char* key) {
+  const Json* list = array_member(result, key);
+  return list && !list->empty();
+}
+
+bool seat_is_complete(const Json& entry) { return string_member(entry, "status") == "complete"; }
+
+bool seat_has_blocks(const Json& entry) {
+  if (!entry.is_object()) return false;
+  auto found = entry.find("hasBlocks");
+  return found != entry.end() && found->is_boolean() && found->get<bool>();
+}
+
+// The normalised, non-blank paths of the complete seats, once each, in seat order.
+std::vector<std::string> complete_seat_paths(const Json& result) {
+  std::vector<std::string> paths;
+  const Json* seats = array_member(result, "inspectSeats");
+  if (!seats) return paths;
+  for (const Json& entry : *seats) {
+    if (!seat_is_complete(entry)) continue;
+    const std::string path = read_inspect_seat(entry).path;
+    if (!trim_white_space(path).empty() && std::find(paths.begin(), paths.end(), path) == paths.end()) {
+      paths.push_back(path);
+    }
+  }
+  return paths;
+}
+
+void add_once(std::vector<std::string>& list, std::string text) {
+  if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(std::move(text));
+}
+
+std::string read_into_current_versions_line(const std::vector<std::string>& paths) {
+  return "✓ Read into CURRENT VERSIONS: " + joined(paths, ", ");
+}
+
+}  // namespace
+
+std::string render_change_summary(const ChangeSummaryItem& item, const std::vector<std::string>& current_versions) {
+  switch (item.kind) {
+    case ChangeSummaryKind::Created:
+      return item.paths.empty() ? "" : "✓ Created: " + joined(item.paths, ", ");
+    case ChangeSummaryKind::Edited:
+      return item.paths.empty() ? "" : "✓ Edited: " + joined(item.paths, ", ");
+    case ChangeSummaryKind::ReadIntoCurrentVersions:
+      return item.paths.empty() ? "" : read_into_current_versions_line(item.paths);
+    case ChangeSummaryKind::InspectedPaths: {
+      std::vector<std::string> shown;
+      for (const std::string& path : item.paths) {
+        const std::string normal = normalize_rel_path(path);
+        const bool seated = !normal.empty() && std::any_of(current_versions.begin(), current_versions.end(),
+                                                           [&](const std::string& other) {
+                                                             return normalize_rel_path(other) == normal;
+                                                           });
+        shown.push_back(seated ? path + " (In CURRENT VERSIONS above)" : path);
+      }
+      return joined(shown, ", ");
+    }
+    case ChangeSummaryKind::Researched: {
+      if (item.queries.empty()) return "";
+      std::vector<std::string> quoted;
+      for (const std::string& query : item.queries) quoted.push_back("\"" + truncate_chars(query, kResearchQueryChars) + "\"");
+      return with_body("✓ Researched: " + joined(quoted, ", "), item.show_body, item.body);
+    }
+    case ChangeSummaryKind::Glimmerod: {
+      std::string line = "✓ Glimmerod: " + item.label;
+      if (item.file_count) line += " · " + std::to_string(*item.file_count) + " files";
+      return with_body(std::move(line), item.show_body, item.body);
+    }
+    case ChangeSummaryKind::LabelledLine:
+      return with_body(item.plain ? trimmed(item.label) : "✓ " + item.label, item.show_body, item.body);
+    case ChangeSummaryKind::Ran: {
+      if (item.background) {
+        const std::string command = trimmed(item.command);
+        return command.empty() ? "background" : "background: `" + command + "`";
+      }
+      const std::string url = trimmed(item.detected_url);
+      std::string line = "✓ Ran: `" + item.command + "`";
+      if (!url.empty()) line += " | " + url;
+      return with_body(std::move(line), item.show_body, item.body);
+    }
+    case ChangeSummaryKind::BrowserLine:
+    case ChangeSummaryKind::ToolLine:
+      return trimmed(item.text);
+    case ChangeSummaryKind::RepeatedRequest:
+      return "you called this " + std::to_string(item.count) +
+             "x already with the same request. Nothing will change. Find another path.";
+    case ChangeSummaryKind::Silent:
+      return "";
+  }
+  return "";
+}
+
+std::string render_change_summary_lines(const std::vector<ChangeSummaryItem>& items,
+                                        const std::vector<std::string>& current_versions) {
+  std::vector<std::string> lines;
+  for (const ChangeSummaryItem& item : items) {
+    std::string line = render_change_summary(item, current_versions);
+    if (!line.empty()) lines.push_back(std::move(line));
+  }
+  return join_lines(lines);
+}
+
+std::string render_change_summary_for_call(std::string_view call_id,
+                                           const std::map<std::string, std::vector<ChangeSummaryItem>>& items,
+                                           const std::vector<std::string>& current_versions) {
+  auto found = items.find(std::string(call_id));
+  return found == items.end() ? "" : render_change_summary_lines(found->second, current_versions);
+}
+
+std::vector<ChangeSummaryItem> summarize_file_edits(const std::vector<Json>& completed_changes) {
+  ChangeSummaryItem created{.kind = ChangeSummaryKind::Created};
+  ChangeSummaryItem edited{.kind = ChangeSummaryKind::Edited};
+  std::set<std::string> seen;
+  for (const Json& entry : completed_changes) {
+    std::optional<CompletedChange> record = read_completed_change(entry);
+    if (!record || record->path.empty() || !seen.insert(record->path).second) continue;
+    (record->kind == "create" ? created : edited).paths.push_back(record->path);
+  }
+  std::vector<ChangeSummaryItem> items;
+  if (!created.paths.empty()) items.push_back(std::move(created));
+  if (!edited.paths.empty()) items.push_back(std::move(edited));
+  return items;
+}
+
+ChangeSummaryItem summarize_inspect_result(const Json& result) {
+  std::vector<std::string> paths = complete_seat_paths(result);
+  if (paths.empty()) return ChangeSummaryItem{.kind = ChangeSummaryKind::Silent};
+  std::sort(paths.begin(), paths.end());
+  return ChangeSummaryItem{.kind = ChangeSummaryKind::ReadIntoCurrentVersions, .paths = std::move(paths)};
+}
+
+std::vector<ChangeSummaryItem> summarize_terminal_result(const Json& result) {
+  std::vector<ChangeSummaryItem> items;
+  std::string command = string_member(result, "sanitizedCommand");
+  if (command.empty()) command = string_member(result, "command");
+  if (!command.empty()) {
+    items.push_back(ChangeSummaryItem{.kind = ChangeSummaryKind::Ran,
+                                      .command = std::move(command),
+                                      .detected_url = first_detected_url(result),
+                                      .background = is_terminal_still_live(result)});
+  }
+  if (non_empty_array(result, "inspectSeats") || non_empty_array(result, "deferredDepositBlocks")) {
+    std::vector<std::string> paths = complete_seat_paths(result);
+    if (paths.empty()) {
+      if (const Json* listed = array_member(result, "inspectPaths")) {
+        for (const Json& path : *listed) {
+          if (!path.is_string()) continue;
+          std::string text = trimmed(path.get_ref<const std::string&>());
+          if (!text.empty()) add_once(paths, std::move(text));
+        }
+      }
+    }
+    std::sort(paths.begin(), paths.end());
+    if (!paths.empty()) {
+      items.push_back(ChangeSummaryItem{.kind = ChangeSummaryKind::InspectedPaths, .paths = std::move(paths)});
+    }
+  }
+  return items;
+}
+
+std::optional<std::string> terminal_control_verb_line(const Json& result) {
+  const std::string verb = string_member(result, "terminalVerb");
+  if (verb == "send") return "✓ Sent terminal input";
+  if (verb == "read") return "✓ Read terminal";
+  if (verb != "stop") return std::nullopt;
+  const std::string command = string_member(result, "command");
+  if (command.empty()) return "✓ Stopped terminal";
+  return "✓ Stopped `" + truncate_chars(command, kStoppedCommandChars) + "`";
+}
+
+std::optional<std::string> render_query_fold_line(const Json& result) {
+  if (!result.is_object()) return std::nullopt;
+  auto fold = result.find("queryFold");
+  if (fold == result.end() || !fold->is_boolean() || !fold->get<bool>()) return std::nullopt;
+  std::vector<std::string> quoted;
+  if (const Json* queries = array_member(result, "queries")) {
+    for (const Json& query : *queries) {
+      if (!query.is_string()) continue;
+      const std::string text = trimmed(query.get_ref<const std::string&>());
+      if (!text.empty()) quoted.push_back(Json(text).dump(-1, ' ', false, Json::error_handler_t::replace));
+    }
+  }
+  if (quoted.empty()) return std::nullopt;
+  return "Result: 1 match for " + joined(quoted, ", ") + ".";
+}
+
+bool inspect_has_no_complete_seat(const Json& result) {
+  const Json* seats = array_member(result, "inspectSeats");
+  return !seats || std::none_of(seats->begin(), seats->end(), seat_is_complete);
+}
+
+std::string inline_inspect_text(const Json& result, const std::optional<std::string>& deposit_text) {
+  std::vector<std::string> parts;
+  if (auto fold = render_query_fold_line(result)) parts.push_back(std::move(*fold));
+  if (deposit_text && !trim_white_space(*deposit_text).empty()) parts.push_back(*deposit_text);
+  if (const Json* seats = array_member(result, "inspectSeats")) {
+    for (const Json& entry : *seats) {
+      const InspectSeat seat = read_inspect_seat(entry);
+      if (trim_white_space(seat.path).empty()) continue;
+      if (!seat_is_complete(entry)) {
+        parts.push_back(inspect_seat_status_line(seat));
+      } else if (!seat_has_blocks(entry)) {
+        parts.push_back(seat.path + ": inspect produced no file body.");
+      }
+    }
+  }
+  return parts.empty() ? "Inspect produced no file body." : joined(parts, "\n\n");
+}
+
+std::string current_versions_inspect_text(const Json& result) {
+  std::vector<std::string> deposited;
+  std::vector<std::string> empty_seat_lines;
+  std::vector<std::string> other_seat_lines;
+  if (const Json* seats = array_member(result, "inspectSeats")) {
+    for (const Json& entry : *seats) {
+      const InspectSeat seat = read_inspect_seat(entry);
+      if (!seat_is_complete(entry)) {
+        other_seat_lines.push_back(inspect_seat_status_line(seat));
+      } else if (seat_has_blocks(entry)) {
+        if (!trim_white_space(seat.path).empty()) add_once(deposited, seat.path);
+      } else {
+        empty_seat_lines.push_back(inspect_seat_status_line(seat));
+      }
+    }
+  }
+  if (deposited.empty()) {
+    const Json* blocks = array_member(result, "deferredDepositBlocks");
+    if (!blocks || blocks->empty()) blocks = array_member(result, "depositBlocks");
+    if (blocks) {
+      for (const Json& block : *blocks) {
+        if (!block.is_object()) continue;
+        for (const char* key : {"path", "sourceFile", "sourceFilePath"}) {
+          auto found = block.find(key);
+          if (found == block.end()) continue;
+          if (found->is_string()) {
+            std::string path = trimmed(found->get_ref<const std::string&>());
+            if (!path.empty()) add_once(deposited, std::move(path));
+          }
+          break;
+        }
+      }
+    }
+  }
+  std::vector<std::string> parts;
+  if (auto fold = render_query_fold_line(result)) parts.push_back(std::move(*fold));
+  if (!deposited.empty()) {
+    std::sort(deposited.begin(), deposited.end());
+    parts.push_back(read_into_current_versions_line(deposited));
+  }
+  parts.insert(parts.end(), empty_seat_lines.begin(), empty_seat_lines.end());
+  parts.insert(parts.end(), other_seat_lines.begin(), other_seat_lines.end());
+  return parts.empty() ? "Inspect failed: no typed seat outcomes." : joined(parts, "\n\n");
+}
+
+}  // namespace quorvex::tools

@@ -1,0 +1,87 @@
+#pragma once
+// The change summary of a tool round: for each tool result a short list of items (what the call created,
+// edited, read into CURRENT VERSIONS, ran or researched), rendered as one-line texts such as
+// "✓ Edited: src/app.ts" wherever a round is shown or replayed compactly; and the builders of those items
+// from file-edit, inspect and terminal results (JSON objects as the tools write them).
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/json.h"
+
+namespace quorvex::tools {
+
+enum class ChangeSummaryKind : std::uint8_t {
+  Created,
+  Edited,
+  ReadIntoCurrentVersions,
+  InspectedPaths,
+  Researched,
+  Glimmerod,
+  LabelledLine,
+  Ran,
+  BrowserLine,
+  ToolLine,
+  RepeatedRequest,
+  Silent,  // a mark the turn keeps for itself; renders nothing
+};
+
+// One item; each kind uses the members named beside them.
+struct ChangeSummaryItem {
+  ChangeSummaryKind kind = ChangeSummaryKind::Silent;
+  std::vector<std::string> paths;    // Created, Edited, ReadIntoCurrentVersions, InspectedPaths
+  std::vector<std::string> queries;  // Researched
+  std::string label;                 // Glimmerod (the overview path), LabelledLine
+  std::optional<std::uint64_t> file_count;  // Glimmerod
+  std::string body;  // Researched, Glimmerod, LabelledLine; Ran: the output excerpt
+  bool show_body = false;  // Researched, Glimmerod, LabelledLine, Ran
+  bool plain = false;      // LabelledLine: no check mark (a failed MCP call)
+  std::string command;     // Ran
+  std::string detected_url;  // Ran
+  bool background = false;   // Ran
+  std::string text;          // BrowserLine, ToolLine
+  std::uint32_t count = 0;   // RepeatedRequest
+  bool operator==(const ChangeSummaryItem&) const = default;
+};
+
+// The line of one item; empty for a kind with an empty list, and for Silent. Inspected paths that are among
+// the CURRENT VERSIONS paths (both normalised) are marked " (In CURRENT VERSIONS above)".
+std::string render_change_summary(const ChangeSummaryItem& item, const std::vector<std::string>& current_versions);
+// The non-empty lines of the items joined by "\n".
+std::string render_change_summary_lines(const std::vector<ChangeSummaryItem>& items,
+                                        const std::vector<std::string>& current_versions);
+// The lines of one call's items ("" for a call not in the map).
+std::string render_change_summary_for_call(std::string_view call_id,
+                                           const std::map<std::string, std::vector<ChangeSummaryItem>>& items,
+                                           const std::vector<std::string>& current_versions);
+
+// Created (kind "create") then Edited (every other kind), each path once, from a mutation result's
+// completedChanges entries (entries without a path are passed over).
+std::vector<ChangeSummaryItem> summarize_file_edits(const std::vector<Json>& completed_changes);
+// The sorted complete seats' paths as one ReadIntoCurrentVersions item; one Silent item when none.
+ChangeSummaryItem summarize_inspect_result(const Json& result);
+// A Ran item (when there is a command) and at most one InspectedPaths item.
+std::vector<ChangeSummaryItem> summarize_terminal_result(const Json& result);
+// "✓ Sent terminal input", "✓ Read terminal", "✓ Stopped `<command>`" or "✓ Stopped terminal" by the
+// trimmed "terminalVerb"; nothing for another verb.
+std::optional<std::string> terminal_control_verb_line(const Json& result);
+
+// "Result: 1 match for "q1", "q2"." when "queryFold" is true and "queries" holds non-blank strings.
+std::optional<std::string> render_query_fold_line(const Json& result);
+// No "inspectSeats" entry has the trimmed status "complete".
+bool inspect_has_no_complete_seat(const Json& result);
+
+// The inspect text that carries the file bodies inline: the query fold line, the deposit text (the
+// result's rendered deposit blocks, when not blank) and the seats' notes, joined by blank lines;
+// "Inspect produced no file body." when there is nothing.
+std::string inline_inspect_text(const Json& result, const std::optional<std::string>& deposit_text);
+// The inspect text when the bodies went into CURRENT VERSIONS: the query fold line, the paths read into
+// CURRENT VERSIONS, the notes of empty complete seats and of the other seats, joined by blank lines;
+// "Inspect failed: no typed seat outcomes." when there is nothing.
+std::string current_versions_inspect_text(const Json& result);
+
+}  // namespace quorvex::tools

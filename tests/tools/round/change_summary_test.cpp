@@ -1,0 +1,251 @@
+// The one-line change summaries of a tool round, their builders from tool results, the inspect texts and
+// the seat notes.
+
+#include "tools/round/change_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/round/inspect_seats.h"
+
+namespace quorvex::tools {
+namespace {
+
+using Kind = ChangeSummaryKind;
+
+ChangeSummaryItem paths_item(Kind kind, std::vector<std::string> paths) {
+  return ChangeSummaryItem{.kind = kind, .paths = std::move(paths)};
+}
+
+TEST(ChangeSummary, RendersEachKind) {
+  const std::string long_query(120, 'q');
+  struct Case {
+    std::string name;
+    ChangeSummaryItem item;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"created", paths_item(Kind::Created, {"a.ts", "b.ts"}), "✓ Created: a.ts, b.ts"},
+      {"edited", paths_item(Kind::Edited, {"src/app.ts"}), "✓ Edited: src/app.ts"},
+      {"read", paths_item(Kind::ReadIntoCurrentVersions, {"x"}), "✓ Read into CURRENT VERSIONS: x"},
+      {"empty lists render nothing", paths_item(Kind::Edited, {}), ""},
+      {"empty inspected list", paths_item(Kind::InspectedPaths, {}), ""},
+      {"inspected against CURRENT VERSIONS", paths_item(Kind::InspectedPaths, {"src\\a.ts", "src/c.ts", " "}),
+       "src\\a.ts (In CURRENT VERSIONS above), src/c.ts,  "},
+      {"researched", ChangeSummaryItem{.kind = Kind::Researched, .queries = {"how are routes registered"}},
+       "✓ Researched: \"how are routes registered\""},
+      {"researched, long query cut, body shown",
+       ChangeSummaryItem{.kind = Kind::Researched, .queries = {long_query, " b "}, .body = "  brief \n",
+                         .show_body = true},
+       "✓ Researched: \"" + std::string(89, 'q') + "…\", \"b\"\n\nbrief"},
+      {"researched without queries", ChangeSummaryItem{.kind = Kind::Researched, .body = "x", .show_body = true}, ""},
+      {"glimmerod with count",
+       ChangeSummaryItem{.kind = Kind::Glimmerod, .label = "_glimmerod_blueprints/OVERVIEW.md", .file_count = 12},
+       "✓ Glimmerod: _glimmerod_blueprints/OVERVIEW.md · 12 files"},
+      {"glimmerod body hidden", ChangeSummaryItem{.kind = Kind::Glimmerod, .label = "o.md", .body = "b"},
+       "✓ Glimmerod: o.md"},
+      {"glimmerod blank body", ChangeSummaryItem{.kind = Kind::Glimmerod, .label = "o.md", .body = " ", .show_body = true},
+       "✓ Glimmerod: o.md"},
+      {"labelled", ChangeSummaryItem{.kind = Kind::LabelledLine, .label = "MCP: search"}, "✓ MCP: search"},
+      {"labelled plain", ChangeSummaryItem{.kind = Kind::LabelledLine, .label = "  MCP failed  ", .plain = true},
+       "MCP failed"},
+      {"plain blank label with body",
+       ChangeSummaryItem{.kind = Kind::LabelledLine, .label = " ", .body = " out ", .show_body = true, .plain = true},
+       "\n\nout"},
+      {"ran", ChangeSummaryItem{.kind = Kind::Ran, .command = " npm test "}, "✓ Ran: ` npm test `"},
+      {"ran with url and body",
+       ChangeSummaryItem{.kind = Kind::Ran, .body = "ok\n", .show_body = true, .command = "npm run dev",
+                         .detected_url = " http://localhost:5173/ "},
+       "✓ Ran: `npm run dev` | http://localhost:5173/\n\nok"},
+      {"ran, blank url", ChangeSummaryItem{.kind = Kind::Ran, .command = "ls", .detected_url = "  "}, "✓ Ran: `ls`"},
+      {"background", ChangeSummaryItem{.kind = Kind::Ran, .body = "b", .show_body = true, .command = " npm run dev ",
+                                       .background = true},
+       "background: `npm run dev`"},
+      {"background, blank command", ChangeSummaryItem{.kind = Kind::Ran, .command = "  ", .background = true},
+       "background"},
+      {"browser line", ChangeSummaryItem{.kind = Kind::BrowserLine, .text = " ✓ Navigated "}, "✓ Navigated"},
+      {"tool line", ChangeSummaryItem{.kind = Kind::ToolLine, .text = "✓ Asked"}, "✓ Asked"},
+      {"repeated", ChangeSummaryItem{.kind = Kind::RepeatedRequest, .count = 3},
+       "you called this 3x already with the same request. Nothing will change. Find another path."},
+      {"silent", ChangeSummaryItem{.kind = Kind::Silent, .text = "x"}, ""},
+  };
+  const std::vector<std::string> current_versions = {"src/a.ts", "src/b.ts"};
+  for (const Case& c : cases) EXPECT_EQ(render_change_summary(c.item, current_versions), c.line) << c.name;
+}
+
+TEST(ChangeSummary, JoinsTheLinesOfACall) {
+  const std::vector<ChangeSummaryItem> items = {paths_item(Kind::Created, {"a"}), ChangeSummaryItem{},
+                                                paths_item(Kind::Edited, {"b"})};
+  EXPECT_EQ(render_change_summary_lines(items, {}), "✓ Created: a\n✓ Edited: b");
+  const std::map<std::string, std::vector<ChangeSummaryItem>> by_call = {{"call-1", items}};
+  EXPECT_EQ(render_change_summary_for_call("call-1", by_call, {}), "✓ Created: a\n✓ Edited: b");
+  EXPECT_EQ(render_change_summary_for_call("call-2", by_call, {}), "");
+}
+
+TEST(ChangeSummary, SummarisesFileEdits) {
+  struct Case {
+    std::string name;
+    std::vector<Json> changes;
+    std::vector<ChangeSummaryItem> items;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {}, {}},
+      {"a create then an edit of the same path",
+       {Json{{"path", "src/new.ts"}, {"kind", "create"}, {"content_bytes", 4}, {"new_content", "abcd"}},
+        Json{{"path", "src/new.ts"}, {"kind", "edit"}, {"old_content", "a"}, {"new_content", "b"}}},
+       {paths_item(Kind::Created, {"src/new.ts"})}},
+      {"edits and creates keep their order",
+       {Json{{"path", " b.ts "}, {"old_content", "x"}, {"new_content", "y"}},
+        Json{{"path", "a.ts"}, {"kind", "create"}, {"bytes_written", 3}},
+        Json{{"path", "c.ts"}, {"kind", "replace"}, {"new_content", "z"}}},
+       {paths_item(Kind::Created, {"a.ts"}), paths_item(Kind::Edited, {"b.ts", "c.ts"})}},
+      {"unreadable entries and entries without a path",
+       {Json("a.ts"), Json{{"path", "  "}, {"kind", "edit"}, {"new_content", "x"}},
+        Json{{"path", "z.ts"}, {"kind", "create"}}},
+       {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(summarize_file_edits(c.changes), c.items) << c.name;
+}
+
+TEST(ChangeSummary, SummarisesInspectResults) {
+  const Json result = {{"inspectSeats",
+                        {Json{{"path", "src/z.ts"}, {"status", " complete "}}, Json{{"path", "\\src\\a.ts"}, {"status", "complete"}},
+                         Json{{"path", "src/a.ts"}, {"status", "complete"}}, Json{{"path", " "}, {"status", "complete"}},
+                         Json{{"path", "src/p.ts"}, {"status", "partial"}}}}};
+  EXPECT_EQ(summarize_inspect_result(result), paths_item(Kind::ReadIntoCurrentVersions, {"/src/a.ts", "/src/z.ts"}));
+  const Json partial_only = {{"inspectSeats", {Json{{"path", "a"}, {"status", "partial"}}}}};
+  EXPECT_EQ(summarize_inspect_result(partial_only).kind, Kind::Silent);
+  EXPECT_EQ(summarize_inspect_result(Json::object()).kind, Kind::Silent);
+  EXPECT_TRUE(inspect_has_no_complete_seat(partial_only));
+  EXPECT_TRUE(inspect_has_no_complete_seat(Json::object()));
+  EXPECT_FALSE(inspect_has_no_complete_seat(result));
+}
+
+TEST(ChangeSummary, SummarisesTerminalResults) {
+  struct Case {
+    std::string name;
+    Json result;
+    std::vector<ChangeSummaryItem> items;
+  };
+  const std::vector<Case> cases = {
+      {"no command", Json{{"command", "  "}, {"status", "completed"}}, {}},
+      {"sanitized command wins, finished run with an address",
+       Json{{"sanitizedCommand", " npm test "}, {"command", "cd x && npm test"}, {"status", "completed"},
+            {"detectedUrls", {"http://a/"}}},
+       {ChangeSummaryItem{.kind = Kind::Ran, .command = "npm test", .detected_url = "http://a/"}}},
+      {"detached counts as live",
+       Json{{"command", "npm run dev"}, {"terminalStatus", " "}, {"status", "detached"}},
+       {ChangeSummaryItem{.kind = Kind::Ran, .command = "npm run dev", .background = true}}},
+      {"inspected paths from complete seats, sorted",
+       Json{{"command", "cat b a"}, {"inspectSeats",
+                                     {Json{{"path", "b"}, {"status", "complete"}}, Json{{"path", "a"}, {"status", "complete"}},
+                                      Json{{"path", "c"}, {"status", "partial"}}}},
+            {"inspectPaths", {"ignored"}}},
+       {ChangeSummaryItem{.kind = Kind::Ran, .command = "cat b a"}, paths_item(Kind::InspectedPaths, {"/a", "/b"})}},
+      {"inspect paths when no seat is complete",
+       Json{{"command", "cat"}, {"deferredDepositBlocks", {Json::object()}},
+            {"inspectPaths", {" z ", "y", "z", 4, " "}}},
+       {ChangeSummaryItem{.kind = Kind::Ran, .command = "cat"}, paths_item(Kind::InspectedPaths, {"y", "z"})}},
+      {"inspect paths alone do not count",
+       Json{{"command", "cat"}, {"inspectPaths", {"y"}}},
+       {ChangeSummaryItem{.kind = Kind::Ran, .command = "cat"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(summarize_terminal_result(c.result), c.items) << c.name;
+}
+
+TEST(ChangeSummary, TerminalControlVerbs) {
+  const std::string sixty(60, 'c');
+  struct Case {
+    Json result;
+    std::optional<std::string> line;
+  };
+  const std::vector<Case> cases = {
+      {Json{{"terminalVerb", " send "}}, "✓ Sent terminal input"},
+      {Json{{"terminalVerb", "read"}}, "✓ Read terminal"},
+      {Json{{"terminalVerb", "stop"}, {"command", " npm run dev "}}, "✓ Stopped `npm run dev`"},
+      {Json{{"terminalVerb", "stop"}, {"command", sixty}}, "✓ Stopped `" + std::string(47, 'c') + "…`"},
+      {Json{{"terminalVerb", "stop"}, {"command", std::string(48, 'd')}}, "✓ Stopped `" + std::string(48, 'd') + "`"},
+      {Json{{"terminalVerb", "stop"}}, "✓ Stopped terminal"},
+      {Json{{"terminalVerb", "Stop"}}, std::nullopt},
+      {Json{{"terminalVerb", "list"}}, std::nullopt},
+      {Json::object(), std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(terminal_control_verb_line(c.result), c.line) << c.result.dump();
+}
+
+TEST(ChangeSummary, QueryFoldLine) {
+  EXPECT_EQ(render_query_fold_line(Json{{"queryFold", true}, {"queries", {" a \"b\" ", 3, " ", "c"}}}),
+            "Result: 1 match for \"a \\\"b\\\"\", \"c\".");
+  EXPECT_EQ(render_query_fold_line(Json{{"queryFold", "true"}, {"queries", {"a"}}}), std::nullopt);
+  EXPECT_EQ(render_query_fold_line(Json{{"queryFold", true}, {"queries", {" "}}}), std::nullopt);
+  EXPECT_EQ(render_query_fold_line(Json{{"queryFold", true}}), std::nullopt);
+}
+
+TEST(InspectTexts, InlineAndCurrentVersionsForms) {
+  EXPECT_EQ(inline_inspect_text(Json::object(), std::nullopt), "Inspect produced no file body.");
+  EXPECT_EQ(current_versions_inspect_text(Json::object()), "Inspect failed: no typed seat outcomes.");
+
+  const Json result = {
+      {"queryFold", true},
+      {"queries", {"needle"}},
+      {"inspectSeats",
+       {Json{{"path", "src/b.ts"}, {"status", "complete"}, {"hasBlocks", true}},
+        Json{{"path", "src/a.ts"}, {"status", "complete"}, {"hasBlocks", true}},
+        Json{{"path", "empty.ts"}, {"status", "complete"}},
+        Json{{"path", "big.ts"}, {"status", "partial"}, {"appendedStart", 1}, {"appendedEnd", 200}, {"totalLines", 900}},
+        Json{{"path", " "}, {"status", "missing"}}}}};
+  EXPECT_EQ(inline_inspect_text(result, std::string("###### FILE\nsourceFile: src/a.ts\n###### END FILE")),
+            "Result: 1 match for \"needle\".\n\n"
+            "###### FILE\nsourceFile: src/a.ts\n###### END FILE\n\n"
+            "/empty.ts: inspect produced no file body.\n\n"
+            "/big.ts: appended lines 1-200 of 900 — PARTIAL. CALL inspect_file again for next page.");
+  EXPECT_EQ(current_versions_inspect_text(result),
+            "Result: 1 match for \"needle\".\n\n"
+            "✓ Read into CURRENT VERSIONS: /src/a.ts, /src/b.ts\n\n"
+            "/empty.ts: already complete in CURRENT VERSIONS.\n\n"
+            "/big.ts: appended lines 1-200 of 900 — PARTIAL. CALL inspect_file again for next page.\n\n"
+            "(unknown path): no such file.");
+
+  // Without deposited seats the paths come from the deposit blocks.
+  const Json from_blocks = {{"inspectSeats", {Json{{"path", "p.ts"}, {"status", "partial"}}}},
+                            {"deferredDepositBlocks", Json::array()},
+                            {"depositBlocks",
+                             {Json{{"sourceFile", " z.ts "}}, Json{{"path", 5}, {"sourceFile", "skipped.ts"}},
+                              Json{{"sourceFilePath", "y.ts"}}, Json{{"path", "z.ts"}}}}};
+  EXPECT_EQ(current_versions_inspect_text(from_blocks),
+            "✓ Read into CURRENT VERSIONS: y.ts, z.ts\n\n/p.ts: partial.");
+  EXPECT_EQ(inline_inspect_text(from_blocks, std::string("  ")), "/p.ts: partial.");
+}
+
+TEST(InspectSeats, ReadsSeatsAndWordsTheirNotes) {
+  const InspectSeat seat = read_inspect_seat(Json{{"path", " \\src\\a.ts"},
+                                                  {"status", "complete"},
+                                                  {"appendedStart", 3},
+                                                  {"appended_start", 9},
+                                                  {"appended_end", 7},
+                                                  {"totalLines", 2.5},
+                                                  {"covered_end", 18446744073709551615u}});
+  EXPECT_EQ(seat, (InspectSeat{"/src/a.ts", "complete", 3, 7, std::nullopt, std::nullopt}));
+
+  struct Case {
+    InspectSeat seat;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{"a", "empty"}, "a: file exists but has no sealable body."},
+      {{"a", "failed"}, "a: inspect failed."},
+      {{"a", "partial", 1, 50}, "a: appended lines 1-50 — PARTIAL. CALL inspect_file again for next page."},
+      {{"a", "partial", 1}, "a: partial."},
+      {{"a", "missing"}, "a: no such file."},
+      {{"a", "complete", 10, 20, 20}, "a: appended lines 10-20 of 20 — complete."},
+      {{"a", "complete"}, "a: already complete in CURRENT VERSIONS."},
+      {{"a", "directory"}, "a: directory, not a file."},
+      {{"", "Complete"}, "(unknown path): Complete."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(inspect_seat_status_line(c.seat), c.line);
+}
+
+}  // namespace
+}  // namespace quorvex::tools
