@@ -51,24 +51,28 @@ TEST_F(FileChecks, EachCheckedKindPassesOrFailsWithTheCheckersMessage) {
   write("src/ok.py", "def f():\n    return 1\n");
   write("src/bad.py", "def f(:\n    return 1\n");
   write("src/ok.mjs", "export const a = 1;\n");
-  write("src/BAD.JS", "function (\n");
+  write("src/bad.js", "function (\n");
+  write("src/BAD.JS", "let upper = 1;\n");
   write("src/lib.cjs", "module.exports = {};\n");
   write("config.json", "{\"a\": [1, 2]}");
   write("broken.json", "{\"a\": }");
 
   const std::vector<FileCheckRecord> records =
-      check({"src/ok.py", "src/bad.py", "src/ok.mjs", "src/BAD.JS", "src/lib.cjs", "config.json", "broken.json"});
-  ASSERT_EQ(records.size(), 7u);
+      check({"src/ok.py", "src/bad.py", "src/ok.mjs", "src/bad.js", "src/BAD.JS", "src/lib.cjs", "config.json",
+             "broken.json"});
+  ASSERT_EQ(records.size(), 8u);
   struct Expect {
     std::string path, kind, label;
     bool passed;
-    std::string detail_part;  // "" for a passed check
+    std::string detail_part;  // "" for a passed check, or any detail
   };
   const std::vector<Expect> expected = {
       {"src/ok.py", "python_compile", "python compile", true, ""},
       {"src/bad.py", "python_compile", "python compile", false, "SyntaxError"},
       {"src/ok.mjs", "node_check", "node check", true, ""},
-      {"src/BAD.JS", "node_check", "node check", false, "SyntaxError"},
+      {"src/bad.js", "node_check", "node check", false, "SyntaxError"},
+      // The extension is compared in lower case; Node.js itself refuses the upper-case one.
+      {"src/BAD.JS", "node_check", "node check", false, ""},
       {"src/lib.cjs", "node_check", "node check", true, ""},
       {"config.json", "json_parse", "json parse", true, ""},
       {"broken.json", "json_parse", "json parse", false, "parse error"},
@@ -82,6 +86,7 @@ TEST_F(FileChecks, EachCheckedKindPassesOrFailsWithTheCheckersMessage) {
     if (expected[i].passed) {
       EXPECT_EQ(records[i].detail, "");
     } else {
+      EXPECT_NE(records[i].detail, "");
       EXPECT_NE(records[i].detail.find(expected[i].detail_part), std::string::npos) << records[i].detail;
     }
   }
