@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "commands/tool_cancel_tokens.h"
 #include "platform/headless/headless_backend.h"
 #include "shell/app.h"
+#include "tools/receipts/tool_cancel_tokens.h"
 
 namespace quorvex::commands {
 namespace {
@@ -69,7 +69,7 @@ TEST_F(DispatchTest, UnbuiltSyncCommandsAnswerBeforeReturning) {
 
 TEST_F(DispatchTest, CancelToolAnswersTrueOnceThenFalse) {
   runtime::CancellationToken token;
-  register_tool_cancel_token("dispatch-thread", "dispatch-call", token);
+  auto guard = tools::register_tool_cancel_token("dispatch-thread", "dispatch-call", token);
   const Json args = {{"request", {{"threadId", "  dispatch-thread\t"}, {"callId", "dispatch-call"}}}};
 
   auto first = answer_now("vantor_host_chat_turn_cancel_tool", args);
@@ -84,7 +84,7 @@ TEST_F(DispatchTest, CancelToolAnswersTrueOnceThenFalse) {
 
 TEST_F(DispatchTest, CancelToolReadsTheArrayForm) {
   runtime::CancellationToken token;
-  register_tool_cancel_token("dispatch-thread-2", "call-a", token);
+  auto guard = tools::register_tool_cancel_token("dispatch-thread-2", "call-a", token);
   auto answer = answer_now("vantor_host_chat_turn_cancel_tool",
                            Json{{"request", Json::array({"dispatch-thread-2", " call-a "})}});
   EXPECT_EQ(answer.json_text, "true");
@@ -93,7 +93,7 @@ TEST_F(DispatchTest, CancelToolReadsTheArrayForm) {
 
 TEST_F(DispatchTest, CancelToolWithBadArgumentsTouchesNoEntry) {
   runtime::CancellationToken token;
-  register_tool_cancel_token("dispatch-thread-3", "call-b", token);
+  auto guard = tools::register_tool_cancel_token("dispatch-thread-3", "call-b", token);
   struct Case {
     shell::InvokeArgs args;
     const char* error;
@@ -127,7 +127,7 @@ TEST_F(DispatchTest, CancelToolWithBadArgumentsTouchesNoEntry) {
     EXPECT_EQ(Json::parse(answers_[0].json_text), Json(c.error));
   }
   EXPECT_FALSE(token.is_cancelled());
-  EXPECT_TRUE(cancel_tool_call("dispatch-thread-3", "call-b"));  // the entry is still there
+  EXPECT_TRUE(tools::cancel_registered_tool_call("dispatch-thread-3", "call-b"));  // the entry is still there
 }
 
 // Asynchronous commands need the application's runtime.

@@ -1,12 +1,14 @@
 #include "commands/tools/cancel_tool_command.h"
 
 #include "commands/respond.h"
-#include "commands/tool_cancel_tokens.h"
+#include "tools/receipts/tool_cancel_tokens.h"
 
 namespace quorvex::commands {
 
-void host_chat_turn_cancel_tool(shell::InvokeCall& call, const records::HostChatTurnCancelToolRequest& request) {
-  respond_command_result(call, Result<bool>(cancel_tool_call(request.thread_id, request.call_id)));
+void host_chat_turn_cancel_tool(shell::InvokeCall& call,
+                                const records::HostChatTurnCancelToolRequest& request) {
+  respond_command_result(
+      call, Result<bool>(tools::cancel_registered_tool_call(request.thread_id, request.call_id)));
 }
 
 }  // namespace quorvex::commands

@@ -1,12 +1,13 @@
 #include "tools/terminal/terminal_results.h"
 
 #include "support/text.h"
+#include "tools/receipts/tool_argument_readers.h"
 
 namespace quorvex::tools {
 
 Json build_terminal_failure_result(const ToolCall& call, std::string_view message) {
   Json result = tool_result_head(call, "terminal");
-  result["command"] = call.arguments.is_object() ? string_member(call.arguments, "command") : std::string();
+  result["command"] = json_string_field_or_empty(call.arguments, "command");
   result["error"] = std::string(message);
   result["terminalStatus"] = "failed";
   return result;

@@ -1,11 +1,11 @@
-#include "commands/tool_cancel_tokens.h"
+#include "tools/receipts/tool_cancel_tokens.h"
 
 #include <optional>
 #include <utility>
 
 #include "support/text.h"
 
-namespace quorvex::commands {
+namespace quorvex::tools {
 
 std::string tool_cancel_key(std::string_view thread_id, std::string_view call_id) {
   std::string key(trim_white_space(thread_id));
@@ -14,16 +14,42 @@ std::string tool_cancel_key(std::string_view thread_id, std::string_view call_id
   return key;
 }
 
+ToolCancelGuard::ToolCancelGuard(ToolCancelTokens* table, std::string thread_id, std::string call_id)
+    : table_(table), thread_id_(std::move(thread_id)), call_id_(std::move(call_id)) {}
+
+ToolCancelGuard::ToolCancelGuard(ToolCancelGuard&& other) noexcept
+    : table_(std::exchange(other.table_, nullptr)),
+      thread_id_(std::move(other.thread_id_)),
+      call_id_(std::move(other.call_id_)) {}
+
+ToolCancelGuard& ToolCancelGuard::operator=(ToolCancelGuard&& other) noexcept {
+  if (this != &other) {
+    release();
+    table_ = std::exchange(other.table_, nullptr);
+    thread_id_ = std::move(other.thread_id_);
+    call_id_ = std::move(other.call_id_);
+  }
+  return *this;
+}
+
+ToolCancelGuard::~ToolCancelGuard() { release(); }
+
+void ToolCancelGuard::release() {
+  if (table_ == nullptr) return;
+  std::exchange(table_, nullptr)->release(thread_id_, call_id_);
+}
+
 ToolCancelTokens::ToolCancelTokens() : tokens_("tool cancel tokens lock") {}
 
-void ToolCancelTokens::register_token(std::string_view thread_id, std::string_view call_id,
-                                      runtime::CancellationToken token) {
-  if (trim_white_space(thread_id).empty() || trim_white_space(call_id).empty()) return;
+ToolCancelGuard ToolCancelTokens::register_token(std::string_view thread_id, std::string_view call_id,
+                                                 runtime::CancellationToken token) {
+  ToolCancelGuard guard(this, trimmed(thread_id), trimmed(call_id));
+  if (guard.thread_id().empty() || guard.call_id().empty()) return guard;
   std::string key = tool_cancel_key(thread_id, call_id);
   std::optional<runtime::CancellationToken> replaced;  // dropped after the lock is released
   {
     auto tokens = tokens_.lock();
-    if (!tokens.ok()) return;
+    if (!tokens.ok()) return guard;
     auto& map = *tokens.value();
     auto found = map.find(key);
     if (found != map.end()) {
@@ -33,9 +59,10 @@ void ToolCancelTokens::register_token(std::string_view thread_id, std::string_vi
       map.emplace(std::move(key), std::move(token));
     }
   }
+  return guard;
 }
 
-void ToolCancelTokens::unregister_token(std::string_view thread_id, std::string_view call_id) {
+void ToolCancelTokens::release(std::string_view thread_id, std::string_view call_id) {
   const std::string key = tool_cancel_key(thread_id, call_id);
   std::optional<runtime::CancellationToken> removed;
   {
@@ -75,17 +102,13 @@ ToolCancelTokens& tool_cancel_tokens() {
   return table;
 }
 
-void register_tool_cancel_token(std::string_view thread_id, std::string_view call_id,
-                                runtime::CancellationToken token) {
-  tool_cancel_tokens().register_token(thread_id, call_id, std::move(token));
+ToolCancelGuard register_tool_cancel_token(std::string_view thread_id, std::string_view call_id,
+                                           runtime::CancellationToken token) {
+  return tool_cancel_tokens().register_token(thread_id, call_id, std::move(token));
 }
 
-void unregister_tool_cancel_token(std::string_view thread_id, std::string_view call_id) {
-  tool_cancel_tokens().unregister_token(thread_id, call_id);
-}
-
-bool cancel_tool_call(std::string_view thread_id, std::string_view call_id) {
+bool cancel_registered_tool_call(std::string_view thread_id, std::string_view call_id) {
   return tool_cancel_tokens().cancel(thread_id, call_id);
 }
 
-}  // namespace quorvex::commands
+}  // namespace quorvex::tools

@@ -1,0 +1,33 @@
+#pragma once
+// Checks and filters over the JSON of tool rounds and conversation history that several callers share:
+// whether a tool result tells of a refused or failed run, whether a round holds a terminal run that did not
+// fail, the paths of a query result, and two in-place filters over lists of JSON values.
+
+#include <string>
+#include <vector>
+
+#include "support/json.h"
+
+namespace quorvex::tools {
+
+// True when, in this order: `rejected` is true; the reason (`terminalReason`, else `reason`) is
+// "run_app_build_failed"; the build status (`runAppBuildStatus`, else `run_app_build_status`) is "failed";
+// `terminalStatus` is "failed"; the exit code (`exitCode` when present, whatever its value, else `exit_code`)
+// is a non-zero integer within the signed 64-bit range. Texts are trimmed and compared case-sensitively.
+bool tool_result_rejected(const Json& result);
+
+// True when the round result's `results` holds a result of wire kind "terminal" that is not rejected.
+bool results_have_live_terminal(const Json& round_result);
+
+// The trimmed non-empty texts of the result's `paths`, in order.
+std::vector<std::string> query_receipt_paths(const Json& result);
+
+// Removes every value whose "/metadata/roduzazedDriven" or "/userMessage/metadata/roduzazedDriven" is the
+// boolean true; the rest keep their order.
+void drop_roduzazed_driven_entries(std::vector<Json>& entries);
+
+// Keeps exactly the values whose `path` is a text the list holds (both normalised as workspace paths); the
+// kept values keep their order.
+void retain_entries_on_listed_paths(std::vector<Json>& entries, const std::vector<std::string>& paths);
+
+}  // namespace quorvex::tools

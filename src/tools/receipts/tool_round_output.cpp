@@ -1,0 +1,58 @@
+#include "tools/receipts/tool_round_output.h"
+
+#include <iterator>
+#include <utility>
+
+#include "tools/receipts/tool_receipts.h"
+#include "tools/receipts/unrun_tool_calls.h"
+
+namespace quorvex::tools {
+
+namespace {
+
+bool has_usage(const llm::LlmUsage& usage) {
+  // A cost that is not a number compares unequal to 0, so it counts as spent.
+  return usage.prompt_tokens != 0 || usage.completion_tokens != 0 || usage.total_tokens != 0 ||
+         usage.cached_tokens != 0 || !(usage.cost == 0.0);
+}
+
+}  // namespace
+
+Json side_usage_json(const llm::LlmUsage& usage) {
+  Json out = Json::object();
+  out["prompt_tokens"] = usage.prompt_tokens;
+  out["completion_tokens"] = usage.completion_tokens;
+  out["total_tokens"] = usage.total_tokens;
+  out["cached_tokens"] = usage.cached_tokens;
+  out["cost"] = finite_number(usage.cost);
+  return out;
+}
+
+Json tool_round_result_json(ToolRoundOutput output) {
+  Json out = Json::object();
+  out["ok"] = true;
+  out["results"] = Json::array_t(std::make_move_iterator(output.results.begin()),
+                                 std::make_move_iterator(output.results.end()));
+  out["toolEvents"] = Json::array_t(std::make_move_iterator(output.receipts.begin()),
+                                    std::make_move_iterator(output.receipts.end()));
+  if (!output.side_traces.empty()) {
+    out["sideTraces"] = Json::array_t(std::make_move_iterator(output.side_traces.begin()),
+                                      std::make_move_iterator(output.side_traces.end()));
+  }
+  if (has_usage(output.side_usage)) out["sideUsage"] = side_usage_json(output.side_usage);
+  if (output.seal_turn) out["sealTurn"] = true;
+  if (output.architecture_owned_response) {
+    out["architectureOwnedResponseToUser"] = std::move(*output.architecture_owned_response);
+  }
+  return out;
+}
+
+ToolRoundOutput reject_all_tool_calls(std::span<const ToolCall> calls, std::string_view reason) {
+  ToolRoundOutput output;
+  for (const ToolCall& call : calls) {
+    push_tool_error_receipt(output, call, build_rejected_tool_result(call, reason), reason);
+  }
+  return output;
+}
+
+}  // namespace quorvex::tools
