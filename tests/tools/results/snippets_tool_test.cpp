@@ -84,7 +84,7 @@ TEST_F(SnippetsTool, AnIdLoadsTheWholeSnippetAndIgnoresQueryAndLimit) {
   const SnippetToolOutcome outcome =
       run("user_snippets_search", {{"id", " " + snippet.id + " "}, {"query", "nothing matches"}, {"limit", 0}});
   ASSERT_FALSE(outcome.error.has_value()) << *outcome.error;
-  EXPECT_EQ(outcome.result_text, "Snippet `" + snippet.id + "`\nNote:  a note \n" + content);
+  EXPECT_EQ(outcome.result_text, "Snippet `" + snippet.id + "`\nNote: a note\n" + content);
   EXPECT_EQ(outcome.result["snippetKind"], "load");
   EXPECT_EQ(outcome.result["hitCount"], 1);
   EXPECT_FALSE(outcome.result.contains("query"));
@@ -94,7 +94,7 @@ TEST_F(SnippetsTool, AnIdLoadsTheWholeSnippetAndIgnoresQueryAndLimit) {
   // The listing shows the first 800 characters only.
   const SnippetToolOutcome listed = run("user_snippets_search", {{"query", "xxxxxxxx"}});
   ASSERT_FALSE(listed.error.has_value());
-  EXPECT_NE(listed.result_text.find("## `" + snippet.id + "`\nNote:  a note \n" + std::string(800, 'x')),
+  EXPECT_NE(listed.result_text.find("## `" + snippet.id + "`\nNote: a note\n" + std::string(800, 'x')),
             std::string::npos);
   EXPECT_EQ(listed.result_text.find(std::string(801, 'x')), std::string::npos);
 }
