@@ -11,6 +11,7 @@ namespace quorvex::llm {
 
 // Gives the message the kind and appends it, first removing every message of that kind (the others keep
 // their order) unless the kind is 11 or 12.
-void put_context_message(std::vector<ProviderChatMessage>& messages, std::uint8_t kind, ProviderChatMessage message);
+void put_context_message(std::vector<ProviderChatMessage>& messages, std::uint8_t kind,
+                         ProviderChatMessage message);
 
 }  // namespace quorvex::llm

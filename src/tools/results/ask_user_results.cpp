@@ -99,7 +99,8 @@ ToolReceiptDetails ask_receipt_details(const Json& result, std::string_view tool
     questions.push_back(std::move(recorded));
   }
   if (questions.empty()) return {ask_tool_wire_name(tool_name), "", true};
-  return {ask_tool_wire_name(tool_name), mint_wire_arguments(Json{{"questions", std::move(questions)}}), false};
+  return {ask_tool_wire_name(tool_name), mint_wire_arguments(Json{{"questions", std::move(questions)}}),
+          false};
 }
 
 std::string ask_tool_wire_name(std::string_view tool_name) {

@@ -92,7 +92,8 @@ void attach_confirmation_write_facts(Json& tool_output, const std::vector<std::s
   for (Json& result : *results) {
     if (!result.is_object()) continue;
     auto kind = result.find("wireKind");
-    if (kind == result.end() || !kind->is_string() || kind->get_ref<const std::string&>() != "mutation") continue;
+    if (kind == result.end() || !kind->is_string() || kind->get_ref<const std::string&>() != "mutation")
+      continue;
 
     const std::vector<std::string> paths = completed_paths(result);
     Json result_facts = Json::array();

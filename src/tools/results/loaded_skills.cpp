@@ -29,7 +29,8 @@ std::string skill_body(const Json& result) {
 bool is_skill_load_entry(const Json& result) {
   if (!result.is_object()) return false;
   auto kind = result.find("wireKind");
-  if (kind == result.end() || !kind->is_string() || trim_white_space(kind->get_ref<const std::string&>()) != "skill") {
+  if (kind == result.end() || !kind->is_string() ||
+      trim_white_space(kind->get_ref<const std::string&>()) != "skill") {
     return false;
   }
   if (!string_member(result, "error").empty()) return false;
@@ -44,7 +45,8 @@ void collect_loaded_skills(const Json& tool_output, std::vector<LoadedSkill>& sk
     std::string name = string_member(result, "skill");
     std::string body = skill_body(result);
     if (body.empty()) continue;
-    auto held = std::find_if(skills.begin(), skills.end(), [&](const LoadedSkill& skill) { return skill.name == name; });
+    auto held = std::find_if(skills.begin(), skills.end(),
+                             [&](const LoadedSkill& skill) { return skill.name == name; });
     if (held != skills.end()) {
       held->body = std::move(body);
     } else {
@@ -68,7 +70,8 @@ std::set<std::string> collect_result_call_ids(const Json& tool_output) {
   return ids;
 }
 
-void reseat_context_messages(std::vector<llm::ProviderChatMessage>& messages, const std::vector<LoadedSkill>& skills) {
+void reseat_context_messages(std::vector<llm::ProviderChatMessage>& messages,
+                             const std::vector<LoadedSkill>& skills) {
   std::erase_if(messages, [](const llm::ProviderChatMessage& message) {
     return message.context_slot && *message.context_slot == kLoadedSkillsSlot;
   });

@@ -35,6 +35,7 @@ std::set<std::string> collect_result_call_ids(const Json& tool_output);
 
 // Removes every slot-1 message and, when some skill has a non-blank name and body, puts the
 // "LOADED WORKSPACE SKILLS" system message in that slot.
-void reseat_context_messages(std::vector<llm::ProviderChatMessage>& messages, const std::vector<LoadedSkill>& skills);
+void reseat_context_messages(std::vector<llm::ProviderChatMessage>& messages,
+                             const std::vector<LoadedSkill>& skills);
 
 }  // namespace quorvex::tools

@@ -65,7 +65,8 @@ std::string render_mcp_server_catalog(const records::stored::McpServerPayload& s
                         : "- `" + tool.name + "`: " + tool.description);
   }
   lines.emplace_back();
-  lines.emplace_back("Call `mcp.call` with this server id, the exact tool name, and a JSON `arguments` object.");
+  lines.emplace_back(
+      "Call `mcp.call` with this server id, the exact tool name, and a JSON `arguments` object.");
   return join_lines(lines);
 }
 

@@ -8,8 +8,8 @@
 namespace quorvex::tools {
 
 struct ToolReceiptDetails {
-  std::string name;             // the canonical wire name when the registry knows the tool
-  std::string arguments;        // minted wire arguments; empty when absent
+  std::string name;       // the canonical wire name when the registry knows the tool
+  std::string arguments;  // minted wire arguments; empty when absent
   bool arguments_absent = false;
 };
 

@@ -44,7 +44,8 @@ void merge_paths(Items& items, T incoming, bool keep_empty) {
 // Replaces the entry with the same key or appends it.
 template <class Entry, class SameKey>
 void upsert(std::vector<Entry>& held, Entry incoming, SameKey same_key) {
-  auto found = std::find_if(held.begin(), held.end(), [&](const Entry& entry) { return same_key(entry, incoming); });
+  auto found =
+      std::find_if(held.begin(), held.end(), [&](const Entry& entry) { return same_key(entry, incoming); });
   if (found != held.end()) {
     *found = std::move(incoming);
   } else {
@@ -88,9 +89,10 @@ void merge_one(Items& items, RoundSummaryItem incoming) {
             return;
           }
           for (brain::FileCheckEntry& check : item.checks) {
-            upsert(held->checks, std::move(check), [](const brain::FileCheckEntry& a, const brain::FileCheckEntry& b) {
-              return a.path == b.path && a.kind == b.kind;
-            });
+            upsert(held->checks, std::move(check),
+                   [](const brain::FileCheckEntry& a, const brain::FileCheckEntry& b) {
+                     return a.path == b.path && a.kind == b.kind;
+                   });
           }
         } else if constexpr (std::is_same_v<T, summary::ArchitectureToolchains>) {
           if (item.toolchains.empty()) return;
@@ -110,7 +112,8 @@ void merge_one(Items& items, RoundSummaryItem incoming) {
           const auto queries = item.queries;
           merge_informative(items, std::move(item), [&](const T& held) { return held.queries == queries; });
         } else if constexpr (std::is_same_v<T, summary::GlimmerodSummary>) {
-          T* held = find_item<T>(items, [&](const T& candidate) { return candidate.summary == item.summary; });
+          T* held =
+              find_item<T>(items, [&](const T& candidate) { return candidate.summary == item.summary; });
           if (!held) {
             items.emplace_back(std::move(item));
             return;
@@ -130,7 +133,8 @@ void merge_one(Items& items, RoundSummaryItem incoming) {
           const std::string command = item.command;
           merge_informative(items, std::move(item), [&](const T& held) { return held.command == command; });
         } else if constexpr (std::is_same_v<T, summary::BrowserAction>) {
-          if (T* held = find_item<T>(items, [&](const T& candidate) { return candidate.text == item.text; })) {
+          if (T* held =
+                  find_item<T>(items, [&](const T& candidate) { return candidate.text == item.text; })) {
             held->detail_level = std::max(held->detail_level, item.detail_level);
             return;
           }
@@ -145,7 +149,8 @@ void merge_one(Items& items, RoundSummaryItem incoming) {
           }
           items.emplace_back(item);
         } else {
-          static_assert(std::is_same_v<T, summary::NothingToReport> || std::is_same_v<T, summary::TerminalFailed>);
+          static_assert(std::is_same_v<T, summary::NothingToReport> ||
+                        std::is_same_v<T, summary::TerminalFailed>);
           if (items.empty()) items.emplace_back(item);
         }
       },
@@ -154,7 +159,8 @@ void merge_one(Items& items, RoundSummaryItem incoming) {
 
 }  // namespace
 
-void merge_round_summary_items(std::vector<RoundSummaryItem>& accumulated, std::vector<RoundSummaryItem> incoming) {
+void merge_round_summary_items(std::vector<RoundSummaryItem>& accumulated,
+                               std::vector<RoundSummaryItem> incoming) {
   for (RoundSummaryItem& item : incoming) merge_one(accumulated, std::move(item));
 }
 

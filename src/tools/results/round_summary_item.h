@@ -86,17 +86,17 @@ struct TerminalFailed {};
 }  // namespace summary
 
 // The variants in their declaration order (the index is the variant's number).
-using RoundSummaryItem =
-    std::variant<summary::Created, summary::Edited, summary::ArchitectureFileChecks,
-                 summary::ArchitectureToolchains, summary::ReadIntoCurrentVersions, summary::TerminalSeatedPaths,
-                 summary::QueryPaths, summary::Researched, summary::GlimmerodSummary, summary::McpCall, summary::Ran,
-                 summary::BrowserAction, summary::PlainText, summary::RepeatWarning, summary::NothingToReport,
-                 summary::TerminalFailed>;
+using RoundSummaryItem = std::variant<
+    summary::Created, summary::Edited, summary::ArchitectureFileChecks, summary::ArchitectureToolchains,
+    summary::ReadIntoCurrentVersions, summary::TerminalSeatedPaths, summary::QueryPaths, summary::Researched,
+    summary::GlimmerodSummary, summary::McpCall, summary::Ran, summary::BrowserAction, summary::PlainText,
+    summary::RepeatWarning, summary::NothingToReport, summary::TerminalFailed>;
 
 // Folds each incoming item, in order, into `accumulated`: path lists of a kind grow one list without
 // repeats, checks and toolchains are replaced by key, research, analysis, MCP and run lines keep their
 // most informative version, plain texts and repeat warnings occur once, and "nothing to report" or a failed
 // run stays only in an otherwise empty list. Items keep the place where they first appeared.
-void merge_round_summary_items(std::vector<RoundSummaryItem>& accumulated, std::vector<RoundSummaryItem> incoming);
+void merge_round_summary_items(std::vector<RoundSummaryItem>& accumulated,
+                               std::vector<RoundSummaryItem> incoming);
 
 }  // namespace quorvex::tools

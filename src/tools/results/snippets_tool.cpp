@@ -23,7 +23,9 @@ constexpr std::size_t kListedContentChars = 800;
 constexpr std::size_t kQueryInLabelChars = 90;
 constexpr std::size_t kQueryInReceiptChars = 120;
 
-std::string argument_text(const ToolCall& call, std::string_view key) { return string_member(call.arguments, key); }
+std::string argument_text(const ToolCall& call, std::string_view key) {
+  return string_member(call.arguments, key);
+}
 
 class SnippetCall {
  public:
@@ -65,9 +67,8 @@ class SnippetCall {
 
  private:
   SnippetToolOutcome load(const std::string& id, const std::string& query) {
-    auto found = snippets::with_sound_snippets_db(folder_, set_aside_, [&](sqlite::Connection& db) {
-      return snippets::read_snippet(db, id, true);
-    });
+    auto found = snippets::with_sound_snippets_db(
+        folder_, set_aside_, [&](sqlite::Connection& db) { return snippets::read_snippet(db, id, true); });
     if (!found.ok()) return fail(kSnippetLoad, id, query, found.error());
     if (!found->has_value()) return fail(kSnippetLoad, id, "", "Snippet not found: " + id);
 
@@ -110,8 +111,8 @@ class SnippetCall {
     observation["query"] = query;
     observation["mode"] = "search";
     observation["hitCount"] = found->size();
-    return done(snippet_call_observation(call_, kSnippetSearch, "", query, found->size(), text, std::nullopt), text,
-                std::move(observation));
+    return done(snippet_call_observation(call_, kSnippetSearch, "", query, found->size(), text, std::nullopt),
+                text, std::move(observation));
   }
 
   SnippetToolOutcome fail(std::string_view operation, std::string_view id, std::string_view query,
@@ -190,8 +191,8 @@ ToolReceiptDetails snippet_receipt_details(const Json& result, std::string_view 
   if (std::string query = string_member(result, "query"); !query.empty()) {
     arguments["query"] = truncate_chars(query, kQueryInReceiptChars);
   }
-  const std::string_view fallback = string_member(result, "snippetKind") == kSnippetStash ? kStashToolName
-                                                                                         : kSearchToolName;
+  const std::string_view fallback =
+      string_member(result, "snippetKind") == kSnippetStash ? kStashToolName : kSearchToolName;
   return {receipt_tool_name(tool_name, fallback), mint_wire_arguments(arguments), false};
 }
 

@@ -11,11 +11,13 @@ namespace {
 bool item_path_listed(const Json& item, const std::vector<std::string>& paths) {
   if (!item.is_object()) return false;
   auto path = item.find("path");
-  return path != item.end() && path->is_string() && path_list_contains(path->get_ref<const std::string&>(), paths);
+  return path != item.end() && path->is_string() &&
+         path_list_contains(path->get_ref<const std::string&>(), paths);
 }
 
 bool any_edit_listed(const Json& edits, const std::vector<std::string>& paths) {
-  return std::any_of(edits.begin(), edits.end(), [&](const Json& item) { return item_path_listed(item, paths); });
+  return std::any_of(edits.begin(), edits.end(),
+                     [&](const Json& item) { return item_path_listed(item, paths); });
 }
 
 Json* member(Json& object, const char* key) {

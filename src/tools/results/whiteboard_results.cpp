@@ -37,7 +37,8 @@ std::string whiteboard_summary_label(const Json& result) {
 
   if (title.empty() && scenes.empty()) return "✓ Whiteboard delivered";
   if (title.empty()) return "✓ Whiteboard: " + scenes;
-  if (!scenes.empty()) return "✓ Whiteboard: " + truncate_chars(title, kTitleBesideScenesChars) + " · " + scenes;
+  if (!scenes.empty())
+    return "✓ Whiteboard: " + truncate_chars(title, kTitleBesideScenesChars) + " · " + scenes;
   return "✓ Whiteboard: " + truncate_chars(title, kTitleAloneChars);
 }
 
@@ -45,7 +46,8 @@ ToolReceiptDetails whiteboard_receipt_details(const Json& result, std::string_vi
   Json arguments = Json::object();
   if (std::string title = string_member(result, "title"); !title.empty()) arguments["title"] = title;
   if (auto count = scene_count(result); count && *count > 0) arguments["sceneCount"] = *count;
-  return {receipt_tool_name(tool_name, "user_explain_with_whiteboard"), mint_wire_arguments(arguments), false};
+  return {receipt_tool_name(tool_name, "user_explain_with_whiteboard"), mint_wire_arguments(arguments),
+          false};
 }
 
 }  // namespace quorvex::tools

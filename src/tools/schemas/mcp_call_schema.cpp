@@ -33,8 +33,8 @@ Json mcp_server_id_schema(std::span<const records::stored::McpServerPayload> ser
   properties["server"] = std::move(server);
   properties["tool"] = string_property(
       "Exact tool name from that server's catalog, or \"discover\" to list tools on the given server id.");
-  properties["arguments"] = free_object_property(
-      "JSON arguments object for the selected MCP tool. Pass {} when it takes none.");
+  properties["arguments"] =
+      free_object_property("JSON arguments object for the selected MCP tool. Pass {} when it takes none.");
   return object_schema(properties, {"server", "tool", "arguments"});
 }
 

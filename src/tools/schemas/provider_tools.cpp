@@ -15,8 +15,10 @@ constexpr std::size_t kListedServerLabels = 3;
 std::string research_web_description() {
   return "Search the public web in one round. Architecture searches DuckDuckGo for your lookups (up to " +
          std::to_string(kMaxWebLookupsPerRound) +
-         "), opens the top pages, and returns one grounded brief. Use for current facts, docs, package/tooling "
-         "truth, or source-backed writing. Deep multi-file workspace questions use research_codebase, not this "
+         "), opens the top pages, and returns one grounded brief. Use for current facts, docs, "
+         "package/tooling "
+         "truth, or source-backed writing. Deep multi-file workspace questions use research_codebase, not "
+         "this "
          "tool. This tool is research_web.";
 }
 
@@ -42,8 +44,8 @@ std::string mcp_call_description(std::string_view row_description,
 std::optional<Json> build_provider_tool(const AgentToolSpec& row,
                                         std::span<const records::stored::McpServerPayload> servers) {
   const bool is_mcp_call = row.name == "mcp_call";
-  std::optional<Json> parameters = is_mcp_call ? std::optional<Json>(mcp_server_id_schema(servers))
-                                               : build_tool_schemas(row.name);
+  std::optional<Json> parameters =
+      is_mcp_call ? std::optional<Json>(mcp_server_id_schema(servers)) : build_tool_schemas(row.name);
   if (!parameters) return std::nullopt;
 
   std::string description;

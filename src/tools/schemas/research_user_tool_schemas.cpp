@@ -16,9 +16,9 @@ Json glimmerod_analyze_schema() { return object_schema(Json::object(), {}); }
 
 Json research_web_schema() {
   Json properties = Json::object();
-  properties["queries"] = string_array_property(
-      "Public web lookups to research together in one round (max " + std::to_string(kMaxWebLookupsPerRound) + ").",
-      {1, kMaxWebLookupsPerRound});
+  properties["queries"] = string_array_property("Public web lookups to research together in one round (max " +
+                                                    std::to_string(kMaxWebLookupsPerRound) + ").",
+                                                {1, kMaxWebLookupsPerRound});
   properties["allowed_domains"] = string_array_property("Optional domains to restrict results to.");
   properties["excluded_domains"] = string_array_property("Optional domains to exclude.");
   return object_schema(properties, {"queries"});
@@ -40,12 +40,13 @@ Json user_explain_with_whiteboard_schema() {
   scene["order"] = std::move(order);
   scene["scene"] = string_property(
       "Describe what to draw in this scene. Include any labels that should appear in the image.");
-  scene["heroCaption"] = string_property("Optional 2-8 word caption rendered outside the image by the player.");
+  scene["heroCaption"] =
+      string_property("Optional 2-8 word caption rendered outside the image by the player.");
   scene["heroCaptionPlacement"] = enum_property(
       "Optional caption placement. Prefer below unless the visual clearly needs another placement.",
       {"below", "above", "left", "right"});
-  scene["mode"] =
-      enum_property("Use object for a single subject, diagram for a flow or comparison.", {"object", "diagram"});
+  scene["mode"] = enum_property("Use object for a single subject, diagram for a flow or comparison.",
+                                {"object", "diagram"});
 
   Json properties = Json::object();
   properties["scenes"] = object_array_property(
@@ -66,8 +67,8 @@ Json user_ask_question_schema() {
   question["options"] = object_array_property(
       "Selectable answers. If you recommend one, list it first and append (Recommended) to its label.",
       object_schema(option, {"id", "label"}), {2, std::nullopt});
-  question["allow_multiple"] = typed_property(
-      "boolean", "When true, the user may select more than one option. Defaults to false.");
+  question["allow_multiple"] =
+      typed_property("boolean", "When true, the user may select more than one option. Defaults to false.");
 
   Json properties = Json::object();
   properties["questions"] = object_array_property(

@@ -16,11 +16,15 @@ Json session_slot_property() {
 Json terminal_run_schema() {
   Json properties = Json::object();
   properties["command"] = string_property(
-      "cwd persists across terminal.run calls — `cd <dir>` stays in effect for subsequent bare commands. To run "
-      "from a subfolder, `cd <dir>` first, or prefix: `cd <dir> && <command>`. Workspace-root paths (`/src/foo`) "
-      "are the bound folder. In zsh, quote globs: --include=\"*.js\" not --include=*.js. Example: npm run build.");
+      "cwd persists across terminal.run calls — `cd <dir>` stays in effect for subsequent bare commands. To "
+      "run "
+      "from a subfolder, `cd <dir>` first, or prefix: `cd <dir> && <command>`. Workspace-root paths "
+      "(`/src/foo`) "
+      "are the bound folder. In zsh, quote globs: --include=\"*.js\" not --include=*.js. Example: npm run "
+      "build.");
   properties["purpose"] = string_property(
-      "What answer are you hoping to gain from this terminal command? One concrete question the result should "
+      "What answer are you hoping to gain from this terminal command? One concrete question the result "
+      "should "
       "settle.");
   properties["background"] = typed_property(
       "boolean",

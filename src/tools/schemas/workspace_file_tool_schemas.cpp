@@ -45,8 +45,9 @@ Json files_make_edits_schema() {
       "Omit when the span is unique. 1-based match index when several matches exist. all = every match.");
 
   Json properties = Json::object();
-  properties["edits"] = object_array_property("Edit triples, applied in order. Same keys on every item.",
-                                              object_schema(item, {"exact_text_to_replace", "replacement_text"}));
+  properties["edits"] =
+      object_array_property("Edit triples, applied in order. Same keys on every item.",
+                            object_schema(item, {"exact_text_to_replace", "replacement_text"}));
   properties["previous_file_reads_no_longer_needed"] = string_array_property(
       "Optional. Prior workspace_read_files paths that this edit makes unnecessary. Architecture drops those "
       "FILE seats on the rewake. Omit or [] to keep them.");

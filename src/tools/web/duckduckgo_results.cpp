@@ -1,12 +1,12 @@
 #include "tools/web/duckduckgo_results.h"
 
+#include <re2/re2.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <utility>
-
-#include <re2/re2.h>
 
 #include "llm/shared_patterns.h"
 #include "support/text.h"
@@ -144,7 +144,8 @@ std::string link_target(std::string link) {
   if (marker == std::string::npos) return link;
   const std::size_t start = marker + 5;
   const std::size_t end = link.find('&', start);
-  return decode_form_value(std::string_view(link).substr(start, end == std::string::npos ? end : end - start));
+  return decode_form_value(
+      std::string_view(link).substr(start, end == std::string::npos ? end : end - start));
 }
 
 bool links_back_to_service(const std::string& url) {
@@ -167,7 +168,8 @@ std::vector<std::size_t> block_starts(std::string_view page) {
   std::vector<std::size_t> starts;
   re2::StringPiece match;
   std::size_t position = 0;
-  while (position < page.size() && pattern.Match(page, position, page.size(), re2::RE2::UNANCHORED, &match, 1)) {
+  while (position < page.size() &&
+         pattern.Match(page, position, page.size(), re2::RE2::UNANCHORED, &match, 1)) {
     const auto start = static_cast<std::size_t>(match.data() - page.data());
     starts.push_back(start);
     position = start + std::max<std::size_t>(match.size(), 1);
@@ -178,7 +180,8 @@ std::vector<std::size_t> block_starts(std::string_view page) {
 std::optional<WebSearchResult> read_block(std::string_view block) {
   if (block.find("result--ad") != std::string_view::npos) return std::nullopt;
   std::array<re2::StringPiece, 3> link;
-  if (!llm::result_link_pattern().Match(block, 0, block.size(), re2::RE2::UNANCHORED, link.data(), link.size())) {
+  if (!llm::result_link_pattern().Match(block, 0, block.size(), re2::RE2::UNANCHORED, link.data(),
+                                        link.size())) {
     return std::nullopt;
   }
   WebSearchResult result;
@@ -199,7 +202,8 @@ std::vector<WebSearchResult> parse_duckduckgo_result_page(std::string_view page,
   std::vector<WebSearchResult> results;
   for (std::size_t i = 0; i < starts.size() && results.size() < wanted; ++i) {
     const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : page.size();
-    if (auto result = read_block(page.substr(starts[i], end - starts[i]))) results.push_back(std::move(*result));
+    if (auto result = read_block(page.substr(starts[i], end - starts[i])))
+      results.push_back(std::move(*result));
   }
   return results;
 }

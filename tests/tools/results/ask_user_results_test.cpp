@@ -82,8 +82,10 @@ TEST(AskToolWireName, CanonicalOrTrimmedOrTheToolItself) {
     const char* given;
     const char* name;
   };
-  const Case cases[] = {{"", "user_ask_question"},        {"   ", "user_ask_question"},
-                        {"ask_question", "user_ask_question"}, {"user.ask_question", "user_ask_question"},
+  const Case cases[] = {{"", "user_ask_question"},
+                        {"   ", "user_ask_question"},
+                        {"ask_question", "user_ask_question"},
+                        {"user.ask_question", "user_ask_question"},
                         {" custom ", "custom"}};
   for (const Case& c : cases) EXPECT_EQ(ask_tool_wire_name(c.given), c.name) << "'" << c.given << "'";
 }

@@ -35,12 +35,13 @@ TEST(LoadedSkills, AccumulateByFirstLoadWithTheNewestBody) {
   collect_loaded_skills(output_of({{{"wireKind", "skill"}, {"skill", "A"}, {"content", " body a "}},
                                    {{"wireKind", "skill"}, {"skill", "B"}, {"skillBody", "body b"}}}),
                         skills);
-  collect_loaded_skills(output_of({{{"wireKind", "skill"}, {"skill", " A "}, {"content", "new a"}},
-                                   // `content` exists but is no text: `skillBody` is not consulted.
-                                   {{"wireKind", "skill"}, {"skill", "C"}, {"content", 7}, {"skillBody", "c"}},
-                                   {{"wireKind", "skill"}, {"skill", "D"}, {"content", "   "}},
-                                   {{"wireKind", "terminal"}, {"skill", "E"}, {"content", "e"}}}),
-                        skills);
+  collect_loaded_skills(
+      output_of({{{"wireKind", "skill"}, {"skill", " A "}, {"content", "new a"}},
+                 // `content` exists but is no text: `skillBody` is not consulted.
+                 {{"wireKind", "skill"}, {"skill", "C"}, {"content", 7}, {"skillBody", "c"}},
+                 {{"wireKind", "skill"}, {"skill", "D"}, {"content", "   "}},
+                 {{"wireKind", "terminal"}, {"skill", "E"}, {"content", "e"}}}),
+      skills);
   collect_loaded_skills(Json{{"results", "not a list"}}, skills);
   EXPECT_EQ(skills, (std::vector<LoadedSkill>{{"A", "new a"}, {"B", "body b"}}));
 }
@@ -69,8 +70,9 @@ std::vector<llm::ProviderChatMessage> conversation() {
 
 TEST(LoadedSkills, ReseatingReplacesTheSkillsMessage) {
   auto messages = conversation();
-  reseat_context_messages(messages, {{"deploy", " Run make deploy. "}, {"style", "# Style\nUse tabs."},
-                                     {" ", "no name"}, {"empty", "  "}});
+  reseat_context_messages(
+      messages,
+      {{"deploy", " Run make deploy. "}, {"style", "# Style\nUse tabs."}, {" ", "no name"}, {"empty", "  "}});
   ASSERT_EQ(messages.size(), 3u);
   EXPECT_EQ(messages[0].content, "hi");
   EXPECT_EQ(messages[1].content, "ok");

@@ -22,14 +22,16 @@ std::vector<std::string> keys_of(const Json& object) {
 }
 
 TEST(McpCallObservation, HoldsOnlyTheGivenMembers) {
-  const Json failed = mcp_call_observation(call(), "call", "", "", "search", "", std::string("server not configured"));
-  EXPECT_EQ(keys_of(failed), (std::vector<std::string>{"emittedArguments", "error", "id", "mcpMode", "name", "tool",
-                                                       "transportToolCallId", "wireKind"}));
+  const Json failed =
+      mcp_call_observation(call(), "call", "", "", "search", "", std::string("server not configured"));
+  EXPECT_EQ(keys_of(failed), (std::vector<std::string>{"emittedArguments", "error", "id", "mcpMode", "name",
+                                                       "tool", "transportToolCallId", "wireKind"}));
   EXPECT_EQ(failed["wireKind"], "mcp");
   EXPECT_EQ(failed["name"], "mcp.call");
   EXPECT_EQ(failed["emittedArguments"], call().arguments);
 
-  const Json done = mcp_call_observation(call(), "discover", "gh", "GitHub", "discover", "# GitHub", std::nullopt);
+  const Json done =
+      mcp_call_observation(call(), "discover", "gh", "GitHub", "discover", "# GitHub", std::nullopt);
   EXPECT_EQ(done["server"], "gh");
   EXPECT_EQ(done["serverName"], "GitHub");
   EXPECT_EQ(done["content"], "# GitHub");
@@ -41,9 +43,9 @@ TEST(McpCallObservation, HoldsOnlyTheGivenMembers) {
   EXPECT_EQ(empty_error["server"], " ");
 }
 
-McpServerPayload payload(std::string id, std::optional<std::string> name, std::optional<std::string> transport,
-                         std::optional<std::string> command, std::optional<std::vector<std::string>> args,
-                         std::optional<std::string> url) {
+McpServerPayload payload(std::string id, std::optional<std::string> name,
+                         std::optional<std::string> transport, std::optional<std::string> command,
+                         std::optional<std::vector<std::string>> args, std::optional<std::string> url) {
   McpServerPayload server;
   server.id = std::move(id);
   server.name = std::move(name);
@@ -60,18 +62,26 @@ TEST(McpServerCatalog, RendersHeadingTransportCommandAddressAndTools) {
     std::vector<McpToolInfo> tools;
     std::string text;
   };
-  const std::string kEmpty = "No tools listed yet. Call mcp.call with tool \"discover\" to populate this catalog.";
-  const std::string kCall = "Call `mcp.call` with this server id, the exact tool name, and a JSON `arguments` object.";
+  const std::string kEmpty =
+      "No tools listed yet. Call mcp.call with tool \"discover\" to populate this catalog.";
+  const std::string kCall =
+      "Call `mcp.call` with this server id, the exact tool name, and a JSON `arguments` object.";
   const Case cases[] = {
-      {payload(" gh ", " GitHub ", std::nullopt, " npx ", std::vector<std::string>{"-y", "@mcp/github"}, std::nullopt),
+      {payload(" gh ", " GitHub ", std::nullopt, " npx ", std::vector<std::string>{"-y", "@mcp/github"},
+               std::nullopt),
        {{"search_issues", "Search issues"}, {"get_me", "  "}, {" spaced ", " kept as given "}},
-       "# GitHub (`gh`)\nTransport: stdio\nCommand: npx -y @mcp/github\n\n## Tools\n- `search_issues`: Search issues\n"
-       "- `get_me`\n- ` spaced `:  kept as given \n\n" + kCall},
-      {payload("docs", "  ", std::nullopt, std::nullopt, std::nullopt, "   "), {},
+       "# GitHub (`gh`)\nTransport: stdio\nCommand: npx -y @mcp/github\n\n## Tools\n- `search_issues`: "
+       "Search issues\n"
+       "- `get_me`\n- ` spaced `:  kept as given \n\n" +
+           kCall},
+      {payload("docs", "  ", std::nullopt, std::nullopt, std::nullopt, "   "),
+       {},
        "# docs (`docs`)\nTransport: stdio\n\n" + kEmpty},
-      {payload("docs", std::nullopt, std::nullopt, std::nullopt, std::nullopt, " https://mcp.example/docs "), {},
+      {payload("docs", std::nullopt, std::nullopt, std::nullopt, std::nullopt, " https://mcp.example/docs "),
+       {},
        "# docs (`docs`)\nTransport: http\nURL: https://mcp.example/docs\n\n" + kEmpty},
-      {payload("local", std::nullopt, " sse ", "server", std::vector<std::string>{}, "http://127.0.0.1:9"), {},
+      {payload("local", std::nullopt, " sse ", "server", std::vector<std::string>{}, "http://127.0.0.1:9"),
+       {},
        "# local (`local`)\nTransport: sse\nCommand: server\nURL: http://127.0.0.1:9\n\n" + kEmpty},
   };
   for (const Case& c : cases) EXPECT_EQ(render_mcp_server_catalog(c.server, c.tools), c.text);
@@ -86,20 +96,31 @@ TEST(McpSummaryLine, LabelsCallsDiscoveriesAndFailures) {
   };
   const Case cases[] = {
       {{{"mcpMode", "call"}, {"server", "gh"}, {"tool", "search"}, {"content", " 3 issues "}},
-       "Called MCP: gh.search", "3 issues", false},
+       "Called MCP: gh.search",
+       "3 issues",
+       false},
       {{{"mcpMode", "call"}, {"tool", "search"}, {"content", "x"}}, "Called MCP: search", "x", false},
-      {{{"mcpMode", "call"}, {"server", "gh"}, {"tool", "DISCOVER"}, {"content", "cat"}}, "Discovered MCP: gh", "cat",
+      {{{"mcpMode", "call"}, {"server", "gh"}, {"tool", "DISCOVER"}, {"content", "cat"}},
+       "Discovered MCP: gh",
+       "cat",
        false},
       {{{"mcpMode", "call"}, {"server", "gh"}}, "Discovered MCP: gh", "", false},  // no tool: a discovery
       {{{"mcpMode", "discover"}}, "Discovered MCP", "", false},
-      {{{"mcpMode", "call"}, {"server", "gh"}, {"tool", "search"}, {"error", " boom "}}, "MCP failed: gh.search", "boom",
+      {{{"mcpMode", "call"}, {"server", "gh"}, {"tool", "search"}, {"error", " boom "}},
+       "MCP failed: gh.search",
+       "boom",
        true},
-      {{{"mcpMode", "discover"}, {"server", "gh"}, {"error", "down"}}, "MCP discovery failed: gh", "down", true},
+      {{{"mcpMode", "discover"}, {"server", "gh"}, {"error", "down"}},
+       "MCP discovery failed: gh",
+       "down",
+       true},
       {{{"mcpMode", "discover"}, {"error", "down"}}, "MCP discovery failed", "down", true},
       {{{"mcpMode", "call"}, {"tool", "t"}, {"error", "no"}}, "MCP failed: t", "no", true},
       // A blank error is no failure; the detail falls back to content, then to displayResult.
       {{{"mcpMode", "call"}, {"server", "s"}, {"tool", "t"}, {"error", "  "}, {"displayResult", " shown "}},
-       "Called MCP: s.t", "shown", false},
+       "Called MCP: s.t",
+       "shown",
+       false},
       {{{"mcpMode", 5}, {"server", 1}, {"tool", "t"}, {"content", 7}}, "Called MCP: t", "", false},
   };
   for (const Case& c : cases) {
@@ -119,7 +140,9 @@ TEST(McpReceiptDetails, RecordsServerAndToolUnderTheCanonicalName) {
     std::string arguments;
   };
   const Case cases[] = {
-      {{{"server", " gh "}, {"tool", "search"}, {"content", "x"}}, "mcp.call", "mcp_call",
+      {{{"server", " gh "}, {"tool", "search"}, {"content", "x"}},
+       "mcp.call",
+       "mcp_call",
        R"({"server":"gh","tool":"search"})"},
       {{{"server", ""}, {"tool", "search"}}, "", "mcp_call", R"({"tool":"search"})"},
       {Json::object(), "  mcp.use ", "mcp_call", "{}"},

@@ -41,11 +41,13 @@ TEST(RoundSummaryMerge, PathListsGrowOneListWithoutRepeats) {
 
   // An empty list changes nothing, whether or not the kind is there yet.
   EXPECT_EQ(variants(merged({summary::Edited{{"x"}}}, {summary::Edited{}})), (std::vector<std::size_t>{1}));
-  EXPECT_TRUE(merged({}, {summary::Created{}, summary::ReadIntoCurrentVersions{}, summary::TerminalSeatedPaths{}}).empty());
+  EXPECT_TRUE(
+      merged({}, {summary::Created{}, summary::ReadIntoCurrentVersions{}, summary::TerminalSeatedPaths{}})
+          .empty());
 
   // Kinds stay apart and keep the order of their first appearance.
   items = merged({summary::Edited{{"e"}}}, {summary::Created{{"c"}}, summary::ReadIntoCurrentVersions{{"r"}},
-                                           summary::Edited{{"f"}}, summary::TerminalSeatedPaths{{"t"}}});
+                                            summary::Edited{{"f"}}, summary::TerminalSeatedPaths{{"t"}}});
   EXPECT_EQ(variants(items), (std::vector<std::size_t>{1, 0, 4, 5}));
   EXPECT_EQ(at<summary::Edited>(items, 0).paths, (SummaryPathList{"e", "f"}));
 }
@@ -61,11 +63,12 @@ TEST(RoundSummaryMerge, QueryPathsKeepsOneItemEvenWhenEmpty) {
 
 TEST(RoundSummaryMerge, ChecksAndToolchainsAreReplacedByKey) {
   using brain::FileCheckEntry;
-  Items items = merged({summary::ArchitectureFileChecks{{FileCheckEntry{"a.py", "python_compile", "python", false, "bad"},
-                                                         FileCheckEntry{"a.py", "other", "o", true, ""}}}},
-                       {summary::ArchitectureFileChecks{{FileCheckEntry{"a.py", "python_compile", "python", true, ""},
-                                                         FileCheckEntry{"b.js", "node_check", "node", true, ""}}},
-                        summary::ArchitectureFileChecks{}});
+  Items items = merged(
+      {summary::ArchitectureFileChecks{{FileCheckEntry{"a.py", "python_compile", "python", false, "bad"},
+                                        FileCheckEntry{"a.py", "other", "o", true, ""}}}},
+      {summary::ArchitectureFileChecks{{FileCheckEntry{"a.py", "python_compile", "python", true, ""},
+                                        FileCheckEntry{"b.js", "node_check", "node", true, ""}}},
+       summary::ArchitectureFileChecks{}});
   ASSERT_EQ(items.size(), 1u);
   const auto& checks = at<summary::ArchitectureFileChecks>(items, 0).checks;
   ASSERT_EQ(checks.size(), 3u);
@@ -76,7 +79,8 @@ TEST(RoundSummaryMerge, ChecksAndToolchainsAreReplacedByKey) {
   terminal::ToolchainRecord node{"node", ">=18", "package.json", "", {}};
   terminal::ToolchainRecord node20{"node", "20", "package.json", "tsc", {}};
   terminal::ToolchainRecord rust{"rust", "", "", "", {}};
-  items = merged({summary::ArchitectureToolchains{{node}}}, {summary::ArchitectureToolchains{{rust, node20}}});
+  items =
+      merged({summary::ArchitectureToolchains{{node}}}, {summary::ArchitectureToolchains{{rust, node20}}});
   const auto& toolchains = at<summary::ArchitectureToolchains>(items, 0).toolchains;
   ASSERT_EQ(toolchains.size(), 2u);
   EXPECT_EQ(toolchains[0], node20);
@@ -92,12 +96,12 @@ TEST(RoundSummaryMerge, ResearchKeepsTheMostInformativeVersion) {
     std::string detail;  // of the item that stands for the held queries
   };
   const Case cases[] = {
-      {{{"q1", "q2"}, "", 4}, {{"q1", "q2"}, "found it", 4}, 1, "found it"},   // the held one has no detail
+      {{{"q1", "q2"}, "", 4}, {{"q1", "q2"}, "found it", 4}, 1, "found it"},  // the held one has no detail
       {{{"q1", "q2"}, "old", 0}, {{"q1", "q2"}, "new", 4}, 1, "new"},         // higher level wins
       {{{"q1", "q2"}, "old", 4}, {{"q1", "q2"}, "new", 4}, 1, "old"},         // a tie keeps the held one
       {{{"q1", "q2"}, "old", 4}, {{"q1", "q2"}, "  ", 0}, 1, "old"},
-      {{{"q1", "q2"}, "", 0}, {{"q2", "q1"}, "other order", 4}, 2, ""},       // another order is another fact
-      {{{"q1"}, "kept", 4}, {{}, "no queries", 9}, 1, "kept"},                // no queries: dropped
+      {{{"q1", "q2"}, "", 0}, {{"q2", "q1"}, "other order", 4}, 2, ""},  // another order is another fact
+      {{{"q1"}, "kept", 4}, {{}, "no queries", 9}, 1, "kept"},           // no queries: dropped
   };
   for (const Case& c : cases) {
     Items items = merged({c.held}, {c.incoming});
@@ -128,7 +132,8 @@ TEST(RoundSummaryMerge, McpCallsAndRunsAreMatchedByText) {
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(at<summary::McpCall>(items, 0).detail, "3 issues");
 
-  items = merged({summary::Ran{"npm test", "ok", "", false, 0}}, {summary::Ran{"npm test", "failed", "log", false, 4}});
+  items = merged({summary::Ran{"npm test", "ok", "", false, 0}},
+                 {summary::Ran{"npm test", "failed", "log", false, 4}});
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(at<summary::Ran>(items, 0).result, "failed");
 }
@@ -142,7 +147,8 @@ TEST(RoundSummaryMerge, AFailedRunGivesWayToARun) {
   EXPECT_EQ(variants(items), (std::vector<std::size_t>{10}));
 
   // The removal closes the gap without reordering the rest.
-  items = {summary::PlainText{"a"}, summary::TerminalFailed{}, summary::PlainText{"b"}, summary::TerminalFailed{}};
+  items = {summary::PlainText{"a"}, summary::TerminalFailed{}, summary::PlainText{"b"},
+           summary::TerminalFailed{}};
   items = merged(items, {summary::Ran{"ls", "", "", false, 0}});
   EXPECT_EQ(variants(items), (std::vector<std::size_t>{12, 12, 10}));
   EXPECT_EQ(at<summary::PlainText>(items, 1).text, "b");
@@ -174,7 +180,8 @@ TEST(RoundSummaryMerge, NothingToReportOnlyInAnEmptyList) {
   EXPECT_EQ(variants(items), (std::vector<std::size_t>{14}));
   items = merged(items, {summary::PlainText{"later"}, summary::NothingToReport{}});
   EXPECT_EQ(variants(items), (std::vector<std::size_t>{14, 12}));  // it stays in front
-  EXPECT_EQ(variants(merged({summary::PlainText{"x"}}, {summary::NothingToReport{}})), (std::vector<std::size_t>{12}));
+  EXPECT_EQ(variants(merged({summary::PlainText{"x"}}, {summary::NothingToReport{}})),
+            (std::vector<std::size_t>{12}));
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ class SnippetsTool : public ::testing::Test {
  protected:
   std::filesystem::path folder() const { return dir_.path() / "data"; }
 
-  snippets::SnippetRecord stash_directly(std::string content, std::string note = "", bool agent_visible = true,
-                                         const char* creator = "user") {
+  snippets::SnippetRecord stash_directly(std::string content, std::string note = "",
+                                         bool agent_visible = true, const char* creator = "user") {
     auto db = snippets::open_snippets_db_in(folder());
     EXPECT_TRUE(db.ok());
     records::StashSnippetInput input;
@@ -54,7 +54,8 @@ TEST_F(SnippetsTool, StashWithoutContentFailsBeforeTheLibraryOpens) {
 }
 
 TEST_F(SnippetsTool, StashKeepsTrimmedTextsAsTheAgentInTheTurnsThread) {
-  const SnippetToolOutcome outcome = run("user.snippets.stash", {{"content", "  keep me \n"}, {"note", " why "}});
+  const SnippetToolOutcome outcome =
+      run("user.snippets.stash", {{"content", "  keep me \n"}, {"note", " why "}});
   ASSERT_FALSE(outcome.error.has_value()) << *outcome.error;
   const std::string id = outcome.result["snippetId"];
   EXPECT_EQ(outcome.result_text, "Stashed snippet `" + id + "`.");
@@ -62,7 +63,8 @@ TEST_F(SnippetsTool, StashKeepsTrimmedTextsAsTheAgentInTheTurnsThread) {
   EXPECT_EQ(outcome.result["wireKind"], "snippet");
   EXPECT_EQ(outcome.result["snippetKind"], "stash");
   EXPECT_FALSE(outcome.result.contains("hitCount"));
-  EXPECT_EQ(outcome.observation, Json({{"kind", "user.snippets.stash"}, {"snippetId", id}, {"mode", "stash"}}));
+  EXPECT_EQ(outcome.observation,
+            Json({{"kind", "user.snippets.stash"}, {"snippetId", id}, {"mode", "stash"}}));
 
   auto db = snippets::open_snippets_db_in(folder());
   ASSERT_TRUE(db.ok());
@@ -81,15 +83,16 @@ TEST_F(SnippetsTool, AnIdLoadsTheWholeSnippetAndIgnoresQueryAndLimit) {
   const std::string content(1000, 'x');
   const auto snippet = stash_directly(content, " a note ");
   stash_directly("another xxxx");
-  const SnippetToolOutcome outcome =
-      run("user_snippets_search", {{"id", " " + snippet.id + " "}, {"query", "nothing matches"}, {"limit", 0}});
+  const SnippetToolOutcome outcome = run(
+      "user_snippets_search", {{"id", " " + snippet.id + " "}, {"query", "nothing matches"}, {"limit", 0}});
   ASSERT_FALSE(outcome.error.has_value()) << *outcome.error;
   EXPECT_EQ(outcome.result_text, "Snippet `" + snippet.id + "`\nNote: a note\n" + content);
   EXPECT_EQ(outcome.result["snippetKind"], "load");
   EXPECT_EQ(outcome.result["hitCount"], 1);
   EXPECT_FALSE(outcome.result.contains("query"));
-  EXPECT_EQ(outcome.observation,
-            Json({{"kind", "user_snippets_search"}, {"snippetId", snippet.id}, {"mode", "id"}, {"hitCount", 1}}));
+  EXPECT_EQ(
+      outcome.observation,
+      Json({{"kind", "user_snippets_search"}, {"snippetId", snippet.id}, {"mode", "id"}, {"hitCount", 1}}));
 
   // The listing shows the first 800 characters only.
   const SnippetToolOutcome listed = run("user_snippets_search", {{"query", "xxxxxxxx"}});
@@ -119,9 +122,9 @@ TEST_F(SnippetsTool, SearchLimitIsClampedAndDefaultsToTwenty) {
     int listed;
   };
   const Case cases[] = {
-      {{{"limit", 0}}, 1},        {{{"limit", 500}}, 50},  {{{"limit", "7"}}, 7},    {Json::object(), 20},
-      {{{"limit", " 12 "}}, 12},  {{{"limit", -3}}, 1},    {{{"limit", "abc"}}, 20}, {{{"limit", 2.9}}, 2},
-      {{{"query", "entry"}, {"limit", 60}}, 50},
+      {{{"limit", 0}}, 1},      {{{"limit", 500}}, 50},    {{{"limit", "7"}}, 7},
+      {Json::object(), 20},     {{{"limit", " 12 "}}, 12}, {{{"limit", -3}}, 1},
+      {{{"limit", "abc"}}, 20}, {{{"limit", 2.9}}, 2},     {{{"query", "entry"}, {"limit", 60}}, 50},
   };
   for (const Case& c : cases) {
     const SnippetToolOutcome outcome = run("user_snippets_search", c.arguments);
@@ -140,8 +143,8 @@ TEST_F(SnippetsTool, SearchTextsForNoneOneAndSeveralHits) {
   ASSERT_FALSE(none.error.has_value());
   EXPECT_EQ(none.result_text, "No snippets matched \"zeta\".");
   EXPECT_EQ(none.result["hitCount"], 0);
-  EXPECT_EQ(none.observation, Json({{"kind", "user_snippets_search"}, {"query", "zeta"}, {"mode", "search"},
-                                    {"hitCount", 0}}));
+  EXPECT_EQ(none.observation,
+            Json({{"kind", "user_snippets_search"}, {"query", "zeta"}, {"mode", "search"}, {"hitCount", 0}}));
   EXPECT_EQ(snippet_summary_label(none.result), "✓ Searched snippets: \"zeta\" — 0 snippets");
 
   const SnippetToolOutcome one = run("user_snippets_search", {{"query", "one"}});
@@ -208,7 +211,8 @@ TEST(SnippetSummaryLabel, ByOperation) {
       {{{"snippetKind", "stash"}, {"snippetId", "s2"}}, "✓ Stashed snippet: s2"},
       {{{"snippetKind", "stash"}}, std::nullopt},
       {{{"snippetKind", "search"}, {"query", "q"}}, "✓ Searched snippets: \"q\""},
-      {{{"snippetKind", "search"}, {"query", "q"}, {"hitCount", 7}}, "✓ Searched snippets: \"q\" — 7 snippets"},
+      {{{"snippetKind", "search"}, {"query", "q"}, {"hitCount", 7}},
+       "✓ Searched snippets: \"q\" — 7 snippets"},
       {{{"snippetKind", "search"}, {"query", "q"}, {"hitCount", 1.5}}, "✓ Searched snippets: \"q\""},
       {{{"snippetKind", "search"}, {"query", long_query}, {"hitCount", 1}},
        "✓ Searched snippets: \"" + std::string(89, 'q') + "…\" — 1 snippet"},
@@ -226,10 +230,14 @@ TEST(SnippetReceiptDetails, RecordsIdAndQueryUnderTheCanonicalName) {
     std::string arguments;
   };
   const Case cases[] = {
-      {{{"snippetKind", "load"}, {"snippetId", " s1 "}}, "housetools.user.read_snippet", "user_snippets_search",
+      {{{"snippetKind", "load"}, {"snippetId", " s1 "}},
+       "housetools.user.read_snippet",
+       "user_snippets_search",
        R"({"id":"s1"})"},
       {{{"snippetKind", "stash"}, {"snippetId", "s2"}}, "", "user_snippets_stash", R"({"id":"s2"})"},
-      {{{"snippetKind", "search"}, {"query", long_query}}, "  ", "user_snippets_search",
+      {{{"snippetKind", "search"}, {"query", long_query}},
+       "  ",
+       "user_snippets_search",
        R"({"query":")" + std::string(119, 'q') + R"(…"})"},
       {{{"snippetKind", "search"}}, "my_tool", "my_tool", "{}"},
   };

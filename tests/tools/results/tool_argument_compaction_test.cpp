@@ -35,7 +35,8 @@ TEST(ToolArgumentCompaction, KeepsTheEditsOfListedPaths) {
        R"({"actions":[{"kind":"note"},{"edits":[{"path":"a"}]},{"arguments":{"path":"a"}},{"arguments":"text","path":"a"}]})"},
       {R"([{"edits":[{"path":"b"}]},3])", {"a"}, R"([{"edits":[]},3])"},
   };
-  for (const Case& c : cases) EXPECT_EQ(compact_tool_arguments(c.arguments, c.paths), c.compacted) << c.arguments;
+  for (const Case& c : cases)
+    EXPECT_EQ(compact_tool_arguments(c.arguments, c.paths), c.compacted) << c.arguments;
 }
 
 TEST(ToolArgumentCompaction, ActionTest) {

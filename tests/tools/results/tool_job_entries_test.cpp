@@ -17,14 +17,21 @@ TEST(ToolJobEntries, BuildsOneEntryWithTrimmedTexts) {
     Json entry;
   };
   const Case cases[] = {
-      {" found ", std::nullopt,
-       {{"id", "c:0"}, {"question", "q"}, {"query", "q"}, {"status", "running"}, {"answer", "found"},
+      {" found ",
+       std::nullopt,
+       {{"id", "c:0"},
+        {"question", "q"},
+        {"query", "q"},
+        {"status", "running"},
+        {"answer", "found"},
         {"summary", "found"}}},
       {"  ", "  ", {{"id", "c:0"}, {"question", "q"}, {"query", "q"}, {"status", "running"}}},
-      {std::nullopt, " timed out ",
+      {std::nullopt,
+       " timed out ",
        {{"id", "c:0"}, {"question", "q"}, {"query", "q"}, {"status", "failed"}, {"error", "timed out"}}},
   };
-  for (const Case& c : cases) EXPECT_EQ(build_tool_event("c:0", "  q ", "running", c.answer, c.error), c.entry);
+  for (const Case& c : cases)
+    EXPECT_EQ(build_tool_event("c:0", "  q ", "running", c.answer, c.error), c.entry);
 }
 
 TEST(ToolJobEntries, CompletedCallGetsOneEntryPerQuery) {

@@ -26,12 +26,15 @@ TEST(WhiteboardResults, LabelAndArgumentsFollowTitleAndSceneCount) {
       {{{"sceneCount", "5"}}, "✓ Whiteboard delivered", "{}"},
       {{{"sceneCount", 1}}, "✓ Whiteboard: 1 scene", R"({"sceneCount":1})"},
       {{{"sceneCount", 4.0}, {"scenes", three}}, "✓ Whiteboard: 4 scenes", R"({"sceneCount":4})"},
-      {{{"title", " Auth flow "}, {"sceneCount", 2}}, "✓ Whiteboard: Auth flow · 2 scenes",
+      {{{"title", " Auth flow "}, {"sceneCount", 2}},
+       "✓ Whiteboard: Auth flow · 2 scenes",
        R"({"sceneCount":2,"title":"Auth flow"})"},
-      {{{"title", title80}, {"sceneCount", 2}}, "✓ Whiteboard: " + std::string(69, 't') + "… · 2 scenes",
+      {{{"title", title80}, {"sceneCount", 2}},
+       "✓ Whiteboard: " + std::string(69, 't') + "… · 2 scenes",
        R"({"sceneCount":2,"title":")" + title80 + R"("})"},
       {{{"title", title80}}, "✓ Whiteboard: " + title80, R"({"title":")" + title80 + R"("})"},
-      {{{"title", std::string(95, 'w')}}, "✓ Whiteboard: " + std::string(89, 'w') + "…",
+      {{{"title", std::string(95, 'w')}},
+       "✓ Whiteboard: " + std::string(89, 'w') + "…",
        R"({"title":")" + std::string(95, 'w') + R"("})"},
   };
   for (const Case& c : cases) {

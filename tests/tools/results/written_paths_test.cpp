@@ -17,8 +17,10 @@ Json parsed(const char* text) {
 
 TEST(WrittenPaths, OnePathOneEntrySortedLastReportWins) {
   const std::vector<Json> results{
-      parsed(R"({"observation":{"completed_changes":[{"path":" src/b.ts ","kind":"create"},{"path":"src/a.ts","kind":" "},{"path":5},{"kind":"create"}]}})"),
-      parsed(R"({"result":{"observation":{"completed_changes":[{"path":"src/b.ts","kind":"edit"}],"writtenPaths":["z.md",3,"  "]}}})"),
+      parsed(
+          R"({"observation":{"completed_changes":[{"path":" src/b.ts ","kind":"create"},{"path":"src/a.ts","kind":" "},{"path":5},{"kind":"create"}]}})"),
+      parsed(
+          R"({"result":{"observation":{"completed_changes":[{"path":"src/b.ts","kind":"edit"}],"writtenPaths":["z.md",3,"  "]}}})"),
       parsed(R"({"observation":{"path":"gen/out.rs","kind":"kestrevo_write"}})"),
       parsed(R"({"observation":{"path":"ignored.rs","kind":"terminal"}})"),
       parsed(R"({"content":"no observation"})"),
@@ -32,8 +34,8 @@ TEST(WrittenPaths, OnePathOneEntrySortedLastReportWins) {
 }
 
 TEST(WrittenPaths, KindsArePassedOnTrimmed) {
-  const std::vector<Json> results{
-      parsed(R"({"observation":{"completed_changes":[{"path":"new.txt","kind":" create "},{"path":"B.txt"}]}})")};
+  const std::vector<Json> results{parsed(
+      R"({"observation":{"completed_changes":[{"path":"new.txt","kind":" create "},{"path":"B.txt"}]}})")};
   EXPECT_EQ(collect_written_paths(results),
             parsed(R"([{"kind":"edit","path":"B.txt"},{"kind":"create","path":"new.txt"}])"));
   EXPECT_EQ(collect_written_paths({}), Json::array());

@@ -35,8 +35,8 @@ const AgentToolSpec& row(std::string_view name) {
 }
 
 TEST(ProviderToolList, FollowsRegistryOrderAndIgnoresRepeatsAndUnknownNames) {
-  const std::vector<std::string> offered{"files_make_edits", "workspace_query", "workspace_query", "no_such_tool",
-                                         "workspace.read_files"};
+  const std::vector<std::string> offered{"files_make_edits", "workspace_query", "workspace_query",
+                                         "no_such_tool", "workspace.read_files"};
   EXPECT_EQ(names_of(build_provider_tool_list(offered, {})),
             (std::vector<std::string>{"workspace_query", "files_make_edits"}));
 
@@ -64,11 +64,13 @@ TEST(ProviderToolList, ToolObjectsCarryTheRowAndItsSchema) {
 TEST(ProviderTool, ResearchWebStatesItsLookupLimit) {
   auto tool = build_provider_tool(row("research_web"), {});
   ASSERT_TRUE(tool.has_value());
-  EXPECT_EQ(tool->at("function").at("description"),
-            "Search the public web in one round. Architecture searches DuckDuckGo for your lookups (up to 4), opens "
-            "the top pages, and returns one grounded brief. Use for current facts, docs, package/tooling truth, or "
-            "source-backed writing. Deep multi-file workspace questions use research_codebase, not this tool. This "
-            "tool is research_web.");
+  EXPECT_EQ(
+      tool->at("function").at("description"),
+      "Search the public web in one round. Architecture searches DuckDuckGo for your lookups (up to 4), "
+      "opens "
+      "the top pages, and returns one grounded brief. Use for current facts, docs, package/tooling truth, or "
+      "source-backed writing. Deep multi-file workspace questions use research_codebase, not this tool. This "
+      "tool is research_web.");
 }
 
 TEST(ProviderTool, McpCallListsTheConfiguredServers) {

@@ -15,12 +15,28 @@
 namespace quorvex::tools {
 namespace {
 
-const std::vector<std::string> kWireNames{
-    "workspace_read_files", "workspace_query", "terminal_run", "terminal_send", "terminal_stop",
-    "browser_inspect_page", "browser_interact", "browser_view", "browser_nav", "browser_webmcp",
-    "research_codebase", "glimmerod_analyze", "research_web", "files_create_new", "files_make_edits",
-    "files_prepend_or_append_to_exact_match_text", "skill_use", "user_explain_with_whiteboard",
-    "user_ask_question", "mcp_call", "user_snippets_stash", "user_snippets_search"};
+const std::vector<std::string> kWireNames{"workspace_read_files",
+                                          "workspace_query",
+                                          "terminal_run",
+                                          "terminal_send",
+                                          "terminal_stop",
+                                          "browser_inspect_page",
+                                          "browser_interact",
+                                          "browser_view",
+                                          "browser_nav",
+                                          "browser_webmcp",
+                                          "research_codebase",
+                                          "glimmerod_analyze",
+                                          "research_web",
+                                          "files_create_new",
+                                          "files_make_edits",
+                                          "files_prepend_or_append_to_exact_match_text",
+                                          "skill_use",
+                                          "user_explain_with_whiteboard",
+                                          "user_ask_question",
+                                          "mcp_call",
+                                          "user_snippets_stash",
+                                          "user_snippets_search"};
 
 std::string text_of(const Json& value) {
   auto text = to_json_text(value);
@@ -39,10 +55,12 @@ void expect_object_shape(const Json& object, const std::string& where) {
   EXPECT_EQ(object.at("additionalProperties"), false) << where;
   ASSERT_TRUE(object.at("properties").is_object()) << where;
   std::set<std::string> allowed{"type", "additionalProperties", "properties", "required"};
-  for (const auto& [key, value] : object.items()) EXPECT_TRUE(allowed.contains(key)) << where << " has " << key;
+  for (const auto& [key, value] : object.items())
+    EXPECT_TRUE(allowed.contains(key)) << where << " has " << key;
   if (object.contains("required")) {
     ASSERT_FALSE(object["required"].empty()) << where;
-    for (const Json& name : object["required"]) EXPECT_TRUE(object["properties"].contains(name)) << where << name;
+    for (const Json& name : object["required"])
+      EXPECT_TRUE(object["properties"].contains(name)) << where << name;
   }
   for (const auto& [name, property] : object["properties"].items()) {
     const std::string at = where + "." + name;
@@ -76,8 +94,14 @@ TEST(ToolSchemas, EveryWireNameHasASchemaOfTheSharedShape) {
 }
 
 TEST(ToolSchemas, OnlyExactWireNamesAreKnown) {
-  const char* unknown[] = {"workspace.read_files", "Workspace_read_files", "workspace_read_files ", "",
-                           " workspace_query", "read_file", "mcp.call", "MCP_CALL"};
+  const char* unknown[] = {"workspace.read_files",
+                           "Workspace_read_files",
+                           "workspace_read_files ",
+                           "",
+                           " workspace_query",
+                           "read_file",
+                           "mcp.call",
+                           "MCP_CALL"};
   for (const char* name : unknown) EXPECT_FALSE(build_tool_schemas(name).has_value()) << "'" << name << "'";
 }
 
@@ -156,8 +180,10 @@ TEST(ToolSchemas, LimitsAndTypesOfTheConditionalProperties) {
   EXPECT_EQ(scene["mode"]["enum"], Json({"object", "diagram"}));
   EXPECT_EQ(scenes["items"]["required"], Json({"scene"}));
 
-  EXPECT_EQ(schema("terminal_send")["properties"]["session_id"], schema("terminal_stop")["properties"]["session_id"]);
-  EXPECT_EQ(schema("files_prepend_or_append_to_exact_match_text")["properties"]["occurrence"]["type"], "string");
+  EXPECT_EQ(schema("terminal_send")["properties"]["session_id"],
+            schema("terminal_stop")["properties"]["session_id"]);
+  EXPECT_EQ(schema("files_prepend_or_append_to_exact_match_text")["properties"]["occurrence"]["type"],
+            "string");
 }
 
 TEST(ToolSchemas, EachCallBuildsANewValue) {

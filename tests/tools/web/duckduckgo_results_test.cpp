@@ -14,7 +14,8 @@ namespace quorvex::tools {
 namespace {
 
 std::string fixture(const std::string& name) {
-  const std::filesystem::path path = std::filesystem::path(QUORVEX_SOURCE_DIR) / "tests/tools/web/fixtures" / name;
+  const std::filesystem::path path =
+      std::filesystem::path(QUORVEX_SOURCE_DIR) / "tests/tools/web/fixtures" / name;
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << path;
   std::stringstream text;
@@ -29,11 +30,13 @@ const WebSearchResult kBorrowChecker{
     "doc.rust-lang.org/book/ch04",
     "2024-03-05T00:00:00.0000000",
 };
-const WebSearchResult kLearn{
-    "Learn &#xD800; &#4294967296; &#12a; &#X41; &copy; <Rust>", "https://rust-lang.org/learn", "", "", ""};
-const WebSearchResult kPercent{"Percent & bytes", "https://example.net/100%zz%4\uFFFD\u00E9", "Odd escapes.", "", ""};
+const WebSearchResult kLearn{"Learn &#xD800; &#4294967296; &#12a; &#X41; &copy; <Rust>",
+                             "https://rust-lang.org/learn", "", "", ""};
+const WebSearchResult kPercent{"Percent & bytes", "https://example.net/100%zz%4\uFFFD\u00E9", "Odd escapes.",
+                               "", ""};
 const WebSearchResult kGithub{"rust-lang/rust: Empowering everyone", "https://github.com/rust-lang/rust",
-                              "Empowering everyone to build reliable software.", "github.com/rust-lang/rust", ""};
+                              "Empowering everyone to build reliable software.", "github.com/rust-lang/rust",
+                              ""};
 
 TEST(DuckDuckGoResultPage, ReadsResultsInPageOrderSkippingAdsServiceLinksAndUntitledBlocks) {
   // The page also holds an advertisement, two links back to the service (one of them behind the redirect,
@@ -56,7 +59,8 @@ TEST(DuckDuckGoResultPage, LimitCountsZeroAsOneAndStopsAtTwentyFive) {
     EXPECT_EQ(results.front().url, "https://example.com/page1");
     EXPECT_EQ(results.back().title, "Result number " + std::to_string(c.from_thirty));
   }
-  EXPECT_EQ(parse_duckduckgo_result_page(fixture("result_page.html"), 0), std::vector<WebSearchResult>{kBorrowChecker});
+  EXPECT_EQ(parse_duckduckgo_result_page(fixture("result_page.html"), 0),
+            std::vector<WebSearchResult>{kBorrowChecker});
   EXPECT_EQ(parse_duckduckgo_result_page(fixture("result_page.html"), 2),
             (std::vector<WebSearchResult>{kBorrowChecker, kLearn}));
 }
@@ -76,12 +80,12 @@ TEST(DuckDuckGoResultPage, RedirectTargetsAreDecodedAlone) {
       {"//duckduckgo.com/l/?uddg=https%3A%2F%2Fa.example%2Fx%2By+z&amp;rut=1", "https://a.example/x+y z"},
       {"https://duckduckgo.com/l/?kh=-1&uddg=https%3a%2f%2fb.example%2F", "https://b.example/"},
       {"//example.com/plain", "https://example.com/plain"},
-      {"/relative?uddg=", ""},  // an empty target drops the result
+      {"/relative?uddg=", ""},                             // an empty target drops the result
       {"https://c.example/%41", "https://c.example/%41"},  // no redirect: the link as it is
   };
   for (const Case& c : cases) {
-    const std::string page = std::string("<div class=\"result web-result\"><a class=\"result__a\" href=\"") + c.href +
-                             "\">Title</a></div>";
+    const std::string page = std::string("<div class=\"result web-result\"><a class=\"result__a\" href=\"") +
+                             c.href + "\">Title</a></div>";
     const auto results = parse_duckduckgo_result_page(page, 5);
     if (std::string(c.url).empty()) {
       EXPECT_TRUE(results.empty()) << c.href;
@@ -104,11 +108,11 @@ TEST(HtmlFragmentToText, StripsTagsDecodesReferencesAndFoldsWhiteSpace) {
       {"&amp; &lt; &gt; &quot; &#39; &apos;", "& < > \" ' '"},
       {"&amp;lt;b&amp;gt;", "<b>"},  // doubly escaped: decoded twice
       {"&#x41;&#65;&#x6a;", "AAj"},
-      {"&#xD800;", "&#xD800;"},           // a surrogate stays
+      {"&#xD800;", "&#xD800;"},            // a surrogate stays
       {"&#4294967296;", "&#4294967296;"},  // beyond 32 bits stays
       {"&#4294967295;", "&#4294967295;"},  // fits 32 bits but is no character
-      {"&#12a;", "&#12a;"},               // hex letters without the x stay
-      {"&#X41;", "&#X41;"},               // an upper-case X is not a reference
+      {"&#12a;", "&#12a;"},                // hex letters without the x stay
+      {"&#X41;", "&#X41;"},                // an upper-case X is not a reference
       {"&copy; &unknown; & &#;", "&copy; &unknown; & &#;"},
       {"&#160;gap&#x3000;", "gap"},  // decoded white space folds too
       {"<p\nclass=\"x\">para</p>", "para"},
