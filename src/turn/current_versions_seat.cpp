@@ -11,8 +11,6 @@ namespace {
 
 using Messages = std::vector<llm::ProviderChatMessage>;
 
-bool repeatable_kind(std::uint8_t kind) { return kind == 11 || kind == 12; }
-
 bool has_kind(const llm::ProviderChatMessage& message, std::uint8_t kind) {
   return message.context_slot && *message.context_slot == kind;
 }
@@ -28,14 +26,6 @@ void in_tail(Messages& messages, std::size_t mark, Change change) {
 }
 
 }  // namespace
-
-void put_context_message(Messages& messages, std::uint8_t kind, llm::ProviderChatMessage message) {
-  if (!repeatable_kind(kind)) {
-    std::erase_if(messages, [kind](const llm::ProviderChatMessage& held) { return has_kind(held, kind); });
-  }
-  message.context_slot = kind;
-  messages.push_back(std::move(message));
-}
 
 void seat_current_versions_message(Messages& messages, std::string_view text, const std::optional<Json>& value) {
   const std::string_view content = trim_white_space(text);

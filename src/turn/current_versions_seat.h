@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "llm/context_slot_messages.h"
 #include "llm/provider_chat_message.h"
 #include "support/json.h"
 
@@ -23,10 +24,7 @@ namespace quorvex::turn {
 // The slot kind of the CURRENT VERSIONS message.
 inline constexpr std::uint8_t kCurrentVersionsSlot = 8;
 
-// Gives the message the kind and appends it, first removing every message of
-// that kind (the others keep their order) unless the kind is 11 or 12.
-void put_context_message(std::vector<llm::ProviderChatMessage>& messages, std::uint8_t kind,
-                         llm::ProviderChatMessage message);
+using llm::put_context_message;
 
 // Trims the text; with an empty text and no value does nothing. Otherwise puts
 // a system message with the trimmed text, the cache mark set and the value (a

@@ -1,0 +1,20 @@
+#pragma once
+// Proof that a round's file mutations landed: for the changed files whose bodies were seated right after
+// the round, the path and total line count, attached to the mutation results that changed them.
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "support/json.h"
+
+namespace quorvex::tools {
+
+// For each "mutation" result of the round whose completed changes have a fact among the seated blocks of
+// the inspected paths, sets `confirmationWriteFacts` ([{"path", "totalLines"}]) and `resultFileBlocks`
+// (copies of those paths' blocks). A complete block's count wins over a partial one's. Nothing happens for
+// an empty path list. Every path (inspected, completed, a block's) is compared in its normal relative form.
+void attach_confirmation_write_facts(Json& tool_output, const std::vector<std::string>& inspected_paths,
+                                     std::span<const Json> file_blocks);
+
+}  // namespace quorvex::tools

@@ -1,0 +1,45 @@
+// The files a turn's tool results report as written.
+
+#include "tools/results/written_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quorvex::tools {
+namespace {
+
+Json parsed(const char* text) {
+  auto value = parse_json(text);
+  EXPECT_TRUE(value.ok()) << text;
+  return value.ok() ? *value : Json();
+}
+
+TEST(WrittenPaths, OnePathOneEntrySortedLastReportWins) {
+  const std::vector<Json> results{
+      parsed(
+          R"({"observation":{"completed_changes":[{"path":" src/b.ts ","kind":"create"},{"path":"src/a.ts","kind":" "},{"path":5},{"kind":"create"}]}})"),
+      parsed(
+          R"({"result":{"observation":{"completed_changes":[{"path":"src/b.ts","kind":"edit"}],"writtenPaths":["z.md",3,"  "]}}})"),
+      parsed(R"({"observation":{"path":"gen/out.rs","kind":"kestrevo_write"}})"),
+      parsed(R"({"observation":{"path":"ignored.rs","kind":"terminal"}})"),
+      parsed(R"({"content":"no observation"})"),
+      parsed(R"({"observation":{"completed_changes":{"path":"not a list"}}})"),
+  };
+  EXPECT_EQ(collect_written_paths(results), parsed(R"([
+      {"kind":"edit","path":"gen/out.rs"},
+      {"kind":"edit","path":"src/a.ts"},
+      {"kind":"edit","path":"src/b.ts"},
+      {"kind":"edit","path":"z.md"}])"));
+}
+
+TEST(WrittenPaths, KindsArePassedOnTrimmed) {
+  const std::vector<Json> results{parsed(
+      R"({"observation":{"completed_changes":[{"path":"new.txt","kind":" create "},{"path":"B.txt"}]}})")};
+  EXPECT_EQ(collect_written_paths(results),
+            parsed(R"([{"kind":"edit","path":"B.txt"},{"kind":"create","path":"new.txt"}])"));
+  EXPECT_EQ(collect_written_paths({}), Json::array());
+}
+
+}  // namespace
+}  // namespace quorvex::tools
