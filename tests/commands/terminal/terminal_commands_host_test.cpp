@@ -277,7 +277,9 @@ TEST_F(TerminalCommandsHost, AwaitsEndWhenTheSessionIsStoppedAndUnknownSessionsA
   if ((*awaited)["ok"] == true) {
     EXPECT_NE(packet_of(awaited)["boundary"]["status"], "running");
   } else {
-    EXPECT_EQ(answer_error(awaited), "Terminal session was stopped.");
+    // Commands run side by side: the await may look the session up only after the stop has removed it.
+    const std::string error = answer_error(awaited);
+    EXPECT_TRUE(error == "Terminal session was stopped." || error == "Terminal session was not found.") << error;
   }
 
   for (const char* command : {"vantor_await_terminal_boundary", "vantor_await_terminal_completion",
