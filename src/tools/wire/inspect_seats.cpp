@@ -221,4 +221,58 @@ std::optional<Json> collect_block_fingerprints(const Json& result) {
   return map;
 }
 
+std::vector<std::string> collect_round_inspect_paths(const Json& round) {
+  std::vector<std::string> paths;
+  const Json* results = member(round, "results");
+  if (results == nullptr || !results->is_array()) return paths;
+  for (const Json& result : *results) {
+    if (!result_wants_inspect_seats(result)) continue;
+    const Json* inspect_paths = member(result, "inspectPaths");
+    if (inspect_paths == nullptr || !inspect_paths->is_array()) continue;
+    for (const Json& path : *inspect_paths) {
+      if (!path.is_string()) continue;
+      std::string text = trimmed(path.get_ref<const std::string&>());
+      if (!text.empty() && !contains(paths, text)) paths.push_back(std::move(text));
+    }
+  }
+  return paths;
+}
+
+std::vector<std::string> inspect_request_paths(const std::vector<std::string>& inspect_paths,
+                                               const std::vector<std::string>& changed_paths) {
+  std::vector<std::string> request = inspect_paths;
+  for (const std::string& path : changed_paths) {
+    if (!contains(request, path)) request.push_back(path);
+  }
+  return request;
+}
+
+void seat_inspect_outcome(Json& round, InspectOutcome& outcome, const std::vector<std::string>& inspect_paths,
+                          const std::vector<std::string>& changed_paths) {
+  for (Json& block : outcome.blocks) prepare_seat_block(block);
+  for (InspectSeat& seat : outcome.seats) {
+    for (Json& block : seat.blocks) prepare_seat_block(block);
+  }
+  if (inspect_paths.empty()) return;
+  std::vector<std::string> asked;
+  for (const std::string& path : inspect_paths) asked.push_back(normalize_rel_path(path));
+  std::vector<std::string> changed;
+  for (const std::string& path : changed_paths) changed.push_back(normalize_rel_path(path));
+  std::vector<Json> deferred;
+  for (const Json& block : outcome.blocks) {
+    const std::string path = seat_block_path(block);
+    if (!path.empty() && contains(asked, path) && !contains(changed, path)) deferred.push_back(block);
+  }
+  std::vector<Json> seats;
+  for (const InspectSeat& seat : outcome.seats) seats.push_back(inspect_seat_object(seat));
+  annotate_inspect_results(round, seats, deferred);
+}
+
+void seat_failed_inspection(Json& round, const std::vector<std::string>& inspect_paths) {
+  if (inspect_paths.empty()) return;
+  std::vector<Json> seats;
+  for (const std::string& path : inspect_paths) seats.push_back(failed_inspect_seat_object(path));
+  annotate_inspect_results(round, seats, {});
+}
+
 }  // namespace quorvex::tools::wire

@@ -151,5 +151,64 @@ TEST(InspectSeats, BlockFingerprints) {
   EXPECT_EQ(collect_block_fingerprints({{"depositBlocks", Json::array({{{"path", "a"}}})}}), std::nullopt);
 }
 
+TEST(InspectSeats, RoundRequestPaths) {
+  const Json round = {
+      {"results",
+       Json::array({{{"wireKind", "mutation"}, {"inspectPaths", Json::array({" src/a.ts ", 4, " "})}},
+                    {{"wireKind", "terminal"}, {"inspectPaths", Json::array({"src/a.ts", "\\b.ts"})}},
+                    {{"wireKind", "query"}, {"inspectPaths", Json::array({"q.ts"})}}})}};
+  const std::vector<std::string> inspect = collect_round_inspect_paths(round);
+  EXPECT_EQ(inspect, (std::vector<std::string>{"src/a.ts", "\\b.ts"}));
+  EXPECT_EQ(inspect_request_paths(inspect, {"/src/c.ts", "src/a.ts"}),
+            (std::vector<std::string>{"src/a.ts", "\\b.ts", "/src/c.ts"}));
+  EXPECT_TRUE(collect_round_inspect_paths({{"results", "x"}}).empty());
+}
+
+TEST(InspectSeats, SeatsAnOutcome) {
+  Json round = {
+      {"results", Json::array({{{"wireKind", "mutation"},
+                                {"inspectPaths", Json::array({" src/a.ts "})},
+                                {"completedChanges", Json::array({{{"path", "src/b.ts"}}})}},
+                               {{"wireKind", "terminal"}, {"inspectPaths", Json::array({"src/a.ts"})}}})}};
+  InspectSeat seat_a;
+  seat_a.path = "src/a.ts";
+  seat_a.status = "complete";
+  seat_a.blocks = {Json{{"path", "src/a.ts"}, {"content", "a"}}};
+  InspectSeat seat_b;
+  seat_b.path = "src/b.ts";
+  seat_b.status = "complete";
+  InspectOutcome outcome;
+  outcome.blocks = {Json{{"path", "src/a.ts"}, {"content", "a"}},
+                    Json{{"path", "/src/b.ts"}, {"content", "b"}}};
+  outcome.seats = {seat_a, seat_b};
+  seat_inspect_outcome(round, outcome, {" src/a.ts "}, {"/src/b.ts"});
+
+  EXPECT_EQ(outcome.blocks[0]["contentFingerprint"], "c_e40c292c:1");
+  EXPECT_EQ(outcome.seats[0].blocks[0]["contentFingerprint"], "c_e40c292c:1");
+  for (const Json& result : round["results"]) {
+    ASSERT_EQ(result["inspectSeats"].size(), 1u) << result.dump();
+    EXPECT_EQ(result["inspectSeats"][0]["path"], "/src/a.ts");
+    EXPECT_EQ(result["inspectSeats"][0]["contentFingerprint"], "c_e40c292c:1");
+    // The changed file is read but never deferred.
+    EXPECT_EQ(result["deferredDepositBlocks"], Json::array({outcome.blocks[0]})) << result.dump();
+  }
+
+  Json failed = {{"results", Json::array({{{"wireKind", "terminal"},
+                                           {"inspectPaths", Json::array({"x.ts", "y.ts"})}}})}};
+  seat_failed_inspection(failed, {"x.ts", "y.ts"});
+  EXPECT_EQ(failed["results"][0]["inspectSeats"],
+            Json::array({failed_inspect_seat_object("x.ts"), failed_inspect_seat_object("y.ts")}));
+  EXPECT_FALSE(failed["results"][0].contains("deferredDepositBlocks"));
+
+  Json untouched = {
+      {"results", Json::array({{{"wireKind", "terminal"}, {"inspectPaths", Json::array({"x.ts"})}}})}};
+  const Json before = untouched;
+  InspectOutcome changed_only;
+  changed_only.blocks = {Json{{"path", "z.ts"}, {"content", "z"}}};
+  seat_inspect_outcome(untouched, changed_only, {}, {"z.ts"});
+  EXPECT_EQ(untouched, before);
+  EXPECT_TRUE(changed_only.blocks[0].contains("contentFingerprint"));
+}
+
 }  // namespace
 }  // namespace quorvex::tools::wire
