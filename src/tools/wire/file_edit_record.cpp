@@ -1,26 +1,31 @@
 #include "tools/wire/file_edit_record.h"
 
+#include <algorithm>
 #include <limits>
-#include <vector>
 
 #include "support/text.h"
 
 namespace quorvex::tools::wire {
 namespace {
 
-std::string string_or_empty(const Json& object, std::string_view key) {
+std::string_view string_or_empty(const Json& object, std::string_view key) {
   const auto found = object.find(key);
   if (found == object.end() || !found->is_string()) return {};
-  return found->get<std::string>();
+  return found->get_ref<const std::string&>();
 }
 
-std::string without_carriage_returns(std::string text) {
+// The text with every "\r\n" made "\n", copied in runs between the line ends.
+std::string without_carriage_returns(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t crlf = text.find("\r\n", start);
+    if (crlf == std::string_view::npos) break;
+    out.append(text.substr(start, crlf - start));
+    start = crlf + 1;
   }
+  out.append(text.substr(start));
   return out;
 }
 
@@ -37,16 +42,19 @@ std::optional<std::int64_t> signed_integer_member(const Json& object, std::strin
   return std::nullopt;
 }
 
-std::vector<std::string_view> split_on_newlines(std::string_view text) {
-  std::vector<std::string_view> lines;
+std::size_t count_lines_split_on_newlines(std::string_view text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
+
+// Appends each "\n"-separated line of the range, after a line break and the marker ("-" or "+").
+void append_marked_lines(std::string& out, std::string_view range, std::size_t count, char marker) {
   std::size_t start = 0;
-  while (true) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) {
-      lines.push_back(text.substr(start));
-      return lines;
-    }
-    lines.push_back(text.substr(start, end - start));
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t end = range.find('\n', start);
+    if (end == std::string_view::npos) end = range.size();
+    out += '\n';
+    out += marker;
+    out.append(range.substr(start, end - start));
     start = end + 1;
   }
 }
@@ -76,31 +84,55 @@ std::optional<FileEditRecord> file_edit_record_json(const Json& entry) {
 std::optional<std::string> render_unified_diff(std::string_view old_text, std::string_view new_text,
                                                std::string_view path) {
   if (old_text == new_text) return std::nullopt;
-  const std::vector<std::string_view> old_lines = split_on_newlines(old_text);
-  const std::vector<std::string_view> new_lines = split_on_newlines(new_text);
+  const std::size_t old_count = count_lines_split_on_newlines(old_text);
+  const std::size_t new_count = count_lines_split_on_newlines(new_text);
+
+  // The common head: equal lines from the start, at the same offsets in both texts.
   std::size_t head = 0;
-  while (head < old_lines.size() && head < new_lines.size() && old_lines[head] == new_lines[head]) ++head;
-  std::size_t tail = 0;
-  while (tail < old_lines.size() - head && tail < new_lines.size() - head &&
-         old_lines[old_lines.size() - 1 - tail] == new_lines[new_lines.size() - 1 - tail]) {
-    ++tail;
+  std::size_t head_end = 0;  // the offset where line `head` starts in both texts
+  while (head < old_count && head < new_count) {
+    const std::size_t old_end = std::min(old_text.find('\n', head_end), old_text.size());
+    const std::size_t new_end = std::min(new_text.find('\n', head_end), new_text.size());
+    if (old_end != new_end ||
+        old_text.compare(head_end, old_end - head_end, new_text, head_end, old_end - head_end)) {
+      break;
+    }
+    ++head;
+    head_end = old_end + 1;
   }
-  const std::size_t removed = old_lines.size() - tail - head;
-  const std::size_t added = new_lines.size() - tail - head;
+
+  // The common tail: equal lines from the ends, never reaching into the head. `old_tail` and `new_tail` are
+  // the offsets just past the last line that is not in the tail (the "\n" before the tail's first line).
+  std::size_t tail = 0;
+  std::size_t old_tail = old_text.size();
+  std::size_t new_tail = new_text.size();
+  while (tail < old_count - head && tail < new_count - head) {
+    const std::size_t old_break = old_tail == 0 ? std::string_view::npos : old_text.rfind('\n', old_tail - 1);
+    const std::size_t new_break = new_tail == 0 ? std::string_view::npos : new_text.rfind('\n', new_tail - 1);
+    const std::size_t old_start = old_break == std::string_view::npos ? 0 : old_break + 1;
+    const std::size_t new_start = new_break == std::string_view::npos ? 0 : new_break + 1;
+    if (old_tail - old_start != new_tail - new_start ||
+        old_text.compare(old_start, old_tail - old_start, new_text, new_start, new_tail - new_start)) {
+      break;
+    }
+    ++tail;
+    old_tail = old_break == std::string_view::npos ? 0 : old_break;
+    new_tail = new_break == std::string_view::npos ? 0 : new_break;
+  }
+
+  const std::size_t removed = old_count - tail - head;
+  const std::size_t added = new_count - tail - head;
   const std::size_t old_start = removed > 0 ? head + 1 : head;
   const std::size_t new_start = added > 0 ? head + 1 : head;
+  const auto middle = [&](std::string_view text, std::size_t end) {
+    return head_end <= end ? text.substr(head_end, end - head_end) : std::string_view();
+  };
 
   std::string diff = "```diff\n--- " + std::string(path) + "\n+++ " + std::string(path) + "\n@@ -" +
                      std::to_string(old_start) + "," + std::to_string(removed) + " +" +
                      std::to_string(new_start) + "," + std::to_string(added) + " @@";
-  for (std::size_t i = head; i < head + removed; ++i) {
-    diff += "\n-";
-    diff += old_lines[i];
-  }
-  for (std::size_t i = head; i < head + added; ++i) {
-    diff += "\n+";
-    diff += new_lines[i];
-  }
+  append_marked_lines(diff, middle(old_text, old_tail), removed, '-');
+  append_marked_lines(diff, middle(new_text, new_tail), added, '+');
   diff += "\n```";
   return diff;
 }

@@ -66,6 +66,11 @@ TEST(FileEditRecord, UnifiedDiffs) {
       {"a\r\nb", "a\nb", "```diff\n--- p\n+++ p\n@@ -1,1 +1,1 @@\n-a\r\n+a\n```"},
       // The tail stops where it would reach into the common head: "x x" to "x x x" adds one line.
       {"x\nx", "x\nx\nx", "```diff\n--- p\n+++ p\n@@ -2,0 +3,1 @@\n+x\n```"},
+      {"a\n", "a", "```diff\n--- p\n+++ p\n@@ -2,1 +1,0 @@\n-\n```"},
+      {"\nx", "\ny", "```diff\n--- p\n+++ p\n@@ -2,1 +2,1 @@\n-x\n+y\n```"},
+      {"", "\n", "```diff\n--- p\n+++ p\n@@ -1,0 +2,1 @@\n+\n```"},
+      {"a\nb\nc\nd", "a\nX\nY\nd", "```diff\n--- p\n+++ p\n@@ -2,2 +2,2 @@\n-b\n-c\n+X\n+Y\n```"},
+      {"x\ny", "", "```diff\n--- p\n+++ p\n@@ -1,2 +1,1 @@\n-x\n-y\n+\n```"},
       {"\u00e9t\u00e9\n", "\u00e9t\u00e9!\n",
        "```diff\n--- p\n+++ p\n@@ -1,1 +1,1 @@\n-\u00e9t\u00e9\n+\u00e9t\u00e9!\n```"},
   };
