@@ -76,10 +76,18 @@ PassOutput elide_data_uri_runs(std::string_view source,
   PassOutput out;
   out.text.reserve(source.size());
   out.offsets.reserve(source.size() + 1);
+  // Every ";" is visited (it is never part of a longer UTF-8 character), and the text between is copied
+  // whole.
   std::size_t n = 0;
   while (n < source.size()) {
-    if (source[n] == ';' && source.size() - n >= kDataUriPrefix.size() &&
-        ascii_lower(source.substr(n, 8)) == kDataUriPrefix) {
+    const std::size_t semicolon = source.find(';', n);
+    if (semicolon == std::string_view::npos) {
+      out.copy(source, n, source.size() - n);
+      break;
+    }
+    out.copy(source, n, semicolon - n);
+    n = semicolon;
+    if (source.size() - n >= kDataUriPrefix.size() && ascii_lower(source.substr(n, 8)) == kDataUriPrefix) {
       out.copy(source, n, kDataUriPrefix.size());
       const std::size_t run_start = n + kDataUriPrefix.size();
       std::size_t run_end = run_start;
@@ -93,9 +101,8 @@ PassOutput elide_data_uri_runs(std::string_view source,
       n = run_end;
       continue;
     }
-    const std::size_t length = utf8_length_at(source, n);
-    out.copy(source, n, std::min(length, source.size() - n));
-    n += length;
+    out.copy(source, n, 1);
+    ++n;
   }
   out.offsets.push_back(source.size());
   return out;
@@ -128,38 +135,92 @@ PassOutput rewrite_lines(std::string_view input, WriteLine write_line) {
   return out;
 }
 
+// A pass that would write its input unchanged is skipped; these tell whether one would change anything.
+bool has_data_uri_prefix(std::string_view text) {
+  for (std::size_t at = text.find(';'); at != std::string_view::npos; at = text.find(';', at + 1)) {
+    if (text.size() - at >= kDataUriPrefix.size() && ascii_lower(text.substr(at, 8)) == kDataUriPrefix)
+      return true;
+  }
+  return false;
+}
+
+bool has_crlf(std::string_view text) { return text.find("\r\n") != std::string_view::npos; }
+
+template <class LineTest>
+bool any_line(std::string_view text, LineTest test) {
+  bool ends_with_newline = false;
+  for (const LineSpan& line : split_view_lines(text, ends_with_newline)) {
+    if (test(text.substr(line.start, line.length))) return true;
+  }
+  return false;
+}
+
+bool is_long_line(std::string_view line) {
+  if (line.size() <= kViewLineMaxChars) return false;
+  std::size_t chars = 0;
+  for (std::size_t pos = 0; pos < line.size(); pos += utf8_length_at(line, pos)) {
+    if (++chars > kViewLineMaxChars) return true;
+  }
+  return false;
+}
+
+// The view built so far: its text and, unless every pass so far was skipped, the source offset of each byte.
+struct ViewSoFar {
+  std::string text;
+  std::vector<std::size_t> offsets;  // empty while the view is the source itself
+  std::size_t source_size = 0;
+
+  std::size_t source_offset(std::size_t i) const { return offsets.empty() ? i : offsets[i]; }
+  void take(PassOutput pass) {
+    offsets = offsets.empty() ? std::move(pass.offsets) : compose(offsets, pass.offsets);
+    text = std::move(pass.text);
+  }
+};
+
 }  // namespace
 
-ElidedView elide_giant_base64(std::string_view text) {
+ElidedView elide_giant_base64(std::string_view source) {
   ElidedView view;
-  PassOutput first = elide_data_uri_runs(text, view.spans);
+  ViewSoFar so_far{std::string(source), {}, source.size()};
 
-  std::vector<std::pair<std::size_t, std::size_t>> line_spans;
-  const std::string_view first_text = first.text;
-  PassOutput second = rewrite_lines(first_text, [&](PassOutput& out, const LineSpan& line) {
-    const std::string_view body = first_text.substr(line.start, line.length);
-    if (!is_giant_base64_line(body)) {
-      out.copy(first_text, line.start, line.length);
-      return;
-    }
-    out.put(kGiantBase64Marker, line.start);
-    line_spans.emplace_back(first.offsets[line.start], first.offsets[line.start + line.length]);
-  });
-  std::vector<std::size_t> offsets = compose(first.offsets, second.offsets);
-  view.spans.insert(view.spans.end(), line_spans.begin(), line_spans.end());
+  if (has_data_uri_prefix(source)) so_far.take(elide_data_uri_runs(source, view.spans));
 
-  const std::string_view second_text = second.text;
-  PassOutput third = rewrite_lines(second_text, [&](PassOutput& out, const LineSpan& line) {
-    std::size_t kept = 0;
-    std::size_t chars = 0;
-    while (kept < line.length && chars < kViewLineMaxChars) {
-      kept += utf8_length_at(second_text, line.start + kept);
-      ++chars;
-    }
-    out.copy(second_text, line.start, std::min(kept, line.length));
-  });
-  view.offsets = compose(offsets, third.offsets);
-  view.text = std::move(third.text);
+  if (has_crlf(so_far.text) || any_line(so_far.text, is_giant_base64_line)) {
+    const std::string_view input = so_far.text;
+    std::vector<std::pair<std::size_t, std::size_t>> line_spans;
+    PassOutput second = rewrite_lines(input, [&](PassOutput& out, const LineSpan& line) {
+      if (!is_giant_base64_line(input.substr(line.start, line.length))) {
+        out.copy(input, line.start, line.length);
+        return;
+      }
+      out.put(kGiantBase64Marker, line.start);
+      line_spans.emplace_back(so_far.source_offset(line.start),
+                              so_far.source_offset(line.start + line.length));
+    });
+    view.spans.insert(view.spans.end(), line_spans.begin(), line_spans.end());
+    so_far.take(std::move(second));
+  }
+
+  if (has_crlf(so_far.text) || any_line(so_far.text, is_long_line)) {
+    const std::string_view input = so_far.text;
+    so_far.take(rewrite_lines(input, [&](PassOutput& out, const LineSpan& line) {
+      std::size_t kept = 0;
+      std::size_t chars = 0;
+      while (kept < line.length && chars < kViewLineMaxChars) {
+        kept += utf8_length_at(input, line.start + kept);
+        ++chars;
+      }
+      out.copy(input, line.start, std::min(kept, line.length));
+    }));
+  }
+
+  view.text = std::move(so_far.text);
+  if (so_far.offsets.empty()) {
+    view.offsets.reserve(source.size() + 1);
+    for (std::size_t i = 0; i <= source.size(); ++i) view.offsets.push_back(i);
+  } else {
+    view.offsets = std::move(so_far.offsets);
+  }
   return view;
 }
 
