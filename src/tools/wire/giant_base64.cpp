@@ -260,7 +260,6 @@ std::optional<Result<std::vector<GiantBase64Replacement>>> locate_giant_base64_s
     }
     filled.append(replacement_text.substr(scan));
     replacements.push_back({start, end, std::move(filled)});
-    if (exact_text.empty()) break;
   }
   return Result<std::vector<GiantBase64Replacement>>(std::move(replacements));
 }
