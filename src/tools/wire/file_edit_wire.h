@@ -1,0 +1,24 @@
+#pragma once
+// The text the model reads for a successful file-mutation result (its tool wire): which files were created
+// or edited, a line count per created file, a diff per edited file, whether CURRENT VERSIONS holds them,
+// the edits that failed to apply, the file checks and the host toolchains. The result object itself never
+// reaches the model.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/json.h"
+
+namespace quorvex::tools::wire {
+
+// None when the result's "completedChanges" give no record with a path (whatever else the result holds).
+// `deposited_paths` are the paths the caller's CURRENT VERSIONS deposit holds (or none).
+std::optional<std::string> mint_file_edit_wire(const Json& result,
+                                               const std::vector<std::string>& deposited_paths);
+
+// The CURRENT VERSIONS sections of the result's blocks: "deferredDepositBlocks" when a non-empty array,
+// else "depositBlocks" when a non-empty array, else "resultFileBlocks"; none when nothing renders.
+std::optional<std::string> collect_deposit_blocks(const Json& result);
+
+}  // namespace quorvex::tools::wire

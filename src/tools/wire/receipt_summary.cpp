@@ -1,0 +1,143 @@
+#include "tools/wire/receipt_summary.h"
+
+#include <algorithm>
+#include <string>
+
+#include "brain/file_check_entry.h"
+#include "support/text.h"
+#include "terminal/host_toolchain_report.h"
+#include "tools/tool_wire_text.h"
+#include "tools/wire/file_edit_record.h"
+#include "tools/wire/receipt_lines.h"
+#include "tools/wire/receipt_status.h"
+#include "tools/wire/tool_result_labels.h"
+
+namespace quorvex::tools::wire {
+namespace {
+
+const Json& member_or_null(const Json& object, std::string_view key) {
+  static const Json kNull;
+  if (!object.is_object()) return kNull;
+  const auto found = object.find(key);
+  return found == object.end() ? kNull : *found;
+}
+
+bool is_true(const Json& object, std::string_view key) {
+  const Json& value = member_or_null(object, key);
+  return value.is_boolean() && value.get<bool>();
+}
+
+std::vector<ReceiptLine> optional_line(const std::function<std::optional<ReceiptLine>(const Json&)>& builder,
+                                       const Json& result) {
+  if (!builder) return {};
+  std::optional<ReceiptLine> line = builder(result);
+  if (!line) return {};
+  return {std::move(*line)};
+}
+
+void add_unique(std::vector<std::string>& paths, std::string path) {
+  if (path.empty() || std::find(paths.begin(), paths.end(), path) != paths.end()) return;
+  paths.push_back(std::move(path));
+}
+
+std::vector<ReceiptLine> mutation_lines(const Json& result) {
+  std::vector<ReceiptLine> lines = change_receipt_lines(member_or_null(result, "completedChanges"));
+  std::vector<brain::FileCheckEntry> checks =
+      brain::parse_file_check_entries(member_or_null(result, "architectureFileChecks"));
+  if (!checks.empty()) lines.emplace_back(receipt::ArchitectureFileChecks{std::move(checks)});
+  std::vector<terminal::ToolchainRecord> toolchains = terminal::read_architecture_toolchains(result);
+  if (!toolchains.empty()) lines.emplace_back(receipt::ArchitectureToolchains{std::move(toolchains)});
+  return lines;
+}
+
+ReceiptLine query_receipt_line(const Json& result) {
+  receipt::QueryPaths line;
+  const Json& paths = member_or_null(result, "paths");
+  if (paths.is_array()) {
+    for (const Json& path : paths) {
+      if (!path.is_string()) continue;
+      std::string text = trimmed(path.get_ref<const std::string&>());
+      if (!text.empty()) line.paths.push_back(std::move(text));
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
+std::vector<ReceiptLine> change_receipt_lines(const Json& completed_changes) {
+  std::vector<std::string> created;
+  std::vector<std::string> edited;
+  if (completed_changes.is_array()) {
+    for (const Json& entry : completed_changes) {
+      const auto record = file_edit_record_json(entry);
+      if (!record) continue;
+      add_unique(record->kind == "create" ? created : edited, record->path);
+    }
+  }
+  std::vector<ReceiptLine> lines;
+  if (!created.empty()) lines.emplace_back(receipt::Created{std::move(created)});
+  if (!edited.empty()) lines.emplace_back(receipt::Edited{std::move(edited)});
+  return lines;
+}
+
+std::vector<ReceiptLine> inspect_receipt_lines(const Json& result) {
+  std::vector<std::string> paths;
+  const Json& seats = member_or_null(result, "inspectSeats");
+  if (seats.is_array()) {
+    for (const Json& seat : seats) {
+      if (json_string_field_or_empty(seat, "status") != "complete") continue;
+      const Json& path = member_or_null(seat, "path");
+      if (path.is_string()) add_unique(paths, normalize_rel_path(path.get_ref<const std::string&>()));
+    }
+  }
+  if (paths.empty()) return {receipt::NothingToReport{}};
+  std::sort(paths.begin(), paths.end());
+  return {receipt::ReadIntoCurrentVersions{std::move(paths)}};
+}
+
+std::uint32_t read_executed_count(const Json& result) {
+  const Json& count = member_or_null(result, "executedCount");
+  if (count.is_number_unsigned()) return static_cast<std::uint32_t>(count.get<std::uint64_t>());
+  if (count.is_number_integer() && count.get<std::int64_t>() >= 0) {
+    return static_cast<std::uint32_t>(count.get<std::int64_t>());
+  }
+  return 0;
+}
+
+std::vector<ReceiptLine> build_tool_receipt_summary(const Json& result,
+                                                    const ToolReceiptLineBuilders& builders) {
+  if (json_string_field_or_empty(result, "code") == "duplicate_tool_call_redirect") {
+    return {receipt::RepeatWarning{read_executed_count(result)}};
+  }
+  if (is_true(result, "architectureSettled") && json_string_field_or_empty(result, "receiptText").empty()) {
+    return {receipt::NothingToReport{}};
+  }
+  const std::string kind = json_string_field_or_empty(result, "wireKind");
+  if (tool_receipt_status(result)) {
+    if (kind == "terminal") return {receipt::TerminalFailed{}};
+    if (kind == "mcp") return optional_line(builders.mcp, result);
+    return {receipt::NothingToReport{}};
+  }
+  if (kind == "ask") return optional_line(builders.ask, result);
+  if (kind == "mcp") return optional_line(builders.mcp, result);
+  if (kind == "query") return {query_receipt_line(result)};
+  if (kind == "skill" || kind == "reject") return {receipt::NothingToReport{}};
+  if (kind == "inspect") return inspect_receipt_lines(result);
+  if (kind == "snippet") return optional_line(builders.snippet, result);
+  if (kind == "browser") {
+    std::optional<std::string> line = browser_receipt_line(result);
+    if (!line) return {};
+    return {receipt::BrowserAction{std::move(*line), kBrowserActionLevel}};
+  }
+  if (kind == "mutation") return mutation_lines(result);
+  if (kind == "terminal") return builders.terminal ? builders.terminal(result) : std::vector<ReceiptLine>();
+  if (kind == "research" || kind == "workspace_research") return {research_receipt_line(result)};
+  if (kind == "rerireda") return {rerireda_receipt_line(result)};
+  if (kind == "whiteboard") return optional_line(builders.whiteboard, result);
+  if (kind == "terminal_control") return optional_line(builders.terminal_control, result);
+  if (kind == "repeated_request") return {receipt::RepeatWarning{read_executed_count(result)}};
+  return {};
+}
+
+}  // namespace quorvex::tools::wire

@@ -1,0 +1,41 @@
+#pragma once
+// The receipt lines of one tool result, chosen by its "wireKind" and outcome: the files a mutation created
+// or edited (with their checks and toolchains), the files an inspection read, the paths a query named, the
+// queries researched, the overview observed, the browser action taken, a repeat warning, or a mark that
+// renders nothing. The lines of the ask, MCP, snippet, whiteboard, terminal and terminal-control tools are
+// built by those tools and reached through the builders the caller passes.
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "support/json.h"
+#include "tools/wire/receipt_line.h"
+
+namespace quorvex::tools::wire {
+
+// The receipt-line builders of the tools that own their lines; an empty builder gives no line.
+struct ToolReceiptLineBuilders {
+  std::function<std::optional<ReceiptLine>(const Json&)> ask;
+  std::function<std::optional<ReceiptLine>(const Json&)> mcp;
+  std::function<std::optional<ReceiptLine>(const Json&)> snippet;
+  std::function<std::optional<ReceiptLine>(const Json&)> whiteboard;
+  std::function<std::optional<ReceiptLine>(const Json&)> terminal_control;
+  std::function<std::vector<ReceiptLine>(const Json&)> terminal;
+};
+
+std::vector<ReceiptLine> build_tool_receipt_summary(const Json& result,
+                                                    const ToolReceiptLineBuilders& builders);
+
+// A Created line with the distinct non-empty paths of the "create" entries and an Edited line with those of
+// the other entries, each only when not empty, Created first.
+std::vector<ReceiptLine> change_receipt_lines(const Json& completed_changes);
+
+// One ReadIntoCurrentVersions line with the sorted distinct normalised paths of the complete seats; one
+// NothingToReport line when there are none.
+std::vector<ReceiptLine> inspect_receipt_lines(const Json& result);
+
+// "executedCount" when a non-negative integer (its low 32 bits), else 0.
+std::uint32_t read_executed_count(const Json& result);
+
+}  // namespace quorvex::tools::wire

@@ -1,0 +1,28 @@
+#pragma once
+// When seated file bodies leave the conversation: the paths a tool round touched, and the per-path
+// countdown a turn keeps across its rounds. A touched path is set to 2; every round that leaves it
+// untouched takes one off, so a seated path leaves at the second round in a row that does not touch it.
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/json.h"
+
+namespace quorvex::tools::wire {
+
+using SeatCountdown = std::map<std::string, std::uint8_t>;
+
+inline constexpr std::uint8_t kTouchedSeatCount = 2;
+
+// The normalised paths the round's results name in "inspectPaths" and in their completed changes, each
+// once, in order of first appearance.
+std::vector<std::string> collect_touched_paths(const Json& round);
+
+// Counts the round down and answers the seated paths to unseat now (in no particular order).
+std::vector<std::string> expire_seat_countdowns(SeatCountdown& countdown, const std::set<std::string>& seated,
+                                                const std::set<std::string>& touched);
+
+}  // namespace quorvex::tools::wire
