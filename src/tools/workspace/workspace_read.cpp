@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "paths/path_jail.h"
 #include "paths/path_rules.h"
 #include "support/text.h"
 #include "tools/workspace/file_inspection.h"
@@ -83,8 +84,20 @@ Result<Json> inspect_attached_path(std::string_view path) {
 Status check_read_policy(const WorkspaceToolServices& services, const fs::path& root, std::string_view path) {
   const workspace::AiFilePolicy policy = workspace::load_ai_file_policy(services.app, root);
   if (policy.hidden_paths.empty()) return {};
-  const std::string shown = workspace::to_prompt_path(root, paths::forward_slashes(trim_white_space(path)));
-  if (workspace::is_hidden_by_ai_file_policy(policy, shown)) return Err("File not found.");
+  const std::string text = paths::forward_slashes(trim_white_space(path));
+  // The path as written, with "." and ".." applied, and where it really leads (links followed):
+  // neither a detour nor a link inside the folder reaches a hidden file.
+  std::vector<std::string> forms{workspace::to_prompt_path(root, text)};
+  const fs::path joined = workspace::looks_like_host_absolute_path(root, text) ? fs::path(text) : root / text;
+  if (auto lexical = paths::confine_lexically(root, joined)) forms.push_back(lexical->rooted());
+  const auto real_root = paths::resolve_real_path(root);
+  const auto real_path = paths::resolve_real_path(joined);
+  if (real_root && real_path) {
+    if (auto real = paths::confine_lexically(*real_root, *real_path)) forms.push_back(real->rooted());
+  }
+  for (const std::string& form : forms) {
+    if (workspace::is_hidden_by_ai_file_policy(policy, form)) return Err("File not found.");
+  }
   return {};
 }
 

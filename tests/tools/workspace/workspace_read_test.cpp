@@ -165,7 +165,14 @@ TEST_F(WorkspaceRead, APathTheAiFilePolicyHidesFailsTheWholeCall) {
   write(workspace() / "secrets" / "key.txt", "k\n");
   hide(workspace(), Json::array({"secrets"}));
   EXPECT_EQ(error_of(read(Json::array({"a.ts", "secrets/key.txt"}))), "File not found.");
-  EXPECT_EQ(error_of(read(Json::array({(workspace() / "secrets" / "key.txt").string()}))), "File not found.");
+  fs::create_symlink(workspace() / "secrets" / "key.txt", workspace() / "key-link.txt");
+  fs::create_directory_symlink(workspace() / "secrets", workspace() / "open");
+  const std::vector<std::string> hidden_ways{(workspace() / "secrets" / "key.txt").string(),
+                                             (workspace() / "src" / ".." / "secrets" / "key.txt").string(),
+                                             "./secrets/key.txt", "key-link.txt", "open/key.txt", "/secrets//key.txt"};
+  for (const std::string& path : hidden_ways) {
+    EXPECT_EQ(error_of(read(Json::array({path}))), "File not found.") << path;
+  }
   EXPECT_TRUE(read(Json::array({"a.ts"})).ok());
 }
 
