@@ -45,7 +45,8 @@ std::string unsupported_tool_message(std::string_view name) {
 }
 
 Result<DesktopToolOutput> execute_desktop_tool(const WorkspaceToolServices& services, std::string_view name,
-                                               const Json& args, const std::vector<std::string>& attached_paths,
+                                               const Json& args,
+                                               const std::vector<std::string>& attached_paths,
                                                const lanes::ChatBinding& binding) {
   const auto tool = desktop_tool_named(name);
   if (!tool) return Err(unsupported_tool_message(name));

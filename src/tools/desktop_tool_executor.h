@@ -38,7 +38,8 @@ std::string unsupported_tool_message(std::string_view name);
 // workspace root); `attached_paths` are the absolute paths the user attached to the turn, which the
 // read may open outside the folders. Blocking: run it on the blocking pool.
 Result<DesktopToolOutput> execute_desktop_tool(const WorkspaceToolServices& services, std::string_view name,
-                                               const Json& args, const std::vector<std::string>& attached_paths,
+                                               const Json& args,
+                                               const std::vector<std::string>& attached_paths,
                                                const lanes::ChatBinding& binding);
 
 }  // namespace quorvex::tools

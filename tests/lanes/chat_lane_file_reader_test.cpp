@@ -17,17 +17,17 @@ TEST(ChatLaneFileReader, AddedKeysAreSkippedWithTheirValues) {
 }
 
 TEST(ChatLaneFileReader, ALabelGivenTwiceKeepsTheLaterValue) {
-  auto lanes = parse_persisted_lanes(
-      R"({"bindings":[],"layoutByWindow":{"w":"columns"},)"
-      R"("columnsByWindow":{"w":["a","b"],"w":["c","d","e"]}})");
+  auto lanes = parse_persisted_lanes(R"({"bindings":[],"layoutByWindow":{"w":"columns"},)"
+                                     R"("columnsByWindow":{"w":["a","b"],"w":["c","d","e"]}})");
   ASSERT_TRUE(lanes.ok()) << lanes.error();
   EXPECT_EQ(lanes->columns.at("w"), (std::vector<std::string>{"c", "d", "e"}));
 }
 
 TEST(ChatLaneFileReader, FlagsMustBeBooleans) {
   for (const char* flag : {R"("true")", "1", "0", "null"}) {
-    const std::string text = std::string(R"({"bindings":[{"chatId":"t","main":{"folder":"/a","isWritable":)") +
-                             flag + R"(},"attached":[]}]})";
+    const std::string text =
+        std::string(R"({"bindings":[{"chatId":"t","main":{"folder":"/a","isWritable":)") + flag +
+        R"(},"attached":[]}]})";
     EXPECT_FALSE(parse_persisted_lanes(text).ok()) << text;
   }
 }

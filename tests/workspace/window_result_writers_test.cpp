@@ -15,7 +15,8 @@ namespace {
 
 TEST(WindowResultWriters, FileResultsKeepTheirKeyOrderAndPresence) {
   FileTreeNode file{"a.ts", "file", "/a.ts", "unmodified", {}, {}, {}, {}, {}, {}, {}};
-  FileTreeNode empty_folder{"src", "directory", "/src", "unmodified", {}, {}, {}, 0, {}, {}, std::vector<FileTreeNode>{}};
+  FileTreeNode empty_folder{
+      "src", "directory", "/src", "unmodified", {}, {}, {}, 0, {}, {}, std::vector<FileTreeNode>{}};
   FileReadResult missing{"/gone.ts", {}, "No such file"};
   const struct {
     OrderedJson value;
@@ -33,10 +34,8 @@ TEST(WindowResultWriters, FileResultsKeepTheirKeyOrderAndPresence) {
       {OrderedJson(LargestFileEntry{"/big.ts", 900, 40}), R"({"path":"/big.ts","size":900,"lineCount":40})"},
       {OrderedJson(FileTreeResult{{}, {}, 0}), R"({"tree":[],"largestFiles":[],"rootFileCount":0})"},
       {OrderedJson(missing), R"({"path":"/gone.ts","content":null,"error":"No such file"})"},
-      {ranked_files_json(RankedFiles{{{std::nullopt, "/a.ts", std::numeric_limits<double>::quiet_NaN()},
-                                      {7, "/b.ts", 1.5}},
-                                     {},
-                                     2}),
+      {ranked_files_json(RankedFiles{
+           {{std::nullopt, "/a.ts", std::numeric_limits<double>::quiet_NaN()}, {7, "/b.ts", 1.5}}, {}, 2}),
        R"({"core":[{"path":"/a.ts","lineCount":null,"score":null},{"path":"/b.ts","lineCount":7,"score":1.5}],)"
        R"("styles":[],"peripheryCount":2})"},
   };

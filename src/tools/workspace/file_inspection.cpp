@@ -70,7 +70,8 @@ std::string inspection_slash_path(std::string_view path) {
 }
 
 std::optional<workspace::FileLookupRow> find_index_row(sqlite::Connection& db, const fs::path& root,
-                                                        std::string_view prompt_path, std::string_view slash_path) {
+                                                       std::string_view prompt_path,
+                                                       std::string_view slash_path) {
   if (auto row = row_or_none(workspace::read_file_lookup_row_exact(db, prompt_path))) return row;
   if (auto row = row_or_none(workspace::read_file_lookup_row_exact(db, slash_path))) return row;
   if (auto row = row_or_none(workspace::read_file_lookup_row_suffix(db, slash_path))) return row;
@@ -85,7 +86,8 @@ std::optional<workspace::FileLookupRow> find_index_row(sqlite::Connection& db, c
 }
 
 Result<Json> inspect_workspace_file(workspace::WorkspaceIndexLocks& locks, const fs::path& index_path,
-                                    std::string_view path, const fs::path& root, const fs::path& workspace_root) {
+                                    std::string_view path, const fs::path& root,
+                                    const fs::path& workspace_root) {
   const std::string text = paths::forward_slashes(trim_white_space(path));
   const bool same_root = workspace::index_root_text(root) == workspace::index_root_text(workspace_root);
   const std::string display = paths::is_absolute_host_path(text) && same_root
@@ -94,7 +96,8 @@ Result<Json> inspect_workspace_file(workspace::WorkspaceIndexLocks& locks, const
   const std::string prompt_path = workspace::to_prompt_path(root, path);
   const std::string slash_path = inspection_slash_path(path);
   // Generated lockfiles stay out of the conversation whatever the path: they are never opened.
-  if (is_generated_lockfile(slash_path) || is_generated_lockfile(prompt_path)) return lockfile_inspection(display);
+  if (is_generated_lockfile(slash_path) || is_generated_lockfile(prompt_path))
+    return lockfile_inspection(display);
 
   auto confined = confine_requested_path(root, text);
   if (!confined.ok()) return Err(confined.error());
@@ -143,9 +146,10 @@ Result<Json> inspect_workspace_file(workspace::WorkspaceIndexLocks& locks, const
   const auto blocks = workspace::build_whole_file_block(row ? row->path : display, body);
   if (blocks.empty()) return missed_inspection(display, kNoSuchFile);
   const std::string language = row ? row->language : std::string();
-  const std::string shown_fingerprint = row && !row->content_fingerprint.empty() ? row->content_fingerprint
-                                                                                   : fingerprint;
-  return render_workspace_query_response(display, language, status, line_count, blocks.front(), shown_fingerprint);
+  const std::string shown_fingerprint =
+      row && !row->content_fingerprint.empty() ? row->content_fingerprint : fingerprint;
+  return render_workspace_query_response(display, language, status, line_count, blocks.front(),
+                                         shown_fingerprint);
 }
 
 }  // namespace quorvex::tools

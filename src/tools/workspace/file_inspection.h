@@ -24,15 +24,18 @@ namespace quorvex::tools {
 // "Path cannot escape the workspace." for a path that leaves the root (by "..", or by a link that
 // leads outside), and with the read, database or reindex error. A missing path or a folder is a
 // miss record, not an error.
-Result<Json> inspect_workspace_file(workspace::WorkspaceIndexLocks& locks, const std::filesystem::path& index_path,
-                                    std::string_view path, const std::filesystem::path& root,
+Result<Json> inspect_workspace_file(workspace::WorkspaceIndexLocks& locks,
+                                    const std::filesystem::path& index_path, std::string_view path,
+                                    const std::filesystem::path& root,
                                     const std::filesystem::path& workspace_root);
 
 // The index row of a file by its prompt path and its slash path: exact matches first, then the
 // shortest stored path that ends in either, then the path joined to the root. A failed lookup
 // counts as no row.
-std::optional<workspace::FileLookupRow> find_index_row(sqlite::Connection& db, const std::filesystem::path& root,
-                                                        std::string_view prompt_path, std::string_view slash_path);
+std::optional<workspace::FileLookupRow> find_index_row(sqlite::Connection& db,
+                                                       const std::filesystem::path& root,
+                                                       std::string_view prompt_path,
+                                                       std::string_view slash_path);
 
 // The slash form of a requested path: trimmed, "\" as "/", leading and trailing slashes dropped
 // and one "/" put in front; "" and "." give "/".

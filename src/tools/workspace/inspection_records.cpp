@@ -11,8 +11,9 @@ namespace quorvex::tools {
 namespace {
 
 constexpr std::array<std::string_view, 9> kBlockListMembers{
-    "function_blocks", "style_blocks", "supporting_blocks", "import_block", "globals",
-    "functions", "classes_or_type_blocks", "unsupported_or_ambiguous_ranges", "blocks"};
+    "function_blocks", "style_blocks", "supporting_blocks",      "import_block",
+    "globals",         "functions",    "classes_or_type_blocks", "unsupported_or_ambiguous_ranges",
+    "blocks"};
 
 // The members every record of a path that was not read shares.
 Json unread_record(std::string_view display_path, std::string_view status, std::string_view edit_surface) {
@@ -69,14 +70,16 @@ Json oversized_inspection(std::string_view display_path, std::uintmax_t size) {
 
 Json lockfile_inspection(std::string_view display_path) {
   Json record = unread_record(display_path, "ok", "semantic");
-  record["text"] = "FILE INSPECTED: " + std::string(display_path) +
-                   "\n\nThis file is a generated artifact and is not surfaced as a chat-editable source file.\n"
-                   "Regenerate it with the appropriate package manager or build command instead of spending "
-                   "chat tokens inspecting it.";
+  record["text"] =
+      "FILE INSPECTED: " + std::string(display_path) +
+      "\n\nThis file is a generated artifact and is not surfaced as a chat-editable source file.\n"
+      "Regenerate it with the appropriate package manager or build command instead of spending "
+      "chat tokens inspecting it.";
   return record;
 }
 
-Result<std::optional<Json>> inspect_oversized_file(std::string_view display_path, const std::filesystem::path& file) {
+Result<std::optional<Json>> inspect_oversized_file(std::string_view display_path,
+                                                   const std::filesystem::path& file) {
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(file, error);
   if (error) return Err(error.message() + ": " + file.string());
@@ -88,7 +91,8 @@ bool is_generated_lockfile(std::string_view path) {
   const std::string text = paths::forward_slashes(path);
   for (std::string_view name :
        {"/package-lock.json", "/npm-shrinkwrap.json", "/pnpm-lock.yaml", "/yarn.lock", "/bun.lockb"}) {
-    if (text.size() >= name.size() && text.compare(text.size() - name.size(), name.size(), name) == 0) return true;
+    if (text.size() >= name.size() && text.compare(text.size() - name.size(), name.size(), name) == 0)
+      return true;
   }
   return false;
 }
@@ -114,11 +118,12 @@ Json block_json(const workspace::WorkspaceBlock& block) {
   out["name"] = block.name;
   out["label"] = block.label;
   out["content"] = block.content;
-  out["edit_contract"] = Json{{"strategy", "replace_in_block"},
-                              {"path", block.path},
-                              {"start_line", out["start_line"]},
-                              {"end_line", out["end_line"]},
-                              {"instruction", "Use files.make_edits or files.prepend_or_append_to_exact_match_text."}};
+  out["edit_contract"] =
+      Json{{"strategy", "replace_in_block"},
+           {"path", block.path},
+           {"start_line", out["start_line"]},
+           {"end_line", out["end_line"]},
+           {"instruction", "Use files.make_edits or files.prepend_or_append_to_exact_match_text."}};
   return out;
 }
 

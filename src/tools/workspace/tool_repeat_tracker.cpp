@@ -23,7 +23,8 @@ void note_tool_call_repeat(ToolRepeatTracker& tracker, const ToolCall& call) {
   if (wire != "terminal_run" && wire != "terminal.run") return;
   if (!call.arguments.is_object()) return;
   const auto command = call.arguments.find("command");
-  if (command != call.arguments.end() && command->is_string()) tracker.last_command = command->get<std::string>();
+  if (command != call.arguments.end() && command->is_string())
+    tracker.last_command = command->get<std::string>();
 }
 
 }  // namespace quorvex::tools

@@ -85,15 +85,17 @@ std::string edit_change_kind(const Json& result) {
 
 std::string render_mutation_extras(const Json& result) {
   std::vector<std::string> parts;
-  for (std::string part : {failure_lines(result), file_check_section(result),
-                           terminal::render_host_toolchain_block(terminal::read_architecture_toolchains(result))}) {
+  for (std::string part :
+       {failure_lines(result), file_check_section(result),
+        terminal::render_host_toolchain_block(terminal::read_architecture_toolchains(result))}) {
     std::string kept = trimmed(part);
     if (!kept.empty()) parts.push_back(std::move(kept));
   }
   return joined(parts, kPartSeparator);
 }
 
-std::string edit_result_header(std::string_view file_text, std::string_view change_kind, std::string_view extras) {
+std::string edit_result_header(std::string_view file_text, std::string_view change_kind,
+                               std::string_view extras) {
   const std::string_view file = trim_white_space(file_text);
   const std::string_view notes = trim_white_space(extras);
   if (file.empty()) return std::string(notes);
@@ -120,7 +122,8 @@ std::optional<std::string> terminal_seat_receipt_text(const Json& result, const 
   if (!is_non_empty_array(result, "inspectSeats") && !is_non_empty_array(result, "deferredDepositBlocks")) {
     return read_receipt_text(result);
   }
-  const std::vector<RenderedTerminalSeat> rendered = seats ? seats(result) : std::vector<RenderedTerminalSeat>{};
+  const std::vector<RenderedTerminalSeat> rendered =
+      seats ? seats(result) : std::vector<RenderedTerminalSeat>{};
   bool has_command_seat = false;
   for (const RenderedTerminalSeat& seat : rendered) has_command_seat = has_command_seat || seat.command_seat;
   if (!has_command_seat) return std::nullopt;

@@ -25,7 +25,8 @@ std::string render_mutation_extras(const Json& result);
 // "Created Successfully. Full file represented below." (kind "create") or "Edited Successfully. Full
 // file represented below.", a blank line, the trimmed file text and, when there are any, the trimmed
 // extras; the trimmed extras alone when the file text is blank.
-std::string edit_result_header(std::string_view file_text, std::string_view change_kind, std::string_view extras);
+std::string edit_result_header(std::string_view file_text, std::string_view change_kind,
+                               std::string_view extras);
 
 // The trimmed "receiptText", else the trimmed "receipt_text"; none when both are blank.
 std::optional<std::string> read_receipt_text(const Json& result);

@@ -48,7 +48,8 @@ Result<DesktopToolOutput> answer_workspace_query(const WorkspaceToolServices& se
     return DesktopToolOutput{text, Json{{"kind", kQueryKind}, {"source", kQuerySource}, {"summary", text}}};
   }
   const std::string search = joined_with_spaces(queries);
-  auto ranked = workspace::find_files_with_index_count(workspace_root, index_path, search, kWorkspaceQueryLimit);
+  auto ranked =
+      workspace::find_files_with_index_count(workspace_root, index_path, search, kWorkspaceQueryLimit);
   if (!ranked.ok()) return Err(ranked.error());
 
   const workspace::AiFilePolicy policy = workspace::load_ai_file_policy(services.app, workspace_root);
@@ -59,7 +60,8 @@ Result<DesktopToolOutput> answer_workspace_query(const WorkspaceToolServices& se
 
   std::vector<std::string> lines{"━━━ BEST MATCHES ━━━"};
   for (const workspace::RankedFile& file : matches) {
-    lines.push_back(file.line_count ? file.path + " (Lines: " + std::to_string(*file.line_count) + ")" : file.path);
+    lines.push_back(file.line_count ? file.path + " (Lines: " + std::to_string(*file.line_count) + ")"
+                                    : file.path);
   }
   if (matches.empty()) {
     lines.emplace_back(ranked->indexed_file_count > 0 ? "No ranked files for these keywords."
@@ -85,13 +87,15 @@ Result<DesktopToolOutput> answer_workspace_query(const WorkspaceToolServices& se
   if (count != 1) return output;
 
   const std::string& path = matches.front().path;
-  auto record = inspect_workspace_file(services.index_locks, index_path, path, workspace_root, workspace_root);
+  auto record =
+      inspect_workspace_file(services.index_locks, index_path, path, workspace_root, workspace_root);
   if (!record.ok()) return Err(record.error());
   const auto blocks = record->find("blocks");
   if (blocks == record->end() || !blocks->is_array() || blocks->empty()) return output;
 
   const auto text = record->find("text");
-  const std::string record_text = text != record->end() && text->is_string() ? trimmed(text->get<std::string>()) : "";
+  const std::string record_text =
+      text != record->end() && text->is_string() ? trimmed(text->get<std::string>()) : "";
   const std::string literal = Json(search).dump();
   output.text = record_text.empty() ? "Result: 1 match for " + literal + ".\nFILE INSPECTED: `" + path + "`."
                                     : "Result: 1 match for " + literal + ".\n" + record_text;

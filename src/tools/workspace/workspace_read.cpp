@@ -59,7 +59,8 @@ void append_array(Json& into, const Json& record, const char* key) {
 // The record of a file the user attached, read by its own name.
 Result<Json> inspect_attached_path(std::string_view path) {
   const std::string shown = trimmed(path);
-  if (!fs::path(shown).is_absolute()) return Err("Attached path is not absolute: `" + std::string(path) + "`");
+  if (!fs::path(shown).is_absolute())
+    return Err("Attached path is not absolute: `" + std::string(path) + "`");
   std::error_code error;
   const fs::path canonical = fs::canonical(shown, error);
   if (error) return Err("No such file: `" + std::string(path) + "`");
@@ -133,7 +134,8 @@ DesktopToolOutput fold_inspections(std::vector<Json> records) {
     summary = "vovovedi inspected " + std::to_string(matches) + " file" + plural(matches) + "; " +
               std::to_string(misses) + " path" + plural(misses) + " returned 0.";
   } else if (all_missing_files) {
-    summary = "workspace.read_files: " + std::to_string(count) + " path" + plural(count) + " — No such file exists.";
+    summary = "workspace.read_files: " + std::to_string(count) + " path" + plural(count) +
+              " — No such file exists.";
   } else if (all_directories) {
     summary = "workspace.read_files: " + std::to_string(count) + " path" + plural(count) + " — director" +
               (count == 1 ? "y" : "ies") + ", not file" + plural(count) + ".";
@@ -160,10 +162,10 @@ Result<DesktopToolOutput> read_workspace_files(const WorkspaceToolServices& serv
   const std::vector<std::string> requested = read_string_list_arg(args, "paths");
   if (requested.empty()) {
     const std::string text = "workspace.read_files received no paths.";
-    return DesktopToolOutput{text, Json{{"kind", kReadKind},
-                                        {"source", kReadSource},
-                                        {"summary", text},
-                                        {"inspections", Json::array()}}};
+    return DesktopToolOutput{
+        text,
+        Json{
+            {"kind", kReadKind}, {"source", kReadSource}, {"summary", text}, {"inspections", Json::array()}}};
   }
   const fs::path workspace_root = binding.main.folder;
   std::vector<Json> records;
@@ -174,7 +176,8 @@ Result<DesktopToolOutput> read_workspace_files(const WorkspaceToolServices& serv
       if (!index.ok()) return Err(index.error());
       auto allowed = check_read_policy(services, root, path);
       if (!allowed.ok()) return Err(allowed.error());
-      auto record = inspect_workspace_file(services.index_locks, index->index_path, path, root, workspace_root);
+      auto record =
+          inspect_workspace_file(services.index_locks, index->index_path, path, root, workspace_root);
       if (!record.ok()) return Err(record.error());
       records.push_back(std::move(record).value());
       continue;

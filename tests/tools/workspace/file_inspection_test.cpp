@@ -85,7 +85,8 @@ TEST_F(FileInspection, LockfilesAreAnsweredWithoutOpeningThem) {
   write(workspace() / "package-lock.json", "{}");
   write(workspace() / "yarn.lock.bak", "x\n");
   const fs::path index = build_index();
-  for (const std::string path : {"package-lock.json", "frontend/yarn.lock", "../../elsewhere/pnpm-lock.yaml"}) {
+  for (const std::string path :
+       {"package-lock.json", "frontend/yarn.lock", "../../elsewhere/pnpm-lock.yaml"}) {
     auto record = inspect(index, path);
     ASSERT_TRUE(record.ok()) << path << ": " << record.error();
     EXPECT_EQ((*record)["status"], "ok") << path;
@@ -124,8 +125,9 @@ TEST_F(FileInspection, SizesAndBlankFilesAreReported) {
   EXPECT_EQ((*blank)["status"], "empty_file");
   EXPECT_EQ((*blank)["line_count"], 3);
 
-  for (const auto& [path, reason] : {std::pair{"folder", "directory"}, std::pair{"missing.ts", "no_such_file"},
-                                     std::pair{"empty.ts/below", "no_such_file"}}) {
+  for (const auto& [path, reason] :
+       {std::pair{"folder", "directory"}, std::pair{"missing.ts", "no_such_file"},
+        std::pair{"empty.ts/below", "no_such_file"}}) {
     auto miss = inspect(index, path);
     ASSERT_TRUE(miss.ok()) << path << ": " << miss.error();
     EXPECT_EQ((*miss)["status"], "miss") << path;

@@ -10,9 +10,9 @@ TEST(InspectionRecords, GeneratedLockfilesAreKnownByTheirNameAfterASlash) {
     const char* path;
     bool lockfile;
   } cases[] = {
-      {"/package-lock.json", true}, {"frontend/yarn.lock", true}, {"a\\pnpm-lock.yaml", true},
-      {"/x/npm-shrinkwrap.json", true}, {"/bun.lockb", true},       {"yarn.lock", false},
-      {"/yarn.lock.bak", false},    {"/Yarn.lock", false},          {"/my-yarn.lock", false},
+      {"/package-lock.json", true},     {"frontend/yarn.lock", true}, {"a\\pnpm-lock.yaml", true},
+      {"/x/npm-shrinkwrap.json", true}, {"/bun.lockb", true},         {"yarn.lock", false},
+      {"/yarn.lock.bak", false},        {"/Yarn.lock", false},        {"/my-yarn.lock", false},
   };
   for (const auto& each : cases) EXPECT_EQ(is_generated_lockfile(each.path), each.lockfile) << each.path;
 }
@@ -20,7 +20,8 @@ TEST(InspectionRecords, GeneratedLockfilesAreKnownByTheirNameAfterASlash) {
 TEST(InspectionRecords, AFileOfThreeLinesIsOneCompleteBlock) {
   const auto blocks = workspace::build_whole_file_block("/src/a.ts", "one\ntwo\nthree\n");
   ASSERT_EQ(blocks.size(), 1u);
-  const Json record = render_workspace_query_response("src/a.ts", "typescript", "file", 3, blocks.front(), "c_1:14");
+  const Json record =
+      render_workspace_query_response("src/a.ts", "typescript", "file", 3, blocks.front(), "c_1:14");
   EXPECT_EQ(record["line_count"], 3);
   EXPECT_EQ(record["text"], "FILE INSPECTED: src/a.ts\nLine count: 3");
   EXPECT_EQ(record["byte_count"], 0);
@@ -75,17 +76,19 @@ TEST(InspectionRecords, RecordsOfPathsThatWereNotReadShareTheirMembers) {
   EXPECT_EQ(big["content_fingerprint"], "name:2097153");
   EXPECT_EQ(big["byte_count"], 2'097'153);
   EXPECT_EQ(big["edit_surface"], "line_chunk");
-  EXPECT_EQ(big["text"],
-            "FILE PRESENT: big.txt\n2097153 bytes. The name is in the catalog. The body is not indexed and was not "
-            "loaded. Use the terminal to read it.");
+  EXPECT_EQ(
+      big["text"],
+      "FILE PRESENT: big.txt\n2097153 bytes. The name is in the catalog. The body is not indexed and was not "
+      "loaded. Use the terminal to read it.");
   const Json lock = lockfile_inspection("package-lock.json");
   EXPECT_FALSE(lock.contains("found"));
   EXPECT_FALSE(lock.contains("reason"));
   for (const Json* record : {&miss, &big, &lock}) {
     EXPECT_EQ((*record)["kind"], kInspectRecordKind);
     EXPECT_EQ((*record)["agent_instruction"], kInspectAgentInstruction);
-    for (const char* member : {"function_blocks", "style_blocks", "supporting_blocks", "import_block", "globals",
-                               "functions", "classes_or_type_blocks", "unsupported_or_ambiguous_ranges", "blocks"}) {
+    for (const char* member :
+         {"function_blocks", "style_blocks", "supporting_blocks", "import_block", "globals", "functions",
+          "classes_or_type_blocks", "unsupported_or_ambiguous_ranges", "blocks"}) {
       EXPECT_EQ((*record)[member], Json::array()) << member;
     }
   }

@@ -28,7 +28,8 @@ TEST(ToolArgs, ListsAreReadFromEveryFormModelsWrite) {
       {Json{{"other", "x"}}, List{}},
       {Json::array({"x"}), List{}},
   };
-  for (const auto& each : cases) EXPECT_EQ(read_string_list_arg(each.args, "paths"), each.want) << each.args.dump();
+  for (const auto& each : cases)
+    EXPECT_EQ(read_string_list_arg(each.args, "paths"), each.want) << each.args.dump();
 }
 
 TEST(ToolArgs, ScalarsHaveTextFormsAndContainersNone) {

@@ -11,8 +11,9 @@ namespace quorvex::tools {
 namespace {
 
 TEST(ToolPathHelpers, APathBelongsToTheLongestFolderThatHoldsIt) {
-  const lanes::ChatBinding binding{
-      "chat", {"/home/quorvex-nobody/proj/", true}, {{"/home/quorvex-nobody/proj/web", false}, {"/tmp/ref", false}}};
+  const lanes::ChatBinding binding{"chat",
+                                   {"/home/quorvex-nobody/proj/", true},
+                                   {{"/home/quorvex-nobody/proj/web", false}, {"/tmp/ref", false}}};
   const struct {
     const char* path;
     std::optional<std::string> folder;

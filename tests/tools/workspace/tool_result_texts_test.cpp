@@ -28,28 +28,37 @@ TEST(ToolResultTexts, ExtrasListFailuresChecksAndToolchains) {
     Json result;
     std::string extras;
   } cases[] = {
-      {Json{{"applyFailures", Json::array({{{"message", " "}, {"code", "no_match"}, {"path", " "}}})}}, "no_match"},
-      {Json{{"applyFailures", Json::array({{{"code", "no_match"}, {"path", "src/a.ts"}}})}}, "no_match | src/a.ts"},
-      {Json{{"applyFailures",
-             Json::array({{{"message", " Exact text not found. "}, {"code", "no_match"}}, Json::object(),
-                          {{"path", "b.ts"}}})}},
+      {Json{{"applyFailures", Json::array({{{"message", " "}, {"code", "no_match"}, {"path", " "}}})}},
+       "no_match"},
+      {Json{{"applyFailures", Json::array({{{"code", "no_match"}, {"path", "src/a.ts"}}})}},
+       "no_match | src/a.ts"},
+      {Json{{"applyFailures", Json::array({{{"message", " Exact text not found. "}, {"code", "no_match"}},
+                                           Json::object(),
+                                           {{"path", "b.ts"}}})}},
        "Exact text not found.\n\nb.ts"},
       {Json{{"applyFailures", "oops"}}, ""},
-      {Json{{"architectureFileChecks",
-             Json::array({{{"path", "src/app.js"}, {"kind", "node_check"}, {"label", "node check"}, {"status", "passed"}},
-                          {{"path", " "}, {"kind", "x"}},
-                          {{"path", "config.json"}, {"kind", "json_parse"}, {"status", "failed"},
-                           {"detail", "unexpected end"}}})}},
+      {Json{{"architectureFileChecks", Json::array({{{"path", "src/app.js"},
+                                                     {"kind", "node_check"},
+                                                     {"label", "node check"},
+                                                     {"status", "passed"}},
+                                                    {{"path", " "}, {"kind", "x"}},
+                                                    {{"path", "config.json"},
+                                                     {"kind", "json_parse"},
+                                                     {"status", "failed"},
+                                                     {"detail", "unexpected end"}}})}},
        "━━━ ARCHITECTURE CHECK ━━━\nsrc/app.js — node check: passed\nconfig.json — json_parse: failed\n"
        "unexpected end"},
       {Json{{"applyFailures", Json::array({{{"code", "stale"}}})},
-            {"architectureFileChecks", Json::array({{{"path", "a.py"}, {"kind", "python_compile"}, {"status", "failed"}}})}},
+            {"architectureFileChecks",
+             Json::array({{{"path", "a.py"}, {"kind", "python_compile"}, {"status", "failed"}}})}},
        "stale\n\n━━━ ARCHITECTURE CHECK ━━━\na.py — python_compile: failed"},
       {Json::object(), ""},
   };
-  for (const auto& each : cases) EXPECT_EQ(render_mutation_extras(each.result), each.extras) << each.result.dump();
+  for (const auto& each : cases)
+    EXPECT_EQ(render_mutation_extras(each.result), each.extras) << each.result.dump();
 
-  const Json toolchains{{"architectureToolchains", Json::array({{{"language", "node"}, {"binaries", Json::array()}}})}};
+  const Json toolchains{
+      {"architectureToolchains", Json::array({{{"language", "node"}, {"binaries", Json::array()}}})}};
   EXPECT_NE(render_mutation_extras(toolchains).find("HOST TOOLCHAIN"), std::string::npos);
 }
 
@@ -67,7 +76,8 @@ TEST(ToolResultTexts, EditHeadersWrapTheFileText) {
       {"", "edit", "", ""},
   };
   for (const auto& each : cases) {
-    EXPECT_EQ(edit_result_header(each.file, each.kind, each.extras), each.text) << each.file << "|" << each.kind;
+    EXPECT_EQ(edit_result_header(each.file, each.kind, each.extras), each.text)
+        << each.file << "|" << each.kind;
   }
 }
 
@@ -79,7 +89,8 @@ TEST(ToolResultTexts, ReceiptTextsOfTerminalControl) {
       {Json{{"terminalVerb", "stop"}}, "Stopped\nstatus: stopped"},
       {Json{{"terminalVerb", " stop "}, {"status", "exited"}, {"command", " npm run dev "}},
        "Stopped\nstatus: exited\ncommand: npm run dev"},
-      {Json{{"terminalVerb", "stop"}, {"terminalStatus", " "}, {"status", "killed"}}, "Stopped\nstatus: killed"},
+      {Json{{"terminalVerb", "stop"}, {"terminalStatus", " "}, {"status", "killed"}},
+       "Stopped\nstatus: killed"},
       {Json{{"terminalVerb", "send"}, {"receiptText", " "}, {"receipt_text", " typed y "}}, "typed y"},
       {Json{{"terminalVerb", "send"}}, std::nullopt},
       {Json{{"terminalVerb", "send"}, {"terminalStatus", "waiting"}}, "Sent\nstatus: waiting"},
@@ -87,7 +98,8 @@ TEST(ToolResultTexts, ReceiptTextsOfTerminalControl) {
       {Json{{"terminalVerb", "Stop"}}, std::nullopt},
       {Json{{"terminalVerb", 3}}, std::nullopt},
   };
-  for (const auto& each : cases) EXPECT_EQ(terminal_control_receipt_text(each.result), each.text) << each.result.dump();
+  for (const auto& each : cases)
+    EXPECT_EQ(terminal_control_receipt_text(each.result), each.text) << each.result.dump();
 }
 
 TEST(ToolResultTexts, FailedRunsSayWhatTheyCan) {
@@ -103,7 +115,8 @@ TEST(ToolResultTexts, SeatedTerminalReceiptsNeedTheCommandSeat) {
   int rendered = 0;
   const TerminalSeatRenderer seats = [&](const Json&) {
     ++rendered;
-    return std::vector<RenderedTerminalSeat>{{true, "✓ Ran: `ls`"}, {false, "  "}, {false, "✓ Read into CURRENT VERSIONS: a.ts"}};
+    return std::vector<RenderedTerminalSeat>{
+        {true, "✓ Ran: `ls`"}, {false, "  "}, {false, "✓ Read into CURRENT VERSIONS: a.ts"}};
   };
   const TerminalSeatRenderer no_command = [](const Json&) {
     return std::vector<RenderedTerminalSeat>{{false, "✓ Read into CURRENT VERSIONS: a.ts"}};
@@ -115,9 +128,10 @@ TEST(ToolResultTexts, SeatedTerminalReceiptsNeedTheCommandSeat) {
   EXPECT_EQ(terminal_seat_receipt_text(seated, seats), "✓ Ran: `ls`\n\n✓ Read into CURRENT VERSIONS: a.ts");
   EXPECT_EQ(terminal_seat_receipt_text(seated, no_command), std::nullopt);
   const Json deferred{{"deferredDepositBlocks", Json::array({Json::object()})}};
-  EXPECT_EQ(terminal_seat_receipt_text(deferred, [](const Json&) {
-              return std::vector<RenderedTerminalSeat>{{true, " "}};
-            }),
+  EXPECT_EQ(terminal_seat_receipt_text(deferred,
+                                       [](const Json&) {
+                                         return std::vector<RenderedTerminalSeat>{{true, " "}};
+                                       }),
             std::nullopt);
 }
 

@@ -1,6 +1,8 @@
 // The workspace read and the workspace query through the executor, against a
 // real temporary workspace, its index and the application's folders.
 
+#include "tools/workspace/workspace_read.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +12,6 @@
 #include "paths/brain_paths.h"
 #include "tools/desktop_tool_executor.h"
 #include "tools/workspace/inspection_records.h"
-#include "tools/workspace/workspace_read.h"
 #include "workspace_tool_fixture.h"
 
 namespace quorvex::tools {
@@ -40,12 +41,14 @@ class WorkspaceRead : public WorkspaceToolTest {
 };
 
 TEST_F(WorkspaceRead, ToolNamesAreMatchedExactly) {
-  for (const std::string name : {"workspace_read_file", "Workspace.Query", " workspace.query", "shell.run", ""}) {
-    EXPECT_EQ(error_of(run(name, Json::object())),
-              "tool_executor: unsupported tool '" + name + "'. Live lane: workspace.query, workspace.read_files.");
+  for (const std::string name :
+       {"workspace_read_file", "Workspace.Query", " workspace.query", "shell.run", ""}) {
+    EXPECT_EQ(
+        error_of(run(name, Json::object())),
+        "tool_executor: unsupported tool '" + name + "'. Live lane: workspace.query, workspace.read_files.");
   }
-  for (const std::string name : {"workspace_read_files", "workspace.read_files", "workspace.read_file",
-                                 "vovovedi.inspect_file"}) {
+  for (const std::string name :
+       {"workspace_read_files", "workspace.read_files", "workspace.read_file", "vovovedi.inspect_file"}) {
     auto out = run(name, Json::object());
     ASSERT_TRUE(out.ok()) << name << ": " << out.error();
     EXPECT_EQ(out->text, "workspace.read_files received no paths.");
@@ -96,11 +99,14 @@ TEST_F(WorkspaceRead, SummariesCountMatchesAndMisses) {
       {Json::array({"a.ts"}), "vovovedi inspected 1 file.", 1, 0, false},
       {Json::array({"a.ts", "b.ts"}), "vovovedi inspected 2 files.", 2, 0, false},
       {Json::array({"a.ts", "gone.ts"}), "vovovedi inspected 1 file; 1 path returned 0.", 1, 1, false},
-      {Json::array({"a.ts", "gone.ts", "dir"}), "vovovedi inspected 1 file; 2 paths returned 0.", 1, 2, false},
+      {Json::array({"a.ts", "gone.ts", "dir"}), "vovovedi inspected 1 file; 2 paths returned 0.", 1, 2,
+       false},
       {Json::array({"gone.ts"}), "workspace.read_files: 1 path — No such file exists.", 0, 1, true},
-      {Json::array({"gone.ts", "x/y.ts"}), "workspace.read_files: 2 paths — No such file exists.", 0, 2, true},
+      {Json::array({"gone.ts", "x/y.ts"}), "workspace.read_files: 2 paths — No such file exists.", 0, 2,
+       true},
       {Json::array({attached_dir}), "workspace.read_files: 1 path — directory, not file.", 0, 1, true},
-      {Json::array({"dir", attached_dir}), "workspace.read_files: 2 paths — directories, not files.", 0, 2, true},
+      {Json::array({"dir", attached_dir}), "workspace.read_files: 2 paths — directories, not files.", 0, 2,
+       true},
       {Json::array({"gone.ts", attached_dir}), "workspace.read_files: 2 paths — 0 matches.", 0, 2, true},
   };
   for (const auto& each : cases) {
@@ -134,8 +140,10 @@ TEST_F(WorkspaceRead, PathsOutsideTheFoldersMustBeAttached) {
   const std::string notes = (outside() / "notes.md").string();
 
   // One path outside every folder fails the whole call, whatever came before it.
-  EXPECT_EQ(error_of(read(Json::array({"a.ts", notes}))), "Path cannot escape the workspace: `" + notes + "`");
-  EXPECT_EQ(error_of(read(Json::array({notes}), {notes + "x"})), "Path cannot escape the workspace: `" + notes + "`");
+  EXPECT_EQ(error_of(read(Json::array({"a.ts", notes}))),
+            "Path cannot escape the workspace: `" + notes + "`");
+  EXPECT_EQ(error_of(read(Json::array({notes}), {notes + "x"})),
+            "Path cannot escape the workspace: `" + notes + "`");
 
   auto attached = read(Json::array({"a.ts", " " + notes}), {notes + "/"});
   ASSERT_TRUE(attached.ok()) << attached.error();
@@ -145,8 +153,9 @@ TEST_F(WorkspaceRead, PathsOutsideTheFoldersMustBeAttached) {
   EXPECT_EQ(record["line_count"], 2);
   EXPECT_EQ(attached->value["blocks"][1]["content"], "# notes\nline two");
 
-  EXPECT_EQ(error_of(read(Json::array({(outside() / "gone.md").string()}), {(outside() / "gone.md").string()})),
-            "No such file: `" + (outside() / "gone.md").string() + "`");
+  EXPECT_EQ(
+      error_of(read(Json::array({(outside() / "gone.md").string()}), {(outside() / "gone.md").string()})),
+      "No such file: `" + (outside() / "gone.md").string() + "`");
 }
 
 TEST_F(WorkspaceRead, AnAbsolutePathInAnAttachedFolderIsReadAgainstThatFoldersIndex) {
@@ -169,7 +178,10 @@ TEST_F(WorkspaceRead, APathTheAiFilePolicyHidesFailsTheWholeCall) {
   fs::create_directory_symlink(workspace() / "secrets", workspace() / "open");
   const std::vector<std::string> hidden_ways{(workspace() / "secrets" / "key.txt").string(),
                                              (workspace() / "src" / ".." / "secrets" / "key.txt").string(),
-                                             "./secrets/key.txt", "key-link.txt", "open/key.txt", "/secrets//key.txt"};
+                                             "./secrets/key.txt",
+                                             "key-link.txt",
+                                             "open/key.txt",
+                                             "/secrets//key.txt"};
   for (const std::string& path : hidden_ways) {
     EXPECT_EQ(error_of(read(Json::array({path}))), "File not found.") << path;
   }
@@ -186,7 +198,8 @@ TEST_F(WorkspaceRead, ABoundFolderThatIsGoneIsAnError) {
 class WorkspaceQuery : public WorkspaceRead {};
 
 TEST_F(WorkspaceQuery, MissingKeywordsAreAnAnswer) {
-  for (const Json& args : {Json::object(), Json{{"query", "   "}}, Json{{"queries", Json::array()}, {"query", ""}}}) {
+  for (const Json& args :
+       {Json::object(), Json{{"query", "   "}}, Json{{"queries", Json::array()}, {"query", ""}}}) {
     auto out = run("workspace.query", args);
     ASSERT_TRUE(out.ok()) << out.error();
     EXPECT_EQ(out->text, "workspace.query received no query.");
@@ -209,7 +222,8 @@ TEST_F(WorkspaceQuery, AnEmptyIndexSaysSo) {
 }
 
 TEST_F(WorkspaceQuery, RankedMatchesLeaveHiddenFilesOut) {
-  write(workspace() / "src" / "invoice_parser.ts", "export function parseInvoice(invoice) { return invoice; }\n");
+  write(workspace() / "src" / "invoice_parser.ts",
+        "export function parseInvoice(invoice) { return invoice; }\n");
   write(workspace() / "src" / "invoice_total.ts", "export function invoiceTotal(invoice) { return 0; }\n");
   write(workspace() / "src" / "unrelated.ts", "export const colour = 'red';\n");
   auto both = run("workspace.query", Json{{"queries", Json::array({"invoice"})}});
@@ -229,18 +243,22 @@ TEST_F(WorkspaceQuery, RankedMatchesLeaveHiddenFilesOut) {
 }
 
 TEST_F(WorkspaceQuery, ASingleMatchIsInspectedAtOnce) {
-  write(workspace() / "src" / "invoice_parser.ts", "export function parseInvoice(invoice) {\n  return invoice;\n}\n");
+  write(workspace() / "src" / "invoice_parser.ts",
+        "export function parseInvoice(invoice) {\n  return invoice;\n}\n");
   write(workspace() / "src" / "unrelated.ts", "export const colour = 'red';\n");
-  auto out = run("vovovedi.query", Json{{"queries", Json::array({"parseInvoice", "invoice"})}, {"query", "colour"}});
+  auto out =
+      run("vovovedi.query", Json{{"queries", Json::array({"parseInvoice", "invoice"})}, {"query", "colour"}});
   ASSERT_TRUE(out.ok()) << out.error();
   EXPECT_EQ(out->value["paths"], Json::array({"/src/invoice_parser.ts"})) << out->text;
-  EXPECT_EQ(out->text,
-            "Result: 1 match for \"parseInvoice invoice\".\nFILE INSPECTED: /src/invoice_parser.ts\nLine count: 3");
+  EXPECT_EQ(
+      out->text,
+      "Result: 1 match for \"parseInvoice invoice\".\nFILE INSPECTED: /src/invoice_parser.ts\nLine count: 3");
   EXPECT_EQ(out->value["summary"], "1 match; inspected `/src/invoice_parser.ts`.");
   EXPECT_EQ(out->value["singleMatchInspected"], true);
   EXPECT_EQ(out->value["contentsIncluded"], true);
   ASSERT_EQ(out->value["blocks"].size(), 1u);
-  EXPECT_EQ(out->value["blocks"][0]["content"], "export function parseInvoice(invoice) {\n  return invoice;\n}");
+  EXPECT_EQ(out->value["blocks"][0]["content"],
+            "export function parseInvoice(invoice) {\n  return invoice;\n}");
   EXPECT_EQ(out->value["inspections"].size(), 1u);
   EXPECT_EQ(out->value["contextBlocks"], Json::array());
 }
