@@ -1,7 +1,12 @@
 #include "tools/desktop_tool_executor.h"
 
 #include <array>
+#include <filesystem>
 #include <utility>
+
+#include "tools/workspace/root_index.h"
+#include "tools/workspace/workspace_query.h"
+#include "tools/workspace/workspace_read.h"
 
 namespace quorvex::tools {
 namespace {
@@ -39,13 +44,19 @@ std::string unsupported_tool_message(std::string_view name) {
          "'. Live lane: workspace.query, workspace.read_files.";
 }
 
-Result<ToolRunResult> execute_desktop_tool(std::string_view name, const Json& args, const records::RunContext& run,
-                                           const lanes::ChatBinding& binding) {
-  (void)args, (void)run, (void)binding;
-  if (!desktop_tool_named(name)) return Err(unsupported_tool_message(name));
-  // The query and the read search and inspect through the workspace index,
-  // which the index step brings.
-  return Err("The workspace tools are not available yet.");
+Result<DesktopToolOutput> execute_desktop_tool(const WorkspaceToolServices& services, std::string_view name,
+                                               const Json& args,
+                                               const std::vector<std::string>& attached_paths,
+                                               const lanes::ChatBinding& binding) {
+  const auto tool = desktop_tool_named(name);
+  if (!tool) return Err(unsupported_tool_message(name));
+  if (*tool == DesktopTool::WorkspaceReadFiles) {
+    return read_workspace_files(services, args, attached_paths, binding);
+  }
+  const std::filesystem::path root = binding.main.folder;
+  auto index = open_root_index(services, root);
+  if (!index.ok()) return Err(index.error());
+  return answer_workspace_query(services, args, index->index_path, index->root);
 }
 
 }  // namespace quorvex::tools

@@ -5,10 +5,12 @@
 
 #include "commands/call_state.h"
 #include "commands/respond.h"
+#include "commands/service_context.h"
 #include "lanes/chat_lane_host.h"
 #include "shell/app.h"
 #include "tools/desktop_tool_executor.h"
 #include "workspace/tool_path_resolution.h"
+#include "workspace/workspace_index_locks.h"
 
 namespace quorvex::commands {
 
@@ -18,12 +20,16 @@ runtime::Task<void> run_tool(shell::InvokeCall call, RunToolArgs args) {
   // The chat must be bound before any tool runs.
   auto binding = workspace::require_chat_binding(**lanes, args.run.thread_id);
   if (reject_on_error(call, binding)) co_return;
+  auto locks = take_state<workspace::WorkspaceIndexLocks>(call, "indexLocks");
+  if (reject_on_error(call, locks)) co_return;
 
   // A named job: GCC 12 destroys closure temporaries of a co_await expression twice.
-  auto job = [args = std::move(args), binding = std::move(binding).value()]() -> Result<OrderedJson> {
-    auto ran = tools::execute_desktop_tool(args.name, args.args, args.run, binding);
+  auto job = [args = std::move(args), binding = std::move(binding).value(), lanes = *lanes,
+              locks = *locks]() -> Result<OrderedJson> {
+    const tools::WorkspaceToolServices services{lanes->paths(), *locks};
+    auto ran = tools::execute_desktop_tool(services, args.name, args.args, args.run.attached_paths, binding);
     if (!ran.ok()) return Err(ran.error());
-    return tools::to_json(*ran);
+    return tools::to_json(tools::ToolRunResult{std::move(ran->text), std::move(ran->value), {}, {}});
   };
   auto result = co_await call.app->runtime().run_blocking(std::move(job));
   respond_command_result(call, result);

@@ -1,0 +1,166 @@
+#include "tools/workspace/tool_result_texts.h"
+
+#include <utility>
+
+#include "support/text.h"
+#include "terminal/host_toolchain_report.h"
+#include "tools/workspace/file_check_section.h"
+
+namespace quorvex::tools {
+namespace {
+
+constexpr std::string_view kPartSeparator = "\n\n";
+
+const Json* member(const Json& result, const char* key) {
+  if (!result.is_object()) return nullptr;
+  const auto found = result.find(key);
+  return found == result.end() ? nullptr : &*found;
+}
+
+// The trimmed text of a string member; empty when missing or not a string.
+std::string trimmed_text(const Json& result, const char* key) {
+  const Json* value = member(result, key);
+  return value != nullptr && value->is_string() ? trimmed(value->get<std::string>()) : std::string();
+}
+
+const Json* array_member(const Json& result, const char* key) {
+  const Json* value = member(result, key);
+  return value != nullptr && value->is_array() ? value : nullptr;
+}
+
+bool is_non_empty_array(const Json& result, const char* key) {
+  const Json* value = array_member(result, key);
+  return value != nullptr && !value->empty();
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string out;
+  for (const std::string& part : parts) {
+    if (!out.empty()) out += separator;
+    out += part;
+  }
+  return out;
+}
+
+std::string failure_lines(const Json& result) {
+  const Json* failures = array_member(result, "applyFailures");
+  if (failures == nullptr) return {};
+  std::vector<std::string> lines;
+  for (const Json& failure : *failures) {
+    std::string line = trimmed_text(failure, "message");
+    if (line.empty()) {
+      std::vector<std::string> parts;
+      for (const char* key : {"code", "path"}) {
+        std::string part = trimmed_text(failure, key);
+        if (!part.empty()) parts.push_back(std::move(part));
+      }
+      line = joined(parts, " | ");
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+  }
+  return joined(lines, kPartSeparator);
+}
+
+std::string file_check_section(const Json& result) {
+  const Json* checks = array_member(result, "architectureFileChecks");
+  if (checks == nullptr) return {};
+  std::vector<FileCheckEntry> entries;
+  for (const Json& check : *checks) {
+    if (auto entry = parse_file_check_entry(check)) entries.push_back(std::move(*entry));
+  }
+  return render_file_check_section(entries);
+}
+
+}  // namespace
+
+std::string edit_change_kind(const Json& result) {
+  const Json* changes = array_member(result, "completedChanges");
+  if (changes == nullptr || changes->empty()) return "edit";
+  for (const Json& change : *changes) {
+    const Json* kind = member(change, "kind");
+    if (kind == nullptr || !kind->is_string() || kind->get<std::string>() != "create") return "edit";
+  }
+  return "create";
+}
+
+std::string render_mutation_extras(const Json& result) {
+  std::vector<std::string> parts;
+  for (std::string part :
+       {failure_lines(result), file_check_section(result),
+        terminal::render_host_toolchain_block(terminal::read_architecture_toolchains(result))}) {
+    std::string kept = trimmed(part);
+    if (!kept.empty()) parts.push_back(std::move(kept));
+  }
+  return joined(parts, kPartSeparator);
+}
+
+std::string edit_result_header(std::string_view file_text, std::string_view change_kind,
+                               std::string_view extras) {
+  const std::string_view file = trim_white_space(file_text);
+  const std::string_view notes = trim_white_space(extras);
+  if (file.empty()) return std::string(notes);
+  std::string text = change_kind == "create" ? "Created Successfully. Full file represented below."
+                                             : "Edited Successfully. Full file represented below.";
+  text += kPartSeparator;
+  text += file;
+  if (!notes.empty()) {
+    text += kPartSeparator;
+    text += notes;
+  }
+  return text;
+}
+
+std::optional<std::string> read_receipt_text(const Json& result) {
+  for (const char* key : {"receiptText", "receipt_text"}) {
+    std::string text = trimmed_text(result, key);
+    if (!text.empty()) return text;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> terminal_seat_receipt_text(const Json& result, const TerminalSeatRenderer& seats) {
+  if (!is_non_empty_array(result, "inspectSeats") && !is_non_empty_array(result, "deferredDepositBlocks")) {
+    return read_receipt_text(result);
+  }
+  const std::vector<RenderedTerminalSeat> rendered =
+      seats ? seats(result) : std::vector<RenderedTerminalSeat>{};
+  bool has_command_seat = false;
+  for (const RenderedTerminalSeat& seat : rendered) has_command_seat = has_command_seat || seat.command_seat;
+  if (!has_command_seat) return std::nullopt;
+  std::vector<std::string> kept;
+  for (const RenderedTerminalSeat& seat : rendered) {
+    if (!trim_white_space(seat.summary).empty()) kept.push_back(seat.summary);
+  }
+  if (kept.empty()) return std::nullopt;
+  return joined(kept, kPartSeparator);
+}
+
+std::optional<std::string> terminal_control_receipt_text(const Json& result) {
+  const std::string verb = trimmed_text(result, "terminalVerb");
+  std::string status = trimmed_text(result, "terminalStatus");
+  if (status.empty()) status = trimmed_text(result, "status");
+  const std::string command = trimmed_text(result, "command");
+  std::vector<std::string> lines;
+  if (verb == "stop") {
+    lines.emplace_back("Stopped");
+    lines.push_back("status: " + (status.empty() ? std::string("stopped") : status));
+    if (!command.empty()) lines.push_back("command: " + command);
+    return joined(lines, "\n");
+  }
+  if (verb != "send") return std::nullopt;
+  if (auto receipt = read_receipt_text(result)) return receipt;
+  if (status.empty() && command.empty()) return std::nullopt;
+  lines.emplace_back("Sent");
+  if (!status.empty()) lines.push_back("status: " + status);
+  if (!command.empty()) lines.push_back("command: " + command);
+  return joined(lines, "\n");
+}
+
+std::string receipt_text_or_error(const Json& result) {
+  if (auto receipt = read_receipt_text(result)) return *receipt;
+  const std::string error = trimmed_text(result, "error");
+  if (!error.empty()) return "Terminal failed: " + error;
+  return "Terminal command failed.";
+}
+
+}  // namespace quorvex::tools

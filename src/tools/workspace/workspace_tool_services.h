@@ -1,0 +1,16 @@
+#pragma once
+// What the workspace tools need of the application: its folders (to find each
+// workspace's brain folder and AI file policy) and the workspace index locks
+// (every index write holds the workspace's lock).
+
+#include "ports/app_paths.h"
+#include "workspace/workspace_index_locks.h"
+
+namespace quorvex::tools {
+
+struct WorkspaceToolServices {
+  const ports::AppPaths& app;
+  workspace::WorkspaceIndexLocks& index_locks;
+};
+
+}  // namespace quorvex::tools
