@@ -2,7 +2,7 @@
 // and mode, an edit never crashes, and an applied edit leaves exactly the described change: the
 // result is the text before the chosen match, the inserted text and the text after it (every
 // match for "all"), found here by a plain byte-by-byte search; a failure names the reason the
-// matches give.
+// matches give. The edit made in place agrees with it.
 //
 // Input: mode and occurrence kind, n, the quote's offset and length within the text, the inserted
 // text's length, then the bytes of the text followed by the inserted text.
@@ -88,6 +88,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view exact = text.substr(offset, std::min<std::size_t>(data[3] % 12, text.size() - offset));
 
   const auto result = quorvex::tools::mutation::apply_exact_text_edit(text, exact, insert, occurrence, mode, "f");
+  // The edit made in place gives the same text, or the same failure with the text unchanged.
+  std::string in_place(text);
+  const auto failed =
+      quorvex::tools::mutation::apply_exact_text_edit_in_place(in_place, exact, insert, occurrence, mode, "f");
+  if (const auto* applied = std::get_if<std::string>(&result)) {
+    if (failed || in_place != *applied) std::abort();
+  } else if (!failed || !(*failed == std::get<ApplyFailure>(result)) || in_place != text) {
+    std::abort();
+  }
 
   if (mode == EditMode::Replace && quorvex::tools::mutation::is_blank_text(text) &&
       !quorvex::tools::mutation::is_blank_text(insert)) {

@@ -1,5 +1,7 @@
 #include "tools/mutation/exact_text_edit.h"
 
+#include <string.h>
+
 #include <limits>
 #include <utility>
 
@@ -112,8 +114,15 @@ bool is_blank_text(std::string_view text) { return trim_white_space(text).empty(
 std::vector<std::size_t> find_exact_matches(std::string_view text, std::string_view exact) {
   std::vector<std::size_t> matches;
   if (exact.empty()) return matches;
-  for (std::size_t at = text.find(exact); at != std::string_view::npos; at = text.find(exact, at + exact.size())) {
-    matches.push_back(at);
+  // memmem searches in time linear in the text whatever the quote (a quote of common bytes, such
+  // as indentation, would make a first-byte scan compare at nearly every position).
+  std::size_t at = 0;
+  while (at + exact.size() <= text.size()) {
+    const void* found = ::memmem(text.data() + at, text.size() - at, exact.data(), exact.size());
+    if (found == nullptr) break;
+    const auto match = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    matches.push_back(match);
+    at = match + exact.size();
   }
   return matches;
 }
@@ -123,16 +132,18 @@ std::string splice_at_match(std::string_view text, std::size_t start, std::size_
   return splice_all(text, {Splice{start, start + length, insert}}, mode);
 }
 
-ExactEditResult apply_exact_text_edit(std::string_view current, std::string_view exact, std::string_view insert,
-                                      Occurrence occurrence, EditMode mode, std::string_view path,
-                                      const GiantBase64Locator& locate_giant_base64) {
-  if (mode == EditMode::Replace && is_blank_text(current) && !is_blank_text(insert)) return std::string(insert);
+namespace {
+
+// The splices an edit makes, or why it makes none. `spans` keeps the texts of elided-quote splices.
+std::variant<std::vector<Splice>, ApplyFailure> choose_splices(std::string_view current, std::string_view exact,
+                                                               std::string_view insert, Occurrence occurrence,
+                                                               std::string_view path,
+                                                               const GiantBase64Locator& locate_giant_base64,
+                                                               std::vector<GiantBase64Span>& spans) {
   if (exact.empty()) {
     return failure(kNoMatch, path,
                    "files.make_edits on " + std::string(path) + " requires a non-empty exact_text_to_replace.");
   }
-
-  std::vector<GiantBase64Span> spans;
   std::vector<Splice> found;
   if (locate_giant_base64 && exact.find(kGiantBase64Marker) != std::string_view::npos) {
     auto located = locate_giant_base64(current, exact, insert);
@@ -177,8 +188,54 @@ ExactEditResult apply_exact_text_edit(std::string_view current, std::string_view
     splice.start = std::min(splice.start, current.size());
     splice.end = std::min(splice.end, current.size());
   }
-  if (!splices_in_order(chosen, mode)) return splice_backwards(current, chosen, mode);
-  return splice_all(current, chosen, mode);
+  return chosen;
+}
+
+std::string spliced(std::string_view text, const std::vector<Splice>& splices, EditMode mode) {
+  if (!splices_in_order(splices, mode)) return splice_backwards(text, splices, mode);
+  return splice_all(text, splices, mode);
+}
+
+bool blank_file_takes_replacement(std::string_view current, std::string_view insert, EditMode mode) {
+  return mode == EditMode::Replace && is_blank_text(current) && !is_blank_text(insert);
+}
+
+}  // namespace
+
+ExactEditResult apply_exact_text_edit(std::string_view current, std::string_view exact, std::string_view insert,
+                                      Occurrence occurrence, EditMode mode, std::string_view path,
+                                      const GiantBase64Locator& locate_giant_base64) {
+  if (blank_file_takes_replacement(current, insert, mode)) return std::string(insert);
+  std::vector<GiantBase64Span> spans;
+  auto chosen = choose_splices(current, exact, insert, occurrence, path, locate_giant_base64, spans);
+  if (auto* failed = std::get_if<ApplyFailure>(&chosen)) return std::move(*failed);
+  return spliced(current, std::get<std::vector<Splice>>(chosen), mode);
+}
+
+std::optional<ApplyFailure> apply_exact_text_edit_in_place(std::string& text, std::string_view exact,
+                                                           std::string_view insert, Occurrence occurrence,
+                                                           EditMode mode, std::string_view path,
+                                                           const GiantBase64Locator& locate_giant_base64) {
+  if (blank_file_takes_replacement(text, insert, mode)) {
+    text.assign(insert);
+    return std::nullopt;
+  }
+  std::vector<GiantBase64Span> spans;
+  auto chosen = choose_splices(text, exact, insert, occurrence, path, locate_giant_base64, spans);
+  if (auto* failed = std::get_if<ApplyFailure>(&chosen)) return std::move(*failed);
+  const std::vector<Splice>& splices = std::get<std::vector<Splice>>(chosen);
+  if (splices.size() == 1 && splices.front().start <= splices.front().end) {
+    // One splice moves only the text after it, within the buffer the text already has.
+    const Splice& splice = splices.front();
+    switch (mode) {
+      case EditMode::Replace: text.replace(splice.start, splice.end - splice.start, splice.insert); break;
+      case EditMode::Prepend: text.insert(splice.start, splice.insert); break;
+      case EditMode::Append: text.insert(splice.end, splice.insert); break;
+    }
+    return std::nullopt;
+  }
+  text = spliced(text, splices, mode);
+  return std::nullopt;
 }
 
 }  // namespace quorvex::tools::mutation

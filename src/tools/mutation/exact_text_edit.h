@@ -113,4 +113,12 @@ ExactEditResult apply_exact_text_edit(std::string_view current, std::string_view
                                       Occurrence occurrence, EditMode mode, std::string_view path,
                                       const GiantBase64Locator& locate_giant_base64 = {});
 
+// The same edit made on `text` itself: nothing when it applied (`text` is the new text), else why
+// not (`text` unchanged). An edit of one match moves only the text after it, within the buffer the
+// text already has, which is how the file tools apply the edits of one file one after the other.
+std::optional<ApplyFailure> apply_exact_text_edit_in_place(std::string& text, std::string_view exact,
+                                                           std::string_view insert, Occurrence occurrence,
+                                                           EditMode mode, std::string_view path,
+                                                           const GiantBase64Locator& locate_giant_base64 = {});
+
 }  // namespace quorvex::tools::mutation

@@ -91,13 +91,11 @@ void apply_group(const MutationContext& context, const FileGroup& group, std::ve
   std::vector<CompletedChange> group_changes;
   std::vector<ApplyFailure> group_failures;
   for (const MutationEdit& edit : group.edits) {
-    ExactEditResult applied = apply_exact_text_edit(current, edit.exact, edit.replacement, edit.occurrence,
-                                                    EditMode::Replace, group.path, context.locate_giant_base64);
-    if (auto* failed = std::get_if<ApplyFailure>(&applied)) {
+    if (auto failed = apply_exact_text_edit_in_place(current, edit.exact, edit.replacement, edit.occurrence,
+                                                     EditMode::Replace, group.path, context.locate_giant_base64)) {
       group_failures.push_back(std::move(*failed));
       continue;
     }
-    current = std::get<std::string>(std::move(applied));
     group_changes.push_back(CompletedChange{"edit", group.path, false, edit.exact, edit.replacement, 0});
   }
   if (group_changes.empty()) {

@@ -64,14 +64,11 @@ MutationResult insert_at_exact_text(const MutationContext& context, const ToolCa
   auto read = read_edit_target_text(*target);
   if (!read.ok()) return mutation_write_failed_result(call, target_path, read.error());
   if (!*read) return mutation_write_failed_result(call, target_path, binary_edit_refusal(target_path));
-  const std::string current = normalize_line_breaks(**read);
-
-  ExactEditResult applied =
-      apply_exact_text_edit(current, anchor, insert, occurrence, mode, target_path, context.locate_giant_base64);
-  if (auto* failed = std::get_if<ApplyFailure>(&applied)) {
+  std::string next = normalize_line_breaks(**read);
+  if (auto failed = apply_exact_text_edit_in_place(next, anchor, insert, occurrence, mode, target_path,
+                                                   context.locate_giant_base64)) {
     return build_mutation_result(context.checks, call, {}, {std::move(*failed)});
   }
-  const std::string& next = std::get<std::string>(applied);
   auto written = write_tool_file(context, target_path, next, "bot");
   if (!written.ok()) return mutation_write_failed_result(call, target_path, written.error());
   if (written->bytes_written == 0 && !next.empty()) {
