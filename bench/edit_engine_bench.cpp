@@ -33,7 +33,8 @@ std::string make_text(std::size_t bytes, int edits) {
   for (int i = 0; i < edits; ++i) {
     const std::size_t until = gap * static_cast<std::size_t>(i + 1);
     while (text.size() + 64 < until) {
-      text += "  const item" + std::to_string(line % 9973) + " = compute(item, " + std::to_string(line) + ");\n";
+      text +=
+          "  const item" + std::to_string(line % 9973) + " = compute(item, " + std::to_string(line) + ");\n";
       ++line;
     }
     text += anchor(i) + "\n";
@@ -54,8 +55,9 @@ double run_edits(const std::string& start, int edits, EditMode mode) {
   const double began = cpu_ms();
   for (int i = 0; i < edits; ++i) {
     const std::string quote = anchor(i);
-    auto failed = apply_exact_text_edit_in_place(text, quote, "  return edited_" + std::to_string(i) + "(value);",
-                                                 Occurrence::none(), mode, "bench.ts");
+    auto failed =
+        apply_exact_text_edit_in_place(text, quote, "  return edited_" + std::to_string(i) + "(value);",
+                                       Occurrence::none(), mode, "bench.ts");
     if (failed) {
       std::fprintf(stderr, "edit %d failed: %s\n", i, failed->message.c_str());
       std::exit(1);

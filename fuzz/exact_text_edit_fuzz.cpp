@@ -40,8 +40,8 @@ std::vector<std::size_t> plain_matches(std::string_view text, std::string_view e
 }
 
 // The text with the inserted text spliced in at each chosen match, built piece by piece.
-std::string described_change(std::string_view text, const std::vector<std::size_t>& chosen, std::size_t length,
-                             std::string_view insert, EditMode mode) {
+std::string described_change(std::string_view text, const std::vector<std::size_t>& chosen,
+                             std::size_t length, std::string_view insert, EditMode mode) {
   std::string out;
   std::size_t from = 0;
   for (const std::size_t start : chosen) {
@@ -76,22 +76,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint64_t n = data[1] % 8;
   Occurrence occurrence;
   switch ((data[0] / 3) % 3) {
-    case 0: occurrence = Occurrence::none(); break;
-    case 1: occurrence = Occurrence::all(); break;
-    default: occurrence = Occurrence::nth(n); break;
+    case 0:
+      occurrence = Occurrence::none();
+      break;
+    case 1:
+      occurrence = Occurrence::all();
+      break;
+    default:
+      occurrence = Occurrence::nth(n);
+      break;
   }
   const std::string_view rest(reinterpret_cast<const char*>(data) + 5, size - 5);
   const std::size_t insert_length = std::min<std::size_t>(data[4] % 16, rest.size());
   const std::string_view text = rest.substr(0, rest.size() - insert_length);
   const std::string_view insert = rest.substr(rest.size() - insert_length);
   const std::size_t offset = text.empty() ? 0 : data[2] % text.size();
-  const std::string_view exact = text.substr(offset, std::min<std::size_t>(data[3] % 12, text.size() - offset));
+  const std::string_view exact =
+      text.substr(offset, std::min<std::size_t>(data[3] % 12, text.size() - offset));
 
-  const auto result = quorvex::tools::mutation::apply_exact_text_edit(text, exact, insert, occurrence, mode, "f");
+  const auto result =
+      quorvex::tools::mutation::apply_exact_text_edit(text, exact, insert, occurrence, mode, "f");
   // The edit made in place gives the same text, or the same failure with the text unchanged.
   std::string in_place(text);
-  const auto failed =
-      quorvex::tools::mutation::apply_exact_text_edit_in_place(in_place, exact, insert, occurrence, mode, "f");
+  const auto failed = quorvex::tools::mutation::apply_exact_text_edit_in_place(in_place, exact, insert,
+                                                                               occurrence, mode, "f");
   if (const auto* applied = std::get_if<std::string>(&result)) {
     if (failed || in_place != *applied) std::abort();
   } else if (!failed || !(*failed == std::get<ApplyFailure>(result)) || in_place != text) {
@@ -109,7 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (exact.empty() || matches.empty()) {
     reason = "no_match";
   } else if (occurrence.kind == Occurrence::Kind::None) {
-    if (matches.size() == 1) chosen = matches; else reason = "ambiguous_match";
+    if (matches.size() == 1)
+      chosen = matches;
+    else
+      reason = "ambiguous_match";
   } else if (occurrence.kind == Occurrence::Kind::All) {
     chosen = matches;
   } else if (occurrence.n - 1 < matches.size()) {
@@ -124,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const auto* applied = std::get_if<std::string>(&result);
-  if (applied == nullptr || *applied != described_change(text, chosen, exact.size(), insert, mode)) std::abort();
+  if (applied == nullptr || *applied != described_change(text, chosen, exact.size(), insert, mode))
+    std::abort();
   return 0;
 }

@@ -127,22 +127,24 @@ std::vector<std::size_t> find_exact_matches(std::string_view text, std::string_v
   return matches;
 }
 
-std::string splice_at_match(std::string_view text, std::size_t start, std::size_t length, std::string_view insert,
-                            EditMode mode) {
+std::string splice_at_match(std::string_view text, std::size_t start, std::size_t length,
+                            std::string_view insert, EditMode mode) {
   return splice_all(text, {Splice{start, start + length, insert}}, mode);
 }
 
 namespace {
 
 // The splices an edit makes, or why it makes none. `spans` keeps the texts of elided-quote splices.
-std::variant<std::vector<Splice>, ApplyFailure> choose_splices(std::string_view current, std::string_view exact,
+std::variant<std::vector<Splice>, ApplyFailure> choose_splices(std::string_view current,
+                                                               std::string_view exact,
                                                                std::string_view insert, Occurrence occurrence,
                                                                std::string_view path,
                                                                const GiantBase64Locator& locate_giant_base64,
                                                                std::vector<GiantBase64Span>& spans) {
   if (exact.empty()) {
-    return failure(kNoMatch, path,
-                   "files.make_edits on " + std::string(path) + " requires a non-empty exact_text_to_replace.");
+    return failure(
+        kNoMatch, path,
+        "files.make_edits on " + std::string(path) + " requires a non-empty exact_text_to_replace.");
   }
   std::vector<Splice> found;
   if (locate_giant_base64 && exact.find(kGiantBase64Marker) != std::string_view::npos) {
@@ -159,14 +161,15 @@ std::variant<std::vector<Splice>, ApplyFailure> choose_splices(std::string_view 
   }
 
   const std::size_t count = found.size();
-  if (count == 0) return failure(kNoMatch, path, "exact_text_to_replace was not found in " + std::string(path) + ".");
+  if (count == 0)
+    return failure(kNoMatch, path, "exact_text_to_replace was not found in " + std::string(path) + ".");
   std::vector<Splice> chosen;
   switch (occurrence.kind) {
     case Occurrence::Kind::None:
       if (count != 1) {
         return failure(kAmbiguousMatch, path,
-                       "exact_text_to_replace matched " + std::to_string(count) + " times in " + std::string(path) +
-                           ". Pass occurrence (1-based or all).");
+                       "exact_text_to_replace matched " + std::to_string(count) + " times in " +
+                           std::string(path) + ". Pass occurrence (1-based or all).");
       }
       chosen = std::move(found);
       break;
@@ -177,8 +180,8 @@ std::variant<std::vector<Splice>, ApplyFailure> choose_splices(std::string_view 
       const std::uint64_t n = occurrence.n == 0 ? 1 : occurrence.n;
       if (n - 1 >= count) {
         return failure(kAmbiguousMatch, path,
-                       "exact_text_to_replace matched " + std::to_string(count) + " times in " + std::string(path) +
-                           ". occurrence " + std::to_string(n) + " is out of range.");
+                       "exact_text_to_replace matched " + std::to_string(count) + " times in " +
+                           std::string(path) + ". occurrence " + std::to_string(n) + " is out of range.");
       }
       chosen.push_back(found[static_cast<std::size_t>(n - 1)]);
       break;
@@ -202,9 +205,9 @@ bool blank_file_takes_replacement(std::string_view current, std::string_view ins
 
 }  // namespace
 
-ExactEditResult apply_exact_text_edit(std::string_view current, std::string_view exact, std::string_view insert,
-                                      Occurrence occurrence, EditMode mode, std::string_view path,
-                                      const GiantBase64Locator& locate_giant_base64) {
+ExactEditResult apply_exact_text_edit(std::string_view current, std::string_view exact,
+                                      std::string_view insert, Occurrence occurrence, EditMode mode,
+                                      std::string_view path, const GiantBase64Locator& locate_giant_base64) {
   if (blank_file_takes_replacement(current, insert, mode)) return std::string(insert);
   std::vector<GiantBase64Span> spans;
   auto chosen = choose_splices(current, exact, insert, occurrence, path, locate_giant_base64, spans);
@@ -228,9 +231,15 @@ std::optional<ApplyFailure> apply_exact_text_edit_in_place(std::string& text, st
     // One splice moves only the text after it, within the buffer the text already has.
     const Splice& splice = splices.front();
     switch (mode) {
-      case EditMode::Replace: text.replace(splice.start, splice.end - splice.start, splice.insert); break;
-      case EditMode::Prepend: text.insert(splice.start, splice.insert); break;
-      case EditMode::Append: text.insert(splice.end, splice.insert); break;
+      case EditMode::Replace:
+        text.replace(splice.start, splice.end - splice.start, splice.insert);
+        break;
+      case EditMode::Prepend:
+        text.insert(splice.start, splice.insert);
+        break;
+      case EditMode::Append:
+        text.insert(splice.end, splice.insert);
+        break;
     }
     return std::nullopt;
   }

@@ -102,23 +102,23 @@ std::vector<std::size_t> find_exact_matches(std::string_view text, std::string_v
 // Prefix, insert text and suffix joined with nothing between them; for the match [start,
 // start + length): replace keeps text before start and from the match's end on, prepend before
 // start and from start on, append before the match's end and from there on.
-std::string splice_at_match(std::string_view text, std::size_t start, std::size_t length, std::string_view insert,
-                            EditMode mode);
+std::string splice_at_match(std::string_view text, std::size_t start, std::size_t length,
+                            std::string_view insert, EditMode mode);
 
 // Applies one edit to `current`. In this order: a blank file with a non-blank replacement becomes
 // the replacement (mode replace only, whatever the quote); an empty quote fails; a quote holding
 // the elision marker goes through `locate_giant_base64`; the matches are chosen by `occurrence`;
 // the chosen ones are spliced. `path` only goes into the failure.
-ExactEditResult apply_exact_text_edit(std::string_view current, std::string_view exact, std::string_view insert,
-                                      Occurrence occurrence, EditMode mode, std::string_view path,
+ExactEditResult apply_exact_text_edit(std::string_view current, std::string_view exact,
+                                      std::string_view insert, Occurrence occurrence, EditMode mode,
+                                      std::string_view path,
                                       const GiantBase64Locator& locate_giant_base64 = {});
 
 // The same edit made on `text` itself: nothing when it applied (`text` is the new text), else why
 // not (`text` unchanged). An edit of one match moves only the text after it, within the buffer the
 // text already has, which is how the file tools apply the edits of one file one after the other.
-std::optional<ApplyFailure> apply_exact_text_edit_in_place(std::string& text, std::string_view exact,
-                                                           std::string_view insert, Occurrence occurrence,
-                                                           EditMode mode, std::string_view path,
-                                                           const GiantBase64Locator& locate_giant_base64 = {});
+std::optional<ApplyFailure> apply_exact_text_edit_in_place(
+    std::string& text, std::string_view exact, std::string_view insert, Occurrence occurrence, EditMode mode,
+    std::string_view path, const GiantBase64Locator& locate_giant_base64 = {});
 
 }  // namespace quorvex::tools::mutation

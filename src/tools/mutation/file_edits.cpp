@@ -70,7 +70,8 @@ ApplyFailure write_failed(std::string_view path, std::string message) {
 }
 
 // The current text of the group's file, or the one failure that ends the group.
-std::variant<std::string, ApplyFailure> read_group_text(const MutationContext& context, const std::string& path) {
+std::variant<std::string, ApplyFailure> read_group_text(const MutationContext& context,
+                                                        const std::string& path) {
   auto target = resolve_mutation_path(context, path);
   if (!target.ok()) return write_failed(path, target.error());
   auto text = read_edit_target_text(*target);
@@ -80,8 +81,9 @@ std::variant<std::string, ApplyFailure> read_group_text(const MutationContext& c
 }
 
 // Applies one group's edits and writes the file once; adds what came of it to the call's lists.
-void apply_group(const MutationContext& context, const FileGroup& group, std::vector<CompletedChange>& changes,
-                 std::vector<ApplyFailure>& failures, std::vector<FileWrite>& writes) {
+void apply_group(const MutationContext& context, const FileGroup& group,
+                 std::vector<CompletedChange>& changes, std::vector<ApplyFailure>& failures,
+                 std::vector<FileWrite>& writes) {
   auto read = read_group_text(context, group.path);
   if (auto* failed = std::get_if<ApplyFailure>(&read)) {
     failures.push_back(std::move(*failed));
@@ -91,8 +93,9 @@ void apply_group(const MutationContext& context, const FileGroup& group, std::ve
   std::vector<CompletedChange> group_changes;
   std::vector<ApplyFailure> group_failures;
   for (const MutationEdit& edit : group.edits) {
-    if (auto failed = apply_exact_text_edit_in_place(current, edit.exact, edit.replacement, edit.occurrence,
-                                                     EditMode::Replace, group.path, context.locate_giant_base64)) {
+    if (auto failed =
+            apply_exact_text_edit_in_place(current, edit.exact, edit.replacement, edit.occurrence,
+                                           EditMode::Replace, group.path, context.locate_giant_base64)) {
       group_failures.push_back(std::move(*failed));
       continue;
     }
@@ -173,7 +176,8 @@ MutationResult apply_file_edits(const MutationContext& context, const ToolCall& 
       failures.push_back(ApplyFailure{std::string(kNoMatch), "", std::string(kEditNeedsPathMessage)});
       continue;
     }
-    auto group = std::find_if(groups.begin(), groups.end(), [&path](const FileGroup& g) { return g.path == path; });
+    auto group =
+        std::find_if(groups.begin(), groups.end(), [&path](const FileGroup& g) { return g.path == path; });
     if (group == groups.end()) group = groups.insert(groups.end(), FileGroup{std::move(path), {}});
     group->edits.push_back(edit);
   }

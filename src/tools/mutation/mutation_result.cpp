@@ -21,7 +21,8 @@ Json failures_json(const std::vector<ApplyFailure>& failures) {
   return out;
 }
 
-std::string error_text_of(const std::vector<CompletedChange>& changes, const std::vector<ApplyFailure>& failures) {
+std::string error_text_of(const std::vector<CompletedChange>& changes,
+                          const std::vector<ApplyFailure>& failures) {
   if (!changes.empty()) return {};
   std::string joined;
   for (const ApplyFailure& failure : failures) {
@@ -81,7 +82,8 @@ MutationResult build_mutation_result(const MutationChecks& checks, const ToolCal
   outcome = tool_result_head(call, std::string(kMutationWireKind));
   outcome["completedChanges"] = Json(change_objects);
   if (!failures.empty()) outcome["applyFailures"] = failures_json(failures);
-  if (Json inspect = inspect_paths_of(failures); !inspect.empty()) outcome["inspectPaths"] = std::move(inspect);
+  if (Json inspect = inspect_paths_of(failures); !inspect.empty())
+    outcome["inspectPaths"] = std::move(inspect);
   if (!error.empty()) outcome["error"] = error;
   if (!changes.empty()) {
     if (Json reads = previous_reads_of(call.arguments); !reads.empty()) {
@@ -107,7 +109,8 @@ MutationResult build_mutation_result(const MutationChecks& checks, const ToolCal
   return result;
 }
 
-MutationResult mutation_write_failed_result(const ToolCall& call, std::string_view path, std::string_view message) {
+MutationResult mutation_write_failed_result(const ToolCall& call, std::string_view path,
+                                            std::string_view message) {
   const ApplyFailure failure{std::string(kWriteFailed), std::string(path), std::string(message)};
   MutationResult result;
   Json& outcome = result.outcome;

@@ -22,7 +22,8 @@
 namespace quorvex::tools::mutation {
 
 inline constexpr std::string_view kMutationWireKind = "mutation";
-inline constexpr std::string_view kNoWriteProvenChanges = "Mutation returned no write-proven completedChanges.";
+inline constexpr std::string_view kNoWriteProvenChanges =
+    "Mutation returned no write-proven completedChanges.";
 
 // One change a call made and wrote. Edits (replace, prepend, append) have kind "edit" and hold the
 // quoted text and what took its place; a create has kind "create", the whole new text and
@@ -74,7 +75,8 @@ MutationResult build_mutation_result(const MutationChecks& checks, const ToolCal
                                      const std::vector<ApplyFailure>& failures);
 
 // The pair for a call that failed as a whole: one "write_failed" failure for `path`.
-MutationResult mutation_write_failed_result(const ToolCall& call, std::string_view path, std::string_view message);
+MutationResult mutation_write_failed_result(const ToolCall& call, std::string_view path,
+                                            std::string_view message);
 
 // The pair for a call that was stopped before it ran (receipt status "stopped").
 MutationResult mutation_stopped_result(const ToolCall& call, std::string_view message);

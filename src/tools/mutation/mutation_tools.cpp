@@ -56,7 +56,8 @@ MutationResult insert_at_exact_text(const MutationContext& context, const ToolCa
   const Occurrence occurrence = parse_occurrence(member_or_null(arguments, "occurrence"));
   const std::string anchor = normalize_line_breaks(text_member(arguments, "exact_text"));
   const std::string target_path = resolve_edit_path(context, path, seated_paths, anchor);
-  if (trim_white_space(target_path).empty()) return mutation_write_failed_result(call, "", kInsertNeedsPathMessage);
+  if (trim_white_space(target_path).empty())
+    return mutation_write_failed_result(call, "", kInsertNeedsPathMessage);
   const std::string insert = normalize_line_breaks(text_member(arguments, "text"));
 
   auto target = resolve_mutation_path(context, target_path);
@@ -76,8 +77,8 @@ MutationResult insert_at_exact_text(const MutationContext& context, const ToolCa
   }
   const std::string new_content = mode == EditMode::Append ? anchor + insert : insert + anchor;
   MutationResult result = build_mutation_result(
-      context.checks, call, {CompletedChange{"edit", target_path, false, anchor, new_content, written->bytes_written}},
-      {});
+      context.checks, call,
+      {CompletedChange{"edit", target_path, false, anchor, new_content, written->bytes_written}}, {});
   result.writes.push_back(std::move(written).value());
   return result;
 }
@@ -108,7 +109,8 @@ MutationResult create_file(const MutationContext& context, const ToolCall& call)
 
 std::string create_over_existing_message(std::string_view path) {
   return "files.create_new: " + std::string(path) +
-         " already exists, and files.create_new never replaces a file. Nothing was written. To change it, edit "
+         " already exists, and files.create_new never replaces a file. Nothing was written. To change it, "
+         "edit "
          "it with files_make_edits or files_prepend_or_append_to_exact_match_text.";
 }
 

@@ -23,10 +23,12 @@ std::string too_large_text(std::string_view path, std::uint64_t size) {
 
 }  // namespace
 
-Result<workspace::ResolvedToolPath> resolve_mutation_path(const MutationContext& context, std::string_view path) {
+Result<workspace::ResolvedToolPath> resolve_mutation_path(const MutationContext& context,
+                                                          std::string_view path) {
   auto resolved = workspace::resolve_tool_io_path(context.lanes, context.thread_id, std::nullopt, path, true);
   if (!resolved.ok()) return resolved;
-  const workspace::AiFilePolicy policy = workspace::load_ai_file_policy(context.lanes.paths(), resolved->root);
+  const workspace::AiFilePolicy policy =
+      workspace::load_ai_file_policy(context.lanes.paths(), resolved->root);
   const std::string rooted = resolved->confined.rooted();
   if (workspace::is_hidden_by_ai_file_policy(policy, rooted) ||
       workspace::policy_list_matches(rooted, policy.edit_blocked_paths)) {
@@ -63,8 +65,8 @@ Result<std::optional<std::string>> read_edit_target_text(const workspace::Resolv
   return std::optional<std::string>{std::move(bytes).value()};
 }
 
-Result<FileWrite> write_tool_file(const MutationContext& context, std::string_view path, const std::string& text,
-                                  std::string_view author) {
+Result<FileWrite> write_tool_file(const MutationContext& context, std::string_view path,
+                                  const std::string& text, std::string_view author) {
   auto target = resolve_mutation_path(context, path);
   if (!target.ok()) return Err(target.error());
   const workspace::FolderScope scope{context.thread_id, std::nullopt};
@@ -72,13 +74,17 @@ Result<FileWrite> write_tool_file(const MutationContext& context, std::string_vi
                                                 std::string(author), context.hooks);
   if (!written.ok()) return Err(written.error());
   if (written->agent_change && context.events) {
-    if (Status sent = context.events->emit(std::string(workspace::kDesktopFsChangeEvent), *written->agent_change);
+    if (Status sent =
+            context.events->emit(std::string(workspace::kDesktopFsChangeEvent), *written->agent_change);
         !sent.ok()) {
       diag::line(diag::kDesktop, "desktop-fs-change emit failed: " + sent.error());
     }
   }
-  return FileWrite{target->root, target->confined.rooted(), written->result.existed,
-                   std::move(written->result.before_content), text,
+  return FileWrite{target->root,
+                   target->confined.rooted(),
+                   written->result.existed,
+                   std::move(written->result.before_content),
+                   text,
                    written->result.bytes_written};
 }
 

@@ -64,9 +64,12 @@ TEST(ExactTextEdit, SplicesTheChosenMatches) {
   };
   const std::string three = "x();\ny();\nx();\nx();\n";
   const std::vector<Case> cases = {
-      {"replace one", "a\n  foo();\n", "foo();", "bar();", Occurrence::none(), EditMode::Replace, "a\n  bar();\n"},
-      {"replace all", three, "x();", "z();", Occurrence::all(), EditMode::Replace, "z();\ny();\nz();\nz();\n"},
-      {"replace second", three, "x();", "z();", Occurrence::nth(2), EditMode::Replace, "x();\ny();\nz();\nx();\n"},
+      {"replace one", "a\n  foo();\n", "foo();", "bar();", Occurrence::none(), EditMode::Replace,
+       "a\n  bar();\n"},
+      {"replace all", three, "x();", "z();", Occurrence::all(), EditMode::Replace,
+       "z();\ny();\nz();\nz();\n"},
+      {"replace second", three, "x();", "z();", Occurrence::nth(2), EditMode::Replace,
+       "x();\ny();\nz();\nx();\n"},
       {"replace first by 0", three, "x();", "z();", Occurrence::nth(0), EditMode::Replace,
        "z();\ny();\nx();\nx();\n"},
       {"delete", "keep;drop;keep", "drop;", "", Occurrence::none(), EditMode::Replace, "keep;keep"},
@@ -89,6 +92,11 @@ TEST(ExactTextEdit, SplicesTheChosenMatches) {
     EXPECT_EQ(text_of(apply_exact_text_edit(c.current, c.exact, c.insert, c.occurrence, c.mode, "src/a.ts")),
               c.expected)
         << c.name;
+    std::string in_place = c.current;
+    EXPECT_FALSE(
+        apply_exact_text_edit_in_place(in_place, c.exact, c.insert, c.occurrence, c.mode, "src/a.ts"))
+        << c.name;
+    EXPECT_EQ(in_place, c.expected) << c.name;
   }
 }
 
@@ -118,15 +126,23 @@ TEST(ExactTextEdit, FailuresSayWhyNothingChanged) {
       {"empty quote", "abc", "", "x", Occurrence::none(), EditMode::Replace, "no_match", empty_quote},
       {"blank file, blank replacement", " \n", "", "  ", Occurrence::none(), EditMode::Replace, "no_match",
        empty_quote},
-      {"prepend to a blank file", "", "", "x", Occurrence::none(), EditMode::Prepend, "no_match", empty_quote},
-      {"append to a blank file", "  ", "", "x", Occurrence::none(), EditMode::Append, "no_match", empty_quote},
+      {"prepend to a blank file", "", "", "x", Occurrence::none(), EditMode::Prepend, "no_match",
+       empty_quote},
+      {"append to a blank file", "  ", "", "x", Occurrence::none(), EditMode::Append, "no_match",
+       empty_quote},
       {"blank file, replacement blank, quote absent", "\n", "x", "", Occurrence::none(), EditMode::Replace,
        "no_match", "exact_text_to_replace was not found in src/a.ts."},
   };
   for (const Case& c : cases) {
-    const ExactEditResult result = apply_exact_text_edit(c.current, c.exact, c.insert, c.occurrence, c.mode, "src/a.ts");
+    const ExactEditResult result =
+        apply_exact_text_edit(c.current, c.exact, c.insert, c.occurrence, c.mode, "src/a.ts");
     ASSERT_TRUE(std::holds_alternative<ApplyFailure>(result)) << c.name << ": " << text_of(result);
     EXPECT_EQ(std::get<ApplyFailure>(result), (ApplyFailure{c.code, "src/a.ts", c.message})) << c.name;
+    std::string in_place = c.current;
+    EXPECT_EQ(apply_exact_text_edit_in_place(in_place, c.exact, c.insert, c.occurrence, c.mode, "src/a.ts"),
+              std::get<ApplyFailure>(result))
+        << c.name;
+    EXPECT_EQ(in_place, c.current) << c.name;
   }
 }
 
@@ -136,8 +152,8 @@ TEST(ExactTextEdit, SpliceAtMatchKeepsTheSurroundings) {
     std::string expected;
   };
   // The match "bc" at 1 in "abcd".
-  for (const Case& c : std::vector<Case>{{EditMode::Replace, "aXd"}, {EditMode::Prepend, "aXbcd"},
-                                         {EditMode::Append, "abcXd"}}) {
+  for (const Case& c : std::vector<Case>{
+           {EditMode::Replace, "aXd"}, {EditMode::Prepend, "aXbcd"}, {EditMode::Append, "abcXd"}}) {
     EXPECT_EQ(splice_at_match("abcd", 1, 2, "X", c.mode), c.expected);
   }
   EXPECT_EQ(splice_at_match("abcd", 4, 0, "X", EditMode::Replace), "abcdX");
@@ -166,7 +182,8 @@ class ElidedQuoteTest : public ::testing::Test {
                                  std::string_view insert) -> Result<std::vector<GiantBase64Span>> {
       EXPECT_EQ(file, file_);
       EXPECT_NE(exact.find(kGiantBase64Marker), std::string_view::npos);
-      if (surplus_fails) return Err("replacement_text has more [giant base64] markers than the matched span.");
+      if (surplus_fails)
+        return Err("replacement_text has more [giant base64] markers than the matched span.");
       std::string text(insert);
       if (auto at = text.find(kGiantBase64Marker); at != std::string::npos) {
         text.replace(at, kGiantBase64Marker.size(), payload_);
@@ -179,21 +196,22 @@ class ElidedQuoteTest : public ::testing::Test {
 };
 
 TEST_F(ElidedQuoteTest, AQuoteWithTheMarkerKeepsTheFilesOwnPayload) {
-  const auto result =
-      apply_exact_text_edit(file_, "src=\"data:image/png;base64,[giant base64]\"",
-                            "src=\"data:image/webp;base64,[giant base64]\"", Occurrence::none(), EditMode::Replace,
-                            "index.html", locator(false));
+  const auto result = apply_exact_text_edit(
+      file_, "src=\"data:image/png;base64,[giant base64]\"", "src=\"data:image/webp;base64,[giant base64]\"",
+      Occurrence::none(), EditMode::Replace, "index.html", locator(false));
   EXPECT_EQ(text_of(result), "<img src=\"data:image/webp;base64," + payload_ + "\">\n");
 }
 
 TEST_F(ElidedQuoteTest, SurplusMarkersFailWithTheLocatorsMessage) {
-  const auto result = apply_exact_text_edit(file_, "[giant base64]", "[giant base64][giant base64]",
-                                            Occurrence::none(), EditMode::Replace, "index.html", locator(true));
+  const auto result =
+      apply_exact_text_edit(file_, "[giant base64]", "[giant base64][giant base64]", Occurrence::none(),
+                            EditMode::Replace, "index.html", locator(true));
   ASSERT_TRUE(std::holds_alternative<ApplyFailure>(result));
-  EXPECT_EQ(std::get<ApplyFailure>(result),
-            (ApplyFailure{"no_match", "index.html",
-                          "files.make_edits on index.html: replacement_text has more [giant base64] markers than "
-                          "the matched span."}));
+  EXPECT_EQ(
+      std::get<ApplyFailure>(result),
+      (ApplyFailure{"no_match", "index.html",
+                    "files.make_edits on index.html: replacement_text has more [giant base64] markers than "
+                    "the matched span."}));
 }
 
 TEST_F(ElidedQuoteTest, WithoutALocatorTheMarkerIsPlainText) {

@@ -63,21 +63,32 @@ TEST_F(FileEditsTest, ReadsEditsInEveryShape) {
     std::string status;
   };
   const std::vector<Case> cases = {
-      {"top-level single edit", Json{{"path", "a.txt"}, {"exact_text_to_replace", "one"}, {"replacement_text", "1"}},
+      {"top-level single edit",
+       Json{{"path", "a.txt"}, {"exact_text_to_replace", "one"}, {"replacement_text", "1"}}, "1 two two",
+       "done"},
+      {"aliases of the texts", Json{{"path", "a.txt"}, {"find", " one "}, {"replace", "1"}}, "1 two two",
+       "done"},
+      {"top-level path for the edits",
+       Json{{"path", "a.txt"}, {"edits", Json::array({{{"exact_text", "one"}, {"replacement_text", "1"}}})}},
        "1 two two", "done"},
-      {"aliases of the texts", Json{{"path", "a.txt"}, {"find", " one "}, {"replace", "1"}}, "1 two two", "done"},
-      {"top-level path for the edits", Json{{"path", "a.txt"}, {"edits", Json::array({{{"exact_text", "one"},
-                                                                                       {"replacement_text", "1"}}})}},
-       "1 two two", "done"},
-      {"occurrence of an edit", Json{{"edits", Json::array({{{"path", "a.txt"}, {"exact_text", "two"},
-                                                             {"replacement_text", "2"}, {"occurrence", "2"}}})}},
+      {"occurrence of an edit",
+       Json{{"edits", Json::array({{{"path", "a.txt"},
+                                    {"exact_text", "two"},
+                                    {"replacement_text", "2"},
+                                    {"occurrence", "2"}}})}},
        "one two 2", "done"},
-      {"occurrence all", Json{{"edits", Json::array({{{"path", "a.txt"}, {"exact_text", "two"},
-                                                      {"replacement_text", "2"}, {"occurrence", "all"}}})}},
+      {"occurrence all",
+       Json{{"edits", Json::array({{{"path", "a.txt"},
+                                    {"exact_text", "two"},
+                                    {"replacement_text", "2"},
+                                    {"occurrence", "all"}}})}},
        "one 2 2", "done"},
       {"ambiguous", Json{{"edits", Json::array({triple("a.txt", "two", "2")})}}, "one two two", "error"},
-      {"a blank quote skips to the next member", Json{{"path", "a.txt"}, {"exact_text_to_replace", "  "},
-                                                      {"exact_text", "one"}, {"replacement_text", "1"}},
+      {"a blank quote skips to the next member",
+       Json{{"path", "a.txt"},
+            {"exact_text_to_replace", "  "},
+            {"exact_text", "one"},
+            {"replacement_text", "1"}},
        "1 two two", "done"},
   };
   for (const Case& c : cases) {
@@ -89,8 +100,9 @@ TEST_F(FileEditsTest, ReadsEditsInEveryShape) {
 }
 
 TEST_F(FileEditsTest, CallsWithoutEdits) {
-  for (const Json& arguments : {Json::object(), Json{{"edits", Json::array()}}, Json{{"replacement_text", "x"}},
-                                Json{{"edits", "not a list"}}, Json::array()}) {
+  for (const Json& arguments :
+       {Json::object(), Json{{"edits", Json::array()}}, Json{{"replacement_text", "x"}},
+        Json{{"edits", "not a list"}}, Json::array()}) {
     const MutationResult result = edit(arguments);
     EXPECT_EQ(result.outcome["error"], std::string(kNoEditsMessage)) << arguments.dump();
     EXPECT_EQ(result.outcome["applyFailures"][0]["path"], "") << arguments.dump();
@@ -119,12 +131,13 @@ TEST_F(FileEditsTest, TheFileIsInferredFromTheSeatedFiles) {
       {"neither holds the quote", {"src/a.ts", "src/b.ts"}, "gamma();", ""},
   };
   for (const Case& c : cases) {
-    const MutationResult result =
-        edit(Json{{"edits", Json::array({{{"exact_text_to_replace", c.exact}, {"replacement_text", "done();"}}})}},
-             c.seated);
+    const MutationResult result = edit(
+        Json{{"edits", Json::array({{{"exact_text_to_replace", c.exact}, {"replacement_text", "done();"}}})}},
+        c.seated);
     if (c.changed.empty()) {
       EXPECT_EQ(result.outcome["applyFailures"],
-                Json::array({Json{{"code", "no_match"}, {"path", ""}, {"message", std::string(kEditNeedsPathMessage)}}}))
+                Json::array({Json{
+                    {"code", "no_match"}, {"path", ""}, {"message", std::string(kEditNeedsPathMessage)}}}))
           << c.name;
       EXPECT_EQ(bytes_of("src/a.ts"), "alpha();\nshared();\n") << c.name;
       EXPECT_EQ(bytes_of("src/b.ts"), "beta();\nshared();\n") << c.name;
@@ -139,12 +152,13 @@ TEST_F(FileEditsTest, TheFileIsInferredFromTheSeatedFiles) {
 
 TEST_F(FileEditsTest, PathsInTwoSpellingsShareOneGroup) {
   put("src/a.ts", "x;\ny;\n");
-  const MutationResult result = edit(Json{{"edits", Json::array({triple("src\\a.ts", "x;", "x1;"),
-                                                                 triple("/src/a.ts", "y;", "y1;"),
-                                                                 triple("/src/a.ts", "z;", "z1;")})}});
+  const MutationResult result =
+      edit(Json{{"edits", Json::array({triple("src\\a.ts", "x;", "x1;"), triple("/src/a.ts", "y;", "y1;"),
+                                       triple("/src/a.ts", "z;", "z1;")})}});
   EXPECT_EQ(bytes_of("src/a.ts"), "x1;\ny1;\n");
   EXPECT_EQ(result.writes.size(), 1u);
-  EXPECT_EQ(result.outcome["applyFailures"][0]["message"], "exact_text_to_replace was not found in /src/a.ts.");
+  EXPECT_EQ(result.outcome["applyFailures"][0]["message"],
+            "exact_text_to_replace was not found in /src/a.ts.");
   EXPECT_EQ(result.outcome["inspectPaths"], Json::array({"/src/a.ts"}));
 }
 
@@ -157,13 +171,15 @@ TEST_F(FileEditsTest, LineBreaksAndBytes) {
       {"CRLF is matched with LF and written with LF", "a();\r\nb();\r\n", "a();\nb();", "c();\r\nd();",
        "c();\nd();\n"},
       {"no final line break stays without one", "first\nlast", "last", "final", "first\nfinal"},
-      {"multi-byte text", "naïve — ünïcödé 🙂\n", "ünïcödé 🙂", "ascii 😀", "naïve — ascii 😀\n"},
+      {"multi-byte text", "naïve — ünïcödé 🙂\n", "ünïcödé 🙂", "ascii 😀",
+       "naïve — ascii 😀\n"},
       {"a lone CR is a plain byte", "a\rb\n", "a\rb", "ab", "ab\n"},
       {"an existing blank file is filled", " \n\t", "anything", "content", "content"},
   };
   for (const Case& c : cases) {
     put("f.txt", c.before);
-    const MutationResult result = edit(Json{{"edits", Json::array({triple("f.txt", c.exact, c.replacement)})}});
+    const MutationResult result =
+        edit(Json{{"edits", Json::array({triple("f.txt", c.exact, c.replacement)})}});
     EXPECT_EQ(bytes_of("f.txt"), c.after) << c.name << ": " << result.outcome.dump();
     ASSERT_EQ(result.writes.size(), 1u) << c.name;
     EXPECT_EQ(result.writes[0].before_content, c.before) << c.name;  // the bytes before, as they were
@@ -225,7 +241,8 @@ TEST_F(FileEditsTest, ThePolicyHidesAndBlocksFiles) {
   }
   EXPECT_EQ(bytes_of("src/hidden.ts"), "h();");
   EXPECT_EQ(bytes_of("src/blocked.ts"), "b();");
-  EXPECT_EQ(edit(Json{{"edits", Json::array({triple("src/open.ts", "();", "(1);")})}}).receipt["status"], "done");
+  EXPECT_EQ(edit(Json{{"edits", Json::array({triple("src/open.ts", "();", "(1);")})}}).receipt["status"],
+            "done");
 }
 
 TEST_F(FileEditsTest, AWriteIsAnnouncedAndPutDownToTheAgent) {
@@ -247,7 +264,8 @@ TEST_F(FileEditsTest, AChatWithoutABindingCannotEdit) {
   MutationContext unbound = context();
   unbound.thread_id = "thread-2";
   const MutationResult result = apply_file_edits(
-      unbound, ToolCall{"c", "files_make_edits", "t", Json{{"edits", Json::array({triple("a.txt", "old", "new")})}}},
+      unbound,
+      ToolCall{"c", "files_make_edits", "t", Json{{"edits", Json::array({triple("a.txt", "old", "new")})}}},
       {});
   EXPECT_EQ(result.outcome["applyFailures"][0]["message"],
             "Chat `thread-2` has no folder bind. Bind the chat before tool I/O.");

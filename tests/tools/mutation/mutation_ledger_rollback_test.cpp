@@ -3,8 +3,6 @@
 // write path, the mutation marked rolled back): the file comes back byte for byte, line endings,
 // missing final line break and multi-byte text included.
 
-#include "tools/mutation/mutation_ledger_entry.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include "brain/history_stores.h"
 #include "brain/mutation_ledger.h"
 #include "paths/brain_paths.h"
+#include "tools/mutation/mutation_ledger_entry.h"
 #include "tools/mutation/mutation_workspace.h"
 
 namespace quorvex::tools::mutation {
@@ -45,16 +44,31 @@ TEST_F(MutationLedgerRollbackTest, RollingBackRestoresTheExactBytes) {
     std::string after;
   };
   const std::vector<Case> cases = {
-      {"CRLF file", "one\r\ntwo\r\nthree\r\n", "files_make_edits",
-       {{"exact_text_to_replace", "two"}, {"replacement_text", "2"}}, "one\n2\nthree\n"},
-      {"no final line break", "alpha\nbeta", "files_make_edits",
-       {{"exact_text_to_replace", "beta"}, {"replacement_text", "gamma"}}, "alpha\ngamma"},
-      {"multi-byte text", "größe → 𝔘𝔫𝔦𝔠𝔬𝔡𝔢\n", "files_make_edits",
-       {{"exact_text_to_replace", "→"}, {"replacement_text", "⇒"}}, "größe ⇒ 𝔘𝔫𝔦𝔠𝔬𝔡𝔢\n"},
-      {"all three at once", "ä\r\nö\r\nü", "files_prepend_or_append_to_exact_match_text",
-       {{"prepend_or_append", "append"}, {"exact_text", "ö"}, {"text", "!"}}, "ä\nö!\nü"},
-      {"lone CRs and a CRLF pair", "a\r\r\nb\rc", "files_make_edits",
-       {{"exact_text_to_replace", "c"}, {"replacement_text", "d"}}, "a\r\nb\rd"},
+      {"CRLF file",
+       "one\r\ntwo\r\nthree\r\n",
+       "files_make_edits",
+       {{"exact_text_to_replace", "two"}, {"replacement_text", "2"}},
+       "one\n2\nthree\n"},
+      {"no final line break",
+       "alpha\nbeta",
+       "files_make_edits",
+       {{"exact_text_to_replace", "beta"}, {"replacement_text", "gamma"}},
+       "alpha\ngamma"},
+      {"multi-byte text",
+       "größe → 𝔘𝔫𝔦𝔠𝔬𝔡𝔢\n",
+       "files_make_edits",
+       {{"exact_text_to_replace", "→"}, {"replacement_text", "⇒"}},
+       "größe ⇒ 𝔘𝔫𝔦𝔠𝔬𝔡𝔢\n"},
+      {"all three at once",
+       "ä\r\nö\r\nü",
+       "files_prepend_or_append_to_exact_match_text",
+       {{"prepend_or_append", "append"}, {"exact_text", "ö"}, {"text", "!"}},
+       "ä\nö!\nü"},
+      {"lone CRs and a CRLF pair",
+       "a\r\r\nb\rc",
+       "files_make_edits",
+       {{"exact_text_to_replace", "c"}, {"replacement_text", "d"}},
+       "a\r\nb\rd"},
       {"a new file", "", "files_create_new", {{"content", "fresh\r\ntext"}}, "fresh\ntext"},
   };
   int serial = 0;
@@ -91,13 +105,13 @@ TEST_F(MutationLedgerRollbackTest, RollingBackRestoresTheExactBytes) {
     EXPECT_EQ(file["beforeContent"], c.before) << c.name;
     const workspace::FolderScope scope{std::string("thread-1"), std::nullopt};
     if (create) {
-      ASSERT_TRUE(workspace::delete_path_in_scope(*lanes_, workspace::ChangingWindow{*registry_, "main"}, scope,
-                                                  file["path"].get<std::string>(), hooks_))
+      ASSERT_TRUE(workspace::delete_path_in_scope(*lanes_, workspace::ChangingWindow{*registry_, "main"},
+                                                  scope, file["path"].get<std::string>(), hooks_))
           << c.name;
     } else {
-      auto restored = workspace::write_file_in_scope(*lanes_, workspace::ChangingWindow{*registry_, "main"}, scope,
-                                                     file["path"].get<std::string>(),
-                                                     file["beforeContent"].get<std::string>(), "user", hooks_);
+      auto restored = workspace::write_file_in_scope(
+          *lanes_, workspace::ChangingWindow{*registry_, "main"}, scope, file["path"].get<std::string>(),
+          file["beforeContent"].get<std::string>(), "user", hooks_);
       ASSERT_TRUE(restored.ok()) << c.name << ": " << restored.error();
     }
     ASSERT_TRUE(brain::mark_mutation_rolled_back(store(), id, std::nullopt, std::nullopt)) << c.name;
@@ -121,14 +135,17 @@ TEST(MutationLedgerRecords, OneRecordPerBoundFolder) {
   const std::vector<LedgerRecord> records = mutation_ledger_records("m1", call, writes, std::string(" "));
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].root, "/ws");
-  EXPECT_EQ(records[0].mutation,
-            (Json{{"id", "m1"},
-                  {"toolCallId", "c1"},
-                  {"toolName", "files_make_edits"},
-                  {"files", Json::array({Json{{"path", "/a.ts"}, {"operation", "modify"}, {"beforeContent", "a"},
-                                              {"afterContent", "b"}},
-                                         Json{{"path", "/c.ts"}, {"operation", "modify"}, {"beforeContent", "c"},
-                                              {"afterContent", "d"}}})}}));
+  EXPECT_EQ(records[0].mutation, (Json{{"id", "m1"},
+                                       {"toolCallId", "c1"},
+                                       {"toolName", "files_make_edits"},
+                                       {"files", Json::array({Json{{"path", "/a.ts"},
+                                                                   {"operation", "modify"},
+                                                                   {"beforeContent", "a"},
+                                                                   {"afterContent", "b"}},
+                                                              Json{{"path", "/c.ts"},
+                                                                   {"operation", "modify"},
+                                                                   {"beforeContent", "c"},
+                                                                   {"afterContent", "d"}}})}}));
   EXPECT_EQ(records[1].mutation["files"][0]["operation"], "create");
   EXPECT_TRUE(mutation_ledger_records("m2", call, {}, std::nullopt).empty());
 }

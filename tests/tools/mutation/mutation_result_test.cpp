@@ -32,12 +32,22 @@ TEST(MutationResult, ACallThatRan) {
   const std::vector<Case> cases = {
       {"one change", {kChange}, {}, "done", "ok", nullptr, false},
       {"a change and a failure", {kChange}, {missing}, "done", "ok", Json::array({"/src/b.ts"}), true},
-      {"two failures", {}, {missing, ambiguous}, "error", missing.message + "\n\nmatched twice",
-       Json::array({"/src/b.ts", "/src/c.ts"}), true},
+      {"two failures",
+       {},
+       {missing, ambiguous},
+       "error",
+       missing.message + "\n\nmatched twice",
+       Json::array({"/src/b.ts", "/src/c.ts"}),
+       true},
       {"blank messages only", {}, {blank, blank}, "error", std::string(kNoWriteProvenChanges), nullptr, true},
       {"nothing at all", {}, {}, "error", std::string(kNoWriteProvenChanges), nullptr, false},
-      {"the same path twice stays twice", {}, {missing, missing}, "error",
-       missing.message + "\n\n" + missing.message, Json::array({"/src/b.ts", "/src/b.ts"}), true},
+      {"the same path twice stays twice",
+       {},
+       {missing, missing},
+       "error",
+       missing.message + "\n\n" + missing.message,
+       Json::array({"/src/b.ts", "/src/b.ts"}),
+       true},
   };
   for (const Case& c : cases) {
     const MutationResult result = build_mutation_result({}, call_with(Json::object()), c.changes, c.failures);
@@ -61,9 +71,9 @@ TEST(MutationResult, TheWholePairOfADoneCall) {
   const Json arguments = {{"edits", Json::array()},
                           {"previous_file_reads_no_longer_needed", Json::array({" /src/a.ts ", " ", 3})}};
   const MutationResult result = build_mutation_result({}, call_with(arguments), {kChange}, {});
-  const Json change = {{"kind", "edit"},           {"path", "/src/a.ts"},       {"editable_block_id", ""},
-                       {"complete_file", false},   {"old_content", "old();"},   {"new_content", "new();"},
-                       {"content_bytes", 120},     {"bytes_written", 120}};
+  const Json change = {{"kind", "edit"},         {"path", "/src/a.ts"},     {"editable_block_id", ""},
+                       {"complete_file", false}, {"old_content", "old();"}, {"new_content", "new();"},
+                       {"content_bytes", 120},   {"bytes_written", 120}};
   EXPECT_EQ(result.outcome, (Json{{"id", "call-1"},
                                   {"name", "files_make_edits"},
                                   {"transportToolCallId", "transport-1"},
@@ -71,17 +81,16 @@ TEST(MutationResult, TheWholePairOfADoneCall) {
                                   {"wireKind", "mutation"},
                                   {"completedChanges", Json::array({change})},
                                   {"previous_file_reads_no_longer_needed", Json::array({"/src/a.ts"})}}));
-  EXPECT_EQ(result.receipt,
-            (Json{{"id", "call-1"},
-                  {"name", "files_make_edits"},
-                  {"args", arguments},
-                  {"status", "done"},
-                  {"result", "ok"},
-                  {"observation", Json{{"kind", "files_make_edits"},
-                                       {"completed_changes", Json::array({change})},
-                                       {"apply_failures", Json::array()}}},
-                  {"wireKind", "mutation"},
-                  {"metadata", Json{{"workspaceRuntime", true}, {"wireKind", "mutation"}}}}));
+  EXPECT_EQ(result.receipt, (Json{{"id", "call-1"},
+                                  {"name", "files_make_edits"},
+                                  {"args", arguments},
+                                  {"status", "done"},
+                                  {"result", "ok"},
+                                  {"observation", Json{{"kind", "files_make_edits"},
+                                                       {"completed_changes", Json::array({change})},
+                                                       {"apply_failures", Json::array()}}},
+                                  {"wireKind", "mutation"},
+                                  {"metadata", Json{{"workspaceRuntime", true}, {"wireKind", "mutation"}}}}));
   // Keys come out in byte order.
   EXPECT_EQ(result.outcome.dump().rfind("{\"completedChanges\"", 0), 0u);
 
@@ -96,7 +105,8 @@ TEST(MutationResult, ChecksRunOnlyForChangesAndReachTheReceipt) {
   MutationChecks checks;
   checks.check_changed_files = [&runs](Json& outcome, const std::vector<Json>& changes) {
     ++runs;
-    outcome["architectureFileChecks"] = Json::array({Json{{"path", changes.at(0)["path"]}, {"status", "passed"}}});
+    outcome["architectureFileChecks"] =
+        Json::array({Json{{"path", changes.at(0)["path"]}, {"status", "passed"}}});
   };
   checks.find_toolchains = [](Json&, const std::vector<Json>&) {};  // nothing to report
   const MutationResult done = build_mutation_result(checks, call_with(Json::object()), {kChange}, {});
@@ -120,10 +130,9 @@ TEST(MutationResult, WriteFailedAndStopped) {
   EXPECT_EQ(with_path.receipt["status"], "error");
   EXPECT_EQ(with_path.receipt["result"], "disk full");
   EXPECT_EQ(with_path.receipt["error"], "disk full");
-  EXPECT_EQ(with_path.receipt["observation"],
-            (Json{{"kind", "files_make_edits"},
-                  {"summary", "disk full"},
-                  {"apply_failures", with_path.outcome["applyFailures"]}}));
+  EXPECT_EQ(with_path.receipt["observation"], (Json{{"kind", "files_make_edits"},
+                                                    {"summary", "disk full"},
+                                                    {"apply_failures", with_path.outcome["applyFailures"]}}));
 
   const MutationResult no_path = mutation_write_failed_result(call, "", "User declined this file edit.");
   EXPECT_EQ(no_path.outcome["applyFailures"][0]["path"], "");
@@ -138,7 +147,8 @@ TEST(MutationResult, WriteFailedAndStopped) {
   EXPECT_EQ(stopped.receipt["status"], "stopped");
   EXPECT_EQ(stopped.receipt["result"], "Stopped by user.");
   EXPECT_FALSE(stopped.receipt.contains("error"));
-  EXPECT_EQ(stopped.receipt["observation"], (Json{{"kind", "files_make_edits"}, {"summary", "Stopped by user."}}));
+  EXPECT_EQ(stopped.receipt["observation"],
+            (Json{{"kind", "files_make_edits"}, {"summary", "Stopped by user."}}));
   EXPECT_EQ(stopped.receipt["metadata"], (Json{{"workspaceRuntime", true},
                                                {"wireKind", "mutation"},
                                                {"streamedToolStart", false},

@@ -35,19 +35,31 @@ TEST_F(MutationToolsTest, InsertsBeforeOrAfterTheAnchor) {
     std::string new_content;
   };
   const std::vector<Case> cases = {
-      {"prepend", "import a;\n", {{"prepend_or_append", "prepend"}, {"exact_text", "import a;"}, {"text", "import b;"}},
-       "import b;import a;\n", "import b;import a;"},
-      {"append in capitals with blanks", "x = 1;", {{"prepend_or_append", " APPEND "}, {"exact_text", "x = 1;"},
-                                                    {"text", "y = 2;"}},
-       "x = 1;y = 2;", "x = 1;y = 2;"},
-      {"inserted line breaks are normalised", "a\r\nb\r\n", {{"prepend_or_append", "append"}, {"exact_text", "a"},
-                                                             {"text", "x\r\ny"}},
-       "ax\ny\nb\n", "ax\ny"},
-      {"the second occurrence", "k k k", {{"prepend_or_append", "prepend"}, {"exact_text", "k"}, {"text", "_"},
-                                          {"occurrence", 2}},
-       "k _k k", "_k"},
-      {"multi-byte anchor", "→ end", {{"prepend_or_append", "append"}, {"exact_text", "→"}, {"text", "✓"}},
-       "→✓ end", "→✓"},
+      {"prepend",
+       "import a;\n",
+       {{"prepend_or_append", "prepend"}, {"exact_text", "import a;"}, {"text", "import b;"}},
+       "import b;import a;\n",
+       "import b;import a;"},
+      {"append in capitals with blanks",
+       "x = 1;",
+       {{"prepend_or_append", " APPEND "}, {"exact_text", "x = 1;"}, {"text", "y = 2;"}},
+       "x = 1;y = 2;",
+       "x = 1;y = 2;"},
+      {"inserted line breaks are normalised",
+       "a\r\nb\r\n",
+       {{"prepend_or_append", "append"}, {"exact_text", "a"}, {"text", "x\r\ny"}},
+       "ax\ny\nb\n",
+       "ax\ny"},
+      {"the second occurrence",
+       "k k k",
+       {{"prepend_or_append", "prepend"}, {"exact_text", "k"}, {"text", "_"}, {"occurrence", 2}},
+       "k _k k",
+       "_k"},
+      {"multi-byte anchor",
+       "→ end",
+       {{"prepend_or_append", "append"}, {"exact_text", "→"}, {"text", "✓"}},
+       "→✓ end",
+       "→✓"},
   };
   for (const Case& c : cases) {
     put("a.ts", c.before);
@@ -78,21 +90,43 @@ TEST_F(MutationToolsTest, InsertsThatFailChangeNothing) {
     Json inspect_paths;  // null: absent
   };
   const std::vector<Case> cases = {
-      {"neither prepend nor append", {{"path", " a.ts "}, {"prepend_or_append", "after"}, {"exact_text", "dup();"},
-                                      {"text", "x"}},
-       {}, "write_failed", std::string(kInsertModeMessage), Json::array({"a.ts"})},
-      {"ambiguous anchor", {{"path", "a.ts"}, {"prepend_or_append", "append"}, {"exact_text", "dup();"}, {"text", "x"}},
-       {}, "ambiguous_match", "exact_text_to_replace matched 2 times in /a.ts. Pass occurrence (1-based or all).",
+      {"neither prepend nor append",
+       {{"path", " a.ts "}, {"prepend_or_append", "after"}, {"exact_text", "dup();"}, {"text", "x"}},
+       {},
+       "write_failed",
+       std::string(kInsertModeMessage),
+       Json::array({"a.ts"})},
+      {"ambiguous anchor",
+       {{"path", "a.ts"}, {"prepend_or_append", "append"}, {"exact_text", "dup();"}, {"text", "x"}},
+       {},
+       "ambiguous_match",
+       "exact_text_to_replace matched 2 times in /a.ts. Pass occurrence (1-based or all).",
        Json::array({"/a.ts"})},
-      {"empty anchor", {{"path", "a.ts"}, {"prepend_or_append", "append"}, {"text", "x"}}, {}, "no_match",
-       "files.make_edits on /a.ts requires a non-empty exact_text_to_replace.", Json::array({"/a.ts"})},
-      {"two seated files hold the anchor", {{"prepend_or_append", "append"}, {"exact_text", "dup();"}, {"text", "x"}},
-       {"a.ts", "b.ts"}, "write_failed", std::string(kInsertNeedsPathMessage), nullptr},
-      {"a missing file", {{"path", "gone.ts"}, {"prepend_or_append", "append"}, {"exact_text", "a"}, {"text", "x"}},
-       {}, "write_failed", "No such file or directory", Json::array({"/gone.ts"})},
-      {"a binary file", {{"path", "pic.gif"}, {"prepend_or_append", "append"}, {"exact_text", "a"}, {"text", "x"}},
-       {}, "write_failed", "/pic.gif has a binary file extension. The file tools edit text files only; nothing was "
-       "changed.", Json::array({"/pic.gif"})},
+      {"empty anchor",
+       {{"path", "a.ts"}, {"prepend_or_append", "append"}, {"text", "x"}},
+       {},
+       "no_match",
+       "files.make_edits on /a.ts requires a non-empty exact_text_to_replace.",
+       Json::array({"/a.ts"})},
+      {"two seated files hold the anchor",
+       {{"prepend_or_append", "append"}, {"exact_text", "dup();"}, {"text", "x"}},
+       {"a.ts", "b.ts"},
+       "write_failed",
+       std::string(kInsertNeedsPathMessage),
+       nullptr},
+      {"a missing file",
+       {{"path", "gone.ts"}, {"prepend_or_append", "append"}, {"exact_text", "a"}, {"text", "x"}},
+       {},
+       "write_failed",
+       "No such file or directory",
+       Json::array({"/gone.ts"})},
+      {"a binary file",
+       {{"path", "pic.gif"}, {"prepend_or_append", "append"}, {"exact_text", "a"}, {"text", "x"}},
+       {},
+       "write_failed",
+       "/pic.gif has a binary file extension. The file tools edit text files only; nothing was "
+       "changed.",
+       Json::array({"/pic.gif"})},
   };
   for (const Case& c : cases) {
     const MutationResult result = insert(c.arguments, c.seated);
@@ -149,14 +183,17 @@ TEST_F(MutationToolsTest, ACreateNeverReplacesWhatExists) {
   for (const std::string path : {"keep.ts", "/keep.ts", "folder", "dangling.txt"}) {
     const MutationResult result = create(Json{{"path", path}, {"content", "replaced"}});
     EXPECT_EQ(result.receipt["status"], "error") << path;
-    EXPECT_EQ(result.outcome["applyFailures"],
-              Json::array({Json{{"code", "write_failed"}, {"path", path}, {"message", create_over_existing_message(path)}}}))
+    EXPECT_EQ(
+        result.outcome["applyFailures"],
+        Json::array({Json{
+            {"code", "write_failed"}, {"path", path}, {"message", create_over_existing_message(path)}}}))
         << path << ": " << result.outcome.dump();
     EXPECT_EQ(result.outcome["inspectPaths"], Json::array({path}));
   }
-  EXPECT_EQ(create_over_existing_message("keep.ts"),
-            "files.create_new: keep.ts already exists, and files.create_new never replaces a file. Nothing was "
-            "written. To change it, edit it with files_make_edits or files_prepend_or_append_to_exact_match_text.");
+  EXPECT_EQ(
+      create_over_existing_message("keep.ts"),
+      "files.create_new: keep.ts already exists, and files.create_new never replaces a file. Nothing was "
+      "written. To change it, edit it with files_make_edits or files_prepend_or_append_to_exact_match_text.");
   EXPECT_EQ(bytes_of("keep.ts"), "precious();\r\n");
   EXPECT_TRUE(fs::is_directory(ws_ / "folder"));
   EXPECT_FALSE(exists("nowhere.txt"));
@@ -190,17 +227,25 @@ TEST_F(MutationToolsTest, TheNamePicksTheBody) {
     std::string file, bytes;
   };
   const std::vector<Case> cases = {
-      {"micro_mutation.insert_after_block", {{"path", "n.txt"}, {"prepend_or_append", "append"}, {"exact_text", "a"},
-                                              {"text", "b"}},
-       "n.txt", "ab"},
-      {" files_prepend_or_append_to_exact_match_text ", {{"path", "n.txt"}, {"prepend_or_append", "prepend"},
-                                                        {"exact_text", "a"}, {"text", "b"}},
-       "n.txt", "ba"},
+      {"micro_mutation.insert_after_block",
+       {{"path", "n.txt"}, {"prepend_or_append", "append"}, {"exact_text", "a"}, {"text", "b"}},
+       "n.txt",
+       "ab"},
+      {" files_prepend_or_append_to_exact_match_text ",
+       {{"path", "n.txt"}, {"prepend_or_append", "prepend"}, {"exact_text", "a"}, {"text", "b"}},
+       "n.txt",
+       "ba"},
       {"create_file", {{"path", "made.txt"}, {"content", "m"}}, "made.txt", "m"},
       {"files.create_new", {{"path", "made2.txt"}, {"content", "m2"}}, "made2.txt", "m2"},
-      {"files.make_edits", {{"path", "n.txt"}, {"exact_text_to_replace", "a"}, {"replacement_text", "z"}}, "n.txt", "z"},
+      {"files.make_edits",
+       {{"path", "n.txt"}, {"exact_text_to_replace", "a"}, {"replacement_text", "z"}},
+       "n.txt",
+       "z"},
       {"", {{"path", "n.txt"}, {"exact_text_to_replace", "a"}, {"replacement_text", "y"}}, "n.txt", "y"},
-      {"unknown_tool", {{"path", "n.txt"}, {"exact_text_to_replace", "a"}, {"replacement_text", "x"}}, "n.txt", "x"},
+      {"unknown_tool",
+       {{"path", "n.txt"}, {"exact_text_to_replace", "a"}, {"replacement_text", "x"}},
+       "n.txt",
+       "x"},
   };
   for (const Case& c : cases) {
     put("n.txt", "a");

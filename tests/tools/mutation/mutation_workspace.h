@@ -57,16 +57,19 @@ class MutationWorkspaceTest : public ::testing::Test {
     lanes_ = std::make_unique<lanes::ChatLaneHost>(persisted, home_.app_paths());
     registry_ = std::make_unique<registry::AppRegistry>(home_.app_paths());
     attribution_ = std::make_shared<workspace::EditAttribution>();
-    hooks_ = workspace::make_workspace_change_hooks(std::make_shared<workspace::WorkspaceIndexLocks>(),
-                                                    std::make_shared<workspace::TreeGenerations>(), attribution_);
+    hooks_ =
+        workspace::make_workspace_change_hooks(std::make_shared<workspace::WorkspaceIndexLocks>(),
+                                               std::make_shared<workspace::TreeGenerations>(), attribution_);
   }
 
   MutationContext context() {
-    return MutationContext{*lanes_, std::string("thread-1"), workspace::ChangingWindow{*registry_, "main"},
-                           hooks_, events_, {}, {}};
+    return MutationContext{
+        *lanes_, std::string("thread-1"), workspace::ChangingWindow{*registry_, "main"}, hooks_, events_, {},
+        {}};
   }
 
-  MutationResult run(const std::string& name, const Json& arguments, const std::vector<std::string>& seated = {}) {
+  MutationResult run(const std::string& name, const Json& arguments,
+                     const std::vector<std::string>& seated = {}) {
     return apply_prepend_or_append(context(), ToolCall{"call-1", name, "transport-1", arguments}, seated);
   }
 
