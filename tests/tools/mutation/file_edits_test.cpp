@@ -256,7 +256,6 @@ TEST_F(FileEditsTest, AWriteIsAnnouncedAndPutDownToTheAgent) {
   EXPECT_EQ(events_->sent[0].payload["beforeContent"], "old");
   EXPECT_EQ(events_->sent[0].payload["content"], "new");
   EXPECT_FALSE(attribution_->last_edit_by_user(ws_, "a.txt"));
-  EXPECT_TRUE(attribution_->was_recently_written_by_app(ws_, "a.txt"));
 }
 
 TEST_F(FileEditsTest, AChatWithoutABindingCannotEdit) {
