@@ -51,9 +51,17 @@ std::optional<EditWriterKind> parse_edit_writer_kind(std::string_view source) {
 }
 
 std::string attribution_path_key(const fs::path& root, std::string_view path) {
-  const fs::path given(forward_slashes(std::string(path)));
+  const fs::path given(forward_slashes(std::string(trim_white_space(path))));
   fs::path relative;
-  if (auto below = given.is_absolute() ? below_root(root, given.lexically_normal()) : std::nullopt) {
+  std::optional<fs::path> below;
+  if (given.is_absolute()) {
+    // The root by its real location first (a write may name the file by where the folder really
+    // is, the watcher by the folder as bound), then as given.
+    const fs::path normal = given.lexically_normal();
+    below = below_root(fs::path(workspace_key(root)), normal);
+    if (!below) below = below_root(root, normal);
+  }
+  if (below) {
     relative = *below;
   } else {
     std::string text = given.generic_string();
@@ -128,6 +136,13 @@ void EditAttribution::move(const fs::path& root, std::string_view old_path, std:
   } else {
     workspace.writers[new_key] = EditWriterKind::Human;
   }
+}
+
+void EditAttribution::forget_workspace(const fs::path& root) {
+  const std::string key = workspace_key(root);
+  auto edits = lock_fresh();
+  if (!edits) return;
+  (*edits)->erase(key);
 }
 
 bool EditAttribution::last_edit_by_user(const fs::path& root, std::string_view path) {

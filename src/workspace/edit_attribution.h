@@ -32,7 +32,8 @@ inline constexpr std::chrono::seconds kRecentWriteWindow{2};
 // "/" and the path relative to the root with forward slashes; "/" for the root itself, an empty
 // path and a path that leaves the root. A path below the root may be given whole or relative to
 // the root (leading slashes dropped): "/ws/src/a.ts", "src/a.ts" and "/src/a.ts" under root "/ws"
-// are all "/src/a.ts".
+// are all "/src/a.ts". A whole path is taken below the root's real location too, so a root bound
+// through a link and a path through the folder it leads to agree. The path is trimmed first.
 std::string attribution_path_key(const std::filesystem::path& root, std::string_view path);
 
 class EditAttribution {
@@ -51,6 +52,8 @@ class EditAttribution {
   // The path moved: the old path's record goes; a new path the app wrote recently takes the old
   // path's writer (when it had one), any other new path is put down to the user.
   void move(const std::filesystem::path& root, std::string_view old_path, std::string_view new_path);
+  // Drops everything known of the workspace (when a window starts or stops watching it).
+  void forget_workspace(const std::filesystem::path& root);
   // True unless the path's last known writer is the agent.
   bool last_edit_by_user(const std::filesystem::path& root, std::string_view path);
 

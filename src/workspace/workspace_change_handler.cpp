@@ -239,6 +239,9 @@ std::unique_ptr<WorkspaceChangeHandler> WorkspaceChangeHandler::start(fs::path r
                                                                       RemintWait wait) {
   std::unique_ptr<WorkspaceChangeHandler> handler(new WorkspaceChangeHandler());
   std::shared_ptr<FsEventChannel> channel = handler->channel_;
+  // Who wrote what is known afresh from the moment a window watches the folder, and forgotten
+  // when it stops.
+  if (services.attribution) services.attribution->forget_workspace(root);
   if (!wait) {
     wait = [channel](std::chrono::milliseconds pause) { return !channel->wait_closed_for(pause); };
   }
@@ -247,6 +250,7 @@ std::unique_ptr<WorkspaceChangeHandler> WorkspaceChangeHandler::start(fs::path r
         std::thread([channel, stopping = handler->stopping_, root = std::move(root),
                      services = std::move(services), wait = std::move(wait)] {
           handle_workspace_fs_events(root, *channel, services, wait, &stopping);
+          if (services.attribution) services.attribution->forget_workspace(root);
         });
   } catch (const std::system_error&) {
     fatal("failed to spawn thread");

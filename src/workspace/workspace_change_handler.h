@@ -78,7 +78,8 @@ void handle_workspace_fs_events(const std::filesystem::path& root, FsEventChanne
                                 const runtime::CancellationToken* stop = nullptr);
 
 // A running change handler. Dropping it (or stop()) closes its channel, stops a rebuild under way
-// and joins the thread once the batch in hand is handled.
+// and joins the thread once the batch in hand is handled. The workspace's edit attribution is
+// forgotten when the handler starts and again when it has stopped.
 class WorkspaceChangeHandler {
  public:
   // Starts the thread (failing to start one is fatal). Without `wait` the remint pauses wait on

@@ -47,6 +47,9 @@ TEST(EditAttributionKeys, PathsRelativeToTheRoot) {
       {"/", "/"},
       {"../outside.txt", "/"},
       {"src/", "/src"},
+      {"  src/a.ts\t", "/src/a.ts"},
+      {" /home/u/ws/src/a.ts ", "/src/a.ts"},
+      {"\\home\\u\\ws\\src\\a.ts", "/src/a.ts"},
   };
   for (const auto& [path, key] : cases) EXPECT_EQ(attribution_path_key(root, path), key) << path;
 }
@@ -112,6 +115,31 @@ TEST_F(EditAttributionTest, WorkspacesAreKeptApart) {
   // A link to the folder is the same workspace.
   fs::create_symlink(root_, dir_.path() / "link");
   EXPECT_TRUE(map_.was_recently_written_by_app(dir_.path() / "link", "a.txt"));
+}
+
+TEST_F(EditAttributionTest, ARootBoundThroughALinkMeetsPathsThroughTheFolderItself) {
+  const fs::path link = fs::canonical(dir_.path()) / "ws-link";
+  fs::create_symlink(root_, link);
+  EXPECT_EQ(attribution_path_key(link, (root_ / "src" / "a.ts").string()), "/src/a.ts");
+  // A write named by the real folder, seen by the watcher of the folder as bound.
+  map_.record_edit(link, (root_ / "src" / "a.ts").string(), EditWriterKind::Agent);
+  EXPECT_TRUE(map_.was_recently_written_by_app(link, "src/a.ts"));
+  map_.note_external_change(link, "src/a.ts");
+  EXPECT_FALSE(map_.last_edit_by_user(link, "src/a.ts"));
+}
+
+TEST_F(EditAttributionTest, AForgottenWorkspaceKnowsNothing) {
+  const fs::path other = fs::canonical(dir_.path()) / "other";
+  fs::create_directories(other);
+  map_.record_edit(root_, "a.txt", EditWriterKind::Agent);
+  map_.record_edit(other, "a.txt", EditWriterKind::Agent);
+  map_.forget_workspace(root_ / "");
+  EXPECT_TRUE(map_.last_edit_by_user(root_, "a.txt"));
+  EXPECT_FALSE(map_.was_recently_written_by_app(root_, "a.txt"));
+  EXPECT_FALSE(map_.last_edit_by_user(other, "a.txt"));  // other workspaces stay
+  map_.forget_workspace(dir_.path() / "never-seen");      // nothing to forget
+  map_.note_external_change(root_, "a.txt");              // the workspace starts afresh
+  EXPECT_TRUE(map_.last_edit_by_user(root_, "a.txt"));
 }
 
 }  // namespace

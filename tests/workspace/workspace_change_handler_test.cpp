@@ -287,5 +287,16 @@ TEST_F(WorkspaceChangeHandlerTest, RunsOnItsOwnThreadUntilStopped) {
   EXPECT_FALSE(handler->post(event(FsEventKind::kCreate, {"a.ts"})));
 }
 
+TEST_F(WorkspaceChangeHandlerTest, WatchingAFolderStartsAndEndsWithItsAttributionForgotten) {
+  services_.attribution->record_edit(root_, "before.ts", EditWriterKind::Agent);
+  auto handler = WorkspaceChangeHandler::start(root_, services_);
+  EXPECT_TRUE(services_.attribution->last_edit_by_user(root_, "before.ts"));
+  services_.attribution->record_edit(root_, "during.ts", EditWriterKind::Agent);
+  EXPECT_FALSE(services_.attribution->last_edit_by_user(root_, "during.ts"));
+  handler->stop();
+  EXPECT_TRUE(services_.attribution->last_edit_by_user(root_, "during.ts"));
+  EXPECT_FALSE(services_.attribution->was_recently_written_by_app(root_, "during.ts"));
+}
+
 }  // namespace
 }  // namespace quorvex::workspace
