@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "paths/brain_paths.h"
 #include "support/json.h"
 #include "testing/host_test.h"
 
@@ -85,6 +86,31 @@ TEST_F(FileCommandsHost, WriteReadListMoveAndDelete) {
   EXPECT_FALSE(fs::exists(root_ / "Docs"));
   EXPECT_EQ(answer_error(host().call("vantor_delete_file", in_root({{"path", "Docs"}}))),
             "No such file or directory");
+}
+
+// The file change stands when the index cannot follow it, and the answer says why.
+TEST_F(FileCommandsHost, MovesAndDeletesReportAFailedReindex) {
+  std::ofstream(root_ / "a.txt") << "a";
+  std::ofstream(root_ / "b.txt") << "b";
+  // The index store's file is a folder: every reindex of this workspace fails to open it.
+  const fs::path store = *paths::workspace_brain_dir(app_paths(), fs::canonical(root_)) / "workspace-blocks.sqlite";
+  fs::create_directories(store / "in-the-way");
+
+  const Json moved =
+      answer_value(host().call("vantor_move_path", in_root({{"fromPath", "a.txt"}, {"toPath", "sub/a.txt"}})));
+  EXPECT_EQ(slurp(root_ / "sub/a.txt"), "a");
+  ASSERT_TRUE(moved.is_object()) << moved.dump();
+  EXPECT_EQ(moved.size(), 1u);
+  EXPECT_FALSE(moved.value("reindexError", "").empty()) << moved.dump();
+
+  const Json deleted = answer_value(host().call("vantor_delete_file", in_root({{"path", "b.txt"}})));
+  EXPECT_FALSE(fs::exists(root_ / "b.txt"));
+  ASSERT_TRUE(deleted.is_object()) << deleted.dump();
+  EXPECT_FALSE(deleted.value("reindexError", "").empty()) << deleted.dump();
+
+  // With the store back in order the answers are plain again.
+  fs::remove_all(store);
+  EXPECT_TRUE(answer_value(host().call("vantor_delete_file", in_root({{"path", "sub"}}))).is_null());
 }
 
 TEST_F(FileCommandsHost, TheWorkspaceFolderItselfIsNeverDeletedOrMoved) {
