@@ -16,7 +16,8 @@ const records::RecordDescription<RoduzazedJobUsage>& describe(records::Tag<Roduz
   return description;
 }
 
-const records::RecordDescription<RoduzazedJobSnapshotEntry>& describe(records::Tag<RoduzazedJobSnapshotEntry>) {
+const records::RecordDescription<RoduzazedJobSnapshotEntry>& describe(
+    records::Tag<RoduzazedJobSnapshotEntry>) {
   using R = RoduzazedJobSnapshotEntry;
   static const auto description = records::RecordDescription<R>("RoduzazedJobEntry")
                                       .required("id", &R::id)

@@ -46,7 +46,8 @@ struct RoduzazedJobSnapshotEntry {
   std::optional<records::stored::DiskPulse> disk_pulse;
   RoduzazedJobUsage usage;
 };
-const records::RecordDescription<RoduzazedJobSnapshotEntry>& describe(records::Tag<RoduzazedJobSnapshotEntry>);
+const records::RecordDescription<RoduzazedJobSnapshotEntry>& describe(
+    records::Tag<RoduzazedJobSnapshotEntry>);
 
 // Every field copied; the kind "full" when the record's is blank (else as it is, untrimmed); usage at zero.
 RoduzazedJobSnapshotEntry job_snapshot_entry(const RoduzazedJobEntry& job);

@@ -2,8 +2,8 @@
 
 namespace quorvex::roduzazed {
 
-std::vector<JobCancelTarget> collect_job_cancel_targets(const std::vector<std::string>& job_ids,
-                                                        const std::map<std::string, RoduzazedJobEntry>& jobs) {
+std::vector<JobCancelTarget> collect_job_cancel_targets(
+    const std::vector<std::string>& job_ids, const std::map<std::string, RoduzazedJobEntry>& jobs) {
   std::vector<JobCancelTarget> out;
   for (const std::string& id : job_ids) {
     JobCancelTarget target{id, {}, std::nullopt, {}};

@@ -14,7 +14,8 @@ records::IntentMint trim_intent_mint(records::IntentMint mint) {
 }
 
 records::InterjectMint trim_interject_mint(records::InterjectMint mint) {
-  for (std::string* text : {&mint.why, &mint.process_change, &mint.added_knowledge, &mint.address_immediately}) {
+  for (std::string* text :
+       {&mint.why, &mint.process_change, &mint.added_knowledge, &mint.address_immediately}) {
     *text = trimmed(*text);
   }
   return mint;
@@ -27,7 +28,8 @@ void fill_intent_outcome(records::IntentMint& mint, std::string_view fallback) {
 
 std::string interject_note_text(const records::InterjectMint& mint) {
   std::string note;
-  for (const std::string* text : {&mint.address_immediately, &mint.why, &mint.process_change, &mint.added_knowledge}) {
+  for (const std::string* text :
+       {&mint.address_immediately, &mint.why, &mint.process_change, &mint.added_knowledge}) {
     if (text->empty()) continue;
     if (!note.empty()) note += "\n\n";
     note += *text;

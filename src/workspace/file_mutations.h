@@ -142,9 +142,10 @@ bool names_folder_root(const std::filesystem::path& root, const std::filesystem:
 // Removes a file, or a folder with everything below it (links removed, never
 // followed), then notes the write and reindexes the path; a reindex failure is
 // logged and reported in the result. The root itself is refused.
-Result<PathChangeResult> delete_workspace_path(const std::filesystem::path& root, const paths::ConfinedPath& target,
-                             std::string_view path_text, const std::filesystem::path& store,
-                             const WorkspaceChangeHooks& hooks);
+Result<PathChangeResult> delete_workspace_path(const std::filesystem::path& root,
+                                               const paths::ConfinedPath& target, std::string_view path_text,
+                                               const std::filesystem::path& store,
+                                               const WorkspaceChangeHooks& hooks);
 
 struct MoveRequest {
   std::filesystem::path from_root;

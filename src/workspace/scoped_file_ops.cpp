@@ -113,8 +113,8 @@ Result<PathChangeResult> delete_path_in_scope(lanes::ChatLaneHost& lanes, const 
 }
 
 Result<PathChangeResult> move_path_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& window,
-                                            const FolderScope& scope, std::string_view from, std::string_view to,
-                                            const WorkspaceChangeHooks& hooks) {
+                                            const FolderScope& scope, std::string_view from,
+                                            std::string_view to, const WorkspaceChangeHooks& hooks) {
   auto source = resolve(lanes, scope, from, true);
   if (!source.ok()) return Err(source.error());
   auto destination = resolve(lanes, scope, to, true);

@@ -23,7 +23,8 @@ TEST(JobSnapshotEntry, KindDefaultsToFull) {
   struct Case {
     std::string kind, expected;
   };
-  for (const Case& c : std::vector<Case>{{"lite", "lite"}, {"", "full"}, {"  ", "full"}, {" lite ", " lite "}}) {
+  for (const Case& c :
+       std::vector<Case>{{"lite", "lite"}, {"", "full"}, {"  ", "full"}, {" lite ", " lite "}}) {
     EXPECT_EQ(job_snapshot_entry(job("j", c.kind)).kind, c.expected) << "[" << c.kind << "]";
   }
 }

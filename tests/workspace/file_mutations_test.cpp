@@ -329,19 +329,20 @@ TEST_F(WorkspaceFileMutations, MovesReportFailedReindexes) {
   // Across two folders both sides are tried, and both failures told, the source's first.
   const fs::path other = base_ / "other";
   fs::create_directories(other);
-  const MoveRequest across{root_, in_root("b.txt"), root_ / "store", other, paths::ConfinedPath{other, "c.txt"},
-                           other / "store", "/b.txt", "/c.txt"};
+  const MoveRequest across{root_,           in_root("b.txt"), root_ / "store",
+                           other,           paths::ConfinedPath{other, "c.txt"},
+                           other / "store", "/b.txt",         "/c.txt"};
   log_.calls.clear();
   auto across_moved = move_workspace_path(across, log_.hooks(true));
   ASSERT_TRUE(across_moved.ok());
   EXPECT_EQ(across_moved->reindex_error, "remove failed\ndisk I/O error");
-  EXPECT_EQ(log_.calls, (std::vector<std::string>{"note ws", "note other", "remove ws /b.txt", "reindex other /c.txt"}));
+  EXPECT_EQ(log_.calls,
+            (std::vector<std::string>{"note ws", "note other", "remove ws /b.txt", "reindex other /c.txt"}));
   EXPECT_EQ(slurp(other / "c.txt"), "a");
   // A move whose index follows reports nothing.
-  auto clean = move_workspace_path(MoveRequest{other, paths::ConfinedPath{other, "c.txt"}, other / "store", other,
-                                               paths::ConfinedPath{other, "d.txt"}, other / "store", "/c.txt",
-                                               "/d.txt"},
-                                   log_.hooks());
+  const MoveRequest rename{other, paths::ConfinedPath{other, "c.txt"}, other / "store", other,
+                           paths::ConfinedPath{other, "d.txt"}, other / "store", "/c.txt", "/d.txt"};
+  auto clean = move_workspace_path(rename, log_.hooks());
   ASSERT_TRUE(clean.ok());
   EXPECT_EQ(*clean, PathChangeResult{});
 }

@@ -34,13 +34,16 @@ std::vector<std::string> mark_current_version_paths(const std::vector<std::strin
 }
 
 std::vector<std::string> json_string_literals(const std::vector<std::string>& texts) {
-  return map_each(texts, [](const std::string& text) { return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace); });
+  return map_each(texts, [](const std::string& text) {
+    return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+  });
 }
 
 std::vector<std::string> console_arg_texts(const std::vector<Json>& arguments) {
   return map_each(arguments, [](const Json& argument) -> std::string {
     if (argument.is_object()) {
-      if (auto it = argument.find("description"); it != argument.end() && it->is_string()) return it->get<std::string>();
+      if (auto it = argument.find("description"); it != argument.end() && it->is_string())
+        return it->get<std::string>();
       if (auto it = argument.find("value"); it != argument.end()) {
         return it->is_string() ? it->get<std::string>() : it->dump();
       }
@@ -58,11 +61,14 @@ std::vector<std::string> bracketed_image_labels(const std::vector<AttachedImage>
 }
 
 std::vector<Json> file_check_results_json(const std::vector<brain::FileCheckEntry>& entries) {
-  return map_each(entries, [](const brain::FileCheckEntry& entry) { return brain::file_check_entry_json(entry); });
+  return map_each(entries,
+                  [](const brain::FileCheckEntry& entry) { return brain::file_check_entry_json(entry); });
 }
 
 std::vector<Json> toolchain_records_json(const std::vector<terminal::ToolchainRecord>& records) {
-  return map_each(records, [](const terminal::ToolchainRecord& record) { return terminal::toolchain_record_to_json(record); });
+  return map_each(records, [](const terminal::ToolchainRecord& record) {
+    return terminal::toolchain_record_to_json(record);
+  });
 }
 
 }  // namespace quorvex::tools

@@ -58,18 +58,23 @@ std::vector<Json> collect_trimmed_string_values(const Json& array) {
   return out;
 }
 
-std::vector<std::string> collect_message_contents(const Json& messages) { return raw_members(messages, "content"); }
+std::vector<std::string> collect_message_contents(const Json& messages) {
+  return raw_members(messages, "content");
+}
 
 std::vector<std::string> collect_turn_ids(const Json& turns) { return raw_members(turns, "id"); }
 
 std::vector<std::string> collect_thread_ids(const Json& threads) { return trimmed_members(threads, "id"); }
 
-std::vector<std::string> collect_trimmed_paths(const Json& entries) { return trimmed_members(entries, "path"); }
+std::vector<std::string> collect_trimmed_paths(const Json& entries) {
+  return trimmed_members(entries, "path");
+}
 
 std::vector<std::string> collect_result_texts(const Json& results) {
   std::vector<std::string> out;
   for_each_element(results, [&](const Json& element) {
-    if (const std::string* text = string_member(element, "text"); text && !text->empty()) out.push_back(*text);
+    if (const std::string* text = string_member(element, "text"); text && !text->empty())
+      out.push_back(*text);
   });
   return out;
 }

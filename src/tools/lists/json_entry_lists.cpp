@@ -38,14 +38,16 @@ std::vector<Json> face_question_progress_json(const std::vector<Json>& values) {
   for (const Json& value : values) {
     std::string query;
     if (value.is_object()) {
-      if (auto it = value.find("question"); it != value.end() && it->is_string()) query = it->get<std::string>();
+      if (auto it = value.find("question"); it != value.end() && it->is_string())
+        query = it->get<std::string>();
     }
     out.push_back(Json{{"query", std::move(query)}, {"status", "running"}});
   }
   return out;
 }
 
-std::vector<Json> mutation_flight_paths_json(const std::vector<std::string>& paths, const std::string& stage) {
+std::vector<Json> mutation_flight_paths_json(const std::vector<std::string>& paths,
+                                             const std::string& stage) {
   std::vector<Json> out;
   for (const std::string& path : paths) out.push_back(Json{{"path", path}, {"stage", stage}});
   return out;

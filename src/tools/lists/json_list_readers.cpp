@@ -55,7 +55,9 @@ std::vector<Json> flatten_member_arrays(const Json& results, const char* key) {
 
 }  // namespace
 
-std::vector<std::string> read_trimmed_string_list(const Json& source) { return collect_trimmed_json_strings(source); }
+std::vector<std::string> read_trimmed_string_list(const Json& source) {
+  return collect_trimmed_json_strings(source);
+}
 
 std::vector<std::string> read_scalar_text_list(const Json& source) {
   return read_list<std::string>(source, [](const Json& element) -> std::optional<std::string> {
@@ -80,7 +82,8 @@ std::vector<std::string> read_normalized_path_list(const Json& source) {
 }
 
 std::vector<std::string> read_change_paths(const Json& source) {
-  return read_list<std::string>(source, [](const Json& element) { return normalized_path(member(element, "path")); });
+  return read_list<std::string>(source,
+                                [](const Json& element) { return normalized_path(member(element, "path")); });
 }
 
 std::vector<std::string> read_option_labels(const Json& source) {
@@ -90,7 +93,8 @@ std::vector<std::string> read_option_labels(const Json& source) {
   });
 }
 
-std::vector<std::string> read_chosen_option_labels(const Json& source, const std::vector<QuestionOption>& options) {
+std::vector<std::string> read_chosen_option_labels(const Json& source,
+                                                   const std::vector<QuestionOption>& options) {
   return read_list<std::string>(source, [&](const Json& element) -> std::optional<std::string> {
     std::optional<std::string> id = non_blank(&element);
     if (!id) return std::nullopt;
@@ -135,7 +139,9 @@ std::vector<records::stored::McpServerPayload> read_mcp_server_list(const Json& 
       });
 }
 
-std::vector<Json> collect_result_blocks(const Json& results) { return flatten_member_arrays(results, "blocks"); }
+std::vector<Json> collect_result_blocks(const Json& results) {
+  return flatten_member_arrays(results, "blocks");
+}
 
 std::vector<Json> collect_result_context_blocks(const Json& results) {
   return flatten_member_arrays(results, "contextBlocks");

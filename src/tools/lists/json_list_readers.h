@@ -29,7 +29,8 @@ std::vector<std::string> read_change_paths(const Json& source);
 std::vector<std::string> read_option_labels(const Json& source);
 // For each non-blank `optionIds` text (trimmed): the label of the first option whose id is exactly that
 // text, or the text itself when no option has it.
-std::vector<std::string> read_chosen_option_labels(const Json& source, const std::vector<QuestionOption>& options);
+std::vector<std::string> read_chosen_option_labels(const Json& source,
+                                                   const std::vector<QuestionOption>& options);
 // The toolchain entries that read (toolchain_record_from_json).
 std::vector<terminal::ToolchainRecord> read_toolchain_entries(const Json& source);
 // The file-check entries that read (a non-blank `path`).

@@ -14,7 +14,8 @@ bool holds(const std::vector<std::string>& list, const std::string& path) {
 }
 
 bool holds_normalised(const std::vector<std::string>& list, const std::string& path) {
-  return std::any_of(list.begin(), list.end(), [&](const std::string& entry) { return normalize_rel_path(entry) == path; });
+  return std::any_of(list.begin(), list.end(),
+                     [&](const std::string& entry) { return normalize_rel_path(entry) == path; });
 }
 
 }  // namespace
@@ -103,7 +104,8 @@ std::vector<Json> collect_values_with_listed_paths(const std::vector<Json>& valu
   return out;
 }
 
-std::vector<Json> collect_new_seat_blocks(const std::vector<Json>& blocks, const std::vector<std::string>& wanted,
+std::vector<Json> collect_new_seat_blocks(const std::vector<Json>& blocks,
+                                          const std::vector<std::string>& wanted,
                                           const std::vector<std::string>& seated) {
   std::vector<Json> out;
   for (const Json& block : blocks) {

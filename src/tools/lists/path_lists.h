@@ -56,7 +56,8 @@ std::vector<Json> collect_values_with_listed_paths(const std::vector<Json>& valu
                                                    const std::vector<std::string>& listed);
 // Copies of the blocks whose source path (read_block_source_path) is not empty, equals the normal form of
 // an entry of `wanted` and of no entry of `seated`.
-std::vector<Json> collect_new_seat_blocks(const std::vector<Json>& blocks, const std::vector<std::string>& wanted,
+std::vector<Json> collect_new_seat_blocks(const std::vector<Json>& blocks,
+                                          const std::vector<std::string>& wanted,
                                           const std::vector<std::string>& seated);
 
 }  // namespace quorvex::tools

@@ -15,8 +15,8 @@ bool generating_chat_id(std::string_view key, std::string& chat_id) {
   return true;
 }
 
-std::vector<std::string> collect_available_tool_names(const std::vector<std::string_view>& names,
-                                                      const std::function<bool(std::string_view)>& available) {
+std::vector<std::string> collect_available_tool_names(
+    const std::vector<std::string_view>& names, const std::function<bool(std::string_view)>& available) {
   std::vector<std::string> out;
   for (std::string_view name : names) {
     if (available(name)) out.emplace_back(name);
@@ -24,9 +24,9 @@ std::vector<std::string> collect_available_tool_names(const std::vector<std::str
   return out;
 }
 
-std::vector<Json> collect_enabled_tool_schemas(const std::vector<std::string_view>& names,
-                                               const std::unordered_set<std::string>& enabled,
-                                               const std::function<std::optional<Json>(std::string_view)>& schema_for) {
+std::vector<Json> collect_enabled_tool_schemas(
+    const std::vector<std::string_view>& names, const std::unordered_set<std::string>& enabled,
+    const std::function<std::optional<Json>(std::string_view)>& schema_for) {
   std::vector<Json> out;
   for (std::string_view name : names) {
     if (!enabled.contains(std::string(name))) continue;

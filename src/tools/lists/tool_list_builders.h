@@ -27,9 +27,9 @@ std::vector<std::string> collect_available_tool_names(const std::vector<std::str
                                                       const std::function<bool(std::string_view)>& available);
 // The schema `schema_for` builds for each name the enabled set holds (exact), in list order; names it
 // builds none for are skipped.
-std::vector<Json> collect_enabled_tool_schemas(const std::vector<std::string_view>& names,
-                                               const std::unordered_set<std::string>& enabled,
-                                               const std::function<std::optional<Json>(std::string_view)>& schema_for);
+std::vector<Json> collect_enabled_tool_schemas(
+    const std::vector<std::string_view>& names, const std::unordered_set<std::string>& enabled,
+    const std::function<std::optional<Json>(std::string_view)>& schema_for);
 // The calls whose id the set does not hold (exact), in order.
 std::vector<llm::ProviderToolCall> collect_calls_without_ids(const std::vector<llm::ProviderToolCall>& calls,
                                                              const std::set<std::string, std::less<>>& ids);

@@ -79,7 +79,8 @@ std::vector<std::pair<std::string, std::size_t>> span_lengths(const std::vector<
 }
 
 std::vector<std::pair<std::string, std::string>> fingerprints_of_paths(
-    const std::vector<std::string>& paths, const std::map<std::string, std::string, std::less<>>& fingerprints) {
+    const std::vector<std::string>& paths,
+    const std::map<std::string, std::string, std::less<>>& fingerprints) {
   std::vector<std::pair<std::string, std::string>> out;
   for (const std::string& path : paths) {
     auto it = fingerprints.find(path);

@@ -39,7 +39,8 @@ std::vector<std::pair<std::string, std::size_t>> span_lengths(const std::vector<
                                                               std::string_view text);
 // (path, its fingerprint in the map, or the empty text).
 std::vector<std::pair<std::string, std::string>> fingerprints_of_paths(
-    const std::vector<std::string>& paths, const std::map<std::string, std::string, std::less<>>& fingerprints);
+    const std::vector<std::string>& paths,
+    const std::map<std::string, std::string, std::less<>>& fingerprints);
 // The sessions the agent may address: not those of the automatic dependency-store repair or of
 // follow-up fixes (their trimmed command holds "dependency-store-repair" or ":followup-fix").
 std::vector<terminal::TerminalSessionSummary> addressable_terminal_sessions(

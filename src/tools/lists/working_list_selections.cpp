@@ -7,7 +7,8 @@
 
 namespace quorvex::tools {
 
-std::vector<std::reference_wrapper<const ResearchPage>> readable_pages(const std::vector<ResearchPage>& pages) {
+std::vector<std::reference_wrapper<const ResearchPage>> readable_pages(
+    const std::vector<ResearchPage>& pages) {
   std::vector<std::reference_wrapper<const ResearchPage>> out;
   for (const ResearchPage& page : pages) {
     if (page.read && !trim_white_space(page.text).empty()) out.emplace_back(page);
@@ -15,8 +16,8 @@ std::vector<std::reference_wrapper<const ResearchPage>> readable_pages(const std
   return out;
 }
 
-std::vector<std::reference_wrapper<const ResearchSource>> uncited_sources(const std::vector<ResearchSource>& sources,
-                                                                          std::string_view brief) {
+std::vector<std::reference_wrapper<const ResearchSource>> uncited_sources(
+    const std::vector<ResearchSource>& sources, std::string_view brief) {
   const std::string lowered_brief = ascii_lower(brief);
   std::vector<std::reference_wrapper<const ResearchSource>> out;
   for (const ResearchSource& source : sources) {
@@ -28,7 +29,8 @@ std::vector<std::reference_wrapper<const ResearchSource>> uncited_sources(const 
   return out;
 }
 
-std::vector<std::size_t> assistant_reasoning_positions(const std::vector<llm::ProviderChatMessage>& messages) {
+std::vector<std::size_t> assistant_reasoning_positions(
+    const std::vector<llm::ProviderChatMessage>& messages) {
   std::vector<std::size_t> out;
   for (std::size_t i = 0; i < messages.size(); ++i) {
     const llm::ProviderChatMessage& message = messages[i];
@@ -37,7 +39,8 @@ std::vector<std::size_t> assistant_reasoning_positions(const std::vector<llm::Pr
   return out;
 }
 
-std::vector<std::pair<std::string, std::string>> failed_handoff_paths(const std::vector<CarryRecord>& records) {
+std::vector<std::pair<std::string, std::string>> failed_handoff_paths(
+    const std::vector<CarryRecord>& records) {
   std::vector<std::pair<std::string, std::string>> out;
   for (const CarryRecord& record : records) {
     if (record.failure) out.emplace_back(record.path, *record.failure);
@@ -49,7 +52,8 @@ std::vector<std::string> span_texts_in_window(const std::vector<ByteSpan>& spans
                                               std::string_view text) {
   std::vector<std::string> out;
   for (const ByteSpan& span : spans) {
-    if (span.start < window.start || span.end > window.end || span.end > text.size() || span.start > span.end) {
+    if (span.start < window.start || span.end > window.end || span.end > text.size() ||
+        span.start > span.end) {
       continue;
     }
     out.emplace_back(text.substr(span.start, span.end - span.start));

@@ -39,15 +39,17 @@ struct ResearchSource {
 inline constexpr std::size_t kMaxUncitedSources = 8;
 
 // The pages that were read and hold text that is not blank.
-std::vector<std::reference_wrapper<const ResearchPage>> readable_pages(const std::vector<ResearchPage>& pages);
+std::vector<std::reference_wrapper<const ResearchPage>> readable_pages(
+    const std::vector<ResearchPage>& pages);
 // The first sources (at most 8) whose url is not blank and does not occur in the brief (ASCII letter case
 // ignored on both sides; the url is searched untrimmed).
-std::vector<std::reference_wrapper<const ResearchSource>> uncited_sources(const std::vector<ResearchSource>& sources,
-                                                                          std::string_view brief);
+std::vector<std::reference_wrapper<const ResearchSource>> uncited_sources(
+    const std::vector<ResearchSource>& sources, std::string_view brief);
 // The positions of the assistant messages (role exactly "assistant") that carry a non-empty reasoning text.
 std::vector<std::size_t> assistant_reasoning_positions(const std::vector<llm::ProviderChatMessage>& messages);
 // (path, failure text) of the handoff records that failed.
-std::vector<std::pair<std::string, std::string>> failed_handoff_paths(const std::vector<CarryRecord>& records);
+std::vector<std::pair<std::string, std::string>> failed_handoff_paths(
+    const std::vector<CarryRecord>& records);
 
 // A byte span of a text, start not after end.
 struct ByteSpan {
@@ -55,7 +57,8 @@ struct ByteSpan {
   std::size_t end = 0;
 };
 // The text of each span that lies inside the window [first, end) and inside the text.
-std::vector<std::string> span_texts_in_window(const std::vector<ByteSpan>& spans, ByteSpan window, std::string_view text);
+std::vector<std::string> span_texts_in_window(const std::vector<ByteSpan>& spans, ByteSpan window,
+                                              std::string_view text);
 
 // The names of the folder's sub-folders in byte order, without names that begin with "." and without
 // "target" and "node_modules"; a link to a folder is no sub-folder; an unreadable folder gives none.
@@ -64,8 +67,8 @@ std::vector<std::string> list_child_folder_names(const std::filesystem::path& fo
 // The toolchains detect_project_toolchain finds for the languages, in the set's byte order; languages
 // without a detection left out.
 std::vector<terminal::ToolchainRecord> detect_listed_toolchains(
-    const std::set<std::string>& languages, const std::filesystem::path& project_root, std::string_view search_path,
-    std::chrono::milliseconds time_limit = terminal::kToolchainProbeTimeLimit);
+    const std::set<std::string>& languages, const std::filesystem::path& project_root,
+    std::string_view search_path, std::chrono::milliseconds time_limit = terminal::kToolchainProbeTimeLimit);
 
 // {"type": "session_cancelled", "jobId": <id>, "reason": "Stopped by you."} per id.
 std::vector<Json> session_cancelled_events(const std::set<std::string>& job_ids);

@@ -14,8 +14,10 @@ bool runs_locally(std::string_view runtime) { return runtime == "local" || runti
 std::string web_research_description() {
   return "Search the public web in one round. Architecture searches DuckDuckGo for your lookups (up to " +
          std::to_string(kWebResearchLookups) +
-         "), opens the top pages, and returns one grounded brief. Use for current facts, docs, package/tooling "
-         "truth, or source-backed writing. Deep multi-file workspace questions use research_codebase, not this "
+         "), opens the top pages, and returns one grounded brief. Use for current facts, docs, "
+         "package/tooling "
+         "truth, or source-backed writing. Deep multi-file workspace questions use research_codebase, not "
+         "this "
          "tool. This tool is research_web.";
 }
 
@@ -43,7 +45,8 @@ bool tool_offered(std::string_view name, const ToolOfferSettings& s, const ToolO
   if (name == "user_snippets_stash" || name == "user_snippets_search") {
     return s.house_snippets && runs_locally(runtime) && open;
   }
-  if (name == "glimmerod_analyze") return s.workspace_gate && s.analysis_gate && runs_locally(runtime) && open;
+  if (name == "glimmerod_analyze")
+    return s.workspace_gate && s.analysis_gate && runs_locally(runtime) && open;
   if (name == "user_explain_with_whiteboard") return s.research_gate && s.house_whiteboard && open;
   return false;
 }
@@ -57,7 +60,8 @@ std::string mcp_call_description(const std::vector<records::stored::McpServerPay
     labels.push_back(name.empty() ? id : name);
   }
   if (labels.empty()) {
-    return "Call a tool on a configured MCP server. Pass the server id and tool name plus a JSON arguments object.";
+    return "Call a tool on a configured MCP server. Pass the server id and tool name plus a JSON arguments "
+           "object.";
   }
   std::string listed;
   for (std::size_t i = 0; i < labels.size() && i < kMcpLabelsShown; ++i) {

@@ -23,7 +23,8 @@ constexpr std::string_view kDesignFileName = "design.md";
 constexpr std::string_view kAgentsFileName = "agents.md";
 // Design guidance travels as the design text, so requested skill files of these names are dropped.
 constexpr std::array<std::string_view, 5> kDesignSkillFileNames = {
-    "design.md", "vantor-design.md", "designer-skill.md", "designer-skill-thin.md", "designer-skill-stance.md"};
+    "design.md", "vantor-design.md", "designer-skill.md", "designer-skill-thin.md",
+    "designer-skill-stance.md"};
 
 Result<fs::path> project_dir(std::string_view project_folder) {
   const std::string folder = trimmed(project_folder);
@@ -60,7 +61,8 @@ Result<std::optional<fs::path>> find_top_level_file(const ports::AppPaths& app, 
     const fs::file_status status = it->symlink_status(status_error);
     if (status_error) return Err("Roduzazed could not read project folder entry: " + status_error.message());
     if (status.type() != fs::file_type::regular) continue;
-    if (ascii_lower(trim_white_space(it->path().filename().string())) == wanted) matches.push_back(it->path());
+    if (ascii_lower(trim_white_space(it->path().filename().string())) == wanted)
+      matches.push_back(it->path());
   }
   if (error) return Err("Roduzazed could not read project folder entry: " + error.message());
   if (matches.empty()) return std::optional<fs::path>();
@@ -127,7 +129,8 @@ Result<std::string> load_roduzazed_design_skill(const ports::AppPaths& app, std:
   std::string design;
   for (const fs::path& file : files) {
     auto text = read_design_file(file);
-    if (!text.ok()) return Err("Roduzazed could not read design skill " + file.string() + ": " + text.error());
+    if (!text.ok())
+      return Err("Roduzazed could not read design skill " + file.string() + ": " + text.error());
     const std::string_view body = trim_white_space(*text);
     if (body.empty()) continue;
     const std::string name = skill_section_name(file);
@@ -154,9 +157,8 @@ Result<std::vector<std::string>> collect_roduzazed_repo_skills(const ports::AppP
     std::string path = trimmed(entry);
     if (path.empty()) continue;
     const std::string name = fs::path(path).filename().string();
-    if (is_valid_utf8(name) &&
-        std::find(kDesignSkillFileNames.begin(), kDesignSkillFileNames.end(), ascii_lower(name)) !=
-            kDesignSkillFileNames.end()) {
+    if (is_valid_utf8(name) && std::find(kDesignSkillFileNames.begin(), kDesignSkillFileNames.end(),
+                                         ascii_lower(name)) != kDesignSkillFileNames.end()) {
       continue;
     }
     listed.push_back(std::move(path));

@@ -18,7 +18,8 @@ std::string non_blank_text(const Json& object, std::string_view key) {
 
 std::string result_call_id(const Json& result) {
   if (!result.is_object()) return {};
-  if (std::string transport = non_blank_text(result, "transportToolCallId"); !transport.empty()) return transport;
+  if (std::string transport = non_blank_text(result, "transportToolCallId"); !transport.empty())
+    return transport;
   auto id = result.find("id");
   if (id == result.end() || !id->is_string()) return {};
   return strip_tool_call_part_suffix(id->get_ref<const std::string&>());

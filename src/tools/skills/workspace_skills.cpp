@@ -22,7 +22,7 @@ constexpr std::string_view kWorkspaceSkillsFolder = "/.WorkspaceBrain/skills/";
 constexpr std::string_view kProjectSkillsFolder = "/.agents/skills";
 constexpr std::string_view kTruncatedTail = "\n\n[Output truncated.";
 constexpr std::array<std::string_view, 4> kProjectSkillFileNames = {"SKILL.md", "SKILLS.md", "skill.md",
-                                                                      "skills.md"};
+                                                                    "skills.md"};
 
 bool has_dot_dot_word(std::string_view name) {
   std::size_t pos = 0;
@@ -52,7 +52,8 @@ std::string read_failure(std::string_view name, std::string_view error) {
 
 // The resolved file of a workspace-rooted path when it is a regular file; none when it does not resolve
 // or is no file (the lookup then moves on).
-std::optional<workspace::ResolvedToolPath> resolve_file(const SkillToolContext& context, const std::string& path) {
+std::optional<workspace::ResolvedToolPath> resolve_file(const SkillToolContext& context,
+                                                        const std::string& path) {
   auto resolved =
       workspace::resolve_tool_io_path(context.lanes, context.thread_id, context.canvas_folder, path, false);
   if (!resolved.ok()) return std::nullopt;
@@ -92,8 +93,8 @@ std::optional<std::string> project_skill_body(const SkillToolContext& context, s
   // The file found is read through the path resolution again, so a link on the way cannot lead out.
   const std::string rooted =
       std::string(kProjectSkillsFolder) + "/" + found->lexically_relative(folder->path).generic_string();
-  auto file = workspace::resolve_tool_io_path(context.lanes, context.thread_id, context.canvas_folder, rooted,
-                                              false);
+  auto file =
+      workspace::resolve_tool_io_path(context.lanes, context.thread_id, context.canvas_folder, rooted, false);
   if (!file.ok()) {
     failure = read_failure(name, file.error());
     return std::nullopt;
@@ -119,7 +120,8 @@ std::string clean_skill_body(std::string_view text) {
   return trimmed(body);
 }
 
-std::optional<fs::path> find_project_skill_file(const fs::path& folder, std::string_view name, std::size_t depth) {
+std::optional<fs::path> find_project_skill_file(const fs::path& folder, std::string_view name,
+                                                std::size_t depth) {
   if (depth > kProjectSkillMaxDepth) return std::nullopt;
   const fs::path last = folder.filename().empty() ? folder.parent_path().filename() : folder.filename();
   if (last.string() == name) {
@@ -135,7 +137,8 @@ std::optional<fs::path> find_project_skill_file(const fs::path& folder, std::str
   for (const fs::directory_entry& entry : entries) {
     std::error_code status_error;
     // A link is not followed: it could lead anywhere, or back up the tree.
-    if (entry.symlink_status(status_error).type() == fs::file_type::directory) subfolders.push_back(entry.path());
+    if (entry.symlink_status(status_error).type() == fs::file_type::directory)
+      subfolders.push_back(entry.path());
   }
   std::sort(subfolders.begin(), subfolders.end());
   for (const fs::path& subfolder : subfolders) {

@@ -43,7 +43,7 @@ std::string clean_skill_body(std::string_view text);
 // (the folder itself counts when its own name matches). Subfolders are searched in name order; links
 // are not followed; unreadable folders are skipped.
 std::optional<std::filesystem::path> find_project_skill_file(const std::filesystem::path& folder,
-                                                            std::string_view name, std::size_t depth);
+                                                             std::string_view name, std::size_t depth);
 
 // The body of the named skill (the name trimmed first), or the error text the model reads:
 // "Unknown workspace skill: <name>" ("(empty)" for a blank name), "Could not read skill `<name>`: <error>"

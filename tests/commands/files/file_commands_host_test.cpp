@@ -93,11 +93,12 @@ TEST_F(FileCommandsHost, MovesAndDeletesReportAFailedReindex) {
   std::ofstream(root_ / "a.txt") << "a";
   std::ofstream(root_ / "b.txt") << "b";
   // The index store's file is a folder: every reindex of this workspace fails to open it.
-  const fs::path store = *paths::workspace_brain_dir(app_paths(), fs::canonical(root_)) / "workspace-blocks.sqlite";
+  const fs::path store =
+      *paths::workspace_brain_dir(app_paths(), fs::canonical(root_)) / "workspace-blocks.sqlite";
   fs::create_directories(store / "in-the-way");
 
-  const Json moved =
-      answer_value(host().call("vantor_move_path", in_root({{"fromPath", "a.txt"}, {"toPath", "sub/a.txt"}})));
+  const Json moved = answer_value(
+      host().call("vantor_move_path", in_root({{"fromPath", "a.txt"}, {"toPath", "sub/a.txt"}})));
   EXPECT_EQ(slurp(root_ / "sub/a.txt"), "a");
   ASSERT_TRUE(moved.is_object()) << moved.dump();
   EXPECT_EQ(moved.size(), 1u);

@@ -35,8 +35,7 @@ TEST(ElementTextForms, ConsoleArguments) {
   EXPECT_EQ(console_arg_texts({Json{{"description", 4}, {"value", "text value"}},
                                Json{{"type", "number"}, {"value", 42}},
                                Json{{"description", "Object"}, {"value", "ignored"}},
-                               Json{{"type", "undefined"}},
-                               Json("loose")}),
+                               Json{{"type", "undefined"}}, Json("loose")}),
             (Texts{"text value", "42", "Object", R"({"type":"undefined"})", R"("loose")"}));
 }
 
@@ -47,7 +46,8 @@ TEST(ElementTextForms, JsonForms) {
   EXPECT_EQ(file_check_results_json({entry}), (std::vector<Json>{brain::file_check_entry_json(entry)}));
   terminal::ToolchainRecord record;
   record.language = "node";
-  EXPECT_EQ(toolchain_records_json({record}), (std::vector<Json>{terminal::toolchain_record_to_json(record)}));
+  EXPECT_EQ(toolchain_records_json({record}),
+            (std::vector<Json>{terminal::toolchain_record_to_json(record)}));
   EXPECT_TRUE(bullet_lines({}).empty());
   EXPECT_TRUE(console_arg_texts({}).empty());
 }

@@ -15,14 +15,16 @@ TEST(JsonArrayPickers, StringPickersTrimAndSkipByTheirRules) {
   EXPECT_EQ(collect_trimmed_json_strings(strings), (Texts{"a", "b"}));
   EXPECT_EQ(collect_trimmed_string_values(strings), (std::vector<Json>{"a", "b"}));
 
-  const Json messages = Json::array({{{"content", ""}}, {{"content", 3}}, Json::object(), {{"content", " x "}}, "m"});
+  const Json messages =
+      Json::array({{{"content", ""}}, {{"content", 3}}, Json::object(), {{"content", " x "}}, "m"});
   EXPECT_EQ(collect_message_contents(messages), (Texts{"", " x "}));
 
   const Json ids = Json::array({{{"id", " t1 "}}, {{"id", ""}}, {{"id", 4}}, {{"id", "t2"}}, {{"id", "t2"}}});
   EXPECT_EQ(collect_thread_ids(ids), (Texts{"t1", "t2", "t2"}));
   EXPECT_EQ(collect_turn_ids(ids), (Texts{" t1 ", "", "t2", "t2"}));
 
-  const Json changes = Json::array({{{"path", " src/a.ts "}}, {{"path", " "}}, {{"path", nullptr}}, {{"file", "x"}}});
+  const Json changes =
+      Json::array({{{"path", " src/a.ts "}}, {{"path", " "}}, {{"path", nullptr}}, {{"file", "x"}}});
   EXPECT_EQ(collect_trimmed_paths(changes), (Texts{"src/a.ts"}));
 
   const Json reads = Json::array({{{"text", " body "}}, {{"text", ""}}, {{"text", "  "}}, {{"text", 1}}});
@@ -40,7 +42,8 @@ TEST(JsonArrayPickers, MissingResultPathsKeepThePathValueAsItIs) {
 }
 
 TEST(JsonArrayPickers, OnlyAnUnfinishedLastTurnIsDropped) {
-  const Json open_last = Json::array({{{"id", "1"}}, {{"id", "2"}, {"completedAt", "t"}}, {{"id", "3"}, {"completedAt", nullptr}}});
+  const Json open_last = Json::array(
+      {{{"id", "1"}}, {{"id", "2"}, {"completedAt", "t"}}, {{"id", "3"}, {"completedAt", nullptr}}});
   const std::vector<Json> kept = keep_settled_turns(open_last, 2);
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(kept[0]["id"], "1");
@@ -53,7 +56,8 @@ TEST(JsonArrayPickers, OnlyAnUnfinishedLastTurnIsDropped) {
 }
 
 TEST(JsonArrayPickers, NullMembersGoAllTheWayDown) {
-  const Json object = {{"gone", nullptr}, {"nested", {{"n", nullptr}, {"k", 1}}}, {"list", Json::array({nullptr})}};
+  const Json object = {
+      {"gone", nullptr}, {"nested", {{"n", nullptr}, {"k", 1}}}, {"list", Json::array({nullptr})}};
   const auto members = strip_null_members(object);
   ASSERT_EQ(members.size(), 2u);
   EXPECT_EQ(members[0], (std::pair<std::string, Json>{"list", Json::array({nullptr})}));

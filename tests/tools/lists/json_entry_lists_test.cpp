@@ -10,9 +10,11 @@ namespace {
 
 TEST(JsonEntryLists, FaceJobsAndProgress) {
   EXPECT_EQ(face_query_jobs_json({"why", "how"}, "call-1"),
-            (std::vector<Json>{{{"id", "call-1:0"}, {"question", "why"}, {"query", "why"}, {"status", "running"}},
-                               {{"id", "call-1:1"}, {"question", "how"}, {"query", "how"}, {"status", "running"}}}));
-  EXPECT_EQ(face_question_progress_json({Json{{"question", "q"}}, Json{{"question", 3}}, Json("loose"), Json::object()}),
+            (std::vector<Json>{
+                {{"id", "call-1:0"}, {"question", "why"}, {"query", "why"}, {"status", "running"}},
+                {{"id", "call-1:1"}, {"question", "how"}, {"query", "how"}, {"status", "running"}}}));
+  EXPECT_EQ(face_question_progress_json(
+                {Json{{"question", "q"}}, Json{{"question", 3}}, Json("loose"), Json::object()}),
             (std::vector<Json>{{{"query", "q"}, {"status", "running"}},
                                {{"query", ""}, {"status", "running"}},
                                {{"query", ""}, {"status", "running"}},

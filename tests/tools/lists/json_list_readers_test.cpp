@@ -20,8 +20,10 @@ TEST(JsonListReaders, TextAndScalarLists) {
 }
 
 TEST(JsonListReaders, PathLists) {
-  EXPECT_EQ(read_normalized_path_list(Json::array({" \\src\\a.ts ", "/", "  ", 3, "b"})), (Texts{"/src/a.ts", "/b"}));
-  EXPECT_EQ(read_change_paths(Json::array({{{"path", "\\x\\y"}}, {{"path", "//"}}, {{"path", 1}}, "z", {{"path", "z"}}})),
+  EXPECT_EQ(read_normalized_path_list(Json::array({" \\src\\a.ts ", "/", "  ", 3, "b"})),
+            (Texts{"/src/a.ts", "/b"}));
+  EXPECT_EQ(read_change_paths(
+                Json::array({{{"path", "\\x\\y"}}, {{"path", "//"}}, {{"path", 1}}, "z", {{"path", "z"}}})),
             (Texts{"/x/y", "/z"}));
 }
 
@@ -35,7 +37,8 @@ TEST(JsonListReaders, OptionLabelsAndChosenOptions) {
   EXPECT_EQ(read_option_labels(options), (Texts{"x", "Yes"}));
 
   const std::vector<QuestionOption> records{{"a", "Alpha"}, {"b", "Beta"}, {"b", "Second"}};
-  EXPECT_EQ(read_chosen_option_labels(Json::array({" b ", "c", "", "A", 4}), records), (Texts{"Beta", "c", "A"}));
+  EXPECT_EQ(read_chosen_option_labels(Json::array({" b ", "c", "", "A", 4}), records),
+            (Texts{"Beta", "c", "A"}));
 }
 
 TEST(JsonListReaders, JobQuestionsAndChangeMessages) {
@@ -45,22 +48,24 @@ TEST(JsonListReaders, JobQuestionsAndChangeMessages) {
                                  {{"question", "  spaced "}},
                                  "loose"});
   EXPECT_EQ(read_job_questions(jobs), (Texts{"", "q2", "  spaced "}));
-  EXPECT_EQ(read_change_messages(Json::array({{{"message", "  done "}}, {{"message", "   "}}, {{"message", 7}}})),
-            (Texts{"  done "}));
+  EXPECT_EQ(
+      read_change_messages(Json::array({{{"message", "  done "}}, {{"message", "   "}}, {{"message", 7}}})),
+      (Texts{"  done "}));
 }
 
 TEST(JsonListReaders, RecordsThatDoNotReadAreLeftOut) {
-  const Json servers = Json::array({{{"id", "   "}, {"command", "x"}},
-                                    {{"id", "ok"}, {"transport", 5}},
-                                    {{"id", "files"}, {"name", "Files"}, {"transport", "stdio"}, {"command", "fs"}},
-                                    "not a server"});
+  const Json servers =
+      Json::array({{{"id", "   "}, {"command", "x"}},
+                   {{"id", "ok"}, {"transport", 5}},
+                   {{"id", "files"}, {"name", "Files"}, {"transport", "stdio"}, {"command", "fs"}},
+                   "not a server"});
   const auto read = read_mcp_server_list(servers);
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0].id, "files");
   EXPECT_EQ(read[0].name, "Files");
 
-  const auto toolchains =
-      read_toolchain_entries(Json::array({{{"language", "node"}, {"declared", ">=18"}}, {{"language", " "}}, 1}));
+  const auto toolchains = read_toolchain_entries(
+      Json::array({{{"language", "node"}, {"declared", ">=18"}}, {{"language", " "}}, 1}));
   ASSERT_EQ(toolchains.size(), 1u);
   EXPECT_EQ(toolchains[0].language, "node");
 
@@ -72,12 +77,13 @@ TEST(JsonListReaders, RecordsThatDoNotReadAreLeftOut) {
 }
 
 TEST(JsonListReaders, ResultBlocksAreFlattenedInOrder) {
-  const Json results = Json::array({{{"blocks", Json::array({1, {{"k", "v"}}})}, {"contextBlocks", Json::array({"c"})}},
-                                    {{"blocks", Json::array({"text"})}},
-                                    Json::object(),
-                                    {{"blocks", Json::array({nullptr})}},
-                                    {{"blocks", "not an array"}},
-                                    7});
+  const Json results =
+      Json::array({{{"blocks", Json::array({1, {{"k", "v"}}})}, {"contextBlocks", Json::array({"c"})}},
+                   {{"blocks", Json::array({"text"})}},
+                   Json::object(),
+                   {{"blocks", Json::array({nullptr})}},
+                   {{"blocks", "not an array"}},
+                   7});
   EXPECT_EQ(collect_result_blocks(results), (std::vector<Json>{1, Json{{"k", "v"}}, "text", nullptr}));
   EXPECT_EQ(collect_result_context_blocks(results), (std::vector<Json>{"c"}));
 }

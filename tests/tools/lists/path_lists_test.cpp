@@ -23,7 +23,8 @@ TEST(PathLists, InspectedAndCarriedPaths) {
   const std::vector<InspectionRecord> records{
       {"a", "complete"}, {"b", "Complete"}, {"c", "partial "}, {"d", "partial"}, {"e", "failed"}};
   EXPECT_EQ(collect_inspected_paths(records), (Texts{"a", "d"}));
-  const std::vector<CarryRecord> carried{{"x", std::nullopt}, {"y", std::string("Permission denied")}, {"z", std::nullopt}};
+  const std::vector<CarryRecord> carried{
+      {"x", std::nullopt}, {"y", std::string("Permission denied")}, {"z", std::nullopt}};
   EXPECT_EQ(collect_carried_paths(carried), (Texts{"x", "z"}));
 }
 
@@ -45,7 +46,8 @@ TEST(PathLists, NormalisedComparisons) {
   EXPECT_EQ(collect_unseated_paths({"\\src\\a.ts", "src\\b.ts", "  c.ts "}, {"/src/a.ts"}),
             (Texts{"src\\b.ts", "  c.ts "}));
 
-  const std::vector<Json> values{{{"path", "\\src\\a.ts"}}, {{"path", "  "}}, {{"path", 3}}, {{"path", "b.ts"}}, "x"};
+  const std::vector<Json> values{
+      {{"path", "\\src\\a.ts"}}, {{"path", "  "}}, {{"path", 3}}, {{"path", "b.ts"}}, "x"};
   EXPECT_EQ(collect_values_with_listed_paths(values, {"/src/a.ts", "b.ts"}), (std::vector<Json>{values[0]}));
 
   const std::vector<Json> blocks{{{"path", "src/a.ts"}, {"n", 1}},

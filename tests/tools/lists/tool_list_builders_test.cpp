@@ -24,19 +24,22 @@ TEST(ToolListBuilders, BindingFolders) {
 }
 
 TEST(ToolListBuilders, GeneratingChats) {
-  const std::map<std::string, int> generating{{"chat:", 1}, {"Chat:x", 2}, {"chat:abc", 3}, {"side:y", 4}, {"chat:z", 5}};
+  const std::map<std::string, int> generating{
+      {"chat:", 1}, {"Chat:x", 2}, {"chat:abc", 3}, {"side:y", 4}, {"chat:z", 5}};
   EXPECT_EQ(collect_generating_chat_ids(generating), (Texts{"abc", "z"}));
 }
 
 TEST(ToolListBuilders, CatalogueLists) {
   const std::vector<std::string_view> names{"a", "b", "c"};
-  EXPECT_EQ(collect_available_tool_names(names, [](std::string_view name) { return name != "b"; }), (Texts{"a", "c"}));
+  EXPECT_EQ(collect_available_tool_names(names, [](std::string_view name) { return name != "b"; }),
+            (Texts{"a", "c"}));
   auto schema_for = [](std::string_view name) -> std::optional<Json> {
     if (name == "c") return std::nullopt;
     return Json{{"name", name}};
   };
   EXPECT_TRUE(collect_enabled_tool_schemas(names, {}, schema_for).empty());
-  EXPECT_EQ(collect_enabled_tool_schemas(names, {"c", "a", "B"}, schema_for), (std::vector<Json>{{{"name", "a"}}}));
+  EXPECT_EQ(collect_enabled_tool_schemas(names, {"c", "a", "B"}, schema_for),
+            (std::vector<Json>{{{"name", "a"}}}));
 
   std::vector<llm::ProviderToolCall> calls(3);
   calls[0].id = "1";

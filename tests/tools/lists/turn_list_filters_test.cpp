@@ -14,7 +14,8 @@ TEST(TurnListFilters, TextsAndNames) {
   EXPECT_EQ(trimmed_texts({" a ", "", "  ", "b"}), (Texts{"a", "b"}));
   EXPECT_EQ(names_not_in_set({"x", "y"}, {"y"}), (Texts{"x"}));
   EXPECT_EQ(names_not_in_set({"x", "y"}, {}), (Texts{"x", "y"}));
-  EXPECT_EQ(join_name_lists(Texts{"files_create_new"}, Texts{"a", "b"}), (Texts{"files_create_new", "a", "b"}));
+  EXPECT_EQ(join_name_lists(Texts{"files_create_new"}, Texts{"a", "b"}),
+            (Texts{"files_create_new", "a", "b"}));
   EXPECT_TRUE(join_name_lists(std::nullopt, std::nullopt).empty());
   EXPECT_EQ(join_name_lists(std::nullopt, Texts{"a", "a"}), (Texts{"a", "a"}));
 }
@@ -27,8 +28,9 @@ TEST(TurnListFilters, OfferedToolsPutTheTerminalAndCreateFirst) {
 
 TEST(TurnListFilters, SpanLengthsCountCharacters) {
   const std::string text = "h\xC3\xA9llo world";  // "héllo" is 6 bytes, 5 characters
-  const std::vector<LabelledSpan> spans{{"word", 0, 6}, {"", 0, 6}, {"cut", 0, 2}, {"reversed", 5, 2},
-                                        {"past", 7, 40}, {"all", 0, text.size()}, {"empty", 3, 3}};
+  const std::vector<LabelledSpan> spans{{"word", 0, 6},     {"", 0, 6},      {"cut", 0, 2},
+                                        {"reversed", 5, 2}, {"past", 7, 40}, {"all", 0, text.size()},
+                                        {"empty", 3, 3}};
   EXPECT_EQ(span_lengths(spans, text),
             (std::vector<std::pair<std::string, std::size_t>>{
                 {"word", 5}, {"cut", 0}, {"reversed", 0}, {"past", 0}, {"all", 11}, {"empty", 0}}));

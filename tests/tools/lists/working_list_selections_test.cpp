@@ -23,8 +23,10 @@ std::vector<std::string> urls(const std::vector<std::reference_wrapper<const T>>
 }
 
 TEST(WorkingListSelections, ResearchPagesAndSources) {
-  const std::vector<ResearchPage> pages{
-      {"u1", "t", "text", true}, {"u2", "t", " \n ", true}, {"u3", "t", "text", false}, {"u4", "t", "x", true}};
+  const std::vector<ResearchPage> pages{{"u1", "t", "text", true},
+                                        {"u2", "t", " \n ", true},
+                                        {"u3", "t", "text", false},
+                                        {"u4", "t", "x", true}};
   EXPECT_EQ(urls(readable_pages(pages)), (Texts{"u1", "u4"}));
 
   const std::vector<ResearchSource> sources{{"a", "/docs/A"}, {"b", "/Guide/B"}, {"c", ""}, {"d", "/c"}};
@@ -53,7 +55,8 @@ TEST(WorkingListSelections, ReasoningPositions) {
 
 TEST(WorkingListSelections, FailedHandoffsAndSpans) {
   const std::vector<CarryRecord> records{{"a", std::nullopt}, {"b", std::string("denied")}};
-  EXPECT_EQ(failed_handoff_paths(records), (std::vector<std::pair<std::string, std::string>>{{"b", "denied"}}));
+  EXPECT_EQ(failed_handoff_paths(records),
+            (std::vector<std::pair<std::string, std::string>>{{"b", "denied"}}));
 
   const std::string text = "0123456789ABCDEF";
   const std::vector<ByteSpan> spans{{2, 4}, {5, 9}, {9, 11}, {14, 20}, {0, 1}};
@@ -63,7 +66,8 @@ TEST(WorkingListSelections, FailedHandoffsAndSpans) {
 
 TEST(WorkingListSelections, ChildFolderNames) {
   quorvex::testing::TempDir dir;
-  for (const char* name : {".git", "node_modules", "Target", "src", "target"}) fs::create_directories(dir.path() / name);
+  for (const char* name : {".git", "node_modules", "Target", "src", "target"})
+    fs::create_directories(dir.path() / name);
   std::ofstream(dir.path() / "readme.md") << "r";
   fs::create_symlink(dir.path() / "src", dir.path() / "linked");
   EXPECT_EQ(list_child_folder_names(dir.path()), (Texts{"Target", "src"}));
@@ -72,9 +76,10 @@ TEST(WorkingListSelections, ChildFolderNames) {
 
 TEST(WorkingListSelections, CancellationEvents) {
   EXPECT_TRUE(session_cancelled_events({}).empty());
-  EXPECT_EQ(session_cancelled_events({"j2", "j1"}),
-            (std::vector<Json>{{{"type", "session_cancelled"}, {"jobId", "j1"}, {"reason", "Stopped by you."}},
-                               {{"type", "session_cancelled"}, {"jobId", "j2"}, {"reason", "Stopped by you."}}}));
+  EXPECT_EQ(
+      session_cancelled_events({"j2", "j1"}),
+      (std::vector<Json>{{{"type", "session_cancelled"}, {"jobId", "j1"}, {"reason", "Stopped by you."}},
+                         {{"type", "session_cancelled"}, {"jobId", "j2"}, {"reason", "Stopped by you."}}}));
 }
 
 }  // namespace

@@ -11,13 +11,26 @@ namespace {
 using Texts = std::vector<std::string>;
 using records::stored::McpServerPayload;
 
-const Texts kConditional = {"mcp_call",          "browser_nav",         "browser_view",
-                            "browser_interact",  "browser_webmcp",      "browser_inspect_page",
-                            "terminal_run",      "terminal_stop",       "terminal_send",
-                            "research_web",      "research_codebase",   "workspace_query",
-                            "workspace_read_files", "files_create_new", "files_make_edits",
-                            "user_ask_question", "user_snippets_stash", "user_snippets_search",
-                            "glimmerod_analyze", "user_explain_with_whiteboard"};
+const Texts kConditional = {"mcp_call",
+                            "browser_nav",
+                            "browser_view",
+                            "browser_interact",
+                            "browser_webmcp",
+                            "browser_inspect_page",
+                            "terminal_run",
+                            "terminal_stop",
+                            "terminal_send",
+                            "research_web",
+                            "research_codebase",
+                            "workspace_query",
+                            "workspace_read_files",
+                            "files_create_new",
+                            "files_make_edits",
+                            "user_ask_question",
+                            "user_snippets_stash",
+                            "user_snippets_search",
+                            "glimmerod_analyze",
+                            "user_explain_with_whiteboard"};
 
 Texts offered(const ToolOfferSettings& settings, const ToolOfferFlags& flags) {
   Texts out;
@@ -43,9 +56,9 @@ TEST(ToolOfferFilter, EverythingOnOffersEverything) {
 
 TEST(ToolOfferFilter, RestrictedTurnsWithholdTheirTools) {
   EXPECT_EQ(offered(everything_on("local"), {true, true, true, true, true, true}),
-            (Texts{"browser_nav", "browser_view", "browser_interact", "browser_webmcp", "browser_inspect_page",
-                   "terminal_run", "terminal_stop", "terminal_send", "workspace_query", "workspace_read_files",
-                   "files_create_new", "files_make_edits"}));
+            (Texts{"browser_nav", "browser_view", "browser_interact", "browser_webmcp",
+                   "browser_inspect_page", "terminal_run", "terminal_stop", "terminal_send",
+                   "workspace_query", "workspace_read_files", "files_create_new", "files_make_edits"}));
 }
 
 TEST(ToolOfferFilter, RuntimeAndReadiness) {
@@ -70,7 +83,8 @@ TEST(ToolOfferFilter, RuntimeAndReadiness) {
   EXPECT_EQ(offered(on, none),
             (Texts{"mcp_call", "browser_inspect_page", "terminal_run", "research_web", "research_codebase",
                    "workspace_query", "workspace_read_files", "files_create_new", "user_ask_question",
-                   "user_snippets_stash", "user_snippets_search", "glimmerod_analyze", "user_explain_with_whiteboard"}));
+                   "user_snippets_stash", "user_snippets_search", "glimmerod_analyze",
+                   "user_explain_with_whiteboard"}));
   ToolOfferFlags browser{};
   browser.browser_ready = true;
   EXPECT_TRUE(tool_offered("browser_nav", on, browser));
@@ -89,27 +103,28 @@ McpServerPayload server(std::string id, std::optional<std::string> name = std::n
 
 TEST(ToolOfferFilter, McpCallDescriptions) {
   EXPECT_EQ(mcp_call_description({}),
-            "Call a tool on a configured MCP server. Pass the server id and tool name plus a JSON arguments object.");
+            "Call a tool on a configured MCP server. Pass the server id and tool name plus a JSON arguments "
+            "object.");
   EXPECT_EQ(mcp_call_description({server("  "), server("")}), mcp_call_description({}));
   EXPECT_EQ(mcp_call_description({server(" fs ", std::string("  ")), server("gh", std::string(" GitHub "))}),
             "User has available: fs, GitHub. Call discover for full details.");
   EXPECT_EQ(mcp_call_description({server("1", "a"), server("2", "b"), server("3", "c"), server("4", "d")}),
             "User has available: a, b, c +1. Call discover for full details.");
-  EXPECT_EQ(mcp_call_description({server("1"), server("2"), server(" "), server("3"), server("4"), server("5")}),
-            "User has available: 1, 2, 3 +2. Call discover for full details.");
+  EXPECT_EQ(
+      mcp_call_description({server("1"), server("2"), server(" "), server("3"), server("4"), server("5")}),
+      "User has available: 1, 2, 3 +2. Call discover for full details.");
 }
 
 TEST(ToolOfferFilter, ProviderEntries) {
   std::vector<std::vector<std::string>> asked_ids;
-  const ProviderToolSchemas schemas{
-      [](std::string_view name) -> std::optional<Json> {
-        if (name == "skill_use") return std::nullopt;
-        return Json{{"type", "object"}, {"for", name}};
-      },
-      [&](const std::vector<std::string>& ids) {
-        asked_ids.push_back(ids);
-        return Json{{"type", "object"}, {"servers", ids}};
-      }};
+  const ProviderToolSchemas schemas{[](std::string_view name) -> std::optional<Json> {
+                                      if (name == "skill_use") return std::nullopt;
+                                      return Json{{"type", "object"}, {"for", name}};
+                                    },
+                                    [&](const std::vector<std::string>& ids) {
+                                      asked_ids.push_back(ids);
+                                      return Json{{"type", "object"}, {"servers", ids}};
+                                    }};
   const AgentToolSpec* query = find_tool_spec("workspace_query");
   ASSERT_NE(query, nullptr);
   EXPECT_EQ(*provider_tool_entry(*query, {}, schemas),
@@ -121,16 +136,20 @@ TEST(ToolOfferFilter, ProviderEntries) {
 
   const AgentToolSpec* web = find_tool_spec("research_web");
   ASSERT_NE(web, nullptr);
-  EXPECT_EQ((*provider_tool_entry(*web, {}, schemas))["function"]["description"],
-            "Search the public web in one round. Architecture searches DuckDuckGo for your lookups (up to 4), opens "
-            "the top pages, and returns one grounded brief. Use for current facts, docs, package/tooling truth, or "
-            "source-backed writing. Deep multi-file workspace questions use research_codebase, not this tool. This "
-            "tool is research_web.");
+  EXPECT_EQ(
+      (*provider_tool_entry(*web, {}, schemas))["function"]["description"],
+      "Search the public web in one round. Architecture searches DuckDuckGo for your lookups (up to 4), "
+      "opens "
+      "the top pages, and returns one grounded brief. Use for current facts, docs, package/tooling truth, or "
+      "source-backed writing. Deep multi-file workspace questions use research_codebase, not this tool. This "
+      "tool is research_web.");
 
   const AgentToolSpec* mcp = find_tool_spec("mcp_call");
   ASSERT_NE(mcp, nullptr);
-  const Json entry = *provider_tool_entry(*mcp, {server(" fs "), server(" "), server("gh", "GitHub")}, schemas);
-  EXPECT_EQ(entry["function"]["description"], "User has available: fs, GitHub. Call discover for full details.");
+  const Json entry =
+      *provider_tool_entry(*mcp, {server(" fs "), server(" "), server("gh", "GitHub")}, schemas);
+  EXPECT_EQ(entry["function"]["description"],
+            "User has available: fs, GitHub. Call discover for full details.");
   EXPECT_EQ(entry["function"]["parameters"]["servers"], Json::array({"fs", "gh"}));
 
   const AgentToolSpec* skill = find_tool_spec("skill_use");

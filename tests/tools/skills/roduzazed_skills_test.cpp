@@ -31,7 +31,8 @@ void write(const fs::path& file, std::string_view text) {
 }
 
 std::string section(const std::string& name, std::string_view text) {
-  return "--- Skill: " + name + " ---\n" + std::string(trim_white_space(text)) + "\n--- End skill: " + name + " ---";
+  return "--- Skill: " + name + " ---\n" + std::string(trim_white_space(text)) + "\n--- End skill: " + name +
+         " ---";
 }
 
 class RoduzazedSkills : public ::testing::Test {
@@ -67,7 +68,8 @@ TEST_F(RoduzazedSkills, DesignTextIsTheShippedStanceThenTheProjectsOwn) {
 
   write(project_ / "Design.MD", "\r\n Our design \r\n");
   write(project_ / "sub" / "design.md", "not this one");
-  EXPECT_EQ(design(), section("vantor-design.md", design_skill_text()) + "\n\n" + section("Design.MD", "Our design"));
+  EXPECT_EQ(design(),
+            section("vantor-design.md", design_skill_text()) + "\n\n" + section("Design.MD", "Our design"));
 
   // A design file of only white space adds nothing.
   write(project_ / "Design.MD", " \n\t");
@@ -90,7 +92,8 @@ TEST_F(RoduzazedSkills, EditedShippedFilesAreRestored) {
 }
 
 TEST_F(RoduzazedSkills, ProjectFolderMustExist) {
-  for (const std::string& folder : {(project_ / "missing").string(), std::string("  "), (project_ / "f").string()}) {
+  for (const std::string& folder :
+       {(project_ / "missing").string(), std::string("  "), (project_ / "f").string()}) {
     write(project_ / "f", "x");
     auto text = load_roduzazed_design_skill(home_.app_paths(), folder);
     ASSERT_FALSE(text.ok());
@@ -152,8 +155,8 @@ TEST(WriteSkillFile, WritesOnlyWhatDiffers) {
   fs::create_directories(home.path() / "dir.md" / "inner");
   auto failed = write_skill_file(home.path() / "dir.md", "x");
   ASSERT_FALSE(failed.ok());
-  EXPECT_TRUE(failed.error().starts_with("Roduzazed could not write skill file " + (home.path() / "dir.md").string() +
-                                         ": "))
+  EXPECT_TRUE(failed.error().starts_with("Roduzazed could not write skill file " +
+                                         (home.path() / "dir.md").string() + ": "))
       << failed.error();
 }
 

@@ -51,18 +51,22 @@ TEST(RoundSkillLoads, WhatCountsAsASuccessfulLoad) {
 
 TEST(RoundSkillLoads, OnlyCallsThatDidNothingButLoadASkillAreDropped) {
   // One skill loaded and one other tool: only the other call stays.
-  const RoundSkillLoads mixed(Json::array({skill_load("s1", "design"), Json{{"id", "e1"}, {"wireKind", "mutation"}}}));
+  const RoundSkillLoads mixed(
+      Json::array({skill_load("s1", "design"), Json{{"id", "e1"}, {"wireKind", "mutation"}}}));
   EXPECT_FALSE(mixed.keep_call("s1"));
   EXPECT_TRUE(mixed.keep_call("e1"));
   EXPECT_TRUE(mixed.keep_call("unknown"));
   // A failed load stays with its result.
-  const RoundSkillLoads failed(Json::array(
-      {Json{{"id", "s2"}, {"wireKind", "skill"}, {"skill", "x"}, {"error", "Workspace skill file not found: x"}},
-       skill_load("s3", "copywriting")}));
+  const RoundSkillLoads failed(Json::array({Json{{"id", "s2"},
+                                                 {"wireKind", "skill"},
+                                                 {"skill", "x"},
+                                                 {"error", "Workspace skill file not found: x"}},
+                                            skill_load("s3", "copywriting")}));
   EXPECT_TRUE(failed.keep_call("s2"));
   EXPECT_FALSE(failed.keep_call("s3"));
   // A call with a successful load and another result of its own stays; parts count as their call.
-  const RoundSkillLoads parts(Json::array({skill_load("c:p0", "design"), Json{{"id", "c:p1"}, {"wireKind", "inspect"}}}));
+  const RoundSkillLoads parts(
+      Json::array({skill_load("c:p0", "design"), Json{{"id", "c:p1"}, {"wireKind", "inspect"}}}));
   EXPECT_TRUE(parts.keep_call("c"));
   // Without skill loads every call stays; ids compare as exact text.
   const RoundSkillLoads none(Json::array({Json{{"id", "e1"}, {"wireKind", "mutation"}}}));

@@ -66,10 +66,10 @@ TEST(BuiltinSkillTexts, AreStoredAsShipped) {
       if ((*text)[i] == '\n') ASSERT_TRUE(i > 0 && (*text)[i - 1] == '\r') << i;
     }
   }
-  for (std::string_view heading : {"### 1. The glance identity", "### 2. The eye order", "### 3. The disclosure cut",
-                                   "### 4. The premium signal", "### 5. The word test",
-                                   "Equal weight aims the eye at nothing — refuse it.",
-                                   "Labels are not structure — they are voice."}) {
+  for (std::string_view heading :
+       {"### 1. The glance identity", "### 2. The eye order", "### 3. The disclosure cut",
+        "### 4. The premium signal", "### 5. The word test",
+        "Equal weight aims the eye at nothing — refuse it.", "Labels are not structure — they are voice."}) {
     EXPECT_NE(design_skill_text().find(heading), std::string::npos) << heading;
   }
   EXPECT_EQ(builtin_skill_text("Design"), nullptr);
@@ -110,7 +110,8 @@ TEST_F(SkillUse, RefusesBadNames) {
     EXPECT_EQ(body_or_error(c.name), "error: " + c.error) << c.name;
   }
   // 120 bytes is still a name (and, being nowhere, is not found).
-  EXPECT_EQ(body_or_error(std::string(120, 'a')), "error: Workspace skill file not found: " + std::string(120, 'a'));
+  EXPECT_EQ(body_or_error(std::string(120, 'a')),
+            "error: Workspace skill file not found: " + std::string(120, 'a'));
   EXPECT_EQ(body_or_error("a..b"), "error: Workspace skill file not found: a..b");
 }
 
@@ -123,10 +124,12 @@ TEST_F(SkillUse, BuiltinsWinOverFilesOfTheSameName) {
 }
 
 TEST_F(SkillUse, WorkspaceSkillThenProjectSkill) {
-  write(skills_ / "deploy.md", "\xEF\xBB\xBF"
-                               "Deploy\r\nsteps\r\n");
-  EXPECT_EQ(body_or_error("deploy"), "\xEF\xBB\xBF"
-                                     "Deploy\nsteps");
+  write(skills_ / "deploy.md",
+        "\xEF\xBB\xBF"
+        "Deploy\r\nsteps\r\n");
+  EXPECT_EQ(body_or_error("deploy"),
+            "\xEF\xBB\xBF"
+            "Deploy\nsteps");
   // A workspace file of only blanks, or only a truncation tail, is passed over for the project skill.
   write(skills_ / "blank.md", " \n\t ");
   write(project_skills_ / "blank" / "SKILL.md", "project blank");
@@ -146,7 +149,8 @@ TEST_F(SkillUse, WorkspaceSkillThenProjectSkill) {
 TEST_F(SkillUse, UnreadableSkillFilesStopTheLookup) {
   write(skills_ / "binary.md", "\xFF\xFE");
   write(project_skills_ / "binary" / "SKILL.md", "never read");
-  EXPECT_EQ(body_or_error("binary"), "error: Could not read skill `binary`: stream did not contain valid UTF-8");
+  EXPECT_EQ(body_or_error("binary"),
+            "error: Could not read skill `binary`: stream did not contain valid UTF-8");
   write(project_skills_ / "pbin" / "SKILL.md", "\xC3");
   EXPECT_EQ(body_or_error("pbin"), "error: Could not read skill `pbin`: stream did not contain valid UTF-8");
 }
@@ -209,7 +213,8 @@ TEST_F(SkillUse, ToolResultsAndReceipts) {
                                {"skill", "deploy"},
                                {"content", "Deploy it"}}));
   EXPECT_EQ(done.receipt_text, "Deploy it");
-  EXPECT_EQ(*done.observation, (Json{{"kind", "skill.use"}, {"skill", "deploy"}, {"skillBody", "Deploy it"}}));
+  EXPECT_EQ(*done.observation,
+            (Json{{"kind", "skill.use"}, {"skill", "deploy"}, {"skillBody", "Deploy it"}}));
 
   // An empty project skill is a success without content.
   SkillUseOutcome empty = use(Json{{"skill", "empty"}});
