@@ -114,6 +114,27 @@ TEST_F(FileCommandsHost, MovesAndDeletesReportAFailedReindex) {
   EXPECT_TRUE(answer_value(host().call("vantor_delete_file", in_root({{"path", "sub"}}))).is_null());
 }
 
+// Every path is resolved before any is read; each file read then fails or succeeds on its own.
+TEST_F(FileCommandsHost, ReadFilesResolvesAllThenReadsEach) {
+  fs::create_directories(root_ / "docs" / "folder");
+  std::ofstream(root_ / "docs" / "a.md") << "A";
+  std::ofstream(root_ / "bytes.bin", std::ios::binary) << "\xFF\xFE";
+  EXPECT_EQ(answer_value(host().call("vantor_read_files", in_root({{"paths", Json::array()}}))),
+            Json::array());
+
+  const Json paths = {"\\docs\\a.md", "docs/folder", "bytes.bin", "docs/a.md"};
+  const Json files = answer_value(host().call("vantor_read_files", in_root({{"paths", paths}})));
+  ASSERT_EQ(files.size(), 4u);
+  EXPECT_EQ(files[0]["path"], "/docs/a.md");
+  EXPECT_EQ(files[0]["content"], "A");
+  EXPECT_EQ(files[1]["path"], "/docs/folder");
+  EXPECT_TRUE(files[1]["content"].is_null());
+  EXPECT_FALSE(files[1].value("error", "").empty()) << files[1].dump();
+  EXPECT_TRUE(files[2]["content"].is_null());
+  EXPECT_EQ(files[2]["error"], "stream did not contain valid UTF-8");
+  EXPECT_EQ(files[3]["content"], "A");
+}
+
 TEST_F(FileCommandsHost, TheWorkspaceFolderItselfIsNeverDeletedOrMoved) {
   std::ofstream(root_ / "keep.txt") << "k";
   for (const char* path : {"", "/", " ", ".", "./", "\\"}) {
