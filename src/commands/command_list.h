@@ -34,6 +34,7 @@
 #include "commands/snippets/snippet_commands.h"
 #include "commands/split/split_commands.h"
 #include "commands/terminal/terminal_commands.h"
+#include "commands/system/command_exists_command.h"
 #include "commands/system/platform_commands.h"
 #include "commands/system/system_commands.h"
 #include "commands/tools/cancel_tool_command.h"
@@ -165,7 +166,7 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_send_cli_wrapper_input", task_command<SessionInputArgs, kNotBuilt>),
     command("vantor_stop_cli_wrapper", task_command<Arg<"sessionId", Text>, kNotBuilt>),
     command("vantor_read_cli_wrapper", task_command<Arg<"sessionId", Text>, kNotBuilt>),
-    command("vantor_command_exists", task_command<Arg<"cmd", Text>, kNotBuilt>),
+    command("vantor_command_exists", task_command<Arg<"cmd", Text>, &command_exists>),
     // The paths to review in a diff: {"path"} or {"paths"}; absent or null reviews every change.
     command("vantor_review_workspace_diffs", task_command<Arg<"args", std::optional<Json>>, &review_workspace_diffs>),
     command("vantor_run_tool", task_command<RunToolArgs, &run_tool>),

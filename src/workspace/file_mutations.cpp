@@ -205,8 +205,26 @@ bool names_folder_root(const fs::path& root, const fs::path& target) {
   return real_root && real_target && *real_root == *real_target;
 }
 
-Status delete_workspace_path(const fs::path& root, const paths::ConfinedPath& target, std::string_view path_text,
-                             const fs::path& store, const WorkspaceChangeHooks& hooks) {
+void to_json(OrderedJson& out, const PathChangeResult& result) {
+  if (!result.reindex_error) {
+    out = nullptr;
+    return;
+  }
+  out = OrderedJson::object();
+  out["reindexError"] = *result.reindex_error;
+}
+
+namespace {
+
+void add_reindex_error(PathChangeResult& result, const std::string& error) {
+  result.reindex_error = result.reindex_error ? *result.reindex_error + "\n" + error : error;
+}
+
+}  // namespace
+
+Result<PathChangeResult> delete_workspace_path(const fs::path& root, const paths::ConfinedPath& target,
+                                               std::string_view path_text, const fs::path& store,
+                                               const WorkspaceChangeHooks& hooks) {
   if (target.relative.empty() || names_folder_root(target.folder, target.joined())) {
     return Err(std::string(kDeleteRootError));
   }
@@ -217,10 +235,12 @@ Status delete_workspace_path(const fs::path& root, const paths::ConfinedPath& ta
     return Err(os_error(error));
   }
   note(hooks, root);
+  PathChangeResult result;
   if (Status indexed = reindex(hooks, root, store, path_text, true); !indexed.ok()) {
     log_reindex_failure("delete", path_text, indexed.error());
+    add_reindex_error(result, indexed.error());
   }
-  return {};
+  return result;
 }
 
 Result<MovePlan> plan_move(std::string_view from_text, std::string_view to_text) {
@@ -232,7 +252,7 @@ Result<MovePlan> plan_move(std::string_view from_text, std::string_view to_text)
   return MovePlan::Move;
 }
 
-Status move_workspace_path(const MoveRequest& request, const WorkspaceChangeHooks& hooks) {
+Result<PathChangeResult> move_workspace_path(const MoveRequest& request, const WorkspaceChangeHooks& hooks) {
   const paths::ConfinedPath& from = request.from_target;
   const paths::ConfinedPath& to = request.to_target;
   if (from.relative.empty() || names_folder_root(from.folder, from.joined())) {
@@ -268,14 +288,19 @@ Status move_workspace_path(const MoveRequest& request, const WorkspaceChangeHook
   } else if (hooks.remove_from_index) {
     moved = hooks.remove_from_index(request.from_root, request.from_store, request.from_text);
   }
-  if (!moved.ok()) log_reindex_failure("move", request.from_text, moved.error());
+  PathChangeResult result;
+  if (!moved.ok()) {
+    log_reindex_failure("move", request.from_text, moved.error());
+    add_reindex_error(result, moved.error());
+  }
   if (!same_root) {
     if (Status indexed = reindex(hooks, request.to_root, request.to_store, request.to_text, false);
         !indexed.ok()) {
       log_reindex_failure("move", request.to_text, indexed.error());
+      add_reindex_error(result, indexed.error());
     }
   }
-  return {};
+  return result;
 }
 
 Result<std::string> list_directory(const paths::ConfinedPath& folder) {

@@ -120,6 +120,16 @@ OrderedJson agent_write_change_payload(const WriteFileRequest& request, const Wr
 Status create_workspace_folder(const std::filesystem::path& root, const paths::ConfinedPath& target,
                                const WorkspaceChangeHooks& hooks);
 
+// What a delete or move leaves to tell once the files are changed: why the index could not follow the
+// change (the change stands all the same; the next change or full index catches up). Answered as null
+// when the index followed, and as {"reindexError": <text>} when it did not (for a move whose two sides
+// both failed, the two texts on two lines, the source's first).
+struct PathChangeResult {
+  std::optional<std::string> reindex_error;
+  bool operator==(const PathChangeResult&) const = default;
+};
+void to_json(OrderedJson& out, const PathChangeResult& result);
+
 inline constexpr std::string_view kDeleteRootError =
     "Cannot delete the workspace folder itself. Name a file or folder inside it.";
 inline constexpr std::string_view kMoveRootError =
@@ -131,10 +141,11 @@ bool names_folder_root(const std::filesystem::path& root, const std::filesystem:
 
 // Removes a file, or a folder with everything below it (links removed, never
 // followed), then notes the write and reindexes the path; a reindex failure is
-// only logged. The root itself is refused.
-Status delete_workspace_path(const std::filesystem::path& root, const paths::ConfinedPath& target,
-                             std::string_view path_text, const std::filesystem::path& store,
-                             const WorkspaceChangeHooks& hooks);
+// logged and reported in the result. The root itself is refused.
+Result<PathChangeResult> delete_workspace_path(const std::filesystem::path& root,
+                                               const paths::ConfinedPath& target, std::string_view path_text,
+                                               const std::filesystem::path& store,
+                                               const WorkspaceChangeHooks& hooks);
 
 struct MoveRequest {
   std::filesystem::path from_root;
@@ -154,8 +165,8 @@ Result<MovePlan> plan_move(std::string_view from_text, std::string_view to_text)
 // Moves the source to the destination (renamed; copied and removed when the two lie on
 // different file systems), notes the write for both roots and updates both indexes
 // (within one root: move_in_index; across roots: removed from the source's index and
-// indexed in the destination's); reindex failures are logged.
-Status move_workspace_path(const MoveRequest& request, const WorkspaceChangeHooks& hooks);
+// indexed in the destination's); reindex failures are logged and reported in the result.
+Result<PathChangeResult> move_workspace_path(const MoveRequest& request, const WorkspaceChangeHooks& hooks);
 
 // One folder level: "dir: <name>" or "file: <name>" lines in byte order, joined with "\n".
 Result<std::string> list_directory(const paths::ConfinedPath& folder);

@@ -99,8 +99,9 @@ Status create_folder_in_scope(lanes::ChatLaneHost& lanes, const FolderScope& sco
   return create_workspace_folder(resolved->root, resolved->confined, hooks);
 }
 
-Status delete_path_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& window, const FolderScope& scope,
-                            std::string_view path, const WorkspaceChangeHooks& hooks) {
+Result<PathChangeResult> delete_path_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& window,
+                                              const FolderScope& scope, std::string_view path,
+                                              const WorkspaceChangeHooks& hooks) {
   auto resolved = resolve(lanes, scope, path, true);
   if (!resolved.ok()) return Err(resolved.error());
   // Refused before anything else happens: no baseline, no brain folder.
@@ -111,8 +112,9 @@ Status delete_path_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& wi
   return delete_workspace_path(resolved->root, resolved->confined, path, *store, hooks);
 }
 
-Status move_path_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& window, const FolderScope& scope,
-                          std::string_view from, std::string_view to, const WorkspaceChangeHooks& hooks) {
+Result<PathChangeResult> move_path_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& window,
+                                            const FolderScope& scope, std::string_view from,
+                                            std::string_view to, const WorkspaceChangeHooks& hooks) {
   auto source = resolve(lanes, scope, from, true);
   if (!source.ok()) return Err(source.error());
   auto destination = resolve(lanes, scope, to, true);
@@ -127,7 +129,7 @@ Status move_path_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& wind
   const std::string to_text = paths::normalize_relative_path(to);
   auto plan = plan_move(from_text, to_text);
   if (!plan.ok()) return Err(plan.error());
-  if (*plan == MovePlan::Nothing) return {};
+  if (*plan == MovePlan::Nothing) return PathChangeResult{};
   const MoveRequest request{source->root,          source->confined, *from_store, destination->root,
                             destination->confined, *to_store,        from_text,   to_text};
   return move_workspace_path(request, hooks);

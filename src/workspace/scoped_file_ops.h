@@ -51,13 +51,16 @@ Result<ScopedWrite> write_file_in_scope(lanes::ChatLaneHost& lanes, const Changi
 Status create_folder_in_scope(lanes::ChatLaneHost& lanes, const FolderScope& scope, std::string_view path,
                               const WorkspaceChangeHooks& hooks);
 
-// Never the folder itself.
-Status delete_path_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& window, const FolderScope& scope,
-                            std::string_view path, const WorkspaceChangeHooks& hooks);
+// Never the folder itself. A reindex failure after the delete is reported in the result.
+Result<PathChangeResult> delete_path_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& window,
+                                              const FolderScope& scope, std::string_view path,
+                                              const WorkspaceChangeHooks& hooks);
 
-// The folder itself never moves: that would copy it into itself or empty the workspace.
-Status move_path_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& window, const FolderScope& scope,
-                          std::string_view from, std::string_view to, const WorkspaceChangeHooks& hooks);
+// The folder itself never moves: that would copy it into itself or empty the workspace. A reindex
+// failure after the move is reported in the result.
+Result<PathChangeResult> move_path_in_scope(lanes::ChatLaneHost& lanes, const ChangingWindow& window,
+                                            const FolderScope& scope, std::string_view from,
+                                            std::string_view to, const WorkspaceChangeHooks& hooks);
 
 Result<std::string> list_folder_in_scope(lanes::ChatLaneHost& lanes, const FolderScope& scope, std::string_view path);
 

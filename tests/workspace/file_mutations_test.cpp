@@ -50,13 +50,16 @@ struct HookLog {
       if (fail_reindex) return Err("disk I/O error");
       return {};
     };
-    out.remove_from_index = [this](const fs::path& root, const fs::path&, std::string_view path) -> Status {
+    out.remove_from_index = [this, fail_reindex](const fs::path& root, const fs::path&,
+                                                 std::string_view path) -> Status {
       calls.push_back("remove " + root.filename().string() + " " + std::string(path));
+      if (fail_reindex) return Err("remove failed");
       return {};
     };
-    out.move_in_index = [this](const fs::path& root, const fs::path&, std::string_view from,
-                               std::string_view to) -> Status {
+    out.move_in_index = [this, fail_reindex](const fs::path& root, const fs::path&, std::string_view from,
+                                             std::string_view to) -> Status {
       calls.push_back("move " + root.filename().string() + " " + std::string(from) + " " + std::string(to));
+      if (fail_reindex) return Err("move failed");
       return {};
     };
     out.record_edit = [this](const fs::path&, std::string_view path, EditWriterKind kind) {
@@ -276,7 +279,7 @@ TEST_F(WorkspaceFileMutations, DeleteRefusesTheFolderItself) {
   put(root_ / "keep.txt", "k");
   fs::create_symlink(root_, base_ / "ws_link");
   for (const ConfinedPath& target : {in_root(""), ConfinedPath{base_ / "ws_link", ""}}) {
-    Status deleted = delete_workspace_path(root_, target, "/", root_ / "store", log_.hooks());
+    auto deleted = delete_workspace_path(root_, target, "/", root_ / "store", log_.hooks());
     ASSERT_FALSE(deleted.ok()) << target.folder;
     EXPECT_EQ(deleted.error(), kDeleteRootError);
   }
@@ -300,16 +303,48 @@ TEST_F(WorkspaceFileMutations, DeleteFilesFoldersAndLinks) {
   EXPECT_TRUE(fs::exists(base_ / "outside/keep.txt"));  // the link went, not its target
   EXPECT_EQ(log_.calls, (std::vector<std::string>{"note ws", "reindex ws dir ignore"}));
 
-  Status missing =
+  auto missing =
       delete_workspace_path(root_, in_root("nope.txt"), "nope.txt", root_ / "store", log_.hooks());
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "No such file or directory");
 
-  // A failed reindex is only logged.
+  // A failed reindex does not undo the delete; the result tells of it.
   put(root_ / "x.txt", "x");
-  EXPECT_TRUE(
-      delete_workspace_path(root_, in_root("x.txt"), "x.txt", root_ / "store", log_.hooks(true)).ok());
+  auto deleted = delete_workspace_path(root_, in_root("x.txt"), "x.txt", root_ / "store", log_.hooks(true));
+  ASSERT_TRUE(deleted.ok());
+  EXPECT_EQ(deleted->reindex_error, "disk I/O error");
   EXPECT_FALSE(fs::exists(root_ / "x.txt"));
+  EXPECT_EQ(*to_json_text(OrderedJson(*deleted)), R"({"reindexError":"disk I/O error"})");
+  EXPECT_EQ(*to_json_text(OrderedJson(PathChangeResult{})), "null");
+}
+
+TEST_F(WorkspaceFileMutations, MovesReportFailedReindexes) {
+  put(root_ / "a.txt", "a");
+  const MoveRequest within{root_, in_root("a.txt"), root_ / "store", root_, in_root("b.txt"),
+                           root_ / "store", "/a.txt", "/b.txt"};
+  auto moved = move_workspace_path(within, log_.hooks(true));
+  ASSERT_TRUE(moved.ok());
+  EXPECT_EQ(moved->reindex_error, "move failed");
+  EXPECT_EQ(slurp(root_ / "b.txt"), "a");
+  // Across two folders both sides are tried, and both failures told, the source's first.
+  const fs::path other = base_ / "other";
+  fs::create_directories(other);
+  const MoveRequest across{root_,           in_root("b.txt"), root_ / "store",
+                           other,           paths::ConfinedPath{other, "c.txt"},
+                           other / "store", "/b.txt",         "/c.txt"};
+  log_.calls.clear();
+  auto across_moved = move_workspace_path(across, log_.hooks(true));
+  ASSERT_TRUE(across_moved.ok());
+  EXPECT_EQ(across_moved->reindex_error, "remove failed\ndisk I/O error");
+  EXPECT_EQ(log_.calls,
+            (std::vector<std::string>{"note ws", "note other", "remove ws /b.txt", "reindex other /c.txt"}));
+  EXPECT_EQ(slurp(other / "c.txt"), "a");
+  // A move whose index follows reports nothing.
+  const MoveRequest rename{other, paths::ConfinedPath{other, "c.txt"}, other / "store", other,
+                           paths::ConfinedPath{other, "d.txt"}, other / "store", "/c.txt", "/d.txt"};
+  auto clean = move_workspace_path(rename, log_.hooks());
+  ASSERT_TRUE(clean.ok());
+  EXPECT_EQ(*clean, PathChangeResult{});
 }
 
 TEST(WorkspaceMovePlans, TextChecks) {
@@ -359,7 +394,7 @@ TEST_F(WorkspaceFileMutations, MoveAcrossFileSystemsCopiesAndRemoves) {
   ::chmod((root_ / "tree/a.txt").c_str(), 0640);
   workspace::MoveRequest across{root_,       in_root("tree"), root_ / "s", other, ConfinedPath{other, "moved"},
                      other / "s", "/tree",         "/moved"};
-  Status moved = move_workspace_path(across, log_.hooks());
+  auto moved = move_workspace_path(across, log_.hooks());
   EXPECT_TRUE(moved.ok()) << moved.error();
   EXPECT_FALSE(fs::exists(root_ / "tree"));
   EXPECT_EQ(slurp(other / "moved/a.txt"), "a");
@@ -376,7 +411,7 @@ TEST_F(WorkspaceFileMutations, MoveRefusals) {
   put(root_ / "b.txt", "b");
   workspace::MoveRequest onto{root_,       in_root("a.txt"), root_ / "s", root_, in_root("b.txt"),
                    root_ / "s", "/a.txt",         "/b.txt"};
-  Status taken = move_workspace_path(onto, log_.hooks());
+  auto taken = move_workspace_path(onto, log_.hooks());
   ASSERT_FALSE(taken.ok());
   EXPECT_EQ(taken.error(), "A file or folder already exists at /b.txt.");
   EXPECT_EQ(slurp(root_ / "a.txt"), "a");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "paths/brain_paths.h"
 #include "support/json.h"
 #include "testing/host_test.h"
 
@@ -85,6 +86,53 @@ TEST_F(FileCommandsHost, WriteReadListMoveAndDelete) {
   EXPECT_FALSE(fs::exists(root_ / "Docs"));
   EXPECT_EQ(answer_error(host().call("vantor_delete_file", in_root({{"path", "Docs"}}))),
             "No such file or directory");
+}
+
+// The file change stands when the index cannot follow it, and the answer says why.
+TEST_F(FileCommandsHost, MovesAndDeletesReportAFailedReindex) {
+  std::ofstream(root_ / "a.txt") << "a";
+  std::ofstream(root_ / "b.txt") << "b";
+  // The index store's file is a folder: every reindex of this workspace fails to open it.
+  const fs::path store =
+      *paths::workspace_brain_dir(app_paths(), fs::canonical(root_)) / "workspace-blocks.sqlite";
+  fs::create_directories(store / "in-the-way");
+
+  const Json moved = answer_value(
+      host().call("vantor_move_path", in_root({{"fromPath", "a.txt"}, {"toPath", "sub/a.txt"}})));
+  EXPECT_EQ(slurp(root_ / "sub/a.txt"), "a");
+  ASSERT_TRUE(moved.is_object()) << moved.dump();
+  EXPECT_EQ(moved.size(), 1u);
+  EXPECT_FALSE(moved.value("reindexError", "").empty()) << moved.dump();
+
+  const Json deleted = answer_value(host().call("vantor_delete_file", in_root({{"path", "b.txt"}})));
+  EXPECT_FALSE(fs::exists(root_ / "b.txt"));
+  ASSERT_TRUE(deleted.is_object()) << deleted.dump();
+  EXPECT_FALSE(deleted.value("reindexError", "").empty()) << deleted.dump();
+
+  // With the store back in order the answers are plain again.
+  fs::remove_all(store);
+  EXPECT_TRUE(answer_value(host().call("vantor_delete_file", in_root({{"path", "sub"}}))).is_null());
+}
+
+// Every path is resolved before any is read; each file read then fails or succeeds on its own.
+TEST_F(FileCommandsHost, ReadFilesResolvesAllThenReadsEach) {
+  fs::create_directories(root_ / "docs" / "folder");
+  std::ofstream(root_ / "docs" / "a.md") << "A";
+  std::ofstream(root_ / "bytes.bin", std::ios::binary) << "\xFF\xFE";
+  EXPECT_EQ(answer_value(host().call("vantor_read_files", in_root({{"paths", Json::array()}}))),
+            Json::array());
+
+  const Json paths = {"\\docs\\a.md", "docs/folder", "bytes.bin", "docs/a.md"};
+  const Json files = answer_value(host().call("vantor_read_files", in_root({{"paths", paths}})));
+  ASSERT_EQ(files.size(), 4u);
+  EXPECT_EQ(files[0]["path"], "/docs/a.md");
+  EXPECT_EQ(files[0]["content"], "A");
+  EXPECT_EQ(files[1]["path"], "/docs/folder");
+  EXPECT_TRUE(files[1]["content"].is_null());
+  EXPECT_FALSE(files[1].value("error", "").empty()) << files[1].dump();
+  EXPECT_TRUE(files[2]["content"].is_null());
+  EXPECT_EQ(files[2]["error"], "stream did not contain valid UTF-8");
+  EXPECT_EQ(files[3]["content"], "A");
 }
 
 TEST_F(FileCommandsHost, TheWorkspaceFolderItselfIsNeverDeletedOrMoved) {

@@ -106,3 +106,30 @@ TEST_F(SystemCommandsHost, EditorsClipboardAndMicrophone) {
 
 }  // namespace
 }  // namespace quorvex::commands
+
+namespace quorvex::commands {
+namespace {
+
+// The program look-up on the host's search path (its own stand-ins first).
+TEST_F(SystemCommandsHost, CommandExistsLooksOnTheSearchPath) {
+  std::ofstream(bin() / "not-runnable") << "#!/bin/sh\n";
+  fs::create_directories(bin() / "a-folder");
+  struct Case {
+    std::string name;
+    bool found;
+  };
+  for (const Case& c : std::vector<Case>{{"xdg-open", true},
+                                         {"sh", true},
+                                         {(bin() / "code").string(), true},
+                                         {"quorvex-no-such-program", false},
+                                         {"not-runnable", false},
+                                         {"a-folder", false},
+                                         {"", false}}) {
+    EXPECT_EQ(answer_value(host().call("vantor_command_exists", {{"cmd", c.name}})), Json(c.found)) << c.name;
+  }
+  EXPECT_EQ(answer_error(host().call("vantor_command_exists", Json::object())),
+            "command vantor_command_exists missing required key cmd");
+}
+
+}  // namespace
+}  // namespace quorvex::commands

@@ -1,0 +1,63 @@
+#pragma once
+// Path lists cut out of other lists: by inspection status, by what was carried or seated, by what is
+// listed elsewhere. Two comparisons occur: exact (byte for byte) and normalised (both sides through
+// normalize_rel_path first). Outputs keep the input order and the paths as given; duplicates stay. Where
+// the input is a hash container its own order holds.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "support/json.h"
+
+namespace quorvex::tools {
+
+// One inspected path and the inspection's status text.
+struct InspectionRecord {
+  std::string path;
+  std::string status;
+};
+
+// A path handed on to the CURRENT VERSIONS handoff, and why it could not be resolved or created.
+struct CarryRecord {
+  std::string path;
+  std::optional<std::string> failure;
+};
+
+// The plain name components of a relative path, in order (root, ".", ".." left out); names that are
+// not UTF-8 get replacement characters.
+std::vector<std::string> collect_path_components(const std::filesystem::path& relative);
+// The paths whose status is exactly "partial" or "complete".
+std::vector<std::string> collect_inspected_paths(const std::vector<InspectionRecord>& records);
+// The paths carried without a failure.
+std::vector<std::string> collect_carried_paths(const std::vector<CarryRecord>& records);
+// The paths of the first list that the second does not hold (exact).
+std::vector<std::string> collect_paths_not_in(const std::vector<std::string>& paths,
+                                              const std::vector<std::string>& others);
+// The paths whose normal form the set does not hold; each kept as given.
+std::vector<std::string> collect_unseated_paths(const std::vector<std::string>& paths,
+                                                const std::unordered_set<std::string>& seated);
+// The folders that are not "/" and not listed yet (exact); unordered, the caller sorts.
+std::vector<std::string> collect_unlisted_dirs(const std::unordered_set<std::string>& dirs,
+                                               const std::unordered_set<std::string>& listed);
+// The paths not dropped (exact).
+std::vector<std::string> collect_retained_version_paths(const std::vector<std::string>& paths,
+                                                        const std::unordered_set<std::string>& dropped);
+// The keys not excluded (exact); the texts are let go of.
+std::vector<std::string> collect_unexcluded_keys(std::unordered_map<std::string, std::string> texts,
+                                                 const std::unordered_set<std::string>& excluded);
+// Copies of the values whose `path` text normalises to a non-empty path that the list holds exactly.
+std::vector<Json> collect_values_with_listed_paths(const std::vector<Json>& values,
+                                                   const std::vector<std::string>& listed);
+// Copies of the blocks whose source path (read_block_source_path) is not empty, equals the normal form of
+// an entry of `wanted` and of no entry of `seated`.
+std::vector<Json> collect_new_seat_blocks(const std::vector<Json>& blocks,
+                                          const std::vector<std::string>& wanted,
+                                          const std::vector<std::string>& seated);
+
+}  // namespace quorvex::tools

@@ -1,0 +1,89 @@
+#include "roduzazed/job_snapshot_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "roduzazed/job_table_lists.h"
+
+namespace quorvex::roduzazed {
+namespace {
+
+RoduzazedJobEntry job(std::string id, std::string kind) {
+  RoduzazedJobEntry entry;
+  entry.job_id = std::move(id);
+  entry.kind = std::move(kind);
+  entry.status = "running";
+  entry.run_owner = "desktop";
+  return entry;
+}
+
+TEST(JobSnapshotEntry, KindDefaultsToFull) {
+  struct Case {
+    std::string kind, expected;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"lite", "lite"}, {"", "full"}, {"  ", "full"}, {" lite ", " lite "}}) {
+    EXPECT_EQ(job_snapshot_entry(job("j", c.kind)).kind, c.expected) << "[" << c.kind << "]";
+  }
+}
+
+TEST(JobSnapshotEntry, CopiesEveryFieldAndStartsUsageAtZero) {
+  RoduzazedJobEntry record = job("j1", "lite");
+  record.outcome_intent = "ship";
+  record.summary = "sum";
+  record.project_folder = "/p";
+  record.briefing = "brief";
+  record.handback_trigger = "when done";
+  record.receipt_must_contain = "tests";
+  record.receipt_path = "/p/receipt.md";
+  record.thread_id = "t1";
+  record.pause_reason = "asked";
+  record.rounds = 3;
+  record.started_at_ms = 1000;
+  record.finished_at_ms = 2000;
+  record.has_seal = true;
+  record.disk_pulse = records::stored::DiskPulse{1, 2, 0, 3, 10, 4, true};
+
+  const Json written = job_snapshot_entry_json(job_snapshot_entry(record));
+  EXPECT_EQ(written["id"], "j1");
+  EXPECT_EQ(written["status"], "running");
+  EXPECT_EQ(written["outcomeIntent"], "ship");
+  EXPECT_EQ(written["summary"], "sum");
+  EXPECT_EQ(written["projectFolder"], "/p");
+  EXPECT_EQ(written["runOwner"], "desktop");
+  EXPECT_EQ(written["kind"], "lite");
+  EXPECT_EQ(written["briefing"], "brief");
+  EXPECT_EQ(written["handbackTrigger"], "when done");
+  EXPECT_EQ(written["receiptMustContain"], "tests");
+  EXPECT_EQ(written["receiptPath"], "/p/receipt.md");
+  EXPECT_EQ(written["threadId"], "t1");
+  EXPECT_EQ(written["pauseReason"], "asked");
+  EXPECT_EQ(written["rounds"], 3);
+  EXPECT_EQ(written["startedAtMs"], 1000);
+  EXPECT_EQ(written["finishedAtMs"], 2000);
+  EXPECT_EQ(written["hasSeal"], true);
+  EXPECT_EQ(written["diskPulse"]["addedLines"], 10);
+  EXPECT_EQ(written["usage"]["wakes"], 0);
+  EXPECT_EQ(written["usage"]["totalTokens"], 0);
+}
+
+TEST(JobTableLists, UnknownJobsStillGiveTargets) {
+  std::map<std::string, RoduzazedJobEntry> jobs;
+  jobs["a"] = job("a", "lite");
+  jobs["a"].thread_id = "ta";
+  jobs["c"] = job("c", "");
+  jobs["c"].run_owner = "tolvaris_peer";
+  EXPECT_EQ(collect_job_cancel_targets({"c", "gone", "a"}, jobs),
+            (std::vector<JobCancelTarget>{{"c", "tolvaris_peer", std::nullopt, ""},
+                                          {"gone", "", std::nullopt, ""},
+                                          {"a", "desktop", std::string("ta"), "lite"}}));
+  EXPECT_EQ(host_turn_kill_targets_json({"a", "gone"}, jobs),
+            (std::vector<Json>{{{"jobId", "a"}, {"threadId", "ta"}, {"runOwner", "desktop"}},
+                               {{"jobId", "gone"}, {"threadId", nullptr}, {"runOwner", ""}}}));
+  EXPECT_TRUE(collect_job_cancel_targets({}, jobs).empty());
+}
+
+}  // namespace
+}  // namespace quorvex::roduzazed
