@@ -247,4 +247,13 @@ std::optional<ApplyFailure> apply_exact_text_edit_in_place(std::string& text, st
   return std::nullopt;
 }
 
+GiantBase64Locator giant_base64_locator() {
+  return [](std::string_view file_text, std::string_view exact, std::string_view insert)
+             -> Result<std::vector<GiantBase64Span>> {
+    auto located = wire::locate_giant_base64_spans(file_text, exact, insert);
+    if (!located) return std::vector<GiantBase64Span>{};
+    return std::move(*located);
+  };
+}
+
 }  // namespace quorvex::tools::mutation

@@ -21,6 +21,7 @@
 
 #include "support/json.h"
 #include "support/result.h"
+#include "tools/wire/giant_base64.h"
 
 namespace quorvex::tools::mutation {
 
@@ -64,21 +65,18 @@ Json to_json(const ApplyFailure& failure);
 
 // A span of the real file text that a quote with elided payloads matched, and the text to put
 // there (the insert text with the payloads it stands for put back).
-struct GiantBase64Span {
-  std::size_t start = 0;
-  std::size_t end = 0;
-  std::string text;
-};
-
-// The text every elided payload is shown as.
-inline constexpr std::string_view kGiantBase64Marker = "[giant base64]";
+using GiantBase64Span = wire::GiantBase64Replacement;
+using wire::kGiantBase64Marker;
 
 // Matches a quote that holds kGiantBase64Marker against the file's view with its long base64
 // payloads elided: (file text, exact text, insert text) -> the spans left to right, or the message
-// of why the insert text cannot be rebuilt. The tool-wire helpers provide it; without one a quote
-// holding the marker is searched for as plain text.
+// of why the insert text cannot be rebuilt. Without one a quote holding the marker is searched for
+// as plain text.
 using GiantBase64Locator =
     std::function<Result<std::vector<GiantBase64Span>>(std::string_view, std::string_view, std::string_view)>;
+
+// The locator of the tool-wire view: the one the file tools use.
+GiantBase64Locator giant_base64_locator();
 
 // The new full text, or why nothing changed.
 using ExactEditResult = std::variant<std::string, ApplyFailure>;

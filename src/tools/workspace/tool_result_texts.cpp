@@ -4,7 +4,7 @@
 
 #include "support/text.h"
 #include "terminal/host_toolchain_report.h"
-#include "tools/workspace/file_check_section.h"
+#include "tools/round/file_checks.h"
 
 namespace quorvex::tools {
 namespace {
@@ -62,13 +62,7 @@ std::string failure_lines(const Json& result) {
 }
 
 std::string file_check_section(const Json& result) {
-  const Json* checks = array_member(result, "architectureFileChecks");
-  if (checks == nullptr) return {};
-  std::vector<FileCheckEntry> entries;
-  for (const Json& check : *checks) {
-    if (auto entry = parse_file_check_entry(check)) entries.push_back(std::move(*entry));
-  }
-  return render_file_check_section(entries);
+  return render_architecture_check(read_file_checks(result));
 }
 
 }  // namespace

@@ -168,29 +168,13 @@ TEST(ExactTextEdit, LineBreakNormalisation) {
   EXPECT_TRUE(find_exact_matches("abc", "").empty());
 }
 
-// The locator of elided payloads stands in for the tool-wire helpers' view here: it finds the
-// quote "src=\"data:image/png;base64,[giant base64]\"" at the one data URI of the file and puts
-// the payload back for every marker of the insert text.
+// A quote that holds the marker is matched against the tool-wire view of the file, in which the
+// long data URI payload is elided; the payload the quote stands for is put back into the insert text.
 class ElidedQuoteTest : public ::testing::Test {
  protected:
   void SetUp() override {
     payload_ = std::string(300, 'A');
     file_ = "<img src=\"data:image/png;base64," + payload_ + "\">\n";
-  }
-  GiantBase64Locator locator(bool surplus_fails) {
-    return [this, surplus_fails](std::string_view file, std::string_view exact,
-                                 std::string_view insert) -> Result<std::vector<GiantBase64Span>> {
-      EXPECT_EQ(file, file_);
-      EXPECT_NE(exact.find(kGiantBase64Marker), std::string_view::npos);
-      if (surplus_fails)
-        return Err("replacement_text has more [giant base64] markers than the matched span.");
-      std::string text(insert);
-      if (auto at = text.find(kGiantBase64Marker); at != std::string::npos) {
-        text.replace(at, kGiantBase64Marker.size(), payload_);
-      }
-      const std::size_t start = file_.find("src=");
-      return std::vector<GiantBase64Span>{{start, file_.find('>'), text}};
-    };
   }
   std::string payload_, file_;
 };
@@ -198,14 +182,14 @@ class ElidedQuoteTest : public ::testing::Test {
 TEST_F(ElidedQuoteTest, AQuoteWithTheMarkerKeepsTheFilesOwnPayload) {
   const auto result = apply_exact_text_edit(
       file_, "src=\"data:image/png;base64,[giant base64]\"", "src=\"data:image/webp;base64,[giant base64]\"",
-      Occurrence::none(), EditMode::Replace, "index.html", locator(false));
+      Occurrence::none(), EditMode::Replace, "index.html", giant_base64_locator());
   EXPECT_EQ(text_of(result), "<img src=\"data:image/webp;base64," + payload_ + "\">\n");
 }
 
 TEST_F(ElidedQuoteTest, SurplusMarkersFailWithTheLocatorsMessage) {
-  const auto result =
-      apply_exact_text_edit(file_, "[giant base64]", "[giant base64][giant base64]", Occurrence::none(),
-                            EditMode::Replace, "index.html", locator(true));
+  const auto result = apply_exact_text_edit(file_, "[giant base64]", "[giant base64][giant base64]",
+                                            Occurrence::none(), EditMode::Replace, "index.html",
+                                            giant_base64_locator());
   ASSERT_TRUE(std::holds_alternative<ApplyFailure>(result));
   EXPECT_EQ(
       std::get<ApplyFailure>(result),
