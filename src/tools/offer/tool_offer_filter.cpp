@@ -6,20 +6,7 @@ namespace quorvex::tools {
 
 namespace {
 
-constexpr std::size_t kMcpLabelsShown = 3;
-constexpr int kWebResearchLookups = 4;
-
 bool runs_locally(std::string_view runtime) { return runtime == "local" || runtime == "desktop"; }
-
-std::string web_research_description() {
-  return "Search the public web in one round. Architecture searches DuckDuckGo for your lookups (up to " +
-         std::to_string(kWebResearchLookups) +
-         "), opens the top pages, and returns one grounded brief. Use for current facts, docs, "
-         "package/tooling "
-         "truth, or source-backed writing. Deep multi-file workspace questions use research_codebase, not "
-         "this "
-         "tool. This tool is research_web.";
-}
 
 }  // namespace
 
@@ -49,49 +36,6 @@ bool tool_offered(std::string_view name, const ToolOfferSettings& s, const ToolO
     return s.workspace_gate && s.analysis_gate && runs_locally(runtime) && open;
   if (name == "user_explain_with_whiteboard") return s.research_gate && s.house_whiteboard && open;
   return false;
-}
-
-std::string mcp_call_description(const std::vector<records::stored::McpServerPayload>& servers) {
-  std::vector<std::string> labels;
-  for (const records::stored::McpServerPayload& server : servers) {
-    const std::string id = trimmed(server.id);
-    if (id.empty()) continue;
-    const std::string name = server.name ? trimmed(*server.name) : std::string();
-    labels.push_back(name.empty() ? id : name);
-  }
-  if (labels.empty()) {
-    return "Call a tool on a configured MCP server. Pass the server id and tool name plus a JSON arguments "
-           "object.";
-  }
-  std::string listed;
-  for (std::size_t i = 0; i < labels.size() && i < kMcpLabelsShown; ++i) {
-    if (i > 0) listed += ", ";
-    listed += labels[i];
-  }
-  if (labels.size() > kMcpLabelsShown) listed += " +" + std::to_string(labels.size() - kMcpLabelsShown);
-  return "User has available: " + listed + ". Call discover for full details.";
-}
-
-std::optional<Json> provider_tool_entry(const AgentToolSpec& tool,
-                                        const std::vector<records::stored::McpServerPayload>& servers,
-                                        const ProviderToolSchemas& schemas) {
-  Json parameters;
-  std::string description;
-  if (tool.name == "mcp_call") {
-    std::vector<std::string> ids;
-    for (const records::stored::McpServerPayload& server : servers) {
-      if (std::string id = trimmed(server.id); !id.empty()) ids.push_back(std::move(id));
-    }
-    parameters = schemas.mcp_call_schema(ids);
-    description = mcp_call_description(servers);
-  } else {
-    std::optional<Json> schema = schemas.tool_schema(tool.name);
-    if (!schema) return std::nullopt;
-    parameters = std::move(*schema);
-    description = tool.name == "research_web" ? web_research_description() : std::string(tool.description);
-  }
-  return Json{{"type", "function"},
-              {"function", {{"name", tool.name}, {"description", description}, {"parameters", parameters}}}};
 }
 
 bool keep_unlisted(const std::optional<std::string>& name, const std::set<std::string, std::less<>>& listed) {

@@ -1,7 +1,6 @@
 #pragma once
-// Which conditional agent tools a turn offers the model, and the function-tool entry each offered tool is
-// sent to the provider as (with the descriptions the app writes itself: the MCP call tool lists the
-// configured servers, the web research tool says how it searches).
+// Which conditional agent tools a turn offers the model (the provider tool objects of the offered tools
+// come from tools/schemas/provider_tools.h), and small list helpers of the offer.
 
 #include <functional>
 #include <map>
@@ -45,22 +44,6 @@ struct ToolOfferFlags {
 
 // Whether the conditional tool (exact name) is offered; any other name never is.
 bool tool_offered(std::string_view name, const ToolOfferSettings& settings, const ToolOfferFlags& flags);
-
-// Where the parameters of a tool come from: the tool's own schema (none when it has none), and the MCP
-// call's schema listing the configured server ids.
-struct ProviderToolSchemas {
-  std::function<std::optional<Json>(std::string_view name)> tool_schema;
-  std::function<Json(const std::vector<std::string>& server_ids)> mcp_call_schema;
-};
-
-// The description of the MCP call tool for the configured servers.
-std::string mcp_call_description(const std::vector<records::stored::McpServerPayload>& servers);
-
-// {"type": "function", "function": {"name", "description", "parameters"}}; none when the tool has no schema
-// (it is then left out of the request).
-std::optional<Json> provider_tool_entry(const AgentToolSpec& tool,
-                                        const std::vector<records::stored::McpServerPayload>& servers,
-                                        const ProviderToolSchemas& schemas);
 
 // True when the item carries no name or its name is not in the set (an empty set keeps everything).
 bool keep_unlisted(const std::optional<std::string>& name, const std::set<std::string, std::less<>>& listed);

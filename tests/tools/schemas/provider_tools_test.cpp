@@ -89,6 +89,9 @@ TEST(ProviderTool, McpCallListsTheConfiguredServers) {
       {{server("a", "Alpha"), server("b"), server("c", "Gamma")},
        "User has available: Alpha, b, Gamma. Call discover for full details.",
        {"a", "b", "c"}},
+      {{server("1"), server(" "), server("2")},  // a blank id in between is passed over
+       "User has available: 1, 2. Call discover for full details.",
+       {"1", "2"}},
       {{server("a"), server("b"), server("c"), server("d"), server("e")},
        "User has available: a, b, c +2. Call discover for full details.",
        {"a", "b", "c", "d", "e"}},
