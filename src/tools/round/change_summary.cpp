@@ -7,10 +7,10 @@
 
 #include "support/text.h"
 #include "support/text_clip.h"
-#include "tools/round/completed_change.h"
 #include "tools/round/inspect_seats.h"
 #include "tools/round/terminal_result_readers.h"
 #include "tools/tool_wire_text.h"
+#include "tools/wire/file_edit_record.h"
 
 namespace quorvex::tools {
 namespace {
@@ -156,7 +156,7 @@ std::vector<RoundSummaryItem> summarize_file_edits(const std::vector<Json>& comp
   summary::Edited edited;
   std::set<std::string> seen;
   for (const Json& entry : completed_changes) {
-    std::optional<CompletedChange> record = read_completed_change(entry);
+    std::optional<wire::FileEditRecord> record = wire::file_edit_record_json(entry);
     if (!record || record->path.empty() || !seen.insert(record->path).second) continue;
     (record->kind == "create" ? created.paths : edited.paths).push_back(record->path);
   }
