@@ -1,7 +1,6 @@
 #include "tools/round/change_summary.h"
 
 #include <algorithm>
-#include <set>
 #include <type_traits>
 #include <variant>
 
@@ -10,7 +9,6 @@
 #include "tools/round/inspect_seats.h"
 #include "tools/round/terminal_result_readers.h"
 #include "tools/tool_wire_text.h"
-#include "tools/wire/file_edit_record.h"
 
 namespace quorvex::tools {
 namespace {
@@ -149,28 +147,6 @@ std::string render_change_summary_for_call(std::string_view call_id,
                                            const std::vector<std::string>& current_versions) {
   auto found = items.find(std::string(call_id));
   return found == items.end() ? "" : render_change_summary_lines(found->second, current_versions);
-}
-
-std::vector<RoundSummaryItem> summarize_file_edits(const std::vector<Json>& completed_changes) {
-  summary::Created created;
-  summary::Edited edited;
-  std::set<std::string> seen;
-  for (const Json& entry : completed_changes) {
-    std::optional<wire::FileEditRecord> record = wire::file_edit_record_json(entry);
-    if (!record || record->path.empty() || !seen.insert(record->path).second) continue;
-    (record->kind == "create" ? created.paths : edited.paths).push_back(record->path);
-  }
-  std::vector<RoundSummaryItem> items;
-  if (!created.paths.empty()) items.push_back(std::move(created));
-  if (!edited.paths.empty()) items.push_back(std::move(edited));
-  return items;
-}
-
-RoundSummaryItem summarize_inspect_result(const Json& result) {
-  std::vector<std::string> paths = complete_seat_paths(result);
-  if (paths.empty()) return summary::NothingToReport{};
-  std::sort(paths.begin(), paths.end());
-  return summary::ReadIntoCurrentVersions{std::move(paths)};
 }
 
 std::vector<RoundSummaryItem> summarize_terminal_result(const Json& result) {

@@ -1,8 +1,9 @@
 #pragma once
 // The change summary of a tool round: for each tool result a short list of items (what the call created,
 // edited, read into CURRENT VERSIONS, ran or researched), rendered as one-line texts such as
-// "✓ Edited: src/app.ts" wherever a round is shown or replayed compactly; and the builders of those items
-// from file-edit, inspect and terminal results (JSON objects as the tools write them).
+// "✓ Edited: src/app.ts" wherever a round is shown or replayed compactly; and the items of terminal results
+// (JSON objects as the tools write them). The items of file-edit and inspect results are their receipt lines
+// (tools/wire/receipt_summary.h).
 
 #include <map>
 #include <optional>
@@ -28,11 +29,6 @@ std::string render_change_summary_for_call(std::string_view call_id,
                                            const std::map<std::string, std::vector<RoundSummaryItem>>& items,
                                            const std::vector<std::string>& current_versions);
 
-// Created (kind "create") then Edited (every other kind), each path once, from a mutation result's
-// completedChanges entries (entries without a path are passed over).
-std::vector<RoundSummaryItem> summarize_file_edits(const std::vector<Json>& completed_changes);
-// The sorted complete seats' paths as one ReadIntoCurrentVersions item; one NothingToReport item when none.
-RoundSummaryItem summarize_inspect_result(const Json& result);
 // A Ran item (when there is a command) and at most one TerminalSeatedPaths item.
 std::vector<RoundSummaryItem> summarize_terminal_result(const Json& result);
 // "✓ Sent terminal input", "✓ Read terminal", "✓ Stopped `<command>`" or "✓ Stopped terminal" by the

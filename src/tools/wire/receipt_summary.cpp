@@ -72,6 +72,9 @@ std::vector<ReceiptLine> change_receipt_lines(const Json& completed_changes) {
     for (const Json& entry : completed_changes) {
       const auto record = file_edit_record_json(entry);
       if (!record) continue;
+      // A path is listed once, under the kind of its first change.
+      if (std::find(created.begin(), created.end(), record->path) != created.end()) continue;
+      if (std::find(edited.begin(), edited.end(), record->path) != edited.end()) continue;
       add_unique(record->kind == "create" ? created : edited, record->path);
     }
   }

@@ -28,7 +28,8 @@ std::vector<ReceiptLine> build_tool_receipt_summary(const Json& result,
                                                     const ToolReceiptLineBuilders& builders);
 
 // A Created line with the distinct non-empty paths of the "create" entries and an Edited line with those of
-// the other entries, each only when not empty, Created first.
+// the other entries (a path listed once, under the kind of its first change), each only when not empty,
+// Created first.
 std::vector<ReceiptLine> change_receipt_lines(const Json& completed_changes);
 
 // One ReadIntoCurrentVersions line with the sorted distinct normalised paths of the complete seats; one

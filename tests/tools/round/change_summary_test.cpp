@@ -75,41 +75,9 @@ TEST(ChangeSummary, JoinsTheLinesOfACall) {
   EXPECT_EQ(render_change_summary_for_call("call-2", by_call, {}), "");
 }
 
-TEST(ChangeSummary, SummarisesFileEdits) {
-  struct Case {
-    std::string name;
-    std::vector<Json> changes;
-    std::vector<RoundSummaryItem> items;
-  };
-  const std::vector<Case> cases = {
-      {"nothing", {}, {}},
-      {"a create then an edit of the same path",
-       {Json{{"path", "src/new.ts"}, {"kind", "create"}, {"content_bytes", 4}, {"new_content", "abcd"}},
-        Json{{"path", "src/new.ts"}, {"kind", "edit"}, {"old_content", "a"}, {"new_content", "b"}}},
-       {summary::Created{{"src/new.ts"}}}},
-      {"edits and creates keep their order",
-       {Json{{"path", " b.ts "}, {"old_content", "x"}, {"new_content", "y"}},
-        Json{{"path", "a.ts"}, {"kind", "create"}, {"bytes_written", 3}},
-        Json{{"path", "c.ts"}, {"kind", "replace"}, {"new_content", "z"}}},
-       {summary::Created{{"a.ts"}}, summary::Edited{{"b.ts", "c.ts"}}}},
-      {"unreadable entries and entries without a path",
-       {Json("a.ts"), Json{{"path", "  "}, {"kind", "edit"}, {"new_content", "x"}},
-        Json{{"path", "z.ts"}, {"kind", "create"}}},
-       {}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(summarize_file_edits(c.changes), c.items) << c.name;
-}
-
-TEST(ChangeSummary, SummarisesInspectResults) {
-  const Json result = {{"inspectSeats",
-                        {Json{{"path", "src/z.ts"}, {"status", " complete "}}, Json{{"path", "\\src\\a.ts"}, {"status", "complete"}},
-                         Json{{"path", "src/a.ts"}, {"status", "complete"}}, Json{{"path", " "}, {"status", "complete"}},
-                         Json{{"path", "src/p.ts"}, {"status", "partial"}}}}};
-  EXPECT_EQ(summarize_inspect_result(result),
-            RoundSummaryItem(summary::ReadIntoCurrentVersions{{"/src/a.ts", "/src/z.ts"}}));
+TEST(ChangeSummary, InspectWithoutACompleteSeat) {
+  const Json result = {{"inspectSeats", {Json{{"path", "src/z.ts"}, {"status", " complete "}}}}};
   const Json partial_only = {{"inspectSeats", {Json{{"path", "a"}, {"status", "partial"}}}}};
-  EXPECT_TRUE(std::holds_alternative<summary::NothingToReport>(summarize_inspect_result(partial_only)));
-  EXPECT_TRUE(std::holds_alternative<summary::NothingToReport>(summarize_inspect_result(Json::object())));
   EXPECT_TRUE(inspect_has_no_complete_seat(partial_only));
   EXPECT_TRUE(inspect_has_no_complete_seat(Json::object()));
   EXPECT_FALSE(inspect_has_no_complete_seat(result));

@@ -119,5 +119,43 @@ TEST(ReceiptSummary, ChangeAndInspectLines) {
             (std::vector<std::string>{"/a.ts", "/z.ts"}));
 }
 
+TEST(ReceiptSummary, ChangeLinesOfStoredChanges) {
+  struct Case {
+    std::string name;
+    std::vector<Json> changes;
+    std::vector<ReceiptLine> items;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {}, {}},
+      {"a create then an edit of the same path",
+       {Json{{"path", "src/new.ts"}, {"kind", "create"}, {"content_bytes", 4}, {"new_content", "abcd"}},
+        Json{{"path", "src/new.ts"}, {"kind", "edit"}, {"old_content", "a"}, {"new_content", "b"}}},
+       {receipt::Created{{"src/new.ts"}}}},
+      {"edits and creates keep their order",
+       {Json{{"path", " b.ts "}, {"old_content", "x"}, {"new_content", "y"}},
+        Json{{"path", "a.ts"}, {"kind", "create"}, {"bytes_written", 3}},
+        Json{{"path", "c.ts"}, {"kind", "replace"}, {"new_content", "z"}}},
+       {receipt::Created{{"a.ts"}}, receipt::Edited{{"b.ts", "c.ts"}}}},
+      {"unreadable entries and entries without a path",
+       {Json("a.ts"), Json{{"path", "  "}, {"kind", "edit"}, {"new_content", "x"}},
+        Json{{"path", "z.ts"}, {"kind", "create"}}},
+       {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(change_receipt_lines(Json(c.changes)), c.items) << c.name;
+}
+
+TEST(ReceiptSummary, InspectLinesOfCompleteSeats) {
+  const Json result = {{"inspectSeats",
+                        {Json{{"path", "src/z.ts"}, {"status", " complete "}},
+                         Json{{"path", "\\src\\a.ts"}, {"status", "complete"}},
+                         Json{{"path", "src/a.ts"}, {"status", "complete"}}, Json{{"path", " "}, {"status", "complete"}},
+                         Json{{"path", "src/p.ts"}, {"status", "partial"}}}}};
+  EXPECT_EQ(inspect_receipt_lines(result),
+            (std::vector<ReceiptLine>{receipt::ReadIntoCurrentVersions{{"/src/a.ts", "/src/z.ts"}}}));
+  const Json partial_only = {{"inspectSeats", {Json{{"path", "a"}, {"status", "partial"}}}}};
+  EXPECT_EQ(inspect_receipt_lines(partial_only), std::vector<ReceiptLine>{receipt::NothingToReport{}});
+  EXPECT_EQ(inspect_receipt_lines(Json::object()), std::vector<ReceiptLine>{receipt::NothingToReport{}});
+}
+
 }  // namespace
 }  // namespace quorvex::tools::wire
