@@ -5,6 +5,7 @@
 
 #include "support/text.h"
 #include "support/text_clip.h"
+#include "tools/receipts/tool_argument_readers.h"
 #include "tools/wire/tool_result_labels.h"
 
 namespace quorvex::tools::wire {

@@ -6,6 +6,7 @@
 #include "brain/file_check_entry.h"
 #include "support/text.h"
 #include "terminal/host_toolchain_report.h"
+#include "tools/receipts/tool_argument_readers.h"
 #include "tools/tool_wire_text.h"
 #include "tools/wire/file_edit_record.h"
 #include "tools/wire/receipt_lines.h"
