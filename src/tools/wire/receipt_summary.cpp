@@ -7,6 +7,7 @@
 #include "support/text.h"
 #include "terminal/host_toolchain_report.h"
 #include "tools/receipts/tool_argument_readers.h"
+#include "tools/receipts/tool_result_checks.h"
 #include "tools/tool_wire_text.h"
 #include "tools/wire/file_edit_record.h"
 #include "tools/wire/receipt_lines.h"
@@ -49,19 +50,6 @@ std::vector<ReceiptLine> mutation_lines(const Json& result) {
   std::vector<terminal::ToolchainRecord> toolchains = terminal::read_architecture_toolchains(result);
   if (!toolchains.empty()) lines.emplace_back(receipt::ArchitectureToolchains{std::move(toolchains)});
   return lines;
-}
-
-ReceiptLine query_receipt_line(const Json& result) {
-  receipt::QueryPaths line;
-  const Json& paths = member_or_null(result, "paths");
-  if (paths.is_array()) {
-    for (const Json& path : paths) {
-      if (!path.is_string()) continue;
-      std::string text = trimmed(path.get_ref<const std::string&>());
-      if (!text.empty()) line.paths.push_back(std::move(text));
-    }
-  }
-  return line;
 }
 
 }  // namespace
@@ -125,7 +113,7 @@ std::vector<ReceiptLine> build_tool_receipt_summary(const Json& result,
   }
   if (kind == "ask") return optional_line(builders.ask, result);
   if (kind == "mcp") return optional_line(builders.mcp, result);
-  if (kind == "query") return {query_receipt_line(result)};
+  if (kind == "query") return {receipt::QueryPaths{query_receipt_paths(result)}};
   if (kind == "skill" || kind == "reject") return {receipt::NothingToReport{}};
   if (kind == "inspect") return inspect_receipt_lines(result);
   if (kind == "snippet") return optional_line(builders.snippet, result);
