@@ -21,6 +21,7 @@ struct FileCheckEntry {
   std::string label;  // "python compile", "node check", ...
   bool passed = false;
   std::string detail;  // the failure's detail
+  bool operator==(const FileCheckEntry&) const = default;
 };
 
 // Text members are taken when strings (else empty) and trimmed; a blank path gives nothing;

@@ -7,7 +7,12 @@
 #include "tools/agent_tool_registry.h"
 #include "tools/receipts/json_text_lists.h"
 #include "tools/receipts/unrun_tool_calls.h"
+#include "tools/results/ask_user_results.h"
+#include "tools/results/mcp_call_results.h"
+#include "tools/results/snippets_tool.h"
+#include "tools/results/whiteboard_results.h"
 #include "tools/tool_wire_text.h"
+#include "tools/wire/receipt_wire_arguments.h"
 
 namespace quorvex::tools {
 
@@ -57,24 +62,16 @@ std::string terminal_arguments(const Json& result, const FireEntryBuilders& buil
   return mint_wire_arguments(arguments);
 }
 
-FiredToolCall from_builder(const FireEntryBuilders::EntryOf& builder, const Json& result,
-                           const std::string& name, std::string_view fallback) {
-  if (builder) return builder(result, name);
-  // Without the kind's own builder the call keeps what the model wrote, under the name its result carries.
-  return {or_default(name, fallback), std::string(), true};
+FiredToolCall from_details(ToolReceiptDetails details) {
+  return {std::move(details.name), std::move(details.arguments), details.arguments_absent};
 }
 
 FiredToolCall entry_of_success(const Json& result, const std::string& name, const std::string& kind,
                                const FireEntryBuilders& builders) {
-  if (kind == "ask") return from_builder(builders.ask, result, name, "user_ask_question");
-  if (kind == "mcp") return from_builder(builders.mcp, result, name, "mcp_call");
-  if (kind == "whiteboard")
-    return from_builder(builders.whiteboard, result, name, "user_explain_with_whiteboard");
-  if (kind == "snippet") {
-    const std::string_view fallback =
-        string_member(result, "snippetKind") == "stash" ? "user_snippets_stash" : "user_snippets_search";
-    return from_builder(builders.snippet, result, name, fallback);
-  }
+  if (kind == "ask") return from_details(ask_receipt_details(result, name));
+  if (kind == "mcp") return from_details(mcp_receipt_details(result, name));
+  if (kind == "whiteboard") return from_details(whiteboard_receipt_details(result, name));
+  if (kind == "snippet") return from_details(snippet_receipt_details(result, name));
   if (kind == "query") {
     const std::vector<std::string> queries = query_list(result);
     Json arguments = queries.size() < 2 ? Json{{"query", queries.empty() ? std::string() : queries.front()}}
@@ -96,9 +93,7 @@ FiredToolCall entry_of_success(const Json& result, const std::string& name, cons
   if (kind == "browser") return {or_default(name, "browser_inspect_page"), std::string(), true};
   if (kind == "mutation") {
     const std::string fired_name = or_default(name, "files_make_edits");
-    const Json arguments = builders.file_edit_arguments ? builders.file_edit_arguments(fired_name, result)
-                                                        : member_or_null(result, "emittedArguments");
-    return {fired_name, mint_wire_arguments(arguments), false};
+    return {fired_name, mint_wire_arguments(wire::file_edit_receipt_details(fired_name, result)), false};
   }
   if (kind == "terminal")
     return {or_default(name, "terminal_run"), terminal_arguments(result, builders), false};
@@ -128,7 +123,7 @@ std::string canonical_or_self(const std::string& name) {
   return canonical_tool_wire_name(name).value_or(name);
 }
 
-void merge_entry(FiredToolCall& entry, FiredToolCall next, const FireEntryBuilders& builders) {
+void merge_entry(FiredToolCall& entry, FiredToolCall next) {
   if (entry.name.empty() && trim_white_space(entry.arguments).empty()) {
     entry = std::move(next);
     return;
@@ -142,8 +137,7 @@ void merge_entry(FiredToolCall& entry, FiredToolCall next, const FireEntryBuilde
   if (next.keep_call_arguments) return;
   entry.keep_call_arguments = false;
   if (!trim_white_space(next.arguments).empty()) {
-    entry.arguments = builders.merge_arguments ? builders.merge_arguments(entry.arguments, next.arguments)
-                                               : std::move(next.arguments);
+    entry.arguments = wire::merge_wire_arguments(entry.arguments, next.arguments);
   }
   if (entry.name.empty()) entry.name = std::move(next.name);
 }
@@ -161,7 +155,7 @@ FireReceipt fire_tool_receipts(const Json& round_result, const FireEntryBuilders
         !string_member(result, "skill").empty()) {
       continue;  // a successful skill load leaves the history
     }
-    merge_entry(receipt[call_id], entry_of_result(result, builders), builders);
+    merge_entry(receipt[call_id], entry_of_result(result, builders));
   }
   return receipt;
 }

@@ -6,9 +6,9 @@
 // the arguments the model wrote and only take the name their result carries. A call that arrived in several
 // transport parts ("<id>:p1", "<id>:p2") gets one entry, merged from its parts' results.
 //
-// The argument builders of the single kinds (questions, MCP, whiteboard, snippets, file edits), the merge of
-// two argument texts and the focus of a terminal command belong to the code of those kinds; the fire receipt
-// takes them through `FireEntryBuilders`, which the composition binds to them once.
+// The entries of the single kinds (questions, MCP, whiteboard, snippets, file edits) and the merge of two
+// argument texts are those the code of those kinds words; the focus of a terminal command comes through
+// `FireEntryBuilders`, which the composition binds once.
 
 #include <functional>
 #include <optional>
@@ -33,17 +33,6 @@ struct FiredToolCall {
 using FireReceipt = std::unordered_map<std::string, FiredToolCall>;
 
 struct FireEntryBuilders {
-  // (tool result, the trimmed name the result carries) → the entry of a result of that kind.
-  using EntryOf = std::function<FiredToolCall(const Json& result, const std::string& name)>;
-  EntryOf ask;         // {"questions": [...]} as asked, or the keep flag when there were none
-  EntryOf mcp;         // {"server", "tool"}
-  EntryOf whiteboard;  // {"title", "sceneCount"}
-  EntryOf snippet;     // {"id"} or {"query"}
-  // (tool name, file-edit result) → the arguments as fired, in line with the changes the result records as
-  // done.
-  std::function<Json(const std::string& name, const Json& result)> file_edit_arguments;
-  // (earlier arguments text, later arguments text) → the merged arguments text.
-  std::function<std::string(const std::string& earlier, const std::string& later)> merge_arguments;
   // (command) → the short form of what a terminal command is about ("" for none).
   std::function<std::string(const std::string& command)> terminal_command_focus;
 };

@@ -24,44 +24,54 @@ namespace summary {
 
 struct Created {
   SummaryPathList paths;
+  bool operator==(const Created&) const = default;
 };
 struct Edited {
   SummaryPathList paths;
+  bool operator==(const Edited&) const = default;
 };
 // Keyed by path and kind.
 struct ArchitectureFileChecks {
   std::vector<brain::FileCheckEntry> checks;
+  bool operator==(const ArchitectureFileChecks&) const = default;
 };
 // Keyed by language.
 struct ArchitectureToolchains {
   std::vector<terminal::ToolchainRecord> toolchains;
+  bool operator==(const ArchitectureToolchains&) const = default;
 };
 struct ReadIntoCurrentVersions {
   SummaryPathList paths;
+  bool operator==(const ReadIntoCurrentVersions&) const = default;
 };
 // Relative paths without duplicates, sorted.
 struct TerminalSeatedPaths {
   SummaryPathList paths;
+  bool operator==(const TerminalSeatedPaths&) const = default;
 };
 struct QueryPaths {
   SummaryPathList paths;
+  bool operator==(const QueryPaths&) const = default;
 };
 struct Researched {
   std::vector<std::string> queries;
   std::string detail;
   std::uint8_t detail_level = 0;
+  bool operator==(const Researched&) const = default;
 };
 struct GlimmerodSummary {
   std::optional<std::uint64_t> file_count;
   std::string summary;
   std::string detail;
   std::uint8_t detail_level = 0;
+  bool operator==(const GlimmerodSummary&) const = default;
 };
 struct McpCall {
   std::string text;
   std::string detail;
   bool failed = false;
   std::uint8_t detail_level = 0;
+  bool operator==(const McpCall&) const = default;
 };
 struct Ran {
   std::string command;
@@ -69,19 +79,27 @@ struct Ran {
   std::string detail;
   bool background = false;
   std::uint8_t detail_level = 0;
+  bool operator==(const Ran&) const = default;
 };
 struct BrowserAction {
   std::string text;
   std::uint8_t detail_level = 0;
+  bool operator==(const BrowserAction&) const = default;
 };
 struct PlainText {
   std::string text;
+  bool operator==(const PlainText&) const = default;
 };
 struct RepeatWarning {
   std::uint32_t count = 0;
+  bool operator==(const RepeatWarning&) const = default;
 };
-struct NothingToReport {};
-struct TerminalFailed {};
+struct NothingToReport {
+  bool operator==(const NothingToReport&) const = default;
+};
+struct TerminalFailed {
+  bool operator==(const TerminalFailed&) const = default;
+};
 
 }  // namespace summary
 

@@ -9,6 +9,7 @@
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "tools/agent_tool_registry.h"
+#include "tools/receipts/tool_argument_readers.h"
 #include "tools/results/json_whole_number.h"
 #include "tools/tool_wire_text.h"
 
@@ -59,7 +60,7 @@ class SnippetCall {
     const std::string id = argument_text(call_, "id");
     const std::string query = argument_text(call_, "query");
     std::int64_t limit = kDefaultSearchLimit;
-    if (auto given = tool_number_argument(call_.arguments, "limit")) {
+    if (auto given = json_number_arg(call_.arguments, "limit")) {
       limit = std::clamp<std::int64_t>(*given, 1, kMaxSearchLimit);
     }
     return id.empty() ? search(query, static_cast<std::uint32_t>(limit)) : load(id, query);

@@ -2,17 +2,11 @@
 // How long the agent browser settles after an action before it reports.
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "support/json.h"
 
 namespace quorvex::tools {
-
-// A key of an arguments object as a signed 64-bit integer: a JSON integer (an unsigned one above the
-// signed maximum gives the maximum), a JSON float cut toward zero and held in range, or a text of an
-// optional sign and decimal digits (trimmed). Nothing otherwise.
-std::optional<std::int64_t> json_integer_argument(const Json& arguments, std::string_view key);
 
 // "delay_ms" (0..10000) wins; else "delay_seconds" as a number or a decimal text (0..10 seconds, whole
 // milliseconds; "NaN" gives 0); else 2000 for navigate, inspect, browse_page and inspect_page, 400 for

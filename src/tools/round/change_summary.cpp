@@ -1,11 +1,11 @@
 #include "tools/round/change_summary.h"
 
 #include <algorithm>
-#include <set>
+#include <type_traits>
+#include <variant>
 
 #include "support/text.h"
 #include "support/text_clip.h"
-#include "tools/round/completed_change.h"
 #include "tools/round/inspect_seats.h"
 #include "tools/round/terminal_result_readers.h"
 #include "tools/tool_wire_text.h"
@@ -25,9 +25,10 @@ std::string joined(const std::vector<std::string>& texts, std::string_view separ
   return text;
 }
 
-std::string with_body(std::string line, bool show_body, std::string_view body) {
-  const std::string_view shown = trim_white_space(body);
-  if (!show_body || shown.empty()) return line;
+// The line with its detail under it when the detail level shows it and the detail is not blank.
+std::string with_detail(std::string line, std::uint8_t detail_level, std::string_view detail) {
+  const std::string_view shown = trim_white_space(detail);
+  if (detail_level == 0 || shown.empty()) return line;
   return line + "\n\n" + std::string(shown);
 }
 
@@ -75,65 +76,66 @@ std::string read_into_current_versions_line(const std::vector<std::string>& path
 
 }  // namespace
 
-std::string render_change_summary(const ChangeSummaryItem& item, const std::vector<std::string>& current_versions) {
-  switch (item.kind) {
-    case ChangeSummaryKind::Created:
-      return item.paths.empty() ? "" : "✓ Created: " + joined(item.paths, ", ");
-    case ChangeSummaryKind::Edited:
-      return item.paths.empty() ? "" : "✓ Edited: " + joined(item.paths, ", ");
-    case ChangeSummaryKind::ReadIntoCurrentVersions:
-      return item.paths.empty() ? "" : read_into_current_versions_line(item.paths);
-    case ChangeSummaryKind::InspectedPaths: {
-      std::vector<std::string> shown;
-      for (const std::string& path : item.paths) {
-        const std::string normal = normalize_rel_path(path);
-        const bool seated = !normal.empty() && std::any_of(current_versions.begin(), current_versions.end(),
-                                                           [&](const std::string& other) {
-                                                             return normalize_rel_path(other) == normal;
-                                                           });
-        shown.push_back(seated ? path + " (In CURRENT VERSIONS above)" : path);
-      }
-      return joined(shown, ", ");
-    }
-    case ChangeSummaryKind::Researched: {
-      if (item.queries.empty()) return "";
-      std::vector<std::string> quoted;
-      for (const std::string& query : item.queries) quoted.push_back("\"" + truncate_chars(query, kResearchQueryChars) + "\"");
-      return with_body("✓ Researched: " + joined(quoted, ", "), item.show_body, item.body);
-    }
-    case ChangeSummaryKind::Glimmerod: {
-      std::string line = "✓ Glimmerod: " + item.label;
-      if (item.file_count) line += " · " + std::to_string(*item.file_count) + " files";
-      return with_body(std::move(line), item.show_body, item.body);
-    }
-    case ChangeSummaryKind::LabelledLine:
-      return with_body(item.plain ? trimmed(item.label) : "✓ " + item.label, item.show_body, item.body);
-    case ChangeSummaryKind::Ran: {
-      if (item.background) {
-        const std::string command = trimmed(item.command);
-        return command.empty() ? "background" : "background: `" + command + "`";
-      }
-      const std::string url = trimmed(item.detected_url);
-      std::string line = "✓ Ran: `" + item.command + "`";
-      if (!url.empty()) line += " | " + url;
-      return with_body(std::move(line), item.show_body, item.body);
-    }
-    case ChangeSummaryKind::BrowserLine:
-    case ChangeSummaryKind::ToolLine:
-      return trimmed(item.text);
-    case ChangeSummaryKind::RepeatedRequest:
-      return "you called this " + std::to_string(item.count) +
-             "x already with the same request. Nothing will change. Find another path.";
-    case ChangeSummaryKind::Silent:
-      return "";
-  }
-  return "";
+std::string render_change_summary(const RoundSummaryItem& item, const std::vector<std::string>& current_versions) {
+  return std::visit(
+      [&current_versions](const auto& held) -> std::string {
+        using T = std::decay_t<decltype(held)>;
+        if constexpr (std::is_same_v<T, summary::Created>) {
+          return held.paths.empty() ? "" : "✓ Created: " + joined(held.paths, ", ");
+        } else if constexpr (std::is_same_v<T, summary::Edited>) {
+          return held.paths.empty() ? "" : "✓ Edited: " + joined(held.paths, ", ");
+        } else if constexpr (std::is_same_v<T, summary::ReadIntoCurrentVersions>) {
+          return held.paths.empty() ? "" : read_into_current_versions_line(held.paths);
+        } else if constexpr (std::is_same_v<T, summary::TerminalSeatedPaths>) {
+          std::vector<std::string> shown;
+          for (const std::string& path : held.paths) {
+            const std::string normal = normalize_rel_path(path);
+            const bool seated =
+                !normal.empty() && std::any_of(current_versions.begin(), current_versions.end(),
+                                               [&](const std::string& other) {
+                                                 return normalize_rel_path(other) == normal;
+                                               });
+            shown.push_back(seated ? path + " (In CURRENT VERSIONS above)" : path);
+          }
+          return joined(shown, ", ");
+        } else if constexpr (std::is_same_v<T, summary::Researched>) {
+          if (held.queries.empty()) return "";
+          std::vector<std::string> quoted;
+          for (const std::string& query : held.queries) {
+            quoted.push_back("\"" + truncate_chars(query, kResearchQueryChars) + "\"");
+          }
+          return with_detail("✓ Researched: " + joined(quoted, ", "), held.detail_level, held.detail);
+        } else if constexpr (std::is_same_v<T, summary::GlimmerodSummary>) {
+          std::string line = "✓ Glimmerod: " + held.summary;
+          if (held.file_count) line += " · " + std::to_string(*held.file_count) + " files";
+          return with_detail(std::move(line), held.detail_level, held.detail);
+        } else if constexpr (std::is_same_v<T, summary::McpCall>) {
+          return with_detail(held.failed ? trimmed(held.text) : "✓ " + held.text, held.detail_level, held.detail);
+        } else if constexpr (std::is_same_v<T, summary::Ran>) {
+          if (held.background) {
+            const std::string command = trimmed(held.command);
+            return command.empty() ? "background" : "background: `" + command + "`";
+          }
+          const std::string url = trimmed(held.result);
+          std::string line = "✓ Ran: `" + held.command + "`";
+          if (!url.empty()) line += " | " + url;
+          return with_detail(std::move(line), held.detail_level, held.detail);
+        } else if constexpr (std::is_same_v<T, summary::BrowserAction> || std::is_same_v<T, summary::PlainText>) {
+          return trimmed(held.text);
+        } else if constexpr (std::is_same_v<T, summary::RepeatWarning>) {
+          return "you called this " + std::to_string(held.count) +
+                 "x already with the same request. Nothing will change. Find another path.";
+        } else {
+          return "";
+        }
+      },
+      item);
 }
 
-std::string render_change_summary_lines(const std::vector<ChangeSummaryItem>& items,
+std::string render_change_summary_lines(const std::vector<RoundSummaryItem>& items,
                                         const std::vector<std::string>& current_versions) {
   std::vector<std::string> lines;
-  for (const ChangeSummaryItem& item : items) {
+  for (const RoundSummaryItem& item : items) {
     std::string line = render_change_summary(item, current_versions);
     if (!line.empty()) lines.push_back(std::move(line));
   }
@@ -141,43 +143,20 @@ std::string render_change_summary_lines(const std::vector<ChangeSummaryItem>& it
 }
 
 std::string render_change_summary_for_call(std::string_view call_id,
-                                           const std::map<std::string, std::vector<ChangeSummaryItem>>& items,
+                                           const std::map<std::string, std::vector<RoundSummaryItem>>& items,
                                            const std::vector<std::string>& current_versions) {
   auto found = items.find(std::string(call_id));
   return found == items.end() ? "" : render_change_summary_lines(found->second, current_versions);
 }
 
-std::vector<ChangeSummaryItem> summarize_file_edits(const std::vector<Json>& completed_changes) {
-  ChangeSummaryItem created{.kind = ChangeSummaryKind::Created};
-  ChangeSummaryItem edited{.kind = ChangeSummaryKind::Edited};
-  std::set<std::string> seen;
-  for (const Json& entry : completed_changes) {
-    std::optional<CompletedChange> record = read_completed_change(entry);
-    if (!record || record->path.empty() || !seen.insert(record->path).second) continue;
-    (record->kind == "create" ? created : edited).paths.push_back(record->path);
-  }
-  std::vector<ChangeSummaryItem> items;
-  if (!created.paths.empty()) items.push_back(std::move(created));
-  if (!edited.paths.empty()) items.push_back(std::move(edited));
-  return items;
-}
-
-ChangeSummaryItem summarize_inspect_result(const Json& result) {
-  std::vector<std::string> paths = complete_seat_paths(result);
-  if (paths.empty()) return ChangeSummaryItem{.kind = ChangeSummaryKind::Silent};
-  std::sort(paths.begin(), paths.end());
-  return ChangeSummaryItem{.kind = ChangeSummaryKind::ReadIntoCurrentVersions, .paths = std::move(paths)};
-}
-
-std::vector<ChangeSummaryItem> summarize_terminal_result(const Json& result) {
-  std::vector<ChangeSummaryItem> items;
+std::vector<RoundSummaryItem> summarize_terminal_result(const Json& result) {
+  std::vector<RoundSummaryItem> items;
   std::string command = string_member(result, "sanitizedCommand");
   if (command.empty()) command = string_member(result, "command");
   if (!command.empty()) {
-    items.push_back(ChangeSummaryItem{.kind = ChangeSummaryKind::Ran,
-                                      .command = std::move(command),
-                                      .detected_url = first_detected_url(result),
-                                      .background = is_terminal_still_live(result)});
+    items.push_back(summary::Ran{.command = std::move(command),
+                                 .result = first_detected_url(result),
+                                 .background = is_terminal_still_live(result)});
   }
   if (non_empty_array(result, "inspectSeats") || non_empty_array(result, "deferredDepositBlocks")) {
     std::vector<std::string> paths = complete_seat_paths(result);
@@ -192,7 +171,7 @@ std::vector<ChangeSummaryItem> summarize_terminal_result(const Json& result) {
     }
     std::sort(paths.begin(), paths.end());
     if (!paths.empty()) {
-      items.push_back(ChangeSummaryItem{.kind = ChangeSummaryKind::InspectedPaths, .paths = std::move(paths)});
+      items.push_back(summary::TerminalSeatedPaths{std::move(paths)});
     }
   }
   return items;

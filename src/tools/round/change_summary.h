@@ -1,10 +1,10 @@
 #pragma once
 // The change summary of a tool round: for each tool result a short list of items (what the call created,
 // edited, read into CURRENT VERSIONS, ran or researched), rendered as one-line texts such as
-// "✓ Edited: src/app.ts" wherever a round is shown or replayed compactly; and the builders of those items
-// from file-edit, inspect and terminal results (JSON objects as the tools write them).
+// "✓ Edited: src/app.ts" wherever a round is shown or replayed compactly; and the items of terminal results
+// (JSON objects as the tools write them). The items of file-edit and inspect results are their receipt lines
+// (tools/wire/receipt_summary.h).
 
-#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,60 +12,25 @@
 #include <vector>
 
 #include "support/json.h"
+#include "tools/results/round_summary_item.h"
 
 namespace quorvex::tools {
 
-enum class ChangeSummaryKind : std::uint8_t {
-  Created,
-  Edited,
-  ReadIntoCurrentVersions,
-  InspectedPaths,
-  Researched,
-  Glimmerod,
-  LabelledLine,
-  Ran,
-  BrowserLine,
-  ToolLine,
-  RepeatedRequest,
-  Silent,  // a mark the turn keeps for itself; renders nothing
-};
-
-// One item; each kind uses the members named beside them.
-struct ChangeSummaryItem {
-  ChangeSummaryKind kind = ChangeSummaryKind::Silent;
-  std::vector<std::string> paths;    // Created, Edited, ReadIntoCurrentVersions, InspectedPaths
-  std::vector<std::string> queries;  // Researched
-  std::string label;                 // Glimmerod (the overview path), LabelledLine
-  std::optional<std::uint64_t> file_count;  // Glimmerod
-  std::string body;  // Researched, Glimmerod, LabelledLine; Ran: the output excerpt
-  bool show_body = false;  // Researched, Glimmerod, LabelledLine, Ran
-  bool plain = false;      // LabelledLine: no check mark (a failed MCP call)
-  std::string command;     // Ran
-  std::string detected_url;  // Ran
-  bool background = false;   // Ran
-  std::string text;          // BrowserLine, ToolLine
-  std::uint32_t count = 0;   // RepeatedRequest
-  bool operator==(const ChangeSummaryItem&) const = default;
-};
-
-// The line of one item; empty for a kind with an empty list, and for Silent. Inspected paths that are among
-// the CURRENT VERSIONS paths (both normalised) are marked " (In CURRENT VERSIONS above)".
-std::string render_change_summary(const ChangeSummaryItem& item, const std::vector<std::string>& current_versions);
+// The line of one item; empty for a kind with an empty list, for "nothing to report", a failed run, query
+// paths and the checks and toolchains of writes (those are shown apart). A detail shows under its line when
+// its level is above 0. Terminal seated paths that are among the CURRENT VERSIONS paths (both normalised)
+// are marked " (In CURRENT VERSIONS above)". A run's result is the address it brought up.
+std::string render_change_summary(const RoundSummaryItem& item, const std::vector<std::string>& current_versions);
 // The non-empty lines of the items joined by "\n".
-std::string render_change_summary_lines(const std::vector<ChangeSummaryItem>& items,
+std::string render_change_summary_lines(const std::vector<RoundSummaryItem>& items,
                                         const std::vector<std::string>& current_versions);
 // The lines of one call's items ("" for a call not in the map).
 std::string render_change_summary_for_call(std::string_view call_id,
-                                           const std::map<std::string, std::vector<ChangeSummaryItem>>& items,
+                                           const std::map<std::string, std::vector<RoundSummaryItem>>& items,
                                            const std::vector<std::string>& current_versions);
 
-// Created (kind "create") then Edited (every other kind), each path once, from a mutation result's
-// completedChanges entries (entries without a path are passed over).
-std::vector<ChangeSummaryItem> summarize_file_edits(const std::vector<Json>& completed_changes);
-// The sorted complete seats' paths as one ReadIntoCurrentVersions item; one Silent item when none.
-ChangeSummaryItem summarize_inspect_result(const Json& result);
-// A Ran item (when there is a command) and at most one InspectedPaths item.
-std::vector<ChangeSummaryItem> summarize_terminal_result(const Json& result);
+// A Ran item (when there is a command) and at most one TerminalSeatedPaths item.
+std::vector<RoundSummaryItem> summarize_terminal_result(const Json& result);
 // "✓ Sent terminal input", "✓ Read terminal", "✓ Stopped `<command>`" or "✓ Stopped terminal" by the
 // trimmed "terminalVerb"; nothing for another verb.
 std::optional<std::string> terminal_control_verb_line(const Json& result);

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "support/text.h"
-#include "tools/round/completed_change.h"
 #include "tools/round/stored_turn_readers.h"
+#include "tools/wire/file_edit_record.h"
 
 namespace quorvex::tools {
 namespace {
@@ -36,9 +36,9 @@ std::vector<std::string> turn_edit_diffs(const Json& turn) {
     const Json& changes = event.at(changes_at);
     if (!changes.is_array()) continue;
     for (const Json& entry : changes) {
-      std::optional<CompletedChange> change = read_completed_change(entry);
+      std::optional<wire::FileEditRecord> change = wire::file_edit_record_json(entry);
       if (!change || change->kind == "create") continue;
-      if (auto diff = render_change_diff(change->old_content, change->new_content, change->path)) {
+      if (auto diff = wire::render_unified_diff(change->old_content, change->new_content, change->path)) {
         diffs.push_back(std::move(*diff));
       }
     }

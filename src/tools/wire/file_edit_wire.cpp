@@ -8,8 +8,8 @@
 #include "brain/file_check_entry.h"
 #include "support/text.h"
 #include "terminal/host_toolchain_report.h"
+#include "tools/round/file_checks.h"
 #include "tools/tool_wire_text.h"
-#include "tools/wire/architecture_check_text.h"
 #include "tools/wire/current_versions_entry.h"
 #include "tools/wire/file_edit_record.h"
 
@@ -156,7 +156,7 @@ std::optional<std::string> mint_file_edit_wire(const Json& result,
   if (!edited.empty() && all_deposited(edited, deposited_paths))
     sections.emplace_back("Updated in CURRENT VERSIONS.");
   sections.push_back(apply_failures_text(result));
-  sections.push_back(render_architecture_check_text(
+  sections.push_back(render_architecture_check(
       brain::parse_file_check_entries(array_member(result, "architectureFileChecks"))));
   sections.push_back(terminal::render_host_toolchain_block(terminal::read_architecture_toolchains(result)));
 

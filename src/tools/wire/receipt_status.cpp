@@ -5,6 +5,8 @@
 
 #include "support/text.h"
 #include "support/text_clip.h"
+#include "tools/receipts/tool_argument_readers.h"
+#include "tools/receipts/tool_result_checks.h"
 #include "tools/wire/tool_result_labels.h"
 
 namespace quorvex::tools::wire {
@@ -31,22 +33,10 @@ constexpr std::array<FixedBrowserLine, 10> kFixedBrowserLines = {{
     {"release_working_tab", "\u2713 Released browser tab"},
 }};
 
-// The first text of a member ("a", else "b") that is present.
-std::string trimmed_member_or(const Json& result, std::string_view first, std::string_view second) {
-  if (result.is_object() && result.contains(first)) return json_string_field_or_empty(result, first);
-  return json_string_field_or_empty(result, second);
-}
-
 bool is_false(const Json& result, std::string_view key) {
   if (!result.is_object()) return false;
   const auto found = result.find(key);
   return found != result.end() && found->is_boolean() && !found->get<bool>();
-}
-
-bool is_true(const Json& result, std::string_view key) {
-  if (!result.is_object()) return false;
-  const auto found = result.find(key);
-  return found != result.end() && found->is_boolean() && found->get<bool>();
 }
 
 std::string targeted(std::string_view verb, const std::string& target, std::string_view bare) {
@@ -78,19 +68,6 @@ bool inspect_result_failed(const Json& result) {
   return true;
 }
 
-bool terminal_result_rejected(const Json& result) {
-  if (is_true(result, "rejected")) return true;
-  if (trimmed_member_or(result, "terminalReason", "reason") == "run_app_build_failed") return true;
-  if (trimmed_member_or(result, "runAppBuildStatus", "run_app_build_status") == "failed") return true;
-  if (json_string_field_or_empty(result, "terminalStatus") == "failed") return true;
-  if (!result.is_object()) return false;
-  auto exit_code = result.find("exitCode");
-  if (exit_code == result.end()) exit_code = result.find("exit_code");
-  if (exit_code == result.end() || !exit_code->is_number_integer()) return false;
-  return exit_code->is_number_unsigned() ? exit_code->get<std::uint64_t>() != 0
-                                         : exit_code->get<std::int64_t>() != 0;
-}
-
 bool tool_receipt_status(const Json& result) {
   if (json_string_field_or_empty(result, "code") == "duplicate_tool_call_redirect") return false;
   const std::string kind = json_string_field_or_empty(result, "wireKind");
@@ -103,7 +80,7 @@ bool tool_receipt_status(const Json& result) {
     const auto changes = result.find("completedChanges");
     return changes == result.end() || !changes->is_array() || changes->empty();
   }
-  if (kind == "terminal") return terminal_result_rejected(result);
+  if (kind == "terminal") return tool_result_rejected(result);
   return false;
 }
 

@@ -20,8 +20,4 @@ std::optional<std::string> browser_receipt_line(const Json& result);
 // No "inspectSeats" element has the trimmed status "complete".
 bool inspect_result_failed(const Json& result);
 
-// A terminal result that was rejected, whose app build failed, whose status is "failed" or whose exit code
-// is a non-zero integer.
-bool terminal_result_rejected(const Json& result);
-
 }  // namespace quorvex::tools::wire

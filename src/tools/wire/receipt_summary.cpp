@@ -1,11 +1,19 @@
 #include "tools/wire/receipt_summary.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "brain/file_check_entry.h"
 #include "support/text.h"
 #include "terminal/host_toolchain_report.h"
+#include "tools/receipts/tool_argument_readers.h"
+#include "tools/receipts/tool_result_checks.h"
+#include "tools/results/ask_user_results.h"
+#include "tools/results/mcp_call_results.h"
+#include "tools/results/snippets_tool.h"
+#include "tools/results/whiteboard_results.h"
+#include "tools/round/change_summary.h"
 #include "tools/tool_wire_text.h"
 #include "tools/wire/file_edit_record.h"
 #include "tools/wire/receipt_lines.h"
@@ -27,12 +35,10 @@ bool is_true(const Json& object, std::string_view key) {
   return value.is_boolean() && value.get<bool>();
 }
 
-std::vector<ReceiptLine> optional_line(const std::function<std::optional<ReceiptLine>(const Json&)>& builder,
-                                       const Json& result) {
-  if (!builder) return {};
-  std::optional<ReceiptLine> line = builder(result);
-  if (!line) return {};
-  return {std::move(*line)};
+// A note line of the text, when there is one.
+std::vector<ReceiptLine> note_line(std::optional<std::string> text) {
+  if (!text || text->empty()) return {};
+  return {receipt::PlainText{std::move(*text)}};
 }
 
 void add_unique(std::vector<std::string>& paths, std::string path) {
@@ -50,19 +56,6 @@ std::vector<ReceiptLine> mutation_lines(const Json& result) {
   return lines;
 }
 
-ReceiptLine query_receipt_line(const Json& result) {
-  receipt::QueryPaths line;
-  const Json& paths = member_or_null(result, "paths");
-  if (paths.is_array()) {
-    for (const Json& path : paths) {
-      if (!path.is_string()) continue;
-      std::string text = trimmed(path.get_ref<const std::string&>());
-      if (!text.empty()) line.paths.push_back(std::move(text));
-    }
-  }
-  return line;
-}
-
 }  // namespace
 
 std::vector<ReceiptLine> change_receipt_lines(const Json& completed_changes) {
@@ -72,6 +65,9 @@ std::vector<ReceiptLine> change_receipt_lines(const Json& completed_changes) {
     for (const Json& entry : completed_changes) {
       const auto record = file_edit_record_json(entry);
       if (!record) continue;
+      // A path is listed once, under the kind of its first change.
+      if (std::find(created.begin(), created.end(), record->path) != created.end()) continue;
+      if (std::find(edited.begin(), edited.end(), record->path) != edited.end()) continue;
       add_unique(record->kind == "create" ? created : edited, record->path);
     }
   }
@@ -105,8 +101,7 @@ std::uint32_t read_executed_count(const Json& result) {
   return 0;
 }
 
-std::vector<ReceiptLine> build_tool_receipt_summary(const Json& result,
-                                                    const ToolReceiptLineBuilders& builders) {
+std::vector<ReceiptLine> build_tool_receipt_summary(const Json& result) {
   if (json_string_field_or_empty(result, "code") == "duplicate_tool_call_redirect") {
     return {receipt::RepeatWarning{read_executed_count(result)}};
   }
@@ -116,26 +111,26 @@ std::vector<ReceiptLine> build_tool_receipt_summary(const Json& result,
   const std::string kind = json_string_field_or_empty(result, "wireKind");
   if (tool_receipt_status(result)) {
     if (kind == "terminal") return {receipt::TerminalFailed{}};
-    if (kind == "mcp") return optional_line(builders.mcp, result);
+    if (kind == "mcp") return {mcp_summary_line(result)};
     return {receipt::NothingToReport{}};
   }
-  if (kind == "ask") return optional_line(builders.ask, result);
-  if (kind == "mcp") return optional_line(builders.mcp, result);
-  if (kind == "query") return {query_receipt_line(result)};
+  if (kind == "ask") return note_line(ask_summary_text(result));
+  if (kind == "mcp") return {mcp_summary_line(result)};
+  if (kind == "query") return {receipt::QueryPaths{query_receipt_paths(result)}};
   if (kind == "skill" || kind == "reject") return {receipt::NothingToReport{}};
   if (kind == "inspect") return inspect_receipt_lines(result);
-  if (kind == "snippet") return optional_line(builders.snippet, result);
+  if (kind == "snippet") return note_line(snippet_summary_label(result));
   if (kind == "browser") {
     std::optional<std::string> line = browser_receipt_line(result);
     if (!line) return {};
     return {receipt::BrowserAction{std::move(*line), kBrowserActionLevel}};
   }
   if (kind == "mutation") return mutation_lines(result);
-  if (kind == "terminal") return builders.terminal ? builders.terminal(result) : std::vector<ReceiptLine>();
+  if (kind == "terminal") return summarize_terminal_result(result);
   if (kind == "research" || kind == "workspace_research") return {research_receipt_line(result)};
   if (kind == "rerireda") return {rerireda_receipt_line(result)};
-  if (kind == "whiteboard") return optional_line(builders.whiteboard, result);
-  if (kind == "terminal_control") return optional_line(builders.terminal_control, result);
+  if (kind == "whiteboard") return note_line(whiteboard_summary_label(result));
+  if (kind == "terminal_control") return note_line(terminal_control_verb_line(result));
   if (kind == "repeated_request") return {receipt::RepeatWarning{read_executed_count(result)}};
   return {};
 }

@@ -3,10 +3,9 @@
 // or edited (with their checks and toolchains), the files an inspection read, the paths a query named, the
 // queries researched, the overview observed, the browser action taken, a repeat warning, or a mark that
 // renders nothing. The lines of the ask, MCP, snippet, whiteboard, terminal and terminal-control tools are
-// built by those tools and reached through the builders the caller passes.
+// those the code of those tools words.
 
-#include <functional>
-#include <optional>
+#include <cstdint>
 #include <vector>
 
 #include "support/json.h"
@@ -14,21 +13,11 @@
 
 namespace quorvex::tools::wire {
 
-// The receipt-line builders of the tools that own their lines; an empty builder gives no line.
-struct ToolReceiptLineBuilders {
-  std::function<std::optional<ReceiptLine>(const Json&)> ask;
-  std::function<std::optional<ReceiptLine>(const Json&)> mcp;
-  std::function<std::optional<ReceiptLine>(const Json&)> snippet;
-  std::function<std::optional<ReceiptLine>(const Json&)> whiteboard;
-  std::function<std::optional<ReceiptLine>(const Json&)> terminal_control;
-  std::function<std::vector<ReceiptLine>(const Json&)> terminal;
-};
-
-std::vector<ReceiptLine> build_tool_receipt_summary(const Json& result,
-                                                    const ToolReceiptLineBuilders& builders);
+std::vector<ReceiptLine> build_tool_receipt_summary(const Json& result);
 
 // A Created line with the distinct non-empty paths of the "create" entries and an Edited line with those of
-// the other entries, each only when not empty, Created first.
+// the other entries (a path listed once, under the kind of its first change), each only when not empty,
+// Created first.
 std::vector<ReceiptLine> change_receipt_lines(const Json& completed_changes);
 
 // One ReadIntoCurrentVersions line with the sorted distinct normalised paths of the complete seats; one

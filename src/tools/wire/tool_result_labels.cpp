@@ -2,6 +2,7 @@
 
 #include "support/text.h"
 #include "support/text_clip.h"
+#include "tools/receipts/tool_argument_readers.h"
 #include "tools/wire/file_edit_record.h"
 
 namespace quorvex::tools::wire {
@@ -40,13 +41,6 @@ bool receipt_mutated_paths(const Json& receipt, const std::vector<std::string>& 
     }
   }
   return false;
-}
-
-std::string json_string_field_or_empty(const Json& object, std::string_view key) {
-  if (!object.is_object()) return {};
-  const auto found = object.find(key);
-  if (found == object.end() || !found->is_string()) return {};
-  return trimmed(found->get_ref<const std::string&>());
 }
 
 }  // namespace quorvex::tools::wire

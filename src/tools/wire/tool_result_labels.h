@@ -1,7 +1,6 @@
 #pragma once
-// Small readers and labels the turn's tool-result handling shares: the label of a call that came back
-// without a usable result, whether a tool receipt records a successful file mutation of given kinds, and
-// a trimmed string member.
+// Small labels the turn's tool-result handling shares: the label of a call that came back without a usable
+// result, and whether a tool receipt records a successful file mutation of given kinds.
 
 #include <string>
 #include <string_view>
@@ -18,8 +17,5 @@ std::string rejected_tool_label(std::string_view name, std::string_view detail);
 // True when some error-free "mutation" entry of the receipt's "results" has a completed change whose kind
 // is one of `kinds` (exact).
 bool receipt_mutated_paths(const Json& receipt, const std::vector<std::string>& kinds);
-
-// The member's text, trimmed, when it is a string; otherwise "".
-std::string json_string_field_or_empty(const Json& object, std::string_view key);
 
 }  // namespace quorvex::tools::wire

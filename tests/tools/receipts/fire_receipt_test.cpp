@@ -10,25 +10,9 @@
 namespace quorvex::tools {
 namespace {
 
-// Builders of the single kinds that name themselves, so a case shows which one an entry came from.
+// The terminal focus names itself, so a case shows where the focus came from.
 FireEntryBuilders naming_builders() {
   FireEntryBuilders builders;
-  auto entry_of = [](const char* kind) {
-    return [kind](const Json& result, const std::string& name) {
-      return FiredToolCall{name.empty() ? std::string("default_") + kind : name,
-                           Json{{kind, result.value("n", 0)}}.dump(), false};
-    };
-  };
-  builders.ask = entry_of("ask");
-  builders.mcp = entry_of("mcp");
-  builders.whiteboard = entry_of("whiteboard");
-  builders.snippet = entry_of("snippet");
-  builders.file_edit_arguments = [](const std::string& name, const Json& result) {
-    return Json{{"as", name}, {"edits", result.value("emittedArguments", Json())}};
-  };
-  builders.merge_arguments = [](const std::string& earlier, const std::string& later) {
-    return "merge(" + earlier + "," + later + ")";
-  };
   builders.terminal_command_focus = [](const std::string& command) {
     return command.empty() ? std::string() : "focus:" + command;
   };
@@ -81,7 +65,7 @@ TEST(FireReceipt, EachKindFiresItsOwnNameAndArguments) {
       {"browser", {{"id", "c"}, {"wireKind", "browser"}}, {"browser_inspect_page", "", true}},
       {"mutation",
        {{"id", "c"}, {"wireKind", "mutation"}, {"emittedArguments", {{"path", "a"}}}},
-       {"files_make_edits", R"({"as":"files_make_edits","edits":{"path":"a"}})", false}},
+       {"files_make_edits", R"({"path":"a"})", false}},
       {"terminal send",
        {{"id", "c"}, {"wireKind", "terminal_control"}, {"terminalVerb", " send "}},
        {"terminal_send", R"({"verb":"send"})", false}},
@@ -93,14 +77,14 @@ TEST(FireReceipt, EachKindFiresItsOwnNameAndArguments) {
       {"skill without a skill name", {{"id", "c"}, {"wireKind", "skill"}}, {"skill_use", "{}", false}},
       {"unknown kind", {{"id", "c"}, {"wireKind", " novel "}}, {"novel", "{}", false}},
       {"no kind", {{"id", "c"}}, {"", "{}", false}},
-      {"ask", {{"id", "c"}, {"wireKind", "ask"}, {"n", 1}}, {"default_ask", R"({"ask":1})", false}},
+      {"ask without questions", {{"id", "c"}, {"wireKind", "ask"}}, {"user_ask_question", "", true}},
       {"mcp",
-       {{"id", "c"}, {"name", " mcp.call "}, {"wireKind", "mcp"}, {"n", 2}},
-       {"mcp.call", R"({"mcp":2})", false}},
+       {{"id", "c"}, {"name", " mcp.call "}, {"wireKind", "mcp"}, {"server", "docs"}, {"tool", "search"}},
+       {"mcp_call", R"({"server":"docs","tool":"search"})", false}},
       {"whiteboard",
        {{"id", "c"}, {"wireKind", "whiteboard"}},
-       {"default_whiteboard", R"({"whiteboard":0})", false}},
-      {"snippet", {{"id", "c"}, {"wireKind", "snippet"}}, {"default_snippet", R"({"snippet":0})", false}},
+       {"user_explain_with_whiteboard", "{}", false}},
+      {"snippet", {{"id", "c"}, {"wireKind", "snippet"}}, {"user_snippets_search", "{}", false}},
       {"failed without a name",
        {{"id", "c"}, {"wireKind", "mutation"}, {"error", "no match"}},
        {"reject", "", true}},
@@ -147,9 +131,9 @@ TEST(FireReceipt, CallIdsComeFromTheTransportIdElseTheIdWithoutItsPart) {
 
 TEST(FireReceipt, PartsOfOneCallMergeWhileTheyNameTheSameTool) {
   const Json part1 = {
-      {"id", "call:p1"}, {"name", "files_make_edits"}, {"wireKind", "mutation"}, {"emittedArguments", "one"}};
+      {"id", "call:p1"}, {"name", "files_make_edits"}, {"wireKind", "mutation"}, {"emittedArguments", {{"path", "a.ts"}}}};
   const Json part2 = {
-      {"id", "call:p2"}, {"name", "files.make_edits"}, {"wireKind", "mutation"}, {"emittedArguments", "two"}};
+      {"id", "call:p2"}, {"name", "files.make_edits"}, {"wireKind", "mutation"}, {"emittedArguments", {{"path", "b.ts"}}}};
   const Json query = {{"id", "call"}, {"name", "workspace_query"}, {"wireKind", "query"}, {"query", "q"}};
   const Json unnamed_redirect = {
       {"id", "call"}, {"code", "duplicate_tool_call_redirect"}, {"emittedArguments", {{"path", "a"}}}};
@@ -160,18 +144,18 @@ TEST(FireReceipt, PartsOfOneCallMergeWhileTheyNameTheSameTool) {
     std::vector<Json> results;
     FiredToolCall entry;
   };
-  const std::string first = R"({"as":"files_make_edits","edits":"one"})";
-  const std::string second = R"({"as":"files.make_edits","edits":"two"})";
+  const std::string first = R"({"path":"a.ts"})";
+  const std::string second = R"({"path":"b.ts"})";
   const Case cases[] = {
-      {"two parts", {part1, part2}, {"files_make_edits", "merge(" + first + "," + second + ")", false}},
+      {"two parts", {part1, part2}, {"files_make_edits", R"({"path":["a.ts","b.ts"]})", false}},
       {"another tool is dropped", {part1, query}, {"files_make_edits", first, false}},
       {"a nameless entry takes the later name",
        {unnamed_redirect, part2},
-       {"files.make_edits", "merge({\"path\":\"a\"}," + second + ")", false}},
+       {"files.make_edits", R"({"path":["a","b.ts"]})", false}},
       {"a failed part keeps nothing of its own", {part1, failed}, {"files_make_edits", first, false}},
       {"a name-only entry gives way to arguments",
        {{{"id", "call"}, {"name", "files_make_edits"}, {"error", "x"}}, part2},
-       {"files_make_edits", "merge(," + second + ")", false}},
+       {"files_make_edits", second, false}},
       {"a query keeps its first entry",
        {query, {{"id", "call:p1"}, {"name", "workspace.query"}, {"wireKind", "query"}, {"query", "other"}}},
        {"workspace_query", R"({"query":"q"})", true}},

@@ -21,6 +21,11 @@ TEST(ToolArgumentReaders, StringFieldsAreTrimmedTextsOnly) {
     EXPECT_EQ(json_string_field_or_empty(object, key), "");
   EXPECT_EQ(json_string_field_or_empty(Json::array({"a"}), "a"), "");
   EXPECT_EQ(json_string_field_or_empty(Json(), "a"), "");
+  const Json padded = {{"a", " text "}, {"n", 4}};
+  EXPECT_EQ(json_string_field_or_empty(padded, "a"), "text");
+  EXPECT_EQ(json_string_field_or_empty(padded, "n"), "");
+  EXPECT_EQ(json_string_field_or_empty(padded, "missing"), "");
+  EXPECT_EQ(json_string_field_or_empty(Json::array(), "a"), "");
 }
 
 TEST(ToolArgumentReaders, QueryListsPutTheQueryFirstAndDropRepeats) {
@@ -145,6 +150,39 @@ TEST(ToolArgumentReaders, NumberArgumentsAcceptNumbersAndPlainDecimalTexts) {
   }
   EXPECT_EQ(json_number_arg(Json{{"m", 1}}, "n"), std::nullopt);
   EXPECT_EQ(json_number_arg(Json::array(), "n"), std::nullopt);
+}
+
+TEST(ToolArgumentReaders, NumberArgumentsAsTheBrowserDelayReadsThem) {
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+  struct Case {
+    Json value;
+    std::optional<std::int64_t> number;
+  };
+  const std::vector<Case> cases = {
+      {Json(3), 3},
+      {Json(3.99), 3},
+      {Json(-3.99), -3},
+      {Json(1e300), kMax},
+      {Json(-1e300), kMin},
+      {Json(18446744073709551615u), kMax},
+      {Json(" +12 "), 12},
+      {Json("-7"), -7},
+      {Json("-9223372036854775808"), kMin},
+      {Json("9223372036854775808"), std::nullopt},
+      {Json("+"), std::nullopt},
+      {Json("-"), std::nullopt},
+      {Json(""), std::nullopt},
+      {Json("12a"), std::nullopt},
+      {Json("1.0"), std::nullopt},
+      {Json(true), std::nullopt},
+      {Json(nullptr), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(json_number_arg(Json{{"n", c.value}}, "n"), c.number) << c.value.dump();
+  }
+  EXPECT_EQ(json_number_arg(Json{{"n", 1}}, "m"), std::nullopt);
+  EXPECT_EQ(json_number_arg(Json::array({1}), "n"), std::nullopt);
 }
 
 TEST(ToolArgumentReaders, ExactTextEditCallsAreKnownByAnySpelling) {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -44,39 +43,6 @@ TEST(BrowserActionDelay, ArgumentsWinOverTheActionsDefault) {
   for (const Case& c : cases) {
     EXPECT_EQ(browser_action_delay_ms(c.action, c.arguments), c.delay) << c.action << " " << c.arguments.dump();
   }
-}
-
-TEST(BrowserActionDelay, ReadsIntegerArguments) {
-  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
-  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
-  struct Case {
-    Json value;
-    std::optional<std::int64_t> number;
-  };
-  const std::vector<Case> cases = {
-      {Json(3), 3},
-      {Json(3.99), 3},
-      {Json(-3.99), -3},
-      {Json(1e300), kMax},
-      {Json(-1e300), kMin},
-      {Json(18446744073709551615u), kMax},
-      {Json(" +12 "), 12},
-      {Json("-7"), -7},
-      {Json("-9223372036854775808"), kMin},
-      {Json("9223372036854775808"), std::nullopt},
-      {Json("+"), std::nullopt},
-      {Json("-"), std::nullopt},
-      {Json(""), std::nullopt},
-      {Json("12a"), std::nullopt},
-      {Json("1.0"), std::nullopt},
-      {Json(true), std::nullopt},
-      {Json(nullptr), std::nullopt},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(json_integer_argument(Json{{"n", c.value}}, "n"), c.number) << c.value.dump();
-  }
-  EXPECT_EQ(json_integer_argument(Json{{"n", 1}}, "m"), std::nullopt);
-  EXPECT_EQ(json_integer_argument(Json::array({1}), "n"), std::nullopt);
 }
 
 }  // namespace

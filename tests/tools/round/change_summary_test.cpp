@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "tools/round/inspect_seats.h"
@@ -13,111 +14,70 @@
 namespace quorvex::tools {
 namespace {
 
-using Kind = ChangeSummaryKind;
-
-ChangeSummaryItem paths_item(Kind kind, std::vector<std::string> paths) {
-  return ChangeSummaryItem{.kind = kind, .paths = std::move(paths)};
-}
 
 TEST(ChangeSummary, RendersEachKind) {
   const std::string long_query(120, 'q');
   struct Case {
     std::string name;
-    ChangeSummaryItem item;
+    RoundSummaryItem item;
     std::string line;
   };
   const std::vector<Case> cases = {
-      {"created", paths_item(Kind::Created, {"a.ts", "b.ts"}), "✓ Created: a.ts, b.ts"},
-      {"edited", paths_item(Kind::Edited, {"src/app.ts"}), "✓ Edited: src/app.ts"},
-      {"read", paths_item(Kind::ReadIntoCurrentVersions, {"x"}), "✓ Read into CURRENT VERSIONS: x"},
-      {"empty lists render nothing", paths_item(Kind::Edited, {}), ""},
-      {"empty inspected list", paths_item(Kind::InspectedPaths, {}), ""},
-      {"inspected against CURRENT VERSIONS", paths_item(Kind::InspectedPaths, {"src\\a.ts", "src/c.ts", " "}),
+      {"created", summary::Created{{"a.ts", "b.ts"}}, "✓ Created: a.ts, b.ts"},
+      {"edited", summary::Edited{{"src/app.ts"}}, "✓ Edited: src/app.ts"},
+      {"read", summary::ReadIntoCurrentVersions{{"x"}}, "✓ Read into CURRENT VERSIONS: x"},
+      {"empty lists render nothing", summary::Edited{}, ""},
+      {"empty inspected list", summary::TerminalSeatedPaths{}, ""},
+      {"inspected against CURRENT VERSIONS", summary::TerminalSeatedPaths{{"src\\a.ts", "src/c.ts", " "}},
        "src\\a.ts (In CURRENT VERSIONS above), src/c.ts,  "},
-      {"researched", ChangeSummaryItem{.kind = Kind::Researched, .queries = {"how are routes registered"}},
+      {"researched", summary::Researched{.queries = {"how are routes registered"}},
        "✓ Researched: \"how are routes registered\""},
       {"researched, long query cut, body shown",
-       ChangeSummaryItem{.kind = Kind::Researched, .queries = {long_query, " b "}, .body = "  brief \n",
-                         .show_body = true},
+       summary::Researched{.queries = {long_query, " b "}, .detail = "  brief \n", .detail_level = 4},
        "✓ Researched: \"" + std::string(89, 'q') + "…\", \"b\"\n\nbrief"},
-      {"researched without queries", ChangeSummaryItem{.kind = Kind::Researched, .body = "x", .show_body = true}, ""},
+      {"researched without queries", summary::Researched{.detail = "x", .detail_level = 4}, ""},
       {"glimmerod with count",
-       ChangeSummaryItem{.kind = Kind::Glimmerod, .label = "_glimmerod_blueprints/OVERVIEW.md", .file_count = 12},
+       summary::GlimmerodSummary{.file_count = 12, .summary = "_glimmerod_blueprints/OVERVIEW.md"},
        "✓ Glimmerod: _glimmerod_blueprints/OVERVIEW.md · 12 files"},
-      {"glimmerod body hidden", ChangeSummaryItem{.kind = Kind::Glimmerod, .label = "o.md", .body = "b"},
+      {"glimmerod body hidden", summary::GlimmerodSummary{.summary = "o.md", .detail = "b"}, "✓ Glimmerod: o.md"},
+      {"glimmerod blank body", summary::GlimmerodSummary{.summary = "o.md", .detail = " ", .detail_level = 4},
        "✓ Glimmerod: o.md"},
-      {"glimmerod blank body", ChangeSummaryItem{.kind = Kind::Glimmerod, .label = "o.md", .body = " ", .show_body = true},
-       "✓ Glimmerod: o.md"},
-      {"labelled", ChangeSummaryItem{.kind = Kind::LabelledLine, .label = "MCP: search"}, "✓ MCP: search"},
-      {"labelled plain", ChangeSummaryItem{.kind = Kind::LabelledLine, .label = "  MCP failed  ", .plain = true},
-       "MCP failed"},
-      {"plain blank label with body",
-       ChangeSummaryItem{.kind = Kind::LabelledLine, .label = " ", .body = " out ", .show_body = true, .plain = true},
+      {"labelled", summary::McpCall{.text = "MCP: search"}, "✓ MCP: search"},
+      {"labelled plain", summary::McpCall{.text = "  MCP failed  ", .failed = true}, "MCP failed"},
+      {"plain blank label with body", summary::McpCall{.text = " ", .detail = " out ", .failed = true, .detail_level = 4},
        "\n\nout"},
-      {"ran", ChangeSummaryItem{.kind = Kind::Ran, .command = " npm test "}, "✓ Ran: ` npm test `"},
+      {"ran", summary::Ran{.command = " npm test "}, "✓ Ran: ` npm test `"},
       {"ran with url and body",
-       ChangeSummaryItem{.kind = Kind::Ran, .body = "ok\n", .show_body = true, .command = "npm run dev",
-                         .detected_url = " http://localhost:5173/ "},
+       summary::Ran{.command = "npm run dev", .result = " http://localhost:5173/ ", .detail = "ok\n", .detail_level = 4},
        "✓ Ran: `npm run dev` | http://localhost:5173/\n\nok"},
-      {"ran, blank url", ChangeSummaryItem{.kind = Kind::Ran, .command = "ls", .detected_url = "  "}, "✓ Ran: `ls`"},
-      {"background", ChangeSummaryItem{.kind = Kind::Ran, .body = "b", .show_body = true, .command = " npm run dev ",
-                                       .background = true},
+      {"ran, blank url", summary::Ran{.command = "ls", .result = "  "}, "✓ Ran: `ls`"},
+      {"background", summary::Ran{.command = " npm run dev ", .detail = "b", .background = true, .detail_level = 4},
        "background: `npm run dev`"},
-      {"background, blank command", ChangeSummaryItem{.kind = Kind::Ran, .command = "  ", .background = true},
-       "background"},
-      {"browser line", ChangeSummaryItem{.kind = Kind::BrowserLine, .text = " ✓ Navigated "}, "✓ Navigated"},
-      {"tool line", ChangeSummaryItem{.kind = Kind::ToolLine, .text = "✓ Asked"}, "✓ Asked"},
-      {"repeated", ChangeSummaryItem{.kind = Kind::RepeatedRequest, .count = 3},
+      {"background, blank command", summary::Ran{.command = "  ", .background = true}, "background"},
+      {"browser line", summary::BrowserAction{" ✓ Navigated "}, "✓ Navigated"},
+      {"tool line", summary::PlainText{"✓ Asked"}, "✓ Asked"},
+      {"repeated", summary::RepeatWarning{3},
        "you called this 3x already with the same request. Nothing will change. Find another path."},
-      {"silent", ChangeSummaryItem{.kind = Kind::Silent, .text = "x"}, ""},
+      {"silent", summary::NothingToReport{}, ""},
+      {"failed run", summary::TerminalFailed{}, ""},
+      {"query paths", summary::QueryPaths{{"a"}}, ""},
   };
   const std::vector<std::string> current_versions = {"src/a.ts", "src/b.ts"};
   for (const Case& c : cases) EXPECT_EQ(render_change_summary(c.item, current_versions), c.line) << c.name;
 }
 
 TEST(ChangeSummary, JoinsTheLinesOfACall) {
-  const std::vector<ChangeSummaryItem> items = {paths_item(Kind::Created, {"a"}), ChangeSummaryItem{},
-                                                paths_item(Kind::Edited, {"b"})};
+  const std::vector<RoundSummaryItem> items = {summary::Created{{"a"}}, summary::NothingToReport{},
+                                               summary::Edited{{"b"}}};
   EXPECT_EQ(render_change_summary_lines(items, {}), "✓ Created: a\n✓ Edited: b");
-  const std::map<std::string, std::vector<ChangeSummaryItem>> by_call = {{"call-1", items}};
+  const std::map<std::string, std::vector<RoundSummaryItem>> by_call = {{"call-1", items}};
   EXPECT_EQ(render_change_summary_for_call("call-1", by_call, {}), "✓ Created: a\n✓ Edited: b");
   EXPECT_EQ(render_change_summary_for_call("call-2", by_call, {}), "");
 }
 
-TEST(ChangeSummary, SummarisesFileEdits) {
-  struct Case {
-    std::string name;
-    std::vector<Json> changes;
-    std::vector<ChangeSummaryItem> items;
-  };
-  const std::vector<Case> cases = {
-      {"nothing", {}, {}},
-      {"a create then an edit of the same path",
-       {Json{{"path", "src/new.ts"}, {"kind", "create"}, {"content_bytes", 4}, {"new_content", "abcd"}},
-        Json{{"path", "src/new.ts"}, {"kind", "edit"}, {"old_content", "a"}, {"new_content", "b"}}},
-       {paths_item(Kind::Created, {"src/new.ts"})}},
-      {"edits and creates keep their order",
-       {Json{{"path", " b.ts "}, {"old_content", "x"}, {"new_content", "y"}},
-        Json{{"path", "a.ts"}, {"kind", "create"}, {"bytes_written", 3}},
-        Json{{"path", "c.ts"}, {"kind", "replace"}, {"new_content", "z"}}},
-       {paths_item(Kind::Created, {"a.ts"}), paths_item(Kind::Edited, {"b.ts", "c.ts"})}},
-      {"unreadable entries and entries without a path",
-       {Json("a.ts"), Json{{"path", "  "}, {"kind", "edit"}, {"new_content", "x"}},
-        Json{{"path", "z.ts"}, {"kind", "create"}}},
-       {}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(summarize_file_edits(c.changes), c.items) << c.name;
-}
-
-TEST(ChangeSummary, SummarisesInspectResults) {
-  const Json result = {{"inspectSeats",
-                        {Json{{"path", "src/z.ts"}, {"status", " complete "}}, Json{{"path", "\\src\\a.ts"}, {"status", "complete"}},
-                         Json{{"path", "src/a.ts"}, {"status", "complete"}}, Json{{"path", " "}, {"status", "complete"}},
-                         Json{{"path", "src/p.ts"}, {"status", "partial"}}}}};
-  EXPECT_EQ(summarize_inspect_result(result), paths_item(Kind::ReadIntoCurrentVersions, {"/src/a.ts", "/src/z.ts"}));
+TEST(ChangeSummary, InspectWithoutACompleteSeat) {
+  const Json result = {{"inspectSeats", {Json{{"path", "src/z.ts"}, {"status", " complete "}}}}};
   const Json partial_only = {{"inspectSeats", {Json{{"path", "a"}, {"status", "partial"}}}}};
-  EXPECT_EQ(summarize_inspect_result(partial_only).kind, Kind::Silent);
-  EXPECT_EQ(summarize_inspect_result(Json::object()).kind, Kind::Silent);
   EXPECT_TRUE(inspect_has_no_complete_seat(partial_only));
   EXPECT_TRUE(inspect_has_no_complete_seat(Json::object()));
   EXPECT_FALSE(inspect_has_no_complete_seat(result));
@@ -127,30 +87,30 @@ TEST(ChangeSummary, SummarisesTerminalResults) {
   struct Case {
     std::string name;
     Json result;
-    std::vector<ChangeSummaryItem> items;
+    std::vector<RoundSummaryItem> items;
   };
   const std::vector<Case> cases = {
       {"no command", Json{{"command", "  "}, {"status", "completed"}}, {}},
       {"sanitized command wins, finished run with an address",
        Json{{"sanitizedCommand", " npm test "}, {"command", "cd x && npm test"}, {"status", "completed"},
             {"detectedUrls", {"http://a/"}}},
-       {ChangeSummaryItem{.kind = Kind::Ran, .command = "npm test", .detected_url = "http://a/"}}},
+       {summary::Ran{.command = "npm test", .result = "http://a/"}}},
       {"detached counts as live",
        Json{{"command", "npm run dev"}, {"terminalStatus", " "}, {"status", "detached"}},
-       {ChangeSummaryItem{.kind = Kind::Ran, .command = "npm run dev", .background = true}}},
+       {summary::Ran{.command = "npm run dev", .background = true}}},
       {"inspected paths from complete seats, sorted",
        Json{{"command", "cat b a"}, {"inspectSeats",
                                      {Json{{"path", "b"}, {"status", "complete"}}, Json{{"path", "a"}, {"status", "complete"}},
                                       Json{{"path", "c"}, {"status", "partial"}}}},
             {"inspectPaths", {"ignored"}}},
-       {ChangeSummaryItem{.kind = Kind::Ran, .command = "cat b a"}, paths_item(Kind::InspectedPaths, {"/a", "/b"})}},
+       {summary::Ran{.command = "cat b a"}, summary::TerminalSeatedPaths{{"/a", "/b"}}}},
       {"inspect paths when no seat is complete",
        Json{{"command", "cat"}, {"deferredDepositBlocks", {Json::object()}},
             {"inspectPaths", {" z ", "y", "z", 4, " "}}},
-       {ChangeSummaryItem{.kind = Kind::Ran, .command = "cat"}, paths_item(Kind::InspectedPaths, {"y", "z"})}},
+       {summary::Ran{.command = "cat"}, summary::TerminalSeatedPaths{{"y", "z"}}}},
       {"inspect paths alone do not count",
        Json{{"command", "cat"}, {"inspectPaths", {"y"}}},
-       {ChangeSummaryItem{.kind = Kind::Ran, .command = "cat"}}},
+       {summary::Ran{.command = "cat"}}},
   };
   for (const Case& c : cases) EXPECT_EQ(summarize_terminal_result(c.result), c.items) << c.name;
 }

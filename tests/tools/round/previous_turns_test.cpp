@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/round/completed_change.h"
 #include "tools/round/stored_turn_readers.h"
 
 namespace quorvex::tools {
@@ -146,30 +145,6 @@ TEST(StoredTurnReaders, MessagesAndReplies) {
   Json marked = turn("m", {Json{{"type", "message"}, {"role", "user"}, {"metadata", {{"liteInterject", true}}}}});
   EXPECT_TRUE(is_lite_interject_turn(marked));
   EXPECT_FALSE(is_lite_interject_turn(turn("x", {user_event("hi")})));
-}
-
-TEST(CompletedChanges, ReadsEntriesAndDiffsThem) {
-  EXPECT_EQ(read_completed_change(Json{{"path", " a.ts "}, {"old_content", "x\r\ny"}, {"new_content", "z"},
-                                       {"bytes_written", 2}, {"complete_file", true}}),
-            (CompletedChange{"edit", "a.ts", "x\ny", "z", true, 2}));
-  EXPECT_EQ(read_completed_change(Json{{"path", "n.ts"}, {"content_bytes", 2.5}, {"bytes_written", 3}})->content_bytes, 3);
-  EXPECT_EQ(read_completed_change(Json{{"path", "n.ts"}}), std::nullopt);  // a create without bytes
-  EXPECT_EQ(read_completed_change(Json{{"content_bytes", 0}}), std::nullopt);
-  EXPECT_EQ(read_completed_change(Json{{"new_content", "x"}, {"kind", "edit"}})->path, "");
-
-  struct Case {
-    std::string old_text, new_text, diff;
-  };
-  const std::vector<Case> cases = {
-      {"a\nb", "a\nb\nc", "```diff\n--- p\n+++ p\n@@ -2,0 +3,1 @@\n+c\n```"},
-      {"a\nb\nc", "a\nc", "```diff\n--- p\n+++ p\n@@ -2,1 +1,0 @@\n-b\n```"},
-      {"", "x\n", "```diff\n--- p\n+++ p\n@@ -0,0 +1,1 @@\n+x\n```"},
-      {"x\r\ny", "x\r\nz", "```diff\n--- p\n+++ p\n@@ -2,1 +2,1 @@\n-y\n+z\n```"},
-      {"a\na", "a\na\na", "```diff\n--- p\n+++ p\n@@ -2,0 +3,1 @@\n+a\n```"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(render_change_diff(c.old_text, c.new_text, "p"), c.diff) << c.new_text;
-  EXPECT_EQ(render_change_diff("same", "same", "p"), std::nullopt);
-  EXPECT_EQ(render_change_diff("", "", "p"), std::nullopt);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvex::tools::wire {
 namespace {
@@ -84,6 +85,30 @@ TEST(FileEditRecord, CountsLines) {
   EXPECT_EQ(count_text_lines("a\nb\n"), 2);
   EXPECT_EQ(count_text_lines("a\nb"), 2);
   EXPECT_EQ(count_text_lines("a\n\n"), 2);
+}
+
+TEST(FileEditRecord, ReadsStoredTurnEntriesAndDiffsThem) {
+  EXPECT_EQ(file_edit_record_json(Json{{"path", " a.ts "}, {"old_content", "x\r\ny"}, {"new_content", "z"},
+                                       {"bytes_written", 2}, {"complete_file", true}}),
+            (FileEditRecord{"edit", "a.ts", "x\ny", "z", true, 2}));
+  EXPECT_EQ(file_edit_record_json(Json{{"path", "n.ts"}, {"content_bytes", 2.5}, {"bytes_written", 3}})->content_bytes, 3);
+  EXPECT_EQ(file_edit_record_json(Json{{"path", "n.ts"}}), std::nullopt);  // a create without bytes
+  EXPECT_EQ(file_edit_record_json(Json{{"content_bytes", 0}}), std::nullopt);
+  EXPECT_EQ(file_edit_record_json(Json{{"new_content", "x"}, {"kind", "edit"}})->path, "");
+
+  struct Case {
+    std::string old_text, new_text, diff;
+  };
+  const std::vector<Case> cases = {
+      {"a\nb", "a\nb\nc", "```diff\n--- p\n+++ p\n@@ -2,0 +3,1 @@\n+c\n```"},
+      {"a\nb\nc", "a\nc", "```diff\n--- p\n+++ p\n@@ -2,1 +1,0 @@\n-b\n```"},
+      {"", "x\n", "```diff\n--- p\n+++ p\n@@ -0,0 +1,1 @@\n+x\n```"},
+      {"x\r\ny", "x\r\nz", "```diff\n--- p\n+++ p\n@@ -2,1 +2,1 @@\n-y\n+z\n```"},
+      {"a\na", "a\na\na", "```diff\n--- p\n+++ p\n@@ -2,0 +3,1 @@\n+a\n```"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(render_unified_diff(c.old_text, c.new_text, "p"), c.diff) << c.new_text;
+  EXPECT_EQ(render_unified_diff("same", "same", "p"), std::nullopt);
+  EXPECT_EQ(render_unified_diff("", "", "p"), std::nullopt);
 }
 
 }  // namespace

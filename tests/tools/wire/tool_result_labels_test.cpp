@@ -75,13 +75,5 @@ TEST(ToolResultLabels, ReceiptMutatedPaths) {
   for (const Case& c : cases) EXPECT_EQ(receipt_mutated_paths(c.receipt, c.kinds), c.mutated) << c.name;
 }
 
-TEST(ToolResultLabels, StringFields) {
-  const Json object = {{"a", " text "}, {"n", 4}};
-  EXPECT_EQ(json_string_field_or_empty(object, "a"), "text");
-  EXPECT_EQ(json_string_field_or_empty(object, "n"), "");
-  EXPECT_EQ(json_string_field_or_empty(object, "missing"), "");
-  EXPECT_EQ(json_string_field_or_empty(Json::array(), "a"), "");
-}
-
 }  // namespace
 }  // namespace quorvex::tools::wire
