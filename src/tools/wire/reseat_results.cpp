@@ -77,10 +77,8 @@ void reseat_read_results(std::vector<llm::ProviderChatMessage>& conversation, st
     std::string body = kept_file_blocks(conversation, call_id, kept_paths);
     text = trim_white_space(body).empty() ? std::string(kNoInspectBodyText) : std::move(body);
   } else {
-    ChangeSummaryItem line;
-    line.kind = ChangeSummaryKind::ReadIntoCurrentVersions;
-    line.paths = kept_paths;
-    text = render_change_summary_lines({line}, {});
+    const std::vector<RoundSummaryItem> lines{summary::ReadIntoCurrentVersions{kept_paths}};
+    text = render_change_summary_lines(lines, {});
   }
   rewrite_exchange(conversation, call_id, kept_paths, text, &set_tool_call_paths);
 }
