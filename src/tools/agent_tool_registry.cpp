@@ -203,8 +203,8 @@ bool equals_ascii_case_insensitive(std::string_view text, std::string_view lower
 std::span<const AgentToolSpec> agent_tool_registry() { return kRegistry; }
 
 const AgentToolSpec* find_tool_spec(std::string_view name) {
-  for (const AgentToolSpec& spec : kRegistry) {
-    if (spec.name == name) return &spec;
+  for (const AgentToolSpec& row : kRegistry) {
+    if (row.name == name) return &row;
   }
   return nullptr;
 }
@@ -212,36 +212,36 @@ const AgentToolSpec* find_tool_spec(std::string_view name) {
 const AgentToolSpec* lookup_tool_spec(std::string_view name) {
   const std::string_view trimmed_name = trim_white_space(name);
   if (trimmed_name.empty()) return nullptr;
-  if (const AgentToolSpec* spec = find_tool_spec(trimmed_name)) return spec;
+  if (const AgentToolSpec* row = find_tool_spec(trimmed_name)) return row;
   if (trimmed_name.find('.') != std::string_view::npos) {
     std::string underscored(trimmed_name);
     for (char& c : underscored) {
       if (c == '.') c = '_';
     }
-    if (const AgentToolSpec* spec = find_tool_spec(underscored)) return spec;
+    if (const AgentToolSpec* row = find_tool_spec(underscored)) return row;
   }
-  for (const AgentToolSpec& spec : kRegistry) {
-    for (std::string_view alias : spec.aliases) {
-      if (alias == trimmed_name) return &spec;
+  for (const AgentToolSpec& row : kRegistry) {
+    for (std::string_view alias : row.aliases) {
+      if (alias == trimmed_name) return &row;
     }
   }
   return nullptr;
 }
 
 std::optional<std::string> canonical_tool_wire_name(std::string_view name) {
-  const AgentToolSpec* spec = lookup_tool_spec(name);
-  if (spec == nullptr) return std::nullopt;
-  return std::string(spec->name);
+  const AgentToolSpec* row = lookup_tool_spec(name);
+  if (row == nullptr) return std::nullopt;
+  return std::string(row->name);
 }
 
 std::string wire_tool_name_or_raw(std::string_view name) {
-  if (const AgentToolSpec* spec = lookup_tool_spec(name)) return std::string(spec->name);
+  if (const AgentToolSpec* row = lookup_tool_spec(name)) return std::string(row->name);
   return trimmed(name);
 }
 
 ToolKind tool_kind_of_name(std::string_view name) {
-  const AgentToolSpec* spec = lookup_tool_spec(name);
-  return spec == nullptr ? ToolKind::Reject : spec->kind;
+  const AgentToolSpec* row = lookup_tool_spec(name);
+  return row == nullptr ? ToolKind::Reject : row->kind;
 }
 
 std::string_view wire_kind(ToolKind kind) { return labels_of(kind).wire_kind; }

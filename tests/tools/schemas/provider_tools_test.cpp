@@ -29,9 +29,9 @@ std::vector<std::string> names_of(const std::vector<Json>& tools) {
 }
 
 const AgentToolSpec& row(std::string_view name) {
-  const AgentToolSpec* spec = find_tool_spec(name);
-  EXPECT_NE(spec, nullptr) << name;
-  return *spec;
+  const AgentToolSpec* row = find_tool_spec(name);
+  EXPECT_NE(row, nullptr) << name;
+  return *row;
 }
 
 TEST(ProviderToolList, FollowsRegistryOrderAndIgnoresRepeatsAndUnknownNames) {
@@ -44,7 +44,7 @@ TEST(ProviderToolList, FollowsRegistryOrderAndIgnoresRepeatsAndUnknownNames) {
   EXPECT_TRUE(build_provider_tool_list({}, servers).empty());
 
   std::vector<std::string> every;
-  for (const AgentToolSpec& spec : agent_tool_registry()) every.emplace_back(spec.name);
+  for (const AgentToolSpec& row : agent_tool_registry()) every.emplace_back(row.name);
   std::vector<std::string> reversed(every.rbegin(), every.rend());
   EXPECT_EQ(names_of(build_provider_tool_list(reversed, servers)), every);
 }
