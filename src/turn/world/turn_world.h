@@ -51,7 +51,7 @@ struct TurnWorld {
   std::string loop_text_d = "none";
   std::string previous_answer_text;
   ToolPreferences tool_preferences;
-  std::vector<records::McpServerPayload> mcp_servers;
+  std::vector<records::stored::McpServerPayload> mcp_servers;
   std::string id_token;          // analysis-service credential
   std::string desktop_api_base;  // analysis-service base address
   std::string turn_state_note;   // seated as slot 9 by the turn loop
