@@ -20,21 +20,15 @@ constexpr std::string_view kInsertThread =
     "ledger_json, "
     "metadata_json, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
-const Json* member(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
 std::optional<std::string> text_member(const Json& object, const char* key) {
-  const Json* value = member(object, key);
+  const Json* value = find_member(object, key);
   if (value == nullptr || !value->is_string()) return std::nullopt;
   return value->get<std::string>();
 }
 
 // The JSON text of a member when the key is present (null gives "null"), else `fallback`.
 Result<std::string> json_text_or(const Json& object, const char* key, std::string fallback) {
-  const Json* value = member(object, key);
+  const Json* value = find_member(object, key);
   if (value == nullptr) return fallback;
   return to_json_text(*value);
 }
@@ -50,13 +44,13 @@ Status bind_all(sqlite::Statement& statement, const std::vector<std::optional<st
 
 Status write_turn_row(sqlite::Connection& connection, std::string_view thread_id, const std::string& turn_id,
                       std::int64_t turn_index, const Json& turn) {
-  auto user_message = optional_json_text(member(turn, "userMessage"));
+  auto user_message = optional_json_text(find_member(turn, "userMessage"));
   if (!user_message.ok()) return Err(user_message);
   auto token_usage = json_text_or(turn, "tokenUsage", "{}");
   if (!token_usage.ok()) return Err(token_usage);
   auto metadata = to_json_text(turn_metadata_without_traces(turn));
   if (!metadata.ok()) return Err(metadata);
-  const auto tool_count = static_cast<std::int64_t>(count_tool_call_events(member(turn, "rawEvents")));
+  const auto tool_count = static_cast<std::int64_t>(count_tool_call_events(find_member(turn, "rawEvents")));
 
   auto statement = connection.prepare(kInsertTurn);
   if (!statement.ok()) return Err(statement);
@@ -174,12 +168,12 @@ Status write_turn(sqlite::Connection& connection, std::string_view thread_id, co
   if (!st.ok()) return st;
   st = delete_turn_raw_events(connection, turn_id);
   if (!st.ok()) return st;
-  const Json* events = member(turn, "rawEvents");
+  const Json* events = find_member(turn, "rawEvents");
   if (events != nullptr && !events->is_array()) events = nullptr;
   st = insert_turn_raw_events(connection, thread_id, turn_id, events);
   if (!st.ok()) return st;
   if (kept) return restore_trace_rows(connection, turn_id, *kept);
-  const Json* own = member(turn, "modelCallTraces");
+  const Json* own = find_member(turn, "modelCallTraces");
   return replace_turn_model_call_traces(connection, turn_id,
                                         own != nullptr && own->is_array() ? own : nullptr);
 }
@@ -228,18 +222,18 @@ Status write_thread_row(sqlite::Connection& connection, const Json& thread) {
 
   auto tags = json_text_or(thread, "tags", "[]");
   if (!tags.ok()) return Err(tags);
-  auto active_plan = optional_json_text(member(thread, "activePlan"));
+  auto active_plan = optional_json_text(find_member(thread, "activePlan"));
   if (!active_plan.ok()) return Err(active_plan);
   auto ledger = json_text_or(thread, "ledger", "[]");
   if (!ledger.ok()) return Err(ledger);
-  auto metadata = optional_json_text(member(thread, "metadata"));
+  auto metadata = optional_json_text(find_member(thread, "metadata"));
   if (!metadata.ok()) return Err(metadata);
   auto created_at = text_member(thread, "createdAt");
   auto updated_at = text_member(thread, "updatedAt");
   if (!updated_at) updated_at = created_at;
 
   // Replacing the thread row deletes its turns, and their traces, by the cascade.
-  const Json* turns = turn_list(member(thread, "turns"));
+  const Json* turns = turn_list(find_member(thread, "turns"));
   auto kept = kept_traces_of_turns(connection, turns);
   if (!kept.ok()) return Err(kept);
 

@@ -27,22 +27,16 @@ std::optional<std::uint32_t> count_value(const Json* value) {
   return std::nullopt;
 }
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
 std::uint32_t first_count(const Json& usage, std::initializer_list<std::string_view> keys) {
   for (std::string_view key : keys) {
-    if (auto count = count_value(member(usage, key))) return *count;
+    if (auto count = count_value(find_member(usage, key))) return *count;
   }
   return 0;
 }
 
 double read_cost(const Json& usage) {
   for (std::string_view key : {"cost", "total_cost", "totalCost"}) {
-    const Json* value = member(usage, key);
+    const Json* value = find_member(usage, key);
     if (value == nullptr || !value->is_number()) continue;
     const double cost = value->get<double>();
     if (std::isfinite(cost) && cost >= 0.0) return cost + 0.0;  // -0 becomes 0
@@ -54,15 +48,15 @@ double read_cost(const Json& usage) {
 
 LlmUsage read_llm_usage(const Json& reply) {
   static const Json kNothing;
-  const Json* found = member(reply, "usage");
+  const Json* found = find_member(reply, "usage");
   const Json& usage = found ? *found : kNothing;
 
   LlmUsage out;
   out.prompt_tokens = first_count(usage, {"prompt_tokens", "promptTokens"});
   out.completion_tokens = first_count(usage, {"completion_tokens", "completionTokens"});
   out.cached_tokens = first_count(usage, {"cached_tokens", "cachedTokens"});
-  if (const Json* details = member(usage, "prompt_tokens_details")) {
-    if (auto cached = count_value(member(*details, "cached_tokens"))) {
+  if (const Json* details = find_member(usage, "prompt_tokens_details")) {
+    if (auto cached = count_value(find_member(*details, "cached_tokens"))) {
       out.cached_tokens = std::max(out.cached_tokens, *cached);
     }
   }

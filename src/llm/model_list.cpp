@@ -17,19 +17,13 @@ bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
 const Json* at_pointer(const Json& value, const char* pointer) {
   const Json* current = &value;
   std::string_view rest(pointer);
   while (!rest.empty()) {
     rest.remove_prefix(1);  // the "/"
     const std::size_t end = std::min(rest.find('/'), rest.size());
-    current = member(*current, rest.substr(0, end));
+    current = find_member(*current, rest.substr(0, end));
     if (current == nullptr) return nullptr;
     rest.remove_prefix(end);
   }
@@ -37,7 +31,7 @@ const Json* at_pointer(const Json& value, const char* pointer) {
 }
 
 const std::string* text_member(const Json& object, std::string_view key) {
-  const Json* value = member(object, key);
+  const Json* value = find_member(object, key);
   return value && value->is_string() ? value->get_ptr<const std::string*>() : nullptr;
 }
 
@@ -92,7 +86,7 @@ std::optional<double> parse_number_text(std::string_view text) {
 // The entries of a providers member: an array, or the values of an object, in order.
 std::vector<const Json*> provider_entries(const Json& description) {
   std::vector<const Json*> out;
-  const Json* providers = member(description, "providers");
+  const Json* providers = find_member(description, "providers");
   if (providers && (providers->is_array() || providers->is_object())) {
     for (const Json& provider : *providers) out.push_back(&provider);
   }
@@ -155,8 +149,8 @@ std::optional<ModelCatalogEntry> read_model_catalog_entry(const Json& entry) {
   out.label = label_text ? trimmed(*label_text) : std::string();
   if (out.label.empty()) out.label = out.value;
 
-  for (const Json* source : {member(entry, "context_length"), member(entry, "contextLength"),
-                             at_pointer(entry, "/top_provider/context_length"), member(entry, "max_input_tokens")}) {
+  for (const Json* source : {find_member(entry, "context_length"), find_member(entry, "contextLength"),
+                             at_pointer(entry, "/top_provider/context_length"), find_member(entry, "max_input_tokens")}) {
     if (auto length = numeric_value(source)) {
       out.context_length = length;
       break;
@@ -170,8 +164,8 @@ std::optional<ModelCatalogEntry> read_model_catalog_entry(const Json& entry) {
 }
 
 std::vector<ModelCatalogEntry> read_model_catalog(const Json& reply) {
-  const Json* entries = member(reply, "data");
-  if (entries == nullptr || !entries->is_array()) entries = member(reply, "models");
+  const Json* entries = find_member(reply, "data");
+  if (entries == nullptr || !entries->is_array()) entries = find_member(reply, "models");
   if (entries == nullptr || !entries->is_array()) entries = reply.is_array() ? &reply : nullptr;
   std::vector<ModelCatalogEntry> out;
   if (entries == nullptr) return out;
@@ -185,7 +179,7 @@ std::vector<ModelCatalogEntry> read_model_catalog(const Json& reply) {
 
 std::vector<std::string> read_model_owners(const Json& reply) {
   std::set<std::string> owners;
-  const Json* data = member(reply, "data");
+  const Json* data = find_member(reply, "data");
   if (data && data->is_array()) {
     for (const Json& entry : *data) {
       if (const std::string* owner = text_member(entry, "owned_by")) {
@@ -200,7 +194,7 @@ std::vector<std::string> read_model_owners(const Json& reply) {
 std::optional<double> read_unit_price(const Json* pricing) {
   if (pricing == nullptr) return std::nullopt;
   auto price = numeric_value(at_pointer(*pricing, "/price/USD"));
-  auto units = numeric_value(member(*pricing, "units"));
+  auto units = numeric_value(find_member(*pricing, "units"));
   if (!price || !units || !(*units > 0.0)) return std::nullopt;
   return *price / *units;
 }
@@ -219,11 +213,11 @@ std::optional<ModelPricing> read_model_pricing(const Json& entry) {
 }
 
 std::optional<double> read_model_context_length(const Json& description) {
-  if (auto length = numeric_value(member(description, "context_window"))) return length;
-  if (auto length = numeric_value(member(description, "max_input_tokens"))) return length;
+  if (auto length = numeric_value(find_member(description, "context_window"))) return length;
+  if (auto length = numeric_value(find_member(description, "max_input_tokens"))) return length;
   std::optional<double> largest;
   for (const Json* provider : provider_entries(description)) {
-    auto length = numeric_value(member(*provider, "context_window"));
+    auto length = numeric_value(find_member(*provider, "context_window"));
     if (length && (!largest || *length > *largest)) largest = length;
   }
   return largest;
@@ -255,14 +249,14 @@ std::string describe_connection_test_failure(int status, const std::optional<Jso
 std::map<std::string, Json> owner_catalog_lookup(const std::vector<Json>& answers) {
   std::map<std::string, Json> lookup;
   for (const Json& answer : answers) {
-    const Json* entries = answer.is_array() ? &answer : member(answer, "data");
+    const Json* entries = answer.is_array() ? &answer : find_member(answer, "data");
     if (entries == nullptr || !entries->is_array()) continue;
     for (const Json& entry : *entries) {
       if (const std::string* slug = text_member(entry, "slug")) {
         std::string key = trimmed(*slug);
         if (!key.empty()) lookup[key] = entry;
       }
-      const Json* aliases = member(entry, "aliases");
+      const Json* aliases = find_member(entry, "aliases");
       if (aliases == nullptr || !aliases->is_array()) continue;
       for (const Json& alias : *aliases) {
         if (!alias.is_string()) continue;

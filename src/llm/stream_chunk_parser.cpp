@@ -26,16 +26,10 @@ bool is_char_boundary(std::string_view text, std::size_t position) {
 
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
 const Json* at_path(const Json& value, std::initializer_list<std::string_view> keys) {
   const Json* current = &value;
   for (std::string_view key : keys) {
-    current = member(*current, key);
+    current = find_member(*current, key);
     if (current == nullptr) return nullptr;
   }
   return current;
@@ -64,8 +58,8 @@ std::string compact_text(const Json& value) {
 
 // Both absent, or both present and equal.
 bool same_type(const Json& a, const Json& b) {
-  const Json* ta = member(a, "type");
-  const Json* tb = member(b, "type");
+  const Json* ta = find_member(a, "type");
+  const Json* tb = find_member(b, "type");
   if (ta == nullptr || tb == nullptr) return ta == tb;
   return *ta == *tb;
 }
@@ -168,14 +162,14 @@ std::optional<std::string> tool_arguments_text(const Json* value) {
 }
 
 std::optional<std::string> delta_reasoning_text(const Json& delta) {
-  if (auto text = non_empty_string(member(delta, "reasoning"))) return text;
-  if (auto text = non_empty_string(member(delta, "reasoning_content"))) return text;
-  const Json* details = member(delta, "reasoning_details");
+  if (auto text = non_empty_string(find_member(delta, "reasoning"))) return text;
+  if (auto text = non_empty_string(find_member(delta, "reasoning_content"))) return text;
+  const Json* details = find_member(delta, "reasoning_details");
   if (details == nullptr || !details->is_array()) return std::nullopt;
   std::vector<std::string> texts;
   for (const Json& entry : *details) {
-    auto text = non_empty_string(member(entry, "text"));
-    if (!text) text = non_empty_string(member(entry, "summary"));
+    auto text = non_empty_string(find_member(entry, "text"));
+    if (!text) text = non_empty_string(find_member(entry, "summary"));
     if (text && std::find(texts.begin(), texts.end(), *text) == texts.end()) texts.push_back(std::move(*text));
   }
   if (texts.empty()) return std::nullopt;
@@ -232,18 +226,18 @@ void merge_reasoning_details(std::vector<Json>& merged, const Json& incoming) {
   for (const Json& entry : incoming) {
     if (!entry.is_object()) continue;
     Json* match = nullptr;
-    if (auto id = non_empty_string(member(entry, "id"))) {
+    if (auto id = non_empty_string(find_member(entry, "id"))) {
       for (Json& candidate : merged) {
-        const Json* candidate_id = member(candidate, "id");
+        const Json* candidate_id = find_member(candidate, "id");
         if (candidate_id != nullptr && candidate_id->is_string() && candidate_id->get_ref<const std::string&>() == *id) {
           match = &candidate;
           break;
         }
       }
-    } else if (non_negative_integer(member(entry, "index"))) {
+    } else if (non_negative_integer(find_member(entry, "index"))) {
       const Json& index = entry.at("index");
       for (Json& candidate : merged) {
-        const Json* candidate_index = member(candidate, "index");
+        const Json* candidate_index = find_member(candidate, "index");
         if (candidate_index != nullptr && *candidate_index == index && same_type(candidate, entry)) {
           match = &candidate;
           break;
@@ -263,15 +257,15 @@ void merge_reasoning_details(std::vector<Json>& merged, const Json& incoming) {
     }
     if (!match->is_object()) continue;
     auto merge_text_key = [&](const std::string& key, const std::string& fragment) {
-      const Json* current = member(*match, key);
+      const Json* current = find_member(*match, key);
       std::string text = current != nullptr && current->is_string() ? current->get<std::string>() : std::string();
       merge_stream_text(text, fragment);
       (*match)[key] = std::move(text);
     };
     for (const char* key : {"text", "summary"}) {
-      if (auto fragment = non_empty_string(member(entry, key))) merge_text_key(key, *fragment);
+      if (auto fragment = non_empty_string(find_member(entry, key))) merge_text_key(key, *fragment);
     }
-    const Json* signature = member(entry, "signature");
+    const Json* signature = find_member(entry, "signature");
     if (signature != nullptr && !signature->is_null() && !(signature->is_string() && signature->get_ref<const std::string&>().empty())) {
       (*match)["signature"] = *signature;
     }
@@ -281,25 +275,25 @@ void merge_reasoning_details(std::vector<Json>& merged, const Json& incoming) {
         if (!value.get_ref<const std::string&>().empty()) merge_text_key(key, value.get<std::string>());
         continue;
       }
-      const Json* existing = member(*match, key);
+      const Json* existing = find_member(*match, key);
       if (existing == nullptr || existing->is_null()) (*match)[key] = value;
     }
   }
 }
 
 bool delta_has_payload(const Json& delta) {
-  if (non_empty_string(member(delta, "content"))) return true;
-  const Json* calls = member(delta, "tool_calls");
+  if (non_empty_string(find_member(delta, "content"))) return true;
+  const Json* calls = find_member(delta, "tool_calls");
   if (calls != nullptr && calls->is_array() && !calls->empty()) return true;
   for (const char* key : {"reasoning", "reasoning_content"}) {
-    const Json* value = member(delta, key);
+    const Json* value = find_member(delta, key);
     if (value == nullptr) continue;
     if ((value->is_string() || value->is_array() || value->is_object()) && !value->empty() &&
         !(value->is_string() && value->get_ref<const std::string&>().empty())) {
       return true;
     }
   }
-  const Json* details = member(delta, "reasoning_details");
+  const Json* details = find_member(delta, "reasoning_details");
   return details != nullptr && details->is_array() && !details->empty();
 }
 
@@ -393,7 +387,7 @@ StreamStep StreamChunkParser::handle_payload(std::string_view payload) {
   Json value = Json::parse(payload, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded() || !value.is_object()) return StreamStep::more;
 
-  if (const Json* error = member(value, "error")) {
+  if (const Json* error = find_member(value, "error")) {
     if (usable()) {
       done_ = true;
       return StreamStep::done;
@@ -401,17 +395,17 @@ StreamStep StreamChunkParser::handle_payload(std::string_view payload) {
     return fail(provider_label_ + " stream error: " + compact_text(*error));
   }
   if (value.contains("usage")) usage_ = read_llm_usage(value);
-  if (const Json* model = member(value, "model"); model != nullptr && model->is_string() &&
+  if (const Json* model = find_member(value, "model"); model != nullptr && model->is_string() &&
                                                  !is_blank(model->get_ref<const std::string&>())) {
     model_ = model->get<std::string>();
   }
-  const Json* choices = member(value, "choices");
+  const Json* choices = find_member(value, "choices");
   if (choices == nullptr || !choices->is_array() || choices->empty()) return StreamStep::more;
   const Json& choice = choices->front();
-  if (auto finish = non_empty_string(member(choice, "finish_reason")); finish && *finish != "null") {
+  if (auto finish = non_empty_string(find_member(choice, "finish_reason")); finish && *finish != "null") {
     finish_reason_ = std::move(*finish);
   }
-  if (const Json* delta = member(choice, "delta"); delta != nullptr && delta->is_object()) {
+  if (const Json* delta = find_member(choice, "delta"); delta != nullptr && delta->is_object()) {
     handle_delta(*delta);
     if (failed_) return StreamStep::failed;
   }
@@ -424,19 +418,19 @@ void StreamChunkParser::handle_delta(const Json& delta) {
     if (!added.empty()) emit(ReasoningDelta{std::move(added)});
     progress_ = true;
   }
-  if (const Json* details = member(delta, "reasoning_details"); details != nullptr && details->is_array() &&
+  if (const Json* details = find_member(delta, "reasoning_details"); details != nullptr && details->is_array() &&
                                                                  !details->empty()) {
     merge_reasoning_details(reasoning_details_, *details);
     progress_ = true;
   }
   if (!progress_ && delta_has_payload(delta)) progress_ = true;
-  if (auto text = non_empty_string(member(delta, "content"))) {
+  if (auto text = non_empty_string(find_member(delta, "content"))) {
     if (!merge_stream_text(content_, *text).empty()) {
       if (auto shown = visible_content_delta(content_, visible_)) emit(std::move(*shown));
     }
     progress_ = true;
   }
-  if (const Json* calls = member(delta, "tool_calls"); calls != nullptr && calls->is_array()) {
+  if (const Json* calls = find_member(delta, "tool_calls"); calls != nullptr && calls->is_array()) {
     for (const Json& entry : *calls) {
       if (!handle_tool_call(entry)) return;
     }
@@ -445,7 +439,7 @@ void StreamChunkParser::handle_delta(const Json& delta) {
 
 bool StreamChunkParser::handle_tool_call(const Json& entry) {
   ++tool_delta_count_;
-  const std::uint64_t index = non_negative_integer(member(entry, "index")).value_or(0);
+  const std::uint64_t index = non_negative_integer(find_member(entry, "index")).value_or(0);
   if (index >= limits_.max_tool_slots) {
     fail(provider_label_ + " stream tool-call index " + std::to_string(index) + " exceeds the limit of " +
          std::to_string(limits_.max_tool_slots) + " calls.");
@@ -456,15 +450,15 @@ bool StreamChunkParser::handle_tool_call(const Json& entry) {
   if (!slot) slot.emplace();
   ProviderToolCall& call = *slot;
 
-  if (auto id = non_empty_string(member(entry, "id"))) call.id = std::move(*id);
+  if (auto id = non_empty_string(find_member(entry, "id"))) call.id = std::move(*id);
   if (!call.thought_signature) {
     auto signature = non_empty_string(at_path(entry, {"extra_content", "google", "thought_signature"}));
-    if (!signature) signature = non_empty_string(member(entry, "thought_signature"));
+    if (!signature) signature = non_empty_string(find_member(entry, "thought_signature"));
     if (signature) call.thought_signature = std::move(signature);
   }
   if (call.function.name.empty()) {
     auto name = non_empty_string(at_path(entry, {"function", "name"}));
-    if (!name) name = non_empty_string(member(entry, "name"));
+    if (!name) name = non_empty_string(find_member(entry, "name"));
     if (name) call.function.name = std::move(*name);
   }
   std::string added;

@@ -56,6 +56,12 @@ Json finite_number(double value) {
   return Json(value);
 }
 
+const Json* find_member(const Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
+
 std::string string_member(const Json& object, std::string_view key) {
   if (!object.is_object()) return {};
   auto found = object.find(key);

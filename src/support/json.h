@@ -51,6 +51,9 @@ Result<BoundedJson> parse_json_within_depth(std::string_view text, int max_depth
 // A number as JSON: NaN and infinities become null.
 Json finite_number(double value);
 
+// The member's value, or null when the value is not an object or has no such member.
+const Json* find_member(const Json& object, std::string_view key);
+
 // Trimmed text of a string member, or "" when missing or not a string.
 std::string string_member(const Json& object, std::string_view key);
 

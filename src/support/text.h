@@ -54,6 +54,19 @@ std::string join_lines(const Lines& lines) {
   return text;
 }
 
+// The texts joined with `separator` between them.
+template <class Texts>
+std::string join_texts(const Texts& texts, std::string_view separator) {
+  std::string text;
+  bool first = true;
+  for (const auto& part : texts) {
+    if (!first) text += separator;
+    first = false;
+    text += std::string_view(part);
+  }
+  return text;
+}
+
 // Calls visit(line) for each line of the text, split at "\n" with a "\r" before it dropped; the text after the
 // last "\n" is a line too. A visit that returns bool stops the walk by returning false.
 template <class Visit>

@@ -22,12 +22,6 @@ std::vector<Item> read_list(const Json& source, Rule rule) {
 }
 
 // The member's value when the element is an object that has the key.
-const Json* member(const Json& element, const char* key) {
-  if (!element.is_object()) return nullptr;
-  auto it = element.find(key);
-  return it == element.end() ? nullptr : &*it;
-}
-
 std::optional<std::string> non_blank(const Json* value) {
   if (!value || !value->is_string()) return std::nullopt;
   std::string text = trimmed(value->get_ref<const std::string&>());
@@ -46,7 +40,7 @@ std::vector<Json> flatten_member_arrays(const Json& results, const char* key) {
   std::vector<Json> out;
   if (!results.is_array()) return out;
   for (const Json& result : results) {
-    const Json* blocks = member(result, key);
+    const Json* blocks = find_member(result, key);
     if (!blocks || !blocks->is_array()) continue;
     for (const Json& block : *blocks) out.push_back(block);
   }
@@ -83,13 +77,13 @@ std::vector<std::string> read_normalized_path_list(const Json& source) {
 
 std::vector<std::string> read_change_paths(const Json& source) {
   return read_list<std::string>(source,
-                                [](const Json& element) { return normalized_path(member(element, "path")); });
+                                [](const Json& element) { return normalized_path(find_member(element, "path")); });
 }
 
 std::vector<std::string> read_option_labels(const Json& source) {
   return read_list<std::string>(source, [](const Json& element) -> std::optional<std::string> {
-    const Json* label = member(element, "label");
-    return non_blank(label ? label : member(element, "id"));
+    const Json* label = find_member(element, "label");
+    return non_blank(label ? label : find_member(element, "id"));
   });
 }
 
@@ -115,8 +109,8 @@ std::vector<brain::FileCheckEntry> read_file_check_entries(const Json& source) {
 
 std::vector<std::string> read_job_questions(const Json& source) {
   return read_list<std::string>(source, [](const Json& element) -> std::optional<std::string> {
-    const Json* question = member(element, "question");
-    if (!question) question = member(element, "query");
+    const Json* question = find_member(element, "question");
+    if (!question) question = find_member(element, "query");
     if (!question || !question->is_string()) return std::nullopt;
     return question->get<std::string>();
   });
@@ -124,7 +118,7 @@ std::vector<std::string> read_job_questions(const Json& source) {
 
 std::vector<std::string> read_change_messages(const Json& source) {
   return read_list<std::string>(source, [](const Json& element) -> std::optional<std::string> {
-    const Json* message = member(element, "message");
+    const Json* message = find_member(element, "message");
     if (!non_blank(message)) return std::nullopt;
     return message->get<std::string>();
   });

@@ -18,15 +18,9 @@ namespace quorvex::tools {
 
 namespace {
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
 const Json& member_or_null(const Json& object, std::string_view key) {
   static const Json null_value;
-  const Json* value = member(object, key);
+  const Json* value = find_member(object, key);
   return value == nullptr ? null_value : *value;
 }
 
@@ -111,7 +105,7 @@ FiredToolCall entry_of_success(const Json& result, const std::string& name, cons
 FiredToolCall entry_of_result(const Json& result, const FireEntryBuilders& builders) {
   const std::string name = string_member(result, "name");
   if (string_member(result, "code") == kDuplicateToolCallRedirect) {
-    const Json* emitted = member(result, "emittedArguments");
+    const Json* emitted = find_member(result, "emittedArguments");
     return {name, mint_wire_arguments(emitted != nullptr && emitted->is_object() ? *emitted : Json::object()),
             false};
   }
@@ -146,7 +140,7 @@ void merge_entry(FiredToolCall& entry, FiredToolCall next) {
 
 FireReceipt fire_tool_receipts(const Json& round_result, const FireEntryBuilders& builders) {
   FireReceipt receipt;
-  const Json* results = member(round_result, "results");
+  const Json* results = find_member(round_result, "results");
   if (results == nullptr || !results->is_array()) return receipt;
   for (const Json& result : *results) {
     const std::string call_id = result_call_id(result);

@@ -11,14 +11,8 @@ namespace quorvex::tools {
 
 namespace {
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
 const Json* array_member(const Json& object, std::string_view key) {
-  const Json* value = member(object, key);
+  const Json* value = find_member(object, key);
   return value != nullptr && value->is_array() ? value : nullptr;
 }
 
@@ -87,7 +81,7 @@ std::string json_string_field_or_empty(const Json& object, std::string_view key)
 
 std::vector<std::string> parse_query_args(const Json& arguments) {
   std::vector<std::string> queries;
-  push_distinct_text(queries, member(arguments, "query"));
+  push_distinct_text(queries, find_member(arguments, "query"));
   if (const Json* list = array_member(arguments, "queries")) {
     for (const Json& item : *list) push_distinct_text(queries, &item);
   }
@@ -99,22 +93,22 @@ std::vector<std::string> parse_read_paths(const Json& arguments, const Json& res
   if (const Json* list = array_member(arguments, "paths")) {
     for (const Json& item : *list) push_distinct_text(paths, &item);
   }
-  if (paths.empty()) push_distinct_text(paths, member(arguments, "path"));
+  if (paths.empty()) push_distinct_text(paths, find_member(arguments, "path"));
   if (!paths.empty()) return paths;
   if (const Json* list = array_member(result, "paths")) {
     for (const Json& item : *list) push_distinct_text(paths, &item);
   }
   if (const Json* blocks = array_member(result, "blocks")) {
-    for (const Json& block : *blocks) push_distinct_text(paths, member(block, "path"));
+    for (const Json& block : *blocks) push_distinct_text(paths, find_member(block, "path"));
   }
   return paths;
 }
 
 std::vector<std::string> parse_edit_paths(const Json& arguments) {
   std::vector<std::string> paths;
-  push_distinct_text(paths, member(arguments, "path"));
+  push_distinct_text(paths, find_member(arguments, "path"));
   if (const Json* edits = array_member(arguments, "edits")) {
-    for (const Json& edit : *edits) push_distinct_text(paths, member(edit, "path"));
+    for (const Json& edit : *edits) push_distinct_text(paths, find_member(edit, "path"));
   }
   return paths;
 }
@@ -131,26 +125,26 @@ std::vector<std::string> parse_mutation_file_paths(const Json& arguments) {
     if (value != nullptr && value->is_string())
       push_distinct_mutation_path(paths, value->get_ref<const std::string&>());
   };
-  push_text(member(arguments, "path"));
+  push_text(find_member(arguments, "path"));
   if (const Json* edits = array_member(arguments, "edits")) {
-    for (const Json& edit : *edits) push_text(member(edit, "path"));
+    for (const Json& edit : *edits) push_text(find_member(edit, "path"));
   }
   if (const Json* files = array_member(arguments, "files")) {
-    for (const Json& file : *files) push_text(file.is_string() ? &file : member(file, "path"));
+    for (const Json& file : *files) push_text(file.is_string() ? &file : find_member(file, "path"));
   }
   return paths;
 }
 
 std::string parse_session_id_arg(const Json& arguments) {
   for (std::string_view key : {"session_id", "sessionId"}) {
-    std::string id = session_id_from(member(arguments, key));
+    std::string id = session_id_from(find_member(arguments, key));
     if (!id.empty()) return id;
   }
   return {};
 }
 
 std::optional<std::int64_t> json_number_arg(const Json& object, std::string_view key) {
-  const Json* value = member(object, key);
+  const Json* value = find_member(object, key);
   if (value == nullptr) return std::nullopt;
   if (value->is_number_unsigned()) {
     const auto number = value->get<std::uint64_t>();

@@ -11,12 +11,6 @@ namespace quorvex::tools {
 
 namespace {
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
 std::string first_non_empty(const Json& object, std::string_view key, std::string_view fallback_key) {
   std::string text = string_member(object, key);
   return text.empty() ? string_member(object, fallback_key) : text;
@@ -36,7 +30,7 @@ bool is_non_zero_exit_code(const Json* code) {
 bool is_true_at(const Json& value, std::initializer_list<std::string_view> keys) {
   const Json* at = &value;
   for (std::string_view key : keys) {
-    at = member(*at, key);
+    at = find_member(*at, key);
     if (at == nullptr) return false;
   }
   return at->is_boolean() && at->get<bool>();
@@ -45,20 +39,20 @@ bool is_true_at(const Json& value, std::initializer_list<std::string_view> keys)
 }  // namespace
 
 bool tool_result_rejected(const Json& result) {
-  if (const Json* rejected = member(result, "rejected");
+  if (const Json* rejected = find_member(result, "rejected");
       rejected != nullptr && rejected->is_boolean() && rejected->get<bool>()) {
     return true;
   }
   if (first_non_empty(result, "terminalReason", "reason") == "run_app_build_failed") return true;
   if (first_non_empty(result, "runAppBuildStatus", "run_app_build_status") == "failed") return true;
   if (string_member(result, "terminalStatus") == "failed") return true;
-  const Json* code = member(result, "exitCode");
-  if (code == nullptr) code = member(result, "exit_code");
+  const Json* code = find_member(result, "exitCode");
+  if (code == nullptr) code = find_member(result, "exit_code");
   return is_non_zero_exit_code(code);
 }
 
 bool results_have_live_terminal(const Json& round_result) {
-  const Json* results = member(round_result, "results");
+  const Json* results = find_member(round_result, "results");
   if (results == nullptr || !results->is_array()) return false;
   for (const Json& result : *results) {
     if (string_member(result, "wireKind") == "terminal" && !tool_result_rejected(result)) return true;
@@ -67,7 +61,7 @@ bool results_have_live_terminal(const Json& round_result) {
 }
 
 std::vector<std::string> query_receipt_paths(const Json& result) {
-  const Json* paths = member(result, "paths");
+  const Json* paths = find_member(result, "paths");
   return paths == nullptr ? std::vector<std::string>() : collect_trimmed_json_strings(*paths);
 }
 
@@ -80,7 +74,7 @@ void drop_roduzazed_driven_entries(std::vector<Json>& entries) {
 
 void retain_entries_on_listed_paths(std::vector<Json>& entries, const std::vector<std::string>& paths) {
   std::erase_if(entries, [&paths](const Json& entry) {
-    const Json* path = member(entry, "path");
+    const Json* path = find_member(entry, "path");
     return path == nullptr || !path->is_string() ||
            !path_list_contains(path->get_ref<const std::string&>(), paths);
   });

@@ -16,15 +16,6 @@ namespace {
 constexpr std::size_t kResearchQueryChars = 90;
 constexpr std::size_t kStoppedCommandChars = 48;
 
-std::string joined(const std::vector<std::string>& texts, std::string_view separator) {
-  std::string text;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) text += separator;
-    text += texts[i];
-  }
-  return text;
-}
-
 // The line with its detail under it when the detail level shows it and the detail is not blank.
 std::string with_detail(std::string line, std::uint8_t detail_level, std::string_view detail) {
   const std::string_view shown = trim_white_space(detail);
@@ -71,7 +62,7 @@ void add_once(std::vector<std::string>& list, std::string text) {
 }
 
 std::string read_into_current_versions_line(const std::vector<std::string>& paths) {
-  return "✓ Read into CURRENT VERSIONS: " + joined(paths, ", ");
+  return "✓ Read into CURRENT VERSIONS: " + join_texts(paths, ", ");
 }
 
 }  // namespace
@@ -81,9 +72,9 @@ std::string render_change_summary(const RoundSummaryItem& item, const std::vecto
       [&current_versions](const auto& held) -> std::string {
         using T = std::decay_t<decltype(held)>;
         if constexpr (std::is_same_v<T, summary::Created>) {
-          return held.paths.empty() ? "" : "✓ Created: " + joined(held.paths, ", ");
+          return held.paths.empty() ? "" : "✓ Created: " + join_texts(held.paths, ", ");
         } else if constexpr (std::is_same_v<T, summary::Edited>) {
-          return held.paths.empty() ? "" : "✓ Edited: " + joined(held.paths, ", ");
+          return held.paths.empty() ? "" : "✓ Edited: " + join_texts(held.paths, ", ");
         } else if constexpr (std::is_same_v<T, summary::ReadIntoCurrentVersions>) {
           return held.paths.empty() ? "" : read_into_current_versions_line(held.paths);
         } else if constexpr (std::is_same_v<T, summary::TerminalSeatedPaths>) {
@@ -97,14 +88,14 @@ std::string render_change_summary(const RoundSummaryItem& item, const std::vecto
                                                });
             shown.push_back(seated ? path + " (In CURRENT VERSIONS above)" : path);
           }
-          return joined(shown, ", ");
+          return join_texts(shown, ", ");
         } else if constexpr (std::is_same_v<T, summary::Researched>) {
           if (held.queries.empty()) return "";
           std::vector<std::string> quoted;
           for (const std::string& query : held.queries) {
             quoted.push_back("\"" + truncate_chars(query, kResearchQueryChars) + "\"");
           }
-          return with_detail("✓ Researched: " + joined(quoted, ", "), held.detail_level, held.detail);
+          return with_detail("✓ Researched: " + join_texts(quoted, ", "), held.detail_level, held.detail);
         } else if constexpr (std::is_same_v<T, summary::GlimmerodSummary>) {
           std::string line = "✓ Glimmerod: " + held.summary;
           if (held.file_count) line += " · " + std::to_string(*held.file_count) + " files";
@@ -200,7 +191,7 @@ std::optional<std::string> render_query_fold_line(const Json& result) {
     }
   }
   if (quoted.empty()) return std::nullopt;
-  return "Result: 1 match for " + joined(quoted, ", ") + ".";
+  return "Result: 1 match for " + join_texts(quoted, ", ") + ".";
 }
 
 bool inspect_has_no_complete_seat(const Json& result) {
@@ -223,7 +214,7 @@ std::string inline_inspect_text(const Json& result, const std::optional<std::str
       }
     }
   }
-  return parts.empty() ? "Inspect produced no file body." : joined(parts, "\n\n");
+  return parts.empty() ? "Inspect produced no file body." : join_texts(parts, "\n\n");
 }
 
 std::string current_versions_inspect_text(const Json& result) {
@@ -268,7 +259,7 @@ std::string current_versions_inspect_text(const Json& result) {
   }
   parts.insert(parts.end(), empty_seat_lines.begin(), empty_seat_lines.end());
   parts.insert(parts.end(), other_seat_lines.begin(), other_seat_lines.end());
-  return parts.empty() ? "Inspect failed: no typed seat outcomes." : joined(parts, "\n\n");
+  return parts.empty() ? "Inspect failed: no typed seat outcomes." : join_texts(parts, "\n\n");
 }
 
 }  // namespace quorvex::tools

@@ -16,15 +16,6 @@ bool is_completed(const Json& turn) {
   return turn.is_object() && turn.contains("completedAt") && turn["completedAt"].is_string();
 }
 
-std::string joined(const std::vector<std::string>& texts, std::string_view separator) {
-  std::string text;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) text += separator;
-    text += texts[i];
-  }
-  return text;
-}
-
 // The diffs of the turn's completed changes (creates left out).
 std::vector<std::string> turn_edit_diffs(const Json& turn) {
   std::vector<std::string> diffs;
@@ -78,11 +69,11 @@ std::string render_previous_turns(const Json& thread, bool omit, std::size_t ski
     if (!reply.empty()) pieces.push_back("[AssistantToUser]\n" + reply);
     if (completed_after[i] < kRecentCompletedTurns) {
       const std::vector<std::string> diffs = turn_edit_diffs(turn);
-      if (!diffs.empty()) pieces.push_back("[Edited]\n" + joined(diffs, "\n\n"));
+      if (!diffs.empty()) pieces.push_back("[Edited]\n" + join_texts(diffs, "\n\n"));
     }
   }
   if (pieces.empty()) return "";
-  return trimmed(std::string(kPreviousTurnsTitle) + "\n\n" + joined(pieces, "\n\n"));
+  return trimmed(std::string(kPreviousTurnsTitle) + "\n\n" + join_texts(pieces, "\n\n"));
 }
 
 }  // namespace quorvex::tools

@@ -21,19 +21,14 @@ bool is_signed_64(const Json* value) {
          value->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
 }
 
-const Json* member(const Json& object, const char* key) {
-  auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
 // The first member when present (whatever its type), else the second.
 const Json* member_or(const Json& object, const char* first, const char* second) {
-  const Json* value = member(object, first);
-  return value != nullptr ? value : member(object, second);
+  const Json* value = find_member(object, first);
+  return value != nullptr ? value : find_member(object, second);
 }
 
 std::string text_or_empty(const Json& entry, const char* key) {
-  const Json* value = member(entry, key);
+  const Json* value = find_member(entry, key);
   return is_text(value) ? value->get<std::string>() : std::string();
 }
 
@@ -43,19 +38,19 @@ void stamp_terminal_entry(Json& entry, const Json& boundary) {
   const auto copy_text = [&](const char* to, const Json* from) {
     if (is_text(from)) entry[to] = *from;
   };
-  copy_text("terminalStatus", member(boundary, "status"));
-  copy_text("terminalReason", member(boundary, "reason"));
-  copy_text("cwd", member(boundary, "cwd"));
+  copy_text("terminalStatus", find_member(boundary, "status"));
+  copy_text("terminalReason", find_member(boundary, "reason"));
+  copy_text("cwd", find_member(boundary, "cwd"));
   copy_text("sessionId", member_or(boundary, "sessionId", "session_id"));
-  if (const Json* pid = member(boundary, "pid"); is_non_negative_integer(pid)) entry["pid"] = *pid;
-  if (const Json* urls = member(boundary, "detectedUrls")) entry["detectedUrls"] = *urls;
+  if (const Json* pid = find_member(boundary, "pid"); is_non_negative_integer(pid)) entry["pid"] = *pid;
+  if (const Json* urls = find_member(boundary, "detectedUrls")) entry["detectedUrls"] = *urls;
   if (const Json* code = member_or(boundary, "exitCode", "exit_code"); is_signed_64(code))
     entry["exitCode"] = *code;
-  if (const Json* errors = member(boundary, "runAppBuildErrors")) entry["runAppBuildErrors"] = *errors;
-  copy_text("stdinPolicy", member(boundary, "stdinPolicy"));
-  copy_text("spawnModality", member(boundary, "spawnModality"));
-  copy_text("runAppBuildStatus", member(boundary, "runAppBuildStatus"));
-  copy_text("terminalIntent", member(boundary, "intent"));
+  if (const Json* errors = find_member(boundary, "runAppBuildErrors")) entry["runAppBuildErrors"] = *errors;
+  copy_text("stdinPolicy", find_member(boundary, "stdinPolicy"));
+  copy_text("spawnModality", find_member(boundary, "spawnModality"));
+  copy_text("runAppBuildStatus", find_member(boundary, "runAppBuildStatus"));
+  copy_text("terminalIntent", find_member(boundary, "intent"));
 }
 
 void stamp_native_terminal_state(WindowTerminalHosts& hosts, const std::optional<std::string>& window_label,
@@ -71,7 +66,7 @@ void stamp_native_terminal_state(WindowTerminalHosts& hosts, const std::optional
     if (!entry.is_object() || text_or_empty(entry, "wireKind") != "terminal") continue;
     std::string session_id = trimmed(text_or_empty(entry, "sessionId"));
     if (session_id.empty()) {
-      const std::string command = is_text(member(entry, "sanitizedCommand"))
+      const std::string command = is_text(find_member(entry, "sanitizedCommand"))
                                       ? text_or_empty(entry, "sanitizedCommand")
                                       : text_or_empty(entry, "command");
       auto found = host->find_chat_session_by_command(trimmed(command), chat);
@@ -83,7 +78,7 @@ void stamp_native_terminal_state(WindowTerminalHosts& hosts, const std::optional
     if (!packet.ok() || !*packet) continue;
     Json parsed = Json::parse(**packet, nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded() || !parsed.is_object()) continue;
-    const Json* boundary = member(parsed, "boundary");
+    const Json* boundary = find_member(parsed, "boundary");
     if (boundary == nullptr || !boundary->is_object()) continue;
     stamp_terminal_entry(entry, *boundary);
   }

@@ -11,21 +11,15 @@
 namespace quorvex::tools::wire {
 namespace {
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
 std::string wire_kind_of(const Json& result) {
-  const Json* kind = member(result, "wireKind");
+  const Json* kind = find_member(result, "wireKind");
   return kind != nullptr && kind->is_string() ? kind->get<std::string>() : std::string();
 }
 
 // The fingerprint member ("contentFingerprint", else "content_fingerprint") trimmed, when a non-blank string.
 std::string block_fingerprint(const Json& block) {
-  const Json* value = member(block, "contentFingerprint");
-  if (value == nullptr) value = member(block, "content_fingerprint");
+  const Json* value = find_member(block, "contentFingerprint");
+  if (value == nullptr) value = find_member(block, "content_fingerprint");
   if (value == nullptr || !value->is_string()) return {};
   return trimmed(value->get_ref<const std::string&>());
 }
@@ -34,7 +28,7 @@ std::string block_fingerprint(const Json& block) {
 // non-empty normal form, normalised; empty when none qualifies.
 std::string seat_block_path(const Json& block) {
   for (std::string_view key : {"path", "sourceFile", "source_file"}) {
-    const Json* value = member(block, key);
+    const Json* value = find_member(block, key);
     if (value == nullptr || !value->is_string()) continue;
     std::string path = normalize_rel_path(value->get_ref<const std::string&>());
     if (!path.empty()) return path;
@@ -49,7 +43,7 @@ Json optional_number(const std::optional<std::uint64_t>& value) {
 // The own paths of a result: its "inspectPaths" strings normalised, blanks dropped.
 std::vector<std::string> own_inspect_paths(const Json& result) {
   std::vector<std::string> paths;
-  const Json* inspect_paths = member(result, "inspectPaths");
+  const Json* inspect_paths = find_member(result, "inspectPaths");
   if (inspect_paths == nullptr || !inspect_paths->is_array()) return paths;
   for (const Json& path : *inspect_paths) {
     if (!path.is_string()) continue;
@@ -72,11 +66,11 @@ bool is_style_sheet(const std::string& path) {
 }
 
 std::uint64_t block_size_key(const Json& block) {
-  if (const Json* content = member(block, "content"); content != nullptr && content->is_string()) {
+  if (const Json* content = find_member(block, "content"); content != nullptr && content->is_string()) {
     return content->get_ref<const std::string&>().size();
   }
-  const Json* total = member(block, "totalLines");
-  if (total == nullptr) total = member(block, "total_lines");
+  const Json* total = find_member(block, "totalLines");
+  if (total == nullptr) total = find_member(block, "total_lines");
   if (total != nullptr && total->is_number_integer() && total->get<std::int64_t>() >= 1) {
     return total->get<std::uint64_t>();
   }
@@ -117,7 +111,7 @@ bool result_wants_inspect_seats(const Json& result) {
   const std::string kind = wire_kind_of(result);
   if (kind == "inspect") return true;
   if (kind != "terminal" && kind != "mutation") return false;
-  const Json* paths = member(result, "inspectPaths");
+  const Json* paths = find_member(result, "inspectPaths");
   if (paths == nullptr || !paths->is_array()) return false;
   return std::any_of(paths->begin(), paths->end(), [](const Json& path) {
     return path.is_string() && !trim_white_space(path.get_ref<const std::string&>()).empty();
@@ -154,7 +148,7 @@ void annotate_inspect_results(Json& round, const std::vector<Json>& seats,
     if (own.empty()) continue;
     Json own_seats = Json::array();
     for (const Json& seat : seats) {
-      const Json* path = member(seat, "path");
+      const Json* path = find_member(seat, "path");
       if (path != nullptr && path->is_string() &&
           contains(own, normalize_rel_path(path->get<std::string>()))) {
         own_seats.push_back(seat);
@@ -177,14 +171,14 @@ void prepare_seat_block(Json& block) {
     return;
   const std::string content = content_member->get<std::string>();
 
-  const Json* given = member(block, "contentFingerprint");
-  if (given == nullptr) given = member(block, "content_fingerprint");
+  const Json* given = find_member(block, "contentFingerprint");
+  if (given == nullptr) given = find_member(block, "content_fingerprint");
   const bool well_formed = given != nullptr && given->is_string() &&
                            !trim_white_space(given->get_ref<const std::string&>()).empty() &&
                            given->get_ref<const std::string&>().find(':') != std::string::npos;
   if (!well_formed) block["contentFingerprint"] = workspace::compute_content_fingerprint(content);
 
-  const Json* total_member = member(block, "totalLines");
+  const Json* total_member = find_member(block, "totalLines");
   const std::int64_t total = total_member != nullptr && total_member->is_number_integer()
                                  ? total_member->get<std::int64_t>()
                                  : workspace::count_lines(content);
@@ -193,7 +187,7 @@ void prepare_seat_block(Json& block) {
   if (total <= kSeatBlockMaxLines) {
     shown = view.text;
   } else {
-    const Json* path_member = member(block, "path");
+    const Json* path_member = find_member(block, "path");
     const std::string path =
         path_member != nullptr && path_member->is_string() ? path_member->get<std::string>() : std::string();
     const std::string limit = std::to_string(kSeatBlockMaxLines);
@@ -209,7 +203,7 @@ void prepare_seat_block(Json& block) {
 std::optional<Json> collect_block_fingerprints(const Json& result) {
   Json map = Json::object();
   for (std::string_view key : {"deferredDepositBlocks", "depositBlocks", "resultFileBlocks"}) {
-    const Json* blocks = member(result, key);
+    const Json* blocks = find_member(result, key);
     if (blocks == nullptr || !blocks->is_array()) continue;
     for (const Json& block : *blocks) {
       const std::string path = seat_block_path(block);
@@ -223,11 +217,11 @@ std::optional<Json> collect_block_fingerprints(const Json& result) {
 
 std::vector<std::string> collect_round_inspect_paths(const Json& round) {
   std::vector<std::string> paths;
-  const Json* results = member(round, "results");
+  const Json* results = find_member(round, "results");
   if (results == nullptr || !results->is_array()) return paths;
   for (const Json& result : *results) {
     if (!result_wants_inspect_seats(result)) continue;
-    const Json* inspect_paths = member(result, "inspectPaths");
+    const Json* inspect_paths = find_member(result, "inspectPaths");
     if (inspect_paths == nullptr || !inspect_paths->is_array()) continue;
     for (const Json& path : *inspect_paths) {
       if (!path.is_string()) continue;

@@ -32,15 +32,9 @@ constexpr std::array<FailureLabel, 11> kFailureLabels = {{
     {"terminal_control", "Terminal control failed."},
 }};
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
 // The trimmed text of a string member whose trimmed text is not empty.
 std::optional<std::string> non_blank_string(const Json& object, std::string_view key) {
-  const Json* value = member(object, key);
+  const Json* value = find_member(object, key);
   if (value == nullptr || !value->is_string()) return std::nullopt;
   std::string text = trimmed(value->get_ref<const std::string&>());
   if (text.empty()) return std::nullopt;
@@ -48,7 +42,7 @@ std::optional<std::string> non_blank_string(const Json& object, std::string_view
 }
 
 std::string trimmed_string(const Json& object, std::string_view key) {
-  const Json* value = member(object, key);
+  const Json* value = find_member(object, key);
   return value != nullptr && value->is_string() ? trimmed(value->get_ref<const std::string&>())
                                                 : std::string();
 }
@@ -62,7 +56,7 @@ std::optional<std::string> first_change_text(const Json& result, std::string_vie
 }
 
 Json emitted_arguments(const Json& result) {
-  const Json* emitted = member(result, "emittedArguments");
+  const Json* emitted = find_member(result, "emittedArguments");
   if (emitted == nullptr) return Json::object();
   if (emitted->is_object()) return *emitted;
   if (emitted->is_string()) {
@@ -85,7 +79,7 @@ std::vector<Json> file_edit_entries(const Json& value) {
 }
 
 std::vector<Json> edits_of(const Json& args) {
-  const Json* edits = member(args, "edits");
+  const Json* edits = find_member(args, "edits");
   return edits == nullptr ? std::vector<Json>() : file_edit_entries(*edits);
 }
 
@@ -96,7 +90,7 @@ void ensure_path_argument(Json& out, const Json& args, const Json& result) {
 }
 
 void copy_if_present(Json& out, const Json& args, std::string_view key, bool skip_null = false) {
-  const Json* value = member(args, key);
+  const Json* value = find_member(args, key);
   if (value == nullptr || (skip_null && value->is_null())) return;
   out[std::string(key)] = *value;
 }
@@ -125,7 +119,7 @@ void copy_edit_arguments(Json& out, const Json& args, std::string_view tool) {
       copy_if_present(out, args, "replacement_text");
       copy_if_present(out, args, "occurrence", true);
     }
-    const Json* no_longer_needed = member(args, "previous_file_reads_no_longer_needed");
+    const Json* no_longer_needed = find_member(args, "previous_file_reads_no_longer_needed");
     if (no_longer_needed != nullptr && no_longer_needed->is_array()) {
       Json kept = Json::array();
       for (const Json& element : *no_longer_needed) {
@@ -138,7 +132,7 @@ void copy_edit_arguments(Json& out, const Json& args, std::string_view tool) {
   } else if (tool == kAppendTool) {
     copy_if_present(out, args, "exact_text");
     copy_if_present(out, args, "text");
-    if (const Json* side = member(args, "prepend_or_append")) {
+    if (const Json* side = find_member(args, "prepend_or_append")) {
       if (auto normalised = prepend_or_append_side(*side)) out["prepend_or_append"] = *normalised;
     }
     copy_if_present(out, args, "occurrence", true);
@@ -205,7 +199,7 @@ Json file_edit_receipt_details(std::string_view tool_name, const Json& result) {
               args.contains("exact_text") || args.contains("text"))) {
     ensure_path_argument(out, args, result);
     copy_edit_arguments(out, args, kEditTool);
-  } else if (const Json* path = member(args, "path")) {
+  } else if (const Json* path = find_member(args, "path")) {
     if (path->is_string()) {
       if (auto text = non_blank_string(args, "path")) out["path"] = *text;
       if (auto content = non_blank_string(args, "content")) out["content"] = *content;
@@ -268,7 +262,7 @@ std::string build_tool_failure_result(const Json& result) {
 }
 
 std::vector<Json> json_array_field_or_empty(const Json& object, std::string_view key) {
-  const Json* value = member(object, key);
+  const Json* value = find_member(object, key);
   if (value == nullptr || !value->is_array()) return {};
   return value->get<std::vector<Json>>();
 }

@@ -11,20 +11,14 @@ namespace {
 
 constexpr std::string_view kPartSeparator = "\n\n";
 
-const Json* member(const Json& result, const char* key) {
-  if (!result.is_object()) return nullptr;
-  const auto found = result.find(key);
-  return found == result.end() ? nullptr : &*found;
-}
-
 // The trimmed text of a string member; empty when missing or not a string.
 std::string trimmed_text(const Json& result, const char* key) {
-  const Json* value = member(result, key);
+  const Json* value = find_member(result, key);
   return value != nullptr && value->is_string() ? trimmed(value->get<std::string>()) : std::string();
 }
 
 const Json* array_member(const Json& result, const char* key) {
-  const Json* value = member(result, key);
+  const Json* value = find_member(result, key);
   return value != nullptr && value->is_array() ? value : nullptr;
 }
 
@@ -71,7 +65,7 @@ std::string edit_change_kind(const Json& result) {
   const Json* changes = array_member(result, "completedChanges");
   if (changes == nullptr || changes->empty()) return "edit";
   for (const Json& change : *changes) {
-    const Json* kind = member(change, "kind");
+    const Json* kind = find_member(change, "kind");
     if (kind == nullptr || !kind->is_string() || kind->get<std::string>() != "create") return "edit";
   }
   return "create";
