@@ -17,7 +17,8 @@ Json build_host_turn_feed_record(const HostTurnFeedIdentity& identity, Json delt
 Json build_feed_delta(const HostTurnFeedIdentity& identity, std::string_view text) {
   HostTurnFeedIdentity without_job = identity;
   without_job.job_id.clear();
-  return build_host_turn_feed_record(without_job, Json{{"kind", "assistant"}, {"content", std::string(text)}});
+  return build_host_turn_feed_record(without_job,
+                                     Json{{"kind", "assistant"}, {"content", std::string(text)}});
 }
 
 Json build_minted_request_event(std::string_view model, Json base) {
@@ -32,7 +33,8 @@ void emit_abandon_running_paints(const HostTurnEventEmitter& emit, const HostTur
                                  const std::optional<records::HostTurnLlmOverlay>& llm) {
   if (face_ids.empty()) return;
   Json delta = Json{{"kind", std::string(kAbandonRunningPaintsKind)}, {"ids", face_ids}};
-  emit_host_turn_event(emit, kProjectHostFeedAction, build_host_turn_feed_record(identity, std::move(delta)), llm);
+  emit_host_turn_event(emit, kProjectHostFeedAction, build_host_turn_feed_record(identity, std::move(delta)),
+                       llm);
 }
 
 }  // namespace quorvex::feed

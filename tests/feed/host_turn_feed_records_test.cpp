@@ -30,7 +30,8 @@ TEST(HostTurnFeedRecords, AssistantTextRecordHasTheContextWithoutJobId) {
 TEST(HostTurnFeedRecords, MintedRequestKeepsTheCallersMembers) {
   EXPECT_EQ(build_minted_request_event("m", Json{{"providerWait", true}, {"kind", "other"}}),
             Json::parse(R"({"providerWait":true,"kind":"minted_request","model":"m"})"));
-  EXPECT_EQ(build_minted_request_event("m", Json::array()), Json::parse(R"({"kind":"minted_request","model":"m"})"));
+  EXPECT_EQ(build_minted_request_event("m", Json::array()),
+            Json::parse(R"({"kind":"minted_request","model":"m"})"));
 }
 
 TEST(HostTurnFeedRecords, AbandonedPaintsGoOutOnceWithTheSettings) {

@@ -15,8 +15,8 @@ void emit_paint_face(const feed::HostTurnEventEmitter& emit, const feed::HostTur
     const std::string name = trimmed(call.name);
     const auto resolved = offered_tool_name(name);
     if (!resolved) continue;
-    faces.push_back(paint_tool_call_face(id, name, *resolved, face_arguments_for_tool(*resolved, call.arguments),
-                                         std::nullopt, 0));
+    faces.push_back(paint_tool_call_face(
+        id, name, *resolved, face_arguments_for_tool(*resolved, call.arguments), std::nullopt, 0));
   }
   for (Json& face : faces) {
     Json delta = Json{{"kind", "paint_face"}, {"face", std::move(face)}};
@@ -40,7 +40,8 @@ Json tool_calls_to_feed_json(const std::vector<ToolCallExpandNote>& notes) {
 Json tool_call_refs_to_json(const std::vector<ExpandedToolCall>& calls) {
   Json out = Json::array();
   for (const ExpandedToolCall& call : calls) {
-    out.push_back(Json{{"id", call.id}, {"name", call.name}, {"transportToolCallId", call.transport_tool_call_id}});
+    out.push_back(
+        Json{{"id", call.id}, {"name", call.name}, {"transportToolCallId", call.transport_tool_call_id}});
   }
   return out;
 }

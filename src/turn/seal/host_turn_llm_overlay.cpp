@@ -17,11 +17,13 @@ std::optional<std::string> non_blank(const std::optional<std::string>& text) {
 
 }  // namespace
 
-void apply_host_turn_llm_overlay(TurnWorld& world, const std::optional<records::HostTurnLlmOverlay>& overlay) {
+void apply_host_turn_llm_overlay(TurnWorld& world,
+                                 const std::optional<records::HostTurnLlmOverlay>& overlay) {
   if (!overlay) return;
   if (auto provider = non_blank(overlay->provider)) {
     const std::string lower = ascii_lower(*provider);
-    world.provider = lower == "openai_compatible" || lower == "openai-compatible" ? "openai_compatible" : "openrouter";
+    world.provider =
+        lower == "openai_compatible" || lower == "openai-compatible" ? "openai_compatible" : "openrouter";
   }
   if (auto model = non_blank(overlay->model)) world.model = std::move(*model);
   if (auto api_key = non_blank(overlay->api_key)) world.api_key = std::move(*api_key);

@@ -2,7 +2,8 @@
 
 namespace quorvex::turn {
 
-HostTurnOutcome build_stopped_turn_outcome(std::string_view chat_id, const std::optional<std::string>& second_text,
+HostTurnOutcome build_stopped_turn_outcome(std::string_view chat_id,
+                                           const std::optional<std::string>& second_text,
                                            const std::optional<Json>& current_versions,
                                            const CurrentVersionsRenderer& render) {
   HostTurnOutcome outcome;

@@ -19,7 +19,8 @@ using CurrentVersionsRenderer = std::function<std::optional<std::string>(const J
 // Kind StoppedByUser, the chat id, the second text as given, the error "Stopped by you.", and with a
 // CURRENT VERSIONS value a copy of it and its rendered text (empty when it renders to nothing); no
 // usage.
-HostTurnOutcome build_stopped_turn_outcome(std::string_view chat_id, const std::optional<std::string>& second_text,
+HostTurnOutcome build_stopped_turn_outcome(std::string_view chat_id,
+                                           const std::optional<std::string>& second_text,
                                            const std::optional<Json>& current_versions,
                                            const CurrentVersionsRenderer& render);
 

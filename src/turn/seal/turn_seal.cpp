@@ -54,15 +54,16 @@ void emit_seal_host_turn(const feed::HostTurnEventEmitter& emit, const TurnStore
     if (!trim_white_space(*error).empty()) payload["error"] = *error;
     if (!traces_have_error(state.model_call_traces)) {
       const std::string started_at = state.started_at.empty() ? now_rfc3339() : state.started_at;
-      state.model_call_traces.push_back(snapshot_turn_outcome(state.first_round, 0, {}, state.model, started_at,
-                                                              *error, failure_request_body(state)));
+      state.model_call_traces.push_back(snapshot_turn_outcome(
+          state.first_round, 0, {}, state.model, started_at, *error, failure_request_body(state)));
     }
   }
   payload["aggregateUsage"] = snake_case_usage_json(state.usage);
 
   if (!state.running_paint_ids.empty()) {
     Json abandon = payload;
-    abandon["delta"] = Json{{"kind", std::string(feed::kAbandonRunningPaintsKind)}, {"ids", state.running_paint_ids}};
+    abandon["delta"] =
+        Json{{"kind", std::string(feed::kAbandonRunningPaintsKind)}, {"ids", state.running_paint_ids}};
     feed::emit_host_turn_event(emit, feed::kProjectHostFeedAction, std::move(abandon), llm);
     state.running_paint_ids.clear();
   }

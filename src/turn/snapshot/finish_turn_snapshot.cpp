@@ -14,7 +14,8 @@ constexpr std::string_view kStoppedByYou = "Stopped by you.";
 
 bool is_blank_text(const Json& metadata, std::string_view key) {
   const auto it = metadata.find(key);
-  return it == metadata.end() || !it->is_string() || trim_white_space(it->get_ref<const std::string&>()).empty();
+  return it == metadata.end() || !it->is_string() ||
+         trim_white_space(it->get_ref<const std::string&>()).empty();
 }
 
 // The last assistant event of a stopped turn says so.

@@ -55,7 +55,8 @@ Json wake_diagnostic(std::string_view error) {
 bool is_non_blank_text(const Json& object, std::string_view key) {
   if (!object.is_object()) return false;
   const auto it = object.find(key);
-  return it != object.end() && it->is_string() && !trim_white_space(it->get_ref<const std::string&>()).empty();
+  return it != object.end() && it->is_string() &&
+         !trim_white_space(it->get_ref<const std::string&>()).empty();
 }
 
 }  // namespace
@@ -76,9 +77,9 @@ Json snake_case_usage_json(const llm::LlmUsage& usage) {
               {"cost", finite_number(usage.cost)}};
 }
 
-Json snapshot_turn_run(const llm::StreamedCompletion& reply, std::uint32_t iteration, std::uint64_t message_count,
-                       const std::vector<std::string>& available_tools, std::string_view model,
-                       std::string_view started_at) {
+Json snapshot_turn_run(const llm::StreamedCompletion& reply, std::uint32_t iteration,
+                       std::uint64_t message_count, const std::vector<std::string>& available_tools,
+                       std::string_view model, std::string_view started_at) {
   Json tool_calls = Json::array();
   for (const llm::ProviderToolCall& call : reply.tool_calls) tool_calls.push_back(llm::tool_call_json(call));
   Json response = Json::object();

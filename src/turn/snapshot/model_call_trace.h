@@ -15,9 +15,9 @@ namespace quorvex::turn {
 // The trace of a reply: {actor "coding", iteration, messageCount, startedAt, endedAt (now), durationMs,
 // response {model, usage, content, messageToUserForChat, reasoning, assistantChars, hadToolCalls, toolCalls,
 // finishReason}, availableTools, rawRequestBody, finishReason, rawFinishReason, content, reasoning}.
-Json snapshot_turn_run(const llm::StreamedCompletion& reply, std::uint32_t iteration, std::uint64_t message_count,
-                       const std::vector<std::string>& available_tools, std::string_view model,
-                       std::string_view started_at);
+Json snapshot_turn_run(const llm::StreamedCompletion& reply, std::uint32_t iteration,
+                       std::uint64_t message_count, const std::vector<std::string>& available_tools,
+                       std::string_view model, std::string_view started_at);
 
 // The trace of a failed call: the request body as given, the error (untrimmed) and a wakeDiagnostic
 // {phase, leftMachine, stopKind, reason} that tells a user stop, a reasoning bail-out, the local gate

@@ -72,13 +72,18 @@ Json snapshot_turn_record(TurnSnapshotState& state) {
                         {"createdAt", state.started_at}};
       if (!segment.reasoning.empty()) event["reasoning"] = segment.reasoning;
       if (i == last_spoken) {
-        event["metadata"] = Json{{"feedLane", "durable"}, {"streaming", false},  {"pending", false},
-                                 {"model", state.model},  {"turnCompletedAt", completed_at}, {"usage", snake_usage}};
+        event["metadata"] = Json{{"feedLane", "durable"},
+                                 {"streaming", false},
+                                 {"pending", false},
+                                 {"model", state.model},
+                                 {"turnCompletedAt", completed_at},
+                                 {"usage", snake_usage}};
       }
       raw_events.push_back(std::move(event));
     }
     for (const Json& tool_event : segment.tool_events) {
-      for (Json& item : brain::tool_event_feed_item(tool_event, state.started_at)) raw_events.push_back(std::move(item));
+      for (Json& item : brain::tool_event_feed_item(tool_event, state.started_at))
+        raw_events.push_back(std::move(item));
     }
     if (round < std::numeric_limits<std::uint32_t>::max()) ++round;
   }
@@ -108,7 +113,8 @@ Json snapshot_turn_record(TurnSnapshotState& state) {
   return record;
 }
 
-void write_turn_status_metadata(std::string_view status, const std::optional<std::string>& error, Json& metadata) {
+void write_turn_status_metadata(std::string_view status, const std::optional<std::string>& error,
+                                Json& metadata) {
   if (!metadata.is_object()) metadata = Json::object();
   metadata["status"] = std::string(status);
   if (status == "cancelled") metadata["stopped"] = true;

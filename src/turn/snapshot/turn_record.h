@@ -25,6 +25,7 @@ Json snapshot_user_metadata(const TurnSnapshotState& state);
 Json snapshot_turn_record(TurnSnapshotState& state);
 
 // Sets `status`, then `stopped` true for "cancelled", then `error` (unchanged) when one is given.
-void write_turn_status_metadata(std::string_view status, const std::optional<std::string>& error, Json& metadata);
+void write_turn_status_metadata(std::string_view status, const std::optional<std::string>& error,
+                                Json& metadata);
 
 }  // namespace quorvex::turn

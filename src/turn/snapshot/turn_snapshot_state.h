@@ -16,8 +16,8 @@ namespace quorvex::turn {
 
 // One model round of a turn.
 struct AssistantSegment {
-  std::string content;           // may be empty
-  std::string reasoning;         // may be empty
+  std::string content;            // may be empty
+  std::string reasoning;          // may be empty
   std::vector<Json> tool_events;  // as the brain store keeps them, in order
 };
 
@@ -28,7 +28,7 @@ struct TurnSnapshotState {
   std::string started_at;  // RFC 3339
   std::string model;
   std::vector<AssistantSegment> segments;
-  std::vector<Json> model_call_traces;  // main and side calls, in the order they were made
+  std::vector<Json> model_call_traces;        // main and side calls, in the order they were made
   std::optional<std::string> workspace_root;  // selects the brain store
   std::optional<std::string> model_content;   // what the model got instead of the user text
   std::optional<Json> images;                 // of the user message, unchanged

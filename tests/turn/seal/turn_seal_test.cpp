@@ -65,7 +65,8 @@ class TurnSeal : public ::testing::Test {
 TEST_F(TurnSeal, FailedTurnWithdrawsRunningFacesTracesTheFailureStoresAndSeals) {
   TurnSnapshotState s = state();
   s.running_paint_ids = {"call-1", "call-2"};
-  s.model_call_traces.push_back(Json{{"requestBody", {{"model", "model-x"}, {"messages", {{{"role", "user"}}}}}}});
+  s.model_call_traces.push_back(
+      Json{{"requestBody", {{"model", "model-x"}, {"messages", {{{"role", "user"}}}}}}});
   s.model_call_traces.push_back(Json{{"requestBody", {{"messages", Json::array()}}}});
   records::HostTurnLlmOverlay llm;
   llm.provider = "openrouter";
@@ -77,7 +78,8 @@ TEST_F(TurnSeal, FailedTurnWithdrawsRunningFacesTracesTheFailureStoresAndSeals) 
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].event, feed::kHostTurnFeedEvent);
   EXPECT_EQ(sent[0].window, "main");
-  EXPECT_EQ(sent[0].payload["delta"], Json::parse(R"({"kind":"abandon_running_paints","ids":["call-1","call-2"]})"));
+  EXPECT_EQ(sent[0].payload["delta"],
+            Json::parse(R"({"kind":"abandon_running_paints","ids":["call-1","call-2"]})"));
   EXPECT_EQ(sent[0].payload["turnId"], "turn-1");
   EXPECT_TRUE(s.running_paint_ids.empty());
 
@@ -93,7 +95,8 @@ TEST_F(TurnSeal, FailedTurnWithdrawsRunningFacesTracesTheFailureStoresAndSeals) 
   EXPECT_EQ(body["mode"], "human");
   EXPECT_EQ(body["llm"]["model"], "model-x");
   EXPECT_FALSE(body.contains("delta"));
-  EXPECT_EQ(body["aggregateUsage"], Json::parse(R"({"prompt_tokens":10,"completion_tokens":2,"total_tokens":12,
+  EXPECT_EQ(body["aggregateUsage"],
+            Json::parse(R"({"prompt_tokens":10,"completion_tokens":2,"total_tokens":12,
                                                      "cached_tokens":0,"cost":0.01})"));
   for (const Sent& event : sent) EXPECT_EQ(event.payload.dump().find("sk-secret"), std::string::npos);
 
@@ -138,7 +141,8 @@ TEST_F(TurnSeal, CancelledTurnKeepsAGivenLiveIdAndAnEarlierFailureTrace) {
 
   TurnSnapshotState with_error = state();
   with_error.model_call_traces.push_back(Json{{"error", "earlier"}});
-  emit_seal_host_turn(emitter(), access, with_error, "turn-1", "failed", std::string("later"), base(), std::nullopt);
+  emit_seal_host_turn(emitter(), access, with_error, "turn-1", "failed", std::string("later"), base(),
+                      std::nullopt);
   EXPECT_EQ(stored_turn()["modelCallTraces"].size(), 1u);
 }
 

@@ -80,7 +80,8 @@ TEST_F(FinishTurnSnapshot, CancelledTurnMarksItsLastAssistantEvent) {
     std::optional<std::string> error;
     const char* event_error;
   };
-  const Case cases[] = {{std::nullopt, "Stopped by you."}, {std::string("  "), "Stopped by you."},
+  const Case cases[] = {{std::nullopt, "Stopped by you."},
+                        {std::string("  "), "Stopped by you."},
                         {std::string(" gate refused "), "gate refused"}};
   int n = 0;
   for (const Case& c : cases) {

@@ -23,8 +23,8 @@ TEST(FailedCallTrace, StopKindFollowsTheTrimmedErrorText) {
       {"HTTP 502 from provider", "transport", "failed", true, "HTTP 502 from provider"},
   };
   for (const Case& c : cases) {
-    const Json trace = snapshot_turn_outcome(4, 7, {"workspace_query"}, "model-x", "2026-12-18T10:00:00Z", c.error,
-                                             Json{{"model", "model-x"}});
+    const Json trace = snapshot_turn_outcome(4, 7, {"workspace_query"}, "model-x", "2026-12-18T10:00:00Z",
+                                             c.error, Json{{"model", "model-x"}});
     EXPECT_EQ(trace["wakeDiagnostic"], (Json{{"stopKind", c.stop_kind},
                                              {"phase", c.phase},
                                              {"leftMachine", c.left_machine},

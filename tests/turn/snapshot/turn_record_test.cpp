@@ -32,7 +32,8 @@ TEST(TurnRecord, AssistantEventsAreNumberedByRoundAndTheLastOneCarriesTheUsage) 
 
   const Json& events = record["rawEvents"];
   ASSERT_EQ(events.size(), 4u);
-  EXPECT_EQ(events[0], Json::parse(R"({"id":"turn-1:user","type":"message","role":"user","content":"Fix the bug",
+  EXPECT_EQ(events[0],
+            Json::parse(R"({"id":"turn-1:user","type":"message","role":"user","content":"Fix the bug",
                                        "createdAt":"2026-12-18T10:00:00Z"})"));
   EXPECT_EQ(events[1], Json::parse(R"({"id":"assistant_turn-1","type":"message","role":"assistant",
                                        "content":"Looking.","createdAt":"2026-12-18T10:00:00Z","reasoning":"plan"})"));
