@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "feed/host_turn_context.h"
 #include "support/json.h"
 
 namespace quorvex::turn {
@@ -18,11 +19,16 @@ struct FacePaintState {
   bool tool_call_changes = false;  // set by the head on a merge, cleared by the painter
 };
 
-// Adds a later piece of a streamed call to the delta object of the record held for it.
+// Adds a later piece of a streamed call to the delta object of the record held for it: a text is
+// appended to the stored text (or replaces a stored value that is no text); any other value replaces
+// what was stored.
 void merge_delta_field(Json& delta, std::string_view member, const Json& value);
 
 // The "paint_face" feed records of every pending call whose face changed since it was last
 // returned, in order. Clears the changes flag.
 std::vector<Json> paint_pending_tool_faces(FacePaintState& state);
+
+// Sends each painted record, in order, as a host-turn feed record to the turn's window.
+void emit_painted_face_records(const feed::HostTurnEventEmitter& emit, const std::vector<Json>& records);
 
 }  // namespace quorvex::turn
