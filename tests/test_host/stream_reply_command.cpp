@@ -30,7 +30,7 @@ runtime::Task<void> stream_reply(shell::App& app, http::LoopClient transfers, sh
   context.mode = "human";
   if (std::string label = text_arg(args, "windowLabel"); !label.empty()) context.window_label = label;
   context.feed = turn::start_stream_feed(
-      app.call_tasks(), turn::host_turn_feed_emitter(feed::event_sink_emitter(commands::event_sink(app))), stop,
+      app.call_tasks(), feed::event_sink_emitter(commands::event_sink(app)), stop,
       std::nullopt);
   turn::feed_stream_delta(context, turn::AttemptStart{});
 

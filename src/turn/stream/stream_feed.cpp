@@ -6,18 +6,7 @@
 
 namespace quorvex::turn {
 
-FeedRecordEmitter host_turn_feed_emitter(feed::HostTurnEventEmitter emit) {
-  return [emit = std::move(emit)](const Json& record) {
-    feed::emit_host_turn_event(emit, feed::kProjectHostFeedAction, record, std::nullopt);
-  };
-}
-
-void emit_feed_records(const FeedRecordEmitter& emit, const std::vector<Json>& records) {
-  if (!emit) return;
-  for (const Json& record : records) emit(record);
-}
-
-StreamFeedHandle start_stream_feed(runtime::TaskGroup& owner, FeedRecordEmitter emit,
+StreamFeedHandle start_stream_feed(runtime::TaskGroup& owner, feed::HostTurnEventEmitter emit,
                                    runtime::CancellationToken stop,
                                    const std::optional<std::string>& shown_reasoning) {
   auto inbox = std::make_shared<FeedInbox>();

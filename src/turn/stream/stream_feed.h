@@ -2,7 +2,7 @@
 // A turn's stream feed: its head, and the relay task that takes frames out of the head at the
 // typing pace and sends them to the window as host-turn feed records.
 //
-//   auto feed = start_stream_feed(turn_tasks, emit_records, stop, std::nullopt);
+//   auto feed = start_stream_feed(turn_tasks, emit, stop, std::nullopt);
 //   push_stream_feed_delta(feed, record);         // from the streaming request, any thread
 //   co_await flush_stream_feed(std::move(feed));  // everything pushed so far is out; the relay ends
 //                                                  // once every handle is gone
@@ -27,15 +27,6 @@
 
 namespace quorvex::turn {
 
-// Sends one feed record to its window.
-using FeedRecordEmitter = std::function<void(const Json& record)>;
-
-// Sends feed records as `vantor://host-turn-feed` events to the window the record names.
-FeedRecordEmitter host_turn_feed_emitter(feed::HostTurnEventEmitter emit);
-
-// Sends the records one by one, in order.
-void emit_feed_records(const FeedRecordEmitter& emit, const std::vector<Json>& records);
-
 // What the turn holds of its feed; copies share the head and the relay and count as senders of
 // the command queue, which ends (and with it the relay) when the last copy is gone.
 struct StreamFeedHandle {
@@ -44,8 +35,8 @@ struct StreamFeedHandle {
 };
 
 // Makes the head (its reasoning lane already showing `shown_reasoning`, when not empty) and starts
-// its relay task in `owner`.
-StreamFeedHandle start_stream_feed(runtime::TaskGroup& owner, FeedRecordEmitter emit,
+// its relay task in `owner`; the relay sends its frames through `emit` as host-turn feed records.
+StreamFeedHandle start_stream_feed(runtime::TaskGroup& owner, feed::HostTurnEventEmitter emit,
                                    runtime::CancellationToken stop, const std::optional<std::string>& shown_reasoning);
 
 // Merges the record into the head and wakes the relay, which sends what is ready at once.

@@ -69,6 +69,7 @@ std::vector<Json> collect_frames(StreamFeedHead& head, bool final) {
   if (head.pending_attempt) frames.push_back(*std::exchange(head.pending_attempt, std::nullopt));
   if (auto frame = take_reveal_frame(head.reasoning, final)) frames.push_back(std::move(*frame));
   if (auto frame = take_reveal_frame(head.assistant, final)) frames.push_back(std::move(*frame));
+  for (Json& face : drain_tool_call_faces(head)) frames.push_back(std::move(face));
   for (Json& record : head.pass_through) frames.push_back(std::move(record));
   head.pass_through.clear();
   return frames;

@@ -58,4 +58,8 @@ bool feed_head_has_pending(const StreamFeedHead& head);
 void advance_reveal_paced(StreamFeedHead& head, std::chrono::nanoseconds elapsed);
 void advance_reveal_fast(StreamFeedHead& head, std::chrono::nanoseconds elapsed);
 
+// The "paint_face" records of the tool calls whose face changed, in order; notes each face as
+// painted in this attempt and which file-edit call was painted last.
+std::vector<Json> drain_tool_call_faces(StreamFeedHead& head);
+
 }  // namespace quorvex::turn

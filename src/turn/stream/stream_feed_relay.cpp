@@ -57,14 +57,14 @@ bool text_hidden(const StreamFeedHead& head) {
 
 boost::asio::awaitable<void> run_flush(const StreamFeedRelay& relay, FeedReplySender received) {
   std::vector<FeedReplySender> kept = drain_commands(relay);
-  emit_feed_records(relay.emit, with_head(relay, [](StreamFeedHead& head) {
+  emit_painted_face_records(relay.emit, with_head(relay, [](StreamFeedHead& head) {
                       head.reasoning.ingest_closed = true;
                       head.assistant.ingest_closed = true;
-                      return std::vector<Json>();
+                      return drain_tool_call_faces(head);
                     }));
   for (;;) {
     bool hidden = false;
-    emit_feed_records(relay.emit, with_head(relay, [&hidden](StreamFeedHead& head) {
+    emit_painted_face_records(relay.emit, with_head(relay, [&hidden](StreamFeedHead& head) {
                         advance_reveal_fast(head, kFeedTick);
                         std::vector<Json> frames = take_frames(head);
                         hidden = text_hidden(head);
@@ -73,7 +73,7 @@ boost::asio::awaitable<void> run_flush(const StreamFeedRelay& relay, FeedReplySe
     if (!hidden) break;
     co_await runtime::sleep_for(kFeedTick);
   }
-  emit_feed_records(relay.emit, with_head(relay, [](StreamFeedHead& head) { return take_final_frames(head); }));
+  emit_painted_face_records(relay.emit, with_head(relay, [](StreamFeedHead& head) { return take_final_frames(head); }));
   answer_all(received, kept);
 }
 
@@ -85,14 +85,14 @@ boost::asio::awaitable<void> run_record(const StreamFeedRelay& relay, FeedRecord
     });
   }
   std::vector<FeedReplySender> kept = drain_commands(relay);
-  emit_feed_records(relay.emit, with_head(relay, [](StreamFeedHead& head) {
+  emit_painted_face_records(relay.emit, with_head(relay, [](StreamFeedHead& head) {
                       head.assistant.ingest_closed = true;
-                      return std::vector<Json>();
+                      return drain_tool_call_faces(head);
                     }));
   while (!relay.stop.is_cancelled()) {
     bool hidden = false;
     bool revealing = false;
-    emit_feed_records(relay.emit, with_head(relay, [&](StreamFeedHead& head) {
+    emit_painted_face_records(relay.emit, with_head(relay, [&](StreamFeedHead& head) {
                         RevealLane& lane = head.assistant;
                         const std::size_t total = reveal_lane_total(lane);
                         if (!lane.envelope || lane.revealed >= total) return std::vector<Json>();
@@ -107,7 +107,7 @@ boost::asio::awaitable<void> run_record(const StreamFeedRelay& relay, FeedRecord
     co_await runtime::until_cancelled(relay.stop, std::move(pause));
   }
   if (!relay.stop.is_cancelled()) {
-    emit_feed_records(relay.emit, with_head(relay, [](StreamFeedHead& head) { return take_final_frames(head); }));
+    emit_painted_face_records(relay.emit, with_head(relay, [](StreamFeedHead& head) { return take_final_frames(head); }));
   }
   answer_all(received.done, kept);
 }
@@ -131,7 +131,7 @@ boost::asio::awaitable<void> relay_loop(const StreamFeedRelay& relay) {
     now = Clock::now();
     if (now >= next_tick) {
       next_tick = next_tick_after(next_tick, now);
-      emit_feed_records(relay.emit, with_head(relay, [&](StreamFeedHead& head) {
+      emit_painted_face_records(relay.emit, with_head(relay, [&](StreamFeedHead& head) {
                           if (!feed_head_has_pending(head)) return std::vector<Json>();
                           const Clock::time_point instant = Clock::now();
                           const auto elapsed = instant - std::exchange(last_advance, instant);
@@ -140,7 +140,7 @@ boost::asio::awaitable<void> relay_loop(const StreamFeedRelay& relay) {
                         }));
     }
     if (relay.inbox->take_wake()) {
-      emit_feed_records(relay.emit, with_head(relay, [](StreamFeedHead& head) { return take_frames(head); }));
+      emit_painted_face_records(relay.emit, with_head(relay, [](StreamFeedHead& head) { return take_frames(head); }));
     }
     if (auto command = relay.inbox->try_take()) {
       if (auto* flush = std::get_if<FeedFlushCommand>(&*command)) {

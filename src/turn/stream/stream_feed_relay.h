@@ -19,7 +19,7 @@ inline constexpr std::chrono::milliseconds kFeedTick{16};
 inline constexpr std::size_t kRecordRevealStep = 6;  // characters per tick while a record closes the text
 
 struct StreamFeedRelay {
-  FeedRecordEmitter emit;
+  feed::HostTurnEventEmitter emit;  // frames go out as host-turn feed records of their window
   std::shared_ptr<FeedInbox> inbox;
   std::shared_ptr<SharedStreamFeedHead> head;
   runtime::CancellationToken stop;

@@ -117,6 +117,68 @@ TEST(StreamFeedHead, ToolCallDeltasCloseTheTextAndKeepTheirFirstOrder) {
   EXPECT_TRUE(feed_head_has_pending(head));
 }
 
+Json call_piece(const std::string& id, const Json& name, const Json& arguments, const Json& index = 0) {
+  Json delta{{"kind", "tool_call_delta"}, {"id", id}, {"index", index}};
+  if (!name.is_null()) delta["name"] = name;
+  if (!arguments.is_null()) delta["arguments"] = arguments;
+  return record(delta);
+}
+
+TEST(StreamFeedHead, PiecesOfACallAreMergedIntoItsRecord) {
+  struct Case {
+    const char* name;
+    std::vector<Json> pieces;  // records of call "c1", in order
+    Json merged_delta;
+  };
+  const std::vector<Case> cases = {
+      {"arguments appended, blank name kept, index replaced",
+       {call_piece("c1", "files_read", "{\"pa", 0), call_piece(" c1", "  ", "ths\":[]}", 3)},
+       {{"kind", "tool_call_delta"}, {"id", "c1"}, {"name", "files_read"}, {"arguments", "{\"paths\":[]}"}, {"index", 3}}},
+      {"later name trimmed",
+       {call_piece("c1", "", "", 0), call_piece("c1", " snippets ", nullptr, 1)},
+       {{"kind", "tool_call_delta"}, {"id", "c1"}, {"name", "snippets"}, {"arguments", ""}, {"index", 1}}},
+      {"args merged like arguments",
+       {record(Json{{"kind", "tool_call_delta"}, {"id", "c1"}, {"args", "{"}}),
+        record(Json{{"kind", "tool_call_delta"}, {"id", "c1"}, {"args", "}"}})},
+       {{"kind", "tool_call_delta"}, {"id", "c1"}, {"args", "{}"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StreamFeedHead head;
+    for (const Json& piece : c.pieces) ingest_feed_record(head, piece);
+    EXPECT_EQ(head.faces.pending_call_ids, (std::vector<std::string>{"c1"}));
+    EXPECT_EQ(head.faces.records_by_id.at("c1")["delta"], c.merged_delta);
+  }
+}
+
+TEST(StreamFeedHead, PaintedFacesFollowTheTextAndAreWithdrawnByTheNextAttempt) {
+  StreamFeedHead head;
+  ingest_feed_record(head, text("assistant", "Editing."));
+  ingest_feed_record(head, call_piece("read_1", "workspace.read_files", R"({"paths":["a.txt"]})"));
+  ingest_feed_record(head, call_piece("edit_1", "files_make_edits", R"({"edits":[{"path":"src/a.rs","old_text":"x")"));
+  advance_reveal_paced(head, milliseconds(1000));
+  std::vector<Json> frames = take_frames(head);
+  EXPECT_EQ(kinds(frames), (std::vector<std::string>{"assistant", "paint_face", "paint_face"}));
+  EXPECT_EQ(frames[0]["delta"]["ingestClosed"], true) << "tool calls close the text";
+  EXPECT_EQ(frames[1]["delta"]["face"]["id"], "read_1");
+  EXPECT_EQ(frames[2]["delta"]["face"]["id"], "edit_1");
+  EXPECT_EQ(head.painted_face_ids, (std::vector<std::string>{"read_1", "edit_1"}));
+  EXPECT_EQ(head.current_file_edit_call, "edit_1");
+  EXPECT_TRUE(take_frames(head).empty()) << "unchanged faces are not sent again";
+
+  // A face painted after the file edit's: the file edit is no longer the last face.
+  ingest_feed_record(head, call_piece("read_2", "workspace.read_files", R"({"paths":["b.txt"]})"));
+  frames = take_frames(head);
+  ASSERT_EQ(kinds(frames), (std::vector<std::string>{"paint_face"}));
+  EXPECT_EQ(head.current_file_edit_call, std::nullopt);
+  EXPECT_EQ(head.painted_face_ids, (std::vector<std::string>{"read_1", "edit_1", "read_2"}));
+
+  ingest_feed_record(head, record(Json{{"kind", "attempt_start"}}));
+  frames = take_frames(head);
+  ASSERT_EQ(kinds(frames), (std::vector<std::string>{"abandon_running_paints", "attempt_start"}));
+  EXPECT_EQ(frames[0]["delta"]["ids"], (Json{"read_1", "edit_1", "read_2"}));
+}
+
 TEST(StreamFeedHead, AttemptStartWithdrawsTheFailedAttempt) {
   struct Case {
     const char* name;

@@ -54,10 +54,11 @@ WindowView view_of(const std::vector<Json>& records) {
 
 class StreamFeedRelayTest : public ::testing::Test {
  protected:
-  FeedRecordEmitter emitter() {
-    return [this](const Json& record) {
+  feed::HostTurnEventEmitter emitter() {
+    return [this](const std::optional<std::string>&, const std::string& event, const Json& payload) {
+      EXPECT_EQ(event, feed::kHostTurnFeedEvent);
       std::lock_guard<std::mutex> lock(mutex_);
-      records_.push_back(record);
+      records_.push_back(payload);
     };
   }
   std::vector<Json> records() {
