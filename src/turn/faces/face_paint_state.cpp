@@ -26,7 +26,8 @@ const Json* member(const Json& value, std::string_view key) {
 }
 
 std::string trimmed_text(const Json* value) {
-  return value != nullptr && value->is_string() ? trimmed(value->get_ref<const std::string&>()) : std::string();
+  return value != nullptr && value->is_string() ? trimmed(value->get_ref<const std::string&>())
+                                                : std::string();
 }
 
 std::string raw_text(const Json* value) {
@@ -121,7 +122,8 @@ std::vector<Json> paint_record_faces(const Json& record) {
 
   std::vector<Json> calls;
   if (auto resolved = offered_tool_name(name)) {
-    calls.push_back(Json{{"id", call_id}, {"name", *resolved}, {"arguments", face_arguments_for_tool(*resolved, arguments)}});
+    calls.push_back(Json{
+        {"id", call_id}, {"name", *resolved}, {"arguments", face_arguments_for_tool(*resolved, arguments)}});
   } else if (is_multi_tool_wrapper_name(name)) {
     calls = expand_wrapper_call(call_id, arguments);
   }

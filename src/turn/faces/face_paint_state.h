@@ -13,8 +13,8 @@
 namespace quorvex::turn {
 
 struct FacePaintState {
-  std::vector<std::string> pending_call_ids;                 // each id once, in order of first piece
-  std::unordered_map<std::string, Json> records_by_id;       // merged "tool_call_delta" feed records
+  std::vector<std::string> pending_call_ids;            // each id once, in order of first piece
+  std::unordered_map<std::string, Json> records_by_id;  // merged "tool_call_delta" feed records
   std::unordered_map<std::string, std::string> signatures_by_face_id;  // of the face last returned
   bool tool_call_changes = false;  // set by the head on a merge, cleared by the painter
 };

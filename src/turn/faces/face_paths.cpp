@@ -73,7 +73,8 @@ void merge_face_paths(std::vector<std::string>& paths, const std::vector<std::st
     const std::string_view candidate = trim_white_space(raw);
     if (candidate.empty()) continue;
     const bool superseded = std::ranges::any_of(paths, [&](const std::string& listed) {
-      return listed == candidate || is_cut_off_prefix(candidate, listed) || is_bare_file_name(candidate, listed);
+      return listed == candidate || is_cut_off_prefix(candidate, listed) ||
+             is_bare_file_name(candidate, listed);
     });
     if (superseded) continue;
     std::erase_if(paths, [&](const std::string& listed) { return is_covered_by_path(listed, candidate); });

@@ -55,7 +55,8 @@ std::string research_wait_hint(ToolKind kind, std::uint64_t seconds) {
   if (kind == ToolKind::Research) return "Waiting up to " + std::to_string(seconds) + "s";
   if (kind != ToolKind::Rerireda) return {};
   const std::uint64_t rest = seconds % 60;
-  return "Waiting up to " + std::to_string(seconds / 60) + ":" + (rest < 10 ? "0" : "") + std::to_string(rest);
+  return "Waiting up to " + std::to_string(seconds / 60) + ":" + (rest < 10 ? "0" : "") +
+         std::to_string(rest);
 }
 
 // The trimmed text of the member, or empty when it is missing or not a text.
@@ -104,7 +105,8 @@ Json terminal_observation(const Json& arguments) {
   std::string command = text_member(arguments, "command");
   Json observation = Json::object();
   observation["terminalIntent"] =
-      command.empty() ? std::string() : std::string(terminal::intent_text(terminal::classify_terminal_intent(command)));
+      command.empty() ? std::string()
+                      : std::string(terminal::intent_text(terminal::classify_terminal_intent(command)));
   observation["command"] = std::move(command);
   observation["terminalStatus"] = "running";
   return observation;
@@ -122,9 +124,9 @@ Json mcp_observation(const Json& arguments) {
 
 }  // namespace
 
-Json paint_tool_call_face(std::string_view call_id, std::string_view transport_name, std::string_view tool_name,
-                          const Json& arguments, const std::optional<Json>& stream_index,
-                          std::int64_t streamed_bytes) {
+Json paint_tool_call_face(std::string_view call_id, std::string_view transport_name,
+                          std::string_view tool_name, const Json& arguments,
+                          const std::optional<Json>& stream_index, std::int64_t streamed_bytes) {
   const tools::AgentToolSpec* spec = tools::lookup_tool_spec(tool_name);
   const ToolKind kind = spec != nullptr ? spec->kind : ToolKind::Reject;
   const std::string_view wire_kind = tools::wire_kind(kind);
@@ -135,8 +137,8 @@ Json paint_tool_call_face(std::string_view call_id, std::string_view transport_n
     const std::vector<std::string> paths = collect_face_paths(arguments);
     const std::uint64_t count = std::max<std::uint64_t>(paths.size(), 1);
     const bool creates = tool_name == "files_create_new";
-    flight = paint_mutation_flight_face(call_id, creates ? count : 0, creates ? 0 : count, paths, "running", 0,
-                                        streamed_bytes);
+    flight = paint_mutation_flight_face(call_id, creates ? count : 0, creates ? 0 : count, paths, "running",
+                                        0, streamed_bytes);
   }
 
   Json metadata = Json::object();

@@ -16,8 +16,8 @@ namespace quorvex::turn {
 //  label, files, announce true, metadata, observation (file edits, terminal_run, mcp_call and the research
 //  kinds only)}. `arguments` are those face_arguments_for_tool gives; the stream index is copied as given
 // into the metadata; the streamed byte count goes to the mutation flight face of a file-edit call.
-Json paint_tool_call_face(std::string_view call_id, std::string_view transport_name, std::string_view tool_name,
-                          const Json& arguments, const std::optional<Json>& stream_index,
-                          std::int64_t streamed_bytes);
+Json paint_tool_call_face(std::string_view call_id, std::string_view transport_name,
+                          std::string_view tool_name, const Json& arguments,
+                          const std::optional<Json>& stream_index, std::int64_t streamed_bytes);
 
 }  // namespace quorvex::turn

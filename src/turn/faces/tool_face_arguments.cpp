@@ -12,11 +12,12 @@ namespace {
 
 constexpr std::string_view kWrapperName = "swissarmyknife";
 
-constexpr std::array<std::string_view, 6> kEnvelopeKeys{"action", "toolName", "tool", "name", "arguments", "input"};
+constexpr std::array<std::string_view, 6> kEnvelopeKeys{"action", "toolName",  "tool",
+                                                        "name",   "arguments", "input"};
 
 constexpr std::array<std::string_view, 9> kLongTextKeys{
-    "content",     "old_text",      "new_text",         "old_string",           "new_string",
-    "replacement", "file_content",  "replacement_text", "exact_text_to_replace"};
+    "content",     "old_text",     "new_text",         "old_string",           "new_string",
+    "replacement", "file_content", "replacement_text", "exact_text_to_replace"};
 
 bool is_one_of(std::string_view key, std::span<const std::string_view> keys) {
   for (std::string_view candidate : keys) {

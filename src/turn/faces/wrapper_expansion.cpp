@@ -17,7 +17,8 @@ namespace {
 constexpr std::array<std::string_view, 4> kElementToolKeys{"action", "toolName", "tool", "name"};
 constexpr std::array<std::string_view, 6> kElementSkippedKeys{"tool",   "name",     "input",
                                                               "action", "toolName", "arguments"};
-constexpr std::array<std::string_view, 5> kTopSkippedKeys{"input", "action", "actions", "payloads", "arguments"};
+constexpr std::array<std::string_view, 5> kTopSkippedKeys{"input", "action", "actions", "payloads",
+                                                          "arguments"};
 
 bool is_one_of(std::string_view key, std::span<const std::string_view> keys) {
   for (std::string_view candidate : keys) {
@@ -89,18 +90,20 @@ std::vector<Json> expansion_pieces(const Json& arguments) {
 }  // namespace
 
 std::vector<Json> expand_wrapper_call(std::string_view call_id, const Json& arguments) {
-  const bool split = arguments.is_object() && (arguments.contains("actions") || arguments.contains("payloads"));
+  const bool split =
+      arguments.is_object() && (arguments.contains("actions") || arguments.contains("payloads"));
   return feed::face_piece_ids(expansion_pieces(arguments), call_id, split, 0);
 }
 
 std::vector<Json> paint_expanded_tool_calls(const std::vector<Json>& calls, std::string_view transport_name,
-                                            const std::optional<Json>& stream_index, std::int64_t streamed_bytes) {
+                                            const std::optional<Json>& stream_index,
+                                            std::int64_t streamed_bytes) {
   std::vector<Json> faces;
   faces.reserve(calls.size());
   for (const Json& call : calls) {
-    faces.push_back(paint_tool_call_face(call.value("id", std::string()), transport_name,
-                                         call.value("name", std::string()), call.value("arguments", Json::object()),
-                                         stream_index, streamed_bytes));
+    faces.push_back(paint_tool_call_face(
+        call.value("id", std::string()), transport_name, call.value("name", std::string()),
+        call.value("arguments", Json::object()), stream_index, streamed_bytes));
   }
   return faces;
 }

@@ -21,6 +21,7 @@ std::vector<Json> expand_wrapper_call(std::string_view call_id, const Json& argu
 // paint_tool_call_face of each expanded call with its own id, name and arguments and the shared
 // transport name, stream index and streamed byte count.
 std::vector<Json> paint_expanded_tool_calls(const std::vector<Json>& calls, std::string_view transport_name,
-                                            const std::optional<Json>& stream_index, std::int64_t streamed_bytes);
+                                            const std::optional<Json>& stream_index,
+                                            std::int64_t streamed_bytes);
 
 }  // namespace quorvex::turn

@@ -12,8 +12,11 @@ class FacePainter : public ::testing::Test {
     auto [it, fresh] = state.records_by_id.try_emplace(id);
     if (fresh) {
       state.pending_call_ids.push_back(id);
-      it->second = Json{{"sessionId", "s"}, {"turnId", "t"}, {"wakeIndex", 1},
-                        {"delta", {{"kind", "tool_call_delta"}, {"id", id}, {"name", name}, {"index", index}}}};
+      it->second =
+          Json{{"sessionId", "s"},
+               {"turnId", "t"},
+               {"wakeIndex", 1},
+               {"delta", {{"kind", "tool_call_delta"}, {"id", id}, {"name", name}, {"index", index}}}};
     }
     merge_delta_field(it->second["delta"], "arguments", arguments);
     state.tool_call_changes = true;
@@ -72,12 +75,14 @@ TEST_F(FacePainter, StreamedReadIsRepaintedOnlyWhenItsFilesChange) {
 }
 
 TEST_F(FacePainter, CutOffEditPaintsThePathOfItsFirstCompleteEdit) {
-  piece("c1", "files_make_edits", R"({"edits":[{"path":"src/a.rs","old_text":"x","new_text":"y"},{"path":"src/b)");
+  piece("c1", "files_make_edits",
+        R"({"edits":[{"path":"src/a.rs","old_text":"x","new_text":"y"},{"path":"src/b)");
   const auto painted = faces();
   ASSERT_EQ(painted.size(), 1u);
   EXPECT_EQ(painted[0]["files"][0]["path"], "src/a.rs");
-  EXPECT_EQ(painted[0]["observation"]["mutationFlight"]["streamedBytes"],
-            std::string(R"({"edits":[{"path":"src/a.rs","old_text":"x","new_text":"y"},{"path":"src/b)").size());
+  EXPECT_EQ(
+      painted[0]["observation"]["mutationFlight"]["streamedBytes"],
+      std::string(R"({"edits":[{"path":"src/a.rs","old_text":"x","new_text":"y"},{"path":"src/b)").size());
 }
 
 TEST_F(FacePainter, LabelChangesRepaintButTerminalCommandsDoNot) {
@@ -98,8 +103,9 @@ TEST_F(FacePainter, LabelChangesRepaintButTerminalCommandsDoNot) {
 }
 
 TEST_F(FacePainter, WrapperCallsOpenIntoTheCallsTheyCarry) {
-  piece("w1", "swissarmyknife",
-        R"({"actions":[{"action":"workspace_read_files","paths":["a"]},{"tool":"workspace.query","query":"q"}]})");
+  piece(
+      "w1", "swissarmyknife",
+      R"({"actions":[{"action":"workspace_read_files","paths":["a"]},{"tool":"workspace.query","query":"q"}]})");
   auto painted = faces();
   ASSERT_EQ(painted.size(), 2u);
   EXPECT_EQ(painted[0]["id"], "w1:p1");
@@ -112,7 +118,8 @@ TEST_F(FacePainter, WrapperCallsOpenIntoTheCallsTheyCarry) {
     EXPECT_EQ(face["metadata"]["streamedSemanticToolStart"], true);
   }
 
-  piece("w2", "SwissArmyKnife", R"({"workspace_read_files":{"paths":["b"]},"workspace_query":{"query":"q"}})");
+  piece("w2", "SwissArmyKnife",
+        R"({"workspace_read_files":{"paths":["b"]},"workspace_query":{"query":"q"}})");
   piece("w3", "swissarmyknife", R"({"action":"workspace_query","query":"z"})");
   painted = faces();
   ASSERT_EQ(painted.size(), 3u);
@@ -125,7 +132,8 @@ TEST_F(FacePainter, WrapperCallsOpenIntoTheCallsTheyCarry) {
 }
 
 TEST_F(FacePainter, WrapperElementsResolveByKeyOrAreSkipped) {
-  piece("w1", "swissarmyknife", R"({"payloads":[{"name":"nope","paths":["x"]},{"workspace.query":{"query":"q"}},
+  piece("w1", "swissarmyknife",
+        R"({"payloads":[{"name":"nope","paths":["x"]},{"workspace.query":{"query":"q"}},
                                                  "text",{"action":"  "},{"workspace_read_files":3}]})");
   const auto painted = faces();
   ASSERT_EQ(painted.size(), 2u);
@@ -153,8 +161,10 @@ TEST_F(FacePainter, UnresolvedNamesPaintOneRejectFaceWithoutArguments) {
 
 TEST_F(FacePainter, RecordsThatAreNoToolCallOrHaveNoIdPaintNothing) {
   state.pending_call_ids = {"a", "b", "missing"};
-  state.records_by_id["a"] = Json{{"delta", {{"kind", "assistant"}, {"id", "a"}, {"name", "workspace_query"}}}};
-  state.records_by_id["b"] = Json{{"delta", {{"kind", " tool_call_delta "}, {"id", "  "}, {"name", "workspace_query"}}}};
+  state.records_by_id["a"] =
+      Json{{"delta", {{"kind", "assistant"}, {"id", "a"}, {"name", "workspace_query"}}}};
+  state.records_by_id["b"] =
+      Json{{"delta", {{"kind", " tool_call_delta "}, {"id", "  "}, {"name", "workspace_query"}}}};
   state.tool_call_changes = true;
   EXPECT_TRUE(faces().empty());
   EXPECT_TRUE(state.signatures_by_face_id.empty());
@@ -162,9 +172,12 @@ TEST_F(FacePainter, RecordsThatAreNoToolCallOrHaveNoIdPaintNothing) {
 
 TEST_F(FacePainter, ArgumentsGivenAsAnObjectAreUsedWhenNoTextCame) {
   state.pending_call_ids = {"o1"};
-  state.records_by_id["o1"] = Json{
-      {"sessionId", "s"},
-      {"delta", {{"kind", "tool_call_delta"}, {"id", "o1"}, {"name", "workspace_read_files"}, {"args", {{"paths", {"k"}}}}}}};
+  state.records_by_id["o1"] = Json{{"sessionId", "s"},
+                                   {"delta",
+                                    {{"kind", "tool_call_delta"},
+                                     {"id", "o1"},
+                                     {"name", "workspace_read_files"},
+                                     {"args", {{"paths", {"k"}}}}}}};
   const auto painted = faces();
   ASSERT_EQ(painted.size(), 1u);
   EXPECT_EQ(painted[0]["args"], Json::parse(R"({"paths":["k"]})"));
@@ -173,8 +186,8 @@ TEST_F(FacePainter, ArgumentsGivenAsAnObjectAreUsedWhenNoTextCame) {
 
 TEST(EmitPaintedFaceRecords, EachRecordGoesOutInOrderAsAFeedEvent) {
   std::vector<std::pair<std::optional<std::string>, Json>> sent;
-  const feed::HostTurnEventEmitter emit = [&](const std::optional<std::string>& window, const std::string& event,
-                                              const Json& payload) {
+  const feed::HostTurnEventEmitter emit = [&](const std::optional<std::string>& window,
+                                              const std::string& event, const Json& payload) {
     EXPECT_EQ(event, feed::kHostTurnFeedEvent);
     sent.emplace_back(window, payload);
   };

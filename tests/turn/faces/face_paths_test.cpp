@@ -37,12 +37,19 @@ TEST(IsCoveredByPath, PrefixCutAtANameByteOrBareFileName) {
     bool covered;
   };
   const Case cases[] = {
-      {"src", "src/main.rs", true},   {"src/ma", "src/main.rs", true}, {"main.rs", "src/main.rs", true},
-      {"foo", "foo bar.txt", false},  {"a", "a", false},               {"", "a", false},
-      {"a", "", false},               {"src/main.rs", "src", false},   {"b/main.rs", "a/main.rs", false},
+      {"src", "src/main.rs", true},
+      {"src/ma", "src/main.rs", true},
+      {"main.rs", "src/main.rs", true},
+      {"foo", "foo bar.txt", false},
+      {"a", "a", false},
+      {"", "a", false},
+      {"a", "", false},
+      {"src/main.rs", "src", false},
+      {"b/main.rs", "a/main.rs", false},
       {"ma", "ma+x", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(is_covered_by_path(c.listed, c.path), c.covered) << c.listed << " " << c.path;
+  for (const Case& c : cases)
+    EXPECT_EQ(is_covered_by_path(c.listed, c.path), c.covered) << c.listed << " " << c.path;
 }
 
 TEST(CollectFacePaths, GathersEveryPathMemberInOrder) {
@@ -59,7 +66,8 @@ TEST(CollectFacePaths, GathersEveryPathMemberInOrder) {
       {R"({"path":5,"edits":"x","files":{"path":"y"}})", {}},
       {R"(["a"])", {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(collect_face_paths(Json::parse(c.arguments)), c.expected) << c.arguments;
+  for (const Case& c : cases)
+    EXPECT_EQ(collect_face_paths(Json::parse(c.arguments)), c.expected) << c.arguments;
 }
 
 }  // namespace

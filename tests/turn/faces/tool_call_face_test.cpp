@@ -11,8 +11,8 @@ Json paint(std::string_view name, const char* arguments, std::string_view transp
 }
 
 TEST(ToolCallFace, CreateCallWithoutPathsIsAWholeCreatingFace) {
-  const Json face = paint_tool_call_face("call-1", "files_create_new", "files_create_new", Json::object(),
-                                         Json(3), 17);
+  const Json face =
+      paint_tool_call_face("call-1", "files_create_new", "files_create_new", Json::object(), Json(3), 17);
   EXPECT_EQ(face, Json::parse(R"({
     "id": "call-1", "type": "tool", "kind": "tool", "wireKind": "mutation", "role": "assistant",
     "name": "files_create_new", "status": "running", "args": {}, "label": "Creating", "files": [],
@@ -37,7 +37,8 @@ TEST(ToolCallFace, EditCallsCountTheirPaths) {
   EXPECT_EQ(face["metadata"]["plannedMutationFlow"], true);
   EXPECT_EQ(face["observation"]["mutationFlight"]["editCount"], 2);
   EXPECT_EQ(face["observation"]["mutationFlight"]["createCount"], 0);
-  EXPECT_EQ(face["files"], Json::parse(R"([{"path":"a.rs","stage":"applying"},{"path":"b.rs","stage":"applying"}])"));
+  EXPECT_EQ(face["files"],
+            Json::parse(R"([{"path":"a.rs","stage":"applying"},{"path":"b.rs","stage":"applying"}])"));
   EXPECT_EQ(face["args"]["edits"][0], Json::parse(R"({"path":"a.rs","old_textChars":1,"new_textChars":2})"));
 
   const Json insert = paint("files_prepend_or_append_to_exact_match_text", R"({"path":"c.rs"})");

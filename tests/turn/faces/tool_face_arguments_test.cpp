@@ -35,14 +35,16 @@ TEST(InnerToolArguments, TakesArgumentsOutOfTheirEnvelope) {
       {R"({"tool":"t","toolName":"t","name":"n","arguments":3,"input":[],"keep":true})", R"({"keep":true})"},
       {R"("a text")", "{}"},
   };
-  for (const Case& c : cases) EXPECT_EQ(inner_tool_arguments(Json::parse(c.value)), Json::parse(c.expected)) << c.value;
+  for (const Case& c : cases)
+    EXPECT_EQ(inner_tool_arguments(Json::parse(c.value)), Json::parse(c.expected)) << c.value;
 }
 
 TEST(FaceArgumentsForTool, McpCallsKeepOnlyTheirNonBlankTarget) {
   const Json arguments = Json::parse(R"({"server":" git ","serverName":"  ","tool":7,"arguments":{"x":1}})");
   EXPECT_EQ(face_arguments_for_tool("mcp_call", arguments), Json::parse(R"({"server":"git"})"));
   EXPECT_EQ(face_arguments_for_tool("workspace_query", arguments), Json::parse(R"({"x":1})"));
-  EXPECT_EQ(face_arguments_for_tool("unknown", Json::parse(R"({"action":"a","q":1})")), Json::parse(R"({"q":1})"));
+  EXPECT_EQ(face_arguments_for_tool("unknown", Json::parse(R"({"action":"a","q":1})")),
+            Json::parse(R"({"q":1})"));
 }
 
 TEST(SummarizeFaceArgs, LongTextsBecomeTheirByteLengthAtAnyDepth) {
@@ -65,7 +67,8 @@ TEST(SummarizeFaceArgs, LongTextsBecomeTheirByteLengthAtAnyDepth) {
 TEST(PushUniqueIgnoringCase, KeepsTheFirstTrimmedFormOfEachText) {
   std::vector<std::string> texts;
   std::unordered_set<std::string> seen;
-  for (std::string_view text : {" Alpha ", "ALPHA", "", "  ", "beta", "alpha"}) push_unique_ignoring_case(texts, seen, text);
+  for (std::string_view text : {" Alpha ", "ALPHA", "", "  ", "beta", "alpha"})
+    push_unique_ignoring_case(texts, seen, text);
   EXPECT_EQ(texts, (std::vector<std::string>{"Alpha", "beta"}));
 }
 

@@ -1,0 +1,43 @@
+#pragma once
+// What a running host turn keeps for the records it leaves behind: one trace per model call, and at its
+// end the stored turn the conversation feed and the stored-turn readers read. The turn loop owns one
+// state per turn and fills it as the turn goes; the snapshot code only reads it (finish_turn_snapshot
+// may adopt a turn id and moves the trace list out).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "llm/llm_usage.h"
+#include "support/json.h"
+
+namespace quorvex::turn {
+
+// One model round of a turn.
+struct AssistantSegment {
+  std::string content;            // may be empty
+  std::string reasoning;          // may be empty
+  std::vector<Json> tool_events;  // as the brain store keeps them, in order
+};
+
+struct TurnSnapshotState {
+  std::string turn_id;
+  std::string thread_id;
+  std::string user_text;   // the user's message as the conversation shows it
+  std::string started_at;  // RFC 3339
+  std::string model;
+  std::vector<AssistantSegment> segments;
+  std::vector<Json> model_call_traces;        // main and side calls, in the order they were made
+  std::optional<std::string> workspace_root;  // selects the brain store
+  std::optional<std::string> model_content;   // what the model got instead of the user text
+  std::optional<Json> images;                 // of the user message, unchanged
+  llm::LlmUsage usage;                        // summed with add_llm_usage
+  std::uint32_t tool_count = 0;
+  std::uint32_t first_round = 0;
+  bool via_roduzazed = false;
+  // Faces painted in the window whose tool events have not settled yet; each id once.
+  std::vector<std::string> running_paint_ids;
+};
+
+}  // namespace quorvex::turn
