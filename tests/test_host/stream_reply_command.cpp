@@ -8,6 +8,7 @@
 #include "feed/host_turn_context.h"
 #include "llm/stream_chat.h"
 #include "runtime/cancellation.h"
+#include "turn/seal/turn_seal.h"
 #include "turn/stream/stream_feed.h"
 #include "turn/stream/turn_feed_context.h"
 
@@ -30,8 +31,7 @@ runtime::Task<void> stream_reply(shell::App& app, http::LoopClient transfers, sh
   context.mode = "human";
   if (std::string label = text_arg(args, "windowLabel"); !label.empty()) context.window_label = label;
   context.feed = turn::start_stream_feed(
-      app.call_tasks(), feed::event_sink_emitter(commands::event_sink(app)), stop,
-      std::nullopt);
+      app.call_tasks(), feed::event_sink_emitter(commands::event_sink(app)), stop, std::nullopt);
   turn::feed_stream_delta(context, turn::AttemptStart{});
 
   llm::StreamChatRequest request;
@@ -47,6 +47,20 @@ runtime::Task<void> stream_reply(shell::App& app, http::LoopClient transfers, sh
   co_await turn::flush_stream_feed(std::move(context.feed));
 
   if (!completion.ok()) {
+    // A failed turn is sealed: stored in its thread and announced to its window.
+    turn::TurnSnapshotState state;
+    state.thread_id = context.thread_id;
+    state.model = "local/model";
+    Json base =
+        feed::build_host_turn_context("", context.thread_id, false, context.window_label, std::nullopt);
+    base["sessionId"] = context.session_id;
+    auto seal = [&app, &state, &context, &base, error = completion.error()] {
+      turn::emit_seal_host_turn(
+          feed::event_sink_emitter(commands::event_sink(app)),
+          turn::TurnStoreAccess{commands::app_paths(app), commands::history_stores(app)}, state,
+          context.turn_id, "failed", error, base, std::nullopt);
+    };
+    co_await app.runtime().run_blocking(std::move(seal));
     call.responder.reject_message(completion.error());
     co_return;
   }

@@ -4,11 +4,12 @@
 // see the feed events a streamed reply makes.
 //
 //   {"id": 1, "command": "test_host_stream_reply",
-//    "args": {"windowLabel": "main", "chatId": "chat-1", "endpoint": "http://127.0.0.1:<port>/chat/completions"}}
+//    "args": {"windowLabel": "main", "chatId": "chat-1", "endpoint":
+//    "http://127.0.0.1:<port>/chat/completions"}}
 //
 // It starts the feed, marks the attempt, streams the reply from the endpoint into the feed and
-// flushes it; the answer ({"content", "toolCalls"} or the call's error text) comes after the last
-// feed event.
+// flushes it; a failed reply then seals the turn. The answer ({"content", "toolCalls"} or the
+// call's error text) comes after the last event.
 
 #include <string_view>
 

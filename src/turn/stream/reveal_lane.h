@@ -12,12 +12,12 @@
 namespace quorvex::turn {
 
 struct RevealLane {
-  std::string text;               // everything received for the lane (UTF-8)
-  std::optional<Json> envelope;   // the latest delta record without delta.content; none: no frame yet
-  std::size_t revealed = 0;       // characters of the text the window may see
-  std::size_t sent_cut = 0;       // bytes of the text already sent in frames
-  bool resend = false;            // the next frame carries the whole revealed text
-  bool ingest_closed = false;     // no more text will come
+  std::string text;              // everything received for the lane (UTF-8)
+  std::optional<Json> envelope;  // the latest delta record without delta.content; none: no frame yet
+  std::size_t revealed = 0;      // characters of the text the window may see
+  std::size_t sent_cut = 0;      // bytes of the text already sent in frames
+  bool resend = false;           // the next frame carries the whole revealed text
+  bool ingest_closed = false;    // no more text will come
   bool last_sent_ingest_closed = false;
   bool last_sent_reveal_complete = false;
 };

@@ -10,9 +10,11 @@ StreamFeedHandle start_stream_feed(runtime::TaskGroup& owner, feed::HostTurnEven
                                    runtime::CancellationToken stop,
                                    const std::optional<std::string>& shown_reasoning) {
   auto inbox = std::make_shared<FeedInbox>();
-  auto head = std::make_shared<SharedStreamFeedHead>(kStreamFeedHeadLock, new_stream_feed_head(shown_reasoning));
+  auto head =
+      std::make_shared<SharedStreamFeedHead>(kStreamFeedHeadLock, new_stream_feed_head(shown_reasoning));
   StreamFeedHandle handle{FeedSender(inbox), head};
-  StreamFeedRelay relay{std::move(emit), inbox, head, std::move(stop), std::make_shared<FeedReceiverGuard>(inbox)};
+  StreamFeedRelay relay{std::move(emit), inbox, head, std::move(stop),
+                        std::make_shared<FeedReceiverGuard>(inbox)};
   owner.spawn([relay = std::move(relay)]() { return stream_feed_head_task(relay); });
   return handle;
 }

@@ -37,7 +37,8 @@ struct StreamFeedHandle {
 // Makes the head (its reasoning lane already showing `shown_reasoning`, when not empty) and starts
 // its relay task in `owner`; the relay sends its frames through `emit` as host-turn feed records.
 StreamFeedHandle start_stream_feed(runtime::TaskGroup& owner, feed::HostTurnEventEmitter emit,
-                                   runtime::CancellationToken stop, const std::optional<std::string>& shown_reasoning);
+                                   runtime::CancellationToken stop,
+                                   const std::optional<std::string>& shown_reasoning);
 
 // Merges the record into the head and wakes the relay, which sends what is ready at once.
 void push_stream_feed_delta(const StreamFeedHandle& handle, Json record);

@@ -104,13 +104,15 @@ std::vector<Json> take_frames(StreamFeedHead& head) { return collect_frames(head
 std::vector<Json> take_final_frames(StreamFeedHead& head) { return collect_frames(head, true); }
 
 bool feed_head_has_pending(const StreamFeedHead& head) {
-  return head.pending_abandon.has_value() || head.pending_attempt.has_value() || head.faces.tool_call_changes ||
-         !head.pass_through.empty() || reveal_lane_has_backlog(head.reasoning) ||
-         reveal_lane_has_backlog(head.assistant) || reveal_lane_is_dirty(head.reasoning) ||
-         reveal_lane_is_dirty(head.assistant);
+  return head.pending_abandon.has_value() || head.pending_attempt.has_value() ||
+         head.faces.tool_call_changes || !head.pass_through.empty() ||
+         reveal_lane_has_backlog(head.reasoning) || reveal_lane_has_backlog(head.assistant) ||
+         reveal_lane_is_dirty(head.reasoning) || reveal_lane_is_dirty(head.assistant);
 }
 
-void advance_reveal_paced(StreamFeedHead& head, std::chrono::nanoseconds elapsed) { advance_both(head, elapsed, 1.0); }
+void advance_reveal_paced(StreamFeedHead& head, std::chrono::nanoseconds elapsed) {
+  advance_both(head, elapsed, 1.0);
+}
 
 void advance_reveal_fast(StreamFeedHead& head, std::chrono::nanoseconds elapsed) {
   advance_both(head, elapsed, kFastPaceFactor);

@@ -28,10 +28,10 @@ struct StreamFeedHead {
   RevealLane reasoning;
   RevealLane assistant;
   FacePaintState faces;
-  std::vector<Json> pass_through;             // records of other kinds, sent unchanged in order
+  std::vector<Json> pass_through;                     // records of other kinds, sent unchanged in order
   std::optional<std::string> current_file_edit_call;  // id of the file-edit call whose face went last
-  std::optional<Json> pending_attempt;        // the latest "attempt_start" record
-  std::optional<Json> pending_abandon;        // its "abandon_running_paints" record
+  std::optional<Json> pending_attempt;                // the latest "attempt_start" record
+  std::optional<Json> pending_abandon;                // its "abandon_running_paints" record
 };
 
 using SharedStreamFeedHead = NamedMutex<StreamFeedHead>;

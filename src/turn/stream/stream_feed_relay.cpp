@@ -55,25 +55,34 @@ bool text_hidden(const StreamFeedHead& head) {
   return reveal_lane_has_backlog(head.reasoning) || reveal_lane_has_backlog(head.assistant);
 }
 
+// Takes what `step` returns from the head under its lock, then sends it with the lock released.
+template <class Step>
+void send_from_head(const StreamFeedRelay& relay, Step step) {
+  std::vector<Json> frames = with_head(relay, step);
+  emit_painted_face_records(relay.emit, frames);
+}
+
+std::vector<Json> final_frames(StreamFeedHead& head) { return take_final_frames(head); }
+
 boost::asio::awaitable<void> run_flush(const StreamFeedRelay& relay, FeedReplySender received) {
   std::vector<FeedReplySender> kept = drain_commands(relay);
-  emit_painted_face_records(relay.emit, with_head(relay, [](StreamFeedHead& head) {
-                      head.reasoning.ingest_closed = true;
-                      head.assistant.ingest_closed = true;
-                      return drain_tool_call_faces(head);
-                    }));
+  send_from_head(relay, [](StreamFeedHead& head) {
+    head.reasoning.ingest_closed = true;
+    head.assistant.ingest_closed = true;
+    return drain_tool_call_faces(head);
+  });
   for (;;) {
     bool hidden = false;
-    emit_painted_face_records(relay.emit, with_head(relay, [&hidden](StreamFeedHead& head) {
-                        advance_reveal_fast(head, kFeedTick);
-                        std::vector<Json> frames = take_frames(head);
-                        hidden = text_hidden(head);
-                        return frames;
-                      }));
+    send_from_head(relay, [&hidden](StreamFeedHead& head) {
+      advance_reveal_fast(head, kFeedTick);
+      std::vector<Json> frames = take_frames(head);
+      hidden = text_hidden(head);
+      return frames;
+    });
     if (!hidden) break;
     co_await runtime::sleep_for(kFeedTick);
   }
-  emit_painted_face_records(relay.emit, with_head(relay, [](StreamFeedHead& head) { return take_final_frames(head); }));
+  send_from_head(relay, final_frames);
   answer_all(received, kept);
 }
 
@@ -85,30 +94,28 @@ boost::asio::awaitable<void> run_record(const StreamFeedRelay& relay, FeedRecord
     });
   }
   std::vector<FeedReplySender> kept = drain_commands(relay);
-  emit_painted_face_records(relay.emit, with_head(relay, [](StreamFeedHead& head) {
-                      head.assistant.ingest_closed = true;
-                      return drain_tool_call_faces(head);
-                    }));
+  send_from_head(relay, [](StreamFeedHead& head) {
+    head.assistant.ingest_closed = true;
+    return drain_tool_call_faces(head);
+  });
   while (!relay.stop.is_cancelled()) {
     bool hidden = false;
     bool revealing = false;
-    emit_painted_face_records(relay.emit, with_head(relay, [&](StreamFeedHead& head) {
-                        RevealLane& lane = head.assistant;
-                        const std::size_t total = reveal_lane_total(lane);
-                        if (!lane.envelope || lane.revealed >= total) return std::vector<Json>();
-                        revealing = true;
-                        lane.revealed = std::min(total, lane.revealed + kRecordRevealStep);
-                        std::vector<Json> frames = take_frames(head);
-                        hidden = lane.revealed < total;
-                        return frames;
-                      }));
+    send_from_head(relay, [&](StreamFeedHead& head) {
+      RevealLane& lane = head.assistant;
+      const std::size_t total = reveal_lane_total(lane);
+      if (!lane.envelope || lane.revealed >= total) return std::vector<Json>();
+      revealing = true;
+      lane.revealed = std::min(total, lane.revealed + kRecordRevealStep);
+      std::vector<Json> frames = take_frames(head);
+      hidden = lane.revealed < total;
+      return frames;
+    });
     if (!revealing || !hidden) break;
     auto pause = runtime::sleep_for(kFeedTick);
     co_await runtime::until_cancelled(relay.stop, std::move(pause));
   }
-  if (!relay.stop.is_cancelled()) {
-    emit_painted_face_records(relay.emit, with_head(relay, [](StreamFeedHead& head) { return take_final_frames(head); }));
-  }
+  if (!relay.stop.is_cancelled()) send_from_head(relay, final_frames);
   answer_all(received.done, kept);
 }
 
@@ -131,17 +138,16 @@ boost::asio::awaitable<void> relay_loop(const StreamFeedRelay& relay) {
     now = Clock::now();
     if (now >= next_tick) {
       next_tick = next_tick_after(next_tick, now);
-      emit_painted_face_records(relay.emit, with_head(relay, [&](StreamFeedHead& head) {
-                          if (!feed_head_has_pending(head)) return std::vector<Json>();
-                          const Clock::time_point instant = Clock::now();
-                          const auto elapsed = instant - std::exchange(last_advance, instant);
-                          advance_reveal_paced(head, std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed));
-                          return take_frames(head);
-                        }));
+      send_from_head(relay, [&last_advance](StreamFeedHead& head) {
+        if (!feed_head_has_pending(head)) return std::vector<Json>();
+        const Clock::time_point instant = Clock::now();
+        const auto elapsed = instant - std::exchange(last_advance, instant);
+        advance_reveal_paced(head, std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed));
+        return take_frames(head);
+      });
     }
-    if (relay.inbox->take_wake()) {
-      emit_painted_face_records(relay.emit, with_head(relay, [](StreamFeedHead& head) { return take_frames(head); }));
-    }
+    if (relay.inbox->take_wake())
+      send_from_head(relay, [](StreamFeedHead& head) { return take_frames(head); });
     if (auto command = relay.inbox->try_take()) {
       if (auto* flush = std::get_if<FeedFlushCommand>(&*command)) {
         co_await run_flush(relay, std::move(flush->done));

@@ -15,7 +15,7 @@ namespace quorvex::turn {
 namespace {
 
 constexpr std::array<std::string_view, 3> kFileEditTools = {"files_create_new", "files_make_edits",
-                                                             "files_prepend_or_append_to_exact_match_text"};
+                                                            "files_prepend_or_append_to_exact_match_text"};
 
 // The member's trimmed text when it is a non-blank text.
 std::optional<std::string> non_blank_text(const Json& object, const char* key) {
@@ -74,7 +74,8 @@ std::vector<Json> drain_tool_call_faces(StreamFeedHead& head) {
     const std::optional<std::string> id = non_blank_text(*face, "id");
     const std::string name = non_blank_text(*face, "name").value_or(std::string());
     head.current_file_edit_call = id && is_file_edit_tool(name) ? id : std::nullopt;
-    if (id && std::find(head.painted_face_ids.begin(), head.painted_face_ids.end(), *id) == head.painted_face_ids.end()) {
+    if (id && std::find(head.painted_face_ids.begin(), head.painted_face_ids.end(), *id) ==
+                  head.painted_face_ids.end()) {
       head.painted_face_ids.push_back(*id);
     }
   }

@@ -16,7 +16,8 @@ void watch_reasoning(TurnFeedContext& context, const std::string& fragment) {
   *reasoning += fragment;
   if (context.watchdog_fired->load() || context.watchdog_count->load() > 1) return;
   // A text has at least as many bytes as characters: the count is needed only past the mark.
-  if (reasoning->size() < kReasoningWatchdogChars || character_count(*reasoning) < kReasoningWatchdogChars) return;
+  if (reasoning->size() < kReasoningWatchdogChars || character_count(*reasoning) < kReasoningWatchdogChars)
+    return;
   context.watchdog_count->fetch_add(1);
   context.watchdog_fired->store(true);
   context.bail_out.cancel();
@@ -44,7 +45,8 @@ std::optional<Json> delta_object(TurnFeedContext& context, TurnStreamDelta& delt
   if (auto* reasoning = std::get_if<llm::ReasoningDelta>(&delta)) {
     if (reasoning->text.empty()) return std::nullopt;
     const bool line_break = context.reasoning_line_break_pending.exchange(false);
-    std::string content = line_break ? std::string(1, '\n').append(reasoning->text) : std::move(reasoning->text);
+    std::string content =
+        line_break ? std::string(1, '\n').append(reasoning->text) : std::move(reasoning->text);
     return Json{{"kind", "reasoning"}, {"content", std::move(content)}, {"fragment", true}};
   }
   auto& call = std::get<llm::ToolCallDelta>(delta);
@@ -71,7 +73,8 @@ void feed_stream_delta(TurnFeedContext& context, TurnStreamDelta delta) {
   record["sessionId"] = context.session_id;
   record["turnId"] = context.turn_id;
   record["wakeIndex"] = is_reasoning ? context.reasoning_wake_index : context.wake_index;
-  record["assistantLiveId"] = mint_assistant_live_id(context.assistant_live_id, context.turn_id, context.wake_index);
+  record["assistantLiveId"] =
+      mint_assistant_live_id(context.assistant_live_id, context.turn_id, context.wake_index);
   record["mode"] = context.mode;
   record["delta"] = std::move(*delta_json);
   if (context.via_roduzazed) record["viaRoduzazed"] = true;

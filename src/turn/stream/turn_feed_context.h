@@ -26,7 +26,8 @@ inline constexpr std::size_t kReasoningWatchdogChars = 33'000;
 // A new provider attempt of the turn begins.
 struct AttemptStart {};
 
-using TurnStreamDelta = std::variant<AttemptStart, llm::ContentDelta, llm::ReasoningDelta, llm::ToolCallDelta>;
+using TurnStreamDelta =
+    std::variant<AttemptStart, llm::ContentDelta, llm::ReasoningDelta, llm::ToolCallDelta>;
 
 // Filled by the turn loop and shared by reference for the whole turn. The shared members are the
 // turn's own state: forwarding appends to the reasoning text and the seen ids, fires the watchdog
@@ -43,7 +44,8 @@ struct TurnFeedContext {
   std::shared_ptr<NamedMutex<std::string>> reasoning_so_far =
       std::make_shared<NamedMutex<std::string>>("turn reasoning text");
   std::shared_ptr<std::atomic<bool>> watchdog_fired = std::make_shared<std::atomic<bool>>(false);
-  std::shared_ptr<std::atomic<std::uint32_t>> watchdog_count = std::make_shared<std::atomic<std::uint32_t>>(0);
+  std::shared_ptr<std::atomic<std::uint32_t>> watchdog_count =
+      std::make_shared<std::atomic<std::uint32_t>>(0);
   runtime::CancellationToken bail_out;
   std::shared_ptr<NamedMutex<std::vector<std::string>>> seen_tool_call_ids =
       std::make_shared<NamedMutex<std::vector<std::string>>>("turn seen tool call ids");

@@ -9,7 +9,8 @@
 namespace quorvex::turn {
 namespace {
 
-Json text_record(const std::string& content, std::optional<bool> fragment, const std::string& kind = "assistant") {
+Json text_record(const std::string& content, std::optional<bool> fragment,
+                 const std::string& kind = "assistant") {
   Json delta{{"kind", kind}, {"content", content}};
   if (fragment) delta["fragment"] = *fragment;
   return Json{{"turnId", "t1"}, {"delta", delta}};
@@ -33,10 +34,8 @@ TEST(RevealLane, WholeTextDeltasContinueOrRestartTheLane) {
     bool continues;  // the frame after the second delta is a continuation
   };
   const std::vector<Case> cases = {
-      {"extends", "abc", "abcdef", true},
-      {"same text", "abc", "abc", true},
-      {"differs inside", "abc", "abd", false},
-      {"shorter", "abc", "ab", false},
+      {"extends", "abc", "abcdef", true},      {"same text", "abc", "abc", true},
+      {"differs inside", "abc", "abd", false}, {"shorter", "abc", "ab", false},
       {"unrelated", "abc", "xyzxyz", false},
   };
   for (const Case& c : cases) {

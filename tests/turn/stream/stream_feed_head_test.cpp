@@ -39,13 +39,13 @@ TEST(RevealPacing, StepsFollowTheBacklogAndTheElapsedTime) {
   };
   const double fast_reasoning = kReasoningPaceFactor * kFastPaceFactor;
   const std::vector<Case> cases = {
-      {1, milliseconds(10), 1.0, 1},            // floor(0.01 x 435.3) = 4, capped by the backlog
-      {1, milliseconds(1), 1.0, 0},             // below 16 ms a zero step stays zero
+      {1, milliseconds(10), 1.0, 1},  // floor(0.01 x 435.3) = 4, capped by the backlog
+      {1, milliseconds(1), 1.0, 0},   // below 16 ms a zero step stays zero
       {1, nanoseconds(15'999'999), 0.001, 0},
-      {1, milliseconds(16), 0.001, 1},          // from 16 ms at least one character
-      {2000, milliseconds(1000), 1.0, 1400},    // 64 or more: the full rate
-      {32, milliseconds(1000), 1.0, 32},        // 420 + 490 = 910, capped by the backlog
-      {64, milliseconds(16), 1.0, 22},          // floor(0.016 x 1400)
+      {1, milliseconds(16), 0.001, 1},                     // from 16 ms at least one character
+      {2000, milliseconds(1000), 1.0, 1400},               // 64 or more: the full rate
+      {32, milliseconds(1000), 1.0, 32},                   // 420 + 490 = 910, capped by the backlog
+      {64, milliseconds(16), 1.0, 22},                     // floor(0.016 x 1400)
       {1000, milliseconds(16), kReasoningPaceFactor, 17},  // floor(0.016 x 1092)
       {1000, milliseconds(16), kFastPaceFactor, 49},       // floor(0.016 x 3080)
       {1000, milliseconds(16), fast_reasoning, 38},        // floor(0.016 x 2402.4)
@@ -89,7 +89,8 @@ TEST(StreamFeedHead, RecordsAreRoutedByKindAndTakenInOrder) {
 
   advance_reveal_paced(head, milliseconds(1000));
   std::vector<Json> frames = take_frames(head);
-  EXPECT_EQ(kinds(frames), (std::vector<std::string>{"reasoning", "assistant", "plan_note", "-", "plan_note"}));
+  EXPECT_EQ(kinds(frames),
+            (std::vector<std::string>{"reasoning", "assistant", "plan_note", "-", "plan_note"}));
   EXPECT_EQ(frames[0]["delta"]["content"], "think");
   EXPECT_EQ(frames[1]["delta"]["content"], "hello");
   EXPECT_EQ(frames[2]["delta"]["n"], 1);
@@ -106,7 +107,8 @@ TEST(StreamFeedHead, ToolCallDeltasCloseTheTextAndKeepTheirFirstOrder) {
   ingest_feed_record(head, text("assistant", "calling"));
   const std::vector<std::string> ids = {" call_b ", "", "call_a", "call_b"};
   for (const std::string& id : ids) {
-    ingest_feed_record(head, record(Json{{"kind", "tool_call_delta"}, {"id", id}, {"name", "n"}, {"arguments", "{"}}));
+    ingest_feed_record(
+        head, record(Json{{"kind", "tool_call_delta"}, {"id", id}, {"name", "n"}, {"arguments", "{"}}));
   }
   ingest_feed_record(head, record(Json{{"kind", "tool_call_delta"}, {"id", 5}}));  // no usable id: dropped
   ingest_feed_record(head, record(Json{{"kind", "tool_call_delta"}}));
@@ -133,7 +135,11 @@ TEST(StreamFeedHead, PiecesOfACallAreMergedIntoItsRecord) {
   const std::vector<Case> cases = {
       {"arguments appended, blank name kept, index replaced",
        {call_piece("c1", "files_read", "{\"pa", 0), call_piece(" c1", "  ", "ths\":[]}", 3)},
-       {{"kind", "tool_call_delta"}, {"id", "c1"}, {"name", "files_read"}, {"arguments", "{\"paths\":[]}"}, {"index", 3}}},
+       {{"kind", "tool_call_delta"},
+        {"id", "c1"},
+        {"name", "files_read"},
+        {"arguments", "{\"paths\":[]}"},
+        {"index", 3}}},
       {"later name trimmed",
        {call_piece("c1", "", "", 0), call_piece("c1", " snippets ", nullptr, 1)},
        {{"kind", "tool_call_delta"}, {"id", "c1"}, {"name", "snippets"}, {"arguments", ""}, {"index", 1}}},
@@ -155,7 +161,8 @@ TEST(StreamFeedHead, PaintedFacesFollowTheTextAndAreWithdrawnByTheNextAttempt) {
   StreamFeedHead head;
   ingest_feed_record(head, text("assistant", "Editing."));
   ingest_feed_record(head, call_piece("read_1", "workspace.read_files", R"({"paths":["a.txt"]})"));
-  ingest_feed_record(head, call_piece("edit_1", "files_make_edits", R"({"edits":[{"path":"src/a.rs","old_text":"x")"));
+  ingest_feed_record(
+      head, call_piece("edit_1", "files_make_edits", R"({"edits":[{"path":"src/a.rs","old_text":"x")"));
   advance_reveal_paced(head, milliseconds(1000));
   std::vector<Json> frames = take_frames(head);
   EXPECT_EQ(kinds(frames), (std::vector<std::string>{"assistant", "paint_face", "paint_face"}));
@@ -227,7 +234,8 @@ TEST(StreamFeedHead, AttemptStartWithdrawsTheFailedAttempt) {
       EXPECT_EQ(frames[0], expected);
     }
     EXPECT_EQ(frames.back(), attempt);
-    EXPECT_EQ(feed_head_has_pending(head), c.continue_reasoning) << "only kept reasoning waits to be revealed";
+    EXPECT_EQ(feed_head_has_pending(head), c.continue_reasoning)
+        << "only kept reasoning waits to be revealed";
   }
 }
 

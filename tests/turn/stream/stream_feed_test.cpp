@@ -72,7 +72,8 @@ class StreamFeedRelayTest : public ::testing::Test {
     run_task<void>(runtime_, [&feed]() { return flush_stream_feed(std::move(feed)); });
   }
   void record(StreamFeedHandle feed, std::optional<Json> payload) {
-    run_task<void>(runtime_, [&feed, &payload]() { return record_stream_feed(std::move(feed), std::move(payload)); });
+    run_task<void>(runtime_,
+                   [&feed, &payload]() { return record_stream_feed(std::move(feed), std::move(payload)); });
   }
   // Completes once the relay has ended.
   void await_relay_end() {

@@ -117,11 +117,13 @@ TEST(FeedStreamDelta, DeltaObjectsByVariant) {
 
   auto head = context.feed.head->lock_or_fatal();
   ASSERT_TRUE(head->pending_attempt);
-  EXPECT_EQ((*head->pending_attempt)["delta"], (Json{{"kind", "attempt_start"}, {"continueReasoning", true}}));
+  EXPECT_EQ((*head->pending_attempt)["delta"],
+            (Json{{"kind", "attempt_start"}, {"continueReasoning", true}}));
   EXPECT_EQ((*head->pending_attempt)["assistantLiveId"], "turn-1:wake:3:assistant");
   EXPECT_EQ(head->reasoning.text, "\nnext thought");
   EXPECT_FALSE(head->assistant.envelope);
-  ASSERT_EQ(head->faces.pending_call_ids, (std::vector<std::string>{"call_1"})) << "a blank id is dropped by the head";
+  ASSERT_EQ(head->faces.pending_call_ids, (std::vector<std::string>{"call_1"}))
+      << "a blank id is dropped by the head";
   const Json& call = head->faces.records_by_id.at("call_1");
   EXPECT_EQ(call["wakeIndex"], 3);
   EXPECT_EQ(call["delta"]["kind"], "tool_call_delta");
@@ -136,7 +138,10 @@ TEST(FeedStreamDelta, DeltaObjectsByVariant) {
   fresh.feed = plain;
   feed_stream_delta(fresh, llm::ToolCallDelta{" call_1 ", "files_read", "{\"pa", 2});
   EXPECT_EQ(plain.head->lock_or_fatal()->faces.records_by_id.at("call_1")["delta"],
-            (Json{{"kind", "tool_call_delta"}, {"id", " call_1 "}, {"name", "files_read"}, {"arguments", "{\"pa"},
+            (Json{{"kind", "tool_call_delta"},
+                  {"id", " call_1 "},
+                  {"name", "files_read"},
+                  {"arguments", "{\"pa"},
                   {"index", 2}}));
 }
 
