@@ -1,6 +1,6 @@
 #pragma once
 // The stream feed head of a turn: what a streamed model reply has delivered so far and what the
-// window has been sent of it. Streamed pieces go in as feed records (ingest_feed_record); frames
+// window has been sent of it. Streamed fragments go in as feed records (ingest_feed_record); frames
 // come out (take_frames) at the pace of the relay that drives the head. Reasoning and assistant
 // text are revealed progressively, the fragments of each tool call are merged by call id so its
 // face can be painted as it grows, and the start of a new attempt withdraws what the failed one

@@ -30,7 +30,7 @@ void note_tool_call_id(TurnFeedContext& context, const std::string& id) {
   if (std::find(seen->begin(), seen->end(), core) == seen->end()) seen->push_back(std::move(core));
 }
 
-// The delta object of the piece, or none when nothing is to be pushed.
+// The delta object of the fragment, or none when nothing is to be pushed.
 std::optional<Json> delta_object(TurnFeedContext& context, TurnStreamDelta& delta) {
   if (std::holds_alternative<AttemptStart>(delta)) {
     context.seen_tool_call_ids->lock_or_fatal()->clear();

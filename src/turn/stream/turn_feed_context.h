@@ -1,5 +1,5 @@
 #pragma once
-// Forwarding a turn's streamed reply into its stream feed: every piece (the start of a provider
+// Forwarding a turn's streamed reply into its stream feed: every fragment (the start of a provider
 // attempt, assistant text, reasoning, tool-call fragments) becomes a feed record naming the turn,
 // the chat and the window, pushed into the feed's head. On the way the reasoning streamed so far
 // is kept for the turn's reasoning watchdog, and the tool-call ids of the current attempt are
@@ -58,11 +58,11 @@ struct TurnFeedContext {
   bool via_roduzazed = false;
 };
 
-// Turns the piece into a feed record and pushes it into the turn's feed; empty assistant text
+// Turns the fragment into a feed record and pushes it into the turn's feed; empty assistant text
 // (unless it replaces) and empty reasoning push nothing. Never fails.
 void feed_stream_delta(TurnFeedContext& context, TurnStreamDelta delta);
 
-// The sink a streaming chat-completions call hands its pieces to (feed_stream_delta for each);
+// The sink a streaming chat-completions call hands its fragments to (feed_stream_delta for each);
 // the context must outlive it.
 llm::StreamDeltaSink turn_feed_sink(TurnFeedContext& context);
 
