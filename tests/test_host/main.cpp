@@ -8,6 +8,9 @@
 //        {"id": <as given>, "ok": false, "error": <error value>}
 //        {"event": "<name>", "target": "<label>" or null, "payload": <value>}
 //
+// The command "test_host_stream_reply" is the host's own (stream_reply_command.h): one streamed
+// model reply through a turn's stream feed, for tests of the feed events.
+//
 // One JSON value per line, read with the record engine, so a line nesting
 // deeper than a record may is refused like any malformed line; the id is
 // echoed exactly as it was written. Diagnostics go to standard error. When standard
@@ -42,6 +45,7 @@
 #include "shell/app.h"
 #include "support/diag.h"
 #include "support/json.h"
+#include "stream_reply_command.h"
 
 namespace {
 
@@ -148,7 +152,7 @@ std::variant<InputLine, std::string> read_input_line(const std::string& line) {
 
 // Handles one input line on the reader thread.
 void handle_line(const std::string& line, quorvex::shell::App& app, HeadlessBackend& backend, Output& out,
-                 PendingCalls& pending) {
+                 PendingCalls& pending, quorvex::test_host::StreamReplyCommand& stream_replies) {
   if (line.find_first_not_of(" \t\r") == std::string::npos) return;  // blank lines are ignored
   std::variant<InputLine, std::string> read = read_input_line(line);
   if (auto* reason = std::get_if<std::string>(&read)) {
@@ -206,6 +210,7 @@ void handle_line(const std::string& line, quorvex::shell::App& app, HeadlessBack
   };
   call.responder = quorvex::shell::Responder(std::move(answer_call));
   pending.add();
+  if (stream_replies.take(app, call)) return;  // the host's own command, not the page's
   app.run_on_main_thread([&app, call = std::move(call)]() mutable { app.dispatch(std::move(call)); });
 }
 
@@ -216,6 +221,7 @@ int main(int argc, char** argv) {
   HeadlessBackend& headless = *backend;
   Output out;
   PendingCalls pending;
+  quorvex::test_host::StreamReplyCommand stream_replies;  // outlives the app and its tasks
   // Written piece by piece: the payload is not copied into a line value first.
   headless.set_event_sink([&out](const EventMessage& event) {
     out.write_line({"{\"event\":", line_text(Json(event.event)), ",\"payload\":", line_text(event.payload),
@@ -240,7 +246,7 @@ int main(int argc, char** argv) {
     while (std::getline(std::cin, line)) {
       std::lock_guard<std::mutex> lock(gate);
       if (app_closed) break;
-      handle_line(line, *app, headless, out, pending);
+      handle_line(line, *app, headless, out, pending, stream_replies);
     }
     if (!pending.wait_drained(kDrainLimit)) {
       quorvex::diag::line(quorvex::diag::kDesktop, "test host: calls still pending after input ended; exiting");
