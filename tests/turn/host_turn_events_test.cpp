@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "turn/handback_tidy.h"
+
 namespace quorvex::turn {
 namespace {
 
@@ -205,6 +207,27 @@ TEST_F(HostTurnEventsTest, TheFeedEmitterRoutesThroughTheDispatch) {
   EXPECT_EQ(kept.sent[1].event, "vantor://host-turn-notify");
   EXPECT_EQ(kept.sent[1].payload,
             (Json{{"action", "seal_host_turn"}, {"body", {{"threadId", "chat-1"}}}, {"windowLabel", "w2"}}));
+}
+
+}  // namespace
+}  // namespace quorvex::turn
+
+namespace quorvex::turn {
+namespace {
+
+TEST(HandbackTidy, TrimsTheTextsAndKeepsTheVerdict) {
+  records::HandbackAudit audit;
+  audit.verdict = records::HandbackVerdict::kHandBackWithGaps;
+  audit.why = "  done \n";
+  audit.focus = "\t";
+  audit.gaps = " tests ";
+  audit.wall = "";
+  const records::HandbackAudit tidy = tidy_handback_verdict(audit);
+  EXPECT_EQ(tidy.verdict, records::HandbackVerdict::kHandBackWithGaps);
+  EXPECT_EQ(tidy.why, "done");
+  EXPECT_EQ(tidy.focus, "");
+  EXPECT_EQ(tidy.gaps, "tests");
+  EXPECT_EQ(tidy.wall, "");
 }
 
 }  // namespace
