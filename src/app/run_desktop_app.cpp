@@ -35,6 +35,7 @@
 #include "tools/terminal/window_terminal_hosts.h"
 #include "turn/host_provider_seat.h"
 #include "turn/host_turn_dispatch.h"
+#include "turn/host_turn_launcher.h"
 #include "workspace/edit_attribution.h"
 #include "workspace/tree_generations.h"
 #include "workspace/workspace_index_locks.h"
@@ -119,6 +120,7 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
   state.manage(mcp::new_mcp_registry());
   state.manage(roduzazed::new_roduzazed_host_controller());
   state.manage(std::make_shared<turn::HostTurnDispatch>(turn::new_host_turn_dispatch()));
+  state.manage(std::make_shared<turn::HostTurnLauncher>());
   if (auto data = app.app_data_dir(); data.ok()) {
     state.manage(std::make_shared<system::InstallIdentity>(*data));
   } else {

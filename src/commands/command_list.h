@@ -29,6 +29,7 @@
 #include "commands/brain/workspace_store_commands.h"
 #include "commands/desk/desk_commands.h"
 #include "commands/files/file_commands.h"
+#include "commands/host_turn/host_turn_commands.h"
 #include "commands/lanes/lane_commands.h"
 #include "commands/models/model_list_command.h"
 #include "commands/snippets/snippet_commands.h"
@@ -71,13 +72,13 @@ inline constexpr CommandDefinition kCommands[] = {
             sync_command<Arg<"request", AdoptFolderRequest>, &chat_lane_adopt_folder>),
     command("vantor_chat_lane_bind", sync_command<Arg<"request", BindChatRequest>, &chat_lane_bind>),
     // Host turns and Roduzazed
-    command("vantor_host_chat_turn_stop", sync_command<Arg<"request", HostChatTurnStopRequest>, kNotBuilt>),
-    command("vantor_house_tool_seating_set", sync_command<Arg<"request", HouseToolSeatingSetRequest>, kNotBuilt>),
-    command("vantor_host_provider_set", sync_command<Arg<"llm", std::optional<HostTurnLlmOverlay>>, kNotBuilt>),
-    command("vantor_host_turn_reply", sync_command<Arg<"request", HostTurnReplyRequest>, kNotBuilt>),
-    command("vantor_host_turn_ready", sync_command<Arg<"request", HostTurnReadyRequest>, kNotBuilt>),
-    command("vantor_roduzazed_coding_reply", sync_command<Arg<"request", RoduzazedCodingReplyRequest>, kNotBuilt>),
-    command("vantor_roduzazed_coding_ready", sync_command<Arg<"request", RoduzazedCodingReadyRequest>, kNotBuilt>),
+    command("vantor_host_chat_turn_stop", sync_command<Arg<"request", HostChatTurnStopRequest>, &host_chat_turn_stop>),
+    command("vantor_house_tool_seating_set", sync_command<Arg<"request", HouseToolSeatingSetRequest>, &house_tool_seating_set>),
+    command("vantor_host_provider_set", sync_command<Arg<"llm", std::optional<HostTurnLlmOverlay>>, &host_provider_set>),
+    command("vantor_host_turn_reply", sync_command<Arg<"request", HostTurnReplyRequest>, &host_turn_reply>),
+    command("vantor_host_turn_ready", sync_command<Arg<"request", HostTurnReadyRequest>, &host_turn_ready>),
+    command("vantor_roduzazed_coding_reply", sync_command<Arg<"request", RoduzazedCodingReplyRequest>, &roduzazed_coding_reply>),
+    command("vantor_roduzazed_coding_ready", sync_command<Arg<"request", RoduzazedCodingReadyRequest>, &roduzazed_coding_ready>),
     command("vantor_roduzazed_job_wakes", sync_command<Arg<"request", RoduzazedJobWakesRequest>, kNotBuilt>),
     command("vantor_roduzazed_snapshot", sync_command<NoArgs, kNotBuilt>),
     command("vantor_roduzazed_seal_exists", sync_command<Arg<"request", RoduzazedSealExistsRequest>, kNotBuilt>),
@@ -173,7 +174,7 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_build_file_tree", task_command<Arg<"folder", OptionalText>, &build_file_tree>),
     command("vantor_openai_compatible_models", task_command<ModelListArgs, &openai_compatible_models>),
     // Host turns, Roduzazed and audio
-    command("vantor_host_chat_turn_start", task_command<Arg<"request", HostChatTurnStartRequest>, kNotBuilt>),
+    command("vantor_host_chat_turn_start", task_command<Arg<"request", HostChatTurnStartRequest>, &host_chat_turn_start>),
     command("vantor_roduzazed_start", task_command<Arg<"request", StartRoduzazedRequest>, kNotBuilt>),
     command("vantor_roduzazed_resume_job", task_command<Arg<"request", ResumeRoduzazedJobRequest>, kNotBuilt>),
     command("vantor_roduzazed_pause_job", task_command<Arg<"request", PauseRoduzazedJobRequest>, kNotBuilt>),

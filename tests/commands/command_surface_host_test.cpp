@@ -95,9 +95,10 @@ TEST_F(CommandSurfaceHost, ArgumentErrorsComeBackWithTheirTexts) {
   struct Case {
     const char* command;
     Json args;
-    std::string answer;  // the error text, or "not available" for a call whose arguments were read
+    std::string answer;  // the error text, "not available" or "answered" for a call whose arguments were read
   };
   const std::string not_available = "not available";
+  const std::string answered = "answered";
   const Case cases[] = {
       // Synchronous commands.
       {"vantor_chat_lane_bind", Json{{"request", {{"chatId", "c"}}}},
@@ -119,8 +120,8 @@ TEST_F(CommandSurfaceHost, ArgumentErrorsComeBackWithTheirTexts) {
        "invalid args `lane` for command `vantor_chat_lane_is_generating`: unknown variant `desk`, expected `chat`"},
       {"vantor_chat_lane_is_generating", Json{{"lane", {{"chatId", "c"}}}},
        "invalid args `lane` for command `vantor_chat_lane_is_generating`: missing field `kind`"},
-      {"vantor_house_tool_seating_set", Json{{"request", Json::object()}}, not_available},
-      {"vantor_house_tool_seating_set", Json{{"request", Json::array({false})}}, not_available},
+      {"vantor_house_tool_seating_set", Json{{"request", Json::object()}}, answered},
+      {"vantor_house_tool_seating_set", Json{{"request", Json::array({false})}}, answered},
       {"vantor_house_tool_seating_set", Json{{"request", {{"snippets", nullptr}}}},
        "invalid args `request` for command `vantor_house_tool_seating_set`: invalid type: null, expected a boolean"},
       {"vantor_house_tool_seating_set", Json{{"request", Json::array({true, true, true, true})}},
@@ -144,7 +145,7 @@ TEST_F(CommandSurfaceHost, ArgumentErrorsComeBackWithTheirTexts) {
        "invalid args `request` for command `vantor_host_chat_turn_start`: duplicate field `threadId`"},
       {"vantor_host_chat_turn_start", Json{{"request", {{"text", "hi"}}}},
        "invalid args `request` for command `vantor_host_chat_turn_start`: missing field `threadId`"},
-      {"vantor_host_chat_turn_start", Json{{"request", {{"chat_id", "t"}}}}, not_available},
+      {"vantor_host_chat_turn_start", Json{{"request", {{"chat_id", "t"}}}}, "text is required."},
       {"vantor_roduzazed_lite_interject", Json{{"request", Json::array({"j"})}},
        "invalid args `request` for command `vantor_roduzazed_lite_interject`: invalid length 1, expected struct "
        "InterjectRoduzazedLiteRequest with 8 elements"},
@@ -155,14 +156,20 @@ TEST_F(CommandSurfaceHost, ArgumentErrorsComeBackWithTheirTexts) {
       {"vantor_desktop_brain_create_thread", Json{{"args", 5}},
        "invalid args `args` for command `vantor_desktop_brain_create_thread`: invalid type: integer `5`, expected "
        "struct CreateThreadArgs"},
-      {"vantor_host_provider_set", Json::object(), not_available},
-      {"vantor_host_provider_set", Json{{"llm", {{"base_url", "http://h"}}}}, not_available},
+      {"vantor_host_provider_set", Json::object(), answered},
+      {"vantor_host_provider_set", Json{{"llm", {{"base_url", "http://h"}}}}, answered},
       {"vantor_host_provider_set", Json{{"llm", {{"base_url", "a"}, {"endpoint", "b"}}}},
        "invalid args `llm` for command `vantor_host_provider_set`: duplicate field `endpoint`"},
       {"vantor_write_file", Json{{"path", "p"}, {"content", "c"}, {"threadId", 1}},
        "invalid args `threadId` for command `vantor_write_file`: invalid type: integer `1`, expected a string"},
   };
   for (const auto& c : cases) {
+    if (c.answer == answered) {
+      auto answer = host.call(c.command, c.args);
+      ASSERT_TRUE(answer);
+      EXPECT_EQ((*answer)["ok"], true) << c.command << " " << c.args.dump();
+      continue;
+    }
     const std::string expected =
         c.answer == not_available ? "Command " + std::string(c.command) + " is not available yet." : c.answer;
     EXPECT_EQ(answer_error(host.call(c.command, c.args)), expected) << c.command << " " << c.args.dump();

@@ -1,0 +1,103 @@
+#include "commands/host_turn/host_turn_commands.h"
+
+#include <string>
+#include <utility>
+
+#include "commands/call_state.h"
+#include "commands/respond.h"
+#include "commands/service_context.h"
+#include "ports/windows.h"
+#include "tools/house_tool_seating_host.h"
+#include "turn/host_chat_turn_start.h"
+#include "turn/host_llm_settings.h"
+#include "turn/host_provider_seat.h"
+#include "turn/host_turn_dispatch.h"
+#include "turn/host_turn_events.h"
+#include "turn/host_turn_launcher.h"
+
+namespace quorvex::commands {
+namespace {
+
+turn::HostTurnWindows host_turn_windows(shell::App& app) {
+  auto& state = app.state();
+  return turn::HostTurnWindows{state.get<ports::EventSink>(), state.get<ports::WindowDirectory>(),
+                               state.get<turn::HostTurnDispatch>()};
+}
+
+void settle_reply(shell::InvokeCall& call, const std::string& request_id, const Json& payload) {
+  respond_command_result(call,
+                         turn::settle_host_turn_reply(host_turn_windows(*call.app), request_id, payload));
+}
+
+void mark_ready(shell::InvokeCall& call, bool ready, const std::string& workspace_root) {
+  turn::host_turn_ready_command(call.app->state().get<turn::HostTurnDispatch>(), call.window_label, ready,
+                                workspace_root);
+  respond_command_result(call, Status());
+}
+
+}  // namespace
+
+void host_provider_set(shell::InvokeCall& call, const std::optional<records::HostTurnLlmOverlay>& llm) {
+  turn::set_host_provider_seat(call.app->state().get<turn::HostProviderSeat>(), llm);
+  respond_command_result(call, Status());
+}
+
+void house_tool_seating_set(shell::InvokeCall& call, const records::HouseToolSeatingSetRequest& request) {
+  turn::set_house_tool_seating(call.app->state().get<tools::HouseToolSeatingHost>(), request);
+  respond_command_result(call, Status());
+}
+
+void host_turn_reply(shell::InvokeCall& call, const records::HostTurnReplyRequest& request) {
+  settle_reply(call, request.request_id, request.payload);
+}
+
+void roduzazed_coding_reply(shell::InvokeCall& call,
+                            const records::stored::RoduzazedCodingReplyRequest& request) {
+  settle_reply(call, request.request_id, request.payload);
+}
+
+void host_turn_ready(shell::InvokeCall& call, const records::HostTurnReadyRequest& request) {
+  mark_ready(call, request.ready, request.workspace_root);
+}
+
+void roduzazed_coding_ready(shell::InvokeCall& call,
+                            const records::stored::RoduzazedCodingReadyRequest& request) {
+  mark_ready(call, request.ready, request.workspace_root);
+}
+
+void host_chat_turn_stop(shell::InvokeCall& call, const records::HostChatTurnStopRequest& request) {
+  const turn::HostTurnWindows to = host_turn_windows(*call.app);
+  auto kill = [&to](const std::string& chat_id, const std::optional<std::string>& turn_id) {
+    turn::emit_host_turn_kill(to, chat_id, turn_id);
+  };
+  respond_command_result(call, turn::stop_host_chat_turn(lane_host(*call.app), kill, request));
+}
+
+runtime::Task<void> host_chat_turn_start(shell::InvokeCall call, records::HostChatTurnStartRequest request) {
+  shell::App& app = *call.app;
+  const std::string label = call.window_label;
+  // The preparation may bind the chat to the request's folder, which looks at the disk.
+  auto prepare = [&app, &label, &request]() -> Result<turn::HostChatTurnStart> {
+    auto& state = app.state();
+    const turn::HostTurnStartServices services{lane_host(app),
+                                               state.get<turn::HostTurnDispatch>(),
+                                               state.try_get<turn::HostProviderSeat>().get(),
+                                               std::nullopt,
+                                               {}};
+    return turn::start_host_chat_turn(services, label, request);
+  };
+  Result<turn::HostChatTurnStart> start = co_await app.runtime().run_blocking(std::move(prepare));
+  if (!start.ok()) {
+    call.responder.reject_message(start.error());
+    co_return;
+  }
+  if (start->designer) {
+    call.responder.reject_message("The designer is not available yet.");
+    co_return;
+  }
+  OrderedJson answer = turn::started_turn_answer(*start);
+  app.state().get<turn::HostTurnLauncher>().launch(std::move(start).value());
+  respond_command_result(call, Result<OrderedJson>(std::move(answer)));
+}
+
+}  // namespace quorvex::commands

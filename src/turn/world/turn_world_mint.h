@@ -1,0 +1,91 @@
+#pragma once
+// Minting the world of a host turn from its start request, the user's settings, the workspace
+// folder and the brain store, and the two ids a turn makes for itself. The mint reads files and the
+// brain store: run it off the window's thread and off the runtime's workers (run_blocking).
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "brain/history_stores.h"
+#include "lanes/chat_lane_host.h"
+#include "ports/app_paths.h"
+#include "records/host_turn_records.h"
+#include "records/stored/mcp_records.h"
+#include "support/json.h"
+#include "tools/house_tool_seating_host.h"
+#include "turn/world/turn_world.h"
+
+namespace quorvex::turn {
+
+// The user message as the model reads it: its content and the references of its images.
+struct RenderedUserMessage {
+  std::string content;
+  std::vector<std::string> images;
+};
+// Renders the user text with the request's images and model-content override.
+using UserMessageRenderer =
+    std::function<RenderedUserMessage(std::string_view text, const std::optional<Json>& images,
+                                      const std::optional<std::string>& model_content)>;
+
+// What the mint reads besides the request; a missing collaborator leaves its fields empty.
+struct TurnWorldSources {
+  const ports::AppPaths& paths;
+  lanes::ChatLaneHost* lanes = nullptr;    // the chat's bound folders (memories)
+  brain::HistoryStores* stores = nullptr;  // the previous turn
+  tools::HouseToolSeatingHost* seating = nullptr;
+  // The analysis service's base address when the preferences name none (a setting; may be absent).
+  std::optional<std::string> default_desktop_api_base;
+  // None: the user content is the model-content override, else the text, with no images.
+  UserMessageRenderer render_user_message;
+};
+
+// The start of one turn as the mint takes it.
+struct TurnWorldRequest {
+  std::string thread_id;
+  std::string turn_id;
+  std::string passed_through_text;
+  bool roduzazed_driven = false;
+  std::optional<std::string> coding_slot;
+  std::optional<records::HostTurnLlmOverlay> llm;
+  std::optional<std::string> workspace_root;
+  std::string user_text;
+  std::optional<Json> images;
+  std::optional<std::string> model_content;
+  std::optional<Json> wake_tool_prefs;
+  std::vector<std::string> attached_paths;
+  // Where the preferences came from: only the window's own settings may name MCP processes to start.
+  records::stored::McpServerOrigin origin = records::stored::McpServerOrigin::kRemoteGateway;
+};
+
+inline constexpr std::uint64_t kHistoryTokenBudget = 96000;
+
+// Never fails: a missing or unreadable source gives the empty or default value.
+TurnWorld mint_turn_world(const TurnWorldSources& sources, const TurnWorldRequest& request);
+
+// The opening input: folder label and path, the workspace's agent instruction files (AGENTS.md,
+// CLAUDE.md in any letter case, unless the AI file policy hides them), the user's memory and
+// pattern files, and the rendered user message.
+TurnOpeningInput collect_instruction_files_and_memories(const TurnWorldSources& sources,
+                                                        std::string_view thread_id,
+                                                        const std::optional<std::string>& workspace_root,
+                                                        bool roduzazed_driven, std::string_view coding_slot,
+                                                        std::string_view user_text,
+                                                        const std::optional<Json>& images,
+                                                        const std::optional<std::string>& model_content);
+
+// MCP servers of the preferences object. An entry that names a process to start (command, args or
+// env) is taken only from the window's own settings; from anywhere else it is refused.
+std::vector<records::stored::McpServerPayload> turn_mcp_servers(const Json& preferences,
+                                                                records::stored::McpServerOrigin origin);
+
+// "turn_" and a random version-4 UUID.
+std::string mint_turn_id();
+// Wake 2 and later: "<turn>:wake:<n>:assistant"; else the trimmed given id, or "assistant_<turn>".
+std::string mint_assistant_live_id(std::string_view given, std::string_view turn_id,
+                                   std::uint64_t wake_index);
+
+}  // namespace quorvex::turn
