@@ -68,4 +68,18 @@ std::vector<std::string> split_path_lowercase(std::string_view path) {
   return pieces;
 }
 
+std::vector<std::string> read_bullet_names(std::string_view text) {
+  std::vector<std::string> names;
+  for_each_line(text, [&](std::string_view line) {
+    std::string_view entry = trim_white_space(line);
+    if (!entry.starts_with("- ")) return;
+    entry = trim_white_space(entry.substr(2));
+    if (std::size_t tags = entry.rfind(" [tags:"); tags != std::string_view::npos) {
+      entry = trim_white_space(entry.substr(0, tags));
+    }
+    if (!entry.empty()) names.emplace_back(entry);
+  });
+  return names;
+}
+
 }  // namespace quorvex

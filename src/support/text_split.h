@@ -22,4 +22,9 @@ std::vector<std::string> index_tokens(std::string_view text);
 // each ASCII-lowercased. The caller turns backslashes into "/" first.
 std::vector<std::string> split_path_lowercase(std::string_view path);
 
+// The names of the bullet entries of a user notes file, in order: each line trimmed, kept only when it
+// begins with "- "; the rest trimmed, cut before its last " [tags:" annotation and trimmed again; empty
+// names dropped. "- Prefers tabs [tags: style]" gives "Prefers tabs"; "-Prefers tabs" gives nothing.
+std::vector<std::string> read_bullet_names(std::string_view text);
+
 }  // namespace quorvex

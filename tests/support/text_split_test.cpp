@@ -37,6 +37,24 @@ TEST(TextSplit, SplitPathLowercase) {
   EXPECT_EQ(split_path_lowercase("Ä/b"), (Pieces{"Ä", "b"}));
 }
 
+TEST(TextSplit, ReadBulletNames) {
+  struct Case {
+    const char* text;
+    Pieces names;
+  };
+  const std::vector<Case> cases = {
+      {"- Prefers tabs [tags: style, editor]", {"Prefers tabs"}},
+      {"-Prefers tabs\n* Prefers tabs", {}},
+      {"  - name [tags: a] x [tags: b]  ", {"name [tags: a] x"}},
+      {"- [tags: a]", {"[tags: a]"}},
+      {"-", {}},
+      {"-   \t", {}},
+      {"# Notes\r\n- one\r\n\n\t- two  \n- three [tags:x]\n", {"one", "two", "three"}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_bullet_names(c.text), c.names) << c.text;
+}
+
 TEST(TextSplit, WordLists) {
   EXPECT_TRUE(is_search_stop_word("undefined"));
   EXPECT_FALSE(is_search_stop_word("Undefined"));
