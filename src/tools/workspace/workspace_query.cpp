@@ -84,6 +84,8 @@ Result<DesktopToolOutput> answer_workspace_query(const WorkspaceToolServices& se
   value["matchUnitCount"] = 0;
   value["searchedFileCount"] = ranked->indexed_file_count;
   value["noProgress"] = count == 0;
+  // A policy that could not be read hides more than usual; the turn tells the user why.
+  if (policy.problem) value["policyProblem"] = *policy.problem;
   DesktopToolOutput output{join_lines(lines), std::move(value)};
   if (count != 1) return output;
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -77,6 +78,15 @@ TEST_F(AiFilePolicyCommandHost, SetsThePolicyTheToolsKeepTo) {
   EXPECT_EQ(answer_value(host.call("vantor_run_tool", read_files(Json::array({"src/open.txt"}))))["observation"]
                 ["blocks"][0]["content"],
             "open");
+  // The query leaves the hidden file out and says why the policy could not be read.
+  const Json query = answer_value(host.call(
+      "vantor_run_tool",
+      Json{{"name", "workspace.query"}, {"args", {{"query", "key open"}}}, {"run", {{"threadId", "chat"}}}}));
+  const Json& observation = query["observation"];
+  EXPECT_EQ(std::find(observation["paths"].begin(), observation["paths"].end(), "/src/secret/key.txt"),
+            observation["paths"].end())
+      << query.dump();
+  EXPECT_NE(observation.value("policyProblem", "").find("could not be read"), std::string::npos) << query.dump();
   EXPECT_EQ(host.close_and_wait().exit_code, 0);
 }
 
