@@ -32,6 +32,7 @@
 #include "commands/host_turn/host_turn_commands.h"
 #include "commands/lanes/lane_commands.h"
 #include "commands/models/model_list_command.h"
+#include "commands/policy/ai_file_policy_command.h"
 #include "commands/snippets/snippet_commands.h"
 #include "commands/split/split_commands.h"
 #include "commands/terminal/terminal_commands.h"
@@ -106,7 +107,7 @@ inline constexpr CommandDefinition kCommands[] = {
     command("gateway_send_presence", sync_command<Arg<"payload", Json>, kNotBuilt>),
     command("gateway_set_enabled", sync_command<GatewayEnabledArgs, kNotBuilt>),
     command("gateway_get_state", sync_command<NoArgs, kNotBuilt>),
-    command("vantor_set_ai_file_policy", sync_command<AiFilePolicyArgs, kNotBuilt>),
+    command("vantor_set_ai_file_policy", sync_command<AiFilePolicyArgs, &set_ai_file_policy>),
     // Snippets and install id
     command("vantor_desktop_install_id", sync_command<NoArgs, &desktop_install_id>),
     command("vantor_stash_snippet", sync_command<StashSnippetArgs, &stash_snippet>),

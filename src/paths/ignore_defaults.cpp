@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 
+#include "records/stored/visible_dot_defaults.h"
 #include "support/fatal.h"
 #include "support/json.h"
 
@@ -137,16 +138,6 @@ Json parse_builtin(std::string_view text, std::string_view name) {
   return value;
 }
 
-std::vector<std::string> text_list(const Json& document, const char* member) {
-  std::vector<std::string> out;
-  auto found = document.find(member);
-  if (found == document.end() || !found->is_array()) return out;
-  for (const Json& item : *found) {
-    if (item.is_string()) out.push_back(item.get<std::string>());
-  }
-  return out;
-}
-
 // The relative path with backslashes as "/" and no leading slashes, split at "/".
 std::vector<std::string_view> components_of(std::string_view path, std::string& storage) {
   storage.assign(path);
@@ -191,13 +182,12 @@ const std::unordered_set<std::string>& default_ignored_names() {
 
 const VisibleDotDefaults& visible_dot_defaults() {
   static const VisibleDotDefaults defaults = [] {
-    const Json document = parse_builtin(kVisibleDotDefaults, "workspaceVisibleDotDefaults.json");
+    auto document = records::stored::read_visible_dot_defaults(kVisibleDotDefaults);
+    if (!document.ok()) fatal("workspaceVisibleDotDefaults.json must be valid JSON");
     VisibleDotDefaults out;
-    for (std::string& name : text_list(document, "visibleDotFileNames")) {
-      out.file_names.insert(std::move(name));
-    }
-    out.file_name_prefixes = text_list(document, "visibleDotFileNamePrefixes");
-    out.path_prefixes = text_list(document, "visibleDotPathPrefixes");
+    out.file_names.insert(document->visible_dot_file_names.begin(), document->visible_dot_file_names.end());
+    out.file_name_prefixes = std::move(document->visible_dot_file_name_prefixes);
+    out.path_prefixes = std::move(document->visible_dot_path_prefixes);
     return out;
   }();
   return defaults;

@@ -10,12 +10,11 @@
 
 namespace quorvex::registry {
 
-// Trimmed, "\" as "/", runs of "/" collapsed, a leading "/" added, a trailing "/" removed ("/"
-// stays "/"); a blank text gives "".
+// The AI file policy's normal form of a path (paths/policy_path.h).
 std::string normalize_policy_path(std::string_view path);
 
-// True when the path equals a hidden path or lies below one (both in normal form); hidden paths
-// whose normal form is "" or "/" hide nothing, and a path whose normal form is "" is never hidden.
+// True when the path equals a hidden path or lies below one, by the policy's matching rule
+// (paths/policy_path.h).
 bool path_is_hidden_by_policy(std::string_view path, const std::vector<std::string>& hidden);
 
 // The nodes whose `path` is not hidden, each with its `children` pruned the same way, in order.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "support/path_lists.h"
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "tools/agent_tool_registry.h"
@@ -41,11 +42,8 @@ std::string read_block_source_path(const Json& block) {
 }
 
 std::string normalize_rel_path(std::string_view path) {
-  std::string normal(trim_white_space(path));
-  std::replace(normal.begin(), normal.end(), '\\', '/');
-  const std::size_t first = normal.find_first_not_of('/');
-  if (first == std::string::npos) return {};
-  return "/" + normal.substr(first);
+  std::string relative = quorvex::normalize_rel_path(path);
+  return relative.empty() ? relative : "/" + relative;
 }
 
 bool path_list_contains(std::string_view path, const std::vector<std::string>& list) {

@@ -1,64 +1,146 @@
 #include "workspace/ai_file_policy.h"
 
+#include <system_error>
 #include <utility>
 
 #include "paths/brain_paths.h"
+#include "records/record_json.h"
 #include "support/files.h"
-#include "support/json.h"
 #include "support/text.h"
 
 namespace quorvex::workspace {
+namespace fs = std::filesystem;
+namespace {
 
-std::string normalize_policy_path(std::string_view path) {
-  std::string text(trim_white_space(path));
-  for (char& c : text) {
-    if (c == '\\') c = '/';
+std::string problem_text(std::string_view reason, bool had_good_policy) {
+  return "The AI file policy of this workspace could not be read (" + std::string(reason) + "); " +
+         (had_good_policy ? "the paths its last readable version hid stay hidden."
+                          : "every path of the workspace stays hidden from the agents until it is mended.");
+}
+
+AiFilePolicyRead failed_read(const fs::path& root, std::string_view reason, const AiFilePolicyMemory* memory) {
+  AiFilePolicyRead read;
+  std::optional<AiFilePolicy> last = memory ? memory->recall(root) : std::nullopt;
+  read.problem = problem_text(reason, last.has_value());
+  if (last) {
+    read.policy = std::move(*last);
+  } else {
+    read.hides_everything = true;
   }
-  std::string collapsed;
-  collapsed.reserve(text.size() + 1);
-  for (char c : text) {
-    if (c == '/' && !collapsed.empty() && collapsed.back() == '/') continue;
-    collapsed.push_back(c);
+  return read;
+}
+
+AiFilePolicyRead good_read(const fs::path& root, AiFilePolicy policy, AiFilePolicyMemory* memory) {
+  if (memory) memory->remember(root, policy);
+  AiFilePolicyRead read;
+  read.policy = std::move(policy);
+  return read;
+}
+
+std::string root_key(const fs::path& root) { return normalize_policy_path(to_valid_utf8(root.string())); }
+
+}  // namespace
+
+std::string policy_relative_path(const fs::path& root, std::string_view target) {
+  std::string normal = normalize_policy_path(target);
+  if (normal.empty()) return normal;
+  const std::string base = root_key(root);
+  if (base.empty()) return normal;
+  if (normal == base) return "/";
+  if (base == "/") return normal;
+  if (normal.size() > base.size() && normal.compare(0, base.size(), base) == 0 && normal[base.size()] == '/') {
+    return normal.substr(base.size());
   }
-  if (collapsed.empty()) return collapsed;
-  if (collapsed.front() != '/') collapsed.insert(collapsed.begin(), '/');
-  if (collapsed.size() > 1 && collapsed.back() == '/') collapsed.pop_back();
-  return collapsed;
+  return normal;
 }
 
-bool policy_list_matches(std::string_view path, const std::vector<std::string>& entries) {
-  const std::string normal = normalize_policy_path(path);
-  if (normal.empty()) return false;
-  for (const std::string& entry : entries) {
-    const std::string prefix = normalize_policy_path(entry);
-    if (prefix.empty() || prefix == "/") continue;
-    if (normal == prefix) return true;
-    if (normal.size() > prefix.size() && normal.compare(0, prefix.size(), prefix) == 0 &&
-        normal[prefix.size()] == '/') {
-      return true;
-    }
+Result<AiFilePolicy> parse_ai_file_policy(std::string_view text) {
+  return records::read_from_text<AiFilePolicy>(text);
+}
+
+void AiFilePolicyMemory::remember(const fs::path& root, const AiFilePolicy& policy) {
+  const std::string key = root_key(root);
+  std::lock_guard guard(lock_);
+  policies_[key] = policy;
+}
+
+std::optional<AiFilePolicy> AiFilePolicyMemory::recall(const fs::path& root) const {
+  const std::string key = root_key(root);
+  std::lock_guard guard(lock_);
+  const auto found = policies_.find(key);
+  if (found == policies_.end()) return std::nullopt;
+  return found->second;
+}
+
+bool AiFilePolicyRead::hides(std::string_view path) const {
+  if (hides_everything) {
+    const std::string normal = normalize_policy_path(path);
+    return !normal.empty() && normal != "/";
   }
-  return false;
-}
-
-AiFilePolicy parse_ai_file_policy(std::string_view text) {
-  const Json document = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (document.is_discarded() || !document.is_object()) return {};
-  auto policy = records::stored::read_ai_file_policy(document);
-  if (!policy.ok()) return {};
-  return std::move(policy).value();
-}
-
-AiFilePolicy load_ai_file_policy(const ports::AppPaths& app, const std::filesystem::path& root) {
-  auto folder = paths::workspace_brain_data_dir(app, root);
-  if (!folder.ok()) return {};
-  auto text = read_text_file(*folder / kAiFilePolicyFileName);
-  if (!text.ok()) return {};
-  return parse_ai_file_policy(*text);
-}
-
-bool is_hidden_by_ai_file_policy(const AiFilePolicy& policy, std::string_view path) {
   return policy_list_matches(path, policy.hidden_paths);
+}
+
+bool AiFilePolicyRead::blocks_edit(std::string_view path) const {
+  return hides(path) || policy_list_matches(path, policy.edit_blocked_paths);
+}
+
+AiFilePolicyRead load_ai_file_policy(const ports::AppPaths& app, const fs::path& root, AiFilePolicyMemory* memory) {
+  auto folder = paths::workspace_brain_data_dir(app, root);
+  if (!folder.ok()) return failed_read(root, folder.error(), memory);
+  const fs::path file = *folder / kAiFilePolicyFileName;
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(file, error);
+  if (status.type() == fs::file_type::not_found) return good_read(root, {}, memory);
+  if (error) return failed_read(root, error.message(), memory);
+  auto text = read_text_file(file);
+  if (!text.ok()) return failed_read(root, text.error(), memory);
+  auto policy = parse_ai_file_policy(*text);
+  if (!policy.ok()) return failed_read(root, policy.error(), memory);
+  return good_read(root, std::move(policy).value(), memory);
+}
+
+Status save_ai_file_policy(const ports::AppPaths& app, std::string_view root_text, const AiFilePolicy& policy,
+                           AiFilePolicyMemory* memory) {
+  const fs::path root(trimmed(root_text));
+  std::error_code error;
+  if (root.empty() || !fs::is_directory(root, error)) return Err(std::string(kPolicyRootNotFolderText));
+  auto folder = paths::workspace_brain_data_dir(app, root);
+  if (!folder.ok()) return Err(folder.error());
+  auto text = records::write_json_text(policy);
+  if (!text.ok()) return Err(text.error());
+  if (Status written = write_file_atomic(*folder / kAiFilePolicyFileName, *text); !written.ok()) return written;
+  if (memory) memory->remember(root, policy);
+  return {};
+}
+
+Status check_ai_read_allowed(const ports::AppPaths& app, const fs::path& root, std::string_view target,
+                             AiFilePolicyMemory* memory) {
+  const AiFilePolicyRead read = load_ai_file_policy(app, root, memory);
+  if (read.hides(policy_relative_path(root, target))) return Err(std::string(kPolicyHiddenText));
+  return {};
+}
+
+Status check_ai_edit_allowed(const ports::AppPaths& app, const fs::path& root, std::string_view target,
+                             AiFilePolicyMemory* memory) {
+  const AiFilePolicyRead read = load_ai_file_policy(app, root, memory);
+  const std::string relative = policy_relative_path(root, target);
+  if (read.hides(relative)) return Err(std::string(kPolicyHiddenText));
+  if (policy_list_matches(relative, read.policy.edit_blocked_paths)) {
+    return Err(std::string(kPolicyEditBlockedText));
+  }
+  return {};
+}
+
+bool is_name_hidden_by_policy(std::string_view name, const AiFilePolicyRead& policy) {
+  const std::string_view trimmed_name = trim_white_space(name);
+  if (trimmed_name.empty()) return false;
+  std::string lowered = "/";
+  for (char c : trimmed_name) lowered.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  return policy.hides(lowered);
+}
+
+bool is_hidden_by_ai_file_policy(const AiFilePolicyRead& policy, std::string_view path) {
+  return policy.hides(path);
 }
 
 }  // namespace quorvex::workspace

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The listing without the entries the policy hides, children included.
-std::vector<FileTreeNode> without_hidden(std::vector<FileTreeNode> nodes, const AiFilePolicy& policy) {
+std::vector<FileTreeNode> without_hidden(std::vector<FileTreeNode> nodes, const AiFilePolicyRead& policy) {
   std::vector<FileTreeNode> kept;
   for (FileTreeNode& node : nodes) {
     if (is_hidden_by_ai_file_policy(policy, node.path)) continue;
@@ -41,7 +41,7 @@ std::uint64_t count_files(const std::vector<FileTreeNode>& nodes) {
   return count;
 }
 
-void drop_hidden(std::vector<MapFileRow>& rows, const AiFilePolicy& policy) {
+void drop_hidden(std::vector<MapFileRow>& rows, const AiFilePolicyRead& policy) {
   std::erase_if(rows,
                 [&policy](const MapFileRow& row) { return is_hidden_by_ai_file_policy(policy, row.path); });
 }
@@ -75,7 +75,7 @@ void take_likely_relevant(const fs::path& root, const fs::path& store_file, std:
 // The five largest code files: from the index, else from the listing's own largest files.
 std::vector<MapFileRow> take_largest(const fs::path& root, const fs::path& store_file,
                                      const std::vector<LargestFileEntry>& listed,
-                                     const AiFilePolicy& policy) {
+                                     const AiFilePolicyRead& policy) {
   std::vector<MapFileRow> rows;
   if (auto indexed = list_largest_indexed_files(root, store_file, kMapLargestAsked); indexed.ok()) {
     for (const LargestIndexedFile& file : *indexed) {
@@ -165,13 +165,14 @@ Result<WorkspaceMap> mint_workspace_map(const ports::AppPaths& app, const fs::pa
   const fs::path store_file = *brain_dir / std::string(kIndexStoreFileName);
   auto listed = build_workspace_file_tree(app, root);
   if (!listed.ok()) return Err(listed.error());
-  const AiFilePolicy policy = load_ai_file_policy(app, root);
+  const AiFilePolicyRead policy = load_ai_file_policy(app, root);
   const std::vector<FileTreeNode> listing = without_hidden(std::move(listed->tree), policy);
 
   MapRenderContext context;
   context.root = root;
   context.absolute_paths = options.absolute_paths;
   WorkspaceMap map;
+  map.policy_problem = policy.problem;
   if (listing.empty()) {
     map.workspace_file_tree = render_empty_workspace_map(options.label, options.empty_as_tree, context);
     map.workspace_file_tree_full = map.workspace_file_tree;

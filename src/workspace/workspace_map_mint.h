@@ -36,6 +36,7 @@ struct WorkspaceMap {
   std::string workspace_file_tree_full;            // the same with up to 20 likely relevant files
   std::string folder_tree;                         // the FOLDER TREE block alone
   bool workspace_has_source_files = false;         // the listing has an entry the policy lets through
+  std::optional<std::string> policy_problem;       // why the AI file policy could not be read, if it could not
 };
 
 // What a chat's map is minted from: its main folder, the trimmed question, and the options

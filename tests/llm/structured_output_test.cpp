@@ -58,5 +58,36 @@ TEST(LlmStructuredOutput, NoCandidateAndUnreadableCandidates) {
   EXPECT_NE(parsed.error().find(" (11 bytes)"), std::string::npos) << parsed.error();
 }
 
+TEST(LlmStructuredOutput, EdgesOfTheCandidates) {
+  struct Case {
+    const char* message;  // the reply's first message; null for a reply without one
+    const char* condensed;  // the record read, or null
+    const char* error;      // the error's beginning otherwise
+  };
+  for (const Case& c : {
+           Case{R"({"content":"  ","parsed":{"condensed":"p"}})", "p", ""},
+           Case{R"({"content":"\n\n{\"condensed\":\"c\"}\n\n"})", "c", ""},
+           Case{R"({"tool_calls":[{"function":{"arguments":"{\"condensed\":\"t\"}"}}],"content":"Here you go."})",
+                "t", ""},
+           Case{R"({"parsed":5})", nullptr, "provider returned no structured response"},
+           Case{R"({"content":"{"})", nullptr, "invalid structured output: "},
+       }) {
+    auto parsed = parse_structured_output(reply_with_message(c.message), kCondenseReader);
+    if (c.condensed) {
+      ASSERT_TRUE(parsed.ok()) << c.message << ": " << parsed.error();
+      EXPECT_EQ(parsed->reply.condensed, c.condensed) << c.message;
+      continue;
+    }
+    ASSERT_FALSE(parsed.ok()) << c.message;
+    EXPECT_EQ(parsed.error().rfind(c.error, 0), 0u) << c.message << ": " << parsed.error();
+  }
+  auto brace = parse_structured_output(reply_with_message(R"({"content":" { "})"), kCondenseReader);
+  ASSERT_FALSE(brace.ok());
+  EXPECT_NE(brace.error().find(" (1 bytes)"), std::string::npos) << brace.error();
+  auto no_message = parse_structured_output(Json{{"choices", Json::array({Json{{"index", 0}}})}}, kCondenseReader);
+  ASSERT_FALSE(no_message.ok());
+  EXPECT_EQ(no_message.error(), kNoStructuredResponse);
+}
+
 }  // namespace
 }  // namespace quorvex::llm

@@ -12,6 +12,7 @@
 #include "ports/event_sink.h"
 #include "tools/mutation/exact_text_edit.h"
 #include "tools/mutation/mutation_result.h"
+#include "workspace/ai_file_policy.h"
 #include "workspace/file_mutations.h"
 #include "workspace/scoped_file_ops.h"
 
@@ -25,6 +26,7 @@ struct MutationContext {
   std::shared_ptr<ports::EventSink> events;  // "vantor://desktop-fs-change" of each write; may be null
   MutationChecks checks;
   GiantBase64Locator locate_giant_base64;
+  workspace::AiFilePolicyMemory* policies = nullptr;  // the folders' last readable policies; may be null
 };
 
 }  // namespace quorvex::tools::mutation

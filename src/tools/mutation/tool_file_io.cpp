@@ -27,11 +27,9 @@ Result<workspace::ResolvedToolPath> resolve_mutation_path(const MutationContext&
                                                           std::string_view path) {
   auto resolved = workspace::resolve_tool_io_path(context.lanes, context.thread_id, std::nullopt, path, true);
   if (!resolved.ok()) return resolved;
-  const workspace::AiFilePolicy policy =
-      workspace::load_ai_file_policy(context.lanes.paths(), resolved->root);
-  const std::string rooted = resolved->confined.rooted();
-  if (workspace::is_hidden_by_ai_file_policy(policy, rooted) ||
-      workspace::policy_list_matches(rooted, policy.edit_blocked_paths)) {
+  const workspace::AiFilePolicyRead policy =
+      workspace::load_ai_file_policy(context.lanes.paths(), resolved->root, context.policies);
+  if (policy.blocks_edit(resolved->confined.rooted())) {
     return Err(std::string(kPolicyRefusal));
   }
   return resolved;

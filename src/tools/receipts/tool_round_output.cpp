@@ -3,6 +3,7 @@
 #include <iterator>
 #include <utility>
 
+#include "llm/side_call_trace.h"
 #include "tools/receipts/tool_receipts.h"
 #include "tools/receipts/unrun_tool_calls.h"
 
@@ -18,15 +19,7 @@ bool has_usage(const llm::LlmUsage& usage) {
 
 }  // namespace
 
-Json side_usage_json(const llm::LlmUsage& usage) {
-  Json out = Json::object();
-  out["prompt_tokens"] = usage.prompt_tokens;
-  out["completion_tokens"] = usage.completion_tokens;
-  out["total_tokens"] = usage.total_tokens;
-  out["cached_tokens"] = usage.cached_tokens;
-  out["cost"] = finite_number(usage.cost);
-  return out;
-}
+Json side_usage_json(const llm::LlmUsage& usage) { return llm::usage_to_json(usage); }
 
 Json tool_round_result_json(ToolRoundOutput output) {
   Json out = Json::object();

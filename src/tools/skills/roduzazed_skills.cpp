@@ -48,7 +48,7 @@ Result<fs::path> write_bundled_skill(const ports::AppPaths& app, std::string_vie
 // `wanted`; names are taken in byte order. None when the policy hides that name.
 Result<std::optional<fs::path>> find_top_level_file(const ports::AppPaths& app, const fs::path& folder,
                                                     std::string_view wanted, std::string_view listing_error) {
-  if (workspace::is_hidden_by_ai_file_policy(workspace::load_ai_file_policy(app, folder), wanted)) {
+  if (workspace::is_name_hidden_by_policy(wanted, workspace::load_ai_file_policy(app, folder))) {
     return std::optional<fs::path>();
   }
   std::error_code error;

@@ -52,10 +52,11 @@ Result<DesktopToolOutput> answer_workspace_query(const WorkspaceToolServices& se
       workspace::find_files_with_index_count(workspace_root, index_path, search, kWorkspaceQueryLimit);
   if (!ranked.ok()) return Err(ranked.error());
 
-  const workspace::AiFilePolicy policy = workspace::load_ai_file_policy(services.app, workspace_root);
+  const workspace::AiFilePolicyRead policy =
+      workspace::load_ai_file_policy(services.app, workspace_root, services.policies);
   std::vector<workspace::RankedFile> matches;
   for (const workspace::RankedFile& file : ranked->files.core) {
-    if (!workspace::is_hidden_by_ai_file_policy(policy, file.path)) matches.push_back(file);
+    if (!policy.hides(file.path)) matches.push_back(file);
   }
 
   std::vector<std::string> lines{"━━━ BEST MATCHES ━━━"};
@@ -83,6 +84,8 @@ Result<DesktopToolOutput> answer_workspace_query(const WorkspaceToolServices& se
   value["matchUnitCount"] = 0;
   value["searchedFileCount"] = ranked->indexed_file_count;
   value["noProgress"] = count == 0;
+  // A policy that could not be read hides more than usual; the turn tells the user why.
+  if (policy.problem) value["policyProblem"] = *policy.problem;
   DesktopToolOutput output{join_lines(lines), std::move(value)};
   if (count != 1) return output;
 

@@ -83,8 +83,8 @@ Result<Json> inspect_attached_path(std::string_view path) {
 }  // namespace
 
 Status check_read_policy(const WorkspaceToolServices& services, const fs::path& root, std::string_view path) {
-  const workspace::AiFilePolicy policy = workspace::load_ai_file_policy(services.app, root);
-  if (policy.hidden_paths.empty()) return {};
+  const workspace::AiFilePolicyRead policy = workspace::load_ai_file_policy(services.app, root, services.policies);
+  if (!policy.hides_everything && policy.policy.hidden_paths.empty()) return {};
   const std::string text = paths::forward_slashes(trim_white_space(path));
   // The path as written, with "." and ".." applied, and where it really leads (links followed):
   // neither a detour nor a link inside the folder reaches a hidden file.
@@ -97,7 +97,7 @@ Status check_read_policy(const WorkspaceToolServices& services, const fs::path& 
     if (auto real = paths::confine_lexically(*real_root, *real_path)) forms.push_back(real->rooted());
   }
   for (const std::string& form : forms) {
-    if (workspace::is_hidden_by_ai_file_policy(policy, form)) return Err("File not found.");
+    if (policy.hides(form)) return Err(std::string(workspace::kPolicyHiddenText));
   }
   return {};
 }

@@ -4,6 +4,7 @@
 // (every index write holds the workspace's lock).
 
 #include "ports/app_paths.h"
+#include "workspace/ai_file_policy.h"
 #include "workspace/workspace_index_locks.h"
 
 namespace quorvex::tools {
@@ -11,6 +12,7 @@ namespace quorvex::tools {
 struct WorkspaceToolServices {
   const ports::AppPaths& app;
   workspace::WorkspaceIndexLocks& index_locks;
+  workspace::AiFilePolicyMemory* policies = nullptr;  // the folders' last readable policies; may be null
 };
 
 }  // namespace quorvex::tools

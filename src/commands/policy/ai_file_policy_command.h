@@ -1,0 +1,13 @@
+#pragma once
+// The command by which the window stores a workspace's AI file policy.
+
+#include "commands/requests/system_requests.h"
+#include "shell/invoke_call.h"
+
+namespace quorvex::commands {
+
+// vantor_set_ai_file_policy: writes the policy to the workspace's "ai-file-policy.json" and answers
+// null, or the error text ("workspaceRootPath is not a folder.", the brain folder's or the write's).
+void set_ai_file_policy(shell::InvokeCall& call, const AiFilePolicyArgs& args);
+
+}  // namespace quorvex::commands

@@ -1,0 +1,117 @@
+// Side-call traces, the provider-spelled usage JSON, usage addition and the merge of a tool round's
+// side calls into the turn.
+
+#include "llm/side_call_trace.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+#include "support/time.h"
+
+namespace quorvex::llm {
+namespace {
+
+TEST(SideCallTrace, Members) {
+  const std::vector<ProviderChatMessage> messages = {new_chat_message("system", "rules"),
+                                                     new_chat_message("user", "ask")};
+  LlmUsage usage;
+  usage.prompt_tokens = 7;
+  usage.completion_tokens = 3;
+  usage.total_tokens = 10;
+  usage.cost = 0.25;
+  const Json trace = build_side_call_trace(
+      {"WEB RESEARCH SUMMARY", "web_research_summary", "m/1", messages, "2026-12-18T10:00:00Z", usage, "{}", "  "});
+  const std::string ended = trace["endedAt"].get<std::string>();
+  EXPECT_TRUE(parse_rfc3339(ended)) << ended;
+  EXPECT_EQ(trace, (Json{{"actor", "side"},
+                         {"sideCall", true},
+                         {"sideCallTitle", "WEB RESEARCH SUMMARY"},
+                         {"sideCallSchemaName", "web_research_summary"},
+                         {"mode", "STRUCTURED_SIDE_CALL"},
+                         {"iteration", 0},
+                         {"messageCount", 2},
+                         {"startedAt", "2026-12-18T10:00:00Z"},
+                         {"createdAt", "2026-12-18T10:00:00Z"},
+                         {"endedAt", ended},
+                         {"requestBody",
+                          {{"model", "m/1"},
+                           {"messages", Json::array({Json{{"role", "system"}, {"content", "rules"}},
+                                                     Json{{"role", "user"}, {"content", "ask"}}})}}},
+                         {"response",
+                          {{"model", "m/1"},
+                           {"content", "{}"},
+                           {"usage",
+                            {{"prompt_tokens", 7},
+                             {"completion_tokens", 3},
+                             {"total_tokens", 10},
+                             {"cached_tokens", 0},
+                             {"cost", 0.25}}}}},
+                         {"content", "{}"}}))
+      << "a blank error adds nothing";
+}
+
+TEST(SideCallTrace, AFailedCall) {
+  const Json trace = build_side_call_trace({"T", "s", "m", {}, "2026-12-18T10:00:00Z", {}, "", " timed out "});
+  EXPECT_EQ(trace["error"], " timed out ");
+  EXPECT_EQ(trace["response"]["error"], " timed out ");
+  EXPECT_EQ(trace["content"], "");
+  EXPECT_EQ(trace["response"]["content"], "");
+  EXPECT_EQ(trace["messageCount"], 0);
+  EXPECT_EQ(trace["response"]["usage"],
+            (Json{{"prompt_tokens", 0}, {"completion_tokens", 0}, {"total_tokens", 0}, {"cached_tokens", 0},
+                  {"cost", 0.0}}));
+}
+
+TEST(SideCallUsage, AdditionSaturatesAndTheJsonReadsBack) {
+  LlmUsage total;
+  total.prompt_tokens = std::numeric_limits<std::uint32_t>::max() - 1;
+  total.completion_tokens = 2;
+  total.cost = 0.1;
+  LlmUsage more;
+  more.prompt_tokens = 5;
+  more.completion_tokens = 3;
+  more.cached_tokens = 1;
+  more.cost = 0.2;
+  add_llm_usage(total, more);
+  EXPECT_EQ(total.prompt_tokens, 4294967295u);
+  EXPECT_EQ(total.completion_tokens, 5u);
+  EXPECT_EQ(total.cached_tokens, 1u);
+  EXPECT_EQ(total.cost, 0.1 + 0.2);
+
+  total.total_tokens = 12;
+  EXPECT_EQ(read_llm_usage(Json{{"usage", usage_to_json(total)}}).prompt_tokens, total.prompt_tokens);
+  EXPECT_EQ(read_llm_usage(Json{{"usage", usage_to_json(total)}}).cost, total.cost);
+  LlmUsage infinite;
+  infinite.cost = std::numeric_limits<double>::infinity();
+  EXPECT_TRUE(usage_to_json(infinite)["cost"].is_null());
+}
+
+TEST(SideCallUsage, MergeOfARoundResult) {
+  struct Case {
+    Json round;
+    std::size_t traces;
+    LlmUsage usage;
+  };
+  LlmUsage fifteen;
+  fifteen.prompt_tokens = 10;
+  fifteen.completion_tokens = 5;
+  fifteen.total_tokens = 15;
+  for (const Case& c : {
+           Case{Json{{"ok", true}}, 1, {}},
+           Case{Json{{"sideTraces", {{"actor", "side"}}}}, 1, {}},
+           Case{Json{{"sideTraces", Json::array({Json{{"a", 1}}, Json{{"b", 2}}})}}, 3, {}},
+           Case{Json{{"sideUsage", {{"prompt_tokens", 10}, {"completion_tokens", 5}}}}, 1, fifteen},
+       }) {
+    std::vector<Json> traces{Json{{"earlier", true}}};
+    LlmUsage usage;
+    merge_side_call_usage(traces, usage, c.round);
+    EXPECT_EQ(traces.size(), c.traces) << c.round.dump();
+    EXPECT_EQ(usage, c.usage) << c.round.dump();
+    if (c.traces == 3) EXPECT_EQ(traces[2], (Json{{"b", 2}}));
+  }
+}
+
+}  // namespace
+}  // namespace quorvex::llm
