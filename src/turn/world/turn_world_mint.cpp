@@ -59,7 +59,7 @@ std::string instruction_appendix(const ports::AppPaths& paths, const std::string
   const auto policy = workspace::load_ai_file_policy(paths, fs::path(root));
   std::vector<std::string> blocks;
   for (const auto& file : kInstructionFiles) {
-    if (workspace::is_hidden_by_ai_file_policy(policy, file.name)) continue;
+    if (workspace::is_name_hidden_by_policy(file.name, policy)) continue;
     auto found = find_instruction_file(fs::path(root), file.name);
     if (!found) continue;
     const std::string text = paths::read_utf8_file_beneath_or_empty(fs::path(root), *found);
