@@ -9,19 +9,9 @@
 #include <vector>
 
 #include "support/json.h"
+#include "tools/wire/inspect_seat.h"
 
 namespace quorvex::tools {
-
-// The outcome of inspecting one workspace file for the CURRENT VERSIONS seats.
-struct InspectedFileResult {
-  std::optional<std::int64_t> appended_start;
-  std::optional<std::int64_t> appended_end;
-  std::optional<std::int64_t> total_lines;
-  std::optional<std::int64_t> covered_end;
-  std::string path;
-  std::string status;
-  std::vector<Json> blocks;  // the file's sealed blocks
-};
 
 // {"id": "<prefix>:<n>", "question": q, "query": q, "status": "running"}, n counted from 0.
 std::vector<Json> face_query_jobs_json(const std::vector<std::string>& queries, const std::string& prefix);
@@ -34,7 +24,7 @@ std::vector<Json> failed_inspect_seats_json(const std::vector<std::string>& path
 // {"path": <normalised>, "status", "hasBlocks", "appendedStart", "appendedEnd", "totalLines", "coveredEnd"
 // (integers, null when absent)} and "contentFingerprint" when the first block carries a non-blank one
 // (its "contentFingerprint", else "content_fingerprint"; a present member that is no text gives none).
-std::vector<Json> inspect_seats_json(const std::vector<InspectedFileResult>& results);
+std::vector<Json> inspect_seats_json(const std::vector<wire::InspectSeat>& seats);
 // Each text as a JSON string.
 std::vector<Json> texts_to_json_strings(const std::vector<std::string>& texts);
 // The values of the (already sorted) keyed entries in their order, then the other values in theirs.

@@ -6,12 +6,16 @@
 
 #include "support/text.h"
 #include "support/text_clip.h"
-#include "tools/round/inspect_seats.h"
+#include "tools/wire/inspect_seat.h"
 #include "tools/round/terminal_result_readers.h"
 #include "tools/tool_wire_text.h"
 
 namespace quorvex::tools {
 namespace {
+
+using wire::InspectSeat;
+using wire::inspect_seat_status_line;
+using wire::read_inspect_seat;
 
 constexpr std::size_t kResearchQueryChars = 90;
 constexpr std::size_t kStoppedCommandChars = 48;

@@ -15,12 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "llm/context_slot_messages.h"
 #include "llm/provider_chat_message.h"
 
 namespace quorvex::tools {
 
-// The context-slot kind of the CURRENT VERSIONS message.
-inline constexpr std::uint8_t kCurrentVersionsSlot = 8;
+using llm::kCurrentVersionsSlot;
 
 struct SeatedFileBlock {
   std::size_t start = 0;  // byte offset of "###### FILE"

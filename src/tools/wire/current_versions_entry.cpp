@@ -1,11 +1,10 @@
 #include "tools/wire/current_versions_entry.h"
 
 #include <array>
-#include <cstdint>
 #include <string_view>
 
 #include "support/text.h"
-#include "tools/tool_wire_text.h"
+#include "tools/current_versions/deposit_block.h"
 
 namespace quorvex::tools::wire {
 namespace {
@@ -22,57 +21,22 @@ std::string fence_language(std::string_view path) {
   return {};
 }
 
-std::optional<std::int64_t> integer_member(const Json& block, std::string_view key) {
-  const auto found = block.find(key);
-  if (found == block.end() || !found->is_number_integer()) return std::nullopt;
-  if (found->is_number_unsigned() && found->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
-    return std::nullopt;
-  }
-  return found->get<std::int64_t>();
-}
-
-bool flag_member(const Json& block, std::string_view key) {
-  const auto found = block.find(key);
-  return found != block.end() && found->is_boolean() && found->get<bool>();
-}
-
 }  // namespace
 
 std::optional<std::string> render_current_versions_entry(const Json& block) {
-  if (!block.is_object()) return std::nullopt;
-  const Json* path_value = nullptr;
-  for (std::string_view key : {"path", "sourceFile", "sourceFilePath"}) {
-    const auto found = block.find(key);
-    if (found != block.end()) {
-      path_value = &*found;
-      break;
-    }
-  }
-  if (path_value == nullptr || !path_value->is_string()) return std::nullopt;
-  const std::string path = normalize_rel_path(path_value->get<std::string>());
+  const std::string path = deposit_block_path(block);
   if (path.empty()) return std::nullopt;
-  if (flag_member(block, "webResearch") || flag_member(block, "terminalOutput")) return std::nullopt;
+  const auto flagged = [&block](const char* key) {
+    const Json* flag = first_present_member(block, {key});
+    return flag != nullptr && flag->is_boolean() && flag->get<bool>();
+  };
+  if (flagged("webResearch") || flagged("terminalOutput")) return std::nullopt;
 
-  std::string body;
-  for (std::string_view key : {"content", "text"}) {
-    const auto found = block.find(key);
-    if (found != block.end()) {
-      if (found->is_string()) body = found->get<std::string>();
-      break;
-    }
-  }
-  std::string unix_body;
-  unix_body.reserve(body.size());
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    if (body[i] == '\r' && i + 1 < body.size() && body[i + 1] == '\n') continue;
-    unix_body += body[i];
-  }
-  const bool complete = block.contains("completeFile") ? flag_member(block, "completeFile")
-                                                       : flag_member(block, "complete_file");
-  const auto start = integer_member(block, "start");
-  const auto end = integer_member(block, "end");
-  const auto total = block.contains("totalLines") ? integer_member(block, "totalLines")
-                                                  : integer_member(block, "total_lines");
+  const std::string unix_body = deposit_block_body(block).value_or("");
+  const bool complete = deposit_block_complete(block);
+  const auto start = deposit_block_start(block);
+  const auto end = deposit_block_end(block);
+  const auto total = deposit_block_total_lines(block);
 
   std::string range;
   if (start) {

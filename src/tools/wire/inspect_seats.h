@@ -10,21 +10,11 @@
 #include <vector>
 
 #include "support/json.h"
+#include "tools/wire/inspect_seat.h"
 
 namespace quorvex::tools::wire {
 
 inline constexpr std::int64_t kSeatBlockMaxLines = 8000;
-
-// One inspected path as the CURRENT VERSIONS inspector reports it.
-struct InspectSeat {
-  std::optional<std::uint64_t> appended_start;
-  std::optional<std::uint64_t> appended_end;
-  std::optional<std::uint64_t> total_lines;
-  std::optional<std::uint64_t> covered_end;
-  std::string path;
-  std::string status;        // "complete", "partial", "failed", ...
-  std::vector<Json> blocks;  // the blocks read for this path
-};
 
 // What one inspection of a round's paths gave: all blocks read, and one seat per inspected path.
 struct InspectOutcome {

@@ -28,22 +28,22 @@ TEST(JsonEntryLists, InspectSeats) {
   EXPECT_EQ(failed_inspect_seats_json({"\\src\\a.ts"}),
             (std::vector<Json>{{{"path", "/src/a.ts"}, {"status", "failed"}, {"hasBlocks", false}}}));
 
-  InspectedFileResult partial;
+  wire::InspectSeat partial;
   partial.path = "src\\b.ts";
   partial.status = "partial";
   partial.appended_start = 1;
   partial.appended_end = 0;
   partial.total_lines = 40;
   partial.blocks = {Json{{"content_fingerprint", "  fp1 "}}};
-  InspectedFileResult blank_print;
+  wire::InspectSeat blank_print;
   blank_print.path = "c.ts";
   blank_print.status = "complete";
   blank_print.blocks = {Json{{"contentFingerprint", "  "}}, Json{{"contentFingerprint", "second"}}};
-  InspectedFileResult wrong_type;
+  wire::InspectSeat wrong_type;
   wrong_type.path = "d.ts";
   wrong_type.status = "complete";
   wrong_type.blocks = {Json{{"contentFingerprint", 5}, {"content_fingerprint", "never"}}};
-  InspectedFileResult no_blocks;
+  wire::InspectSeat no_blocks;
   no_blocks.path = "e.ts";
   no_blocks.status = "empty";
 

@@ -9,10 +9,14 @@
 #include <variant>
 #include <vector>
 
-#include "tools/round/inspect_seats.h"
+#include "tools/wire/inspect_seat.h"
 
 namespace quorvex::tools {
 namespace {
+
+using wire::InspectSeat;
+using wire::inspect_seat_status_line;
+using wire::read_inspect_seat;
 
 
 TEST(ChangeSummary, RendersEachKind) {
@@ -187,24 +191,34 @@ TEST(InspectSeats, ReadsSeatsAndWordsTheirNotes) {
                                                   {"appended_end", 7},
                                                   {"totalLines", 2.5},
                                                   {"covered_end", 18446744073709551615u}});
-  EXPECT_EQ(seat, (InspectSeat{"/src/a.ts", "complete", 3, 7, std::nullopt, std::nullopt}));
+  EXPECT_EQ(seat, (InspectSeat{3, 7, std::nullopt, std::nullopt, "/src/a.ts", "complete", {}}));
 
   struct Case {
-    InspectSeat seat;
+    std::string path;
+    std::string status;
+    std::optional<std::int64_t> start, end, total;
     std::string line;
   };
   const std::vector<Case> cases = {
-      {{"a", "empty"}, "a: file exists but has no sealable body."},
-      {{"a", "failed"}, "a: inspect failed."},
-      {{"a", "partial", 1, 50}, "a: appended lines 1-50 — PARTIAL. CALL inspect_file again for next page."},
-      {{"a", "partial", 1}, "a: partial."},
-      {{"a", "missing"}, "a: no such file."},
-      {{"a", "complete", 10, 20, 20}, "a: appended lines 10-20 of 20 — complete."},
-      {{"a", "complete"}, "a: already complete in CURRENT VERSIONS."},
-      {{"a", "directory"}, "a: directory, not a file."},
-      {{"", "Complete"}, "(unknown path): Complete."},
+      {"a", "empty", {}, {}, {}, "a: file exists but has no sealable body."},
+      {"a", "failed", {}, {}, {}, "a: inspect failed."},
+      {"a", "partial", 1, 50, {}, "a: appended lines 1-50 — PARTIAL. CALL inspect_file again for next page."},
+      {"a", "partial", 1, {}, {}, "a: partial."},
+      {"a", "missing", {}, {}, {}, "a: no such file."},
+      {"a", "complete", 10, 20, 20, "a: appended lines 10-20 of 20 — complete."},
+      {"a", "complete", {}, {}, {}, "a: already complete in CURRENT VERSIONS."},
+      {"a", "directory", {}, {}, {}, "a: directory, not a file."},
+      {"", "Complete", {}, {}, {}, "(unknown path): Complete."},
   };
-  for (const Case& c : cases) EXPECT_EQ(inspect_seat_status_line(c.seat), c.line);
+  for (const Case& c : cases) {
+    InspectSeat seat;
+    seat.path = c.path;
+    seat.status = c.status;
+    seat.appended_start = c.start;
+    seat.appended_end = c.end;
+    seat.total_lines = c.total;
+    EXPECT_EQ(inspect_seat_status_line(seat), c.line) << c.status;
+  }
 }
 
 }  // namespace

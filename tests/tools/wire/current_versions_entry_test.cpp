@@ -45,6 +45,13 @@ TEST(CurrentVersionsEntry, RendersSections) {
       {"complete with range",
        {{"path", "a.rs"}, {"completeFile", true}, {"start", 1}, {"end", 2}, {"text", "a\nb"}},
        "###### FILE\nlines: 1-2 (FULL FILE REPRESENTED)\nsourceFile: /a.rs\n```\na\nb\n```\n###### END FILE"},
+      {"numbers read as truncated floats",
+       {{"path", "a.ts"}, {"start", 2.9}, {"end", 10.5}, {"totalLines", 20.0}, {"content", "x"}},
+       "###### FILE\nlines: 2-10 of 20 \u2014 PARTIAL FILE FOR BREVITY. CALL inspect_file.\nsourceFile: /a.ts\n"
+       "```ts\nx\n```\n###### END FILE"},
+      {"a body ending in a newline",
+       {{"path", "src/a.rs"}, {"content", "fn a() {}\n"}},
+       "###### FILE\nsourceFile: /src/a.rs\n```\nfn a() {}\n\n```\n###### END FILE"},
       {"web research", {{"path", "a.ts"}, {"webResearch", true}, {"content", "x"}}, std::nullopt},
       {"terminal output", {{"path", "a.ts"}, {"terminalOutput", true}, {"content", "x"}}, std::nullopt},
       {"path not a string", {{"path", 1}, {"sourceFile", "a.ts"}}, std::nullopt},

@@ -1,6 +1,6 @@
 // Context slots and the CURRENT VERSIONS seat in the current turn's messages.
 
-#include "turn/current_versions_seat.h"
+#include "turn/context/current_versions_seat.h"
 
 #include <gtest/gtest.h>
 

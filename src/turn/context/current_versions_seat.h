@@ -21,9 +21,7 @@
 
 namespace quorvex::turn {
 
-// The slot kind of the CURRENT VERSIONS message.
-inline constexpr std::uint8_t kCurrentVersionsSlot = 8;
-
+using llm::kCurrentVersionsSlot;
 using llm::put_context_message;
 
 // Trims the text; with an empty text and no value does nothing. Otherwise puts
@@ -44,5 +42,11 @@ void reseat_current_versions_blocks_in_tail(std::vector<llm::ProviderChatMessage
 // the blocks; a blank text without blocks seats nothing.
 void reseat_current_versions_text_in_tail(std::vector<llm::ProviderChatMessage>& messages, std::size_t mark,
                                           std::string_view text, const std::optional<Json>& blocks);
+
+// Puts the deposit into the tail as the CURRENT VERSIONS seat: every earlier seat of the tail goes; unless
+// `skip` is set (turns started from a window), `last_seated` becomes a copy of the deposit and, when there is
+// one, its rendered text is seated with its fingerprints by path (either alone when the other is empty).
+void reseat_current_versions(std::vector<llm::ProviderChatMessage>& messages, std::size_t mark,
+                             const std::optional<Json>& deposit, bool skip, std::optional<Json>& last_seated);
 
 }  // namespace quorvex::turn

@@ -1,10 +1,10 @@
-#include "tools/round/inspect_seats.h"
+#include "tools/wire/inspect_seat.h"
 
 #include <limits>
 
 #include "tools/tool_wire_text.h"
 
-namespace quorvex::tools {
+namespace quorvex::tools::wire {
 namespace {
 
 std::optional<std::int64_t> signed_integer(const Json& value) {
@@ -67,4 +67,4 @@ std::string inspect_seat_status_line(const InspectSeat& seat) {
   return path + ": " + seat.status + ".";
 }
 
-}  // namespace quorvex::tools
+}  // namespace quorvex::tools::wire

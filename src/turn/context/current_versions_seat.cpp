@@ -1,10 +1,11 @@
-#include "turn/current_versions_seat.h"
+#include "turn/context/current_versions_seat.h"
 
-#include <algorithm>
-#include <iterator>
 #include <utility>
 
 #include "support/text.h"
+#include "tools/current_versions/deposit_coverage.h"
+#include "tools/current_versions/deposit_text.h"
+#include "turn/context/turn_tail.h"
 
 namespace quorvex::turn {
 namespace {
@@ -13,16 +14,6 @@ using Messages = std::vector<llm::ProviderChatMessage>;
 
 bool has_kind(const llm::ProviderChatMessage& message, std::uint8_t kind) {
   return message.context_slot && *message.context_slot == kind;
-}
-
-// Moves the tail out of the list, lets `change` work on it and appends it again.
-template <class Change>
-void in_tail(Messages& messages, std::size_t mark, Change change) {
-  const auto start = messages.begin() + static_cast<std::ptrdiff_t>(std::min(mark, messages.size()));
-  Messages tail(std::make_move_iterator(start), std::make_move_iterator(messages.end()));
-  messages.erase(start, messages.end());
-  change(tail);
-  messages.insert(messages.end(), std::make_move_iterator(tail.begin()), std::make_move_iterator(tail.end()));
 }
 
 }  // namespace
@@ -37,18 +28,37 @@ void seat_current_versions_message(Messages& messages, std::string_view text, co
 }
 
 void unseat_current_versions_in_tail(Messages& messages, std::size_t mark) {
-  in_tail(messages, mark, [](Messages& tail) {
+  change_tail(messages, mark, [](Messages& tail) {
     std::erase_if(tail, [](const llm::ProviderChatMessage& held) { return has_kind(held, kCurrentVersionsSlot); });
   });
 }
 
 void reseat_current_versions_blocks_in_tail(Messages& messages, std::size_t mark, const Json& blocks) {
-  in_tail(messages, mark, [&](Messages& tail) { seat_current_versions_message(tail, "", blocks); });
+  change_tail(messages, mark, [&](Messages& tail) { seat_current_versions_message(tail, "", blocks); });
 }
 
 void reseat_current_versions_text_in_tail(Messages& messages, std::size_t mark, std::string_view text,
                                           const std::optional<Json>& blocks) {
-  in_tail(messages, mark, [&](Messages& tail) { seat_current_versions_message(tail, text, blocks); });
+  change_tail(messages, mark, [&](Messages& tail) { seat_current_versions_message(tail, text, blocks); });
+}
+
+void reseat_current_versions(Messages& messages, std::size_t mark, const std::optional<Json>& deposit, bool skip,
+                             std::optional<Json>& last_seated) {
+  unseat_current_versions_in_tail(messages, mark);
+  if (skip) return;
+  last_seated = deposit;
+  if (!deposit) return;
+  const std::optional<std::string> text = tools::render_current_versions_text(*deposit);
+  const Json blocks = tools::current_versions_blocks_by_path(*deposit);
+  if (!blocks.empty()) {
+    if (text) {
+      reseat_current_versions_text_in_tail(messages, mark, *text, blocks);
+    } else {
+      reseat_current_versions_blocks_in_tail(messages, mark, blocks);
+    }
+  } else if (text) {
+    reseat_current_versions_text_in_tail(messages, mark, *text, std::nullopt);
+  }
 }
 
 }  // namespace quorvex::turn

@@ -1,0 +1,54 @@
+#pragma once
+// The members of a CURRENT VERSIONS block, as every deposit operation reads them.
+//
+// A deposit holds, per file path, the latest bodies of the file (whole files or line ranges) as JSON
+// blocks. Blocks come from many producers, so members are read leniently and the same way everywhere:
+// where a member has several keys the first key present is taken (a value of the wrong type then counts as
+// missing; later keys are not consulted); paths are normalised with normalize_rel_path ("/" then the path
+// without leading slashes); integers are any JSON number truncated toward zero and saturated to 64 bits.
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/json.h"
+
+namespace quorvex::tools {
+
+// The value under the first of the keys the object holds; none for a non-object or when none is there.
+const Json* first_present_member(const Json& object, std::initializer_list<std::string_view> keys);
+
+// A JSON number truncated toward zero to a signed 64-bit integer (saturating); none for anything else.
+std::optional<std::int64_t> deposit_integer(const Json* value);
+
+// The normalised path of "path", else "sourceFile", else "sourceFilePath"; empty when that is no string.
+std::string deposit_block_path(const Json& block);
+// "completeFile", else "complete_file", when a boolean; false otherwise.
+bool deposit_block_complete(const Json& block);
+// "start" (that key alone), "end", and "totalLines" else "total_lines", read as integers.
+std::optional<std::int64_t> deposit_block_start(const Json& block);
+std::optional<std::int64_t> deposit_block_end(const Json& block);
+std::optional<std::int64_t> deposit_block_total_lines(const Json& block);
+// "contentFingerprint", else "content_fingerprint", trimmed; empty when none or not a string.
+std::string deposit_block_fingerprint(const Json& block);
+// "content", else "text", with "\r\n" turned into "\n"; none when that member is no string.
+std::optional<std::string> deposit_block_body(const Json& block);
+
+// The block's identity: empty without a path; the path for a complete-file block; else the path and
+// "#<start>" when "start" (else "start_line") is above 0; else the path.
+std::string current_versions_block_key(const Json& block);
+
+// Order A (coverage, sealing): by start, blocks without a numeric start first; stable.
+void sort_blocks_by_start(std::vector<Json>& blocks);
+// Order B (rendering): by start, blocks without one last; then by the "id" text; stable. The entry's
+// "blocks" (none when not an array), unchanged.
+std::vector<const Json*> sorted_entry_blocks(const Json& entry);
+
+// True for files whose bodies are only deposited whole: source files by extension or by name. Markdown
+// and JSON files never are.
+bool is_sealable_source_path(std::string_view path);
+
+}  // namespace quorvex::tools

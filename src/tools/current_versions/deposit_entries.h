@@ -1,0 +1,51 @@
+#pragma once
+// The entries of a CURRENT VERSIONS deposit: the deposit of sealed file bodies that the coding agent, the
+// Roduzazed driver and every chat turn read as filesystem truth.
+//
+// A deposit is a JSON object: "entries" (one per file path: "path", "blocks", "retainWakes" and, when a
+// block had one, "contentFingerprint"), with "paths" and "blocks" derived from the entries and rewritten
+// whenever they change (a stored "renderedContent" is then dropped); other members stay. The empty deposit
+// holds the three arrays empty. Operations never fail: members of the wrong type count as missing, and
+// blocks or entries without a usable path are skipped. Paths are compared normalised (normalize_rel_path).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/json.h"
+
+namespace quorvex::tools {
+
+// The agings an entry survives after it was last deposited.
+inline constexpr std::int64_t kRetainWakes = 6;
+
+// {"blocks": [], "entries": [], "paths": []}.
+Json empty_current_versions();
+
+// The normalised non-empty "paths" strings; when none, the entries' "path" strings (duplicates kept).
+std::vector<std::string> collect_current_versions_paths(const Json& deposit);
+
+// One aging step: each entry's "retainWakes" (a 64-bit integer; anything else counts as missing, which
+// ages to 5) drops by one, and an entry that reaches 0 or less is dropped.
+void age_current_versions_entries(Json& deposit);
+
+// Sets "entries", the derived "paths" and "blocks", and removes "renderedContent"; a deposit that is not an
+// object is left alone.
+void store_current_versions_entries(Json& deposit, std::vector<Json> entries);
+
+// Keeps only the entries of the listed paths (every entry of such a path); an empty list, or a deposit
+// without entries, gives the empty deposit.
+void retain_current_versions_paths(Json& deposit, const std::vector<std::string>& paths);
+// The same, except that a list without a usable path changes nothing.
+void keep_current_versions_paths(Json& deposit, const std::vector<std::string>& paths);
+// The first entry of each listed path, in list order (each path once); an empty list, or a deposit
+// without entries, gives the empty deposit.
+void order_current_versions_paths(Json& deposit, const std::vector<std::string>& paths);
+
+// Inserts or replaces bodies by path: a new path gets an entry; a block with the key of a held block
+// replaces it in place; a complete-file block replaces the ranged ones; a ranged block never lands over a
+// complete file, and ranged bodies of source files are never deposited. A touched entry is written anew
+// with "retainWakes" 6 and the first fingerprint of its blocks.
+void upsert_current_versions_entries(Json& deposit, const std::vector<Json>& blocks);
+
+}  // namespace quorvex::tools
