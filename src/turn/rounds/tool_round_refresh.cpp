@@ -1,11 +1,13 @@
 #include "turn/rounds/tool_round_refresh.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "support/text.h"
 #include "tools/round/seated_file_blocks.h"
 #include "tools/wire/seat_expiry.h"
 #include "tools/wire/tool_result_labels.h"
+#include "turn/context/stopped_turn_versions.h"
 #include "turn/rounds/file_reseating.h"
 #include "turn/rounds/thread_exchange_cache.h"
 
@@ -45,24 +47,13 @@ bool refresh_seats_after_mutation(std::set<std::string>& touched_paths, const Js
   return changed;
 }
 
-void append_unique_path_notes(std::vector<tools::PathNote>& list, std::vector<tools::PathNote>& notes) {
-  for (tools::PathNote& note : notes) {
-    const std::string_view text = trim_white_space(note.text);
-    const bool listed = std::any_of(list.begin(), list.end(), [&](const tools::PathNote& existing) {
-      return existing.paths == note.paths && trim_white_space(existing.text) == text;
-    });
-    if (!listed) list.push_back(std::move(note));
-  }
-  notes.clear();
-}
-
 void refresh_tail_after_tool_round(TurnWorld& world, ToolRoundRefresh& refresh) {
   const std::size_t mark = std::min(world.turn_start_mark, world.messages.size());
   std::vector<llm::ProviderChatMessage> tail(std::make_move_iterator(world.messages.begin() + mark),
                                              std::make_move_iterator(world.messages.end()));
   world.messages.resize(mark);
 
-  if (refresh.touched) append_unique_path_notes(refresh.path_notes, refresh.new_path_notes);
+  if (refresh.touched) append_unique_path_notes(refresh.path_notes, std::exchange(refresh.new_path_notes, {}));
   ToolSummaryContext context;
   if (!refresh.seated_files) context.current_versions_paths = refresh.current_versions_paths;
 

@@ -34,9 +34,6 @@ bool refresh_seats_after_mutation(std::set<std::string>& touched_paths, const Js
                                   std::vector<llm::ProviderChatMessage>* second, ToolExchangeRecords records,
                                   bool enabled);
 
-// Moves the notes into the list, skipping a note whose paths and trimmed text are listed already.
-void append_unique_path_notes(std::vector<tools::PathNote>& list, std::vector<tools::PathNote>& notes);
-
 // What the refresh after a tool round works with.
 struct ToolRoundRefresh {
   bool& touched;                                 // the round changed files

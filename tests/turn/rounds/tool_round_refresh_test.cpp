@@ -1,4 +1,5 @@
 #include "turn/rounds/tool_round_refresh.h"
+#include "turn/context/stopped_turn_versions.h"
 
 #include <gtest/gtest.h>
 
@@ -72,10 +73,9 @@ TEST_F(SeatRefresh, ADeletionChangesNoSeatedBody) {
 TEST(PathNotes, AppendOnlyNewNotes) {
   std::vector<tools::PathNote> list = {{{"a"}, "read"}};
   std::vector<tools::PathNote> notes = {{{"a"}, " read "}, {{"a", "b"}, "read"}, {{"a", "b"}, "read"}};
-  append_unique_path_notes(list, notes);
+  append_unique_path_notes(list, std::move(notes));
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[1].paths, (Texts{"a", "b"}));
-  EXPECT_TRUE(notes.empty());
 }
 
 TEST(RefreshTail, RebuildsTheTailAfterTheMark) {
