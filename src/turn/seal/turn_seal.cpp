@@ -8,6 +8,7 @@
 #include "support/time.h"
 #include "turn/snapshot/model_call_trace.h"
 #include "turn/snapshot/turn_record.h"
+#include "turn/world/turn_world_mint.h"
 
 namespace quorvex::turn {
 
@@ -42,7 +43,7 @@ void emit_seal_host_turn(const feed::HostTurnEventEmitter& emit, const TurnStore
   if (const std::string id = trimmed(turn_id); !id.empty()) {
     payload["turnId"] = id;
     if (non_blank_text(payload, "assistantLiveId").empty()) {
-      payload["assistantLiveId"] = round_assistant_id(id, state.first_round);
+      payload["assistantLiveId"] = mint_assistant_live_id("", id, state.first_round);
     }
   }
   if (!trim_white_space(state.thread_id).empty()) {

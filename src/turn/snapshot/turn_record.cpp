@@ -7,6 +7,7 @@
 #include "support/text.h"
 #include "support/time.h"
 #include "turn/snapshot/model_call_trace.h"
+#include "turn/world/turn_world_mint.h"
 
 namespace quorvex::turn {
 
@@ -19,11 +20,6 @@ std::uint32_t fresh_prompt_tokens(const llm::LlmUsage& usage) {
 std::string user_event_id(std::string_view turn_id) { return std::string(turn_id) + ":user"; }
 
 }  // namespace
-
-std::string round_assistant_id(std::string_view turn_id, std::uint32_t round) {
-  if (round >= 2) return std::string(turn_id) + ":wake:" + std::to_string(round) + ":assistant";
-  return "assistant_" + std::string(turn_id);
-}
 
 Json snapshot_user_metadata(const TurnSnapshotState& state) {
   Json metadata = Json::object();
@@ -65,7 +61,7 @@ Json snapshot_turn_record(TurnSnapshotState& state) {
   for (std::size_t i = 0; i < state.segments.size(); ++i) {
     const AssistantSegment& segment = state.segments[i];
     if (!segment.content.empty()) {
-      Json event = Json{{"id", round_assistant_id(state.turn_id, round)},
+      Json event = Json{{"id", mint_assistant_live_id("", state.turn_id, round)},
                         {"type", "message"},
                         {"role", "assistant"},
                         {"content", segment.content},

@@ -12,10 +12,6 @@
 
 namespace quorvex::turn {
 
-// The id of the assistant message of a round: "assistant_<turn id>" for round 1 and below, else
-// "<turn id>:wake:<round>:assistant".
-std::string round_assistant_id(std::string_view turn_id, std::uint32_t round);
-
 // {modelContent (trimmed, when not blank and not the trimmed user text), and viaRoduzazed, humanProxy
 // and actor "roduzazed" for a turn the Roduzazed drives}; {} when none applies.
 Json snapshot_user_metadata(const TurnSnapshotState& state);

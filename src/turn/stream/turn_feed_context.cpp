@@ -5,7 +5,7 @@
 
 #include "support/text.h"
 #include "support/text_clip.h"
-#include "turn/stream/assistant_live_id.h"
+#include "turn/world/turn_world_mint.h"
 
 namespace quorvex::turn {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "turn/stream/assistant_live_id.h"
+#include "turn/world/turn_world_mint.h"
 
 namespace quorvex::turn {
 namespace {
