@@ -5,23 +5,6 @@
 
 namespace quorvex::tools {
 
-namespace {
-
-Json line_number(const std::optional<std::int64_t>& value) { return value ? Json(*value) : Json(nullptr); }
-
-std::optional<std::string> first_block_fingerprint(const std::vector<Json>& blocks) {
-  if (blocks.empty() || !blocks.front().is_object()) return std::nullopt;
-  const Json& block = blocks.front();
-  auto it = block.find("contentFingerprint");
-  if (it == block.end()) it = block.find("content_fingerprint");
-  if (it == block.end() || !it->is_string()) return std::nullopt;
-  std::string fingerprint = trimmed(it->get_ref<const std::string&>());
-  if (fingerprint.empty()) return std::nullopt;
-  return fingerprint;
-}
-
-}  // namespace
-
 std::vector<Json> face_query_jobs_json(const std::vector<std::string>& queries, const std::string& prefix) {
   std::vector<Json> out;
   for (std::size_t i = 0; i < queries.size(); ++i) {
@@ -50,30 +33,6 @@ std::vector<Json> mutation_flight_paths_json(const std::vector<std::string>& pat
                                              const std::string& stage) {
   std::vector<Json> out;
   for (const std::string& path : paths) out.push_back(Json{{"path", path}, {"stage", stage}});
-  return out;
-}
-
-std::vector<Json> failed_inspect_seats_json(const std::vector<std::string>& paths) {
-  std::vector<Json> out;
-  for (const std::string& path : paths) {
-    out.push_back(Json{{"path", normalize_rel_path(path)}, {"status", "failed"}, {"hasBlocks", false}});
-  }
-  return out;
-}
-
-std::vector<Json> inspect_seats_json(const std::vector<InspectedFileResult>& results) {
-  std::vector<Json> out;
-  for (const InspectedFileResult& result : results) {
-    Json seat{{"path", normalize_rel_path(result.path)},
-              {"status", result.status},
-              {"hasBlocks", !result.blocks.empty()},
-              {"appendedStart", line_number(result.appended_start)},
-              {"appendedEnd", line_number(result.appended_end)},
-              {"totalLines", line_number(result.total_lines)},
-              {"coveredEnd", line_number(result.covered_end)}};
-    if (auto fingerprint = first_block_fingerprint(result.blocks)) seat["contentFingerprint"] = *fingerprint;
-    out.push_back(std::move(seat));
-  }
   return out;
 }
 

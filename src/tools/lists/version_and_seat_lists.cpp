@@ -23,17 +23,11 @@ std::vector<OrderedJson> version_candidates_json(const std::vector<system::Versi
   return out;
 }
 
-std::vector<std::string> inspect_status_lines(const std::vector<InspectedFileResult>& results) {
+std::vector<std::string> inspect_status_lines(const std::vector<wire::InspectSeat>& seats) {
   std::vector<std::string> out;
-  out.reserve(results.size());
-  for (const InspectedFileResult& result : results) {
-    InspectSeat seat;
-    seat.path = normalize_rel_path(result.path);
-    seat.status = result.status;
-    seat.appended_start = result.appended_start;
-    seat.appended_end = result.appended_end;
-    seat.total_lines = result.total_lines;
-    seat.covered_end = result.covered_end;
+  out.reserve(seats.size());
+  for (wire::InspectSeat seat : seats) {
+    seat.path = normalize_rel_path(seat.path);
     out.push_back(inspect_seat_status_line(seat));
   }
   return out;

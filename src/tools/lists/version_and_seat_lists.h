@@ -7,7 +7,7 @@
 
 #include "support/json.h"
 #include "system/terminal_event_record.h"
-#include "tools/lists/json_entry_lists.h"
+#include "tools/wire/inspect_seats.h"
 
 namespace quorvex::tools {
 
@@ -18,6 +18,6 @@ std::vector<system::VersionCandidate> read_version_candidates(const Json& binari
 // nearest), in order.
 std::vector<OrderedJson> version_candidates_json(const std::vector<system::VersionCandidate>& candidates);
 // The note inspect_seat_status_line gives each result's seat (its path normalised), in order.
-std::vector<std::string> inspect_status_lines(const std::vector<InspectedFileResult>& results);
+std::vector<std::string> inspect_status_lines(const std::vector<wire::InspectSeat>& seats);
 
 }  // namespace quorvex::tools

@@ -42,7 +42,7 @@ std::string seat_block_path(const Json& block) {
   return {};
 }
 
-Json optional_number(const std::optional<std::uint64_t>& value) {
+Json optional_number(const std::optional<std::int64_t>& value) {
   return value ? Json(*value) : Json(nullptr);
 }
 

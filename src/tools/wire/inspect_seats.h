@@ -15,15 +15,17 @@ namespace quorvex::tools::wire {
 
 inline constexpr std::int64_t kSeatBlockMaxLines = 8000;
 
-// One inspected path as the CURRENT VERSIONS inspector reports it.
+// One inspected path as the CURRENT VERSIONS inspector reports it, and as an entry of a result's
+// "inspectSeats" reads back (without its blocks).
 struct InspectSeat {
-  std::optional<std::uint64_t> appended_start;
-  std::optional<std::uint64_t> appended_end;
-  std::optional<std::uint64_t> total_lines;
-  std::optional<std::uint64_t> covered_end;
-  std::string path;
-  std::string status;        // "complete", "partial", "failed", ...
+  std::string path;    // normalised (normalize_rel_path) once read back from a result
+  std::string status;  // "complete", "partial", "empty", "missing", "failed", "directory", ...
+  std::optional<std::int64_t> appended_start;
+  std::optional<std::int64_t> appended_end;
+  std::optional<std::int64_t> total_lines;
+  std::optional<std::int64_t> covered_end;
   std::vector<Json> blocks;  // the blocks read for this path
+  bool operator==(const InspectSeat&) const = default;
 };
 
 // What one inspection of a round's paths gave: all blocks read, and one seat per inspected path.

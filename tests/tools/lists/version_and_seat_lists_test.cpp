@@ -45,12 +45,12 @@ TEST(VersionAndSeatLists, VersionCandidatesJsonKeepsTheWritersKeyOrder) {
 
 TEST(VersionAndSeatLists, InspectStatusLinesGiveOneNotePerResultWithItsPathNormalised) {
   struct Case {
-    InspectedFileResult result;
+    wire::InspectSeat result;
     std::string line;
   };
   const auto result = [](std::string path, std::string status, std::optional<std::int64_t> start = {},
                          std::optional<std::int64_t> end = {}) {
-    InspectedFileResult r;
+    wire::InspectSeat r;
     r.path = std::move(path);
     r.status = std::move(status);
     r.appended_start = start;
@@ -66,7 +66,7 @@ TEST(VersionAndSeatLists, InspectStatusLinesGiveOneNotePerResultWithItsPathNorma
       {result("  ", "missing"), "(unknown path): no such file."},
       {result("f.ts", "odd"), "/f.ts: odd."},
   };
-  std::vector<InspectedFileResult> results;
+  std::vector<wire::InspectSeat> results;
   std::vector<std::string> expected;
   for (const Case& c : cases) {
     results.push_back(c.result);
