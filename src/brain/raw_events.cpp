@@ -154,10 +154,7 @@ Result<Json> remove_message_from_turns(const Json& turns, std::string_view messa
         kept.push_back(turn);
         continue;
       }
-      Json remaining = Json::array();
-      for (const Json& event : *events) {
-        if (!event_matches_message_id(event, message_id)) remaining.push_back(event);
-      }
+      Json remaining = events_not_for_message_id(*events, message_id);
       if (remaining.size() == events->size()) {
         kept.push_back(turn);
         continue;
@@ -196,6 +193,15 @@ void carry_event_label_and_wire_kind(const Json& source, Json& target) {
 
 bool event_matches_message_id(const Json& event, std::string_view message_id) {
   return string_equals(event, "id", message_id) || string_equals(event, "toolCallId", message_id);
+}
+
+Json events_not_for_message_id(const Json& raw_events, std::string_view message_id) {
+  Json kept = Json::array();
+  if (!raw_events.is_array()) return kept;
+  for (const Json& event : raw_events) {
+    if (!event_matches_message_id(event, message_id)) kept.push_back(event);
+  }
+  return kept;
 }
 
 }  // namespace quorvex::brain

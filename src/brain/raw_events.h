@@ -32,4 +32,8 @@ void carry_event_label_and_wire_kind(const Json& source, Json& target);
 // True when the event's `id`, or else its `toolCallId`, is a string equal to the id.
 bool event_matches_message_id(const Json& event, std::string_view message_id);
 
+// A JSON array of copies of the events that do not belong to the message id (event_matches_message_id
+// fails), in order; a value that is not an array has no events.
+Json events_not_for_message_id(const Json& raw_events, std::string_view message_id);
+
 }  // namespace quorvex::brain

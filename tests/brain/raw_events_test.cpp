@@ -200,5 +200,25 @@ TEST(BrainEventLabels, CarryAndMatch) {
   EXPECT_FALSE(event_matches_message_id(Json::parse(R"(["M"])"), "M"));
 }
 
+TEST(BrainRawEvents, EventsNotForAMessageDropThoseMatchingByIdElseToolCallId) {
+  const Json events = Json::array({
+      {{"id", "m1"}, {"type", "user"}},
+      {{"toolCallId", "m1"}},
+      // An id that is another text still lets a matching toolCallId claim the event.
+      {{"id", "m2"}, {"toolCallId", "m1"}},
+      {{"id", 7}, {"toolCallId", "m1"}},
+      {{"id", "m1 "}},
+      {{"id", "M1"}},
+      {{"toolCallId", 1}},
+      "m1",
+      nullptr,
+  });
+  EXPECT_EQ(events_not_for_message_id(events, "m1"),
+            Json::array({events[4], events[5], events[6], events[7], events[8]}));
+  EXPECT_EQ(events_not_for_message_id(events, "absent"), events);
+  EXPECT_EQ(events_not_for_message_id(Json::object({{"id", "m1"}}), "m1"), Json::array());
+  EXPECT_EQ(events_not_for_message_id(Json(), "m1"), Json::array());
+}
+
 }  // namespace
 }  // namespace quorvex::brain

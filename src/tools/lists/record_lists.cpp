@@ -1,6 +1,5 @@
 #include "tools/lists/record_lists.h"
 
-#include "brain/raw_events.h"
 #include "tools/workspace/inspection_records.h"
 
 namespace quorvex::tools {
@@ -9,15 +8,6 @@ std::vector<Json> collect_full_file_chunk_blocks(std::span<const workspace::Work
   std::vector<Json> out;
   for (const workspace::WorkspaceBlock& block : blocks) {
     if (block.lane == "full_file_chunks") out.push_back(block_json(block));
-  }
-  return out;
-}
-
-std::vector<Json> collect_events_not_for_id(const Json& raw_events, std::string_view id) {
-  std::vector<Json> out;
-  if (!raw_events.is_array()) return out;
-  for (const Json& event : raw_events) {
-    if (!brain::event_matches_message_id(event, id)) out.push_back(event);
   }
   return out;
 }

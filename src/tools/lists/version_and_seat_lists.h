@@ -7,7 +7,7 @@
 
 #include "support/json.h"
 #include "system/terminal_event_record.h"
-#include "tools/lists/json_entry_lists.h"
+#include "tools/wire/inspect_seats.h"
 
 namespace quorvex::tools {
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/text.h"
+#include "terminal/command_intent.h"
 #include "tools/agent_tool_registry.h"
 #include "tools/receipts/json_text_lists.h"
 #include "tools/receipts/unrun_tool_calls.h"
@@ -45,11 +46,10 @@ std::vector<std::string> query_list(const Json& result) {
   return queries;
 }
 
-std::string terminal_arguments(const Json& result, const FireEntryBuilders& builders) {
+std::string terminal_arguments(const Json& result) {
   std::string command = string_member(result, "sanitizedCommand");
   if (command.empty()) command = string_member(result, "command");
-  const std::string sought =
-      builders.terminal_command_focus ? builders.terminal_command_focus(command) : std::string();
+  const std::string sought = terminal::canonical_terminal_command(command);
   Json arguments = Json::object();
   if (!command.empty()) arguments["command"] = command;
   if (!sought.empty()) arguments["sought"] = sought;
@@ -60,8 +60,7 @@ FiredToolCall from_details(ToolReceiptDetails details) {
   return {std::move(details.name), std::move(details.arguments), details.arguments_absent};
 }
 
-FiredToolCall entry_of_success(const Json& result, const std::string& name, const std::string& kind,
-                               const FireEntryBuilders& builders) {
+FiredToolCall entry_of_success(const Json& result, const std::string& name, const std::string& kind) {
   if (kind == "ask") return from_details(ask_receipt_details(result, name));
   if (kind == "mcp") return from_details(mcp_receipt_details(result, name));
   if (kind == "whiteboard") return from_details(whiteboard_receipt_details(result, name));
@@ -90,7 +89,7 @@ FiredToolCall entry_of_success(const Json& result, const std::string& name, cons
     return {fired_name, mint_wire_arguments(wire::file_edit_receipt_details(fired_name, result)), false};
   }
   if (kind == "terminal")
-    return {or_default(name, "terminal_run"), terminal_arguments(result, builders), false};
+    return {or_default(name, "terminal_run"), terminal_arguments(result), false};
   if (kind == "terminal_control") {
     const std::string verb = string_member(result, "terminalVerb");
     return {or_default(name, "terminal_" + (verb.empty() ? std::string("control") : verb)),
@@ -102,7 +101,7 @@ FiredToolCall entry_of_success(const Json& result, const std::string& name, cons
   return {or_default(name, kind), "{}", false};
 }
 
-FiredToolCall entry_of_result(const Json& result, const FireEntryBuilders& builders) {
+FiredToolCall entry_of_result(const Json& result) {
   const std::string name = string_member(result, "name");
   if (string_member(result, "code") == kDuplicateToolCallRedirect) {
     const Json* emitted = find_member(result, "emittedArguments");
@@ -110,7 +109,7 @@ FiredToolCall entry_of_result(const Json& result, const FireEntryBuilders& build
             false};
   }
   if (!string_member(result, "error").empty()) return {or_default(name, "reject"), std::string(), true};
-  return entry_of_success(result, name, string_member(result, "wireKind"), builders);
+  return entry_of_success(result, name, string_member(result, "wireKind"));
 }
 
 std::string canonical_or_self(const std::string& name) {
@@ -138,7 +137,7 @@ void merge_entry(FiredToolCall& entry, FiredToolCall next) {
 
 }  // namespace
 
-FireReceipt fire_tool_receipts(const Json& round_result, const FireEntryBuilders& builders) {
+FireReceipt fire_tool_receipts(const Json& round_result) {
   FireReceipt receipt;
   const Json* results = find_member(round_result, "results");
   if (results == nullptr || !results->is_array()) return receipt;
@@ -149,7 +148,7 @@ FireReceipt fire_tool_receipts(const Json& round_result, const FireEntryBuilders
         !string_member(result, "skill").empty()) {
       continue;  // a successful skill load leaves the history
     }
-    merge_entry(receipt[call_id], entry_of_result(result, builders));
+    merge_entry(receipt[call_id], entry_of_result(result));
   }
   return receipt;
 }

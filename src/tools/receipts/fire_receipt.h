@@ -7,10 +7,9 @@
 // transport parts ("<id>:p1", "<id>:p2") gets one entry, merged from its parts' results.
 //
 // The entries of the single kinds (questions, MCP, whiteboard, snippets, file edits) and the merge of two
-// argument texts are those the code of those kinds words; the focus of a terminal command comes through
-// `FireEntryBuilders`, which the composition binds once.
+// argument texts are those the code of those kinds words. A terminal run's entry carries what the command
+// sought: its canonical text (terminal/command_intent.h), without leading `cd` steps and pipe tail.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,14 +31,9 @@ struct FiredToolCall {
 // Call id → how the call was fired.
 using FireReceipt = std::unordered_map<std::string, FiredToolCall>;
 
-struct FireEntryBuilders {
-  // (command) → the short form of what a terminal command is about ("" for none).
-  std::function<std::string(const std::string& command)> terminal_command_focus;
-};
-
 // The fire receipt of a round result (the object of tool_round_result_json): reads its `results` array only;
 // any other value gives an empty receipt. A successful skill load gets no entry.
-FireReceipt fire_tool_receipts(const Json& round_result, const FireEntryBuilders& builders);
+FireReceipt fire_tool_receipts(const Json& round_result);
 
 // The name and arguments to write for a call named `call_name` that has the entry.
 FiredToolCall resolve_fired_tool_call(const FiredToolCall& entry, std::string_view call_name);

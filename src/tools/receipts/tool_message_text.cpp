@@ -1,28 +1,24 @@
 #include "tools/receipts/tool_message_text.h"
 
 #include <cstdint>
+#include <optional>
+#include <variant>
 
 #include "support/text.h"
 #include "tools/receipts/unrun_tool_calls.h"
+#include "tools/results/ask_user_results.h"
+#include "tools/results/round_summary_item.h"
+#include "tools/round/change_summary.h"
+#include "tools/wire/file_edit_wire.h"
+#include "tools/wire/receipt_status.h"
+#include "tools/wire/receipt_wire_arguments.h"
+#include "tools/workspace/tool_result_texts.h"
 
 namespace quorvex::tools {
 
 namespace {
 
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
-
-template <class Fn, class... Args>
-std::string text_of(const Fn& fn, const Args&... args) {
-  return fn ? fn(args...) : std::string();
-}
-
-// The text of an operation that may give none: the text when it is there and not blank (as it is), else "".
-template <class Fn, class... Args>
-std::string optional_text_of(const Fn& fn, const Args&... args) {
-  if (!fn) return {};
-  std::optional<std::string> text = fn(args...);
-  return text && !is_blank(*text) ? std::move(*text) : std::string();
-}
 
 std::uint64_t executed_count_of(const Json& result) {
   if (!result.is_object()) return 0;
@@ -47,48 +43,59 @@ bool is_content_kind(std::string_view kind) {
   return false;
 }
 
+// The text of a terminal run, its seats worded with the seated paths: the run's own line and the files it
+// read into CURRENT VERSIONS.
+std::optional<std::string> terminal_text(const Json& result, const std::vector<std::string>& seated_paths) {
+  return terminal_seat_receipt_text(result, [&](const Json& run) {
+    std::vector<RenderedTerminalSeat> seats;
+    for (const RoundSummaryItem& item : summarize_terminal_result(run)) {
+      const bool command_seat = std::holds_alternative<summary::Ran>(item);
+      seats.push_back({command_seat, render_change_summary(item, seated_paths)});
+    }
+    return seats;
+  });
+}
+
+// The text when the result may give none: the text when it is there and not blank (as it is), else "".
+std::string unless_blank(std::optional<std::string> text) {
+  return text && !is_blank(*text) ? std::move(*text) : std::string();
+}
+
 }  // namespace
 
 std::string render_tool_message_text(const Json& result, const std::vector<std::string>& seated_paths,
-                                     bool inline_bodies, const ToolResultTexts& texts) {
+                                     bool inline_bodies) {
   const std::string kind = string_member(result, "wireKind");
   if (string_member(result, "code") == kDuplicateToolCallRedirect || kind == "repeated_request") {
     return redirect_text(result);
   }
 
-  const bool failed = texts.counts_as_failed && texts.counts_as_failed(result);
+  const bool failed = wire::tool_receipt_status(result);
   if (inline_bodies) {
-    if (kind == "inspect") return text_of(texts.inspect_inline, result);
+    if (kind == "inspect") return inline_inspect_text(result, wire::collect_deposit_blocks(result));
     if (kind == "mutation") {
-      std::string bodies;
-      if (texts.deposit_blocks) bodies = texts.deposit_blocks(result).value_or(std::string());
-      std::string notes = text_of(texts.edit_notes, result);
-      if (!is_blank(bodies)) {
-        return texts.edit_result_header
-                   ? texts.edit_result_header(bodies, text_of(texts.edit_kind_word, result), notes)
-                   : std::string();
-      }
+      const std::string bodies = wire::collect_deposit_blocks(result).value_or(std::string());
+      std::string notes = render_mutation_extras(result);
+      if (!is_blank(bodies)) return edit_result_header(bodies, edit_change_kind(result), notes);
       if (!notes.empty()) return notes;
-      if (!texts.file_edit_wire) return {};
-      return texts.file_edit_wire(result, {}).value_or(std::string());
+      return wire::mint_file_edit_wire(result, {}).value_or(std::string());
     }
-    if (kind == "terminal" && failed) return text_of(texts.terminal_text_or_error, result);
+    if (kind == "terminal" && failed) return wire::terminal_receipt_text_or_error(result);
   }
 
   if (failed) {
     if (kind == "inspect") {
-      if (std::string seats = optional_text_of(texts.inspect_seats, result); !seats.empty()) return seats;
-      return text_of(texts.failure_text, result);
+      std::string seats = unless_blank(current_versions_inspect_text(result));
+      if (!seats.empty()) return seats;
     }
-    if (kind == "terminal") return text_of(texts.terminal_text_or_error, result);
-    return text_of(texts.failure_text, result);
+    return wire::build_tool_failure_result(result);
   }
 
-  if (kind == "ask") return optional_text_of(texts.ask_answers, result);
-  if (kind == "inspect") return optional_text_of(texts.inspect_seats, result);
-  if (kind == "mutation") return optional_text_of(texts.file_edit_wire, result, seated_paths);
-  if (kind == "terminal") return optional_text_of(texts.terminal_text, result, seated_paths);
-  if (kind == "terminal_control") return optional_text_of(texts.terminal_control_text, result);
+  if (kind == "ask") return unless_blank(ask_answers_text(result));
+  if (kind == "inspect") return unless_blank(current_versions_inspect_text(result));
+  if (kind == "mutation") return unless_blank(wire::mint_file_edit_wire(result, seated_paths));
+  if (kind == "terminal") return unless_blank(terminal_text(result, seated_paths));
+  if (kind == "terminal_control") return unless_blank(terminal_control_receipt_text(result));
   if (is_content_kind(kind)) {
     if (std::string content = string_member(result, "content"); !content.empty()) return content;
     return string_member(result, "displayResult");

@@ -48,4 +48,8 @@ ToolRoundOutput reject_all_tool_calls(std::span<const ToolCall> calls, std::stri
   return output;
 }
 
+ToolCallContext tool_call_context(const TurnToolContext& turn) {
+  return {turn.api_key, turn.side_call_model, turn.thread_id, turn.endpoint};
+}
+
 }  // namespace quorvex::tools

@@ -63,12 +63,18 @@ std::optional<std::string> ask_summary_text(const Json& result) {
   return join_lines(lines);
 }
 
-std::string ask_transcript_answer(const Json& result) {
+std::optional<std::string> ask_answers_text(const Json& result) {
   std::vector<std::string> answers;
   for (const AskedQuestion& question : read_questions(result)) {
     if (!question.answer.empty()) answers.push_back(question.answer);
   }
   std::string text = answers.empty() ? string_member(result, "content") : trimmed(join_lines(answers));
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+std::string ask_transcript_answer(const Json& result) {
+  const std::string text = ask_answers_text(result).value_or(std::string());
   if (text.empty() || text == kNoAnswer) return "USER ANSWERED: (no answer)";
   return "USER ANSWERED: " + text;
 }

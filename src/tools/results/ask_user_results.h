@@ -14,6 +14,9 @@ namespace quorvex::tools {
 // "✓ Asked: {question}" and "Answer: {answer}" lines of the answered questions; none when no line results.
 std::optional<std::string> ask_summary_text(const Json& result);
 
+// The trimmed answers of the questions one per line, else the trimmed content; none when both are empty.
+std::optional<std::string> ask_answers_text(const Json& result);
+
 // "USER ANSWERED: " with the answers one per line (else the result's content), or "(no answer)".
 std::string ask_transcript_answer(const Json& result);
 

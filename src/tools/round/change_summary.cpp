@@ -209,7 +209,7 @@ std::string inline_inspect_text(const Json& result, const std::optional<std::str
   if (deposit_text && !trim_white_space(*deposit_text).empty()) parts.push_back(*deposit_text);
   if (const Json* seats = array_member(result, "inspectSeats")) {
     for (const Json& entry : *seats) {
-      const InspectSeat seat = read_inspect_seat(entry);
+      const wire::InspectSeat seat = read_inspect_seat(entry);
       if (trim_white_space(seat.path).empty()) continue;
       if (!seat_is_complete(entry)) {
         parts.push_back(inspect_seat_status_line(seat));
@@ -227,7 +227,7 @@ std::string current_versions_inspect_text(const Json& result) {
   std::vector<std::string> other_seat_lines;
   if (const Json* seats = array_member(result, "inspectSeats")) {
     for (const Json& entry : *seats) {
-      const InspectSeat seat = read_inspect_seat(entry);
+      const wire::InspectSeat seat = read_inspect_seat(entry);
       if (!seat_is_complete(entry)) {
         other_seat_lines.push_back(inspect_seat_status_line(seat));
       } else if (seat_has_blocks(entry)) {

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "support/text.h"
+#include "tools/lists/record_lists.h"
 
 namespace quorvex::tools {
 
@@ -91,11 +92,8 @@ Result<TerminalEvent> parse_terminal_event(std::string_view packet) {
   }
   event.recent_output = text_member(b, "recentOutput");
   event.run_app_build_status = text_member(b, "runAppBuildStatus");
-  if (auto errors = b.find("runAppBuildErrors"); errors != b.end() && errors->is_array()) {
-    for (const Json& each : *errors) {
-      if (auto error = read_run_app_build_error(each))
-        event.run_app_build_errors.push_back(std::move(*error));
-    }
+  if (auto errors = b.find("runAppBuildErrors"); errors != b.end()) {
+    event.run_app_build_errors = collect_build_errors(*errors);
   }
   event.stdin_policy = text_member(b, "stdinPolicy");
   event.spawn_modality = text_member(b, "spawnModality");

@@ -17,24 +17,23 @@ bool is_base64_byte(char c) {
 // The text one pass writes, with the offset in its input of each byte and, last, the input's length.
 struct PassOutput {
   std::string text;
-  std::vector<std::size_t> offsets;
+  std::vector<ViewOffset> offsets;
 
   void copy(std::string_view input, std::size_t start, std::size_t length) {
     text.append(input.substr(start, length));
-    for (std::size_t i = 0; i < length; ++i) offsets.push_back(start + i);
+    for (std::size_t i = 0; i < length; ++i) offsets.push_back(static_cast<ViewOffset>(start + i));
   }
   void put(std::string_view inserted, std::size_t offset) {
     text.append(inserted);
-    offsets.insert(offsets.end(), inserted.size(), offset);
+    offsets.insert(offsets.end(), inserted.size(), static_cast<ViewOffset>(offset));
   }
 };
 
 // The offsets of a pass mapped through the offsets of the pass before it.
-std::vector<std::size_t> compose(const std::vector<std::size_t>& previous,
-                                 const std::vector<std::size_t>& next) {
-  std::vector<std::size_t> composed;
+std::vector<ViewOffset> compose(const std::vector<ViewOffset>& previous, const std::vector<ViewOffset>& next) {
+  std::vector<ViewOffset> composed;
   composed.reserve(next.size());
-  for (std::size_t offset : next)
+  for (ViewOffset offset : next)
     composed.push_back(offset < previous.size() ? previous[offset] : previous.back());
   return composed;
 }
@@ -104,7 +103,7 @@ PassOutput elide_data_uri_runs(std::string_view source,
     out.copy(source, n, 1);
     ++n;
   }
-  out.offsets.push_back(source.size());
+  out.offsets.push_back(static_cast<ViewOffset>(source.size()));
   return out;
 }
 
@@ -131,7 +130,7 @@ PassOutput rewrite_lines(std::string_view input, WriteLine write_line) {
     write_line(out, lines[i]);
   }
   if (ends_with_newline && !lines.empty()) out.put("\n", lines.back().start + lines.back().length);
-  out.offsets.push_back(input.size());
+  out.offsets.push_back(static_cast<ViewOffset>(input.size()));
   return out;
 }
 
@@ -167,7 +166,7 @@ bool is_long_line(std::string_view line) {
 // The view built so far: its text and, unless every pass so far was skipped, the source offset of each byte.
 struct ViewSoFar {
   std::string text;
-  std::vector<std::size_t> offsets;  // empty while the view is the source itself
+  std::vector<ViewOffset> offsets;  // empty while the view is the source itself
   std::size_t source_size = 0;
 
   std::size_t source_offset(std::size_t i) const { return offsets.empty() ? i : offsets[i]; }
@@ -181,6 +180,10 @@ struct ViewSoFar {
 
 ElidedView elide_giant_base64(std::string_view source) {
   ElidedView view;
+  if (source.size() >= kMaxElidedSourceBytes) {
+    view.text = std::string(source);
+    return view;
+  }
   ViewSoFar so_far{std::string(source), {}, source.size()};
 
   if (has_data_uri_prefix(source)) so_far.take(elide_data_uri_runs(source, view.spans));
@@ -217,7 +220,7 @@ ElidedView elide_giant_base64(std::string_view source) {
   view.text = std::move(so_far.text);
   if (so_far.offsets.empty()) {
     view.offsets.reserve(source.size() + 1);
-    for (std::size_t i = 0; i <= source.size(); ++i) view.offsets.push_back(i);
+    for (std::size_t i = 0; i <= source.size(); ++i) view.offsets.push_back(static_cast<ViewOffset>(i));
   } else {
     view.offsets = std::move(so_far.offsets);
   }
@@ -234,9 +237,13 @@ std::optional<Result<std::vector<GiantBase64Replacement>>> locate_giant_base64_s
     const std::size_t p = view.text.find(exact_text, search_from);
     if (p == std::string::npos) break;
     search_from = p + exact_text.size();
-    const std::size_t start = p < view.offsets.size() ? view.offsets[p] : 0;
     const std::size_t end_index = p + exact_text.size();
-    std::size_t end = end_index < view.offsets.size() ? view.offsets[end_index] : file_text.size();
+    std::size_t start = p;  // a view without offsets is the file itself
+    std::size_t end = end_index;
+    if (!view.offsets.empty()) {
+      start = p < view.offsets.size() ? view.offsets[p] : 0;
+      end = end_index < view.offsets.size() ? view.offsets[end_index] : file_text.size();
+    }
     if (end < start) end = start;
     if (end > file_text.size()) continue;
 

@@ -29,7 +29,7 @@ std::string text_member(const Json& entry, const char* key) {
   return found != entry.end() && found->is_string() ? found->get<std::string>() : "";
 }
 
-std::string appended_lines(const InspectSeat& seat) {
+std::string appended_lines(const wire::InspectSeat& seat) {
   std::string text = ": appended lines " + std::to_string(*seat.appended_start) + "-" +
                      std::to_string(*seat.appended_end);
   if (seat.total_lines) text += " of " + std::to_string(*seat.total_lines);
@@ -38,8 +38,8 @@ std::string appended_lines(const InspectSeat& seat) {
 
 }  // namespace
 
-InspectSeat read_inspect_seat(const Json& entry) {
-  InspectSeat seat;
+wire::InspectSeat read_inspect_seat(const Json& entry) {
+  wire::InspectSeat seat;
   if (!entry.is_object()) return seat;
   seat.path = normalize_rel_path(text_member(entry, "path"));
   seat.status = text_member(entry, "status");
@@ -50,7 +50,7 @@ InspectSeat read_inspect_seat(const Json& entry) {
   return seat;
 }
 
-std::string inspect_seat_status_line(const InspectSeat& seat) {
+std::string inspect_seat_status_line(const wire::InspectSeat& seat) {
   const std::string path = seat.path.empty() ? "(unknown path)" : seat.path;
   const bool appended = seat.appended_start && seat.appended_end;
   if (seat.status == "empty") return path + ": file exists but has no sealable body.";

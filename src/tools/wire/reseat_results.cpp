@@ -123,13 +123,13 @@ std::string reseated_edit_text(std::string_view earlier_text, const std::vector<
 
 void reseat_edit_results(std::vector<llm::ProviderChatMessage>& conversation, std::string_view call_id,
                          const std::vector<std::string>& kept_paths, const std::vector<ReceiptLine>& lines,
-                         bool hung, const ReceiptLinesRenderer& render_lines) {
+                         bool hung) {
   std::string text;
   if (hung) {
     const llm::ProviderChatMessage* message = first_tool_message(conversation, call_id);
     text = reseated_edit_text(message ? std::string_view(message->content) : std::string_view(), kept_paths, lines);
-  } else if (render_lines) {
-    text = render_lines(lines);
+  } else {
+    text = render_change_summary_lines(lines, {});
   }
   rewrite_exchange(conversation, call_id, kept_paths, text, &compact_tool_arguments);
 }

@@ -6,7 +6,6 @@
 // In hung mode the tool messages carry the seated FILE blocks themselves and are rebuilt from them;
 // otherwise they carry receipt text and are rebuilt from the call's receipt lines.
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,10 +14,6 @@
 #include "tools/wire/receipt_line.h"
 
 namespace quorvex::tools::wire {
-
-// The text of a call's receipt lines as its tool message shows them: one line per receipt line that
-// renders, joined by "\n".
-using ReceiptLinesRenderer = std::function<std::string(const std::vector<ReceiptLine>&)>;
 
 // The text a read call's tool message gets when none of its kept files has a FILE block left.
 inline constexpr std::string_view kNoInspectBodyText = "Inspect produced no file body.";
@@ -31,11 +26,11 @@ void reseat_read_results(std::vector<llm::ProviderChatMessage>& conversation, st
 
 // Rewrites the edit call `call_id` to the kept paths: its arguments keep only the edits of those paths; its
 // tool message's text becomes, in hung mode, the edit header with the kept FILE blocks and the file checks
-// and toolchains that concern them, else the rendered (already narrowed) receipt lines; its seated-file map
-// keeps only the kept paths.
+// and toolchains that concern them, else the (already narrowed) receipt lines as the round's change summary
+// renders them, one line per line that renders; its seated-file map keeps only the kept paths.
 void reseat_edit_results(std::vector<llm::ProviderChatMessage>& conversation, std::string_view call_id,
                          const std::vector<std::string>& kept_paths, const std::vector<ReceiptLine>& lines,
-                         bool hung, const ReceiptLinesRenderer& render_lines);
+                         bool hung);
 
 // The hung-mode text of an edit call's tool message, from the FILE blocks of its earlier text.
 std::string reseated_edit_text(std::string_view earlier_text, const std::vector<std::string>& kept_paths,

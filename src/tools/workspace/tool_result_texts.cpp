@@ -144,11 +144,4 @@ std::optional<std::string> terminal_control_receipt_text(const Json& result) {
   return joined(lines, "\n");
 }
 
-std::string receipt_text_or_error(const Json& result) {
-  if (auto receipt = read_receipt_text(result)) return *receipt;
-  const std::string error = trimmed_text(result, "error");
-  if (!error.empty()) return "Terminal failed: " + error;
-  return "Terminal command failed.";
-}
-
 }  // namespace quorvex::tools

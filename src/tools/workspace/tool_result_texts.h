@@ -1,7 +1,8 @@
 #pragma once
 // The texts the model reads for file mutation and terminal results: the
 // header and notes of a file edit, the receipt of a terminal run, and the short
-// texts of terminal control and of a failed run. Each reads one result object;
+// texts of terminal control (the text of a failed run is
+// wire::terminal_receipt_text_or_error). Each reads one result object;
 // a member that is missing or of another JSON type counts as absent, and none
 // of them fails.
 
@@ -49,9 +50,5 @@ std::optional<std::string> terminal_seat_receipt_text(const Json& result, const 
 // command for the verb "stop"; the receipt text, or "Sent" with the status and command when there
 // are any, for "send"; none for any other verb.
 std::optional<std::string> terminal_control_receipt_text(const Json& result);
-
-// The text of a failed terminal run: its receipt text, else "Terminal failed: <error>", else
-// "Terminal command failed.".
-std::string receipt_text_or_error(const Json& result);
 
 }  // namespace quorvex::tools

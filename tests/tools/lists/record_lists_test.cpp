@@ -33,27 +33,6 @@ TEST(RecordLists, FullFileChunkBlocksKeepOnlyThatLaneWrittenByTheBlockWriter) {
   EXPECT_TRUE(collect_full_file_chunk_blocks({}).empty());
 }
 
-TEST(RecordLists, EventsNotForIdDropThoseMatchingByIdElseToolCallId) {
-  const Json events = Json::array({
-      {{"id", "m1"}, {"type", "user"}},
-      {{"toolCallId", "m1"}},
-      // An id that is another text still lets a matching toolCallId claim the event.
-      {{"id", "m2"}, {"toolCallId", "m1"}},
-      {{"id", 7}, {"toolCallId", "m1"}},
-      {{"id", "m1 "}},
-      {{"id", "M1"}},
-      {{"toolCallId", 1}},
-      "m1",
-      nullptr,
-  });
-  const std::vector<Json> kept = collect_events_not_for_id(events, "m1");
-  const std::vector<Json> expected = {events[4], events[5], events[6], events[7], events[8]};
-  EXPECT_EQ(kept, expected);
-  EXPECT_EQ(collect_events_not_for_id(events, "absent").size(), events.size());
-  EXPECT_TRUE(collect_events_not_for_id(Json::object({{"id", "m1"}}), "m1").empty());
-  EXPECT_TRUE(collect_events_not_for_id(Json(), "m1").empty());
-}
-
 TEST(RecordLists, BuildErrorsKeepWhatTheReaderAccepts) {
   struct Case {
     Json element;

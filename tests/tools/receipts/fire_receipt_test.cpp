@@ -10,19 +10,10 @@
 namespace quorvex::tools {
 namespace {
 
-// The terminal focus names itself, so a case shows where the focus came from.
-FireEntryBuilders naming_builders() {
-  FireEntryBuilders builders;
-  builders.terminal_command_focus = [](const std::string& command) {
-    return command.empty() ? std::string() : "focus:" + command;
-  };
-  return builders;
-}
-
 Json round_of(std::vector<Json> results) { return Json{{"ok", true}, {"results", results}}; }
 
 FireReceipt fire(std::vector<Json> results) {
-  return fire_tool_receipts(round_of(std::move(results)), naming_builders());
+  return fire_tool_receipts(round_of(std::move(results)));
 }
 
 TEST(FireReceipt, EachKindFiresItsOwnNameAndArguments) {
@@ -36,12 +27,12 @@ TEST(FireReceipt, EachKindFiresItsOwnNameAndArguments) {
        {{"id", "c"},
         {"name", "terminal.run"},
         {"wireKind", "terminal"},
-        {"sanitizedCommand", " npm test "},
+        {"sanitizedCommand", " npm run test "},
         {"command", "cd app && npm test"}},
-       {"terminal.run", R"({"command":"npm test","sought":"focus:npm test"})", false}},
+       {"terminal.run", R"({"command":"npm run test","sought":"npm run test"})", false}},
       {"terminal without one",
        {{"id", "c"}, {"wireKind", "terminal"}, {"command", " ls "}},
-       {"terminal_run", R"({"command":"ls","sought":"focus:ls"})", false}},
+       {"terminal_run", R"({"command":"ls","sought":"ls"})", false}},
       {"terminal without a command", {{"id", "c"}, {"wireKind", "terminal"}}, {"terminal_run", "{}", false}},
       {"query, one entry",
        {{"id", "c"}, {"name", "workspace_query"}, {"wireKind", "query"}, {"query", " auth "}},
@@ -168,12 +159,42 @@ TEST(FireReceipt, PartsOfOneCallMergeWhileTheyNameTheSameTool) {
   }
 }
 
+TEST(FireReceipt, TerminalRunsNameWhatTheirCommandSought) {
+  struct Case {
+    const char* command;
+    const char* sought;
+  };
+  const Case cases[] = {
+      {"cd web && npm run dev", "npm run dev"},
+      {"cd web && cd app && pnpm build", "pnpm build"},
+      {"CD web && ls -la", "ls -la"},
+      {"cd web", "cd web"},
+      {"cat log.txt | grep error", "cat log.txt"},
+      {"npm run build 2>&1 | tail -5", "npm run build"},
+      {"make 2>&1 | tee out", "make 2>&1"},
+      {"test -f a || touch a", "test -f a || touch a"},
+      {"echo x >| out.txt", "echo x >| out.txt"},
+      {"npx tsc --noEmit -p tsconfig.app.json", "tsc --noEmit"},
+      {"tsc -b", "tsc --noEmit"},
+      {"npx vite build", "vite build"},
+      {"deno task dev", "deno run dev"},
+      {"NODE_ENV=production npm start", "npm start"},
+      {"corepack pnpm run lint", "pnpm run lint"},
+      {"npm run build $(cat args)", "npm run build $(cat args)"},
+  };
+  for (const Case& c : cases) {
+    const FireReceipt receipt = fire({{{"id", "c"}, {"wireKind", "terminal"}, {"command", c.command}}});
+    const Json expected = {{"command", c.command}, {"sought", c.sought}};
+    EXPECT_EQ(receipt.at("c").arguments, expected.dump()) << c.command;
+  }
+}
+
 TEST(FireReceipt, SuccessfulSkillLoadsAndRoundsWithoutResultsGiveNoEntries) {
   EXPECT_TRUE(fire({{{"id", "s"}, {"wireKind", "skill"}, {"skill", " review "}}}).empty());
   EXPECT_EQ(fire({{{"id", "s"}, {"wireKind", "skill"}, {"skill", "review"}, {"error", "missing"}}}).size(),
             1u);
   for (const Json& round : {Json(), Json::array(), Json{{"results", Json::object()}}, Json{{"ok", true}}}) {
-    EXPECT_TRUE(fire_tool_receipts(round, naming_builders()).empty()) << round.dump();
+    EXPECT_TRUE(fire_tool_receipts(round).empty()) << round.dump();
   }
 }
 

@@ -6,56 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/text.h"
-
 namespace quorvex::tools {
 namespace {
-
-// Texts of the single kinds that name themselves, so a case shows which one the message took. A result's
-// "failed" flag decides failure; "none" lists the texts that give nothing and "blank" those that give blanks.
-bool listed(const Json& result, const char* list, const char* text) {
-  if (!result.contains(list)) return false;
-  for (const Json& item : result[list]) {
-    if (item == text) return true;
-  }
-  return false;
-}
-
-std::optional<std::string> marked(const Json& result, const char* text) {
-  if (listed(result, "none", text)) return std::nullopt;
-  if (listed(result, "blank", text)) return std::string(" \n ");
-  return "<" + std::string(text) + ">";
-}
-
-ToolResultTexts marking_texts() {
-  ToolResultTexts texts;
-  texts.counts_as_failed = [](const Json& result) {
-    return result.is_object() && result.value("failed", false);
-  };
-  texts.failure_text = [](const Json& r) { return marked(r, "failure").value_or(""); };
-  texts.terminal_text_or_error = [](const Json& r) { return marked(r, "terminal-or-error").value_or(""); };
-  texts.inspect_inline = [](const Json& r) { return marked(r, "inspect-inline").value_or(""); };
-  texts.inspect_seats = [](const Json& r) { return marked(r, "seats"); };
-  texts.deposit_blocks = [](const Json& r) { return marked(r, "bodies"); };
-  texts.edit_notes = [](const Json& r) { return marked(r, "notes").value_or(""); };
-  texts.edit_kind_word = [](const Json& r) { return marked(r, "kind").value_or(""); };
-  texts.edit_result_header = [](std::string_view bodies, std::string_view kind, std::string_view notes) {
-    return "header(" + std::string(bodies) + "," + std::string(kind) + "," + std::string(notes) + ")";
-  };
-  texts.file_edit_wire = [](const Json& r, const std::vector<std::string>& seated) {
-    auto text = marked(r, "edit-wire");
-    if (text) *text += "[" + std::to_string(seated.size()) + "]";
-    return text;
-  };
-  texts.terminal_text = [](const Json& r, const std::vector<std::string>& seated) {
-    auto text = marked(r, "terminal");
-    if (text) *text += "[" + std::to_string(seated.size()) + "]";
-    return text;
-  };
-  texts.terminal_control_text = [](const Json& r) { return marked(r, "control"); };
-  texts.ask_answers = [](const Json& r) { return marked(r, "answers"); };
-  return texts;
-}
 
 struct Case {
   const char* what;
@@ -65,12 +17,29 @@ struct Case {
 };
 
 void expect_texts(const std::vector<Case>& cases) {
-  const ToolResultTexts texts = marking_texts();
-  const std::vector<std::string> seated = {"a.ts", "b.ts"};
+  const std::vector<std::string> seated = {"src/seated.ts"};
   for (const Case& c : cases) {
-    EXPECT_EQ(render_tool_message_text(c.result, seated, c.inline_bodies, texts), c.text) << c.what;
+    EXPECT_EQ(render_tool_message_text(c.result, seated, c.inline_bodies), c.text) << c.what;
   }
 }
+
+// A created file with its deposited body, as the edit tools leave it.
+Json created_with_body() {
+  return {{"wireKind", "mutation"},
+          {"completedChanges",
+           Json::array(
+               {{{"kind", "create"}, {"path", "src/new.ts"}, {"new_content", "x\n"}, {"content_bytes", 2}}})},
+          {"depositBlocks", Json::array({{{"path", "src/new.ts"}, {"content", "x"}}})}};
+}
+
+Json edited(const std::string& path) {
+  return {
+      {"wireKind", "mutation"},
+      {"completedChanges",
+       Json::array({{{"kind", "edit"}, {"path", path}, {"old_content", "a\nb"}, {"new_content", "a\nB"}}})}};
+}
+
+const char* const kNewBody = "###### FILE\nsourceFile: /src/new.ts\n```ts\nx\n```\n###### END FILE";
 
 TEST(ToolMessageText, RepeatedCallsReadTheRedirect) {
   const std::string short_five =
@@ -102,87 +71,110 @@ TEST(ToolMessageText, RepeatedCallsReadTheRedirect) {
 }
 
 TEST(ToolMessageText, FailedResultsReadTheirFailureText) {
+  const Json missing_seat = Json::array({{{"path", "gone.ts"}, {"status", "missing"}}});
   expect_texts({
-      {"refused", {{"wireKind", "reject"}, {"failed", true}}, false, "<failure>"},
-      {"inspect with seats", {{"wireKind", "inspect"}, {"failed", true}}, false, "<seats>"},
-      {"inspect with blank seats",
-       {{"wireKind", "inspect"}, {"failed", true}, {"blank", Json::array({"seats"})}},
+      {"refused", {{"wireKind", "reject"}, {"error", " not offered "}}, false, "Tool failed.\nnot offered"},
+      {"mcp error", {{"wireKind", "mcp"}, {"error", "boom"}, {"content", "c"}}, false, "MCP failed.\nboom"},
+      {"browser not ok",
+       {{"wireKind", "browser"}, {"ok", false}, {"content", " page gone "}},
        false,
-       "<failure>"},
+       "Browser attempted.\npage gone"},
+      {"edit without changes",
+       {{"wireKind", "mutation"}, {"completedChanges", Json::array()}},
+       false,
+       "Mutation rejected: no write-proven completedChanges."},
+      {"inspect with a seat",
+       {{"wireKind", "inspect"}, {"inspectSeats", missing_seat}},
+       false,
+       "/gone.ts: no such file."},
       {"inspect without seats",
-       {{"wireKind", "inspect"}, {"failed", true}, {"none", Json::array({"seats"})}},
+       {{"wireKind", "inspect"}, {"error", "disk"}},
        false,
-       "<failure>"},
-      {"terminal", {{"wireKind", "terminal"}, {"failed", true}}, false, "<terminal-or-error>"},
-      {"terminal inline", {{"wireKind", "terminal"}, {"failed", true}}, true, "<terminal-or-error>"},
-      {"mcp", {{"wireKind", "mcp"}, {"failed", true}, {"content", "c"}}, false, "<failure>"},
-      {"mutation", {{"wireKind", "mutation"}, {"failed", true}}, false, "<failure>"},
-      {"no kind", {{"failed", true}}, false, "<failure>"},
+       "Inspect failed: no typed seat outcomes."},
+      {"terminal with a receipt",
+       {{"wireKind", "terminal"}, {"error", "x"}, {"receiptText", " exit 2 "}},
+       false,
+       "exit 2"},
+      {"terminal inline", {{"wireKind", "terminal"}, {"error", " spawn "}}, true, "Terminal failed: spawn"},
+      {"no kind", {{"error", "e"}}, false, "Tool failed.\ne"},
   });
 }
 
 TEST(ToolMessageText, InlineBodiesCarryFileBodiesForInspectAndEdits) {
+  Json with_failure = edited("src/b.ts");
+  with_failure["applyFailures"] = Json::array({{{"message", "Edit 2 did not match."}}});
+  Json failure_only = with_failure;
+  failure_only.erase("completedChanges");
+  Json created_with_failure = created_with_body();
+  created_with_failure["applyFailures"] = with_failure["applyFailures"];
   expect_texts({
-      {"inspect, whatever it fails", {{"wireKind", "inspect"}, {"failed", true}}, true, "<inspect-inline>"},
-      {"edit with bodies", {{"wireKind", "mutation"}}, true, "header(<bodies>,<kind>,<notes>)"},
-      {"edit with bodies and no notes",
-       {{"wireKind", "mutation"}, {"none", Json::array({"notes"})}},
+      {"inspect, whatever it fails",
+       {{"wireKind", "inspect"}, {"inspectSeats", Json::array({{{"path", "e.ts"}, {"status", "complete"}}})}},
        true,
-       "header(<bodies>,<kind>,)"},
-      {"edit without bodies: the notes",
-       {{"wireKind", "mutation"}, {"none", Json::array({"bodies"})}},
-       true,
-       "<notes>"},
-      {"edit with blank bodies: the notes",
-       {{"wireKind", "mutation"}, {"blank", Json::array({"bodies"})}},
-       true,
-       "<notes>"},
-      {"edit with neither: the mint, no seated paths",
-       {{"wireKind", "mutation"}, {"none", {"bodies", "notes"}}},
-       true,
-       "<edit-wire>[0]"},
-      {"edit with nothing at all",
-       {{"wireKind", "mutation"}, {"none", {"bodies", "notes", "edit-wire"}}},
-       true,
-       ""},
-      {"blank mint taken as it is",
-       {{"wireKind", "mutation"}, {"none", {"bodies", "notes"}}, {"blank", Json::array({"edit-wire"})}},
-       true,
-       " \n [0]"},
-      {"a live terminal goes on", {{"wireKind", "terminal"}}, true, "<terminal>[2]"},
+       "/e.ts: inspect produced no file body."},
+      {"created with its body", created_with_body(), true,
+       std::string("Created Successfully. Full file represented below.\n\n") + kNewBody},
+      {"created, body and notes", created_with_failure, true,
+       std::string("Created Successfully. Full file represented below.\n\n") + kNewBody +
+           "\n\nEdit 2 did not match."},
+      {"edit without bodies: the notes", with_failure, true, "Edit 2 did not match."},
+      {"failed edit: its notes", failure_only, true, "Edit 2 did not match."},
+      {"edit with neither: the mint without seated paths", edited("src/seated.ts"), true,
+       "\u2713 Edited: src/seated.ts\n\n```diff\n--- src/seated.ts\n+++ src/seated.ts\n@@ -2,1 +2,1 "
+       "@@\n-b\n+B\n```"},
+      {"edit with nothing at all", {{"wireKind", "mutation"}}, true, ""},
+      {"a live terminal goes on", {{"wireKind", "terminal"}, {"receiptText", "ran"}}, true, "ran"},
       {"other kinds go on", {{"wireKind", "query"}, {"content", " hits "}}, true, "hits"},
   });
 }
 
 TEST(ToolMessageText, SuccessfulResultsReadTheirKindsText) {
+  const Json seats = Json::array({{{"path", "src/a.ts"}, {"status", "complete"}, {"hasBlocks", true}}});
   expect_texts({
-      {"ask", {{"wireKind", "ask"}}, false, "<answers>"},
-      {"ask without answers", {{"wireKind", "ask"}, {"none", Json::array({"answers"})}}, false, ""},
-      {"inspect", {{"wireKind", "inspect"}}, false, "<seats>"},
-      {"inspect with blank seats", {{"wireKind", "inspect"}, {"blank", Json::array({"seats"})}}, false, ""},
-      {"mutation", {{"wireKind", "mutation"}}, false, "<edit-wire>[2]"},
-      {"terminal", {{"wireKind", "terminal"}}, false, "<terminal>[2]"},
-      {"terminal control", {{"wireKind", "terminal_control"}}, false, "<control>"},
+      {"ask",
+       {{"wireKind", "ask"}, {"questions", {{{"answer", " yes "}}, {{"answer", ""}}, {{"answer", "2"}}}}},
+       false,
+       "yes\n2"},
+      {"ask, content",
+       {{"wireKind", "ask"}, {"questions", Json::array()}, {"content", " later "}},
+       false,
+       "later"},
+      {"ask without answers", {{"wireKind", "ask"}}, false, ""},
+      {"inspect",
+       {{"wireKind", "inspect"}, {"inspectSeats", seats}},
+       false,
+       "\u2713 Read into CURRENT VERSIONS: /src/a.ts"},
+      {"edit, seated", edited("src/seated.ts"), false,
+       "\u2713 Edited: src/seated.ts\n\n```diff\n--- src/seated.ts\n+++ src/seated.ts\n@@ -2,1 +2,1 "
+       "@@\n-b\n+B\n```"
+       "\n\nUpdated in CURRENT VERSIONS."},
+      {"terminal",
+       {{"wireKind", "terminal"}, {"receiptText", " Terminal Command Receipt "}},
+       false,
+       "Terminal Command Receipt"},
+      {"terminal that seated files",
+       {{"wireKind", "terminal"},
+        {"command", "cat src/seated.ts"},
+        {"receiptText", "r"},
+        {"inspectSeats", Json::array({{{"path", "src/seated.ts"}, {"status", "complete"}}})}},
+       false,
+       "\u2713 Ran: `cat src/seated.ts`\n\n/src/seated.ts (In CURRENT VERSIONS above)"},
+      {"stop",
+       {{"wireKind", "terminal_control"}, {"terminalVerb", "stop"}, {"command", "npm run dev"}},
+       false,
+       "Stopped\nstatus: stopped\ncommand: npm run dev"},
+      {"send with nothing known", {{"wireKind", "terminal_control"}, {"terminalVerb", "send"}}, false, ""},
       {"mcp content",
        {{"wireKind", "mcp"}, {"content", "  tool said hi "}, {"displayResult", "d"}},
        false,
        "tool said hi"},
       {"mcp display", {{"wireKind", "mcp"}, {"content", " "}, {"displayResult", " shown "}}, false, "shown"},
       {"mcp nothing", {{"wireKind", "mcp"}}, false, ""},
-      {"research", {{"wireKind", "research"}, {"displayResult", "r"}}, false, "r"},
       {"workspace research", {{"wireKind", "workspace_research"}, {"content", "w"}}, false, "w"},
       {"whiteboard", {{"wireKind", "whiteboard"}, {"content", 3}, {"displayResult", "x"}}, false, "x"},
       {"skill", {{"wireKind", "skill"}, {"content", "loaded"}}, false, ""},
-      {"reject that did not fail", {{"wireKind", "reject"}, {"content", "c"}}, false, ""},
       {"unknown kind", {{"wireKind", "novel"}, {"content", "c"}}, false, ""},
-      {"no object", Json::array({1}), false, ""},
   });
-}
-
-TEST(ToolMessageText, UnboundTextsGiveNoText) {
-  const ToolResultTexts nothing;
-  EXPECT_EQ(render_tool_message_text({{"wireKind", "mutation"}}, {}, true, nothing), "");
-  EXPECT_EQ(render_tool_message_text({{"wireKind", "mcp"}, {"content", "c"}}, {}, false, nothing), "c");
 }
 
 }  // namespace

@@ -386,5 +386,14 @@ TEST(ToolRoundOutput, RejectingARoundRefusesEveryCallInOrderWithOneReason) {
   EXPECT_TRUE(reject_all_tool_calls({}, "x").receipts.empty());
 }
 
+TEST(ToolRoundOutput, ACallsContextCopiesTheTurnsSideCallSettings) {
+  TurnToolContext turn{"sk-1", "side/model", "thread-9", "http://127.0.0.1:8080/v1"};
+  const ToolCallContext context = tool_call_context(turn);
+  turn.api_key = "changed";
+  turn.endpoint.reset();
+  EXPECT_EQ(context, (ToolCallContext{"sk-1", "side/model", "thread-9", "http://127.0.0.1:8080/v1"}));
+  EXPECT_EQ(tool_call_context(TurnToolContext{"k", "m", "t", std::nullopt}).endpoint, std::nullopt);
+}
+
 }  // namespace
 }  // namespace quorvex::tools

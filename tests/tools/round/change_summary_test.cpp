@@ -184,6 +184,7 @@ TEST(InspectTexts, InlineAndCurrentVersionsForms) {
 }
 
 TEST(InspectSeats, ReadsSeatsAndWordsTheirNotes) {
+  using wire::InspectSeat;
   const InspectSeat seat = read_inspect_seat(Json{{"path", " \\src\\a.ts"},
                                                   {"status", "complete"},
                                                   {"appendedStart", 3},

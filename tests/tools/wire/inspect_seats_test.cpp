@@ -54,6 +54,8 @@ TEST(InspectSeats, SeatObjects) {
                                              {"contentFingerprint", "c_1:1"}}));
   seat.blocks = {Json{{"contentFingerprint", " "}}};
   EXPECT_FALSE(inspect_seat_object(seat).contains("contentFingerprint"));
+  seat.blocks = {Json{{"contentFingerprint", 5}, {"content_fingerprint", "never"}}};
+  EXPECT_FALSE(inspect_seat_object(seat).contains("contentFingerprint"));
   seat.blocks.clear();
   EXPECT_EQ(inspect_seat_object(seat)["hasBlocks"], false);
   EXPECT_EQ(failed_inspect_seat_object(" b.ts"),

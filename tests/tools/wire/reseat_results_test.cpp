@@ -144,14 +144,14 @@ TEST(ReseatResults, HungEditTextKeepsTheBlocksChecksAndToolchainsOfTheKeptFiles)
   };
   for (const Case& c : cases) {
     std::vector<llm::ProviderChatMessage> messages = edit_conversation();
-    reseat_edit_results(messages, "edit_1", c.kept, edit_lines(c.edited), true, {});
+    reseat_edit_results(messages, "edit_1", c.kept, edit_lines(c.edited), true);
     EXPECT_EQ(messages[1].content, c.text) << c.name;
   }
 }
 
 TEST(ReseatResults, HungEditWithNothingLeftHasAnEmptyText) {
   std::vector<llm::ProviderChatMessage> messages = edit_conversation();
-  reseat_edit_results(messages, "edit_1", {"other.md"}, {receipt::Edited{{"other.md"}}}, true, {});
+  reseat_edit_results(messages, "edit_1", {"other.md"}, {receipt::Edited{{"other.md"}}}, true);
   EXPECT_EQ(messages[1].content, "");
   EXPECT_EQ(messages[1].metadata, std::nullopt);
   EXPECT_EQ(messages[0].tool_calls->front().function.arguments, R"({"edits":[]})");
@@ -166,16 +166,14 @@ TEST(ReseatResults, EditCallArgumentsAndSeatsKeepOnlyTheKeptFiles) {
   const Case cases[] = {
       {"hung", true,
        "Edited Successfully. Full file represented below.\n\n" + block("a.ts") + "\n\n━━━ HOST TOOLCHAIN ━━━\nnode"},
-      {"receipt text from the narrowed lines", false, "rendered 2 lines"},
+      {"receipt text from the narrowed lines", false, "\u2713 Created: b.ts\n\u2713 Edited: a.ts"},
   };
-  const std::vector<ReceiptLine> lines = {receipt::Edited{{"a.ts"}},
-                                          receipt::ArchitectureToolchains{{toolchain("node")}}};
-  const ReceiptLinesRenderer render = [](const std::vector<ReceiptLine>& rendered) {
-    return "rendered " + std::to_string(rendered.size()) + " lines";
-  };
+  const std::vector<ReceiptLine> lines = {receipt::Created{{"b.ts"}}, receipt::Edited{{"a.ts"}},
+                                          receipt::ArchitectureToolchains{{toolchain("node")}},
+                                          receipt::NothingToReport{}};
   for (const Case& c : cases) {
     std::vector<llm::ProviderChatMessage> messages = edit_conversation();
-    reseat_edit_results(messages, "edit_1", {"a.ts"}, lines, c.hung, render);
+    reseat_edit_results(messages, "edit_1", {"a.ts"}, lines, c.hung);
     EXPECT_EQ(messages[0].tool_calls->front().function.arguments,
               R"({"edits":[{"find":"x","path":"a.ts","replace":"y"}]})")
         << c.name;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tools/wire/receipt_wire_arguments.h"
+
 namespace quorvex::tools {
 namespace {
 
@@ -103,10 +105,11 @@ TEST(ToolResultTexts, ReceiptTextsOfTerminalControl) {
 }
 
 TEST(ToolResultTexts, FailedRunsSayWhatTheyCan) {
-  EXPECT_EQ(receipt_text_or_error(Json{{"receiptText", " ran "}, {"error", "x"}}), "ran");
-  EXPECT_EQ(receipt_text_or_error(Json{{"error", " spawn failed "}}), "Terminal failed: spawn failed");
-  EXPECT_EQ(receipt_text_or_error(Json{{"error", "   "}}), "Terminal command failed.");
-  EXPECT_EQ(receipt_text_or_error(Json{{"error", 5}}), "Terminal command failed.");
+  EXPECT_EQ(wire::terminal_receipt_text_or_error(Json{{"receiptText", " ran "}, {"error", "x"}}), "ran");
+  EXPECT_EQ(wire::terminal_receipt_text_or_error(Json{{"error", " spawn failed "}}),
+            "Terminal failed: spawn failed");
+  EXPECT_EQ(wire::terminal_receipt_text_or_error(Json{{"error", "   "}}), "Terminal command failed.");
+  EXPECT_EQ(wire::terminal_receipt_text_or_error(Json{{"error", 5}}), "Terminal command failed.");
   EXPECT_EQ(read_receipt_text(Json{{"receiptText", 1}, {"receipt_text", "b"}}), "b");
   EXPECT_EQ(read_receipt_text(Json::array()), std::nullopt);
 }
