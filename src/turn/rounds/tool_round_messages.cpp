@@ -111,8 +111,7 @@ void push_unique_trimmed(std::vector<std::string>& list, std::string_view text) 
 ExpandedToolResults expand_tool_results(const std::vector<llm::ProviderToolCall>& round_calls,
                                         const Json& execute_output, CallsById& calls_by_id,
                                         std::vector<std::string>& called_with_parsed_calls,
-                                        const std::vector<std::string>& current_versions_paths, bool seated_files,
-                                        const tools::ToolResultTexts& texts) {
+                                        const std::vector<std::string>& current_versions_paths, bool seated_files) {
   ExpandedToolResults expanded;
   const std::set<std::string> skill_keys = tools::collect_result_call_ids(execute_output);
   const Json* results = nullptr;
@@ -136,7 +135,7 @@ ExpandedToolResults expand_tool_results(const std::vector<llm::ProviderToolCall>
         }
       }
       store_result_text(expanded.result_texts, key,
-                        tools::render_tool_message_text(result, current_versions_paths, seated_files, texts));
+                        tools::render_tool_message_text(result, current_versions_paths, seated_files));
     }
   }
   for (const llm::ProviderToolCall& call : round_calls) {

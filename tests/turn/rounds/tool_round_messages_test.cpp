@@ -15,15 +15,6 @@ llm::ProviderToolCall round_call(std::string id, std::string name) {
   return call;
 }
 
-// Terminal results read back their "text" member.
-tools::ToolResultTexts terminal_texts() {
-  tools::ToolResultTexts texts;
-  texts.terminal_text = [](const Json& result, const std::vector<std::string>&) -> std::optional<std::string> {
-    return result.value("text", std::string());
-  };
-  return texts;
-}
-
 Json terminal_result(std::string key_member, std::string key, std::string text) {
   return Json{{key_member, std::move(key)}, {"wireKind", "terminal"}, {"text", std::move(text)}};
 }
@@ -44,7 +35,7 @@ TEST(ExpandToolResults, JoinsTheTextsOfOneCall) {
   std::vector<std::string> called;
   const auto expanded =
       expand_tool_results({round_call("c1", "terminal_run"), round_call("c2", "terminal_run")}, output, calls,
-                          called, {}, false, terminal_texts());
+                          called, {}, false);
   EXPECT_EQ(expanded.result_texts.at("c1"), "first\n\nsecond");
   EXPECT_EQ(expanded.result_texts.at("c2"), "part");
   EXPECT_EQ(expanded.result_records.size(), 2u);
@@ -62,7 +53,7 @@ TEST(ExpandToolResults, RejectsCallsWithoutATypedResult) {
   const auto expanded = expand_tool_results(
       {round_call("c1", "workspace_query"), round_call("c2", "ignored"), round_call("c3", "mcp_call"),
        round_call("c4", "skill_use"), round_call("c5", "files_create_new")},
-      output, calls, called, {}, false, {});
+      output, calls, called, {}, false);
   EXPECT_EQ(expanded.result_texts.at("c1"), "boom");
   EXPECT_EQ(summary_of(calls, "c1"), "\u2713 Rejected workspace_query: boom");
   EXPECT_EQ(expanded.result_texts.at("c2"), long_reason);
@@ -86,7 +77,7 @@ TEST(ExpandToolResults, MergesParsedCallsIntoTheTurnsRecord) {
                           {"completedChanges", {{{"path", "/b.ts"}, {"kind", "edit"}}}}}}}};
   CallsById calls = {{"c1", {tools::summary::Created{{"/a.ts"}}}}};
   std::vector<std::string> called = {"c0"};
-  expand_tool_results({round_call("c1", "files_make_edits")}, output, calls, called, {}, true, {});
+  expand_tool_results({round_call("c1", "files_make_edits")}, output, calls, called, {}, true);
   EXPECT_EQ(summary_of(calls, "c1"), "\u2713 Created: /a.ts\n\u2713 Edited: /b.ts");
   EXPECT_EQ(called, (std::vector<std::string>{"c0", "c1"}));
 }
