@@ -67,6 +67,10 @@ void emit_host_turn_notify(const HostTurnWindows& to, std::string_view action, c
   post_host_turn_bus_message(to.dispatch, action, body);
 }
 
+void emit_prep_activity(const HostTurnWindows* to, Json notice) {
+  if (to != nullptr) emit_host_turn_notify(*to, "prep_activity", notice);
+}
+
 void emit_host_turn_kill(const HostTurnWindows& to, std::string_view chat_id,
                          const std::optional<std::string>& turn_id) {
   const std::string chat = trimmed(chat_id);

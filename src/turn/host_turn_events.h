@@ -42,6 +42,8 @@ void emit_host_turn_feed(const HostTurnWindows& to, const Json& record);
 // {action, body, windowLabel} as `vantor://host-turn-notify`, the window resolved from the body;
 // mirrored as the action with the body unchanged.
 void emit_host_turn_notify(const HostTurnWindows& to, std::string_view action, const Json& body);
+// A preparation notice of a turn as the "prep_activity" notify; without windows to reach, nothing.
+void emit_prep_activity(const HostTurnWindows* to, Json notice);
 // Stops a chat's live turn in the chat's window: {chatIds, threadIds[, turnId, turn_id]}; mirrored
 // as "host_turn_kill" (nothing at all for a chat bound to no window).
 void emit_host_turn_kill(const HostTurnWindows& to, std::string_view chat_id,

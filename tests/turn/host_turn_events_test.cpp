@@ -120,6 +120,20 @@ TEST_F(HostTurnEventsTest, FeedAndNotifyGoToTheOpenWindowAndTheMirror) {
             (Json{{"action", "seal_host_turn"}, {"body", {{"chatId", "chat-closed"}, {"x", 1}}}}));
 }
 
+TEST_F(HostTurnEventsTest, PreparationNoticesGoAsNotifiesOnlyWithWindowsToReach) {
+  bind_thread_window(dispatch, "chat-1", "w2");
+  emit_prep_activity(nullptr, Json{{"chatId", "chat-1"}, {"step", "index"}});
+  EXPECT_TRUE(kept.sent.empty());
+  const HostTurnWindows windows = to();
+  emit_prep_activity(&windows, Json{{"chatId", "chat-1"}, {"step", "index"}});
+  ASSERT_EQ(kept.sent.size(), 1u);
+  EXPECT_EQ(kept.sent[0].target, "w2");
+  EXPECT_EQ(kept.sent[0].event, "vantor://host-turn-notify");
+  EXPECT_EQ(kept.sent[0].payload, (Json{{"action", "prep_activity"},
+                                        {"body", {{"chatId", "chat-1"}, {"step", "index"}}},
+                                        {"windowLabel", "w2"}}));
+}
+
 TEST_F(HostTurnEventsTest, KillsOfOneChatAndOfJobs) {
   bind_thread_window(dispatch, "chat-1", "main");
   bind_thread_window(dispatch, "chat-closed", "gone");
