@@ -5,7 +5,7 @@
 #include "brain/prompt_budget.h"
 #include "tools/round/previous_turns.h"
 #include "tools/round/stored_turn_readers.h"
-#include "turn/current_versions_seat.h"
+#include "turn/context/current_versions_seat.h"
 #include "turn/prompt/current_versions_entries.h"
 #include "turn/prompt/token_estimate.h"
 #include "turn/prompt/turn_opening.h"

@@ -73,10 +73,6 @@ bool is_read_call_with_paths(const std::vector<ReceiptLine>& lines) {
   });
 }
 
-std::string render_lines(const std::vector<ReceiptLine>& lines) {
-  return tools::render_change_summary_lines(lines, {});
-}
-
 // Narrows the id's parsed calls to the kept paths and rewrites its exchange as a read or as an edit (without
 // a given choice: a read when the narrowed calls still read a path).
 void rewrite_exchange(std::vector<llm::ProviderChatMessage>& messages, CallsById& calls_by_id,
@@ -90,7 +86,7 @@ void rewrite_exchange(std::vector<llm::ProviderChatMessage>& messages, CallsById
     return;
   }
   const std::vector<ReceiptLine> lines = entry != calls_by_id.end() ? entry->second : std::vector<ReceiptLine>{};
-  tools::wire::reseat_edit_results(messages, call_id, kept, lines, seated_files, render_lines);
+  tools::wire::reseat_edit_results(messages, call_id, kept, lines, seated_files);
 }
 
 }  // namespace

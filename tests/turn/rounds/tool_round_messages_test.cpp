@@ -15,8 +15,9 @@ llm::ProviderToolCall round_call(std::string id, std::string name) {
   return call;
 }
 
-Json terminal_result(std::string key_member, std::string key, std::string text) {
-  return Json{{key_member, std::move(key)}, {"wireKind", "terminal"}, {"text", std::move(text)}};
+// A failed result: its text is the failure text with the error.
+Json failed_result(std::string key_member, std::string key, std::string error) {
+  return Json{{key_member, std::move(key)}, {"error", std::move(error)}};
 }
 
 std::string summary_of(const CallsById& calls, const std::string& id) {
@@ -25,19 +26,18 @@ std::string summary_of(const CallsById& calls, const std::string& id) {
 
 TEST(ExpandToolResults, JoinsTheTextsOfOneCall) {
   const Json output = {{"results",
-                        {terminal_result("transportToolCallId", "c1", "first"),
-                         terminal_result("transportToolCallId", " c1 ", "second"),
-                         terminal_result("transportToolCallId", "c1", "second"),
-                         terminal_result("transportToolCallId", "c1", "irst"),
-                         terminal_result("id", "c2:p3", "part"),
-                         terminal_result("id", "  ", "no key")}}};
+                        {failed_result("transportToolCallId", "c1", "first"),
+                         failed_result("transportToolCallId", " c1 ", "second"),
+                         failed_result("transportToolCallId", "c1", "second"),
+                         failed_result("id", "c2:p3", "part"),
+                         failed_result("id", "  ", "no key")}}};
   CallsById calls;
   std::vector<std::string> called;
   const auto expanded =
       expand_tool_results({round_call("c1", "terminal_run"), round_call("c2", "terminal_run")}, output, calls,
                           called, {}, false);
-  EXPECT_EQ(expanded.result_texts.at("c1"), "first\n\nsecond");
-  EXPECT_EQ(expanded.result_texts.at("c2"), "part");
+  EXPECT_EQ(expanded.result_texts.at("c1"), "Tool failed.\nfirst\n\nTool failed.\nsecond");
+  EXPECT_EQ(expanded.result_texts.at("c2"), "Tool failed.\npart");
   EXPECT_EQ(expanded.result_records.size(), 2u);
   EXPECT_EQ(expanded.result_records.at("c2")["id"], "c2:p3");
 }
@@ -54,14 +54,14 @@ TEST(ExpandToolResults, RejectsCallsWithoutATypedResult) {
       {round_call("c1", "workspace_query"), round_call("c2", "ignored"), round_call("c3", "mcp_call"),
        round_call("c4", "skill_use"), round_call("c5", "files_create_new")},
       output, calls, called, {}, false);
-  EXPECT_EQ(expanded.result_texts.at("c1"), "boom");
-  EXPECT_EQ(summary_of(calls, "c1"), "\u2713 Rejected workspace_query: boom");
-  EXPECT_EQ(expanded.result_texts.at("c2"), long_reason);
-  EXPECT_EQ(summary_of(calls, "c2"), "\u2713 Rejected terminal.run: " + std::string(89, 'r') + "\u2026");
+  // A failed result is answered with its failure text; its summary has nothing to report.
+  EXPECT_EQ(expanded.result_texts.at("c1"), "Tool failed.\nboom");
+  EXPECT_EQ(summary_of(calls, "c1"), "");
+  EXPECT_EQ(expanded.result_texts.at("c2"), "Tool failed.\n" + long_reason);
+  EXPECT_EQ(summary_of(calls, "c2"), "");
   EXPECT_EQ(expanded.result_texts.at("c3"), "execute returned no tippable typed result.");
   EXPECT_EQ(summary_of(calls, "c3"), "\u2713 Rejected mcp_call: execute returned no tippable typed result.");
-  // A failed result records only "nothing to report": the call is answered with its rejection, never an empty
-  // text. A loaded skill leaves no record; with no parsed calls from elsewhere its call is rejected too.
+  // A loaded skill leaves no record; with no parsed calls from elsewhere its call is rejected.
   EXPECT_FALSE(expanded.result_records.contains("c4"));
   EXPECT_TRUE(expanded.result_texts.contains("c4"));
   // A call that already has parsed calls is only recorded.
