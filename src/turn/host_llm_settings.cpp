@@ -4,6 +4,7 @@
 
 #include "llm/provider_settings.h"
 #include "llm/request_body.h"
+#include "support/json.h"
 #include "support/text.h"
 
 namespace quorvex::turn {
@@ -11,16 +12,10 @@ namespace {
 
 using records::HostTurnLlmOverlay;
 
-const Json* member(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
 // The first of the keys present in the object, whatever its value.
 const Json* first_present(const Json& object, std::initializer_list<const char*> keys) {
   for (const char* key : keys) {
-    if (const Json* value = member(object, key)) return value;
+    if (const Json* value = find_member(object, key)) return value;
   }
   return nullptr;
 }
@@ -39,15 +34,15 @@ bool is_blank(const std::optional<std::string>& text) { return trimmed_or_empty(
 std::optional<HostTurnLlmOverlay> read_llm_settings_value(const Json& value) {
   if (!value.is_object()) return std::nullopt;
   HostTurnLlmOverlay settings;
-  settings.provider = text_of(member(value, "provider"));
-  settings.model = text_of(member(value, "model"));
-  const Json* custom = member(value, "customProvider");
+  settings.provider = text_of(find_member(value, "provider"));
+  settings.model = text_of(find_member(value, "model"));
+  const Json* custom = find_member(value, "customProvider");
   const Json* key = first_present(value, {"openRouterApiKey", "apiKey", "api_key"});
   if (key == nullptr && custom != nullptr) key = first_present(*custom, {"apiKey", "api_key"});
   settings.api_key = text_of(key);
   std::optional<std::string> endpoint;
-  for (const Json* candidate : {custom == nullptr ? nullptr : member(*custom, "endpoint"),
-                                member(value, "endpoint"), member(value, "baseUrl")}) {
+  for (const Json* candidate : {custom == nullptr ? nullptr : find_member(*custom, "endpoint"),
+                                find_member(value, "endpoint"), find_member(value, "baseUrl")}) {
     if (candidate != nullptr) {
       endpoint = text_of(candidate);
       break;

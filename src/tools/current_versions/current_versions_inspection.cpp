@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "support/json.h"
 #include "support/text.h"
 #include "tools/current_versions/deposit_coverage.h"
 #include "tools/current_versions/deposit_entries.h"
@@ -15,40 +16,34 @@
 namespace quorvex::tools {
 namespace {
 
-const Json* member(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
 bool non_blank_text(const Json* value) {
   return value != nullptr && value->is_string() && !trim_white_space(value->get_ref<const std::string&>()).empty();
 }
 
 // Fills `key` with the value unless it holds non-blank text; without `key`, unless `other` does.
 void fill_member(Json& block, const char* key, const char* other, const std::string& value) {
-  if (const Json* held = member(block, key)) {
+  if (const Json* held = find_member(block, key)) {
     if (!non_blank_text(held)) block[key] = value;
-  } else if (!non_blank_text(member(block, other))) {
+  } else if (!non_blank_text(find_member(block, other))) {
     block[key] = value;
   }
 }
 
 std::string inspection_fingerprint(const Json& inspection) {
-  const Json* value = member(inspection, "contentFingerprint");
-  if (value == nullptr) value = member(inspection, "content_fingerprint");
+  const Json* value = find_member(inspection, "contentFingerprint");
+  if (value == nullptr) value = find_member(inspection, "content_fingerprint");
   return value != nullptr && value->is_string() ? trimmed(value->get_ref<const std::string&>()) : std::string();
 }
 
 std::string inspection_path(const Json& inspection) {
-  const Json* value = member(inspection, "path");
+  const Json* value = find_member(inspection, "path");
   return value != nullptr && value->is_string() ? normalize_rel_path(value->get_ref<const std::string&>())
                                                 : std::string();
 }
 
 std::map<std::string, Json> inspections_by_path(const Json& value) {
   std::map<std::string, Json> indexed;
-  const Json* inspections = member(value, "inspections");
+  const Json* inspections = find_member(value, "inspections");
   if (inspections == nullptr || !inspections->is_array()) return indexed;
   for (const Json& inspection : *inspections) {
     std::string path = inspection_path(inspection);
@@ -61,12 +56,12 @@ std::map<std::string, Json> inspections_by_path(const Json& value) {
 
 std::vector<Json> collect_inspected_blocks(const Json& value) {
   std::vector<Json> blocks;
-  const Json* inspections = member(value, "inspections");
+  const Json* inspections = find_member(value, "inspections");
   if (inspections != nullptr && inspections->is_array() && !inspections->empty()) {
     for (const Json& inspection : *inspections) {
       const std::string fingerprint = inspection_fingerprint(inspection);
       const std::string path = inspection_path(inspection);
-      const Json* held = member(inspection, "blocks");
+      const Json* held = find_member(inspection, "blocks");
       if (held == nullptr || !held->is_array()) continue;
       for (Json block : *held) {
         if (block.is_object()) {
@@ -78,7 +73,7 @@ std::vector<Json> collect_inspected_blocks(const Json& value) {
     }
     return blocks;
   }
-  if (const Json* top = member(value, "blocks"); top != nullptr && top->is_array()) {
+  if (const Json* top = find_member(value, "blocks"); top != nullptr && top->is_array()) {
     blocks = top->get<std::vector<Json>>();
   }
   return blocks;
@@ -98,8 +93,8 @@ std::vector<std::string> normalize_unique_paths(const std::vector<std::string>& 
 bool is_path_inspection_complete(const std::optional<Json>& inspections, const std::string& path) {
   if (!inspections || !inspections->is_object()) return false;
   const std::string normal = normalize_rel_path(path);
-  const Json* record = member(*inspections, normal.c_str());
-  if (record == nullptr) record = member(*inspections, path.c_str());
+  const Json* record = find_member(*inspections, normal.c_str());
+  if (record == nullptr) record = find_member(*inspections, path.c_str());
   if (record == nullptr) {
     for (const auto& [key, value] : inspections->items()) {
       if (normalize_rel_path(key) == normal) {
@@ -109,7 +104,7 @@ bool is_path_inspection_complete(const std::optional<Json>& inspections, const s
     }
   }
   if (record == nullptr) return false;
-  const Json* complete = member(*record, "complete");
+  const Json* complete = find_member(*record, "complete");
   return complete != nullptr && complete->is_boolean() && complete->get<bool>();
 }
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "support/json.h"
 #include "support/text.h"
 #include "tools/current_versions/deposit_entries.h"
 #include "tools/desktop_tool_executor.h"
@@ -12,12 +13,6 @@
 namespace quorvex::turn {
 namespace {
 
-const Json* member(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
 std::string usable_text(const Json* value) {
   if (value == nullptr || !value->is_string()) return {};
   const std::string text = trimmed(value->get_ref<const std::string&>());
@@ -26,21 +21,21 @@ std::string usable_text(const Json* value) {
 
 // A block's fingerprint: "contentFingerprint", or "content_fingerprint" when it has no "contentFingerprint".
 const Json* block_fingerprint_member(const Json& block) {
-  const Json* value = member(block, "contentFingerprint");
-  return value != nullptr || !block.is_object() ? value : member(block, "content_fingerprint");
+  const Json* value = find_member(block, "contentFingerprint");
+  return value != nullptr || !block.is_object() ? value : find_member(block, "content_fingerprint");
 }
 
 std::string expected_fingerprint(const Json& deposit, const std::string& path) {
-  const Json* entries = member(deposit, "entries");
+  const Json* entries = find_member(deposit, "entries");
   if (entries == nullptr || !entries->is_array()) return {};
   for (const Json& entry : *entries) {
-    const Json* entry_path = member(entry, "path");
+    const Json* entry_path = find_member(entry, "path");
     if (entry_path == nullptr || !entry_path->is_string() ||
         normalize_cv_path(entry_path->get_ref<const std::string&>()) != path) {
       continue;
     }
-    if (std::string own = usable_text(member(entry, "contentFingerprint")); !own.empty()) return own;
-    if (const Json* blocks = member(entry, "blocks"); blocks != nullptr && blocks->is_array()) {
+    if (std::string own = usable_text(find_member(entry, "contentFingerprint")); !own.empty()) return own;
+    if (const Json* blocks = find_member(entry, "blocks"); blocks != nullptr && blocks->is_array()) {
       for (const Json& block : *blocks) {
         if (std::string found = usable_text(block_fingerprint_member(block)); !found.empty()) return found;
       }
@@ -66,23 +61,23 @@ bool non_blank_text(const Json* value) {
 // The blocks of the read, each with its inspection's fingerprint where it has none of its own.
 std::vector<Json> fresh_read_blocks(const Json& value) {
   std::vector<Json> blocks;
-  const Json* inspections = member(value, "inspections");
+  const Json* inspections = find_member(value, "inspections");
   if (inspections == nullptr || !inspections->is_array()) {
-    const Json* top = member(value, "blocks");
+    const Json* top = find_member(value, "blocks");
     if (top != nullptr && top->is_array()) blocks = top->get<std::vector<Json>>();
     return blocks;
   }
   for (const Json& inspection : *inspections) {
-    const Json* fingerprint = member(inspection, "contentFingerprint");
+    const Json* fingerprint = find_member(inspection, "contentFingerprint");
     const std::string inherited =
         fingerprint != nullptr && fingerprint->is_string() ? trimmed(fingerprint->get_ref<const std::string&>()) : "";
-    const Json* held = member(inspection, "blocks");
+    const Json* held = find_member(inspection, "blocks");
     if (held == nullptr || !held->is_array()) continue;
     for (Json block : *held) {
       if (block.is_object()) {
-        const bool own = member(block, "contentFingerprint") != nullptr
-                             ? non_blank_text(member(block, "contentFingerprint"))
-                             : non_blank_text(member(block, "content_fingerprint"));
+        const bool own = find_member(block, "contentFingerprint") != nullptr
+                             ? non_blank_text(find_member(block, "contentFingerprint"))
+                             : non_blank_text(find_member(block, "content_fingerprint"));
         if (!own && !inherited.empty()) block["contentFingerprint"] = inherited;
       }
       blocks.push_back(std::move(block));
@@ -94,7 +89,7 @@ std::vector<Json> fresh_read_blocks(const Json& value) {
 // The CV path of a block's first path member; empty when that is no text or blank.
 std::string block_cv_path(const Json& block) {
   for (const char* key : {"path", "sourceFile", "sourceFilePath"}) {
-    const Json* value = member(block, key);
+    const Json* value = find_member(block, key);
     if (value == nullptr) continue;
     return value->is_string() ? normalize_cv_path(value->get_ref<const std::string&>()) : std::string();
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "support/json.h"
 #include "support/text.h"
 #include "tools/current_versions/current_versions_inspection.h"
 #include "tools/current_versions/deposit_coverage.h"
@@ -11,32 +12,26 @@
 namespace quorvex::turn {
 namespace {
 
-const Json* member(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
 std::string text_of(const Json* value) {
   return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
 }
 
 std::string change_kind(const Json& change) {
-  const Json* kind = member(change, "kind");
+  const Json* kind = find_member(change, "kind");
   if (kind != nullptr && kind->is_string()) return trimmed(kind->get_ref<const std::string&>());
-  return member(change, "old_content") != nullptr ? "edit" : "create";
+  return find_member(change, "old_content") != nullptr ? "edit" : "create";
 }
 
 }  // namespace
 
 bool round_created_or_edited(const Json& round) {
-  const Json* results = member(round, "results");
+  const Json* results = find_member(round, "results");
   if (results == nullptr || !results->is_array()) return false;
   for (const Json& result : *results) {
-    if (trimmed(text_of(member(result, "wireKind"))) != "mutation") continue;
-    if (!trim_white_space(text_of(member(result, "error"))).empty()) continue;
-    const Json* changes = member(result, "completedChanges");
-    if (changes == nullptr) changes = member(result, "completed_changes");
+    if (trimmed(text_of(find_member(result, "wireKind"))) != "mutation") continue;
+    if (!trim_white_space(text_of(find_member(result, "error"))).empty()) continue;
+    const Json* changes = find_member(result, "completedChanges");
+    if (changes == nullptr) changes = find_member(result, "completed_changes");
     if (changes == nullptr || !changes->is_array()) continue;
     for (const Json& change : *changes) {
       const std::string kind = change_kind(change);

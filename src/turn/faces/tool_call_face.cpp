@@ -127,8 +127,8 @@ Json mcp_observation(const Json& arguments) {
 Json paint_tool_call_face(std::string_view call_id, std::string_view transport_name,
                           std::string_view tool_name, const Json& arguments,
                           const std::optional<Json>& stream_index, std::int64_t streamed_bytes) {
-  const tools::AgentToolSpec* spec = tools::lookup_tool_spec(tool_name);
-  const ToolKind kind = spec != nullptr ? spec->kind : ToolKind::Reject;
+  const tools::AgentToolSpec* row = tools::lookup_tool_spec(tool_name);
+  const ToolKind kind = row != nullptr ? row->kind : ToolKind::Reject;
   const std::string_view wire_kind = tools::wire_kind(kind);
   const bool file_edit = is_file_edit_tool(kind, tool_name);
 

@@ -59,8 +59,8 @@ Json inner_tool_arguments(const Json& value) {
 }
 
 Json face_arguments_for_tool(std::string_view tool_name, const Json& arguments) {
-  const tools::AgentToolSpec* spec = tools::lookup_tool_spec(tool_name);
-  if (spec == nullptr || spec->kind != tools::ToolKind::Mcp) return inner_tool_arguments(arguments);
+  const tools::AgentToolSpec* row = tools::lookup_tool_spec(tool_name);
+  if (row == nullptr || row->kind != tools::ToolKind::Mcp) return inner_tool_arguments(arguments);
   Json target = Json::object();
   if (!arguments.is_object()) return target;
   for (std::string_view key : {"server", "serverName", "tool"}) {
