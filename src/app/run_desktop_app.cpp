@@ -20,6 +20,7 @@
 #include "cli/cli_client.h"
 #include "cli/cli_invocation.h"
 #include "commands/dispatch_invoke.h"
+#include "http/transfer_loop.h"
 #include "lanes/chat_lane_host.h"
 #include "mcp/mcp_registry.h"
 #include "plugins/deep_link/deep_link_plugin.h"
@@ -123,6 +124,8 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
   state.manage(roduzazed::new_roduzazed_host_controller());
   state.manage(std::make_shared<turn::HostTurnDispatch>(turn::new_host_turn_dispatch()));
   state.manage(std::make_shared<turn::HostTurnLauncher>());
+  // Drives the long model exchanges of turns and their tools on its own thread.
+  state.manage(std::make_shared<http::TransferLoop>());
   if (auto data = app.app_data_dir(); data.ok()) {
     state.manage(std::make_shared<system::InstallIdentity>(*data));
   } else {

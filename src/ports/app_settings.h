@@ -19,6 +19,8 @@ struct AppSettings {
   std::optional<std::string> glimmerod_url;  // QUORVEX_GLIMMEROD_URL
   // The whiteboard scene service the whiteboard tool posts its scenes to; no default.
   std::optional<std::string> whiteboard_url;  // QUORVEX_WHITEBOARD_URL
+  // DuckDuckGo's HTML search host the web research tool searches; none: the public one.
+  std::optional<std::string> duckduckgo_url;  // QUORVEX_DUCKDUCKGO_URL
 };
 
 }  // namespace quorvex::ports

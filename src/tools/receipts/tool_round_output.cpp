@@ -48,7 +48,7 @@ ToolRoundOutput reject_all_tool_calls(std::span<const ToolCall> calls, std::stri
   return output;
 }
 
-ToolCallContext tool_call_context(const TurnToolContext& turn) {
+ToolCallContext tool_call_context(const ToolTurnContext& turn) {
   return {turn.api_key, turn.side_call_model, turn.thread_id, turn.endpoint};
 }
 

@@ -12,6 +12,7 @@
 #include "llm/llm_usage.h"
 #include "support/json.h"
 #include "tools/tool_call.h"
+#include "tools/tool_turn_context.h"
 
 namespace quorvex::tools {
 
@@ -35,17 +36,8 @@ struct ToolCallContext {
   bool operator==(const ToolCallContext&) const = default;
 };
 
-// The provider settings a turn hands its tool calls: the provider key, the model of side calls, the turn's
-// thread id and the custom provider endpoint when one is set.
-struct TurnToolContext {
-  std::string api_key;
-  std::string side_call_model;
-  std::string thread_id;
-  std::optional<std::string> endpoint;
-};
-
 // Copies of the turn's key, side-call model, thread id and endpoint, for a call that makes side calls.
-ToolCallContext tool_call_context(const TurnToolContext& turn);
+ToolCallContext tool_call_context(const ToolTurnContext& turn);
 
 // {"ok": true, "results", "toolEvents"}, then "sideTraces" when there is one, "sideUsage" when a count or the
 // cost is not zero, "sealTurn" true when set, "architectureOwnedResponseToUser" when present (even empty).

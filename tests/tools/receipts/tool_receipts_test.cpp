@@ -387,12 +387,16 @@ TEST(ToolRoundOutput, RejectingARoundRefusesEveryCallInOrderWithOneReason) {
 }
 
 TEST(ToolRoundOutput, ACallsContextCopiesTheTurnsSideCallSettings) {
-  TurnToolContext turn{"sk-1", "side/model", "thread-9", "http://127.0.0.1:8080/v1"};
+  ToolTurnContext turn;
+  turn.api_key = "sk-1";
+  turn.side_call_model = "side/model";
+  turn.thread_id = "thread-9";
+  turn.endpoint = "http://127.0.0.1:8080/v1";
   const ToolCallContext context = tool_call_context(turn);
   turn.api_key = "changed";
   turn.endpoint.reset();
   EXPECT_EQ(context, (ToolCallContext{"sk-1", "side/model", "thread-9", "http://127.0.0.1:8080/v1"}));
-  EXPECT_EQ(tool_call_context(TurnToolContext{"k", "m", "t", std::nullopt}).endpoint, std::nullopt);
+  EXPECT_EQ(tool_call_context(ToolTurnContext{}).endpoint, std::nullopt);
 }
 
 }  // namespace

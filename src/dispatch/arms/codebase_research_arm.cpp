@@ -1,0 +1,13 @@
+#include "dispatch/arms/codebase_research_arm.h"
+
+#include "dispatch/arms/unbuilt_arm.h"
+
+namespace quorvex::dispatch {
+
+runtime::Task<void> run_codebase_research_call(ToolRound&, const tools::ToolCall& call,
+                                               tools::ToolRoundOutput& output) {
+  push_unbuilt_arm(call, output);
+  co_return;
+}
+
+}  // namespace quorvex::dispatch

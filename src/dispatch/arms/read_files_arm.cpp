@@ -1,0 +1,12 @@
+#include "dispatch/arms/read_files_arm.h"
+
+#include "dispatch/arms/unbuilt_arm.h"
+
+namespace quorvex::dispatch {
+
+runtime::Task<void> run_read_files(ToolRound&, const tools::ToolCall& call, tools::ToolRoundOutput& output) {
+  push_unbuilt_arm(call, output);
+  co_return;
+}
+
+}  // namespace quorvex::dispatch

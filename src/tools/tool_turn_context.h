@@ -1,0 +1,34 @@
+#pragma once
+// What a running turn lends the tool calls of each of its rounds: whose calls they are, the
+// provider settings of their side calls, the MCP servers the turn may use, the maker-service
+// sign-in the analysis tool needs and the conversation so far. Read-only for the tools.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "llm/provider_chat_message.h"
+#include "records/stored/mcp_records.h"
+
+namespace quorvex::tools {
+
+// The sign-in the maker's analysis service takes.
+struct MakerServiceSettings {
+  std::string api_base;                 // the token service's base address; blank: not configured
+  std::optional<std::string> id_token;  // the user's sign-in token
+};
+
+struct ToolTurnContext {
+  std::string thread_id;  // the chat (its id is the thread id)
+  std::string turn_id;
+  // Side calls of the round's tools: the provider key, the side-call model (blank: none are made)
+  // and the custom chat-completions endpoint (none: OpenRouter).
+  std::string api_key;
+  std::string side_call_model;
+  std::optional<std::string> endpoint;
+  std::vector<records::stored::McpServerPayload> mcp_servers;
+  MakerServiceSettings maker;
+  std::vector<llm::ProviderChatMessage> conversation;  // the turn's messages as last sent
+};
+
+}  // namespace quorvex::tools

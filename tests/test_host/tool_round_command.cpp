@@ -1,0 +1,92 @@
+#include "tool_round_command.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "commands/host_turn/agent_tool_host_of.h"
+#include "dispatch/execute_agent_tool.h"
+#include "runtime/cancellation.h"
+#include "runtime/timer.h"
+#include "tools/receipts/tool_round_output.h"
+
+namespace quorvex::test_host {
+
+namespace {
+
+std::string text_arg(const Json& args, const char* key) {
+  auto found = args.find(key);
+  return found != args.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::vector<tools::ToolCall> read_calls(const Json& args) {
+  std::vector<tools::ToolCall> calls;
+  auto found = args.find("calls");
+  if (found == args.end() || !found->is_array()) return calls;
+  for (const Json& item : *found) {
+    tools::ToolCall call;
+    call.id = text_arg(item, "id");
+    call.name = text_arg(item, "name");
+    call.transport_tool_call_id = text_arg(item, "transportToolCallId");
+    if (call.transport_tool_call_id.empty()) call.transport_tool_call_id = call.id;
+    auto arguments = item.find("arguments");
+    call.arguments = arguments != item.end() ? *arguments : Json::object();
+    calls.push_back(std::move(call));
+  }
+  return calls;
+}
+
+runtime::Task<void> stop_later(runtime::CancellationToken token, std::chrono::milliseconds after) {
+  co_await runtime::sleep_for(after);
+  token.cancel();
+}
+
+runtime::Task<void> run_round(shell::App& app, shell::InvokeCall call, tools::ToolRepeatTracker& tracker) {
+  const Json args = std::holds_alternative<Json>(call.args) ? std::get<Json>(call.args) : Json::object();
+  tools::ToolTurnContext turn;
+  turn.thread_id = text_arg(args, "threadId");
+  turn.turn_id = text_arg(args, "turnId");
+  if (turn.turn_id.empty()) turn.turn_id = "test-host-turn";
+  turn.api_key = text_arg(args, "apiKey");
+  turn.side_call_model = text_arg(args, "sideCallModel");
+  if (std::string endpoint = text_arg(args, "endpoint"); !endpoint.empty()) turn.endpoint = endpoint;
+  const std::vector<tools::ToolCall> calls = read_calls(args);
+  Json metadata = args.contains("metadata") ? args["metadata"] : Json::object();
+  metadata["threadId"] = turn.thread_id;
+  metadata["turnId"] = turn.turn_id;
+  if (!metadata.contains("windowLabel")) metadata["windowLabel"] = text_arg(args, "windowLabel");
+
+  runtime::CancellationToken cancel;
+  if (auto after = args.find("stopAfterMs"); after != args.end() && after->is_number_unsigned()) {
+    if (after->get<std::uint64_t>() == 0) cancel.cancel();  // stopped before the round starts
+    auto stopper = [cancel, ms = std::chrono::milliseconds(after->get<std::uint64_t>())] {
+      return stop_later(cancel, ms);
+    };
+    app.call_tasks().spawn(std::move(stopper));
+  }
+  dispatch::AgentToolHost host = commands::agent_tool_host(app);
+  const bool via_roduzazed = args.value("viaRoduzazed", false);
+  dispatch::ToolRoundRequest request{calls,  metadata, turn, cancel, tracker, text_arg(args, "windowLabel"),
+                                     via_roduzazed};
+  tools::ToolRoundOutput output = co_await dispatch::execute_agent_tool(host, std::move(request));
+  call.responder.resolve_json_text(tools::tool_round_result_json(std::move(output)).dump());
+}
+
+}  // namespace
+
+bool ToolRoundCommand::take(shell::App& app, shell::InvokeCall& call) {
+  if (call.command != kToolRoundCommand) return false;
+  const Json args = std::holds_alternative<Json>(call.args) ? std::get<Json>(call.args) : Json::object();
+  tools::ToolRepeatTracker* tracker = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tracker = &trackers_[text_arg(args, "threadId")];  // map nodes stay put
+  }
+  auto run = [&app, tracker, call = std::move(call)]() mutable { return run_round(app, std::move(call), *tracker); };
+  app.call_tasks().spawn(std::move(run));
+  return true;
+}
+
+}  // namespace quorvex::test_host
