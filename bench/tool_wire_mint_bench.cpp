@@ -1,6 +1,6 @@
 // The tool-wire texts of a file edit grow linearly with the file: the minted wire of one edit in the middle
 // of a file (the unified diff walks both texts once) and the base64-elided view of a file body (three passes
-// with one offset per byte), each on a file of `megabytes` and on one ten times larger.
+// whose source offsets are kept as runs), each on a file of `megabytes` and on one ten times larger.
 //
 //   tool_wire_mint_bench [megabytes=5] [runs=3]
 //

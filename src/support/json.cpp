@@ -62,6 +62,11 @@ const Json* find_member(const Json& object, std::string_view key) {
   return found == object.end() ? nullptr : &*found;
 }
 
+const Json* array_member(const Json& object, std::string_view key) {
+  const Json* value = find_member(object, key);
+  return value != nullptr && value->is_array() ? value : nullptr;
+}
+
 std::string string_member(const Json& object, std::string_view key) {
   if (!object.is_object()) return {};
   auto found = object.find(key);

@@ -54,6 +54,10 @@ Json finite_number(double value);
 // The member's value, or null when the value is not an object or has no such member.
 const Json* find_member(const Json& object, std::string_view key);
 
+// The member's value when it is an array; null when the value is not an object, has no such member, or the
+// member is no array.
+const Json* array_member(const Json& object, std::string_view key);
+
 // Trimmed text of a string member, or "" when missing or not a string.
 std::string string_member(const Json& object, std::string_view key);
 

@@ -82,4 +82,28 @@ std::vector<std::string> read_bullet_names(std::string_view text) {
   return names;
 }
 
+std::vector<std::string_view> split_white_space_words(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t start = std::string_view::npos;
+  for (std::size_t pos = 0; pos < text.size();) {
+    char32_t code_point = 0;
+    const std::size_t length = decode_utf8_at(text, pos, code_point);
+    if (length != 0 && is_white_space(code_point)) {
+      if (start != std::string_view::npos) words.push_back(text.substr(start, pos - start));
+      start = std::string_view::npos;
+    } else if (start == std::string_view::npos) {
+      start = pos;
+    }
+    pos += length == 0 ? 1 : length;
+  }
+  if (start != std::string_view::npos) words.push_back(text.substr(start));
+  return words;
+}
+
+std::vector<std::string_view> verify_command_words(std::string_view command) {
+  std::vector<std::string_view> words = split_white_space_words(command);
+  std::erase_if(words, [](std::string_view word) { return word == "--noEmit" || word == "--no-emit"; });
+  return words;
+}
+
 }  // namespace quorvex

@@ -27,4 +27,12 @@ std::vector<std::string> split_path_lowercase(std::string_view path);
 // names dropped. "- Prefers tabs [tags: style]" gives "Prefers tabs"; "-Prefers tabs" gives nothing.
 std::vector<std::string> read_bullet_names(std::string_view text);
 
+// The words of a text cut at Unicode white space (runs of it give no empty words), in order; views into
+// `text`. Bytes that are not well-formed UTF-8 belong to the words.
+std::vector<std::string_view> split_white_space_words(std::string_view text);
+
+// The words of a verify or type-check command line without the no-emit switch: every word that is exactly
+// "--noEmit" or "--no-emit" left out ("--NOEMIT" stays).
+std::vector<std::string_view> verify_command_words(std::string_view command);
+
 }  // namespace quorvex

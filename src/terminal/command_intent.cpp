@@ -5,6 +5,7 @@
 
 #include "support/text.h"
 #include "support/text_clip.h"
+#include "support/text_split.h"
 
 namespace quorvex::terminal {
 namespace {
@@ -134,26 +135,10 @@ std::string_view last_path_component(std::string_view word) {
 }
 
 std::vector<std::string_view> split_command_words(std::string_view command) {
-  std::vector<std::string_view> words;
-  std::size_t start = std::string_view::npos;
-  auto close_word = [&](std::size_t end) {
-    if (start == std::string_view::npos) return;
-    std::string_view word = command.substr(start, end - start);
-    start = std::string_view::npos;
-    bool redirect = word.size() >= 2 && (word.substr(0, 2) == "1>" || word.substr(0, 2) == "2>");
-    if (!redirect) words.push_back(word);
-  };
-  for (std::size_t pos = 0; pos < command.size();) {
-    char32_t code_point = 0;
-    std::size_t length = decode_utf8_at(command, pos, code_point);
-    if (length != 0 && is_white_space(code_point)) {
-      close_word(pos);
-    } else if (start == std::string_view::npos) {
-      start = pos;
-    }
-    pos += length == 0 ? 1 : length;
-  }
-  close_word(command.size());
+  std::vector<std::string_view> words = split_white_space_words(command);
+  std::erase_if(words, [](std::string_view word) {
+    return word.size() >= 2 && (word.substr(0, 2) == "1>" || word.substr(0, 2) == "2>");
+  });
   return words;
 }
 

@@ -1,5 +1,6 @@
 #include "terminal/output_clipping.h"
 
+#include <span>
 #include <vector>
 
 #include "paths/ignore_defaults.h"
@@ -23,27 +24,6 @@ constexpr std::size_t kPromptLines = 20;
 bool is_word_separator(char32_t code_point) {
   return is_white_space(code_point) || code_point == ',' || code_point == ':' || code_point == ';' ||
          code_point == '`' || code_point == '|';
-}
-
-std::vector<std::string_view> split_at_line_feeds(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t feed = text.find('\n', start);
-    pieces.push_back(
-        text.substr(start, feed == std::string_view::npos ? std::string_view::npos : feed - start));
-    if (feed == std::string_view::npos) return pieces;
-    start = feed + 1;
-  }
-}
-
-std::string joined_range(const std::vector<std::string_view>& lines, std::size_t from, std::size_t to) {
-  std::string out;
-  for (std::size_t i = from; i < to; ++i) {
-    if (i != from) out += '\n';
-    out += lines[i];
-  }
-  return out;
 }
 
 void add_fenced(std::vector<std::string>& lines, std::string_view text) {
@@ -125,26 +105,23 @@ bool keep_output_line(std::string_view line) {
   return !names_ignored_folder(text.size());
 }
 
-std::string join_kept_lines(std::string_view text) {
-  std::string out;
-  bool first = true;
-  for (std::string_view piece : split_at_line_feeds(text)) {
-    if (!keep_output_line(piece)) continue;
-    if (!first) out += '\n';
-    first = false;
-    out += piece;
-  }
-  return out;
+std::vector<std::string_view> lines_without_ignored_paths(std::string_view text) {
+  std::vector<std::string_view> kept;
+  for_each_line(text, [&](std::string_view line) {
+    if (keep_output_line(line)) kept.push_back(line);
+  });
+  return kept;
 }
 
+std::string join_kept_lines(std::string_view text) { return join_lines(lines_without_ignored_paths(text)); }
+
 std::string clip_terminal_output(std::string_view output) {
-  const std::string joined = join_kept_lines(output);
-  if (joined.empty()) return {};
-  const std::vector<std::string_view> lines = split_at_line_feeds(joined);
-  if (lines.size() <= kClipHeadLines + kClipTailLines) return last_chars(joined, kClipMaxChars);
-  std::string clipped = joined_range(lines, 0, kClipHeadLines);
+  const std::vector<std::string_view> lines = lines_without_ignored_paths(output);
+  if (lines.size() <= kClipHeadLines + kClipTailLines) return last_chars(join_lines(lines), kClipMaxChars);
+  const std::span<const std::string_view> all(lines);
+  std::string clipped = join_lines(all.first(kClipHeadLines));
   clipped += "\n[truncated " + std::to_string(lines.size() - kClipHeadLines - kClipTailLines) + " lines]\n";
-  clipped += joined_range(lines, lines.size() - kClipTailLines, lines.size());
+  clipped += join_lines(all.last(kClipTailLines));
   return last_chars(clipped, kClipMaxChars);
 }
 

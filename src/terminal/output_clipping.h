@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "terminal/terminal_event.h"
 
@@ -14,7 +15,11 @@ namespace quorvex::terminal {
 // folder when one of its "/"- or "\"-separated components is one of those names.
 bool keep_output_line(std::string_view line);
 
-// The pieces of the text between line feeds that keep_output_line keeps, untrimmed, joined with "\n".
+// The lines of the text that keep_output_line keeps, in order and untrimmed (views into `text`). Lines end at
+// a line feed; a carriage return before it belongs to the line ending.
+std::vector<std::string_view> lines_without_ignored_paths(std::string_view text);
+
+// lines_without_ignored_paths joined with one "\n".
 std::string join_kept_lines(std::string_view text);
 
 // The kept lines of an output bounded to 12000 characters: more than 120 kept lines become the first 60, a

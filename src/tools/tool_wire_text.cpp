@@ -31,12 +31,11 @@ std::string strip_tool_call_part_suffix(std::string_view id) {
 }
 
 std::string read_block_source_path(const Json& block) {
-  if (!block.is_object()) return {};
-  for (const char* key : {"path", "sourceFile", "source_file"}) {
-    const auto found = block.find(key);
-    if (found == block.end() || !found->is_string()) continue;
-    const std::string_view text = trim_white_space(found->get_ref<const std::string&>());
-    if (!text.empty()) return std::string(text);
+  for (std::string_view key : {"path", "sourceFile", "source_file"}) {
+    const Json* value = find_member(block, key);
+    if (value == nullptr || !value->is_string()) continue;
+    std::string path = normalize_rel_path(value->get_ref<const std::string&>());
+    if (!path.empty()) return path;
   }
   return {};
 }

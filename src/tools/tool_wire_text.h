@@ -19,7 +19,8 @@ std::string mint_wire_arguments(const Json& arguments);
 // The trimmed id without a trailing ":p<digits>" part suffix (kept when ":p" starts the id).
 std::string strip_tool_call_part_suffix(std::string_view id);
 
-// The trimmed value of the first of `path`, `sourceFile`, `source_file` that is a non-blank text; else empty.
+// The normal form (normalize_rel_path) of the first of `path`, `sourceFile`, `source_file` that is a text
+// with a non-empty normal form; else empty.
 std::string read_block_source_path(const Json& block);
 
 // The one normal form of a workspace path: trimmed, "\" turned into "/", leading "/" removed, then "/" put in

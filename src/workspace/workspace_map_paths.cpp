@@ -73,6 +73,16 @@ std::string display_map_path(std::string_view path, const std::filesystem::path&
   return base + "/" + std::string(rest);
 }
 
+std::vector<std::string> collect_display_paths(const std::vector<std::string>& paths,
+                                               const std::filesystem::path& root, bool absolute) {
+  std::vector<std::string> shown;
+  for (const std::string& path : paths) {
+    std::string display = display_map_path(path, root, absolute);
+    if (!trim_white_space(display).empty()) shown.push_back(std::move(display));
+  }
+  return shown;
+}
+
 bool tree_path_less(std::string_view a, std::string_view b) {
   if (a == b) return false;
   if (a == "/") return true;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvex::workspace {
 
@@ -23,6 +24,11 @@ std::string parent_dir_key(std::string_view path);
 // The path as the map shows it: unchanged, or with `absolute` the root (backslashes as "/",
 // trailing slashes removed) + "/" + the path without its leading slashes ("/" shows the root).
 std::string display_map_path(std::string_view path, const std::filesystem::path& root, bool absolute);
+
+// display_map_path of each path, in order; the displays that are blank (empty or only white space) are
+// left out, the others kept as they are.
+std::vector<std::string> collect_display_paths(const std::vector<std::string>& paths,
+                                               const std::filesystem::path& root, bool absolute);
 
 // The folder tree's order: "/" first, then ASCII-lowercased bytes, a prefix before its extensions.
 // True when `a` comes before `b`.

@@ -44,7 +44,9 @@ struct FolderTreeWriter {
     std::stable_sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) {
       return ascii_lower(a) < ascii_lower(b);
     });
-    for (const std::string& key : keys) lines.push_back(display(key, context));
+    for (std::string& shown : collect_display_paths(keys, context.root, context.absolute_paths)) {
+      lines.push_back(std::move(shown));
+    }
   }
 
   void folders(const std::vector<FileTreeNode>& entries, int depth) {

@@ -82,5 +82,15 @@ TEST(JsonTextTest, StringMemberIsTrimmedTextOrEmpty) {
   EXPECT_EQ(string_member(Json("plain"), "plain"), "");
 }
 
+TEST(JsonTextTest, ArrayMemberIsTheArrayOrNothing) {
+  const Json object = {{"list", Json::array({1})}, {"empty", Json::array()}, {"text", "[1]"}, {"null", nullptr}};
+  ASSERT_NE(array_member(object, "list"), nullptr);
+  EXPECT_EQ(*array_member(object, "list"), Json::array({1}));
+  ASSERT_NE(array_member(object, "empty"), nullptr);
+  EXPECT_TRUE(array_member(object, "empty")->empty());
+  for (const char* key : {"text", "null", "missing"}) EXPECT_EQ(array_member(object, key), nullptr) << key;
+  EXPECT_EQ(array_member(Json::array({Json::array()}), "list"), nullptr);
+}
+
 }  // namespace
 }  // namespace quorvex

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvex {
@@ -60,6 +61,27 @@ TEST(TextSplit, WordLists) {
   EXPECT_FALSE(is_search_stop_word("Undefined"));
   EXPECT_TRUE(is_extension_word("svelte"));
   EXPECT_FALSE(is_extension_word("c"));
+}
+
+TEST(TextSplit, WhiteSpaceWordsAndVerifyCommandWords) {
+  using Views = std::vector<std::string_view>;
+  struct Case {
+    const char* text;
+    Views words;
+    Views verify_words;
+  };
+  const std::vector<Case> cases = {
+      {"npx tsc --noEmit -p .", {"npx", "tsc", "--noEmit", "-p", "."}, {"npx", "tsc", "-p", "."}},
+      {"  tsc\t--no-emit\u00a0--NOEMIT \u3000", {"tsc", "--no-emit", "--NOEMIT"}, {"tsc", "--NOEMIT"}},
+      {"a\xff b", {"a\xff", "b"}, {"a\xff", "b"}},  // an ill-formed byte belongs to its word
+      {"--noEmit --no-emit", {"--noEmit", "--no-emit"}, {}},
+      {" \n ", {}, {}},
+      {"", {}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(split_white_space_words(c.text), c.words) << c.text;
+    EXPECT_EQ(verify_command_words(c.text), c.verify_words) << c.text;
+  }
 }
 
 }  // namespace

@@ -39,7 +39,17 @@ TEST(OutputClipping, KeepsLinesThatNameNoIgnoredFolder) {
       {"Code Cache", true},  // a name with a blank is never one word
   };
   for (const Case& c : cases) EXPECT_EQ(keep_output_line(c.line), c.kept) << c.line;
-  EXPECT_EQ(join_kept_lines("a\r\n\n  \nnode_modules/x\n  b  \r\nc"), "a\r\n  b  \r\nc");
+  EXPECT_EQ(join_kept_lines("a\r\n\n  \nnode_modules/x\n  b  \r\nc"), "a\n  b  \nc");
+}
+
+TEST(OutputClipping, KeptLinesEndBeforeTheirLineEnding) {
+  using Lines = std::vector<std::string_view>;
+  EXPECT_EQ(lines_without_ignored_paths("a\r\n\n  \nnode_modules/x\n  b  \r\nc\n"), (Lines{"a", "  b  ", "c"}));
+  EXPECT_EQ(lines_without_ignored_paths("x\ry\r\n"), (Lines{"x\ry"}));  // a lone carriage return stays
+  EXPECT_TRUE(lines_without_ignored_paths("\n\r\n \n").empty());
+  EXPECT_TRUE(lines_without_ignored_paths("").empty());
+  // The clip counts and joins the same lines: CR LF output comes out with plain line feeds.
+  EXPECT_EQ(clip_terminal_output("one\r\ntwo\r\n"), "one\ntwo");
 }
 
 TEST(OutputClipping, ClipsToHeadAndTailLines) {

@@ -28,8 +28,11 @@ TEST(ToolWireText, StripsOnlyADigitPartSuffix) {
 }
 
 TEST(ToolWireText, ReadsTheFirstNonBlankSourcePath) {
-  EXPECT_EQ(read_block_source_path(Json::parse(R"({"path":"  ","sourceFile":" a.ts ","source_file":"b"})")), "a.ts");
-  EXPECT_EQ(read_block_source_path(Json::parse(R"({"path":3,"source_file":"b"})")), "b");
+  EXPECT_EQ(read_block_source_path(Json::parse(R"({"path":"  ","sourceFile":" a.ts ","source_file":"b"})")), "/a.ts");
+  EXPECT_EQ(read_block_source_path(Json::parse(R"({"path":3,"source_file":"b"})")), "/b");
+  // A path with no normal form (only slashes) names nothing: the next key is read.
+  EXPECT_EQ(read_block_source_path(Json::parse(R"({"path":" // ","sourceFile":"\\src\\a.ts"})")), "/src/a.ts");
+  EXPECT_EQ(read_block_source_path(Json::parse(R"({"path":"/"})")), "");
   EXPECT_EQ(read_block_source_path(Json::parse(R"(["a"])")), "");
 }
 

@@ -93,6 +93,14 @@ TEST(MapPathKeys, DisplayPaths) {
   EXPECT_EQ(display_map_path("/", "/work/proj", false), "/");
 }
 
+TEST(MapPathKeys, DisplayPathListsDropBlankDisplays) {
+  const std::vector<std::string> paths{"/src/a.ts", "", " \t", " b.ts "};
+  EXPECT_EQ(collect_display_paths(paths, "/work/proj", false), (std::vector<std::string>{"/src/a.ts", " b.ts "}));
+  EXPECT_EQ(collect_display_paths(paths, "/work/proj", true),
+            (std::vector<std::string>{"/work/proj/src/a.ts", "/work/proj/", "/work/proj/ \t", "/work/proj/ b.ts "}));
+  EXPECT_TRUE(collect_display_paths({}, "/work/proj", true).empty());
+}
+
 TEST(MapTreeOrder, RootFirstThenLowerCasedBytesPrefixFirst) {
   std::vector<std::string> keys = {"/src/b", "/Src", "/docs", "/", "/src/A", "/a_b", "/a"};
   std::stable_sort(keys.begin(), keys.end(),

@@ -13,11 +13,6 @@
 namespace quorvex::tools {
 namespace {
 
-const Json* array_member(const Json& object, const char* key) {
-  const Json* value = first_present_member(object, {key});
-  return value != nullptr && value->is_array() ? value : nullptr;
-}
-
 std::string string_path(const Json& object) {
   const Json* path = first_present_member(object, {"path"});
   return path != nullptr && path->is_string() ? normalize_rel_path(path->get_ref<const std::string&>())

@@ -13,11 +13,6 @@
 namespace quorvex::tools {
 namespace {
 
-const Json* array_member(const Json& object, const char* key) {
-  const Json* value = first_present_member(object, {key});
-  return value != nullptr && value->is_array() ? value : nullptr;
-}
-
 // The normalised form of the entry's "path" string; empty when it has none.
 std::string entry_path(const Json& entry) {
   const Json* path = first_present_member(entry, {"path"});

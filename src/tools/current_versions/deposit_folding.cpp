@@ -11,11 +11,6 @@
 namespace quorvex::tools {
 namespace {
 
-const Json* array_member(const Json& object, const char* key) {
-  const Json* value = first_present_member(object, {key});
-  return value != nullptr && value->is_array() ? value : nullptr;
-}
-
 std::string lower_trimmed_member(const std::optional<Json>& object, const char* key) {
   if (!object) return {};
   const Json* value = first_present_member(*object, {key});

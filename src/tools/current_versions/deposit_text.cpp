@@ -11,11 +11,6 @@
 namespace quorvex::tools {
 namespace {
 
-const Json* array_member(const Json& object, const char* key) {
-  const Json* value = first_present_member(object, {key});
-  return value != nullptr && value->is_array() ? value : nullptr;
-}
-
 std::vector<std::string> entry_sections(const Json& entry) {
   std::vector<std::string> sections;
   for (const Json* block : sorted_entry_blocks(entry)) {

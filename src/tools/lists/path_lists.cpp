@@ -109,8 +109,7 @@ std::vector<Json> collect_new_seat_blocks(const std::vector<Json>& blocks,
                                           const std::vector<std::string>& seated) {
   std::vector<Json> out;
   for (const Json& block : blocks) {
-    const std::string source = read_block_source_path(block);
-    const std::string normal = normalize_rel_path(source);
+    const std::string normal = read_block_source_path(block);
     if (normal.empty() || !holds_normalised(wanted, normal) || holds_normalised(seated, normal)) continue;
     out.push_back(block);
   }

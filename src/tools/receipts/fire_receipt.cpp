@@ -6,7 +6,7 @@
 #include "support/text.h"
 #include "terminal/command_intent.h"
 #include "tools/agent_tool_registry.h"
-#include "tools/receipts/json_text_lists.h"
+#include "tools/lists/json_array_pickers.h"
 #include "tools/receipts/unrun_tool_calls.h"
 #include "tools/results/ask_user_results.h"
 #include "tools/results/mcp_call_results.h"
@@ -18,12 +18,6 @@
 namespace quorvex::tools {
 
 namespace {
-
-const Json& member_or_null(const Json& object, std::string_view key) {
-  static const Json null_value;
-  const Json* value = find_member(object, key);
-  return value == nullptr ? null_value : *value;
-}
 
 std::string or_default(const std::string& name, std::string_view fallback) {
   return name.empty() ? std::string(fallback) : name;
@@ -38,7 +32,8 @@ std::string result_call_id(const Json& result) {
 
 // The queries of a query or research result: its `queries`, with `query` put in front when not listed.
 std::vector<std::string> query_list(const Json& result) {
-  std::vector<std::string> queries = collect_trimmed_json_strings(member_or_null(result, "queries"));
+  const Json* listed = array_member(result, "queries");
+  std::vector<std::string> queries = listed ? collect_trimmed_json_strings(*listed) : std::vector<std::string>();
   const std::string query = string_member(result, "query");
   if (!query.empty() && std::find(queries.begin(), queries.end(), query) == queries.end()) {
     queries.insert(queries.begin(), query);
@@ -80,7 +75,8 @@ FiredToolCall entry_of_success(const Json& result, const std::string& name, cons
             mint_wire_arguments(Json{{"codebase_understanding_queries", query_list(result)}}), false};
   }
   if (kind == "inspect") {
-    const Json paths = collect_trimmed_json_strings(member_or_null(result, "inspectPaths"));
+    const Json* listed = array_member(result, "inspectPaths");
+    const Json paths = listed ? collect_trimmed_json_strings(*listed) : std::vector<std::string>();
     return {or_default(name, "workspace_read_files"), mint_wire_arguments(Json{{"paths", paths}}), true};
   }
   if (kind == "browser") return {or_default(name, "browser_inspect_page"), std::string(), true};

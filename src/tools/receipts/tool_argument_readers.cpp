@@ -11,11 +11,6 @@ namespace quorvex::tools {
 
 namespace {
 
-const Json* array_member(const Json& object, std::string_view key) {
-  const Json* value = find_member(object, key);
-  return value != nullptr && value->is_array() ? value : nullptr;
-}
-
 // Appends the trimmed text when it is not empty and not listed yet.
 void push_distinct(std::vector<std::string>& list, std::string_view text) {
   std::string entry = trimmed(text);

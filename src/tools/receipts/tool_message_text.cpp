@@ -2,12 +2,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <variant>
 
 #include "support/text.h"
 #include "tools/receipts/unrun_tool_calls.h"
 #include "tools/results/ask_user_results.h"
-#include "tools/results/round_summary_item.h"
 #include "tools/round/change_summary.h"
 #include "tools/wire/file_edit_wire.h"
 #include "tools/wire/receipt_status.h"
@@ -41,19 +39,6 @@ bool is_content_kind(std::string_view kind) {
     if (kind == content_kind) return true;
   }
   return false;
-}
-
-// The text of a terminal run, its seats worded with the seated paths: the run's own line and the files it
-// read into CURRENT VERSIONS.
-std::optional<std::string> terminal_text(const Json& result, const std::vector<std::string>& seated_paths) {
-  return terminal_seat_receipt_text(result, [&](const Json& run) {
-    std::vector<RenderedTerminalSeat> seats;
-    for (const RoundSummaryItem& item : summarize_terminal_result(run)) {
-      const bool command_seat = std::holds_alternative<summary::Ran>(item);
-      seats.push_back({command_seat, render_change_summary(item, seated_paths)});
-    }
-    return seats;
-  });
 }
 
 // The text when the result may give none: the text when it is there and not blank (as it is), else "".
@@ -94,7 +79,7 @@ std::string render_tool_message_text(const Json& result, const std::vector<std::
   if (kind == "ask") return unless_blank(ask_answers_text(result));
   if (kind == "inspect") return unless_blank(current_versions_inspect_text(result));
   if (kind == "mutation") return unless_blank(wire::mint_file_edit_wire(result, seated_paths));
-  if (kind == "terminal") return unless_blank(terminal_text(result, seated_paths));
+  if (kind == "terminal") return unless_blank(terminal_seat_receipt_text(result, seated_paths));
   if (kind == "terminal_control") return unless_blank(terminal_control_receipt_text(result));
   if (is_content_kind(kind)) {
     if (std::string content = string_member(result, "content"); !content.empty()) return content;

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <limits>
 
-#include "tools/receipts/json_text_lists.h"
+#include "tools/lists/json_array_pickers.h"
 #include "tools/tool_wire_text.h"
 
 namespace quorvex::tools {

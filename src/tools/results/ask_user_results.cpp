@@ -1,9 +1,10 @@
 #include "tools/results/ask_user_results.h"
 
+#include <optional>
 #include <vector>
 
 #include "support/text.h"
-#include "tools/ask_user_options.h"
+#include "records/ask_option.h"
 #include "tools/tool_wire_text.h"
 
 namespace quorvex::tools {
@@ -15,7 +16,7 @@ constexpr std::string_view kNoAnswer = "(no answer)";
 struct AskedQuestion {
   std::string id;
   std::string text;  // `prompt`, else `question`
-  std::vector<QuestionOption> options;
+  std::vector<Json> options;  // the options that name an id or a label (records::read_ask_option)
   std::string answer;
 };
 
@@ -25,11 +26,10 @@ AskedQuestion read_question(const Json& value) {
   question.text = string_member(value, "prompt");
   if (question.text.empty()) question.text = string_member(value, "question");
   question.answer = string_member(value, "answer");
-  if (value.is_object()) {
-    if (auto options = value.find("options"); options != value.end() && options->is_array()) {
-      for (const Json& option : *options) {
-        question.options.push_back({string_member(option, "id"), string_member(option, "label")});
-      }
+  if (const Json* options = array_member(value, "options")) {
+    for (const Json& option : *options) {
+      std::optional<Json> kept = records::read_ask_option(option);
+      if (kept) question.options.push_back(std::move(*kept));
     }
   }
   return question;
@@ -38,17 +38,15 @@ AskedQuestion read_question(const Json& value) {
 // The questions of an array member; empty when it is missing or no array.
 std::vector<AskedQuestion> read_questions(const Json& holder) {
   std::vector<AskedQuestion> questions;
-  if (!holder.is_object()) return questions;
-  auto found = holder.find("questions");
-  if (found == holder.end() || !found->is_array()) return questions;
+  const Json* found = array_member(holder, "questions");
+  if (found == nullptr) return questions;
   for (const Json& question : *found) questions.push_back(read_question(question));
   return questions;
 }
 
 bool has_nonempty_array(const Json& holder, std::string_view key) {
-  if (!holder.is_object()) return false;
-  auto found = holder.find(key);
-  return found != holder.end() && found->is_array() && !found->empty();
+  const Json* found = array_member(holder, key);
+  return found != nullptr && !found->empty();
 }
 
 }  // namespace
@@ -93,15 +91,7 @@ ToolReceiptDetails ask_receipt_details(const Json& result, std::string_view tool
     Json recorded = Json::object();
     if (!question.id.empty()) recorded["id"] = question.id;
     if (!question.text.empty()) recorded["prompt"] = question.text;
-    Json options = Json::array();
-    for (const QuestionOption& option : question.options) {
-      if (option.id.empty() && option.label.empty()) continue;
-      Json kept = Json::object();
-      if (!option.id.empty()) kept["id"] = option.id;
-      if (!option.label.empty()) kept["label"] = option.label;
-      options.push_back(std::move(kept));
-    }
-    if (!options.empty()) recorded["options"] = std::move(options);
+    if (!question.options.empty()) recorded["options"] = question.options;
     questions.push_back(std::move(recorded));
   }
   if (questions.empty()) return {ask_tool_wire_name(tool_name), "", true};

@@ -44,7 +44,7 @@ FactsByPath gather_facts(const std::vector<std::string>& targets, std::span<cons
   FactsByPath facts;
   for (const Json& block : blocks) {
     if (!block.is_object()) continue;
-    const std::string path = normalize_rel_path(read_block_source_path(block));
+    const std::string path = read_block_source_path(block);
     if (path.empty() || std::find(targets.begin(), targets.end(), path) == targets.end()) continue;
     const Json* lines = member_or(block, "totalLines", "total_lines");
     const std::optional<std::int64_t> count = lines ? line_count(*lines) : std::nullopt;
@@ -109,7 +109,7 @@ void attach_confirmation_write_facts(Json& tool_output, const std::vector<std::s
     Json blocks = Json::array();
     for (const Json& block : file_blocks) {
       if (!block.is_object()) continue;
-      const std::string path = normalize_rel_path(read_block_source_path(block));
+      const std::string path = read_block_source_path(block);
       if (std::find(paths.begin(), paths.end(), path) != paths.end()) blocks.push_back(block);
     }
     if (!blocks.empty()) result["resultFileBlocks"] = std::move(blocks);

@@ -10,13 +10,6 @@
 namespace quorvex::tools {
 namespace {
 
-// The results array of a round's tool output, or null.
-const Json* round_results(const Json& tool_output) {
-  if (!tool_output.is_object()) return nullptr;
-  auto found = tool_output.find("results");
-  return found != tool_output.end() && found->is_array() ? &*found : nullptr;
-}
-
 std::string skill_body(const Json& result) {
   auto body = result.find("content");
   if (body == result.end()) body = result.find("skillBody");
@@ -38,7 +31,7 @@ bool is_skill_load_entry(const Json& result) {
 }
 
 void collect_loaded_skills(const Json& tool_output, std::vector<LoadedSkill>& skills) {
-  const Json* results = round_results(tool_output);
+  const Json* results = array_member(tool_output, "results");
   if (!results) return;
   for (const Json& result : *results) {
     if (!is_skill_load_entry(result)) continue;
@@ -57,7 +50,7 @@ void collect_loaded_skills(const Json& tool_output, std::vector<LoadedSkill>& sk
 
 std::set<std::string> collect_result_call_ids(const Json& tool_output) {
   std::set<std::string> ids;
-  const Json* results = round_results(tool_output);
+  const Json* results = array_member(tool_output, "results");
   if (!results) return ids;
   for (const Json& result : *results) {
     if (!is_skill_load_entry(result)) continue;

@@ -6,6 +6,7 @@
 
 #include "support/text.h"
 #include "support/text_clip.h"
+#include "tools/lists/text_piece_lists.h"
 #include "tools/wire/inspect_seat.h"
 #include "tools/round/terminal_result_readers.h"
 #include "tools/tool_wire_text.h"
@@ -25,12 +26,6 @@ std::string with_detail(std::string line, std::uint8_t detail_level, std::string
   const std::string_view shown = trim_white_space(detail);
   if (detail_level == 0 || shown.empty()) return line;
   return line + "\n\n" + std::string(shown);
-}
-
-const Json* array_member(const Json& result, const char* key) {
-  if (!result.is_object()) return nullptr;
-  auto found = result.find(key);
-  return found != result.end() && found->is_array() ? &*found : nullptr;
 }
 
 bool non_empty_array(const Json& result, const char* key) {
@@ -129,12 +124,7 @@ std::string render_change_summary(const RoundSummaryItem& item, const std::vecto
 
 std::string render_change_summary_lines(const std::vector<RoundSummaryItem>& items,
                                         const std::vector<std::string>& current_versions) {
-  std::vector<std::string> lines;
-  for (const RoundSummaryItem& item : items) {
-    std::string line = render_change_summary(item, current_versions);
-    if (!line.empty()) lines.push_back(std::move(line));
-  }
-  return join_lines(lines);
+  return join_lines(collect_change_summaries(items, current_versions));
 }
 
 std::string render_change_summary_for_call(std::string_view call_id,

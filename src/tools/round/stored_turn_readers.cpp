@@ -16,12 +16,6 @@ bool is_string_member(const Json& value, const char* key, std::string_view expec
   return found != value.end() && found->is_string() && found->get_ref<const std::string&>() == expected;
 }
 
-const Json* raw_events(const Json& turn) {
-  if (!turn.is_object()) return nullptr;
-  auto found = turn.find("rawEvents");
-  return found != turn.end() && found->is_array() ? &*found : nullptr;
-}
-
 }  // namespace
 
 std::vector<Json> collect_history_turns(const Json& thread, bool drop_all, std::size_t skip) {
@@ -44,7 +38,7 @@ std::vector<Json> collect_history_turns(const Json& thread, bool drop_all, std::
 }
 
 std::optional<Json> find_turn_user_message(const Json& turn) {
-  if (const Json* events = raw_events(turn)) {
+  if (const Json* events = array_member(turn, "rawEvents")) {
     for (const Json& event : *events) {
       if (is_string_member(event, "type", "message") && is_string_member(event, "role", "user")) return event;
     }
@@ -89,7 +83,7 @@ std::string read_model_content_text(const Json& message) {
 
 std::string read_last_turn_text(const Json& turn) {
   std::string last;
-  const Json* events = raw_events(turn);
+  const Json* events = array_member(turn, "rawEvents");
   if (!events) return last;
   for (const Json& event : *events) {
     if (!is_string_member(event, "type", "message") || !is_string_member(event, "role", "assistant")) continue;

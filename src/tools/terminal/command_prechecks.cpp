@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 #include <system_error>
 
 #include "paths/path_jail.h"
@@ -10,6 +11,7 @@
 #include "support/files.h"
 #include "support/json.h"
 #include "support/text.h"
+#include "support/text_split.h"
 #include "terminal/command_intent.h"
 #include "terminal/toolchain_detection.h"
 
@@ -153,8 +155,9 @@ std::optional<std::string> folder_type_check(const fs::path& folder) {
   return std::nullopt;
 }
 
-// The tsc arguments of an `npx [options] tsc ...` command; none when it is not one.
-std::optional<std::vector<std::string_view>> npx_tsc_arguments(std::string_view command) {
+// The tsc arguments of an `npx [options] tsc ...` command, the words after "tsc" joined by single spaces;
+// none when it is not one.
+std::optional<std::string> npx_tsc_arguments(std::string_view command) {
   std::string_view examined = trim_white_space(command);
   const std::size_t and_and = examined.find("&&");
   if (and_and != std::string_view::npos) {
@@ -175,7 +178,7 @@ std::optional<std::vector<std::string_view>> npx_tsc_arguments(std::string_view 
     }
   }
   if (i == tokens.size() || tokens[i] != "tsc") return std::nullopt;
-  return std::vector<std::string_view>(tokens.begin() + static_cast<std::ptrdiff_t>(i) + 1, tokens.end());
+  return join_texts(std::span(tokens).subspan(i + 1), " ");
 }
 
 }  // namespace
@@ -248,7 +251,7 @@ ManifestCheck check_node_manifest(std::string_view command, const fs::path& spaw
 VerifyResolution resolve_verify_command(std::string_view command, const fs::path& spawn_folder,
                                         const fs::path& workspace_root) {
   if (terminal::classify_terminal_intent(command) != terminal::TerminalIntent::verify_project) return {};
-  const std::optional<std::vector<std::string_view>> tsc_arguments = npx_tsc_arguments(command);
+  const std::optional<std::string> tsc_arguments = npx_tsc_arguments(command);
   if (!tsc_arguments) return {};
 
   VerifyResolution resolution;
@@ -259,10 +262,8 @@ VerifyResolution resolve_verify_command(std::string_view command, const fs::path
     resolution.command = *found;
     resolution.folder = folder.string();
     if (found->find(" run ") == std::string::npos) {
-      for (std::string_view argument : *tsc_arguments) {
-        if (argument != "--noEmit" && argument != "--no-emit")
-          resolution.command += " " + std::string(argument);
-      }
+      const std::string kept = join_texts(verify_command_words(*tsc_arguments), " ");
+      if (!kept.empty()) resolution.command += " " + kept;
     }
     return resolution;
   }

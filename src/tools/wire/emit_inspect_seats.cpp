@@ -5,13 +5,13 @@
 #include "tools/current_versions/current_versions_inspection.h"
 #include "tools/current_versions/deposit_entries.h"
 #include "tools/current_versions/deposit_folding.h"
+#include "tools/results/confirmation_write_facts.h"
 #include "tools/wire/inspect_seats.h"
 
 namespace quorvex::tools::wire {
 
 void emit_inspect_seats(const InspectContext& context, Json& round, std::optional<Json>& deposit,
-                        const std::optional<Json>& snapshot, bool keep_deposit,
-                        const WriteConfirmations& confirm_writes) {
+                        const std::optional<Json>& snapshot, bool keep_deposit) {
   if (!round.is_object()) return;
   const auto results = round.find("results");
   if (results == round.end() || !results->is_array()) return;
@@ -42,7 +42,7 @@ void emit_inspect_seats(const InspectContext& context, Json& round, std::optiona
     if (!deposit) deposit = empty_current_versions();
     upsert_current_versions_entries(*deposit, outcome.blocks);
   }
-  if (confirm_writes) confirm_writes(round, changed_paths, outcome.blocks);
+  attach_confirmation_write_facts(round, changed_paths, outcome.blocks);
   if (deposit && collect_current_versions_paths(*deposit).empty()) deposit.reset();
 }
 

@@ -3,7 +3,6 @@
 // changed are read once into CURRENT VERSIONS; the chat's deposit takes the read blocks, and each asking
 // result learns which seats it got and which blocks are deferred to the deposit for it.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,19 +20,14 @@ struct InspectContext {
   std::string chat_id;
 };
 
-// Records on the round's mutation results what the files they wrote hold now (round, changed paths, all
-// read blocks).
-using WriteConfirmations =
-    std::function<void(Json& round, const std::vector<std::string>& changed_paths, const std::vector<Json>& blocks)>;
-
 // Reads the round's inspect paths and changed paths in one inspection, skipping what `snapshot` (the
 // deposit's coverage) holds whole unless `keep_deposit`. On success the prepared blocks go into the deposit
-// (made when absent; not with `keep_deposit`), the confirmations are recorded, a deposit left naming no
+// (made when absent; not with `keep_deposit`), the round's mutation results get the line counts and fresh
+// blocks of the files they wrote (attach_confirmation_write_facts), a deposit left naming no
 // path becomes absent, and the asking results get their seats and deferred blocks (never those of a changed
 // file). When the inspection fails the deposit forgets the changed files and every asking result gets
 // "failed" seats. Blocking.
 void emit_inspect_seats(const InspectContext& context, Json& round, std::optional<Json>& deposit,
-                        const std::optional<Json>& snapshot, bool keep_deposit,
-                        const WriteConfirmations& confirm_writes = {});
+                        const std::optional<Json>& snapshot, bool keep_deposit);
 
 }  // namespace quorvex::tools::wire

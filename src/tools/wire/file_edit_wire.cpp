@@ -5,30 +5,14 @@
 #include <limits>
 #include <string_view>
 
-#include "brain/file_check_entry.h"
 #include "support/text.h"
-#include "terminal/host_toolchain_report.h"
-#include "tools/round/file_checks.h"
 #include "tools/tool_wire_text.h"
 #include "tools/wire/current_versions_entry.h"
 #include "tools/wire/file_edit_record.h"
+#include "tools/workspace/tool_result_texts.h"
 
 namespace quorvex::tools::wire {
 namespace {
-
-const Json& array_member(const Json& object, std::string_view key) {
-  static const Json kEmpty = Json::array();
-  if (!object.is_object()) return kEmpty;
-  const auto found = object.find(key);
-  return found != object.end() && found->is_array() ? *found : kEmpty;
-}
-
-std::string trimmed_string_member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return {};
-  const auto found = object.find(key);
-  return found != object.end() && found->is_string() ? trimmed(found->get_ref<const std::string&>())
-                                                     : std::string();
-}
 
 // The file name shown for a created file: the last non-empty "/" segment, else the whole path.
 std::string display_name(std::string_view path) {
@@ -66,8 +50,9 @@ std::int64_t truncated_integer(const Json& value) {
 std::int64_t created_line_count(const Json& result, const FileEditRecord& record) {
   std::int64_t lines = 0;
   const std::string path = normalize_rel_path(record.path);
-  if (!path.empty()) {
-    for (const Json& fact : array_member(result, "confirmationWriteFacts")) {
+  const Json* facts = array_member(result, "confirmationWriteFacts");
+  if (!path.empty() && facts != nullptr) {
+    for (const Json& fact : *facts) {
       if (!fact.is_object()) continue;
       const auto fact_path = fact.find("path");
       if (fact_path == fact.end() || !fact_path->is_string()) continue;
@@ -88,38 +73,11 @@ void add_unique(std::vector<std::string>& list, const std::string& path) {
   list.push_back(path);
 }
 
-std::string joined(const std::vector<std::string>& texts, std::string_view separator) {
-  std::string text;
-  for (const std::string& part : texts) {
-    if (!text.empty()) text += separator;
-    text += part;
-  }
-  return text;
-}
-
 bool all_deposited(const std::vector<std::string>& paths, const std::vector<std::string>& deposited) {
   for (const std::string& path : paths) {
     if (!path_list_contains(path, deposited)) return false;
   }
   return true;
-}
-
-std::string apply_failures_text(const Json& result) {
-  std::vector<std::string> failures;
-  for (const Json& failure : array_member(result, "applyFailures")) {
-    const std::string message = trimmed_string_member(failure, "message");
-    if (!message.empty()) {
-      failures.push_back(message);
-      continue;
-    }
-    std::vector<std::string> parts;
-    for (std::string_view key : {"code", "path"}) {
-      std::string part = trimmed_string_member(failure, key);
-      if (!part.empty()) parts.push_back(std::move(part));
-    }
-    if (!parts.empty()) failures.push_back(joined(parts, " | "));
-  }
-  return joined(failures, "\n\n");
 }
 
 }  // namespace
@@ -129,7 +87,9 @@ std::optional<std::string> mint_file_edit_wire(const Json& result,
   std::vector<std::string> created;
   std::vector<std::string> edited;
   std::vector<std::string> file_sections;
-  for (const Json& entry : array_member(result, "completedChanges")) {
+  const Json* changes = array_member(result, "completedChanges");
+  if (changes == nullptr) return std::nullopt;
+  for (const Json& entry : *changes) {
     const auto record = file_edit_record_json(entry);
     if (!record || record->path.empty()) continue;
     if (record->kind == "create") {
@@ -148,17 +108,14 @@ std::optional<std::string> mint_file_edit_wire(const Json& result,
   if (created.empty() && edited.empty()) return std::nullopt;
 
   std::vector<std::string> sections;
-  if (!created.empty()) sections.push_back("\u2713 Created: " + joined(created, ", "));
-  if (!edited.empty()) sections.push_back("\u2713 Edited: " + joined(edited, ", "));
+  if (!created.empty()) sections.push_back("\u2713 Created: " + join_texts(created, ", "));
+  if (!edited.empty()) sections.push_back("\u2713 Edited: " + join_texts(edited, ", "));
   sections.insert(sections.end(), file_sections.begin(), file_sections.end());
   if (!created.empty() && all_deposited(created, deposited_paths))
     sections.emplace_back("Added to CURRENT VERSIONS.");
   if (!edited.empty() && all_deposited(edited, deposited_paths))
     sections.emplace_back("Updated in CURRENT VERSIONS.");
-  sections.push_back(apply_failures_text(result));
-  sections.push_back(render_architecture_check(
-      brain::parse_file_check_entries(array_member(result, "architectureFileChecks"))));
-  sections.push_back(terminal::render_host_toolchain_block(terminal::read_architecture_toolchains(result)));
+  sections.push_back(render_mutation_extras(result));
 
   std::string text;
   for (const std::string& section : sections) {

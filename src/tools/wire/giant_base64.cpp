@@ -17,39 +17,32 @@ bool is_base64_byte(char c) {
 // The text one pass writes, with the offset in its input of each byte and, last, the input's length.
 struct PassOutput {
   std::string text;
-  std::vector<ViewOffset> offsets;
+  ViewOffsets offsets;
 
   void copy(std::string_view input, std::size_t start, std::size_t length) {
     text.append(input.substr(start, length));
-    for (std::size_t i = 0; i < length; ++i) offsets.push_back(static_cast<ViewOffset>(start + i));
+    offsets.append_copied(start, length);
   }
   void put(std::string_view inserted, std::size_t offset) {
     text.append(inserted);
-    offsets.insert(offsets.end(), inserted.size(), static_cast<ViewOffset>(offset));
+    offsets.append_inserted(offset, inserted.size());
   }
 };
 
-// The offsets of a pass mapped through the offsets of the pass before it.
-std::vector<ViewOffset> compose(const std::vector<ViewOffset>& previous, const std::vector<ViewOffset>& next) {
-  std::vector<ViewOffset> composed;
-  composed.reserve(next.size());
-  for (ViewOffset offset : next)
-    composed.push_back(offset < previous.size() ? previous[offset] : previous.back());
-  return composed;
-}
-
-// A line of a pass input: [start, start + length), without its "\n" and a "\r" before it; `end` is where the
-// line ends in the input (the "\r" or "\n" that closes it, or the end of the input).
+// A line of a pass input: [start, start + length), without its "\n" and a "\r" before it.
 struct LineSpan {
   std::size_t start = 0;
   std::size_t length = 0;
 };
 
-// The lines of the text; a final "\n" opens no empty last line. `ends_with_newline` tells whether it ended
-// so.
-std::vector<LineSpan> split_view_lines(std::string_view text, bool& ends_with_newline) {
-  std::vector<LineSpan> lines;
-  ends_with_newline = !text.empty() && text.back() == '\n';
+// Calls visit(line) for each line of the text in order until it returns false; a final "\n" opens no empty
+// last line, and an empty text is one empty line.
+template <class Visit>
+void walk_view_lines(std::string_view text, Visit visit) {
+  if (text.empty()) {
+    visit(LineSpan{0, 0});
+    return;
+  }
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
@@ -57,11 +50,9 @@ std::vector<LineSpan> split_view_lines(std::string_view text, bool& ends_with_ne
     if (!closed) end = text.size();
     std::size_t length = end - start;
     if (closed && length > 0 && text[end - 1] == '\r') --length;
-    lines.push_back({start, length});
+    if (!visit(LineSpan{start, length})) return;
     start = end + 1;
   }
-  if (text.empty()) lines.push_back({0, 0});
-  return lines;
 }
 
 std::size_t utf8_length_at(std::string_view text, std::size_t pos) {
@@ -74,7 +65,6 @@ PassOutput elide_data_uri_runs(std::string_view source,
                                std::vector<std::pair<std::size_t, std::size_t>>& spans) {
   PassOutput out;
   out.text.reserve(source.size());
-  out.offsets.reserve(source.size() + 1);
   // Every ";" is visited (it is never part of a longer UTF-8 character), and the text between is copied
   // whole.
   std::size_t n = 0;
@@ -103,7 +93,7 @@ PassOutput elide_data_uri_runs(std::string_view source,
     out.copy(source, n, 1);
     ++n;
   }
-  out.offsets.push_back(static_cast<ViewOffset>(source.size()));
+  out.offsets.finish(source.size());
   return out;
 }
 
@@ -122,15 +112,17 @@ template <class WriteLine>
 PassOutput rewrite_lines(std::string_view input, WriteLine write_line) {
   PassOutput out;
   out.text.reserve(input.size());
-  out.offsets.reserve(input.size() + 1);
-  bool ends_with_newline = false;
-  const std::vector<LineSpan> lines = split_view_lines(input, ends_with_newline);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out.put("\n", lines[i - 1].start + lines[i - 1].length);
-    write_line(out, lines[i]);
-  }
-  if (ends_with_newline && !lines.empty()) out.put("\n", lines.back().start + lines.back().length);
-  out.offsets.push_back(static_cast<ViewOffset>(input.size()));
+  bool first = true;
+  std::size_t previous_end = 0;  // where the line written last ends in the input
+  walk_view_lines(input, [&](const LineSpan& line) {
+    if (!first) out.put("\n", previous_end);
+    write_line(out, line);
+    first = false;
+    previous_end = line.start + line.length;
+    return true;
+  });
+  if (!input.empty() && input.back() == '\n') out.put("\n", previous_end);
+  out.offsets.finish(input.size());
   return out;
 }
 
@@ -147,11 +139,12 @@ bool has_crlf(std::string_view text) { return text.find("\r\n") != std::string_v
 
 template <class LineTest>
 bool any_line(std::string_view text, LineTest test) {
-  bool ends_with_newline = false;
-  for (const LineSpan& line : split_view_lines(text, ends_with_newline)) {
-    if (test(text.substr(line.start, line.length))) return true;
-  }
-  return false;
+  bool found = false;
+  walk_view_lines(text, [&](const LineSpan& line) {
+    found = test(text.substr(line.start, line.length));
+    return !found;
+  });
+  return found;
 }
 
 bool is_long_line(std::string_view line) {
@@ -165,14 +158,15 @@ bool is_long_line(std::string_view line) {
 
 // The view built so far: its text and, unless every pass so far was skipped, the source offset of each byte.
 struct ViewSoFar {
-  std::string text;
-  std::vector<ViewOffset> offsets;  // empty while the view is the source itself
-  std::size_t source_size = 0;
+  std::string_view text;               // the source itself until a pass writes a text
+  std::string written;                 // the text of the last pass
+  std::optional<ViewOffsets> offsets;  // none while the view is the source itself
 
-  std::size_t source_offset(std::size_t i) const { return offsets.empty() ? i : offsets[i]; }
+  std::size_t source_offset(std::size_t i) const { return offsets ? (*offsets)[i] : i; }
   void take(PassOutput pass) {
-    offsets = offsets.empty() ? std::move(pass.offsets) : compose(offsets, pass.offsets);
-    text = std::move(pass.text);
+    offsets = offsets ? ViewOffsets::compose(*offsets, pass.offsets) : std::move(pass.offsets);
+    written = std::move(pass.text);
+    text = written;
   }
 };
 
@@ -180,11 +174,7 @@ struct ViewSoFar {
 
 ElidedView elide_giant_base64(std::string_view source) {
   ElidedView view;
-  if (source.size() >= kMaxElidedSourceBytes) {
-    view.text = std::string(source);
-    return view;
-  }
-  ViewSoFar so_far{std::string(source), {}, source.size()};
+  ViewSoFar so_far{source, {}, std::nullopt};
 
   if (has_data_uri_prefix(source)) so_far.take(elide_data_uri_runs(source, view.spans));
 
@@ -217,12 +207,12 @@ ElidedView elide_giant_base64(std::string_view source) {
     }));
   }
 
-  view.text = std::move(so_far.text);
-  if (so_far.offsets.empty()) {
-    view.offsets.reserve(source.size() + 1);
-    for (std::size_t i = 0; i <= source.size(); ++i) view.offsets.push_back(static_cast<ViewOffset>(i));
+  if (so_far.offsets) {
+    view.text = std::move(so_far.written);
+    view.offsets = std::move(*so_far.offsets);
   } else {
-    view.offsets = std::move(so_far.offsets);
+    view.text = std::string(source);
+    view.offsets = ViewOffsets::identity(source.size());
   }
   return view;
 }
@@ -238,12 +228,8 @@ std::optional<Result<std::vector<GiantBase64Replacement>>> locate_giant_base64_s
     if (p == std::string::npos) break;
     search_from = p + exact_text.size();
     const std::size_t end_index = p + exact_text.size();
-    std::size_t start = p;  // a view without offsets is the file itself
-    std::size_t end = end_index;
-    if (!view.offsets.empty()) {
-      start = p < view.offsets.size() ? view.offsets[p] : 0;
-      end = end_index < view.offsets.size() ? view.offsets[end_index] : file_text.size();
-    }
+    const std::size_t start = p < view.offsets.size() ? view.offsets[p] : 0;
+    std::size_t end = end_index < view.offsets.size() ? view.offsets[end_index] : file_text.size();
     if (end < start) end = start;
     if (end > file_text.size()) continue;
 

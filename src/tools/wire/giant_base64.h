@@ -3,12 +3,11 @@
 // line of base64) replaced by the marker "[giant base64]", every line cut at 2000 characters and "\r\n" line
 // ends turned into "\n". The view keeps, for each of its bytes, the offset of the file byte it came from, so
 // that an exact text the model quotes from the view (markers included) can be mapped back onto the file and
-// the elided payloads put back into its replacement. The offsets are 4-byte numbers (the view of a big file
-// holds one per byte); a source of 4 GiB or more is shown as it is.
+// the elided payloads put back into its replacement. The offsets are kept as runs (a stretch of copied bytes,
+// or the bytes of one inserted marker or line break), so their size grows with the number of elisions and
+// line-end changes, not with the file.
 
 #include <cstddef>
-#include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "support/result.h"
+#include "tools/wire/view_offsets.h"
 
 namespace quorvex::tools::wire {
 
@@ -23,17 +23,11 @@ inline constexpr std::string_view kGiantBase64Marker = "[giant base64]";
 inline constexpr std::size_t kGiantBase64MinChars = 256;
 inline constexpr std::size_t kViewLineMaxChars = 2000;
 
-// A byte offset into the source of a view.
-using ViewOffset = std::uint32_t;
-// Sources at least this long are not elided: their view is the source itself, without offsets or spans.
-inline constexpr std::size_t kMaxElidedSourceBytes = std::numeric_limits<ViewOffset>::max();
-
 struct ElidedView {
   std::string text;
-  // One source offset per byte of `text`, then the source length. Marker bytes point at the start of the run
-  // or line they replace; a line break the view writes points at the end of the earlier line in the source.
-  // Empty for a source that is not elided (the view is the source).
-  std::vector<ViewOffset> offsets;
+  // Marker bytes point at the start of the run or line they replace; a line break the view writes points at
+  // the end of the earlier line in the source.
+  ViewOffsets offsets;
   // Source ranges [start, end) replaced by a marker: the data-URI runs in text order, then the whole lines.
   std::vector<std::pair<std::size_t, std::size_t>> spans;
 };

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "support/text.h"
+#include "tools/current_versions/deposit_block.h"
 #include "tools/tool_wire_text.h"
 #include "tools/wire/giant_base64.h"
 #include "workspace/index_file_policy.h"
@@ -14,26 +15,6 @@ namespace {
 std::string wire_kind_of(const Json& result) {
   const Json* kind = find_member(result, "wireKind");
   return kind != nullptr && kind->is_string() ? kind->get<std::string>() : std::string();
-}
-
-// The fingerprint member ("contentFingerprint", else "content_fingerprint") trimmed, when a non-blank string.
-std::string block_fingerprint(const Json& block) {
-  const Json* value = find_member(block, "contentFingerprint");
-  if (value == nullptr) value = find_member(block, "content_fingerprint");
-  if (value == nullptr || !value->is_string()) return {};
-  return trimmed(value->get_ref<const std::string&>());
-}
-
-// The block's source path: the first of "path", "sourceFile", "source_file" that is a string with a
-// non-empty normal form, normalised; empty when none qualifies.
-std::string seat_block_path(const Json& block) {
-  for (std::string_view key : {"path", "sourceFile", "source_file"}) {
-    const Json* value = find_member(block, key);
-    if (value == nullptr || !value->is_string()) continue;
-    std::string path = normalize_rel_path(value->get_ref<const std::string&>());
-    if (!path.empty()) return path;
-  }
-  return {};
 }
 
 Json optional_number(const std::optional<std::int64_t>& value) {
@@ -80,9 +61,9 @@ std::uint64_t block_size_key(const Json& block) {
 // Style sheets first, largest first (stable), then the other blocks in their order.
 std::vector<Json> style_sheets_first(std::vector<Json> blocks) {
   std::stable_partition(blocks.begin(), blocks.end(),
-                        [](const Json& block) { return is_style_sheet(seat_block_path(block)); });
+                        [](const Json& block) { return is_style_sheet(read_block_source_path(block)); });
   const auto sheets_end = std::find_if(blocks.begin(), blocks.end(), [](const Json& block) {
-    return !is_style_sheet(seat_block_path(block));
+    return !is_style_sheet(read_block_source_path(block));
   });
   std::stable_sort(blocks.begin(), sheets_end,
                    [](const Json& a, const Json& b) { return block_size_key(a) > block_size_key(b); });
@@ -127,7 +108,7 @@ Json inspect_seat_object(const InspectSeat& seat) {
                  {"totalLines", optional_number(seat.total_lines)},
                  {"coveredEnd", optional_number(seat.covered_end)}};
   if (!seat.blocks.empty()) {
-    std::string fingerprint = block_fingerprint(seat.blocks.front());
+    std::string fingerprint = deposit_block_fingerprint(seat.blocks.front());
     if (!fingerprint.empty()) object["contentFingerprint"] = std::move(fingerprint);
   }
   return object;
@@ -156,7 +137,7 @@ void annotate_inspect_results(Json& round, const std::vector<Json>& seats,
     }
     std::vector<Json> own_deferred;
     for (const Json& block : deferred) {
-      if (contains(own, seat_block_path(block))) own_deferred.push_back(block);
+      if (contains(own, read_block_source_path(block))) own_deferred.push_back(block);
     }
     result["inspectSeats"] = std::move(own_seats);
     if (!own_deferred.empty()) result["deferredDepositBlocks"] = style_sheets_first(std::move(own_deferred));
@@ -206,8 +187,8 @@ std::optional<Json> collect_block_fingerprints(const Json& result) {
     const Json* blocks = find_member(result, key);
     if (blocks == nullptr || !blocks->is_array()) continue;
     for (const Json& block : *blocks) {
-      const std::string path = seat_block_path(block);
-      const std::string fingerprint = block_fingerprint(block);
+      const std::string path = read_block_source_path(block);
+      const std::string fingerprint = deposit_block_fingerprint(block);
       if (!path.empty() && !fingerprint.empty()) map[path] = fingerprint;
     }
   }
@@ -254,7 +235,7 @@ void seat_inspect_outcome(Json& round, InspectOutcome& outcome, const std::vecto
   for (const std::string& path : changed_paths) changed.push_back(normalize_rel_path(path));
   std::vector<Json> deferred;
   for (const Json& block : outcome.blocks) {
-    const std::string path = seat_block_path(block);
+    const std::string path = read_block_source_path(block);
     if (!path.empty() && contains(asked, path) && !contains(changed, path)) deferred.push_back(block);
   }
   std::vector<Json> seats;

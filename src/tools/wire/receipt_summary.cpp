@@ -14,6 +14,7 @@
 #include "tools/results/snippets_tool.h"
 #include "tools/results/whiteboard_results.h"
 #include "tools/round/change_summary.h"
+#include "tools/round/file_checks.h"
 #include "tools/tool_wire_text.h"
 #include "tools/wire/file_edit_record.h"
 #include "tools/wire/receipt_lines.h"
@@ -23,16 +24,9 @@
 namespace quorvex::tools::wire {
 namespace {
 
-const Json& member_or_null(const Json& object, std::string_view key) {
-  static const Json kNull;
-  if (!object.is_object()) return kNull;
-  const auto found = object.find(key);
-  return found == object.end() ? kNull : *found;
-}
-
 bool is_true(const Json& object, std::string_view key) {
-  const Json& value = member_or_null(object, key);
-  return value.is_boolean() && value.get<bool>();
+  const Json* value = find_member(object, key);
+  return value != nullptr && value->is_boolean() && value->get<bool>();
 }
 
 // A note line of the text, when there is one.
@@ -47,9 +41,9 @@ void add_unique(std::vector<std::string>& paths, std::string path) {
 }
 
 std::vector<ReceiptLine> mutation_lines(const Json& result) {
-  std::vector<ReceiptLine> lines = change_receipt_lines(member_or_null(result, "completedChanges"));
-  std::vector<brain::FileCheckEntry> checks =
-      brain::parse_file_check_entries(member_or_null(result, "architectureFileChecks"));
+  const Json* changes = array_member(result, "completedChanges");
+  std::vector<ReceiptLine> lines = changes ? change_receipt_lines(*changes) : std::vector<ReceiptLine>();
+  std::vector<brain::FileCheckEntry> checks = read_file_checks(result);
   if (!checks.empty()) lines.emplace_back(receipt::ArchitectureFileChecks{std::move(checks)});
   std::vector<terminal::ToolchainRecord> toolchains = terminal::read_architecture_toolchains(result);
   if (!toolchains.empty()) lines.emplace_back(receipt::ArchitectureToolchains{std::move(toolchains)});
@@ -79,12 +73,13 @@ std::vector<ReceiptLine> change_receipt_lines(const Json& completed_changes) {
 
 std::vector<ReceiptLine> inspect_receipt_lines(const Json& result) {
   std::vector<std::string> paths;
-  const Json& seats = member_or_null(result, "inspectSeats");
-  if (seats.is_array()) {
-    for (const Json& seat : seats) {
+  if (const Json* seats = array_member(result, "inspectSeats")) {
+    for (const Json& seat : *seats) {
       if (json_string_field_or_empty(seat, "status") != "complete") continue;
-      const Json& path = member_or_null(seat, "path");
-      if (path.is_string()) add_unique(paths, normalize_rel_path(path.get_ref<const std::string&>()));
+      const Json* path = find_member(seat, "path");
+      if (path != nullptr && path->is_string()) {
+        add_unique(paths, normalize_rel_path(path->get_ref<const std::string&>()));
+      }
     }
   }
   if (paths.empty()) return {receipt::NothingToReport{}};
@@ -93,10 +88,11 @@ std::vector<ReceiptLine> inspect_receipt_lines(const Json& result) {
 }
 
 std::uint32_t read_executed_count(const Json& result) {
-  const Json& count = member_or_null(result, "executedCount");
-  if (count.is_number_unsigned()) return static_cast<std::uint32_t>(count.get<std::uint64_t>());
-  if (count.is_number_integer() && count.get<std::int64_t>() >= 0) {
-    return static_cast<std::uint32_t>(count.get<std::int64_t>());
+  const Json* count = find_member(result, "executedCount");
+  if (count == nullptr) return 0;
+  if (count->is_number_unsigned()) return static_cast<std::uint32_t>(count->get<std::uint64_t>());
+  if (count->is_number_integer() && count->get<std::int64_t>() >= 0) {
+    return static_cast<std::uint32_t>(count->get<std::int64_t>());
   }
   return 0;
 }

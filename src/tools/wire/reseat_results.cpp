@@ -6,6 +6,7 @@
 
 #include "support/text.h"
 #include "terminal/host_toolchain_report.h"
+#include "tools/lists/text_piece_lists.h"
 #include "tools/results/tool_argument_compaction.h"
 #include "tools/round/change_summary.h"
 #include "tools/round/file_checks.h"
@@ -107,18 +108,11 @@ std::string reseated_edit_text(std::string_view earlier_text, const std::vector<
     }
   }
 
-  std::vector<std::string> sections;
-  for (const std::string& section :
-       {render_architecture_check(checks), terminal::render_host_toolchain_block(toolchains)}) {
-    std::string trimmed_section = trimmed(section);
-    if (!trimmed_section.empty()) sections.push_back(std::move(trimmed_section));
-  }
-  std::string joined_sections;
-  for (const std::string& section : sections) {
-    if (!joined_sections.empty()) joined_sections += "\n\n";
-    joined_sections += section;
-  }
-  return edit_result_header(body, edited ? "edit" : "create", joined_sections);
+  const std::string sections =
+      join_texts(collect_trimmed_texts({render_architecture_check(checks),
+                                        terminal::render_host_toolchain_block(toolchains)}),
+                 "\n\n");
+  return edit_result_header(body, edited ? "edit" : "create", sections);
 }
 
 void reseat_edit_results(std::vector<llm::ProviderChatMessage>& conversation, std::string_view call_id,

@@ -1,9 +1,13 @@
 #include "tools/workspace/tool_result_texts.h"
 
+#include <algorithm>
 #include <utility>
+#include <variant>
 
 #include "support/text.h"
 #include "terminal/host_toolchain_report.h"
+#include "tools/lists/text_piece_lists.h"
+#include "tools/round/change_summary.h"
 #include "tools/round/file_checks.h"
 
 namespace quorvex::tools {
@@ -17,23 +21,9 @@ std::string trimmed_text(const Json& result, const char* key) {
   return value != nullptr && value->is_string() ? trimmed(value->get<std::string>()) : std::string();
 }
 
-const Json* array_member(const Json& result, const char* key) {
-  const Json* value = find_member(result, key);
-  return value != nullptr && value->is_array() ? value : nullptr;
-}
-
 bool is_non_empty_array(const Json& result, const char* key) {
   const Json* value = array_member(result, key);
   return value != nullptr && !value->empty();
-}
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (const std::string& part : parts) {
-    if (!out.empty()) out += separator;
-    out += part;
-  }
-  return out;
 }
 
 std::string failure_lines(const Json& result) {
@@ -43,16 +33,12 @@ std::string failure_lines(const Json& result) {
   for (const Json& failure : *failures) {
     std::string line = trimmed_text(failure, "message");
     if (line.empty()) {
-      std::vector<std::string> parts;
-      for (const char* key : {"code", "path"}) {
-        std::string part = trimmed_text(failure, key);
-        if (!part.empty()) parts.push_back(std::move(part));
-      }
-      line = joined(parts, " | ");
+      line = join_texts(collect_present_texts({trimmed_text(failure, "code"), trimmed_text(failure, "path")}),
+                        " | ");
     }
     if (!line.empty()) lines.push_back(std::move(line));
   }
-  return joined(lines, kPartSeparator);
+  return join_texts(lines, kPartSeparator);
 }
 
 std::string file_check_section(const Json& result) {
@@ -72,14 +58,10 @@ std::string edit_change_kind(const Json& result) {
 }
 
 std::string render_mutation_extras(const Json& result) {
-  std::vector<std::string> parts;
-  for (std::string part :
-       {failure_lines(result), file_check_section(result),
-        terminal::render_host_toolchain_block(terminal::read_architecture_toolchains(result))}) {
-    std::string kept = trimmed(part);
-    if (!kept.empty()) parts.push_back(std::move(kept));
-  }
-  return joined(parts, kPartSeparator);
+  return join_texts(collect_trimmed_texts({failure_lines(result), file_check_section(result),
+                                           terminal::render_host_toolchain_block(
+                                               terminal::read_architecture_toolchains(result))}),
+                    kPartSeparator);
 }
 
 std::string edit_result_header(std::string_view file_text, std::string_view change_kind,
@@ -106,21 +88,23 @@ std::optional<std::string> read_receipt_text(const Json& result) {
   return std::nullopt;
 }
 
-std::optional<std::string> terminal_seat_receipt_text(const Json& result, const TerminalSeatRenderer& seats) {
+std::optional<std::string> terminal_seat_receipt_text(const Json& result,
+                                                       const std::vector<std::string>& seated_paths) {
   if (!is_non_empty_array(result, "inspectSeats") && !is_non_empty_array(result, "deferredDepositBlocks")) {
     return read_receipt_text(result);
   }
-  const std::vector<RenderedTerminalSeat> rendered =
-      seats ? seats(result) : std::vector<RenderedTerminalSeat>{};
-  bool has_command_seat = false;
-  for (const RenderedTerminalSeat& seat : rendered) has_command_seat = has_command_seat || seat.command_seat;
+  const std::vector<RoundSummaryItem> seats = summarize_terminal_result(result);
+  const bool has_command_seat = std::any_of(seats.begin(), seats.end(), [](const RoundSummaryItem& seat) {
+    return std::holds_alternative<summary::Ran>(seat);
+  });
   if (!has_command_seat) return std::nullopt;
   std::vector<std::string> kept;
-  for (const RenderedTerminalSeat& seat : rendered) {
-    if (!trim_white_space(seat.summary).empty()) kept.push_back(seat.summary);
+  for (const RoundSummaryItem& seat : seats) {
+    std::string summary = render_change_summary(seat, seated_paths);
+    if (!trim_white_space(summary).empty()) kept.push_back(std::move(summary));
   }
   if (kept.empty()) return std::nullopt;
-  return joined(kept, kPartSeparator);
+  return join_texts(kept, kPartSeparator);
 }
 
 std::optional<std::string> terminal_control_receipt_text(const Json& result) {
@@ -133,7 +117,7 @@ std::optional<std::string> terminal_control_receipt_text(const Json& result) {
     lines.emplace_back("Stopped");
     lines.push_back("status: " + (status.empty() ? std::string("stopped") : status));
     if (!command.empty()) lines.push_back("command: " + command);
-    return joined(lines, "\n");
+    return join_texts(lines, "\n");
   }
   if (verb != "send") return std::nullopt;
   if (auto receipt = read_receipt_text(result)) return receipt;
@@ -141,7 +125,7 @@ std::optional<std::string> terminal_control_receipt_text(const Json& result) {
   lines.emplace_back("Sent");
   if (!status.empty()) lines.push_back("status: " + status);
   if (!command.empty()) lines.push_back("command: " + command);
-  return joined(lines, "\n");
+  return join_texts(lines, "\n");
 }
 
 }  // namespace quorvex::tools

@@ -6,7 +6,6 @@
 // a member that is missing or of another JSON type counts as absent, and none
 // of them fails.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,19 +31,12 @@ std::string edit_result_header(std::string_view file_text, std::string_view chan
 // The trimmed "receiptText", else the trimmed "receipt_text"; none when both are blank.
 std::optional<std::string> read_receipt_text(const Json& result);
 
-// One seat of a terminal result as the receipt shows it: whether it is the seat of the run's own
-// command, and its one-line summary.
-struct RenderedTerminalSeat {
-  bool command_seat = false;
-  std::string summary;
-};
-// Builds and renders the seats of a terminal result (the run's command and the files it seated).
-using TerminalSeatRenderer = std::function<std::vector<RenderedTerminalSeat>(const Json& result)>;
-
 // The receipt of a terminal run: read_receipt_text unless the run seated files ("inspectSeats" or
-// "deferredDepositBlocks" non-empty); then the non-blank seat summaries joined by a blank line, or
-// none without a command seat or without anything to show.
-std::optional<std::string> terminal_seat_receipt_text(const Json& result, const TerminalSeatRenderer& seats);
+// "deferredDepositBlocks" non-empty); then the non-blank change summaries of its seats (the run's own
+// command, the files it seated, marked when among `seated_paths`) joined by a blank line, or none
+// without a command seat or without anything to show.
+std::optional<std::string> terminal_seat_receipt_text(const Json& result,
+                                                       const std::vector<std::string>& seated_paths);
 
 // The receipt of a terminal control call: "Stopped" with its status (default "stopped") and
 // command for the verb "stop"; the receipt text, or "Sent" with the status and command when there

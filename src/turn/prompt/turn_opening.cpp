@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "brain/prompt_budget.h"
+#include "records/image_reference.h"
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "tools/round/previous_turns.h"
@@ -26,15 +27,8 @@ std::vector<std::string> image_labels(const Json& images) {
       labels.push_back(numbered);
       continue;
     }
-    if (!image.is_object()) continue;
-    const Json* url = nullptr;
-    for (const char* key : {"url", "dataUrl", "src"}) {
-      if (auto found = image.find(key); found != image.end()) {
-        url = &*found;
-        break;
-      }
-    }
-    if (url == nullptr || !url->is_string() || url->get_ref<const std::string&>().empty()) continue;
+    // An object names its image by its url; a string is one even when empty (unlike read_image_reference).
+    if (!image.is_object() || !records::read_image_reference(image)) continue;
     auto name = image.find("name");
     std::string label =
         name != image.end() && name->is_string() ? trimmed(name->get_ref<const std::string&>()) : "";

@@ -10,15 +10,6 @@
 namespace quorvex::turn {
 namespace {
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out.append(separator);
-    out.append(parts[i]);
-  }
-  return out;
-}
-
 // The parts that are not blank after trimming, trimmed, joined by a blank line.
 std::string joined_paragraphs(std::initializer_list<std::string_view> parts) {
   std::vector<std::string> kept;
@@ -26,7 +17,7 @@ std::string joined_paragraphs(std::initializer_list<std::string_view> parts) {
     std::string text = trimmed(part);
     if (!text.empty()) kept.push_back(std::move(text));
   }
-  return joined(kept, "\n\n");
+  return join_texts(kept, "\n\n");
 }
 
 Json text_property(std::string_view description) {
@@ -36,8 +27,8 @@ Json text_property(std::string_view description) {
 }  // namespace
 
 std::string quality_gate_prompt() {
-  return joined(
-      {
+  return join_texts(
+      std::initializer_list<std::string_view>{
           "You are about to mark this task as complete. That closer has not been shown to the user yet. This is "
           "a waypoint — check the work you actually edited this turn against the user's intent and Vantor ethos. "
           "Tools are off for this beat. Do not rewrite the closer in prose. Reply with JSON only.",
@@ -73,7 +64,7 @@ std::string quality_gate_text(std::string_view expectation, const std::vector<st
   const std::size_t shown = std::min(edited_paths.size(), kGateEditedPathsShown);
   for (std::size_t i = 0; i < shown; ++i) lines.push_back("- " + edited_paths[i]);
   if (edited_paths.empty()) lines.emplace_back("- (none recorded)");
-  return joined(lines, "\n");
+  return join_texts(lines, "\n");
 }
 
 std::vector<llm::ProviderChatMessage> build_quality_gate_messages(std::vector<llm::ProviderChatMessage> messages,

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/receipts/json_text_lists.h"
+#include "tools/lists/json_array_pickers.h"
 
 namespace quorvex::tools {
 namespace {

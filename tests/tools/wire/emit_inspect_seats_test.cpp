@@ -11,6 +11,7 @@
 
 #include "tools/current_versions/deposit_coverage.h"
 #include "tools/current_versions/deposit_entries.h"
+#include "tools/tool_wire_text.h"
 #include "tools/workspace/workspace_tool_fixture.h"
 
 namespace quorvex::tools::wire {
@@ -26,14 +27,8 @@ class EmitInspectSeats : public WorkspaceToolTest {
             bool keep = false, const std::string& chat = "chat-1") {
     const WorkspaceToolServices tool_services = services();
     const InspectContext context{tool_services, lanes_, chat};
-    emit_inspect_seats(context, round, deposit, snapshot, keep, [this](Json&, const Paths& changed, const std::vector<Json>& blocks) {
-      confirmed_changes = changed;
-      confirmed_blocks = blocks.size();
-    });
+    emit_inspect_seats(context, round, deposit, snapshot, keep);
   }
-
-  Paths confirmed_changes;
-  std::size_t confirmed_blocks = 0;
 
  private:
   lanes::PersistedLanes bound() const {
@@ -90,8 +85,12 @@ TEST_F(EmitInspectSeats, SeatsEveryAskingResultFromOneInspection) {
   // The changed file is read into the deposit but deferred to no result.
   ASSERT_TRUE(deposit);
   EXPECT_EQ(collect_current_versions_paths(*deposit), (Paths{"/src/a.ts", "/style.css", "/b.ts"}));
-  EXPECT_EQ(confirmed_changes, (Paths{"/b.ts"}));
-  EXPECT_EQ(confirmed_blocks, 3u);
+  // The mutation learns what the file it wrote holds now; no other result does.
+  EXPECT_EQ(results[0]["confirmationWriteFacts"], (Json{{{"path", "/b.ts"}, {"totalLines", 1}}}));
+  ASSERT_EQ(results[0]["resultFileBlocks"].size(), 1u);
+  EXPECT_EQ(read_block_source_path(results[0]["resultFileBlocks"][0]), "/b.ts");
+  EXPECT_EQ(results[0]["resultFileBlocks"][0]["content"], "b");
+  EXPECT_FALSE(results[1].contains("confirmationWriteFacts"));
 
   // Read again with the deposit's coverage: the files it holds whole are not read, nothing is deferred.
   Json again = asking_round();
@@ -127,7 +126,8 @@ TEST_F(EmitInspectSeats, AFailedInspectionSeatsFailures) {
   EXPECT_EQ(round["results"][1]["inspectSeats"],
             (Json{{{"path", "/src/a.ts"}, {"status", "failed"}, {"hasBlocks", false}},
                   {{"path", "/style.css"}, {"status", "failed"}, {"hasBlocks", false}}}));
-  EXPECT_EQ(confirmed_blocks, 0u);
+  EXPECT_FALSE(round["results"][0].contains("confirmationWriteFacts"));
+  EXPECT_FALSE(round["results"][0].contains("resultFileBlocks"));
 }
 
 TEST_F(EmitInspectSeats, ARoundThatAsksNothingIsLeftAlone) {

@@ -11,6 +11,7 @@ namespace quorvex::tools::wire {
 namespace {
 
 using Span = std::pair<std::size_t, std::size_t>;
+using Offsets = std::vector<std::size_t>;
 
 // A base64 run of n characters (a multiple-of-4 run ends in "=" padding, as real payloads do).
 std::string base64_run(std::size_t n, char fill = 'A') {
@@ -113,13 +114,13 @@ TEST(GiantBase64, LongLinesAndLineEnds) {
   const std::string crlf = "one\r\ntwo\r\n\r\nthree";
   const ElidedView view = elide_giant_base64(crlf);
   EXPECT_EQ(view.text, "one\ntwo\n\nthree");
-  EXPECT_EQ(view.offsets, (std::vector<ViewOffset>{0, 1, 2, 3, 5, 6, 7, 8, 10, 12, 13, 14, 15, 16, 17}));
+  EXPECT_EQ(view.offsets.expanded(), (Offsets{0, 1, 2, 3, 5, 6, 7, 8, 10, 12, 13, 14, 15, 16, 17}));
 
   EXPECT_EQ(elide_giant_base64("a\rb").text, "a\rb");
   EXPECT_EQ(elide_giant_base64("a\r\r\nb").text, "a\nb");  // each line pass takes one "\r" before a "\n"
-  EXPECT_EQ(elide_giant_base64("a\r\r\nb").offsets, (std::vector<ViewOffset>{0, 1, 4, 5}));
+  EXPECT_EQ(elide_giant_base64("a\r\r\nb").offsets.expanded(), (Offsets{0, 1, 4, 5}));
   EXPECT_EQ(elide_giant_base64("").text, "");
-  EXPECT_EQ(elide_giant_base64("").offsets, std::vector<ViewOffset>{0});
+  EXPECT_EQ(elide_giant_base64("").offsets.expanded(), Offsets{0});
   const std::string plain = "const a = 1;\n\u00e9t\u00e9\n";
   EXPECT_EQ(elide_giant_base64(plain).text, plain);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tools/wire/receipt_wire_arguments.h"
 
@@ -115,27 +116,19 @@ TEST(ToolResultTexts, FailedRunsSayWhatTheyCan) {
 }
 
 TEST(ToolResultTexts, SeatedTerminalReceiptsNeedTheCommandSeat) {
-  int rendered = 0;
-  const TerminalSeatRenderer seats = [&](const Json&) {
-    ++rendered;
-    return std::vector<RenderedTerminalSeat>{
-        {true, "✓ Ran: `ls`"}, {false, "  "}, {false, "✓ Read into CURRENT VERSIONS: a.ts"}};
-  };
-  const TerminalSeatRenderer no_command = [](const Json&) {
-    return std::vector<RenderedTerminalSeat>{{false, "✓ Read into CURRENT VERSIONS: a.ts"}};
-  };
-  const Json plain{{"receiptText", " ran ls "}, {"inspectSeats", Json::array()}};
-  EXPECT_EQ(terminal_seat_receipt_text(plain, seats), "ran ls");
-  EXPECT_EQ(rendered, 0);
-  const Json seated{{"receiptText", "ran ls"}, {"inspectSeats", Json::array({"a.ts"})}};
-  EXPECT_EQ(terminal_seat_receipt_text(seated, seats), "✓ Ran: `ls`\n\n✓ Read into CURRENT VERSIONS: a.ts");
-  EXPECT_EQ(terminal_seat_receipt_text(seated, no_command), std::nullopt);
-  const Json deferred{{"deferredDepositBlocks", Json::array({Json::object()})}};
-  EXPECT_EQ(terminal_seat_receipt_text(deferred,
-                                       [](const Json&) {
-                                         return std::vector<RenderedTerminalSeat>{{true, " "}};
-                                       }),
-            std::nullopt);
+  const std::vector<std::string> seated_paths{"a.ts"};
+  const Json complete_seat{{"path", "a.ts"}, {"status", "complete"}};
+  const Json plain{{"command", "ls"}, {"receiptText", " ran ls "}, {"inspectSeats", Json::array()}};
+  EXPECT_EQ(terminal_seat_receipt_text(plain, seated_paths), "ran ls");
+  const Json seated{{"command", "ls"}, {"receiptText", "ran ls"}, {"inspectSeats", Json::array({complete_seat})}};
+  EXPECT_EQ(terminal_seat_receipt_text(seated, seated_paths),
+            "✓ Ran: `ls`\n\n/a.ts (In CURRENT VERSIONS above)");
+  EXPECT_EQ(terminal_seat_receipt_text(seated, {}), "✓ Ran: `ls`\n\n/a.ts");
+  // Without a command of its own the run has no command seat and so no receipt.
+  const Json no_command{{"receiptText", "ran ls"}, {"inspectSeats", Json::array({complete_seat})}};
+  EXPECT_EQ(terminal_seat_receipt_text(no_command, seated_paths), std::nullopt);
+  const Json deferred{{"sanitizedCommand", "cat b.ts"}, {"deferredDepositBlocks", Json::array({Json::object()})}};
+  EXPECT_EQ(terminal_seat_receipt_text(deferred, seated_paths), "✓ Ran: `cat b.ts`");
 }
 
 }  // namespace
