@@ -73,7 +73,7 @@ const std::string kRoduzazedBrief =
 const std::string kReply =
     "When you have completed the assigned task, reply to Roduzazed with an itemized summary of mutations.";
 
-const HostPlatformFacts kFacts{"x86_64", true, LocalDate{2026, 12, 18, 0}};
+const platform::HostPlatformFacts kFacts{"x86_64", true, platform::LocalDateTime{2026, 12, 18, 5, 10, 0, 0}};
 
 TurnOpeningInput input(std::string mode, bool attached, std::string platform = "linux") {
   TurnOpeningInput in;
