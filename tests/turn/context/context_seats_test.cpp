@@ -94,6 +94,22 @@ TEST(TurnContextSeats, TailOperationsLeaveEarlierExchangesAlone) {
        {"user:u2", "browser@3", "m2@4"}},
       {"a blank map keeps the seated one", [](TurnWorld& w) { reseat_workspace_map(w, " "); },
        {"user:u2", "map@4", "browser@3"}},
+      {"a minted map",
+       [](TurnWorld& w) {
+         workspace::WorkspaceMap map;
+         map.workspace_file_tree = " FOLDER TREE \n";
+         reseat_workspace_map(w, map);
+       },
+       {"user:u2", "browser@3", "FOLDER TREE@4"}},
+      {"a minted map says why the policy hides it",
+       [](TurnWorld& w) {
+         workspace::WorkspaceMap map;
+         map.workspace_file_tree = "FOLDER TREE";
+         map.policy_problem = "The AI file policy of this workspace could not be read (bad); every path stays hidden.";
+         reseat_workspace_map(w, map);
+       },
+       {"user:u2", "browser@3",
+        "FOLDER TREE\n\nThe AI file policy of this workspace could not be read (bad); every path stays hidden.@4"}},
       {"unseat the browser", [](TurnWorld& w) { unseat_browser_live(w); }, {"user:u2", "map@4"}},
       {"an empty browser text is seated", [](TurnWorld& w) { reseat_browser_live(w, std::string()); },
        {"user:u2", "map@4", "@3"}},

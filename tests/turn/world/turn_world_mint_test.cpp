@@ -13,6 +13,7 @@
 #include "testing/brain_turn_fixture.h"
 #include "testing/temp_data_home.h"
 #include "turn/world/tool_preferences.h"
+#include "workspace/ai_file_policy.h"
 
 namespace quorvex::turn {
 namespace {
@@ -131,6 +132,72 @@ TEST_F(TurnWorldMintTest, HiddenBlankAndLinkedInstructionFilesGiveNoBlock) {
                                                         std::nullopt, std::nullopt);
     EXPECT_EQ(input.appendix, c.appendix);
   }
+}
+
+TEST_F(TurnWorldMintTest, UserMessageWithItsAttachmentLineAndImages) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<Json> images;
+    std::optional<std::string> model_content;
+    std::string content;
+    std::vector<std::string> images_seen;
+  };
+  const Json attached = Json::array({Json{{"url", "data:image/png;base64,AAAA"}, {"name", " shot.png "}},
+                                     Json("https://img.example/b.png"), Json{{"src", ""}},
+                                     Json{{"dataUrl", "data:image/jpeg;base64,BBBB"}}});
+  const std::vector<Case> cases = {
+      {"named and numbered images", "  fix the header  ", attached, std::nullopt,
+       "fix the header\n\nUser has attached images: [shot.png], [image-2], [image-4]",
+       {"data:image/png;base64,AAAA", "https://img.example/b.png", "data:image/jpeg;base64,BBBB"}},
+      {"one image and an override", "typed", Json::array({"https://img.example/a.png"}), std::string(" sent "),
+       "sent\n\nUser has attached image: [image-1]", {"https://img.example/a.png"}},
+      {"images that are not a list", "hi", Json{{"url", "https://img.example/a.png"}}, std::nullopt, "hi", {}},
+      {"an image alone", "", Json::array({"https://img.example/a.png"}), std::string("  "),
+       "User has attached image: [image-1]", {"https://img.example/a.png"}},
+      {"no images", "  hi  ", std::nullopt, std::nullopt, "hi", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TurnWorldRequest given = request();
+    given.user_text = c.text;
+    given.images = c.images;
+    given.model_content = c.model_content;
+    TurnWorld world = mint_turn_world(sources(), given);
+    ASSERT_TRUE(world.opening_input);
+    EXPECT_EQ(world.opening_input->user_content, c.content);
+    EXPECT_EQ(world.opening_input->user_images, c.images_seen);
+  }
+}
+
+TEST_F(TurnWorldMintTest, ABrokenPolicyKeepsTheLastReadableOneAndSaysWhy) {
+  write(root_ / "AGENTS.md", "agents rules");
+  write(root_ / "CLAUDE.md", "claude rules");
+  const fs::path policy = brain_data() / "ai-file-policy.json";
+  workspace::AiFilePolicyMemory policies;
+  TurnWorldSources with_memory = sources();
+  with_memory.policies = &policies;
+  const auto appendix = [&](const TurnWorldSources& from) {
+    return collect_instruction_files_and_memories(from, "chat-1", root_.string(), false, "", "x", std::nullopt,
+                                                  std::nullopt)
+        .appendix;
+  };
+
+  write(policy, R"({"hiddenPaths":["claude.md"]})");
+  EXPECT_EQ(appendix(with_memory), "━━━ AGENTS.md ━━━\n\nagents rules");
+
+  write(policy, "{\"hiddenPaths\": [");
+  const std::string kept = appendix(with_memory);
+  EXPECT_TRUE(kept.starts_with("━━━ AGENTS.md ━━━\n\nagents rules\n\nThe AI file policy of this workspace could "
+                               "not be read ("))
+      << kept;
+  EXPECT_TRUE(kept.ends_with("); the paths its last readable version hid stay hidden.")) << kept;
+
+  // With no readable policy known, everything stays hidden, and the turn still says why.
+  const std::string hidden = appendix(sources());
+  EXPECT_TRUE(hidden.starts_with("The AI file policy of this workspace could not be read (")) << hidden;
+  EXPECT_TRUE(hidden.ends_with("every path of the workspace stays hidden from the agents until it is mended."))
+      << hidden;
 }
 
 TEST_F(TurnWorldMintTest, NoFolderLeavesFolderFieldsEmpty) {
