@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,10 +15,12 @@
 #include "lanes/folder_bindings.h"
 #include "paths/brain_paths.h"
 #include "testing/brain_turn_fixture.h"
+#include "testing/file_text.h"
 #include "testing/temp_data_home.h"
 #include "tools/house_tool_seating_host.h"
 #include "turn/context/context_seats.h"
 #include "turn/context/step_budget.h"
+#include "turn/prompt/system_prompt_texts.h"
 #include "turn/prompt/turn_opening.h"
 #include "turn/prompt/wire_cap.h"
 #include "turn/world/turn_world_mint.h"
@@ -30,11 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using llm::ProviderChatMessage;
 using Shapes = std::vector<std::string>;
-
-void write(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
 
 // One message as "role@slot[cache]: content".
 std::string shape(const ProviderChatMessage& message) {
@@ -64,42 +60,17 @@ std::string previous_turns(const std::vector<int>& turns) {
 // The system prompt of a window turn on the desktop in the folder "shop" of this Linux machine, with the
 // user's stated nuance and the workspace's AGENTS.md.
 std::string expected_system_prompt() {
-  return std::string(
-             "You are Quorvex, an advanced coding assistant currently working in LOCAL DESKTOP MODE.\n"
-             "The user opened this workspace in the Quorvex desktop app. You have direct folder-scoped filesystem "
-             "access and local terminal access through the desktop runtime.\n"
-             "When files are displayed to you they are ALWAYS current, guaranteed by architecture, and can be "
-             "trusted for mutations.\n"
-             "--- Host Environment ---\n"
-             "OS: Linux (linux, x86_64)\n"
-             "Shell: /bin/sh (bash is installed at /bin/bash)\n"
-             "Path separator: /\n"
-             "Local date: 2026-12-18 (UTC+01:00)\n"
-             "Terminal commands run through /bin/sh -c in the user's environment. Write POSIX commands; call bash "
-             "-c explicitly when you need bash syntax.\n") +
-         "Never smug copywriting \u2014 the arch second-person retort that talks down to the reader (\"That's the "
-         "point.\" / \"We bring the testers.\"), and the \"it's not this, it's that\" cadence. Direct and specific, "
-         "in chat and in any product, UI, or marketing copy.\n"
-         "--- How you work ---\n"
-         "You are deciding on the next best actions to take from the current state towards achieving the goal.\n"
-         "Operate with precision. You work iteratively. When mutating files, each batch returns your last batch's "
-         "results. Prioritize the minimum steps needed to take you to the next iteration.\n"
-         "Follow these implementation guidelines for any task:\n"
-         "- Read only the minimum number of files needed to take that next action. Batch those reads together to "
-         "avoid wasted tool-call batches.\n"
-         "- Provide the immediately known must-happen mutations in a logical batch. Creates and edits can share "
-         "that batch.\n"
-         "- You do not need to complete the task in a single step if it warrants sequential building. Each batch "
-         "returns results; continue from there.\n"
-         "When you have the minimum necessary information to take an action, take it.\n"
-         "If blocked on a real fork you cannot resolve from context, ask the user.\n"
-         "--- Vantor Standards to follow ---\n"
-         "- Take the minimum number of steps necessary to reach the goal.\n"
-         "- When researching the codebase, inspect only the minimum understanding needed for the immediate next "
-         "tool-call batch rather than exploring sideways.\n"
-         "- Stay focused on the task at hand, its immediate blast radius, and holistic impact of your changes to "
-         "the UX and functional correctness as you go.\n"
-         "\n"
+  using namespace prompt_texts;
+  return kDesktopHead +
+         "\n--- Host Environment ---\n"
+         "OS: Linux (linux, x86_64)\n"
+         "Shell: /bin/sh (bash is installed at /bin/bash)\n"
+         "Path separator: /\n"
+         "Local date: 2026-12-18 (UTC+01:00)\n"
+         "Terminal commands run through /bin/sh -c in the user's environment. Write POSIX commands; call bash -c "
+         "explicitly when you need bash syntax.\n" +
+         kVoice + "\n" + kHowYouWork +
+         "\n\n"
          "The user has opened your conversation to this folder: shop.\n"
          "Do not take action outside of this workspace/folder root without requesting permission from the user.\n"
          "\n"
@@ -116,10 +87,10 @@ TEST(RecordedThreadTurnContext, MintOpenSeatAndCap) {
   testing::TempDataHome home;
   const fs::path root = fs::canonical(home.path()) / "projects" / "shop";
   fs::create_directories(root);
-  write(root / "AGENTS.md", "\nKeep imports sorted.\n");
+  testing::write_text(root / "AGENTS.md", "\nKeep imports sorted.\n");
   lanes::ChatLaneHost lanes({}, home.app_paths());
   ASSERT_TRUE(lanes::bind_chat_to_folder(lanes.lanes(), "chat-1", root.string()).ok());
-  write(*paths::workspace_brain_data_dir(home.app_paths(), root) / "memories" / "user_memories.md",
+  testing::write_text(*paths::workspace_brain_data_dir(home.app_paths(), root) / "memories" / "user_memories.md",
         "# Memories\n- Prefers named exports [tags: style]\n-   \n");
   brain::HistoryStores stores;
   {

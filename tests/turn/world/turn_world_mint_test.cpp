@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "lanes/folder_bindings.h"
 #include "paths/brain_paths.h"
 #include "testing/brain_turn_fixture.h"
+#include "testing/file_text.h"
 #include "testing/temp_data_home.h"
 #include "turn/world/tool_preferences.h"
 #include "workspace/ai_file_policy.h"
@@ -21,10 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using records::stored::McpServerOrigin;
 
-void write(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
+using testing::write_text;
 
 class TurnWorldMintTest : public ::testing::Test {
  protected:
@@ -78,12 +75,12 @@ class TurnWorldMintTest : public ::testing::Test {
 };
 
 TEST_F(TurnWorldMintTest, InstructionFilesMemoriesAndFolder) {
-  write(root_ / "Agents.MD", "\nFollow the house style.\n\n");
-  write(root_ / "CLAUDE.md", "Prefer small commits.");
-  write(root_ / "sub" / "agents.md", "not the folder's own");
+  write_text(root_ / "Agents.MD", "\nFollow the house style.\n\n");
+  write_text(root_ / "CLAUDE.md", "Prefer small commits.");
+  write_text(root_ / "sub" / "agents.md", "not the folder's own");
   ASSERT_TRUE(lanes::bind_chat_to_folder(lanes_.lanes(), "chat-1", root_.string()).ok());
-  write(brain_data() / "memories" / "user_memories.md", "- likes tabs\n");
-  write(brain_data() / "memories" / "user_patterns.md", "- tests first\n");
+  write_text(brain_data() / "memories" / "user_memories.md", "- likes tabs\n");
+  write_text(brain_data() / "memories" / "user_patterns.md", "- tests first\n");
 
   TurnWorld world = mint_turn_world(sources(), request());
   ASSERT_TRUE(world.opening_input);
@@ -121,11 +118,11 @@ TEST_F(TurnWorldMintTest, HiddenBlankAndLinkedInstructionFilesGiveNoBlock) {
     fs::remove_all(root_);
     fs::create_directories(root_);
     fs::remove(brain_data() / "ai-file-policy.json");
-    write(root_ / "claude.md", "c");
-    if (!c.agents.empty()) write(root_ / "AGENTS.md", c.agents);
-    if (!c.policy.empty()) write(brain_data() / "ai-file-policy.json", c.policy);
+    write_text(root_ / "claude.md", "c");
+    if (!c.agents.empty()) write_text(root_ / "AGENTS.md", c.agents);
+    if (!c.policy.empty()) write_text(brain_data() / "ai-file-policy.json", c.policy);
     if (c.link) {
-      write(home_.path() / "outside.md", "outside the workspace");
+      write_text(home_.path() / "outside.md", "outside the workspace");
       fs::create_symlink(home_.path() / "outside.md", root_ / "AGENTS.md");
     }
     auto input = collect_instruction_files_and_memories(sources(), "chat-1", root_.string(), false, "", "x",
@@ -171,8 +168,8 @@ TEST_F(TurnWorldMintTest, UserMessageWithItsAttachmentLineAndImages) {
 }
 
 TEST_F(TurnWorldMintTest, ABrokenPolicyKeepsTheLastReadableOneAndSaysWhy) {
-  write(root_ / "AGENTS.md", "agents rules");
-  write(root_ / "CLAUDE.md", "claude rules");
+  write_text(root_ / "AGENTS.md", "agents rules");
+  write_text(root_ / "CLAUDE.md", "claude rules");
   const fs::path policy = brain_data() / "ai-file-policy.json";
   workspace::AiFilePolicyMemory policies;
   TurnWorldSources with_memory = sources();
@@ -183,10 +180,10 @@ TEST_F(TurnWorldMintTest, ABrokenPolicyKeepsTheLastReadableOneAndSaysWhy) {
         .appendix;
   };
 
-  write(policy, R"({"hiddenPaths":["claude.md"]})");
+  write_text(policy, R"({"hiddenPaths":["claude.md"]})");
   EXPECT_EQ(appendix(with_memory), "━━━ AGENTS.md ━━━\n\nagents rules");
 
-  write(policy, "{\"hiddenPaths\": [");
+  write_text(policy, "{\"hiddenPaths\": [");
   const std::string kept = appendix(with_memory);
   EXPECT_TRUE(kept.starts_with("━━━ AGENTS.md ━━━\n\nagents rules\n\nThe AI file policy of this workspace could "
                                "not be read ("))
