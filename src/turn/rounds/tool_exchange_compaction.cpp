@@ -302,7 +302,8 @@ std::string strip_bulky_arguments(std::string_view arguments) {
 }
 
 void seat_next_move_nudge(std::vector<llm::ProviderChatMessage>& messages, std::string_view date_line) {
-  llm::put_context_message(messages, llm::kCurrentDateSlot, llm::new_chat_message("system", next_move_notice(date_line)));
+  llm::put_context_message(messages, llm::kCurrentDateSlot,
+                           llm::new_chat_message("system", next_move_notice(date_line)));
 }
 
 }  // namespace quorvex::turn
