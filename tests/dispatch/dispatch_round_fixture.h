@@ -1,7 +1,8 @@
 #pragma once
 // Rounds of tool calls run through the real dispatcher in this process: the app's services as the
-// agent tools reach them (chat lanes on a data home of the test's own, the windows' terminal hosts,
-// the workspace index locks, a snippets folder) and a sink that keeps the events the tools send. A
+// agent tools reach them (chat lanes and the app registry on a data home of the test's own, the
+// windows' terminal hosts, the workspace index locks, a snippets folder, the one window "main")
+// and a sink that keeps the events the tools send. A
 // chat is bound to a real folder below the test's folder; the repeat tracker lives on from round
 // to round, as a turn's does.
 //
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +31,8 @@
 #include "lanes/chat_lane_host.h"
 #include "lanes/folder_bindings.h"
 #include "ports/event_sink.h"
+#include "ports/windows.h"
+#include "registry/app_registry.h"
 #include "runtime/cancellation.h"
 #include "runtime/run_task.h"
 #include "runtime/runtime.h"
@@ -79,6 +83,14 @@ inline void put(const std::filesystem::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
 }
 
+// The windows of the app: "main" alone.
+class OneWindow : public ports::WindowDirectory {
+ public:
+  std::vector<std::string> window_labels() const override { return {"main"}; }
+  bool has_window(const std::string& label) const override { return label == "main"; }
+  std::optional<std::string> focused_window() const override { return "main"; }
+};
+
 // What a round is run with besides its calls.
 struct RoundSetup {
   std::string thread_id = "chat-1";
@@ -106,13 +118,13 @@ class DispatchRoundTest : public ::testing::Test {
     return AgentToolHost{runtime_,
                          home_.app_paths(),
                          without_lanes_ ? nullptr : lanes_,
-                         nullptr,
+                         registry_,
                          terminals_,
                          index_locks_,
                          policies_,
                          {},
                          events_,
-                         nullptr,
+                         windows_,
                          turn::HostTurnDispatch(std::make_shared<turn::HostTurnDispatchInner>()),
                          home_.app_paths().data / "snippets",
                          nullptr,
@@ -142,10 +154,12 @@ class DispatchRoundTest : public ::testing::Test {
   std::filesystem::path base_;  // the test's folder, by its canonical path
   std::shared_ptr<lanes::ChatLaneHost> lanes_;
   bool without_lanes_ = false;  // the app registered no chat lanes
+  std::shared_ptr<registry::AppRegistry> registry_ = std::make_shared<registry::AppRegistry>(home_.app_paths());
   std::shared_ptr<tools::WindowTerminalHosts> terminals_ = std::make_shared<tools::WindowTerminalHosts>();
   std::shared_ptr<workspace::WorkspaceIndexLocks> index_locks_ = std::make_shared<workspace::WorkspaceIndexLocks>();
   std::shared_ptr<workspace::AiFilePolicyMemory> policies_ = std::make_shared<workspace::AiFilePolicyMemory>();
   std::shared_ptr<KeptEvents> events_ = std::make_shared<KeptEvents>();
+  std::shared_ptr<const ports::WindowDirectory> windows_ = std::make_shared<OneWindow>();
   AgentServiceAddresses services_;
   tools::ToolTurnContext turn_;
   tools::ToolRepeatTracker tracker_;

@@ -114,7 +114,8 @@ runtime::Task<void> run_glimmerod_analyze(ToolRound& round, const ToolCall& call
     if (auto configured = glimmerod::glimmerod_service_from(service); !configured.ok()) {
       return Err(configured.error());
     }
-    auto token = glimmerod::mint_glimmerod_token(glimmerod::GlimmerodTokenRequest{maker.api_base, maker.id_token, child});
+    const glimmerod::GlimmerodTokenRequest sign_in{maker.api_base, maker.id_token, child};
+    auto token = glimmerod::mint_glimmerod_token(sign_in);
     if (!token.ok()) return Err(token.error());
     return Minted{std::move(folder).value(), std::move(token).value()};
   };
