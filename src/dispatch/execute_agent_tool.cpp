@@ -107,7 +107,7 @@ std::size_t query_batch_end(std::span<const ToolCall> calls, std::size_t from,
 
 // Runs the arm of the call's kind on the handled calls; every one of them is answered.
 runtime::Task<void> run_arm_of_kind(ToolRound& round, ToolKind kind, std::span<const ToolCall> handled,
-                            ToolRoundOutput& output) {
+                                    ToolRoundOutput& output) {
   const ToolCall& call = handled.front();
   switch (kind) {
     case ToolKind::Mutation:
