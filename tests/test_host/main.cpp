@@ -10,8 +10,9 @@
 //
 // The commands "test_host_stream_reply" (stream_reply_command.h: one streamed model reply through a
 // turn's stream feed, for tests of the feed events) and "test_host_tool_round"
-// (tool_round_command.h: one round of tool calls through the agent tool dispatcher) are the
-// host's own.
+// (tool_round_command.h: one round of tool calls through the agent tool dispatcher) and
+// "test_host_start_chat_terminal" (chat_terminal_command.h: a terminal session owned by a chat) are
+// the host's own.
 //
 // One JSON value per line, read with the record engine, so a line nesting
 // deeper than a record may is refused like any malformed line; the id is
@@ -47,6 +48,7 @@
 #include "shell/app.h"
 #include "support/diag.h"
 #include "support/json.h"
+#include "chat_terminal_command.h"
 #include "stream_reply_command.h"
 #include "tool_round_command.h"
 
@@ -215,7 +217,10 @@ void handle_line(const std::string& line, quorvex::shell::App& app, HeadlessBack
   call.responder = quorvex::shell::Responder(std::move(answer_call));
   pending.add();
   // The host's own commands, not the page's.
-  if (stream_replies.take(app, call) || tool_rounds.take(app, call)) return;
+  if (stream_replies.take(app, call) || tool_rounds.take(app, call) ||
+      quorvex::test_host::take_chat_terminal_start(app, call)) {
+    return;
+  }
   app.run_on_main_thread([&app, call = std::move(call)]() mutable { app.dispatch(std::move(call)); });
 }
 
