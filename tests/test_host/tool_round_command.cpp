@@ -8,6 +8,7 @@
 
 #include "commands/host_turn/agent_tool_host_of.h"
 #include "dispatch/execute_agent_tool.h"
+#include "lanes/live_generations.h"
 #include "runtime/cancellation.h"
 #include "runtime/timer.h"
 #include "tools/receipts/tool_round_output.h"
@@ -67,10 +68,21 @@ runtime::Task<void> run_round(shell::App& app, shell::InvokeCall call, tools::To
     app.call_tasks().spawn(std::move(stopper));
   }
   dispatch::AgentToolHost host = commands::agent_tool_host(app);
+  if (auto limit = args.find("requestTimeoutMs"); limit != args.end() && limit->is_number_unsigned()) {
+    host.host_turn_request_timeout_ms = limit->get<std::uint64_t>();
+  }
+  std::optional<lanes::LiveGeneration> live;
+  if (args.value("liveTurn", false) && host.lanes) {
+    if (auto started = lanes::start_live_generation(*host.lanes, turn.thread_id, cancel); started.ok()) {
+      live = std::move(started).value();
+      cancel = live->token;
+    }
+  }
   const bool via_roduzazed = args.value("viaRoduzazed", false);
   dispatch::ToolRoundRequest request{calls,  metadata, turn, cancel, tracker, text_arg(args, "windowLabel"),
                                      via_roduzazed};
   tools::ToolRoundOutput output = co_await dispatch::execute_agent_tool(host, std::move(request));
+  if (live) lanes::end_lane_generation_if_current(*host.lanes, turn.thread_id, live->generation);
   call.responder.resolve_json_text(tools::tool_round_result_json(std::move(output)).dump());
 }
 

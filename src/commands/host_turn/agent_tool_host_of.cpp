@@ -45,6 +45,9 @@ dispatch::AgentToolHost agent_tool_host(shell::App& app) {
       state.try_get<mcp::McpRegistry>(),
       std::move(provider),
       std::move(services),
+      state.try_get<brain::HistoryStores>(),
+      settings.search_path.value_or(""),
+      dispatch::kHostTurnRequestTimeoutMs,
   };
 }
 
