@@ -11,6 +11,7 @@
 #include "runtime/cancellation.h"
 #include "runtime/timer.h"
 #include "tools/receipts/tool_round_output.h"
+#include "turn/host_turn_dispatch.h"
 
 namespace quorvex::test_host {
 
@@ -67,6 +68,10 @@ runtime::Task<void> run_round(shell::App& app, shell::InvokeCall call, tools::To
     app.call_tasks().spawn(std::move(stopper));
   }
   dispatch::AgentToolHost host = commands::agent_tool_host(app);
+  // As a turn's start does: what the round shows its window (side-call traces) goes to this window.
+  if (const std::string label = text_arg(args, "windowLabel"); !label.empty()) {
+    turn::bind_thread_window(host.dispatch, turn.thread_id, label);
+  }
   const bool via_roduzazed = args.value("viaRoduzazed", false);
   dispatch::ToolRoundRequest request{calls,  metadata, turn, cancel, tracker, text_arg(args, "windowLabel"),
                                      via_roduzazed};
