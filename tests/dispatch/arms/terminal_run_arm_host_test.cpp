@@ -168,6 +168,13 @@ TEST_F(TerminalRunArmHost, ABlankSideCallModelAsksNothing) {
   EXPECT_TRUE(side_call_feed().empty());
 }
 
+TEST_F(TerminalRunArmHost, ATurnWithoutAWindowHasNoTerminal) {
+  const Json out = round(Json::array({terminal_call("ok", "printf hi")}), Json{{"windowLabel", ""}});
+  EXPECT_EQ(out["results"][0]["error"], "No native terminal core for this window.");
+  EXPECT_EQ(out["toolEvents"][0]["status"], "error");
+  EXPECT_EQ(out["toolEvents"][0]["label"], "Terminal failed");
+}
+
 TEST_F(TerminalRunArmHost, AStopMidRunEndsTheProcessGroup) {
   const fs::path pid_file = fs::path(folder_) / "sleep.pid";
   const Json out = round(Json::array({terminal_call("long", "sleep 600 & echo $! > sleep.pid; wait"),
