@@ -12,6 +12,7 @@
 #include "runtime/cancellation.h"
 #include "runtime/timer.h"
 #include "tools/receipts/tool_round_output.h"
+#include "turn/host_turn_dispatch.h"
 
 namespace quorvex::test_host {
 
@@ -77,6 +78,10 @@ runtime::Task<void> run_round(shell::App& app, shell::InvokeCall call, tools::To
       live = std::move(started).value();
       cancel = live->token;
     }
+  }
+  // As a turn's start does: what the round shows its window (side-call traces) goes to this window.
+  if (const std::string label = text_arg(args, "windowLabel"); !label.empty()) {
+    turn::bind_thread_window(host.dispatch, turn.thread_id, label);
   }
   const bool via_roduzazed = args.value("viaRoduzazed", false);
   dispatch::ToolRoundRequest request{calls,  metadata, turn, cancel, tracker, text_arg(args, "windowLabel"),

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -149,6 +151,52 @@ TEST_F(TerminalRunnerTest, InputIsAnsweredWithTheBoundaryThatFollowsIt) {
   ASSERT_FALSE(unknown.ok());
   EXPECT_EQ(unknown.error(), "Terminal session was not found.");
   (void)host_->stop_session(id, std::nullopt);
+}
+
+TEST_F(TerminalRunnerTest, AStopTokenEndsTheRunAndItsProcessGroup) {
+  runtime::CancellationToken stop;
+  const std::filesystem::path pid_file = folder_.path() / "child.pid";
+  std::thread stopper([&] {
+    for (int i = 0; i < 800 && !std::filesystem::exists(pid_file); ++i) {
+      std::this_thread::sleep_for(milliseconds(25));
+    }
+    stop.cancel();
+  });
+  auto stopped = runtime::testing::run_task<Result<TerminalRunOutcome>>(
+      runtime_,
+      [&]() {
+        return emit_terminal_events(runtime_, target(false), "sleep 600 & echo $! > child.pid; wait",
+                                    folder_.path().string(), {}, {}, stop);
+      },
+      seconds(30));
+  stopper.join();
+  ASSERT_FALSE(stopped.ok());
+  EXPECT_EQ(stopped.error(), kTerminalRunStopped);
+  EXPECT_EQ(host_->session_count(), 0u);
+  std::ifstream in(pid_file);
+  int pid = 0;
+  in >> pid;
+  ASSERT_GT(pid, 0);
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  EXPECT_TRUE(line.empty() || line.find(") Z ") != std::string::npos) << line;
+
+  // A fired token starts nothing, and input is not written.
+  auto refused = runtime::testing::run_task<Result<TerminalRunOutcome>>(
+      runtime_,
+      [&]() {
+        return emit_terminal_events(runtime_, target(false), "touch ran", folder_.path().string(), {}, {},
+                                    stop);
+      },
+      seconds(30));
+  EXPECT_EQ(refused.error(), kTerminalRunStopped);
+  EXPECT_FALSE(std::filesystem::exists(folder_.path() / "ran"));
+  auto input = runtime::testing::run_task<Result<TerminalEvent>>(
+      runtime_,
+      [&]() { return send_terminal_input_and_wait(runtime_, target(false), "desktoppty_0", "y", {}, stop); },
+      seconds(30));
+  EXPECT_EQ(input.error(), kTerminalRunStopped);
 }
 
 TEST(TerminalIdleStop, OnlyQuietRunsThatMayStopAreStopped) {
