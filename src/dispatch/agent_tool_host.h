@@ -19,6 +19,7 @@
 #include "runtime/runtime.h"
 #include "tools/side_calls/side_call_context.h"
 #include "tools/terminal/window_terminal_hosts.h"
+#include "tools/web/page_text_reader.h"
 #include "turn/host_turn_dispatch.h"
 #include "workspace/ai_file_policy.h"
 #include "workspace/file_mutations.h"
@@ -50,6 +51,7 @@ struct AgentToolHost {
   std::shared_ptr<mcp::McpRegistry> mcp;  // null: "MCP registry is not registered."
   tools::ProviderAccess provider;
   AgentServiceAddresses services;
+  std::shared_ptr<const tools::PageTextReader> page_reader;  // the research tools' pages; null: none read
 };
 
 }  // namespace quorvex::dispatch
