@@ -21,6 +21,7 @@
 #include "runtime/runtime.h"
 #include "tools/side_calls/side_call_context.h"
 #include "tools/terminal/window_terminal_hosts.h"
+#include "tools/web/page_text_reader.h"
 #include "turn/host_turn_dispatch.h"
 #include "workspace/ai_file_policy.h"
 #include "workspace/file_mutations.h"
@@ -59,6 +60,7 @@ struct AgentToolHost {
   std::string search_path;  // PATH as the app read it: where the checks of changed files find their tools
   // How long an edit approval or a question waits for the window's answer (tests shorten it).
   std::uint64_t host_turn_request_timeout_ms = kHostTurnRequestTimeoutMs;
+  std::shared_ptr<const tools::PageTextReader> page_reader;  // the research tools' pages; null: none read
 };
 
 }  // namespace quorvex::dispatch

@@ -54,6 +54,7 @@ runtime::Task<void> run_round(shell::App& app, shell::InvokeCall call, tools::To
   turn.api_key = text_arg(args, "apiKey");
   turn.side_call_model = text_arg(args, "sideCallModel");
   if (std::string endpoint = text_arg(args, "endpoint"); !endpoint.empty()) turn.endpoint = endpoint;
+  turn.folder_tree = text_arg(args, "folderTree");
   const std::vector<tools::ToolCall> calls = read_calls(args);
   Json metadata = args.contains("metadata") ? args["metadata"] : Json::object();
   metadata["threadId"] = turn.thread_id;
