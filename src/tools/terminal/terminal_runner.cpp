@@ -56,8 +56,9 @@ runtime::Task<Result<TerminalRunOutcome>> wait_terminal_completion(runtime::Runt
     terminal::ReportSlot& slot = session->completion_slot();
     const bool slot_closed = slot.closed();
     if (!slot_closed) {
-      auto wait = [&slot, cycle = timing.wait_cycle] {
-        return slot.wait_until(std::chrono::steady_clock::now() + cycle);
+      // The wait holds the session: a stopped run leaves it waiting out its cycle on the pool.
+      auto wait = [session, cycle = timing.wait_cycle] {
+        return session->completion_slot().wait_until(std::chrono::steady_clock::now() + cycle);
       };
       if (co_await runtime.run_blocking(std::move(wait))) {
         if (auto packet = slot.take()) co_return settled(*packet);
@@ -91,6 +92,38 @@ runtime::Task<Result<TerminalRunOutcome>> wait_terminal_completion(runtime::Runt
   }
 }
 
+// Follows a started run until it settles: an app at its first boundary unless that boundary
+// still reports it running, every other command at its completion.
+runtime::Task<Result<TerminalRunOutcome>> follow_terminal_run(runtime::Runtime& runtime,
+                                                              const TerminalTarget& target,
+                                                              const std::string& session_id,
+                                                              const std::string& command,
+                                                              std::shared_ptr<BoundaryRelay> relay,
+                                                              const TerminalRunTiming& timing) {
+  if (terminal::classify_terminal_intent(command) == terminal::TerminalIntent::run_app) {
+    for (;;) {
+      auto wait = [relay, cycle = timing.wait_cycle] {
+        return runtime::wait_for_slot_timeout(relay->slot, cycle);
+      };
+      auto packet = co_await runtime.run_blocking(std::move(wait));
+      if (!packet.ok()) co_return Err(packet.error());
+      if (*packet) {
+        auto event = parse_terminal_event(**packet);
+        if (!event.ok()) co_return Err(event.error());
+        if (terminal::is_terminal_result_settled(*event)) co_return TerminalRunOutcome{std::move(*event), {}};
+        break;
+      }
+      // No boundary yet: the session must still be there to send one.
+      auto session = target.host->find_session(session_id);
+      if (!session || session->boundary_slot().closed()) {
+        std::lock_guard lock(relay->mutex);
+        if (!relay->used) co_return Err(std::string(kBoundaryChannelClosed));
+      }
+    }
+  }
+  co_return co_await wait_terminal_completion(runtime, target, session_id, command, timing);
+}
+
 }  // namespace
 
 bool idle_stop_allowed(std::string_view command) {
@@ -111,11 +144,11 @@ std::optional<std::string> idle_stop_notice(bool allowed, milliseconds elapsed, 
          "s. The host stopped it.";
 }
 
-runtime::Task<Result<TerminalRunOutcome>> emit_terminal_events(runtime::Runtime& runtime,
-                                                               TerminalTarget target, std::string command,
-                                                               std::optional<std::string> cwd,
-                                                               terminal::TerminalLaunchOptions options,
-                                                               TerminalRunTiming timing) {
+runtime::Task<Result<TerminalRunOutcome>> emit_terminal_events(
+    runtime::Runtime& runtime, TerminalTarget target, std::string command, std::optional<std::string> cwd,
+    terminal::TerminalLaunchOptions options, TerminalRunTiming timing,
+    std::optional<runtime::CancellationToken> stop) {
+  if (stop && stop->is_cancelled()) co_return Err(std::string(kTerminalRunStopped));
   command = git_command_with_no_pager(command);
   const std::filesystem::path folder =
       cwd && !trim_white_space(*cwd).empty() ? std::filesystem::path(*cwd) : std::filesystem::path(".");
@@ -145,28 +178,16 @@ runtime::Task<Result<TerminalRunOutcome>> emit_terminal_events(runtime::Runtime&
   if (!started.ok()) co_return Err(started.error());
   const std::string session_id = started->session_id;
 
-  if (terminal::classify_terminal_intent(command) == terminal::TerminalIntent::run_app) {
-    for (;;) {
-      auto wait = [relay, cycle = timing.wait_cycle] {
-        return runtime::wait_for_slot_timeout(relay->slot, cycle);
-      };
-      auto packet = co_await runtime.run_blocking(std::move(wait));
-      if (!packet.ok()) co_return Err(packet.error());
-      if (*packet) {
-        auto event = parse_terminal_event(**packet);
-        if (!event.ok()) co_return Err(event.error());
-        if (terminal::is_terminal_result_settled(*event)) co_return TerminalRunOutcome{std::move(*event), {}};
-        break;
-      }
-      // No boundary yet: the session must still be there to send one.
-      auto session = target.host->find_session(session_id);
-      if (!session || session->boundary_slot().closed()) {
-        std::lock_guard lock(relay->mutex);
-        if (!relay->used) co_return Err(std::string(kBoundaryChannelClosed));
-      }
-    }
-  }
-  co_return co_await wait_terminal_completion(runtime, target, session_id, command, timing);
+  if (!stop) co_return co_await follow_terminal_run(runtime, target, session_id, command, relay, timing);
+  auto follow = follow_terminal_run(runtime, target, session_id, command, relay, timing);
+  auto followed = co_await runtime::until_cancelled(*stop, std::move(follow));
+  if (followed) co_return std::move(*followed);
+  auto end = [host = target.host, session_id, chat = target.chat_id] {
+    return host->stop_terminal_session(session_id, std::string_view(chat));
+  };
+  Result<std::string> ended = co_await runtime.run_blocking(std::move(end));
+  (void)ended;  // a session that ended meanwhile is gone already
+  co_return Err(std::string(kTerminalRunStopped));
 }
 
 runtime::Task<Result<TerminalEvent>> send_terminal_input_and_wait(runtime::Runtime& runtime,

@@ -5,7 +5,7 @@
 // settles at its first boundary unless that boundary still reports it running; every other
 // command settles when its process completes. A command that keeps running without output for
 // a while after its first minute is stopped, unless it is meant to keep running (a dev server, an
-// app, a deploy, an install).
+// app, a deploy, an install). A caller's stop token ends the wait at once and stops the session.
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "ports/event_sink.h"
+#include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "support/result.h"
 #include "terminal/terminal_host.h"
@@ -39,6 +40,8 @@ struct TerminalRunOutcome {
 };
 
 inline constexpr std::string_view kBoundaryChannelClosed = "terminal boundary channel closed";
+// The failure of a run whose caller stopped it.
+inline constexpr std::string_view kTerminalRunStopped = "stopped";
 
 // The waits of a run.
 struct TerminalRunTiming {
@@ -63,12 +66,13 @@ std::optional<std::string> idle_stop_notice(bool allowed, std::chrono::milliseco
 // Runs the command (with the git pager switched off for the git commands that page) in a new
 // session in `cwd` (the process's folder when blank) and waits until it settles. Failures: the
 // core's start error, "terminal boundary channel closed", "Terminal session was not found.", a
-// packet's reading error or the stop's error.
-runtime::Task<Result<TerminalRunOutcome>> emit_terminal_events(runtime::Runtime& runtime,
-                                                               TerminalTarget target, std::string command,
-                                                               std::optional<std::string> cwd,
-                                                               terminal::TerminalLaunchOptions options,
-                                                               TerminalRunTiming timing = {});
+// packet's reading error or the stop's error. With a `stop` token: a token cancelled before the
+// start runs nothing, and one cancelled while the run is followed stops the session; both fail
+// with kTerminalRunStopped.
+runtime::Task<Result<TerminalRunOutcome>> emit_terminal_events(
+    runtime::Runtime& runtime, TerminalTarget target, std::string command, std::optional<std::string> cwd,
+    terminal::TerminalLaunchOptions options, TerminalRunTiming timing = {},
+    std::optional<runtime::CancellationToken> stop = std::nullopt);
 
 // Writes the input into the chat's session and waits for the boundary that follows it.
 runtime::Task<Result<TerminalEvent>> send_terminal_input_and_wait(runtime::Runtime& runtime,
