@@ -1,6 +1,6 @@
 // The runner adapter on real sessions of a real terminal host: a finishing command settles with
 // its completion, an app settles at its first boundary, input is answered with the boundary that
-// follows it, and a quiet run is stopped only when it may be.
+// follows it, a quiet run is stopped only when it may be, and a caller's stop ends the run.
 
 #include "tools/terminal/terminal_runner.h"
 
@@ -110,6 +110,24 @@ TEST_F(TerminalRunnerTest, AStartTheCoreRefusesIsTheFailure) {
       runtime_, [&]() { return emit_terminal_events(runtime_, target(false), "ls", "/no/such/folder", {}); },
       seconds(30));
   EXPECT_FALSE(refused.ok());
+}
+
+TEST_F(TerminalRunnerTest, AStopEndsTheWaitAndTheSession) {
+  runtime::CancellationToken stop;
+  std::thread stopper([&] {
+    for (int i = 0; i < 1000 && host_->list_chat_terminal_sessions("chat-1").empty(); ++i) {
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    stop.cancel();
+  });
+  auto stopped = runtime::testing::run_task<Result<TerminalRunOutcome>>(
+      runtime_,
+      [&]() { return emit_terminal_events(runtime_, target(true), "sleep 60", folder_.path().string(), {}, {}, stop); },
+      seconds(30));
+  stopper.join();
+  ASSERT_FALSE(stopped.ok());
+  EXPECT_EQ(stopped.error(), kTerminalRunStopped);
+  EXPECT_EQ(host_->session_count(), 0u);
 }
 
 TEST_F(TerminalRunnerTest, InputIsAnsweredWithTheBoundaryThatFollowsIt) {
