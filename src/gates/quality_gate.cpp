@@ -39,17 +39,6 @@ void emit_gate_event(const QualityGateInput& input, Json delta) {
                              feed::build_host_turn_feed_record(gate_identity(input), std::move(delta)), input.llm);
 }
 
-turn::ContextMessageOrder gate_message_order(bool roduzazed_driven) {
-  if (roduzazed_driven) {
-    return [](std::vector<llm::ProviderChatMessage> messages) {
-      return llm::normalize_context_messages(std::move(messages));
-    };
-  }
-  return [](std::vector<llm::ProviderChatMessage> messages) {
-    return llm::order_context_messages(std::move(messages));
-  };
-}
-
 // What the gate asked and when, for its trace.
 struct GateAsk {
   std::string model;
@@ -125,7 +114,7 @@ runtime::Task<QualityGateResult> run_quality_gate(QualityGateInput input) {
   GateAsk ask;
   ask.model = input.model;
   ask.messages = turn::build_quality_gate_messages(input.conversation, input.closer, input.user_request,
-                                                   input.edited_paths, gate_message_order(input.roduzazed_driven));
+                                                   input.edited_paths, input.roduzazed_driven);
   emit_gate_event(input, feed::build_minted_request_event(
                              input.model, Json{{"triage", true}, {"triageMode", std::string(kQualityGateTriageMode)}}));
 

@@ -5,7 +5,7 @@
 
 #include "dispatch/research/workspace_research_side_calls.h"
 #include "support/text.h"
-#include "tools/receipts/json_text_lists.h"
+#include "tools/lists/json_array_pickers.h"
 
 namespace quorvex::dispatch {
 namespace {

@@ -3,7 +3,7 @@
 #include <unordered_set>
 
 #include "support/text.h"
-#include "tools/receipts/json_text_lists.h"
+#include "tools/lists/json_array_pickers.h"
 
 namespace quorvex::tools {
 namespace {
