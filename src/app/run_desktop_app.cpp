@@ -21,6 +21,7 @@
 #include "cli/cli_invocation.h"
 #include "commands/dispatch_invoke.h"
 #include "lanes/chat_lane_host.h"
+#include "http/transfer_loop.h"
 #include "mcp/mcp_registry.h"
 #include "plugins/deep_link/deep_link_plugin.h"
 #include "plugins/deep_link/deep_link_urls.h"
@@ -90,6 +91,16 @@ void install_settings(const ports::AppSettings& settings) {
       llm::provider_endpoints_with(settings.openrouter_url, settings.house_base_url, settings.owner_catalog_host));
 }
 
+// The MCP session registry.
+void register_mcp_state(shell::StateRegistry& state, const StartEnvironment& environment,
+                        const std::shared_ptr<http::TransferLoop>& transfers) {
+  const std::string search_path = environment.settings.search_path.value_or("");
+  mcp::McpClientServices services;
+  services.transfers = transfers->client();
+  services.search_path = search_path;
+  state.manage(mcp::new_mcp_registry(std::move(services)));
+}
+
 void register_managed_state(shell::App& app, const StartEnvironment& environment) {
   auto& state = app.state();
   manage_shell_ports(app);
@@ -119,7 +130,10 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
   state.manage(std::make_shared<tools::WindowTerminalHosts>());
   state.manage(std::make_shared<turn::HostProviderSeat>());
   state.manage(std::make_shared<audio::NativeAudioRegistry>());
-  state.manage(mcp::new_mcp_registry());
+  // The loop that drives the application's long HTTP exchanges (MCP sessions over HTTP among them).
+  auto transfers = std::make_shared<http::TransferLoop>();
+  state.manage(transfers);
+  register_mcp_state(state, environment, transfers);
   state.manage(roduzazed::new_roduzazed_host_controller());
   state.manage(std::make_shared<turn::HostTurnDispatch>(turn::new_host_turn_dispatch()));
   state.manage(std::make_shared<turn::HostTurnLauncher>());
