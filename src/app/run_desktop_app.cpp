@@ -23,6 +23,8 @@
 #include "lanes/chat_lane_host.h"
 #include "http/transfer_loop.h"
 #include "mcp/mcp_registry.h"
+#include "mcp/mcp_secret_store.h"
+#include "mcp/mcp_setup_job.h"
 #include "plugins/deep_link/deep_link_plugin.h"
 #include "plugins/deep_link/deep_link_urls.h"
 #include "plugins/plugins.h"
@@ -91,7 +93,9 @@ void install_settings(const ports::AppSettings& settings) {
       llm::provider_endpoints_with(settings.openrouter_url, settings.house_base_url, settings.owner_catalog_host));
 }
 
-// The MCP session registry.
+// The MCP session registry, and the credential store and setup-job settings of the MCP setup folder
+// (`mcp-setup` in the data folder; without a data folder neither is registered and their commands
+// say so).
 void register_mcp_state(shell::StateRegistry& state, const StartEnvironment& environment,
                         const std::shared_ptr<http::TransferLoop>& transfers) {
   const std::string search_path = environment.settings.search_path.value_or("");
@@ -99,6 +103,11 @@ void register_mcp_state(shell::StateRegistry& state, const StartEnvironment& env
   services.transfers = transfers->client();
   services.search_path = search_path;
   state.manage(mcp::new_mcp_registry(std::move(services)));
+  if (environment.paths.data.empty()) return;
+  const std::filesystem::path setup_root = environment.paths.data / "mcp-setup";
+  state.manage(std::make_shared<mcp::McpSecretStore>(setup_root));
+  state.manage(std::make_shared<mcp::McpSetupSettings>(mcp::McpSetupSettings{
+      setup_root, environment.settings.mcp_builder.value_or(mcp::kDefaultBuilderProgram), search_path}));
 }
 
 void register_managed_state(shell::App& app, const StartEnvironment& environment) {

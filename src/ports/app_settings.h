@@ -19,6 +19,9 @@ struct AppSettings {
   std::optional<std::string> glimmerod_url;  // QUORVEX_GLIMMEROD_URL
   // The whiteboard scene service the whiteboard tool posts its scenes to; no default.
   std::optional<std::string> whiteboard_url;  // QUORVEX_WHITEBOARD_URL
+  // The MCP setup job's builder program (a name looked up on PATH, or a path); unset: the builder
+  // package's own command name.
+  std::optional<std::string> mcp_builder;  // QUORVEX_MCP_BUILDER
 };
 
 }  // namespace quorvex::ports

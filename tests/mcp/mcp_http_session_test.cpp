@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "mcp/mcp_registry.h"
 #include "mcp_session_fixture.h"
 #include "testing/local_http_server.h"
 
@@ -62,6 +63,19 @@ TEST_F(McpHttpSession, AnAddressWithoutAnMcpServerFails) {
   auto nowhere = connect(McpHttpConnection{"http://127.0.0.1:" + std::to_string(quorvex::testing::unused_local_port()) + "/mcp", {}});
   ASSERT_FALSE(nowhere.ok());
   EXPECT_EQ(nowhere.error().rfind("initialize: HTTP request failed: ", 0), 0u) << nowhere.error();
+}
+
+TEST_F(McpHttpSession, TheRegistryFallsBackToTheOlderTransport) {
+  quorvex::testing::EverythingHttpServer server(servers_, "sse");
+  Registry registry(services());
+  const McpConnection connection = McpHttpConnection{server.url(), {}};
+  auto tools = run<Result<std::vector<McpTool>>>([&]() -> runtime::Task<Result<std::vector<McpTool>>> {
+    auto opening = open_mcp_session_tools(registry, "everything", "Everything", connection);
+    co_return co_await std::move(opening);
+  });
+  ASSERT_TRUE(tools.ok()) << tools.error();
+  EXPECT_FALSE(tools->empty());
+  registry.close_all_now();
 }
 
 }  // namespace

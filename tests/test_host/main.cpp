@@ -9,7 +9,9 @@
 //        {"event": "<name>", "target": "<label>" or null, "payload": <value>}
 //
 // The command "test_host_stream_reply" is the host's own (stream_reply_command.h): one streamed
-// model reply through a turn's stream feed, for tests of the feed events.
+// model reply through a turn's stream feed, for tests of the feed events. So are
+// "test_host_mcp_open" and "test_host_mcp_call" (mcp_session_commands.h): an MCP session opened
+// in the application's registry and a tool called through it, as a chat turn's MCP tool does.
 //
 // One JSON value per line, read with the record engine, so a line nesting
 // deeper than a record may is refused like any malformed line; the id is
@@ -45,6 +47,7 @@
 #include "shell/app.h"
 #include "support/diag.h"
 #include "support/json.h"
+#include "mcp_session_commands.h"
 #include "stream_reply_command.h"
 
 namespace {
@@ -210,7 +213,8 @@ void handle_line(const std::string& line, quorvex::shell::App& app, HeadlessBack
   };
   call.responder = quorvex::shell::Responder(std::move(answer_call));
   pending.add();
-  if (stream_replies.take(app, call)) return;  // the host's own command, not the page's
+  if (stream_replies.take(app, call)) return;  // the host's own commands, not the page's
+  if (quorvex::test_host::take_mcp_session_command(app, call)) return;
   app.run_on_main_thread([&app, call = std::move(call)]() mutable { app.dispatch(std::move(call)); });
 }
 
