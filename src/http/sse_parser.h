@@ -34,12 +34,12 @@ class SseParser {
   void take_line(std::string_view line, const std::function<void(SseEvent event)>& on_event);
 
   std::size_t max_event_bytes_;
-  std::string line_;         // the unfinished line
-  SseEvent pending_;         // the event its lines so far make
-  bool has_data_ = false;    // `pending_` has a data line
+  std::string line_;       // the unfinished line
+  SseEvent pending_;       // the event its lines so far make
+  bool has_data_ = false;  // `pending_` has a data line
   std::size_t event_bytes_ = 0;
-  bool after_cr_ = false;    // the last byte was a "\r": a "\n" right after it ends no line
-  bool started_ = false;     // past a leading byte order mark (or what would have been one)
+  bool after_cr_ = false;     // the last byte was a "\r": a "\n" right after it ends no line
+  bool started_ = false;      // past a leading byte order mark (or what would have been one)
   std::size_t bom_seen_ = 0;  // bytes of the mark seen so far
   bool failed_ = false;
 };

@@ -56,6 +56,7 @@ struct HttpCore {
 
   std::mutex mutex;
   bool closed = false;
+  bool stopping = false;  // stop() has begun
   bool stopped = false;
   std::optional<std::string> session_id;
   std::string protocol_version;
@@ -135,6 +136,14 @@ struct HttpCore {
     }
     request.cancel = exchange_token(request_id);
     return request;
+  }
+
+  // True for the first caller only.
+  bool begin_stop() {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (stopping) return false;
+    stopping = true;
+    return true;
   }
 
   void finish_stop() {
@@ -224,11 +233,11 @@ class StreamableHttpTransport final : public McpTransport {
   }
 
   void stop() override {
+    if (!core_->begin_stop()) return;
     std::optional<std::string> session;
     std::string version;
     {
       std::lock_guard<std::mutex> lock(core_->mutex);
-      if (core_->stopped) return;
       session = core_->session_id;
       version = core_->protocol_version;
     }
@@ -291,7 +300,8 @@ class StreamableHttpTransport final : public McpTransport {
       }
       core.deliver(std::move(parsed->value), id, exchange.reply_seen);
     }
-    if (id && !exchange.reply_seen) fail("MCP server answered without a reply (" + describe_status(exchange.status, "") + ")");
+    if (id && !exchange.reply_seen)
+      fail("MCP server answered without a reply (" + describe_status(exchange.status, "") + ")");
   }
 
   std::shared_ptr<HttpCore> core_;
@@ -299,7 +309,7 @@ class StreamableHttpTransport final : public McpTransport {
 
 // The legacy transport's state on the loop's thread and beside it.
 struct LegacyCore : HttpCore {
-  std::optional<std::string> endpoint;  // under `mutex`
+  std::optional<std::string> endpoint;                                      // under `mutex`
   std::vector<std::pair<std::string, std::optional<std::int64_t>>> queued;  // sent before the endpoint was known
 };
 
@@ -370,10 +380,7 @@ class LegacySseTransport final : public McpTransport {
   void abandon(std::int64_t request_id) override { core_->abandon(request_id); }
 
   void stop() override {
-    {
-      std::lock_guard<std::mutex> lock(core_->mutex);
-      if (core_->stopped) return;
-    }
+    if (!core_->begin_stop()) return;
     core_->stop.cancel();
     core_->close("MCP session closed");
     core_->finish_stop();
@@ -420,14 +427,12 @@ class LegacySseTransport final : public McpTransport {
     };
     // The reply comes on the event stream; the POST only says whether the message was taken.
     http::TransferDone done = [core, exchange](http::HttpOutcome outcome) {
+      core->forget_exchange(exchange->request_id);
+      if (!exchange->request_id) return;
       if (exchange->status != 0 && !is_success(exchange->status)) {
-        core->forget_exchange(exchange->request_id);
-        if (exchange->request_id) {
-          core->events.request_failed(*exchange->request_id, describe_status(exchange->status, exchange->body));
-        }
+        core->events.request_failed(*exchange->request_id, describe_status(exchange->status, exchange->body));
       } else if (!outcome.ok() && outcome.failure->kind != http::HttpFailureKind::body) {
-        core->forget_exchange(exchange->request_id);
-        if (exchange->request_id) core->events.request_failed(*exchange->request_id, describe_failure(*outcome.failure));
+        core->events.request_failed(*exchange->request_id, describe_failure(*outcome.failure));
       }
     };
     core->launch.transfers.start(std::move(request), std::move(body), std::move(done));

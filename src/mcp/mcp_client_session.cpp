@@ -1,11 +1,14 @@
 #include "mcp/mcp_client_session.h"
 
+#include <boost/system/system_error.hpp>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <utility>
 #include <vector>
 
-#include <boost/system/system_error.hpp>
-
 #include "mcp/mcp_protocol.h"
+#include "runtime/detail/waiter.h"
 #include "runtime/timer.h"
 
 namespace quorvex::mcp {
@@ -244,8 +247,9 @@ runtime::Task<void> McpClientSession::close() {
   if (ec) throw boost::system::system_error(ec);
 }
 
-void McpClientSession::close_now() {
-  core_->transport->stop();
+void McpClientSession::begin_close() { core_->transport->stop(); }
+
+void McpClientSession::wait_closed() {
   std::unique_lock<std::mutex> lock(core_->mutex);
   core_->stopped_changed.wait(lock, [this] { return core_->stopped; });
 }

@@ -9,17 +9,13 @@
 // ends the transport (for a child process: its whole process group) and waits until that is done.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "mcp/mcp_transport.h"
 #include "runtime/cancellation.h"
-#include "runtime/detail/waiter.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -63,8 +59,14 @@ class McpClientSession : public std::enable_shared_from_this<McpClientSession> {
 
   // Ends the connection and waits until the transport has let everything go. Idempotent.
   runtime::Task<void> close();
-  // The same, blocking the calling thread (at exit; never on a runtime worker).
-  void close_now();
+  // The same in two steps, blocking the calling thread in the second (at exit; never on a runtime
+  // worker): ending many sessions at once, then waiting for each.
+  void begin_close();
+  void wait_closed();
+  void close_now() {
+    begin_close();
+    wait_closed();
+  }
 
   // True once the connection has ended (the server went away, or close()).
   bool closed() const;

@@ -10,9 +10,7 @@ namespace {
 using records::stored::McpServerOrigin;
 using records::stored::McpServerPayload;
 
-std::string trimmed_or_empty(const std::optional<std::string>& text) {
-  return text ? trimmed(*text) : std::string();
-}
+std::string trimmed_or_empty(const std::optional<std::string>& text) { return text ? trimmed(*text) : std::string(); }
 
 bool selects_http(const McpServerPayload& server) {
   const std::string transport = ascii_lower(trimmed_or_empty(server.transport));

@@ -7,8 +7,8 @@ namespace quorvex::mcp {
 std::string render_mcp_content_text(const std::vector<Json>& items) {
   std::vector<std::string> pieces;
   for (const Json& item : items) {
-    const bool text_item = item.is_object() && item.value("type", Json()) == "text" && item.contains("text") &&
-                           item["text"].is_string();
+    const bool text_item =
+        item.is_object() && item.value("type", Json()) == "text" && item.contains("text") && item["text"].is_string();
     if (text_item) {
       pieces.push_back(item["text"].get<std::string>());
       continue;

@@ -13,8 +13,8 @@
 namespace quorvex::mcp {
 
 // The protocol versions offered on a first connection, newest first, and the one asked for.
-inline constexpr std::string_view kOfferedProtocolVersions[] = {"2026-07-28", "2025-11-25", "2025-06-18",
-                                                                "2025-03-26", "2024-11-05"};
+inline constexpr std::string_view kOfferedProtocolVersions[] = {"2026-07-28", "2025-11-25", "2025-06-18", "2025-03-26",
+                                                                "2024-11-05"};
 inline constexpr std::string_view kPreferredProtocolVersion = "2025-11-25";
 // What a legacy handshake asks for: the oldest version, whose servers know no other.
 inline constexpr std::string_view kLegacyProtocolVersion = "2024-11-05";

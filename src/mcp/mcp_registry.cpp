@@ -83,9 +83,15 @@ void Registry::close_all_now() {
     std::lock_guard<std::mutex> lock(opened_mutex_);
     opened.swap(opened_);
   }
+  // Every server is asked to end first, so their grace periods run side by side.
+  std::vector<McpSessionHandle> closing;
   for (const auto& each : opened) {
-    if (auto session = each.lock()) session->close_now();
+    if (auto session = each.lock()) {
+      session->begin_close();
+      closing.push_back(std::move(session));
+    }
   }
+  for (const auto& session : closing) session->wait_closed();
 }
 
 std::shared_ptr<Registry> new_mcp_registry(McpClientServices services) {
@@ -93,8 +99,7 @@ std::shared_ptr<Registry> new_mcp_registry(McpClientServices services) {
 }
 
 runtime::Task<Result<std::vector<McpTool>>> open_mcp_session_tools(Registry& registry, std::string server_id,
-                                                                   std::string display_name,
-                                                                   McpConnection connection) {
+                                                                   std::string display_name, McpConnection connection) {
   server_id = trimmed(server_id);
   auto sessions = co_await registry.sessions.lock();
   auto opening = open_locked(registry, *sessions, server_id, display_name, connection);

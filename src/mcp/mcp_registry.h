@@ -31,7 +31,7 @@ struct McpSessionEntry {
   std::optional<std::string> last_error;  // why the last attempt failed; none after a success
   McpSessionHandle session;               // null after a failure
   bool failed = false;
-  bool reconnect = false;                 // the next use connects afresh
+  bool reconnect = false;  // the next use connects afresh
 
   bool live() const;
 };
@@ -75,8 +75,7 @@ std::shared_ptr<Registry> new_mcp_registry(McpClientServices services);
 // error text ("MCP server `<display_name>` failed to connect" when no text is at hand), which the
 // next use retries. The registry's mutex is held for this and released before it returns.
 runtime::Task<Result<std::vector<McpTool>>> open_mcp_session_tools(Registry& registry, std::string server_id,
-                                                                   std::string display_name,
-                                                                   McpConnection connection);
+                                                                   std::string display_name, McpConnection connection);
 
 // mcp_session_handle: a copy of the client handle of the live session of `server_id`; null when
 // there is none. The caller uses it without the registry's mutex.

@@ -5,9 +5,10 @@
 #include <cerrno>
 #include <system_error>
 
+#include "mcp/private_folder.h"
 #include "support/files.h"
-#include "support/os_error.h"
 #include "support/json.h"
+#include "support/os_error.h"
 #include "support/text.h"
 
 namespace quorvex::mcp {
@@ -17,17 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr auto kPrivateFile = fs::perms::owner_read | fs::perms::owner_write;
-
-// The folder, created when missing, readable by the user alone.
-Status ensure_private_folder(const fs::path& folder) {
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return Err("Failed to create the MCP setup folder: " + os_err(error.value()).message);
-  if (::chmod(folder.c_str(), 0700) != 0) {
-    return Err("Failed to protect the MCP setup folder: " + os_err(errno).message);
-  }
-  return {};
-}
 
 McpSecrets secrets_from(const Json& document) {
   McpSecrets secrets;
@@ -56,7 +46,9 @@ Result<McpSecrets> McpSecretStore::load_locked() {
 }
 
 Status McpSecretStore::save_locked(const McpSecrets& secrets) {
-  if (auto folder = ensure_private_folder(root_); !folder.ok()) return folder;
+  if (auto folder = ensure_private_folder(root_); !folder.ok()) {
+    return Err("Failed to create the MCP setup folder: " + folder.error());
+  }
   Json document = Json::object();
   for (const auto& [server, values] : secrets) {
     Json kept = Json::object();

@@ -1,7 +1,6 @@
 #include "mcp/mcp_setup_job.h"
 
 #include <poll.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "mcp/mcp_setup_job_files.h"
+#include "mcp/private_folder.h"
 #include "platform/child_process.h"
 #include "support/diag.h"
 #include "support/files.h"
@@ -42,21 +42,13 @@ std::optional<std::string> given(const std::optional<std::string>& value) {
   return text;
 }
 
-Status ensure_private_folder(const fs::path& folder) {
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return Err(os_err(error.value()).message);
-  if (::chmod(folder.c_str(), 0700) != 0) return os_err(errno);
-  return {};
-}
-
 // A job ready to launch: its folder is made and its inputs are written.
 struct PreparedJob {
   std::string job_id;
   fs::path dir;
-  std::vector<std::string> args;                            // after the program
-  std::vector<std::pair<std::string, std::string>> env;    // the LLM settings
-  std::optional<std::string> api_key;                       // kept out of every text relayed
+  std::vector<std::string> args;                         // after the program
+  std::vector<std::pair<std::string, std::string>> env;  // the LLM settings
+  std::optional<std::string> api_key;                    // kept out of every text relayed
 };
 
 // The text with every occurrence of the key replaced.
@@ -102,16 +94,15 @@ Result<PreparedJob> prepare_job(const McpSetupSettings& settings, const McpSetup
   };
 
   Json inputs = Json::object();
-  const std::pair<const char*, const std::optional<std::string>*> recorded[] = {
-      {"id", &input.id},
-      {"name", &input.name},
-      {"notes", &input.notes},
-      {"description", &input.description},
-      {"openapiUrl", &input.openapi_url},
-      {"apiReference", &input.api_reference},
-      {"docsUrl", &input.docs_url},
-      {"llmBaseUrl", &input.llm_base_url},
-      {"llmModel", &input.llm_model}};
+  const std::pair<const char*, const std::optional<std::string>*> recorded[] = {{"id", &input.id},
+                                                                                {"name", &input.name},
+                                                                                {"notes", &input.notes},
+                                                                                {"description", &input.description},
+                                                                                {"openapiUrl", &input.openapi_url},
+                                                                                {"apiReference", &input.api_reference},
+                                                                                {"docsUrl", &input.docs_url},
+                                                                                {"llmBaseUrl", &input.llm_base_url},
+                                                                                {"llmModel", &input.llm_model}};
   for (const auto& [key, value] : recorded) {
     if (auto text = given(*value)) inputs[key] = *text;
   }

@@ -42,9 +42,9 @@ inline constexpr const char* kJobDirectoryNotFound = "Job directory not found.";
 inline constexpr const char* kNoFinalJobState = "Builder process exited without a final job state.";
 
 struct McpSetupSettings {
-  std::filesystem::path root;                       // the MCP setup folder (mcp_setup_root_dir)
+  std::filesystem::path root;                            // the MCP setup folder (mcp_setup_root_dir)
   std::string builder_program = kDefaultBuilderProgram;  // a name looked up on `search_path`, or a path
-  std::string search_path;                          // PATH
+  std::string search_path;                               // PATH
 };
 
 // mcp_setup_root_dir: `mcp-setup` in the application's data folder, created (mode 0700) when missing.

@@ -13,13 +13,13 @@ namespace quorvex::mcp {
 
 // What job.json (or the builder's result, of the same shape) says.
 struct JobFacts {
-  std::string job_id;                      // `jobId`; empty when none
-  std::optional<std::string> phase;        // `phase`
-  std::optional<std::string> error;        // `error`
-  std::optional<std::string> server_path;  // `/artifacts/server`
-  std::optional<std::string> mcp_dir;      // `/artifacts/mcp`, else the folder of the server path
+  std::string job_id;                       // `jobId`; empty when none
+  std::optional<std::string> phase;         // `phase`
+  std::optional<std::string> error;         // `error`
+  std::optional<std::string> server_path;   // `/artifacts/server`
+  std::optional<std::string> mcp_dir;       // `/artifacts/mcp`, else the folder of the server path
   std::optional<std::uint32_t> tool_count;  // `/meta/toolCount`, else `/meta/smoke/toolCount`
-  std::optional<Json> meta;                // `meta`
+  std::optional<Json> meta;                 // `meta`
 };
 JobFacts job_facts(const Json& document);
 

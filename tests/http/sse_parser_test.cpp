@@ -26,12 +26,16 @@ TEST(SseParser, ReadsEventsWhereverTheBytesAreCut) {
   } cases[] = {
       {"two data lines join", "data: a\ndata:  b\n\n", {{"", "a\n b", ""}}},
       {"named with id", "event: endpoint\nid: 7\ndata: /message?s=1\n\n", {{"endpoint", "/message?s=1", "7"}}},
-      {"crlf and cr line ends", "data: one\r\n\r\ndata: two\r\rdata: three\n\n",
+      {"crlf and cr line ends",
+       "data: one\r\n\r\ndata: two\r\rdata: three\n\n",
        {{"", "one", ""}, {"", "two", ""}, {"", "three", ""}}},
       {"comments, retry and unknown fields skipped", ": keep-alive\nretry: 10\nfoo: bar\ndata: x\n\n", {{"", "x", ""}}},
       {"no data, no event", "event: ping\n\ndata\n\n", {{"", "", ""}}},
       {"unfinished event is held", "data: done\n\ndata: half", {{"", "done", ""}}},
-      {"byte order mark at the start", "\xEF\xBB\xBF" "data: x\n\n", {{"", "x", ""}}},
+      {"byte order mark at the start",
+       "\xEF\xBB\xBF"
+       "data: x\n\n",
+       {{"", "x", ""}}},
   };
   for (const auto& each : cases) {
     for (std::size_t piece : {std::size_t{1}, std::size_t{3}, each.stream.size()}) {

@@ -18,8 +18,11 @@ TEST_P(McpConformance, ClientScenarioPasses) {
   if (!servers) GTEST_SKIP() << quorvex::testing::kMcpServersMissing;
   quorvex::testing::TempDir results;  // the suite writes its results/ folder here
   quorvex::testing::ChildOptions options;
-  options.args = {servers->conformance.string(), "client", "--command",
-                  quorvex::testing::built_program("quorvex-mcp-conformance-client").string(), "--scenario",
+  options.args = {servers->conformance.string(),
+                  "client",
+                  "--command",
+                  quorvex::testing::built_program("quorvex-mcp-conformance-client").string(),
+                  "--scenario",
                   GetParam()};
   options.cwd = results.path();
   options.timeout = std::chrono::seconds(120);

@@ -82,7 +82,8 @@ TEST(McpServerConnection, ARecordFromTheRemoteGatewayNeverStartsAProgram) {
   remote.origin = McpServerOrigin::kRemoteGateway;
   auto refused = mcp_server_connection(remote, {{"API_KEY", "secret-value"}});
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(), "MCP server `weather` came from a remote device; it cannot start a program on this computer.");
+  EXPECT_EQ(refused.error(),
+            "MCP server `weather` came from a remote device; it cannot start a program on this computer.");
   EXPECT_EQ(refused.error().find("secret-value"), std::string::npos);
 
   // An address is still reachable from a remote device's configuration.

@@ -60,7 +60,8 @@ TEST_F(McpHttpSession, AnAddressWithoutAnMcpServerFails) {
   ASSERT_FALSE(broken.ok());
   EXPECT_EQ(broken.error(), "initialize: HTTP 500 Internal Server Error: MCP error -32000: broken");
 
-  auto nowhere = connect(McpHttpConnection{"http://127.0.0.1:" + std::to_string(quorvex::testing::unused_local_port()) + "/mcp", {}});
+  auto nowhere = connect(
+      McpHttpConnection{"http://127.0.0.1:" + std::to_string(quorvex::testing::unused_local_port()) + "/mcp", {}});
   ASSERT_FALSE(nowhere.ok());
   EXPECT_EQ(nowhere.error().rfind("initialize: HTTP request failed: ", 0), 0u) << nowhere.error();
 }

@@ -5,7 +5,6 @@
 #include "mcp/mcp_registry.h"
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <atomic>
@@ -148,7 +147,8 @@ TEST_F(McpRegistryTest, AToolCallRunsWithoutTheRegistryMutex) {
   auto hung_done = hung_outcome.get_future();
   runtime_.spawn([&hung_outcome, slow]() -> runtime::Task<void> {
     std::string tool = "hang";
-    auto waiting = call_mcp_tool(slow, std::move(tool), Json::object(), std::chrono::milliseconds(60'000), std::nullopt);
+    auto waiting =
+        call_mcp_tool(slow, std::move(tool), Json::object(), std::chrono::milliseconds(60'000), std::nullopt);
     hung_outcome.set_value(co_await std::move(waiting));
   });
 

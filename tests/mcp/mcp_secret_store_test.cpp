@@ -3,7 +3,6 @@
 #include "mcp/mcp_secret_store.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 

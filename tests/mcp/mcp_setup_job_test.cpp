@@ -4,7 +4,6 @@
 #include "mcp/mcp_setup_job.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <chrono>
@@ -107,9 +106,9 @@ TEST_F(McpSetupJobTest, ARunBuildsAndAnswersWhatTheBuilderMade) {
   const Json& meta = *run->meta;
   const std::vector<std::string> args = meta["args"];
   EXPECT_EQ(args, (std::vector<std::string>{"--job-dir", dir.string(), "--description-file",
-                                            (dir / "description.md").string(), "--docs",
-                                            "https://weather.test/docs", "--name", "Weather", "--id", "weather",
-                                            "--notes-file", (dir / "notes.md").string()}));
+                                            (dir / "description.md").string(), "--docs", "https://weather.test/docs",
+                                            "--name", "Weather", "--id", "weather", "--notes-file",
+                                            (dir / "notes.md").string()}));
   EXPECT_EQ(meta["model"], "openai/gpt-test");
   EXPECT_EQ(meta["openrouterModel"], "openai/gpt-test");
   EXPECT_EQ(meta["baseUrl"], "https://llm.test/v1");
@@ -147,9 +146,7 @@ TEST_F(McpSetupJobTest, AnOpenApiAddressIsPassedAloneAndNothingAtAllIsRefused) {
   McpSetupRunInput nothing;
   nothing.name = "Weather";
   nothing.description = "   ";
-  auto jobs = [&] {
-    return std::distance(fs::directory_iterator(settings_.root / "jobs"), fs::directory_iterator());
-  };
+  auto jobs = [&] { return std::distance(fs::directory_iterator(settings_.root / "jobs"), fs::directory_iterator()); };
   const auto before = jobs();
   auto refused = run_mcp_setup_job(settings_, nothing);
   ASSERT_FALSE(refused.ok());
@@ -233,10 +230,10 @@ TEST_F(McpSetupJobTest, OnlyThisSetupFoldersJobsAreRead) {
   ASSERT_TRUE(run.ok()) << run.error();
   quorvex::testing::TempDir elsewhere;
   std::ofstream(elsewhere.path() / "job.json") << R"({"jobId":"x","phase":"ready"})";
-  for (const std::string& job_dir : {std::string(""), std::string("  "), (settings_.root / "jobs" / "nope").string(),
-                                     elsewhere.path().string(), (settings_.root / "jobs").string(),
-                                     (fs::path(run->job_dir) / "mcp").string(), std::string("relative/dir"),
-                                     (settings_.root / "jobs" / ".." / "jobs" / ".." / "..").string()}) {
+  for (const std::string& job_dir :
+       {std::string(""), std::string("  "), (settings_.root / "jobs" / "nope").string(), elsewhere.path().string(),
+        (settings_.root / "jobs").string(), (fs::path(run->job_dir) / "mcp").string(), std::string("relative/dir"),
+        (settings_.root / "jobs" / ".." / "jobs" / ".." / "..").string()}) {
     auto snapshot = mcp_setup_job_snapshot(settings_, job_dir);
     ASSERT_FALSE(snapshot.ok()) << job_dir;
     EXPECT_EQ(snapshot.error(), "Job directory not found.") << job_dir;

@@ -2,12 +2,12 @@
 // standard streams, and the scripted fixture server for what they do not show on demand (pages of
 // tools, a server that dies mid-call or never answers, a server's own requests).
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <signal.h>
 #include <string>
 #include <thread>
 

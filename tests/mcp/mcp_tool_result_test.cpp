@@ -16,14 +16,15 @@ TEST(McpToolResult, TurnsTheResultIntoOneTextOrAnError) {
     bool ok;
     std::string text;
   } cases[] = {
-      {"two text items", Json::parse(R"({"content":[{"type":"text","text":"  a"},{"type":"text","text":"b  "}]})"), true,
-       "a\nb"},
+      {"two text items", Json::parse(R"({"content":[{"type":"text","text":"  a"},{"type":"text","text":"b  "}]})"),
+       true, "a\nb"},
       {"an image alone", Json{{"content", {image}}}, true,
        "{\n  \"data\": \"iVBO\",\n  \"mimeType\": \"image/png\",\n  \"type\": \"image\"\n}"},
       {"structured content only", Json{{"content", Json::array()}, {"structuredContent", {{"ok", true}}}}, true,
        "{\n  \"ok\": true\n}"},
-      {"text and structured content", Json::parse(R"({"content":[{"type":"text","text":"t"}],"structuredContent":{"n":1}})"),
-       true, "t\n{\n  \"n\": 1\n}"},
+      {"text and structured content",
+       Json::parse(R"({"content":[{"type":"text","text":"t"}],"structuredContent":{"n":1}})"), true,
+       "t\n{\n  \"n\": 1\n}"},
       {"structured null adds nothing", Json{{"content", Json::array()}, {"structuredContent", nullptr}}, false,
        "MCP tool `lookup` returned no content. Refusing hollow success."},
       {"blank text only", Json::parse(R"({"content":[{"type":"text","text":"   "}]})"), false,

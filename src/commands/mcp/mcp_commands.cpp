@@ -71,8 +71,7 @@ runtime::Task<void> mcp_setup_start(shell::InvokeCall call, McpSetupRunInput inp
   if (reject_on_error(call, sink)) co_return;
   auto job = [settings = std::move(settings).value(), sink = std::move(sink).value(),
               input = std::move(input)]() -> Result<JsonText> {
-    return written_as(mcp::start_mcp_setup_job(*settings, sink, input),
-                      records::stored::write_mcp_setup_start_result);
+    return written_as(mcp::start_mcp_setup_job(*settings, sink, input), records::stored::write_mcp_setup_start_result);
   };
   co_await answer_from_blocking_pool(call, "Setup MCP start join failed: ", std::move(job));
 }

@@ -3,7 +3,6 @@
 // `vantor_mcp_disconnect`, the credential commands (a stored value reaches the server's
 // environment and nothing else), and the setup commands with a stand-in builder.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -64,8 +63,8 @@ class McpCommandsHost : public testing::HostTest {
 };
 
 TEST_F(McpCommandsHost, SessionsOpenListCallAndDisconnectLeavingNoProcess) {
-  const Json everything = answer_value(
-      host().call("test_host_mcp_open", {{"server", node_server("everything", {servers_.everything.string(), "stdio"})}}));
+  const Json everything = answer_value(host().call(
+      "test_host_mcp_open", {{"server", node_server("everything", {servers_.everything.string(), "stdio"})}}));
   EXPECT_TRUE(has(tool_names(everything), "echo"));
   EXPECT_TRUE(has(tool_names(everything), "get-structured-content"));
 
@@ -76,11 +75,12 @@ TEST_F(McpCommandsHost, SessionsOpenListCallAndDisconnectLeavingNoProcess) {
   EXPECT_TRUE(has(tool_names(filesystem), "read_text_file"));
   EXPECT_TRUE(has(tool_names(filesystem), "list_allowed_directories"));
 
-  EXPECT_EQ(answer_value(host().call("test_host_mcp_call",
-                                     {{"serverId", "everything"}, {"tool", "echo"}, {"arguments", {{"message", "hi"}}}})),
-            "Echo: hi");
-  const Json allowed = answer_value(
-      host().call("test_host_mcp_call", {{"serverId", "files"}, {"tool", "list_allowed_directories"}}));
+  EXPECT_EQ(
+      answer_value(host().call("test_host_mcp_call",
+                               {{"serverId", "everything"}, {"tool", "echo"}, {"arguments", {{"message", "hi"}}}})),
+      "Echo: hi");
+  const Json allowed =
+      answer_value(host().call("test_host_mcp_call", {{"serverId", "files"}, {"tool", "list_allowed_directories"}}));
   EXPECT_NE(allowed.get<std::string>().find(folder), std::string::npos) << allowed;
   EXPECT_EQ(marked_processes().size(), 2u);
 
@@ -95,7 +95,8 @@ TEST_F(McpCommandsHost, SessionsOpenListCallAndDisconnectLeavingNoProcess) {
 }
 
 TEST_F(McpCommandsHost, ASessionLeftOpenEndsWithTheApplication) {
-  answer_value(host().call("test_host_mcp_open", {{"server", node_server("left", {servers_.everything.string(), "stdio"})}}));
+  answer_value(
+      host().call("test_host_mcp_open", {{"server", node_server("left", {servers_.everything.string(), "stdio"})}}));
   ASSERT_EQ(marked_processes().size(), 1u);
   EXPECT_EQ(host().close_and_wait().exit_code, 0);
   EXPECT_TRUE(marked_processes().empty());
@@ -143,7 +144,9 @@ TEST_F(McpCommandsHost, StoredSecretsReachTheServerAndNothingElse) {
 }
 
 TEST_F(McpCommandsHost, TheSetupCommandsRunStartAndReadJobs) {
-  const Json input{{"name", "Weather"}, {"description", "A weather API"}, {"llmApiKey", "sk-host-test"},
+  const Json input{{"name", "Weather"},
+                   {"description", "A weather API"},
+                   {"llmApiKey", "sk-host-test"},
                    {"llmModel", "openai/gpt-test"}};
   const Json run = answer_value(host().call("vantor_mcp_setup_run", {{"input", input}}));
   EXPECT_EQ(run["phase"], "ready");
@@ -172,7 +175,8 @@ TEST_F(McpCommandsHost, TheSetupCommandsRunStartAndReadJobs) {
             "Job directory not found.");
   EXPECT_EQ(answer_error(host().call("vantor_mcp_setup_run", {{"input", {{"name", "Weather"}}}})),
             "Paste anything you know about the API (name, docs link, features).");
-  const Json unnamed = answer_value(host().call("vantor_mcp_setup_start", {{"input", {{"docsUrl", "https://x.test"}}}}));
+  const Json unnamed =
+      answer_value(host().call("vantor_mcp_setup_start", {{"input", {{"docsUrl", "https://x.test"}}}}));
   EXPECT_EQ(unnamed["name"], nullptr);
   ASSERT_TRUE(host().next_event("vantor://mcp-setup-job-settled").has_value());
 }

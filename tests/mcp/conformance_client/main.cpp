@@ -36,8 +36,8 @@ runtime::Task<Result<std::string>> exercise(std::string url, std::string scenari
   if (scenario == "tools_call") {
     std::string tool = "add_numbers";
     Json arguments{{"a", 5}, {"b", 3}};
-    auto call = mcp::call_mcp_tool(*session, std::move(tool), std::move(arguments), std::chrono::seconds(20),
-                                   std::nullopt);
+    auto call =
+        mcp::call_mcp_tool(*session, std::move(tool), std::move(arguments), std::chrono::seconds(20), std::nullopt);
     auto sum = co_await std::move(call);
     if (!sum.ok()) {
       co_await (*session)->close();

@@ -17,8 +17,9 @@ TEST(McpSetupResults, TheRunResultWritesEveryKeyInOrder) {
             R"("authType":null,"toolCount":0,"blueprintId":null,"blueprintName":null,"error":"no blueprint",)"
             R"("meta":null})");
 
-  McpSetupRunResult ready{"ready", "j2", "/d/j2", "/d/j2/mcp/server.js", "/d/j2/mcp", "API_KEY", "bearer", 12,
-                          "bp", "Weather", std::nullopt, Json{{"z", 1}, {"a", {1, 2}}}};
+  McpSetupRunResult ready{"ready",     "j2",      "/d/j2",      "/d/j2/mcp/server.js",
+                          "/d/j2/mcp", "API_KEY", "bearer",     12,
+                          "bp",        "Weather", std::nullopt, Json{{"z", 1}, {"a", {1, 2}}}};
   EXPECT_EQ(write_mcp_setup_run_result(ready).value(),
             R"({"phase":"ready","jobId":"j2","jobDir":"/d/j2","serverPath":"/d/j2/mcp/server.js","mcpDir":"/d/j2/mcp",)"
             R"("authEnvKey":"API_KEY","authType":"bearer","toolCount":12,"blueprintId":"bp","blueprintName":"Weather",)"
