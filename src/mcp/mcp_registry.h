@@ -40,6 +40,9 @@ struct McpSessions {
   std::map<std::string, McpSessionEntry> by_server;  // by the server id as configured, trimmed
 };
 
+// Registry: the managed state object, created empty at start-up with the services its sessions use.
+// `sessions` is locked only to find, open, mark or remove entries (the operations below do so); a tool
+// call never runs under it.
 class Registry {
  public:
   explicit Registry(McpClientServices services = {});
@@ -62,6 +65,9 @@ class Registry {
   std::mutex opened_mutex_;
   std::vector<std::weak_ptr<McpClientSession>> opened_;
 };
+
+// The registry's earlier name.
+using McpRegistry = Registry;
 
 // A registry for the application, with the services its sessions use.
 std::shared_ptr<Registry> new_mcp_registry(McpClientServices services);
