@@ -11,9 +11,11 @@
 // The commands "test_host_stream_reply" (stream_reply_command.h: one streamed model reply through a
 // turn's stream feed, for tests of the feed events), "test_host_tool_round"
 // (tool_round_command.h: one round of tool calls through the agent tool dispatcher),
-// "test_host_start_chat_terminal" (chat_terminal_command.h: a terminal session owned by a chat) and
+// "test_host_start_chat_terminal" (chat_terminal_command.h: a terminal session owned by a chat),
 // "test_host_turn_gate" (turn_gate_command.h: one gate of a chat turn, the quality gate, the
-// reasoning condenser or the automatic build verification) are the host's own.
+// reasoning condenser or the automatic build verification), "test_host_mcp_open" and
+// "test_host_mcp_call" (mcp_session_commands.h: an MCP session opened in the application's registry
+// and a tool called through it, as a chat turn's MCP tool does) are the host's own.
 //
 // One JSON value per line, read with the record engine, so a line nesting
 // deeper than a record may is refused like any malformed line; the id is
@@ -50,6 +52,7 @@
 #include "support/diag.h"
 #include "support/json.h"
 #include "chat_terminal_command.h"
+#include "mcp_session_commands.h"
 #include "stream_reply_command.h"
 #include "tool_round_command.h"
 #include "turn_gate_command.h"
@@ -221,7 +224,8 @@ void handle_line(const std::string& line, quorvex::shell::App& app, HeadlessBack
   pending.add();
   // The host's own commands, not the page's.
   if (stream_replies.take(app, call) || tool_rounds.take(app, call) || turn_gates.take(app, call) ||
-      quorvex::test_host::take_chat_terminal_start(app, call)) {
+      quorvex::test_host::take_chat_terminal_start(app, call) ||
+      quorvex::test_host::take_mcp_session_command(app, call)) {
     return;
   }
   app.run_on_main_thread([&app, call = std::move(call)]() mutable { app.dispatch(std::move(call)); });
