@@ -23,8 +23,11 @@ export function GetStartedStage() {
     };
   }, []);
 
+  // Marks for the start-up measurement: mounted, and drawn (after the next frame).
   useEffect(() => {
-    performance.mark?.('quorvex:start-view');
+    if (typeof performance.mark !== 'function') return;
+    performance.mark('quorvex:start-view');
+    requestAnimationFrame(() => requestAnimationFrame(() => performance.mark('quorvex:start-view-painted')));
   }, []);
 
   const openRecent = (row: RecentRow) => {
