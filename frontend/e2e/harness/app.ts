@@ -1,7 +1,7 @@
 // Starts the real application (build/quorvex) under WebKitWebDriver on a
 // fresh data home, answers its folder dialog, and saves screenshots.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { appendFileSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { appendFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -49,6 +49,45 @@ export function makeFolder(home: DataHome, name: string, files: Record<string, s
   return folder;
 }
 
+/** The processes below `pid` (children, grandchildren ...), read from /proc. */
+function descendants(pid: number): number[] {
+  const parents = new Map<number, number[]>();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      parents.set(parent, [...(parents.get(parent) ?? []), Number(entry)]);
+    } catch {
+      // The process ended while we looked.
+    }
+  }
+  const out: number[] = [];
+  const walk = (id: number) => {
+    for (const child of parents.get(id) ?? []) {
+      out.push(child);
+      walk(child);
+    }
+  };
+  walk(pid);
+  return out;
+}
+
+const alive = (pid: number) => existsSync(`/proc/${pid}`) && !readFileSync(`/proc/${pid}/stat`, 'utf8').includes(') Z ');
+
+/** Waits until every process is gone; what is left after the grace is killed. */
+async function reap(pids: number[], graceMs: number): Promise<void> {
+  const deadline = Date.now() + graceMs;
+  while (pids.some(alive) && Date.now() < deadline) await new Promise((resolveWait) => setTimeout(resolveWait, 50));
+  for (const pid of pids.filter(alive)) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // Already gone.
+    }
+  }
+}
+
 function freePort(): Promise<number> {
   return new Promise((resolvePort, reject) => {
     const server = createServer();
@@ -79,8 +118,16 @@ export async function startApp(home: DataHome): Promise<RunningApp> {
   driver.stdout?.on('data', (chunk) => (output += chunk));
   driver.stderr?.on('data', (chunk) => (output += chunk));
   const base = `http://127.0.0.1:${port}`;
-  await waitFor('the WebDriver service', async () => (await fetch(`${base}/status`)).ok, 10000);
-  const session = await newSession(base, { 'webkitgtk:browserOptions': { binary: appBinary, args: [] } });
+  let session: WebDriverSession;
+  try {
+    await waitFor('the WebDriver service', async () => (await fetch(`${base}/status`)).ok, 10000);
+    session = await newSession(base, { 'webkitgtk:browserOptions': { binary: appBinary, args: [] } });
+  } catch (error) {
+    const started = driver.pid ? descendants(driver.pid) : [];
+    driver.kill('SIGTERM');
+    await reap(started, 5000);
+    throw new Error(`the app did not start under WebDriver: ${String(error)}\n${output}`);
+  }
   mkdirSync(artefactsDir, { recursive: true });
   return {
     session,
@@ -95,12 +142,15 @@ export async function startApp(home: DataHome): Promise<RunningApp> {
     },
     log: () => output,
     async stop() {
+      // The app runs below the driver; the next start needs it gone (one instance per data home).
+      const started = driver.pid ? descendants(driver.pid) : [];
       await session.delete();
       driver.kill('SIGTERM');
       await new Promise((resolveExit) => {
         if (driver.exitCode !== null) resolveExit(null);
         else driver.once('exit', () => resolveExit(null));
       });
+      await reap(started, 10000);
     },
   };
 }

@@ -24,6 +24,7 @@ export class WebDriverSession {
   private async call<T>(method: string, path: string, body?: unknown): Promise<T> {
     const response = await fetch(`${this.base}/session/${this.id}${path}`, {
       method,
+      signal: AbortSignal.timeout(30000),
       headers: body === undefined ? undefined : { 'content-type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
     });
@@ -86,13 +87,14 @@ export class WebDriverSession {
   }
 
   async delete(): Promise<void> {
-    await fetch(`${this.base}/session/${this.id}`, { method: 'DELETE' }).catch(() => undefined);
+    await fetch(`${this.base}/session/${this.id}`, { method: 'DELETE', signal: AbortSignal.timeout(10000) }).catch(() => undefined);
   }
 }
 
 export async function newSession(base: string, capabilities: Record<string, unknown>): Promise<WebDriverSession> {
   const response = await fetch(`${base}/session`, {
     method: 'POST',
+    signal: AbortSignal.timeout(30000),
     headers: { 'content-type': 'application/json' },
     body: JSON.stringify({ capabilities: { alwaysMatch: capabilities } }),
   });
