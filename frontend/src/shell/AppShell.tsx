@@ -21,6 +21,7 @@ import {
   tuckWidth as tuckWidthFor,
   type SlideIntent,
 } from './dock';
+import { useDeepLinks } from './deepLinks';
 import { useFullscreenClass, useMenuEvents, usePlatformClasses, useShortcuts } from './desktopEffects';
 import { PrimaryHeader } from './PrimaryHeader';
 import { ShellContext, type ShellContextValue } from './ShellContext';
@@ -174,6 +175,7 @@ export function AppShell() {
 
   const isSplit = useCallback(() => windowViewStore.get().layout === 'columns', []);
   usePlatformClasses(desktop);
+  useDeepLinks(desktop);
   useFullscreenClass(desktop, () => {});
   useShortcuts(desktop, isSplit);
   const menuHandlers = useMemo(
