@@ -23,6 +23,7 @@ import {
 } from './dock';
 import { useDeepLinks } from './deepLinks';
 import { useFullscreenClass, useMenuEvents, usePlatformClasses, useShortcuts } from './desktopEffects';
+import { HelpDocsDialog } from './HelpDocsDialog';
 import { PrimaryHeader } from './PrimaryHeader';
 import { ShellContext, type ShellContextValue } from './ShellContext';
 import { WorkspaceChrome } from './WorkspaceChrome';
@@ -280,6 +281,13 @@ export function AppShell() {
           )}
         </div>
       </div>
+      {helpDocs.open && (
+        <HelpDocsDialog
+          section={helpDocs.section}
+          presentation={helpDocs.presentation}
+          onClose={() => setHelpDocs((h) => ({ ...h, open: false, presentation: 'help' }))}
+        />
+      )}
       {desktop && <DesktopWorkspaceSync />}
     </ShellContext.Provider>
   );
