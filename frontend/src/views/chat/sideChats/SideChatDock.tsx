@@ -28,9 +28,7 @@ function RoomTab({ room, active, landing, seen, onSelect, onArchive }: { room: R
   return (
     <div className="dock-tab" data-room-id={room.id} data-active={active ? 'true' : 'false'} data-landing={landing ? 'true' : 'false'} data-minimized={room.minimized ? 'true' : 'false'}>
       <button type="button" className="dock-tab-main" onClick={onSelect} title={title}>
-        <span className="dock-tab-icon" aria-hidden="true">
-          {paused ? '⏸' : room.roduzazedJobId ? '◆' : '💬'}
-        </span>
+        <span className="dock-tab-icon" data-kind={paused ? 'paused' : room.roduzazedJobId ? 'roduzazed' : 'chat'} aria-hidden="true" />
         <span className={`activity-light activity-${light}`} role="img" aria-label={paused ? 'Roduzazed paused' : LIGHT_LABELS[light]} />
         <span className="dock-tab-title">{title}</span>
       </button>

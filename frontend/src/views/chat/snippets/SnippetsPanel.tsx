@@ -350,7 +350,7 @@ export function SnippetsPanel({ activeThreadId, onAdded }: { activeThreadId: str
               </button>
               <h3>{editing ? 'Edit snippet' : detailHeading(selected)}</h3>
               <button type="button" className="snippets-icon-button" aria-label="Delete snippet" onClick={() => setConfirmOpen(true)}>
-                🗑
+                Delete
               </button>
               <button type="button" className="snippets-icon-button" aria-label="Collapse snippets" onClick={fold}>
                 ×
@@ -472,7 +472,7 @@ export function SnippetsPanel({ activeThreadId, onAdded }: { activeThreadId: str
                         copy(snippet);
                       }}
                     >
-                      {copiedId === snippet.id ? 'Copied' : '⧉'}
+                      {copiedId === snippet.id ? 'Copied' : 'Copy'}
                     </button>
                   </li>
                 ))}
