@@ -61,6 +61,7 @@ export function zoomKeyOf(event: { key: string; ctrlKey: boolean; metaKey: boole
 
 /** The modifier label of the menus' shortcuts: "Ctrl" on Windows and Linux, "⌘" elsewhere. */
 export function modifierLabel(platform: string): string {
-  const name = platform.toLowerCase();
-  return name.includes('win') || name.includes('linux') ? 'Ctrl' : '⌘';
+  const name = platform.trim().toLowerCase();
+  if (name.includes('darwin') || name.includes('mac')) return '⌘';
+  return name.startsWith('win') || name.includes('windows') || name.includes('linux') ? 'Ctrl' : '⌘';
 }
