@@ -22,7 +22,10 @@ import {
   tuckWidth as tuckWidthFor,
   type SlideIntent,
 } from './dock';
+import { useDeepLinks } from './deepLinks';
 import { useFullscreenClass, useMenuEvents, usePlatformClasses, useShortcuts } from './desktopEffects';
+import { HelpDocsDialog } from './HelpDocsDialog';
+import { useWhiteboardPayload, WhiteboardPanel } from './whiteboard/WhiteboardPanel';
 import { PrimaryHeader } from './PrimaryHeader';
 import { ShellContext, type ShellContextValue } from './ShellContext';
 import { WorkspaceChrome } from './WorkspaceChrome';
@@ -74,6 +77,7 @@ export function AppShell() {
     presentation: 'help',
   });
 
+  const [whiteboard, closeWhiteboard] = useWhiteboardPayload();
   const sliding = !dock.collapsed && dock.slideOffset > 0;
 
   useEffect(() => writeLocal(COLLAPSED_KEY, dock.collapsed ? '1' : '0'), [dock.collapsed]);
@@ -175,6 +179,7 @@ export function AppShell() {
 
   const isSplit = useCallback(() => windowViewStore.get().layout === 'columns', []);
   usePlatformClasses(desktop);
+  useDeepLinks(desktop);
   useFullscreenClass(desktop, () => {});
   useShortcuts(desktop, isSplit);
   const menuHandlers = useMemo(
@@ -280,6 +285,20 @@ export function AppShell() {
           )}
         </div>
       </div>
+      {whiteboard && (
+        <WhiteboardPanel
+          payload={whiteboard}
+          onClose={closeWhiteboard}
+          dark={getComputedStyle(document.documentElement).colorScheme !== 'light'}
+        />
+      )}
+      {helpDocs.open && (
+        <HelpDocsDialog
+          section={helpDocs.section}
+          presentation={helpDocs.presentation}
+          onClose={() => setHelpDocs((h) => ({ ...h, open: false, presentation: 'help' }))}
+        />
+      )}
       {desktop && <DesktopWorkspaceSync />}
     </ShellContext.Provider>
   );
