@@ -1,7 +1,7 @@
 // The chat's buttons in the header chrome's tool strip: the new-chat zone
 // (while it is not in the bar), the theme cycle button and the history
 // button (while the files are tucked away or in split view).
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 
 import { useWindowView } from '../../lanes/windowView';
@@ -78,15 +78,33 @@ export function ThemeCycleButton() {
   );
 }
 
+/** Publishes the tool strip's width as `--workspace-chrome-width`, so the header's other controls stay clear of it. */
+function usePublishedWidth(element: HTMLElement | null): void {
+  useLayoutEffect(() => {
+    if (!element) return undefined;
+    const root = document.documentElement;
+    const publish = () => root.style.setProperty('--workspace-chrome-width', `${Math.round(element.getBoundingClientRect().width)}px`);
+    publish();
+    const observer = typeof ResizeObserver === 'function' ? new ResizeObserver(publish) : null;
+    observer?.observe(element);
+    return () => {
+      observer?.disconnect();
+      root.style.removeProperty('--workspace-chrome-width');
+    };
+  }, [element]);
+}
+
 export function ChatToolStrip() {
   const { chrome } = useShell();
   const view = useWindowView();
   const drawerOpen = useHistoryDrawerOpen();
+  const [strip, setStrip] = useState<HTMLDivElement | null>(null);
+  usePublishedWidth(strip);
   if (!chrome.toolHost) return null;
   const split = view.layout === 'columns';
   const tucked = chrome.collapsed || (chrome.sliding && chrome.slideIntent === 'out');
   return createPortal(
-    <div className="chat-tool-strip" data-fading={chrome.sliding ? 'true' : 'false'}>
+    <div ref={setStrip} className="chat-tool-strip" data-fading={chrome.sliding ? 'true' : 'false'}>
       {(tucked || split) && <NewChatZone />}
       <ThemeCycleButton />
       {(chrome.collapsed || split) && (
