@@ -6,6 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type PointerEvent as
 import { isDesktopShell } from '../core/bridge';
 import { readLocal, writeLocal } from '../core/storage';
 import { ChatBody } from '../views/chat/ChatBody';
+import { ThreadHistoryDock } from '../views/chat/history/ThreadHistoryDock';
 import { useIsSplitView, windowViewStore } from '../views/chat/windowView';
 import { FilesBody } from '../views/files/FilesBody';
 import { useWorkspaceActions } from '../workspace/WorkspaceProvider';
@@ -262,6 +263,7 @@ export function AppShell() {
             >
               <WorkspaceChrome chrome={shell.chrome} chromeOnly={false} />
               <FilesBody />
+              {bound && desktop && <ThreadHistoryDock />}
             </aside>
           )}
           {showEdge && (
