@@ -133,7 +133,9 @@ export function createTabActions(ctx: WorkspaceActionContext, tree: TreeRefresh)
 
       const now = Date.now();
       const after = ctx.getState();
-      const added = after.changeMetaByPath[path]?.status === 'added';
+      const meta = after.changeMetaByPath[path];
+      // A file the window created keeps the empty text as its original: its first save adds it.
+      const added = meta?.status === 'added' || (!meta && after.originalContentByPath[path] === '' && tab.originalContent === '');
       const original = after.originalContentByPath[path] ?? tab.originalContent ?? '';
       const stats = lineDiffStats(original, content);
       const record = buildChangeRecord(path, added ? 'add' : 'modify', 'human', tab.originalContent, content, now);

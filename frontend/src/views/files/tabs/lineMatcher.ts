@@ -78,7 +78,8 @@ export const ROOT_REQUIRED = 'Open folder required for diff read.';
 export function contentAsText(value: unknown): string | null {
   if (typeof value === 'string') return value;
   if (value === undefined || value === null) return '';
-  if (value instanceof Uint8Array || value instanceof ArrayBuffer) return new TextDecoder('utf-8').decode(value);
+  if (ArrayBuffer.isView(value)) return new TextDecoder('utf-8').decode(new Uint8Array(value.buffer, value.byteOffset, value.byteLength));
+  if (Object.prototype.toString.call(value) === '[object ArrayBuffer]') return new TextDecoder('utf-8').decode(new Uint8Array(value as ArrayBuffer));
   if (typeof value === 'object') {
     const raw = value as Record<string, unknown>;
     for (const key of ['content', 'text', 'body']) if (typeof raw[key] === 'string') return raw[key] as string;
