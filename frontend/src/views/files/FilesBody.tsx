@@ -8,9 +8,10 @@ import { useWorkspaceSelector } from '../../workspace/store';
 import { NO_WORKSPACE_NAME } from '../../workspace/paths';
 import { ProjectFind } from './find/ProjectFind';
 import { TabStrip } from './tabs/TabStrip';
-import { FileTree } from './tree/FileTree';
 import './files.css';
 
+// The tree and the tab views load when a folder opens: the start-up bundle stays small.
+const FileTree = lazy(() => import('./tree/FileTree').then((module) => ({ default: module.FileTree })));
 const FileTabView = lazy(() => import('./tabs/FileTabView'));
 
 function IndexingNotice({ syncStatus, indexSource, current, total }: { syncStatus: string; indexSource: string | null; current: number; total: number }) {
@@ -45,7 +46,12 @@ export function FilesBody() {
   let area;
   if (busy) area = <IndexingNotice syncStatus={syncStatus} indexSource={indexSource} current={progress.current} total={progress.total} />;
   else if (noFolder) area = <GetStartedStage />;
-  else area = <FileTree />;
+  else
+    area = (
+      <Suspense fallback={null}>
+        <FileTree />
+      </Suspense>
+    );
 
   return (
     <div className="files-body" data-region="files-body">
