@@ -24,6 +24,7 @@ import {
 import { useDeepLinks } from './deepLinks';
 import { useFullscreenClass, useMenuEvents, usePlatformClasses, useShortcuts } from './desktopEffects';
 import { HelpDocsDialog } from './HelpDocsDialog';
+import { useWhiteboardPayload, WhiteboardPanel } from './whiteboard/WhiteboardPanel';
 import { PrimaryHeader } from './PrimaryHeader';
 import { ShellContext, type ShellContextValue } from './ShellContext';
 import { WorkspaceChrome } from './WorkspaceChrome';
@@ -75,6 +76,7 @@ export function AppShell() {
     presentation: 'help',
   });
 
+  const [whiteboard, closeWhiteboard] = useWhiteboardPayload();
   const sliding = !dock.collapsed && dock.slideOffset > 0;
 
   useEffect(() => writeLocal(COLLAPSED_KEY, dock.collapsed ? '1' : '0'), [dock.collapsed]);
@@ -281,6 +283,13 @@ export function AppShell() {
           )}
         </div>
       </div>
+      {whiteboard && (
+        <WhiteboardPanel
+          payload={whiteboard}
+          onClose={closeWhiteboard}
+          dark={getComputedStyle(document.documentElement).colorScheme !== 'light'}
+        />
+      )}
       {helpDocs.open && (
         <HelpDocsDialog
           section={helpDocs.section}
