@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { freshDataHome, makeFolder, startApp, type DataHome, type RunningApp } from './harness/app';
+import { freshDataHome, makeFolder, removeDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
 import { waitFor } from './harness/webdriver';
 
 const CONTROL = '\uE009';
@@ -47,6 +47,7 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await app?.stop();
+  if (home) removeDataHome(home);
 });
 
 const row = (path: string) => waitFor(`the row of ${path}`, () => app.session.find(`[role=treeitem][data-path="${path}"]`));

@@ -6,7 +6,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { artefactsDir, freshDataHome, startApp, type RunningApp } from './harness/app';
+import { artefactsDir, freshDataHome, removeDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
 import { waitFor } from './harness/webdriver';
 
 const FOLDERS = 500;
@@ -14,11 +14,12 @@ const FILES_PER_FOLDER = 99;
 const ENTRIES = FOLDERS * (FILES_PER_FOLDER + 1);
 
 let app: RunningApp;
+let home: DataHome;
 let folder: string;
 const figures: Record<string, unknown> = { entries: ENTRIES };
 
 beforeAll(async () => {
-  const home = freshDataHome();
+  home = freshDataHome();
   folder = join(home.root, 'projects', 'large');
   for (let f = 0; f < FOLDERS; f += 1) {
     const dir = join(folder, `pkg-${String(f).padStart(3, '0')}`);
@@ -31,6 +32,7 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await app?.stop();
+  if (home) removeDataHome(home);
   writeFileSync(join(artefactsDir, 'tree-50k.json'), `${JSON.stringify(figures, null, 2)}\n`);
 });
 
