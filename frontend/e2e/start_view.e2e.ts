@@ -82,8 +82,11 @@ describe('the start view', () => {
     await running.session.click(open!);
 
     await waitFor('the folder name in the header', async () => (await folderButtonText(running)) === 'atlasChange');
-    const entries = await running.session.texts('.files-entry');
-    expect(entries).toEqual(['src/', 'pixel.png', 'README.md']);
+    const entries = await waitFor('the top-level rows of the file tree', async () => {
+      const names = await running.session.texts('[role=treeitem][aria-level="1"] .tree-row-name');
+      return names.length > 0 ? names : null;
+    });
+    expect(entries).toEqual(['src', 'pixel.png', 'README.md']);
     expect(await running.session.findByText('h2', 'Get started')).toBeNull();
     await running.screenshot('02-app-shell');
   });

@@ -26,7 +26,7 @@ export interface LargestFile {
 }
 
 export type FileType = 'markdown' | 'html' | 'code' | 'unsupported';
-export type TabMode = 'preview' | 'edit' | 'diff';
+export type TabMode = 'preview' | 'edit' | 'diff' | 'rendered';
 
 export interface FileTab {
   path: string;

@@ -1,25 +1,72 @@
-// The files area of the workspace surface: the get-started stage while no
-// folder is open, else the folder's files. The file tree, tabs and viewers go here.
+// The files pane of the workspace surface: the tab strip while a file is
+// open, the file tree (kept mounted, hidden while a tab shows) or the active
+// tab's view, and project find. With no folder open, the get-started stage.
+import { lazy, Suspense } from 'react';
+
 import { GetStartedStage } from '../../start/GetStartedStage';
 import { useWorkspaceSelector } from '../../workspace/store';
 import { NO_WORKSPACE_NAME } from '../../workspace/paths';
+import { ProjectFind } from './find/ProjectFind';
+import { TabStrip } from './tabs/TabStrip';
+import './files.css';
+
+// The tree and the tab views load when a folder opens: the start-up bundle stays small.
+const FileTree = lazy(() => import('./tree/FileTree').then((module) => ({ default: module.FileTree })));
+const FileTabView = lazy(() => import('./tabs/FileTabView'));
+
+function IndexingNotice({ syncStatus, indexSource, current, total }: { syncStatus: string; indexSource: string | null; current: number; total: number }) {
+  const title = syncStatus === 'connecting' ? 'Connecting Tunnel' : indexSource === 'cli' ? 'Pre-indexed' : 'Indexing Codebase';
+  const text =
+    syncStatus === 'connecting'
+      ? 'Waiting for the local tunnel agent…'
+      : indexSource === 'cli'
+        ? 'Loading pre-built index from CLI…'
+        : syncStatus === 'indexing' && total > 0
+          ? `${current} / ${total} files`
+          : 'One moment…';
+  return (
+    <section className="indexing-notice" role="status" data-testid="indexing-notice">
+      <span className="spinner" aria-hidden="true" />
+      <h3>{title}</h3>
+      <p>{text}</p>
+    </section>
+  );
+}
 
 export function FilesBody() {
-  const { noFolder, entries } = useWorkspaceSelector((s) => ({
+  const { noFolder, syncStatus, indexSource, progress, tabCount, activeTabPath } = useWorkspaceSelector((s) => ({
     noFolder: !s.desktopWorkspace?.active && s.projectName === NO_WORKSPACE_NAME,
-    entries: s.fileTree,
+    syncStatus: s.syncStatus,
+    indexSource: s.indexSource,
+    progress: s.indexProgress,
+    tabCount: s.openTabs.length,
+    activeTabPath: s.activeTabPath,
   }));
-  if (noFolder) return <GetStartedStage />;
+  const busy = syncStatus === 'connecting' || syncStatus === 'indexing';
+  let area;
+  if (busy) area = <IndexingNotice syncStatus={syncStatus} indexSource={indexSource} current={progress.current} total={progress.total} />;
+  else if (noFolder) area = <GetStartedStage />;
+  else
+    area = (
+      <Suspense fallback={null}>
+        <FileTree />
+      </Suspense>
+    );
+
   return (
     <div className="files-body" data-region="files-body">
-      <ul className="files-top-level" aria-label="Files">
-        {entries.map((node) => (
-          <li key={node.path} className={`files-entry files-entry-${node.kind}`}>
-            {node.name}
-            {node.kind === 'directory' ? '/' : ''}
-          </li>
-        ))}
-      </ul>
+      {!busy && !noFolder && tabCount > 0 && <TabStrip />}
+      <div className="files-main">
+        <div className="files-tree-host" hidden={activeTabPath !== null && !busy && !noFolder}>
+          {area}
+        </div>
+        {!busy && !noFolder && activeTabPath !== null && (
+          <Suspense fallback={<p className="tab-message">Loading file...</p>}>
+            <FileTabView />
+          </Suspense>
+        )}
+      </div>
+      <ProjectFind />
     </div>
   );
 }

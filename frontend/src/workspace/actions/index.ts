@@ -1,16 +1,23 @@
 // The actions object of `WorkspaceProvider`: every group of actions, built
 // once from the provider's context. A new group (file actions, tabs, the
 // change record) goes in its own module here and is spread in below.
+import { createChangeActions } from './changeActions';
 import type { WorkspaceActionContext } from './context';
+import { createFileActions } from './fileActions';
 import { createOpenActions } from './openActions';
 import { createPolicyActions } from './policyActions';
+import { createTabActions } from './tabActions';
 import { createThemeActions } from './themeActions';
 
 export function createWorkspaceActions(ctx: WorkspaceActionContext) {
+  const open = createOpenActions(ctx);
   return {
     setWorkspaceState: ctx.setState,
-    ...createOpenActions(ctx),
+    ...open,
     ...createPolicyActions(ctx),
+    ...createTabActions(ctx, open),
+    ...createFileActions(ctx, open),
+    ...createChangeActions(ctx, open),
     ...createThemeActions(ctx),
   };
 }

@@ -295,7 +295,12 @@ export function DesktopWorkspaceSync() {
   return null;
 }
 
-/** Writes whose text before and after are known and differ go into the workspace's mutation ledger. */
+/**
+ * Writes whose text before and after are known and differ go into the
+ * workspace's mutation ledger. The agent's own writes are left out: the core
+ * records them when it applies them, and a second entry would make an undo
+ * roll back the window's copy instead of the core's.
+ */
 function recordInLedger(writes: AgentWrite[], folder: string): void {
   if (!folder) return;
   const threadId = windowViewStore.get().deskChatId;
@@ -303,15 +308,15 @@ function recordInLedger(writes: AgentWrite[], folder: string): void {
   for (const write of writes) {
     const before = write.beforeContent ?? write.originalContent;
     if (write.content === undefined || before === undefined || before === write.content) continue;
-    const bot = write.source === 'bot';
+    if (write.source === 'bot') continue;
     const mutation = {
       id: changeRecordId(now),
       threadId,
       turnId: '',
-      toolName: bot ? 'workspace_bot' : 'workspace_human',
+      toolName: 'workspace_human',
       createdAt: new Date(now).toISOString(),
       summary: '',
-      source: bot ? 'bot' : 'human',
+      source: 'human',
       files: [{ path: write.path, operation: write.action === 'add' || write.action === 'addDir' ? 'add' : 'modify', beforeContent: before, afterContent: write.content }],
     };
     invokeCore('vantor_record_workspace_mutation', { folder, args: { mutation } }).catch((error) =>

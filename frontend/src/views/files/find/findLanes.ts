@@ -1,0 +1,113 @@
+// Project find's two lanes as pure functions: file names matched in the
+// store's tree, and the content hits of a workspace search answer.
+import type { FileTreeNode } from '../../../workspace/types';
+import { isVisible } from '../tree/displayTree';
+
+export const NAME_MATCHES_SHOWN = 80;
+export const CONTENT_HITS_ASKED = 40;
+export const FIND_DEBOUNCE_MS = 150;
+
+function filterByName(nodes: FileTreeNode[], query: string): FileTreeNode[] {
+  const out: FileTreeNode[] = [];
+  for (const node of nodes) {
+    const hit = node.name.toLowerCase().includes(query);
+    if (node.kind === 'file') {
+      if (hit) out.push(node);
+    } else if (hit) {
+      out.push(node);
+    } else {
+      const children = filterByName(node.children ?? [], query);
+      if (children.length > 0) out.push({ ...node, children });
+    }
+  }
+  return out;
+}
+
+function collectVisibleFiles(nodes: FileTreeNode[], into: FileTreeNode[]): void {
+  const options = { showIgnored: false, showDatabase: false };
+  for (const node of nodes) {
+    if (!isVisible(node, options)) continue;
+    if (node.kind === 'file') into.push(node);
+    else collectVisibleFiles(node.children ?? [], into);
+  }
+}
+
+export interface NameLane {
+  shown: FileTreeNode[];
+  total: number;
+}
+
+export function nameMatches(tree: FileTreeNode[], rawQuery: string): NameLane {
+  const query = rawQuery.trim().toLowerCase();
+  if (!query) return { shown: [], total: 0 };
+  const files: FileTreeNode[] = [];
+  collectVisibleFiles(filterByName(tree, query), files);
+  return { shown: files.slice(0, NAME_MATCHES_SHOWN), total: files.length };
+}
+
+export interface ContentHit {
+  id: string;
+  path: string;
+  name: string;
+  start: number | null;
+  end: number | null;
+  preview: string;
+}
+
+function lineNumber(value: unknown): number | null {
+  return typeof value === 'number' && Number.isFinite(value) && value > 0 ? Math.floor(value) : null;
+}
+
+function record(value: unknown): Record<string, unknown> {
+  return value && typeof value === 'object' ? (value as Record<string, unknown>) : {};
+}
+
+/**
+ * The hits of a search answer's `observation.blocks` (blocks without a path
+ * are skipped). An answer that ranks several files names them in `paths`
+ * without blocks: each becomes a hit without lines.
+ */
+export function contentHits(observation: unknown): ContentHit[] {
+  const blocks = record(observation).blocks;
+  const paths = record(observation).paths;
+  if (!Array.isArray(blocks) || blocks.length === 0) {
+    if (!Array.isArray(paths)) return [];
+    return paths
+      .filter((path): path is string => typeof path === 'string' && path !== '')
+      .map((path, position) => ({ id: [path, 0, 0, position].join(':'), path, name: path.split('/').filter(Boolean).pop() ?? path, start: null, end: null, preview: '' }));
+  }
+  const hits: ContentHit[] = [];
+  blocks.forEach((raw, position) => {
+    const block = record(raw);
+    const path = typeof block.path === 'string' ? block.path : '';
+    if (!path) return;
+    const contract = record(block.edit_contract);
+    const start = lineNumber(block.start ?? contract.start_line);
+    const end = lineNumber(block.end ?? contract.end_line);
+    const id =
+      (typeof block.id === 'string' && block.id) ||
+      (typeof block.editable_block_id === 'string' && block.editable_block_id) ||
+      [path, start ?? 0, end ?? 0, position].join(':');
+    hits.push({
+      id,
+      path,
+      name: path.split('/').filter(Boolean).pop() ?? path,
+      start,
+      end,
+      preview: typeof block.preview === 'string' ? block.preview.trim() : '',
+    });
+  });
+  return hits;
+}
+
+/** "L12", "L12–20", or nothing when the start is unknown. */
+export function lineLabel(hit: Pick<ContentHit, 'start' | 'end'>): string {
+  if (hit.start === null) return '';
+  return hit.end !== null && hit.end !== hit.start ? `L${hit.start}–${hit.end}` : `L${hit.start}`;
+}
+
+/** The selection after a move with wrap-around over `count` rows. */
+export function movedSelection(current: number, step: 1 | -1, count: number): number {
+  if (count <= 0) return 0;
+  return (current + step + count) % count;
+}

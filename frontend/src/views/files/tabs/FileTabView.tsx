@@ -1,0 +1,143 @@
+// The view of the active file tab: its header and buttons, and the body its
+// mode asks for (code view, markdown preview, HTML frame, editor, diff).
+import { useEffect, useRef, useState } from 'react';
+
+import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
+import { getWorkspaceSnapshot, useActiveTab, useWorkspaceSelector } from '../../../workspace/store';
+import { CheckIcon } from '../icons';
+import { PROJECT_MEMORY } from '../tree/displayTree';
+import { CodeView } from './CodeView';
+import { DiffView } from './DiffView';
+import { HtmlFrame } from './HtmlFrame';
+import { MarkdownPreview } from './MarkdownPreview';
+import { tabButtons, tabTitle, typeLabel } from './tabLabels';
+
+export const COPY_CONFIRM_MS = 1200;
+
+/** Ctrl+S or Cmd+S anywhere in the window saves the active tab while it is edited. */
+function useSaveShortcut(save: () => Promise<void>) {
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (!(event.ctrlKey || event.metaKey) || event.altKey || event.key.toLowerCase() !== 's') return;
+      const state = getWorkspaceSnapshot();
+      const tab = state.openTabs.find((entry) => entry.path === state.activeTabPath);
+      if (!tab || !tab.isEditable || tab.mode !== 'edit') return;
+      event.preventDefault();
+      event.stopPropagation();
+      if (tab.isDirty) save().catch((error) => console.warn('[workspace] Failed to save file:', error));
+    };
+    window.addEventListener('keydown', onKey, true);
+    return () => window.removeEventListener('keydown', onKey, true);
+  }, [save]);
+}
+
+export default function FileTabView() {
+  const tab = useActiveTab();
+  const root = useWorkspaceSelector((s) => (s.desktopWorkspace?.rootPath ?? '').trim());
+  const { setTabMode, updateTabContent, saveActiveTab } = useWorkspaceActions();
+  const [copied, setCopied] = useState(false);
+  const copyTimer = useRef<number | undefined>(undefined);
+  useSaveShortcut(saveActiveTab);
+  useEffect(() => () => window.clearTimeout(copyTimer.current), []);
+
+  if (!tab) return null;
+  const buttons = tabButtons(tab);
+  const save = () => saveActiveTab().catch((error) => console.warn('[workspace] Failed to save file:', error));
+  const copy = () => {
+    navigator.clipboard?.writeText(tab.content).then(
+      () => {
+        setCopied(true);
+        window.clearTimeout(copyTimer.current);
+        copyTimer.current = window.setTimeout(() => setCopied(false), COPY_CONFIRM_MS);
+      },
+      () => undefined,
+    );
+  };
+
+  let body;
+  if (tab.isLoading) body = <p className="tab-message">Loading file...</p>;
+  else if (tab.loadError) body = <p className="tab-message tab-error">{tab.loadError}</p>;
+  else if (tab.mode === 'diff') body = <DiffView path={tab.path} name={tab.name} />;
+  else if (tab.fileType === 'html' && tab.mode === 'rendered') body = <HtmlFrame root={root} path={tab.path} />;
+  else if (tab.fileType === 'markdown' && tab.mode === 'preview') body = <MarkdownPreview content={tab.content} />;
+  else if ((tab.fileType === 'html' || tab.fileType === 'code') && tab.mode === 'preview')
+    body = <CodeView content={tab.content} languageId={tab.languageId || (tab.fileType === 'html' ? 'html' : 'text')} />;
+  else if (tab.isEditable && tab.mode === 'edit')
+    body = (
+      <div className="tab-editor">
+        {tab.path === PROJECT_MEMORY && <p className="tab-banner">Project memory: included with every message in this workspace.</p>}
+        <textarea
+          className="tab-editor-text"
+          aria-label={`Edit ${tabTitle(tab)}`}
+          spellCheck={false}
+          value={tab.content}
+          onChange={(event) => updateTabContent(tab.path, event.target.value)}
+        />
+      </div>
+    );
+  else
+    body = (
+      <div className="tab-message">
+        <p className="tab-message-title">Preview unavailable</p>
+        <p>{tabTitle(tab)} is not recognized as a text, markdown, or HTML file.</p>
+      </div>
+    );
+
+  return (
+    <section className="file-tab-view" data-testid="file-tab-view" data-path={tab.path} data-mode={tab.mode}>
+      <header className="tab-view-header">
+        <div className="tab-view-title">
+          <span className="tab-view-name">{tabTitle(tab)}</span>
+          <span className="tab-view-meta">
+            {typeLabel(tab).toUpperCase()} · {tab.path.replace(/^\//, '')}
+          </span>
+        </div>
+        <div className="tab-view-buttons">
+          {buttons.map((button) => {
+            switch (button) {
+              case 'copy':
+                return (
+                  <button key={button} type="button" className="chrome-button" title="Copy file contents" onClick={copy}>
+                    {copied ? <CheckIcon /> : 'Copy'}
+                  </button>
+                );
+              case 'edit':
+                return (
+                  <button key={button} type="button" className="chrome-button" onClick={() => setTabMode(tab.path, 'edit')}>
+                    Edit
+                  </button>
+                );
+              case 'view':
+                return (
+                  <button key={button} type="button" className="chrome-button" onClick={() => setTabMode(tab.path, 'preview')}>
+                    View
+                  </button>
+                );
+              case 'view-html':
+                return (
+                  <button key={button} type="button" className="chrome-button" onClick={() => setTabMode(tab.path, 'rendered')}>
+                    View HTML
+                  </button>
+                );
+              case 'code':
+                return (
+                  <button key={button} type="button" className="chrome-button" onClick={() => setTabMode(tab.path, 'preview')}>
+                    Code
+                  </button>
+                );
+              case 'save':
+                return (
+                  <button key={button} type="button" className="button button-primary button-small" disabled={!tab.isDirty} onClick={save}>
+                    Save
+                  </button>
+                );
+              default:
+                return null;
+            }
+          })}
+        </div>
+      </header>
+      <div className="tab-view-body">{body}</div>
+    </section>
+  );
+}

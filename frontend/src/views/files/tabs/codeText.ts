@@ -1,0 +1,28 @@
+// When the code view highlights its text (the plain text shows until then, and always when skipped).
+export const HIGHLIGHT_MAX_CHARS = 180_000;
+export const HIGHLIGHT_MAX_LINES = 4_000;
+export const HIGHLIGHT_IDLE_WAIT_MS = 600;
+
+export const PLAIN_TEXT_NOTICE = 'Plain text view.';
+export const LARGE_FILE_NOTICE = 'Syntax highlighting skipped for this large file to keep the browser responsive.';
+
+/** Line feeds + 1, counted only up to `limit`. */
+export function countLinesUpTo(text: string, limit: number): number {
+  let lines = 1;
+  for (let index = text.indexOf('\n'); index >= 0 && lines < limit; index = text.indexOf('\n', index + 1)) lines += 1;
+  return lines;
+}
+
+export interface HighlightPlan {
+  highlight: boolean;
+  notice: string | null;
+}
+
+export function highlightPlan(content: string, languageId: string | null | undefined): HighlightPlan {
+  const language = languageId || 'text';
+  if (language === 'text') return { highlight: false, notice: PLAIN_TEXT_NOTICE };
+  if (content.length > HIGHLIGHT_MAX_CHARS || countLinesUpTo(content, HIGHLIGHT_MAX_LINES + 1) > HIGHLIGHT_MAX_LINES) {
+    return { highlight: false, notice: LARGE_FILE_NOTICE };
+  }
+  return { highlight: true, notice: null };
+}

@@ -1,0 +1,610 @@
+// The file tree of the files pane: header, changes panel, the rows of the
+// display tree (virtualised: only the rows in view are in the page), and
+// selection, keyboard, context menu, rename, drag and drop and the dialogs.
+import { useVirtualizer } from '@tanstack/react-virtual';
+import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type MouseEvent } from 'react';
+
+import { failureText, invokeCore, isDesktopShell } from '../../../core/bridge';
+import { isCoveredBy } from '../../../workspace/aiFilePolicy';
+import { parentOf, reducePathList } from '../../../workspace/changes/pathNames';
+import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
+import { getWorkspaceSnapshot, useWorkspaceSelector } from '../../../workspace/store';
+import { findNode } from '../../../workspace/sync/tree';
+import {
+  detectPreferredEditor,
+  openPathInEditor,
+  openPathInTerminal,
+  openPathWithSystem,
+  revealInFileManager,
+  type EditorRecord,
+} from '../../../workspace/tools/osActions';
+import { ContextMenu, type ContextMenuAction } from '../../common/ContextMenu';
+import { CheckIcon, EyeIcon, SearchIcon, WarnIcon } from '../icons';
+import { ChangesPanel } from './ChangesPanel';
+import { changeGroups } from './changeGroups';
+import { BRAIN_MEMORIES, BRAIN_ROOT, PROJECT_MEMORY, buildDisplayTree, isBrainPath, listsDatabase, type DisplayNode, type WhiteboardEntry } from './displayTree';
+import { flattenRows, isExpanded, rangeSelection, toggleExpansion, type Expansion } from './flatRows';
+import { NameDialog, type NameDialogRequest } from './NameDialog';
+import { treeMenuItems } from './treeMenu';
+import { ROW_HEIGHT, TreeRowView, type TreeHandlers } from './TreeRowView';
+import { absolutePathOf, deleteLabel, platformOfPage } from './treeText';
+import { TREE_PATHS_TYPE, TREE_PATH_TYPE, filesWord, isAcceptedUpload } from './uploadFilter';
+
+export const DROP_RESET_MS = 2200;
+const NO_WHITEBOARDS: WhiteboardEntry[] = [];
+
+interface DropStatus {
+  active: boolean;
+  status: 'idle' | 'working' | 'done' | 'error';
+  message: string;
+}
+
+interface MenuState {
+  x: number;
+  y: number;
+  node: DisplayNode | null;
+}
+
+interface DeleteConfirmation {
+  x: number;
+  y: number;
+  label: string;
+  paths: string[];
+}
+
+const idleDrop: DropStatus = { active: false, status: 'idle', message: '' };
+
+function isTreeMove(types: readonly string[]): boolean {
+  return types.includes(TREE_PATHS_TYPE) || types.includes(TREE_PATH_TYPE);
+}
+
+function readAsText(file: File): Promise<string> {
+  return file.text().catch(() => {
+    throw new Error(`Could not read ${file.name || 'dropped file'}.`);
+  });
+}
+
+export interface FileTreeProps {
+  /** Whiteboards of the thread store, listed under the brain folder. */
+  whiteboards?: readonly WhiteboardEntry[];
+}
+
+export function FileTree({ whiteboards = NO_WHITEBOARDS }: FileTreeProps) {
+  const actions = useWorkspaceActions();
+  const { fileTree, root, chatChips, policy, platform, linkStatus } = useWorkspaceSelector((s) => ({
+    fileTree: s.fileTree,
+    root: s.desktopWorkspace?.rootPath ?? '',
+    chatChips: s.chatChips,
+    policy: s.aiFilePolicy,
+    platform: s.platform,
+    linkStatus: s.linkStatus,
+  }));
+  const changes = useWorkspaceSelector((s) => ({
+    changeMetaByPath: s.changeMetaByPath,
+    changeHistory: s.changeHistory,
+    originalContentByPath: s.originalContentByPath,
+  }));
+
+  const [selection, setSelection] = useState<ReadonlySet<string>>(() => new Set());
+  const [anchor, setAnchor] = useState<string | null>(null);
+  const [renaming, setRenaming] = useState('');
+  const [menu, setMenu] = useState<MenuState | null>(null);
+  const [confirmDelete, setConfirmDelete] = useState<DeleteConfirmation | null>(null);
+  const [nameDialog, setNameDialog] = useState<NameDialogRequest | null>(null);
+  const [drop, setDrop] = useState<DropStatus>(idleDrop);
+  const [showIgnored, setShowIgnored] = useState(false);
+  const [showDatabase, setShowDatabase] = useState(false);
+  const [changesOpen, setChangesOpen] = useState(false);
+  const [editor, setEditor] = useState<EditorRecord | null>(null);
+  const [expansion, setExpansion] = useState<Expansion>(() => new Map());
+  const scroller = useRef<HTMLDivElement | null>(null);
+
+  // A new root starts the view afresh.
+  useEffect(() => {
+    setSelection(new Set());
+    setAnchor(null);
+    setRenaming('');
+    setMenu(null);
+    setConfirmDelete(null);
+    setNameDialog(null);
+    setExpansion(new Map());
+  }, [root]);
+
+  // The preferred editor, once per open root.
+  useEffect(() => {
+    setEditor(null);
+    if (!root || !isDesktopShell()) return undefined;
+    let current = true;
+    detectPreferredEditor().then(
+      (found) => current && setEditor(found),
+      () => {},
+    );
+    return () => {
+      current = false;
+    };
+  }, [root]);
+
+  const displayTree = useMemo(
+    () => buildDisplayTree(fileTree, whiteboards, { showIgnored, showDatabase }),
+    [fileTree, whiteboards, showIgnored, showDatabase],
+  );
+  const databaseListed = useMemo(() => listsDatabase(fileTree), [fileTree]);
+  const rows = useMemo(() => flattenRows(displayTree, expansion), [displayTree, expansion]);
+  const summary = useMemo(() => changeGroups(changes), [changes]);
+  const chips = useMemo(() => new Set(chatChips), [chatChips]);
+
+  const virtualizer = useVirtualizer({
+    count: rows.length,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => ROW_HEIGHT,
+    overscan: 16,
+  });
+
+  // Everything the stable handlers read, as of the last render.
+  const latest = useRef({ rows, selection, anchor, renaming, expansion, confirmDelete, nameDialog, policy, root });
+  latest.current = { rows, selection, anchor, renaming, expansion, confirmDelete, nameDialog, policy, root };
+
+  const setDropFor = useCallback((next: DropStatus, reset: boolean) => {
+    setDrop(next);
+    if (reset) window.setTimeout(() => setDrop((d) => (d.status === next.status && d.message === next.message ? { ...d, status: 'idle', message: '' } : d)), DROP_RESET_MS);
+  }, []);
+
+  const openNode = useCallback(
+    (node: DisplayNode) => {
+      if (node.whiteboard) {
+        const board = node.whiteboard;
+        window.dispatchEvent(
+          new CustomEvent('vantor:explain-with-whiteboard', {
+            detail: {
+              tool: 'user.explain_with_whiteboard',
+              status: 'done',
+              title: board.title ?? node.name,
+              scene: board.sceneScript,
+              sceneScript: board.sceneScript,
+              sceneCount: board.sceneCount ?? 0,
+              assets: board.assets ?? [],
+              drawPlan: board.drawPlan ?? {},
+              threadId: board.threadId ?? '',
+              turnId: board.turnId ?? '',
+              reopenedFromWorkspaceBrain: true,
+            },
+          }),
+        );
+        return;
+      }
+      actions.openFileTab(node);
+    },
+    [actions],
+  );
+
+  const askDelete = useCallback((paths: string[], at: { x: number; y: number }) => {
+    const tree = getWorkspaceSnapshot().fileTree;
+    const list = reducePathList(paths).filter((path) => path !== BRAIN_ROOT && !path.startsWith(`${BRAIN_ROOT}/whiteboards/`));
+    if (list.length === 0) return;
+    const single = list.length === 1 ? (findNode(tree, list[0]) as DisplayNode | null) : null;
+    setConfirmDelete({ ...at, label: deleteLabel(list, single), paths: list });
+  }, []);
+
+  const runDelete = useCallback(
+    async (paths: string[]) => {
+      const tree = getWorkspaceSnapshot().fileTree;
+      const list = reducePathList(paths).filter((path) => path !== BRAIN_ROOT && !path.startsWith(`${BRAIN_ROOT}/whiteboards/`));
+      if (list.length === 1) {
+        const node = findNode(tree, list[0]);
+        await actions.deleteEntry(list[0], node?.kind === 'directory');
+        if (node?.kind !== 'directory') actions.closeFileTab(list[0]);
+      } else if (list.length > 1) {
+        await actions.deleteEntries(list);
+      }
+      setSelection(new Set());
+    },
+    [actions],
+  );
+
+  const askName = useCallback((request: NameDialogRequest) => setNameDialog(request), []);
+  const newFile = useCallback(
+    (folder: string) =>
+      askName({ title: 'New File', label: 'File name', defaultValue: 'untitled.js', confirmLabel: 'Create File', onSubmit: (name) => actions.createFile(folder, name) }),
+    [actions, askName],
+  );
+  const newFolder = useCallback(
+    (folder: string) =>
+      askName({ title: 'New Folder', label: 'Folder name', defaultValue: 'new-folder', confirmLabel: 'Create Folder', onSubmit: (name) => actions.createFolder(folder, name) }),
+    [actions, askName],
+  );
+
+  const expand = useCallback((path: string, depth: number) => setExpansion((e) => (isExpanded(e, path, depth) ? e : toggleExpansion(e, path, depth, true))), []);
+
+  const moveTo = useCallback(
+    async (paths: string[], target: string) => {
+      setDrop({ active: false, status: 'working', message: paths.length === 1 ? 'Moving item...' : `Moving ${paths.length} items...` });
+      try {
+        if (paths.length === 1) await actions.moveEntry(paths[0], target);
+        else await actions.moveEntries(paths, target);
+        setDropFor({ active: false, status: 'done', message: paths.length === 1 ? 'Moved item.' : `Moved ${paths.length} items.` }, true);
+        setSelection(new Set());
+      } catch (error) {
+        setDropFor({ active: false, status: 'error', message: failureText(error, 'Could not move item.') }, true);
+      }
+    },
+    [actions, setDropFor],
+  );
+
+  const upload = useCallback(
+    async (list: File[], target: string) => {
+      const accepted = list.filter((file) => isAcceptedUpload({ name: file.name, size: file.size, type: file.type }));
+      if (accepted.length === 0) {
+        setDropFor({ active: false, status: 'error', message: 'No supported text files found.' }, true);
+        return;
+      }
+      setDrop({ active: false, status: 'working', message: `Uploading ${filesWord(accepted.length)}...` });
+      try {
+        const files = await Promise.all(
+          accepted.map(async (file) => ({ name: file.name || 'untitled.txt', content: await readAsText(file), type: file.type || 'text/plain', size: file.size })),
+        );
+        const written = await actions.uploadFilesToWorkspace(target, files);
+        setDropFor({ active: false, status: 'done', message: `Uploaded ${filesWord(written.length)}.` }, true);
+      } catch (error) {
+        setDropFor({ active: false, status: 'error', message: failureText(error, 'Could not upload dropped files.') }, true);
+      }
+    },
+    [actions, setDropFor],
+  );
+
+  const handlers = useMemo<TreeHandlers>(
+    () => ({
+      rowClick(event, node, depth) {
+        const now = latest.current;
+        if (now.renaming) return;
+        if (event.shiftKey && now.anchor !== null) {
+          setSelection(new Set(rangeSelection(now.rows, now.anchor, node.path)));
+          return;
+        }
+        if (event.shiftKey) {
+          setSelection(new Set([node.path]));
+          setAnchor(node.path);
+          return;
+        }
+        if (event.ctrlKey || event.metaKey) {
+          const next = new Set(now.selection);
+          if (next.has(node.path)) next.delete(node.path);
+          else next.add(node.path);
+          setSelection(next);
+          setAnchor(node.path);
+          return;
+        }
+        setSelection(new Set([node.path]));
+        setAnchor(node.path);
+        scroller.current?.focus({ preventScroll: true });
+        if (node.kind === 'directory') setExpansion((e) => toggleExpansion(e, node.path, depth));
+        else openNode(node);
+      },
+      toggle(node, depth) {
+        setExpansion((e) => toggleExpansion(e, node.path, depth));
+      },
+      contextMenu(event: MouseEvent, node) {
+        event.preventDefault();
+        event.stopPropagation();
+        if (!latest.current.selection.has(node.path)) {
+          setSelection(new Set([node.path]));
+          setAnchor(node.path);
+        }
+        setConfirmDelete(null);
+        setMenu({ x: event.clientX, y: event.clientY, node });
+      },
+      addChip: (path) => actions.addChatChip(path),
+      viewDiff: (path) => void actions.viewDiff(path).catch((error) => console.warn('[FileTree] view diff failed', error)),
+      toggleHidden: (path) => actions.toggleAiHiddenPath(path),
+      async commitRename(path, name) {
+        await actions.renameEntry(path, name);
+        setRenaming('');
+      },
+      cancelRename: () => setRenaming(''),
+      dragStart(event: DragEvent, node) {
+        if (isBrainPath(node.path)) {
+          event.preventDefault();
+          return;
+        }
+        const now = latest.current;
+        let paths = [node.path];
+        if (now.selection.has(node.path) && now.selection.size > 1) {
+          paths = reducePathList(Array.from(now.selection)).filter((path) => !isBrainPath(path));
+          if (paths.length === 0) {
+            event.preventDefault();
+            return;
+          }
+        }
+        event.dataTransfer.effectAllowed = 'move';
+        event.dataTransfer.setData(TREE_PATHS_TYPE, JSON.stringify(paths));
+        event.dataTransfer.setData(TREE_PATH_TYPE, paths[0]);
+        event.dataTransfer.setData('text/plain', paths.join('\n'));
+      },
+      dragOver(event: DragEvent) {
+        const types = Array.from(event.dataTransfer.types);
+        const move = isTreeMove(types);
+        if (!move && !types.includes('Files')) return;
+        event.preventDefault();
+        event.dataTransfer.dropEffect = move ? 'move' : 'copy';
+        setDrop((d) => (d.active ? d : { ...d, active: true, message: move ? 'Drop to move' : d.status === 'idle' ? '' : d.message }));
+      },
+      drop(event: DragEvent, node) {
+        const types = Array.from(event.dataTransfer.types);
+        const move = isTreeMove(types);
+        if (!move && !types.includes('Files')) return;
+        event.preventDefault();
+        event.stopPropagation();
+        setDrop((d) => ({ ...d, active: false }));
+        let target = '/';
+        if (node?.kind === 'directory') {
+          target = node.path;
+          setExpansion((e) => toggleExpansion(e, node.path, node.path.split('/').length - 2, true));
+        } else if (node) {
+          target = parentOf(node.path);
+        }
+        if (move) {
+          let paths: string[] = [];
+          try {
+            const raw = event.dataTransfer.getData(TREE_PATHS_TYPE);
+            paths = raw ? (JSON.parse(raw) as string[]) : [event.dataTransfer.getData(TREE_PATH_TYPE)];
+          } catch {
+            paths = [event.dataTransfer.getData(TREE_PATH_TYPE)];
+          }
+          const list = reducePathList(paths.filter((path) => typeof path === 'string'));
+          if (list.length > 0) void moveTo(list, target);
+          return;
+        }
+        void upload(Array.from(event.dataTransfer.files), target);
+      },
+      openMemories(node, depth) {
+        expand(node.path, depth);
+        const listed = node.children?.find((child) => child.name === 'user_memories.md');
+        if (listed) {
+          actions.openFileTab(listed, { mode: 'edit' });
+          return;
+        }
+        actions
+          .createFile(BRAIN_MEMORIES, 'user_memories.md')
+          .catch(() => undefined)
+          .then((path) => actions.openFileTab({ kind: 'file', path: path || PROJECT_MEMORY, name: 'user_memories.md' }, { mode: 'edit' }));
+      },
+      addSkill(node, depth) {
+        expand(node.path, depth);
+        askName({
+          title: 'Add Skill',
+          label: 'Skill name',
+          defaultValue: 'project_workflow.md',
+          confirmLabel: 'Add Skill',
+          async onSubmit(name) {
+            const file = /\.md$/i.test(name) ? name : `${name}.md`;
+            const path = await actions.createFile(node.path, file);
+            actions.openFileTab({ kind: 'file', path: path || `${node.path}/${file}`, name: file }, { mode: 'edit' });
+          },
+        });
+      },
+      toggleDatabase: () => setShowDatabase((on) => !on),
+      deleteWhiteboard(node) {
+        const board = node.whiteboard;
+        if (!board) return;
+        invokeCore('vantor_desktop_brain_tombstone_whiteboard', {
+          args: { threadId: board.threadId ?? '', turnId: board.turnId ?? '', toolCallId: board.toolCallId ?? '' },
+        }).catch((error) => console.warn('[file-tree] Failed to delete whiteboard:', error));
+      },
+    }),
+    [actions, askName, expand, moveTo, openNode, upload],
+  );
+
+  const onTreeKeyDown = (event: React.KeyboardEvent) => {
+    const now = latest.current;
+    if (now.renaming || now.confirmDelete || now.nameDialog) return;
+    const target = event.target as HTMLElement;
+    if (target.closest('input, textarea, [contenteditable="true"]')) return;
+    if (event.key === 'Escape' && now.selection.size > 0) {
+      setSelection(new Set());
+      return;
+    }
+    if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === 'a') {
+      event.preventDefault();
+      setSelection(new Set(now.rows.map((row) => row.node.path).filter((path) => path !== BRAIN_ROOT)));
+      return;
+    }
+    if ((event.key === 'Delete' || event.key === 'Backspace') && now.selection.size > 0) {
+      event.preventDefault();
+      const paths = Array.from(now.selection);
+      const first = reducePathList(paths)[0];
+      const row = first ? scroller.current?.querySelector(`[data-path="${CSS.escape(first)}"]`) : null;
+      const box = row?.getBoundingClientRect();
+      const treeBox = scroller.current?.getBoundingClientRect();
+      const at = box ? { x: box.left + 20, y: box.bottom + 4 } : { x: (treeBox?.left ?? 0) + 24, y: (treeBox?.top ?? 0) + 48 };
+      askDelete(paths, at);
+    }
+  };
+
+  const menuNode = menu?.node ?? null;
+  const menuItems = useMemo(() => {
+    if (!menu) return [];
+    const node = menuNode;
+    const state = getWorkspaceSnapshot();
+    const status = node ? (state.changeMetaByPath[node.path]?.status ?? node.status ?? 'unmodified') : 'unmodified';
+    const absolute = (n: DisplayNode) => absolutePathOf(latest.current.root, n.path);
+    const log = (text: string) => (error: unknown) => console.warn(`[FileTree] ${text}`, error);
+    return treeMenuItems(
+      {
+        node,
+        selection: Array.from(selection),
+        desktop: isDesktopShell(),
+        platform: platform || platformOfPage(),
+        editorLabel: editor?.label ?? null,
+        status,
+        hidden: node ? isCoveredBy(node.path, policy.hiddenPaths) : false,
+        editBlocked: node ? isCoveredBy(node.path, policy.editBlockedPaths) : false,
+      },
+      {
+        newFile,
+        newFolder,
+        open: openNode,
+        openInBrowser: (n) => void openPathWithSystem(absolute(n)).catch(log('open path with system failed')),
+        reveal: (n) => void revealInFileManager(absolute(n)).catch(log('reveal in file manager failed')),
+        terminal: (n) => void openPathInTerminal(absolute(n), null).catch(log('open in terminal failed')),
+        editor: (n) => void openPathInEditor(absolute(n), editor?.id ?? null).catch(log('open in preferred editor failed')),
+        viewDiff: (n) => handlers.viewDiff(n.path),
+        addToChat: (n) => actions.addChatChip(n.path),
+        toggleHidden: (n) => actions.toggleAiHiddenPath(n.path),
+        toggleEditBlocked: (n) => actions.toggleAiEditBlockedPath(n.path),
+        rename: (n) => setRenaming(n.path),
+        duplicate: (n) =>
+          void actions
+            .duplicateFile(n.path)
+            .then((path) => path && actions.openFileTab({ kind: 'file', path, name: path.split('/').pop() ?? path }))
+            .catch(log('duplicate failed')),
+        copyPath: (n) => void navigator.clipboard?.writeText(n.path).catch(() => undefined),
+        delete: (paths) => void runDelete(paths).catch(log('delete failed')),
+        resetBrainCache: () => void invokeCore('vantor_reset_workspace_brain_cache').catch(log('reset brain cache failed')),
+      },
+    );
+  }, [menu, menuNode, selection, platform, editor, policy, newFile, newFolder, openNode, handlers, actions, runDelete]);
+
+  const closeMenu = useCallback(() => setMenu(null), []);
+  const closeConfirm = useCallback(() => setConfirmDelete(null), []);
+  const confirmItem = useMemo<ContextMenuAction | null>(
+    () =>
+      confirmDelete
+        ? { label: 'Delete', danger: true, confirm: confirmDelete.label, action: () => void runDelete(confirmDelete.paths).catch((e) => console.warn('[FileTree] delete failed', e)) }
+        : null,
+    [confirmDelete, runDelete],
+  );
+
+  const showPicker = displayTree.every((node) => node.path === BRAIN_ROOT);
+  const desktopOrTunnel = isDesktopShell() && (linkStatus === 'desktop' || linkStatus === 'connected');
+
+  return (
+    <div
+      className="file-tree"
+      data-testid="file-tree"
+      onDragOver={handlers.dragOver}
+      onDragLeave={(event) => {
+        if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setDrop((d) => ({ ...d, active: false }));
+      }}
+      onDrop={(event) => handlers.drop(event, null)}
+    >
+      {changesOpen && summary.groups.length > 0 && (
+        <ChangesPanel groups={summary.groups} canMarkReviewed={desktopOrTunnel} onClose={() => setChangesOpen(false)} />
+      )}
+      <div
+        className="tree-header"
+        onMouseDown={(event) => {
+          if (!event.ctrlKey && !event.metaKey && !event.shiftKey && event.target === event.currentTarget) setSelection(new Set());
+        }}
+      >
+        <span className="tree-header-label">Name</span>
+        <button type="button" className="tree-icon-button" title="Find in project" onClick={() => window.dispatchEvent(new CustomEvent('vantor:project-find-open'))}>
+          <SearchIcon />
+        </button>
+        <button
+          type="button"
+          className="tree-icon-button"
+          title={showIgnored ? 'Hide ignored files' : 'Show ignored files'}
+          aria-pressed={showIgnored}
+          onClick={() => setShowIgnored((on) => !on)}
+        >
+          <EyeIcon off={!showIgnored} />
+        </button>
+        <span className="tree-header-end">
+          {summary.groups.length > 0 && (
+            <button
+              type="button"
+              className="changes-chip"
+              data-testid="changes-chip"
+              title={changesOpen ? 'Hide workspace changes' : 'Show workspace changes'}
+              onClick={() => setChangesOpen((open) => !open)}
+            >
+              {summary.groups.length} Changed <span className="stat-added">+{summary.totals.added}</span>{' '}
+              <span className="stat-removed">-{summary.totals.removed}</span>
+            </button>
+          )}
+        </span>
+      </div>
+      <div
+        ref={scroller}
+        className="tree-scroll"
+        role="tree"
+        aria-label="Files"
+        aria-multiselectable="true"
+        tabIndex={-1}
+        onKeyDown={onTreeKeyDown}
+        onMouseDown={(event) => {
+          if (!event.ctrlKey && !event.metaKey && !event.shiftKey && event.target === event.currentTarget) setSelection(new Set());
+        }}
+        onContextMenu={(event) => {
+          if (event.target !== event.currentTarget && (event.target as HTMLElement).closest('[role=treeitem]')) return;
+          event.preventDefault();
+          setSelection(new Set());
+          setMenu({ x: event.clientX, y: event.clientY, node: null });
+        }}
+      >
+        <div className="tree-rows" style={{ height: virtualizer.getTotalSize() }}>
+          {virtualizer.getVirtualItems().map((item) => {
+            const row = rows[item.index];
+            const path = row.node.path;
+            return (
+              <TreeRowView
+                key={path}
+                node={row.node}
+                depth={row.depth}
+                expanded={row.node.kind === 'directory' && isExpanded(expansion, path, row.depth)}
+                selected={selection.has(path)}
+                renaming={renaming === path}
+                chip={chips.has(path)}
+                hidden={isCoveredBy(path, policy.hiddenPaths)}
+                editBlocked={isCoveredBy(path, policy.editBlockedPaths)}
+                databaseShown={path === BRAIN_ROOT && databaseListed ? showDatabase : null}
+                style={{ transform: `translateY(${item.start}px)` }}
+                handlers={handlers}
+              />
+            );
+          })}
+        </div>
+        {showPicker && <EmptyFolderStage onAdd={askName} actions={actions} />}
+      </div>
+      {(drop.active || drop.status !== 'idle') && (
+        <div className={`drop-overlay drop-${drop.status}`} role="status">
+          {drop.status === 'working' ? <span className="spinner" aria-hidden="true" /> : drop.status === 'error' ? <WarnIcon /> : <CheckIcon />}
+          <span>{drop.message || (drop.active ? 'Drop files into workspace' : '')}</span>
+        </div>
+      )}
+      {menu && <ContextMenu x={menu.x} y={menu.y} items={menuItems} onClose={closeMenu} label="File actions" />}
+      {confirmDelete && confirmItem && (
+        <ContextMenu x={confirmDelete.x} y={confirmDelete.y} items={[]} confirmItem={confirmItem} onClose={closeConfirm} label="Delete" />
+      )}
+      {nameDialog && <NameDialog request={nameDialog} onClose={() => setNameDialog(null)} />}
+    </div>
+  );
+}
+
+function EmptyFolderStage({ onAdd, actions }: { onAdd: (request: NameDialogRequest) => void; actions: ReturnType<typeof useWorkspaceActions> }) {
+  return (
+    <section className="empty-workspace" aria-label="No Files in Workspace">
+      <h3>No Files in Workspace</h3>
+      <div className="empty-workspace-actions">
+        <button
+          type="button"
+          className="button"
+          onClick={() =>
+            onAdd({ title: 'Add Folder', label: 'Folder name', defaultValue: 'src', confirmLabel: 'Add Folder', onSubmit: (name) => actions.createFolder('/', name) })
+          }
+        >
+          Add Folder
+        </button>
+        <button
+          type="button"
+          className="button"
+          onClick={() =>
+            onAdd({ title: 'Add File', label: 'File name', defaultValue: 'README.md', confirmLabel: 'Add File', onSubmit: (name) => actions.createFile('/', name) })
+          }
+        >
+          Add File
+        </button>
+      </div>
+    </section>
+  );
+}
+

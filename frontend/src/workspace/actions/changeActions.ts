@@ -1,0 +1,250 @@
+// Undoing the window's change record: one path's newest change (from the
+// record, else rolled back through the core's mutation ledger), every changed
+// path at once, or forgetting the record without touching files.
+import { metaFromRecords, restoresByItself, rollbackId, type MutationFile } from '../changes/changeRecord';
+import { canRecordMutations, getLatestWorkspaceMutation, markWorkspaceMutationRolledBack, recordWorkspaceMutation } from '../changes/ledger';
+import { normalizeEntryPath } from '../changes/pathNames';
+import { defaultModeFor } from '../fileKinds';
+import { deleteWorkspaceFile, readWorkspaceFile, writeWorkspaceFile } from '../fileOps';
+import type { ChangeRecord, FileTreeNode, WorkspaceState } from '../types';
+import type { WorkspaceActionContext } from './context';
+import { atNextFrame, closeTab, hasOpenWorkspace, isProtectedPath, nowIso, rootOf, showRestored, withoutKey } from './support';
+import type { TreeRefresh } from './tabActions';
+
+const MAX_REVERT_STEPS = 32;
+
+declare global {
+  interface Window {
+    __vantorUndoPaths?: Map<string, number> | Record<string, number>;
+  }
+}
+
+/** Notes that an undo writes `path` now, so its disk echo is not taken for a new change. */
+function noteUndoWrite(path: string, now: number): void {
+  if (typeof window === 'undefined') return;
+  const map = window.__vantorUndoPaths;
+  if (map instanceof Map) map.set(path, now);
+  else if (map) map[path] = now;
+  else window.__vantorUndoPaths = new Map([[path, now]]);
+}
+
+/** The path's meta and original after its records changed: from what remains, else dropped. */
+function settlePath(state: WorkspaceState, path: string, remaining: ChangeRecord[], fallbackOriginal: string) {
+  const ofPath = remaining.filter((record) => record.path === path);
+  const meta = metaFromRecords(ofPath);
+  if (!meta) {
+    return {
+      changeMetaByPath: withoutKey(state.changeMetaByPath, path),
+      originalContentByPath: withoutKey(state.originalContentByPath, path),
+    };
+  }
+  const oldest = ofPath[ofPath.length - 1];
+  const original = oldest.beforeContent ?? state.originalContentByPath[path] ?? fallbackOriginal;
+  return {
+    changeMetaByPath: { ...state.changeMetaByPath, [path]: meta },
+    originalContentByPath: { ...state.originalContentByPath, [path]: original },
+  };
+}
+
+export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefresh) {
+  const reloadLater = (what: string) =>
+    atNextFrame(() => tree.refreshTree().catch((error) => console.warn(`[workspace] Failed to refresh tree after ${what}:`, error)));
+
+  /** Rolls the path back to the ledger's latest mutation of it; false when there is none to use. */
+  async function rollBackThroughLedger(path: string): Promise<boolean> {
+    const state = ctx.getState();
+    const root = rootOf(state);
+    const mutation = await getLatestWorkspaceMutation(path, root).catch(() => null);
+    const files = (mutation?.files ?? []).filter((file) => normalizeEntryPath(file.path) === path);
+    if (!mutation || files.length === 0) return false;
+    for (const file of files) {
+      if (file.operation === 'add') continue;
+      const current = await readWorkspaceFile(ctx.getState(), path).catch(() => '');
+      if (current !== file.afterContent) {
+        console.warn('[workspace-brain] Refusing rollback because file changed after mutation:', path);
+        return true;
+      }
+    }
+    const id = rollbackId();
+    for (const file of files) {
+      if (file.operation === 'add') await deleteWorkspaceFile(ctx.getState(), path);
+      else await writeWorkspaceFile(ctx.getState(), path, file.beforeContent ?? '');
+    }
+    const undoFiles: MutationFile[] = files.map((file) => ({
+      path: file.path,
+      operation: 'undo',
+      beforeContent: file.afterContent,
+      afterContent: file.beforeContent,
+    }));
+    await recordWorkspaceMutation(
+      { id, threadId: mutation.threadId, turnId: mutation.turnId, toolName: 'workspace_undo', createdAt: nowIso(), summary: { rolledBackMutationId: mutation.id }, files: undoFiles },
+      root,
+    ).catch((error) => console.warn('[workspace-brain] Failed to record workspace mutation:', error));
+    if (mutation.files.length <= files.length) {
+      await markWorkspaceMutationRolledBack(mutation.id, id, nowIso(), root).catch((error) =>
+        console.warn('[workspace-brain] Failed to mark workspace mutation rolled back:', error),
+      );
+    }
+    const first = files[0];
+    const restored = first.beforeContent ?? '';
+    ctx.setState((s) => {
+      const remaining = s.changeHistory.filter((record) => record.path !== path);
+      const tabs = first.operation === 'add' ? closeTab(s.openTabs, s.activeTabPath, path) : { openTabs: showRestored(s.openTabs, path, restored), activeTabPath: s.activeTabPath };
+      return { changeHistory: remaining, ...settlePath(s, path, remaining, restored), ...tabs };
+    });
+    await tree.refreshTree().catch((error) => console.warn('[workspace] Failed to refresh tree after undo:', error));
+    return true;
+  }
+
+  async function undoLatestChangeForPath(rawPath: string): Promise<void> {
+    const path = normalizeEntryPath(rawPath);
+    const state = ctx.getState();
+    if (!hasOpenWorkspace(state) || isProtectedPath(path)) return;
+    let record: ChangeRecord | undefined = state.changeHistory.find((entry) => entry.path === path && !entry.undone);
+    const meta = state.changeMetaByPath[path];
+    if (!record && !meta) return;
+
+    if (!restoresByItself(record) && canRecordMutations(state.localRootHandle, rootOf(state))) {
+      if (await rollBackThroughLedger(path)) return;
+    }
+
+    const current = ctx.getState();
+    let pseudo = false;
+    if (!record) {
+      const kept = current.originalContentByPath[path];
+      if (meta?.status !== 'added' && kept === undefined) return;
+      pseudo = true;
+      record = {
+        id: 'pseudo',
+        path,
+        operation: meta?.status === 'added' ? 'add' : 'modify',
+        source: meta?.lastModifiedBy ?? 'human',
+        beforeContent: kept ?? '',
+        afterContent: null,
+        diffStats: meta?.diffStats ?? { added: 0, removed: 0 },
+        createdAt: nowIso(),
+      };
+    }
+    if (!restoresByItself(record)) return;
+    const undone = record;
+    const isAdd = undone.operation === 'add';
+    const before = undone.beforeContent ?? '';
+    noteUndoWrite(path, Date.now());
+
+    ctx.setState((s) => {
+      const remaining = pseudo ? s.changeHistory.filter((entry) => entry.path !== path) : s.changeHistory.filter((entry) => entry !== undone);
+      const kept = s.originalContentByPath[path];
+      let tabs: { openTabs: typeof s.openTabs; activeTabPath: string | null };
+      if (isAdd) {
+        const openTabs = s.openTabs.filter((tab) => tab.path !== path);
+        tabs = { openTabs, activeTabPath: s.activeTabPath === path ? (openTabs[0]?.path ?? null) : s.activeTabPath };
+      } else {
+        tabs = { openTabs: showRestored(s.openTabs, path, before), activeTabPath: s.activeTabPath };
+      }
+      return { changeHistory: remaining, ...settlePath(s, path, remaining, kept ?? ''), ...tabs };
+    });
+
+    try {
+      if (isAdd) await deleteWorkspaceFile(ctx.getState(), path);
+      else await writeWorkspaceFile(ctx.getState(), path, before);
+    } catch (error) {
+      console.warn('[workspace] Failed to apply undo to disk:', error);
+    }
+    reloadLater('undo');
+  }
+
+  return {
+    undoLatestChangeForPath,
+
+    async undoLastChange(): Promise<void> {
+      const newest = ctx.getState().changeHistory[0];
+      if (newest) await undoLatestChangeForPath(newest.path);
+    },
+
+    async revertLastMessage(): Promise<void> {
+      const state = ctx.getState();
+      if (!hasOpenWorkspace(state)) return;
+      const paths = Object.entries(state.changeMetaByPath)
+        .filter(([path, meta]) => meta?.status && (meta.status as string) !== 'unmodified' && !isProtectedPath(path))
+        .map(([path]) => path);
+      if (paths.length === 0) {
+        const newest = state.changeHistory[0];
+        if (newest) await undoLatestChangeForPath(newest.path);
+        return;
+      }
+      const reverted: { path: string; added: boolean; original: string | undefined }[] = [];
+      for (const path of paths) {
+        const now = ctx.getState();
+        const meta = now.changeMetaByPath[path];
+        const original = now.originalContentByPath[path];
+        const added = meta?.status === 'added' || (meta?.status as string) === 'add';
+        try {
+          if (added) {
+            await deleteWorkspaceFile(now, path);
+          } else if (original !== undefined) {
+            await writeWorkspaceFile(now, path, original);
+          } else {
+            for (let step = 0; step < MAX_REVERT_STEPS; step += 1) {
+              const s = ctx.getState();
+              if (!s.changeMetaByPath[path] && !s.changeHistory.some((record) => record.path === path)) break;
+              const before = s.changeHistory.length + Object.keys(s.changeMetaByPath).length;
+              await undoLatestChangeForPath(path);
+              const after = ctx.getState();
+              if (after.changeHistory.length + Object.keys(after.changeMetaByPath).length === before) break;
+            }
+          }
+          reverted.push({ path, added, original });
+        } catch (error) {
+          console.warn('[workspace] Failed to revert path:', path, error);
+        }
+      }
+      if (reverted.length === 0) return;
+      ctx.setState((s) => {
+        const gone = new Set(reverted.map((entry) => entry.path));
+        let changeMetaByPath = s.changeMetaByPath;
+        let originalContentByPath = s.originalContentByPath;
+        let openTabs = s.openTabs;
+        for (const entry of reverted) {
+          changeMetaByPath = withoutKey(changeMetaByPath, entry.path);
+          originalContentByPath = withoutKey(originalContentByPath, entry.path);
+          if (entry.added) openTabs = openTabs.filter((tab) => tab.path !== entry.path);
+          else openTabs = showRestored(openTabs, entry.path, entry.original ?? '');
+        }
+        const activeGone = s.activeTabPath !== null && !openTabs.some((tab) => tab.path === s.activeTabPath);
+        return {
+          changeHistory: s.changeHistory.filter((record) => !gone.has(record.path)),
+          changeMetaByPath,
+          originalContentByPath,
+          openTabs,
+          activeTabPath: activeGone ? (openTabs[0]?.path ?? null) : s.activeTabPath,
+        };
+      });
+      reloadLater('revert');
+    },
+
+    dismissChanges(): void {
+      ctx.setState((s) => ({
+        changeMetaByPath: {},
+        originalContentByPath: {},
+        changeHistory: [],
+        fileTree: unmarkTree(s.fileTree),
+        openTabs: s.openTabs.map((tab) => ({
+          ...tab,
+          originalContent: tab.content,
+          isDirty: false,
+          mode: tab.mode === 'diff' ? defaultModeFor(tab.fileType) : tab.mode,
+        })),
+      }));
+    },
+  };
+}
+
+function unmarkTree(nodes: FileTreeNode[]): FileTreeNode[] {
+  return nodes.map((node) => ({
+    ...node,
+    status: 'unmodified',
+    lastModifiedBy: null,
+    lastModifiedAt: null,
+    ...(node.children ? { children: unmarkTree(node.children) } : {}),
+  }));
+}

@@ -1,0 +1,183 @@
+// File tabs: opening, loading, editing, saving, closing, and the diff tab.
+import { failureText } from '../../core/bridge';
+import { buildChangeRecord, isEmptyDiff } from '../changes/changeRecord';
+import { defaultModeFor, fileTypeOfPath, isEditableType, languageIdForPath } from '../fileKinds';
+import { readWorkspaceFile, readWorkspaceFileBlob, writeWorkspaceFile } from '../fileOps';
+import { lineDiffStats } from '../lineDiff';
+import { baseName, toWorkspacePath } from '../paths';
+import type { FileTab, FileTreeNode, TabMode } from '../types';
+import type { WorkspaceActionContext } from './context';
+import { closeTab, hasOpenWorkspace, isProtectedPath, nowIso, recordInLedger, withoutKey } from './support';
+
+export const READ_FAILED = 'Could not read file.';
+
+export interface TreeRefresh {
+  refreshTree(): Promise<FileTreeNode[]>;
+}
+
+function newTab(path: string, name: string, mode: TabMode | undefined): FileTab {
+  const fileType = fileTypeOfPath(path);
+  return {
+    path,
+    name: name || baseName(path),
+    fileType,
+    languageId: languageIdForPath(path),
+    mode: mode ?? defaultModeFor(fileType),
+    content: '',
+    originalContent: '',
+    isDirty: false,
+    isEditable: false,
+    isLoading: true,
+    loadError: null,
+  };
+}
+
+function patchTab(tabs: FileTab[], path: string, patch: Partial<FileTab>): FileTab[] {
+  const index = tabs.findIndex((tab) => tab.path === path);
+  if (index < 0) return tabs;
+  const next = [...tabs];
+  next[index] = { ...tabs[index], ...patch };
+  return next;
+}
+
+export function createTabActions(ctx: WorkspaceActionContext, tree: TreeRefresh) {
+  async function loadTab(path: string): Promise<void> {
+    try {
+      const content = await readWorkspaceFile(ctx.getState(), path);
+      ctx.setState((s) => ({
+        openTabs: patchTab(s.openTabs, path, {
+          content,
+          originalContent: content,
+          isDirty: false,
+          isEditable: isEditableType(fileTypeOfPath(path)),
+          isLoading: false,
+          loadError: null,
+        }),
+      }));
+    } catch (error) {
+      ctx.setState((s) => ({ openTabs: patchTab(s.openTabs, path, { isLoading: false, loadError: failureText(error, READ_FAILED) }) }));
+    }
+  }
+
+  const actions = {
+    openFileTab(node: Pick<FileTreeNode, 'kind' | 'path' | 'name'> | null | undefined, options: { mode?: TabMode } = {}) {
+      const state = ctx.getState();
+      if (!node || node.kind !== 'file' || !hasOpenWorkspace(state)) return;
+      const path = toWorkspacePath(node.path);
+      if (state.changeMetaByPath[path]?.status === 'deleted') return;
+      if (state.openTabs.some((tab) => tab.path === path)) {
+        ctx.setState((s) => ({
+          activeTabPath: path,
+          ...(options.mode ? { openTabs: patchTab(s.openTabs, path, { mode: options.mode }) } : {}),
+        }));
+        return;
+      }
+      ctx.setState((s) => ({ openTabs: [...s.openTabs, newTab(path, node.name, options.mode)], activeTabPath: path }));
+      void loadTab(path);
+    },
+
+    closeFileTab(path: string) {
+      ctx.setState((s) => closeTab(s.openTabs, s.activeTabPath, path));
+    },
+
+    setActiveTab(path: string | null) {
+      ctx.setState({ activeTabPath: path });
+    },
+
+    updateTabContent(path: string, content: string) {
+      ctx.setState((s) => {
+        const tab = s.openTabs.find((entry) => entry.path === path);
+        if (!tab || tab.content === content) return null;
+        return { openTabs: patchTab(s.openTabs, path, { content, isDirty: content !== tab.originalContent }) };
+      });
+    },
+
+    setTabMode(path: string, mode: TabMode) {
+      ctx.setState((s) => {
+        const tab = s.openTabs.find((entry) => entry.path === path);
+        return !tab || tab.mode === mode ? null : { openTabs: patchTab(s.openTabs, path, { mode }) };
+      });
+    },
+
+    async viewDiff(rawPath: string): Promise<void> {
+      const state = ctx.getState();
+      const path = toWorkspacePath(rawPath);
+      if (!hasOpenWorkspace(state) || isProtectedPath(path)) return;
+      if (state.openTabs.some((tab) => tab.path === path)) {
+        ctx.setState((s) => ({ activeTabPath: path, openTabs: patchTab(s.openTabs, path, { mode: 'diff' }) }));
+        return;
+      }
+      const content = await readWorkspaceFile(state, path).catch(() => '');
+      const tab: FileTab = {
+        ...newTab(path, baseName(path), 'diff'),
+        content,
+        originalContent: content,
+        isEditable: isEditableType(fileTypeOfPath(path)),
+        isLoading: false,
+      };
+      ctx.setState((s) =>
+        s.openTabs.some((entry) => entry.path === path)
+          ? { activeTabPath: path, openTabs: patchTab(s.openTabs, path, { mode: 'diff' }) }
+          : { openTabs: [...s.openTabs, tab], activeTabPath: path },
+      );
+    },
+
+    /** Writes the active tab and records the change; the tree is reloaded after. */
+    async saveActiveTab(): Promise<void> {
+      const state = ctx.getState();
+      if (!hasOpenWorkspace(state)) return;
+      const tab = state.openTabs.find((entry) => entry.path === state.activeTabPath);
+      if (!tab || !tab.isEditable || isProtectedPath(tab.path)) return;
+      const { path, content } = tab;
+      await writeWorkspaceFile(state, path, content);
+
+      const now = Date.now();
+      const after = ctx.getState();
+      const meta = after.changeMetaByPath[path];
+      // A file the window created keeps the empty text as its original: its first save adds it.
+      const added = meta?.status === 'added' || (!meta && after.originalContentByPath[path] === '' && tab.originalContent === '');
+      const original = after.originalContentByPath[path] ?? tab.originalContent ?? '';
+      const stats = lineDiffStats(original, content);
+      const record = buildChangeRecord(path, added ? 'add' : 'modify', 'human', tab.originalContent, content, now);
+      recordInLedger(after, record, 'workspace_save_file');
+
+      ctx.setState((s) => {
+        const openTabs = s.openTabs.map((entry) => (entry.path === path ? { ...entry, originalContent: content, isDirty: entry.content !== content } : entry));
+        if (isEmptyDiff(stats)) {
+          // Back to the text the file had before its first change: nothing is left to show or undo.
+          return {
+            openTabs,
+            changeMetaByPath: withoutKey(s.changeMetaByPath, path),
+            originalContentByPath: withoutKey(s.originalContentByPath, path),
+            changeHistory: s.changeHistory.some((entry) => entry.path === path) ? s.changeHistory.filter((entry) => entry.path !== path) : s.changeHistory,
+          };
+        }
+        return {
+          openTabs,
+          changeMetaByPath: {
+            ...s.changeMetaByPath,
+            [path]: { status: added ? 'added' : 'modified', lastModifiedBy: 'human', lastModifiedAt: nowIso(now), diffStats: stats, rollbackable: true },
+          },
+          originalContentByPath: s.originalContentByPath[path] === undefined ? { ...s.originalContentByPath, [path]: original } : s.originalContentByPath,
+          // Earlier saves stay in the record, so each can be undone in turn.
+          changeHistory: record ? [record, ...s.changeHistory] : s.changeHistory,
+        };
+      });
+      tree.refreshTree().catch((error) => console.warn('[workspace] Failed to refresh tree after save:', error));
+    },
+
+    async downloadFile(path: string): Promise<boolean> {
+      const blob = await readWorkspaceFileBlob(ctx.getState(), toWorkspacePath(path));
+      const link = document.createElement('a');
+      const address = URL.createObjectURL(blob);
+      link.href = address;
+      link.download = baseName(path) || 'download';
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      URL.revokeObjectURL(address);
+      return true;
+    },
+  };
+  return actions;
+}

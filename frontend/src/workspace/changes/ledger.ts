@@ -1,0 +1,88 @@
+// The workspace's mutation ledger in the core: the window appends its own
+// changes, reads the latest mutation of a path and marks mutations rolled
+// back. Outside the desktop (and without a browser folder) each call answers null.
+import { invokeCore, isDesktopShell } from '../../core/bridge';
+import type { ChangeRecord } from '../types';
+import { mutationOfRecord, type MutationFile, type WorkspaceMutation } from './changeRecord';
+
+export const MUTATION_ID_REQUIRED = 'mutation.id is required';
+export const MUTATION_ID_MISSING = 'mutationId is required';
+
+export function canRecordMutations(folderHandle: unknown, root: string | null | undefined): boolean {
+  if (folderHandle) return true;
+  return isDesktopShell() && String(root ?? '').trim() !== '';
+}
+
+function folderOf(root: string | null | undefined): string {
+  return String(root ?? '').trim();
+}
+
+export async function recordWorkspaceMutation(mutation: WorkspaceMutation, root: string | null | undefined): Promise<unknown> {
+  if (!isDesktopShell()) return null;
+  if (!mutation?.id) throw new Error(MUTATION_ID_REQUIRED);
+  return invokeCore('vantor_record_workspace_mutation', { folder: folderOf(root), args: { mutation } });
+}
+
+export async function recordChangeAsMutation(
+  record: ChangeRecord | null,
+  root: string | null | undefined,
+  threadId: string,
+  toolName = 'workspace_ui',
+): Promise<unknown> {
+  if (!record?.id) return null;
+  return recordWorkspaceMutation(mutationOfRecord(record, threadId, toolName), root);
+}
+
+/** A mutation read back from the ledger: what an undo needs of it. */
+export interface LedgerMutation {
+  id: string;
+  threadId: string;
+  turnId: string;
+  files: MutationFile[];
+}
+
+function text(value: unknown): string {
+  return typeof value === 'string' ? value : '';
+}
+
+/** The ledger's answer as a mutation; null for nothing or a record without an id. */
+export function readLedgerMutation(answer: unknown): LedgerMutation | null {
+  if (!answer || typeof answer !== 'object') return null;
+  const raw = answer as Record<string, unknown>;
+  const id = text(raw.id);
+  if (!id) return null;
+  const files = Array.isArray(raw.files) ? raw.files : [];
+  return {
+    id,
+    threadId: text(raw.threadId ?? raw.thread_id),
+    turnId: text(raw.turnId ?? raw.turn_id),
+    files: files
+      .filter((file): file is Record<string, unknown> => Boolean(file) && typeof file === 'object')
+      .map((file) => ({
+        path: text(file.path),
+        operation: (text(file.operation) || 'modify') as MutationFile['operation'],
+        beforeContent: text(file.beforeContent ?? file.before_content),
+        afterContent: text(file.afterContent ?? file.after_content),
+      })),
+  };
+}
+
+export async function getLatestWorkspaceMutation(path: string, root: string | null | undefined): Promise<LedgerMutation | null> {
+  if (!isDesktopShell()) return null;
+  const answer = await invokeCore('vantor_get_latest_workspace_mutation', { folder: folderOf(root), path: path ? path : null });
+  return readLedgerMutation(answer);
+}
+
+export async function markWorkspaceMutationRolledBack(
+  mutationId: string,
+  rollbackMutationId: string,
+  rolledBackAt: string,
+  root: string | null | undefined,
+): Promise<unknown> {
+  if (!isDesktopShell()) return null;
+  if (!mutationId) throw new Error(MUTATION_ID_MISSING);
+  return invokeCore('vantor_mark_workspace_mutation_rolled_back', {
+    folder: folderOf(root),
+    args: { mutationId, rollbackMutationId: rollbackMutationId || null, rolledBackAt: rolledBackAt || null },
+  });
+}

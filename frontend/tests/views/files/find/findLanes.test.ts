@@ -1,0 +1,64 @@
+import { describe, expect, it } from 'vitest';
+
+import { contentHits, lineLabel, movedSelection, nameMatches } from '../../../../src/views/files/find/findLanes';
+import type { FileTreeNode } from '../../../../src/workspace/types';
+
+const file = (path: string): FileTreeNode => ({ name: path.split('/').pop()!, kind: 'file', path });
+const folder = (path: string, children: FileTreeNode[]): FileTreeNode => ({ name: path.split('/').pop()!, kind: 'directory', path, children });
+
+describe('the name lane', () => {
+  const tree = [
+    folder('/app', [file('/app/main.ts'), file('/app/.env')]),
+    folder('/src', [folder('/src/components', [file('/src/components/Button.tsx')]), file('/src/app.ts')]),
+    folder('/.github', [file('/.github/app.yml')]),
+    file('/package.lock'),
+  ];
+
+  it.each([
+    ['APP', ['/app/main.ts', '/src/app.ts']],
+    ['button', ['/src/components/Button.tsx']],
+    ['comp', ['/src/components/Button.tsx']],
+    ['lock', []],
+    ['  ', []],
+  ])('%j finds %j', (query, expected) => {
+    expect(nameMatches(tree, query).shown.map((node) => node.path)).toEqual(expected);
+  });
+
+  it('lists 80 of 200 matches and counts them all', () => {
+    const many = Array.from({ length: 200 }, (_, i) => file(`/f${i}.ts`));
+    const lane = nameMatches(many, 'f');
+    expect([lane.shown.length, lane.total]).toEqual([80, 200]);
+  });
+});
+
+describe('the content lane', () => {
+  it('reads blocks, their line numbers and ids', () => {
+    const hits = contentHits({
+      blocks: [
+        { path: '/src/a.ts', start: 3, end: 9, preview: '  const a = 1;  ', id: 'b1' },
+        { path: '/src/b.ts', edit_contract: { start_line: 4.7, end_line: 4 }, editable_block_id: 'e2' },
+        { path: '', start: 1 },
+        { path: 'lib/c.ts', start: -1 },
+      ],
+    });
+    expect(hits).toEqual([
+      { id: 'b1', path: '/src/a.ts', name: 'a.ts', start: 3, end: 9, preview: 'const a = 1;' },
+      { id: 'e2', path: '/src/b.ts', name: 'b.ts', start: 4, end: 4, preview: '' },
+      { id: 'lib/c.ts:0:0:3', path: 'lib/c.ts', name: 'c.ts', start: null, end: null, preview: '' },
+    ]);
+    expect(hits.map(lineLabel)).toEqual(['L3–9', 'L4', '']);
+  });
+
+  it('takes the ranked paths when the answer has no blocks', () => {
+    expect(contentHits({ blocks: [], paths: ['src/x.ts', 7] }).map((hit) => hit.path)).toEqual(['src/x.ts']);
+  });
+
+  it.each([
+    [0, 1, 3, 1],
+    [2, 1, 3, 0],
+    [0, -1, 3, 2],
+    [0, 1, 0, 0],
+  ] as const)('from row %s a step of %s over %s rows lands on %s', (current, step, count, expected) => {
+    expect(movedSelection(current, step, count)).toBe(expected);
+  });
+});
