@@ -43,9 +43,7 @@ Json host_turn_llm_json(const records::HostTurnLlmOverlay& llm) {
   if (llm.provider) out["provider"] = *llm.provider;
   if (llm.model) out["model"] = *llm.model;
   if (auto endpoint = non_blank_trimmed(llm.endpoint)) out["endpoint"] = *endpoint;
-  if (llm.open_router_provider && llm.open_router_provider->is_object()) {
-    out["openRouterProvider"] = *llm.open_router_provider;
-  }
+  if (llm.open_router_provider) out["openRouterProvider"] = *llm.open_router_provider;
   return out;
 }
 

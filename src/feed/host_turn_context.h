@@ -32,8 +32,9 @@ using HostTurnEventEmitter =
 // Emits through the sink, to the window or (without a label) to all; failures are dropped.
 HostTurnEventEmitter event_sink_emitter(ports::EventSink& events);
 
-// The settings of a turn as they may travel with an event: provider, model, and endpoint and
-// openRouterProvider when set (an object). The API key never goes into an event.
+// The settings of a turn as they may travel with an event: provider, model, the endpoint when it is
+// not blank, and openRouterProvider (whatever JSON value it is) when set. The API key never goes into
+// an event.
 Json host_turn_llm_json(const records::HostTurnLlmOverlay& llm);
 
 // Adds the settings under "llm" when given, then sends the payload as a host-turn feed record for

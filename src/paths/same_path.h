@@ -16,9 +16,10 @@ std::filesystem::path strip_verbatim_prefix(const std::filesystem::path& path);
 // not exist, or a component is not a folder).
 std::filesystem::path canonicalize_path_lossy(const std::filesystem::path& path);
 
-// Equal as written, byte for byte, or equal component by component once both
-// are canonical. A path that cannot be made canonical is never the same as
-// another written differently.
+// Equal as paths (the same root and names; repeated or trailing separators
+// and "." after the first component do not count), or equal once both are
+// canonical. A path that cannot be made canonical (it does not exist) is the
+// same only as a path equal to it as a path; ".." is never resolved there.
 bool is_same_path(const std::filesystem::path& a, const std::filesystem::path& b);
 
 }  // namespace quorvex::paths

@@ -1,5 +1,7 @@
 #include "roduzazed/job_table_lists.h"
 
+#include "support/text.h"
+
 namespace quorvex::roduzazed {
 
 std::vector<JobCancelTarget> collect_job_cancel_targets(
@@ -17,15 +19,12 @@ std::vector<JobCancelTarget> collect_job_cancel_targets(
   return out;
 }
 
-std::vector<Json> host_turn_kill_targets_json(const std::vector<std::string>& job_ids,
-                                              const std::map<std::string, RoduzazedJobEntry>& jobs) {
-  std::vector<Json> out;
-  for (const JobCancelTarget& target : collect_job_cancel_targets(job_ids, jobs)) {
-    out.push_back(Json{{"jobId", target.job_id},
-                       {"threadId", target.thread_id ? Json(*target.thread_id) : Json(nullptr)},
-                       {"runOwner", target.run_owner}});
+std::vector<std::string> running_full_job_ids(const std::map<std::string, RoduzazedJobEntry>& jobs) {
+  std::vector<std::string> ids;
+  for (const auto& [key, job] : jobs) {
+    if (job.status == "running" && trim_white_space(job.kind) != "lite") ids.push_back(job.job_id);
   }
-  return out;
+  return ids;
 }
 
 }  // namespace quorvex::roduzazed

@@ -1,7 +1,6 @@
 #pragma once
 // Lists taken out of the Roduzazed job table while the caller holds its lock ("roduzazed jobs lock"):
-// the jobs a cancel or pause names, and the targets of a host-turn kill. One entry per named id, in the
-// order named; an id that is not in the table still gives one, with nothing known of it.
+// the jobs a cancel or pause names, and the full jobs that are running.
 
 #include <map>
 #include <optional>
@@ -9,10 +8,11 @@
 #include <vector>
 
 #include "roduzazed/roduzazed_host_controller.h"
-#include "support/json.h"
 
 namespace quorvex::roduzazed {
 
+// One entry per named id, in the order named; an id that is not in the table still gives one, with
+// nothing known of it.
 struct JobCancelTarget {
   std::string job_id;
   std::string run_owner;  // empty for an unknown job
@@ -24,8 +24,8 @@ struct JobCancelTarget {
 std::vector<JobCancelTarget> collect_job_cancel_targets(const std::vector<std::string>& job_ids,
                                                         const std::map<std::string, RoduzazedJobEntry>& jobs);
 
-// {"jobId", "threadId" (null when unknown or none), "runOwner" ("" when unknown)} per id.
-std::vector<Json> host_turn_kill_targets_json(const std::vector<std::string>& job_ids,
-                                              const std::map<std::string, RoduzazedJobEntry>& jobs);
+// The ids of the jobs whose status is exactly "running" and whose trimmed kind is not exactly "lite", in
+// the table's order.
+std::vector<std::string> running_full_job_ids(const std::map<std::string, RoduzazedJobEntry>& jobs);
 
 }  // namespace quorvex::roduzazed

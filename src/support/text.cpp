@@ -90,6 +90,15 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+std::vector<std::string> collect_nonempty_trimmed(const std::vector<std::string>& texts) {
+  std::vector<std::string> kept;
+  for (const std::string& text : texts) {
+    const std::string_view core = trim_white_space(text);
+    if (!core.empty()) kept.emplace_back(core);
+  }
+  return kept;
+}
+
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     char32_t c = 0;

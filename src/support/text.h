@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace quorvex {
 
@@ -14,6 +15,9 @@ namespace quorvex {
 // Ill-formed bytes are never trimmed, nor anything beyond them.
 std::string_view trim_white_space(std::string_view text);
 inline std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
+
+// Every text trimmed, the empty results left out, in order.
+std::vector<std::string> collect_nonempty_trimmed(const std::vector<std::string>& texts);
 
 // The Unicode White_Space property.
 bool is_white_space(char32_t code_point);

@@ -38,7 +38,8 @@ std::optional<std::string> designer_brief(std::string_view text) {
 
 Result<HostChatTurnStart> start_host_chat_turn(const HostTurnStartServices& services,
                                                std::string_view window_label,
-                                               const records::HostChatTurnStartRequest& request) {
+                                               const records::HostChatTurnStartRequest& request,
+                                               records::stored::McpServerOrigin origin) {
   const std::string chat_id = trimmed(request.thread_id);
   if (chat_id.empty()) return Err(kThreadIdRequired);
   const std::string label = trimmed(window_label);
@@ -82,9 +83,7 @@ Result<HostChatTurnStart> start_host_chat_turn(const HostTurnStartServices& serv
 
   start.job_id = request.job_id ? trimmed(*request.job_id) : "";
   start.chat_id = lane_chat;
-  for (const auto& path : request.attached_paths) {
-    if (std::string kept = trimmed(path); !kept.empty()) start.attached_paths.push_back(std::move(kept));
-  }
+  start.attached_paths = collect_nonempty_trimmed(request.attached_paths);
   start.window_label = label;
   start.turn_id = non_blank_trimmed(request.turn_id).value_or(mint_turn_id());
   start.assistant_live_id =
@@ -96,18 +95,17 @@ Result<HostChatTurnStart> start_host_chat_turn(const HostTurnStartServices& serv
     start.wake_tool_prefs = request.wake_tool_prefs;
   start.roduzazed_mode = roduzazed;
   start.interrupt = request.interrupt;
+  start.origin = origin;
   return start;
 }
 
-Result<bool> stop_host_chat_turn(
-    lanes::ChatLaneHost& lanes,
-    const std::function<void(const std::string& chat_id, const std::optional<std::string>& turn_id)>& kill,
-    const records::HostChatTurnStopRequest& request) {
+Result<bool> stop_host_chat_turn(lanes::ChatLaneHost& lanes, const HostTurnWindows& to,
+                                 const records::HostChatTurnStopRequest& request) {
   const std::string chat_id = trimmed(request.thread_id);
   if (chat_id.empty()) return Err(kThreadIdRequired);
   const bool nothing_running = lanes::end_lane_generation(lanes, chat_id);
   if (nothing_running) return false;
-  if (kill) kill(chat_id, non_blank_trimmed(request.turn_id));
+  emit_host_turn_kill(to, chat_id, non_blank_trimmed(request.turn_id));
   return true;
 }
 

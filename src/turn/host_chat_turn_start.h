@@ -15,10 +15,12 @@
 #include "lanes/chat_lane_host.h"
 #include "records/command_request_records.h"
 #include "records/host_turn_records.h"
+#include "records/stored/mcp_records.h"
 #include "support/json.h"
 #include "support/result.h"
 #include "turn/host_provider_seat.h"
 #include "turn/host_turn_dispatch.h"
+#include "turn/host_turn_events.h"
 
 namespace quorvex::turn {
 
@@ -40,6 +42,9 @@ struct HostChatTurnStart {
   bool roduzazed_mode = false;
   bool interrupt = false;
   bool designer = false;
+  // Who asked for the turn, as its caller says (never read from the request): only a start from the
+  // window's own command path is local, and only a local turn's MCP servers may name processes to start.
+  records::stored::McpServerOrigin origin = records::stored::McpServerOrigin::kRemoteGateway;
 };
 
 // Reports to outside services, each made only when configured (empty by default). Neither is given
@@ -62,20 +67,21 @@ struct HostTurnStartServices {
 inline constexpr const char* kThreadIdRequired = "threadId is required.";
 
 // The prepared start or the first failure: "threadId is required.", "windowLabel is required.",
-// "text is required." or the error of binding the chat to the request's folder.
-Result<HostChatTurnStart> start_host_chat_turn(const HostTurnStartServices& services,
-                                               std::string_view window_label,
-                                               const records::HostChatTurnStartRequest& request);
+// "text is required." or the error of binding the chat to the request's folder. The start carries
+// `origin`: the window's command path passes kLocalWindow; any other caller keeps the untrusted default.
+Result<HostChatTurnStart> start_host_chat_turn(
+    const HostTurnStartServices& services, std::string_view window_label,
+    const records::HostChatTurnStartRequest& request,
+    records::stored::McpServerOrigin origin = records::stored::McpServerOrigin::kRemoteGateway);
 
 // A designer request: the text after "@designer" and white space, when that is not blank.
 std::optional<std::string> designer_brief(std::string_view text);
 
 // Stops the chat's running turn: true when one was running (the lanes hear that it stopped
-// generating and the chat's window gets the kill), false when none was.
-Result<bool> stop_host_chat_turn(
-    lanes::ChatLaneHost& lanes,
-    const std::function<void(const std::string& chat_id, const std::optional<std::string>& turn_id)>& kill,
-    const records::HostChatTurnStopRequest& request);
+// generating and the chat's window gets the kill, with the trimmed turn id when one is given),
+// false when none was.
+Result<bool> stop_host_chat_turn(lanes::ChatLaneHost& lanes, const HostTurnWindows& to,
+                                 const records::HostChatTurnStopRequest& request);
 
 // The window is ready for host turns (with its root, or the no-workspace marker), or no longer.
 void host_turn_ready_command(const HostTurnDispatch& dispatch, std::string_view window_label, bool ready,

@@ -159,13 +159,13 @@ Result<ChatWorkspaceMapInput> prepare_chat_workspace_map(lanes::ChatLaneHost* ho
 Result<WorkspaceMap> mint_workspace_map(const ports::AppPaths& app, const fs::path& root,
                                         std::string_view primary_query, std::string_view secondary_query,
                                         const WorkspaceMapOptions& options,
-                                        const LastEditByUser& last_edit_by_user) {
+                                        const LastEditByUser& last_edit_by_user, AiFilePolicyMemory* policies) {
   auto brain_dir = paths::workspace_brain_dir(app, root);
   if (!brain_dir.ok()) return Err(brain_dir.error());
   const fs::path store_file = *brain_dir / std::string(kIndexStoreFileName);
   auto listed = build_workspace_file_tree(app, root);
   if (!listed.ok()) return Err(listed.error());
-  const AiFilePolicyRead policy = load_ai_file_policy(app, root);
+  const AiFilePolicyRead policy = load_ai_file_policy(app, root, policies);
   const std::vector<FileTreeNode> listing = without_hidden(std::move(listed->tree), policy);
 
   MapRenderContext context;

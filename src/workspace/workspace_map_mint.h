@@ -14,6 +14,7 @@
 
 #include "ports/app_paths.h"
 #include "support/result.h"
+#include "workspace/ai_file_policy.h"
 
 namespace quorvex::lanes {
 class ChatLaneHost;
@@ -67,10 +68,12 @@ Result<ChatWorkspaceMapInput> prepare_chat_workspace_map(lanes::ChatLaneHost* ho
 // The map of `root`, likely relevant files ranked for the primary question, then the secondary
 // one (blank ones are skipped). Fails only when the brain folder or the listing fails; a failed
 // index lookup leaves its list empty. Without `last_edit_by_user` every recent edit counts as the
-// user's.
+// user's. `policies` holds the folders' last readable AI file policies (without it, a policy file
+// that cannot be read hides every path).
 Result<WorkspaceMap> mint_workspace_map(const ports::AppPaths& app, const std::filesystem::path& root,
                                         std::string_view primary_query, std::string_view secondary_query,
                                         const WorkspaceMapOptions& options,
-                                        const LastEditByUser& last_edit_by_user = {});
+                                        const LastEditByUser& last_edit_by_user = {},
+                                        AiFilePolicyMemory* policies = nullptr);
 
 }  // namespace quorvex::workspace

@@ -49,5 +49,29 @@ TEST(FeedHostTurnContext, FeedAndNotifyRoutesWithoutApiKey) {
   EXPECT_EQ(sent[1].payload, (Json{{"action", "seal_host_turn"}, {"body", {{"y", 2}}}, {"windowLabel", nullptr}}));
 }
 
+TEST(FeedHostTurnContext, SettingsCarryAnyOpenRouterProviderValue) {
+  struct Case {
+    const char* name;
+    std::optional<Json> routing;
+    Json llm;
+  };
+  const std::vector<Case> cases = {
+      {"an object", Json{{"sort", "price"}}, {{"model", "m"}, {"openRouterProvider", {{"sort", "price"}}}}},
+      {"an array", Json::array({"a", "b"}), {{"model", "m"}, {"openRouterProvider", {"a", "b"}}}},
+      {"a text", Json("fastest"), {{"model", "m"}, {"openRouterProvider", "fastest"}}},
+      {"null", Json(nullptr), {{"model", "m"}, {"openRouterProvider", nullptr}}},
+      {"none", std::nullopt, {{"model", "m"}}},
+  };
+  for (const Case& c : cases) {
+    records::HostTurnLlmOverlay llm;
+    llm.model = "m";
+    llm.endpoint = " http://127.0.0.1:9/v1 ";
+    llm.open_router_provider = c.routing;
+    Json expected = c.llm;
+    expected["endpoint"] = "http://127.0.0.1:9/v1";
+    EXPECT_EQ(host_turn_llm_json(llm), expected) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::feed

@@ -35,9 +35,10 @@ TEST(LaneChecks, SamePathAcrossSpellingsOfAnExistingFolder) {
   EXPECT_TRUE(is_same_path(folder, folder + "/"));
   EXPECT_TRUE(is_same_path(folder, folder + "/b/.."));
   EXPECT_FALSE(is_same_path(folder, (dir.path() / "a" / "b").string()));
-  // Missing paths are equal only as written.
+  // Missing paths are equal only as paths: separators do not count, ".." is not resolved.
   EXPECT_TRUE(is_same_path("/no/such", "/no/such"));
-  EXPECT_FALSE(is_same_path("/no/such", "/no/such/"));
+  EXPECT_TRUE(is_same_path("/no//such", "/no/such/"));
+  EXPECT_FALSE(is_same_path("/no/such", "/no/x/../such"));
 }
 
 }  // namespace

@@ -43,10 +43,15 @@ TEST_F(SamePath, SpellingsOfOnePlace) {
       {at("a/file.txt"), at("link-to-a/file.txt"), true},
       {at("a"), at("a/b"), false},
       {at("a"), at("A"), false},  // letter case counts
-      // A path that does not exist is the same only as written.
+      // A path that does not exist is the same only as an equal path: separators and "." do not count,
+      // ".." is not resolved.
       {at("missing"), at("missing"), true},
-      {at("missing"), at("missing") + "/", false},
+      {at("missing"), at("missing") + "/", true},
+      {at("missing/x") + "//y", at("missing/x/y"), true},
+      {at("missing/./x"), at("missing/x"), true},
       {at("missing"), at("a/../missing"), false},
+      {at("missing/x"), at("missing/X"), false},
+      {"./missing", "missing", false},
       {at("a"), at("missing"), false},
       {"", "", true},
       {"", at("a"), false},

@@ -79,10 +79,24 @@ TEST(JobTableLists, UnknownJobsStillGiveTargets) {
             (std::vector<JobCancelTarget>{{"c", "tolvaris_peer", std::nullopt, ""},
                                           {"gone", "", std::nullopt, ""},
                                           {"a", "desktop", std::string("ta"), "lite"}}));
-  EXPECT_EQ(host_turn_kill_targets_json({"a", "gone"}, jobs),
-            (std::vector<Json>{{{"jobId", "a"}, {"threadId", "ta"}, {"runOwner", "desktop"}},
-                               {{"jobId", "gone"}, {"threadId", nullptr}, {"runOwner", ""}}}));
   EXPECT_TRUE(collect_job_cancel_targets({}, jobs).empty());
+}
+
+TEST(JobTableLists, RunningFullJobsInTableOrder) {
+  std::map<std::string, RoduzazedJobEntry> jobs;
+  const auto put = [&](std::string id, std::string kind, std::string status) {
+    RoduzazedJobEntry entry = job(id, std::move(kind));
+    entry.status = std::move(status);
+    jobs[id] = std::move(entry);
+  };
+  put("b", "", "running");
+  put("a", "full", "running");
+  put("c", " lite ", "running");  // a Lite job, blanks and all
+  put("d", "", "Running");        // the status counts exactly
+  put("e", "", "paused");
+  put("f", "Lite", "running");    // only "lite" itself is a Lite job
+  EXPECT_EQ(running_full_job_ids(jobs), (std::vector<std::string>{"a", "b", "f"}));
+  EXPECT_TRUE(running_full_job_ids({}).empty());
 }
 
 }  // namespace

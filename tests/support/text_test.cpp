@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace quorvex {
 namespace {
@@ -50,6 +51,14 @@ struct Utf8Case {
   bool valid;
   std::string repaired;
 };
+
+TEST(CollectNonemptyTrimmed, TrimsAndKeepsTheNonEmptyInOrder) {
+  using Texts = std::vector<std::string>;
+  EXPECT_EQ(collect_nonempty_trimmed({" b ", "", "  ", "a", "\u00a0\u3000", " a\tb\n", "b"}),
+            (Texts{"b", "a", "a\tb", "b"}));
+  EXPECT_TRUE(collect_nonempty_trimmed({}).empty());
+  EXPECT_TRUE(collect_nonempty_trimmed({" ", "\n"}).empty());
+}
 
 TEST(Utf8, ValidatesAndRepairs) {
   const Utf8Case cases[] = {

@@ -1,5 +1,5 @@
 #pragma once
-// Reading back what a test wrote: a file's bytes and its permission bits.
+// Writing a test's files and reading back what a test wrote: a file's bytes and its permission bits.
 
 #include <sys/stat.h>
 
@@ -9,6 +9,12 @@
 #include <string>
 
 namespace quorvex::testing {
+
+// Writes the text as the file's whole content, making its folders first.
+inline void write_text(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 // The file's content; empty when it cannot be read.
 inline std::string read_text(const std::filesystem::path& path) {

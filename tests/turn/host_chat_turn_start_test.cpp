@@ -7,8 +7,10 @@
 
 #include "lanes/lane_reads.h"
 #include "lanes/live_generations.h"
+#include "testing/headless_test_app.h"
 #include "testing/temp_data_home.h"
 #include "turn/host_llm_settings.h"
+#include "turn/host_turn_events.h"
 #include "turn/host_turn_launcher.h"
 
 namespace quorvex::turn {
@@ -118,6 +120,16 @@ TEST_F(HostChatTurnStartTest, SettingsOfTheRequestElseTheSeat) {
   EXPECT_EQ(start->llm->model, "seat/model");
 }
 
+TEST_F(HostChatTurnStartTest, OnlyTheCallerSaysTheStartIsLocal) {
+  using records::stored::McpServerOrigin;
+  auto remote = start_host_chat_turn(services(), "main", request("side-chat", "hi"));
+  ASSERT_TRUE(remote.ok()) << remote.error();
+  EXPECT_EQ(remote->origin, McpServerOrigin::kRemoteGateway) << "untrusted unless the caller says otherwise";
+  auto local = start_host_chat_turn(services(), "main", request("side-chat", "hi"), McpServerOrigin::kLocalWindow);
+  ASSERT_TRUE(local.ok()) << local.error();
+  EXPECT_EQ(local->origin, McpServerOrigin::kLocalWindow);
+}
+
 TEST_F(HostChatTurnStartTest, OutsideReportsCarryNoSecret) {
   std::vector<std::string> reported;
   HostTurnStartServices with_reports = services();
@@ -138,18 +150,28 @@ TEST_F(HostChatTurnStartTest, OutsideReportsCarryNoSecret) {
 }
 
 TEST_F(HostChatTurnStartTest, StoppingARunningTurnKillsItInItsWindow) {
-  std::vector<std::pair<std::string, std::optional<std::string>>> killed;
-  auto kill = [&](const std::string& chat, const std::optional<std::string>& turn) { killed.emplace_back(chat, turn); };
+  testing::HeadlessTestApp app;
+  std::vector<Json> mirrored;
+  set_host_turn_bus_mirror(dispatch_, [&](const std::string& action, const Json& body) {
+    mirrored.push_back(Json{{"action", action}, {"body", body}});
+  });
+  bind_thread_window(dispatch_, "chat-1", "main");
+  const HostTurnWindows to{app.ports(), app.ports(), dispatch_};
   records::HostChatTurnStopRequest stop{" chat-1 ", std::string(" t-1 ")};
-  EXPECT_EQ(*stop_host_chat_turn(lanes_, kill, stop), false);
+  EXPECT_EQ(*stop_host_chat_turn(lanes_, to, stop), false);
+  EXPECT_TRUE(mirrored.empty()) << "nothing running: no kill";
   auto live = lanes::register_live_generation(lanes_.lanes(), "chat-1", std::nullopt);
   ASSERT_TRUE(live.ok());
-  EXPECT_EQ(*stop_host_chat_turn(lanes_, kill, stop), true);
+  EXPECT_EQ(*stop_host_chat_turn(lanes_, to, stop), true);
   EXPECT_TRUE(live->token.is_cancelled());
   EXPECT_FALSE(lanes::is_lane_generating(lanes_.lanes(), "chat-1"));
-  ASSERT_EQ(killed.size(), 1u);
-  EXPECT_EQ(killed[0], (std::pair<std::string, std::optional<std::string>>{"chat-1", "t-1"}));
-  EXPECT_EQ(stop_host_chat_turn(lanes_, kill, records::HostChatTurnStopRequest{" ", std::nullopt}).error(),
+  EXPECT_EQ(mirrored, (std::vector<Json>{Json{{"action", "host_turn_kill"},
+                                              {"body",
+                                               {{"chatIds", {"chat-1"}},
+                                                {"threadIds", {"chat-1"}},
+                                                {"turnId", "t-1"},
+                                                {"turn_id", "t-1"}}}}}));
+  EXPECT_EQ(stop_host_chat_turn(lanes_, to, records::HostChatTurnStopRequest{" ", std::nullopt}).error(),
             "threadId is required.");
 }
 

@@ -167,6 +167,33 @@ TEST_F(WorkspaceMapMint, LikelyRelevantFilesComeFromTheIndexAndThePolicyHidesFil
   EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
 }
 
+TEST_F(WorkspaceMapMint, ABrokenPolicyKeepsTheLastReadableOneAndSaysSo) {
+  write_project();
+  index();
+  AiFilePolicyMemory policies;
+  hide("/secret/");
+  auto map = mint_workspace_map(home_.app_paths(), root_, "invoice keys", "", {}, {}, &policies);
+  ASSERT_TRUE(map.ok()) << map.error();
+  EXPECT_FALSE(map->policy_problem);
+
+  auto folder = paths::workspace_brain_data_dir(home_.app_paths(), root_);
+  ASSERT_TRUE(folder.ok());
+  std::ofstream(*folder / "ai-file-policy.json") << "{\"hiddenPaths\": [";
+  map = mint_workspace_map(home_.app_paths(), root_, "invoice keys", "", {}, {}, &policies);
+  ASSERT_TRUE(map.ok()) << map.error();
+  ASSERT_TRUE(map->policy_problem);
+  EXPECT_TRUE(map->policy_problem->ends_with("the paths its last readable version hid stay hidden."));
+  EXPECT_EQ(map->workspace_file_tree.find("secret"), std::string::npos) << map->workspace_file_tree;
+  EXPECT_NE(map->workspace_file_tree.find("/src/billing/invoice.ts"), std::string::npos) << map->workspace_file_tree;
+  EXPECT_TRUE(map->workspace_has_source_files);
+
+  // Without a readable policy known, every path stays hidden.
+  const WorkspaceMap blind = mint("invoice keys");
+  ASSERT_TRUE(blind.policy_problem);
+  EXPECT_FALSE(blind.workspace_has_source_files);
+  EXPECT_EQ(blind.workspace_file_tree.find("invoice"), std::string::npos) << blind.workspace_file_tree;
+}
+
 TEST_F(WorkspaceMapMint, FifteenShownTwentyInTheFullMap) {
   for (int i = 0; i < 30; ++i) put(root_ / ("src/widget" + std::to_string(i) + ".ts"), "widget gadget\n");
   index();

@@ -66,11 +66,8 @@ void roduzazed_coding_ready(shell::InvokeCall& call,
 }
 
 void host_chat_turn_stop(shell::InvokeCall& call, const records::HostChatTurnStopRequest& request) {
-  const turn::HostTurnWindows to = host_turn_windows(*call.app);
-  auto kill = [&to](const std::string& chat_id, const std::optional<std::string>& turn_id) {
-    turn::emit_host_turn_kill(to, chat_id, turn_id);
-  };
-  respond_command_result(call, turn::stop_host_chat_turn(lane_host(*call.app), kill, request));
+  respond_command_result(call,
+                         turn::stop_host_chat_turn(lane_host(*call.app), host_turn_windows(*call.app), request));
 }
 
 runtime::Task<void> host_chat_turn_start(shell::InvokeCall call, records::HostChatTurnStartRequest request) {
@@ -84,7 +81,8 @@ runtime::Task<void> host_chat_turn_start(shell::InvokeCall call, records::HostCh
                                                state.try_get<turn::HostProviderSeat>().get(),
                                                std::nullopt,
                                                {}};
-    return turn::start_host_chat_turn(services, label, request);
+    // The window's own command path: its settings (and their MCP servers) are the user's own.
+    return turn::start_host_chat_turn(services, label, request, records::stored::McpServerOrigin::kLocalWindow);
   };
   Result<turn::HostChatTurnStart> start = co_await app.runtime().run_blocking(std::move(prepare));
   if (!start.ok()) {

@@ -143,6 +143,7 @@ runtime::Task<void> mint_lane_workspace_map(shell::InvokeCall call, LaneWorkspac
   // The chat's folder is checked on the blocking pool too: it is a look at the disk.
   auto job = [app = app_paths(*call.app), lanes = call.app->state().try_get<lanes::ChatLaneHost>(),
               attribution = call.app->state().try_get<workspace::EditAttribution>(),
+              policies = call.app->state().try_get<workspace::AiFilePolicyMemory>(),
               args = std::move(args)]() -> Result<OrderedJson> {
     auto input = workspace::prepare_chat_workspace_map(lanes.get(), args.thread_id, args.salience_query);
     if (!input.ok()) return Err(input.error());
@@ -153,7 +154,7 @@ runtime::Task<void> mint_lane_workspace_map(shell::InvokeCall call, LaneWorkspac
       };
     }
     auto map = workspace::mint_workspace_map(app, input->root, input->salience_query, "", input->options,
-                                             last_edit_by_user);
+                                             last_edit_by_user, policies.get());
     if (!map.ok()) return Err(map.error());
     if (trim_white_space(map->workspace_file_tree).empty()) return Err("Workspace map mint returned empty.");
     OrderedJson answer = OrderedJson::object();

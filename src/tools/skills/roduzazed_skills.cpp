@@ -47,8 +47,9 @@ Result<fs::path> write_bundled_skill(const ports::AppPaths& app, std::string_vie
 // The first regular file (not a link) at the top of the folder whose name, trimmed and lower-cased, is
 // `wanted`; names are taken in byte order. None when the policy hides that name.
 Result<std::optional<fs::path>> find_top_level_file(const ports::AppPaths& app, const fs::path& folder,
-                                                    std::string_view wanted, std::string_view listing_error) {
-  if (workspace::is_name_hidden_by_policy(wanted, workspace::load_ai_file_policy(app, folder))) {
+                                                    std::string_view wanted, std::string_view listing_error,
+                                                    workspace::AiFilePolicyMemory* policies) {
+  if (workspace::is_name_hidden_by_policy(wanted, workspace::load_ai_file_policy(app, folder, policies))) {
     return std::optional<fs::path>();
   }
   std::error_code error;
@@ -115,14 +116,15 @@ Result<fs::path> builtin_skills_dir(const ports::AppPaths& app) {
   return folder;
 }
 
-Result<std::string> load_roduzazed_design_skill(const ports::AppPaths& app, std::string_view project_folder) {
+Result<std::string> load_roduzazed_design_skill(const ports::AppPaths& app, std::string_view project_folder,
+                                                workspace::AiFilePolicyMemory* policies) {
   auto project = project_dir(project_folder);
   if (!project.ok()) return Err(project.error());
   auto bundled = write_bundled_skill(app, kBundledDesignSkillFileName, design_skill_text());
   if (!bundled.ok()) return Err(bundled.error());
   std::vector<fs::path> files{*bundled};
   auto own = find_top_level_file(app, *project, kDesignFileName,
-                                 "Roduzazed could not read project folder for design skill: ");
+                                 "Roduzazed could not read project folder for design skill: ", policies);
   if (!own.ok()) return Err(own.error());
   if (*own) files.push_back(**own);
 
@@ -142,14 +144,15 @@ Result<std::string> load_roduzazed_design_skill(const ports::AppPaths& app, std:
 
 Result<std::vector<std::string>> collect_roduzazed_repo_skills(const ports::AppPaths& app,
                                                                std::string_view project_folder,
-                                                               const std::vector<std::string>& requested) {
+                                                               const std::vector<std::string>& requested,
+                                                               workspace::AiFilePolicyMemory* policies) {
   auto project = project_dir(project_folder);
   if (!project.ok()) return Err(project.error());
   auto bundled = write_bundled_skill(app, kBundledCopywritingSkillFileName, copywriting_skill_text());
   if (!bundled.ok()) return Err(bundled.error());
   std::vector<std::string> listed{bundled->string()};
   auto agents = find_top_level_file(app, *project, kAgentsFileName,
-                                    "Roduzazed could not read project folder for repo skills: ");
+                                    "Roduzazed could not read project folder for repo skills: ", policies);
   if (!agents.ok()) return Err(agents.error());
   if (*agents) listed.push_back((*agents)->string());
 

@@ -69,6 +69,12 @@ void reseat_workspace_map(TurnWorld& world, std::string_view text) {
   change_tail(world.messages, world.turn_start_mark, [&](Messages& tail) { seat_workspace_map_message(tail, text); });
 }
 
+void reseat_workspace_map(TurnWorld& world, const workspace::WorkspaceMap& map) {
+  std::string text = trimmed(map.workspace_file_tree);
+  if (map.policy_problem) text = join_texts(std::vector<std::string>{text, *map.policy_problem}, "\n\n");
+  reseat_workspace_map(world, text);
+}
+
 void unseat_browser_live(TurnWorld& world) {
   change_tail(world.messages, world.turn_start_mark, [](Messages& tail) { remove_kind(tail, llm::kBrowserLiveSlot); });
 }

@@ -14,6 +14,7 @@
 #include "llm/provider_chat_message.h"
 #include "tools/results/loaded_skills.h"
 #include "turn/world/turn_world.h"
+#include "workspace/workspace_map_mint.h"
 
 namespace quorvex::turn {
 
@@ -35,6 +36,9 @@ void reseat_stance_messages(std::vector<llm::ProviderChatMessage>& messages, std
 // Tail operations.
 void unseat_workspace_map(TurnWorld& world);
 void reseat_workspace_map(TurnWorld& world, std::string_view text);
+// The minted map as the turn seats it: its text and, when the AI file policy could not be read, the sentence
+// saying why (so the model can tell the user what it cannot see).
+void reseat_workspace_map(TurnWorld& world, const workspace::WorkspaceMap& map);
 void unseat_browser_live(TurnWorld& world);
 // Clears the slot; a given text, even an empty one, is seated unchanged.
 void reseat_browser_live(TurnWorld& world, const std::optional<std::string>& text);

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "llm/context_slot_messages.h"
 
@@ -22,18 +21,11 @@ std::string two_digits(long value) {
 
 }  // namespace
 
-LocalDateTime local_date_time_at(std::chrono::system_clock::time_point instant) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(instant);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  return LocalDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday,
-                       local.tm_hour,        local.tm_min,     local.tm_gmtoff};
-}
-
-std::string render_user_datetime(const LocalDateTime& local) {
-  const long hours = local.utc_offset_seconds / 3600;
-  const long minutes = std::labs(local.utc_offset_seconds % 3600) / 60;
-  std::string offset = std::string("UTC") + (hours >= 0 ? "+" : "-") + std::to_string(std::labs(hours));
+std::string render_user_datetime(const platform::LocalDateTime& local) {
+  const long magnitude = std::labs(local.utc_offset_seconds);
+  const long hours = magnitude / 3600;
+  const long minutes = magnitude % 3600 / 60;
+  std::string offset = std::string("UTC") + (local.utc_offset_seconds < 0 ? "-" : "+") + std::to_string(hours);
   if (minutes != 0) offset += ":" + two_digits(minutes);
   return std::string("(User's current date/time is: ") + kWeekdays.at(static_cast<std::size_t>(local.weekday) % 7) +
          ", " + kMonths.at(static_cast<std::size_t>(local.month - 1) % 12) + " " + std::to_string(local.day) + ", " +

@@ -2,11 +2,11 @@
 // The date seat of a turn: the next-move notice after each tool round and, when a turn has used its step
 // budget, the step-budget notice; both are headed by the user's local date and time.
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/host_platform_facts.h"
 #include "turn/world/turn_world.h"
 
 namespace quorvex::turn {
@@ -15,23 +15,9 @@ namespace quorvex::turn {
 inline constexpr std::uint64_t kDrivenWakeBudget = 31;
 inline constexpr std::uint64_t kWindowToolCallBudget = 150;
 
-// A local date and time with its offset from UTC.
-struct LocalDateTime {
-  int year = 1970;
-  int month = 1;    // 1 to 12
-  int day = 1;      // 1 to 31
-  int weekday = 4;  // 0 Sunday to 6 Saturday
-  int hour = 0;
-  int minute = 0;
-  long utc_offset_seconds = 0;
-};
-
-// The local date and time at that instant (the system's time zone, with its offset from tm_gmtoff).
-LocalDateTime local_date_time_at(std::chrono::system_clock::time_point instant);
-
-// "(User's current date/time is: Thu, December 17, 2026 09:05 UTC+1.)": the offset in signed whole hours,
-// with ":MM" when it has minutes.
-std::string render_user_datetime(const LocalDateTime& local);
+// "(User's current date/time is: Thu, December 17, 2026 09:05 UTC+1.)": the offset's sign (plus for zero),
+// its whole hours and, when it has minutes, ":MM" ("UTC-0:30" for half an hour west of UTC).
+std::string render_user_datetime(const platform::LocalDateTime& local);
 
 // The date line, then "--- Next move ---" and what the next move should be.
 std::string next_move_notice(std::string_view date_line);

@@ -11,6 +11,7 @@
 #include "support/json.h"
 #include "tools/receipts/tool_argument_readers.h"
 #include "tools/workspace/workspace_tool_services.h"
+#include "turn/seal/host_turn_outcome.h"
 
 namespace quorvex::turn {
 
@@ -18,19 +19,27 @@ namespace quorvex::turn {
 // note already there.
 void append_unique_path_notes(std::vector<tools::PathNote>& destination, std::vector<tools::PathNote> source);
 
-// What a stopped turn's outcome carries of its CURRENT VERSIONS: a copy of the deposit and its rendered
-// text (empty when it renders nothing); both absent without a deposit.
-struct StoppedTurnVersions {
-  std::optional<Json> deposit;
-  std::optional<std::string> text;
+// Seals the paths into the deposit (when there is one; a failed read leaves it) and moves `later_notes` into
+// `notes`. Blocking.
+void seal_versions_on_stop(const tools::WorkspaceToolServices& services, lanes::ChatLaneHost& lanes,
+                           const std::string& chat_id, std::optional<Json>& deposit,
+                           const std::vector<std::string>& paths_to_seal, std::vector<tools::PathNote>& notes,
+                           std::vector<tools::PathNote>& later_notes);
+
+// What a running turn hands over when the user stops it.
+struct StoppingTurn {
+  std::string turn_id;
+  std::string thread_id;
+  std::optional<Json>& current_versions;
+  const std::vector<std::string>& paths_to_seal;
+  std::vector<tools::PathNote>& path_notes;
+  std::vector<tools::PathNote>& later_path_notes;
 };
 
-// Seals the paths into the deposit (when there is one; a failed read leaves it), moves `later_notes` into
-// `notes`, and answers the outcome's CURRENT VERSIONS. Blocking.
-StoppedTurnVersions seal_versions_on_stop(const tools::WorkspaceToolServices& services, lanes::ChatLaneHost& lanes,
-                                          const std::string& chat_id, std::optional<Json>& deposit,
-                                          const std::vector<std::string>& paths_to_seal,
-                                          std::vector<tools::PathNote>& notes,
-                                          std::vector<tools::PathNote>& later_notes);
+// Seals the turn's CURRENT VERSIONS as above (for its thread), then the cancelled-turn outcome: the thread,
+// the turn id as second text (none when empty), "Stopped by you." and a copy of the deposit with its
+// rendered text. Blocking.
+HostTurnOutcome seal_versions_and_stop_turn(const tools::WorkspaceToolServices& services, lanes::ChatLaneHost& lanes,
+                                            const StoppingTurn& turn);
 
 }  // namespace quorvex::turn

@@ -24,7 +24,7 @@ std::string two_digits(long value) {
   return std::string(1, static_cast<char>('0' + value / 10 % 10)) + static_cast<char>('0' + value % 10);
 }
 
-std::string linux_block(const HostPlatformFacts& facts) {
+std::string linux_block(const platform::HostPlatformFacts& facts) {
   std::vector<std::string> lines;
   lines.emplace_back(kBlockTitle);
   lines.push_back(facts.machine.empty() ? "OS: Linux (linux)" : "OS: Linux (linux, " + facts.machine + ")");
@@ -32,7 +32,7 @@ std::string linux_block(const HostPlatformFacts& facts) {
                                         : "Shell: /bin/sh");
   lines.emplace_back("Path separator: /");
   if (facts.today) {
-    const LocalDate& today = *facts.today;
+    const platform::LocalDateTime& today = *facts.today;
     lines.push_back("Local date: " + std::to_string(today.year) + "-" + two_digits(today.month) + "-" +
                     two_digits(today.day) + " (" + format_utc_offset(today.utc_offset_seconds) + ")");
   }
@@ -52,7 +52,7 @@ std::string format_utc_offset(long utc_offset_seconds) {
   return std::string("UTC") + sign + two_digits(minutes / 60) + ":" + two_digits(minutes % 60);
 }
 
-std::string build_host_environment_block(std::string_view platform, const HostPlatformFacts& facts) {
+std::string build_host_environment_block(std::string_view platform, const platform::HostPlatformFacts& facts) {
   const std::string lower = ascii_lower(trim_white_space(platform));
   if (lower.empty() || is_surface_word(lower)) return "";
   if (lower == "win32" || lower == "windows") {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "turn/prompt/host_platform_facts.h"
+#include "platform/host_platform_facts.h"
 
 namespace quorvex::turn {
 
@@ -16,7 +16,7 @@ inline constexpr std::string_view kDesktopShellSurface = "desktop-app";
 // ("cloud", "local", "tunnel", "desktop", "browser", "kestrevo", the desktop shell's surface); the Windows
 // and macOS blocks for "win32"/"windows" and "macos"/"darwin"; for "linux" the block of this machine, drawn
 // from `facts`; for any other hint three lines naming it. Lines are joined by "\n".
-std::string build_host_environment_block(std::string_view platform, const HostPlatformFacts& facts);
+std::string build_host_environment_block(std::string_view platform, const platform::HostPlatformFacts& facts);
 
 // "UTC+01:00", "UTC-05:30", "UTC+00:00" (seconds left out).
 std::string format_utc_offset(long utc_offset_seconds);

@@ -157,7 +157,7 @@ std::string project_folder_name(std::string_view label, std::string_view path) {
   return std::string(rest);
 }
 
-std::string build_system_prompt(const TurnOpeningInput& input, const HostPlatformFacts& facts) {
+std::string build_system_prompt(const TurnOpeningInput& input, const platform::HostPlatformFacts& facts) {
   const std::string environment = build_host_environment_block(input.platform, facts);
   const std::string folder_name = project_folder_name(input.folder_label, input.folder_path);
 

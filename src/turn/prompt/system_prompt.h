@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "turn/prompt/host_platform_facts.h"
+#include "platform/host_platform_facts.h"
 #include "turn/prompt/turn_opening_input.h"
 
 namespace quorvex::turn {
@@ -17,6 +17,6 @@ namespace quorvex::turn {
 std::string project_folder_name(std::string_view label, std::string_view path);
 
 // The whole system prompt of a turn; `facts` describe this machine for the Linux host environment block.
-std::string build_system_prompt(const TurnOpeningInput& input, const HostPlatformFacts& facts);
+std::string build_system_prompt(const TurnOpeningInput& input, const platform::HostPlatformFacts& facts);
 
 }  // namespace quorvex::turn

@@ -67,7 +67,7 @@ void build_turn_conversation(TurnWorld& world, const StoredThreadSource& store,
                              bool roduzazed_driven, std::string_view user_text,
                              const std::optional<Json>& images,
                              const std::optional<std::string>& override_text,
-                             const HostPlatformFacts& facts) {
+                             const platform::HostPlatformFacts& facts) {
   if (!world.opening_input) return;
   TurnOpeningInput input = std::move(*world.opening_input);
   world.opening_input.reset();

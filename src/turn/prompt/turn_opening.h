@@ -11,7 +11,7 @@
 
 #include "llm/provider_chat_message.h"
 #include "support/json.h"
-#include "turn/prompt/host_platform_facts.h"
+#include "platform/host_platform_facts.h"
 #include "turn/prompt/stored_thread_source.h"
 #include "turn/world/turn_world.h"
 
@@ -34,7 +34,8 @@ void build_turn_conversation(TurnWorld& world, const StoredThreadSource& store,
                              const std::optional<std::string>& workspace_root, std::string_view thread_id,
                              bool roduzazed_driven, std::string_view user_text,
                              const std::optional<Json>& images,
-                             const std::optional<std::string>& override_text, const HostPlatformFacts& facts);
+                             const std::optional<std::string>& override_text,
+                             const platform::HostPlatformFacts& facts);
 
 // Empties the reasoning (text "" and details []) of the assistant messages with tool calls, all but the
 // latest six of them.

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "brain/prompt_budget.h"
+#include "tools/current_versions/deposit_coverage.h"
+#include "tools/current_versions/deposit_entries.h"
+#include "tools/current_versions/deposit_text.h"
 #include "tools/round/previous_turns.h"
 #include "tools/round/stored_turn_readers.h"
 #include "turn/context/current_versions_seat.h"
-#include "turn/prompt/current_versions_entries.h"
 #include "turn/prompt/token_estimate.h"
 #include "turn/prompt/turn_opening.h"
 
@@ -31,7 +33,8 @@ WireCapReport cap_current_versions(TurnWorld& world, std::optional<Json>& curren
                                    std::uint64_t estimate) {
   const std::optional<std::size_t> at = first_of_slot(world.messages, kCurrentVersionsSlot);
   if (!at || !current_versions) return {};
-  std::vector<CurrentVersionsEntrySummary> entries = list_current_versions_entries(*current_versions);
+  std::vector<tools::CurrentVersionsEntryMeasure> entries =
+      tools::measure_current_versions_entries(*current_versions);
   if (entries.empty()) return {};
   const std::string& content = world.messages[*at].content;
   const std::uint64_t base = saturating_sub(estimate, estimate_text_tokens(content));
@@ -42,25 +45,26 @@ WireCapReport cap_current_versions(TurnWorld& world, std::optional<Json>& curren
   const std::uint64_t content_characters = brain::count_scalar_values(content);
   std::uint64_t dropped_characters = 0;
   std::vector<std::string> dropped;
-  for (const CurrentVersionsEntrySummary& entry : entries) {
+  for (const tools::CurrentVersionsEntryMeasure& entry : entries) {
     const std::uint64_t left = saturating_sub(content_characters, dropped_characters);
     if (saturating_add(base, estimate_character_tokens(left)) <= world.wire_cap) break;
     dropped.push_back(entry.path);
-    dropped_characters = saturating_add(dropped_characters, entry.characters);
+    dropped_characters = saturating_add(dropped_characters, entry.rendered_chars);
   }
   if (dropped.empty()) return {};
 
   std::vector<std::string> kept;
-  for (const CurrentVersionsEntrySummary& entry : entries) {
+  for (const tools::CurrentVersionsEntryMeasure& entry : entries) {
     if (std::find(dropped.begin(), dropped.end(), entry.path) == dropped.end()) kept.push_back(entry.path);
   }
-  retain_current_versions_paths(*current_versions, kept);
-  const std::optional<std::string> text = render_current_versions_text(*current_versions);
-  const std::optional<Json> blocks = current_versions_blocks_by_path(*current_versions);
+  tools::retain_current_versions_paths(*current_versions, kept);
+  // The section as the seat writes it: the deposit's text, with its fingerprints by path beside it.
+  const std::optional<std::string> text = tools::render_current_versions_text(*current_versions);
+  const Json blocks = tools::current_versions_blocks_by_path(*current_versions);
   llm::ProviderChatMessage& message = world.messages[*at];
-  if (blocks && blocks->is_object()) {
+  if (!blocks.empty()) {
     message.content = text.value_or("");
-    message.metadata = *blocks;
+    message.metadata = blocks;
   } else if (text) {
     message.content = *text;
     message.metadata.reset();

@@ -10,6 +10,7 @@
 #include "tools/receipts/tool_result_checks.h"
 #include "tools/round/change_summary.h"
 #include "tools/tool_wire_text.h"
+#include "turn/context/step_budget.h"
 #include "turn/rounds/file_reseating.h"
 
 namespace quorvex::turn {
@@ -18,8 +19,6 @@ namespace {
 
 namespace receipt = tools::wire::receipt;
 using tools::wire::ReceiptLine;
-
-constexpr std::uint8_t kNextMoveSlot = 10;
 
 template <class Kind>
 bool holds(const std::vector<ReceiptLine>& lines) {
@@ -302,8 +301,9 @@ std::string strip_bulky_arguments(std::string_view arguments) {
   return tools::render_json_value_text(*parsed);
 }
 
-void seat_next_move_nudge(std::vector<llm::ProviderChatMessage>& messages, std::string notice) {
-  llm::put_context_message(messages, kNextMoveSlot, llm::new_chat_message("system", notice));
+void seat_next_move_nudge(std::vector<llm::ProviderChatMessage>& messages, std::string_view date_line) {
+  llm::put_context_message(messages, llm::kCurrentDateSlot,
+                           llm::new_chat_message("system", next_move_notice(date_line)));
 }
 
 }  // namespace quorvex::turn

@@ -61,7 +61,7 @@ void refresh_compacted_tool_messages(std::vector<llm::ProviderChatMessage>& wire
 // is not JSON unchanged.
 std::string strip_bulky_arguments(std::string_view arguments);
 
-// Puts the next-move notice (built by the caller) as the system message of context slot 10.
-void seat_next_move_nudge(std::vector<llm::ProviderChatMessage>& messages, std::string notice);
+// Puts the next-move notice headed by the user's date line as the system message of context slot 10.
+void seat_next_move_nudge(std::vector<llm::ProviderChatMessage>& messages, std::string_view date_line);
 
 }  // namespace quorvex::turn

@@ -85,14 +85,6 @@ std::string note_line(const ToolCallExpandNote& note) {
   return line;
 }
 
-// A failed result records only a "nothing to report" line; a call left with nothing else and no text is
-// answered with its rejection, so the model never reads an empty result.
-bool has_reportable_line(const std::vector<tools::wire::ReceiptLine>& lines) {
-  return std::any_of(lines.begin(), lines.end(), [](const tools::wire::ReceiptLine& line) {
-    return !std::holds_alternative<tools::summary::NothingToReport>(line);
-  });
-}
-
 bool calls_web_search(const std::vector<ExpandedToolCall>& calls) {
   return std::any_of(calls.begin(), calls.end(), [](const ExpandedToolCall& call) {
     const std::string_view name = trim_white_space(call.name);
@@ -142,7 +134,7 @@ ExpandedToolResults expand_tool_results(const std::vector<llm::ProviderToolCall>
     const auto text = expanded.result_texts.find(call.id);
     if (text != expanded.result_texts.end() && !text->second.empty()) continue;
     const auto parsed = calls_by_id.find(call.id);
-    if (parsed != calls_by_id.end() && has_reportable_line(parsed->second)) {
+    if (parsed != calls_by_id.end() && !parsed->second.empty()) {
       push_unique_trimmed(called_with_parsed_calls, call.id);
       continue;
     }

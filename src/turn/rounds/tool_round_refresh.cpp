@@ -8,6 +8,7 @@
 #include "tools/wire/seat_expiry.h"
 #include "tools/wire/tool_result_labels.h"
 #include "turn/context/stopped_turn_versions.h"
+#include "turn/prompt/turn_opening.h"
 #include "turn/rounds/file_reseating.h"
 #include "turn/rounds/thread_exchange_cache.h"
 
@@ -63,14 +64,14 @@ void refresh_tail_after_tool_round(TurnWorld& world, ToolRoundRefresh& refresh) 
   if (refresh.touched) {
     prune_tool_exchanges(records.wire, records.calls_by_id, context, records.groups, refresh.seated_files);
   }
-  if (refresh.trim_old_reasoning) refresh.trim_old_reasoning(records.wire);
+  trim_old_reasoning_details(records.wire);
 
   std::erase_if(tail, [](const llm::ProviderChatMessage& message) {
     return message.context_slot == kClearedAfterRoundSlot;
   });
   tools::reseat_context_messages(tail, refresh.loaded_skills.value_or(std::vector<tools::LoadedSkill>{}));
   tail.insert(tail.end(), records.wire.begin(), records.wire.end());
-  seat_next_move_nudge(tail, refresh.next_move_notice);
+  seat_next_move_nudge(tail, refresh.date_line);
   if (refresh.pending) {
     refresh.pending = false;
     refresh.touched = true;

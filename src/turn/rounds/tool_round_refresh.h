@@ -3,7 +3,6 @@
 // are refreshed after a result that created or edited files, and the current turn's tail is rebuilt with
 // the refreshed and pruned tool exchanges, the loaded skills and the next-move notice.
 
-#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -46,14 +45,13 @@ struct ToolRoundRefresh {
   ToolExchangeRecords records;
   // Given only while the turn has changed files in at most one round; none clears the skills slot.
   std::optional<std::vector<tools::LoadedSkill>> loaded_skills;
-  std::string next_move_notice;
-  // Keeps reasoning only on the last assistant tool-call messages.
-  std::function<void(std::vector<llm::ProviderChatMessage>&)> trim_old_reasoning;
+  // The user's date line that heads the next-move notice (render_user_datetime).
+  std::string date_line;
 };
 
 // Rebuilds the tail (the messages from the turn start mark on): refreshes and, when touched, prunes the tool
-// exchanges, trims old reasoning, clears kind 7, re-seats the loaded skills, appends the exchanges and seats
-// the next-move notice.
+// exchanges, keeps reasoning only on the latest assistant tool-call messages of the exchanges, clears kind
+// 7, re-seats the loaded skills, appends the exchanges and seats the next-move notice.
 void refresh_tail_after_tool_round(TurnWorld& world, ToolRoundRefresh& refresh);
 
 }  // namespace quorvex::turn

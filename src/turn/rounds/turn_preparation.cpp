@@ -11,6 +11,7 @@
 #include "tools/round/seated_file_blocks.h"
 #include "tools/schemas/provider_tools.h"
 #include "tools/terminal/window_terminal_hosts.h"
+#include "turn/seal/host_turn_llm_overlay.h"
 
 namespace quorvex::turn {
 
@@ -29,11 +30,6 @@ void copy_house_tool_seating(ToolPreferences& preferences, const TurnPreparation
     preferences.snippets = seating->snippets;
     preferences.browser = seating->browser;
   }
-}
-
-void apply_overlay(TurnWorld& world, const TurnPreparationHost& host,
-                   const std::optional<records::HostTurnLlmOverlay>& overlay) {
-  if (overlay && host.apply_llm_overlay) host.apply_llm_overlay(world, *overlay);
 }
 
 // The bound main folder, when the chat has one that is not blank.
@@ -62,7 +58,7 @@ bool is_glimmerod_mcp_server(const records::stored::McpServerPayload& server, st
 
 void prepare_turn_workspace(TurnWorld& world, TurnToolGates& gates, const TurnPreparationHost& host,
                             bool roduzazed_driven, const std::optional<records::HostTurnLlmOverlay>& overlay) {
-  apply_overlay(world, host, overlay);
+  apply_host_turn_llm_overlay(world, overlay);
   const std::optional<std::string> folder = bound_folder(host, world.thread_id);
   ToolPreferences& preferences = world.tool_preferences;
   gates.workspace_bound = folder.has_value();
@@ -124,7 +120,7 @@ void prepare_turn_tool_catalog(TurnWorld& world, TurnToolGates& gates,
                                const std::optional<records::HostTurnLlmOverlay>& overlay, bool roduzazed_driven,
                                const TurnPreparationHost& host, const std::optional<std::string>& window_label,
                                bool budget_exhausted, bool seated_versions) {
-  apply_overlay(world, host, overlay);
+  apply_host_turn_llm_overlay(world, overlay);
   copy_house_tool_seating(world.tool_preferences, host);
   gates.browser_available = world.tool_preferences.browser;
   const TurnFlagWord flags =

@@ -40,18 +40,18 @@ struct TurnPreparationHost {
   // The agent browser: the chat's working tab, and whether the chat's browser entry carries its flag.
   std::function<std::optional<std::string>(std::string_view chat_id)> browser_working_tab;
   std::function<bool(std::string_view chat_id)> browser_tab_flag;
-  // Applies the request's LLM settings overlay to the world's LLM fields.
-  std::function<void(TurnWorld& world, const records::HostTurnLlmOverlay& overlay)> apply_llm_overlay;
   // The host name of the Glimmerod MCP endpoint (a setting); blank matches no address.
   std::string glimmerod_mcp_host;
 };
 
-// Settles the bound folder, the surface "desktop", the house-tool seating, the browser, research, MCP and
-// Glimmerod gates (Glimmerod servers leave the MCP list for good), and the opening input's folder facts.
+// Lays the request's LLM settings over the world's, then settles the bound folder, the surface "desktop",
+// the house-tool seating, the browser, research, MCP and Glimmerod gates (Glimmerod servers leave the MCP
+// list for good), and the opening input's folder facts.
 void prepare_turn_workspace(TurnWorld& world, TurnToolGates& gates, const TurnPreparationHost& host,
                             bool roduzazed_driven, const std::optional<records::HostTurnLlmOverlay>& overlay);
 
-// Rebuilds the world's offered tool names and tool schemas for this request.
+// Lays the request's LLM settings over the world's again, then rebuilds the world's offered tool names and
+// tool schemas for this request.
 void prepare_turn_tool_catalog(TurnWorld& world, TurnToolGates& gates,
                                const std::optional<records::HostTurnLlmOverlay>& overlay, bool roduzazed_driven,
                                const TurnPreparationHost& host, const std::optional<std::string>& window_label,

@@ -1,7 +1,6 @@
 #pragma once
 // The outcome of a turn the user stopped.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,15 +12,11 @@ namespace quorvex::turn {
 
 inline constexpr std::string_view kStoppedByYouError = "Stopped by you.";
 
-// Renders a CURRENT VERSIONS value as the text the model reads; nothing when it holds no block.
-using CurrentVersionsRenderer = std::function<std::optional<std::string>(const Json& value)>;
-
 // Kind StoppedByUser, the chat id, the second text as given, the error "Stopped by you.", and with a
 // CURRENT VERSIONS value a copy of it and its rendered text (empty when it renders to nothing); no
 // usage.
 HostTurnOutcome build_stopped_turn_outcome(std::string_view chat_id,
                                            const std::optional<std::string>& second_text,
-                                           const std::optional<Json>& current_versions,
-                                           const CurrentVersionsRenderer& render);
+                                           const std::optional<Json>& current_versions);
 
 }  // namespace quorvex::turn

@@ -6,6 +6,7 @@
 #include "llm/context_slot_messages.h"
 #include "support/text.h"
 #include "tools/wire/json_salvage.h"
+#include "turn/context/context_seats.h"
 
 namespace quorvex::turn {
 namespace {
@@ -71,15 +72,17 @@ std::vector<llm::ProviderChatMessage> build_quality_gate_messages(std::vector<ll
                                                                   std::string_view closer,
                                                                   std::string_view expectation,
                                                                   const std::vector<std::string>& edited_paths,
-                                                                  const ContextMessageOrder& order) {
+                                                                  bool roduzazed_driven) {
   const std::string closing = trimmed(closer);
   if (!closing.empty()) messages.push_back(llm::new_chat_message("assistant", closing));
   // The gate text takes the nudge's slot, so an earlier continuation nudge does not reach the gate.
-  llm::put_context_message(messages, kNudgeSlot,
-                           llm::new_chat_message("system", quality_gate_text(expectation, edited_paths)));
-  if (order) messages = order(std::move(messages));
+  std::vector<llm::ProviderChatMessage> gate;
+  gate.push_back(llm::new_chat_message("system", quality_gate_text(expectation, edited_paths)));
+  replace_slot_messages(messages, llm::kGateInstructionSlot, std::move(gate));
+  messages = roduzazed_driven ? llm::normalize_context_messages(std::move(messages))
+                              : llm::order_context_messages(std::move(messages));
   std::erase_if(messages, [](const llm::ProviderChatMessage& message) {
-    return message.context_slot == kNextMoveSlot;
+    return message.context_slot == llm::kCurrentDateSlot;
   });
   return messages;
 }
@@ -134,6 +137,12 @@ std::string continue_nudge_text(const QualityGateOutcome& outcome) {
   const std::string closer = trimmed(outcome.withheld_closer);
   return joined_paragraphs({"Continue this turn. Do not hand back yet. Do not summarize as if you are done.",
                             outcome.agent_instruction, closer.empty() ? "" : "Withheld closer:\n" + closer});
+}
+
+void push_continue_nudge(const QualityGateOutcome& outcome, TurnWorld& world) {
+  const std::string nudge = continue_nudge_text(outcome);
+  if (trim_white_space(nudge).empty()) return;
+  reseat_nudge_in_tail(world, nudge);
 }
 
 }  // namespace quorvex::turn

@@ -4,7 +4,6 @@
 // text handed back, the transition read while the reply streams and the continuation nudge.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include "llm/provider_chat_message.h"
 #include "records/replies/gate_verdict.h"
 #include "support/json.h"
+#include "turn/world/turn_world.h"
 
 namespace quorvex::turn {
 
@@ -27,12 +27,7 @@ struct QualityGateOutcome {
   std::string withheld_closer;
 };
 
-// Puts a message list in its canonical slot order (the Roduzazed-driven or the window turn's order).
-using ContextMessageOrder = std::function<std::vector<llm::ProviderChatMessage>(std::vector<llm::ProviderChatMessage>)>;
-
 inline constexpr std::size_t kGateEditedPathsShown = 24;
-inline constexpr std::uint8_t kNudgeSlot = 13;
-inline constexpr std::uint8_t kNextMoveSlot = 10;
 
 // The gate prompt's fixed lines, joined by "\n".
 std::string quality_gate_prompt();
@@ -41,13 +36,14 @@ std::string quality_gate_prompt();
 // turn:" and the first 24 paths as "- <path>" (or "- (none recorded)").
 std::string quality_gate_text(std::string_view expectation, const std::vector<std::string>& edited_paths);
 
-// The turn's messages, the trimmed closer as an assistant message (when not blank), the gate text as
-// the one slot-13 system message, put in order by `order`, without slot-10 messages.
+// The turn's messages, the trimmed closer as an assistant message (when not blank) and the gate text as
+// the one slot-13 system message, in the canonical slot order (a Roduzazed-driven turn's, with CURRENT
+// VERSIONS and the turn-state note first, or a window turn's), without slot-10 messages.
 std::vector<llm::ProviderChatMessage> build_quality_gate_messages(std::vector<llm::ProviderChatMessage> messages,
                                                                   std::string_view closer,
                                                                   std::string_view expectation,
                                                                   const std::vector<std::string>& edited_paths,
-                                                                  const ContextMessageOrder& order);
+                                                                  bool roduzazed_driven);
 
 // The JSON schema of the gate's reply: transition, verdict (acceptable | polish_only | redo),
 // next_pass and agent_instruction, all required texts, no other members.
@@ -65,8 +61,11 @@ std::string compose_gate_handback_text(const QualityGateOutcome& outcome, std::s
 std::string read_gate_transition(std::string_view partial_reply);
 
 // The continuation nudge of a redo: the fixed first sentence, the trimmed agent instruction and
-// "Withheld closer:\n<closer>", those not blank, joined by "\n\n". The turn seats it as the only
-// slot-13 system message of its tail.
+// "Withheld closer:\n<closer>", those not blank, joined by "\n\n".
 std::string continue_nudge_text(const QualityGateOutcome& outcome);
+
+// Seats the continuation nudge as the only slot-13 system message of the turn's tail; a nudge that is
+// blank seats nothing.
+void push_continue_nudge(const QualityGateOutcome& outcome, TurnWorld& world);
 
 }  // namespace quorvex::turn

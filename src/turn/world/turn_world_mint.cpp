@@ -12,6 +12,8 @@
 #include "support/text.h"
 #include "support/uuid.h"
 #include "turn/host_llm_settings.h"
+#include "turn/prompt/conversation_items.h"
+#include "turn/prompt/turn_opening.h"
 #include "turn/world/tool_preferences.h"
 #include "workspace/ai_file_policy.h"
 #include "workspace/tool_path_resolution.h"
@@ -55,8 +57,10 @@ std::optional<fs::path> find_instruction_file(const fs::path& folder, std::strin
   return *std::min_element(matches.begin(), matches.end());
 }
 
-std::string instruction_appendix(const ports::AppPaths& paths, const std::string& root) {
-  const auto policy = workspace::load_ai_file_policy(paths, fs::path(root));
+// The instruction-file blocks, and after them, when the AI file policy could not be read, why (a plain
+// sentence the model can pass on to the user).
+std::string instruction_appendix(const TurnWorldSources& sources, const std::string& root) {
+  const auto policy = workspace::load_ai_file_policy(sources.paths, fs::path(root), sources.policies);
   std::vector<std::string> blocks;
   for (const auto& file : kInstructionFiles) {
     if (workspace::is_name_hidden_by_policy(file.name, policy)) continue;
@@ -67,12 +71,8 @@ std::string instruction_appendix(const ports::AppPaths& paths, const std::string
     if (content.empty()) continue;
     blocks.push_back(std::string("━━━ ") + file.shown + " ━━━\n\n" + content);
   }
-  std::string appendix;
-  for (const auto& block : blocks) {
-    if (!appendix.empty()) appendix += "\n\n";
-    appendix += block;
-  }
-  return appendix;
+  if (policy.problem) blocks.push_back(*policy.problem);
+  return join_texts(blocks, "\n\n");
 }
 
 std::string memory_file(const TurnWorldSources& sources, std::string_view thread_id, const char* path) {
@@ -181,20 +181,15 @@ TurnOpeningInput collect_instruction_files_and_memories(const TurnWorldSources& 
   if (!root.empty()) {
     input.folder_label = folder_label(root);
     input.folder_path = root;
-    input.appendix = instruction_appendix(sources.paths, root);
+    input.appendix = instruction_appendix(sources, root);
   }
   input.project_nuance = memory_file(sources, thread_id, kUserMemoriesPath);
   input.work_patterns = memory_file(sources, thread_id, kUserPatternsPath);
   input.browser_yolo = !root.empty();
   input.workspace_attached = !root.empty();
   input.roduzazed_driven = roduzazed_driven;
-  if (sources.render_user_message) {
-    RenderedUserMessage rendered = sources.render_user_message(user_text, images, model_content);
-    input.user_content = std::move(rendered.content);
-    if (images && images->is_array()) input.user_images = std::move(rendered.images);
-  } else {
-    input.user_content = model_content ? *model_content : std::string(user_text);
-  }
+  input.user_content = render_user_message_content(user_text, images, model_content);
+  if (images) input.user_images = read_image_refs(*images);
   input.history_token_budget = kHistoryTokenBudget;
   return input;
 }

@@ -4,7 +4,6 @@
 // brain store: run it off the window's thread and off the runtime's workers (run_blocking).
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,18 +17,9 @@
 #include "support/json.h"
 #include "tools/house_tool_seating_host.h"
 #include "turn/world/turn_world.h"
+#include "workspace/ai_file_policy.h"
 
 namespace quorvex::turn {
-
-// The user message as the model reads it: its content and the references of its images.
-struct RenderedUserMessage {
-  std::string content;
-  std::vector<std::string> images;
-};
-// Renders the user text with the request's images and model-content override.
-using UserMessageRenderer =
-    std::function<RenderedUserMessage(std::string_view text, const std::optional<Json>& images,
-                                      const std::optional<std::string>& model_content)>;
 
 // What the mint reads besides the request; a missing collaborator leaves its fields empty.
 struct TurnWorldSources {
@@ -37,10 +27,10 @@ struct TurnWorldSources {
   lanes::ChatLaneHost* lanes = nullptr;    // the chat's bound folders (memories)
   brain::HistoryStores* stores = nullptr;  // the previous turn
   tools::HouseToolSeatingHost* seating = nullptr;
+  // The folders' last readable AI file policies (the instruction files); none: a broken policy file hides them.
+  workspace::AiFilePolicyMemory* policies = nullptr;
   // The analysis service's base address when the preferences name none (a setting; may be absent).
   std::optional<std::string> default_desktop_api_base;
-  // None: the user content is the model-content override, else the text, with no images.
-  UserMessageRenderer render_user_message;
 };
 
 // The start of one turn as the mint takes it.
@@ -67,8 +57,9 @@ inline constexpr std::uint64_t kHistoryTokenBudget = 96000;
 TurnWorld mint_turn_world(const TurnWorldSources& sources, const TurnWorldRequest& request);
 
 // The opening input: folder label and path, the workspace's agent instruction files (AGENTS.md,
-// CLAUDE.md in any letter case, unless the AI file policy hides them), the user's memory and
-// pattern files, and the rendered user message.
+// CLAUDE.md in any letter case, unless the AI file policy hides them; when the policy could not be
+// read, the appendix ends with why), the user's memory and pattern files, and the user message with
+// its attachment line and image references.
 TurnOpeningInput collect_instruction_files_and_memories(const TurnWorldSources& sources,
                                                         std::string_view thread_id,
                                                         const std::optional<std::string>& workspace_root,

@@ -82,6 +82,28 @@ TEST_F(RoduzazedSkills, HiddenDesignFileIsNotRead) {
   EXPECT_EQ(design(), section("vantor-design.md", design_skill_text()));
 }
 
+TEST_F(RoduzazedSkills, ABrokenPolicyKeepsTheLastReadableOne) {
+  write(project_ / "design.md", "our design");
+  write(project_ / "AGENTS.md", "our rules");
+  workspace::AiFilePolicyMemory policies;
+  hide(R"({"hiddenPaths": ["/design.md"]})");
+  auto read = load_roduzazed_design_skill(home_.app_paths(), project_.string(), &policies);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(*read, section("vantor-design.md", design_skill_text()));
+
+  hide("{not a policy");
+  // The last readable policy still hides the design file and lets the agents file through.
+  read = load_roduzazed_design_skill(home_.app_paths(), project_.string(), &policies);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(*read, section("vantor-design.md", design_skill_text()));
+  auto listed = collect_roduzazed_repo_skills(home_.app_paths(), project_.string(), {}, &policies);
+  ASSERT_TRUE(listed.ok()) << listed.error();
+  EXPECT_EQ(*listed, (std::vector<std::string>{(bundled_ / "vantor-copywriting.md").string(),
+                                               (project_ / "AGENTS.md").string()}));
+  // Without a known readable policy, a broken one hides both.
+  EXPECT_EQ(skills({}), (std::vector<std::string>{(bundled_ / "vantor-copywriting.md").string()}));
+}
+
 TEST_F(RoduzazedSkills, EditedShippedFilesAreRestored) {
   write(bundled_ / "vantor-design.md", "edited");
   write(bundled_ / "vantor-copywriting.md", "edited too");

@@ -94,6 +94,22 @@ TEST(TurnContextSeats, TailOperationsLeaveEarlierExchangesAlone) {
        {"user:u2", "browser@3", "m2@4"}},
       {"a blank map keeps the seated one", [](TurnWorld& w) { reseat_workspace_map(w, " "); },
        {"user:u2", "map@4", "browser@3"}},
+      {"a minted map",
+       [](TurnWorld& w) {
+         workspace::WorkspaceMap map;
+         map.workspace_file_tree = " FOLDER TREE \n";
+         reseat_workspace_map(w, map);
+       },
+       {"user:u2", "browser@3", "FOLDER TREE@4"}},
+      {"a minted map says why the policy hides it",
+       [](TurnWorld& w) {
+         workspace::WorkspaceMap map;
+         map.workspace_file_tree = "FOLDER TREE";
+         map.policy_problem = "The AI file policy of this workspace could not be read (bad); every path stays hidden.";
+         reseat_workspace_map(w, map);
+       },
+       {"user:u2", "browser@3",
+        "FOLDER TREE\n\nThe AI file policy of this workspace could not be read (bad); every path stays hidden.@4"}},
       {"unseat the browser", [](TurnWorld& w) { unseat_browser_live(w); }, {"user:u2", "map@4"}},
       {"an empty browser text is seated", [](TurnWorld& w) { reseat_browser_live(w, std::string()); },
        {"user:u2", "map@4", "@3"}},
@@ -204,13 +220,15 @@ TEST(TurnContextSeats, StepBudget) {
 
 TEST(TurnContextSeats, DateNotices) {
   const struct {
-    LocalDateTime local;
+    platform::LocalDateTime local;
     std::string line;
   } cases[] = {
       {{2026, 12, 17, 4, 9, 5, 3600}, "(User's current date/time is: Thu, December 17, 2026 09:05 UTC+1.)"},
       {{2027, 1, 3, 0, 23, 59, 0}, "(User's current date/time is: Sun, January 3, 2027 23:59 UTC+0.)"},
       {{2026, 6, 30, 2, 0, 0, -12600}, "(User's current date/time is: Tue, June 30, 2026 00:00 UTC-3:30.)"},
       {{2026, 3, 1, 6, 12, 7, 20700}, "(User's current date/time is: Sat, March 1, 2026 12:07 UTC+5:45.)"},
+      {{2026, 3, 1, 0, 8, 0, -1800}, "(User's current date/time is: Sun, March 1, 2026 08:00 UTC-0:30.)"},
+      {{2026, 3, 1, 0, 8, 0, 2700}, "(User's current date/time is: Sun, March 1, 2026 08:00 UTC+0:45.)"},
   };
   for (const auto& each : cases) EXPECT_EQ(render_user_datetime(each.local), each.line);
 

@@ -248,20 +248,32 @@ TEST_F(CurrentVersionsTurns, AStoppedTurnSealsWhatItHeld) {
   std::optional<Json> deposit = tools::empty_current_versions();
   std::vector<tools::PathNote> notes = {{{"a.ts"}, "read"}};
   std::vector<tools::PathNote> later = {{{"a.ts"}, " read "}, {{"b.ts"}, "edit"}};
-  const StoppedTurnVersions stopped = seal_versions_on_stop(services(), lanes(), "chat-1", deposit, {"a.ts"}, notes, later);
+  const Paths to_seal = {"a.ts"};
+  const HostTurnOutcome stopped =
+      seal_versions_and_stop_turn(services(), lanes(), StoppingTurn{"turn-7", "chat-1", deposit, to_seal, notes, later});
   ASSERT_TRUE(deposit);
   EXPECT_EQ(tools::collect_current_versions_paths(*deposit), (Paths{"/a.ts"}));
-  EXPECT_EQ(stopped.deposit, deposit);
-  EXPECT_EQ(stopped.text, tools::render_current_versions_text(*deposit));
+  EXPECT_EQ(stopped.kind, HostTurnOutcomeKind::StoppedByUser);
+  EXPECT_EQ(stopped.chat_id, "chat-1");
+  EXPECT_EQ(stopped.second_text, "turn-7");
+  EXPECT_EQ(stopped.error, "Stopped by you.");
+  EXPECT_EQ(stopped.current_versions, deposit);
+  ASSERT_TRUE(stopped.current_versions_text);
+  EXPECT_EQ(stopped.current_versions_text, tools::render_current_versions_text(*deposit));
+  EXPECT_NE(stopped.current_versions_text->find("a.ts"), std::string::npos);
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_EQ(notes[1].text, "edit");
   EXPECT_TRUE(later.empty());
 
   std::optional<Json> none;
-  const StoppedTurnVersions bare = seal_versions_on_stop(services(), lanes(), "chat-1", none, {"a.ts"}, notes, later);
-  EXPECT_FALSE(none || bare.deposit || bare.text);
+  const HostTurnOutcome bare =
+      seal_versions_and_stop_turn(services(), lanes(), StoppingTurn{"", "chat-1", none, to_seal, notes, later});
+  EXPECT_FALSE(none || bare.current_versions || bare.current_versions_text || bare.second_text);
   std::optional<Json> empty = tools::empty_current_versions();
-  EXPECT_EQ(seal_versions_on_stop(services(), lanes(), "chat-1", empty, {}, notes, later).text, "");
+  const Paths nothing;
+  EXPECT_EQ(seal_versions_and_stop_turn(services(), lanes(), StoppingTurn{"t", "chat-1", empty, nothing, notes, later})
+                .current_versions_text,
+            "");
 }
 
 TEST(CurrentVersionsTurnPaths, FormsAndFingerprints) {

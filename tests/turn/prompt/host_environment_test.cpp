@@ -1,10 +1,8 @@
-// The host environment block for each platform hint, this machine's Linux block from fixed facts, and the
-// facts read from the running system.
+// The host environment block for each platform hint, and this machine's Linux block from fixed facts.
 
 #include "turn/prompt/host_environment.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -12,7 +10,10 @@
 namespace quorvex::turn {
 namespace {
 
-const HostPlatformFacts kBashMachine{"x86_64", true, LocalDate{2026, 3, 7, 3600}};
+using platform::HostPlatformFacts;
+using platform::LocalDateTime;
+
+const HostPlatformFacts kBashMachine{"x86_64", true, LocalDateTime{2026, 3, 7, 6, 9, 30, 3600}};
 
 TEST(HostEnvironmentBlock, RendersEachPlatformHint) {
   struct Case {
@@ -52,7 +53,7 @@ TEST(HostEnvironmentBlock, RendersEachPlatformHint) {
        "Path separator: /\nLocal date: 2026-03-07 (UTC+01:00)\nTerminal commands run through /bin/sh -c in "
        "the "
        "user's environment. Write POSIX commands; call bash -c explicitly when you need bash syntax."},
-      {" Linux", HostPlatformFacts{"", false, LocalDate{2027, 12, 31, -(5 * 3600 + 30 * 60)}},
+      {" Linux", HostPlatformFacts{"", false, LocalDateTime{2027, 12, 31, 5, 23, 0, -(5 * 3600 + 30 * 60)}},
        "--- Host Environment ---\nOS: Linux (linux)\nShell: /bin/sh\nPath separator: /\n"
        "Local date: 2027-12-31 (UTC-05:30)\nTerminal commands run through /bin/sh -c in the user's "
        "environment. "
@@ -73,21 +74,6 @@ TEST(HostEnvironmentBlock, UtcOffsets) {
   EXPECT_EQ(format_utc_offset(-3600), "UTC-01:00");
   EXPECT_EQ(format_utc_offset(-(9 * 3600 + 30 * 60)), "UTC-09:30");
   EXPECT_EQ(format_utc_offset(14 * 3600), "UTC+14:00");
-}
-
-TEST(HostPlatformFacts, ReadsThisMachine) {
-  const HostPlatformFacts facts = read_host_platform_facts();
-  EXPECT_FALSE(facts.machine.empty());
-  EXPECT_EQ(facts.bash_present, access("/bin/bash", X_OK) == 0);
-  ASSERT_TRUE(facts.today.has_value());
-  EXPECT_GE(facts.today->year, 2024);
-  EXPECT_GE(facts.today->month, 1);
-  EXPECT_LE(facts.today->month, 12);
-  EXPECT_GE(facts.today->day, 1);
-  EXPECT_LE(facts.today->day, 31);
-  EXPECT_LE(facts.today->utc_offset_seconds < 0 ? -facts.today->utc_offset_seconds
-                                                : facts.today->utc_offset_seconds,
-            14 * 3600);
 }
 
 }  // namespace

@@ -7,52 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "turn/prompt/system_prompt_texts.h"
+
 namespace quorvex::turn {
 namespace {
 
-const std::string kVoice =
-    "Never smug copywriting \u2014 the arch second-person retort that talks down to the reader (\"That's the "
-    "point.\" / \"We bring the testers.\"), and the \"it's not this, it's that\" cadence. Direct and "
-    "specific, in "
-    "chat and in any product, UI, or marketing copy.";
-
-const std::string kHowYouWork =
-    "--- How you work ---\n"
-    "You are deciding on the next best actions to take from the current state towards achieving the goal.\n"
-    "Operate with precision. You work iteratively. When mutating files, each batch returns your last batch's "
-    "results. Prioritize the minimum steps needed to take you to the next iteration.\n"
-    "Follow these implementation guidelines for any task:\n"
-    "- Read only the minimum number of files needed to take that next action. Batch those reads together to "
-    "avoid "
-    "wasted tool-call batches.\n"
-    "- Provide the immediately known must-happen mutations in a logical batch. Creates and edits can share "
-    "that "
-    "batch.\n"
-    "- You do not need to complete the task in a single step if it warrants sequential building. Each batch "
-    "returns results; continue from there.\n"
-    "When you have the minimum necessary information to take an action, take it.\n"
-    "If blocked on a real fork you cannot resolve from context, ask the user.\n"
-    "--- Vantor Standards to follow ---\n"
-    "- Take the minimum number of steps necessary to reach the goal.\n"
-    "- When researching the codebase, inspect only the minimum understanding needed for the immediate next "
-    "tool-call batch rather than exploring sideways.\n"
-    "- Stay focused on the task at hand, its immediate blast radius, and holistic impact of your changes to "
-    "the "
-    "UX and functional correctness as you go.";
+using namespace prompt_texts;
 
 const std::string kLinuxBlock =
     "--- Host Environment ---\nOS: Linux (linux, x86_64)\nShell: /bin/sh (bash is installed at /bin/bash)\n"
     "Path separator: /\nLocal date: 2026-12-18 (UTC+00:00)\nTerminal commands run through /bin/sh -c in the "
     "user's environment. Write POSIX commands; call bash -c explicitly when you need bash syntax.";
-
-const std::string kDesktopHead =
-    "You are Quorvex, an advanced coding assistant currently working in LOCAL DESKTOP MODE.\n"
-    "The user opened this workspace in the Quorvex desktop app. You have direct folder-scoped filesystem "
-    "access "
-    "and local terminal access through the desktop runtime.\n"
-    "When files are displayed to you they are ALWAYS current, guaranteed by architecture, and can be trusted "
-    "for "
-    "mutations.";
 
 const std::string kFolderLine =
     "The user has opened your conversation to this folder: app.\nDo not take action outside of this "
@@ -73,7 +38,7 @@ const std::string kRoduzazedBrief =
 const std::string kReply =
     "When you have completed the assigned task, reply to Roduzazed with an itemized summary of mutations.";
 
-const HostPlatformFacts kFacts{"x86_64", true, LocalDate{2026, 12, 18, 0}};
+const platform::HostPlatformFacts kFacts{"x86_64", true, platform::LocalDateTime{2026, 12, 18, 5, 10, 0, 0}};
 
 TurnOpeningInput input(std::string mode, bool attached, std::string platform = "linux") {
   TurnOpeningInput in;

@@ -20,7 +20,7 @@ namespace {
 
 using llm::ProviderChatMessage;
 
-const HostPlatformFacts kFacts{"x86_64", false, LocalDate{2026, 12, 18, 3600}};
+const platform::HostPlatformFacts kFacts{"x86_64", false, platform::LocalDateTime{2026, 12, 18, 5, 10, 0, 3600}};
 const std::string kTitle = "━━━ PREVIOUS MESSAGES FROM THIS CONVO - TOOL CALLS OMITTED FOR BREVITY ━━━";
 
 // "[USER]" and "[AssistantToUser]" pieces of the recorded sample turns.

@@ -13,8 +13,10 @@
 #include "paths/brain_paths.h"
 #include "testing/brain_turn_fixture.h"
 #include "testing/temp_dir.h"
-#include "tools/wire/current_versions_entry.h"
-#include "turn/prompt/current_versions_entries.h"
+#include "brain/prompt_budget.h"
+#include "tools/current_versions/deposit_coverage.h"
+#include "tools/current_versions/deposit_entries.h"
+#include "tools/current_versions/deposit_text.h"
 #include "turn/prompt/token_estimate.h"
 
 namespace quorvex::turn {
@@ -168,7 +170,9 @@ TEST_F(WireCapTest, WindowTurnLeavesOutTheOldestTurnsFirst) {
 }
 
 Json file_block(std::string path, char fill) {
-  return {{"path", std::move(path)}, {"content", std::string(300, fill)}};
+  return {{"path", std::move(path)},
+          {"content", std::string(300, fill)},
+          {"contentFingerprint", std::string("fp-") + fill}};
 }
 
 Json versions_value() {
@@ -180,54 +184,21 @@ Json versions_value() {
           {"renderedContent", "old"}};
 }
 
-TEST(CurrentVersionsEntries, ListsRetainsAndRenders) {
-  Json value = versions_value();
-  value["entries"].push_back({{"path", "  "}, {"blocks", Json::array()}});
-  value["entries"].push_back({{"path", "/src/d.ts"}, {"retainWakes", 1.5}});
-  value["entries"].push_back({{"path", "/src/e.ts"}, {"retainWakes", UINT64_MAX}});
-  value["entries"].push_back({{"path", "/src/f.ts"}, {"retainWakes", -2}});
-  const std::vector<CurrentVersionsEntrySummary> entries = list_current_versions_entries(value);
-  ASSERT_EQ(entries.size(), 6u);
-  const std::uint64_t size = entries[0].characters;
-  EXPECT_GT(size, 300u);
-  std::vector<std::string> listed;
-  for (const auto& entry : entries) listed.push_back(entry.path + " " + std::to_string(entry.retain_wakes));
-  EXPECT_EQ(listed, (std::vector<std::string>{"/src/a.ts 1", "/src/b.ts 6", "/src/c.ts 3", "/src/d.ts 6",
-                                              "/src/e.ts 6", "/src/f.ts -2"}));
-  EXPECT_EQ(entries[1].characters, size);
-  EXPECT_EQ(entries[3].characters, 0u);
-
-  Json narrowed = versions_value();
-  retain_current_versions_paths(narrowed, {"src\\c.ts", "/", ""});
-  EXPECT_EQ(narrowed, Json({{"entries", {versions_value()["entries"][2]}}}));
-  EXPECT_EQ(render_current_versions_text(narrowed),
-            tools::wire::render_current_versions_entry(file_block("src/c.ts", 'c')));
-  EXPECT_EQ(current_versions_blocks_by_path(narrowed), Json({{"/src/c.ts", {file_block("src/c.ts", 'c')}}}));
-
-  Json emptied = versions_value();
-  retain_current_versions_paths(emptied, {"src/z.ts"});
-  EXPECT_EQ(emptied, Json({{"entries", Json::array()}, {"blocks", Json::array()}, {"paths", Json::array()}}));
-  EXPECT_EQ(render_current_versions_text(emptied), std::nullopt);
-  EXPECT_EQ(current_versions_blocks_by_path(emptied), std::nullopt);
-
-  const Json top = {{"blocks", {file_block("x/y.md", 'y'), file_block("", 'z')}}};
-  EXPECT_EQ(current_versions_blocks_by_path(top), Json({{"/x/y.md", {file_block("x/y.md", 'y')}}}));
-  ASSERT_TRUE(render_current_versions_text(top).has_value());
-  EXPECT_NE(render_current_versions_text(top)->find("sourceFile: /x/y.md"), std::string::npos);
-}
-
 TEST(WireCap, RoduzazedTurnDropsTheFilesKeptForTheFewestWakesFirst) {
-  const std::string full_text = *render_current_versions_text(versions_value());
-  const std::vector<CurrentVersionsEntrySummary> entries = list_current_versions_entries(versions_value());
-  const std::uint64_t size = entries[0].characters;
-  const std::uint64_t characters = full_text.size();  // ASCII
+  const std::string full_text = *tools::render_current_versions_text(versions_value());
+  const std::vector<tools::CurrentVersionsEntryMeasure> entries =
+      tools::measure_current_versions_entries(versions_value());
+  ASSERT_EQ(entries.size(), 3u);
+  const std::uint64_t size = entries[0].rendered_chars;
+  ASSERT_EQ(entries[1].rendered_chars, size);
+  const std::uint64_t characters = brain::count_scalar_values(full_text);
   auto world_with = [&](std::uint64_t cap) {
     TurnWorld world;
     world.wire_cap = cap;
     world.messages = {slotted("system", std::string(700, 'p'), std::nullopt),
                       slotted("user", "brief", std::nullopt)};
     ProviderChatMessage seated = slotted("system", full_text, 8);
-    seated.metadata = current_versions_blocks_by_path(versions_value());
+    seated.metadata = tools::current_versions_blocks_by_path(versions_value());
     world.messages.push_back(seated);
     return world;
   };
@@ -258,15 +229,18 @@ TEST(WireCap, RoduzazedTurnDropsTheFilesKeptForTheFewestWakesFirst) {
     Json expected = versions_value();
     std::vector<std::string> kept_paths;
     for (const std::string& fill : c.kept) kept_paths.push_back("src/" + fill + ".ts");
-    retain_current_versions_paths(expected, kept_paths);
+    tools::retain_current_versions_paths(expected, kept_paths);
     EXPECT_EQ(versions, expected) << c.name;
     EXPECT_EQ(world.current_versions, expected) << c.name;
     if (c.kept.empty()) {
       EXPECT_EQ(world.messages.size(), 2u) << c.name;
     } else {
       ASSERT_EQ(world.messages.size(), 3u) << c.name;
-      EXPECT_EQ(world.messages[2].content, *render_current_versions_text(expected)) << c.name;
-      EXPECT_EQ(world.messages[2].metadata, current_versions_blocks_by_path(expected)) << c.name;
+      // Rewritten as the seat writes it: the narrowed deposit's text and its fingerprints by path.
+      EXPECT_EQ(world.messages[2].content, *tools::render_current_versions_text(expected)) << c.name;
+      Json fingerprints = Json::object();
+      for (const std::string& fill : c.kept) fingerprints["/src/" + fill + ".ts"] = "fp-" + fill;
+      EXPECT_EQ(world.messages[2].metadata, fingerprints) << c.name;
       EXPECT_EQ(world.messages[2].context_slot, 8) << c.name;
     }
     EXPECT_EQ(report, (WireCapReport{before - estimate_wire_tokens(world.messages, world.tool_schemas),

@@ -163,10 +163,13 @@ TEST(StripBulkyArguments, RemovesTextFieldsWhereTheyNest) {
 
 TEST(NextMoveNudge, TakesSlotTen) {
   std::vector<llm::ProviderChatMessage> messages = {llm::new_chat_message("user", "hi")};
-  seat_next_move_nudge(messages, "first");
-  seat_next_move_nudge(messages, "second");
+  seat_next_move_nudge(messages, "(first date)");
+  seat_next_move_nudge(messages, "(second date)");
   ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[1].content, "second");
+  EXPECT_EQ(messages[1].content,
+            "(second date)\n--- Next move ---\nIf you have delivered the user's request, return with no tool "
+            "calls. Otherwise, your next action should be the minimum next batch of tool calls to advance toward "
+            "or deliver the user's request in the architecturally cleanest way.");
   EXPECT_EQ(messages[1].role, "system");
   EXPECT_EQ(messages[1].context_slot, 10);
 }

@@ -48,11 +48,11 @@ TEST(ExpandToolResults, RejectsCallsWithoutATypedResult) {
                         {{{"transportToolCallId", "c1"}, {"error", "  boom  "}},
                          {{"transportToolCallId", "c2"}, {"name", "terminal.run"}, {"error", long_reason}},
                          {{"transportToolCallId", "c4"}, {"wireKind", "skill"}, {"skill", "deploy"}}}}};
-  CallsById calls = {{"c5", {tools::summary::Created{{"/a.ts"}}}}};
+  CallsById calls = {{"c5", {tools::summary::Created{{"/a.ts"}}}}, {"c6", {tools::summary::NothingToReport{}}}};
   std::vector<std::string> called;
   const auto expanded = expand_tool_results(
       {round_call("c1", "workspace_query"), round_call("c2", "ignored"), round_call("c3", "mcp_call"),
-       round_call("c4", "skill_use"), round_call("c5", "files_create_new")},
+       round_call("c4", "skill_use"), round_call("c5", "files_create_new"), round_call("c6", "workspace_query")},
       output, calls, called, {}, false);
   // A failed result is answered with its failure text; its summary has nothing to report.
   EXPECT_EQ(expanded.result_texts.at("c1"), "Tool failed.\nboom");
@@ -64,10 +64,12 @@ TEST(ExpandToolResults, RejectsCallsWithoutATypedResult) {
   // A loaded skill leaves no record; with no parsed calls from elsewhere its call is rejected.
   EXPECT_FALSE(expanded.result_records.contains("c4"));
   EXPECT_TRUE(expanded.result_texts.contains("c4"));
-  // A call that already has parsed calls is only recorded.
+  // A call that already has parsed calls is only recorded, even when they have nothing to report.
   EXPECT_FALSE(expanded.result_texts.contains("c5"));
   EXPECT_EQ(summary_of(calls, "c5"), "\u2713 Created: /a.ts");
-  EXPECT_EQ(called, (std::vector<std::string>{"c1", "c2", "c3", "c4", "c5"}));
+  EXPECT_FALSE(expanded.result_texts.contains("c6"));
+  EXPECT_EQ(calls.at("c6"), (std::vector<tools::wire::ReceiptLine>{tools::summary::NothingToReport{}}));
+  EXPECT_EQ(called, (std::vector<std::string>{"c1", "c2", "c3", "c4", "c5", "c6"}));
 }
 
 TEST(ExpandToolResults, MergesParsedCallsIntoTheTurnsRecord) {

@@ -1,4 +1,5 @@
 #include "turn/rounds/tool_round_refresh.h"
+#include "turn/context/step_budget.h"
 #include "turn/context/stopped_turn_versions.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,14 @@ TEST(RefreshTail, RebuildsTheTailAfterTheMark) {
   world.messages = {llm::new_chat_message("system", "earlier turn"), llm::new_user_message("question"), cleared,
                     old_notice};
   world.turn_start_mark = 1;
-  std::vector<llm::ProviderChatMessage> wire = {call_message("c1"), llm::new_tool_result_message("c1", "raw output")};
+  // Seven exchanges, each call with its reasoning; only the first is recorded (and so pruned).
+  std::vector<llm::ProviderChatMessage> wire;
+  for (int n = 1; n <= 7; ++n) {
+    const std::string id = "c" + std::to_string(n);
+    wire.push_back(call_message(id));
+    wire.back().reasoning = "why " + id;
+    wire.push_back(llm::new_tool_result_message(id, "raw output"));
+  }
   CallsById calls = {{"c1", {receipt::PlainText{"\u2713 Noted"}}}};
   Texts called = {"c1"};
   CompactedGroups groups;
@@ -95,16 +103,26 @@ TEST(RefreshTail, RebuildsTheTailAfterTheMark) {
   bool pending = true;
   std::vector<tools::PathNote> notes;
   std::vector<tools::PathNote> new_notes = {{{"a.ts"}, "read"}};
-  bool trimmed = false;
   ToolRoundRefresh refresh{touched, pending, notes, new_notes, true, {}, {wire, calls, called, groups},
                            std::vector<tools::LoadedSkill>{{"deploy", "Run the deploy script."}},
-                           "--- Next move ---",
-                           [&](std::vector<llm::ProviderChatMessage>&) { trimmed = true; }};
+                           "(User's current date/time is: Thu, December 17, 2026 09:05 UTC+1.)"};
   refresh_tail_after_tool_round(world, refresh);
-  EXPECT_EQ(shape(world.messages),
-            (Texts{"system:earlier turn", "user:question", "system:━━━ LOADED WOR@1", "assistant:",
-                   "tool:\u2713 Noted", "system:--- Next move ---@10"}));
-  EXPECT_TRUE(trimmed);
+  Texts expected = {"system:earlier turn", "user:question", "system:━━━ LOADED WOR@1", "assistant:",
+                    "tool:\u2713 Noted"};
+  for (int n = 2; n <= 7; ++n) {
+    expected.push_back("assistant:");
+    expected.push_back("tool:raw output");
+  }
+  expected.push_back("system:(User's current date@10");
+  EXPECT_EQ(shape(world.messages), expected);
+  EXPECT_EQ(world.messages.back().content,
+            next_move_notice("(User's current date/time is: Thu, December 17, 2026 09:05 UTC+1.)"));
+  // Reasoning stays on the latest six assistant tool-call messages only.
+  EXPECT_EQ(world.messages[3].reasoning, "");
+  EXPECT_EQ(world.messages[3].reasoning_details, Json::array());
+  EXPECT_EQ(world.messages[5].reasoning, "why c2");
+  EXPECT_EQ(world.messages[15].reasoning, "why c7");
+  EXPECT_EQ(wire[0].reasoning, "") << "the exchanges themselves are trimmed";
   EXPECT_EQ(notes.size(), 1u);
   EXPECT_EQ(groups, (CompactedGroups{{"c1"}}));
   EXPECT_FALSE(pending);

@@ -198,18 +198,19 @@ TEST_F(TurnPreparation, TheCatalogueFollowsTheBindingAndTheBudget) {
   world.tool_preferences.snippets = false;
   world.tool_preferences.browser = false;
   TurnToolGates gates;
-  bool overlay_applied = false;
   TurnPreparationHost with_overlay = host();
-  with_overlay.apply_llm_overlay = [&](TurnWorld& w, const records::HostTurnLlmOverlay& overlay) {
-    overlay_applied = true;
-    w.model = overlay.model.value_or("");
-  };
   records::HostTurnLlmOverlay overlay;
-  overlay.model = "m-2";
+  overlay.model = " m-2 ";
+  overlay.endpoint = " http://127.0.0.1:9/v1 ";
   prepare_turn_workspace(world, gates, with_overlay, false, overlay);
-  EXPECT_TRUE(overlay_applied);
-  prepare_turn_tool_catalog(world, gates, std::nullopt, false, with_overlay, "main", false, true);
   EXPECT_EQ(world.model, "m-2");
+  EXPECT_EQ(world.provider, "openai_compatible");
+  EXPECT_EQ(world.endpoint, "http://127.0.0.1:9/v1");
+  overlay = records::HostTurnLlmOverlay{};
+  overlay.model = "m-3";
+  prepare_turn_tool_catalog(world, gates, overlay, false, with_overlay, "main", false, true);
+  EXPECT_EQ(world.model, "m-3");
+  EXPECT_EQ(world.endpoint, "http://127.0.0.1:9/v1") << "a field the overlay leaves blank stays";
   EXPECT_EQ(world.offered_tool_names,
             (Names{"workspace_read_files", "workspace_query", "terminal_run", "research_codebase", "files_create_new",
                    "files_make_edits", "user_ask_question"}));

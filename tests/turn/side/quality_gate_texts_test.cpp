@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "llm/context_slot_messages.h"
+#include "turn/world/turn_world.h"
 
 namespace quorvex::turn {
 namespace {
@@ -60,28 +61,41 @@ TEST(QualityGatePrompt, ExpectationAndEditedPaths) {
   }
 }
 
+// One message as "role@slot: content".
+std::vector<std::string> shapes(const std::vector<ProviderChatMessage>& messages) {
+  std::vector<std::string> out;
+  for (const ProviderChatMessage& message : messages) {
+    std::string line = message.role;
+    if (message.context_slot) line += "@" + std::to_string(*message.context_slot);
+    out.push_back(line + ": " + message.content.substr(0, 24));
+  }
+  return out;
+}
+
 TEST(QualityGateMessages, CloserGateTextOrderAndNoNotice) {
   std::vector<ProviderChatMessage> messages{llm::new_chat_message("system", "sys"),
                                             llm::new_chat_message("user", "make it")};
+  llm::put_context_message(messages, 8, llm::new_chat_message("system", "CURRENT VERSIONS"));
+  llm::put_context_message(messages, 4, llm::new_chat_message("system", "MAP"));
+  llm::put_context_message(messages, 9, llm::new_chat_message("system", "turn state"));
   llm::put_context_message(messages, 10, llm::new_chat_message("system", "--- Next move ---"));
   llm::put_context_message(messages, 13, llm::new_chat_message("system", "Continue this turn."));
-  bool ordered = false;
-  const auto order = [&ordered](std::vector<ProviderChatMessage> list) {
-    ordered = true;
-    return list;
-  };
-  const auto gate = build_quality_gate_messages(messages, "  Done: added login.  ", "", {"a.ts"}, order);
-  EXPECT_TRUE(ordered);
-  ASSERT_EQ(gate.size(), 4u);
-  EXPECT_EQ(gate[0].content, "sys");
-  EXPECT_EQ(gate[1].content, "make it");
-  EXPECT_EQ(gate[2].role, "assistant");
-  EXPECT_EQ(gate[2].content, "Done: added login.");
-  EXPECT_EQ(gate[3].role, "system");
-  EXPECT_EQ(gate[3].context_slot, 13);
-  EXPECT_EQ(gate[3].content, quality_gate_text("", {"a.ts"}));
+  llm::put_context_message(messages, 13, llm::new_chat_message("system", "Withheld closer:"));
+  const std::string gate_text = quality_gate_text("", {"a.ts"});
 
-  EXPECT_EQ(build_quality_gate_messages(messages, "   ", "", {}, order).size(), 3u) << "a blank closer adds nothing";
+  // A window turn: the canonical order drops CURRENT VERSIONS and the turn-state note.
+  auto gate = build_quality_gate_messages(messages, "  Done: added login.  ", "", {"a.ts"}, false);
+  EXPECT_EQ(shapes(gate), (std::vector<std::string>{"system: sys", "user: make it", "assistant: Done: added login.",
+                                                    "system@4: MAP", "system@13: " + gate_text.substr(0, 24)}));
+  EXPECT_EQ(gate.back().content, gate_text);
+
+  // A Roduzazed-driven turn: CURRENT VERSIONS, then the turn-state note, first.
+  gate = build_quality_gate_messages(messages, "  Done: added login.  ", "", {"a.ts"}, true);
+  EXPECT_EQ(shapes(gate), (std::vector<std::string>{"system@8: CURRENT VERSIONS", "system@9: turn state",
+                                                    "system: sys", "user: make it", "assistant: Done: added login.",
+                                                    "system@4: MAP", "system@13: " + gate_text.substr(0, 24)}));
+
+  EXPECT_EQ(build_quality_gate_messages(messages, "   ", "", {}, false).size(), 4u) << "a blank closer adds nothing";
 }
 
 TEST(QualityGateSchema, Shape) {
@@ -144,6 +158,28 @@ TEST(QualityGateOutcomes, ContinuationNudge) {
   QualityGateOutcome redo{"", "", " Make the cache keyed by user. ", GateVerdict::kRedo, " Done! "};
   EXPECT_EQ(continue_nudge_text(redo), first + "\n\nMake the cache keyed by user.\n\nWithheld closer:\nDone!");
   EXPECT_EQ(continue_nudge_text(QualityGateOutcome{"", "", "  ", GateVerdict::kRedo, " "}), first);
+}
+
+TEST(QualityGateOutcomes, TheNudgeIsTheTailsOnlySlotThirteenMessage) {
+  const std::string first = "Continue this turn. Do not hand back yet. Do not summarize as if you are done.";
+  const auto slot13 = [](const char* text) {
+    ProviderChatMessage message = llm::new_chat_message("system", text);
+    message.context_slot = 13;
+    return message;
+  };
+  TurnWorld world;
+  world.messages = {llm::new_chat_message("system", "sys"), llm::new_chat_message("user", "earlier"),
+                    slot13("before the mark"), llm::new_chat_message("user", "make it"), slot13("old nudge"),
+                    slot13("gate text")};
+  world.turn_start_mark = 3;
+
+  push_continue_nudge(QualityGateOutcome{"", "", " Key the cache by user. ", GateVerdict::kRedo, " Done! "}, world);
+  EXPECT_EQ(shapes(world.messages),
+            (std::vector<std::string>{"system: sys", "user: earlier", "system@13: before the mark", "user: make it",
+                                      "system@13: " + first.substr(0, 24)}));
+  EXPECT_EQ(world.messages.back().content, first + "\n\nKey the cache by user.\n\nWithheld closer:\nDone!");
+  EXPECT_EQ(world.messages.back().role, "system");
+  EXPECT_FALSE(world.messages.back().cache_ephemeral);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,8 +10,10 @@
 #include "lanes/folder_bindings.h"
 #include "paths/brain_paths.h"
 #include "testing/brain_turn_fixture.h"
+#include "testing/file_text.h"
 #include "testing/temp_data_home.h"
 #include "turn/world/tool_preferences.h"
+#include "workspace/ai_file_policy.h"
 
 namespace quorvex::turn {
 namespace {
@@ -20,10 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using records::stored::McpServerOrigin;
 
-void write(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
+using testing::write_text;
 
 class TurnWorldMintTest : public ::testing::Test {
  protected:
@@ -77,12 +75,12 @@ class TurnWorldMintTest : public ::testing::Test {
 };
 
 TEST_F(TurnWorldMintTest, InstructionFilesMemoriesAndFolder) {
-  write(root_ / "Agents.MD", "\nFollow the house style.\n\n");
-  write(root_ / "CLAUDE.md", "Prefer small commits.");
-  write(root_ / "sub" / "agents.md", "not the folder's own");
+  write_text(root_ / "Agents.MD", "\nFollow the house style.\n\n");
+  write_text(root_ / "CLAUDE.md", "Prefer small commits.");
+  write_text(root_ / "sub" / "agents.md", "not the folder's own");
   ASSERT_TRUE(lanes::bind_chat_to_folder(lanes_.lanes(), "chat-1", root_.string()).ok());
-  write(brain_data() / "memories" / "user_memories.md", "- likes tabs\n");
-  write(brain_data() / "memories" / "user_patterns.md", "- tests first\n");
+  write_text(brain_data() / "memories" / "user_memories.md", "- likes tabs\n");
+  write_text(brain_data() / "memories" / "user_patterns.md", "- tests first\n");
 
   TurnWorld world = mint_turn_world(sources(), request());
   ASSERT_TRUE(world.opening_input);
@@ -120,17 +118,83 @@ TEST_F(TurnWorldMintTest, HiddenBlankAndLinkedInstructionFilesGiveNoBlock) {
     fs::remove_all(root_);
     fs::create_directories(root_);
     fs::remove(brain_data() / "ai-file-policy.json");
-    write(root_ / "claude.md", "c");
-    if (!c.agents.empty()) write(root_ / "AGENTS.md", c.agents);
-    if (!c.policy.empty()) write(brain_data() / "ai-file-policy.json", c.policy);
+    write_text(root_ / "claude.md", "c");
+    if (!c.agents.empty()) write_text(root_ / "AGENTS.md", c.agents);
+    if (!c.policy.empty()) write_text(brain_data() / "ai-file-policy.json", c.policy);
     if (c.link) {
-      write(home_.path() / "outside.md", "outside the workspace");
+      write_text(home_.path() / "outside.md", "outside the workspace");
       fs::create_symlink(home_.path() / "outside.md", root_ / "AGENTS.md");
     }
     auto input = collect_instruction_files_and_memories(sources(), "chat-1", root_.string(), false, "", "x",
                                                         std::nullopt, std::nullopt);
     EXPECT_EQ(input.appendix, c.appendix);
   }
+}
+
+TEST_F(TurnWorldMintTest, UserMessageWithItsAttachmentLineAndImages) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<Json> images;
+    std::optional<std::string> model_content;
+    std::string content;
+    std::vector<std::string> images_seen;
+  };
+  const Json attached = Json::array({Json{{"url", "data:image/png;base64,AAAA"}, {"name", " shot.png "}},
+                                     Json("https://img.example/b.png"), Json{{"src", ""}},
+                                     Json{{"dataUrl", "data:image/jpeg;base64,BBBB"}}});
+  const std::vector<Case> cases = {
+      {"named and numbered images", "  fix the header  ", attached, std::nullopt,
+       "fix the header\n\nUser has attached images: [shot.png], [image-2], [image-4]",
+       {"data:image/png;base64,AAAA", "https://img.example/b.png", "data:image/jpeg;base64,BBBB"}},
+      {"one image and an override", "typed", Json::array({"https://img.example/a.png"}), std::string(" sent "),
+       "sent\n\nUser has attached image: [image-1]", {"https://img.example/a.png"}},
+      {"images that are not a list", "hi", Json{{"url", "https://img.example/a.png"}}, std::nullopt, "hi", {}},
+      {"an image alone", "", Json::array({"https://img.example/a.png"}), std::string("  "),
+       "User has attached image: [image-1]", {"https://img.example/a.png"}},
+      {"no images", "  hi  ", std::nullopt, std::nullopt, "hi", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TurnWorldRequest given = request();
+    given.user_text = c.text;
+    given.images = c.images;
+    given.model_content = c.model_content;
+    TurnWorld world = mint_turn_world(sources(), given);
+    ASSERT_TRUE(world.opening_input);
+    EXPECT_EQ(world.opening_input->user_content, c.content);
+    EXPECT_EQ(world.opening_input->user_images, c.images_seen);
+  }
+}
+
+TEST_F(TurnWorldMintTest, ABrokenPolicyKeepsTheLastReadableOneAndSaysWhy) {
+  write_text(root_ / "AGENTS.md", "agents rules");
+  write_text(root_ / "CLAUDE.md", "claude rules");
+  const fs::path policy = brain_data() / "ai-file-policy.json";
+  workspace::AiFilePolicyMemory policies;
+  TurnWorldSources with_memory = sources();
+  with_memory.policies = &policies;
+  const auto appendix = [&](const TurnWorldSources& from) {
+    return collect_instruction_files_and_memories(from, "chat-1", root_.string(), false, "", "x", std::nullopt,
+                                                  std::nullopt)
+        .appendix;
+  };
+
+  write_text(policy, R"({"hiddenPaths":["claude.md"]})");
+  EXPECT_EQ(appendix(with_memory), "━━━ AGENTS.md ━━━\n\nagents rules");
+
+  write_text(policy, "{\"hiddenPaths\": [");
+  const std::string kept = appendix(with_memory);
+  EXPECT_TRUE(kept.starts_with("━━━ AGENTS.md ━━━\n\nagents rules\n\nThe AI file policy of this workspace could "
+                               "not be read ("))
+      << kept;
+  EXPECT_TRUE(kept.ends_with("); the paths its last readable version hid stay hidden.")) << kept;
+
+  // With no readable policy known, everything stays hidden, and the turn still says why.
+  const std::string hidden = appendix(sources());
+  EXPECT_TRUE(hidden.starts_with("The AI file policy of this workspace could not be read (")) << hidden;
+  EXPECT_TRUE(hidden.ends_with("every path of the workspace stays hidden from the agents until it is mended."))
+      << hidden;
 }
 
 TEST_F(TurnWorldMintTest, NoFolderLeavesFolderFieldsEmpty) {
