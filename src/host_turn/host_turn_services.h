@@ -4,7 +4,9 @@
 // group its stream relays and background naming run in, the route of its events, and the facts of
 // this machine its prompt states. Built by the application for each turn; everything outlives it.
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -43,6 +45,9 @@ struct HostTurnServices {
   turn::TopicTitleHost titles;        // runtime null: no topic titles
   platform::HostPlatformFacts facts;  // read by the starter
   AutomaticVerification verify;       // empty: no check applies
+  // The longest the provider may stay silent before and during a streamed reply; none: the
+  // provider client's own time-outs.
+  std::optional<std::chrono::milliseconds> stream_stall_limit;
 };
 
 }  // namespace quorvex::host_turn

@@ -37,6 +37,13 @@ std::vector<std::string> TurnEvents::notify_actions() const {
 
 HostTurnTest::HostTurnTest() : folder_(project_folder("shop")) {}
 
+TestHostOptions HostTurnTest::host_options() const {
+  TestHostOptions options = HostTest::host_options();
+  options.env["QUORVEX_OPENROUTER_URL"] = provider_.openrouter_chat_url();
+  if (stall_limit_ms_) options.env["QUORVEX_PROVIDER_STALL_MS"] = std::to_string(*stall_limit_ms_);
+  return options;
+}
+
 Json HostTurnTest::llm_settings() const {
   return Json{{"provider", "openai_compatible"},
               {"model", "local/coder"},

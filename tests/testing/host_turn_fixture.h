@@ -35,6 +35,9 @@ struct TurnEvents {
 class HostTurnTest : public HostTest {
  protected:
   HostTurnTest();
+  // The host runs with OpenRouter's address on the local provider, and with `stall_limit_ms_` (when
+  // set) as the longest silence of a streamed reply.
+  TestHostOptions host_options() const override;
 
   // The settings of a turn on the local provider.
   Json llm_settings() const;
@@ -55,6 +58,7 @@ class HostTurnTest : public HostTest {
   LocalLlmProvider provider_;
   std::string folder_;
   std::size_t events_seen_ = 0;  // the host's event lines read by until_seal so far
+  std::optional<int> stall_limit_ms_;
 };
 
 // A streamed reply that says the text.

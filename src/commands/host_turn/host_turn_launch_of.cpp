@@ -1,5 +1,6 @@
 #include "commands/host_turn/host_turn_launch_of.h"
 
+#include <cstdlib>
 #include <utility>
 
 #include "commands/host_turn/agent_tool_host_of.h"
@@ -45,6 +46,11 @@ host_turn::HostTurnServices host_turn_services(shell::App& app, platform::HostPl
   services.seating = state.try_get<tools::HouseToolSeatingHost>().get();
   services.titles = std::move(titles);
   services.facts = std::move(facts);
+  if (const auto& stall = app_settings(app).provider_stall_ms) {
+    char* end = nullptr;
+    const long long ms = std::strtoll(stall->c_str(), &end, 10);
+    if (end != stall->c_str() && *end == '\0' && ms > 0) services.stream_stall_limit = std::chrono::milliseconds(ms);
+  }
   return services;
 }
 

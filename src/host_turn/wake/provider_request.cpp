@@ -108,6 +108,10 @@ runtime::Task<RequestOutcome> run_provider_request(HostTurnServices& services, H
     request.transfers = services.tools.provider.transfers;
     request.model = world.model;
     request.sink = turn::turn_feed_sink(*context);
+    if (services.stream_stall_limit) {
+      request.start_timeout = *services.stream_stall_limit;
+      request.idle_timeout = *services.stream_stall_limit;
+    }
     Result<llm::StreamedCompletion> result = co_await llm::openrouter_stream_chat(std::move(request));
     if (result.ok()) {
       outcome.reply = std::move(result).value();
