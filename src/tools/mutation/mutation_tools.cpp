@@ -107,6 +107,11 @@ MutationResult create_file(const MutationContext& context, const ToolCall& call)
 
 }  // namespace
 
+bool is_existing_file_edit_call(std::string_view name) {
+  const std::optional<std::string> tool = canonical_tool_wire_name(trimmed(name));
+  return tool && (*tool == kEditsToolName || *tool == kInsertToolName);
+}
+
 std::string create_over_existing_message(std::string_view path) {
   return "files.create_new: " + std::string(path) +
          " already exists, and files.create_new never replaces a file. Nothing was written. To change it, "
