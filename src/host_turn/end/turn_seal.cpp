@@ -89,7 +89,10 @@ runtime::Task<TurnOutcome> seal_completed_turn(HostTurnServices& services, HostT
   const Json aggregate = turn::snake_case_usage_json(state.run.record.usage);
   base["aggregateUsage"] = aggregate;
 
-  Json written = tools::collect_written_paths(state.run.results);
+  // The files the turn wrote, from its results and from its receipts' observations.
+  std::vector<Json> records = state.run.results;
+  records.insert(records.end(), state.run.receipts.begin(), state.run.receipts.end());
+  Json written = tools::collect_written_paths(records);
   std::vector<Json> verification;
   if (state.args.roduzazed_mode && !written.empty()) {
     gates::VerificationInput input{state.args.window_label, state.args.thread_id,
