@@ -6,6 +6,7 @@
 #include "gates/reasoning_condense.h"
 #include "tools/current_versions/deposit_entries.h"
 #include "tools/wire/inspect_seats.h"
+#include "tools/wire/receipt_lines.h"
 #include "turn/prompt/turn_opening.h"
 #include "turn/rounds/tool_round_messages.h"
 
@@ -14,7 +15,6 @@ namespace quorvex::host_turn {
 runtime::Task<void> append_tool_round_messages(HostTurnServices& services, HostTurnState& state,
                                                const ProviderReply& reply, const Intake& intake,
                                                const Json& round_result, std::string opening_line) {
-  (void)intake;
   if (reply.tool_calls.empty()) co_return;
   const std::vector<std::string> cv_paths =
       state.args.roduzazed_mode && state.run.current_versions
@@ -23,6 +23,10 @@ runtime::Task<void> append_tool_round_messages(HostTurnServices& services, HostT
   turn::ExpandedToolResults expanded = turn::expand_tool_results(
       reply.tool_calls, round_result, state.calls_by_id, state.called_with_parsed_calls, cv_paths,
       !state.args.roduzazed_mode);
+  std::vector<tools::wire::SalvagedCallMark> marks;
+  for (const turn::ExpandedToolCall& call : intake.expansion.calls)
+    marks.push_back({call.transport_tool_call_id, call.transport_truncated_mid_write});
+  tools::wire::attach_truncation_notes(state.calls_by_id, marks);
 
   llm::ProviderChatMessage assistant = llm::new_assistant_tool_calls_message(std::move(opening_line), reply.tool_calls);
   gates::CondenseTurn condense{state.request_model,    state.world.api_key, state.world.endpoint,
