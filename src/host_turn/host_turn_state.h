@@ -24,6 +24,7 @@
 #include "tools/workspace/tool_repeat_tracker.h"
 #include "turn/rounds/expanded_tool_call.h"
 #include "turn/rounds/offered_tool_catalogue.h"
+#include "turn/rounds/tool_exchange_compaction.h"
 #include "turn/rounds/tool_round_messages.h"
 #include "turn/snapshot/turn_snapshot_state.h"
 #include "turn/world/turn_world.h"
@@ -100,8 +101,11 @@ struct HostTurnState {
   std::uint32_t wake_index = 1;
   std::vector<llm::ProviderChatMessage> turn_messages;
   std::vector<llm::ProviderChatMessage> history;
-  turn::CallsById calls_by_id;
+  turn::CallsById calls_by_id;  // the tool wires, by call id
   std::vector<std::string> called_with_parsed_calls;
+  turn::CompactedGroups compacted_groups;  // the call ids of each pruned exchange
+  bool notes_merge_pending = false;        // the next tail refresh merges and prunes
+  bool tail_refresh_pending = false;       // the refresh after that does
   tools::ToolRepeatTracker repeats;
   std::uint32_t empty_expand_rewake_used = 0;
   std::uint32_t empty_rewakes = 0;  // bounded by kMaxEmptyRewakes in a window turn

@@ -59,7 +59,6 @@ void refresh_opening_tail(HostTurnState& state) {
   bool touched = false;
   bool pending = false;
   std::vector<tools::PathNote> no_new_notes;
-  turn::CompactedGroups groups;
   turn::ToolRoundRefresh refresh{touched,
                                  pending,
                                  state.run.path_notes,
@@ -67,7 +66,7 @@ void refresh_opening_tail(HostTurnState& state) {
                                  !state.args.roduzazed_mode,
                                  {},
                                  turn::ToolExchangeRecords{state.turn_messages, state.calls_by_id,
-                                                           state.called_with_parsed_calls, groups},
+                                                           state.called_with_parsed_calls, state.compacted_groups},
                                  std::vector<tools::LoadedSkill>{},
                                  date_line_now()};
   turn::refresh_tail_after_tool_round(state.world, refresh);

@@ -15,6 +15,7 @@
 #include "turn/rounds/file_reseating.h"
 #include "turn/rounds/thread_exchange_cache.h"
 #include "turn/rounds/tool_round_messages.h"
+#include "turn/rounds/tool_exchange_compaction.h"
 #include "turn/rounds/tool_round_refresh.h"
 
 namespace quorvex::host_turn {
@@ -72,19 +73,24 @@ runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState&
       run.mutated_paths.push_back(path);
   }
 
+  // The earlier exchanges the round supersedes leave the turn's messages.
+  const std::vector<std::string> round_mutated = turn::collect_mutated_result_paths(round_result);
+  turn::settle_tool_round_wires(round_result, state.turn_messages, state.calls_by_id, state.called_with_parsed_calls,
+                                state.compacted_groups, round_mutated, window_mode);
+
   // File bodies seated earlier in the conversation follow the round's edits.
   if (window_mode) {
-    std::vector<std::string> hung = turn::collect_mutated_result_paths(round_result);
+    std::vector<std::string> hung = round_mutated;
     for (std::string& path : turn::collect_emitted_mutation_paths(round_result)) hung.push_back(std::move(path));
     bool changed_seats = false;
     if (!hung.empty()) changed_seats = turn::hang_file_blocks_in_tool_messages(state.history, hung);
     std::set<std::string> touched;
-    turn::CompactedGroups groups;
     if (auto results = round_result.find("results"); results != round_result.end() && results->is_array()) {
       for (const Json& result : *results) {
         changed_seats |= turn::refresh_seats_after_mutation(
             touched, result, state.turn_messages, &state.history,
-            turn::ToolExchangeRecords{state.turn_messages, state.calls_by_id, state.called_with_parsed_calls, groups},
+            turn::ToolExchangeRecords{state.turn_messages, state.calls_by_id, state.called_with_parsed_calls,
+                                      state.compacted_groups},
             true);
       }
     }
@@ -98,6 +104,8 @@ runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState&
   std::string opening_line = turn::pick_opening_line_for_tool_round(state.wake_index, reply.content,
                                                                     intake.expansion.calls, opening_flag);
   co_await append_tool_round_messages(services, state, reply, intake, round_result, std::move(opening_line));
+  state.notes_merge_pending = false;
+  state.tail_refresh_pending = true;
 }
 
 }  // namespace quorvex::host_turn

@@ -168,20 +168,16 @@ runtime::Task<void> seat_context(HostTurnServices& services, HostTurnState& stat
   seat_terminal_board(services, state);
 
   // The turn's own messages come back after the rebuilt opening.
-  bool touched = false;
-  bool pending = false;
-  std::vector<tools::PathNote> no_new_notes;
-  turn::CompactedGroups groups;
   const auto today = platform::local_date_time_at(std::chrono::system_clock::now());
   const std::string date_line = today ? turn::render_user_datetime(*today) : std::string();
-  turn::ToolRoundRefresh refresh{touched,
-                                 pending,
+  turn::ToolRoundRefresh refresh{state.notes_merge_pending,
+                                 state.tail_refresh_pending,
                                  state.run.path_notes,
-                                 no_new_notes,
+                                 state.run.pending_path_notes,
                                  !args.roduzazed_mode,
                                  {},
                                  turn::ToolExchangeRecords{state.turn_messages, state.calls_by_id,
-                                                           state.called_with_parsed_calls, groups},
+                                                           state.called_with_parsed_calls, state.compacted_groups},
                                  state.run.file_write_rounds < 2 ? std::optional(state.run.loaded_skills)
                                                                  : std::nullopt,
                                  date_line};
