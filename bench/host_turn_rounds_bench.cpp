@@ -53,7 +53,8 @@ ReplyScript round_script(int index, int rounds, std::size_t bytes) {
   std::string prose;
   while (prose.size() < bytes) prose += "the cart total sums each line price times its quantity, ";
   prose.resize(bytes);
-  const std::string arguments = Json{{"query", "cart total"}, {"why", prose}}.dump();
+  // Each round asks a little differently (a repeated identical call is answered as a repeat).
+  const std::string arguments = Json{{"query", "cart total " + std::to_string(index + 1)}, {"why", prose}}.dump();
   ReplyScript script;
   script.text("Checking step " + std::to_string(index + 1) + ".");
   const std::string id = "call_q" + std::to_string(index);
@@ -114,8 +115,12 @@ int run_turn(int rounds, std::size_t bytes) {
 
   quorvex::testing::TempDir workspace;
   std::filesystem::create_directories(workspace.path() / "src");
+  // Two files match the query, so each round's query answers with matches rather than seating a file,
+  // and the next round's query takes its place in the conversation.
   std::ofstream(workspace.path() / "src" / "cart.ts")
-      << "export function cartTotal(lines) {\n  return lines.reduce((sum, l) => sum + l.price * l.qty, 0);\n}\n";
+      << "// cart total\nexport function cartTotal(lines) {\n  return lines.reduce((sum, l) => sum + l.price * l.qty, 0);\n}\n";
+  std::ofstream(workspace.path() / "src" / "checkout.ts")
+      << "// cart total at checkout\nimport { cartTotal } from './cart';\nexport const due = (lines) => cartTotal(lines);\n";
   const std::string folder = std::filesystem::canonical(workspace.path()).string();
 
   quorvex::testing::TestHostOptions options;

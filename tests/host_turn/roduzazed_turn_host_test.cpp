@@ -91,5 +91,29 @@ TEST_F(RoduzazedTurn, TheThirtyFirstWakeGoesOutWithoutToolsAndClosesTheTurn) {
   EXPECT_EQ(events.feed("wake_return").back()["delta"]["branch"], "tools_hidden");
 }
 
+TEST_F(RoduzazedTurn, AStopDuringTheBuildCheckEndsTheCheckAndTheTurn) {
+  write_project_file("package.json", R"({"name":"shop","private":true,"scripts":{"build":"sleep 60"}})");
+  write_project_file("node_modules/.keep", "");
+  provider_.enqueue(testing::tool_reply("call_new", "files_create_new",
+                                        {{"path", "src/cart.js"}, {"content", "export const cart = [];\n"}}));
+  provider_.enqueue(testing::text_reply("Created the cart."));
+  roduzazed_start("Add a cart module.");
+  // The build check of the written file starts; the user stops the turn while it runs.
+  for (;;) {
+    auto notify = host().next_event(testing::kNotifyEvent);
+    ASSERT_TRUE(notify) << "no build check started";
+    const Json& payload = (*notify)["payload"];
+    if (payload.value("action", std::string()) == "prep_activity" &&
+        payload["body"].value("phase", std::string()) == "running")
+      break;
+  }
+  answer_value(host().call("vantor_host_chat_turn_stop", Json{{"request", {{"threadId", "job-chat"}}}}));
+  TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "cancelled") << events.seal.dump();
+  const Json thread = stored_thread("job-chat");
+  ASSERT_EQ(thread["turns"].size(), 1u);
+  EXPECT_EQ(thread["turns"][0]["status"], "cancelled");
+}
+
 }  // namespace
 }  // namespace quorvex::host_turn

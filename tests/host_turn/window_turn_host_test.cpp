@@ -65,5 +65,68 @@ TEST_F(WindowTurn, APlainReplyClosesTheTurnAndIsStored) {
   for (const Json& line : events.lines) EXPECT_EQ(line.dump().find(testing::kTurnKey), std::string::npos) << line.dump();
 }
 
+TEST_F(WindowTurn, TheThreadGetsItsTitleAndNoKeyIsStoredOrLogged) {
+  provider_.enqueue(testing::text_reply("Sure."));
+  start("chat-t", "  Please   tidy\tthe imports of the whole shop module today  ");
+  TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "turn_complete");
+  bool titled = false;
+  for (const Json& line : events.lines) {
+    if (line["event"] == "vantor://desktop-brain-notify" && line["payload"]["action"] == "thread_meta_updated")
+      titled = line["payload"]["thread"]["title"] == "Please tidy the imports of the whole shop...";
+  }
+  EXPECT_TRUE(titled);
+  EXPECT_EQ(stored_thread("chat-t")["title"], "Please tidy the imports of the whole shop...");
+  EXPECT_EQ(stored_thread("chat-t").dump().find(testing::kTurnKey), std::string::npos);
+  auto exit = host().close_and_wait();
+  EXPECT_EQ(exit.err.find(testing::kTurnKey), std::string::npos);
+}
+
+TEST_F(WindowTurn, ImagesForAModelThatCannotSeeThemBecomeANote) {
+  provider_.enqueue(testing::text_reply("I cannot see it."));
+  Json request = start_request("chat-i", "What is on this screenshot?");
+  request["request"]["images"] = Json::array({"data:image/png;base64,iVBORw0KGgo="});
+  start(request);
+  TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "turn_complete");
+  const auto requests = provider_.chat_requests();
+  ASSERT_EQ(requests.size(), 1u);
+  std::string user;
+  for (const Json& message : requests[0].body["messages"]) {
+    if (message["role"] == "user") user = message["content"].is_string() ? message["content"].get<std::string>() : message["content"].dump();
+  }
+  EXPECT_NE(user.find("What is on this screenshot?"), std::string::npos) << user;
+  EXPECT_NE(user.find("[image transcription unavailable \u2014 media could not be transcribed for a non-vision model]"),
+            std::string::npos) << user;
+  EXPECT_NE(user.find("image_count: 1"), std::string::npos);
+}
+
+TEST_F(WindowTurn, TheNextTurnOfAThreadContinuesFromItsExactExchange) {
+  testing::answer_value(
+      host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", "chat-c"}, {"folder", folder_}}}}));
+  write_project_file("src/app.ts", "export const shipping = 4;\n");
+  provider_.enqueue(testing::tool_reply("call_read", "workspace_read_files", {{"paths", {"src/app.ts"}}}));
+  provider_.enqueue(testing::text_reply("Shipping is 4."));
+  start("chat-c", "What is shipping?");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  provider_.enqueue(testing::text_reply("Still 4."));
+  start("chat-c", "And now?");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  const auto requests = provider_.chat_requests();
+  ASSERT_EQ(requests.size(), 3u);
+  // The stored history omits tool calls; the cached exchange still holds the read file, then the
+  // previous answer and the new message.
+  const Json& messages = requests[2].body["messages"];
+  const std::string sent = messages.dump();
+  EXPECT_NE(sent.find("export const shipping = 4;"), std::string::npos) << sent.substr(0, 3000);
+  bool answer_then_user = false;
+  for (std::size_t i = 1; i < messages.size(); ++i) {
+    if (messages[i - 1]["role"] == "assistant" && messages[i - 1]["content"] == "Shipping is 4." &&
+        messages[i]["role"] == "user" && messages[i]["content"] == "And now?")
+      answer_then_user = true;
+  }
+  EXPECT_TRUE(answer_then_user) << sent.substr(0, 3000);
+}
+
 }  // namespace
 }  // namespace quorvex::host_turn
