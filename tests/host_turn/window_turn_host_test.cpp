@@ -66,18 +66,29 @@ TEST_F(WindowTurn, APlainReplyClosesTheTurnAndIsStored) {
 }
 
 TEST_F(WindowTurn, TheThreadGetsItsTitleAndNoKeyIsStoredOrLogged) {
-  provider_.enqueue(testing::text_reply("Sure."));
-  start("chat-t", "  Please   tidy\tthe imports of the whole shop module today  ");
+  // A thread the window made, still titled as new.
+  const Json made = testing::answer_value(
+      host().call("vantor_desktop_brain_create_thread", Json{{"args", {{"folder", folder_}, {"title", "New Chat"}}}}));
+  const std::string chat = made["id"];
+  testing::answer_value(host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", chat}, {"folder", folder_}}}}));
+  // The topic-title job asks the same provider for a short title, beside the turn's own request.
+  provider_.set_chooser([](const testing::ProviderRequest& request) {
+    if (request.body.value("stream", false)) return testing::text_reply("Sure.");
+    return ReplyScript::json_reply(ReplyScript::chat_completion_json("Shop Import Tidy"));
+  });
+  start(chat, "  Please   tidy\tthe imports of the whole shop module today  ");
   TurnEvents events = until_seal();
   EXPECT_EQ(events.seal["status"], "turn_complete");
   bool titled = false;
   for (const Json& line : events.lines) {
     if (line["event"] == "vantor://desktop-brain-notify" && line["payload"]["action"] == "thread_meta_updated")
-      titled = line["payload"]["thread"]["title"] == "Please tidy the imports of the whole shop...";
+      titled = titled || line["payload"]["thread"]["title"] == "Please tidy the imports of the whole shop...";
   }
   EXPECT_TRUE(titled);
-  EXPECT_EQ(stored_thread("chat-t")["title"], "Please tidy the imports of the whole shop...");
-  EXPECT_EQ(stored_thread("chat-t").dump().find(testing::kTurnKey), std::string::npos);
+  // Later the topic-title job may replace it with the model's title.
+  const std::string title = stored_thread(chat)["title"];
+  EXPECT_TRUE(title == "Please tidy the imports of the whole shop..." || title == "Shop Import Tidy") << title;
+  EXPECT_EQ(stored_thread(chat).dump().find(testing::kTurnKey), std::string::npos);
   auto exit = host().close_and_wait();
   EXPECT_EQ(exit.err.find(testing::kTurnKey), std::string::npos);
 }
