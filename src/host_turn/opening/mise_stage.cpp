@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "host_turn/wake/context_seating.h"
+#include "support/text.h"
 #include "tools/round/seated_file_blocks.h"
 #include "turn/context/context_seats.h"
 #include "turn/prompt/design_stance.h"
@@ -27,6 +28,10 @@ bool is_stop(const HostTurnState& state, const std::string& error) {
 }
 
 }  // namespace
+
+bool is_first_exchange(const turn::TurnWorld& world) {
+  return trim_white_space(world.previous_answer_text).empty() && !world.previous_turn_failed;
+}
 
 std::string render_mise_stance(const MiseAnswer& answer) {
   return turn::render_design_stance(records::MiseJson{answer.user_expects, ui_work_word(answer.ui_work), {}});

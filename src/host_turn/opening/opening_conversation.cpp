@@ -111,7 +111,7 @@ runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurn
   refresh_opening_tail(state);
 
   if (!args.roduzazed_mode) {
-    if (trim_white_space(state.world.previous_answer_text).empty()) {
+    if (is_first_exchange(state.world)) {
       if (co_await run_mise_stage(services, state) == MiseStageEnd::Stopped) co_return OpeningEnd::Stopped;
     } else {
       turn::ExchangeReuseRequest reuse;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <set>
 
+#include "host_turn/opening/mise_stage.h"
 #include "support/text.h"
 #include "tools/current_versions/deposit_entries.h"
 #include "tools/current_versions/deposit_folding.h"
@@ -100,7 +101,7 @@ runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState&
   if (services.tools.terminals)
     tools::stamp_native_terminal_state(*services.tools.terminals, state.args.window_label, state.args.thread_id,
                                        round_result);
-  const bool opening_flag = trim_white_space(state.world.previous_answer_text).empty();
+  const bool opening_flag = is_first_exchange(state.world);
   std::string opening_line = turn::pick_opening_line_for_tool_round(state.wake_index, reply.content,
                                                                     intake.expansion.calls, opening_flag);
   co_await append_tool_round_messages(services, state, reply, intake, round_result, std::move(opening_line));
