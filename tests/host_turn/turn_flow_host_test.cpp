@@ -217,5 +217,21 @@ TEST_F(TurnFlow, AnAnsweredQuestionGoesBackToTheModel) {
       << tool_message(requests[1].body, "call_ask");
 }
 
+TEST_F(TurnFlow, AGemini3CallWithoutItsThoughtSignatureIsReportedAndStillRuns) {
+  write_project_file("src/app.ts", "export const a = 1;\n");
+  provider_.enqueue(testing::tool_reply("call_read", "workspace_read_files", {{"paths", {"src/app.ts"}}}));
+  provider_.enqueue(testing::text_reply("It exports a."));
+  Json request = start_request("chat-1", "What does the app export?");
+  request["request"]["llm"]["model"] = " Google/Gemini-3-Pro ";
+  start(request);
+  TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+  const std::vector<Json> warnings = events.feed("gemini_thought_signature_stripped");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0]["delta"]["detail"].get<std::string>().find("Gemini 3 tool call arrived without"),
+            std::string::npos);
+  EXPECT_EQ(events.feed("tool_results").size(), 1u);
+}
+
 }  // namespace
 }  // namespace quorvex::host_turn
