@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host_turn/end/closing_reply.h"
 #include "host_turn/host_turn_state.h"
 #include "support/text.h"
 #include "host_turn/wake/context_seating.h"
@@ -110,6 +111,34 @@ TEST(TurnDecisions, TheBailOutTextsAreTheFixedOnes) {
   EXPECT_EQ(record["error"], "bailout condense failed");
   EXPECT_EQ(record["response"]["error"], "bailout condense failed");
   EXPECT_EQ(record["requestBody"]["tool_choice"]["function"]["name"], "vantor_reasoning_bailout");
+}
+
+TEST(TurnDecisions, ARoundThatSealsTheTurnClosesWithItsOwnAnswerElseTheReply) {
+  struct Case {
+    const char* name;
+    Json round_result;
+    std::string closing;
+  };
+  const std::vector<Case> cases = {
+      {"the round's answer", Json{{"sealTurn", true}, {"architectureOwnedResponseToUser", "Posed: which database?"}},
+       "Posed: which database?"},
+      {"an empty answer stands", Json{{"sealTurn", true}, {"architectureOwnedResponseToUser", ""}}, ""},
+      {"no answer: the reply's text", Json{{"sealTurn", true}}, "Let me ask."},
+      {"an answer that is no text", Json{{"sealTurn", true}, {"architectureOwnedResponseToUser", 3}}, "Let me ask."},
+  };
+  for (const Case& c : cases) {
+    HostTurnState state;
+    state.run.record.segments.push_back(turn::AssistantSegment{"Let me ask.", "why", {}});
+    ProviderReply reply;
+    reply.content = "Let me ask.";
+    reply.reasoning = "why";
+    reply.usage.total_tokens = 7;
+    close_on_sealing_round(state, reply, c.round_result);
+    EXPECT_EQ(state.final_text, c.closing) << c.name;
+    EXPECT_EQ(state.run.record.segments.back().content, c.closing) << c.name;
+    EXPECT_EQ(state.final_reasoning, "why") << c.name;
+    EXPECT_EQ(state.final_usage.total_tokens, 7u) << c.name;
+  }
 }
 
 }  // namespace
