@@ -1,10 +1,14 @@
 // The executable's entry point: everything happens in run_desktop_app.
 #include "app/desktop_app.h"
+#include "app/dialog_answers.h"
 #include "assets/embedded_assets.h"
 #include "platform/gtk/gtk_backend.h"
 
 int main(int argc, char** argv) {
-  return quorvex::app::run_desktop_app(argc, argv, [] {
-    return quorvex::platform::make_gtk_backend(quorvex::assets::page_asset_lookup());
+  return quorvex::app::run_desktop_app(argc, argv, [](const quorvex::app::WindowTesting& testing) {
+    quorvex::platform::GtkBackendOptions options;
+    options.automation = testing.automation;
+    if (testing.dialog_answers) options.dialog_answers = quorvex::app::dialog_answers_from_file(*testing.dialog_answers);
+    return quorvex::platform::make_gtk_backend(quorvex::assets::page_asset_lookup(), std::move(options));
   });
 }

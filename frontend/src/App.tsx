@@ -1,39 +1,51 @@
-import { useEffect, useState } from 'react';
+// The app root: picks the surface for the page's address and device.
+import { useEffect, useRef, useState } from 'react';
 
-import { failureText, invokeCore, isDesktopShell } from './bridge';
+import { isDesktopShell } from './core/bridge';
+import { AppShell } from './shell/AppShell';
+import { isPhoneDevice, pickSurface } from './shell/surfaces';
+import { applyThemeClass, revealAfterFirstFrame } from './theme/themeAtBoot';
+import { useThemeId } from './workspace/store';
 
-type PlatformState = { kind: 'waiting' } | { kind: 'ready'; platform: string } | { kind: 'failed'; message: string };
+function usePhone(): boolean {
+  const read = () =>
+    isPhoneDevice(
+      window.innerWidth,
+      navigator.userAgent,
+      typeof window.matchMedia === 'function' && window.matchMedia('(pointer: coarse) and (hover: none)').matches,
+    );
+  const [phone, setPhone] = useState(read);
+  useEffect(() => {
+    const update = () => setPhone(read());
+    window.addEventListener('resize', update);
+    window.addEventListener('orientationchange', update);
+    return () => {
+      window.removeEventListener('resize', update);
+      window.removeEventListener('orientationchange', update);
+    };
+  }, []);
+  return phone;
+}
+
+function useThemeAtBoot() {
+  const theme = useThemeId();
+  const applied = useRef<string | null>(null);
+  useEffect(() => {
+    applyThemeClass(theme, applied.current);
+    applied.current = theme;
+  }, [theme]);
+  useEffect(() => revealAfterFirstFrame(), []);
+}
 
 export function App() {
-  const desktop = isDesktopShell();
-  const [state, setState] = useState<PlatformState>({ kind: 'waiting' });
-
-  useEffect(() => {
-    document.documentElement.classList.remove('theme-preload');
-  }, []);
-
-  useEffect(() => {
-    if (!desktop) return;
-    let current = true;
-    invokeCore<string>('vantor_desktop_platform').then(
-      (platform) => current && setState({ kind: 'ready', platform: String(platform) }),
-      (reason) => current && setState({ kind: 'failed', message: failureText(reason) }),
-    );
-    return () => {
-      current = false;
-    };
-  }, [desktop]);
-
-  let line: string;
-  if (!desktop) line = 'The Quorvex desktop shell is required to run this page.';
-  else if (state.kind === 'ready') line = `Running on ${state.platform}`;
-  else if (state.kind === 'failed') line = `Could not reach the core: ${state.message}`;
-  else line = '';
-
+  useThemeAtBoot();
+  const phone = usePhone();
+  const surface = pickSurface({ pathname: window.location.pathname, search: window.location.search, desktop: isDesktopShell(), phone });
+  if (surface === 'desktop') return <AppShell />;
   return (
-    <main className="app-root">
+    <main className="app-unavailable">
       <h1>Quorvex</h1>
-      <p role="status">{line}</p>
+      <p role="status">The Quorvex desktop shell is required to run this page.</p>
     </main>
   );
 }

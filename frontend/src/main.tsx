@@ -1,14 +1,28 @@
+// The page's entry: module-load work, then the root view tree.
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 
 import { App } from './App';
-import './styles.css';
+import { isDesktopShell } from './core/bridge';
+import { removeLocal } from './core/storage';
+import './theme/fonts';
+import './styles/tokens.css';
+import './styles/shell.css';
+import { getWorkspaceSnapshot } from './workspace/store';
+import { initWorkspaceTools } from './workspace/tools/workspaceTools';
+import { WorkspaceProvider } from './workspace/WorkspaceProvider';
+
+removeLocal('vantor:runtime-trace-feed:v1');
+if (isDesktopShell()) initWorkspaceTools(getWorkspaceSnapshot);
 
 const root = document.getElementById('root');
 if (root) {
+  // Providers, outermost first: LLM settings › workspace store › threads › the app root.
   createRoot(root).render(
     <StrictMode>
-      <App />
+      <WorkspaceProvider>
+        <App />
+      </WorkspaceProvider>
     </StrictMode>,
   );
 }

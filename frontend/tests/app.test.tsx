@@ -3,14 +3,18 @@ import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 
 import { App } from '../src/App';
+import { WorkspaceProvider } from '../src/workspace/WorkspaceProvider';
+import { desktopCore, installScriptedShell, settle, type ScriptedShell } from './support/scriptedShell';
 
 (globalThis as any).IS_REACT_ACT_ENVIRONMENT = true;
 
 let container: HTMLDivElement;
 let root: Root;
+let shell: ScriptedShell | null = null;
 
 beforeEach(() => {
-  document.documentElement.classList.add('theme-preload');
+  localStorage.clear();
+  document.documentElement.className = 'flexoki theme-preload';
   container = document.createElement('div');
   document.body.appendChild(container);
   root = createRoot(container);
@@ -19,34 +23,114 @@ beforeEach(() => {
 afterEach(() => {
   act(() => root.unmount());
   container.remove();
-  delete window.__QUORVEX__;
+  shell?.uninstall();
+  shell = null;
 });
 
 async function render() {
   await act(async () => {
-    root.render(<App />);
+    root.render(
+      <WorkspaceProvider>
+        <App />
+      </WorkspaceProvider>,
+    );
   });
+  await act(() => settle());
 }
+
+const text = () => container.textContent ?? '';
+const button = (label: string) =>
+  Array.from(container.querySelectorAll('button')).find((b) => b.textContent?.trim() === label) as HTMLButtonElement;
 
 describe('App', () => {
   it('outside the desktop says the shell is required', async () => {
     await render();
     expect(container.querySelector('h1')?.textContent).toBe('Quorvex');
-    expect(container.querySelector('[role=status]')?.textContent).toBe(
-      'The Quorvex desktop shell is required to run this page.',
-    );
+    expect(container.querySelector('[role=status]')?.textContent).toBe('The Quorvex desktop shell is required to run this page.');
+  });
+
+  it('shows the get-started stage with the five newest recent workspaces', async () => {
+    const recent = [1, 7, 3, 5, 2, 6, 4].map((n) => ({ name: `w${n}`, path: `/srv/w${n}`, openedAt: n }));
+    shell = installScriptedShell(desktopCore({ recent }));
+    await render();
+    expect(text()).toContain('Get started');
+    expect(text()).toContain('Open a local folder or return to work you were recently in.');
+    expect(text()).toContain('Recent workspaces');
+    const names = Array.from(container.querySelectorAll('.recent-name')).map((n) => n.textContent);
+    expect(names).toEqual(['w7', 'w6', 'w5', 'w4', 'w3']);
+    expect(container.querySelector('[data-testid=workspace-folder-button]')?.textContent).toBe('Open Workspace');
+  });
+
+  it('opens the folder picked in the dialog and shows its name', async () => {
+    shell = installScriptedShell(desktopCore({ picked: '/srv/projects/atlas' }));
+    await render();
+    await act(async () => {
+      button('Open Folder').click();
+      await settle();
+    });
+    expect(container.querySelector('[data-testid=workspace-folder-button]')?.textContent).toBe('atlasChange');
+    expect(text()).not.toContain('Get started');
+    const titles = shell.calls.filter((c) => c.cmd === 'vantor_set_window_title').map((c) => c.args.title);
+    expect(titles).toEqual(['Quorvex — atlas']);
+    expect(shell.calls.find((c) => c.cmd === 'vantor_desk_open_folder')?.args).toEqual({
+      request: { folder: '/srv/projects/atlas', deskChatId: '' },
+    });
+    expect(shell.calls.find((c) => c.cmd === 'vantor_remember_workspace')?.args).toEqual({ path: '/srv/projects/atlas' });
+  });
+
+  it('a cancelled dialog leaves the get-started stage', async () => {
+    shell = installScriptedShell(desktopCore({ picked: null }));
+    await render();
+    await act(async () => {
+      button('Open Folder').click();
+      await settle();
+    });
+    expect(text()).toContain('Get started');
+    expect(shell.calls.some((c) => c.cmd === 'vantor_desk_open_folder')).toBe(false);
+  });
+
+  it('restores the folder the core holds for the window', async () => {
+    shell = installScriptedShell({ ...desktopCore(), vantor_get_workspace_state: () => ({ active: true, root_path: '/opt/site/' }) });
+    await render();
+    await act(() => settle());
+    expect(container.querySelector('[data-testid=workspace-folder-button]')?.textContent).toBe('siteChange');
+  });
+
+  it('the help docs menu event opens the help docs; Escape closes them', async () => {
+    shell = installScriptedShell(desktopCore());
+    await render();
+    await act(async () => {
+      shell!.emit('vantor://open-help-docs', null, 'workspace-3');
+      await settle();
+    });
+    expect(container.ownerDocument.querySelector('[role=dialog]')?.getAttribute('aria-label')).toBe('Help docs');
+    expect(container.textContent).toContain('Free & Local-First');
+    await act(async () => {
+      document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+    });
+    expect(container.querySelector('[role=dialog]')).toBeNull();
+  });
+
+  it('the whiteboard event opens the panel with its scenes; the close button closes it', async () => {
+    shell = installScriptedShell(desktopCore());
+    await render();
+    await act(async () => {
+      window.dispatchEvent(
+        new CustomEvent('vantor:explain-with-whiteboard', {
+          detail: { status: 'done', sceneScript: { actions: [{ kind: 'svgContainer', svg: '<svg viewBox="0 0 4 3"></svg>' }, { kind: 'sceneCaption', text: 'Cache' }] } },
+        }),
+      );
+    });
+    expect(container.querySelector('.whiteboard-panel')?.textContent).toContain('WHITEBOARD');
+    expect(container.querySelector('.whiteboard-caption')?.textContent).toBe('Cache');
+    await act(async () => (container.querySelector('[aria-label="Close whiteboard panel"]') as HTMLButtonElement).click());
+    expect(container.querySelector('.whiteboard-panel')).toBeNull();
+  });
+
+  it('shows the root once the first frame is drawn', async () => {
+    await render();
+    await act(() => new Promise((resolve) => requestAnimationFrame(() => resolve(null))));
     expect(document.documentElement.classList.contains('theme-preload')).toBe(false);
-  });
-
-  it('shows the platform the core reports', async () => {
-    (window as any).__QUORVEX__ = { core: { invoke: () => Promise.resolve('linux') } };
-    await render();
-    expect(container.querySelector('[role=status]')?.textContent).toBe('Running on linux');
-  });
-
-  it('shows the core message when the call fails', async () => {
-    (window as any).__QUORVEX__ = { core: { invoke: () => Promise.reject('no platform') } };
-    await render();
-    expect(container.querySelector('[role=status]')?.textContent).toBe('Could not reach the core: no platform');
+    expect(document.documentElement.classList.contains('flexoki')).toBe(true);
   });
 });

@@ -17,11 +17,13 @@
 namespace quorvex::app {
 
 using BackendFactory = std::function<std::unique_ptr<shell::Backend>()>;
+// Makes the window backend, told the test-only switches the start read.
+using WindowBackendFactory = std::function<std::unique_ptr<shell::Backend>(const WindowTesting&)>;
 
 // The entry point's whole work: command-line mode when the first argument is
 // a verb (oneshot, handle, handleit, roduzazed), window mode otherwise.
 // Returns the process exit code.
-int run_desktop_app(int argc, char** argv, const BackendFactory& make_backend);
+int run_desktop_app(int argc, char** argv, const WindowBackendFactory& make_backend);
 
 // Window mode up to the running loop, as the entry point and the test host
 // start it, with what they read from their environment: builds the

@@ -8,6 +8,7 @@
 
 #include "app/context_thread.h"
 #include "app/desktop_app.h"
+#include "app/local_file_access.h"
 #include "app/menu_handler.h"
 #include "app/run_events.h"
 #include "app/setup_hook.h"
@@ -189,6 +190,7 @@ std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<shell::Backend> ba
 
     register_managed_state(*app, environment);
     app->state().manage(shared_context);
+    serve_local_files(*app);
 
     app->set_setup_hook([shared_context](shell::App& running) {
       return setup_desktop_app(running, *shared_context);
@@ -246,14 +248,17 @@ int run_built_app(shell::App& app) {
   return app.run({main_window});
 }
 
-int run_desktop_app(int argc, char** argv, const BackendFactory& make_backend) {
+int run_desktop_app(int argc, char** argv, const WindowBackendFactory& make_backend) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
   auto outcome = cli::parse_command_line(args, cli::working_dir_or_dot());
   if (!std::holds_alternative<cli::WindowModeStart>(outcome)) return run_command_line(outcome);
 
-  auto start = start_desktop_app(std::move(args), make_backend, read_start_environment());
+  const StartEnvironment environment = read_start_environment();
+  if (environment.testing.automation) diag::line(diag::kDesktop, "automation is allowed (QUORVEX_AUTOMATION=1)");
+  auto start = start_desktop_app(
+      std::move(args), [&] { return make_backend(environment.testing); }, environment);
   if (!start.app) return start.exit_code;
   const int code = run_built_app(*start.app);
   start.app.reset();  // its clean-up still belongs to the instance that holds the lock

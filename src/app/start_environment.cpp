@@ -20,8 +20,20 @@ ports::EnvironmentVariables read_process_environment() {
   return variables;
 }
 
+WindowTesting window_testing_from(const ports::EnvironmentVariables& variables) {
+  WindowTesting testing;
+  testing.automation = variables.get("QUORVEX_AUTOMATION") == std::optional<std::string>("1");
+  if (!testing.automation) return testing;
+  if (auto answers = variables.get("QUORVEX_AUTOMATION_DIALOG_ANSWERS")) {
+    std::filesystem::path path(*answers);
+    if (path.is_absolute()) testing.dialog_answers = std::move(path);
+  }
+  return testing;
+}
+
 StartEnvironment start_environment_from(const ports::EnvironmentVariables& variables) {
   StartEnvironment start;
+  start.testing = window_testing_from(variables);
   start.paths = ports::app_paths_from(variables);
   start.settings = ports::app_settings_from(variables);
   start.runtime_dir = ports::user_runtime_dir(variables);

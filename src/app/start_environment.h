@@ -13,6 +13,15 @@
 
 namespace quorvex::app {
 
+// Test-only switches of the window, both off unless a test asks for them.
+struct WindowTesting {
+  // QUORVEX_AUTOMATION=1: a WebDriver (WebKitWebDriver) may drive the windows.
+  bool automation = false;
+  // QUORVEX_AUTOMATION_DIALOG_ANSWERS (an absolute path; honoured only with automation): a file
+  // whose lines answer the file and folder dialogs in turn, instead of showing them.
+  std::optional<std::filesystem::path> dialog_answers;
+};
+
 struct StartEnvironment {
   ports::AppPaths paths;
   ports::AppSettings settings;
@@ -21,6 +30,7 @@ struct StartEnvironment {
   // else under HOME); empty when unknown.
   std::filesystem::path desktop_data_home;
   std::filesystem::path desktop_config_home;
+  WindowTesting testing;
 };
 
 // The process environment as a record (an entry without a name is left out).
@@ -28,6 +38,9 @@ ports::EnvironmentVariables read_process_environment();
 
 // The start environment the variables give (ports/data_dirs.h holds the rules).
 StartEnvironment start_environment_from(const ports::EnvironmentVariables& variables);
+
+// The test-only window switches the variables give.
+WindowTesting window_testing_from(const ports::EnvironmentVariables& variables);
 
 // The same for the process environment.
 StartEnvironment read_start_environment();

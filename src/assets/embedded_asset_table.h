@@ -15,8 +15,18 @@ struct EmbeddedAsset {
   std::size_t size = 0;         // uncompressed size
 };
 
+// The hash of one inline element of an HTML page, for the page's content
+// security policy.
+struct EmbeddedPageHash {
+  std::string_view page;  // "/index.html"
+  std::string_view kind;  // "script" or "style"
+  std::string_view hash;  // "'sha256-<base64>'"
+};
+
 // Sorted by path (byte order).
 std::span<const EmbeddedAsset> embedded_assets();
 std::span<const std::string_view> embedded_script_hashes();
+// In page order, then document order.
+std::span<const EmbeddedPageHash> embedded_page_hashes();
 
 }  // namespace quorvex::assets

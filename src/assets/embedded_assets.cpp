@@ -7,6 +7,7 @@
 
 #include <brotli/decode.h>
 
+#include "assets/content_security_policy.h"
 #include "support/text.h"
 
 namespace quorvex::assets {
@@ -107,7 +108,9 @@ shell::AssetLookup page_asset_lookup() {
     if (asset == nullptr) return std::nullopt;
     auto body = unpack_asset(*asset);
     if (!body) return std::nullopt;
-    return shell::PageAsset{mime_type_of_path(asset->path), std::move(*body)};
+    std::string mime = mime_type_of_path(asset->path);
+    std::string policy = mime.starts_with("text/html") ? page_content_security_policy(asset->path) : std::string();
+    return shell::PageAsset{std::move(mime), std::move(*body), std::move(policy)};
   };
 }
 

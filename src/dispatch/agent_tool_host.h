@@ -14,6 +14,7 @@
 #include "brain/history_stores.h"
 #include "lanes/chat_lane_host.h"
 #include "mcp/mcp_registry.h"
+#include "mcp/mcp_secret_store.h"
 #include "ports/app_paths.h"
 #include "ports/event_sink.h"
 #include "ports/windows.h"
@@ -61,6 +62,8 @@ struct AgentToolHost {
   // How long an edit approval or a question waits for the window's answer (tests shorten it).
   std::uint64_t host_turn_request_timeout_ms = kHostTurnRequestTimeoutMs;
   std::shared_ptr<const tools::PageTextReader> page_reader;  // the research tools' pages; null: none read
+  // The credentials stored for MCP servers that start a program; null: none are stored.
+  std::shared_ptr<mcp::McpSecretStore> mcp_secrets;
 };
 
 }  // namespace quorvex::dispatch

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/window_config.h"
@@ -62,6 +63,17 @@ struct BackendCallbacks {
   std::function<void()> on_exit_requested;
 };
 
+// A local file the page of a window asked for through the asset protocol.
+struct LocalFile {
+  std::string mime_type;
+  std::string body;
+};
+// Called once with the file or the reason there is none; from any thread.
+using LocalFileReply = std::function<void(Result<LocalFile>)>;
+// Decides whether the window `label` may read the absolute path, and reads it.
+using LocalFileSource =
+    std::function<void(const std::string& label, const std::filesystem::path& path, LocalFileReply reply)>;
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -95,6 +107,10 @@ class Backend {
 
   virtual void set_menu(std::vector<Menu> menus) = 0;
 
+  // Where the local files of the asset protocol come from; until one is set every such request
+  // is refused. Backends without the protocol ignore it.
+  virtual void set_local_file_source(LocalFileSource source) { (void)source; }
+
   // Native dialogs; block the caller until the user answers. nullopt: cancelled.
   virtual std::optional<std::filesystem::path> pick_folder(const DialogOptions& options) = 0;
   virtual std::optional<std::filesystem::path> pick_file(const DialogOptions& options) = 0;
@@ -105,10 +121,14 @@ class Backend {
 struct PageAsset {
   std::string mime_type;
   std::string body;  // uncompressed bytes
+  // Sent as the Content-Security-Policy header; empty for assets that are not pages.
+  std::string content_security_policy;
 };
 using AssetLookup = std::function<std::optional<PageAsset>(const std::string& request_path)>;
 
 inline constexpr const char* kPageScheme = "quorvex-app";
+// The asset protocol: local files of a window's folders ("quorvex-asset://localhost/<absolute path>").
+inline constexpr std::string_view kLocalFileScheme = "quorvex-asset";
 
 
 }  // namespace quorvex::shell

@@ -112,12 +112,20 @@ constexpr std::string_view kBridgeBody = R"JS((function (windowLabel) {
     return Promise.resolve(unlisten);
   }
 
+  // The web-view address of a local file (asset protocol); the core serves it
+  // only when the file lies in one of this window's folders.
+  function convertFileSrc(path) {
+    var text = String(path);
+    var encoded = text.split('/').map(function (part) { return encodeURIComponent(part); }).join('/');
+    return 'quorvex-asset://localhost' + (encoded.charAt(0) === '/' ? '' : '/') + encoded;
+  }
+
   var ipc = { settle: settle, event: deliver };
   Object.defineProperty(window, '__QUORVEX_IPC__', { value: Object.freeze(ipc), writable: false, configurable: false });
 
   window.__QUORVEX__ = {
     metadata: { currentWindow: { label: windowLabel }, currentWebview: { label: windowLabel } },
-    core: { invoke: invoke },
+    core: { invoke: invoke, convertFileSrc: convertFileSrc },
     event: {
       listen: function (event, handler, options) { return addListener(event, handler, options, false); },
       once: function (event, handler, options) { return addListener(event, handler, options, true); },

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace quorvex::app {
 namespace {
@@ -40,6 +44,39 @@ TEST(StartEnvironment, FolderAndSettingsFollowTheVariables) {
   EXPECT_TRUE(bare.desktop_data_home.empty());
   EXPECT_TRUE(bare.desktop_config_home.empty());
   EXPECT_EQ(bare.runtime_dir, std::nullopt);
+}
+
+TEST(StartEnvironment, AutomationAndScriptedDialogsOnlyWhenATestAsks) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string, std::less<>> values;
+    bool automation;
+    std::optional<std::filesystem::path> dialog_answers;
+  };
+  const std::vector<Case> cases = {
+      {"nothing set", {}, false, std::nullopt},
+      {"automation", {{"QUORVEX_AUTOMATION", "1"}}, true, std::nullopt},
+      {"any other value", {{"QUORVEX_AUTOMATION", "true"}}, false, std::nullopt},
+      {"answers without automation",
+       {{"QUORVEX_AUTOMATION_DIALOG_ANSWERS", "/tmp/answers.txt"}},
+       false,
+       std::nullopt},
+      {"answers with automation",
+       {{"QUORVEX_AUTOMATION", "1"}, {"QUORVEX_AUTOMATION_DIALOG_ANSWERS", "/tmp/answers.txt"}},
+       true,
+       std::filesystem::path("/tmp/answers.txt")},
+      {"a relative answers file",
+       {{"QUORVEX_AUTOMATION", "1"}, {"QUORVEX_AUTOMATION_DIALOG_ANSWERS", "answers.txt"}},
+       true,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ports::EnvironmentVariables variables;
+    variables.values = c.values;
+    const StartEnvironment start = start_environment_from(variables);
+    EXPECT_EQ(start.testing.automation, c.automation) << c.name;
+    EXPECT_EQ(start.testing.dialog_answers, c.dialog_answers) << c.name;
+  }
 }
 
 }  // namespace

@@ -128,6 +128,7 @@ TEST_F(EmbedAssetsToolTest, AMissingFolderGivesAnEmptyTable) {
   std::string source = read_text(output());
   EXPECT_NE(source.find("embedded_assets() { return {}; }"), std::string::npos);
   EXPECT_NE(source.find("embedded_script_hashes() { return {}; }"), std::string::npos);
+  EXPECT_NE(source.find("embedded_page_hashes() { return {}; }"), std::string::npos);
 }
 
 TEST_F(EmbedAssetsToolTest, EveryFileBecomesOneSortedEntryWithItsBytes) {
@@ -157,6 +158,50 @@ TEST_F(EmbedAssetsToolTest, EveryFileBecomesOneSortedEntryWithItsBytes) {
 
   EXPECT_EQ(table.hashes, (std::vector<std::string>{script_hash(files.at("/assets/index-A1b2C3d4.js")),
                                                     script_hash(files.at("/assets/nested/deep/chunk-x.js"))}));
+}
+
+// The page hashes as the generated source lists them: {page, kind, hash} in order.
+std::vector<std::vector<std::string>> read_page_hashes(const std::string& source) {
+  std::vector<std::vector<std::string>> out;
+  auto at = source.find("kPageHashes[] = {");
+  if (at == std::string::npos) return out;
+  std::size_t pos = at + std::string("kPageHashes[] = {").size();
+  while (true) {
+    while (pos < source.size() && (source[pos] == ' ' || source[pos] == '\n')) ++pos;
+    if (source.at(pos) != '{') break;
+    ++pos;
+    std::vector<std::string> row;
+    for (int field = 0; field < 3; ++field) {
+      row.push_back(decode_literals(source, pos));
+      while (source.at(pos) == ',' || source.at(pos) == ' ') ++pos;
+    }
+    out.push_back(row);
+    pos = source.find('\n', pos);
+  }
+  return out;
+}
+
+TEST_F(EmbedAssetsToolTest, InlineScriptsAndStylesOfPagesAreHashedOverTheirExactText) {
+  const fs::path dist = folder_ / "dist";
+  const std::string boot = "\n      (function () { document.documentElement.classList.add('x'); })();\n    ";
+  const std::string second = "var a = 1;";
+  const std::string style = "\n html { margin: 0 }\n";
+  write_file(dist / "index.html",
+             "<!doctype html><html><head><STYLE>" + style + "</STYLE><script>" + boot +
+                 "</script><!-- <script>commented()</script> -->"
+                 "<script type=\"module\" crossorigin src=\"./assets/index-A.js\"></script>"
+                 "<script>" + second + "</script><scripts-not-a-tag></scripts-not-a-tag></head><body></body></html>");
+  write_file(dist / "assets/index-A.js", "export {};");
+  write_file(dist / "other/page.html", "<p>no inline code</p>");
+
+  auto result = run(dist);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const std::string source = read_text(output());
+  EXPECT_EQ(read_page_hashes(source), (std::vector<std::vector<std::string>>{
+                                          {"/index.html", "style", script_hash(style)},
+                                          {"/index.html", "script", script_hash(boot)},
+                                          {"/index.html", "script", script_hash(second)},
+                                      }));
 }
 
 TEST_F(EmbedAssetsToolTest, RefusesAWrongCommandLine) {

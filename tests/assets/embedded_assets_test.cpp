@@ -117,6 +117,26 @@ TEST_F(RealAssetTable, PageLookupServesTheShellForTheRootAndIgnoresQueries) {
   EXPECT_EQ(icon->mime_type, "image/svg+xml");
 }
 
+TEST_F(RealAssetTable, PagesCarryAPolicyWithEveryScriptHashAndTheirInlineHashes) {
+  auto page = page_asset_lookup()("/index.html");
+  ASSERT_TRUE(page.has_value());
+  const std::string& policy = page->content_security_policy;
+  for (std::string_view hash : embedded_script_hashes()) EXPECT_NE(policy.find(hash), std::string::npos) << hash;
+  std::size_t inline_hashes = 0;
+  for (const EmbeddedPageHash& entry : embedded_page_hashes()) {
+    if (entry.page != "/index.html") continue;
+    ++inline_hashes;
+    EXPECT_NE(policy.find(entry.hash), std::string::npos) << entry.kind;
+  }
+  // The boot paint style and the two boot scripts.
+  EXPECT_EQ(inline_hashes, 3u);
+  EXPECT_EQ(policy.find("'unsafe-inline'"), std::string::npos);
+  // Assets that are not pages carry none.
+  auto icon = page_asset_lookup()("/favicon.svg");
+  ASSERT_TRUE(icon.has_value());
+  EXPECT_TRUE(icon->content_security_policy.empty());
+}
+
 TEST(UnpackAssetTest, DecodesOnlyStreamsThatMatchTheirEntry) {
   const std::string text = "<!doctype html><p>hello</p>";
   const std::string stream = brotli(text);

@@ -30,6 +30,8 @@
 #include "dispatch/execute_agent_tool.h"
 #include "lanes/chat_lane_host.h"
 #include "lanes/folder_bindings.h"
+#include "mcp/mcp_registry.h"
+#include "mcp/mcp_secret_store.h"
 #include "ports/event_sink.h"
 #include "ports/windows.h"
 #include "registry/app_registry.h"
@@ -115,21 +117,23 @@ class DispatchRoundTest : public ::testing::Test {
   }
 
   AgentToolHost host() {
-    return AgentToolHost{runtime_,
-                         home_.app_paths(),
-                         without_lanes_ ? nullptr : lanes_,
-                         registry_,
-                         terminals_,
-                         index_locks_,
-                         policies_,
-                         {},
-                         events_,
-                         windows_,
-                         turn::HostTurnDispatch(std::make_shared<turn::HostTurnDispatchInner>()),
-                         home_.app_paths().data / "snippets",
-                         nullptr,
-                         {},
-                         services_};
+    AgentToolHost made{runtime_,
+                       home_.app_paths(),
+                       without_lanes_ ? nullptr : lanes_,
+                       registry_,
+                       terminals_,
+                       index_locks_,
+                       policies_,
+                       {},
+                       events_,
+                       windows_,
+                       turn::HostTurnDispatch(std::make_shared<turn::HostTurnDispatchInner>()),
+                       home_.app_paths().data / "snippets",
+                       mcp_,
+                       {},
+                       services_};
+    made.mcp_secrets = mcp_secrets_;
+    return made;
   }
 
   tools::ToolRoundOutput run_round(std::vector<tools::ToolCall> calls, RoundSetup setup = {}) {
@@ -161,6 +165,8 @@ class DispatchRoundTest : public ::testing::Test {
   std::shared_ptr<KeptEvents> events_ = std::make_shared<KeptEvents>();
   std::shared_ptr<const ports::WindowDirectory> windows_ = std::make_shared<OneWindow>();
   AgentServiceAddresses services_;
+  std::shared_ptr<mcp::McpRegistry> mcp_;             // null: the app registered no MCP sessions
+  std::shared_ptr<mcp::McpSecretStore> mcp_secrets_;  // null: no MCP server secrets are stored
   tools::ToolTurnContext turn_;
   tools::ToolRepeatTracker tracker_;
   runtime::Runtime runtime_;  // last: its threads end before anything they use goes

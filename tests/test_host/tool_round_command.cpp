@@ -13,6 +13,7 @@
 #include "runtime/timer.h"
 #include "tools/receipts/tool_round_output.h"
 #include "turn/host_turn_dispatch.h"
+#include "turn/world/turn_world_mint.h"
 
 namespace quorvex::test_host {
 
@@ -55,6 +56,11 @@ runtime::Task<void> run_round(shell::App& app, shell::InvokeCall call, tools::To
   turn.side_call_model = text_arg(args, "sideCallModel");
   if (std::string endpoint = text_arg(args, "endpoint"); !endpoint.empty()) turn.endpoint = endpoint;
   turn.folder_tree = text_arg(args, "folderTree");
+  // The servers of the turn, as the window's own settings give them.
+  if (auto servers = args.find("mcpServers"); servers != args.end()) {
+    const Json preferences{{"mcpServers", *servers}};
+    turn.mcp_servers = turn::turn_mcp_servers(preferences, records::stored::McpServerOrigin::kLocalWindow);
+  }
   const std::vector<tools::ToolCall> calls = read_calls(args);
   Json metadata = args.contains("metadata") ? args["metadata"] : Json::object();
   metadata["threadId"] = turn.thread_id;

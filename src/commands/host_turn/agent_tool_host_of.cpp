@@ -50,6 +50,7 @@ dispatch::AgentToolHost agent_tool_host(shell::App& app) {
       settings.search_path.value_or(""),
       dispatch::kHostTurnRequestTimeoutMs,
       std::make_shared<tools::HttpPageTextReader>(app.runtime()),
+      state.try_get<mcp::McpSecretStore>(),
   };
 }
 

@@ -24,8 +24,10 @@ std::string bare_mime(const std::string& mime) {
   return bare.empty() ? "application/octet-stream" : bare;
 }
 
-void finish(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
-            const std::string& mime) {
+}  // namespace
+
+void finish_scheme_request(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
+                           const std::string& mime, const std::string& policy) {
   const gsize size = body.size();
   auto* owned = new std::string(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(), delete_body, owned);
@@ -35,11 +37,19 @@ void finish(WebKitURISchemeRequest* request, int status, const char* reason, std
   webkit_uri_scheme_response_set_content_type(response, bare_mime(mime).c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", mime.c_str());
+  if (!policy.empty()) soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(bytes);
+}
+
+namespace {
+
+void finish(WebKitURISchemeRequest* request, int status, const char* reason, std::string body, const std::string& mime,
+            const std::string& policy = std::string()) {
+  finish_scheme_request(request, status, reason, std::move(body), mime, policy);
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
@@ -63,7 +73,7 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     finish(request, 404, "Not Found", "Not found", "text/plain; charset=utf-8");
     return;
   }
-  finish(request, 200, "OK", std::move(asset->body), asset->mime_type);
+  finish(request, 200, "OK", std::move(asset->body), asset->mime_type, asset->content_security_policy);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // Serves the embedded pages to the web views under the application's own
 // origin, quorvex-app://localhost/.
 
+#include <string>
+
 #include <webkit2/webkit2.h>
 
 #include "shell/backend.h"
@@ -11,5 +13,10 @@ namespace quorvex::platform::gtk {
 // Registers the scheme on the context (once per context) and marks it secure
 // and CORS-enabled, so module scripts and fetch() work from the pages.
 void register_app_scheme(WebKitWebContext* context, shell::AssetLookup assets);
+
+// Answers a scheme request (main thread): the body with its content type, and a content
+// security policy header when one is given.
+void finish_scheme_request(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
+                           const std::string& mime, const std::string& policy = std::string());
 
 }  // namespace quorvex::platform::gtk

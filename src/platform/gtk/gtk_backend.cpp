@@ -32,6 +32,8 @@
 #include "shell/bridge_protocol.h"
 #include "support/diag.h"
 #include "support/fatal.h"
+#include "support/json.h"
+#include "support/uuid.h"
 
 namespace quorvex::platform {
 namespace gtk {
@@ -40,9 +42,17 @@ namespace {
 constexpr const char* kMessageHandler = "quorvex";
 constexpr const char* kWindowCssClass = "quorvex-window";
 
-// Puts the page's transport in place before the bridge script reads it.
-constexpr const char* kTransportPrelude =
-    "window.__QUORVEX_TRANSPORT__ = { post: (t) => window.webkit.messageHandlers.quorvex.postMessage(t) };\n";
+// Puts the page's transport in place before the bridge script reads it. Only
+// the top frame gets this script: each message carries the window's key, which
+// no other frame can read, so a message an embedded frame posts straight to the
+// handler (an HTML preview running scripts) carries none and is dropped.
+std::string transport_prelude(const std::string& key) {
+  return "(function () {\n"
+         "  var handler = window.webkit.messageHandlers.quorvex;\n"
+         "  var key = " + Json(key).dump() + ";\n"
+         "  window.__QUORVEX_TRANSPORT__ = { post: function (t) { handler.postMessage(key + t); } };\n"
+         "})();\n";
+}
 
 bool devtools_enabled() {
   const char* value = std::getenv("QUORVEX_DEVTOOLS");
@@ -79,18 +89,25 @@ struct WindowRecord {
   GtkCssProvider* css = nullptr;         // ours
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* content = nullptr;
+  std::string page_key;  // prefixes every message of the window's own page
   bool active = false;
 };
 
 class GtkBackend final : public shell::Backend {
  public:
-  explicit GtkBackend(shell::AssetLookup assets) : main_thread_(std::this_thread::get_id()) {
+  GtkBackend(shell::AssetLookup assets, GtkBackendOptions options)
+      : options_(std::move(options)), main_thread_(std::this_thread::get_id()) {
     if (!gtk_init_check(nullptr, nullptr)) fatal("cannot open the display for the application window");
     loop_ = g_main_loop_new(nullptr, FALSE);
     // One context per backend: the scheme is registered on it exactly once,
     // and its web process lives as long as the backend.
     context_ = webkit_web_context_new();
     register_app_scheme(context_, std::move(assets));
+    register_local_file_scheme();
+    if (options_.automation) {
+      webkit_web_context_set_automation_allowed(context_, TRUE);
+      g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
+    }
   }
 
   ~GtkBackend() override {
@@ -148,6 +165,7 @@ class GtkBackend final : public shell::Backend {
   Status create_window(const shell::WindowConfig& config, const std::string& bridge_script) override {
     if (config.label.empty()) return Err("A window label is required.");
     if (!on_main_thread() && queue_.closed()) return Err("The window event loop has ended.");
+    std::string key;
     {
       std::lock_guard<std::mutex> lock(windows_mutex_);
       if (windows_.count(config.label) != 0) {
@@ -156,9 +174,11 @@ class GtkBackend final : public shell::Backend {
       auto record = std::make_unique<WindowRecord>();
       record->backend = this;
       record->label = config.label;
+      record->page_key = new_uuid_v4();
+      key = record->page_key;
       windows_.emplace(config.label, std::move(record));
     }
-    on_main([this, config, script = std::string(kTransportPrelude) + bridge_script] {
+    on_main([this, config, script = transport_prelude(key) + bridge_script] {
       if (WindowRecord* record = find(config.label)) build_window(*record, config, script);
     });
     return {};
@@ -251,6 +271,11 @@ class GtkBackend final : public shell::Backend {
     });
   }
 
+  void set_local_file_source(shell::LocalFileSource source) override {
+    std::lock_guard<std::mutex> lock(local_files_mutex_);
+    local_files_ = std::move(source);
+  }
+
   std::optional<std::filesystem::path> pick_folder(const shell::DialogOptions& options) override {
     return pick(options, PickKind::Folder);
   }
@@ -291,6 +316,7 @@ class GtkBackend final : public shell::Backend {
   }
 
   std::optional<std::filesystem::path> pick(const shell::DialogOptions& options, PickKind kind) {
+    if (options_.dialog_answers) return options_.dialog_answers(options);
     auto show = [this, options, kind]() -> std::optional<std::filesystem::path> {
       if (loop_done_) return std::nullopt;  // no dialogs once the application is ending
       WindowRecord* parent = options.parent_window_label.empty() ? nullptr : find(options.parent_window_label);
@@ -310,6 +336,53 @@ class GtkBackend final : public shell::Backend {
       diag::line(diag::kDesktop, "the main thread dropped the picker before it ran");
       return std::nullopt;
     }
+  }
+
+  // ---- local files of the asset protocol (main thread) ----
+
+  void register_local_file_scheme() {
+    webkit_web_context_register_uri_scheme(context_, std::string(shell::kLocalFileScheme).c_str(), serve_local_file, this,
+                                           nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+    webkit_security_manager_register_uri_scheme_as_secure(security, std::string(shell::kLocalFileScheme).c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(shell::kLocalFileScheme).c_str());
+  }
+
+  std::string label_of_view(WebKitWebView* view) {
+    std::lock_guard<std::mutex> lock(windows_mutex_);
+    for (const auto& [label, record] : windows_) {
+      if (record->view == view) return label;
+    }
+    return {};
+  }
+
+  static void serve_local_file(WebKitURISchemeRequest* request, gpointer data) {
+    auto& self = *static_cast<GtkBackend*>(data);
+    const char* address = webkit_uri_scheme_request_get_uri(request);
+    const auto path = local_file_path_of(address != nullptr ? address : "");
+    const std::string label = self.label_of_view(webkit_uri_scheme_request_get_web_view(request));
+    shell::LocalFileSource source;
+    {
+      std::lock_guard<std::mutex> lock(self.local_files_mutex_);
+      source = self.local_files_;
+    }
+    if (!path || label.empty() || !source) {
+      finish_scheme_request(request, 403, "Forbidden", "Forbidden", "text/plain; charset=utf-8");
+      return;
+    }
+    // The reply may come from any thread; the request is answered on the main thread.
+    g_object_ref(request);
+    source(label, std::filesystem::path(*path), [&self, request](Result<shell::LocalFile> file) {
+      const bool queued = self.queue_.post([request, file = std::move(file)]() mutable {
+        if (file.ok()) {
+          finish_scheme_request(request, 200, "OK", std::move(file->body), file->mime_type);
+        } else {
+          finish_scheme_request(request, 403, "Forbidden", file.error(), "text/plain; charset=utf-8");
+        }
+        g_object_unref(request);
+      });
+      if (!queued) diag::line(diag::kDesktop, "local file answer dropped: the event loop has ended");
+    });
   }
 
   // ---- building a window (main thread) ----
@@ -355,7 +428,8 @@ class GtkBackend final : public shell::Backend {
     g_object_set(settings, "enable-javascript", TRUE, "enable-developer-extras", devtools,
                  "enable-write-console-messages-to-stdout", devtools, nullptr);
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
-                                              record.content, "settings", settings, nullptr));
+                                              record.content, "settings", settings, "is-controlled-by-automation",
+                                              options_.automation ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
     record.view = WEBKIT_WEB_VIEW(view);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &record);
@@ -429,6 +503,11 @@ class GtkBackend final : public shell::Backend {
     gchar* text = jsc_value_to_string(value);
     std::string message = text != nullptr ? text : "";
     g_free(text);
+    if (record.page_key.empty() || !message.starts_with(record.page_key)) {
+      diag::line(diag::kDesktop, "page message dropped: not from the window's top-level page");
+      return;
+    }
+    message.erase(0, record.page_key.size());
     GtkBackend& self = *record.backend;
     if (self.callbacks_.on_page_message) self.callbacks_.on_page_message(record.label, std::move(message));
   }
@@ -460,6 +539,25 @@ class GtkBackend final : public shell::Backend {
       default:
         return FALSE;
     }
+  }
+
+  // A WebDriver session started: it drives the main window's page (else the first window's).
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    diag::line(diag::kDesktop, "automation session started");
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_web_view), data);
+  }
+
+  static WebKitWebView* on_automation_web_view(WebKitAutomationSession*, gpointer data) {
+    auto& self = *static_cast<GtkBackend*>(data);
+    std::lock_guard<std::mutex> lock(self.windows_mutex_);
+    auto main = self.windows_.find("main");
+    WindowRecord* record = main != self.windows_.end() ? main->second.get()
+                                                       : (self.windows_.empty() ? nullptr : self.windows_.begin()->second.get());
+    if (record == nullptr || record->view == nullptr) {
+      diag::line(diag::kDesktop, "automation asked for a web view before a window was built");
+      return nullptr;
+    }
+    return record->view;
   }
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -512,6 +610,7 @@ class GtkBackend final : public shell::Backend {
   }
 
   shell::BackendCallbacks callbacks_;
+  GtkBackendOptions options_;
   std::atomic<std::thread::id> main_thread_;
   GMainLoop* loop_ = nullptr;
   WebKitWebContext* context_ = nullptr;
@@ -522,6 +621,9 @@ class GtkBackend final : public shell::Backend {
   bool shutting_down_ = false;
   std::vector<shell::Menu> menus_;  // main thread only
 
+  std::mutex local_files_mutex_;
+  shell::LocalFileSource local_files_;
+
   mutable std::mutex windows_mutex_;
   std::map<std::string, std::unique_ptr<WindowRecord>> windows_;
 };
@@ -529,8 +631,8 @@ class GtkBackend final : public shell::Backend {
 }  // namespace
 }  // namespace gtk
 
-std::unique_ptr<shell::Backend> make_gtk_backend(shell::AssetLookup assets) {
-  return std::make_unique<gtk::GtkBackend>(std::move(assets));
+std::unique_ptr<shell::Backend> make_gtk_backend(shell::AssetLookup assets, GtkBackendOptions options) {
+  return std::make_unique<gtk::GtkBackend>(std::move(assets), std::move(options));
 }
 
 }  // namespace quorvex::platform

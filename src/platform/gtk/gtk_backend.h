@@ -2,12 +2,24 @@
 // The window backend of GTK 3 and WebKitGTK 4.1: a real window per label, each
 // with one web view showing the embedded page.
 
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "shell/backend.h"
 
 namespace quorvex::platform {
 
-std::unique_ptr<shell::Backend> make_gtk_backend(shell::AssetLookup assets);
+// Test-only switches; the defaults are what a person gets.
+struct GtkBackendOptions {
+  // A WebDriver (WebKitWebDriver) may drive the windows: the web context allows
+  // automation and hands the session the main window's web view.
+  bool automation = false;
+  // When set, answers every file and folder dialog instead of showing it.
+  std::function<std::optional<std::filesystem::path>(const shell::DialogOptions&)> dialog_answers;
+};
+
+std::unique_ptr<shell::Backend> make_gtk_backend(shell::AssetLookup assets, GtkBackendOptions options = {});
 
 }  // namespace quorvex::platform

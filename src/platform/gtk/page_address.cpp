@@ -69,8 +69,37 @@ std::optional<std::string> asset_path_of(std::string_view address) {
 
 bool is_app_address(std::string_view address) { return asset_path_of(address).has_value(); }
 
+std::string local_file_address(std::string_view absolute_path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out = std::string(shell::kLocalFileScheme) + "://" + std::string(kPageHost);
+  for (unsigned char c : absolute_path) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '_' || c == '.' || c == '~' || c == '/';
+    if (plain) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> local_file_path_of(std::string_view address) {
+  const std::string prefix = std::string(shell::kLocalFileScheme) + "://" + std::string(kPageHost);
+  if (!starts_with_ci(address, prefix)) return std::nullopt;
+  std::string_view rest = address.substr(prefix.size());
+  if (rest.empty() || rest.front() != '/') return std::nullopt;
+  std::size_t end = rest.find_first_of("?#");
+  if (end != std::string_view::npos) rest = rest.substr(0, end);
+  auto path = percent_decode(rest);
+  if (!path || path->empty() || path->front() != '/') return std::nullopt;
+  return path;
+}
+
 bool may_navigate_to(std::string_view address) {
-  if (is_app_address(address)) return true;
+  if (is_app_address(address) || local_file_path_of(address)) return true;
   for (std::string_view local : {"about:", "data:", "blob:"}) {
     if (starts_with_ci(address, local)) return true;
   }

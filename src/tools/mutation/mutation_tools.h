@@ -7,7 +7,9 @@
 // file unless it is an edits call.
 //
 // A create never replaces a file that exists: it fails and tells the model to edit the file
-// instead.
+// instead. The created content and an inserted text are written as the model gave them (only their
+// line breaks normalised): trimming them would drop a file's final line break and join an inserted
+// line to its anchor.
 
 #include <string>
 #include <string_view>

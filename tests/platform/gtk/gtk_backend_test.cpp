@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -463,6 +464,64 @@ TEST_F(GtkBackendTest, FolderPickerAnswersCancelAndChoice) {
   EXPECT_EQ(cancelled, std::nullopt);
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(std::filesystem::canonical(*chosen), std::filesystem::canonical(folder));
+}
+
+// Only the window's top-level page speaks for it: a message posted straight to
+// the handler, from a frame inside the page (an HTML preview running scripts)
+// or bypassing the transport in the page itself, is dropped.
+TEST_F(GtkBackendTest, MessagesOnlyFromTheTopLevelPageThroughItsTransport) {
+  const std::string forge =
+      "window.webkit.messageHandlers.quorvex.postMessage(JSON.stringify({id: 1, cmd: 'vantor_desktop_platform', args: {}}));";
+  pages_->add_html("/index.html",
+                   "<!doctype html><html><body><iframe sandbox=\"allow-scripts\" srcdoc=\"<script>" + forge +
+                       "</script>\"></iframe><iframe src=\"/frame.html\"></iframe><script>" + forge +
+                       "setTimeout(() => " + kPost + "('top'), 400);</script></body></html>");
+  pages_->add_html("/frame.html", "<!doctype html><script>" + forge + "</script>");
+  record([this](const std::string& label, const std::string&) { ASSERT_TRUE(backend_->close_window(label).ok()); });
+  int code = run_bounded(*backend_, [this] { ASSERT_TRUE(backend_->create_window(small_window("main"), "").ok()); });
+  EXPECT_EQ(code, 0);
+  EXPECT_THAT(recorded_.messages, ElementsAre(std::pair<std::string, std::string>("main", "top")));
+}
+
+// Local files of the asset protocol come from the source the shell sets, answered from another
+// thread; a refusal is an error response, so the page's image fails to load.
+TEST_F(GtkBackendTest, LocalFilesComeFromTheSourceAndItsRefusalsFail) {
+  // A 1 x 1 PNG.
+  static const unsigned char kPixel[] = {
+      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+      0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00,
+      0x0d, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff,
+      0x89, 0x99, 0x3d, 0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+  std::vector<std::pair<std::string, std::string>> asked;  // label, path
+  std::mutex asked_mutex;
+  backend_->set_local_file_source(
+      [&](const std::string& label, const std::filesystem::path& path, shell::LocalFileReply reply) {
+        {
+          std::lock_guard<std::mutex> lock(asked_mutex);
+          asked.emplace_back(label, path.string());
+        }
+        std::thread([path, reply] {
+          if (path == "/srv/site/ok.png") {
+            reply(shell::LocalFile{"image/png", std::string(reinterpret_cast<const char*>(kPixel), sizeof kPixel)});
+          } else {
+            reply(Err("The file is outside the window's folders."));
+          }
+        }).detach();
+      });
+  pages_->add_html("/index.html", std::string("<!doctype html><script>"
+                                              "const load = (src) => new Promise((done) => { const i = new Image();"
+                                              " i.onload = () => done('loaded'); i.onerror = () => done('failed');"
+                                              " i.src = src; });"
+                                              "Promise.all([load('quorvex-asset://localhost/srv/site/ok.png'),"
+                                              " load('quorvex-asset://localhost/etc/no%20such.png')])"
+                                              ".then((r) => ") + kPost + "(r.join(',')));</script>");
+  record([this](const std::string& label, const std::string&) { ASSERT_TRUE(backend_->close_window(label).ok()); });
+  int code = run_bounded(*backend_, [this] { ASSERT_TRUE(backend_->create_window(small_window("main"), "").ok()); });
+  EXPECT_EQ(code, 0);
+  EXPECT_THAT(recorded_.messages, ElementsAre(std::pair<std::string, std::string>("main", "loaded,failed")));
+  std::lock_guard<std::mutex> lock(asked_mutex);
+  EXPECT_THAT(asked, ::testing::UnorderedElementsAre(std::pair<std::string, std::string>("main", "/srv/site/ok.png"),
+                                                   std::pair<std::string, std::string>("main", "/etc/no such.png")));
 }
 
 }  // namespace

@@ -60,12 +60,50 @@ TEST(PageAddress, NavigationStaysOnTheAppAndLocalDocuments) {
       {"quorvex-app://elsewhere/index.html", false},
       {"quorvex://app?x=1", false},
       {"javascript:alert(1)", false},
+      // An HTML preview frame shows a local file of the window's folders; the scheme checks the folders.
+      {"quorvex-asset://localhost/srv/site/index.html", true},
+      {"quorvex-asset://elsewhere/srv/site/index.html", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(may_navigate_to(c.address), c.allowed) << c.address;
     EXPECT_EQ(is_app_address(c.address), std::string(c.address).rfind("quorvex-app://localhost", 0) == 0)
         << c.address;
   }
+}
+
+TEST(PageAddress, LocalFileAddressesRoundTrip) {
+  struct Case {
+    const char* path;
+    const char* address;
+  };
+  const Case cases[] = {
+      {"/srv/site/index.html", "quorvex-asset://localhost/srv/site/index.html"},
+      {"/opt/My Files/a#b?c.png", "quorvex-asset://localhost/opt/My%20Files/a%23b%3Fc.png"},
+      {"/mnt/100%/x", "quorvex-asset://localhost/mnt/100%25/x"},
+      {"/home/u/caf\xc3\xa9.svg", "quorvex-asset://localhost/home/u/caf%C3%A9.svg"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(local_file_address(c.path), c.address) << c.path;
+    EXPECT_EQ(local_file_path_of(c.address), std::optional<std::string>(c.path)) << c.address;
+  }
+}
+
+TEST(PageAddress, LocalFilePathOfRefusesOtherAddresses) {
+  struct Case {
+    const char* address;
+    std::optional<std::string> path;
+  };
+  const Case cases[] = {
+      {"quorvex-asset://localhost/srv/a.png?v=2#x", "/srv/a.png"},
+      {"QUORVEX-ASSET://LOCALHOST/srv/a.png", "/srv/a.png"},
+      {"quorvex-asset://localhost", std::nullopt},
+      {"quorvex-asset://localhost.evil/srv/a.png", std::nullopt},
+      {"quorvex-asset://localhostsrv/a.png", std::nullopt},
+      {"quorvex-app://localhost/srv/a.png", std::nullopt},
+      {"quorvex-asset://localhost/srv/%00.png", std::nullopt},
+      {"quorvex-asset://localhost/srv/%zz.png", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(local_file_path_of(c.address), c.path) << c.address;
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 // other side of the transport.
 import { beforeAll, describe, expect, it } from 'vitest';
 
-import bridgeSource from '../../src/shell/bridge_script.cpp?raw';
-import { invokeCore, isDesktopShell, listenGlobal, listenWindow, type CoreEvent } from '../src/bridge';
+import bridgeSource from '../../../src/shell/bridge_script.cpp?raw';
+import { invokeCore, isDesktopShell, listenGlobal, listenWindow, type CoreEvent } from '../../src/core/bridge';
 
 interface Ipc {
   settle(id: number, ok: boolean, value: unknown): void;

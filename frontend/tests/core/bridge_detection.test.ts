@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 
-import { invokeCore, isDesktopShell, listenWindow } from '../src/bridge';
+import { invokeCore, isDesktopShell, listenGlobal, listenWindow } from '../../src/core/bridge';
 
 const invoke = () => Promise.resolve(null);
 
@@ -32,9 +32,14 @@ describe('isDesktopShell', () => {
 });
 
 describe('outside the desktop', () => {
-  it('rejects calls and subscriptions with a message string', async () => {
-    await expect(invokeCore('vantor_desktop_platform')).rejects.toBe('The desktop shell is not available.');
-    await expect(listenWindow('vantor://x', () => {})).rejects.toBe('The desktop shell is not available.');
+  it('rejects calls at once, and subscriptions are no-ops', async () => {
+    await expect(invokeCore('vantor_desktop_platform')).rejects.toThrow('The native bridge is not available.');
+    const unlistenWindow = await listenWindow('vantor://x', () => {});
+    const unlistenGlobal = await listenGlobal('vantor://x', () => {});
+    expect(() => {
+      unlistenWindow();
+      unlistenGlobal();
+    }).not.toThrow();
   });
 
   it('uses a top-level invoke and passes an empty object by default', async () => {

@@ -1,0 +1,161 @@
+// Starts the real application (build/quorvex) under WebKitWebDriver on a
+// fresh data home, answers its folder dialog, and saves screenshots.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { appendFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+import { newSession, waitFor, type WebDriverSession } from './webdriver';
+
+const here = new URL('.', import.meta.url).pathname;
+const repoRoot = resolve(here, '../../..');
+
+export const appBinary = process.env.QUORVEX_BINARY || join(repoRoot, 'build', 'quorvex');
+export const artefactsDir = process.env.QUORVEX_E2E_ARTIFACTS || join(repoRoot, 'build', 'e2e-screenshots');
+const driverBinary = process.env.QUORVEX_WEBDRIVER || 'WebKitWebDriver';
+
+/** A fresh home for the app's folders; the same home can be started again. */
+export interface DataHome {
+  root: string;
+  env: Record<string, string>;
+  answersFile: string;
+}
+
+export function freshDataHome(): DataHome {
+  const root = mkdtempSync(join(tmpdir(), 'quorvex-e2e-'));
+  const answersFile = join(root, 'dialog-answers.txt');
+  writeFileSync(answersFile, '');
+  const env: Record<string, string> = {
+    HOME: join(root, 'home'),
+    XDG_CONFIG_HOME: join(root, 'config'),
+    XDG_DATA_HOME: join(root, 'data'),
+    XDG_CACHE_HOME: join(root, 'cache'),
+    XDG_RUNTIME_DIR: join(root, 'runtime'),
+  };
+  for (const dir of Object.values(env)) mkdirSync(dir, { recursive: true, mode: 0o700 });
+  return { root, env, answersFile };
+}
+
+/** Removes a data home and everything in it. */
+export function removeDataHome(home: DataHome): void {
+  rmSync(home.root, { recursive: true, force: true });
+}
+
+/** A folder in the data home with the given files (relative path → text). */
+export function makeFolder(home: DataHome, name: string, files: Record<string, string>): string {
+  const folder = join(home.root, 'projects', name);
+  for (const [relative, text] of Object.entries(files)) {
+    const path = join(folder, relative);
+    mkdirSync(resolve(path, '..'), { recursive: true });
+    writeFileSync(path, text);
+  }
+  mkdirSync(folder, { recursive: true });
+  return folder;
+}
+
+/** The processes below `pid` (children, grandchildren ...), read from /proc. */
+function descendants(pid: number): number[] {
+  const parents = new Map<number, number[]>();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      parents.set(parent, [...(parents.get(parent) ?? []), Number(entry)]);
+    } catch {
+      // The process ended while we looked.
+    }
+  }
+  const out: number[] = [];
+  const walk = (id: number) => {
+    for (const child of parents.get(id) ?? []) {
+      out.push(child);
+      walk(child);
+    }
+  };
+  walk(pid);
+  return out;
+}
+
+const alive = (pid: number) => existsSync(`/proc/${pid}`) && !readFileSync(`/proc/${pid}/stat`, 'utf8').includes(') Z ');
+
+/** Waits until every process is gone; what is left after the grace is killed. */
+async function reap(pids: number[], graceMs: number): Promise<void> {
+  const deadline = Date.now() + graceMs;
+  while (pids.some(alive) && Date.now() < deadline) await new Promise((resolveWait) => setTimeout(resolveWait, 50));
+  for (const pid of pids.filter(alive)) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // Already gone.
+    }
+  }
+}
+
+function freePort(): Promise<number> {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      server.close(() => (typeof address === 'object' && address ? resolvePort(address.port) : reject(new Error('no port'))));
+    });
+  });
+}
+
+export interface RunningApp {
+  session: WebDriverSession;
+  home: DataHome;
+  /** The folder dialog's next answer (an absolute path; "" cancels). */
+  answerNextDialog(path: string): void;
+  screenshot(name: string): Promise<string>;
+  log(): string;
+  stop(): Promise<void>;
+}
+
+export async function startApp(home: DataHome): Promise<RunningApp> {
+  const port = await freePort();
+  let output = '';
+  const driver: ChildProcess = spawn(driverBinary, [`--port=${port}`, '--host=127.0.0.1'], {
+    env: { ...process.env, ...home.env, QUORVEX_AUTOMATION: '1', QUORVEX_AUTOMATION_DIALOG_ANSWERS: home.answersFile },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  driver.stdout?.on('data', (chunk) => (output += chunk));
+  driver.stderr?.on('data', (chunk) => (output += chunk));
+  const base = `http://127.0.0.1:${port}`;
+  let session: WebDriverSession;
+  try {
+    await waitFor('the WebDriver service', async () => (await fetch(`${base}/status`)).ok, 10000);
+    session = await newSession(base, { 'webkitgtk:browserOptions': { binary: appBinary, args: [] } });
+  } catch (error) {
+    const started = driver.pid ? descendants(driver.pid) : [];
+    driver.kill('SIGTERM');
+    await reap(started, 5000);
+    throw new Error(`the app did not start under WebDriver: ${String(error)}\n${output}`);
+  }
+  mkdirSync(artefactsDir, { recursive: true });
+  return {
+    session,
+    home,
+    answerNextDialog: (path) => appendFileSync(home.answersFile, `${path}\n`),
+    async screenshot(name) {
+      // What the page shows once it has drawn its latest changes.
+      await session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 50)));');
+      const file = join(artefactsDir, `${name}.png`);
+      writeFileSync(file, await session.screenshot());
+      return file;
+    },
+    log: () => output,
+    async stop() {
+      // The app runs below the driver; the next start needs it gone (one instance per data home).
+      const started = driver.pid ? descendants(driver.pid) : [];
+      await session.delete();
+      driver.kill('SIGTERM');
+      await new Promise((resolveExit) => {
+        if (driver.exitCode !== null) resolveExit(null);
+        else driver.once('exit', () => resolveExit(null));
+      });
+      await reap(started, 10000);
+    },
+  };
+}

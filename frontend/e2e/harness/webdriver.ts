@@ -1,0 +1,120 @@
+// A small W3C WebDriver client over fetch: just what the end-to-end tests use.
+
+const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
+
+export interface ElementRef {
+  [ELEMENT_KEY]: string;
+}
+
+export class WebDriverError extends Error {
+  constructor(
+    readonly code: string,
+    message: string,
+  ) {
+    super(`${code}: ${message}`);
+  }
+}
+
+export class WebDriverSession {
+  constructor(
+    private readonly base: string,
+    readonly id: string,
+  ) {}
+
+  private async call<T>(method: string, path: string, body?: unknown): Promise<T> {
+    const response = await fetch(`${this.base}/session/${this.id}${path}`, {
+      method,
+      signal: AbortSignal.timeout(30000),
+      headers: body === undefined ? undefined : { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = (await response.json()) as { value: any };
+    if (!response.ok) throw new WebDriverError(answer.value?.error ?? String(response.status), answer.value?.message ?? '');
+    return answer.value as T;
+  }
+
+  /** Runs a function body in the page; `arguments` holds `args`. */
+  execute<T = unknown>(script: string, ...args: unknown[]): Promise<T> {
+    return this.call<T>('POST', '/execute/sync', { script, args });
+  }
+
+  executeAsync<T = unknown>(script: string, ...args: unknown[]): Promise<T> {
+    return this.call<T>('POST', '/execute/async', { script, args });
+  }
+
+  async find(css: string): Promise<ElementRef> {
+    return this.call<ElementRef>('POST', '/element', { using: 'css selector', value: css });
+  }
+
+  async findAll(css: string): Promise<ElementRef[]> {
+    return this.call<ElementRef[]>('POST', '/elements', { using: 'css selector', value: css });
+  }
+
+  /** The first element matching `css` that a person can see and whose text (trimmed) is `text`. */
+  findByText(css: string, text: string): Promise<ElementRef | null> {
+    return this.execute<ElementRef | null>(
+      `const shown = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
+       return Array.from(document.querySelectorAll(arguments[0])).find((e) => shown(e) && e.textContent.trim() === arguments[1]) ?? null;`,
+      css,
+      text,
+    );
+  }
+
+  /** The text (trimmed) of every element matching `css`. */
+  texts(css: string): Promise<string[]> {
+    return this.execute<string[]>('return Array.from(document.querySelectorAll(arguments[0])).map((e) => e.textContent.trim());', css);
+  }
+
+  text(element: ElementRef): Promise<string> {
+    return this.call<string>('GET', `/element/${element[ELEMENT_KEY]}/text`);
+  }
+
+  click(element: ElementRef): Promise<void> {
+    return this.call<void>('POST', `/element/${element[ELEMENT_KEY]}/click`, {});
+  }
+
+  type(element: ElementRef, text: string): Promise<void> {
+    return this.call<void>('POST', `/element/${element[ELEMENT_KEY]}/value`, { text });
+  }
+
+  title(): Promise<string> {
+    return this.call<string>('GET', '/title');
+  }
+
+  /** A PNG of the window's page. */
+  async screenshot(): Promise<Buffer> {
+    return Buffer.from(await this.call<string>('GET', '/screenshot'), 'base64');
+  }
+
+  async delete(): Promise<void> {
+    await fetch(`${this.base}/session/${this.id}`, { method: 'DELETE', signal: AbortSignal.timeout(10000) }).catch(() => undefined);
+  }
+}
+
+export async function newSession(base: string, capabilities: Record<string, unknown>): Promise<WebDriverSession> {
+  const response = await fetch(`${base}/session`, {
+    method: 'POST',
+    signal: AbortSignal.timeout(30000),
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ capabilities: { alwaysMatch: capabilities } }),
+  });
+  const answer = (await response.json()) as { value: any };
+  if (!response.ok) throw new WebDriverError(answer.value?.error ?? String(response.status), answer.value?.message ?? '');
+  return new WebDriverSession(base, answer.value.sessionId);
+}
+
+/** Polls `probe` until it returns a value other than undefined/false/null, or fails after `timeoutMs`. */
+export async function waitFor<T>(what: string, probe: () => Promise<T | undefined | null | false>, timeoutMs = 15000): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  let lastError: unknown = null;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value !== undefined && value !== null && value !== false) return value as T;
+    } catch (error) {
+      lastError = error;
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}${lastError ? `: ${String(lastError)}` : ''}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}

@@ -1,0 +1,134 @@
+// The start of the real application: the start view's first paint, opening a
+// folder through the folder dialog, the app shell with the folder's name, and
+// the folder listed among the recent workspaces after a restart.
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+
+import { artefactsDir, freshDataHome, makeFolder, removeDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
+import { waitFor } from './harness/webdriver';
+
+// A 1 x 1 PNG.
+const PIXEL_PNG = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==',
+  'base64',
+);
+
+let home: DataHome;
+let folder: string;
+let app: RunningApp | null = null;
+
+beforeAll(() => {
+  home = freshDataHome();
+  folder = makeFolder(home, 'atlas', { 'README.md': '# Atlas\n', 'src/main.ts': 'export const answer = 42;\n' });
+  writeFileSync(join(folder, 'pixel.png'), PIXEL_PNG);
+  writeFileSync(join(home.root, 'outside.png'), PIXEL_PNG);
+});
+
+afterEach(async () => {
+  await app?.stop();
+  app = null;
+});
+
+afterAll(() => removeDataHome(home));
+
+const folderButtonText = (running: RunningApp) =>
+  running.session.execute<string>(`return document.querySelector('[data-testid=workspace-folder-button]')?.textContent ?? '';`);
+
+/** Loads an image in the page and tells whether it loaded. */
+const imageLoads = (running: RunningApp, path: string) =>
+  running.session.executeAsync<boolean>(
+    `const done = arguments[arguments.length - 1];
+     const image = new Image();
+     image.onload = () => done(true);
+     image.onerror = () => done(false);
+     image.src = window.__QUORVEX__.core.convertFileSrc(arguments[0]);`,
+    path,
+  );
+
+describe('the start view', () => {
+  it('paints "Get started", opens a folder through the dialog and shows the app shell', async () => {
+    const launched = Date.now();
+    app = await startApp(home);
+    const running = app;
+    await waitFor('the get-started stage', () => running.session.findByText('h2', 'Get started'));
+    const seen = Date.now();
+
+    // Page times are milliseconds from the start of the page's navigation, which the window
+    // begins as soon as it is built.
+    const timing = await waitFor('the start view painted', () =>
+      running.session.execute<{ domContentLoaded: number; startViewMounted: number; startViewPainted: number } | null>(
+        `const mark = (name) => performance.getEntriesByName(name)[0];
+         const painted = mark('quorvex:start-view-painted');
+         if (!painted) return null;
+         const navigation = performance.getEntriesByType('navigation')[0];
+         return {
+           domContentLoaded: navigation ? Math.round(navigation.domContentLoadedEventEnd) : -1,
+           startViewMounted: Math.round(mark('quorvex:start-view').startTime),
+           startViewPainted: Math.round(painted.startTime),
+         };`,
+      ),
+    );
+    writeFileSync(
+      join(artefactsDir, 'first-paint.json'),
+      `${JSON.stringify({ ...timing, launchToStartViewSeenMs: seen - launched }, null, 2)}\n`,
+    );
+    await running.screenshot('01-start-view');
+
+    expect(await folderButtonText(running)).toBe('Open Workspace');
+    running.answerNextDialog(folder);
+    const open = await running.session.findByText('button', 'Open Folder');
+    expect(open).not.toBeNull();
+    await running.session.click(open!);
+
+    await waitFor('the folder name in the header', async () => (await folderButtonText(running)) === 'atlasChange');
+    const entries = await running.session.texts('.files-entry');
+    expect(entries).toEqual(['src/', 'pixel.png', 'README.md']);
+    expect(await running.session.findByText('h2', 'Get started')).toBeNull();
+    await running.screenshot('02-app-shell');
+  });
+
+  it('lists the folder among the recent workspaces after a restart', async () => {
+    app = await startApp(home);
+    const running = app;
+    const row = await waitFor('the recent workspace', () => running.session.findByText('.recent-name', 'atlas'));
+    await running.screenshot('03-recent-after-restart');
+
+    // Returning to it opens it again.
+    await running.session.click(row);
+    await waitFor('the folder name in the header', async () => (await folderButtonText(running)) === 'atlasChange');
+  });
+});
+
+describe('the page shell', () => {
+  it('refuses an inline script that has no hash in the policy', async () => {
+    app = await startApp(home);
+    const running = app;
+    await waitFor('the page', () => running.session.findByText('h2', 'Get started'));
+    const outcome = await running.session.executeAsync<{ ran: boolean; violated: string }>(
+      `const done = arguments[arguments.length - 1];
+       let violated = '';
+       document.addEventListener('securitypolicyviolation', (event) => { violated = event.effectiveDirective; });
+       const script = document.createElement('script');
+       script.textContent = 'window.__quorvexInlineRan = true;';
+       document.head.appendChild(script);
+       setTimeout(() => done({ ran: window.__quorvexInlineRan === true, violated }), 100);`,
+    );
+    expect(outcome).toEqual({ ran: false, violated: 'script-src-elem' });
+  });
+
+  it('serves local files of the window\'s folders only', async () => {
+    app = await startApp(home);
+    const running = app;
+    // Before a folder is open, no file is served.
+    await waitFor('the page', () => running.session.findByText('h2', 'Get started'));
+    expect(await imageLoads(running, join(folder, 'pixel.png'))).toBe(false);
+
+    running.answerNextDialog(folder);
+    await running.session.click((await running.session.findByText('button', 'Open Folder'))!);
+    await waitFor('the folder name in the header', async () => (await folderButtonText(running)) === 'atlasChange');
+    expect(await imageLoads(running, join(folder, 'pixel.png'))).toBe(true);
+    expect(await imageLoads(running, join(home.root, 'outside.png'))).toBe(false);
+    expect(await imageLoads(running, `${folder}/../../outside.png`)).toBe(false);
+  });
+});

@@ -1,0 +1,173 @@
+// The page's one way to the core: desktop detection, command calls and event
+// subscriptions through the shell's scripting object (window.__QUORVEX__).
+// Nothing else in the front end talks to the shell's command channel.
+
+export type EventScope = 'window' | 'global';
+
+/** One event as the shell delivers it to a handler. */
+export interface CoreEvent<T = unknown> {
+  event: string;
+  payload: T;
+  /** The window label the emitter addressed; null when sent to all windows. */
+  target?: string | null;
+}
+
+export type EventHandler<T = unknown> = (event: CoreEvent<T>) => void;
+export type Unlisten = () => void;
+
+type InvokeFn = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
+type ListenFn = (event: string, handler: EventHandler<any>, options?: { scope?: EventScope }) => Promise<Unlisten>;
+
+interface ShellObject {
+  core?: { invoke?: InvokeFn; convertFileSrc?: (path: string) => string };
+  invoke?: InvokeFn;
+  event?: { listen?: ListenFn };
+  metadata?: { currentWindow?: { label?: unknown }; currentWebview?: { label?: unknown } };
+  window?: { label?: unknown };
+  app?: { getVersion?: () => Promise<unknown> };
+}
+
+declare global {
+  interface Window {
+    __QUORVEX__?: ShellObject;
+  }
+}
+
+export const NATIVE_BRIDGE_MISSING = 'The native bridge is not available.';
+
+function shellObject(): ShellObject | undefined {
+  if (typeof window === 'undefined') return undefined;
+  const shell = window.__QUORVEX__;
+  return shell !== null && typeof shell === 'object' ? shell : undefined;
+}
+
+function invokeFunction(shell: ShellObject | undefined): InvokeFn | undefined {
+  if (!shell) return undefined;
+  if (shell.core && typeof shell.core.invoke === 'function') return shell.core.invoke.bind(shell.core);
+  if (typeof shell.invoke === 'function') return shell.invoke.bind(shell);
+  return undefined;
+}
+
+/** True when the page runs inside the desktop shell. Looked up on every call. */
+export function isDesktopShell(): boolean {
+  return invokeFunction(shellObject()) !== undefined;
+}
+
+/**
+ * The text a view shows for a failure: an error's message, else the rejected
+ * value as text (the core's plain string), else the caller's own fallback.
+ */
+export function failureText(reason: unknown, fallback = 'Something went wrong.'): string {
+  if (reason instanceof Error) return reason.message || fallback;
+  if (typeof reason === 'string') return reason || fallback;
+  if (reason !== null && typeof reason === 'object' && typeof (reason as { message?: unknown }).message === 'string') {
+    return (reason as { message: string }).message || fallback;
+  }
+  if (reason === undefined || reason === null) return fallback;
+  return String(reason);
+}
+
+/**
+ * Calls a core command with one JSON argument object. Resolves with the
+ * command's value; rejects with the core's message string, unchanged. No
+ * time-out and no retry.
+ */
+export function invokeCore<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  const invoke = invokeFunction(shellObject());
+  if (!invoke) return Promise.reject(new Error(NATIVE_BRIDGE_MISSING));
+  try {
+    return invoke(cmd, args) as Promise<T>;
+  } catch (reason) {
+    return Promise.reject(reason);
+  }
+}
+
+/** Wraps a shell unsubscribe: the first call unsubscribes (errors ignored), later calls do nothing. */
+export function onceUnlisten(unlisten: Unlisten | undefined): Unlisten {
+  let done = false;
+  return () => {
+    if (done) return;
+    done = true;
+    try {
+      const result = unlisten?.() as unknown;
+      if (result && typeof (result as Promise<unknown>).then === 'function') {
+        (result as Promise<unknown>).then(undefined, () => {});
+      }
+    } catch {
+      // The subscription is gone either way.
+    }
+  };
+}
+
+const noop: Unlisten = () => {};
+
+/**
+ * Hears every event, whichever window it was addressed to. A shell without a
+ * listener gives a no-op unsubscribe; any other failure reaches the caller.
+ */
+export async function listenGlobal<T = unknown>(event: string, handler: EventHandler<T>): Promise<Unlisten> {
+  const listen = shellObject()?.event?.listen;
+  if (typeof listen !== 'function') return noop;
+  return onceUnlisten(await listen(event, handler as EventHandler<any>, { scope: 'global' }));
+}
+
+/**
+ * Hears events addressed to this window and events sent to all windows. Never
+ * fails: when the window cannot be subscribed, a no-op unsubscribe comes back.
+ */
+export async function listenWindow<T = unknown>(event: string, handler: EventHandler<T>): Promise<Unlisten> {
+  try {
+    const listen = shellObject()?.event?.listen;
+    if (typeof listen !== 'function') return noop;
+    return onceUnlisten(await listen(event, handler as EventHandler<any>, { scope: 'window' }));
+  } catch {
+    return noop;
+  }
+}
+
+function labelText(value: unknown): string {
+  return typeof value === 'string' ? value : '';
+}
+
+/** This window's label ("main", "workspace-2"); "" when it cannot be read. */
+export function currentWindowLabel(): string {
+  try {
+    const shell = shellObject();
+    return (
+      labelText(shell?.metadata?.currentWindow?.label) ||
+      labelText(shell?.metadata?.currentWebview?.label) ||
+      labelText(shell?.window?.label)
+    );
+  } catch {
+    return '';
+  }
+}
+
+/** The host platform as the core names it ("linux", "windows", "darwin"). */
+export function desktopPlatform(): Promise<string> {
+  return invokeCore<string>('vantor_desktop_platform');
+}
+
+/** The running application version; null outside the desktop or on any failure. */
+export async function appVersion(): Promise<string | null> {
+  if (!isDesktopShell()) return null;
+  try {
+    const shell = shellObject();
+    const value =
+      typeof shell?.app?.getVersion === 'function' ? await shell.app.getVersion() : await invokeCore('plugin:app|version');
+    return typeof value === 'string' && value ? value : null;
+  } catch {
+    return null;
+  }
+}
+
+/** The web-view address of a local file for the shell's asset protocol; "" when there is none. */
+export function localFileUrl(absolutePath: string): string {
+  if (!absolutePath) return '';
+  try {
+    const convert = shellObject()?.core?.convertFileSrc;
+    return typeof convert === 'function' ? String(convert(absolutePath)) : '';
+  } catch {
+    return '';
+  }
+}

@@ -1,0 +1,37 @@
+// Browser storage as the page uses it: an unreadable value reads as unset and
+// a failed write is ignored.
+
+export function readLocal(key: string): string | null {
+  try {
+    return window.localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+export function writeLocal(key: string, value: string): void {
+  try {
+    window.localStorage.setItem(key, value);
+  } catch {
+    // Storage full or denied: the value lives in memory only.
+  }
+}
+
+export function removeLocal(key: string): void {
+  try {
+    window.localStorage.removeItem(key);
+  } catch {
+    // Nothing to do.
+  }
+}
+
+/** JSON from local storage; null when absent or unreadable. */
+export function readLocalJson(key: string): unknown {
+  const text = readLocal(key);
+  if (text === null) return null;
+  try {
+    return JSON.parse(text);
+  } catch {
+    return null;
+  }
+}

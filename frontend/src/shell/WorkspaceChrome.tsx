@@ -1,0 +1,52 @@
+// The 40-pixel header of the workspace surface: the folder button, "Hide
+// files" while docked, and the tool strip (rendered into the shell's host).
+import { createPortal } from 'react-dom';
+
+import { useWorkspaceActions } from '../workspace/WorkspaceProvider';
+import { useWorkspaceSelector } from '../workspace/store';
+import { NO_WORKSPACE_NAME } from '../workspace/paths';
+import type { HeaderChrome } from './ShellContext';
+
+export function folderButtonLabel(state: { isCloning: boolean; projectName: string; bound: boolean }): string {
+  if (state.isCloning) return 'Indexing...';
+  if (!state.bound) return 'Open Workspace';
+  return state.projectName;
+}
+
+export function WorkspaceChrome({ chrome, chromeOnly }: { chrome: HeaderChrome; chromeOnly: boolean }) {
+  const { openWorkspace } = useWorkspaceActions();
+  const { projectName, isCloning, bound, tunnel } = useWorkspaceSelector((s) => ({
+    projectName: s.projectName,
+    isCloning: s.isCloning,
+    bound: s.projectName !== NO_WORKSPACE_NAME,
+    tunnel: ['connecting', 'waiting', 'connected'].includes(s.linkStatus),
+  }));
+  const label = folderButtonLabel({ isCloning, projectName, bound });
+  const disabled = isCloning || tunnel;
+  const docked = !chrome.collapsed && !chrome.sliding;
+
+  return (
+    <header className="workspace-chrome" data-drag-region="true" data-chrome-only={chromeOnly ? 'true' : 'false'}>
+      {!chromeOnly && (
+        <button
+          type="button"
+          className="workspace-folder-button"
+          data-testid="workspace-folder-button"
+          onClick={() => void openWorkspace()}
+          disabled={disabled}
+          aria-label={tunnel ? 'Use the mode dropdown to disconnect Local Tunnel' : undefined}
+          title={bound ? projectName : undefined}
+        >
+          <span className="workspace-folder-name">{label}</span>
+          {bound && !isCloning && <span className="workspace-folder-change">Change</span>}
+        </button>
+      )}
+      {!chromeOnly && docked && (
+        <button type="button" className="chrome-button" onClick={chrome.collapseWorkspace}>
+          Hide files
+        </button>
+      )}
+      {chrome.toolHost && createPortal(<div className="workspace-tool-strip" data-fading={chrome.sliding ? 'true' : 'false'} />, chrome.toolHost)}
+    </header>
+  );
+}

@@ -1,0 +1,27 @@
+// The recent workspaces the get-started stage lists.
+
+export const RECENT_ROWS = 5;
+
+export interface RecentRow {
+  id: string;
+  kind: 'local';
+  name: string;
+  detail: string;
+  time: number;
+}
+
+/** The core's list as rows: newest first, at most five; entries without a path are left out. */
+export function recentRows(answer: unknown): RecentRow[] {
+  if (!Array.isArray(answer)) return [];
+  const rows: RecentRow[] = [];
+  for (const entry of answer) {
+    if (!entry || typeof entry !== 'object') continue;
+    const raw = entry as Record<string, unknown>;
+    const path = typeof raw.path === 'string' ? raw.path.trim() : '';
+    if (!path) continue;
+    const opened = Number(raw.openedAt ?? raw.opened_at);
+    const name = typeof raw.name === 'string' && raw.name.trim() ? raw.name.trim() : path;
+    rows.push({ id: `local:${path}`, kind: 'local', name, detail: path, time: Number.isFinite(opened) ? opened : 0 });
+  }
+  return rows.sort((a, b) => b.time - a.time).slice(0, RECENT_ROWS);
+}

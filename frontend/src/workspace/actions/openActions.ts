@@ -1,0 +1,84 @@
+// Opening, creating and reloading desktop folders.
+import { invokeCore, isDesktopShell } from '../../core/bridge';
+import { openDesktopFolder, type OpenedFolder } from '../openSequence';
+import { normalizeTreeAnswer } from '../treeAnswer';
+import type { FileTreeNode, IndexProgress } from '../types';
+import type { WorkspaceActionContext } from './context';
+
+export const WORKSPACE_NOT_CREATED = 'Desktop workspace was not created.';
+
+const zeroProgress = (): IndexProgress => ({ current: 0, total: 0 });
+
+export function createOpenActions(ctx: WorkspaceActionContext) {
+  const markOpening = () =>
+    ctx.setState({ isCloning: true, syncStatus: 'indexing', indexSource: 'native', indexStatus: 'idle', indexProgress: zeroProgress() });
+
+  async function openDesktopWorkspacePath(path: string): Promise<OpenedFolder> {
+    markOpening();
+    try {
+      return await openDesktopFolder(ctx, path);
+    } finally {
+      ctx.setState({ isCloning: false });
+    }
+  }
+
+  return {
+    /** Shows the core's folder dialog and opens the chosen folder; a cancel leaves everything as it was. */
+    async openWorkspace(): Promise<void> {
+      if (!isDesktopShell()) return;
+      const before = ctx.getState();
+      const noted = {
+        syncStatus: before.syncStatus,
+        indexSource: before.indexSource,
+        indexStatus: before.indexStatus,
+        indexProgress: before.indexProgress,
+      };
+      ctx.setState({ isCloning: true, syncStatus: 'indexing', indexSource: null, indexStatus: 'idle', indexProgress: zeroProgress() });
+      try {
+        let picked: unknown = null;
+        try {
+          picked = await invokeCore('vantor_pick_folder_path');
+        } catch (error) {
+          console.warn('[workspace] Failed to open workspace:', error);
+          ctx.setState(noted);
+          return;
+        }
+        const path = typeof picked === 'string' ? picked.trim() : '';
+        if (!path) {
+          ctx.setState(noted);
+          return;
+        }
+        try {
+          await openDesktopFolder(ctx, path);
+        } catch (error) {
+          ctx.setState({ syncStatus: 'idle' });
+          console.warn('[workspace] Failed to open workspace:', error);
+        }
+      } finally {
+        ctx.setState({ isCloning: false });
+      }
+    },
+
+    openDesktopWorkspacePath: async (path: string): Promise<void> => {
+      await openDesktopWorkspacePath(path);
+    },
+
+    attachDesktopWorkspacePath: openDesktopWorkspacePath,
+
+    async createDesktopWorkspace(name: string): Promise<string> {
+      const answer = await invokeCore<Record<string, unknown> | null>('vantor_create_workspace', { name });
+      const root = typeof answer?.rootPath === 'string' ? answer.rootPath.trim() : '';
+      if (!root) throw new Error(WORKSPACE_NOT_CREATED);
+      await openDesktopWorkspacePath(root);
+      return root;
+    },
+
+    async refreshTree(): Promise<FileTreeNode[]> {
+      const state = ctx.getState();
+      if (!isDesktopShell() || !state.desktopWorkspace?.active) return [];
+      const { tree, largestFiles, rootFileCount } = normalizeTreeAnswer(await invokeCore('vantor_build_file_tree'));
+      ctx.setState({ fileTree: tree, largestFiles, rootFileCount });
+      return tree;
+    },
+  };
+}

@@ -1,0 +1,71 @@
+// File operations on workspace paths, routed for the current workspace mode.
+// In the desktop each is a core command on the open folder.
+import { invokeCore, isDesktopShell } from '../core/bridge';
+import { normalizePolicy } from './aiFilePolicy';
+import { isDesktopWorkspaceActive } from './store';
+import type { AiFilePolicy, WorkspaceState } from './types';
+
+export const OPEN_FOLDER_REQUIRED = {
+  read: 'Open folder required for file read.',
+  write: 'Open folder required for file write.',
+  delete: 'Open folder required for file delete.',
+  move: 'Open folder required for path move.',
+  createFolder: 'Open folder required to create a folder.',
+} as const;
+
+const OTHER_MODES = 'This workspace mode is not available in the desktop window.';
+
+function desktopRoot(state: WorkspaceState, missing: string): string {
+  const root = (state.desktopWorkspace?.rootPath ?? '').trim();
+  if (!root) throw new Error(missing);
+  return root;
+}
+
+function usesDesktop(state: WorkspaceState): boolean {
+  return isDesktopShell() && (isDesktopWorkspaceActive(state) || state.linkStatus === 'disconnected' || state.linkStatus === 'desktop');
+}
+
+export async function readWorkspaceFile(state: WorkspaceState, path: string): Promise<string> {
+  if (!usesDesktop(state)) throw new Error(OTHER_MODES);
+  const root = desktopRoot(state, OPEN_FOLDER_REQUIRED.read);
+  const answer = await invokeCore('vantor_read_file', { path, workspaceRootPath: root });
+  return typeof answer === 'string' ? answer : String(answer ?? '');
+}
+
+export async function readWorkspaceFileBlob(state: WorkspaceState, path: string): Promise<Blob> {
+  return new Blob([await readWorkspaceFile(state, path)], { type: 'text/plain' });
+}
+
+export async function writeWorkspaceFile(state: WorkspaceState, path: string, content: string | null): Promise<void> {
+  if (!usesDesktop(state)) throw new Error(OTHER_MODES);
+  const root = desktopRoot(state, OPEN_FOLDER_REQUIRED.write);
+  await invokeCore('vantor_write_file', { path, content: content ?? '', source: 'human', workspaceRootPath: root });
+}
+
+export async function deleteWorkspaceFile(state: WorkspaceState, path: string): Promise<void> {
+  if (!usesDesktop(state)) throw new Error(OTHER_MODES);
+  const root = desktopRoot(state, OPEN_FOLDER_REQUIRED.delete);
+  await invokeCore('vantor_delete_file', { path, workspaceRootPath: root });
+}
+
+export async function moveWorkspacePath(state: WorkspaceState, fromPath: string, toPath: string): Promise<string> {
+  if (!usesDesktop(state)) throw new Error(OTHER_MODES);
+  const root = desktopRoot(state, OPEN_FOLDER_REQUIRED.move);
+  const answer = await invokeCore('vantor_move_path', { fromPath, toPath, workspaceRootPath: root });
+  return typeof answer === 'string' && answer ? answer : toPath;
+}
+
+export async function createWorkspaceFolder(state: WorkspaceState, path: string): Promise<void> {
+  if (!usesDesktop(state)) throw new Error(OTHER_MODES);
+  const root = desktopRoot(state, OPEN_FOLDER_REQUIRED.createFolder);
+  await invokeCore('vantor_create_folder', { path, workspaceRootPath: root });
+}
+
+/** Hands the policy to the core for a folder, without waiting; desktop only. */
+export function pushAiFilePolicy(policy: AiFilePolicy, root: string | null | undefined): void {
+  const folder = (root ?? '').trim();
+  if (!isDesktopShell() || !folder) return;
+  invokeCore('vantor_set_ai_file_policy', { workspaceRootPath: folder, policy: normalizePolicy(policy) }).catch((error) =>
+    console.warn('[desktop] persist ai file policy failed:', error),
+  );
+}

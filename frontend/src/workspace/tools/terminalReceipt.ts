@@ -1,0 +1,149 @@
+// Terminal receipts as the core hands them over, and the waiter that hears a
+// session's boundary receipt.
+import { invokeCore, listenGlobal } from '../../core/bridge';
+
+export const RECEIPT_MISSING = 'Terminal session ended without a receipt.';
+export const NO_SESSION_ID = 'Desktop terminal did not return a session id.';
+
+export interface TerminalBoundary {
+  sessionId?: string;
+  status?: string;
+  command?: string;
+  ownerMode?: string;
+  detectedUrls?: string[];
+  inputPrompt?: string;
+  summary?: string;
+  recentOutput?: string;
+  exitCode?: number | null;
+  [key: string]: unknown;
+}
+
+export interface TerminalReceipt {
+  text: string;
+  boundary: TerminalBoundary | null;
+}
+
+function boundaryOf(raw: Record<string, unknown>): TerminalBoundary {
+  const pick = (camel: string, snake?: string) => raw[camel] ?? (snake ? raw[snake] : undefined);
+  return {
+    ...raw,
+    sessionId: pick('sessionId', 'session_id') as string | undefined,
+    detectedUrls: pick('detectedUrls', 'detected_urls') as string[] | undefined,
+    inputPrompt: pick('inputPrompt', 'input_prompt') as string | undefined,
+    recentOutput: pick('recentOutput', 'recent_output') as string | undefined,
+    exitCode: pick('exitCode', 'exit_code') as number | null | undefined,
+  };
+}
+
+/** Reads a receipt in its four forms: an object with a boundary, an object with a packet text, JSON text, or plain text. */
+export function readTerminalReceipt(value: unknown): TerminalReceipt {
+  if (value && typeof value === 'object') {
+    const raw = value as Record<string, unknown>;
+    if (raw.boundary && typeof raw.boundary === 'object') {
+      const text = typeof raw.receipt === 'string' ? raw.receipt : typeof raw.text === 'string' ? raw.text : '';
+      return { text, boundary: boundaryOf(raw.boundary as Record<string, unknown>) };
+    }
+    if (typeof raw.packet === 'string' && raw.packet.trim()) return readTerminalReceipt(raw.packet);
+    return { text: typeof raw.text === 'string' ? raw.text : '', boundary: null };
+  }
+  if (typeof value === 'string') {
+    const trimmed = value.trim();
+    if (trimmed.startsWith('{')) {
+      try {
+        const parsed = JSON.parse(trimmed);
+        if (parsed && typeof parsed === 'object' && parsed.boundary && typeof parsed.boundary === 'object') return readTerminalReceipt(parsed);
+      } catch {
+        // Plain text after all.
+      }
+    }
+    return { text: value, boundary: null };
+  }
+  return { text: '', boundary: null };
+}
+
+function isEmptyReceipt(receipt: TerminalReceipt): boolean {
+  return !receipt.text && !receipt.boundary;
+}
+
+function abortError(signal: AbortSignal | undefined): unknown {
+  if (signal?.reason !== undefined) return signal.reason;
+  return new DOMException('Aborted', 'AbortError');
+}
+
+function sessionOf(payload: unknown): string {
+  if (!payload || typeof payload !== 'object') return '';
+  const raw = payload as Record<string, unknown>;
+  const id = raw.sessionId ?? raw.session_id;
+  if (typeof id === 'string') return id;
+  const boundary = raw.boundary as Record<string, unknown> | undefined;
+  const nested = boundary?.sessionId ?? boundary?.session_id;
+  return typeof nested === 'string' ? nested : '';
+}
+
+export interface ReceiptWaiter {
+  setSessionId(id: string): void;
+  wait(): Promise<TerminalReceipt>;
+  cancel(): void;
+}
+
+/** A waiter made before the session id is known, so an early event is not lost. */
+export function createReceiptWaiter(signal?: AbortSignal): ReceiptWaiter {
+  let sessionId = '';
+  let settled = false;
+  let unlisten: (() => void) | null = null;
+  let resolveFn: (receipt: TerminalReceipt) => void = () => {};
+  let rejectFn: (reason: unknown) => void = () => {};
+  const promise = new Promise<TerminalReceipt>((resolve, reject) => {
+    resolveFn = resolve;
+    rejectFn = reject;
+  });
+  promise.catch(() => {});
+  const finish = () => {
+    settled = true;
+    unlisten?.();
+    unlisten = null;
+    signal?.removeEventListener('abort', onAbort);
+  };
+  const onAbort = () => {
+    if (settled) return;
+    finish();
+    rejectFn(abortError(signal));
+  };
+  signal?.addEventListener('abort', onAbort);
+  listenGlobal('vantor://terminal-boundary', (event) => {
+    if (settled || !sessionId || sessionOf(event.payload) !== sessionId) return;
+    const receipt = readTerminalReceipt(event.payload);
+    finish();
+    if (isEmptyReceipt(receipt)) rejectFn(new Error(RECEIPT_MISSING));
+    else resolveFn(receipt);
+  }).then(
+    (stop) => {
+      if (settled) stop();
+      else unlisten = stop;
+      if (signal?.aborted) onAbort();
+    },
+    (error) => {
+      if (settled) return;
+      finish();
+      rejectFn(error);
+    },
+  );
+  return {
+    setSessionId: (id) => {
+      sessionId = id;
+    },
+    wait: () => promise,
+    cancel: () => {
+      if (!settled) finish();
+    },
+  };
+}
+
+/** The core's own wait for a session's boundary receipt. */
+export async function awaitBoundaryFromCore(sessionId: string, signal?: AbortSignal): Promise<TerminalReceipt> {
+  if (!sessionId) throw new Error(NO_SESSION_ID);
+  if (signal?.aborted) throw abortError(signal);
+  const receipt = readTerminalReceipt(await invokeCore('vantor_await_terminal_boundary', { sessionId }));
+  if (isEmptyReceipt(receipt)) throw new Error(RECEIPT_MISSING);
+  return receipt;
+}

@@ -1,0 +1,148 @@
+// The live terminal sessions the window knows of, kept from the core's
+// boundary and completion events. Records are replaced, never changed.
+import { useSyncExternalStore } from 'react';
+
+import type { EventHandler, Unlisten } from '../../core/bridge';
+import { readTerminalReceipt } from './terminalReceipt';
+
+export interface TerminalSessionRecord {
+  sessionId: string;
+  status: string;
+  command: string;
+  ownerMode: string;
+  detectedUrls: string[];
+  inputPrompt: string;
+  summary: string;
+  stdout: string;
+}
+
+export interface SessionUpdate {
+  sessionId?: string;
+  status?: string;
+  command?: string;
+  ownerMode?: string;
+  detectedUrls?: string[];
+  inputPrompt?: string;
+  summary?: string;
+  stdout?: string;
+}
+
+function uniqueUrls(urls: unknown): string[] | undefined {
+  if (!Array.isArray(urls)) return undefined;
+  return Array.from(new Set(urls.filter((url): url is string => typeof url === 'string')));
+}
+
+function sameRecord(a: TerminalSessionRecord, b: TerminalSessionRecord): boolean {
+  return (
+    a.status === b.status &&
+    a.command === b.command &&
+    a.ownerMode === b.ownerMode &&
+    a.inputPrompt === b.inputPrompt &&
+    a.summary === b.summary &&
+    a.stdout === b.stdout &&
+    a.detectedUrls.length === b.detectedUrls.length &&
+    a.detectedUrls.every((url, i) => url === b.detectedUrls[i])
+  );
+}
+
+export class TerminalSessionStore {
+  private records = new Map<string, TerminalSessionRecord>();
+  private published: ReadonlyMap<string, TerminalSessionRecord> = new Map();
+  private listeners = new Set<() => void>();
+  private scheduled = false;
+  private listening = false;
+
+  read(): ReadonlyMap<string, TerminalSessionRecord> {
+    return this.published;
+  }
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  /** Applies one update; a missing field keeps the previous record's value. True when something changed. */
+  update(update: SessionUpdate): boolean {
+    const sessionId = update.sessionId?.trim();
+    const status = update.status?.trim();
+    if (!sessionId || !status) return false;
+    const previous = this.records.get(sessionId);
+    const next: TerminalSessionRecord = {
+      sessionId,
+      status,
+      command: update.command ?? previous?.command ?? '',
+      ownerMode: update.ownerMode ?? previous?.ownerMode ?? '',
+      detectedUrls: uniqueUrls(update.detectedUrls) ?? previous?.detectedUrls ?? [],
+      inputPrompt: update.inputPrompt ?? previous?.inputPrompt ?? '',
+      summary: update.summary ?? previous?.summary ?? '',
+      stdout: update.stdout ?? previous?.stdout ?? '',
+    };
+    if (previous && sameRecord(previous, next)) return false;
+    this.records.set(sessionId, next);
+    this.schedule();
+    return true;
+  }
+
+  seed(sessions: { sessionId: string; status: string; command?: string }[]): void {
+    for (const session of sessions) this.update(session);
+  }
+
+  /** From a terminal tool observation. */
+  recordObservation(observation: Record<string, unknown>, base: SessionUpdate = {}): void {
+    const text = (value: unknown) => (typeof value === 'string' ? value : undefined);
+    this.update({
+      ...base,
+      sessionId: text(observation.terminalSessionId) ?? text(observation.sessionId) ?? base.sessionId,
+      status: text(observation.terminalStatus) ?? base.status,
+      detectedUrls: uniqueUrls(observation.detectedUrls),
+      inputPrompt: text(observation.inputPrompt),
+      summary: text(observation.summary),
+      stdout: text(observation.stdout) ?? text(observation.recentOutput),
+    });
+  }
+
+  /** From a `vantor://terminal-boundary` or `vantor://terminal-completion` payload. */
+  applyEventPayload(payload: unknown): void {
+    const receipt = readTerminalReceipt(payload);
+    const raw = (payload && typeof payload === 'object' ? payload : {}) as Record<string, unknown>;
+    const boundary = receipt.boundary ?? {};
+    const id = raw.sessionId ?? raw.session_id ?? boundary.sessionId;
+    this.update({
+      sessionId: typeof id === 'string' ? id : undefined,
+      status: boundary.status,
+      command: boundary.command,
+      ownerMode: boundary.ownerMode,
+      detectedUrls: boundary.detectedUrls,
+      inputPrompt: boundary.inputPrompt,
+      summary: boundary.summary,
+      stdout: boundary.recentOutput,
+    });
+  }
+
+  /** Starts hearing the core's terminal events, once per page. */
+  startListening(listen: (event: string, handler: EventHandler) => Promise<Unlisten>): void {
+    if (this.listening) return;
+    this.listening = true;
+    const handler: EventHandler = (event) => this.applyEventPayload(event.payload);
+    Promise.all([listen('vantor://terminal-boundary', handler), listen('vantor://terminal-completion', handler)]).catch((error) => {
+      this.listening = false;
+      console.warn('[terminal-session-store] listen failed:', error);
+    });
+  }
+
+  private schedule(): void {
+    if (this.scheduled) return;
+    this.scheduled = true;
+    queueMicrotask(() => {
+      this.scheduled = false;
+      this.published = new Map(this.records);
+      for (const listener of Array.from(this.listeners)) listener();
+    });
+  }
+}
+
+export const terminalSessions = new TerminalSessionStore();
+
+export function useTerminalSessions(): ReadonlyMap<string, TerminalSessionRecord> {
+  return useSyncExternalStore(terminalSessions.subscribe, () => terminalSessions.read());
+}

@@ -1,0 +1,149 @@
+// The records of the workspace store. Every path in them is a workspace path:
+// forward slashes, one leading "/", relative to the open root.
+
+export type NodeStatus = 'unmodified' | 'added' | 'modified' | 'deleted';
+export type ChangeAuthor = 'human' | 'bot';
+
+export interface FileTreeNode {
+  name: string;
+  kind: 'file' | 'directory';
+  path: string;
+  status?: NodeStatus;
+  lastModifiedBy?: ChangeAuthor | null;
+  lastModifiedAt?: string | null;
+  lineCount?: number;
+  size?: number;
+  /** A folder shown though the listing lacks it. */
+  virtual?: boolean;
+  children?: FileTreeNode[];
+}
+
+export interface LargestFile {
+  path: string;
+  lineCount?: number;
+  line_count?: number;
+  size?: number;
+}
+
+export type FileType = 'markdown' | 'html' | 'code' | 'unsupported';
+export type TabMode = 'preview' | 'edit' | 'diff';
+
+export interface FileTab {
+  path: string;
+  name: string;
+  fileType: FileType;
+  languageId?: string | null;
+  mode: TabMode;
+  content: string;
+  originalContent: string;
+  isDirty: boolean;
+  isEditable: boolean;
+  isLoading: boolean;
+  loadError?: string | null;
+}
+
+export interface DiffStats {
+  added: number;
+  removed: number;
+}
+
+export interface ChangeMeta {
+  status: 'added' | 'modified' | 'deleted';
+  lastModifiedBy: ChangeAuthor;
+  lastModifiedAt: string;
+  diffStats?: DiffStats | null;
+  /** False when only the size of a change is known. */
+  rollbackable: boolean;
+}
+
+export interface ChangeRecord {
+  id: string;
+  path: string;
+  operation: 'add' | 'modify' | 'delete';
+  source: ChangeAuthor;
+  beforeContent: string | null;
+  afterContent: string | null;
+  diffStats: DiffStats;
+  createdAt: string;
+  undone?: boolean;
+}
+
+export interface LineRange {
+  start: number;
+  end: number;
+}
+
+export interface AiFilePolicy {
+  hiddenPaths: string[];
+  editBlockedPaths: string[];
+  editBlockedRangesByPath: Record<string, LineRange[]>;
+}
+
+export interface IndexProgress {
+  current: number;
+  total: number;
+}
+
+export type LinkStatus =
+  | 'disconnected'
+  | 'desktop'
+  | 'connecting'
+  | 'waiting'
+  | 'connected'
+  | 'error'
+  | 'kestrevo'
+  | 'cloud';
+
+export type SyncStatus = 'idle' | 'indexing' | 'connecting' | 'ready' | 'committing';
+export type IndexSource = 'native' | 'browser' | 'cli' | 'kestrevo' | 'cloud';
+export type IndexStatus = 'idle' | 'indexing' | 'ready';
+
+export interface DesktopWorkspace {
+  active: boolean;
+  /** The folder as the core returned it. */
+  rootPath: string;
+}
+
+/** Hosted and browser-edition records; their shape belongs to those modes. */
+export type ModeRecord = Record<string, unknown>;
+
+export interface WorkspaceState {
+  projectName: string;
+  fileTree: FileTreeNode[];
+  largestFiles: LargestFile[];
+  rootFileCount: number | null;
+  isCloning: boolean;
+  syncStatus: SyncStatus;
+  indexSource: IndexSource | null;
+  indexStatus: IndexStatus;
+  indexProgress: IndexProgress;
+  changeMetaByPath: Record<string, ChangeMeta>;
+  originalContentByPath: Record<string, string>;
+  changeHistory: ChangeRecord[];
+  openTabs: FileTab[];
+  activeTabPath: string | null;
+  desktopWorkspace: DesktopWorkspace | null;
+  linkStatus: LinkStatus;
+  platform: string | null;
+  chatChips: string[];
+  aiFilePolicy: AiFilePolicy;
+  theme: string;
+  // Remote Control link.
+  pendingTunnelId: string | null;
+  pendingTunnelSource: string | null;
+  tunnelConnectionError: string | null;
+  tunnelHealth: ModeRecord | null;
+  remoteWorkspaceRootPath: string | null;
+  remoteWindowLabel: string | null;
+  remoteChatId: string | null;
+  // Browser edition.
+  localRootHandle: unknown;
+  opfsRootHandle: unknown;
+  browserSessionCredentials: Record<string, unknown>;
+  browserGithubSaveTarget: ModeRecord | null;
+  // Hosted modes.
+  kestrevoWork: ModeRecord | null;
+  cloudWork: ModeRecord | null;
+}
+
+export type WorkspacePatch = Partial<WorkspaceState>;

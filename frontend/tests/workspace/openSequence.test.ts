@@ -1,0 +1,122 @@
+import { afterEach, describe, expect, it } from 'vitest';
+
+import { defaultWorkspaceState } from '../../src/workspace/defaults';
+import { DESK_NOT_BOUND, NO_PATH_SELECTED, openDesktopFolder, setWorkspaceSwitchHook, type OpenContext } from '../../src/workspace/openSequence';
+import { patchedState } from '../../src/workspace/store';
+import type { WorkspaceState } from '../../src/workspace/types';
+import { desktopCore, installScriptedShell, settle, type ScriptedShell } from '../support/scriptedShell';
+
+let shell: ScriptedShell | null = null;
+afterEach(() => {
+  shell?.uninstall();
+  shell = null;
+  setWorkspaceSwitchHook(null);
+  localStorage.clear();
+});
+
+function context(initial: WorkspaceState = defaultWorkspaceState()): OpenContext & { state: () => WorkspaceState } {
+  let current = initial;
+  return {
+    state: () => current,
+    getState: () => current,
+    replaceState: (next) => {
+      current = next;
+    },
+    setState: (update) => {
+      current = patchedState(current, update);
+    },
+  };
+}
+
+describe('the open sequence', () => {
+  it('opens the folder the desk bound and fills the store', async () => {
+    shell = installScriptedShell({
+      ...desktopCore(),
+      vantor_desk_open_folder: () => ({ deskChatId: 'c1', folder: '/srv/www/site' }),
+      vantor_build_file_tree: () => ({ tree: [{ name: 'a', kind: 'file', path: '/a' }], largest_files: [{ path: '/a' }], rootFileCount: 1 }),
+    });
+    const ctx = context({ ...defaultWorkspaceState(), theme: 'paper', chatChips: ['/x'] });
+    await expect(openDesktopFolder(ctx, '  /srv/www/site/  ')).resolves.toEqual({ folder: '/srv/www/site', deskChatId: 'c1' });
+    const state = ctx.state();
+    expect(state).toMatchObject({
+      projectName: 'site',
+      desktopWorkspace: { active: true, rootPath: '/srv/www/site' },
+      linkStatus: 'desktop',
+      platform: 'linux',
+      fileTree: [{ name: 'a', kind: 'file', path: '/a' }],
+      largestFiles: [{ path: '/a' }],
+      rootFileCount: 1,
+      syncStatus: 'ready',
+      indexSource: 'native',
+      indexStatus: 'indexing',
+      theme: 'paper',
+      chatChips: [],
+    });
+    await settle();
+    expect(ctx.state().indexStatus).toBe('ready');
+    const names = shell.calls.map((c) => c.cmd);
+    expect(names.slice(0, 2)).toEqual(['vantor_desk_open_folder', 'vantor_remember_workspace']);
+    expect(shell.calls.find((c) => c.cmd === 'vantor_set_ai_file_policy')?.args.workspaceRootPath).toBe('/srv/www/site');
+  });
+
+  it.each([
+    ['an empty path', '  ', NO_PATH_SELECTED],
+  ])('refuses %s', async (_name, path, message) => {
+    shell = installScriptedShell(desktopCore());
+    await expect(openDesktopFolder(context(), path)).rejects.toThrow(message);
+  });
+
+  it('fails when the desk bound no chat, and leaves the state alone', async () => {
+    shell = installScriptedShell({ ...desktopCore(), vantor_desk_open_folder: () => ({ folder: '/srv/a' }) });
+    const ctx = context();
+    const before = ctx.state();
+    await expect(openDesktopFolder(ctx, '/srv/a')).rejects.toThrow(DESK_NOT_BOUND);
+    expect(ctx.state()).toBe(before);
+  });
+
+  it('goes on when the platform, title and index calls fail', async () => {
+    const core: Record<string, (args: Record<string, unknown>) => unknown> = { ...desktopCore() };
+    delete core.vantor_desktop_platform;
+    delete core.vantor_set_window_title;
+    core.vantor_index_workspace_blocks = () => Promise.reject('index broke');
+    shell = installScriptedShell(core);
+    const ctx = context();
+    await openDesktopFolder(ctx, '/opt/x');
+    await settle();
+    expect(ctx.state()).toMatchObject({ platform: null, projectName: 'x', indexStatus: 'idle' });
+  });
+
+  it("a late index result of an earlier folder does not touch the later folder's index fields", async () => {
+    let finishFirst: () => void = () => {};
+    shell = installScriptedShell({
+      ...desktopCore(),
+      vantor_index_workspace_blocks: () => {
+        if (shell!.calls.filter((c) => c.cmd === 'vantor_index_workspace_blocks').length === 1) {
+          return new Promise<null>((resolve) => (finishFirst = () => resolve(null)));
+        }
+        return new Promise(() => {});
+      },
+    });
+    const ctx = context();
+    await openDesktopFolder(ctx, '/srv/a');
+    await openDesktopFolder(ctx, '/srv/b');
+    finishFirst();
+    await settle();
+    expect(ctx.state()).toMatchObject({ projectName: 'b', indexStatus: 'indexing' });
+  });
+
+  it('awaits the switch hook with the next and the current root', async () => {
+    shell = installScriptedShell(desktopCore());
+    const seen: unknown[] = [];
+    setWorkspaceSwitchHook((change) => {
+      seen.push(change);
+    });
+    const ctx = context();
+    await openDesktopFolder(ctx, '/srv/a');
+    await openDesktopFolder(ctx, '/srv/b');
+    expect(seen).toEqual([
+      { nextRoot: '/srv/a', currentRoot: '' },
+      { nextRoot: '/srv/b', currentRoot: '/srv/a' },
+    ]);
+  });
+});

@@ -1,0 +1,73 @@
+import { describe, expect, it } from 'vitest';
+
+import { readTerminalReceipt } from '../../../src/workspace/tools/terminalReceipt';
+import { TerminalSessionStore } from '../../../src/workspace/tools/terminalSessions';
+import { isGeneratedArtifact, normalizeSearchRequests } from '../../../src/workspace/tools/searchBatch';
+
+describe('terminal receipts', () => {
+  const boundary = { session_id: 's1', status: 'completed', exit_code: 0 };
+  it.each([
+    ['an object with a boundary', { receipt: 'Terminal Command Receipt', boundary }, 'Terminal Command Receipt'],
+    ['an object with a packet', { packet: JSON.stringify({ text: 'T', boundary }) }, 'T'],
+    ['JSON text', JSON.stringify({ text: 'J', boundary }), 'J'],
+  ])('reads %s', (_name, value, text) => {
+    const receipt = readTerminalReceipt(value);
+    expect(receipt.text).toBe(text);
+    expect(receipt.boundary).toMatchObject({ sessionId: 's1', status: 'completed', exitCode: 0 });
+  });
+
+  it('reads plain text without a boundary', () => {
+    expect(readTerminalReceipt('Terminal Command Receipt\nstatus: done')).toEqual({ text: 'Terminal Command Receipt\nstatus: done', boundary: null });
+    expect(readTerminalReceipt(null)).toEqual({ text: '', boundary: null });
+  });
+});
+
+describe('the terminal session store', () => {
+  it('keeps missing fields from the previous record and notifies once per burst', async () => {
+    const store = new TerminalSessionStore();
+    let notified = 0;
+    store.subscribe(() => (notified += 1));
+    store.update({ sessionId: 's1', status: 'running', command: 'npm run dev', detectedUrls: ['http://a', 'http://a', 'http://b'] });
+    store.update({ sessionId: 's1', status: 'blocked_for_input', inputPrompt: 'Continue?' });
+    await Promise.resolve();
+    expect(notified).toBe(1);
+    expect(store.read().get('s1')).toMatchObject({ status: 'blocked_for_input', command: 'npm run dev', detectedUrls: ['http://a', 'http://b'], inputPrompt: 'Continue?' });
+  });
+
+  it('two identical boundary events notify once', async () => {
+    const store = new TerminalSessionStore();
+    let notified = 0;
+    store.subscribe(() => (notified += 1));
+    const payload = { sessionId: 's2', boundary: { status: 'completed', command: 'ls', recentOutput: 'a\n' } };
+    store.applyEventPayload(payload);
+    await Promise.resolve();
+    store.applyEventPayload(payload);
+    await Promise.resolve();
+    expect(notified).toBe(1);
+    expect(store.read().get('s2')).toMatchObject({ status: 'completed', stdout: 'a\n' });
+  });
+
+  it('ignores updates without a session or a status', () => {
+    const store = new TerminalSessionStore();
+    expect(store.update({ sessionId: 's3' })).toBe(false);
+    expect(store.update({ status: 'running' })).toBe(false);
+  });
+});
+
+describe('content search requests', () => {
+  it('keeps at most eight requests that have a path and a query', () => {
+    const requests = Array.from({ length: 10 }, (_, i) => ({ path: i === 1 ? '' : `/p${i}`, query: 'x' }));
+    expect(normalizeSearchRequests(requests).map((r) => r.path)).toEqual(['/p0', '/p2', '/p3', '/p4', '/p5', '/p6', '/p7']);
+  });
+
+  it.each([
+    ['/package-lock.json', true],
+    ['/app/yarn.lock', true],
+    ['/build/out.js', true],
+    ['/node_modules/x/index.js', true],
+    ['/src/build.ts', false],
+    ['/dist', false],
+  ])('%j is a generated artifact: %s', (path, generated) => {
+    expect(isGeneratedArtifact(path)).toBe(generated);
+  });
+});
