@@ -107,7 +107,8 @@ runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services
     co_await keep_deposit(services, lanes, thread_id, folder, outcome.current_versions);
   }
   lanes::end_lane_generation_if_current(lanes, thread_id, generation);
-  turn::unbind_thread_window(dispatch, thread_id);
+  // A newer turn of the chat may already run, bound to its window: it keeps its binding.
+  if (!lanes::is_lane_generating(lanes.lanes(), thread_id)) turn::unbind_thread_window(dispatch, thread_id);
   co_return outcome;
 }
 

@@ -3,7 +3,9 @@
 // turn), edits without asking, and the step budget of 30 wakes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/host_turn_fixture.h"
@@ -21,6 +23,15 @@ class RoduzazedTurn : public testing::HostTurnTest {
     write_project_file("src/app.ts", "export const total = 1;\n");
     answer_value(host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", "job-chat"}, {"folder", folder_}}}}));
     answer_value(host().call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder_}}}}));
+  }
+  // Whether the stored thread comes to hold (or not to hold) a deposit, within a bounded wait.
+  bool eventually_deposit(bool held) {
+    for (int attempt = 0; attempt < 250; ++attempt) {
+      const Json metadata = stored_thread("job-chat")["metadata"];
+      if ((metadata.is_object() && metadata.contains("currentVersionsDeposit")) == held) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
   }
   Json roduzazed_start(const std::string& text) {
     Json request = start_request("job-chat", text);
@@ -59,18 +70,15 @@ TEST_F(RoduzazedTurn, AReadIsSeatedAsCurrentVersionsAndTheDepositStaysWithTheThr
   }
   EXPECT_TRUE(seated) << requests[1].body["messages"].dump().substr(0, 4000);
 
-  // The deposit is kept with the thread for the chat's next Roduzazed turn.
-  const Json thread = stored_thread("job-chat");
-  EXPECT_TRUE(thread["metadata"].is_object() && thread["metadata"].contains("currentVersionsDeposit"))
-      << thread["metadata"].dump();
+  // The deposit is kept with the thread for the chat's next Roduzazed turn, once the turn's task has
+  // its outcome (just after the seal).
+  EXPECT_TRUE(eventually_deposit(true));
 
   // A window turn on the same chat clears it.
   provider_.enqueue(testing::text_reply("Hello."));
   start("job-chat", "Thanks!");
   EXPECT_EQ(until_seal().seal["status"], "turn_complete");
-  const Json after = stored_thread("job-chat");
-  EXPECT_FALSE(after["metadata"].is_object() && after["metadata"].contains("currentVersionsDeposit"))
-      << after["metadata"].dump();
+  EXPECT_TRUE(eventually_deposit(false));
 }
 
 TEST_F(RoduzazedTurn, TheThirtyFirstWakeGoesOutWithoutToolsAndClosesTheTurn) {
