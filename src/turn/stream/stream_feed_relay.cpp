@@ -157,7 +157,7 @@ boost::asio::awaitable<void> relay_loop(const StreamFeedRelay& relay) {
           const auto elapsed = std::max<Clock::duration>(instant - std::exchange(last_advance, instant), kFeedTick);
           advance_reveal_paced(head, std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed));
         }
-        return take_frames(head);
+        return take_arrival_frames(head);
       });
     }
     if (auto command = relay.inbox->try_take()) {
