@@ -123,7 +123,6 @@ struct HostTurnState {
   std::size_t request_message_count = 0;
   std::vector<std::string> request_tool_names;
   std::string request_model;
-  Json request_body_seen;  // the wire and tools of the request, for a failure snapshot
 
   // The end.
   std::string final_text;

@@ -12,7 +12,6 @@
 
 namespace quorvex::host_turn {
 
-inline constexpr const char* kDispatchUnavailable = "Host turn dispatch is not available.";
 inline constexpr const char* kLaneHostUnavailable = "Chat lane host is not available.";
 inline constexpr const char* kThreadIdRequired = "thread_id is required for host chat turn.";
 inline constexpr const char* kTextRequired = "host chat turn text is required.";

@@ -8,9 +8,8 @@
 #include "turn/prompt/image_transcription.h"
 
 namespace quorvex::host_turn {
-namespace {
 
-std::vector<std::string> image_strings(const std::optional<Json>& images) {
+std::vector<std::string> turn_image_strings(const std::optional<Json>& images) {
   std::vector<std::string> out;
   if (!images || !images->is_array()) return out;
   for (const Json& item : *images) {
@@ -20,11 +19,9 @@ std::vector<std::string> image_strings(const std::optional<Json>& images) {
   return out;
 }
 
-}  // namespace
-
 runtime::Task<void> transcribe_turn_images(HostTurnServices& services, HostTurnState& state) {
   const HostTurnArgs& args = state.args;
-  const std::vector<std::string> images = image_strings(args.images);
+  const std::vector<std::string> images = turn_image_strings(args.images);
   if (images.empty() || turn::is_image_capable_model(args.llm)) {
     state.model_text = args.model_content;
     state.message_images = args.images;

@@ -39,16 +39,6 @@ turn::TurnWorldRequest world_request(const HostTurnState& state) {
   return request;
 }
 
-std::vector<std::string> image_strings(const std::optional<Json>& images) {
-  std::vector<std::string> out;
-  if (!images || !images->is_array()) return out;
-  for (const Json& item : *images) {
-    if (item.is_string() && !trim_white_space(item.get_ref<const std::string&>()).empty())
-      out.push_back(item.get<std::string>());
-  }
-  return out;
-}
-
 std::string date_line_now() {
   const auto today = platform::local_date_time_at(std::chrono::system_clock::now());
   return today ? turn::render_user_datetime(*today) : std::string();
@@ -119,7 +109,7 @@ runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurn
       reuse.workspace_root = args.workspace_root;
       reuse.user_content = state.user_content;
       reuse.previous_answer_text = state.world.previous_answer_text;
-      if (turn::is_image_capable_model(args.llm)) reuse.user_images = image_strings(state.message_images);
+      if (turn::is_image_capable_model(args.llm)) reuse.user_images = turn_image_strings(state.message_images);
       turn::reuse_cached_thread_exchange(services.tools.paths, reuse, state.world);
     }
   }

@@ -5,6 +5,10 @@
 // catalogue and first seats, the mise-en-place side call or the cached exchange, and the provider
 // readiness check.
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "host_turn/host_turn_state.h"
 #include "runtime/runtime.h"
 
@@ -20,6 +24,9 @@ enum class OpeningEnd {
 
 // Identifiers and run record (from the arguments).
 void open_turn_record(HostTurnState& state);
+
+// The non-blank strings of the images value.
+std::vector<std::string> turn_image_strings(const std::optional<Json>& images);
 
 // The provisional title and the topic-title job. Nothing here can end the turn.
 runtime::Task<void> title_thread(HostTurnServices& services, HostTurnState& state);
