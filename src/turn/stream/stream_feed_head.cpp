@@ -63,13 +63,23 @@ void advance_both(StreamFeedHead& head, std::chrono::nanoseconds elapsed, double
   advance_lane(head.assistant, elapsed, kAssistantPaceFactor * pace);
 }
 
-std::vector<Json> collect_frames(StreamFeedHead& head, bool final) {
+// Some call of the head has pieces but no face painted yet.
+bool has_unpainted_call(const FacePaintState& faces) {
+  for (const std::string& id : faces.pending_call_ids) {
+    if (!faces.signatures_by_face_id.contains(id)) return true;
+  }
+  return false;
+}
+
+std::vector<Json> collect_frames(StreamFeedHead& head, bool final, bool repaint_faces = true) {
   std::vector<Json> frames;
   if (head.pending_abandon) frames.push_back(*std::exchange(head.pending_abandon, std::nullopt));
   if (head.pending_attempt) frames.push_back(*std::exchange(head.pending_attempt, std::nullopt));
   if (auto frame = take_reveal_frame(head.reasoning, final)) frames.push_back(std::move(*frame));
   if (auto frame = take_reveal_frame(head.assistant, final)) frames.push_back(std::move(*frame));
-  for (Json& face : drain_tool_call_faces(head)) frames.push_back(std::move(face));
+  if (repaint_faces || has_unpainted_call(head.faces)) {
+    for (Json& face : drain_tool_call_faces(head)) frames.push_back(std::move(face));
+  }
   for (Json& record : head.pass_through) frames.push_back(std::move(record));
   head.pass_through.clear();
   return frames;
@@ -102,6 +112,8 @@ void ingest_feed_record(StreamFeedHead& head, Json record) {
 std::vector<Json> take_frames(StreamFeedHead& head) { return collect_frames(head, false); }
 
 std::vector<Json> take_final_frames(StreamFeedHead& head) { return collect_frames(head, true); }
+
+std::vector<Json> take_arrival_frames(StreamFeedHead& head) { return collect_frames(head, false, false); }
 
 bool feed_head_has_pending(const StreamFeedHead& head) {
   return head.pending_abandon.has_value() || head.pending_attempt.has_value() ||

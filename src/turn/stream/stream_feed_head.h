@@ -49,6 +49,10 @@ void ingest_feed_record(StreamFeedHead& head, Json record);
 std::vector<Json> take_frames(StreamFeedHead& head);
 // The same after revealing both lanes completely; every lane with an envelope gives a frame.
 std::vector<Json> take_final_frames(StreamFeedHead& head);
+// take_frames as fresh pieces arrive: a call's face is painted at once only when it has none yet;
+// faces that grew are repainted by the next take_frames (so a long call's arguments, which every
+// paint reads whole, are not read again for each piece).
+std::vector<Json> take_arrival_frames(StreamFeedHead& head);
 
 // The head holds something to send.
 bool feed_head_has_pending(const StreamFeedHead& head);

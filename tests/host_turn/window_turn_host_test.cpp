@@ -1,0 +1,143 @@
+// Window turns through the headless test host against the scripted provider: the start command
+// runs the whole turn, the window hears it as host-turn events up to one seal, and the thread
+// keeps the turn.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/host_turn_fixture.h"
+
+namespace quorvex::host_turn {
+namespace {
+
+using testing::ReplyScript;
+using testing::TurnEvents;
+
+class WindowTurn : public testing::HostTurnTest {};
+
+TEST_F(WindowTurn, APlainReplyClosesTheTurnAndIsStored) {
+  provider_.enqueue(ReplyScript()
+                        .reasoning("The user greets me.")
+                        .text("Hello ")
+                        .text("there.")
+                        .finish("stop")
+                        .usage({{"prompt_tokens", 100}, {"completion_tokens", 20}, {"total_tokens", 120}})
+                        .done());
+  const Json started = start("chat-1", "Say hello to me please.");
+  EXPECT_EQ(started["status"], "started");
+  const std::string turn_id = started["turnId"];
+  TurnEvents events = until_seal();
+
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+  EXPECT_EQ(events.seal["assistantText"], "Hello there.");
+  EXPECT_EQ(events.seal["reasoning"], "The user greets me.");
+  EXPECT_EQ(events.seal["turnId"], turn_id);
+  EXPECT_EQ(events.seal["chatId"], "chat-1");
+  EXPECT_EQ(events.seal["assistantLiveId"], "assistant_" + turn_id);
+  EXPECT_EQ(events.seal["aggregateUsage"]["total_tokens"], 120);
+  EXPECT_EQ(events.seal["turnReceipt"]["mutationReceipts"], Json::array());
+  EXPECT_EQ(events.seal["turnReceipt"]["stepBudgetExhausted"], false);
+
+  const std::vector<std::string> actions = events.notify_actions();
+  ASSERT_FALSE(actions.empty());
+  EXPECT_EQ(actions.front(), "host_turn_context");
+  EXPECT_EQ(actions.back(), "seal_host_turn");
+  const std::vector<std::string> kinds = events.feed_kinds();
+  ASSERT_FALSE(kinds.empty());
+  EXPECT_EQ(kinds.front(), "minted_request");
+  EXPECT_EQ(events.feed("minted_request").front()["delta"]["providerWait"], true);
+  const std::vector<Json> summary = events.feed("wake_return");
+  ASSERT_EQ(summary.size(), 1u);
+  EXPECT_EQ(summary[0]["delta"]["branch"], "text_only");
+  EXPECT_EQ(summary[0]["delta"]["reasoningDetails"], nullptr);
+
+  const Json thread = stored_thread("chat-1");
+  ASSERT_TRUE(thread.is_object()) << thread.dump();
+  std::string dumped = thread.dump();
+  EXPECT_NE(dumped.find("Hello there."), std::string::npos) << dumped;
+  EXPECT_NE(dumped.find("Say hello to me please."), std::string::npos) << dumped;
+
+  const auto requests = provider_.chat_requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].body["model"], "local/coder");
+  EXPECT_EQ(requests[0].header("authorization"), std::string("Bearer ") + testing::kTurnKey);
+  for (const Json& line : events.lines) EXPECT_EQ(line.dump().find(testing::kTurnKey), std::string::npos) << line.dump();
+}
+
+TEST_F(WindowTurn, TheThreadGetsItsTitleAndNoKeyIsStoredOrLogged) {
+  // A thread the window made, still titled as new.
+  const Json made = testing::answer_value(
+      host().call("vantor_desktop_brain_create_thread", Json{{"args", {{"folder", folder_}, {"title", "New Chat"}}}}));
+  const std::string chat = made["id"];
+  testing::answer_value(host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", chat}, {"folder", folder_}}}}));
+  // The topic-title job asks the same provider for a short title, beside the turn's own request.
+  provider_.set_chooser([](const testing::ProviderRequest& request) {
+    if (request.body.value("stream", false)) return testing::text_reply("Sure.");
+    return ReplyScript::json_reply(ReplyScript::chat_completion_json("Shop Import Tidy"));
+  });
+  start(chat, "  Please   tidy\tthe imports of the whole shop module today  ");
+  TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "turn_complete");
+  bool titled = false;
+  for (const Json& line : events.lines) {
+    if (line["event"] == "vantor://desktop-brain-notify" && line["payload"]["action"] == "thread_meta_updated")
+      titled = titled || line["payload"]["thread"]["title"] == "Please tidy the imports of the whole shop...";
+  }
+  EXPECT_TRUE(titled);
+  // Later the topic-title job may replace it with the model's title.
+  const std::string title = stored_thread(chat)["title"];
+  EXPECT_TRUE(title == "Please tidy the imports of the whole shop..." || title == "Shop Import Tidy") << title;
+  EXPECT_EQ(stored_thread(chat).dump().find(testing::kTurnKey), std::string::npos);
+  auto exit = host().close_and_wait();
+  EXPECT_EQ(exit.err.find(testing::kTurnKey), std::string::npos);
+}
+
+TEST_F(WindowTurn, ImagesForAModelThatCannotSeeThemBecomeANote) {
+  provider_.enqueue(testing::text_reply("I cannot see it."));
+  Json request = start_request("chat-i", "What is on this screenshot?");
+  request["request"]["images"] = Json::array({"data:image/png;base64,iVBORw0KGgo="});
+  start(request);
+  TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "turn_complete");
+  const auto requests = provider_.chat_requests();
+  ASSERT_EQ(requests.size(), 1u);
+  std::string user;
+  for (const Json& message : requests[0].body["messages"]) {
+    if (message["role"] == "user") user = message["content"].is_string() ? message["content"].get<std::string>() : message["content"].dump();
+  }
+  EXPECT_NE(user.find("What is on this screenshot?"), std::string::npos) << user;
+  EXPECT_NE(user.find("[image transcription unavailable \u2014 media could not be transcribed for a non-vision model]"),
+            std::string::npos) << user;
+  EXPECT_NE(user.find("image_count: 1"), std::string::npos);
+}
+
+TEST_F(WindowTurn, TheNextTurnOfAThreadContinuesFromItsExactExchange) {
+  testing::answer_value(
+      host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", "chat-c"}, {"folder", folder_}}}}));
+  write_project_file("src/app.ts", "export const shipping = 4;\n");
+  provider_.enqueue(testing::tool_reply("call_read", "workspace_read_files", {{"paths", {"src/app.ts"}}}));
+  provider_.enqueue(testing::text_reply("Shipping is 4."));
+  start("chat-c", "What is shipping?");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  provider_.enqueue(testing::text_reply("Still 4."));
+  start("chat-c", "And now?");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  const auto requests = provider_.chat_requests();
+  ASSERT_EQ(requests.size(), 3u);
+  // The stored history omits tool calls; the cached exchange still holds the read file, then the
+  // previous answer and the new message.
+  const Json& messages = requests[2].body["messages"];
+  const std::string sent = messages.dump();
+  EXPECT_NE(sent.find("export const shipping = 4;"), std::string::npos) << sent.substr(0, 3000);
+  bool answer_then_user = false;
+  for (std::size_t i = 1; i < messages.size(); ++i) {
+    if (messages[i - 1]["role"] == "assistant" && messages[i - 1]["content"] == "Shipping is 4." &&
+        messages[i]["role"] == "user" && messages[i]["content"] == "And now?")
+      answer_then_user = true;
+  }
+  EXPECT_TRUE(answer_then_user) << sent.substr(0, 3000);
+}
+
+}  // namespace
+}  // namespace quorvex::host_turn
