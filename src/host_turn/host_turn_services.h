@@ -24,18 +24,6 @@
 
 namespace quorvex::host_turn {
 
-// The automatic build check a Roduzazed-mode turn that wrote files ends with: the written paths
-// ({kind, path}) and the turn's tool results in, the verification receipts out. A stop given to it
-// ends it early.
-struct VerificationRequest {
-  std::optional<std::string> window_label;
-  std::string thread_id;
-  Json written_paths;
-  std::vector<Json> results;
-  runtime::CancellationToken cancel;
-};
-using AutomaticVerification = std::function<runtime::Task<std::vector<Json>>(VerificationRequest request)>;
-
 struct HostTurnServices {
   dispatch::AgentToolHost tools;
   std::shared_ptr<brain::HistoryStores> stores;
@@ -44,7 +32,6 @@ struct HostTurnServices {
   tools::HouseToolSeatingHost* seating = nullptr;
   turn::TopicTitleHost titles;        // runtime null: no topic titles
   platform::HostPlatformFacts facts;  // read by the starter
-  AutomaticVerification verify;       // empty: no check applies
   // The longest the provider may stay silent before and during a streamed reply; none: the
   // provider client's own time-outs.
   std::optional<std::chrono::milliseconds> stream_stall_limit;

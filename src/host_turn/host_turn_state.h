@@ -65,7 +65,8 @@ struct HostTurnArgs {
 // store keeps (its segments are the tool rounds, its traces the exchanges, its usage the aggregate).
 struct TurnRun {
   turn::TurnSnapshotState record;
-  std::vector<Json> results;  // every tool result of the turn, round after round
+  std::vector<Json> results;   // every tool result of the turn, round after round
+  std::vector<Json> receipts;  // every receipt of the turn (their observations name the written files)
   std::vector<tools::PathNote> path_notes;
   std::vector<tools::PathNote> pending_path_notes;
   std::vector<tools::LoadedSkill> loaded_skills;

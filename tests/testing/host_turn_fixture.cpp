@@ -118,13 +118,20 @@ ReplyScript text_reply(const std::string& text) {
 }
 
 ReplyScript tool_reply(const std::string& id, const std::string& name, const Json& arguments, const std::string& text) {
-  const std::string args = arguments.dump();
-  const std::size_t half = args.size() / 2;
+  return tool_calls_reply({{id, name, arguments}}, text);
+}
+
+ReplyScript tool_calls_reply(const std::vector<ScriptedCall>& calls, const std::string& text) {
   ReplyScript script;
   if (!text.empty()) script.text(text);
-  return script.tool_call(0, id, name, args.substr(0, half))
-      .tool_call(0, "", "", args.substr(half))
-      .finish("tool_calls")
+  std::uint32_t index = 0;
+  for (const ScriptedCall& call : calls) {
+    const std::string args = call.arguments.dump();
+    const std::size_t half = args.size() / 2;
+    script.tool_call(index, call.id, call.name, args.substr(0, half)).tool_call(index, "", "", args.substr(half));
+    ++index;
+  }
+  return script.finish("tool_calls")
       .usage({{"prompt_tokens", 200}, {"completion_tokens", 30}, {"total_tokens", 230}})
       .done();
 }

@@ -63,6 +63,14 @@ class HostTurnTest : public HostTest {
 
 // A streamed reply that says the text.
 ReplyScript text_reply(const std::string& text);
+// One tool call of a scripted reply.
+struct ScriptedCall {
+  std::string id;
+  std::string name;
+  Json arguments;
+};
+// A streamed reply with these tool calls (each one's arguments in two pieces) after the text.
+ReplyScript tool_calls_reply(const std::vector<ScriptedCall>& calls, const std::string& text = "");
 // A streamed reply with one tool call (its arguments in two pieces) and, when given, text before it.
 ReplyScript tool_reply(const std::string& id, const std::string& name, const Json& arguments,
                                          const std::string& text = "");

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "gates/automatic_verification.h"
 #include "lanes/live_generations.h"
 #include "tools/current_versions/deposit_text.h"
 #include "tools/results/written_paths.h"
@@ -88,13 +89,16 @@ runtime::Task<TurnOutcome> seal_completed_turn(HostTurnServices& services, HostT
   const Json aggregate = turn::snake_case_usage_json(state.run.record.usage);
   base["aggregateUsage"] = aggregate;
 
-  Json written = tools::collect_written_paths(state.run.results);
+  // The files the turn wrote, from its results and from its receipts' observations.
+  std::vector<Json> records = state.run.results;
+  records.insert(records.end(), state.run.receipts.begin(), state.run.receipts.end());
+  Json written = tools::collect_written_paths(records);
   std::vector<Json> verification;
-  if (state.args.roduzazed_mode && !written.empty() && services.verify) {
-    VerificationRequest request{state.args.window_label, state.args.thread_id, written, state.run.results,
-                                state.args.cancel};
-    auto verify = services.verify;
-    verification = co_await verify(std::move(request));
+  if (state.args.roduzazed_mode && !written.empty()) {
+    gates::VerificationInput input{state.args.window_label, state.args.thread_id,
+                                   std::vector<Json>(written.begin(), written.end()), state.run.results,
+                                   state.args.cancel};
+    verification = co_await gates::run_automatic_verification(services.tools, std::move(input));
     // A stop during the check ends the check and with it the turn.
     if (is_stopped(state)) co_return co_await seal_stopped_turn(services, state);
   }

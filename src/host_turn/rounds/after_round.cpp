@@ -9,6 +9,8 @@
 #include "tools/current_versions/deposit_folding.h"
 #include "tools/results/loaded_skills.h"
 #include "tools/terminal/terminal_stamp.h"
+#include "tools/wire/emit_inspect_seats.h"
+#include "tools/workspace/workspace_tool_services.h"
 #include "turn/context/stopped_turn_versions.h"
 #include "turn/rounds/file_reseating.h"
 #include "turn/rounds/thread_exchange_cache.h"
@@ -49,7 +51,22 @@ runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState&
     if (window_mode && run.file_write_rounds < std::numeric_limits<std::uint32_t>::max()) ++run.file_write_rounds;
     if (run.current_versions) tools::age_current_versions_entries(*run.current_versions);
   }
-  if (run.current_versions) tools::deposit_deferred_blocks(*run.current_versions, round_result);
+  std::optional<Json> merged;
+  if (run.current_versions) {
+    tools::deposit_deferred_blocks(*run.current_versions, round_result);
+    merged = *run.current_versions;
+  }
+  // The files the round read or changed, read once and seated for the next request.
+  if (services.tools.lanes && services.tools.index_locks) {
+    auto seat = [&services, &state, &round_result, &merged, window_mode] {
+      const tools::WorkspaceToolServices workspace{services.tools.paths, *services.tools.index_locks,
+                                                   services.tools.policies.get()};
+      tools::wire::emit_inspect_seats(
+          tools::wire::InspectContext{workspace, *services.tools.lanes, state.args.thread_id}, round_result,
+          state.run.current_versions, merged, window_mode);
+    };
+    co_await services.tools.runtime.run_blocking(std::move(seat));
+  }
   for (const std::string& path : changed) {
     if (std::find(run.mutated_paths.begin(), run.mutated_paths.end(), path) == run.mutated_paths.end())
       run.mutated_paths.push_back(path);

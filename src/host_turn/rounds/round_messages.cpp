@@ -3,31 +3,17 @@
 #include <utility>
 
 #include "host_turn/rounds/after_round.h"
-#include "llm/model_family.h"
+#include "gates/reasoning_condense.h"
 #include "tools/current_versions/deposit_entries.h"
 #include "tools/wire/inspect_seats.h"
 #include "turn/prompt/turn_opening.h"
 #include "turn/rounds/tool_round_messages.h"
 
 namespace quorvex::host_turn {
-namespace {
-
-// The reply's reasoning on the message: structured details for Anthropic and Gemini 3, the text (cut to
-// its first 9999 characters) for DeepSeek and GLM, both for every other family.
-void carry_reasoning(llm::ProviderChatMessage& message, const ProviderReply& reply, std::string_view model) {
-  const llm::ModelFamily family = llm::model_family(model);
-  const bool details = family != llm::ModelFamily::DeepSeekGlm;
-  const bool text = family != llm::ModelFamily::Anthropic && family != llm::ModelFamily::Gemini3;
-  if (details && reply.reasoning_details) message.reasoning_details = *reply.reasoning_details;
-  if (text && !reply.reasoning.empty()) message.reasoning = turn::clip_reasoning_text(reply.reasoning);
-}
-
-}  // namespace
 
 runtime::Task<void> append_tool_round_messages(HostTurnServices& services, HostTurnState& state,
                                                const ProviderReply& reply, const Intake& intake,
                                                const Json& round_result, std::string opening_line) {
-  (void)services;
   (void)intake;
   if (reply.tool_calls.empty()) co_return;
   const std::vector<std::string> cv_paths =
@@ -39,7 +25,11 @@ runtime::Task<void> append_tool_round_messages(HostTurnServices& services, HostT
       !state.args.roduzazed_mode);
 
   llm::ProviderChatMessage assistant = llm::new_assistant_tool_calls_message(std::move(opening_line), reply.tool_calls);
-  carry_reasoning(assistant, reply, state.request_model);
+  gates::CondenseTurn condense{state.request_model,    state.world.api_key, state.world.endpoint,
+                               state.args.thread_id,    services.tools.provider, state.args.cancel};
+  gates::CondenseResult condensed = co_await gates::condense_reasoning(assistant, reply, std::move(condense));
+  for (Json& trace : condensed.traces) state.run.record.model_call_traces.push_back(std::move(trace));
+  add_usage(state, condensed.usage);
   state.turn_messages.push_back(std::move(assistant));
   for (const llm::ProviderToolCall& call : reply.tool_calls) {
     std::string content;

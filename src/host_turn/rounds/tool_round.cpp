@@ -88,6 +88,7 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
   append_array(run.record.model_call_traces, round_result, "sideTraces");
   if (auto usage = round_result.find("sideUsage"); usage != round_result.end()) add_usage(state, llm::read_llm_usage(Json{{"usage", *usage}}));
   append_array(run.results, round_result, "results");
+  append_array(run.receipts, round_result, "toolEvents");
   turn::note_settled_tool_events(run.record, round_result);
   run.record.model_call_traces.push_back(turn::snapshot_turn_run(reply, state.wake_index, state.world.messages.size(),
                                                                  state.request_tool_names, state.request_model,
