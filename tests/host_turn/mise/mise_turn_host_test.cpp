@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/host_turn_fixture.h"
@@ -133,6 +135,23 @@ TEST_F(MiseTurn, AFailedSideCallLeavesTheTurnToTheModel) {
   EXPECT_EQ(events.seal["assistantText"], "Going on.");
   EXPECT_EQ(provider_.chat_requests().size(), 2u);
   EXPECT_EQ(turn_requests()[0].body["messages"].dump().find("User expects:"), std::string::npos);
+}
+
+TEST_F(MiseTurn, AStopDuringTheSideCallEndsTheTurnBeforeAnyRequest) {
+  write_project_file("src/app.js", "export const app = 1;\n");
+  provider_.set_chooser([](const ProviderRequest& request) {
+    if (is_mise_request(request)) return ReplyScript().stall_before_head();
+    return testing::text_reply("Should not be asked.");
+  });
+  const std::string turn_id = start("chat-x", kLongMessage)["turnId"];
+  for (int i = 0; i < 2000 && provider_.chat_requests().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(provider_.chat_requests().size(), 1u) << "the side call made no request";
+  host().send_call("vantor_host_chat_turn_stop", {{"request", {{"threadId", "chat-x"}, {"turnId", turn_id}}}});
+  const testing::TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "cancelled") << events.seal.dump();
+  EXPECT_EQ(provider_.chat_requests().size(), 1u);
+  EXPECT_TRUE(turn_requests().empty());
 }
 
 }  // namespace
