@@ -25,7 +25,6 @@
 #include "platform/host_platform_facts.h"
 #include "http/transfer_loop.h"
 #include "lanes/chat_lane_host.h"
-#include "http/transfer_loop.h"
 #include "mcp/mcp_registry.h"
 #include "mcp/mcp_secret_store.h"
 #include "mcp/mcp_setup_job.h"

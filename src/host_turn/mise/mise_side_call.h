@@ -1,11 +1,18 @@
 #pragma once
-// The mise-en-place side call a window turn makes before its first request: a short forced-tool
-// call that reads the user's message and the conversation and answers what the user expects,
-// whether the work touches a user interface and which files the agent should have in front of
-// it; and the inspect bookend, one synthetic inspect round over such files appended to the
-// conversation before the first request. Both report their own progress to the window as
-// host-turn feed events.
+// The mise-en-place side call a window turn makes before its first request: a short streamed
+// forced-tool call that reads the user's message, the last assistant reply and the chat's folders
+// and answers what the user expects, whether the work touches a user interface and which files the
+// agent should have in front of it; and the inspect bookend, one synthetic inspect round over such
+// files appended to the conversation before the first request. Both report their own progress to
+// the window as host-turn feed events: the side call one "mise_proof" record when its model starts
+// answering, the bookend "mise_inspect" records before and after its round.
+//
+// The side call makes one request, not retried: its answer is optional context, and the turn goes on
+// without it. The model must start answering within the endpoint's start time-out (60 s local,
+// 25 s house, 20 s otherwise) or the call ends with "mise proof-of-life timeout".
 
+#include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <variant>
@@ -24,6 +31,8 @@ namespace quorvex::host_turn {
 
 inline constexpr const char* kMiseNoRunnableProvider = "No runnable LLM provider for mise side call.";
 inline constexpr const char* kMiseCancelled = "cancelled";
+// A user message shorter than this (in characters, once trimmed) makes no side call.
+inline constexpr std::size_t kMiseMinimumMessageChars = 100;
 
 // How the work relates to the visual layer.
 enum class MiseUiWork { Existing, New, Both, NotApplicable };
@@ -63,6 +72,10 @@ struct MiseSideCallInput {
   turn::TurnWorld& world;              // conversation, model, key, endpoint, identifiers
   runtime::CancellationToken cancel;   // a clone of the turn's stop token
   bool roduzazed_driven = false;
+  std::string session_id;              // the turn's, for its feed records
+  // The longest the provider may stay silent before and during the stream; none: the endpoint's
+  // start time-out and the client's idle time-out.
+  std::optional<std::chrono::milliseconds> stall_limit;
 };
 
 runtime::Task<MiseSideCallResult> run_mise_side_call(MiseSideCallInput input);
@@ -79,10 +92,13 @@ struct InspectBookendInput {
   runtime::CancellationToken cancel;
   turn::TurnWorld& world;
   std::vector<std::string> paths;
+  std::string session_id;  // the turn's, for its feed records
 };
 
-// True when an inspect round was appended to the world's conversation, false when nothing was, or
-// an error text ("cancelled" when the stop token was found cancelled).
+// True when an inspect round was appended to the world's conversation, false when nothing was (no
+// path, or no file of them could be read), or an error text ("cancelled" when the stop token was
+// found cancelled). The round reads the files through the agent tools' dispatcher, as a
+// `workspace_read_files` call the model never made, and seats their bodies in its tool message.
 using InspectBookendResult = std::variant<std::string, bool>;
 
 runtime::Task<InspectBookendResult> build_inspect_bookend(InspectBookendInput input);

@@ -41,6 +41,8 @@ runtime::Task<MiseStageEnd> run_mise_stage(HostTurnServices& services, HostTurnS
   if (state.args.roduzazed_mode) co_return MiseStageEnd::Done;
   MiseSideCallInput input{services.tools,       state.user_content, state.args.window_label.value_or(""),
                           state.args.roduzazed_slot, state.args.llm, state.world, state.args.cancel, false};
+  input.session_id = state.session_id;
+  input.stall_limit = services.stream_stall_limit;
   MiseSideCallResult result = co_await run_mise_side_call(std::move(input));
   if (auto* error = std::get_if<std::string>(&result)) {
     co_return is_stop(state, *error) ? MiseStageEnd::Stopped : MiseStageEnd::Done;
@@ -69,6 +71,7 @@ runtime::Task<MiseStageEnd> run_mise_stage(HostTurnServices& services, HostTurnS
   InspectBookendInput bookend{services.tools,         state.args.job_id, state.args.thread_id, false,
                               state.args.window_label.value_or(""), state.args.roduzazed_slot, state.args.llm,
                               state.args.cancel,     state.world,       unseated};
+  bookend.session_id = state.session_id;
   InspectBookendResult added = co_await build_inspect_bookend(std::move(bookend));
   if (auto* error = std::get_if<std::string>(&added)) {
     co_return is_stop(state, *error) ? MiseStageEnd::Stopped : MiseStageEnd::Done;

@@ -36,7 +36,8 @@ const RecordDescription<ProseOut>& describe(Tag<ProseOut>) {
 const RecordDescription<VisualSurfaceName>& describe(Tag<VisualSurfaceName>) {
   static const auto description = RecordDescription<VisualSurfaceName>("VisualSurfaceName")
                                       .required("name", &VisualSurfaceName::name)
-                                      .defaulted({"responsibilities", {"role"}}, &VisualSurfaceName::responsibilities);
+                                      .defaulted({"responsibilities", {"role"}}, &VisualSurfaceName::responsibilities)
+                                      .omit_when_empty();
   return description;
 }
 

@@ -41,7 +41,7 @@ struct ProseOut {
 };
 const RecordDescription<ProseOut>& describe(Tag<ProseOut>);
 
-// One visual surface; `responsibilities` is also read under `role`.
+// One visual surface; `responsibilities` is also read under `role`, and written only when not empty.
 struct VisualSurfaceName {
   std::string name;
   std::string responsibilities;

@@ -71,6 +71,30 @@ TEST(TurnContextSeats, ListSeating) {
   EXPECT_EQ(shape(messages), (Shape{"user:u", "new map@4", "note@9", "one@13", "two@13"}));
 }
 
+TEST(TurnContextSeats, StanceReseats) {
+  const Messages start = {plain("user", "u"), seat(11, "old first"), seat(4, "map"), seat(12, "old later"),
+                          plain("assistant", "a")};
+  struct Case {
+    const char* name;
+    const char* stance;
+    const char* companion;
+    std::uint8_t kind;
+    Shape expected;
+  };
+  const std::vector<Case> cases = {
+      {"both blank", " ", "", llm::kDesignStanceFirstSlot, {"user:u", "map@4", "assistant:a"}},
+      {"only the second", "  ", " companion ", llm::kDesignStanceFirstSlot,
+       {"user:u", "map@4", "assistant:a", "companion@11"}},
+      {"both, later kind", " stance ", "companion", llm::kDesignStanceLaterSlot,
+       {"user:u", "map@4", "assistant:a", "stance@12", "companion@12"}},
+  };
+  for (const Case& c : cases) {
+    Messages messages = start;
+    reseat_stance_messages(messages, c.stance, c.companion, c.kind);
+    EXPECT_EQ(shape(messages), c.expected) << c.name;
+  }
+}
+
 TEST(TurnContextSeats, TailOperationsLeaveEarlierExchangesAlone) {
   const Messages earlier = {seat(4, "old map"), seat(3, "old browser"), seat(2, "old board"), seat(9, "old state"),
                             seat(13, "old gate"), plain("user", "u1")};
