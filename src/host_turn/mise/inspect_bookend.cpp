@@ -1,6 +1,7 @@
 // The inspect bookend: the files the side call named read through the agent tools' dispatcher as a
 // `workspace_read_files` round the model never asked for, their bodies seated in the round's tool
-// message, and the round appended to the conversation before the first request.
+// message, and the round appended to the conversation before the first request and to the turn's
+// own messages, which the seating carries into every later request.
 #include <algorithm>
 #include <utility>
 
@@ -120,12 +121,11 @@ runtime::Task<InspectBookendResult> build_inspect_bookend(InspectBookendInput in
   send(Json{{"kind", "mise_inspect"}, {"status", seated ? "done" : "empty"}, {"paths", paths}, {"events", receipts}});
   if (!seated) co_return InspectBookendResult(false);
 
-  turn::CallsById calls_by_id;
-  std::vector<std::string> called_with_parsed_calls;
-  turn::ExpandedToolResults results =
-      turn::expand_tool_results(reply.tool_calls, round, calls_by_id, called_with_parsed_calls, {}, true);
-  std::vector<llm::ProviderChatMessage>& conversation = input.world.messages;
-  conversation.push_back(llm::new_assistant_tool_calls_message(reply.content, reply.tool_calls));
+  // The round joins the turn's own messages and wires like any tool round, and goes out with the
+  // first request as it stands.
+  turn::ToolExchangeRecords& exchanges = input.turn_exchanges;
+  turn::ExpandedToolResults results = turn::expand_tool_results(reply.tool_calls, round, exchanges.calls_by_id,
+                                                                exchanges.called_with_parsed_calls, {}, true);
   std::string content;
   if (auto text = results.result_texts.find(minted.id); text != results.result_texts.end()) content = text->second;
   llm::ProviderChatMessage message = llm::new_tool_result_message(minted.id, std::move(content));
@@ -133,7 +133,10 @@ runtime::Task<InspectBookendResult> build_inspect_bookend(InspectBookendInput in
     if (auto fingerprints = tools::wire::collect_block_fingerprints(record->second))
       message = llm::with_message_metadata(std::move(message), std::move(*fingerprints));
   }
-  conversation.push_back(std::move(message));
+  exchanges.wire.push_back(llm::new_assistant_tool_calls_message(reply.content, reply.tool_calls));
+  exchanges.wire.push_back(std::move(message));
+  std::vector<llm::ProviderChatMessage>& conversation = input.world.messages;
+  conversation.insert(conversation.end(), exchanges.wire.end() - 2, exchanges.wire.end());
   co_return InspectBookendResult(true);
 }
 

@@ -3,7 +3,8 @@
 // forced-tool call that reads the user's message, the last assistant reply and the chat's folders
 // and answers what the user expects, whether the work touches a user interface and which files the
 // agent should have in front of it; and the inspect bookend, one synthetic inspect round over such
-// files appended to the conversation before the first request. Both report their own progress to
+// files appended to the conversation before the first request and kept among the turn's own
+// messages for the requests after it. Both report their own progress to
 // the window as host-turn feed events: the side call one "mise_proof" record when its model starts
 // answering, the bookend "mise_inspect" records before and after its round.
 //
@@ -25,6 +26,7 @@
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "turn/host_turn_dispatch.h"
+#include "turn/rounds/tool_round_refresh.h"
 #include "turn/world/turn_world.h"
 
 namespace quorvex::host_turn {
@@ -91,14 +93,18 @@ struct InspectBookendInput {
   std::optional<records::HostTurnLlmOverlay> llm;
   runtime::CancellationToken cancel;
   turn::TurnWorld& world;
+  // The turn's own messages and tool wires: the round joins them as every tool round of the turn
+  // does, so the seating before each later request carries it again and follows later edits.
+  turn::ToolExchangeRecords turn_exchanges;
   std::vector<std::string> paths;
   std::string session_id;  // the turn's, for its feed records
 };
 
-// True when an inspect round was appended to the world's conversation, false when nothing was (no
-// path, or no file of them could be read), or an error text ("cancelled" when the stop token was
-// found cancelled). The round reads the files through the agent tools' dispatcher, as a
-// `workspace_read_files` call the model never made, and seats their bodies in its tool message.
+// True when an inspect round was appended to the world's conversation and to the turn's own
+// messages, false when nothing was (no path, or no file of them could be read), or an error text
+// ("cancelled" when the stop token was found cancelled). The round reads the files through the
+// agent tools' dispatcher, as a `workspace_read_files` call the model never made, and seats their
+// bodies in its tool message.
 using InspectBookendResult = std::variant<std::string, bool>;
 
 runtime::Task<InspectBookendResult> build_inspect_bookend(InspectBookendInput input);

@@ -70,7 +70,10 @@ runtime::Task<MiseStageEnd> run_mise_stage(HostTurnServices& services, HostTurnS
 
   InspectBookendInput bookend{services.tools,         state.args.job_id, state.args.thread_id, false,
                               state.args.window_label.value_or(""), state.args.roduzazed_slot, state.args.llm,
-                              state.args.cancel,     state.world,       unseated};
+                              state.args.cancel,     state.world,
+                              turn::ToolExchangeRecords{state.turn_messages, state.calls_by_id,
+                                                        state.called_with_parsed_calls, state.compacted_groups},
+                              unseated};
   bookend.session_id = state.session_id;
   InspectBookendResult added = co_await build_inspect_bookend(std::move(bookend));
   if (auto* error = std::get_if<std::string>(&added)) {

@@ -69,8 +69,18 @@ class MiseSideCall : public dispatch::testing::DispatchRoundTest {
 
   InspectBookendResult bookend(std::vector<std::string> paths) {
     std::function<runtime::Task<InspectBookendResult>()> make = [&]() {
-      InspectBookendInput input{agent_, "",          "chat-1", false,  "main", std::nullopt, std::nullopt,
-                                cancel_, world_, paths};
+      InspectBookendInput input{agent_,
+                                "",
+                                "chat-1",
+                                false,
+                                "main",
+                                std::nullopt,
+                                std::nullopt,
+                                cancel_,
+                                world_,
+                                turn::ToolExchangeRecords{turn_messages_, calls_by_id_, called_with_parsed_calls_,
+                                                          compacted_groups_},
+                                paths};
       input.session_id = "coding_s1";
       return build_inspect_bookend(std::move(input));
     };
@@ -89,6 +99,11 @@ class MiseSideCall : public dispatch::testing::DispatchRoundTest {
   http::TransferLoop loop_;
   dispatch::AgentToolHost agent_ = tool_host();
   turn::TurnWorld world_;
+  // The turn's own messages and wires, which the bookend's round joins.
+  std::vector<llm::ProviderChatMessage> turn_messages_;
+  turn::CallsById calls_by_id_;
+  std::vector<std::string> called_with_parsed_calls_;
+  turn::CompactedGroups compacted_groups_;
   runtime::CancellationToken cancel_;
 };
 
@@ -258,6 +273,14 @@ TEST_F(MiseSideCall, TheBookendSeatsTheFilesItRead) {
   ASSERT_TRUE(read.metadata.has_value());
   EXPECT_TRUE(read.metadata->contains("/src/checkout.css")) << read.metadata->dump();
 
+  // The same round is among the turn's own messages, with its wire, for the requests after the first.
+  ASSERT_EQ(turn_messages_.size(), 2u);
+  ASSERT_TRUE(turn_messages_[0].tool_calls && turn_messages_[0].tool_calls->size() == 1u);
+  EXPECT_EQ((*turn_messages_[0].tool_calls)[0].function.arguments, (*asked.tool_calls)[0].function.arguments);
+  EXPECT_EQ(turn_messages_[1].content, read.content);
+  EXPECT_EQ(turn_messages_[1].metadata, read.metadata);
+  EXPECT_TRUE(calls_by_id_.contains("call_mise_inspect"));
+
   const std::vector<Json> shown = feed("mise_inspect");
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0]["delta"]["status"], "running");
@@ -279,6 +302,7 @@ TEST_F(MiseSideCall, TheBookendAddsNothingItCouldNotRead) {
     ASSERT_TRUE(std::holds_alternative<bool>(added)) << c.name;
     EXPECT_FALSE(std::get<bool>(added)) << c.name;
     EXPECT_EQ(world_.messages.size(), before) << c.name;
+    EXPECT_TRUE(turn_messages_.empty()) << c.name;
   }
   cancel_.cancel();
   const InspectBookendResult stopped = bookend({"src/none.css"});

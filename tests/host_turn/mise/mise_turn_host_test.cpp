@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 namespace quorvex::host_turn {
 namespace {
 
+using testing::answer_value;
 using testing::ProviderRequest;
 using testing::ReplyScript;
 
@@ -29,17 +31,48 @@ bool is_mise_request(const ProviderRequest& request) {
          request.body["tool_choice"]["function"].value("name", "") == "agent_mise_en_place";
 }
 
+ReplyScript mise_answer(const Json& mise_arguments) {
+  return ReplyScript()
+      .tool_call(0, "call_m", "agent_mise_en_place", mise_arguments.dump())
+      .finish("tool_calls")
+      .usage({{"prompt_tokens", 50}, {"completion_tokens", 7}, {"total_tokens", 57}})
+      .done();
+}
+
+// The messages of a request body with this role whose content holds the part.
+std::size_t count_messages(const Json& body, const std::string& role, const std::string& part) {
+  return std::count_if(body["messages"].begin(), body["messages"].end(), [&](const Json& m) {
+    return m.value("role", "") == role && m["content"].is_string() &&
+           m["content"].get<std::string>().find(part) != std::string::npos;
+  });
+}
+
+// Where in the request body the assistant message that asks for the call stands (-1: nowhere).
+long asking_index(const Json& body, const std::string& call_id) {
+  const Json& messages = body["messages"];
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    const Json& m = messages[i];
+    if (m.value("role", "") == "assistant" && m.contains("tool_calls") && m["tool_calls"][0]["id"] == call_id)
+      return static_cast<long>(i);
+  }
+  return -1;
+}
+
 class MiseTurn : public testing::HostTurnTest {
  protected:
   // Side calls get the mise answer, the turn's requests a plain reply.
   void answer_with(const Json& mise_arguments) {
     provider_.set_chooser([mise_arguments](const ProviderRequest& request) {
       if (!is_mise_request(request)) return testing::text_reply("The settings page is planned.");
-      return ReplyScript()
-          .tool_call(0, "call_m", "agent_mise_en_place", mise_arguments.dump())
-          .finish("tool_calls")
-          .usage({{"prompt_tokens", 50}, {"completion_tokens", 7}, {"total_tokens", 57}})
-          .done();
+      return mise_answer(mise_arguments);
+    });
+  }
+  // Side calls get the mise answer, the turn's requests the scripts in order (the last one again).
+  void answer_with(const Json& mise_arguments, std::vector<ReplyScript> turn_replies) {
+    auto next = std::make_shared<std::size_t>(0);
+    provider_.set_chooser([mise_arguments, turn_replies, next](const ProviderRequest& request) {
+      if (is_mise_request(request)) return mise_answer(mise_arguments);
+      return turn_replies[std::min((*next)++, turn_replies.size() - 1)];
     });
   }
 
@@ -92,6 +125,71 @@ TEST_F(MiseTurn, ALongFirstMessageSeatsTheStanceAndTheFilesItNamed) {
   EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "mise_inspect"), 2);
   EXPECT_EQ(events.seal["aggregateUsage"]["total_tokens"], 120 + 57) << events.seal.dump();
   for (const Json& line : events.lines) EXPECT_EQ(line.dump().find(testing::kTurnKey), std::string::npos);
+}
+
+TEST_F(MiseTurn, TheInspectedFilesStayInTheRequestsAfterAToolRound) {
+  write_project_file("src/checkout.css", ".checkout { color: teal; }\n");
+  write_project_file("src/app.js", "export const app = 1;\n");
+  answer_with({{"user_expects", "A settings page in the checkout's look."},
+               {"ui_work", "existing"},
+               {"files_to_load", {"src/checkout.css"}}},
+              {testing::tool_reply("call_read", "workspace_read_files", {{"paths", {"src/app.js"}}}),
+               testing::text_reply("The settings page is planned.")});
+  start("chat-r", kLongMessage);
+  const testing::TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+
+  const auto turns = turn_requests();
+  ASSERT_EQ(turns.size(), 2u);
+  for (std::size_t i = 0; i < turns.size(); ++i) {
+    const Json& body = turns[i].body;
+    EXPECT_EQ(count_messages(body, "tool", ".checkout { color: teal; }"), 1u) << i << ": " << body["messages"].dump();
+    const long asked = asking_index(body, "call_mise_inspect");
+    ASSERT_GE(asked, 0) << i;
+    EXPECT_EQ(body["messages"][asked + 1]["tool_call_id"], "call_mise_inspect") << i;
+    // After the user's message, before the model's own round.
+    EXPECT_EQ(count_messages(body, "user", kLongMessage), 1u) << i;
+    for (long j = asked; j < static_cast<long>(body["messages"].size()); ++j)
+      EXPECT_NE(body["messages"][j].value("role", ""), "user") << i << " at " << j;
+  }
+  const Json& second = turns[1].body;
+  EXPECT_LT(asking_index(second, "call_mise_inspect"), asking_index(second, "call_read"));
+  EXPECT_EQ(count_messages(second, "tool", "export const app = 1;"), 1u) << second["messages"].dump();
+  // The stance of the later wake, rendered from the same answer.
+  EXPECT_EQ(count_messages(second, "system", "User expects: A settings page in the checkout's look."), 1u);
+}
+
+TEST_F(MiseTurn, AnEditOfAnInspectedFileLeavesNoStaleBodyInTheNextRequest) {
+  write_project_file("src/checkout.css", ".checkout { color: teal; }\n");
+  answer_value(host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", "chat-e"}, {"folder", folder_}}}}));
+  answer_value(host().call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder_}}}}));
+  const Json edit{{"edits", Json::array({Json{{"path", "src/checkout.css"},
+                                              {"exact_text_to_replace", "color: teal"},
+                                              {"replacement_text", "color: navy"}}})}};
+  answer_with({{"user_expects", "A settings page in the checkout's look."},
+               {"ui_work", "existing"},
+               {"files_to_load", {"src/checkout.css"}}},
+              {testing::tool_reply("call_edit", "files_make_edits", edit), testing::text_reply("Recoloured.")});
+  start("chat-e", kLongMessage);
+  const testing::TurnEvents events = until_seal([](const Json& request) -> std::optional<Json> {
+    if (request.value("action", std::string()) != "host_turn_file_edit_approval") return std::nullopt;
+    return Json{{"ok", true}, {"approved", true}};
+  });
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+  EXPECT_EQ(read_project_file("src/checkout.css"), ".checkout { color: navy; }\n");
+
+  const auto turns = turn_requests();
+  ASSERT_EQ(turns.size(), 2u);
+  EXPECT_EQ(count_messages(turns[0].body, "tool", ".checkout { color: teal; }"), 1u);
+  // The inspected body gave way to the edit's own: the bookend's message points at the newer one.
+  const Json& second = turns[1].body;
+  EXPECT_EQ(count_messages(second, "tool", ".checkout { color: teal; }"), 0u) << second["messages"].dump();
+  EXPECT_EQ(count_messages(second, "tool", ".checkout { color: navy; }"), 1u);
+  const long asked = asking_index(second, "call_mise_inspect");
+  ASSERT_GE(asked, 0);
+  EXPECT_NE(second["messages"][asked + 1]["content"].get<std::string>().find("Superseded by newer version below"),
+            std::string::npos)
+      << second["messages"][asked + 1].dump();
 }
 
 TEST_F(MiseTurn, AnAnswerWithoutUiWorkSeatsOnlyTheExpectation) {
