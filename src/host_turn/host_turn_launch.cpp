@@ -20,6 +20,7 @@ HostTurnLaunch launch_of_window_start(turn::HostChatTurnStart start) {
   launch.current_versions_deposit = std::move(start.current_versions);
   launch.wake_tool_prefs = std::move(start.wake_tool_prefs);
   launch.roduzazed_mode = start.roduzazed_mode;
+  launch.origin = start.origin;
   return launch;
 }
 

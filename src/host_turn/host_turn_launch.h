@@ -8,6 +8,7 @@
 
 #include "llm/llm_usage.h"
 #include "records/host_turn_records.h"
+#include "records/stored/mcp_records.h"
 #include "runtime/cancellation.h"
 #include "support/json.h"
 #include "turn/host_chat_turn_start.h"
@@ -33,9 +34,12 @@ struct HostTurnLaunch {
   llm::LlmUsage prior_usage;                                 // spent on the turn's behalf already
   bool roduzazed_mode = false;
   bool via_roduzazed = false;
+  // Who asked for the turn, as its starter says: only a start from the window's own command path is
+  // local, and only a local turn's MCP servers may name processes to start.
+  records::stored::McpServerOrigin origin = records::stored::McpServerOrigin::kRemoteGateway;
 };
 
-// The launch of a start prepared from the window's request.
+// The launch of a start prepared from the window's request (with the start's origin).
 HostTurnLaunch launch_of_window_start(turn::HostChatTurnStart start);
 
 }  // namespace quorvex::host_turn

@@ -17,6 +17,7 @@
 #include "llm/provider_chat_message.h"
 #include "llm/stream_delta.h"
 #include "records/host_turn_records.h"
+#include "records/stored/mcp_records.h"
 #include "runtime/cancellation.h"
 #include "support/json.h"
 #include "tools/receipts/tool_argument_readers.h"
@@ -60,6 +61,8 @@ struct HostTurnArgs {
   runtime::CancellationToken cancel;  // the live generation's
   bool roduzazed_mode = false;
   bool via_roduzazed = false;
+  // The launch's origin: the world offers and runs MCP processes only for a local one.
+  records::stored::McpServerOrigin origin = records::stored::McpServerOrigin::kRemoteGateway;
 };
 
 // The run record: what the snapshots, the stored turn and the seal read. `record` is what the brain

@@ -87,6 +87,7 @@ runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services
   args.cancel = live->token;
   args.roduzazed_mode = launch.roduzazed_mode;
   args.via_roduzazed = launch.via_roduzazed;
+  args.origin = launch.origin;
   if (args.roduzazed_mode) {
     if (launch.current_versions_deposit && launch.current_versions_deposit->is_object()) {
       args.current_versions_deposit = std::move(launch.current_versions_deposit);

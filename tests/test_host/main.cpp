@@ -15,7 +15,9 @@
 // "test_host_turn_gate" (turn_gate_command.h: one gate of a chat turn, the quality gate, the
 // reasoning condenser or the automatic build verification), "test_host_mcp_open" and
 // "test_host_mcp_call" (mcp_session_commands.h: an MCP session opened in the application's registry
-// and a tool called through it, as a chat turn's MCP tool does) are the host's own.
+// and a tool called through it, as a chat turn's MCP tool does) and "test_host_remote_chat_turn_start"
+// (remote_turn_start_command.h: a chat turn started with the origin of a caller that is not the
+// window) are the host's own.
 //
 // One JSON value per line, read with the record engine, so a line nesting
 // deeper than a record may is refused like any malformed line; the id is
@@ -53,6 +55,7 @@
 #include "support/json.h"
 #include "chat_terminal_command.h"
 #include "mcp_session_commands.h"
+#include "remote_turn_start_command.h"
 #include "stream_reply_command.h"
 #include "tool_round_command.h"
 #include "turn_gate_command.h"
@@ -225,7 +228,8 @@ void handle_line(const std::string& line, quorvex::shell::App& app, HeadlessBack
   // The host's own commands, not the page's.
   if (stream_replies.take(app, call) || tool_rounds.take(app, call) || turn_gates.take(app, call) ||
       quorvex::test_host::take_chat_terminal_start(app, call) ||
-      quorvex::test_host::take_mcp_session_command(app, call)) {
+      quorvex::test_host::take_mcp_session_command(app, call) ||
+      quorvex::test_host::take_remote_chat_turn_start(app, call)) {
     return;
   }
   app.run_on_main_thread([&app, call = std::move(call)]() mutable { app.dispatch(std::move(call)); });

@@ -35,7 +35,7 @@ turn::TurnWorldRequest world_request(const HostTurnState& state) {
   request.model_content = state.model_text;
   request.wake_tool_prefs = args.wake_tool_prefs;
   request.attached_paths = args.attached_paths;
-  request.origin = records::stored::McpServerOrigin::kLocalWindow;
+  request.origin = args.origin;
   return request;
 }
 
