@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -48,33 +49,40 @@ void merge_research_ledger(tools::SideCallLedger& ledger, tools::ToolRoundOutput
 
 // One side call: its names, its schema and its two messages.
 struct ResearchSideCallRequest {
-  std::string title;        // the trace's section title ("WEB RESEARCH SUMMARY")
-  std::string schema_name;  // also the forced function's name
-  std::string tag;          // kebab-case name of the call
+  std::string_view title;        // the trace's section title ("WEB RESEARCH SUMMARY")
+  std::string_view schema_name;  // also the forced function's name
+  std::string_view tag;          // kebab-case name of the call
   Json schema;
-  std::vector<llm::ProviderChatMessage> messages;
+  std::string system;  // the system message
+  std::string user;    // the user message
 };
 
-// The reply record, or the error: "no model", "stopped", the provider's error text, or the
-// reading error followed by " (finish_reason=<reason>)".
+// The reply record, read from the forced call's arguments with the record's reader; or the error:
+// "no model", "stopped", the provider's error text, or the reading error followed by
+// " (finish_reason=<reason>)".
 template <class T>
 runtime::Task<Result<T>> run_research_side_call(const ResearchSideCalls& calls, ResearchSideCallRequest request,
-                                                llm::StructuredOutputParser<T> parse) {
+                                                llm::StructuredTextReader<T> read) {
   const std::string model = trimmed(calls.context.side_call_model);
   if (model.empty()) co_return Err(std::string(kNoModelError));
   const std::string started_at = now_rfc3339();
+  const std::vector<llm::ProviderChatMessage> messages = {llm::new_chat_message("system", std::move(request.system)),
+                                                          llm::new_chat_message("user", std::move(request.user))};
+  llm::StructuredOutputParser<T> parse = [read = std::move(read)](const Json& reply) {
+    return llm::parse_structured_output(reply, read);
+  };
 
   llm::StructuredCallInputs inputs;
   inputs.api_key = calls.context.api_key;
   inputs.model = model;
-  inputs.messages = request.messages;
-  inputs.tool_name = request.schema_name;
+  inputs.messages = messages;
+  inputs.tool_name = std::string(request.schema_name);
   inputs.schema = request.schema;
   inputs.temperature = 0.0;
   inputs.endpoint = calls.context.endpoint;
   inputs.thread_id = calls.context.thread_id;
   inputs.referer = calls.provider.referer;
-  inputs.title = request.tag;
+  inputs.title = std::string(request.tag);
   inputs.cancel = calls.cancel.child();
   inputs.retry = calls.retry;
   inputs.openrouter_url = calls.provider.openrouter_url;
@@ -82,7 +90,8 @@ runtime::Task<Result<T>> run_research_side_call(const ResearchSideCalls& calls, 
   auto sending = llm::structured_json_completion<T>(std::move(inputs), std::move(parse));
   Result<llm::StructuredCompletion<T>> completed = co_await std::move(sending);
 
-  llm::SideCallTraceInput trace{request.title, request.schema_name, model, request.messages, started_at, {}, {}, {}};
+  llm::SideCallTraceInput trace{std::string(request.title), std::string(request.schema_name), model, messages,
+                                started_at, {}, {}, {}};
   std::optional<llm::LlmUsage> usage;
   if (completed.ok()) {
     trace.usage = completed->usage;

@@ -12,13 +12,6 @@ Json string_type() { return Json{{"type", "string"}}; }
 
 std::string pretty(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }
 
-Result<llm::ParsedStructuredOutput<records::SummaryJson>> parse_summary_output(const Json& reply) {
-  static const llm::StructuredTextReader<records::SummaryJson> read = [](std::string_view text) {
-    return records::read_summary_json_reply(text);
-  };
-  return llm::parse_structured_output(reply, read);
-}
-
 }  // namespace
 
 Json web_research_summary_schema() {
@@ -66,14 +59,11 @@ runtime::Task<Result<std::string>> summarize_web_research(const std::vector<std:
                                                           const std::vector<tools::WebLookup>& serps,
                                                           const std::vector<tools::WebResearchPage>& pages,
                                                           const ResearchSideCalls& calls) {
-  ResearchSideCallRequest request;
-  request.title = kWebSummaryTitle;
-  request.schema_name = kWebSummarySchemaName;
-  request.tag = kWebSummaryTag;
-  request.schema = web_research_summary_schema();
-  request.messages = {llm::new_chat_message("system", web_research_summary_system_message()),
-                      llm::new_chat_message("user", web_research_summary_user_message(lookups, serps, pages))};
-  auto summarizing = run_research_side_call<records::SummaryJson>(calls, std::move(request), parse_summary_output);
+  ResearchSideCallRequest request{kWebSummaryTitle, kWebSummarySchemaName, kWebSummaryTag,
+                                  web_research_summary_schema(), web_research_summary_system_message(),
+                                  web_research_summary_user_message(lookups, serps, pages)};
+  auto summarizing =
+      run_research_side_call<records::SummaryJson>(calls, std::move(request), records::read_summary_json_reply);
   Result<records::SummaryJson> summary = co_await std::move(summarizing);
   if (!summary.ok()) co_return Err(summary.error());
   co_return tools::render_web_research_brief(lookups, summary->brief, summary->sources);

@@ -18,24 +18,6 @@ Json string_list(std::uint64_t max_items) {
   return Json{{"type", "array"}, {"items", string_type()}, {"maxItems", max_items}};
 }
 
-Result<llm::ParsedStructuredOutput<records::HuntJson>> parse_hunt_output(const Json& reply) {
-  static const llm::StructuredTextReader<records::HuntJson> read = [](std::string_view text) {
-    return records::read_hunt_json_reply(text);
-  };
-  return llm::parse_structured_output(reply, read);
-}
-
-Result<llm::ParsedStructuredOutput<records::BriefJson>> parse_brief_output(const Json& reply) {
-  static const llm::StructuredTextReader<records::BriefJson> read = [](std::string_view text) {
-    return records::read_brief_json_reply(text);
-  };
-  return llm::parse_structured_output(reply, read);
-}
-
-std::vector<llm::ProviderChatMessage> two_messages(std::string system, std::string user) {
-  return {llm::new_chat_message("system", system), llm::new_chat_message("user", user)};
-}
-
 }  // namespace
 
 Json workspace_research_hunt_schema() {
@@ -122,27 +104,20 @@ std::string render_workspace_research_brief(const records::BriefJson& brief) {
 
 runtime::Task<Result<records::HuntJson>> hunt_workspace_research(std::string folder_tree, std::string question,
                                                                  const ResearchSideCalls& calls) {
-  ResearchSideCallRequest request;
-  request.title = kHuntTitle;
-  request.schema_name = kHuntSchemaName;
-  request.tag = kHuntTag;
-  request.schema = workspace_research_hunt_schema();
-  request.messages = two_messages(workspace_research_hunt_system_message(),
-                                  workspace_research_hunt_user_message(folder_tree, question));
-  auto hunting = run_research_side_call<records::HuntJson>(calls, std::move(request), parse_hunt_output);
+  ResearchSideCallRequest request{kHuntTitle, kHuntSchemaName, kHuntTag, workspace_research_hunt_schema(),
+                                  workspace_research_hunt_system_message(),
+                                  workspace_research_hunt_user_message(folder_tree, question)};
+  auto hunting = run_research_side_call<records::HuntJson>(calls, std::move(request), records::read_hunt_json_reply);
   co_return co_await std::move(hunting);
 }
 
 runtime::Task<Result<std::string>> brief_workspace_research(std::string question, std::string evidence,
                                                             const ResearchSideCalls& calls) {
-  ResearchSideCallRequest request;
-  request.title = kBriefTitle;
-  request.schema_name = kBriefSchemaName;
-  request.tag = kBriefTag;
-  request.schema = workspace_research_brief_schema();
-  request.messages = two_messages(workspace_research_brief_system_message(),
-                                  workspace_research_brief_user_message(question, evidence));
-  auto briefing = run_research_side_call<records::BriefJson>(calls, std::move(request), parse_brief_output);
+  ResearchSideCallRequest request{kBriefTitle, kBriefSchemaName, kBriefTag, workspace_research_brief_schema(),
+                                  workspace_research_brief_system_message(),
+                                  workspace_research_brief_user_message(question, evidence)};
+  auto briefing =
+      run_research_side_call<records::BriefJson>(calls, std::move(request), records::read_brief_json_reply);
   Result<records::BriefJson> brief = co_await std::move(briefing);
   if (!brief.ok()) co_return Err(brief.error());
   co_return render_workspace_research_brief(*brief);
