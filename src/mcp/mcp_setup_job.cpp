@@ -212,22 +212,30 @@ std::optional<Json> builder_result(std::string_view output) {
   return found;
 }
 
+// The built server's facts in a record that carries them (the run's result or the snapshot), its
+// blueprint's read from the server's folder.
+template <class Record>
+void put_built_server(Record& record, std::optional<std::string> server_path, std::optional<std::string> mcp_dir,
+                      std::optional<std::uint32_t> tool_count) {
+  const BlueprintFacts blueprint = read_blueprint(mcp_dir);
+  record.server_path = std::move(server_path);
+  record.mcp_dir = std::move(mcp_dir);
+  record.auth_env_key = blueprint.auth_env_key;
+  record.auth_type = blueprint.auth_type;
+  record.tool_count = tool_count;
+  record.blueprint_id = blueprint.id;
+  record.blueprint_name = blueprint.name;
+}
+
 McpSetupJobSnapshot snapshot_of(const fs::path& job_dir, const Json& document) {
   const JobFacts facts = job_facts(document);
-  const BlueprintFacts blueprint = read_blueprint(facts.mcp_dir);
   McpSetupJobSnapshot snapshot;
   snapshot.job_id = facts.job_id;
   snapshot.job_dir = job_dir.string();
   snapshot.phase = facts.phase.value_or("queued");
   snapshot.error = facts.error;
   snapshot.process_alive = builder_alive(job_dir);
-  snapshot.server_path = facts.server_path;
-  snapshot.mcp_dir = facts.mcp_dir;
-  snapshot.auth_env_key = blueprint.auth_env_key;
-  snapshot.auth_type = blueprint.auth_type;
-  snapshot.tool_count = facts.tool_count;
-  snapshot.blueprint_id = blueprint.id;
-  snapshot.blueprint_name = blueprint.name;
+  put_built_server(snapshot, facts.server_path, facts.mcp_dir, facts.tool_count);
   return snapshot;
 }
 
@@ -296,15 +304,10 @@ Result<McpSetupRunResult> run_mcp_setup_job(const McpSetupSettings& settings, co
   run.job_dir = job->dir.string();
   run.phase = reported.phase.value_or(kept.phase.value_or(exit_code == 0 ? "ready" : "failed"));
   if (run.phase.empty()) run.phase = exit_code == 0 ? "ready" : "failed";
-  run.server_path = reported.server_path ? reported.server_path : kept.server_path;
-  run.mcp_dir = reported.mcp_dir ? reported.mcp_dir : kept.mcp_dir;
-  run.tool_count = reported.tool_count ? reported.tool_count : kept.tool_count;
+  put_built_server(run, reported.server_path ? reported.server_path : kept.server_path,
+                   reported.mcp_dir ? reported.mcp_dir : kept.mcp_dir,
+                   reported.tool_count ? reported.tool_count : kept.tool_count);
   run.meta = reported.meta ? reported.meta : kept.meta;
-  const BlueprintFacts blueprint = read_blueprint(run.mcp_dir);
-  run.auth_env_key = blueprint.auth_env_key;
-  run.auth_type = blueprint.auth_type;
-  run.blueprint_id = blueprint.id;
-  run.blueprint_name = blueprint.name;
   const std::optional<std::string> error = reported.error ? reported.error : kept.error;
   if (error) {
     std::string clipped = clip_error(without_key(*error, job->api_key));

@@ -1,24 +1,18 @@
 #include "records/stored/mcp_setup_job_snapshot.h"
 
 #include "records/record_json.h"
+#include "records/stored/mcp_setup_built_fields.h"
 
 namespace quorvex::records::stored {
 
 const RecordDescription<McpSetupJobSnapshot>& describe(Tag<McpSetupJobSnapshot>) {
   using R = McpSetupJobSnapshot;
-  static const auto description = RecordDescription<R>("McpSetupJobSnapshot")
-                                      .required("jobId", &R::job_id)
-                                      .required("jobDir", &R::job_dir)
-                                      .required("phase", &R::phase)
-                                      .optional("error", &R::error)
-                                      .required("processAlive", &R::process_alive)
-                                      .optional("serverPath", &R::server_path)
-                                      .optional("mcpDir", &R::mcp_dir)
-                                      .optional("authEnvKey", &R::auth_env_key)
-                                      .optional("authType", &R::auth_type)
-                                      .optional("toolCount", &R::tool_count)
-                                      .optional("blueprintId", &R::blueprint_id)
-                                      .optional("blueprintName", &R::blueprint_name);
+  static const auto description = describe_built_server_fields(RecordDescription<R>("McpSetupJobSnapshot")
+                                                                   .required("jobId", &R::job_id)
+                                                                   .required("jobDir", &R::job_dir)
+                                                                   .required("phase", &R::phase)
+                                                                   .optional("error", &R::error)
+                                                                   .required("processAlive", &R::process_alive));
   return description;
 }
 

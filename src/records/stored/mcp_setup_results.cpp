@@ -1,22 +1,16 @@
 #include "records/stored/mcp_setup_results.h"
 
 #include "records/record_json.h"
+#include "records/stored/mcp_setup_built_fields.h"
 
 namespace quorvex::records::stored {
 
 const RecordDescription<McpSetupRunResult>& describe(Tag<McpSetupRunResult>) {
   using R = McpSetupRunResult;
-  static const auto description = RecordDescription<R>("McpSetupRunResult")
-                                      .required("phase", &R::phase)
-                                      .required("jobId", &R::job_id)
-                                      .required("jobDir", &R::job_dir)
-                                      .optional("serverPath", &R::server_path)
-                                      .optional("mcpDir", &R::mcp_dir)
-                                      .optional("authEnvKey", &R::auth_env_key)
-                                      .optional("authType", &R::auth_type)
-                                      .optional("toolCount", &R::tool_count)
-                                      .optional("blueprintId", &R::blueprint_id)
-                                      .optional("blueprintName", &R::blueprint_name)
+  static const auto description = describe_built_server_fields(RecordDescription<R>("McpSetupRunResult")
+                                                                   .required("phase", &R::phase)
+                                                                   .required("jobId", &R::job_id)
+                                                                   .required("jobDir", &R::job_dir))
                                       .optional("error", &R::error)
                                       .optional("meta", &R::meta);
   return description;
