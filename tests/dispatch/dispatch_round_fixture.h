@@ -38,6 +38,7 @@
 #include "runtime/cancellation.h"
 #include "runtime/run_task.h"
 #include "runtime/runtime.h"
+#include "testing/kept_events.h"
 #include "testing/temp_data_home.h"
 #include "tools/receipts/tool_round_output.h"
 #include "tools/terminal/window_terminal_hosts.h"
@@ -51,25 +52,7 @@
 namespace quorvex::dispatch::testing {
 
 // Keeps every event the tools send.
-class KeptEvents : public ports::EventSink {
- public:
-  Status emit(const std::string& event, const Json& payload) override {
-    std::lock_guard lock(mutex_);
-    sent_.push_back({event, payload});
-    return {};
-  }
-  Status emit_to(const std::string&, const std::string& event, const Json& payload) override {
-    return emit(event, payload);
-  }
-  std::vector<std::pair<std::string, Json>> sent() {
-    std::lock_guard lock(mutex_);
-    return sent_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::pair<std::string, Json>> sent_;
-};
+using KeptEvents = quorvex::testing::KeptEvents;
 
 inline tools::ToolCall call(std::string id, std::string name, Json arguments = Json::object()) {
   tools::ToolCall made;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "dispatch/tool_round_host.h"
-#include "support/uuid.h"
 #include "testing/mcp_test_servers.h"
 #include "testing/temp_dir.h"
 
@@ -40,21 +39,15 @@ class McpArmHost : public testing::ToolRoundHostTest {
 
   // A server record that starts `args` with node, marked so its processes can be found.
   Json node_server(const std::string& id, std::vector<std::string> args) const {
-    return Json{{"id", id},
-                {"name", "Server " + id},
-                {"command", servers_.node.string()},
-                {"args", std::move(args)},
-                {"env", {{"QUORVEX_TEST_MCP_MARKER", marker_}}}};
+    return marker_.node_server(servers_, id, std::move(args));
   }
   Json fixture(const std::string& id, const std::string& mode) const {
     return node_server(id, {quorvex::testing::mcp_fixture("scripted_server.mjs").string(), mode});
   }
-  std::size_t marked_processes() const {
-    return quorvex::testing::processes_with_environment("QUORVEX_TEST_MCP_MARKER=" + marker_).size();
-  }
+  std::size_t marked_processes() const { return marker_.processes().size(); }
 
   quorvex::testing::McpTestServers servers_;
-  std::string marker_ = new_uuid_v4();
+  quorvex::testing::McpProcessMarker marker_;
 };
 
 TEST_F(McpArmHost, TheTurnsServersAreDiscoveredAndCalled) {

@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/uuid.h"
 #include "testing/host_turn_fixture.h"
 #include "testing/mcp_test_servers.h"
 #include "testing/temp_dir.h"
@@ -23,18 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::answer_value;
 using testing::ProviderRequest;
-using testing::ReplyScript;
-
-constexpr const char* kNone = "<none>";
-
-// The content of the request's tool message for the call.
-std::string tool_message(const Json& body, const std::string& call_id) {
-  for (const Json& message : body["messages"]) {
-    if (message.value("role", "") == "tool" && message.value("tool_call_id", "") == call_id)
-      return message.value("content", "");
-  }
-  return kNone;
-}
+using testing::tool_message;
+constexpr const char* kNone = testing::kNoToolMessage;
 
 // The mcp_call tool the request offers (null when it offers none).
 Json offered_mcp_call(const Json& body) {
@@ -64,13 +53,9 @@ class McpTurn : public testing::HostTurnTest {
 
   // A server record that starts `args` with node, marked so its processes can be found.
   Json node_server(const std::string& id, std::vector<std::string> args, Json env = Json::object()) const {
-    env["QUORVEX_TEST_MCP_MARKER"] = marker_;
-    return Json{{"id", id}, {"name", "Server " + id}, {"command", servers_.node.string()},
-                {"args", std::move(args)}, {"env", std::move(env)}};
+    return marker_.node_server(servers_, id, std::move(args), std::move(env));
   }
-  std::size_t marked_processes() const {
-    return quorvex::testing::processes_with_environment("QUORVEX_TEST_MCP_MARKER=" + marker_).size();
-  }
+  std::size_t marked_processes() const { return marker_.processes().size(); }
   Json start_request_with(const std::string& chat, const std::string& text, const Json& servers) const {
     Json request = start_request(chat, text);
     request["request"]["wakeToolPrefs"] = Json{{"mcpServers", servers}};
@@ -78,7 +63,7 @@ class McpTurn : public testing::HostTurnTest {
   }
 
   quorvex::testing::McpTestServers servers_;
-  std::string marker_ = new_uuid_v4();
+  quorvex::testing::McpProcessMarker marker_;
 };
 
 TEST_F(McpTurn, TheModelCallsTheWindowsServersAndReadsTheirResults) {

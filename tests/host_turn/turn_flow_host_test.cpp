@@ -13,17 +13,9 @@ namespace quorvex::host_turn {
 namespace {
 
 using testing::answer_value;
+using testing::tool_message;
 using testing::ReplyScript;
 using testing::TurnEvents;
-
-// The tool messages of a request, by call id.
-std::string tool_message(const Json& request_body, const std::string& call_id) {
-  for (const Json& message : request_body["messages"]) {
-    if (message.value("role", std::string()) == "tool" && message.value("tool_call_id", std::string()) == call_id)
-      return message.value("content", std::string());
-  }
-  return "<none>";
-}
 
 class TurnFlow : public testing::HostTurnTest {
  protected:

@@ -94,13 +94,15 @@ TEST_F(WindowTurn, TheThreadGetsItsTitleAndNoKeyIsStoredOrLogged) {
 }
 
 TEST_F(WindowTurn, ImagesForAModelThatCannotSeeThemBecomeANote) {
-  provider_.enqueue(testing::text_reply("I cannot see it."));
+  // With the note the message the model reads is long enough for the mise-en-place side call, which
+  // gets a plain reply too and so gives the turn nothing to seat.
+  provider_.set_chooser([](const testing::ProviderRequest&) { return testing::text_reply("I cannot see it."); });
   Json request = start_request("chat-i", "What is on this screenshot?");
   request["request"]["images"] = Json::array({"data:image/png;base64,iVBORw0KGgo="});
   start(request);
   TurnEvents events = until_seal();
   EXPECT_EQ(events.seal["status"], "turn_complete");
-  const auto requests = provider_.chat_requests();
+  const auto requests = turn_requests();
   ASSERT_EQ(requests.size(), 1u);
   std::string user;
   for (const Json& message : requests[0].body["messages"]) {

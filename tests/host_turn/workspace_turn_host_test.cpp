@@ -148,13 +148,8 @@ TEST_F(WorkspaceTurn, ARejectedEditWritesNothingAndTheModelHearsIt) {
   EXPECT_EQ(events.seal["turnReceipt"]["mutationReceipts"], Json::array());
   const auto requests = provider_.chat_requests();
   ASSERT_EQ(requests.size(), 3u);
-  const Json& messages = requests[2].body["messages"];
-  bool heard = false;
-  for (const Json& message : messages) {
-    if (message.value("role", std::string()) == "tool" && message.value("tool_call_id", std::string()) == "call_edit")
-      heard = !message.value("content", std::string()).empty();
-  }
-  EXPECT_TRUE(heard) << messages.dump().substr(0, 3000);
+  const std::string heard = testing::tool_message(requests[2].body, "call_edit");
+  EXPECT_TRUE(heard != testing::kNoToolMessage && !heard.empty()) << requests[2].body["messages"].dump().substr(0, 3000);
   EXPECT_TRUE(latest_mutation("/src/app.ts").is_null());
 }
 

@@ -18,6 +18,7 @@
 
 #include "support/json.h"
 #include "testing/child_process.h"
+#include "testing/kept_events.h"
 #include "testing/mcp_test_servers.h"
 #include "testing/temp_dir.h"
 
@@ -30,29 +31,7 @@ using records::stored::McpSetupRunInput;
 
 constexpr const char* kKey = "sk-test-4f2a9c";
 
-// Keeps the events it is given and lets a test wait for one.
-class RecordingSink : public ports::EventSink {
- public:
-  Status emit(const std::string& event, const Json& payload) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.emplace_back(event, payload);
-    changed_.notify_all();
-    return {};
-  }
-  Status emit_to(const std::string&, const std::string& event, const Json& payload) override {
-    return emit(event, payload);
-  }
-  std::optional<std::pair<std::string, Json>> wait_first(std::chrono::milliseconds limit) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!changed_.wait_for(lock, limit, [this] { return !events_.empty(); })) return std::nullopt;
-    return events_.front();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::pair<std::string, Json>> events_;
-};
+using quorvex::testing::KeptEvents;
 
 std::string read_file(const fs::path& file) {
   std::ifstream in(file);
@@ -183,7 +162,7 @@ TEST_F(McpSetupJobTest, TheBuildersFailuresAreWordedWithoutTheKey) {
 }
 
 TEST_F(McpSetupJobTest, AStartedJobIsWatchedUntilItSettles) {
-  auto sink = std::make_shared<RecordingSink>();
+  auto sink = std::make_shared<KeptEvents>();
   auto started = start_mcp_setup_job(settings_, sink, input("Waiting"));
   ASSERT_TRUE(started.ok()) << started.error();
   EXPECT_EQ(started->phase, "queued");
@@ -215,7 +194,7 @@ TEST_F(McpSetupJobTest, AStartedJobIsWatchedUntilItSettles) {
 }
 
 TEST_F(McpSetupJobTest, AJobLeftWithoutAFinalStateIsMarkedFailed) {
-  auto sink = std::make_shared<RecordingSink>();
+  auto sink = std::make_shared<KeptEvents>();
   auto started = start_mcp_setup_job(settings_, sink, input("Crash"));
   ASSERT_TRUE(started.ok()) << started.error();
   auto settled = sink->wait_first(20s);

@@ -8,8 +8,6 @@
 
 namespace quorvex::testing {
 
-
-
 std::vector<std::string> TurnEvents::feed_kinds() const {
   std::vector<std::string> kinds;
   for (const Json& line : lines) {
@@ -88,6 +86,13 @@ TurnEvents HostTurnTest::until_seal(const std::function<std::optional<Json>(cons
   return events;
 }
 
+std::vector<ProviderRequest> HostTurnTest::turn_requests() const {
+  std::vector<ProviderRequest> out;
+  for (ProviderRequest& request : provider_.chat_requests())
+    if (!is_mise_request(request)) out.push_back(std::move(request));
+  return out;
+}
+
 Json HostTurnTest::stored_thread(const std::string& chat) {
   auto answer = host().call("vantor_desktop_brain_load_thread", Json{{"threadId", chat}});
   EXPECT_TRUE(answer && (*answer)["ok"] == true) << (answer ? answer->dump() : "no answer");
@@ -105,6 +110,21 @@ void HostTurnTest::write_project_file(const std::string& relative, const std::st
   const std::filesystem::path path = std::filesystem::path(folder_) / relative;
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
+}
+
+bool is_mise_request(const ProviderRequest& request) {
+  const Json* choice = request.body.is_object() ? find_member(request.body, "tool_choice") : nullptr;
+  if (choice == nullptr || !choice->is_object()) return false;
+  const Json* function = find_member(*choice, "function");
+  return function != nullptr && function->is_object() && function->value("name", "") == "agent_mise_en_place";
+}
+
+std::string tool_message(const Json& request_body, const std::string& call_id) {
+  for (const Json& message : request_body.value("messages", Json::array())) {
+    if (message.value("role", std::string()) == "tool" && message.value("tool_call_id", std::string()) == call_id)
+      return message.value("content", std::string());
+  }
+  return kNoToolMessage;
 }
 
 ReplyScript text_reply(const std::string& text) {

@@ -49,6 +49,8 @@ class HostTurnTest : public HostTest {
   // The events up to the seal; each host-turn request is answered by `answer` (its payload in, the
   // reply out; none: not answered).
   TurnEvents until_seal(const std::function<std::optional<Json>(const Json& request)>& answer = {});
+  // The chat requests the provider got from the turns themselves (the mise-en-place side calls left out).
+  std::vector<ProviderRequest> turn_requests() const;
   // The stored thread with its turns.
   Json stored_thread(const std::string& chat);
   // A file of the project folder.
@@ -60,6 +62,13 @@ class HostTurnTest : public HostTest {
   std::size_t events_seen_ = 0;  // the host's event lines read by until_seal so far
   std::optional<int> stall_limit_ms_;
 };
+
+// A request of the mise-en-place side call (it forces the side call's function), not of a turn.
+bool is_mise_request(const ProviderRequest& request);
+
+// What a request's tool message answering the call says; kNoToolMessage when the request has none.
+inline constexpr const char* kNoToolMessage = "<none>";
+std::string tool_message(const Json& request_body, const std::string& call_id);
 
 // A streamed reply that says the text.
 ReplyScript text_reply(const std::string& text);

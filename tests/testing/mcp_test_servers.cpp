@@ -153,4 +153,18 @@ std::vector<pid_t> processes_with_environment(const std::string& marker) {
   return found;
 }
 
+Json McpProcessMarker::node_server(const McpTestServers& servers, const std::string& id,
+                                   std::vector<std::string> args, Json env) const {
+  env[kMcpMarkerVariable] = value;
+  return Json{{"id", id},
+              {"name", "Server " + id},
+              {"command", servers.node.string()},
+              {"args", std::move(args)},
+              {"env", std::move(env)}};
+}
+
+std::vector<pid_t> McpProcessMarker::processes() const {
+  return processes_with_environment(std::string(kMcpMarkerVariable) + "=" + value);
+}
+
 }  // namespace quorvex::testing

@@ -7,6 +7,9 @@
 //   auto servers = mcp_test_servers();
 //   if (!servers) GTEST_SKIP() << kMcpServersMissing;
 //   EverythingHttpServer http(*servers, "streamableHttp");   // http.url(): ".../mcp"
+//   McpProcessMarker marker;                                 // one per test
+//   Json record = marker.node_server(*servers, "everything", {servers->everything.string(), "stdio"});
+//   EXPECT_EQ(marker.processes().size(), 1u);                // once a session started it
 
 #include <sys/types.h>
 
@@ -14,6 +17,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/json.h"
+#include "support/uuid.h"
 
 namespace quorvex::testing {
 
@@ -54,5 +60,21 @@ class EverythingHttpServer {
 
 // The ids of the live processes (not zombies) whose environment holds `marker` (NAME=value).
 std::vector<pid_t> processes_with_environment(const std::string& marker);
+
+// The environment variable that marks the MCP server processes of one test.
+inline constexpr const char* kMcpMarkerVariable = "QUORVEX_TEST_MCP_MARKER";
+
+// A test's own mark on the MCP server processes it has started: the records made here carry
+// QUORVEX_TEST_MCP_MARKER=<a fresh UUID> in their environment, so the test finds their processes.
+struct McpProcessMarker {
+  std::string value = new_uuid_v4();
+
+  // The record of a server that starts node with `args` (the marker added to `env`), as the
+  // window's settings hold it; its name is "Server <id>".
+  Json node_server(const McpTestServers& servers, const std::string& id, std::vector<std::string> args,
+                   Json env = Json::object()) const;
+  // The live processes that carry the mark.
+  std::vector<pid_t> processes() const;
+};
 
 }  // namespace quorvex::testing

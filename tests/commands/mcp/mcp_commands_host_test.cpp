@@ -40,15 +40,9 @@ class McpCommandsHost : public testing::HostTest {
 
   // A server record that starts `args` with node, marked so its processes can be found.
   Json node_server(const std::string& id, std::vector<std::string> args) const {
-    return Json{{"id", id},
-                {"name", "Server " + id},
-                {"command", servers_.node.string()},
-                {"args", args},
-                {"env", {{"QUORVEX_TEST_MCP_MARKER", marker_}}}};
+    return marker_.node_server(servers_, id, std::move(args));
   }
-  std::vector<pid_t> marked_processes() const {
-    return testing::processes_with_environment("QUORVEX_TEST_MCP_MARKER=" + marker_);
-  }
+  std::vector<pid_t> marked_processes() const { return marker_.processes(); }
   static std::vector<std::string> tool_names(const Json& opened) {
     std::vector<std::string> names;
     for (const Json& tool : opened["tools"]) names.push_back(tool["name"]);
@@ -59,7 +53,7 @@ class McpCommandsHost : public testing::HostTest {
   }
 
   testing::McpTestServers servers_;
-  std::string marker_ = new_uuid_v4();
+  testing::McpProcessMarker marker_;
 };
 
 TEST_F(McpCommandsHost, SessionsOpenListCallAndDisconnectLeavingNoProcess) {

@@ -65,7 +65,7 @@ class McpArmTest : public testing::DispatchRoundTest {
     server.name = "Server " + id;
     server.command = servers_.node.string();
     server.args = std::move(args);
-    server.env = std::map<std::string, Json>{{"QUORVEX_TEST_MCP_MARKER", marker_}};
+    server.env = std::map<std::string, Json>{{quorvex::testing::kMcpMarkerVariable, marker_.value}};
     server.origin = origin;
     return server;
   }
@@ -75,9 +75,7 @@ class McpArmTest : public testing::DispatchRoundTest {
   McpServerPayload fixture(const std::string& id, const std::string& mode) const {
     return node_server(id, {quorvex::testing::mcp_fixture("scripted_server.mjs").string(), mode});
   }
-  std::size_t marked_processes() const {
-    return quorvex::testing::processes_with_environment("QUORVEX_TEST_MCP_MARKER=" + marker_).size();
-  }
+  std::size_t marked_processes() const { return marker_.processes().size(); }
 
   // Starts a round of another chat beside the test's own, with a turn of its own.
   std::future<tools::ToolRoundOutput> start_round(std::vector<tools::ToolCall> calls, const std::string& chat,
@@ -109,7 +107,7 @@ class McpArmTest : public testing::DispatchRoundTest {
   }
 
   quorvex::testing::McpTestServers servers_;
-  std::string marker_ = new_uuid_v4();
+  quorvex::testing::McpProcessMarker marker_;
   http::TransferLoop loop_;
   std::list<tools::ToolTurnContext> other_turns_;
   std::list<tools::ToolRepeatTracker> other_trackers_;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "support/json.h"
+#include "testing/ended_process.h"
 #include "testing/host_test.h"
 #include "testing/local_llm_provider.h"
 #include "testing/side_call_fixture.h"
@@ -186,14 +187,7 @@ TEST_F(TerminalRunArmHost, AStopMidRunEndsTheProcessGroup) {
     EXPECT_EQ(out["results"][i]["stopped"], true) << i;
     EXPECT_EQ(out["toolEvents"][i]["status"], "stopped") << i;
   }
-  std::ifstream in(pid_file);
-  int pid = 0;
-  in >> pid;
-  ASSERT_GT(pid, 0) << "the command did not start before the stop";
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  EXPECT_TRUE(line.empty() || line.find(") Z ") != std::string::npos) << line;
+  EXPECT_TRUE(quorvex::testing::recorded_process_ended(pid_file));
 }
 
 }  // namespace

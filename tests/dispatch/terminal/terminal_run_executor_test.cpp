@@ -11,6 +11,7 @@
 
 #include "dispatch/terminal/terminal_output_condense.h"
 #include "dispatch/terminal/terminal_run_fixture.h"
+#include "testing/ended_process.h"
 #include "tools/receipts/unrun_tool_calls.h"
 
 namespace quorvex::dispatch {
@@ -162,15 +163,8 @@ TEST_F(TerminalRunExecutorTest, AStopWhileTheCommandRunsEndsItsProcessGroup) {
   EXPECT_EQ(std::get<TerminalRunFailure>(answer),
             (TerminalRunFailure{std::string(tools::kStoppedByUser), true}));
   EXPECT_EQ(host_->session_count(), 0u);
-  std::ifstream in(pid_file);
-  int pid = 0;
-  in >> pid;
-  ASSERT_GT(pid, 0);
   // The sleep of the group is gone (or a zombie nobody reaped).
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  EXPECT_TRUE(line.empty() || line.find(") Z ") != std::string::npos) << line;
+  EXPECT_TRUE(quorvex::testing::recorded_process_ended(pid_file));
 }
 
 }  // namespace

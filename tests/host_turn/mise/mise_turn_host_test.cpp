@@ -18,18 +18,13 @@ namespace quorvex::host_turn {
 namespace {
 
 using testing::answer_value;
+using testing::is_mise_request;
 using testing::ProviderRequest;
 using testing::ReplyScript;
 
 const std::string kLongMessage =
     "Please add a settings page to the shop that lets the user change the currency and the language, "
     "matching the look of the checkout page.";
-
-bool is_mise_request(const ProviderRequest& request) {
-  return request.body.is_object() && request.body.contains("tool_choice") &&
-         request.body["tool_choice"].is_object() &&
-         request.body["tool_choice"]["function"].value("name", "") == "agent_mise_en_place";
-}
 
 ReplyScript mise_answer(const Json& mise_arguments) {
   return ReplyScript()
@@ -74,13 +69,6 @@ class MiseTurn : public testing::HostTurnTest {
       if (is_mise_request(request)) return mise_answer(mise_arguments);
       return turn_replies[std::min((*next)++, turn_replies.size() - 1)];
     });
-  }
-
-  std::vector<ProviderRequest> turn_requests() const {
-    std::vector<ProviderRequest> out;
-    for (const ProviderRequest& request : provider_.chat_requests())
-      if (!is_mise_request(request)) out.push_back(request);
-    return out;
   }
 };
 

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "runtime/run_task.h"
+#include "testing/ended_process.h"
+#include "testing/kept_events.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::tools {
@@ -24,26 +26,7 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// Keeps the events the runs send (the port as a test hands it over).
-class KeptEvents : public ports::EventSink {
- public:
-  Status emit(const std::string& event, const Json& payload) override {
-    std::lock_guard lock(mutex_);
-    sent_.push_back({event, payload});
-    return {};
-  }
-  Status emit_to(const std::string&, const std::string& event, const Json& payload) override {
-    return emit(event, payload);
-  }
-  std::vector<std::pair<std::string, Json>> sent() {
-    std::lock_guard lock(mutex_);
-    return sent_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::pair<std::string, Json>> sent_;
-};
+using quorvex::testing::KeptEvents;  // keeps the events the runs send
 
 class TerminalRunnerTest : public ::testing::Test {
  protected:
@@ -191,14 +174,7 @@ TEST_F(TerminalRunnerTest, AStopTokenEndsTheRunAndItsProcessGroup) {
   ASSERT_FALSE(stopped.ok());
   EXPECT_EQ(stopped.error(), kTerminalRunStopped);
   EXPECT_EQ(host_->session_count(), 0u);
-  std::ifstream in(pid_file);
-  int pid = 0;
-  in >> pid;
-  ASSERT_GT(pid, 0);
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  EXPECT_TRUE(line.empty() || line.find(") Z ") != std::string::npos) << line;
+  EXPECT_TRUE(testing::recorded_process_ended(pid_file));
 
   // A fired token starts nothing, and input is not written.
   auto refused = runtime::testing::run_task<Result<TerminalRunOutcome>>(
