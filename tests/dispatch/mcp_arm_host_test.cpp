@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dispatch/tool_round_host.h"
-#include "testing/mcp_test_servers.h"
+#include "testing/mcp_host_fixture.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::dispatch {
@@ -23,32 +23,7 @@ Json mcp_call(const std::string& id, const std::string& server, const std::strin
   return tool_call(id, "mcp_call", {{"server", server}, {"tool", tool}, {"arguments", std::move(arguments)}});
 }
 
-class McpArmHost : public testing::ToolRoundHostTest {
- protected:
-  void SetUp() override {
-    auto servers = quorvex::testing::mcp_test_servers();
-    if (!servers) GTEST_SKIP() << quorvex::testing::kMcpServersMissing;
-    servers_ = *servers;
-  }
-
-  quorvex::testing::TestHostOptions host_options() const override {
-    auto options = ToolRoundHostTest::host_options();
-    options.wait = std::chrono::seconds(60);
-    return options;
-  }
-
-  // A server record that starts `args` with node, marked so its processes can be found.
-  Json node_server(const std::string& id, std::vector<std::string> args) const {
-    return marker_.node_server(servers_, id, std::move(args));
-  }
-  Json fixture(const std::string& id, const std::string& mode) const {
-    return node_server(id, {quorvex::testing::mcp_fixture("scripted_server.mjs").string(), mode});
-  }
-  std::size_t marked_processes() const { return marker_.processes().size(); }
-
-  quorvex::testing::McpTestServers servers_;
-  quorvex::testing::McpProcessMarker marker_;
-};
+class McpArmHost : public quorvex::testing::McpServersHostTest<testing::ToolRoundHostTest> {};
 
 TEST_F(McpArmHost, TheTurnsServersAreDiscoveredAndCalled) {
   quorvex::testing::TempDir files;
@@ -84,7 +59,7 @@ TEST_F(McpArmHost, TheTurnsServersAreDiscoveredAndCalled) {
 }
 
 TEST_F(McpArmHost, BesideAHungCallADyingServerFailsAndAnotherAnswers) {
-  const Json servers = Json::array({fixture("slow", "basic"), fixture("dying", "dies-on-call"),
+  const Json servers = Json::array({fixture_server("slow", "basic"), fixture_server("dying", "dies-on-call"),
                                     node_server("everything", {servers_.everything.string(), "stdio"})});
   const Json hung = start_round("chat-slow", Json::array({mcp_call("h1", "slow", "hang")}),
                                 {{"mcpServers", servers}, {"liveTurn", true}});

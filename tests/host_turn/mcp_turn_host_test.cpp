@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "testing/host_turn_fixture.h"
-#include "testing/mcp_test_servers.h"
+#include "testing/mcp_host_fixture.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::host_turn {
@@ -38,32 +38,13 @@ testing::ScriptedCall mcp_call(const std::string& id, const std::string& server,
   return {id, "mcp_call", {{"server", server}, {"tool", tool}, {"arguments", std::move(arguments)}}};
 }
 
-class McpTurn : public testing::HostTurnTest {
+class McpTurn : public testing::McpServersHostTest<testing::HostTurnTest> {
  protected:
-  void SetUp() override {
-    auto servers = quorvex::testing::mcp_test_servers();
-    if (!servers) GTEST_SKIP() << quorvex::testing::kMcpServersMissing;
-    servers_ = *servers;
-  }
-  quorvex::testing::TestHostOptions host_options() const override {
-    auto options = HostTurnTest::host_options();
-    options.wait = std::chrono::seconds(60);  // node servers start slowly on a busy machine
-    return options;
-  }
-
-  // A server record that starts `args` with node, marked so its processes can be found.
-  Json node_server(const std::string& id, std::vector<std::string> args, Json env = Json::object()) const {
-    return marker_.node_server(servers_, id, std::move(args), std::move(env));
-  }
-  std::size_t marked_processes() const { return marker_.processes().size(); }
   Json start_request_with(const std::string& chat, const std::string& text, const Json& servers) const {
     Json request = start_request(chat, text);
     request["request"]["wakeToolPrefs"] = Json{{"mcpServers", servers}};
     return request;
   }
-
-  quorvex::testing::McpTestServers servers_;
-  quorvex::testing::McpProcessMarker marker_;
 };
 
 TEST_F(McpTurn, TheModelCallsTheWindowsServersAndReadsTheirResults) {
@@ -141,9 +122,8 @@ TEST_F(McpTurn, AStartFromElsewhereGetsNoProcessServer) {
 TEST_F(McpTurn, AStopDuringAHungCallEndsTheTurn) {
   quorvex::testing::TempDir scratch;
   const fs::path arrived = scratch.path() / "hang-arrived";
-  const Json servers = Json::array({node_server(
-      "slow", {quorvex::testing::mcp_fixture("scripted_server.mjs").string(), "basic"},
-      Json{{"MCP_FIXTURE_HANG_FILE", arrived.string()}})});
+  const Json servers =
+      Json::array({fixture_server("slow", "basic", Json{{"MCP_FIXTURE_HANG_FILE", arrived.string()}})});
   provider_.set_chooser([](const ProviderRequest& request) {
     if (tool_message(request.body, "call_hang") == kNone)
       return testing::tool_calls_reply({mcp_call("call_hang", "slow", "hang", Json::object())});

@@ -13,7 +13,7 @@
 #include "support/json.h"
 #include "support/uuid.h"
 #include "testing/host_test.h"
-#include "testing/mcp_test_servers.h"
+#include "testing/mcp_host_fixture.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::commands {
@@ -23,26 +23,14 @@ namespace fs = std::filesystem;
 using testing::answer_error;
 using testing::answer_value;
 
-class McpCommandsHost : public testing::HostTest {
+class McpCommandsHost : public testing::McpServersHostTest<testing::HostTest> {
  protected:
-  void SetUp() override {
-    auto servers = testing::mcp_test_servers();
-    if (!servers) GTEST_SKIP() << testing::kMcpServersMissing;
-    servers_ = *servers;
-  }
-
   testing::TestHostOptions host_options() const override {
-    auto options = HostTest::host_options();
+    auto options = McpServersHostTest::host_options();
     options.env["QUORVEX_MCP_BUILDER"] = testing::mcp_fixture("fake_builder.mjs").string();
-    options.wait = std::chrono::seconds(60);
     return options;
   }
 
-  // A server record that starts `args` with node, marked so its processes can be found.
-  Json node_server(const std::string& id, std::vector<std::string> args) const {
-    return marker_.node_server(servers_, id, std::move(args));
-  }
-  std::vector<pid_t> marked_processes() const { return marker_.processes(); }
   static std::vector<std::string> tool_names(const Json& opened) {
     std::vector<std::string> names;
     for (const Json& tool : opened["tools"]) names.push_back(tool["name"]);
@@ -51,9 +39,6 @@ class McpCommandsHost : public testing::HostTest {
   static bool has(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
   }
-
-  testing::McpTestServers servers_;
-  testing::McpProcessMarker marker_;
 };
 
 TEST_F(McpCommandsHost, SessionsOpenListCallAndDisconnectLeavingNoProcess) {
@@ -76,14 +61,14 @@ TEST_F(McpCommandsHost, SessionsOpenListCallAndDisconnectLeavingNoProcess) {
   const Json allowed =
       answer_value(host().call("test_host_mcp_call", {{"serverId", "files"}, {"tool", "list_allowed_directories"}}));
   EXPECT_NE(allowed.get<std::string>().find(folder), std::string::npos) << allowed;
-  EXPECT_EQ(marked_processes().size(), 2u);
+  EXPECT_EQ(marked_processes(), 2u);
 
   EXPECT_EQ(answer_value(host().call("vantor_mcp_disconnect", {{"serverId", " everything "}})), nullptr);
   EXPECT_EQ(answer_error(host().call("test_host_mcp_call", {{"serverId", "everything"}, {"tool", "echo"}})),
             "MCP server `everything` is not connected");
-  EXPECT_EQ(marked_processes().size(), 1u);  // the filesystem server runs on
+  EXPECT_EQ(marked_processes(), 1u);  // the filesystem server runs on
   EXPECT_EQ(answer_value(host().call("vantor_mcp_disconnect", {{"serverId", "files"}})), nullptr);
-  EXPECT_TRUE(marked_processes().empty());
+  EXPECT_EQ(marked_processes(), 0u);
   EXPECT_EQ(answer_value(host().call("vantor_mcp_disconnect", {{"serverId", "   "}})), nullptr);
   EXPECT_EQ(answer_value(host().call("vantor_mcp_disconnect", {{"serverId", "never-opened"}})), nullptr);
 }
@@ -91,9 +76,9 @@ TEST_F(McpCommandsHost, SessionsOpenListCallAndDisconnectLeavingNoProcess) {
 TEST_F(McpCommandsHost, ASessionLeftOpenEndsWithTheApplication) {
   answer_value(
       host().call("test_host_mcp_open", {{"server", node_server("left", {servers_.everything.string(), "stdio"})}}));
-  ASSERT_EQ(marked_processes().size(), 1u);
+  ASSERT_EQ(marked_processes(), 1u);
   EXPECT_EQ(host().close_and_wait().exit_code, 0);
-  EXPECT_TRUE(marked_processes().empty());
+  EXPECT_EQ(marked_processes(), 0u);
 }
 
 TEST_F(McpCommandsHost, StoredSecretsReachTheServerAndNothingElse) {
@@ -113,7 +98,7 @@ TEST_F(McpCommandsHost, StoredSecretsReachTheServerAndNothingElse) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 
   // The server gets the value in its environment, over the record's own value of that name.
-  Json server = node_server("fixture", {testing::mcp_fixture("scripted_server.mjs").string(), "basic"});
+  Json server = fixture_server("fixture", "basic");
   server["env"]["TOKEN"] = "from the record";
   answer_value(host().call("test_host_mcp_open", {{"server", server}}));
   EXPECT_EQ(answer_value(host().call("test_host_mcp_call",
