@@ -94,13 +94,19 @@ TEST_F(WindowTurn, TheThreadGetsItsTitleAndNoKeyIsStoredOrLogged) {
 }
 
 TEST_F(WindowTurn, ImagesForAModelThatCannotSeeThemBecomeANote) {
-  provider_.enqueue(testing::text_reply("I cannot see it."));
+  // With its note the message is long enough for the mise-en-place side call; it is left to fail.
+  provider_.set_chooser([](const testing::ProviderRequest& asked) {
+    if (testing::is_mise_request(asked)) return testing::ReplyScript::http_error(500, R"({"error":{"message":"no"}})");
+    return testing::text_reply("I cannot see it.");
+  });
   Json request = start_request("chat-i", "What is on this screenshot?");
   request["request"]["images"] = Json::array({"data:image/png;base64,iVBORw0KGgo="});
   start(request);
   TurnEvents events = until_seal();
   EXPECT_EQ(events.seal["status"], "turn_complete");
-  const auto requests = provider_.chat_requests();
+  std::vector<testing::ProviderRequest> requests;
+  for (const testing::ProviderRequest& asked : provider_.chat_requests())
+    if (!testing::is_mise_request(asked)) requests.push_back(asked);
   ASSERT_EQ(requests.size(), 1u);
   std::string user;
   for (const Json& message : requests[0].body["messages"]) {

@@ -136,4 +136,9 @@ ReplyScript tool_calls_reply(const std::vector<ScriptedCall>& calls, const std::
       .done();
 }
 
+bool is_mise_request(const ProviderRequest& request) {
+  return request.body.is_object() && request.body.contains("tool_choice") && request.body["tool_choice"].is_object() &&
+         request.body["tool_choice"]["function"].value("name", "") == "agent_mise_en_place";
+}
+
 }  // namespace quorvex::testing

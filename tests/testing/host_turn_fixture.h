@@ -75,4 +75,8 @@ ReplyScript tool_calls_reply(const std::vector<ScriptedCall>& calls, const std::
 ReplyScript tool_reply(const std::string& id, const std::string& name, const Json& arguments,
                                          const std::string& text = "");
 
+// Whether the request is the turn's mise-en-place side call (a first message of 100 characters or
+// more makes one before the turn's own first request).
+bool is_mise_request(const ProviderRequest& request);
+
 }  // namespace quorvex::testing

@@ -23,11 +23,7 @@ const std::string kLongMessage =
     "Please add a settings page to the shop that lets the user change the currency and the language, "
     "matching the look of the checkout page.";
 
-bool is_mise_request(const ProviderRequest& request) {
-  return request.body.is_object() && request.body.contains("tool_choice") &&
-         request.body["tool_choice"].is_object() &&
-         request.body["tool_choice"]["function"].value("name", "") == "agent_mise_en_place";
-}
+using testing::is_mise_request;
 
 class MiseTurn : public testing::HostTurnTest {
  protected:
