@@ -3,11 +3,13 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 
 import { App } from './App';
+import { LlmProvider } from './llm/LlmProvider';
 import { isDesktopShell } from './core/bridge';
 import { removeLocal } from './core/storage';
 import './theme/fonts';
 import './styles/tokens.css';
 import './styles/shell.css';
+import './settings/settings.css';
 import { getWorkspaceSnapshot } from './workspace/store';
 import { initWorkspaceTools } from './workspace/tools/workspaceTools';
 import { WorkspaceProvider } from './workspace/WorkspaceProvider';
@@ -20,9 +22,11 @@ if (root) {
   // Providers, outermost first: LLM settings › workspace store › threads › the app root.
   createRoot(root).render(
     <StrictMode>
-      <WorkspaceProvider>
-        <App />
-      </WorkspaceProvider>
+      <LlmProvider>
+        <WorkspaceProvider>
+          <App />
+        </WorkspaceProvider>
+      </LlmProvider>
     </StrictMode>,
   );
 }

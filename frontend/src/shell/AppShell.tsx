@@ -5,6 +5,8 @@ import { useCallback, useEffect, useMemo, useRef, useState, type PointerEvent as
 
 import { isDesktopShell } from '../core/bridge';
 import { readLocal, writeLocal } from '../core/storage';
+import { McpChromeTools } from '../mcp/McpChromeTools';
+import { SettingsDialogsHost } from '../settings/SettingsDialogsHost';
 import { ChatBody } from '../views/chat/ChatBody';
 import { useIsSplitView, windowViewStore } from '../views/chat/windowView';
 import { FilesBody } from '../views/files/FilesBody';
@@ -281,6 +283,8 @@ export function AppShell() {
         </div>
       </div>
       {desktop && <DesktopWorkspaceSync />}
+      {desktop && <McpChromeTools />}
+      <SettingsDialogsHost />
     </ShellContext.Provider>
   );
 }
