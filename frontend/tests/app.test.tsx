@@ -99,6 +99,37 @@ describe('App', () => {
     expect(container.querySelector('[data-testid=workspace-folder-button]')?.textContent).toBe('siteChange');
   });
 
+  it('the help docs menu event opens the help docs; Escape closes them', async () => {
+    shell = installScriptedShell(desktopCore());
+    await render();
+    await act(async () => {
+      shell!.emit('vantor://open-help-docs', null, 'workspace-3');
+      await settle();
+    });
+    expect(container.ownerDocument.querySelector('[role=dialog]')?.getAttribute('aria-label')).toBe('Help docs');
+    expect(container.textContent).toContain('Free & Local-First');
+    await act(async () => {
+      document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+    });
+    expect(container.querySelector('[role=dialog]')).toBeNull();
+  });
+
+  it('the whiteboard event opens the panel with its scenes; the close button closes it', async () => {
+    shell = installScriptedShell(desktopCore());
+    await render();
+    await act(async () => {
+      window.dispatchEvent(
+        new CustomEvent('vantor:explain-with-whiteboard', {
+          detail: { status: 'done', sceneScript: { actions: [{ kind: 'svgContainer', svg: '<svg viewBox="0 0 4 3"></svg>' }, { kind: 'sceneCaption', text: 'Cache' }] } },
+        }),
+      );
+    });
+    expect(container.querySelector('.whiteboard-panel')?.textContent).toContain('WHITEBOARD');
+    expect(container.querySelector('.whiteboard-caption')?.textContent).toBe('Cache');
+    await act(async () => (container.querySelector('[aria-label="Close whiteboard panel"]') as HTMLButtonElement).click());
+    expect(container.querySelector('.whiteboard-panel')).toBeNull();
+  });
+
   it('shows the root once the first frame is drawn', async () => {
     await render();
     await act(() => new Promise((resolve) => requestAnimationFrame(() => resolve(null))));

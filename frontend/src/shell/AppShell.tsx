@@ -25,6 +25,8 @@ import {
 } from './dock';
 import { useDeepLinks } from './deepLinks';
 import { useFullscreenClass, useMenuEvents, usePlatformClasses, useShortcuts } from './desktopEffects';
+import { HelpDocsDialog } from './HelpDocsDialog';
+import { useWhiteboardPayload, WhiteboardPanel } from './whiteboard/WhiteboardPanel';
 import { PrimaryHeader } from './PrimaryHeader';
 import { ShellContext, type ShellContextValue } from './ShellContext';
 import { WorkspaceChrome } from './WorkspaceChrome';
@@ -76,6 +78,7 @@ export function AppShell() {
     presentation: 'help',
   });
 
+  const [whiteboard, closeWhiteboard] = useWhiteboardPayload();
   const sliding = !dock.collapsed && dock.slideOffset > 0;
 
   useEffect(() => writeLocal(COLLAPSED_KEY, dock.collapsed ? '1' : '0'), [dock.collapsed]);
@@ -282,6 +285,20 @@ export function AppShell() {
           )}
         </div>
       </div>
+      {whiteboard && (
+        <WhiteboardPanel
+          payload={whiteboard}
+          onClose={closeWhiteboard}
+          dark={getComputedStyle(document.documentElement).colorScheme !== 'light'}
+        />
+      )}
+      {helpDocs.open && (
+        <HelpDocsDialog
+          section={helpDocs.section}
+          presentation={helpDocs.presentation}
+          onClose={() => setHelpDocs((h) => ({ ...h, open: false, presentation: 'help' }))}
+        />
+      )}
       {desktop && <DesktopWorkspaceSync />}
       {desktop && <McpChromeTools />}
       <SettingsDialogsHost />

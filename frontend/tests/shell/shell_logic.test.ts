@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 
 import { dividerDragStep, dockedChatShare, pushCollapses, tuckWidth } from '../../src/shell/dock';
 import { pageAddressWithDeepLinks } from '../../src/shell/deepLinks';
+import { sectionFor } from '../../src/shell/HelpDocsDialog';
 import { platformClass } from '../../src/shell/desktopEffects';
 import { shortcutFor } from '../../src/shell/shortcuts';
 import { isPhoneDevice, pickSurface } from '../../src/shell/surfaces';
@@ -140,5 +141,17 @@ describe('deep links', () => {
   ])('%s', (_name, addresses, expected) => {
     const page = _name === 'adds the parameters of a quorvex address' ? 'quorvex-app://localhost/' : 'quorvex-app://localhost/?theme=dark&tunnel=a';
     expect(pageAddressWithDeepLinks(page, addresses)).toBe(expected);
+  });
+});
+
+describe('help docs', () => {
+  it.each([
+    ['local-first-focus', { section: 'local-first-focus', anchor: null }],
+    ['desktop-app', { section: 'local-first-focus', anchor: 'desktop-app' }],
+    ['model-providers', { section: 'model-providers', anchor: null }],
+    ['feedback', { section: 'feedback', anchor: null }],
+    ['help', { section: 'local-first-focus', anchor: null }],
+  ])('section %j opens %j', (requested, expected) => {
+    expect(sectionFor(requested)).toEqual(expected);
   });
 });
