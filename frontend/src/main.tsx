@@ -7,11 +7,14 @@ import { LlmProvider } from './llm/LlmProvider';
 import { isDesktopShell } from './core/bridge';
 import { removeLocal } from './core/storage';
 import './theme/fonts';
+import './theme/themes.css';
 import './styles/tokens.css';
 import './styles/shell.css';
+import './styles/chat.css';
 import './settings/settings.css';
 import { getWorkspaceSnapshot } from './workspace/store';
 import { initWorkspaceTools } from './workspace/tools/workspaceTools';
+import { WorkspaceBrainProvider } from './threads/WorkspaceBrainProvider';
 import { WorkspaceProvider } from './workspace/WorkspaceProvider';
 
 removeLocal('vantor:runtime-trace-feed:v1');
@@ -24,7 +27,9 @@ if (root) {
     <StrictMode>
       <LlmProvider>
         <WorkspaceProvider>
-          <App />
+          <WorkspaceBrainProvider>
+            <App />
+          </WorkspaceBrainProvider>
         </WorkspaceProvider>
       </LlmProvider>
     </StrictMode>,

@@ -2,6 +2,7 @@
 import { createContext, useContext, useEffect, useMemo, useSyncExternalStore, type ReactNode } from 'react';
 
 import { subscribeCore } from '../core/useCoreEvent';
+import { setChimeSettingsSource } from '../theme/useCompletedTurnChime';
 import { listenForOtherWindows, chatModelPreferences } from './chatModelPreference';
 import { GLOBAL_KEY } from './settingsRecord';
 import { createLlmSettingsController, type LlmSettingsController, type LlmSettingsState } from './settingsStore';
@@ -23,6 +24,8 @@ export function LlmProvider({ children, controller = llmSettingsController() }: 
   useMemo(() => {
     chatModelPreferences.readStored();
     controller.load();
+    // The completed-turn sound plays with the window's current settings.
+    setChimeSettingsSource(() => controller.get());
   }, [controller]);
 
   useEffect(() => {

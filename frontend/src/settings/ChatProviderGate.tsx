@@ -6,15 +6,12 @@ import type { ReactNode } from 'react';
 import { hasHouseAccess } from '../llm/account';
 import { useLlmSettings } from '../llm/LlmProvider';
 import { hasModelProvider } from '../llm/providerRecord';
-import { useStoreSelector } from '../core/store';
-import { windowViewStore } from '../views/chat/windowView';
 import { ModelPicker } from './ModelPicker';
 import { ProviderStartView } from './ProviderStartView';
 import { SettingsMenu } from './SettingsMenu';
 
-export function ChatProviderGate({ children }: { children: ReactNode }) {
+export function ChatProviderGate({ chatId, children }: { chatId: string; children: ReactNode }) {
   const { llmSettings } = useLlmSettings();
-  const chatId = useStoreSelector(windowViewStore, (view) => view.activeChatId);
   const remoteControlPage = window.location.pathname.startsWith('/remote');
   if (!hasModelProvider(llmSettings) && !hasHouseAccess() && !remoteControlPage) return <ProviderStartView />;
   return (

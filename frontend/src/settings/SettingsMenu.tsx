@@ -3,7 +3,7 @@ import { useCallback, useRef, useState } from 'react';
 
 import { useLlmSettings } from '../llm/LlmProvider';
 import { DONE_CHIMES } from '../llm/speechTables';
-import { previewChime } from './doneChime';
+import { playChime } from '../theme/chime';
 import { settingsMenuPlacement, useFloating } from './floating';
 
 const HOUSE_TOOLS = [
@@ -73,7 +73,7 @@ export function SettingsMenu() {
                 ))}
                 <option value="custom">Custom…</option>
               </select>
-              <button type="button" className="button" onClick={() => previewChime(settings)}>
+              <button type="button" className="button" onClick={() => playChime(settings, { force: true })}>
                 Preview
               </button>
             </div>
@@ -109,8 +109,8 @@ export function SettingsMenu() {
                 step={0.05}
                 value={settings.doneChimeVolume}
                 onChange={(event) => llm.setDoneChimeSettings({ doneChimeVolume: Number(event.target.value) })}
-                onPointerUp={(event) => previewChime(settings, Number((event.target as HTMLInputElement).value))}
-                onKeyUp={(event) => previewChime(settings, Number((event.target as HTMLInputElement).value))}
+                onPointerUp={(event) => playChime({ ...settings, doneChimeVolume: Number((event.target as HTMLInputElement).value) }, { force: true })}
+                onKeyUp={(event) => playChime({ ...settings, doneChimeVolume: Number((event.target as HTMLInputElement).value) }, { force: true })}
               />
             </label>
           </section>

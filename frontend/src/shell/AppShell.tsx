@@ -8,6 +8,7 @@ import { readLocal, writeLocal } from '../core/storage';
 import { McpChromeTools } from '../mcp/McpChromeTools';
 import { SettingsDialogsHost } from '../settings/SettingsDialogsHost';
 import { ChatBody } from '../views/chat/ChatBody';
+import { ThreadHistoryDock } from '../views/chat/history/ThreadHistoryDock';
 import { useIsSplitView, windowViewStore } from '../views/chat/windowView';
 import { FilesBody } from '../views/files/FilesBody';
 import { useWorkspaceActions } from '../workspace/WorkspaceProvider';
@@ -264,6 +265,7 @@ export function AppShell() {
             >
               <WorkspaceChrome chrome={shell.chrome} chromeOnly={false} />
               <FilesBody />
+              {bound && desktop && <ThreadHistoryDock />}
             </aside>
           )}
           {showEdge && (

@@ -298,7 +298,7 @@ export function DesktopWorkspaceSync() {
 /** Writes whose text before and after are known and differ go into the workspace's mutation ledger. */
 function recordInLedger(writes: AgentWrite[], folder: string): void {
   if (!folder) return;
-  const threadId = windowViewStore.get().activeChatId;
+  const threadId = windowViewStore.get().deskChatId;
   const now = Date.now();
   for (const write of writes) {
     const before = write.beforeContent ?? write.originalContent;

@@ -1,0 +1,99 @@
+// The chats of any window whose lanes are generating a reply. Replaced as a
+// whole by each `vantor://chat-lane-generating-changed` event and by the first
+// answer of the core's list; single ids can be marked locally when this
+// window starts or ends a turn before the core's event arrives.
+import { useSyncExternalStore } from 'react';
+
+import { isDesktopShell, listenGlobal } from '../core/bridge';
+import { chatLaneGeneratingList } from './laneCommands';
+import { laneChatId } from './laneIds';
+
+type SetListener = (chats: ReadonlySet<string>) => void;
+
+let current: ReadonlySet<string> = new Set();
+const listeners = new Set<SetListener>();
+let started = false;
+
+const keyOf = (set: ReadonlySet<string>) => Array.from(set).sort().join('\u0000');
+
+function replace(next: Set<string>): void {
+  if (keyOf(next) === keyOf(current)) return;
+  current = next;
+  for (const listener of Array.from(listeners)) listener(current);
+}
+
+/** The chat ids of an event payload: the union of `chatIds` and the lanes of `generating`. */
+export function generatingIdsOf(payload: unknown): Set<string> {
+  const raw = (payload ?? {}) as Record<string, unknown>;
+  const out = new Set<string>();
+  for (const entry of Array.isArray(raw.chatIds) ? raw.chatIds : []) {
+    const id = laneChatId(entry);
+    if (id) out.add(id);
+  }
+  for (const entry of Array.isArray(raw.generating) ? raw.generating : []) {
+    const id = laneChatId(entry);
+    if (id) out.add(id);
+  }
+  return out;
+}
+
+function start(): void {
+  if (started || !isDesktopShell()) return;
+  started = true;
+  listenGlobal('vantor://chat-lane-generating-changed', (event) => replace(generatingIdsOf(event.payload))).catch(() => {});
+  chatLaneGeneratingList().then(
+      (lanes) => replace(new Set(lanes.map(laneChatId).filter((id) => id !== ''))),
+      () => {},
+    );
+}
+
+export function getGeneratingChats(): ReadonlySet<string> {
+  start();
+  return current;
+}
+
+export function isChatGenerating(chatId: string): boolean {
+  start();
+  return current.has(chatId.trim());
+}
+
+/** Subscribes; the listener is called at once with the current set and then on every change of its content. */
+export function subscribeGeneratingChats(listener: SetListener): () => void {
+  start();
+  const entry: SetListener = (set) => listener(set);
+  listeners.add(entry);
+  listener(current);
+  return () => {
+    listeners.delete(entry);
+  };
+}
+
+export function markChatGenerating(chatId: string, on: boolean): void {
+  const id = chatId.trim();
+  if (!id || current.has(id) === on) return;
+  const next = new Set(current);
+  if (on) next.add(id);
+  else next.delete(id);
+  replace(next);
+}
+
+const subscribeStore = (notify: () => void) => {
+  start();
+  const entry: SetListener = () => notify();
+  listeners.add(entry);
+  return () => {
+    listeners.delete(entry);
+  };
+};
+
+/** The set for a view (a copy, so it may be kept). */
+export function useGeneratingChats(): ReadonlySet<string> {
+  const set = useSyncExternalStore(subscribeStore, () => current, () => current);
+  return set;
+}
+
+export function resetGeneratingChatsForTests(): void {
+  started = false;
+  current = new Set();
+  listeners.clear();
+}

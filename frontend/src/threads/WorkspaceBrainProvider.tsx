@@ -1,0 +1,385 @@
+// The window's thread provider: fills the thread store for the workspace open
+// in the window from the core's brain store, loads the desk chat as the
+// active thread, follows the core's `vantor://desktop-brain-notify` events and
+// offers the thread actions the views call.
+import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
+
+import { isDesktopShell } from '../core/bridge';
+import { subscribeCore } from '../core/useCoreEvent';
+import { clearCurrentThreadFeed, replaceCurrentThreadFeed } from '../feed/threadFeeds';
+import { chatLaneSnapshot, chatLaneSetDesk, deskOpenFolder, readChatLaneMainFolder } from '../lanes/laneCommands';
+import { applyWindowView, readWindowView, subscribeWindowView, windowViewStore } from '../lanes/windowView';
+import { sameRoot } from '../workspace/paths';
+import { useWorkspaceSelector, workspaceStore } from '../workspace/store';
+import {
+  archiveBrainThread,
+  CREATE_NEEDS_FOLDER,
+  createBrainThread,
+  deleteBrainThreads,
+  loadBrainFeed,
+  loadBrainIndex,
+  loadBrainThread,
+  resetBrainCache,
+  tombstoneWhiteboard,
+  truncateThreadAfter,
+  unarchiveBrainThread,
+  updateThreadMeta,
+} from './brainCommands';
+import { noteRewoundMessage } from './rewoundMessages';
+import { setThreadSwitchHook } from './threadSwitch';
+import { getThreadState, setThreadState, subscribeThreads } from './threadStore';
+import {
+  applyBrainNotify,
+  indexEntryOf,
+  mergeTurns,
+  NEW_CHAT_TITLE,
+  sortThreads,
+  threadsOfIndex,
+  whiteboardsOf,
+  type ThreadIndexEntry,
+  type ThreadRecord,
+} from './threadRecords';
+
+export const BRAIN_ACTIONS_OUTSIDE = 'useWorkspaceBrainActions must be used within a WorkspaceBrainProvider';
+export const DESK_MINT_NEEDS_FOLDER = 'Desk mint requires the host desk folder.';
+const LOG = '[desktop-brain-projection]';
+
+const text = (value: unknown) => (typeof value === 'string' ? value.trim() : '');
+const nowText = () => new Date().toISOString();
+
+export interface ThreadListState {
+  status: 'loading' | 'ready';
+  threads: ThreadRecord[];
+  threadIndex: ThreadIndexEntry[];
+  activeThreadId: string;
+}
+
+export interface ThreadList extends ThreadListState {
+  setActiveThread(id: string): void;
+  renameThread(id: string, title: string): void;
+  archiveThread(id: string): void;
+  unarchiveThread(id: string): void;
+  deleteThreads(ids: string[]): void;
+}
+
+export interface ThreadActivation {
+  kind: 'workspace_thread_activation';
+  status: 'active';
+  threadId: string;
+}
+
+export interface SideThreadResult {
+  kind: 'workspace_side_thread';
+  status: 'side';
+  threadId: string;
+  folder?: string;
+  error?: string;
+}
+
+export interface WorkspaceBrainActions {
+  mintDeskThread(input?: { folder?: string }): Promise<ThreadActivation>;
+  createNewThread(input?: { folder?: string }): Promise<ThreadActivation>;
+  createSideThread(input: { folder?: string; forkFromThreadId?: string | null; title?: string }): Promise<SideThreadResult>;
+  switchThread(chatId: string): Promise<void>;
+  deleteMessage(messageId: string, threadId: string): Promise<void>;
+  rewindToMessage(messageId: string, threadId: string): Promise<void>;
+  deleteThread(id: string, ids?: { roduzazedJobId?: string; threadIdB?: string }): Promise<void>;
+  renameThread(id: string, title: string): Promise<void>;
+  archiveThread(id: string): Promise<void>;
+  unarchiveThread(id: string): Promise<void>;
+  tombstoneWhiteboard(input: { threadId: string; turnId: string; toolCallId: string }): Promise<void>;
+  resetWorkspaceBrainCache(): Promise<void>;
+  workspaceBrainLifecycle(): { status: 'loading' | 'ready'; workspaceRoot: string; activeThreadId: string; revision: 0 };
+}
+
+const ActionsContext = createContext<WorkspaceBrainActions | null>(null);
+const ListContext = createContext<ThreadList | null>(null);
+
+export function useWorkspaceBrainActions(): WorkspaceBrainActions {
+  const actions = useContext(ActionsContext);
+  if (!actions) throw new Error(BRAIN_ACTIONS_OUTSIDE);
+  return actions;
+}
+
+/** The thread actions, or null outside the provider. */
+export function useOptionalWorkspaceBrainActions(): WorkspaceBrainActions | null {
+  return useContext(ActionsContext);
+}
+
+export function useThreadList(): ThreadList {
+  const list = useContext(ListContext);
+  if (!list) throw new Error('useThreadList must be used within a WorkspaceBrainProvider');
+  return list;
+}
+
+function workspaceRoot(): string {
+  const desktop = workspaceStore.get().desktopWorkspace;
+  return desktop?.active ? text(desktop.rootPath) : '';
+}
+
+/** The id a created thread answer carries. */
+function createdId(answer: unknown): string {
+  const raw = (answer ?? {}) as Record<string, unknown>;
+  return text(raw.id) || text((raw.thread as Record<string, unknown> | undefined)?.id);
+}
+
+function createActions(getStatus: () => 'loading' | 'ready'): WorkspaceBrainActions {
+  async function deskFolder(given?: string): Promise<string> {
+    const folder = text(given);
+    if (folder) return folder;
+    const snapshot = await chatLaneSnapshot();
+    const desk = snapshot?.desk.deskChatId ?? '';
+    return snapshot?.bindings.find((binding) => binding.chatId === desk)?.main?.folder ?? '';
+  }
+
+  async function mintDeskThread(input: { folder?: string } = {}): Promise<ThreadActivation> {
+    const folder = await deskFolder(input.folder);
+    if (!folder) throw new Error(DESK_MINT_NEEDS_FOLDER);
+    const id = createdId(await createBrainThread({ folder, title: NEW_CHAT_TITLE }));
+    await deskOpenFolder({ folder, chatId: id });
+    return { kind: 'workspace_thread_activation', status: 'active', threadId: id };
+  }
+
+  return {
+    mintDeskThread,
+    createNewThread: mintDeskThread,
+    async createSideThread(input) {
+      const folder = text(input.folder);
+      if (!folder) return { kind: 'workspace_side_thread', status: 'side', threadId: '', error: CREATE_NEEDS_FOLDER };
+      const answer = await createBrainThread({ folder, title: input.title ?? NEW_CHAT_TITLE, forkFromThreadId: input.forkFromThreadId });
+      const id = createdId(answer);
+      const thread = (answer ?? {}) as ThreadRecord;
+      if (id && sameRoot(folder, workspaceRoot())) {
+        setThreadState((s) =>
+          s.threads.some((t) => t.id === id)
+            ? s
+            : { ...s, threads: sortThreads([{ ...thread, id }, ...s.threads]), threadIndex: [indexEntryOf({ ...thread, id }), ...s.threadIndex] },
+        );
+      }
+      return { kind: 'workspace_side_thread', status: 'side', threadId: id, folder };
+    },
+    async switchThread(chatId) {
+      const id = text(chatId);
+      if (!id) return;
+      const folder = await readChatLaneMainFolder(id);
+      if (folder) await deskOpenFolder({ folder, chatId: id });
+      else await chatLaneSetDesk(id);
+    },
+    async deleteMessage(messageId, threadId) {
+      await truncateThreadAfter({ threadId, messageId, mode: 'delete' });
+    },
+    async rewindToMessage(messageId, threadId) {
+      await truncateThreadAfter({ threadId, messageId, mode: 'rewind' });
+    },
+    async deleteThread(id, ids = {}) {
+      await deleteBrainThreads({ threadIds: [id], ...ids });
+    },
+    async renameThread(id, title) {
+      await updateThreadMeta({ id, title: title.trim() || 'Side chat', updatedAt: nowText() });
+    },
+    async archiveThread(id) {
+      await archiveBrainThread(id);
+    },
+    async unarchiveThread(id) {
+      await unarchiveBrainThread(id);
+    },
+    async tombstoneWhiteboard(input) {
+      await tombstoneWhiteboard(input);
+    },
+    async resetWorkspaceBrainCache() {
+      await resetBrainCache();
+      clearCurrentThreadFeed();
+    },
+    workspaceBrainLifecycle: () => ({
+      status: getStatus(),
+      workspaceRoot: workspaceRoot(),
+      activeThreadId: windowViewStore.get().deskChatId,
+      revision: 0,
+    }),
+  };
+}
+
+/** Keeps the desk chat loaded as the store's active thread. */
+function followDeskChat(): () => void {
+  let running: string | null = null;
+  let live = true;
+
+  const installLoaded = (chatId: string, loaded: ThreadRecord) => {
+    setThreadState((s) => {
+      const active = s.activeThread;
+      const thread: ThreadRecord =
+        active && active.id === chatId ? { ...active, ...loaded, turns: mergeTurns(active.turns ?? [], loaded.turns ?? []) } : loaded;
+      return { ...s, activeThread: thread, activeThreadId: chatId, whiteboards: whiteboardsOf(thread, s.project) };
+    });
+  };
+
+  const load = async (chatId: string) => {
+    running = chatId;
+    try {
+      const answer = await loadBrainThread(chatId);
+      const loaded = answer && text(answer.id) ? ({ ...answer, id: text(answer.id) } as ThreadRecord) : null;
+      if (!live || windowViewStore.get().deskChatId !== chatId) return;
+      if (loaded) {
+        let feed: unknown[] = [];
+        try {
+          const items = await loadBrainFeed(chatId);
+          feed = Array.isArray(items) ? items : [];
+        } catch {
+          feed = [];
+        }
+        if (!live || windowViewStore.get().deskChatId !== chatId) return;
+        replaceCurrentThreadFeed(chatId, feed);
+        installLoaded(chatId, loaded);
+      }
+    } catch (error) {
+      console.warn(`${LOG} load active body failed:`, error);
+    } finally {
+      running = null;
+      if (live) check();
+    }
+  };
+
+  const loadedFor = new Set<string>();
+  const check = () => {
+    if (!live || running !== null) return;
+    const desk = windowViewStore.get().deskChatId;
+    if (!desk) return;
+    const state = getThreadState();
+    if (state.activeThread?.id === desk && loadedFor.has(desk)) return;
+    if (state.activeThread?.id !== desk) {
+      loadedFor.delete(desk);
+      setThreadState(
+        (s) => ({
+          ...s,
+          activeThread: { id: desk, title: '', turns: [], createdAt: nowText(), updatedAt: nowText() },
+          activeThreadId: desk,
+          whiteboards: [],
+        }),
+        { immediate: true },
+      );
+    }
+    loadedFor.add(desk);
+    void load(desk);
+  };
+
+  const stopView = subscribeWindowView(() => check());
+  const stopThreads = subscribeThreads(() => {
+    const desk = windowViewStore.get().deskChatId;
+    if (desk && getThreadState().activeThread?.id !== desk) loadedFor.delete(desk);
+    check();
+  });
+  return () => {
+    live = false;
+    stopView();
+    stopThreads();
+  };
+}
+
+export function WorkspaceBrainProvider({ children }: { children: ReactNode }) {
+  const root = useWorkspaceSelector((s) => (s.desktopWorkspace?.active ? text(s.desktopWorkspace.rootPath) : ''));
+  const [list, setList] = useState<ThreadListState>({ status: 'loading', threads: [], threadIndex: [], activeThreadId: '' });
+  const statusRef = useMemo(() => ({ current: 'loading' as 'loading' | 'ready' }), []);
+  statusRef.current = list.status;
+  const actions = useMemo(() => createActions(() => statusRef.current), [statusRef]);
+  const desktop = isDesktopShell();
+
+  // The page-wide thread switch runs through these actions while the provider lives.
+  useEffect(() => {
+    setThreadSwitchHook((id) => actions.switchThread(id));
+    return () => setThreadSwitchHook(null);
+  }, [actions]);
+
+  // Hydration, whenever the window's workspace root changes.
+  useEffect(() => {
+    if (!desktop) return undefined;
+    let live = true;
+    void chatLaneSnapshot().then((snapshot) => {
+      if (live && snapshot) applyWindowView(readWindowView(null, snapshot.raw));
+    });
+    setList((l) => ({ ...l, status: 'loading', threads: [], threadIndex: [] }));
+    if (!root) {
+      setList((l) => ({ ...l, status: 'ready', threads: [], threadIndex: [] }));
+      setThreadState((s) => ({ ...s, threads: [], threadIndex: [], threadIndexOwnsMembership: false }));
+      return () => {
+        live = false;
+      };
+    }
+    loadBrainIndex().then(
+      (answer) => {
+        if (!live) return;
+        const threads = threadsOfIndex(answer);
+        const threadIndex = threads.map(indexEntryOf);
+        const project = (answer?.project ?? null) as Record<string, unknown> | null;
+        if (project && project.settings) {
+          window.dispatchEvent(
+            new CustomEvent('vantor:workspace-settings-loaded', {
+              detail: { projectId: project.id, workspaceName: project.name ?? project.workspaceName, settings: project.settings },
+            }),
+          );
+        }
+        setThreadState((s) => ({ ...s, threads, threadIndex, threadIndexOwnsMembership: true, project: project ?? s.project }));
+        setList((l) => ({ ...l, status: 'ready', threads, threadIndex }));
+      },
+      (error) => {
+        if (!live) return;
+        console.warn(`${LOG} hydration failed:`, error);
+        setList((l) => ({ ...l, status: 'ready', threads: [], threadIndex: [] }));
+        setThreadState((s) => ({ ...s, threads: [], threadIndex: [] }));
+      },
+    );
+    return () => {
+      live = false;
+    };
+  }, [root, desktop]);
+
+  // The list follows the store (notify events change the store).
+  useEffect(
+    () =>
+      subscribeThreads(() => {
+        const s = getThreadState();
+        setList((l) =>
+          l.threads === s.threads && l.threadIndex === s.threadIndex && l.activeThreadId === windowViewStore.get().deskChatId
+            ? l
+            : { ...l, threads: [...s.threads], threadIndex: [...s.threadIndex], activeThreadId: windowViewStore.get().deskChatId },
+        );
+      }),
+    [],
+  );
+
+  useEffect(() => (desktop ? followDeskChat() : undefined), [desktop]);
+
+  useEffect(() => {
+    if (!desktop) return undefined;
+    return subscribeCore('window', 'vantor://desktop-brain-notify', (event) => {
+      const outcome = applyBrainNotify(getThreadState(), event.payload, { workspaceRoot: workspaceRoot() });
+      setThreadState(outcome.state);
+      if (outcome.feed) replaceCurrentThreadFeed(outcome.feed.threadId, outcome.feed.items);
+      const payload = (event.payload ?? {}) as Record<string, unknown>;
+      if (payload.action === 'thread_truncated' && payload.rewoundMessage) {
+        noteRewoundMessage(text(payload.threadId), payload.rewoundMessage);
+      }
+    });
+  }, [desktop]);
+
+  const threadList = useMemo<ThreadList>(() => {
+    const quiet = (what: string, run: () => Promise<unknown>) =>
+      run().catch((error) => console.warn(`${LOG} ${what} intent failed:`, error));
+    return {
+      ...list,
+      activeThreadId: windowViewStore.get().deskChatId,
+      setActiveThread: (id) => {
+        void quiet('switch', () => actions.switchThread(id));
+      },
+      renameThread: (id, title) => void quiet('rename', () => actions.renameThread(id, title)),
+      archiveThread: (id) => void quiet('archive', () => actions.archiveThread(id)),
+      unarchiveThread: (id) => void quiet('unarchive', () => actions.unarchiveThread(id)),
+      deleteThreads: (ids) => void quiet('delete', () => deleteBrainThreads({ threadIds: ids })),
+    };
+  }, [list, actions]);
+
+  return (
+    <ActionsContext.Provider value={actions}>
+      <ListContext.Provider value={threadList}>{children}</ListContext.Provider>
+    </ActionsContext.Provider>
+  );
+}
