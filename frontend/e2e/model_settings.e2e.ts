@@ -5,7 +5,7 @@ import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { freshDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
+import { freshDataHome, removeDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
 import { startFakeModelsEndpoint, type FakeModelsEndpoint } from './harness/fakeModels';
 import { waitFor } from './harness/webdriver';
 
@@ -18,7 +18,7 @@ let endpoint: FakeModelsEndpoint;
 let app: RunningApp | null = null;
 
 beforeAll(async () => {
-  home = freshDataHome();
+  home = freshDataHome({ modelProvider: false });
   endpoint = await startFakeModelsEndpoint([
     { id: 'fake-coder', context_length: 65536 },
     { id: 'fake-writer', context_length: 32768 },
@@ -27,6 +27,7 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await endpoint?.close();
+  removeDataHome(home);
 });
 
 afterEach(async () => {
@@ -66,13 +67,13 @@ describe('model settings', () => {
     await waitFor('the start view faded in', () =>
       running.session.execute<boolean>(`return document.querySelector('.provider-start')?.dataset.visible === 'true';`),
     );
-    await running.screenshot('10-provider-start-view');
+    await running.screenshot('settings-10-provider-start-view');
 
     await running.session.click(custom);
     await running.session.click((await waitFor('the presets', () => running.session.findByText('button', 'Custom URL')))!);
     await typeInto(running, 'endpoint-url', endpoint.chatUrl);
     await typeInto(running, 'endpoint-key', ENDPOINT_KEY);
-    await running.screenshot('11-endpoint-dialog');
+    await running.screenshot('settings-11-endpoint-dialog');
     await running.session.click((await running.session.findByText('button', 'Test connection'))!);
     await waitFor('the verified connection', () => running.session.findByText('.settings-ok', 'Verified · 2 models'));
     expect(endpoint.authorizations.at(-1)).toBe(`Bearer ${ENDPOINT_KEY}`);
@@ -84,7 +85,7 @@ describe('model settings', () => {
     const row = await waitFor('the endpoint models', () => running.session.findByText('.picker-row-label', 'fake-coder'));
     expect(await running.session.texts('.picker-provider')).toEqual(['via Custom endpoint2 models']);
     expect(await running.session.texts('.picker-row-second')).toEqual(['66K · fake-coder', '33K · fake-writer']);
-    await running.screenshot('12-model-picker');
+    await running.screenshot('settings-12-model-picker');
     await running.session.click(row);
     await waitFor('the chosen model', async () => (await triggerText(running)) === 'Custom endpoint: fake-coder');
 
@@ -92,7 +93,7 @@ describe('model settings', () => {
     const stored = await running.session.execute<string>('return JSON.stringify(Object.assign({}, localStorage)) + JSON.stringify(Object.assign({}, sessionStorage));');
     expect(stored).toContain(endpoint.chatUrl);
     expect(stored).not.toContain(ENDPOINT_KEY);
-    await running.screenshot('13-model-chosen');
+    await running.screenshot('settings-13-model-chosen');
   });
 
   it('finds the endpoint, its key and the chosen model again after a restart', async () => {
@@ -105,19 +106,19 @@ describe('model settings', () => {
       running.session.execute<boolean>(`return document.querySelector('.picker-row[aria-selected=true]')?.dataset.model === 'fake-coder';`),
     );
     expect(endpoint.authorizations.slice(before)).toContain(`Bearer ${ENDPOINT_KEY}`);
-    await running.screenshot('14-model-after-restart');
+    await running.screenshot('settings-14-model-after-restart');
 
     // The picker's "API keys" link opens the dialog, which shows the endpoint with its key masked.
     await running.session.click((await running.session.findByText('.picker-head button', 'API keys'))!);
     await waitFor('the API keys dialog', () => running.session.findByText('h2', 'API keys.'));
     expect(await running.session.texts('.settings-endpoint-label')).toEqual(['Custom endpoint']);
     expect(await running.session.texts('.settings-endpoint-key')).toEqual([`${ENDPOINT_KEY.slice(0, 7)}${'*'.repeat(ENDPOINT_KEY.length - 7)}`]);
-    await running.screenshot('15-api-keys-dialog');
+    await running.screenshot('settings-15-api-keys-dialog');
     await running.session.click((await running.session.find('.api-keys-dialog button[title="Close"]'))!);
 
     await running.session.click((await waitFor('the settings cog', () => running.session.find('button[title="Settings"]')))!);
     await waitFor('the settings menu', () => running.session.findByText('strong', 'Built-in tools'));
-    await running.screenshot('16-settings-menu');
+    await running.screenshot('settings-16-settings-menu');
   });
 });
 
@@ -131,7 +132,7 @@ describe('MCP servers', () => {
     await typeInto(running, 'mcp-name', 'Everything');
     await typeInto(running, 'mcp-value', `node ${everythingServer} stdio`);
     expect(await running.session.execute<string>(`return document.querySelector('[aria-label="Connection type"] [aria-pressed=true]').textContent;`)).toBe('Command');
-    await running.screenshot('20-mcp-add-form');
+    await running.screenshot('settings-20-mcp-add-form');
     await running.session.click((await running.session.findByText('button', 'Connect'))!);
 
     const tools = await waitFor(
@@ -146,13 +147,13 @@ describe('MCP servers', () => {
     expect(await running.session.texts('[data-server=everything] .mcp-subtitle')).toEqual([`node ${everythingServer} stdio`]);
     expect(processesRunning(everythingServer).length).toBe(1);
     expect(await running.session.execute<string>(`return document.querySelector('button[aria-label="MCP servers"]').dataset.active;`)).toBe('true');
-    await running.screenshot('21-mcp-tools-listed');
+    await running.screenshot('settings-21-mcp-tools-listed');
 
     // Switching it off disconnects it: the core ends the server's process.
     await running.session.click(await running.session.find('button[aria-label="Disable Everything"]'));
     await waitFor('the switched-off row', () => running.session.find('button[aria-label="Enable Everything"]'));
     await waitFor('the server process ended', async () => processesRunning(everythingServer).length === 0, 15000);
-    await running.screenshot('22-mcp-switched-off');
+    await running.screenshot('settings-22-mcp-switched-off');
 
     await running.session.click(await running.session.find('button[aria-label="Remove Everything"]'));
     await waitFor('the row removed', async () => (await running.session.findAll('[data-server=everything]')).length === 0);

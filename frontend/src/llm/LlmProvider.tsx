@@ -4,6 +4,7 @@ import { createContext, useContext, useEffect, useMemo, useSyncExternalStore, ty
 import { subscribeCore } from '../core/useCoreEvent';
 import { setChimeSettingsSource } from '../theme/useCompletedTurnChime';
 import { listenForOtherWindows, chatModelPreferences } from './chatModelPreference';
+import { installChatModelPersistence } from './chatModelPersistence';
 import { GLOBAL_KEY } from './settingsRecord';
 import { createLlmSettingsController, type LlmSettingsController, type LlmSettingsState } from './settingsStore';
 
@@ -30,6 +31,7 @@ export function LlmProvider({ children, controller = llmSettingsController() }: 
 
   useEffect(() => {
     listenForOtherWindows();
+    const stopPersisting = installChatModelPersistence();
     void controller.loadKeys();
     const onStorage = (event: StorageEvent) => {
       if (event.key === GLOBAL_KEY && event.newValue !== event.oldValue) controller.receiveGlobal(event.newValue);
@@ -51,6 +53,7 @@ export function LlmProvider({ children, controller = llmSettingsController() }: 
       window.removeEventListener('vantor:workspace-settings-loaded', onWorkspace);
       window.removeEventListener('vantor:gateway-session-credentials-needed', onNeeded);
       stopGateway();
+      stopPersisting();
     };
   }, [controller]);
 

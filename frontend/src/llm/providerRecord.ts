@@ -1,6 +1,7 @@
 // The records the window sends to the core: the provider record (`llm`) and the tool preferences
 // (`wakeToolPrefs`); the readiness checks; and the overlay of a core request's `llm`.
 import { enabledMcpServers } from '../mcp/serverList';
+import { applyChatModelPreference } from './chatModelPreference';
 import { canonicalModelId, openRouterRoutingPreferences, performanceModeOf, routingWithCoreweaveIgnored } from './catalog';
 import { SERVICE_BASE, hasHouseAccess } from './account';
 import { EMPTY_ENTRY, entryKey } from './endpoints';
@@ -123,3 +124,24 @@ export function overlayRequestLlm(settings: LlmSettings, llm: unknown): LlmSetti
 }
 
 export { entryKey };
+
+/** The provider settings of a Roduzazed start: the window's record with the global model choice. */
+export function buildRoduzazedProviderSettings(settings: LlmSettings, { idToken = '' }: { idToken?: string } = {}): Record<string, unknown> {
+  const record = buildProviderRecord(applyChatModelPreference(settings, ''), {}, { idToken });
+  const out: Record<string, unknown> = { apiKey: record.apiKey, model: record.model, provider: record.provider || 'openrouter' };
+  if (record.endpoint) out.endpoint = record.endpoint;
+  if (record.byokKey) out.byokKey = record.byokKey;
+  if (record.openRouterProvider) out.openRouterProvider = record.openRouterProvider;
+  out.openRouterApiKey = text(settings.openRouterApiKey) || record.byokKey || '';
+  return out;
+}
+
+export function validateRoduzazedProvider(record: Record<string, unknown>): void {
+  if (!text(record.model)) throw new Error('Choose a model before starting Roduzazed.');
+  const provider = text(record.provider);
+  if (isCustom(provider) || text(record.endpoint)) {
+    if (!text(record.endpoint)) throw new Error('Connect an OpenAI-compatible endpoint before starting Roduzazed.');
+    return;
+  }
+  if (!text(record.apiKey)) throw new Error('Connect an OpenRouter key and choose a model.');
+}

@@ -1,17 +1,15 @@
-// The MCP button in the workspace header's tool strip, and the sheet it opens.
+// The MCP button of the header's tool strip, and the Extensions sheet it opens (above the page).
 import { useState } from 'react';
 import { createPortal } from 'react-dom';
 
-import { useShell } from '../shell/ShellContext';
 import { ExtensionsSheet, McpButton } from './ExtensionsSheet';
 
-export function McpChromeTools() {
-  const { chrome } = useShell();
+export function McpToolButton() {
   const [open, setOpen] = useState(false);
   return (
     <>
-      {chrome.toolHost && createPortal(<McpButton onOpen={() => setOpen(true)} />, chrome.toolHost)}
-      {open && <ExtensionsSheet onClose={() => setOpen(false)} />}
+      <McpButton onOpen={() => setOpen(true)} />
+      {open && createPortal(<ExtensionsSheet onClose={() => setOpen(false)} />, document.body)}
     </>
   );
 }

@@ -1,12 +1,14 @@
 // A dialog above the page on a dimmed backdrop. A click closes it only when both the press and the
 // release happen on the backdrop itself.
 import { useRef, type ReactNode } from 'react';
+import { createPortal } from 'react-dom';
 
 import { BrandMark } from '../shell/BrandMark';
 
 export function Modal({ label, onClose, children, className = '' }: { label: string; onClose(): void; children: ReactNode; className?: string }) {
   const pressedOnBackdrop = useRef(false);
-  return (
+  // Above the whole page, outside the region that opened it (and its styles).
+  return createPortal(
     <div
       className="settings-backdrop"
       onMouseDown={(event) => {
@@ -20,7 +22,8 @@ export function Modal({ label, onClose, children, className = '' }: { label: str
       <div className={`settings-dialog ${className}`} role="dialog" aria-modal="true" aria-label={label}>
         {children}
       </div>
-    </div>
+    </div>,
+    document.body,
   );
 }
 

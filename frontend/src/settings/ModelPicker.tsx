@@ -7,6 +7,8 @@ import { findCatalogModel, performanceModeOf, MODEL_CATALOG } from '../llm/catal
 import { setChatModelPreference } from '../llm/chatModelPreference';
 import { useChatModelPreference } from '../llm/useChatModel';
 import { catalogPolicyOf, entryKey, filterByCatalogPolicy, listEndpointModels, mapModelOntoList, reduceModelId } from '../llm/endpoints';
+import { createPortal } from 'react-dom';
+
 import { useLlmSettings } from '../llm/LlmProvider';
 import { fetchOpenRouterModels, type LiveModel } from '../llm/openRouter';
 import type { EndpointModel } from '../llm/types';
@@ -277,7 +279,9 @@ export function ModelPicker({ chatId }: { chatId: string }) {
         {chatFast && <span aria-hidden="true">⚡</span>}
         <span className="model-picker-label">{label}</span>
       </button>
-      {open && placement && (
+      {open &&
+        placement &&
+        createPortal(
         <div ref={menuRef} className="floating-menu model-picker-menu" role="dialog" aria-label="Models" style={{ ...placement, position: 'fixed' }}>
           <div className="picker-head">
             <strong>Models</strong>
@@ -349,8 +353,9 @@ export function ModelPicker({ chatId }: { chatId: string }) {
             {onOpenRouter ? orRows.map(renderOpenRouterRow) : epRows.map(renderEndpointRow)}
             {count === 0 && <li className="settings-note picker-empty">{emptyText(query, tab, !onOpenRouter)}</li>}
           </ul>
-        </div>
-      )}
+        </div>,
+          document.body,
+        )}
     </>
   );
 }

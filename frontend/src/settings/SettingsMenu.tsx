@@ -1,6 +1,8 @@
 // The cog of the composer's meta row: the completed-turn sound and the built-in tool switches.
 import { useCallback, useRef, useState } from 'react';
 
+import { createPortal } from 'react-dom';
+
 import { useLlmSettings } from '../llm/LlmProvider';
 import { DONE_CHIMES } from '../llm/speechTables';
 import { playChime } from '../theme/chime';
@@ -47,7 +49,9 @@ export function SettingsMenu() {
       <button ref={buttonRef} type="button" className="meta-button settings-cog" title="Settings" aria-label="Settings" aria-expanded={open} onClick={() => setOpen((o) => !o)}>
         ⚙
       </button>
-      {open && placement && (
+      {open &&
+        placement &&
+        createPortal(
         <div ref={menuRef} className="floating-menu settings-menu" role="dialog" aria-label="Settings" title="Settings" style={{ ...placement, position: 'fixed' }}>
           <section className="settings-menu-section">
             <div className="settings-switch-row">
@@ -137,8 +141,9 @@ export function SettingsMenu() {
               );
             })}
           </section>
-        </div>
-      )}
+        </div>,
+          document.body,
+        )}
     </>
   );
 }

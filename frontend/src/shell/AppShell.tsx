@@ -5,7 +5,6 @@ import { useCallback, useEffect, useMemo, useRef, useState, type PointerEvent as
 
 import { isDesktopShell } from '../core/bridge';
 import { readLocal, writeLocal } from '../core/storage';
-import { McpChromeTools } from '../mcp/McpChromeTools';
 import { SettingsDialogsHost } from '../settings/SettingsDialogsHost';
 import { ChatBody } from '../views/chat/ChatBody';
 import { ThreadHistoryDock } from '../views/chat/history/ThreadHistoryDock';
@@ -302,7 +301,6 @@ export function AppShell() {
         />
       )}
       {desktop && <DesktopWorkspaceSync />}
-      {desktop && <McpChromeTools />}
       <SettingsDialogsHost />
     </ShellContext.Provider>
   );

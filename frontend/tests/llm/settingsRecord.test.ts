@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 
 import { createChatModelPreferenceStore } from '../../src/llm/chatModelPreference';
-import { buildProviderRecord, buildToolPreferences, hasModelProvider, isLlmSettingsRunnable, usesHouseEndpoint } from '../../src/llm/providerRecord';
+import { buildProviderRecord, buildRoduzazedProviderSettings, buildToolPreferences, hasModelProvider, isLlmSettingsRunnable, usesHouseEndpoint, validateRoduzazedProvider } from '../../src/llm/providerRecord';
 import { GLOBAL_KEY, normalizeLlmSettings, sessionCredentials } from '../../src/llm/settingsRecord';
 import { createLlmSettingsController } from '../../src/llm/settingsStore';
 import { contextTokenBudget, findCatalogModel } from '../../src/llm/catalog';
@@ -173,5 +173,21 @@ describe('the settings store', () => {
   it('refuses session credentials without a model', () => {
     const { controller } = fresh();
     expect(() => controller.applyRemoteSessionCredentials({ model: ' ' })).toThrow('Desktop window has no active model selected.');
+  });
+});
+
+describe('the Roduzazed provider', () => {
+  it.each([
+    [{ model: '' }, 'Choose a model before starting Roduzazed.'],
+    [{ model: 'm', provider: 'openai-compatible' }, 'Connect an OpenAI-compatible endpoint before starting Roduzazed.'],
+    [{ model: 'm', provider: 'openrouter' }, 'Connect an OpenRouter key and choose a model.'],
+  ])('refuses %j', (record, message) => {
+    expect(() => validateRoduzazedProvider(record)).toThrow(message);
+  });
+
+  it('takes the OpenRouter key along', () => {
+    const record = buildRoduzazedProviderSettings(normalizeLlmSettings({ openRouterApiKey: 'sk-or-k' }));
+    expect(record).toMatchObject({ provider: 'openrouter', apiKey: 'sk-or-k', openRouterApiKey: 'sk-or-k' });
+    expect(() => validateRoduzazedProvider(record)).not.toThrow();
   });
 });
