@@ -94,9 +94,11 @@ TEST_F(WindowTurn, TheThreadGetsItsTitleAndNoKeyIsStoredOrLogged) {
 }
 
 TEST_F(WindowTurn, ImagesForAModelThatCannotSeeThemBecomeANote) {
-  // With the note the message the model reads is long enough for the mise-en-place side call, which
-  // gets a plain reply too and so gives the turn nothing to seat.
-  provider_.set_chooser([](const testing::ProviderRequest&) { return testing::text_reply("I cannot see it."); });
+  // With its note the message is long enough for the mise-en-place side call; it is left to fail.
+  provider_.set_chooser([](const testing::ProviderRequest& asked) {
+    if (testing::is_mise_request(asked)) return testing::ReplyScript::http_error(500, R"({"error":{"message":"no"}})");
+    return testing::text_reply("I cannot see it.");
+  });
   Json request = start_request("chat-i", "What is on this screenshot?");
   request["request"]["images"] = Json::array({"data:image/png;base64,iVBORw0KGgo="});
   start(request);

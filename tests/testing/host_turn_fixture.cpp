@@ -112,13 +112,6 @@ void HostTurnTest::write_project_file(const std::string& relative, const std::st
   std::ofstream(path, std::ios::binary) << text;
 }
 
-bool is_mise_request(const ProviderRequest& request) {
-  const Json* choice = request.body.is_object() ? find_member(request.body, "tool_choice") : nullptr;
-  if (choice == nullptr || !choice->is_object()) return false;
-  const Json* function = find_member(*choice, "function");
-  return function != nullptr && function->is_object() && function->value("name", "") == "agent_mise_en_place";
-}
-
 std::string tool_message(const Json& request_body, const std::string& call_id) {
   for (const Json& message : request_body.value("messages", Json::array())) {
     if (message.value("role", std::string()) == "tool" && message.value("tool_call_id", std::string()) == call_id)
@@ -154,6 +147,11 @@ ReplyScript tool_calls_reply(const std::vector<ScriptedCall>& calls, const std::
   return script.finish("tool_calls")
       .usage({{"prompt_tokens", 200}, {"completion_tokens", 30}, {"total_tokens", 230}})
       .done();
+}
+
+bool is_mise_request(const ProviderRequest& request) {
+  return request.body.is_object() && request.body.contains("tool_choice") && request.body["tool_choice"].is_object() &&
+         request.body["tool_choice"]["function"].value("name", "") == "agent_mise_en_place";
 }
 
 }  // namespace quorvex::testing

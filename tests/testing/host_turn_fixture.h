@@ -63,9 +63,6 @@ class HostTurnTest : public HostTest {
   std::optional<int> stall_limit_ms_;
 };
 
-// A request of the mise-en-place side call (it forces the side call's function), not of a turn.
-bool is_mise_request(const ProviderRequest& request);
-
 // What a request's tool message answering the call says; kNoToolMessage when the request has none.
 inline constexpr const char* kNoToolMessage = "<none>";
 std::string tool_message(const Json& request_body, const std::string& call_id);
@@ -83,5 +80,9 @@ ReplyScript tool_calls_reply(const std::vector<ScriptedCall>& calls, const std::
 // A streamed reply with one tool call (its arguments in two pieces) and, when given, text before it.
 ReplyScript tool_reply(const std::string& id, const std::string& name, const Json& arguments,
                                          const std::string& text = "");
+
+// Whether the request is the turn's mise-en-place side call (a first message of 100 characters or
+// more makes one before the turn's own first request).
+bool is_mise_request(const ProviderRequest& request);
 
 }  // namespace quorvex::testing

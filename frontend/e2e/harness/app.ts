@@ -22,7 +22,12 @@ export interface DataHome {
   answersFile: string;
 }
 
-export function freshDataHome(): DataHome {
+/**
+ * A fresh home. The window shows its chat only once a model provider is connected, so a home
+ * starts with a stand-in OpenRouter key in the app's private key file (never sent anywhere unless
+ * a test starts a turn); `{ modelProvider: false }` starts with none, as a person's first start.
+ */
+export function freshDataHome({ modelProvider = true }: { modelProvider?: boolean } = {}): DataHome {
   const root = mkdtempSync(join(tmpdir(), 'quorvex-e2e-'));
   const answersFile = join(root, 'dialog-answers.txt');
   writeFileSync(answersFile, '');
@@ -34,6 +39,11 @@ export function freshDataHome(): DataHome {
     XDG_RUNTIME_DIR: join(root, 'runtime'),
   };
   for (const dir of Object.values(env)) mkdirSync(dir, { recursive: true, mode: 0o700 });
+  if (modelProvider) {
+    const keys = join(env.XDG_DATA_HOME, 'Quorvex', 'credentials');
+    mkdirSync(keys, { recursive: true, mode: 0o700 });
+    writeFileSync(join(keys, 'provider-keys.json'), `${JSON.stringify({ openrouter: 'sk-or-v1-e2e-stand-in' })}\n`, { mode: 0o600 });
+  }
   return { root, env, answersFile };
 }
 

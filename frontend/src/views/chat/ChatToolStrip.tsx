@@ -12,6 +12,7 @@ import { useThemeId } from '../../workspace/store';
 import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
 import { toggleHistoryDrawer, useHistoryDrawerOpen } from './history/historyDrawer';
 import { canFork } from './sideChats/SideChatDock';
+import { McpToolButton } from '../../mcp/McpChromeTools';
 
 export function NewChatZone() {
   const rooms = useOptionalSideChatRooms();
@@ -107,6 +108,8 @@ export function ChatToolStrip() {
     <div ref={setStrip} className="chat-tool-strip" data-fading={chrome.sliding ? 'true' : 'false'}>
       {(tucked || split) && <NewChatZone />}
       <ThemeCycleButton />
+      {/* Mount point of the MCP servers button. */}
+      <McpToolButton />
       {(chrome.collapsed || split) && (
         <button type="button" className="chrome-icon-button" title={drawerOpen ? 'Close history' : 'Chat history'} aria-label={drawerOpen ? 'Close history' : 'Chat history'} onClick={toggleHistoryDrawer}>
           ☰

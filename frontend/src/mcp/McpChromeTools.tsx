@@ -1,0 +1,15 @@
+// The MCP button of the header's tool strip, and the Extensions sheet it opens (above the page).
+import { useState } from 'react';
+import { createPortal } from 'react-dom';
+
+import { ExtensionsSheet, McpButton } from './ExtensionsSheet';
+
+export function McpToolButton() {
+  const [open, setOpen] = useState(false);
+  return (
+    <>
+      <McpButton onOpen={() => setOpen(true)} />
+      {open && createPortal(<ExtensionsSheet onClose={() => setOpen(false)} />, document.body)}
+    </>
+  );
+}
