@@ -78,16 +78,16 @@ TEST_F(McpCommandsHost, TheWindowListsAServersToolsAndItsSessionStaysUntilDiscon
   const Json listed = answer_value(host().call("vantor_mcp_server_tools", {{"server", server}}));
   EXPECT_TRUE(has(tool_names(listed), "echo"));
   for (const Json& tool : listed["tools"]) EXPECT_TRUE(tool["description"].is_string()) << tool;
-  ASSERT_EQ(marked_processes().size(), 1u);
+  ASSERT_EQ(marked_processes(), 1u);
   // Asking again reuses the live session.
   EXPECT_EQ(answer_value(host().call("vantor_mcp_server_tools", {{"server", server}})), listed);
-  EXPECT_EQ(marked_processes().size(), 1u);
+  EXPECT_EQ(marked_processes(), 1u);
   EXPECT_EQ(answer_value(host().call("test_host_mcp_call", {{"serverId", "window-everything"},
                                                             {"tool", "echo"},
                                                             {"arguments", {{"message", "hi"}}}})),
             "Echo: hi");
   EXPECT_EQ(answer_value(host().call("vantor_mcp_disconnect", {{"serverId", "window-everything"}})), nullptr);
-  EXPECT_TRUE(marked_processes().empty());
+  EXPECT_EQ(marked_processes(), 0u);
 }
 
 TEST_F(McpCommandsHost, AServerThatCannotBeReachedIsAFailureOfTheToolsCommand) {
