@@ -115,20 +115,22 @@ TEST_F(MiseTurn, ALongFirstMessageSeatsTheStanceAndTheFilesItNamed) {
   for (const Json& line : events.lines) EXPECT_EQ(line.dump().find(testing::kTurnKey), std::string::npos);
 }
 
-TEST_F(MiseTurn, TheInspectedFilesStayInTheRequestsAfterAToolRound) {
+TEST_F(MiseTurn, TheInspectedFilesStayInEveryLaterRequest) {
   write_project_file("src/checkout.css", ".checkout { color: teal; }\n");
   write_project_file("src/app.js", "export const app = 1;\n");
   answer_with({{"user_expects", "A settings page in the checkout's look."},
                {"ui_work", "existing"},
                {"files_to_load", {"src/checkout.css"}}},
               {testing::tool_reply("call_read", "workspace_read_files", {{"paths", {"src/app.js"}}}),
+               testing::tool_reply("call_query", "workspace_query", {{"query", "settings"}}),
                testing::text_reply("The settings page is planned.")});
   start("chat-r", kLongMessage);
   const testing::TurnEvents events = until_seal();
   EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
 
+  // Every request, also past the pruning of the turn's exchanges that follows the second round.
   const auto turns = turn_requests();
-  ASSERT_EQ(turns.size(), 2u);
+  ASSERT_EQ(turns.size(), 3u);
   for (std::size_t i = 0; i < turns.size(); ++i) {
     const Json& body = turns[i].body;
     EXPECT_EQ(count_messages(body, "tool", ".checkout { color: teal; }"), 1u) << i << ": " << body["messages"].dump();
@@ -140,11 +142,13 @@ TEST_F(MiseTurn, TheInspectedFilesStayInTheRequestsAfterAToolRound) {
     for (long j = asked; j < static_cast<long>(body["messages"].size()); ++j)
       EXPECT_NE(body["messages"][j].value("role", ""), "user") << i << " at " << j;
   }
-  const Json& second = turns[1].body;
-  EXPECT_LT(asking_index(second, "call_mise_inspect"), asking_index(second, "call_read"));
-  EXPECT_EQ(count_messages(second, "tool", "export const app = 1;"), 1u) << second["messages"].dump();
-  // The stance of the later wake, rendered from the same answer.
-  EXPECT_EQ(count_messages(second, "system", "User expects: A settings page in the checkout's look."), 1u);
+  for (std::size_t i = 1; i < turns.size(); ++i) {
+    const Json& later = turns[i].body;
+    EXPECT_LT(asking_index(later, "call_mise_inspect"), asking_index(later, "call_read")) << i;
+    EXPECT_EQ(count_messages(later, "tool", "export const app = 1;"), 1u) << i << ": " << later["messages"].dump();
+    // The stance of the later wakes, rendered from the same answer.
+    EXPECT_EQ(count_messages(later, "system", "User expects: A settings page in the checkout's look."), 1u) << i;
+  }
 }
 
 TEST_F(MiseTurn, AnEditOfAnInspectedFileLeavesNoStaleBodyInTheNextRequest) {
