@@ -96,6 +96,21 @@ describe('App', () => {
     expect(container.querySelector('[data-testid=workspace-folder-button]')?.textContent).toBe('siteChange');
   });
 
+  it('the help docs menu event opens the help docs; Escape closes them', async () => {
+    shell = installScriptedShell(desktopCore());
+    await render();
+    await act(async () => {
+      shell!.emit('vantor://open-help-docs', null, 'workspace-3');
+      await settle();
+    });
+    expect(container.ownerDocument.querySelector('[role=dialog]')?.getAttribute('aria-label')).toBe('Help docs');
+    expect(container.textContent).toContain('Free & Local-First');
+    await act(async () => {
+      document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+    });
+    expect(container.querySelector('[role=dialog]')).toBeNull();
+  });
+
   it('shows the root once the first frame is drawn', async () => {
     await render();
     await act(() => new Promise((resolve) => requestAnimationFrame(() => resolve(null))));

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "assets/embedded_asset_table.h"
+#include "shell/backend.h"
 
 namespace quorvex::assets {
 namespace {
@@ -17,7 +18,7 @@ void append_sources(std::string& out, std::span<const std::string_view> sources)
 }  // namespace
 
 std::string content_security_policy(const PolicyHashes& hashes) {
-  const std::string local_files = std::string(kLocalFileScheme) + ":";
+  const std::string local_files = std::string(shell::kLocalFileScheme) + ":";
   // Loopback in the forms a page names it; any port.
   constexpr std::string_view kLoopback =
       " http://127.0.0.1:* http://localhost:* http://[::1]:* ws://127.0.0.1:* ws://localhost:* ws://[::1]:*";

@@ -10,9 +10,6 @@
 
 namespace quorvex::assets {
 
-// The scheme that serves local files of a window's folders to its page.
-inline constexpr std::string_view kLocalFileScheme = "quorvex-asset";
-
 struct PolicyHashes {
   std::span<const std::string_view> script_files;    // "'sha256-...'" per script file
   std::span<const std::string_view> inline_scripts;  // per inline script of the page

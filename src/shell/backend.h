@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/window_config.h"
@@ -126,6 +127,8 @@ struct PageAsset {
 using AssetLookup = std::function<std::optional<PageAsset>(const std::string& request_path)>;
 
 inline constexpr const char* kPageScheme = "quorvex-app";
+// The asset protocol: local files of a window's folders ("quorvex-asset://localhost/<absolute path>").
+inline constexpr std::string_view kLocalFileScheme = "quorvex-asset";
 
 
 }  // namespace quorvex::shell

@@ -21,7 +21,9 @@ import {
   tuckWidth as tuckWidthFor,
   type SlideIntent,
 } from './dock';
+import { useDeepLinks } from './deepLinks';
 import { useFullscreenClass, useMenuEvents, usePlatformClasses, useShortcuts } from './desktopEffects';
+import { HelpDocsDialog } from './HelpDocsDialog';
 import { PrimaryHeader } from './PrimaryHeader';
 import { ShellContext, type ShellContextValue } from './ShellContext';
 import { WorkspaceChrome } from './WorkspaceChrome';
@@ -174,6 +176,7 @@ export function AppShell() {
 
   const isSplit = useCallback(() => windowViewStore.get().layout === 'columns', []);
   usePlatformClasses(desktop);
+  useDeepLinks(desktop);
   useFullscreenClass(desktop, () => {});
   useShortcuts(desktop, isSplit);
   const menuHandlers = useMemo(
@@ -278,6 +281,13 @@ export function AppShell() {
           )}
         </div>
       </div>
+      {helpDocs.open && (
+        <HelpDocsDialog
+          section={helpDocs.section}
+          presentation={helpDocs.presentation}
+          onClose={() => setHelpDocs((h) => ({ ...h, open: false, presentation: 'help' }))}
+        />
+      )}
       {desktop && <DesktopWorkspaceSync />}
     </ShellContext.Provider>
   );

@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 
 import { dividerDragStep, dockedChatShare, pushCollapses, tuckWidth } from '../../src/shell/dock';
+import { pageAddressWithDeepLinks } from '../../src/shell/deepLinks';
+import { sectionFor } from '../../src/shell/HelpDocsDialog';
 import { platformClass } from '../../src/shell/desktopEffects';
 import { shortcutFor } from '../../src/shell/shortcuts';
 import { isPhoneDevice, pickSurface } from '../../src/shell/surfaces';
@@ -126,5 +128,30 @@ describe('recent workspaces', () => {
     ]);
     expect(rows[0]).toMatchObject({ id: 'local:/srv/b', kind: 'local', detail: '/srv/b' });
     expect(recentRows(null)).toEqual([]);
+  });
+});
+
+describe('deep links', () => {
+  it.each([
+    ['adds the parameters of a quorvex address', ['quorvex://app?x=1&y=2'], 'quorvex-app://localhost/?x=1&y=2'],
+    ['replaces same-named ones', ['quorvex://app?tunnel=b'], 'quorvex-app://localhost/?theme=dark&tunnel=b'],
+    ['a quorvex address without a query still counts', ['quorvex://app'], 'quorvex-app://localhost/?theme=dark&tunnel=a'],
+    ['other addresses do not', ['https://x.dev/?x=1'], null],
+    ['nothing', null, null],
+  ])('%s', (_name, addresses, expected) => {
+    const page = _name === 'adds the parameters of a quorvex address' ? 'quorvex-app://localhost/' : 'quorvex-app://localhost/?theme=dark&tunnel=a';
+    expect(pageAddressWithDeepLinks(page, addresses)).toBe(expected);
+  });
+});
+
+describe('help docs', () => {
+  it.each([
+    ['local-first-focus', { section: 'local-first-focus', anchor: null }],
+    ['desktop-app', { section: 'local-first-focus', anchor: 'desktop-app' }],
+    ['model-providers', { section: 'model-providers', anchor: null }],
+    ['feedback', { section: 'feedback', anchor: null }],
+    ['help', { section: 'local-first-focus', anchor: null }],
+  ])('section %j opens %j', (requested, expected) => {
+    expect(sectionFor(requested)).toEqual(expected);
   });
 });

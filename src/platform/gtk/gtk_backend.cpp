@@ -341,11 +341,11 @@ class GtkBackend final : public shell::Backend {
   // ---- local files of the asset protocol (main thread) ----
 
   void register_local_file_scheme() {
-    webkit_web_context_register_uri_scheme(context_, std::string(kLocalFileScheme).c_str(), serve_local_file, this,
+    webkit_web_context_register_uri_scheme(context_, std::string(shell::kLocalFileScheme).c_str(), serve_local_file, this,
                                            nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
-    webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kLocalFileScheme).c_str());
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kLocalFileScheme).c_str());
+    webkit_security_manager_register_uri_scheme_as_secure(security, std::string(shell::kLocalFileScheme).c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(shell::kLocalFileScheme).c_str());
   }
 
   std::string label_of_view(WebKitWebView* view) {

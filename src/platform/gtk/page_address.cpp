@@ -71,7 +71,7 @@ bool is_app_address(std::string_view address) { return asset_path_of(address).ha
 
 std::string local_file_address(std::string_view absolute_path) {
   static const char kHex[] = "0123456789ABCDEF";
-  std::string out = std::string(kLocalFileScheme) + "://" + std::string(kPageHost);
+  std::string out = std::string(shell::kLocalFileScheme) + "://" + std::string(kPageHost);
   for (unsigned char c : absolute_path) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
                        c == '_' || c == '.' || c == '~' || c == '/';
@@ -87,7 +87,7 @@ std::string local_file_address(std::string_view absolute_path) {
 }
 
 std::optional<std::string> local_file_path_of(std::string_view address) {
-  const std::string prefix = std::string(kLocalFileScheme) + "://" + std::string(kPageHost);
+  const std::string prefix = std::string(shell::kLocalFileScheme) + "://" + std::string(kPageHost);
   if (!starts_with_ci(address, prefix)) return std::nullopt;
   std::string_view rest = address.substr(prefix.size());
   if (rest.empty() || rest.front() != '/') return std::nullopt;

@@ -25,7 +25,6 @@ bool is_app_address(std::string_view address);
 
 // Local files of the asset protocol: "quorvex-asset://localhost/<absolute path>",
 // each path segment percent-encoded.
-inline constexpr std::string_view kLocalFileScheme = "quorvex-asset";
 std::string local_file_address(std::string_view absolute_path);
 // The absolute path a local-file address names (percent escapes decoded); nullopt when the
 // address is not of that scheme and host, is malformed, or names no absolute path.

@@ -1,0 +1,63 @@
+// The app shell in the real window: the files dock tucks away and comes back,
+// and stays tucked away across a restart.
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+
+import { freshDataHome, makeFolder, startApp, type DataHome, type RunningApp } from './harness/app';
+import { waitFor } from './harness/webdriver';
+
+let home: DataHome;
+let folder: string;
+let app: RunningApp | null = null;
+
+beforeAll(() => {
+  home = freshDataHome();
+  folder = makeFolder(home, 'harbour-notes', { 'notes.md': '# Notes\n' });
+});
+
+afterEach(async () => {
+  await app?.stop();
+  app = null;
+});
+
+const dockState = (running: RunningApp) =>
+  running.session.execute<{ collapsed: string; edge: boolean; surfaceRight: number; windowWidth: number }>(
+    `const surface = document.querySelector('.workspace-surface');
+     return {
+       collapsed: document.documentElement.dataset.workspaceCollapsed,
+       edge: document.querySelector('.edge-chrome') !== null,
+       surfaceRight: Math.round(surface.getBoundingClientRect().left),
+       windowWidth: window.innerWidth,
+     };`,
+  );
+
+describe('the files dock', () => {
+  it('"Hide files" tucks it away, "Show files" brings it back, and the choice survives a restart', async () => {
+    app = await startApp(home);
+    const running = app;
+    await waitFor('the get-started stage', () => running.session.findByText('h2', 'Get started'));
+    running.answerNextDialog(folder);
+    await running.session.click((await running.session.findByText('button', 'Open Folder'))!);
+    await waitFor('the folder open', () => running.session.findByText('.workspace-folder-name', 'harbour-notes'));
+
+    await running.session.click((await running.session.findByText('button', 'Hide files'))!);
+    const tucked = await waitFor('the dock tucked away', async () => {
+      const state = await dockState(running);
+      return state.collapsed === 'true' ? state : null;
+    });
+    expect(tucked.edge).toBe(true);
+    expect(tucked.surfaceRight).toBeGreaterThanOrEqual(tucked.windowWidth);
+    // The edge chrome names the folder, shortened to 17 characters.
+    expect(await running.session.findByText('.edge-name', 'harbour-notes')).not.toBeNull();
+    await running.screenshot('04-files-tucked-away');
+
+    app = null;
+    await running.stop();
+    const again = await startApp(home);
+    app = again;
+    await waitFor('the edge chrome after the restart', () => again.session.findByText('button', 'Show files'));
+    expect((await dockState(again)).collapsed).toBe('true');
+    await again.session.click((await again.session.findByText('button', 'Show files'))!);
+    await waitFor('the dock back', async () => (await dockState(again)).collapsed === 'false' && !(await dockState(again)).edge);
+    await again.screenshot('05-files-back');
+  });
+});
