@@ -53,6 +53,18 @@ build_frontend() {
   cd "$ROOT"
 }
 
+# Installs the npm packages the tests run (the real MCP servers of tests/mcp/servers) when their
+# lock file changed.
+install_test_packages() {
+  local dir="$ROOT/tests/mcp/servers"
+  [ -f "$dir/package-lock.json" ] || return 0
+  local stamp="$dir/node_modules/.quorvex-lock-stamp"
+  if [ ! -f "$stamp" ] || ! cmp -s "$dir/package-lock.json" "$stamp"; then
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    cp "$dir/package-lock.json" "$stamp"
+  fi
+}
+
 build_core() {
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${QUORVEX_BUILD_TYPE:-RelWithDebInfo}" \
     -DQUORVEX_QUICK_BUILD=ON >/dev/null

@@ -23,7 +23,10 @@
 #include "commands/dispatch_invoke.h"
 #include "http/transfer_loop.h"
 #include "lanes/chat_lane_host.h"
+#include "http/transfer_loop.h"
 #include "mcp/mcp_registry.h"
+#include "mcp/mcp_secret_store.h"
+#include "mcp/mcp_setup_job.h"
 #include "plugins/deep_link/deep_link_plugin.h"
 #include "plugins/deep_link/deep_link_urls.h"
 #include "plugins/plugins.h"
@@ -92,6 +95,23 @@ void install_settings(const ports::AppSettings& settings) {
       llm::provider_endpoints_with(settings.openrouter_url, settings.house_base_url, settings.owner_catalog_host));
 }
 
+// The MCP session registry, and the credential store and setup-job settings of the MCP setup folder
+// (`mcp-setup` in the data folder; without a data folder neither is registered and their commands
+// say so).
+void register_mcp_state(shell::StateRegistry& state, const StartEnvironment& environment,
+                        const std::shared_ptr<http::TransferLoop>& transfers) {
+  const std::string search_path = environment.settings.search_path.value_or("");
+  mcp::McpClientServices services;
+  services.transfers = transfers->client();
+  services.search_path = search_path;
+  state.manage(mcp::new_mcp_registry(std::move(services)));
+  if (environment.paths.data.empty()) return;
+  const std::filesystem::path setup_root = environment.paths.data / "mcp-setup";
+  state.manage(std::make_shared<mcp::McpSecretStore>(setup_root));
+  state.manage(std::make_shared<mcp::McpSetupSettings>(mcp::McpSetupSettings{
+      setup_root, environment.settings.mcp_builder.value_or(mcp::kDefaultBuilderProgram), search_path}));
+}
+
 void register_managed_state(shell::App& app, const StartEnvironment& environment) {
   auto& state = app.state();
   manage_shell_ports(app);
@@ -121,12 +141,14 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
   state.manage(std::make_shared<tools::WindowTerminalHosts>());
   state.manage(std::make_shared<turn::HostProviderSeat>());
   state.manage(std::make_shared<audio::NativeAudioRegistry>());
-  state.manage(mcp::new_mcp_registry());
+  // The loop that drives the application's long HTTP exchanges on its own thread: the model
+  // exchanges of turns and their tools, MCP sessions over HTTP.
+  auto transfers = std::make_shared<http::TransferLoop>();
+  state.manage(transfers);
+  register_mcp_state(state, environment, transfers);
   state.manage(roduzazed::new_roduzazed_host_controller());
   state.manage(std::make_shared<turn::HostTurnDispatch>(turn::new_host_turn_dispatch()));
   state.manage(std::make_shared<turn::HostTurnLauncher>());
-  // Drives the long model exchanges of turns and their tools on its own thread.
-  state.manage(std::make_shared<http::TransferLoop>());
   if (auto data = app.app_data_dir(); data.ok()) {
     state.manage(std::make_shared<system::InstallIdentity>(*data));
   } else {

@@ -4,6 +4,7 @@
 #include "app/workspace_watching.h"
 #include "brain/history_stores.h"
 #include "gateway/gateway_controller.h"
+#include "mcp/mcp_registry.h"
 #include "peer/peer_controller.h"
 #include "registry/app_registry.h"
 #include "roduzazed/roduzazed_host_controller.h"
@@ -18,6 +19,8 @@ void on_run_event(shell::App& app, shell::RunEvent event) {
     if (auto registry = app.state().try_get<registry::AppRegistry>()) stop_workspace_watchers(*registry);
     // Every terminal session's process group ends before the process does.
     stop_all_terminals(app);
+    // So does every MCP server the application started.
+    if (auto sessions = app.state().try_get<mcp::Registry>()) sessions->close_all_now();
     return;
   }
   if (event != shell::RunEvent::ExitRequested) return;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/tree_watcher.h"
+#include "support/diag.h"
 
 namespace quorvex::app {
 namespace fs = std::filesystem;
@@ -28,6 +29,15 @@ class WatchedWorkspace final : public registry::WorkspaceWatcher {
 
 }  // namespace
 
+void forward_watcher_event(workspace::WorkspaceChangeHandler& handler, WatcherDelivery delivery) {
+  if (auto* error = std::get_if<WatcherError>(&delivery)) {
+    diag::line(diag::kDesktop, "workspace watcher error: " + error->text);
+    return;
+  }
+  const bool handed = handler.post(std::get<FsEvent>(std::move(delivery)));
+  (void)handed;  // a stopped handler takes no more changes
+}
+
 registry::WatchStarter make_workspace_watch_starter(workspace::WorkspaceChangeServices services) {
   return [services = std::move(services)](
              const std::string& /*label*/,
@@ -35,7 +45,8 @@ registry::WatchStarter make_workspace_watch_starter(workspace::WorkspaceChangeSe
     auto handler = workspace::WorkspaceChangeHandler::start(root, services);
     workspace::WorkspaceChangeHandler* reports_to = handler.get();
     auto watcher = platform::TreeWatcher::start(
-        root, [reports_to](FsEvent event) { reports_to->post(std::move(event)); });
+        root, [reports_to](FsEvent event) { forward_watcher_event(*reports_to, std::move(event)); },
+        [reports_to](const std::string& error) { forward_watcher_event(*reports_to, WatcherError{error}); });
     if (!watcher.ok()) return Err(watcher.error());  // the handler stops as it goes
     services.generations->set(root, 1);
     return std::unique_ptr<registry::WorkspaceWatcher>(

@@ -31,6 +31,7 @@
 #include "commands/files/file_commands.h"
 #include "commands/host_turn/host_turn_commands.h"
 #include "commands/lanes/lane_commands.h"
+#include "commands/mcp/mcp_commands.h"
 #include "commands/models/model_list_command.h"
 #include "commands/policy/ai_file_policy_command.h"
 #include "commands/snippets/snippet_commands.h"
@@ -215,13 +216,13 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_mark_workspace_mutation_rolled_back",
             task_command<MarkRolledBackArgs, &mark_workspace_mutation_rolled_back>),
     // MCP, workspaces and workspace stores
-    command("vantor_mcp_disconnect", task_command<Arg<"serverId", Text>, kNotBuilt>),
-    command("vantor_mcp_setup_run", task_command<Arg<"input", McpSetupRunInput>, kNotBuilt>),
-    command("vantor_mcp_setup_start", task_command<Arg<"input", McpSetupRunInput>, kNotBuilt>),
-    command("vantor_mcp_setup_job_snapshot", task_command<Arg<"jobDir", Text>, kNotBuilt>),
-    command("vantor_mcp_setup_store_secret", task_command<StoreSecretArgs, kNotBuilt>),
-    command("vantor_mcp_setup_clear_secrets", task_command<Arg<"serverId", Text>, kNotBuilt>),
-    command("vantor_mcp_setup_has_secret", task_command<SecretKeyArgs, kNotBuilt>),
+    command("vantor_mcp_disconnect", task_command<Arg<"serverId", Text>, &mcp_disconnect>),
+    command("vantor_mcp_setup_run", task_command<Arg<"input", McpSetupRunInput>, &mcp_setup_run>),
+    command("vantor_mcp_setup_start", task_command<Arg<"input", McpSetupRunInput>, &mcp_setup_start>),
+    command("vantor_mcp_setup_job_snapshot", task_command<Arg<"jobDir", Text>, &mcp_setup_job_snapshot>),
+    command("vantor_mcp_setup_store_secret", task_command<StoreSecretArgs, &mcp_setup_store_secret>),
+    command("vantor_mcp_setup_clear_secrets", task_command<Arg<"serverId", Text>, &mcp_setup_clear_secrets>),
+    command("vantor_mcp_setup_has_secret", task_command<SecretKeyArgs, &mcp_setup_has_secret>),
     command("vantor_desk_open_folder",
             task_command<Arg<"request", DeskOpenFolderRequest>, &desk_open_folder, kWindow>),
     command("vantor_create_workspace", task_command<Arg<"name", Text>, &create_workspace, kWindow>),

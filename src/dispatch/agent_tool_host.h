@@ -5,13 +5,16 @@
 // events, approval requests) and the addresses of the outside services some tools call. Built by
 // the application for each turn; every member outlives the turn that holds it.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "brain/history_stores.h"
 #include "lanes/chat_lane_host.h"
 #include "mcp/mcp_registry.h"
+#include "mcp/mcp_secret_store.h"
 #include "ports/app_paths.h"
 #include "ports/event_sink.h"
 #include "ports/windows.h"
@@ -19,6 +22,7 @@
 #include "runtime/runtime.h"
 #include "tools/side_calls/side_call_context.h"
 #include "tools/terminal/window_terminal_hosts.h"
+#include "tools/web/page_text_reader.h"
 #include "turn/host_turn_dispatch.h"
 #include "workspace/ai_file_policy.h"
 #include "workspace/file_mutations.h"
@@ -33,6 +37,9 @@ struct AgentServiceAddresses {
   std::string duckduckgo_url = "https://html.duckduckgo.com";  // DuckDuckGo's HTML search host
   std::optional<std::string> glimmerod_url;  // the analysis service
 };
+
+// How long an edit approval or a question to the user waits for the window's answer: 30 minutes.
+inline constexpr std::uint64_t kHostTurnRequestTimeoutMs = 1'800'000;
 
 struct AgentToolHost {
   runtime::Runtime& runtime;
@@ -50,6 +57,13 @@ struct AgentToolHost {
   std::shared_ptr<mcp::McpRegistry> mcp;  // null: "MCP registry is not registered."
   tools::ProviderAccess provider;
   AgentServiceAddresses services;
+  std::shared_ptr<brain::HistoryStores> brain_stores;  // the mutation ledger's; null: edits are not recorded
+  std::string search_path;  // PATH as the app read it: where the checks of changed files find their tools
+  // How long an edit approval or a question waits for the window's answer (tests shorten it).
+  std::uint64_t host_turn_request_timeout_ms = kHostTurnRequestTimeoutMs;
+  std::shared_ptr<const tools::PageTextReader> page_reader;  // the research tools' pages; null: none read
+  // The credentials stored for MCP servers that start a program; null: none are stored.
+  std::shared_ptr<mcp::McpSecretStore> mcp_secrets;
 };
 
 }  // namespace quorvex::dispatch

@@ -1,6 +1,8 @@
 #include "dispatch/execute_agent_tool.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,9 +105,9 @@ std::size_t query_batch_end(std::span<const ToolCall> calls, std::size_t from,
   return end;
 }
 
-// Runs the arm of the call's kind on calls [at, end) and answers every one of them.
-runtime::Task<void> run_arm(ToolRound& round, ToolKind kind, std::span<const ToolCall> handled,
-                            ToolRoundOutput& output) {
+// Runs the arm of the call's kind on the handled calls; every one of them is answered.
+runtime::Task<void> run_arm_of_kind(ToolRound& round, ToolKind kind, std::span<const ToolCall> handled,
+                                    ToolRoundOutput& output) {
   const ToolCall& call = handled.front();
   switch (kind) {
     case ToolKind::Mutation:
@@ -145,13 +147,36 @@ runtime::Task<void> run_arm(ToolRound& round, ToolKind kind, std::span<const Too
       co_await execute_browser_action(round, call, output);
       break;
     case ToolKind::Skill:
-      run_skill_use(round, call, output);
+      co_await run_skill_use(round, call, output);
       break;
     case ToolKind::Snippet:
-      run_snippets(round, call, output);
+      co_await run_snippets(round, call, output);
       break;
     case ToolKind::Reject:
       break;
+  }
+}
+
+// An arm that fails instead of answering: the calls it answered in full keep their answers, the
+// others get its failure.
+runtime::Task<void> run_arm(ToolRound& round, ToolKind kind, std::span<const ToolCall> handled,
+                            ToolRoundOutput& output) {
+  const std::size_t results_before = output.results.size();
+  const std::size_t receipts_before = output.receipts.size();
+  std::optional<std::string> failure;
+  try {
+    co_await run_arm_of_kind(round, kind, handled, output);
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (!failure) co_return;
+  const std::size_t answered = std::min({output.results.size() - results_before,
+                                         output.receipts.size() - receipts_before, handled.size()});
+  output.results.resize(results_before + answered);
+  output.receipts.resize(receipts_before + answered);
+  for (std::size_t i = answered; i < handled.size(); ++i) {
+    tools::push_tool_error_receipt(output, handled[i], tools::build_rejected_tool_result(handled[i], *failure),
+                                   *failure);
   }
 }
 

@@ -57,7 +57,8 @@ struct HttpRequest {
   std::string body;
   std::chrono::milliseconds timeout{0};              // whole exchange; 0: no limit
   std::chrono::milliseconds connect_timeout{15'000};  // 0: libcurl's default
-  bool follow_redirects = true;                       // at most 10
+  bool follow_redirects = true;                       // at most max_redirects
+  long max_redirects = 10;                            // redirects followed at most
   bool https_only = false;                            // refuse plain http, redirects included
   // The largest body taken. Crossing it ends the transfer at once
   // (HttpFailureKind::too_large) after its first max_body_bytes bytes were

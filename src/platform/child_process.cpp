@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
 #include "support/os_error.h"
 
@@ -72,8 +73,10 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
 }
 
 // What the child does between fork and exec; only async-signal-safe calls. On failure the errno is written
-// to `report_fd` (close-on-exec, so a successful exec closes it) and the child ends with 127.
-[[noreturn]] void exec_in_child(int report_fd, const char* folder, char* const* argv, char* const* envp) {
+// to `report_fd` (close-on-exec, so a successful exec closes it) and the child ends with 127. A null
+// `folder` keeps the parent's folder.
+[[noreturn]] void exec_in_child(int report_fd, const char* folder, const char* program, char* const* argv,
+                                char* const* envp) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -87,10 +90,10 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
     }
   }
   int failure = 0;
-  if (::chdir(folder) != 0) {
+  if (folder != nullptr && ::chdir(folder) != 0) {
     failure = errno;
   } else {
-    ::execve("/bin/sh", argv, envp);
+    ::execve(program, argv, envp);
     failure = errno;
   }
   [[maybe_unused]] auto written = ::write(report_fd, &failure, sizeof failure);
@@ -112,19 +115,38 @@ void set_non_blocking(int fd) {
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
+// A pipe, both ends close-on-exec.
+Result<std::pair<UniqueFd, UniqueFd>> make_pipe() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return os_err(errno);
+  return std::pair{UniqueFd(ends[0]), UniqueFd(ends[1])};
+}
+
+// A file the child writes one of its outputs to: created or emptied, readable by the user alone.
+Result<UniqueFd> open_output_file(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return os_err(errno);
+  return UniqueFd(fd);
+}
+
 }  // namespace
 
 Result<std::pair<std::unique_ptr<ChildProcess>, ChildStreams>> ChildProcess::spawn(
     const ChildSpawnRequest& request) {
-  std::error_code folder_error;
-  if (!std::filesystem::is_directory(request.working_dir, folder_error)) {
-    return Err(folder_error ? os_err(folder_error.value()).message : os_err(ENOTDIR).message);
+  if (!request.working_dir.empty()) {
+    std::error_code folder_error;
+    if (!std::filesystem::is_directory(request.working_dir, folder_error)) {
+      return Err(folder_error ? os_err(folder_error.value()).message : os_err(ENOTDIR).message);
+    }
   }
   std::vector<std::string> environment = child_environment(request);
   std::vector<char*> envp = pointers_to(environment);
-  std::vector<std::string> arguments{"/bin/sh", "-c", request.command};
+  std::vector<std::string> arguments =
+      request.argv.empty() ? std::vector<std::string>{"/bin/sh", "-c", request.command} : request.argv;
   std::vector<char*> argv = pointers_to(arguments);
+  const std::string program = arguments.front();
   const std::string folder = request.working_dir.string();
+  const char* folder_or_null = request.working_dir.empty() ? nullptr : folder.c_str();
 
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return os_err(errno);
@@ -140,34 +162,49 @@ Result<std::pair<std::unique_ptr<ChildProcess>, ChildStreams>> ChildProcess::spa
     int master = -1;
     pid = ::forkpty(&master, nullptr, nullptr, &size);
     if (pid < 0) return os_err(errno);
-    if (pid == 0) exec_in_child(report_write.get(), folder.c_str(), argv.data(), envp.data());
+    if (pid == 0) exec_in_child(report_write.get(), folder_or_null, program.c_str(), argv.data(), envp.data());
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
     streams.output = UniqueFd(master);
   } else {
-    int out[2];
-    int err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return os_err(errno);
-    UniqueFd out_read(out[0]);
-    UniqueFd out_write(out[1]);
-    if (::pipe2(err, O_CLOEXEC) != 0) return os_err(errno);
-    UniqueFd err_read(err[0]);
-    UniqueFd err_write(err[1]);
-    const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (null_fd < 0) return os_err(errno);
-    UniqueFd null_input(null_fd);
+    // Each standard stream of the child: its end of a pipe, or a file; ours is kept in `streams`.
+    UniqueFd child_in;
+    UniqueFd child_out;
+    UniqueFd child_err;
+    if (request.pipe_input) {
+      auto pipe = make_pipe();
+      if (!pipe.ok()) return Err(pipe);
+      child_in = std::move(pipe->first);
+      streams.input = std::move(pipe->second);
+    } else {
+      const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (null_fd < 0) return os_err(errno);
+      child_in = UniqueFd(null_fd);
+    }
+    for (auto [file, child_end, ours] : {std::tuple{&request.output_file, &child_out, &streams.output},
+                                         std::tuple{&request.error_file, &child_err, &streams.error}}) {
+      if (*file) {
+        auto opened = open_output_file(**file);
+        if (!opened.ok()) return Err(opened);
+        *child_end = std::move(opened).value();
+        continue;
+      }
+      auto pipe = make_pipe();
+      if (!pipe.ok()) return Err(pipe);
+      *ours = std::move(pipe->first);
+      *child_end = std::move(pipe->second);
+    }
     pid = ::fork();
     if (pid < 0) return os_err(errno);
     if (pid == 0) {
       ::setsid();
-      ::dup2(null_input.get(), 0);
-      ::dup2(out_write.get(), 1);
-      ::dup2(err_write.get(), 2);
-      exec_in_child(report_write.get(), folder.c_str(), argv.data(), envp.data());
+      ::dup2(child_in.get(), 0);
+      ::dup2(child_out.get(), 1);
+      ::dup2(child_err.get(), 2);
+      exec_in_child(report_write.get(), folder_or_null, program.c_str(), argv.data(), envp.data());
     }
-    set_non_blocking(out_read.get());
-    set_non_blocking(err_read.get());
-    streams.output = std::move(out_read);
-    streams.error = std::move(err_read);
+    for (UniqueFd* ours : {&streams.output, &streams.error, &streams.input}) {
+      if (ours->valid()) set_non_blocking(ours->get());
+    }
   }
   std::unique_ptr<ChildProcess> child(new ChildProcess(pid));
   child->exit_fd_ = UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));

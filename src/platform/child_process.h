@@ -1,9 +1,10 @@
 #pragma once
-// A shell command run as a child process of its own process group, under a pseudo-terminal or with
-// pipes, for terminal sessions.
+// A child process of its own process group, under a pseudo-terminal or with pipes: a shell command for
+// terminal sessions, or a program with its argument vector (never through a shell) for the programs the
+// application talks to (MCP servers, the MCP setup builder).
 //
-// The child runs `/bin/sh -c <command>` in the given folder with the inherited environment, less the
-// variables named to be removed and with the added ones set. It is the leader of a new session (setsid;
+// The child runs `/bin/sh -c <command>`, or the argument vector as it stands, in the given folder with the
+// inherited environment, less the variables named to be removed and with the added ones set. It is the leader of a new session (setsid;
 // under a pseudo-terminal the terminal becomes its controlling terminal), so the command and everything it
 // starts share one process group that stop_group() signals as a whole. Every descriptor of ours other than
 // the child's standard streams is closed in the child.
@@ -49,12 +50,21 @@ class UniqueFd {
 
 struct ChildSpawnRequest {
   std::string command;  // handed to /bin/sh -c as one argument
-  std::filesystem::path working_dir;
+  // When not empty: the program's path and its arguments, each one argument, run without a shell
+  // (`command` is then unused). A bare name is not looked up: the caller resolves it first.
+  std::vector<std::string> argv;
+  std::filesystem::path working_dir;  // empty: the child starts in the parent's current folder
   std::vector<std::pair<std::string, std::string>> added_env;  // set in this order, replacing inherited ones
   std::vector<std::string> removed_env_prefixes;               // inherited variables whose name starts so
   bool use_pty = false;
   std::uint16_t rows = 30;
   std::uint16_t columns = 120;
+  // Pipes only: standard input is a pipe whose writing end is ChildStreams::input (else /dev/null).
+  bool pipe_input = false;
+  // Pipes only: standard output or error go to this file (created or emptied, mode 0600) instead of a
+  // pipe; the matching stream of ChildStreams then stays invalid.
+  std::optional<std::filesystem::path> output_file;
+  std::optional<std::filesystem::path> error_file;
 };
 
 // The streams of a spawned child, handed to whoever reads and writes them.
@@ -62,13 +72,16 @@ struct ChildStreams {
   UniqueFd
       output;      // pseudo-terminal: the master side (read and write); pipes: standard output (non-blocking)
   UniqueFd error;  // pipes only: standard error (non-blocking)
-  UniqueFd input;  // pseudo-terminal only: a second descriptor of the master side, for writing
+  // Pseudo-terminal: a second descriptor of the master side, for writing; pipes with pipe_input: the
+  // writing end of standard input (non-blocking).
+  UniqueFd input;
 };
 
 class ChildProcess {
  public:
-  // Starts the child; standard input is /dev/null in pipe mode. Fails with the system's text when the
-  // folder, the pseudo-terminal, the pipes or the process cannot be made, or the folder cannot be entered.
+  // Starts the child; standard input is /dev/null in pipe mode unless pipe_input asks for a pipe. Fails with
+  // the system's text when the folder, the pseudo-terminal, the pipes, the output files or the process
+  // cannot be made, or the folder cannot be entered or the program run.
   static Result<std::pair<std::unique_ptr<ChildProcess>, ChildStreams>> spawn(
       const ChildSpawnRequest& request);
 

@@ -29,11 +29,9 @@ constexpr int kMovePairWaitMs = 50;
 // One read takes this many bytes of records at most.
 constexpr std::size_t kReadBufferBytes = 64 * 1024;
 
-void report(const std::string& message) { diag::line(diag::kDesktop, "tree watcher: " + message); }
-
 }  // namespace
 
-Result<std::unique_ptr<TreeWatcher>> TreeWatcher::start(const fs::path& root, Sink sink) {
+Result<std::unique_ptr<TreeWatcher>> TreeWatcher::start(const fs::path& root, Sink sink, ErrorSink on_error) {
   std::error_code error;
   fs::path folder = root.is_absolute() ? root : fs::absolute(root, error);
   if (error) return Err("cannot watch " + root.string() + ": " + error.message());
@@ -42,7 +40,7 @@ Result<std::unique_ptr<TreeWatcher>> TreeWatcher::start(const fs::path& root, Si
     return Err("cannot watch " + folder.string() + ": " + (error ? error.message() : "not a folder"));
   }
 
-  std::unique_ptr<TreeWatcher> watcher(new TreeWatcher(std::move(sink)));
+  std::unique_ptr<TreeWatcher> watcher(new TreeWatcher(std::move(sink), std::move(on_error)));
   const int inotify_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (inotify_fd < 0) return Err("cannot watch " + folder.string() + ": " + os_err(errno).message);
   watcher->tree_ = std::make_unique<InotifyTree>(inotify_fd, folder, &watcher->stopping_);
@@ -61,7 +59,7 @@ Result<std::unique_ptr<TreeWatcher>> TreeWatcher::start(const fs::path& root, Si
   return watcher;
 }
 
-TreeWatcher::TreeWatcher(Sink sink) : sink_(std::move(sink)) {}
+TreeWatcher::TreeWatcher(Sink sink, ErrorSink on_error) : sink_(std::move(sink)), on_error_(std::move(on_error)) {}
 
 TreeWatcher::~TreeWatcher() {
   stopping_.store(true);
@@ -106,6 +104,18 @@ void TreeWatcher::run(std::vector<FsEvent> first) {
       return;
     }
     tree_->handle_records(split_inotify_records(buffer, static_cast<std::size_t>(size)), emit);
+  }
+}
+
+void TreeWatcher::report(const std::string& error) {
+  if (!on_error_) {
+    diag::line(diag::kDesktop, "tree watcher: " + error);
+    return;
+  }
+  try {
+    on_error_(error);
+  } catch (...) {
+    diag::line(diag::kDesktop, "tree watcher: " + error);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,16 +21,20 @@ namespace quorvex::platform {
 class InotifyTree;
 
 // Watches a folder and everything below it; calls `sink` from the watcher's own thread for every
-// change, in the order the kernel reported them. Stopping (destructor) wakes the thread, joins it and
-// closes every watch; the sink is never called after the destructor returns. The sink must not
-// destroy its own watcher.
+// change, in the order the kernel reported them. A failure of the watcher itself (its kernel
+// descriptor failed, the sink threw) goes to `on_error` from the same thread, or without one to a
+// diagnostic line; after a failed descriptor nothing more is reported. Stopping (destructor) wakes
+// the thread, joins it and closes every watch; neither callback is called after the destructor
+// returns. The callbacks must not destroy their own watcher.
 class TreeWatcher {
  public:
   using Sink = std::function<void(FsEvent)>;
+  using ErrorSink = std::function<void(const std::string& error)>;
 
   // Fails when the root is not a folder or cannot be watched, or the watcher's descriptors or
   // thread cannot be made. A relative root is taken from the current folder.
-  static Result<std::unique_ptr<TreeWatcher>> start(const std::filesystem::path& root, Sink sink);
+  static Result<std::unique_ptr<TreeWatcher>> start(const std::filesystem::path& root, Sink sink,
+                                                    ErrorSink on_error = {});
   ~TreeWatcher();
   TreeWatcher(const TreeWatcher&) = delete;
   TreeWatcher& operator=(const TreeWatcher&) = delete;
@@ -37,12 +42,14 @@ class TreeWatcher {
   const std::filesystem::path& root() const;
 
  private:
-  explicit TreeWatcher(Sink sink);
+  TreeWatcher(Sink sink, ErrorSink on_error);
   // The thread: delivers `first` (found while the tree was first watched), then the kernel's records.
   void run(std::vector<FsEvent> first);
   void deliver(FsEvent event);
+  void report(const std::string& error);
 
   Sink sink_;
+  ErrorSink on_error_;
   std::atomic<bool> stopping_{false};
   int wake_fd_ = -1;  // eventfd: written once to stop the thread
   std::unique_ptr<InotifyTree> tree_;

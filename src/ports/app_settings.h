@@ -21,6 +21,9 @@ struct AppSettings {
   std::optional<std::string> whiteboard_url;  // QUORVEX_WHITEBOARD_URL
   // DuckDuckGo's HTML search host the web research tool searches; none: the public one.
   std::optional<std::string> duckduckgo_url;  // QUORVEX_DUCKDUCKGO_URL
+  // The MCP setup job's builder program (a name looked up on PATH, or a path); unset: the builder
+  // package's own command name.
+  std::optional<std::string> mcp_builder;  // QUORVEX_MCP_BUILDER
 };
 
 }  // namespace quorvex::ports

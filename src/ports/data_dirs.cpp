@@ -97,6 +97,7 @@ AppSettings app_settings_from(const EnvironmentVariables& env) {
   settings.glimmerod_url = non_blank(env, "QUORVEX_GLIMMEROD_URL");
   settings.whiteboard_url = non_blank(env, "QUORVEX_WHITEBOARD_URL");
   settings.duckduckgo_url = non_blank(env, "QUORVEX_DUCKDUCKGO_URL");
+  settings.mcp_builder = non_blank(env, "QUORVEX_MCP_BUILDER");
   return settings;
 }
 

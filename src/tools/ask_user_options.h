@@ -1,8 +1,16 @@
 #pragma once
-// The options of the ask-the-user tool, as the lines the model reads back.
+// The options of the ask-the-user tool: reading them from a question (for matching the user's
+// chosen ids, and for the plain question text), and the lines the model reads back.
+//
+// An option is {id, label}. For matching, the trimmed id must be a non-blank text and the label
+// falls back to the id; for the plain text, the label is `label`, or `id` only when `label` is
+// absent, and a blank or non-text one gives none.
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "support/json.h"
 
 namespace quorvex::tools {
 
@@ -13,5 +21,21 @@ struct QuestionOption {
 
 // "<id>: <label>" per option, in order.
 std::vector<std::string> option_lines(const std::vector<QuestionOption>& options);
+
+// (trimmed id, label): none without a non-blank text `id`; the label is the trimmed `label` when it
+// is a non-blank text, else the id.
+std::optional<QuestionOption> parse_option_item(const Json& option);
+// The trimmed `label`, or `id` when `label` is absent, when that member is a non-blank text.
+std::optional<std::string> read_option_label(const Json& option);
+
+// Over a question's `options` (nothing when it is not an array), in order, the options each reader
+// refuses left out.
+std::vector<QuestionOption> collect_option_items(const Json& options);
+std::vector<std::string> collect_option_labels(const Json& options);
+
+// For each chosen id (the non-blank texts of `option_ids`, trimmed; nothing when it is not an
+// array): the label of the first option of that id, else the id itself.
+std::vector<std::string> map_option_ids_to_labels(const Json& option_ids,
+                                                  const std::vector<QuestionOption>& options);
 
 }  // namespace quorvex::tools

@@ -29,6 +29,7 @@ struct ToolTurnContext {
   std::vector<records::stored::McpServerPayload> mcp_servers;
   MakerServiceSettings maker;
   std::vector<llm::ProviderChatMessage> conversation;  // the turn's messages as last sent
+  std::string folder_tree;  // the workspace's FOLDER TREE as the turn's map last showed it; may be empty
 };
 
 }  // namespace quorvex::tools

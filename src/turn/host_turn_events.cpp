@@ -16,13 +16,6 @@ const Json* first_present(const Json& payload, std::initializer_list<const char*
   return nullptr;
 }
 
-// Only the first present key counts: a value that is not a text, or is blank, gives "".
-std::string first_present_text(const Json& payload, std::initializer_list<const char*> keys) {
-  const Json* value = first_present(payload, keys);
-  if (value == nullptr || !value->is_string()) return "";
-  return trimmed(value->get_ref<const std::string&>());
-}
-
 void emit_if_open(const HostTurnWindows& to, const std::string& label, const std::string& event,
                   const Json& payload) {
   if (!to.windows.has_window(label)) return;
@@ -31,6 +24,12 @@ void emit_if_open(const HostTurnWindows& to, const std::string& label, const std
 }
 
 }  // namespace
+
+std::string first_present_text(const Json& payload, std::initializer_list<const char*> keys) {
+  const Json* value = first_present(payload, keys);
+  if (value == nullptr || !value->is_string()) return "";
+  return trimmed(value->get_ref<const std::string&>());
+}
 
 Result<std::string> resolve_host_turn_window(const HostTurnDispatch& dispatch, const Json& payload) {
   if (const Json* label = first_present(payload, {"windowLabel", "window_label"});

@@ -5,6 +5,7 @@
 // host-turn request. A window that is resolved but not open gets no event (the mirror still goes);
 // a payload that resolves to no window is dropped silently.
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ struct HostTurnWindows {
   const ports::WindowDirectory& windows;
   HostTurnDispatch dispatch;
 };
+
+// The trimmed text of the first of the keys the payload has; "" when that value is not a text (the
+// later keys are not consulted) or the payload has none of them.
+std::string first_present_text(const Json& payload, std::initializer_list<const char*> keys);
 
 // The payload's window: a non-blank `windowLabel` (else `window_label`), else the window bound to
 // the first present of threadId / thread_id / chatId / chat_id, else to the first present of

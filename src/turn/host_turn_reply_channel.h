@@ -2,15 +2,16 @@
 // The one-shot channel that carries a window's answer to the host turn waiting for it: the sender
 // sits in the dispatch's pending requests until a reply settles it; the waiting turn holds the
 // receiver. A sender dropped unanswered closes the channel; a receiver that stopped waiting makes
-// a later send drop the value. The wait blocks its thread: run it on the blocking pool.
+// a later send drop the value. The turn waits without holding a thread: receive() suspends its
+// task until the value comes or the channel closes.
 
-#include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
 
+#include "runtime/detail/waiter.h"
+#include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -21,7 +22,7 @@ inline constexpr const char* kHostTurnReplyChannelClosed = "Host turn reply chan
 namespace detail {
 struct ReplyChannelState {
   std::mutex mutex;
-  std::condition_variable changed;
+  runtime::detail::WaitList waiters;  // the receiver's suspended task, while it waits
   std::optional<Json> value;
   bool sender_gone = false;
   bool receiver_gone = false;
@@ -54,9 +55,13 @@ class HostTurnReplyReceiver {
   HostTurnReplyReceiver& operator=(const HostTurnReplyReceiver&) = delete;
   ~HostTurnReplyReceiver();
 
-  // The value once sent; none when the time-out passes first; kHostTurnReplyChannelClosed when the
-  // sender went away without sending.
-  Result<std::optional<Json>> wait_for(std::chrono::milliseconds timeout);
+  // The value once sent; kHostTurnReplyChannelClosed when the sender went away without sending.
+  // A task cancelled while it waits (a time-out, a stop) ends with operation_aborted and leaves a
+  // value that comes meanwhile in the channel, for take_sent().
+  runtime::Task<Result<Json>> receive();
+
+  // The value sent and not yet received; none otherwise. Never waits.
+  std::optional<Json> take_sent();
 
  private:
   std::shared_ptr<detail::ReplyChannelState> state_;

@@ -58,7 +58,7 @@ TEST(DesktopApp, SetupHookCompletesStartUp) {
   EXPECT_TRUE(state.try_get<tools::HouseToolSeatingHost>());
   EXPECT_TRUE(state.try_get<turn::HostProviderSeat>());
   EXPECT_TRUE(state.try_get<audio::NativeAudioRegistry>());
-  EXPECT_TRUE(state.try_get<mcp::McpRegistry>());
+  EXPECT_TRUE(state.try_get<mcp::Registry>());
   EXPECT_TRUE(state.try_get<roduzazed::RoduzazedHostController>());
   EXPECT_TRUE(state.try_get<turn::HostTurnDispatch>());
   ASSERT_TRUE(state.try_get<ports::AppPaths>());

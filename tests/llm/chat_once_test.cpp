@@ -98,6 +98,7 @@ TEST_F(ChatOnceTest, StatusesAndUnreadableBodies) {
       {300, "pick", "OpenAI-compatible endpoint error (300 Multiple Choices): pick"},
       {402, "house_credits_empty", "vantor.credits_required:OpenAI-compatible endpoint:house_credits_empty"},
       {429, "", "OpenAI-compatible endpoint error (429 Too Many Requests): "},
+      {404, "no such model", "vantor.no_endpoints:OpenAI-compatible endpoint"},
   };
   for (const auto& c : cases) {
     server.route("POST", "/v1/chat/completions", [&c](const RecordedRequest&, HttpResponseWriter& out) {
@@ -169,6 +170,28 @@ TEST_F(ChatOnceTest, CancellationWhileWaiting) {
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), "stopped");
   EXPECT_EQ(server.requests().size(), sent);
+}
+
+TEST_F(ChatOnceTest, CancellationWhileTheBodyIsRead) {
+  std::promise<void> begun;
+  server.route("POST", "/v1/chat/completions", [&](const RecordedRequest&, HttpResponseWriter& out) {
+    out.set_header("Content-Length", "100");
+    out.write("{\"choices\":");
+    begun.set_value();
+    out.pause(10s);  // cut short when the server stops
+  });
+  runtime::CancellationToken token;
+  ChatOnceRequest r = request();
+  r.cancel = token;
+  std::thread canceller([&] {
+    begun.get_future().wait();
+    std::this_thread::sleep_for(50ms);
+    token.cancel();
+  });
+  auto result = run(std::move(r));
+  canceller.join();
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "stopped");
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -242,6 +245,48 @@ TEST(ChildProcessTest, ReadOrWakeReturnsWhenWoken) {
   EXPECT_FALSE(result->has_value());
   ::close(quiet[0]);
   ::close(quiet[1]);
+}
+
+TEST(ChildProcessArgv, RunsAnArgumentVectorWithoutAShell) {
+  ChildSpawnRequest request;
+  request.argv = {"/bin/echo", "one arg; $HOME", "`two`"};
+  Spawned spawned = spawn_ok(request);  // no folder: the parent's current one
+  ASSERT_TRUE(spawned.child);
+  EXPECT_EQ(read_to_end(spawned.streams.output.get()), "one arg; $HOME `two`\n");
+  EXPECT_EQ(wait_exit(*spawned.child), 0);
+
+  ChildSpawnRequest missing;
+  missing.argv = {"/nonexistent/program"};
+  auto failed = ChildProcess::spawn(missing);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error(), "No such file or directory");
+}
+
+TEST(ChildProcessArgv, TakesItsInputFromAPipeAndWritesOutputsToFiles) {
+  quorvex::testing::TempDir folder;
+  ChildSpawnRequest request;
+  request.argv = {"/bin/sh", "-c", "cat; echo oops >&2"};
+  request.working_dir = folder.path();
+  request.pipe_input = true;
+  request.output_file = folder.path() / "out.log";
+  request.error_file = folder.path() / "err.log";
+  Spawned spawned = spawn_ok(request);
+  ASSERT_TRUE(spawned.child);
+  EXPECT_FALSE(spawned.streams.output.valid());
+  EXPECT_FALSE(spawned.streams.error.valid());
+  ASSERT_TRUE(spawned.streams.input.valid());
+  ASSERT_TRUE(write_all(spawned.streams.input.get(), "through the pipe\n").ok());
+  spawned.streams.input.reset();  // the end of its input ends `cat`
+  EXPECT_EQ(wait_exit(*spawned.child), 0);
+  auto text_of = [&](const char* name) {
+    std::ifstream in(folder.path() / name);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(text_of("out.log"), "through the pipe\n");
+  EXPECT_EQ(text_of("err.log"), "oops\n");
+  struct stat info {};
+  ASSERT_EQ(::stat((folder.path() / "out.log").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 }  // namespace

@@ -433,6 +433,30 @@ TEST_F(TreeWatcherTest, ASinkThatThrowsDoesNotEndTheWatching) {
   expect_event(is(FsEventKind::kCreate, {root() / "second.txt"}), 0, "after the failure");
 }
 
+TEST_F(TreeWatcherTest, TheFailureOfASinkGoesToTheErrorSink) {
+  std::mutex mutex;
+  std::vector<std::string> errors;
+  std::atomic<bool> thrown{false};
+  auto started = TreeWatcher::start(
+      root(),
+      [&, sink = log_.sink()](FsEvent event) {
+        sink(event);
+        if (!thrown.exchange(true)) throw std::runtime_error("handler failed");
+      },
+      [&](const std::string& error) {
+        std::lock_guard<std::mutex> lock(mutex);
+        errors.push_back(error);
+      });
+  ASSERT_TRUE(started.ok()) << started.error();
+  const std::unique_ptr<TreeWatcher> watcher = std::move(started.value());
+  write_file(root() / "first.txt", "");
+  expect_event(is(FsEventKind::kCreate, {root() / "first.txt"}), 0, "first");
+  write_file(root() / "second.txt", "");
+  expect_event(is(FsEventKind::kCreate, {root() / "second.txt"}), 0, "after the failure");
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_EQ(errors, std::vector<std::string>{"the change handler failed: handler failed"});
+}
+
 // ---- Stop
 // ------------------------------------------------------------------------------------------------------
 

@@ -129,6 +129,7 @@ TEST(AppSettingsFromVariables, TakeTheVariablesBlankAddressesAndTerminalCounting
   EXPECT_EQ(none.openrouter_url, std::nullopt);
   EXPECT_EQ(none.glimmerod_url, std::nullopt);  // no default: the analysis is not configured
   EXPECT_EQ(none.whiteboard_url, std::nullopt);
+  EXPECT_EQ(none.mcp_builder, std::nullopt);  // the builder package's own command then
 
   const AppSettings set = app_settings_from(variables_of({{"PATH", "/a:/b"},
                                                           {"TERMINAL", " xterm "},
@@ -136,7 +137,8 @@ TEST(AppSettingsFromVariables, TakeTheVariablesBlankAddressesAndTerminalCounting
                                                           {"QUORVEX_HOUSE_BASE_URL", "  "},
                                                           {"QUORVEX_OWNER_CATALOG_HOST", "catalog.test"},
                                                           {"QUORVEX_GLIMMEROD_URL", " https://glimmerod.test "},
-                                                          {"QUORVEX_WHITEBOARD_URL", " http://127.0.0.1:7/scenes "}}));
+                                                          {"QUORVEX_WHITEBOARD_URL", " http://127.0.0.1:7/scenes "},
+                                                          {"QUORVEX_MCP_BUILDER", " /opt/builder "}}));
   EXPECT_EQ(set.search_path, "/a:/b");
   EXPECT_EQ(set.terminal, "xterm");
   EXPECT_EQ(set.openrouter_url, "http://127.0.0.1:9/v1");
@@ -144,6 +146,7 @@ TEST(AppSettingsFromVariables, TakeTheVariablesBlankAddressesAndTerminalCounting
   EXPECT_EQ(set.owner_catalog_host, "catalog.test");
   EXPECT_EQ(set.glimmerod_url, "https://glimmerod.test");
   EXPECT_EQ(set.whiteboard_url, "http://127.0.0.1:7/scenes");
+  EXPECT_EQ(set.mcp_builder, "/opt/builder");
   EXPECT_EQ(app_settings_from(variables_of({{"TERMINAL", "   "}})).terminal, std::nullopt);
 }
 

@@ -9,9 +9,13 @@
 //        {"event": "<name>", "target": "<label>" or null, "payload": <value>}
 //
 // The commands "test_host_stream_reply" (stream_reply_command.h: one streamed model reply through a
-// turn's stream feed, for tests of the feed events) and "test_host_tool_round"
-// (tool_round_command.h: one round of tool calls through the agent tool dispatcher) are the
-// host's own.
+// turn's stream feed, for tests of the feed events), "test_host_tool_round"
+// (tool_round_command.h: one round of tool calls through the agent tool dispatcher),
+// "test_host_start_chat_terminal" (chat_terminal_command.h: a terminal session owned by a chat),
+// "test_host_turn_gate" (turn_gate_command.h: one gate of a chat turn, the quality gate, the
+// reasoning condenser or the automatic build verification), "test_host_mcp_open" and
+// "test_host_mcp_call" (mcp_session_commands.h: an MCP session opened in the application's registry
+// and a tool called through it, as a chat turn's MCP tool does) are the host's own.
 //
 // One JSON value per line, read with the record engine, so a line nesting
 // deeper than a record may is refused like any malformed line; the id is
@@ -47,8 +51,11 @@
 #include "shell/app.h"
 #include "support/diag.h"
 #include "support/json.h"
+#include "chat_terminal_command.h"
+#include "mcp_session_commands.h"
 #include "stream_reply_command.h"
 #include "tool_round_command.h"
+#include "turn_gate_command.h"
 
 namespace {
 
@@ -156,7 +163,8 @@ std::variant<InputLine, std::string> read_input_line(const std::string& line) {
 // Handles one input line on the reader thread.
 void handle_line(const std::string& line, quorvex::shell::App& app, HeadlessBackend& backend, Output& out,
                  PendingCalls& pending, quorvex::test_host::StreamReplyCommand& stream_replies,
-                 quorvex::test_host::ToolRoundCommand& tool_rounds) {
+                 quorvex::test_host::ToolRoundCommand& tool_rounds,
+                 quorvex::test_host::TurnGateCommand& turn_gates) {
   if (line.find_first_not_of(" \t\r") == std::string::npos) return;  // blank lines are ignored
   std::variant<InputLine, std::string> read = read_input_line(line);
   if (auto* reason = std::get_if<std::string>(&read)) {
@@ -215,7 +223,11 @@ void handle_line(const std::string& line, quorvex::shell::App& app, HeadlessBack
   call.responder = quorvex::shell::Responder(std::move(answer_call));
   pending.add();
   // The host's own commands, not the page's.
-  if (stream_replies.take(app, call) || tool_rounds.take(app, call)) return;
+  if (stream_replies.take(app, call) || tool_rounds.take(app, call) || turn_gates.take(app, call) ||
+      quorvex::test_host::take_chat_terminal_start(app, call) ||
+      quorvex::test_host::take_mcp_session_command(app, call)) {
+    return;
+  }
   app.run_on_main_thread([&app, call = std::move(call)]() mutable { app.dispatch(std::move(call)); });
 }
 
@@ -228,6 +240,7 @@ int main(int argc, char** argv) {
   PendingCalls pending;
   quorvex::test_host::StreamReplyCommand stream_replies;  // these outlive the app and its tasks
   quorvex::test_host::ToolRoundCommand tool_rounds;
+  quorvex::test_host::TurnGateCommand turn_gates;
   // Written piece by piece: the payload is not copied into a line value first.
   headless.set_event_sink([&out](const EventMessage& event) {
     out.write_line({"{\"event\":", line_text(Json(event.event)), ",\"payload\":", line_text(event.payload),
@@ -252,7 +265,7 @@ int main(int argc, char** argv) {
     while (std::getline(std::cin, line)) {
       std::lock_guard<std::mutex> lock(gate);
       if (app_closed) break;
-      handle_line(line, *app, headless, out, pending, stream_replies, tool_rounds);
+      handle_line(line, *app, headless, out, pending, stream_replies, tool_rounds, turn_gates);
     }
     if (!pending.wait_drained(kDrainLimit)) {
       quorvex::diag::line(quorvex::diag::kDesktop, "test host: calls still pending after input ended; exiting");

@@ -8,9 +8,12 @@
 
 #include "commands/host_turn/agent_tool_host_of.h"
 #include "dispatch/execute_agent_tool.h"
+#include "lanes/live_generations.h"
 #include "runtime/cancellation.h"
 #include "runtime/timer.h"
 #include "tools/receipts/tool_round_output.h"
+#include "turn/host_turn_dispatch.h"
+#include "turn/world/turn_world_mint.h"
 
 namespace quorvex::test_host {
 
@@ -52,6 +55,12 @@ runtime::Task<void> run_round(shell::App& app, shell::InvokeCall call, tools::To
   turn.api_key = text_arg(args, "apiKey");
   turn.side_call_model = text_arg(args, "sideCallModel");
   if (std::string endpoint = text_arg(args, "endpoint"); !endpoint.empty()) turn.endpoint = endpoint;
+  turn.folder_tree = text_arg(args, "folderTree");
+  // The servers of the turn, as the window's own settings give them.
+  if (auto servers = args.find("mcpServers"); servers != args.end()) {
+    const Json preferences{{"mcpServers", *servers}};
+    turn.mcp_servers = turn::turn_mcp_servers(preferences, records::stored::McpServerOrigin::kLocalWindow);
+  }
   const std::vector<tools::ToolCall> calls = read_calls(args);
   Json metadata = args.contains("metadata") ? args["metadata"] : Json::object();
   metadata["threadId"] = turn.thread_id;
@@ -67,10 +76,25 @@ runtime::Task<void> run_round(shell::App& app, shell::InvokeCall call, tools::To
     app.call_tasks().spawn(std::move(stopper));
   }
   dispatch::AgentToolHost host = commands::agent_tool_host(app);
+  if (auto limit = args.find("requestTimeoutMs"); limit != args.end() && limit->is_number_unsigned()) {
+    host.host_turn_request_timeout_ms = limit->get<std::uint64_t>();
+  }
+  std::optional<lanes::LiveGeneration> live;
+  if (args.value("liveTurn", false) && host.lanes) {
+    if (auto started = lanes::start_live_generation(*host.lanes, turn.thread_id, cancel); started.ok()) {
+      live = std::move(started).value();
+      cancel = live->token;
+    }
+  }
+  // As a turn's start does: what the round shows its window (side-call traces) goes to this window.
+  if (const std::string label = text_arg(args, "windowLabel"); !label.empty()) {
+    turn::bind_thread_window(host.dispatch, turn.thread_id, label);
+  }
   const bool via_roduzazed = args.value("viaRoduzazed", false);
   dispatch::ToolRoundRequest request{calls,  metadata, turn, cancel, tracker, text_arg(args, "windowLabel"),
                                      via_roduzazed};
   tools::ToolRoundOutput output = co_await dispatch::execute_agent_tool(host, std::move(request));
+  if (live) lanes::end_lane_generation_if_current(*host.lanes, turn.thread_id, live->generation);
   call.responder.resolve_json_text(tools::tool_round_result_json(std::move(output)).dump());
 }
 

@@ -8,11 +8,16 @@
 //             "calls": [{"id": "call_1", "name": "workspace_read_files", "arguments": {...}}],
 //             "metadata": {...}, "viaRoduzazed": false,
 //             "sideCallModel": "m", "apiKey": "k", "endpoint": "http://127.0.0.1:<port>/v1/chat/completions",
-//             "stopAfterMs": 200}}
+//             "folderTree": "...", "stopAfterMs": 200, "requestTimeoutMs": 500, "liveTurn": true,
+//             "mcpServers": [<McpServerPayload>...]}}
 //
 // The answer is the round's JSON (results, toolEvents, sideTraces, sideUsage...). The repeat
-// tracker of each thread lives on from round to round, as a turn's does; "stopAfterMs" stops the
-// round's turn that long after it started.
+// tracker of each thread lives on from round to round, as a turn's does; "folderTree" is the
+// workspace map's folder tree the turn holds; "stopAfterMs" stops the round's turn that long after
+// it started. "requestTimeoutMs" shortens how long the round's requests to the window (edit
+// approvals, questions) wait for an answer. With "liveTurn" the round runs as the chat's live
+// generation, so the window's `vantor_host_chat_turn_stop` stops it. "mcpServers" are the MCP
+// servers of the turn, read as the window's own settings (so those that name a program may start it).
 
 #include <map>
 #include <mutex>

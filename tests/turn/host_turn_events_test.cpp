@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/run_task.h"
+#include "runtime/runtime.h"
 #include "turn/handback_tidy.h"
 
 namespace quorvex::turn {
@@ -173,7 +175,8 @@ TEST_F(HostTurnEventsTest, SettlingHandsTheReplyOverOnce) {
   const Json answer{{"answer", {1, 2}}, {"note", nullptr}};
   std::thread settler(
       [&] { EXPECT_TRUE(settle_host_turn_reply(to(), "  " + request_id + " ", answer).ok()); });
-  auto got = receiver.wait_for(std::chrono::seconds(10));
+  runtime::Runtime runtime;
+  auto got = runtime::testing::run_task<Result<Json>>(runtime, [&receiver] { return receiver.receive(); });
   settler.join();
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(*got, answer);
@@ -205,7 +208,8 @@ TEST_F(HostTurnEventsTest, SettlingAfterTheTurnStoppedWaitingStillSucceeds) {
   auto opened = open_pending_host_turn_request(dispatch, "c", "t");
   ASSERT_TRUE(opened.ok());
   ASSERT_TRUE(take_pending_host_turn_request(dispatch, opened->first).ok());
-  auto closed = opened->second.wait_for(std::chrono::seconds(10));
+  runtime::Runtime runtime;
+  auto closed = runtime::testing::run_task<Result<Json>>(runtime, [&opened] { return opened->second.receive(); });
   ASSERT_FALSE(closed.ok());
   EXPECT_EQ(closed.error(), "Host turn reply channel closed before reply.");
 }

@@ -5,6 +5,7 @@
 #include "commands/service_context.h"
 #include "http/transfer_loop.h"
 #include "ports/app_settings.h"
+#include "tools/web/http_page_text_reader.h"
 #include "workspace/edit_attribution.h"
 #include "workspace/tree_generations.h"
 #include "workspace/workspace_change_hooks.h"
@@ -45,6 +46,11 @@ dispatch::AgentToolHost agent_tool_host(shell::App& app) {
       state.try_get<mcp::McpRegistry>(),
       std::move(provider),
       std::move(services),
+      state.try_get<brain::HistoryStores>(),
+      settings.search_path.value_or(""),
+      dispatch::kHostTurnRequestTimeoutMs,
+      std::make_shared<tools::HttpPageTextReader>(app.runtime()),
+      state.try_get<mcp::McpSecretStore>(),
   };
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// The read-files tool: the chat's files inspected on the blocking pool, answered with their bodies and the paths read.
-
-#include <span>
+// The read-files tool: the named files of the chat's bound folders inspected by the workspace tool
+// executor on the blocking pool. The tool result lists the paths read (`inspectPaths`, from the
+// arguments, else from what the read found); the receipt carries the executor's text and its
+// observation. A failed read (a path that escapes the folders, an index or read error, a job that
+// ended abnormally) is the call's failure result and error receipt.
 
 #include "dispatch/tool_round.h"
 #include "runtime/runtime.h"

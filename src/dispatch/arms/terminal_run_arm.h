@@ -1,5 +1,9 @@
 #pragma once
-// The terminal run tool: a command checked against the chat's folders, run in the window's terminal and supervised until it settles.
+// The terminal run tool: the command checked against the chat's bound folders (the shell path
+// policy), run from the chat's shell folder (else its main folder) in the window's terminal and
+// supervised until it settles. The folder its leading `cd` steps moved to becomes the chat's shell
+// folder for the next run. Refusals and failures answer with the terminal failure result; a stop
+// of the turn while it runs answers as a stopped call.
 
 #include <span>
 
@@ -10,6 +14,7 @@
 
 namespace quorvex::dispatch {
 
-runtime::Task<void> run_terminal_run(ToolRound& round, const tools::ToolCall& call, tools::ToolRoundOutput& output);
+runtime::Task<void> run_terminal_run(ToolRound& round, const tools::ToolCall& call,
+                                     tools::ToolRoundOutput& output);
 
 }  // namespace quorvex::dispatch

@@ -1,7 +1,9 @@
 #pragma once
-// The whiteboard tool: the model's scenes drawn by the hosted scene service and mounted in the side panel.
-
-#include <span>
+// The whiteboard tool: the model's one to eight scenes posted, with the turn's OpenRouter key, to the
+// hosted scene service ({openRouterKey, scenes}; its address is a setting, and without one the call
+// says the service is not configured), and the scene script it draws mounted in the window's side
+// panel through the receipt's observation. An image-safety refusal of the service ends as done and
+// retryable, so the model can try a simpler drawing. Waits at most 180 seconds for the service.
 
 #include "dispatch/tool_round.h"
 #include "runtime/runtime.h"

@@ -15,11 +15,16 @@
 namespace quorvex::tools::mutation {
 namespace {
 
-std::string text_member(const Json& arguments, const char* key) {
+// The member's text as the model wrote it; empty when it is absent or not a text.
+std::string exact_text_member(const Json& arguments, const char* key) {
   if (!arguments.is_object()) return {};
   auto found = arguments.find(key);
   if (found == arguments.end() || !found->is_string()) return {};
-  return trimmed(found->get_ref<const std::string&>());
+  return found->get<std::string>();
+}
+
+std::string text_member(const Json& arguments, const char* key) {
+  return trimmed(exact_text_member(arguments, key));
 }
 
 const Json* member_or_null(const Json& arguments, const char* key) {
@@ -58,7 +63,7 @@ MutationResult insert_at_exact_text(const MutationContext& context, const ToolCa
   const std::string target_path = resolve_edit_path(context, path, seated_paths, anchor);
   if (trim_white_space(target_path).empty())
     return mutation_write_failed_result(call, "", kInsertNeedsPathMessage);
-  const std::string insert = normalize_line_breaks(text_member(arguments, "text"));
+  const std::string insert = normalize_line_breaks(exact_text_member(arguments, "text"));
 
   auto target = resolve_mutation_path(context, target_path);
   if (!target.ok()) return mutation_write_failed_result(call, target_path, target.error());
@@ -85,7 +90,7 @@ MutationResult insert_at_exact_text(const MutationContext& context, const ToolCa
 
 MutationResult create_file(const MutationContext& context, const ToolCall& call) {
   const std::string path = text_member(call.arguments, "path");
-  const std::string content = normalize_line_breaks(text_member(call.arguments, "content"));
+  const std::string content = normalize_line_breaks(exact_text_member(call.arguments, "content"));
   if (path.empty()) return mutation_write_failed_result(call, "", kCreateNeedsPathMessage);
 
   auto target = resolve_mutation_path(context, path);
@@ -106,6 +111,11 @@ MutationResult create_file(const MutationContext& context, const ToolCall& call)
 }
 
 }  // namespace
+
+bool is_existing_file_edit_call(std::string_view name) {
+  const std::optional<std::string> tool = canonical_tool_wire_name(trimmed(name));
+  return tool && (*tool == kEditsToolName || *tool == kInsertToolName);
+}
 
 std::string create_over_existing_message(std::string_view path) {
   return "files.create_new: " + std::string(path) +

@@ -3,12 +3,15 @@
 //
 // A tool call that can be stopped on its own runs under a child of its turn's cancellation token and files a
 // clone of that child under "<thread id>:<call id>" (both trimmed) for as long as it runs; the guard it gets
-// back takes the entry out again when the call ends (without cancelling it).
+// back takes its own entry out again when the call ends (without cancelling it). A later registration under
+// the same key replaces the entry, and the earlier guard then leaves the newer entry alone, so the call that
+// registered last can still be stopped.
 // `vantor_host_chat_turn_cancel_tool` takes the entry out and cancels it. The table lock is held for one map
 // operation only; a token is cancelled or dropped after the lock is released. A poisoned lock makes
 // registering and releasing do nothing and cancelling answer false.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,11 +23,13 @@ namespace quorvex::tools {
 
 class ToolCancelTokens;
 
-// Held by a running tool call; releasing it (destruction) removes whatever token stands under its key,
-// without cancelling it. Movable, not copyable.
+// Held by a running tool call; releasing it (destruction) removes the entry its registration filed, when that
+// entry still stands under its key, without cancelling it. Movable, not copyable.
 class ToolCancelGuard {
  public:
-  ToolCancelGuard(ToolCancelTokens* table, std::string thread_id, std::string call_id);
+  // `registration` 0: nothing was filed, releasing does nothing.
+  ToolCancelGuard(ToolCancelTokens* table, std::string thread_id, std::string call_id,
+                  std::uint64_t registration = 0);
   ToolCancelGuard(ToolCancelGuard&& other) noexcept;
   ToolCancelGuard& operator=(ToolCancelGuard&& other) noexcept;
   ToolCancelGuard(const ToolCancelGuard&) = delete;
@@ -39,6 +44,7 @@ class ToolCancelGuard {
   ToolCancelTokens* table_;  // null once moved from
   std::string thread_id_;
   std::string call_id_;
+  std::uint64_t registration_;  // which entry under the key is this guard's
 };
 
 class ToolCancelTokens {
@@ -50,8 +56,9 @@ class ToolCancelTokens {
   [[nodiscard]] ToolCancelGuard register_token(std::string_view thread_id, std::string_view call_id,
                                                runtime::CancellationToken token);
 
-  // Removes the entry without cancelling it (what a guard does when released).
-  void release(std::string_view thread_id, std::string_view call_id);
+  // Removes the entry filed by that registration without cancelling it (what a guard does when released);
+  // an entry of a later registration under the same key stays.
+  void release(std::string_view thread_id, std::string_view call_id, std::uint64_t registration);
 
   // Removes and cancels the entry; true when there was one.
   bool cancel(std::string_view thread_id, std::string_view call_id);
@@ -59,7 +66,15 @@ class ToolCancelTokens {
   std::size_t size();
 
  private:
-  NamedMutex<std::unordered_map<std::string, runtime::CancellationToken>> tokens_;
+  struct Entry {
+    runtime::CancellationToken token;
+    std::uint64_t registration = 0;  // counts from 1 per table
+  };
+  struct Table {
+    std::unordered_map<std::string, Entry> entries;
+    std::uint64_t last_registration = 0;
+  };
+  NamedMutex<Table> tokens_;
 };
 
 // "<trimmed thread id>:<trimmed call id>"

@@ -19,25 +19,49 @@ std::string body_excerpt(std::string_view body) {
 
 }  // namespace
 
-Result<Json> request_whiteboard_scene_script(const WhiteboardServiceRequest& request) {
-  const std::string url = request.service_url ? trimmed(*request.service_url) : std::string();
+Result<std::string> whiteboard_service_address(const std::optional<std::string>& service_url) {
+  std::string url = service_url ? trimmed(*service_url) : std::string();
   if (url.empty()) return Err(std::string(kWhiteboardServiceNotConfigured));
   const auto parts = http::split_url(url);
   if (!parts || (parts->scheme != "http" && parts->scheme != "https") || parts->host.empty()) {
     return Err("The whiteboard scene service address must be an http(s) address: " + url);
   }
+  return url;
+}
+
+namespace {
+
+// The POST of the scene body, or why it cannot be sent (the address, the body).
+Result<http::HttpRequest> scene_post(const WhiteboardServiceRequest& request) {
+  Result<std::string> url = whiteboard_service_address(request.service_url);
+  if (!url.ok()) return Err(url);
   Result<std::string> body = to_json_text(request.scene_body);
   if (!body.ok()) return Err("Whiteboard scenes could not be written as JSON: " + body.error());
-
   http::HttpRequest post;
   post.method = "POST";
-  post.url = url;
+  post.url = std::move(*url);
   post.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
   post.body = std::move(*body);
   post.timeout = request.timeout;
   post.max_body_bytes = kMaxReplyBytes;
   post.cancel = request.cancel;
-  Result<http::HttpResponse> response = http::HttpClient().send(post);
+  return post;
+}
+
+}  // namespace
+
+Result<WhiteboardServiceAnswer> post_whiteboard_scenes(const WhiteboardServiceRequest& request) {
+  Result<http::HttpRequest> post = scene_post(request);
+  if (!post.ok()) return Err(post);
+  Result<http::HttpResponse> response = http::HttpClient().send(*post);
+  if (!response.ok()) return Err(response);
+  return WhiteboardServiceAnswer{response->status, std::move(response->body)};
+}
+
+Result<Json> request_whiteboard_scene_script(const WhiteboardServiceRequest& request) {
+  Result<http::HttpRequest> post = scene_post(request);
+  if (!post.ok()) return Err(post);
+  Result<http::HttpResponse> response = http::HttpClient().send(*post);
   if (!response.ok()) return Err("Whiteboard scene service request failed: " + response.error());
   if (response->status < 200 || response->status > 299) {
     return Err("Whiteboard scene service returned " + std::to_string(response->status) + ": " +

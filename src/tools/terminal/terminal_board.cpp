@@ -1,6 +1,7 @@
 #include "tools/terminal/terminal_board.h"
 
 #include <charconv>
+#include <vector>
 
 #include "support/text.h"
 #include "support/text_clip.h"
@@ -27,7 +28,22 @@ std::optional<unsigned> slot_number(std::string_view text) {
   return value;
 }
 
+bool is_internal_session(std::string_view command) {
+  const std::string_view text = trim_white_space(command);
+  return text.find("dependency-store-repair") != std::string_view::npos ||
+         text.find(":followup-fix") != std::string_view::npos || text.starts_with("rm -rf node_modules &&") ||
+         text.starts_with("sudo rm -rf node_modules");
+}
+
 }  // namespace
+
+std::vector<terminal::TerminalSessionSummary> hide_internal_terminal_sessions(
+    std::vector<terminal::TerminalSessionSummary> sessions) {
+  std::erase_if(sessions, [](const terminal::TerminalSessionSummary& session) {
+    return is_internal_session(session.command);
+  });
+  return sessions;
+}
 
 std::string_view board_status_word(std::string_view status) {
   if (status == "blocked_for_input") return "blocked";

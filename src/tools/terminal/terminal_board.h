@@ -14,6 +14,12 @@
 
 namespace quorvex::tools {
 
+// The sessions without the program's own dependency repairs (a trimmed command that contains
+// "dependency-store-repair" or ":followup-fix", or begins with "rm -rf node_modules &&" or
+// "sudo rm -rf node_modules"), in their order: those are never offered to the model.
+std::vector<terminal::TerminalSessionSummary> hide_internal_terminal_sessions(
+    std::vector<terminal::TerminalSessionSummary> sessions);
+
 // "blocked" for blocked_for_input, "ready" for ready_background, any other status as it is.
 std::string_view board_status_word(std::string_view status);
 

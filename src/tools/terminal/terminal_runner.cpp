@@ -41,13 +41,21 @@ Result<TerminalRunOutcome> settled(const std::string& packet) {
 
 std::string not_found() { return std::string(terminal::kSessionNotFound); }
 
+// Ends the session's process group after its run's stop token fired, and gives the run's failure.
+runtime::Task<std::string> end_stopped_session(runtime::Runtime& runtime, const TerminalTarget& target,
+                                               const std::string& session_id) {
+  auto halt = [host = target.host, session_id, chat = target.chat_id] {
+    return host->stop_terminal_session(session_id, std::string_view(chat));
+  };
+  co_await runtime.run_blocking(std::move(halt));  // a session that is gone already needs no stop
+  co_return std::string(kTerminalRunStopped);
+}
+
 // Waits for the session to complete, in cycles on its completion slot; between cycles looks at
 // the session's status and stops a quiet run when that is allowed.
-runtime::Task<Result<TerminalRunOutcome>> wait_terminal_completion(runtime::Runtime& runtime,
-                                                                   const TerminalTarget& target,
-                                                                   const std::string& session_id,
-                                                                   const std::string& command,
-                                                                   const TerminalRunTiming& timing) {
+runtime::Task<Result<TerminalRunOutcome>> wait_terminal_completion(
+    runtime::Runtime& runtime, const TerminalTarget& target, const std::string& session_id,
+    const std::string& command, const TerminalRunTiming& timing, const runtime::CancellationToken& stop) {
   std::shared_ptr<terminal::TerminalSession> session = target.host->find_session(session_id);
   if (!session) co_return Err(not_found());
   const auto started = std::chrono::steady_clock::now();
@@ -56,12 +64,23 @@ runtime::Task<Result<TerminalRunOutcome>> wait_terminal_completion(runtime::Runt
     terminal::ReportSlot& slot = session->completion_slot();
     const bool slot_closed = slot.closed();
     if (!slot_closed) {
-      auto wait = [&slot, cycle = timing.wait_cycle] {
+      // The session is held so that a wait that lost to the stop token still has its slot.
+      auto wait = [session, &slot, cycle = timing.wait_cycle] {
         return slot.wait_until(std::chrono::steady_clock::now() + cycle);
       };
-      if (co_await runtime.run_blocking(std::move(wait))) {
+      auto waiting = runtime.run_blocking(std::move(wait));
+      auto woken = co_await runtime::until_cancelled(stop, std::move(waiting));
+      if (!woken) {
+        std::string stopped = co_await end_stopped_session(runtime, target, session_id);
+        co_return Err(std::move(stopped));
+      }
+      if (*woken) {
         if (auto packet = slot.take()) co_return settled(*packet);
       }
+    }
+    if (stop.is_cancelled()) {
+      std::string stopped = co_await end_stopped_session(runtime, target, session_id);
+      co_return Err(std::move(stopped));
     }
     auto look = [host = target.host, session_id] { return host->terminal_session_snapshot(session_id); };
     auto snapshot = co_await runtime.run_blocking(std::move(look));
@@ -71,17 +90,24 @@ runtime::Task<Result<TerminalRunOutcome>> wait_terminal_completion(runtime::Runt
           std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - started);
       if (auto notice = idle_stop_notice(may_idle_stop, elapsed, milliseconds(snapshot->ms_since_last_output),
                                          timing)) {
-        auto stop = [host = target.host, session_id, chat = target.chat_id] {
+        auto halt = [host = target.host, session_id, chat = target.chat_id] {
           return host->stop_terminal_session(session_id, std::string_view(chat));
         };
-        auto stopped = co_await runtime.run_blocking(std::move(stop));
+        auto stopped = co_await runtime.run_blocking(std::move(halt));
         if (!stopped.ok()) co_return Err(stopped.error());
         auto event = parse_terminal_event(*stopped);
         if (!event.ok()) co_return Err(event.error());
         co_return TerminalRunOutcome{std::move(event).value(), std::move(notice)};
       }
       // A live session whose slot closed cannot post again: look again after a cycle.
-      if (slot_closed) co_await runtime::sleep_for(timing.wait_cycle);
+      if (slot_closed) {
+        auto pause = runtime::sleep_for(timing.wait_cycle);
+        const bool slept = co_await runtime::until_cancelled(stop, std::move(pause));
+        if (!slept) {
+          std::string stopped = co_await end_stopped_session(runtime, target, session_id);
+          co_return Err(std::move(stopped));
+        }
+      }
       continue;
     }
     auto report = [host = target.host, session_id] { return host->terminal_session_boundary(session_id); };
@@ -111,11 +137,10 @@ std::optional<std::string> idle_stop_notice(bool allowed, milliseconds elapsed, 
          "s. The host stopped it.";
 }
 
-runtime::Task<Result<TerminalRunOutcome>> emit_terminal_events(runtime::Runtime& runtime,
-                                                               TerminalTarget target, std::string command,
-                                                               std::optional<std::string> cwd,
-                                                               terminal::TerminalLaunchOptions options,
-                                                               TerminalRunTiming timing) {
+runtime::Task<Result<TerminalRunOutcome>> emit_terminal_events(
+    runtime::Runtime& runtime, TerminalTarget target, std::string command, std::optional<std::string> cwd,
+    terminal::TerminalLaunchOptions options, TerminalRunTiming timing, runtime::CancellationToken stop) {
+  if (stop.is_cancelled()) co_return Err(std::string(kTerminalRunStopped));
   command = git_command_with_no_pager(command);
   const std::filesystem::path folder =
       cwd && !trim_white_space(*cwd).empty() ? std::filesystem::path(*cwd) : std::filesystem::path(".");
@@ -150,7 +175,13 @@ runtime::Task<Result<TerminalRunOutcome>> emit_terminal_events(runtime::Runtime&
       auto wait = [relay, cycle = timing.wait_cycle] {
         return runtime::wait_for_slot_timeout(relay->slot, cycle);
       };
-      auto packet = co_await runtime.run_blocking(std::move(wait));
+      auto waiting = runtime.run_blocking(std::move(wait));
+      auto waited = co_await runtime::until_cancelled(stop, std::move(waiting));
+      if (!waited) {
+        std::string stopped = co_await end_stopped_session(runtime, target, session_id);
+        co_return Err(std::move(stopped));
+      }
+      Result<std::optional<std::string>> packet = std::move(*waited);
       if (!packet.ok()) co_return Err(packet.error());
       if (*packet) {
         auto event = parse_terminal_event(**packet);
@@ -166,19 +197,28 @@ runtime::Task<Result<TerminalRunOutcome>> emit_terminal_events(runtime::Runtime&
       }
     }
   }
-  co_return co_await wait_terminal_completion(runtime, target, session_id, command, timing);
+  co_return co_await wait_terminal_completion(runtime, target, session_id, command, timing, stop);
 }
 
 runtime::Task<Result<TerminalEvent>> send_terminal_input_and_wait(runtime::Runtime& runtime,
                                                                   TerminalTarget target,
                                                                   std::string session_id, std::string input,
-                                                                  TerminalRunTiming timing) {
+                                                                  TerminalRunTiming timing,
+                                                                  runtime::CancellationToken stop) {
+  if (stop.is_cancelled()) {
+    std::string stopped = co_await end_stopped_session(runtime, target, session_id);
+    co_return Err(std::move(stopped));
+  }
   auto write = [host = target.host, session_id, input = std::move(input), chat = target.chat_id] {
     return host->send_terminal_input(session_id, input, std::string_view(chat));
   };
   auto written = co_await runtime.run_blocking(std::move(write));
   if (!written.ok()) co_return Err(written.error());
   for (;;) {
+    if (stop.is_cancelled()) {
+      std::string stopped = co_await end_stopped_session(runtime, target, session_id);
+      co_return Err(std::move(stopped));
+    }
     auto poll = [host = target.host, session_id] { return host->poll_terminal_session(session_id); };
     auto polled = co_await runtime.run_blocking(std::move(poll));
     if (!polled.ok()) co_return Err(polled.error());
@@ -187,17 +227,28 @@ runtime::Task<Result<TerminalEvent>> send_terminal_input_and_wait(runtime::Runti
   }
 }
 
-NativeTerminalRunner::NativeTerminalRunner(runtime::Runtime& runtime, TerminalTarget target)
-    : runtime_(runtime), target_(std::move(target)) {}
+NativeTerminalRunner::NativeTerminalRunner(runtime::Runtime& runtime, TerminalTarget target,
+                                           runtime::CancellationToken stop,
+                                           terminal::TerminalLaunchOptions options)
+    : runtime_(runtime), target_(std::move(target)), stop_(std::move(stop)), options_(std::move(options)) {}
 
 runtime::Task<Result<TerminalRunOutcome>> NativeTerminalRunner::run_command(std::string command,
                                                                             std::optional<std::string> cwd) {
-  return emit_terminal_events(runtime_, target_, std::move(command), std::move(cwd), {});
+  return emit_terminal_events(runtime_, target_, std::move(command), std::move(cwd), options_, {}, stop_);
 }
 
 runtime::Task<Result<TerminalEvent>> NativeTerminalRunner::send_input(std::string session_id,
                                                                       std::string input) {
-  return send_terminal_input_and_wait(runtime_, target_, std::move(session_id), std::move(input));
+  return send_terminal_input_and_wait(runtime_, target_, std::move(session_id), std::move(input), {}, stop_);
+}
+
+runtime::Task<Result<TerminalEvent>> NativeTerminalRunner::stop_session(std::string session_id) {
+  auto halt = [host = target_.host, session_id = std::move(session_id), chat = target_.chat_id] {
+    return host->stop_terminal_session(session_id, std::string_view(chat));
+  };
+  Result<std::string> stopped = co_await runtime_.run_blocking(std::move(halt));
+  if (!stopped.ok()) co_return Err(stopped.error());
+  co_return parse_terminal_event(*stopped);
 }
 
 }  // namespace quorvex::tools

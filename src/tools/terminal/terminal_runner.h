@@ -5,7 +5,8 @@
 // settles at its first boundary unless that boundary still reports it running; every other
 // command settles when its process completes. A command that keeps running without output for
 // a while after its first minute is stopped, unless it is meant to keep running (a dev server, an
-// app, a deploy, an install).
+// app, a deploy, an install). A run given a stop token ends its session's process group when the
+// token fires while it waits, and starts nothing once it has fired.
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <string_view>
 
 #include "ports/event_sink.h"
+#include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "support/result.h"
 #include "terminal/terminal_host.h"
@@ -39,6 +41,8 @@ struct TerminalRunOutcome {
 };
 
 inline constexpr std::string_view kBoundaryChannelClosed = "terminal boundary channel closed";
+// The failure of a run or an input wait cut off by its stop token.
+inline constexpr std::string_view kTerminalRunStopped = "stopped";
 
 // The waits of a run.
 struct TerminalRunTiming {
@@ -63,18 +67,22 @@ std::optional<std::string> idle_stop_notice(bool allowed, std::chrono::milliseco
 // Runs the command (with the git pager switched off for the git commands that page) in a new
 // session in `cwd` (the process's folder when blank) and waits until it settles. Failures: the
 // core's start error, "terminal boundary channel closed", "Terminal session was not found.", a
-// packet's reading error or the stop's error.
+// packet's reading error, the stop's error, or "stopped" when `stop` fired (the session's process
+// group is ended then; nothing starts when it had fired already).
 runtime::Task<Result<TerminalRunOutcome>> emit_terminal_events(runtime::Runtime& runtime,
                                                                TerminalTarget target, std::string command,
                                                                std::optional<std::string> cwd,
                                                                terminal::TerminalLaunchOptions options,
-                                                               TerminalRunTiming timing = {});
+                                                               TerminalRunTiming timing = {},
+                                                               runtime::CancellationToken stop = {});
 
-// Writes the input into the chat's session and waits for the boundary that follows it.
+// Writes the input into the chat's session and waits for the boundary that follows it; "stopped"
+// (the session ended) when `stop` fires first.
 runtime::Task<Result<TerminalEvent>> send_terminal_input_and_wait(runtime::Runtime& runtime,
                                                                   TerminalTarget target,
                                                                   std::string session_id, std::string input,
-                                                                  TerminalRunTiming timing = {});
+                                                                  TerminalRunTiming timing = {},
+                                                                  runtime::CancellationToken stop = {});
 
 // What the terminal tool arm runs its commands through.
 class TerminalRunner {
@@ -83,19 +91,26 @@ class TerminalRunner {
   virtual runtime::Task<Result<TerminalRunOutcome>> run_command(std::string command,
                                                                 std::optional<std::string> cwd) = 0;
   virtual runtime::Task<Result<TerminalEvent>> send_input(std::string session_id, std::string input) = 0;
+  // Ends the session's process group; its report says "stopped".
+  virtual runtime::Task<Result<TerminalEvent>> stop_session(std::string session_id) = 0;
 };
 
-// The runner over a chat's target: runs with no time-out and no switches of its own.
+// The runner over a chat's target, under the turn's stop token. Runs with the launch options it
+// was given (the agent's runs give none: no time-out and no switches).
 class NativeTerminalRunner final : public TerminalRunner {
  public:
-  NativeTerminalRunner(runtime::Runtime& runtime, TerminalTarget target);
+  NativeTerminalRunner(runtime::Runtime& runtime, TerminalTarget target, runtime::CancellationToken stop = {},
+                       terminal::TerminalLaunchOptions options = {});
   runtime::Task<Result<TerminalRunOutcome>> run_command(std::string command,
                                                         std::optional<std::string> cwd) override;
   runtime::Task<Result<TerminalEvent>> send_input(std::string session_id, std::string input) override;
+  runtime::Task<Result<TerminalEvent>> stop_session(std::string session_id) override;
 
  private:
   runtime::Runtime& runtime_;
   TerminalTarget target_;
+  runtime::CancellationToken stop_;
+  terminal::TerminalLaunchOptions options_;
 };
 
 }  // namespace quorvex::tools

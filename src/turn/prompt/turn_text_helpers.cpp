@@ -1,5 +1,6 @@
 #include "turn/prompt/turn_text_helpers.h"
 
+#include "mcp/mcp_content.h"
 #include "support/text.h"
 #include "turn/prompt/coding_agent_name.h"
 
@@ -38,18 +39,7 @@ std::vector<std::string_view> drop_overview_and_index_names(const std::vector<st
 }
 
 std::string render_mcp_content_text(const std::vector<Json>& items) {
-  std::vector<std::string> pieces;
-  for (const Json& item : items) {
-    const bool text_item = item.is_object() && item.value("type", Json()) == "text" &&
-                           item.contains("text") && item["text"].is_string();
-    if (text_item) {
-      pieces.push_back(item["text"].get<std::string>());
-      continue;
-    }
-    auto pretty = to_pretty_json_text(item);
-    if (pretty.ok()) pieces.push_back(std::move(pretty).value());
-  }
-  return trimmed(join_lines(pieces));
+  return mcp::render_mcp_content_text(items);
 }
 
 bool is_discover_word(std::string_view text) { return text.size() == 8 && ascii_lower(text) == "discover"; }

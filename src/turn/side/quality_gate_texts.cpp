@@ -126,11 +126,15 @@ std::string compose_gate_handback_text(const QualityGateOutcome& outcome, std::s
 }
 
 std::string read_gate_transition(std::string_view partial_reply) {
-  const auto salvaged = tools::wire::extract_json_objects(partial_reply);
-  if (!salvaged) return {};
-  const auto found = salvaged->object.find("transition");
-  if (found == salvaged->object.end() || !found->is_string()) return {};
-  return trimmed(found->get_ref<const std::string&>());
+  const std::string_view text = trim_white_space(partial_reply);
+  for (std::size_t brace = text.find('{'); brace != std::string_view::npos; brace = text.find('{', brace + 1)) {
+    const auto value = tools::wire::parse_json_value_at(text, brace);
+    if (!value || !value->first.is_object() || value->first.empty()) continue;
+    const auto found = value->first.find("transition");
+    if (found == value->first.end() || !found->is_string()) return {};
+    return trimmed(found->get_ref<const std::string&>());
+  }
+  return {};
 }
 
 std::string continue_nudge_text(const QualityGateOutcome& outcome) {

@@ -57,7 +57,8 @@ GateVerdict resolve_effective_gate_verdict(const QualityGateOutcome& outcome);
 // those not blank, joined by "\n\n".
 std::string compose_gate_handback_text(const QualityGateOutcome& outcome, std::string_view closer);
 
-// The trimmed `transition` text of the first JSON object in the reply received so far, else "".
+// The trimmed `transition` text of the first complete JSON object with a member in the reply
+// received so far (tried from each "{"), else "": a half-arrived object gives nothing yet.
 std::string read_gate_transition(std::string_view partial_reply);
 
 // The continuation nudge of a redo: the fixed first sentence, the trimmed agent instruction and

@@ -40,6 +40,11 @@ TEST_F(MutationToolsTest, InsertsBeforeOrAfterTheAnchor) {
        {{"prepend_or_append", "prepend"}, {"exact_text", "import a;"}, {"text", "import b;"}},
        "import b;import a;\n",
        "import b;import a;"},
+      {"an inserted line keeps its line break",
+       "a();\nz();\n",
+       {{"prepend_or_append", "append"}, {"exact_text", "a();"}, {"text", "\nb();"}},
+       "a();\nb();\nz();\n",
+       "a();\nb();"},
       {"append in capitals with blanks",
        "x = 1;",
        {{"prepend_or_append", " APPEND "}, {"exact_text", "x = 1;"}, {"text", "y = 2;"}},
@@ -150,7 +155,8 @@ TEST_F(MutationToolsTest, CreatesNewFiles) {
     std::string file, bytes;  // where it lands below the folder and what it holds
   };
   const std::vector<Case> cases = {
-      {"trimmed, no final line break", "notes.md", "# Title\n", "notes.md", "# Title"},
+      {"written as given, final line break kept", "notes.md", "# Title\n", "notes.md", "# Title\n"},
+      {"leading indentation kept", "block.yaml", "  key: 1\n", "block.yaml", "  key: 1\n"},
       {"missing folders are made", "src/deep/er/mod.ts", "export {};", "src/deep/er/mod.ts", "export {};"},
       {"CRLF becomes LF", "crlf.txt", "a\r\nb", "crlf.txt", "a\nb"},
       {"an empty file", "empty.txt", "", "empty.txt", ""},

@@ -88,16 +88,39 @@ TEST(ToolCancelTokens, AMovedGuardReleasesOnce) {
   EXPECT_FALSE(token.is_cancelled());
 }
 
-TEST(ToolCancelTokens, ASecondRegistrationReplacesTheFirstAndTheFirstGuardReleasesIt) {
+TEST(ToolCancelTokens, ASecondRegistrationReplacesTheFirstAndOnlyItsOwnGuardReleasesIt) {
   ToolCancelTokens table;
   runtime::CancellationToken first;
   runtime::CancellationToken second;
   std::optional<ToolCancelGuard> first_guard(table.register_token("thread-1", "call-1", first));
-  auto second_guard = table.register_token("thread-1", " call-1", second);
+  std::optional<ToolCancelGuard> second_guard(table.register_token("thread-1", " call-1", second));
   EXPECT_EQ(table.size(), 1u);
   EXPECT_FALSE(first.is_cancelled());
 
-  first_guard.reset();  // releases the key, whichever token stands under it
+  first_guard.reset();  // the first call ends: the second one's entry stays
+  EXPECT_EQ(table.size(), 1u);
+  EXPECT_TRUE(table.cancel("thread-1", "call-1"));
+  EXPECT_TRUE(second.is_cancelled());
+  EXPECT_FALSE(first.is_cancelled());
+
+  // Registered again after that cancel: the old guards touch neither the new entry nor each other's.
+  runtime::CancellationToken third;
+  auto third_guard = table.register_token("thread-1", "call-1", third);
+  second_guard.reset();
+  EXPECT_EQ(table.size(), 1u);
+  EXPECT_TRUE(table.cancel("thread-1", "call-1"));
+  EXPECT_TRUE(third.is_cancelled());
+}
+
+TEST(ToolCancelTokens, TheLastGuardOfAKeyReleasesItsEntry) {
+  ToolCancelTokens table;
+  runtime::CancellationToken first;
+  runtime::CancellationToken second;
+  auto first_guard = table.register_token("thread-1", "call-1", first);
+  {
+    ToolCancelGuard second_guard = table.register_token("thread-1", "call-1", second);
+    ToolCancelGuard moved = std::move(second_guard);  // the registration travels with the guard
+  }
   EXPECT_EQ(table.size(), 0u);
   EXPECT_FALSE(table.cancel("thread-1", "call-1"));
   EXPECT_FALSE(first.is_cancelled());

@@ -35,6 +35,32 @@ TEST(TerminalBoard, CommandsAndStatusWords) {
   EXPECT_EQ(render_live_session_list({}), "Live: none.");
 }
 
+TEST(TerminalBoard, TheProgramsOwnRepairSessionsAreHidden) {
+  struct Case {
+    const char* command;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {"pnpm install --config.dependency-store-repair=true", true},
+      {"npm run build:followup-fix", true},
+      {"  rm -rf node_modules && npm install", true},
+      {"sudo rm -rf node_modules/.cache", true},
+      {"rm -rf node_modules", false},  // not followed by "&&"
+      {"echo rm -rf node_modules && ls", false},
+      {"npm run dev", false},
+      {"", false},
+  };
+  std::vector<Summary> sessions;
+  std::vector<Summary> kept;
+  int n = 0;
+  for (const Case& c : cases) {
+    const Summary session{"s" + std::to_string(n++), "running", c.command, ""};
+    sessions.push_back(session);
+    if (!c.hidden) kept.push_back(session);
+  }
+  EXPECT_EQ(hide_internal_terminal_sessions(sessions), kept);
+}
+
 TEST(TerminalBoard, ChoosesASession) {
   const std::string list =
       "Live:\nslot 1 running `npm run dev`\nslot 2 blocked `npm init`\n"

@@ -1,12 +1,14 @@
 // The runner adapter on real sessions of a real terminal host: a finishing command settles with
 // its completion, an app settles at its first boundary, input is answered with the boundary that
-// follows it, and a quiet run is stopped only when it may be.
+// follows it, a quiet run is stopped only when it may be, and a caller's stop ends the run.
 
 #include "tools/terminal/terminal_runner.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -110,6 +112,24 @@ TEST_F(TerminalRunnerTest, AStartTheCoreRefusesIsTheFailure) {
   EXPECT_FALSE(refused.ok());
 }
 
+TEST_F(TerminalRunnerTest, AStopEndsTheWaitAndTheSession) {
+  runtime::CancellationToken stop;
+  std::thread stopper([&] {
+    for (int i = 0; i < 1000 && host_->list_chat_terminal_sessions("chat-1").empty(); ++i) {
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    stop.cancel();
+  });
+  auto stopped = runtime::testing::run_task<Result<TerminalRunOutcome>>(
+      runtime_,
+      [&]() { return emit_terminal_events(runtime_, target(true), "sleep 60", folder_.path().string(), {}, {}, stop); },
+      seconds(30));
+  stopper.join();
+  ASSERT_FALSE(stopped.ok());
+  EXPECT_EQ(stopped.error(), kTerminalRunStopped);
+  EXPECT_EQ(host_->session_count(), 0u);
+}
+
 TEST_F(TerminalRunnerTest, InputIsAnsweredWithTheBoundaryThatFollowsIt) {
   // A prompt: the run settles at the first boundary only for an app, so start it through the host.
   auto started = host_->start_terminal_session(
@@ -149,6 +169,52 @@ TEST_F(TerminalRunnerTest, InputIsAnsweredWithTheBoundaryThatFollowsIt) {
   ASSERT_FALSE(unknown.ok());
   EXPECT_EQ(unknown.error(), "Terminal session was not found.");
   (void)host_->stop_session(id, std::nullopt);
+}
+
+TEST_F(TerminalRunnerTest, AStopTokenEndsTheRunAndItsProcessGroup) {
+  runtime::CancellationToken stop;
+  const std::filesystem::path pid_file = folder_.path() / "child.pid";
+  std::thread stopper([&] {
+    for (int i = 0; i < 800 && !std::filesystem::exists(pid_file); ++i) {
+      std::this_thread::sleep_for(milliseconds(25));
+    }
+    stop.cancel();
+  });
+  auto stopped = runtime::testing::run_task<Result<TerminalRunOutcome>>(
+      runtime_,
+      [&]() {
+        return emit_terminal_events(runtime_, target(false), "sleep 600 & echo $! > child.pid; wait",
+                                    folder_.path().string(), {}, {}, stop);
+      },
+      seconds(30));
+  stopper.join();
+  ASSERT_FALSE(stopped.ok());
+  EXPECT_EQ(stopped.error(), kTerminalRunStopped);
+  EXPECT_EQ(host_->session_count(), 0u);
+  std::ifstream in(pid_file);
+  int pid = 0;
+  in >> pid;
+  ASSERT_GT(pid, 0);
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  EXPECT_TRUE(line.empty() || line.find(") Z ") != std::string::npos) << line;
+
+  // A fired token starts nothing, and input is not written.
+  auto refused = runtime::testing::run_task<Result<TerminalRunOutcome>>(
+      runtime_,
+      [&]() {
+        return emit_terminal_events(runtime_, target(false), "touch ran", folder_.path().string(), {}, {},
+                                    stop);
+      },
+      seconds(30));
+  EXPECT_EQ(refused.error(), kTerminalRunStopped);
+  EXPECT_FALSE(std::filesystem::exists(folder_.path() / "ran"));
+  auto input = runtime::testing::run_task<Result<TerminalEvent>>(
+      runtime_,
+      [&]() { return send_terminal_input_and_wait(runtime_, target(false), "desktoppty_0", "y", {}, stop); },
+      seconds(30));
+  EXPECT_EQ(input.error(), kTerminalRunStopped);
 }
 
 TEST(TerminalIdleStop, OnlyQuietRunsThatMayStopAreStopped) {

@@ -145,9 +145,12 @@ TEST(QualityGateOutcomes, StreamedTransition) {
     const char* partial;
     const char* transition;
   };
-  for (const Case& c : {Case{R"({"transition":" I am checking the login flow. ","verdict":"acc)",
+  for (const Case& c : {Case{R"({"transition":" I am checking the login flow. ","verdict":"acceptable"})",
                              "I am checking the login flow."},
-                        Case{R"({"transition":"Checking th)", "Checking th"},
+                        Case{R"(Sure: {} {"transition":"Checking the cache."} {"transition":"later"})",
+                             "Checking the cache."},
+                        Case{R"({"transition":" I am checking the login flow. ","verdict":"acc)", ""},
+                        Case{R"({"transition":"Checking th)", ""},
                         Case{R"({"transition":5})", ""}, Case{"no object", ""}, Case{"", ""}}) {
     EXPECT_EQ(read_gate_transition(c.partial), c.transition) << c.partial;
   }

@@ -1,0 +1,25 @@
+#pragma once
+// The window's MCP commands: closing a server's live session, running, starting and reading the
+// setup job that builds an MCP server from an API description, and keeping the credentials the
+// built servers take (store one, clear a server's, ask whether one is stored; a stored value is
+// never answered, logged or emitted). Front doors over the MCP client (mcp/): each reads its
+// arguments, hands the work over and answers.
+
+#include <string>
+
+#include "commands/requests/system_requests.h"
+#include "records/stored/mcp_records.h"
+#include "runtime/runtime.h"
+#include "shell/invoke_call.h"
+
+namespace quorvex::commands {
+
+runtime::Task<void> mcp_disconnect(shell::InvokeCall call, std::string server_id);
+runtime::Task<void> mcp_setup_run(shell::InvokeCall call, records::stored::McpSetupRunInput input);
+runtime::Task<void> mcp_setup_start(shell::InvokeCall call, records::stored::McpSetupRunInput input);
+runtime::Task<void> mcp_setup_job_snapshot(shell::InvokeCall call, std::string job_dir);
+runtime::Task<void> mcp_setup_store_secret(shell::InvokeCall call, StoreSecretArgs args);
+runtime::Task<void> mcp_setup_clear_secrets(shell::InvokeCall call, std::string server_id);
+runtime::Task<void> mcp_setup_has_secret(shell::InvokeCall call, SecretKeyArgs args);
+
+}  // namespace quorvex::commands

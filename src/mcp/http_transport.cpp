@@ -1,0 +1,476 @@
+#include "mcp/http_transport.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "http/http_status.h"
+#include "http/sse_parser.h"
+#include "http/url_parts.h"
+#include "mcp/mcp_protocol.h"
+#include "runtime/cancellation.h"
+#include "support/text.h"
+
+namespace quorvex::mcp {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// At most this much of an error reply is kept to word the failure.
+constexpr std::size_t kMaxErrorBodyBytes = 64 * 1024;
+
+bool is_success(int status) { return status >= 200 && status <= 299; }
+
+bool is_event_stream(const http::HttpResponse& head) {
+  const std::string* type = head.header("Content-Type");
+  return type != nullptr && ascii_lower(*type).find("text/event-stream") != std::string::npos;
+}
+
+std::string describe_failure(const http::HttpFailure& failure) { return "HTTP request failed: " + failure.text; }
+
+// "HTTP 404 Not Found", followed by the JSON-RPC error or the start of the body the server sent.
+std::string describe_status(int status, std::string_view body) {
+  std::string text = "HTTP " + std::to_string(status) + " " + std::string(http::http_reason_phrase(status));
+  const std::string_view trimmed_body = trim_white_space(body);
+  if (trimmed_body.empty()) return text;
+  auto parsed = parse_json_within_depth(trimmed_body);
+  if (parsed.ok()) {
+    if (const Json* error = find_member(parsed->value, "error"); error != nullptr && error->is_object()) {
+      return text + ": " + describe_rpc_error(*error);
+    }
+  }
+  std::string excerpt = to_valid_utf8(trimmed_body.substr(0, 300));
+  return text + ": " + excerpt;
+}
+
+// What both HTTP transports share: the address, the loop, the events and the stop token that ends
+// every exchange at once.
+struct HttpCore {
+  HttpLaunch launch;
+  TransportEvents events;
+  runtime::CancellationToken stop;
+
+  std::mutex mutex;
+  bool closed = false;
+  bool stopping = false;  // stop() has begun
+  bool stopped = false;
+  std::optional<std::string> session_id;
+  std::string protocol_version;
+  std::map<std::int64_t, runtime::CancellationToken> exchanges;  // by the request each carries
+
+  void close(std::string reason) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (closed) return;
+      closed = true;
+    }
+    events.closed(std::move(reason));
+  }
+
+  bool is_closed() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return closed;
+  }
+
+  void deliver(Json message, std::optional<std::int64_t> awaited, bool& reply_seen) {
+    if (awaited) {
+      auto check = [&](const Json& one) {
+        const IncomingMessage incoming = classify_message(one);
+        if (incoming.kind == IncomingMessage::Kind::response && incoming.response_id == awaited) reply_seen = true;
+      };
+      if (message.is_array()) {
+        for (const Json& one : message) check(one);
+      } else {
+        check(message);
+      }
+    }
+    events.message(std::move(message));
+  }
+
+  // The exchange's own token: cancelled with the transport, or alone when its request is given up.
+  runtime::CancellationToken exchange_token(std::optional<std::int64_t> request_id) {
+    runtime::CancellationToken token = stop.child();
+    if (request_id) {
+      std::lock_guard<std::mutex> lock(mutex);
+      exchanges.insert_or_assign(*request_id, token);
+    }
+    return token;
+  }
+
+  void forget_exchange(std::optional<std::int64_t> request_id) {
+    if (!request_id) return;
+    std::lock_guard<std::mutex> lock(mutex);
+    exchanges.erase(*request_id);
+  }
+
+  void abandon(std::int64_t request_id) {
+    std::optional<runtime::CancellationToken> token;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      auto found = exchanges.find(request_id);
+      if (found == exchanges.end()) return;
+      token = found->second;
+      exchanges.erase(found);
+    }
+    token->cancel();
+  }
+
+  http::HttpRequest post(std::string url, std::string body, std::optional<std::int64_t> request_id) {
+    http::HttpRequest request;
+    request.method = "POST";
+    request.url = std::move(url);
+    request.body = std::move(body);
+    request.follow_redirects = false;  // a redirected POST would lose its body or its method
+    request.max_body_bytes = 0;        // the sinks bound what they keep
+    request.headers = launch.headers;
+    request.headers.push_back({"Content-Type", "application/json"});
+    request.headers.push_back({"Accept", "application/json, text/event-stream"});
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (session_id) request.headers.push_back({"Mcp-Session-Id", *session_id});
+      if (!protocol_version.empty()) request.headers.push_back({"MCP-Protocol-Version", protocol_version});
+    }
+    request.cancel = exchange_token(request_id);
+    return request;
+  }
+
+  // True for the first caller only.
+  bool begin_stop() {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (stopping) return false;
+    stopping = true;
+    return true;
+  }
+
+  void finish_stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (stopped) return;
+      stopped = true;
+    }
+    events.stopped();
+  }
+};
+
+// One POST of the streamable transport, seen from the loop's thread alone.
+struct PostExchange {
+  std::optional<std::int64_t> request_id;
+  int status = 0;
+  bool streamed = false;
+  bool reply_seen = false;
+  bool overflow = false;
+  std::string body;  // a JSON reply, or the start of an error reply
+  http::SseParser events{kMaxMcpMessageBytes};
+};
+
+class StreamableHttpTransport final : public McpTransport {
+ public:
+  explicit StreamableHttpTransport(HttpLaunch launch) : core_(std::make_shared<HttpCore>()) {
+    core_->launch = std::move(launch);
+  }
+  ~StreamableHttpTransport() override { stop(); }
+
+  Status start(TransportEvents events) override {
+    core_->events = std::move(events);
+    return {};
+  }
+
+  void send(std::string text, std::optional<std::int64_t> request_id) override {
+    auto core = core_;
+    if (core->is_closed()) return;
+    auto exchange = std::make_shared<PostExchange>();
+    exchange->request_id = request_id;
+    http::HttpRequest request = core->post(core->launch.url, std::move(text), request_id);
+    const bool sent_session = std::any_of(request.headers.begin(), request.headers.end(),
+                                          [](const http::HttpHeader& h) { return h.name == "Mcp-Session-Id"; });
+    request.on_head = [core, exchange](const http::HttpResponse& head) {
+      exchange->status = head.status;
+      exchange->streamed = is_success(head.status) && is_event_stream(head);
+      if (is_success(head.status)) {
+        if (const std::string* id = head.header("Mcp-Session-Id"); id != nullptr && !id->empty()) {
+          std::lock_guard<std::mutex> lock(core->mutex);
+          if (!core->session_id) core->session_id = trimmed(*id);
+        }
+      }
+      return true;
+    };
+    http::StreamBodySink body = [core, exchange](std::string_view chunk) {
+      if (exchange->streamed) {
+        const bool fits = exchange->events.feed(chunk, [&](http::SseEvent event) {
+          if (!event.event.empty() && event.event != "message") return;
+          auto parsed = parse_json_within_depth(trim_white_space(event.data));
+          if (parsed.ok()) core->deliver(std::move(parsed->value), exchange->request_id, exchange->reply_seen);
+        });
+        if (!fits) exchange->overflow = true;
+        // The reply is in: the stream has done its work even if the server keeps it open.
+        if (!fits || exchange->reply_seen) return http::BodyTake::refused;
+        return http::BodyTake::taken;
+      }
+      const std::size_t limit = is_success(exchange->status) ? kMaxMcpMessageBytes : kMaxErrorBodyBytes;
+      if (exchange->body.size() + chunk.size() > limit) {
+        exchange->overflow = is_success(exchange->status);
+        return http::BodyTake::refused;
+      }
+      exchange->body.append(chunk);
+      return http::BodyTake::taken;
+    };
+    http::TransferDone done = [core, exchange, sent_session](http::HttpOutcome outcome) {
+      core->forget_exchange(exchange->request_id);
+      finish(*core, *exchange, outcome, sent_session);
+    };
+    core->launch.transfers.start(std::move(request), std::move(body), std::move(done));
+  }
+
+  void abandon(std::int64_t request_id) override { core_->abandon(request_id); }
+
+  void set_protocol_version(const std::string& version) override {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    core_->protocol_version = version;
+  }
+
+  void stop() override {
+    if (!core_->begin_stop()) return;
+    std::optional<std::string> session;
+    std::string version;
+    {
+      std::lock_guard<std::mutex> lock(core_->mutex);
+      session = core_->session_id;
+      version = core_->protocol_version;
+    }
+    core_->stop.cancel();
+    core_->close("MCP session closed");
+    if (session) {
+      // Ends the session on the server; nobody waits for the answer.
+      http::HttpRequest request;
+      request.method = "DELETE";
+      request.url = core_->launch.url;
+      request.headers = core_->launch.headers;
+      request.headers.push_back({"Mcp-Session-Id", *session});
+      if (!version.empty()) request.headers.push_back({"MCP-Protocol-Version", version});
+      request.follow_redirects = false;
+      request.timeout = 5s;
+      request.max_body_bytes = kMaxErrorBodyBytes;
+      core_->launch.transfers.start(std::move(request), {}, [](http::HttpOutcome) {});
+    }
+    core_->finish_stop();
+  }
+
+ private:
+  static void finish(HttpCore& core, PostExchange& exchange, const http::HttpOutcome& outcome, bool sent_session) {
+    const auto& id = exchange.request_id;
+    auto fail = [&](std::string reason) {
+      if (id) core.events.request_failed(*id, std::move(reason));
+    };
+    if (exchange.overflow) {
+      fail("MCP server sent a message larger than 32 MiB");
+      return;
+    }
+    if (exchange.streamed) {
+      if (!exchange.reply_seen) {
+        fail(outcome.ok() || outcome.failure->kind == http::HttpFailureKind::body
+                 ? "MCP server ended its event stream without a reply"
+                 : describe_failure(*outcome.failure));
+      }
+      return;
+    }
+    if (exchange.status != 0 && !is_success(exchange.status)) {
+      std::string reason = describe_status(exchange.status, exchange.body);
+      if (exchange.status == 404 && sent_session) {
+        // The server no longer knows the session: every later message would fail the same way.
+        fail(reason);
+        core.close("MCP server ended the session (" + reason + ")");
+        return;
+      }
+      fail(std::move(reason));
+      return;
+    }
+    if (!outcome.ok()) {
+      fail(describe_failure(*outcome.failure));
+      return;
+    }
+    if (!trim_white_space(exchange.body).empty()) {
+      auto parsed = parse_json_within_depth(trim_white_space(exchange.body));
+      if (!parsed.ok()) {
+        fail("MCP server sent a reply that is not JSON");
+        return;
+      }
+      core.deliver(std::move(parsed->value), id, exchange.reply_seen);
+    }
+    if (id && !exchange.reply_seen)
+      fail("MCP server answered without a reply (" + describe_status(exchange.status, "") + ")");
+  }
+
+  std::shared_ptr<HttpCore> core_;
+};
+
+// The legacy transport's state on the loop's thread and beside it.
+struct LegacyCore : HttpCore {
+  std::optional<std::string> endpoint;                                      // under `mutex`
+  std::vector<std::pair<std::string, std::optional<std::int64_t>>> queued;  // sent before the endpoint was known
+};
+
+class LegacySseTransport final : public McpTransport {
+ public:
+  explicit LegacySseTransport(HttpLaunch launch) : core_(std::make_shared<LegacyCore>()) {
+    core_->launch = std::move(launch);
+  }
+  ~LegacySseTransport() override { stop(); }
+
+  Status start(TransportEvents events) override {
+    core_->events = std::move(events);
+    auto core = core_;
+    http::HttpRequest request;
+    request.url = core->launch.url;
+    request.headers = core->launch.headers;
+    request.headers.push_back({"Accept", "text/event-stream"});
+    request.follow_redirects = false;
+    request.max_body_bytes = 0;
+    request.cancel = core->stop;
+    auto state = std::make_shared<PostExchange>();
+    request.on_head = [state](const http::HttpResponse& head) {
+      state->status = head.status;
+      state->streamed = is_success(head.status) && is_event_stream(head);
+      return true;
+    };
+    http::StreamBodySink body = [core, state](std::string_view chunk) {
+      if (!state->streamed) {
+        if (state->body.size() + chunk.size() > kMaxErrorBodyBytes) return http::BodyTake::refused;
+        state->body.append(chunk);
+        return http::BodyTake::taken;
+      }
+      const bool fits = state->events.feed(chunk, [&](http::SseEvent event) { on_event(core, std::move(event)); });
+      if (!fits) state->overflow = true;
+      return fits ? http::BodyTake::taken : http::BodyTake::refused;
+    };
+    http::TransferDone done = [core, state](http::HttpOutcome outcome) {
+      if (state->overflow) {
+        core->close("MCP server sent a message larger than 32 MiB");
+      } else if (state->status != 0 && !is_success(state->status)) {
+        core->close(describe_status(state->status, state->body));
+      } else if (state->status != 0 && !state->streamed) {
+        core->close("MCP server did not open an event stream");
+      } else if (!outcome.ok()) {
+        core->close(describe_failure(*outcome.failure));
+      } else {
+        core->close("MCP server closed its event stream");
+      }
+    };
+    core->launch.transfers.start(std::move(request), std::move(body), std::move(done));
+    return {};
+  }
+
+  void send(std::string text, std::optional<std::int64_t> request_id) override {
+    std::optional<std::string> endpoint;
+    {
+      std::lock_guard<std::mutex> lock(core_->mutex);
+      if (core_->closed) return;
+      if (!core_->endpoint) {
+        core_->queued.emplace_back(std::move(text), request_id);
+        return;
+      }
+      endpoint = core_->endpoint;
+    }
+    post(core_, *endpoint, std::move(text), request_id);
+  }
+
+  void abandon(std::int64_t request_id) override { core_->abandon(request_id); }
+
+  void stop() override {
+    if (!core_->begin_stop()) return;
+    core_->stop.cancel();
+    core_->close("MCP session closed");
+    core_->finish_stop();
+  }
+
+ private:
+  static void on_event(const std::shared_ptr<LegacyCore>& core, http::SseEvent event) {
+    if (event.event == "endpoint") {
+      auto resolved = resolve_message_endpoint(core->launch.url, trim_white_space(event.data));
+      if (!resolved) {
+        core->stop.cancel();
+        core->close("MCP server named a message endpoint on another origin");
+        return;
+      }
+      std::vector<std::pair<std::string, std::optional<std::int64_t>>> queued;
+      {
+        std::lock_guard<std::mutex> lock(core->mutex);
+        if (core->endpoint) return;  // the first one counts
+        core->endpoint = *resolved;
+        queued.swap(core->queued);
+      }
+      for (auto& [text, id] : queued) post(core, *resolved, std::move(text), id);
+      return;
+    }
+    if (!event.event.empty() && event.event != "message") return;
+    auto parsed = parse_json_within_depth(trim_white_space(event.data));
+    bool ignored = false;
+    if (parsed.ok()) core->deliver(std::move(parsed->value), std::nullopt, ignored);
+  }
+
+  static void post(const std::shared_ptr<LegacyCore>& core, const std::string& endpoint, std::string text,
+                   std::optional<std::int64_t> request_id) {
+    auto exchange = std::make_shared<PostExchange>();
+    exchange->request_id = request_id;
+    http::HttpRequest request = core->post(endpoint, std::move(text), request_id);
+    request.on_head = [exchange](const http::HttpResponse& head) {
+      exchange->status = head.status;
+      return true;
+    };
+    http::StreamBodySink body = [exchange](std::string_view chunk) {
+      if (exchange->body.size() + chunk.size() > kMaxErrorBodyBytes) return http::BodyTake::refused;
+      exchange->body.append(chunk);
+      return http::BodyTake::taken;
+    };
+    // The reply comes on the event stream; the POST only says whether the message was taken.
+    http::TransferDone done = [core, exchange](http::HttpOutcome outcome) {
+      core->forget_exchange(exchange->request_id);
+      if (!exchange->request_id) return;
+      if (exchange->status != 0 && !is_success(exchange->status)) {
+        core->events.request_failed(*exchange->request_id, describe_status(exchange->status, exchange->body));
+      } else if (!outcome.ok() && outcome.failure->kind != http::HttpFailureKind::body) {
+        core->events.request_failed(*exchange->request_id, describe_failure(*outcome.failure));
+      }
+    };
+    core->launch.transfers.start(std::move(request), std::move(body), std::move(done));
+  }
+
+  std::shared_ptr<LegacyCore> core_;
+};
+
+}  // namespace
+
+std::optional<std::string> resolve_message_endpoint(std::string_view stream_url, std::string_view endpoint) {
+  auto base = http::split_url(stream_url);
+  if (!base || base->scheme.empty()) return std::nullopt;
+  const std::string origin = base->scheme + "://" + base->authority;
+  if (endpoint.empty()) return std::nullopt;
+  if (endpoint.find("://") != std::string_view::npos) {
+    auto target = http::split_url(endpoint);
+    if (!target || target->scheme != base->scheme || target->host != base->host || target->port != base->port) {
+      return std::nullopt;
+    }
+    return std::string(endpoint);
+  }
+  if (endpoint.starts_with("//")) return std::nullopt;  // an address of another host without its scheme
+  if (endpoint.front() == '/') return origin + std::string(endpoint);
+  // A relative path: beside the stream's own path.
+  std::string_view path = base->path;
+  if (const std::size_t query = path.find_first_of("?#"); query != std::string_view::npos) path = path.substr(0, query);
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string_view::npos ? "/" : std::string(path.substr(0, slash + 1));
+  return origin + folder + std::string(endpoint);
+}
+
+std::unique_ptr<McpTransport> make_streamable_http_transport(HttpLaunch launch) {
+  return std::make_unique<StreamableHttpTransport>(std::move(launch));
+}
+
+std::unique_ptr<McpTransport> make_legacy_sse_transport(HttpLaunch launch) {
+  return std::make_unique<LegacySseTransport>(std::move(launch));
+}
+
+}  // namespace quorvex::mcp

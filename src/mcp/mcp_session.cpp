@@ -1,0 +1,198 @@
+#include "mcp/mcp_session.h"
+
+#include <set>
+#include <utility>
+
+#include "mcp/http_transport.h"
+#include "mcp/mcp_content.h"
+#include "mcp/mcp_protocol.h"
+#include "mcp/stdio_transport.h"
+#include "support/os_error.h"
+#include "support/text.h"
+#include "system/program_launch.h"
+
+#ifndef QUORVEX_VERSION
+#define QUORVEX_VERSION "0.0.0"
+#endif
+
+namespace quorvex::mcp {
+
+namespace {
+
+// The search path of a server's program: PATH of its own environment when it sets one.
+std::string program_search_path(const McpStdioConnection& connection, const std::string& fallback) {
+  for (const auto& [name, value] : connection.env_overrides) {
+    if (name == "PATH") return value;
+  }
+  return fallback;
+}
+
+Result<std::unique_ptr<McpTransport>> make_transport(const McpVersionOffer& offer, const McpConnection& connection,
+                                                     const McpClientServices& services) {
+  if (const auto* http = std::get_if<McpHttpConnection>(&connection)) {
+    HttpLaunch launch{http->url, http->headers, services.transfers};
+    if (offer.legacy()) return make_legacy_sse_transport(std::move(launch));
+    return make_streamable_http_transport(std::move(launch));
+  }
+  const auto& stdio = std::get<McpStdioConnection>(connection);
+  auto program = system::find_on_path(stdio.program, program_search_path(stdio, services.search_path));
+  if (!program) {
+    return Err("Could not start MCP server `" + stdio.program + "`: " + os_err(ENOENT).message);
+  }
+  StdioLaunch launch{*program, stdio.args, stdio.env_overrides, stdio.working_dir.value_or(std::filesystem::path())};
+  return make_stdio_transport(std::move(launch));
+}
+
+std::string program_name(const McpConnection& connection) {
+  if (const auto* http = std::get_if<McpHttpConnection>(&connection)) return http->url;
+  return std::get<McpStdioConnection>(connection).program;
+}
+
+Json initialize_params(const McpVersionOffer& offer) {
+  return Json{{"protocolVersion", offer.legacy() ? std::string(kLegacyProtocolVersion) : offer.preferred},
+              {"capabilities", Json::object()},
+              {"clientInfo", {{"name", "Quorvex"}, {"version", QUORVEX_VERSION}}}};
+}
+
+// The handshake's reply as a hello; the failure when it cannot be taken.
+Result<McpServerHello> read_hello(const McpVersionOffer& offer, const Json& result) {
+  const Json* version = find_member(result, "protocolVersion");
+  if (version == nullptr || !version->is_string() || version->get<std::string>().empty()) {
+    return Err("the reply names no protocol version");
+  }
+  McpServerHello hello;
+  hello.protocol_version = version->get<std::string>();
+  if (!offer.legacy()) {
+    bool offered = false;
+    for (const std::string& each : offer.versions) offered = offered || each == hello.protocol_version;
+    if (!offered) {
+      return Err("MCP server speaks protocol version `" + hello.protocol_version + "`, which is not offered");
+    }
+  }
+  if (const Json* capabilities = find_member(result, "capabilities"); capabilities && capabilities->is_object()) {
+    hello.capabilities = *capabilities;
+  }
+  if (const Json* info = find_member(result, "serverInfo"); info && info->is_object()) hello.server_info = *info;
+  if (const Json* instructions = find_member(result, "instructions"); instructions && instructions->is_string()) {
+    hello.instructions = instructions->get<std::string>();
+  }
+  return hello;
+}
+
+}  // namespace
+
+std::vector<records::stored::McpToolInfo> mcp_tool_infos(const std::vector<McpTool>& tools) {
+  std::vector<records::stored::McpToolInfo> infos;
+  infos.reserve(tools.size());
+  for (const McpTool& tool : tools) infos.push_back({tool.name, tool.description});
+  return infos;
+}
+
+McpVersionOffer current_version_offer() {
+  McpVersionOffer offer;
+  for (std::string_view version : kOfferedProtocolVersions) offer.versions.emplace_back(version);
+  offer.preferred = std::string(kPreferredProtocolVersion);
+  return offer;
+}
+
+McpVersionOffer legacy_version_offer() { return McpVersionOffer{}; }
+
+runtime::Task<Result<McpSessionHandle>> connect_mcp_session(McpVersionOffer offer, McpConnection connection,
+                                                            McpClientServices services) {
+  auto transport = make_transport(offer, connection, services);
+  if (!transport.ok()) co_return Err(transport);
+  auto started = McpClientSession::start(std::move(transport).value());
+  if (!started.ok()) co_return Err("Could not start MCP server `" + program_name(connection) + "`: " + started.error());
+  McpSessionHandle session = std::move(started).value();
+
+  RequestLimits limits;
+  limits.timeout = services.open_request_timeout;
+  // Each request is named before it is awaited: GCC 12 destroys temporaries inside co_await twice.
+  auto handshake = session->request("initialize", initialize_params(offer), limits);
+  Result<Json> reply = co_await std::move(handshake);
+  Result<McpServerHello> hello = reply.ok() ? read_hello(offer, *reply) : Result<McpServerHello>(Err(reply));
+  if (!hello.ok()) {
+    co_await session->close();
+    co_return Err("initialize: " + hello.error());
+  }
+  session->set_hello(std::move(hello).value());
+  session->notify("notifications/initialized");
+  co_return session;
+}
+
+runtime::Task<Result<std::vector<McpTool>>> list_mcp_tools(McpSessionHandle session,
+                                                           std::chrono::milliseconds page_timeout) {
+  std::vector<McpTool> tools;
+  std::set<std::string> seen_cursors;
+  std::optional<std::string> cursor;
+  for (;;) {
+    Json params = Json::object();
+    if (cursor) params["cursor"] = *cursor;
+    RequestLimits limits;
+    limits.timeout = page_timeout;
+    auto listing = session->request("tools/list", std::move(params), limits);
+    Result<Json> page = co_await std::move(listing);
+    if (!page.ok()) co_return Err("tools/list: " + page.error());
+    const Json* listed = find_member(*page, "tools");
+    if (listed == nullptr || !listed->is_array()) co_return Err("tools/list: the reply holds no tool list");
+    for (const Json& entry : *listed) {
+      const Json* name = find_member(entry, "name");
+      if (name == nullptr || !name->is_string() || name->get<std::string>().empty()) continue;
+      McpTool tool;
+      tool.name = name->get<std::string>();
+      if (const Json* description = find_member(entry, "description"); description && description->is_string()) {
+        tool.description = description->get<std::string>();
+      }
+      if (const Json* schema = find_member(entry, "inputSchema")) tool.input_schema = *schema;
+      tools.push_back(std::move(tool));
+    }
+    const Json* next = find_member(*page, "nextCursor");
+    if (next == nullptr || !next->is_string() || next->get<std::string>().empty()) break;
+    cursor = next->get<std::string>();
+    if (!seen_cursors.insert(*cursor).second) co_return Err("tools/list: the server repeated a page cursor");
+  }
+  co_return tools;
+}
+
+Result<std::string> render_mcp_tool_result(std::string_view tool, const Json& result) {
+  std::vector<Json> items;
+  if (const Json* content = find_member(result, "content"); content && content->is_array()) {
+    items.assign(content->begin(), content->end());
+  }
+  std::string text = render_mcp_content_text(items);
+  if (const Json* structured = find_member(result, "structuredContent")) {
+    auto pretty = to_pretty_json_text(*structured);
+    if (pretty.ok() && !pretty->empty() && *pretty != "null") {
+      if (!text.empty()) text += "\n";
+      text += *pretty;
+    }
+  }
+  const Json* is_error = find_member(result, "isError");
+  if (is_error != nullptr && is_error->is_boolean() && is_error->get<bool>()) {
+    if (!text.empty()) return Err(text);
+    return Err("MCP tool `" + std::string(tool) + "` returned an error with no content.");
+  }
+  if (trim_white_space(text).empty()) {
+    return Err("MCP tool `" + std::string(tool) + "` returned no content. Refusing hollow success.");
+  }
+  return text;
+}
+
+runtime::Task<Result<std::string>> call_mcp_tool(McpSessionHandle session, std::string tool,
+                                                 std::optional<Json> arguments,
+                                                 std::optional<std::chrono::milliseconds> timeout,
+                                                 std::optional<runtime::CancellationToken> cancel) {
+  Json params{{"name", tool}};
+  if (arguments) params["arguments"] = std::move(*arguments);
+  RequestLimits limits{timeout, std::move(cancel)};
+  auto calling = session->request("tools/call", std::move(params), limits);
+  Result<Json> reply = co_await std::move(calling);
+  if (!reply.ok()) {
+    // A time-out is worded on its own, as the agent is told it.
+    if (timeout && reply.error() == request_timed_out_text(*timeout)) co_return Err(reply);
+    co_return Err("tools/call: " + reply.error());
+  }
+  co_return render_mcp_tool_result(tool, *reply);
+}
+
+}  // namespace quorvex::mcp

@@ -1,0 +1,94 @@
+#pragma once
+// MCP client sessions: connecting to a server (the transport started and the handshake done),
+// listing its tools and calling one of them.
+//
+//   auto session = co_await connect_mcp_session(current_version_offer(), connection, services);
+//   auto tools = co_await list_mcp_tools(*session, services.open_request_timeout);
+//   auto text = co_await call_mcp_tool(*session, "echo", Json{{"message", "hi"}}, 45s, std::nullopt);
+//
+// A session (McpSessionHandle) is shared by reference count: whoever holds a copy may call tools
+// through it while the registry (mcp_registry.h) keeps or drops it.
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "http/transfer_loop.h"
+#include "mcp/mcp_client_session.h"
+#include "mcp/mcp_connection.h"
+#include "records/stored/mcp_records.h"
+#include "runtime/cancellation.h"
+#include "runtime/runtime.h"
+#include "support/json.h"
+#include "support/result.h"
+
+namespace quorvex::mcp {
+
+// The client handle of one connected server.
+using McpSessionHandle = std::shared_ptr<McpClientSession>;
+
+// What sessions take from the application: the transfer loop that drives HTTP sessions, the search
+// path a server's program is looked up on (PATH, unless the server's own environment sets one), and
+// how long each request of opening a session (the handshake, each page of the tool list) may take.
+struct McpClientServices {
+  http::LoopClient transfers;
+  std::string search_path;
+  std::chrono::milliseconds open_request_timeout{30'000};
+};
+
+// One tool as the server listed it.
+struct McpTool {
+  std::string name;
+  std::string description;  // empty when the server gave none
+  Json input_schema;        // the tool's `inputSchema`; null when none was given
+};
+
+// The (name, description) pairs of a tool list, in its order, as the tool catalogue shows them.
+std::vector<records::stored::McpToolInfo> mcp_tool_infos(const std::vector<McpTool>& tools);
+
+// The protocol versions offered in a handshake: newest first, with the one asked for; no list at all
+// is the legacy mode (the oldest version is asked for and whatever the server answers is taken; an
+// HTTP server is then reached over the older HTTP+SSE transport).
+struct McpVersionOffer {
+  std::vector<std::string> versions;
+  std::string preferred;
+  bool legacy() const { return versions.empty(); }
+};
+McpVersionOffer current_version_offer();  // kOfferedProtocolVersions, preferring kPreferredProtocolVersion
+McpVersionOffer legacy_version_offer();
+
+// connect_mcp_session: starts the transport of `connection` (the server's program, or its HTTP
+// address) and completes the handshake (initialize, then notifications/initialized), each request
+// bounded by services.open_request_timeout. Fails with "Could not start MCP server `<program>`: "
+// and the system's reason, or "initialize: " and the reason (the reply's error, the connection's
+// end, a time-out, or a protocol version outside the offer); the transport is then ended again.
+runtime::Task<Result<McpSessionHandle>> connect_mcp_session(McpVersionOffer offer, McpConnection connection,
+                                                            McpClientServices services);
+
+// list_mcp_tools: `tools/list`, following the pagination cursor to the last page, each page bounded
+// by `page_timeout`. Fails with "tools/list: " and the reason (a repeated cursor among them); entries
+// without a name are skipped.
+runtime::Task<Result<std::vector<McpTool>>> list_mcp_tools(McpSessionHandle session,
+                                                           std::chrono::milliseconds page_timeout);
+
+// call_mcp_tool: one `tools/call` of `tool` (the exact listed name) with `arguments` (left out when
+// none) through `session`, turned into one text for the agent (render_mcp_tool_result). Without a
+// time-out and a token it waits as long as the session lives; when `timeout` passes first it fails
+// with "MCP request timed out after <n> seconds", when `cancel` fires first with "tools/call: the
+// request was cancelled" (the server is told in both cases). A failure of the exchange is
+// "tools/call: " and the reason. The session stays as it was either way.
+runtime::Task<Result<std::string>> call_mcp_tool(McpSessionHandle session, std::string tool,
+                                                 std::optional<Json> arguments,
+                                                 std::optional<std::chrono::milliseconds> timeout,
+                                                 std::optional<runtime::CancellationToken> cancel);
+
+// The agent's text of a `tools/call` result: the content items (render_mcp_content_text), then the
+// `structuredContent` two-space indented; with `isError` true the text is the error ("MCP tool
+// `<tool>` returned an error with no content." when there is none), and a success with no text fails
+// with "MCP tool `<tool>` returned no content. Refusing hollow success.".
+Result<std::string> render_mcp_tool_result(std::string_view tool, const Json& result);
+
+}  // namespace quorvex::mcp

@@ -1,0 +1,156 @@
+#include "testing/mcp_test_servers.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string_view>
+#include <thread>
+
+#include "testing/child_process.h"
+#include "testing/local_http_server.h"
+
+extern char** environ;
+
+namespace quorvex::testing {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+}  // namespace
+
+std::optional<fs::path> node_program() {
+  const std::string path = search_path();
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    const fs::path candidate = fs::path(path.substr(start, end - start)) / "node";
+    if (!candidate.parent_path().empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+bool accepts_connections(unsigned short port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return connected;
+}
+
+}  // namespace
+
+std::optional<McpTestServers> mcp_test_servers() {
+  auto node = node_program();
+  if (!node) return std::nullopt;
+  const fs::path modules = fs::path(QUORVEX_SOURCE_DIR) / "tests/mcp/servers/node_modules/@modelcontextprotocol";
+  McpTestServers servers{*node, modules / "server-everything/dist/index.js",
+                         modules / "server-filesystem/dist/index.js", modules / "conformance/dist/index.js"};
+  for (const fs::path& script : {servers.everything, servers.filesystem, servers.conformance}) {
+    if (!fs::exists(script)) return std::nullopt;
+  }
+  return servers;
+}
+
+fs::path mcp_fixture(const std::string& name) { return fs::path(QUORVEX_SOURCE_DIR) / "tests/mcp/fixtures" / name; }
+
+EverythingHttpServer::EverythingHttpServer(const McpTestServers& servers, const std::string& transport) {
+  const unsigned short port = unused_local_port();
+  const std::string port_text = std::to_string(port);
+  // Everything the child needs is made before the fork: it only calls what is safe there.
+  std::vector<std::string> environment{"PORT=" + port_text};
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::string_view(*entry).starts_with("PORT=")) continue;
+    environment.emplace_back(*entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> arguments{servers.node.string(), servers.everything.string(), transport};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    ::setpgid(0, 0);
+    const int null_fd = ::open("/dev/null", O_RDWR);
+    ::dup2(null_fd, 0);
+    ::dup2(null_fd, 1);
+    ::dup2(null_fd, 2);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::setpgid(pid_, pid_);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!accepts_connections(port)) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      throw std::runtime_error("server-everything ended before it listened");
+    }
+    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("server-everything did not listen");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  url_ = "http://127.0.0.1:" + port_text + (transport == "sse" ? "/sse" : "/mcp");
+}
+
+EverythingHttpServer::~EverythingHttpServer() {
+  if (pid_ <= 0) return;
+  ::kill(-pid_, SIGTERM);
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(-pid_, SIGKILL);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+}
+
+std::vector<pid_t> processes_with_environment(const std::string& marker) {
+  std::vector<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream status(entry.path() / "stat");
+    std::string stat_line;
+    std::getline(status, stat_line);
+    const std::size_t close = stat_line.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat_line.size()) continue;
+    if (stat_line[close + 2] == 'Z' || stat_line[close + 2] == 'X') continue;
+    std::ifstream environment(entry.path() / "environ", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(environment)), std::istreambuf_iterator<char>());
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find('\0', start);
+      if (end == std::string::npos) end = text.size();
+      if (text.compare(start, end - start, marker) == 0) {
+        found.push_back(static_cast<pid_t>(std::stol(name)));
+        break;
+      }
+      start = end + 1;
+    }
+  }
+  return found;
+}
+
+}  // namespace quorvex::testing

@@ -1,0 +1,58 @@
+#pragma once
+// The MCP servers the MCP client tests talk to: the npm packages @modelcontextprotocol/server-everything
+// and @modelcontextprotocol/server-filesystem (installed by scripts/test into tests/mcp/servers with
+// npm ci), the conformance suite of the same package family, and the small scripts of
+// tests/mcp/fixtures.
+//
+//   auto servers = mcp_test_servers();
+//   if (!servers) GTEST_SKIP() << kMcpServersMissing;
+//   EverythingHttpServer http(*servers, "streamableHttp");   // http.url(): ".../mcp"
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvex::testing {
+
+inline constexpr const char* kMcpServersMissing =
+    "node or the MCP test servers are not installed: run scripts/test (it runs npm ci in tests/mcp/servers)";
+
+struct McpTestServers {
+  std::filesystem::path node;         // the node program
+  std::filesystem::path everything;   // server-everything's dist/index.js
+  std::filesystem::path filesystem;   // server-filesystem's dist/index.js
+  std::filesystem::path conformance;  // the conformance suite's dist/index.js
+};
+
+// The node program on PATH; none when node is not installed.
+std::optional<std::filesystem::path> node_program();
+
+// None when node is not on PATH or the packages are not installed.
+std::optional<McpTestServers> mcp_test_servers();
+
+// tests/mcp/fixtures/<name>
+std::filesystem::path mcp_fixture(const std::string& name);
+
+// server-everything over HTTP on 127.0.0.1 ("streamableHttp": url() ends in /mcp; "sse": in /sse),
+// ready once the constructor returns (it throws when it does not come up); ended with the object.
+class EverythingHttpServer {
+ public:
+  EverythingHttpServer(const McpTestServers& servers, const std::string& transport);
+  ~EverythingHttpServer();
+  EverythingHttpServer(const EverythingHttpServer&) = delete;
+  EverythingHttpServer& operator=(const EverythingHttpServer&) = delete;
+
+  const std::string& url() const { return url_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string url_;
+};
+
+// The ids of the live processes (not zombies) whose environment holds `marker` (NAME=value).
+std::vector<pid_t> processes_with_environment(const std::string& marker);
+
+}  // namespace quorvex::testing
