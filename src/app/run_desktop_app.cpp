@@ -21,6 +21,8 @@
 #include "cli/cli_client.h"
 #include "cli/cli_invocation.h"
 #include "commands/dispatch_invoke.h"
+#include "commands/host_turn/host_turn_launch_of.h"
+#include "platform/host_platform_facts.h"
 #include "http/transfer_loop.h"
 #include "lanes/chat_lane_host.h"
 #include "http/transfer_loop.h"
@@ -149,6 +151,7 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
   state.manage(roduzazed::new_roduzazed_host_controller());
   state.manage(std::make_shared<turn::HostTurnDispatch>(turn::new_host_turn_dispatch()));
   state.manage(std::make_shared<turn::HostTurnLauncher>());
+  commands::install_host_turn_launch(app, [] { return platform::read_host_platform_facts(); });
   if (auto data = app.app_data_dir(); data.ok()) {
     state.manage(std::make_shared<system::InstallIdentity>(*data));
   } else {

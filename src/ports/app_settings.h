@@ -24,6 +24,9 @@ struct AppSettings {
   // The MCP setup job's builder program (a name looked up on PATH, or a path); unset: the builder
   // package's own command name.
   std::optional<std::string> mcp_builder;  // QUORVEX_MCP_BUILDER
+  // The longest a model provider may stay silent before and during a turn's streamed reply, in
+  // milliseconds; none: the provider client's own time-outs (tests shorten it).
+  std::optional<std::string> provider_stall_ms;  // QUORVEX_PROVIDER_STALL_MS
 };
 
 }  // namespace quorvex::ports

@@ -98,6 +98,7 @@ AppSettings app_settings_from(const EnvironmentVariables& env) {
   settings.whiteboard_url = non_blank(env, "QUORVEX_WHITEBOARD_URL");
   settings.duckduckgo_url = non_blank(env, "QUORVEX_DUCKDUCKGO_URL");
   settings.mcp_builder = non_blank(env, "QUORVEX_MCP_BUILDER");
+  settings.provider_stall_ms = non_blank(env, "QUORVEX_PROVIDER_STALL_MS");
   return settings;
 }
 

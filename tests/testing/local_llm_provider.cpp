@@ -46,7 +46,8 @@ void write_with_key(HttpResponseWriter& out, std::string_view bytes, const std::
   }
 }
 
-const char* const kChatPaths[] = {"/chat/completions", "/v1/chat/completions", "/api/v1/chat/completions"};
+const char* const kChatPaths[] = {"/chat/completions", "/v1/chat/completions", "/api/v1/chat/completions",
+                                  "/api/house/v1/chat/completions"};
 const char* const kModelsPaths[] = {"/models", "/v1/models", "/api/v1/models"};
 
 }  // namespace
@@ -297,6 +298,7 @@ LocalLlmProvider::~LocalLlmProvider() { stop(); }
 std::string LocalLlmProvider::base_url() const { return server_->base_url(); }
 std::string LocalLlmProvider::chat_url() const { return server_->url("/chat/completions"); }
 std::string LocalLlmProvider::openrouter_chat_url() const { return server_->url("/api/v1/chat/completions"); }
+std::string LocalLlmProvider::house_base_url() const { return server_->url("/api/house/v1"); }
 std::string LocalLlmProvider::models_url() const { return server_->url("/models"); }
 unsigned short LocalLlmProvider::port() const { return server_->port(); }
 

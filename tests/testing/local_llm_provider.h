@@ -23,9 +23,10 @@
 //   auto sent = provider.chat_requests();      // headers and the parsed JSON body
 //   EXPECT_EQ(sent[0].body["model"], "m");
 //
-// Chat requests (POST to /chat/completions, /v1/chat/completions or
-// /api/v1/chat/completions) take the next queued script, first come first
-// served, or the script a chooser callback returns. With nothing queued the
+// Chat requests (POST to /chat/completions, /v1/chat/completions,
+// /api/v1/chat/completions or the house path /api/house/v1/chat/completions)
+// take the next queued script, first come first served, or the script a
+// chooser callback returns. With nothing queued the
 // reply is a 500 whose body says so. GET /models (also /v1/models and
 // /api/v1/models) answers the models body set with set_models().
 //
@@ -171,6 +172,7 @@ class LocalLlmProvider {
   std::string base_url() const;             // "http://127.0.0.1:<port>"
   std::string chat_url() const;             // base_url() + "/chat/completions"
   std::string openrouter_chat_url() const;  // base_url() + "/api/v1/chat/completions"
+  std::string house_base_url() const;       // base_url() + "/api/house/v1", a house endpoint
   std::string models_url() const;           // base_url() + "/models"
   unsigned short port() const;
 

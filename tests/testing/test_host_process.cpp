@@ -165,6 +165,13 @@ std::optional<Json> TestHostProcess::next_event(const std::string& name) {
   });
 }
 
+std::optional<Json> TestHostProcess::event_at(std::size_t index) {
+  return wait_for([&]() -> std::optional<Json> {
+    if (index < events_.size()) return events_[index];
+    return std::nullopt;
+  });
+}
+
 std::vector<Json> TestHostProcess::events() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return events_;

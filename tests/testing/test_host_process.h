@@ -75,6 +75,9 @@ class TestHostProcess {
   std::optional<Json> next_answer(const Json& id);
   // The next not yet taken event line named `name`.
   std::optional<Json> next_event(const std::string& name);
+  // The event line at this position of all received (taken or not), waited for when it has not
+  // come yet; nullopt when none comes within the wait.
+  std::optional<Json> event_at(std::size_t index);
   // Every event line received so far, in order (taken or not).
   std::vector<Json> events() const;
   // Output lines that were not JSON (should stay empty).

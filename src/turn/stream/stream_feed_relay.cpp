@@ -146,8 +146,20 @@ boost::asio::awaitable<void> relay_loop(const StreamFeedRelay& relay) {
         return take_frames(head);
       });
     }
-    if (relay.inbox->take_wake())
-      send_from_head(relay, [](StreamFeedHead& head) { return take_frames(head); });
+    if (relay.inbox->take_wake()) {
+      // The first text of a lane, and what arrives after a quiet tick or more, is revealed at
+      // once at the pace it has earned (at least one tick's), rather than at the next tick.
+      send_from_head(relay, [&last_advance](StreamFeedHead& head) {
+        const Clock::time_point instant = Clock::now();
+        const bool first_text = (head.assistant.revealed == 0 && reveal_lane_has_backlog(head.assistant)) ||
+                                (head.reasoning.revealed == 0 && reveal_lane_has_backlog(head.reasoning));
+        if ((first_text || instant - last_advance >= kFeedTick) && feed_head_has_pending(head)) {
+          const auto elapsed = std::max<Clock::duration>(instant - std::exchange(last_advance, instant), kFeedTick);
+          advance_reveal_paced(head, std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed));
+        }
+        return take_frames(head);
+      });
+    }
     if (auto command = relay.inbox->try_take()) {
       if (auto* flush = std::get_if<FeedFlushCommand>(&*command)) {
         co_await run_flush(relay, std::move(flush->done));

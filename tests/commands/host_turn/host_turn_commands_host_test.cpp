@@ -1,10 +1,12 @@
 // The host-turn commands as a window calls them, through the headless test host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "testing/host_test.h"
+#include "testing/local_llm_provider.h"
 
 namespace quorvex::commands {
 namespace {
@@ -22,8 +24,12 @@ class HostTurnCommands : public testing::HostTest {
 };
 
 TEST_F(HostTurnCommands, StartPreparesTheTurnAndAnswersStarted) {
+  // The turn that starts waits on a provider that never answers, until it is stopped.
+  quorvex::testing::LocalLlmProvider provider;
+  provider.enqueue(quorvex::testing::ReplyScript().stall_before_head());
   Json request = start_request("chat-1", "  Tidy the imports  ");
-  request["request"]["llm"] = {{"provider", "openrouter"}, {"apiKey", kSecretKey}, {"model", "test/model"}};
+  request["request"]["llm"] = {
+      {"provider", "openrouter"}, {"apiKey", kSecretKey}, {"model", "test/model"}, {"endpoint", provider.base_url()}};
   request["request"]["wakeToolPrefs"] = {{"reriredaAuth", {{"idToken", "id-token-secret"}}}};
   auto [answer, events] = call_with_events(host(), "vantor_host_chat_turn_start", request);
   const Json value = answer_value(answer);
@@ -40,11 +46,29 @@ TEST_F(HostTurnCommands, StartPreparesTheTurnAndAnswersStarted) {
   const Json binding = answer_value(host().call("vantor_chat_lane_binding", {{"request", {{"chatId", "chat-1"}}}}));
   EXPECT_EQ(binding.dump().find(project_folder("shop")) != std::string::npos, true) << binding.dump();
 
-  // With no running turn the stop answers false and the window hears nothing.
+  // Once its request is out, the running turn stops: the stop answers true and the window hears the
+  // kill, then the seal.
+  for (;;) {
+    auto feed = host().next_event("vantor://host-turn-feed");
+    ASSERT_TRUE(feed) << "the turn sent no request";
+    if ((*feed)["payload"]["delta"]["kind"] == "attempt_start") break;
+  }
   auto [stopped, stop_events] = call_with_events(host(), "vantor_host_chat_turn_stop",
                                                  {{"request", {{"threadId", " chat-1 "}, {"turnId", turn_id}}}});
-  EXPECT_EQ(answer_value(stopped), false);
-  EXPECT_TRUE(stop_events.empty());
+  EXPECT_EQ(answer_value(stopped), true);
+  EXPECT_NE(std::find(stop_events.begin(), stop_events.end(), "vantor://host-turn-kill"), stop_events.end());
+  for (;;) {
+    auto notify = host().next_event("vantor://host-turn-notify");
+    ASSERT_TRUE(notify) << "the stopped turn was not sealed";
+    if ((*notify)["payload"]["action"] != "seal_host_turn") continue;
+    EXPECT_EQ((*notify)["payload"]["body"]["status"], "cancelled");
+    break;
+  }
+  // With no running turn left the stop answers false and the window hears nothing.
+  auto [again, again_events] = call_with_events(host(), "vantor_host_chat_turn_stop",
+                                                {{"request", {{"threadId", "chat-1"}, {"turnId", turn_id}}}});
+  EXPECT_EQ(answer_value(again), false);
+  EXPECT_TRUE(again_events.empty());
 
   // Neither the key nor the sign-in token goes anywhere: not into an event, not to standard error.
   auto exit = host().close_and_wait();

@@ -1,0 +1,65 @@
+#include "commands/host_turn/host_turn_launch_of.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "commands/host_turn/agent_tool_host_of.h"
+#include "commands/service_context.h"
+#include "host_turn/host_turn_task.h"
+#include "http/transfer_loop.h"
+#include "ports/app_settings.h"
+#include "support/diag.h"
+#include "turn/host_turn_events.h"
+#include "turn/host_turn_launcher.h"
+
+namespace quorvex::commands {
+namespace {
+
+runtime::Task<void> run_window_turn(shell::App& app, platform::HostPlatformFacts facts,
+                                    turn::HostChatTurnStart start) {
+  host_turn::HostTurnServices services = host_turn_services(app, std::move(facts));
+  Result<host_turn::TurnOutcome> outcome =
+      co_await host_turn::run_host_turn_task(services, host_turn::launch_of_window_start(std::move(start)));
+  if (!outcome.ok()) diag::line(diag::kDesktop, "host chat turn did not start: " + outcome.error());
+}
+
+}  // namespace
+
+host_turn::HostTurnServices host_turn_services(shell::App& app, platform::HostPlatformFacts facts) {
+  auto& state = app.state();
+  dispatch::AgentToolHost tools = agent_tool_host(app);
+  turn::TopicTitleHost titles;
+  titles.runtime = &app.runtime();
+  titles.stores = state.try_get<brain::HistoryStores>();
+  titles.events = tools.events;
+  titles.windows = tools.windows;
+  titles.transfers = tools.provider.transfers;
+  titles.referer = tools.provider.referer;
+  titles.openrouter_url = tools.provider.openrouter_url;
+  feed::HostTurnEventEmitter emit;
+  if (tools.events && tools.windows)
+    emit = turn::host_turn_dispatch_emitter(*tools.events, *tools.windows, tools.dispatch);
+  else
+    emit = [](const std::optional<std::string>&, const std::string&, const Json&) {};
+  host_turn::HostTurnServices services{std::move(tools), state.try_get<brain::HistoryStores>(), app.call_tasks(),
+                                       std::move(emit)};
+  services.seating = state.try_get<tools::HouseToolSeatingHost>().get();
+  services.titles = std::move(titles);
+  services.facts = std::move(facts);
+  if (const auto& stall = app_settings(app).provider_stall_ms) {
+    char* end = nullptr;
+    const long long ms = std::strtoll(stall->c_str(), &end, 10);
+    if (end != stall->c_str() && *end == '\0' && ms > 0) services.stream_stall_limit = std::chrono::milliseconds(ms);
+  }
+  return services;
+}
+
+void install_host_turn_launch(shell::App& app, PlatformFactsReader read_facts) {
+  app.state().get<turn::HostTurnLauncher>().install([&app, read_facts = std::move(read_facts)](turn::HostChatTurnStart start) {
+    auto run = [&app, facts = read_facts ? read_facts() : platform::HostPlatformFacts{},
+                start = std::move(start)]() mutable { return run_window_turn(app, std::move(facts), std::move(start)); };
+    app.call_tasks().spawn(std::move(run));
+  });
+}
+
+}  // namespace quorvex::commands

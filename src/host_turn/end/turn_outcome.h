@@ -1,0 +1,26 @@
+#pragma once
+// How a host turn ended, as its starter gets it back: completed, failed or stopped, with the closing
+// text, the turn receipt (written paths, verification receipts, usage, step budget) and the CURRENT
+// VERSIONS the turn leaves behind.
+
+#include <optional>
+#include <string>
+
+#include "support/json.h"
+
+namespace quorvex::host_turn {
+
+enum class TurnStatus { Completed, Failed, Stopped };
+
+struct TurnOutcome {
+  TurnStatus status = TurnStatus::Completed;
+  Json turn_receipt = Json::object();  // {} for failed and stopped turns
+  std::string assistant_text;
+  std::string thread_id;
+  std::optional<std::string> turn_id;  // none when the turn never got one
+  std::optional<std::string> error;    // "Stopped by you." for a stopped turn
+  std::optional<std::string> current_versions_content;
+  std::optional<Json> current_versions;
+};
+
+}  // namespace quorvex::host_turn

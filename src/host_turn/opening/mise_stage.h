@@ -1,0 +1,21 @@
+#pragma once
+// The mise-en-place stage of a window turn's opening: the side call's answer turned into context
+// (the design stance, and an inspect round over the files it names that the conversation does not
+// hold yet).
+
+#include "host_turn/host_turn_state.h"
+#include "runtime/runtime.h"
+
+namespace quorvex::host_turn {
+
+enum class MiseStageEnd { Done, Stopped };
+
+runtime::Task<MiseStageEnd> run_mise_stage(HostTurnServices& services, HostTurnState& state);
+
+// The design-stance text of the answer.
+std::string render_mise_stance(const MiseAnswer& answer);
+
+// The settings of the turn's world can make a request.
+bool world_llm_ready(const turn::TurnWorld& world);
+
+}  // namespace quorvex::host_turn

@@ -1,0 +1,95 @@
+// The branches of a turn in the Roduzazed's mode that a start can reach through the test host: the
+// CURRENT VERSIONS deposit a read leaves (seated for the next wake, kept with the thread after the
+// turn), edits without asking, and the step budget of 30 wakes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/host_turn_fixture.h"
+
+namespace quorvex::host_turn {
+namespace {
+
+using testing::answer_value;
+using testing::ReplyScript;
+using testing::TurnEvents;
+
+class RoduzazedTurn : public testing::HostTurnTest {
+ protected:
+  void SetUp() override {
+    write_project_file("src/app.ts", "export const total = 1;\n");
+    answer_value(host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", "job-chat"}, {"folder", folder_}}}}));
+    answer_value(host().call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder_}}}}));
+  }
+  Json roduzazed_start(const std::string& text) {
+    Json request = start_request("job-chat", text);
+    request["request"]["mode"] = "Roduzazed";
+    return start(request);
+  }
+};
+
+TEST_F(RoduzazedTurn, AReadIsSeatedAsCurrentVersionsAndTheDepositStaysWithTheThread) {
+  provider_.enqueue(testing::tool_reply("call_read", "workspace_read_files", {{"paths", {"src/app.ts"}}}));
+  provider_.enqueue(testing::tool_reply(
+      "call_edit", "files_make_edits",
+      {{"edits", Json::array({Json{{"path", "src/app.ts"}, {"exact_text_to_replace", "total = 1"},
+                                   {"replacement_text", "total = 2"}}})}}));
+  provider_.enqueue(testing::text_reply("Bumped."));
+  roduzazed_start("Bump the total.");
+  std::vector<std::string> asked;
+  TurnEvents events = until_seal([&asked](const Json& request) -> std::optional<Json> {
+    asked.push_back(request.value("action", std::string()));
+    return std::nullopt;
+  });
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+  EXPECT_EQ(events.seal["mode"], "roduzazed");
+  EXPECT_TRUE(asked.empty()) << "a Roduzazed turn edits without asking";
+  EXPECT_EQ(read_project_file("src/app.ts"), "export const total = 2;\n");
+  EXPECT_EQ(events.notify_actions().front(), "host_turn_context");
+
+  // The second wake carries the read file as the CURRENT VERSIONS seat.
+  const auto requests = provider_.chat_requests();
+  ASSERT_EQ(requests.size(), 3u);
+  bool seated = false;
+  for (const Json& message : requests[1].body["messages"]) {
+    if (message.value("role", std::string()) == "system" &&
+        message.value("content", std::string()).find("export const total = 1;") != std::string::npos)
+      seated = true;
+  }
+  EXPECT_TRUE(seated) << requests[1].body["messages"].dump().substr(0, 4000);
+
+  // The deposit is kept with the thread for the chat's next Roduzazed turn.
+  const Json thread = stored_thread("job-chat");
+  EXPECT_TRUE(thread["metadata"].is_object() && thread["metadata"].contains("currentVersionsDeposit"))
+      << thread["metadata"].dump();
+
+  // A window turn on the same chat clears it.
+  provider_.enqueue(testing::text_reply("Hello."));
+  start("job-chat", "Thanks!");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  const Json after = stored_thread("job-chat");
+  EXPECT_FALSE(after["metadata"].is_object() && after["metadata"].contains("currentVersionsDeposit"))
+      << after["metadata"].dump();
+}
+
+TEST_F(RoduzazedTurn, TheThirtyFirstWakeGoesOutWithoutToolsAndClosesTheTurn) {
+  for (int i = 0; i < 31; ++i) {
+    provider_.enqueue(testing::tool_reply("call_q" + std::to_string(i), "workspace_query", {{"query", "total"}},
+                                          i == 30 ? "Summary: the total lives in app.ts." : ""));
+  }
+  roduzazed_start("Find the total.");
+  TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+  EXPECT_EQ(events.seal["turnReceipt"]["stepBudgetExhausted"], true);
+  EXPECT_EQ(events.seal["assistantText"], "Summary: the total lives in app.ts.");
+  const auto requests = provider_.chat_requests();
+  ASSERT_EQ(requests.size(), 31u);
+  EXPECT_TRUE(requests[29].body.contains("tools"));
+  EXPECT_FALSE(requests[30].body.contains("tools"));
+  EXPECT_NE(requests[30].body["messages"].dump().find("--- Step budget exhausted ---"), std::string::npos);
+  EXPECT_EQ(events.feed("wake_return").back()["delta"]["branch"], "tools_hidden");
+}
+
+}  // namespace
+}  // namespace quorvex::host_turn

@@ -1,0 +1,221 @@
+// The ways a window turn goes on from a reply, through the test host: tool calls written into the
+// text, a tool call cut off in transport, calls that do not expand, empty replies and the rewake
+// cap, the reasoning bail-out and the reasoning condenser, and stops mid-stream and mid-tool.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/host_turn_fixture.h"
+#include "testing/side_call_fixture.h"
+
+namespace quorvex::host_turn {
+namespace {
+
+using testing::answer_value;
+using testing::ReplyScript;
+using testing::TurnEvents;
+
+// The tool messages of a request, by call id.
+std::string tool_message(const Json& request_body, const std::string& call_id) {
+  for (const Json& message : request_body["messages"]) {
+    if (message.value("role", std::string()) == "tool" && message.value("tool_call_id", std::string()) == call_id)
+      return message.value("content", std::string());
+  }
+  return "<none>";
+}
+
+class TurnFlow : public testing::HostTurnTest {
+ protected:
+  void SetUp() override {
+    answer_value(host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", "chat-1"}, {"folder", folder_}}}}));
+    answer_value(host().call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder_}}}}));
+  }
+  void stop_turn() {
+    answer_value(host().call("vantor_host_chat_turn_stop", Json{{"request", {{"threadId", "chat-1"}}}}));
+  }
+  // Waits for the first feed delta of the kind (taking the feed events before it).
+  void wait_for_feed(const std::string& kind) {
+    for (;;) {
+      auto feed = host().next_event(testing::kFeedEvent);
+      ASSERT_TRUE(feed) << "no " << kind << " came";
+      if ((*feed)["payload"]["delta"]["kind"] == kind) return;
+    }
+  }
+};
+
+TEST_F(TurnFlow, ToolCallsWrittenInTheTextRunAndLeaveTheText) {
+  write_project_file("src/app.ts", "export const a = 1;\n");
+  provider_.enqueue(testing::text_reply(
+      "I will read it. <tool_call>workspace_read_files\n<arg_key>paths</arg_key><arg_value>[\"src/app.ts\"]"
+      "</arg_value></tool_call>"));
+  provider_.enqueue(testing::text_reply("It exports a."));
+  start("chat-1", "What does the app file export?");
+  TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+  EXPECT_EQ(events.seal["assistantText"], "It exports a.");
+  const std::vector<Json> summaries = events.feed("wake_return");
+  ASSERT_EQ(summaries.size(), 2u);
+  EXPECT_EQ(summaries[0]["delta"]["branch"], "execute") << summaries[0].dump();
+  EXPECT_EQ(summaries[0]["delta"]["assistantContent"], "I will read it.");
+  EXPECT_EQ(summaries[0]["delta"]["expandedActions"][0]["name"], "workspace_read_files");
+  const auto requests = provider_.chat_requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const std::string sent = requests[1].body["messages"].dump();
+  EXPECT_EQ(sent.find("<tool_call>"), std::string::npos);
+  EXPECT_NE(sent.find("export const a = 1;"), std::string::npos);
+}
+
+TEST_F(TurnFlow, ACreateCutOffInTransportIsSalvagedAndWritten) {
+  // The provider stops mid-argument: the open string is closed and what arrived is saved.
+  provider_.enqueue(ReplyScript()
+                        .tool_call(0, "call_new", "files_create_new", R"({"path":"notes.md","content":"# Plan\nstep one)")
+                        .finish("length")
+                        .done());
+  provider_.enqueue(testing::text_reply("Saved what I had."));
+  start("chat-1", "Write the plan down.");
+  TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+  EXPECT_TRUE(read_project_file("notes.md").starts_with("# Plan\nstep one")) << read_project_file("notes.md");
+  const Json failures = events.feed("wake_return")[0]["delta"]["expandFailures"];
+  ASSERT_EQ(failures.size(), 1u) << events.feed("wake_return")[0].dump();
+  EXPECT_EQ(failures[0]["reason"], "arguments_json_truncated_string_closed");
+  EXPECT_EQ(events.seal["turnReceipt"]["mutationReceipts"].size(), 1u);
+}
+
+TEST_F(TurnFlow, CallsThatDoNotExpandWakeTheModelWithWhatWentWrong) {
+  provider_.enqueue(testing::tool_reply("call_x", "deploy_everything", {{"now", true}}));
+  provider_.enqueue(testing::text_reply("Sorry, I cannot deploy."));
+  start("chat-1", "Deploy it.");
+  TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+  const std::vector<Json> rewake = events.feed("empty_expand_rewake");
+  ASSERT_EQ(rewake.size(), 1u);
+  EXPECT_EQ(rewake[0]["delta"]["expandFailures"][0]["reason"], "action_not_available");
+  EXPECT_EQ(events.feed("wake_return")[0]["delta"]["branch"], "empty_expand");
+  const auto requests = provider_.chat_requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const std::string sent = requests[1].body["messages"].dump();
+  EXPECT_NE(sent.find("EXPAND FAILURE: prior tool_call(s) did not expand to an executable action."), std::string::npos);
+  EXPECT_NE(sent.find("- deploy_everything: action_not_available"), std::string::npos) << sent.substr(0, 3000);
+  EXPECT_EQ(events.feed("minted_request").back()["wakeIndex"], 2);
+}
+
+TEST_F(TurnFlow, EmptyRepliesRewakeTheModelUpToTheCap) {
+  // One empty reply, then text: the turn goes on.
+  provider_.enqueue(ReplyScript().finish("stop").done());
+  provider_.enqueue(testing::text_reply("Here now."));
+  start("chat-1", "Hello?");
+  TurnEvents first = until_seal();
+  EXPECT_EQ(first.seal["status"], "turn_complete");
+  EXPECT_EQ(first.seal["assistantText"], "Here now.");
+
+  // Nothing but empty replies: after three rewakes the turn ends with a clear message.
+  const std::size_t before = provider_.chat_requests().size();
+  for (int i = 0; i < 6; ++i) provider_.enqueue(ReplyScript().finish("stop").done());
+  start("chat-1", "Hello again?");
+  TurnEvents capped = until_seal();
+  EXPECT_EQ(capped.seal["status"], "failed");
+  EXPECT_EQ(capped.seal["error"], "The model gave no usable reply after 3 retries, so the turn was ended. Try again or pick another model.");
+  EXPECT_EQ(provider_.chat_requests().size() - before, 4u);
+}
+
+TEST_F(TurnFlow, RunawayReasoningIsBailedOutAndTheNextWakeGetsTheNudge) {
+  provider_.enqueue(ReplyScript().reasoning(std::string(34000, 'r')).text("never shown").finish("stop").done());
+  provider_.enqueue(ReplyScript::json_reply(testing::forced_tool_reply(
+      "vantor_reasoning_bailout", R"({"decisions":"Use the cache.","next_move":"Edit cache.ts."})")));
+  provider_.enqueue(testing::text_reply("I will use the cache."));
+  start("chat-1", "Think about caching.");
+  TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+  EXPECT_EQ(events.seal["assistantText"], "I will use the cache.");
+  const auto requests = provider_.chat_requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[1].body["tool_choice"]["function"]["name"], "vantor_reasoning_bailout");
+  const Json& last = requests[2].body["messages"].back();
+  EXPECT_EQ(last["role"], "system");
+  const std::string nudge = last["content"];
+  EXPECT_TRUE(nudge.starts_with("Your reasoning was halted at the bailout threshold.")) << nudge;
+  EXPECT_NE(nudge.find("DECISIONS:\nUse the cache."), std::string::npos);
+  EXPECT_NE(nudge.find("NEXT MOVE:\nEdit cache.ts."), std::string::npos);
+  // The next wake is wake 2.
+  EXPECT_EQ(events.feed("wake_return").back()["wakeIndex"], 2);
+  // The bail-out's usage counts into the turn's.
+  EXPECT_EQ(events.seal["aggregateUsage"]["total_tokens"], 35 + 120);
+}
+
+TEST_F(TurnFlow, LongReasoningOfAToolRoundIsCondensedForTheNextWake) {
+  write_project_file("src/app.ts", "export const a = 1;\n");
+  provider_.enqueue(ReplyScript()
+                        .reasoning(std::string(12000, 'x'))
+                        .tool_call(0, "call_read", "workspace_read_files", R"({"paths":["src/app.ts"]})")
+                        .finish("tool_calls")
+                        .done());
+  provider_.enqueue(ReplyScript::json_reply(
+      testing::forced_tool_reply("vantor_reasoning_condense", R"({"condensed":"I looked for the export."})")));
+  provider_.enqueue(testing::text_reply("It exports a."));
+  // A model whose requests carry the assistant's reasoning back.
+  Json request = start_request("chat-1", "What does the app export?");
+  request["request"]["llm"]["model"] = "qwen/qwen3-coder";
+  start(request);
+  TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+  const auto requests = provider_.chat_requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_NE(requests[1].body.dump().find("vantor_reasoning_condense"), std::string::npos);
+  std::string carried;
+  for (const Json& message : requests[2].body["messages"]) {
+    if (message.value("role", std::string()) == "assistant" && message.contains("tool_calls"))
+      carried = message.dump();
+  }
+  EXPECT_NE(carried.find("I looked for the export."), std::string::npos) << carried.substr(0, 2000);
+  EXPECT_EQ(carried.find("xxxxxxxxxx"), std::string::npos);
+}
+
+TEST_F(TurnFlow, AStopMidStreamSealsTheTurnAsCancelledAndStoresIt) {
+  provider_.enqueue(ReplyScript().text("Working on it").stall());
+  start("chat-1", "Take your time.");
+  wait_for_feed("assistant");
+  stop_turn();
+  TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "cancelled") << events.seal.dump();
+  EXPECT_FALSE(events.seal.contains("error"));
+  EXPECT_EQ(provider_.chat_requests().size(), 1u);
+  const Json thread = stored_thread("chat-1");
+  ASSERT_EQ(thread["turns"].size(), 1u) << thread.dump();
+  EXPECT_EQ(thread["turns"][0]["status"], "cancelled");
+}
+
+TEST_F(TurnFlow, AStopWhileAToolWaitsForTheWindowStopsTheTurn) {
+  provider_.enqueue(testing::tool_reply(
+      "call_ask", "user_ask_question",
+      {{"questions", Json::array({Json{{"id", "db"}, {"prompt", "Which database?"}}})}}));
+  start("chat-1", "Set up the database.");
+  auto request = host().next_event(testing::kRequestEvent);
+  ASSERT_TRUE(request);
+  EXPECT_EQ((*request)["payload"]["action"], "host_turn_ask");
+  stop_turn();
+  TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "cancelled") << events.seal.dump();
+  EXPECT_EQ(provider_.chat_requests().size(), 1u);
+}
+
+TEST_F(TurnFlow, AnAnsweredQuestionGoesBackToTheModel) {
+  provider_.enqueue(testing::tool_reply(
+      "call_ask", "user_ask_question",
+      {{"questions", Json::array({Json{{"id", "db"}, {"prompt", "Which database?"}}})}}));
+  provider_.enqueue(testing::text_reply("Postgres it is."));
+  start("chat-1", "Set up the database.");
+  TurnEvents events = until_seal([](const Json& request) -> std::optional<Json> {
+    if (request.value("action", std::string()) != "host_turn_ask") return std::nullopt;
+    return Json{{"ok", true}, {"answers", {{"db", {{"type", "other"}, {"text", "Postgres please"}}}}}};
+  });
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+  const auto requests = provider_.chat_requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(tool_message(requests[1].body, "call_ask").find("Postgres please"), std::string::npos)
+      << tool_message(requests[1].body, "call_ask");
+}
+
+}  // namespace
+}  // namespace quorvex::host_turn
