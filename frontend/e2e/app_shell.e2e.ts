@@ -1,8 +1,8 @@
 // The app shell in the real window: the files dock tucks away and comes back,
 // and stays tucked away across a restart.
-import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { freshDataHome, makeFolder, startApp, type DataHome, type RunningApp } from './harness/app';
+import { freshDataHome, makeFolder, removeDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
 import { waitFor } from './harness/webdriver';
 
 let home: DataHome;
@@ -18,6 +18,8 @@ afterEach(async () => {
   await app?.stop();
   app = null;
 });
+
+afterAll(() => removeDataHome(home));
 
 const dockState = (running: RunningApp) =>
   running.session.execute<{ collapsed: string; edge: boolean; surfaceRight: number; windowWidth: number }>(

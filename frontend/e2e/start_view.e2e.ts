@@ -3,9 +3,9 @@
 // the folder listed among the recent workspaces after a restart.
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { artefactsDir, freshDataHome, makeFolder, startApp, type DataHome, type RunningApp } from './harness/app';
+import { artefactsDir, freshDataHome, makeFolder, removeDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
 import { waitFor } from './harness/webdriver';
 
 // A 1 x 1 PNG.
@@ -29,6 +29,8 @@ afterEach(async () => {
   await app?.stop();
   app = null;
 });
+
+afterAll(() => removeDataHome(home));
 
 const folderButtonText = (running: RunningApp) =>
   running.session.execute<string>(`return document.querySelector('[data-testid=workspace-folder-button]')?.textContent ?? '';`);

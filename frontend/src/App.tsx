@@ -2,7 +2,9 @@
 import { useEffect, useRef, useState } from 'react';
 
 import { isDesktopShell } from './core/bridge';
+import { SideChatRoomsProvider } from './chat/SideChatRoomsProvider';
 import { AppShell } from './shell/AppShell';
+import { ChatFontProvider, ChatScaleProvider } from './theme/ChatAppearance';
 import { isPhoneDevice, pickSurface } from './shell/surfaces';
 import { applyThemeClass, revealAfterFirstFrame } from './theme/themeAtBoot';
 import { useThemeId } from './workspace/store';
@@ -38,6 +40,18 @@ function useThemeAtBoot() {
 }
 
 export function App() {
+  return (
+    <SideChatRoomsProvider enabled={isDesktopShell()}>
+      <ChatScaleProvider>
+        <ChatFontProvider>
+          <SurfaceSelector />
+        </ChatFontProvider>
+      </ChatScaleProvider>
+    </SideChatRoomsProvider>
+  );
+}
+
+function SurfaceSelector() {
   useThemeAtBoot();
   const phone = usePhone();
   const surface = pickSurface({ pathname: window.location.pathname, search: window.location.search, desktop: isDesktopShell(), phone });

@@ -6,10 +6,13 @@ import { App } from './App';
 import { isDesktopShell } from './core/bridge';
 import { removeLocal } from './core/storage';
 import './theme/fonts';
+import './theme/themes.css';
 import './styles/tokens.css';
 import './styles/shell.css';
+import './styles/chat.css';
 import { getWorkspaceSnapshot } from './workspace/store';
 import { initWorkspaceTools } from './workspace/tools/workspaceTools';
+import { WorkspaceBrainProvider } from './threads/WorkspaceBrainProvider';
 import { WorkspaceProvider } from './workspace/WorkspaceProvider';
 
 removeLocal('vantor:runtime-trace-feed:v1');
@@ -21,7 +24,9 @@ if (root) {
   createRoot(root).render(
     <StrictMode>
       <WorkspaceProvider>
-        <App />
+        <WorkspaceBrainProvider>
+          <App />
+        </WorkspaceBrainProvider>
       </WorkspaceProvider>
     </StrictMode>,
   );

@@ -111,6 +111,22 @@ describe('App', () => {
     expect(container.querySelector('[role=dialog]')).toBeNull();
   });
 
+  it('the whiteboard event opens the panel with its scenes; the close button closes it', async () => {
+    shell = installScriptedShell(desktopCore());
+    await render();
+    await act(async () => {
+      window.dispatchEvent(
+        new CustomEvent('vantor:explain-with-whiteboard', {
+          detail: { status: 'done', sceneScript: { actions: [{ kind: 'svgContainer', svg: '<svg viewBox="0 0 4 3"></svg>' }, { kind: 'sceneCaption', text: 'Cache' }] } },
+        }),
+      );
+    });
+    expect(container.querySelector('.whiteboard-panel')?.textContent).toContain('WHITEBOARD');
+    expect(container.querySelector('.whiteboard-caption')?.textContent).toBe('Cache');
+    await act(async () => (container.querySelector('[aria-label="Close whiteboard panel"]') as HTMLButtonElement).click());
+    expect(container.querySelector('.whiteboard-panel')).toBeNull();
+  });
+
   it('shows the root once the first frame is drawn', async () => {
     await render();
     await act(() => new Promise((resolve) => requestAnimationFrame(() => resolve(null))));

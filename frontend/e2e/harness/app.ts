@@ -1,7 +1,7 @@
 // Starts the real application (build/quorvex) under WebKitWebDriver on a
 // fresh data home, answers its folder dialog, and saves screenshots.
-import { spawn, type ChildProcess } from 'node:child_process';
-import { appendFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
+import { appendFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -35,6 +35,11 @@ export function freshDataHome(): DataHome {
   };
   for (const dir of Object.values(env)) mkdirSync(dir, { recursive: true, mode: 0o700 });
   return { root, env, answersFile };
+}
+
+/** Removes a data home and everything in it. */
+export function removeDataHome(home: DataHome): void {
+  rmSync(home.root, { recursive: true, force: true });
 }
 
 /** A folder in the data home with the given files (relative path → text). */
@@ -104,6 +109,8 @@ export interface RunningApp {
   /** The folder dialog's next answer (an absolute path; "" cancels). */
   answerNextDialog(path: string): void;
   screenshot(name: string): Promise<string>;
+  /** Presses keys on the window itself (its menu shortcuts), e.g. "ctrl+backslash", through the X server. */
+  pressWindowKeys(keys: string): void;
   log(): string;
   stop(): Promise<void>;
 }
@@ -139,6 +146,10 @@ export async function startApp(home: DataHome): Promise<RunningApp> {
       const file = join(artefactsDir, `${name}.png`);
       writeFileSync(file, await session.screenshot());
       return file;
+    },
+    pressWindowKeys(keys) {
+      const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Quorvex'], { encoding: 'utf8' }).trim().split(/\s+/);
+      execFileSync('xdotool', ['windowfocus', '--sync', ids[0], 'key', '--clearmodifiers', keys]);
     },
     log: () => output,
     async stop() {

@@ -6,6 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type PointerEvent as
 import { isDesktopShell } from '../core/bridge';
 import { readLocal, writeLocal } from '../core/storage';
 import { ChatBody } from '../views/chat/ChatBody';
+import { ThreadHistoryDock } from '../views/chat/history/ThreadHistoryDock';
 import { useIsSplitView, windowViewStore } from '../views/chat/windowView';
 import { FilesBody } from '../views/files/FilesBody';
 import { useWorkspaceActions } from '../workspace/WorkspaceProvider';
@@ -24,6 +25,7 @@ import {
 import { useDeepLinks } from './deepLinks';
 import { useFullscreenClass, useMenuEvents, usePlatformClasses, useShortcuts } from './desktopEffects';
 import { HelpDocsDialog } from './HelpDocsDialog';
+import { useWhiteboardPayload, WhiteboardPanel } from './whiteboard/WhiteboardPanel';
 import { PrimaryHeader } from './PrimaryHeader';
 import { ShellContext, type ShellContextValue } from './ShellContext';
 import { WorkspaceChrome } from './WorkspaceChrome';
@@ -75,6 +77,7 @@ export function AppShell() {
     presentation: 'help',
   });
 
+  const [whiteboard, closeWhiteboard] = useWhiteboardPayload();
   const sliding = !dock.collapsed && dock.slideOffset > 0;
 
   useEffect(() => writeLocal(COLLAPSED_KEY, dock.collapsed ? '1' : '0'), [dock.collapsed]);
@@ -260,6 +263,7 @@ export function AppShell() {
             >
               <WorkspaceChrome chrome={shell.chrome} chromeOnly={false} />
               <FilesBody />
+              {bound && desktop && <ThreadHistoryDock />}
             </aside>
           )}
           {showEdge && (
@@ -281,6 +285,13 @@ export function AppShell() {
           )}
         </div>
       </div>
+      {whiteboard && (
+        <WhiteboardPanel
+          payload={whiteboard}
+          onClose={closeWhiteboard}
+          dark={getComputedStyle(document.documentElement).colorScheme !== 'light'}
+        />
+      )}
       {helpDocs.open && (
         <HelpDocsDialog
           section={helpDocs.section}

@@ -1,4 +1,5 @@
 import { readLocal } from '../core/storage';
+import { resolveThemeId } from '../theme/themes';
 import { readStoredPolicy } from './aiFilePolicy';
 import { NO_WORKSPACE_NAME } from './paths';
 import type { AiFilePolicy, WorkspaceState } from './types';
@@ -7,7 +8,7 @@ export const THEME_KEY = 'vantor-theme';
 export const DEFAULT_THEME = 'flexoki';
 
 export function storedTheme(): string {
-  return readLocal(THEME_KEY) || DEFAULT_THEME;
+  return resolveThemeId(readLocal(THEME_KEY) || DEFAULT_THEME);
 }
 
 /** The store's state with no workspace open. */

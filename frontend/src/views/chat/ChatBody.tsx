@@ -1,8 +1,70 @@
-// The chat area of the app shell: the chat lanes and the composer go here.
+// The chat area of the app shell: the split-view columns, or the desk chat
+// with the side chats floating over it and the dock of the side chats; the
+// chat's tool buttons, the history drawer and the snippet toolbar and toast.
+import { useCallback, useEffect, useState } from 'react';
+
+import { isDesktopShell } from '../../core/bridge';
+import { useWindowView } from '../../lanes/windowView';
+import type { Snippet } from '../../snippets/snippetCommands';
+import { signalSnippetsRevision } from '../../snippets/snippetCommands';
+import { ChatToolStrip } from './ChatToolStrip';
+import { DeskChat } from './DeskChat';
+import { SplitColumns } from './columns/SplitColumns';
+import { HistoryDrawer } from './history/ThreadHistoryDock';
+import { SideChatHost } from './sideChats/FloatingSideChat';
+import { dockBottomOffset } from './sideChats/dockRail';
+import { SnippetSelection, SnippetToastView, useSnippetToast } from './snippets/SnippetSelection';
+
+function useDockOffset(body: HTMLElement | null): number {
+  const [offset, setOffset] = useState(48);
+  useEffect(() => {
+    if (!body) return undefined;
+    const measure = () => {
+      const box = body.getBoundingClientRect();
+      const send = body.querySelector('[data-send-button]');
+      const reference = send ?? body.querySelector('.chat-composer');
+      const refBox = reference?.getBoundingClientRect();
+      setOffset(dockBottomOffset(box.bottom, refBox ? refBox.top + refBox.height / 2 : null));
+    };
+    measure();
+    window.addEventListener('resize', measure);
+    const observer = typeof ResizeObserver === 'function' ? new ResizeObserver(measure) : null;
+    observer?.observe(body);
+    const composer = body.querySelector('.chat-composer');
+    if (composer) observer?.observe(composer);
+    return () => {
+      window.removeEventListener('resize', measure);
+      observer?.disconnect();
+    };
+  }, [body]);
+  return offset;
+}
+
 export function ChatBody() {
+  const view = useWindowView();
+  const split = view.layout === 'columns' && isDesktopShell();
+  const [body, setBody] = useState<HTMLDivElement | null>(null);
+  const offset = useDockOffset(body);
+  const toast = useSnippetToast();
+  const [undoing, setUndoing] = useState(false);
+  const onSnippetAdded = useCallback(
+    (snippet?: Snippet) => {
+      signalSnippetsRevision();
+      if (snippet && !split) {
+        toast.show(snippet);
+      }
+    },
+    [split, toast],
+  );
+
   return (
-    <div className="chat-body" data-region="chat-body">
-      <p className="chat-body-empty">Chats will appear here.</p>
+    <div className="chat-body" data-region="chat-body" data-layout={split ? 'columns' : 'classic'} ref={setBody}>
+      {split ? <SplitColumns /> : <DeskChat onSnippetAdded={onSnippetAdded} />}
+      {isDesktopShell() && <SideChatHost bottomOffset={offset} classic={!split} />}
+      {isDesktopShell() && <ChatToolStrip />}
+      <HistoryDrawer />
+      {isDesktopShell() && <SnippetSelection conversationId={view.deskChatId} showToast={!split} />}
+      {toast.toast && <SnippetToastView snippet={toast.toast} undoing={undoing} setUndoing={setUndoing} onClose={toast.close} />}
     </div>
   );
 }

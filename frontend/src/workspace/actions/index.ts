@@ -4,12 +4,14 @@
 import type { WorkspaceActionContext } from './context';
 import { createOpenActions } from './openActions';
 import { createPolicyActions } from './policyActions';
+import { createThemeActions } from './themeActions';
 
 export function createWorkspaceActions(ctx: WorkspaceActionContext) {
   return {
     setWorkspaceState: ctx.setState,
     ...createOpenActions(ctx),
     ...createPolicyActions(ctx),
+    ...createThemeActions(ctx),
   };
 }
 

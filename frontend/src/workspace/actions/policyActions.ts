@@ -43,9 +43,5 @@ export function createPolicyActions(ctx: WorkspaceActionContext) {
       const state = ctx.getState();
       return treeWithoutHidden(state.fileTree, state.aiFilePolicy.hiddenPaths);
     },
-    /** Sets the colour theme id; the theme views apply and store it. */
-    setTheme(theme: string) {
-      if (theme) ctx.setState({ theme });
-    },
   };
 }

@@ -1,0 +1,75 @@
+// The sound played when an assistant turn finishes: which clip, how loud, and
+// one clock for the whole page so feeds that end together play it once.
+
+export interface ChimeClip {
+  id: string;
+  label: string;
+  file: string;
+}
+
+export const CHIME_CLIPS: readonly ChimeClip[] = [
+  { id: 'airplane-ding', label: 'Airplane Ding', file: '/sounds/airplane-ding.mp3' },
+  { id: 'terminal-ding-dong', label: 'Terminal Ding Dong', file: '/sounds/terminal-ding-dong.mp3' },
+  { id: 'staccato', label: 'Staccato', file: '/sounds/staccato.mp3' },
+  { id: 'soft-chime', label: 'Soft Chime', file: '/sounds/soft-chime.mp3' },
+  { id: 'alien-laser', label: 'Laser', file: '/sounds/alien-laser.mp3' },
+];
+
+export const CHIME_GUARD_MS = 250;
+
+/** The chime's fields of the LLM settings record. */
+export interface ChimeSettings {
+  doneChimeEnabled?: unknown;
+  doneChimeId?: unknown;
+  doneChimeVolume?: unknown;
+  doneChimeCustomDataUrl?: unknown;
+}
+
+export function chimeIdOf(id: unknown): string {
+  return id === 'custom' || CHIME_CLIPS.some((clip) => clip.id === id) ? (id as string) : CHIME_CLIPS[0].id;
+}
+
+/** 0..1; a value that is not a number reads as 0.6 (text holding a number counts). */
+export function chimeVolumeOf(volume: unknown): number {
+  const value = typeof volume === 'string' && volume.trim() !== '' ? Number(volume) : volume;
+  if (typeof value !== 'number' || !Number.isFinite(value)) return 0.6;
+  return Math.min(1, Math.max(0, value));
+}
+
+/** The address to play: the stored data URL for "custom" (else the first clip), a known clip's file, else the first clip. */
+export function chimeSource(settings: ChimeSettings): string {
+  const id = chimeIdOf(settings.doneChimeId);
+  if (id === 'custom') {
+    const url = typeof settings.doneChimeCustomDataUrl === 'string' ? settings.doneChimeCustomDataUrl : '';
+    return url || CHIME_CLIPS[0].file;
+  }
+  return CHIME_CLIPS.find((clip) => clip.id === id)?.file ?? CHIME_CLIPS[0].file;
+}
+
+let lastPlayed = -Infinity;
+
+/** Plays the completed-turn sound unless it is off or played less than 250 ms ago; `force` plays it even when off (previews). */
+export function playChime(settings: ChimeSettings, options: { force?: boolean; now?: number } = {}): boolean {
+  if (!options.force && settings.doneChimeEnabled !== true) return false;
+  const now = options.now ?? Date.now();
+  if (!options.force && now - lastPlayed < CHIME_GUARD_MS) return false;
+  if (!options.force) lastPlayed = now;
+  try {
+    const audio = new Audio(chimeSource(settings));
+    audio.volume = chimeVolumeOf(settings.doneChimeVolume);
+    const started = audio.play();
+    if (started && typeof started.catch === 'function') started.catch(() => {});
+  } catch {
+    // No audio here: nothing to play.
+  }
+  return true;
+}
+
+/** Whether a feed's new observation ends a turn: the same chat was generating and no longer is. */
+export function turnFinished(previous: { generating: boolean; chatId: string } | null, next: { generating: boolean; chatId: string }): boolean {
+  return previous !== null && previous.chatId === next.chatId && previous.generating && !next.generating;
+}
+
+export function resetChimeClockForTests(): void {
+  lastPlayed = -Infinity;
+}

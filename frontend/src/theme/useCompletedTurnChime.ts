@@ -1,0 +1,23 @@
+// Each chat view watches its own chat: when it was generating and no longer
+// is, the completed-turn sound plays with the current settings.
+import { useEffect, useRef } from 'react';
+
+import { useGeneratingChats } from '../lanes/generatingChats';
+import { playChime, turnFinished, type ChimeSettings } from './chime';
+
+let settingsSource: () => ChimeSettings = () => ({});
+
+/** The LLM settings register where the chime's settings are read. */
+export function setChimeSettingsSource(source: (() => ChimeSettings) | null): void {
+  settingsSource = source ?? (() => ({}));
+}
+
+export function useCompletedTurnChime(chatId: string): void {
+  const generating = useGeneratingChats();
+  const previous = useRef<{ generating: boolean; chatId: string } | null>(null);
+  const now = { generating: chatId !== '' && generating.has(chatId), chatId };
+  useEffect(() => {
+    if (turnFinished(previous.current, now)) playChime(settingsSource());
+    previous.current = now;
+  });
+}

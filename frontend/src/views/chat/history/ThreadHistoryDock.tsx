@@ -1,0 +1,216 @@
+// "Chats in this folder": the threads of the open workspace, the active one
+// first, with search, the archive, an activity light per row, and the drawer
+// form of the same list.
+import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+
+import { hasWaitingRequest } from '../../../lanes/chatBusy';
+import { useGeneratingChats } from '../../../lanes/generatingChats';
+import { useWindowView } from '../../../lanes/windowView';
+import { useOptionalSideChatRooms } from '../../../chat/SideChatRoomsProvider';
+import { useOptionalWorkspaceBrainActions } from '../../../threads/WorkspaceBrainProvider';
+import { listedThreads } from '../../../threads/threadRecords';
+import { useThreadSelector } from '../../../threads/threadStore';
+import { activityLight, LIGHT_LABELS } from '../sideChats/dockRail';
+import { autoDockHeight, clampDockHeight, emptyText, historyRows, matchesQuery, splitArchived, ARCHIVE_HEADING, ROW_HEIGHT, type HistoryRow } from './historyRows';
+import { setHistoryDrawerOpen, useHistoryDrawerOpen } from './historyDrawer';
+
+const LOG = '[workspace-thread-dock] Failed to ';
+
+function useHistory() {
+  const view = useWindowView();
+  const listed = useThreadSelector((s) => listedThreads(s));
+  const active = useThreadSelector((s) => s.activeThread);
+  const activeTurns = useThreadSelector((s) => s.activeThread?.turns?.length ?? 0);
+  const rows = useMemo(() => historyRows(listed, active, view.deskChatId), [listed, active, view.deskChatId]);
+  return { rows, activeId: view.deskChatId, activeTurns };
+}
+
+function HistoryList({ drawer }: { drawer: boolean }) {
+  const { rows, activeId, activeTurns } = useHistory();
+  const brain = useOptionalWorkspaceBrainActions();
+  const rooms = useOptionalSideChatRooms();
+  const generating = useGeneratingChats();
+  const [query, setQuery] = useState('');
+  const [searching, setSearching] = useState(false);
+  const [archiveOpen, setArchiveOpen] = useState(false);
+  const [height, setHeight] = useState<number | null>(null);
+  const [collapsed, setCollapsed] = useState(false);
+  const seen = useRef<Map<string, string | null> | null>(null);
+  const ref = useRef<HTMLDivElement | null>(null);
+
+  // What each row showed when the dock first got rows, and the active row whenever it is active.
+  if (seen.current === null && rows.length > 0) seen.current = new Map(rows.map((row) => [row.id, row.updatedAt]));
+  const activeRow = rows.find((row) => row.id === activeId);
+  if (seen.current && activeRow) seen.current.set(activeRow.id, activeRow.updatedAt);
+
+  const { active: shownRows, archived } = splitArchived(rows.filter((row) => matchesQuery(row, searching ? query : '')));
+  const anyArchived = rows.some((row) => row.status === 'archived');
+
+  useEffect(() => {
+    if (!anyArchived) setArchiveOpen(false);
+  }, [anyArchived]);
+  useEffect(() => {
+    if (!archiveOpen) return undefined;
+    const onPress = (event: MouseEvent) => {
+      if (ref.current && !ref.current.contains(event.target as Node)) setArchiveOpen(false);
+    };
+    document.addEventListener('mousedown', onPress);
+    return () => document.removeEventListener('mousedown', onPress);
+  }, [archiveOpen]);
+
+  const select = async (row: HistoryRow) => {
+    if (rooms) {
+      if (rooms.focusedId) rooms.pinSideChat(rooms.focusedId);
+      for (const room of rooms.floatingRooms) rooms.pinSideChat(room.id);
+    }
+    if (row.id === activeId && activeTurns > 0) return;
+    try {
+      await brain?.switchThread(row.id);
+      if (rooms?.isSideRoomOpen(row.id)) await rooms.releaseSideChat(row.id);
+    } catch (error) {
+      console.warn(`${LOG}switch thread:`, error);
+    }
+  };
+  const act = (what: string, run: () => Promise<unknown> | undefined) => {
+    Promise.resolve(run()).catch((error) => console.warn(`${LOG}${what}:`, error));
+  };
+
+  const renderRow = (row: HistoryRow) => {
+    const light = activityLight({
+      waiting: hasWaitingRequest(row.id),
+      generating: generating.has(row.id),
+      active: row.id === activeId,
+      updatedAt: row.updatedAt,
+      seenUpdatedAt: seen.current?.get(row.id),
+    });
+    return (
+      <li key={row.id} className="history-row" data-thread-id={row.id} data-active={row.id === activeId ? 'true' : 'false'}>
+        <button type="button" className="history-row-main" onClick={() => void select(row)}>
+          <span className={`activity-light activity-${light}`} role="img" aria-label={LIGHT_LABELS[light]} />
+          <span className="history-row-title">{row.title || 'New Chat'}</span>
+        </button>
+        {row.status === 'archived' ? (
+          <button type="button" className="history-row-action" aria-label="Unarchive chat" title="Unarchive chat" onClick={() => act('unarchive chat', () => brain?.unarchiveThread(row.id))}>
+            ↥
+          </button>
+        ) : (
+          <button type="button" className="history-row-action" aria-label="Archive chat" title="Archive chat" onClick={() => act('archive chat', () => brain?.archiveThread(row.id))}>
+            ⤓
+          </button>
+        )}
+        <button type="button" className="history-row-action" aria-label="Delete chat" title="Delete chat" onClick={() => act('delete chat', () => brain?.deleteThread(row.id))}>
+          ×
+        </button>
+      </li>
+    );
+  };
+
+  const auto = archiveOpen ? Math.min(360, (shownRows.length + archived.length) * ROW_HEIGHT + ARCHIVE_HEADING) : autoDockHeight(shownRows.length);
+  const bodyHeight = collapsed ? 0 : drawer ? undefined : (height ?? auto);
+
+  const onHeaderDrag = (event: ReactPointerEvent) => {
+    if (drawer || event.button !== 0 || (event.target as Element).closest('button, input')) return;
+    event.preventDefault();
+    const y0 = event.clientY;
+    const start = bodyHeight ?? auto;
+    const onMove = (move: PointerEvent) => {
+      const next = clampDockHeight(start - (move.clientY - y0));
+      setHeight(next);
+      setCollapsed(next === 0);
+      if (next === 0) {
+        setSearching(false);
+        setArchiveOpen(false);
+      }
+    };
+    const onUp = () => {
+      window.removeEventListener('pointermove', onMove);
+      window.removeEventListener('pointerup', onUp);
+    };
+    window.addEventListener('pointermove', onMove);
+    window.addEventListener('pointerup', onUp);
+  };
+
+  const toggleCollapse = () => {
+    setCollapsed((c) => !c);
+    setHeight(null);
+    setSearching(false);
+    setArchiveOpen(false);
+  };
+
+  return (
+    <div className="history-dock" ref={ref} data-testid={drawer ? 'history-drawer-list' : 'history-dock'}>
+      <div className="history-dock-header" onPointerDown={onHeaderDrag} onDoubleClick={() => !drawer && toggleCollapse()} style={{ cursor: drawer ? undefined : 'row-resize' }}>
+        <span className="history-dock-heading">Chats in this folder</span>
+        <button type="button" className="history-dock-button" aria-label="Search chats in this folder" title="Search chats in this folder" onClick={() => setSearching((s) => !s)}>
+          ⌕
+        </button>
+        {anyArchived && (
+          <button type="button" className="history-dock-button" onClick={() => setArchiveOpen((o) => !o)}>
+            {archiveOpen ? 'Close archive' : 'Open archive'}
+          </button>
+        )}
+        <button
+          type="button"
+          className="history-dock-button"
+          onClick={() => {
+            if (rooms) void rooms.openMainChat();
+            else brain?.createNewThread().catch(() => {});
+          }}
+        >
+          New chat
+        </button>
+        {!drawer && (
+          <button type="button" className="history-dock-button" aria-label={collapsed ? 'Expand chats' : 'Collapse chats'} onClick={toggleCollapse}>
+            {collapsed ? '▴' : '▾'}
+          </button>
+        )}
+      </div>
+      {searching && !collapsed && (
+        <input
+          className="history-search"
+          placeholder="Search chats in this folder…"
+          aria-label="Search chats in this folder"
+          autoFocus
+          value={query}
+          onChange={(event) => setQuery(event.target.value)}
+        />
+      )}
+      <div className="history-dock-body" style={bodyHeight === undefined ? undefined : { height: bodyHeight }}>
+        {shownRows.length === 0 && !archiveOpen ? (
+          <p className="history-empty">{emptyText(searching && query.trim() !== '')}</p>
+        ) : (
+          <ul className="history-rows">{shownRows.map(renderRow)}</ul>
+        )}
+        {archiveOpen && (
+          <>
+            <h4 className="history-archive-heading">Archived</h4>
+            <ul className="history-rows">{archived.map(renderRow)}</ul>
+          </>
+        )}
+      </div>
+    </div>
+  );
+}
+
+export function ThreadHistoryDock() {
+  return <HistoryList drawer={false} />;
+}
+
+export function HistoryDrawer() {
+  const open = useHistoryDrawerOpen();
+  useEffect(() => {
+    if (!open) return undefined;
+    const onKey = (event: KeyboardEvent) => event.key === 'Escape' && setHistoryDrawerOpen(false);
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, [open]);
+  if (!open) return null;
+  return (
+    <aside className="history-drawer" id="thread-history-drawer" aria-label="Chat history">
+      <button type="button" className="history-drawer-close" onClick={() => setHistoryDrawerOpen(false)}>
+        Close history
+      </button>
+      <HistoryList drawer />
+    </aside>
+  );
+}

@@ -1,0 +1,244 @@
+// A side chat floating over the desk (and its column form): moved by its
+// header, snapped to corners, resized by eight handles, renamed in place,
+// with the chat's lane inside.
+import { useCallback, useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+
+import { hasThreadFeed } from '../../../feed/threadFeeds';
+import { pickFolderPath } from '../../../lanes/laneCommands';
+import { useSideChatRooms } from '../../../chat/SideChatRoomsProvider';
+import type { Room } from '../../../chat/roomsState';
+import {
+  clampGeometry,
+  defaultGeometry,
+  legacyPipGeometry,
+  offsetFromOthers,
+  readPipEntries,
+  resizeGeometry,
+  savePipGeometry,
+  snapToCorner,
+  type PipGeometry,
+  type ResizeEdge,
+} from '../../../chat/pipGeometry';
+import { ChatLane } from '../ChatLane';
+import { ChatMenu } from '../ChatMenu';
+import { FolderRailChip } from '../folders/FolderRail';
+import { canFork, SideChatDock } from './SideChatDock';
+
+const EDGES: ResizeEdge[] = ['n', 's', 'e', 'w', 'ne', 'nw', 'se', 'sw'];
+const TITLE_LIMIT = 80;
+const FOCUS_COMPOSER_MS = 40;
+
+/** The panel's first place: its stored entry, else the default for its stack index moved off the other panels. */
+export function initialGeometry(chatId: string, stackIndex: number, otherIds: readonly string[]): PipGeometry {
+  const entries = readPipEntries();
+  const w = window.innerWidth;
+  const h = window.innerHeight;
+  const stored = entries[chatId];
+  if (stored) return clampGeometry(stored, w, h);
+  const legacy = otherIds.length === 0 ? legacyPipGeometry() : null;
+  if (legacy) return clampGeometry(legacy, w, h);
+  const others = otherIds.map((id) => entries[id]).filter((entry): entry is NonNullable<typeof entry> => Boolean(entry));
+  return clampGeometry(offsetFromOthers(defaultGeometry(stackIndex, w, h), others), w, h);
+}
+
+export function FloatingSideChat({ room, stackIndex, otherIds, focused }: { room: Room; stackIndex: number; otherIds: readonly string[]; focused: boolean }) {
+  const rooms = useSideChatRooms();
+  const [geometry, setGeometry] = useState<PipGeometry>(() => initialGeometry(room.id, stackIndex, otherIds));
+  const [renaming, setRenaming] = useState<string | null>(null);
+  const [menuAt, setMenuAt] = useState<{ x: number; y: number } | null>(null);
+  const geometryRef = useRef(geometry);
+  geometryRef.current = geometry;
+  const panelRef = useRef<HTMLElement | null>(null);
+
+  // Another chat in this panel: fresh state and its own geometry.
+  const shownId = useRef(room.id);
+  useEffect(() => {
+    if (shownId.current === room.id) return;
+    shownId.current = room.id;
+    setRenaming(null);
+    setMenuAt(null);
+    setGeometry(initialGeometry(room.id, stackIndex, otherIds));
+  }, [room.id, stackIndex, otherIds]);
+
+  useEffect(() => savePipGeometry(room.id, geometryRef.current), [room.id]);
+
+  useEffect(() => {
+    const onResize = () => {
+      const next = clampGeometry(geometryRef.current, window.innerWidth, window.innerHeight);
+      setGeometry(next);
+      savePipGeometry(room.id, next);
+    };
+    window.addEventListener('resize', onResize);
+    return () => window.removeEventListener('resize', onResize);
+  }, [room.id]);
+
+  useEffect(() => {
+    if (!focused || room.roduzazedJobId) return undefined;
+    const timer = setTimeout(() => {
+      const input = panelRef.current?.querySelector<HTMLElement>('.chat-composer textarea, .chat-composer [contenteditable="true"]');
+      input?.focus();
+    }, FOCUS_COMPOSER_MS);
+    return () => clearTimeout(timer);
+  }, [focused, room.roduzazedJobId]);
+
+  const drag = useCallback(
+    (event: ReactPointerEvent, apply: (dx: number, dy: number, start: PipGeometry) => PipGeometry, settle: (g: PipGeometry) => PipGeometry) => {
+      if (event.button !== 0) return;
+      event.preventDefault();
+      const start = geometryRef.current;
+      const x0 = event.clientX;
+      const y0 = event.clientY;
+      const onMove = (move: PointerEvent) => setGeometry(apply(move.clientX - x0, move.clientY - y0, start));
+      const onUp = () => {
+        window.removeEventListener('pointermove', onMove);
+        window.removeEventListener('pointerup', onUp);
+        const next = clampGeometry(settle(geometryRef.current), window.innerWidth, window.innerHeight);
+        setGeometry(next);
+        savePipGeometry(room.id, next);
+      };
+      window.addEventListener('pointermove', onMove);
+      window.addEventListener('pointerup', onUp);
+    },
+    [room.id],
+  );
+
+  const onHeaderDown = (event: ReactPointerEvent) => {
+    if ((event.target as Element).closest('button, input')) return;
+    drag(
+      event,
+      (dx, dy, start) => ({ ...start, x: start.x + dx, y: start.y + dy }),
+      (g) => snapToCorner(g, window.innerWidth, window.innerHeight),
+    );
+  };
+
+  const saveRename = () => {
+    if (renaming === null) return;
+    const next = renaming.trim() || 'Side chat';
+    setRenaming(null);
+    if (next !== room.title) void rooms.renameSideChat(room.id, next);
+  };
+
+  const roduzazed = room.roduzazedJobId !== '';
+  const subtitle = roduzazed ? (room.roduzazedPaused ? 'Paused' : room.roduzazedSettled ? 'Released' : 'Autonomous mode') : room.folderLabel;
+  const menuItems = [
+    ...(!roduzazed
+      ? [
+          { label: 'Move to main chat', action: () => void rooms.promoteSideChat(room.id) },
+          { label: 'New side chat', action: () => void rooms.openSideChat('new') },
+          ...(canFork(room.id) ? [{ label: 'Fork this chat', action: () => void rooms.forkSideChatToFolder(room.id) }] : []),
+        ]
+      : []),
+    { label: 'Archive', action: () => void rooms.archiveSideChat(room.id) },
+    { label: 'Delete', danger: true, action: () => void rooms.deleteSideChat(room.id) },
+  ];
+
+  return (
+    <section
+      ref={panelRef}
+      className="side-chat-float"
+      data-testid="side-chat-float"
+      data-room-id={room.id}
+      data-focused={focused ? 'true' : 'false'}
+      aria-label={`Side chat: ${room.title}`}
+      style={{ left: geometry.x, top: geometry.y, width: geometry.w, height: geometry.h, zIndex: focused ? 430 : 420 }}
+      onPointerDown={() => {
+        if (!focused) rooms.focusSideChat(room.id);
+      }}
+    >
+      <header className="side-chat-header" onPointerDown={onHeaderDown}>
+        {renaming !== null ? (
+          <input
+            className="side-chat-rename"
+            aria-label="Chat title"
+            autoFocus
+            maxLength={TITLE_LIMIT}
+            value={renaming}
+            onChange={(event) => setRenaming(event.target.value)}
+            onKeyDown={(event) => {
+              if (event.key === 'Enter') saveRename();
+              if (event.key === 'Escape') setRenaming(null);
+            }}
+            onBlur={saveRename}
+          />
+        ) : (
+          <button type="button" className="side-chat-title" title="Rename" onClick={() => !roduzazed && setRenaming(room.title)}>
+            {roduzazed ? 'Roduzazed' : room.title}
+          </button>
+        )}
+        {subtitle && <span className="side-chat-subtitle">{subtitle}</span>}
+        <div className="side-chat-buttons">
+          <button type="button" className="side-chat-button" aria-label="Dock to side rail" title="Dock to side rail" onClick={() => rooms.pinSideChat(room.id)}>
+            ▁
+          </button>
+          {!room.roduzazedLive && (
+            <button type="button" className="side-chat-button" aria-label="Archive" title="Archive" onClick={() => void rooms.archiveSideChat(room.id)}>
+              ⤓
+            </button>
+          )}
+          <button
+            type="button"
+            className="side-chat-button"
+            aria-label="More"
+            title="More"
+            aria-haspopup="menu"
+            onClick={(event) => {
+              const box = (event.currentTarget as HTMLElement).getBoundingClientRect();
+              setMenuAt({ x: box.left, y: box.bottom });
+            }}
+          >
+            ⋯
+          </button>
+        </div>
+      </header>
+      <ChatLane
+        chatId={room.id}
+        surface="side"
+        snippets={false}
+        chrome={<FolderRailChip chatId={room.id} soldered={hasThreadFeed(room.id) || roduzazed} />}
+        emptyAction={
+          !room.folderBound ? (
+            <button
+              type="button"
+              className="chat-transcript-folder-pick"
+              onClick={async () => {
+                const folder = await pickFolderPath().catch(() => null);
+                if (folder) await rooms.adoptSideChatFolder(room.id, folder).catch(() => null);
+              }}
+            >
+              Choose a folder for this chat
+            </button>
+          ) : undefined
+        }
+      />
+      {EDGES.map((edge) => (
+        <div
+          key={edge}
+          className={`side-chat-resize side-chat-resize-${edge}`}
+          aria-hidden="true"
+          onPointerDown={(event) => drag(event, (dx, dy, start) => resizeGeometry(start, edge, dx, dy, window.innerWidth, window.innerHeight), (g) => g)}
+        />
+      ))}
+      {menuAt && <ChatMenu x={menuAt.x} y={menuAt.y} items={menuItems} label="Side chat actions" onClose={() => setMenuAt(null)} />}
+    </section>
+  );
+}
+
+export function SideChatHost({ bottomOffset, classic }: { bottomOffset: number; classic: boolean }) {
+  const rooms = useSideChatRooms();
+  if (!rooms.enabled) return null;
+  const floating = classic ? rooms.floatingRooms : [];
+  return (
+    <>
+      <SideChatDock bottomOffset={bottomOffset} />
+      {floating.map((room, index) => (
+        <FloatingSideChat
+          key={room.id}
+          room={room}
+          stackIndex={index}
+          otherIds={floating.filter((r) => r.id !== room.id).map((r) => r.id)}
+          focused={rooms.focusedId === room.id}
+        />
+      ))}
+    </>
+  );
+}

@@ -1,0 +1,135 @@
+import { describe, expect, it } from 'vitest';
+
+import {
+  applyOpenRooms,
+  deriveRooms,
+  EMPTY_ROOMS,
+  floatingRooms,
+  focusedRoom,
+  focusRoom,
+  folderLabelOf,
+  legacyRoomIds,
+  pinRoom,
+  roomTitle,
+  type RoomsState,
+} from '../../src/chat/roomsState';
+import { clampGeometry, defaultGeometry, offsetFromOthers, resizeGeometry, snapToCorner } from '../../src/chat/pipGeometry';
+
+const withRooms = (patch: Partial<RoomsState>): RoomsState => ({ ...EMPTY_ROOMS, ...patch });
+
+describe('applyOpenRooms', () => {
+  it('a cold start docks every restored room, none focused', () => {
+    const { state, added } = applyOpenRooms(EMPTY_ROOMS, ['a', 'b', ' c ', 'a', ''], { a: '/w' }, { cold: true });
+    expect(state.openRoomIds).toEqual(['a', 'b', 'c']);
+    expect(Array.from(state.minimized)).toEqual(['a', 'b', 'c']);
+    expect(state.focusedId).toBeNull();
+    expect(state.folders).toEqual({ a: '/w' });
+    expect(added).toEqual(['a', 'b', 'c']);
+  });
+
+  it('a cold start with no rooms keeps the docked set', () => {
+    const before = withRooms({ minimized: new Set(['x']) });
+    expect(Array.from(applyOpenRooms(before, [], {}, { cold: true }).state.minimized)).toEqual(['x']);
+  });
+
+  it('a warm apply keeps docked rooms that stay open, and those whose floating entry says docked', () => {
+    const before = withRooms({
+      openRoomIds: ['a', 'b', 'c'],
+      minimized: new Set(['a', 'c']),
+      focusedId: 'c',
+      folders: { a: '/w', c: '/v' },
+      titleOverrides: { c: 'gone' },
+    });
+    const { state, removed, added } = applyOpenRooms(before, ['a', 'b', 'd'], { d: '/d' }, { dockedIds: new Set(['d']) });
+    expect(removed).toEqual(['c']);
+    expect(added).toEqual(['d']);
+    expect(Array.from(state.minimized).sort()).toEqual(['a', 'd']);
+    expect(state.focusedId).toBeNull();
+    expect(state.folders).toEqual({ a: '/w', d: '/d' });
+    expect(state.titleOverrides).toEqual({});
+  });
+
+  it('pinning and focusing move a room between the rail and the floating panels', () => {
+    let state = withRooms({ openRoomIds: ['a', 'b'], minimized: new Set(['a', 'b']) });
+    state = focusRoom(state, 'a');
+    expect(state.focusedId).toBe('a');
+    expect(state.minimized.has('a')).toBe(false);
+    state = pinRoom(state, 'a');
+    expect(state.focusedId).toBeNull();
+    expect(state.minimized.has('a')).toBe(true);
+  });
+});
+
+describe('rooms', () => {
+  it.each([
+    [{ roduzazed: true, override: 'Mine' }, 'Roduzazed'],
+    [{ roduzazed: false, override: 'Mine', threadTitle: 'Thread' }, 'Mine'],
+    [{ roduzazed: false, threadTitle: 'Thread' }, 'Thread'],
+    [{ roduzazed: false, threadTitle: 'New Chat' }, 'Side chat'],
+    [{ roduzazed: false, threadTitle: 'New Thread' }, 'Side chat'],
+    [{ roduzazed: false, override: ' ' }, 'Side chat'],
+    [{ roduzazed: false }, 'Side chat'],
+  ])('roomTitle(%j) is %j', (input, expected) => expect(roomTitle(input)).toBe(expected));
+
+  it.each([
+    ['/home/me/atlas', 'atlas'],
+    ['C:\\work\\site\\', 'site'],
+    ['', ''],
+  ])('folderLabelOf(%j) is %j', (folder, expected) => expect(folderLabelOf(folder)).toBe(expected));
+
+  it('derives the records in list order, with the floating and focused rooms', () => {
+    const state = withRooms({ openRoomIds: ['a', 'b'], minimized: new Set(['b']), focusedId: 'a', folders: { a: '/w/atlas' } });
+    const rooms = deriveRooms(state, {
+      generating: new Set(['b']),
+      threadOf: (id) => (id === 'a' ? { title: 'Alpha', updatedAt: '2026-01-01' } : null),
+    });
+    expect(rooms.map((r) => [r.id, r.title, r.folderLabel, r.folderBound, r.isGenerating, r.minimized])).toEqual([
+      ['a', 'Alpha', 'atlas', true, false, false],
+      ['b', 'Side chat', '', false, true, true],
+    ]);
+    expect(floatingRooms(rooms).map((r) => r.id)).toEqual(['a']);
+    expect(focusedRoom(rooms, 'a')?.id).toBe('a');
+    expect(focusedRoom(rooms, 'b')).toBeNull();
+  });
+
+  it.each([
+    [{ ids: ['a', ' b ', 'a'] }, ['a', 'b']],
+    [{ ids: 'a' }, []],
+    [null, []],
+    ['text', []],
+  ])('the earlier stored list %j reads as %j', (stored, expected) => expect(legacyRoomIds(stored)).toEqual(expected));
+});
+
+describe('floating panel geometry', () => {
+  it('a first side chat on a 1280 x 800 view opens at 872, 244, 380 x 520', () => {
+    expect(defaultGeometry(0, 1280, 800)).toEqual({ x: 872, y: 244, w: 380, h: 520 });
+  });
+
+  it('a second panel moves 40 px up and left of the first', () => {
+    const first = defaultGeometry(0, 1280, 800);
+    expect(offsetFromOthers(defaultGeometry(0, 1280, 800), [first])).toMatchObject({ x: 832, y: 204 });
+  });
+
+  it('stops moving at 16, 16', () => {
+    const others = [{ x: 16, y: 16, w: 380, h: 520 }];
+    expect(offsetFromOthers({ x: 20, y: 20, w: 380, h: 520 }, others)).toMatchObject({ x: 16, y: 16 });
+  });
+
+  it.each([
+    ['keeps 140 px inside on the right', { x: 1500, y: 100, w: 380, h: 520 }, { x: 1140, y: 100, w: 380, h: 520 }],
+    ['keeps 140 px inside on the left', { x: -900, y: 100, w: 380, h: 520 }, { x: -240, y: 100, w: 380, h: 520 }],
+    ['keeps the header reachable below', { x: 100, y: 900, w: 380, h: 520 }, { x: 100, y: 752, w: 380, h: 520 }],
+    ['keeps the minimum size', { x: 0, y: 0, w: 100, h: 100 }, { x: 0, y: 0, w: 320, h: 360 }],
+    ['keeps within the view size', { x: 0, y: 0, w: 5000, h: 5000 }, { x: 0, y: 0, w: 1248, h: 768 }],
+  ])('%s', (_name, geometry, expected) => expect(clampGeometry(geometry, 1280, 800)).toEqual(expected));
+
+  it.each([
+    ['within 29 px of a corner snaps to 16 px from both edges', { x: 30, y: 25, w: 380, h: 520 }, { x: 16, y: 16 }],
+    ['near the bottom right', { x: 870, y: 250, w: 380, h: 520 }, { x: 884, y: 264 }],
+    ['farther away stays', { x: 60, y: 60, w: 380, h: 520 }, { x: 60, y: 60 }],
+  ])('%s', (_name, geometry, expected) => expect(snapToCorner(geometry, 1280, 800)).toMatchObject(expected));
+
+  it('resizing from the west edge keeps the east edge and the minimum width', () => {
+    expect(resizeGeometry({ x: 100, y: 100, w: 380, h: 520 }, 'w', 200, 0, 1280, 800)).toEqual({ x: 160, y: 100, w: 320, h: 520 });
+  });
+});

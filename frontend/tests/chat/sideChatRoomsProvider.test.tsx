@@ -1,0 +1,168 @@
+import { act } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+
+import { SideChatRoomsProvider, useSideChatRooms, type SideChatRooms } from '../../src/chat/SideChatRoomsProvider';
+import { resetWindowViewForTests } from '../../src/lanes/windowView';
+import { WorkspaceBrainProvider } from '../../src/threads/WorkspaceBrainProvider';
+import { WorkspaceProvider } from '../../src/workspace/WorkspaceProvider';
+import { installScriptedShell, settle, type ScriptedShell } from '../support/scriptedShell';
+
+(globalThis as any).IS_REACT_ACT_ENVIRONMENT = true;
+
+let container: HTMLDivElement;
+let root: Root;
+let shell: ScriptedShell | null = null;
+let rooms: SideChatRooms | null = null;
+
+function Probe() {
+  rooms = useSideChatRooms();
+  return null;
+}
+
+const snapshot = (seatedSide: string[]) => ({
+  desk: { deskChatId: 'desk' },
+  bindings: seatedSide.map((id) => ({ chatId: id, main: { folder: `/w/${id}` }, attached: [] })),
+  seatedSide,
+  layout: 'classic',
+  columns: [],
+});
+
+const baseCore = (seated: () => string[]) => ({
+  vantor_get_workspace_state: () => ({ active: false }),
+  vantor_chat_lane_snapshot: () => snapshot(seated()),
+  vantor_desktop_brain_load_thread: (args: Record<string, unknown>) => ({ id: args.threadId, title: `Title ${String(args.threadId)}` }),
+  vantor_desktop_brain_load_feed: () => [],
+});
+
+async function mount() {
+  await act(async () => {
+    root.render(
+      <WorkspaceProvider>
+        <WorkspaceBrainProvider>
+          <SideChatRoomsProvider>
+            <Probe />
+          </SideChatRoomsProvider>
+        </WorkspaceBrainProvider>
+      </WorkspaceProvider>,
+    );
+  });
+  await act(() => settle(10));
+}
+
+beforeEach(() => {
+  localStorage.clear();
+  resetWindowViewForTests();
+  rooms = null;
+  container = document.createElement('div');
+  document.body.appendChild(container);
+  root = createRoot(container);
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  container.remove();
+  shell?.uninstall();
+  shell = null;
+});
+
+describe('SideChatRoomsProvider', () => {
+  it('outside the provider the hook says where it belongs', () => {
+    const Bare = () => {
+      useSideChatRooms();
+      return null;
+    };
+    expect(() => act(() => root.render(<Bare />))).toThrow('useSideChatRooms must be used within SideChatRoomsProvider');
+  });
+
+  it('a cold start with three seated side chats restores all three docked, none focused, and removes the earlier list', async () => {
+    localStorage.setItem('vantor.sideChatRooms.v1', JSON.stringify({ ids: ['old'] }));
+    shell = installScriptedShell(baseCore(() => ['a', 'b', 'c']));
+    await mount();
+    expect(rooms!.rooms.map((r) => [r.id, r.minimized, r.folderLabel, r.title])).toEqual([
+      ['a', true, 'a', 'Title a'],
+      ['b', true, 'b', 'Title b'],
+      ['c', true, 'c', 'Title c'],
+    ]);
+    expect(rooms!.focusedId).toBeNull();
+    expect(rooms!.floatingRooms).toEqual([]);
+    expect(localStorage.getItem('vantor.sideChatRooms.v1')).toBeNull();
+    expect(shell.calls.some((c) => c.cmd === 'vantor_chat_lane_seat_side')).toBe(false);
+  });
+
+  it('a cold start with no seated side chats seats the earlier list in the core and shows it docked', async () => {
+    localStorage.setItem('vantor.sideChatRooms.v1', JSON.stringify({ ids: ['x', 'y'] }));
+    const seated: string[] = [];
+    shell = installScriptedShell({
+      ...baseCore(() => [...seated]),
+      vantor_chat_lane_seat_side: (args) => {
+        seated.push((args.request as { chatId: string }).chatId);
+        return [...seated];
+      },
+    });
+    await mount();
+    expect(seated).toEqual(['x', 'y']);
+    expect(rooms!.rooms.map((r) => [r.id, r.minimized])).toEqual([
+      ['x', true],
+      ['y', true],
+    ]);
+    expect(localStorage.getItem('vantor.sideChatRooms.v1')).toBeNull();
+  });
+
+  it('a new side chat floats with the focus; docking and focusing move it', async () => {
+    let seated: string[] = [];
+    shell = installScriptedShell({
+      ...baseCore(() => seated),
+      vantor_side_chat_open: () => {
+        seated = ['n1'];
+        return { cancelled: false, threadId: 'n1', folder: '/w/atlas' };
+      },
+    });
+    await mount();
+    await act(async () => {
+      await rooms!.openSideChat('new');
+      await settle(10);
+    });
+    expect(rooms!.focusedRoom?.id).toBe('n1');
+    expect(rooms!.floatingRooms.map((r) => r.id)).toEqual(['n1']);
+    act(() => rooms!.pinSideChat('n1'));
+    expect(rooms!.floatingRooms).toEqual([]);
+    expect(JSON.parse(localStorage.getItem('vantor.sideChatPip.v2') ?? '{}').n1?.docked).toBe(true);
+    act(() => rooms!.focusSideChat('n1'));
+    expect(rooms!.focusedRoom?.id).toBe('n1');
+  });
+
+  it('a cancelled fork changes nothing and shows no error', async () => {
+    shell = installScriptedShell({ ...baseCore(() => ['a']), vantor_pick_folder_path: () => '' });
+    await mount();
+    let result: string | null = 'x';
+    await act(async () => {
+      result = await rooms!.openSideChat('fork', 'a');
+    });
+    expect(result).toBeNull();
+    expect(rooms!.error).toBe('');
+    expect(shell.calls.some((c) => c.cmd === 'vantor_desktop_brain_create_thread')).toBe(false);
+  });
+
+  it('promoting a side chat without a folder shows the message and leaves the desk', async () => {
+    shell = installScriptedShell({
+      ...baseCore(() => []),
+      vantor_chat_lane_binding: () => ({ chatId: 'z', main: null, attached: [] }),
+    });
+    await mount();
+    await act(async () => {
+      await rooms!.promoteSideChat('z');
+    });
+    expect(rooms!.error).toBe('Select a project folder for this side chat before moving it to main.');
+    expect(shell.calls.some((c) => c.cmd === 'vantor_chat_lane_promote')).toBe(false);
+  });
+
+  it('a fork without a source is refused', async () => {
+    shell = installScriptedShell(baseCore(() => []));
+    await mount();
+    await act(async () => {
+      await rooms!.openSideChat('fork', '');
+    });
+    expect(rooms!.error).toBe('Fork requires an explicit source chat. The desk thread is not a default.');
+  });
+});

@@ -1,0 +1,130 @@
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+
+import { deskLaneStore, resetDeskLaneForTests } from '../../src/lanes/deskLane';
+import { generatingIdsOf, markChatGenerating, resetGeneratingChatsForTests, subscribeGeneratingChats } from '../../src/lanes/generatingChats';
+import { chatLaneBind, chatLaneSeatSide, columnAdd, deskOpenFolder, readChatLaneBinding, readLaneSnapshot } from '../../src/lanes/laneCommands';
+import { laneChatId, readSeatedList } from '../../src/lanes/laneIds';
+import { applyWindowView, readWindowView, resetWindowViewForTests, windowViewStore } from '../../src/lanes/windowView';
+import { installScriptedShell, settle, type ScriptedShell } from '../support/scriptedShell';
+
+let shell: ScriptedShell | null = null;
+
+beforeEach(() => {
+  resetWindowViewForTests();
+  resetDeskLaneForTests();
+  resetGeneratingChatsForTests();
+});
+
+afterEach(() => {
+  shell?.uninstall();
+  shell = null;
+});
+
+describe('readWindowView', () => {
+  it.each([
+    ['payload first', { layout: ' Columns ', columns: ['a', ' ', 'b '], deskChatId: 'a' }, { layout: 'classic', columns: ['x'] }, { layout: 'columns', columns: ['a', 'b'], deskChatId: 'a', seatedSide: [] }],
+    ['snapshot second', null, { layout: 'columns', columns: ['x'], desk: { deskChatId: 'x' }, seatedSide: ['s'] }, { layout: 'columns', columns: ['x'], deskChatId: 'x', seatedSide: ['s'] }],
+    ['snake case and the background alias', { desk_chat_id: 'd', seated_side: ['s1'], background: ['c'] }, null, { layout: 'classic', columns: ['c'], deskChatId: 'd', seatedSide: ['s1'] }],
+    ['any other layout word is classic', { layout: 'split' }, null, { layout: 'classic', columns: [], deskChatId: '', seatedSide: [] }],
+  ])('%s', (_name, payload, snapshot, expected) => {
+    expect(readWindowView(payload, snapshot)).toEqual(expected);
+  });
+
+  it('replaces the stored view only when it differs', () => {
+    let calls = 0;
+    windowViewStore.subscribe(() => (calls += 1));
+    applyWindowView(readWindowView({ layout: 'columns', columns: ['a', 'b'] }, null));
+    applyWindowView(readWindowView({ layout: 'columns', columns: ['a', 'b'] }, null));
+    applyWindowView(readWindowView({ layout: 'columns', columns: ['b', 'a'] }, null));
+    expect(calls).toBe(2);
+  });
+});
+
+describe('lane ids', () => {
+  it.each([
+    [{ chatId: ' a ' }, 'a'],
+    [{ chat_id: 'b' }, 'b'],
+    [{ lane: { kind: 'chat', chatId: 'c' } }, 'c'],
+    [{ lane: { kind: 'job', chatId: 'd' } }, ''],
+    ['e', 'e'],
+    [null, ''],
+  ])('laneChatId(%j) is %j', (entry, expected) => expect(laneChatId(entry)).toBe(expected));
+
+  it.each([
+    [['a', ' ', 'b'], ['a', 'b']],
+    [{ seatedSide: ['x'] }, ['x']],
+    [{ other: [] }, []],
+  ])('readSeatedList(%j)', (answer, expected) => expect(readSeatedList(answer)).toEqual(expected));
+});
+
+describe('generating set', () => {
+  it('takes the union of both lists', () => {
+    expect(Array.from(generatingIdsOf({ chatIds: ['a'], generating: [{ kind: 'chat', chatId: 'b' }] })).sort()).toEqual(['a', 'b']);
+  });
+
+  it('does not notify again for the same ids in another order', () => {
+    shell = installScriptedShell({ vantor_chat_lane_generating: () => [] });
+    const seen: string[][] = [];
+    subscribeGeneratingChats((set) => seen.push(Array.from(set).sort()));
+    shell.emit('vantor://chat-lane-generating-changed', { chatIds: ['a', 'b'] });
+    shell.emit('vantor://chat-lane-generating-changed', { chatIds: ['b', 'a'] });
+    markChatGenerating('a', true);
+    markChatGenerating('a', false);
+    expect(seen).toEqual([[], ['a', 'b'], ['b']]);
+  });
+});
+
+describe('lane commands', () => {
+  it('outside the shell answer nothing', async () => {
+    expect(await chatLaneBind('a', '/x')).toBeNull();
+    expect(await chatLaneSeatSide('a')).toEqual([]);
+    expect(await readChatLaneBinding('a')).toBeNull();
+  });
+
+  it('check their arguments before calling the core', async () => {
+    shell = installScriptedShell({});
+    await expect(chatLaneBind(' ', '/x')).rejects.toThrow('Chat lane bind requires chatId and folder.');
+    await expect(deskOpenFolder({ folder: ' ' })).rejects.toThrow('Desk open folder requires a folder.');
+    expect(shell.calls).toEqual([]);
+  });
+
+  it('normalise a binding: attached folders without a folder are dropped', async () => {
+    shell = installScriptedShell({
+      vantor_chat_lane_binding: () => ({ chatId: 'a', main: { folder: ' /w ' }, attached: [{ folder: '' }, { folder: '/r', isWritable: true }, { folder: '/s' }] }),
+    });
+    expect(await readChatLaneBinding('a')).toEqual({
+      chatId: 'a',
+      main: { folder: '/w', isWritable: true },
+      attached: [
+        { folder: '/r', isWritable: true },
+        { folder: '/s', isWritable: false },
+      ],
+    });
+  });
+
+  it('desk open folder sets the desk lane, the folder falling back to the requested one', async () => {
+    shell = installScriptedShell({ vantor_desk_open_folder: () => ({ deskChatId: 'd1' }) });
+    await deskOpenFolder({ chatId: 'd1', folder: '/w' });
+    expect(shell.calls[0].args).toEqual({ request: { folder: '/w', deskChatId: 'd1' } });
+    expect(deskLaneStore.get()).toEqual({ deskChatId: 'd1', folder: '/w' });
+  });
+
+  it('a column answer goes into the window view', async () => {
+    shell = installScriptedShell({ vantor_column_add: () => ({ layout: 'columns', columns: ['a', 'b', 'c'], desk: { deskChatId: 'c' } }) });
+    const view = await columnAdd();
+    await settle();
+    expect(view).toEqual({ layout: 'columns', columns: ['a', 'b', 'c'], deskChatId: 'c', seatedSide: [] });
+  });
+
+  it('reads a snapshot with its bindings', () => {
+    const snapshot = readLaneSnapshot({
+      desk: { deskChatId: 'd' },
+      bindings: [{ chatId: 'd', main: { folder: '/w' }, attached: [] }],
+      seatedSide: ['s'],
+      layout: 'classic',
+      columns: [],
+    });
+    expect(snapshot?.bindings.map((b) => [b.chatId, b.main?.folder])).toEqual([['d', '/w']]);
+    expect(snapshot?.seatedSide).toEqual(['s']);
+  });
+});

@@ -1,0 +1,158 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { createThemeActions } from '../../src/workspace/actions/themeActions';
+import { defaultWorkspaceState, storedTheme } from '../../src/workspace/defaults';
+import { chimeIdOf, chimeSource, chimeVolumeOf, playChime, resetChimeClockForTests, turnFinished } from '../../src/theme/chime';
+import { alternateFontOf, modifierLabel, scaleOf, stepScale, zoomKeyOf } from '../../src/theme/chatText';
+import { changeTheme, setThemeClass } from '../../src/theme/themeAtBoot';
+import { nextThemeId, resolveThemeId, themeButtonTexts, themeMeta, transitionStyleOf, windowColorOf } from '../../src/theme/themes';
+import type { WorkspaceState } from '../../src/workspace/types';
+
+beforeEach(() => localStorage.clear());
+
+describe('themes', () => {
+  it.each([
+    ['facet-light', 'editorial-light'],
+    ['cubist-dark', 'dreamscape-dark'],
+    ['neon', 'flexoki'],
+    ['', 'flexoki'],
+    [undefined, 'flexoki'],
+    ['signal-wire', 'signal-wire'],
+  ])('%j reads as %j', (id, expected) => expect(resolveThemeId(id)).toBe(expected));
+
+  it.each([
+    ['flexoki', 'dark'],
+    ['light', 'flexoki'],
+    ['neon', 'dark'],
+    ['dreamscape-dark', 'editorial-light'],
+  ])('after %j comes %j', (id, expected) => expect(nextThemeId(id)).toBe(expected));
+
+  it('has a label, a scheme and a window colour per theme', () => {
+    expect(themeMeta('editorial-light')).toMatchObject({ label: 'Editorial', colorScheme: 'light' });
+    expect(windowColorOf('noir-dark')).toBe('#140f18');
+    expect(themeButtonTexts('Dark')).toEqual({ title: 'Cycle themes (Dark)', ariaLabel: 'Cycle themes, currently Dark' });
+    expect(themeButtonTexts('').ariaLabel).toBe('Cycle themes, currently theme');
+  });
+
+  it.each([
+    ['fade', 'fade'],
+    ['snap', 'snap'],
+    ['iris', 'iris'],
+    ['slide', 'wipe'],
+    [null, 'wipe'],
+  ])('transition style %j is %j', (stored, expected) => expect(transitionStyleOf(stored)).toBe(expected));
+
+  it('a stored retired theme opens as its successor and is stored back resolved on the next change', () => {
+    localStorage.setItem('vantor-theme', 'facet-light');
+    expect(storedTheme()).toBe('editorial-light');
+    let state: WorkspaceState = defaultWorkspaceState();
+    const actions = createThemeActions({
+      getState: () => state,
+      setState: (update) => {
+        state = { ...state, ...(typeof update === 'function' ? update(state) : update) } as WorkspaceState;
+      },
+      replaceState: (next) => {
+        state = next;
+      },
+    });
+    actions.toggleTheme();
+    expect(state.theme).toBe('canvas-light');
+    actions.setTheme('cubist-dark');
+    expect(localStorage.getItem('vantor-theme')).toBe('dreamscape-dark');
+  });
+
+  it('puts exactly one theme class on the root, taking off light, warm and retired ids', () => {
+    const root = document.createElement('div');
+    root.className = 'facet-light light warm keep';
+    setThemeClass('noir-dark', root);
+    expect(Array.from(root.classList).sort()).toEqual(['keep', 'noir-dark']);
+  });
+
+  it('a snap change applies the class and leaves no transition marks', async () => {
+    localStorage.setItem('vantor-theme-transition', 'snap');
+    const root = document.createElement('div');
+    root.className = 'flexoki theme-preload';
+    await changeTheme('dark', root);
+    expect(Array.from(root.classList)).toEqual(['dark']);
+    expect(document.getElementById('theme-transition-overlay')).toBeNull();
+  });
+});
+
+describe('chat text', () => {
+  it.each([
+    ['spacious', 1, 'spacious'],
+    ['compact', -1, 'compact'],
+    ['comfortable', 1, 'spacious'],
+    ['comfortable', -1, 'compact'],
+  ] as const)('%s stepped %i is %s', (id, direction, expected) => expect(stepScale(id, direction)).toBe(expected));
+
+  it.each([
+    ['compact', 0.82],
+    ['huge', 0.9],
+    [null, 0.9],
+  ])('scale %j is %f', (id, value) => expect(scaleOf(id).value).toBe(value));
+
+  it.each([
+    [{ key: '=', ctrlKey: true, metaKey: false }, 'in'],
+    [{ key: '+', ctrlKey: false, metaKey: true }, 'in'],
+    [{ key: '_', ctrlKey: true, metaKey: false }, 'out'],
+    [{ key: '0', ctrlKey: true, metaKey: false }, 'reset'],
+    [{ key: '0', ctrlKey: false, metaKey: false }, null],
+  ])('zoom key %j', (event, expected) => expect(zoomKeyOf(event)).toBe(expected));
+
+  it('names the other font and the platform modifier', () => {
+    expect(alternateFontOf('sans').menuLabel).toBe('Use Serif (Spectral)');
+    expect([modifierLabel('linux'), modifierLabel('Win32'), modifierLabel('darwin')]).toEqual(['Ctrl', 'Ctrl', '⌘']);
+  });
+});
+
+describe('completed turn sound', () => {
+  const played: { src: string; volume: number }[] = [];
+  beforeEach(() => {
+    played.length = 0;
+    resetChimeClockForTests();
+    vi.stubGlobal(
+      'Audio',
+      class {
+        volume = 1;
+        constructor(readonly src: string) {}
+        play() {
+          played.push({ src: this.src, volume: this.volume });
+          return Promise.resolve();
+        }
+      },
+    );
+  });
+  afterEach(() => vi.unstubAllGlobals());
+
+  it.each([
+    ['0.5', 0.5],
+    [3, 1],
+    [-1, 0],
+    ['loud', 0.6],
+    [undefined, 0.6],
+  ])('volume %j plays at %f', (volume, expected) => expect(chimeVolumeOf(volume)).toBe(expected));
+
+  it.each([
+    [{ doneChimeId: 'staccato' }, '/sounds/staccato.mp3'],
+    [{ doneChimeId: 'bell' }, '/sounds/airplane-ding.mp3'],
+    [{ doneChimeId: 'custom' }, '/sounds/airplane-ding.mp3'],
+    [{ doneChimeId: 'custom', doneChimeCustomDataUrl: 'data:audio/wav;base64,AA' }, 'data:audio/wav;base64,AA'],
+  ])('settings %j play %s', (settings, expected) => expect(chimeSource(settings)).toBe(expected));
+
+  it('plays once for two feeds ending within 250 ms, and not when switched off', () => {
+    expect(chimeIdOf('x')).toBe('airplane-ding');
+    expect(playChime({ doneChimeEnabled: false }, { now: 1000 })).toBe(false);
+    expect(playChime({ doneChimeEnabled: true }, { now: 1000 })).toBe(true);
+    expect(playChime({ doneChimeEnabled: true }, { now: 1100 })).toBe(false);
+    expect(playChime({ doneChimeEnabled: true }, { now: 1300 })).toBe(true);
+    expect(played).toHaveLength(2);
+  });
+
+  it.each([
+    [{ generating: true, chatId: 'a' }, { generating: false, chatId: 'a' }, true],
+    [{ generating: true, chatId: 'a' }, { generating: false, chatId: 'b' }, false],
+    [{ generating: false, chatId: 'a' }, { generating: false, chatId: 'a' }, false],
+    [null, { generating: false, chatId: 'a' }, false],
+  ])('from %j to %j a turn finished: %s', (previous, next, expected) => expect(turnFinished(previous, next)).toBe(expected));
+});

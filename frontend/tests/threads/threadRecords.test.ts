@@ -1,0 +1,154 @@
+import { describe, expect, it } from 'vitest';
+
+import {
+  applyBrainNotify,
+  indexEntryOf,
+  initialThreadState,
+  listedThreads,
+  mergeTurns,
+  sortThreads,
+  threadsOfIndex,
+  whiteboardsOf,
+  type ThreadState,
+} from '../../src/threads/threadRecords';
+import { historyRows, matchesQuery, splitArchived, autoDockHeight, emptyText } from '../../src/views/chat/history/historyRows';
+
+const base = (): ThreadState => ({
+  ...initialThreadState(new Date('2026-01-01T00:00:00Z')),
+  threads: [
+    { id: 't1', title: 'One', updatedAt: '2026-01-02T00:00:00Z' },
+    { id: 't2', title: 'Two', updatedAt: '2026-01-01T00:00:00Z' },
+  ],
+  threadIndex: [indexEntryOf({ id: 't1', title: 'One', turnCount: 2 }), indexEntryOf({ id: 't2', title: 'Two', turnCount: 1 })],
+  threadIndexOwnsMembership: true,
+});
+const ctx = { workspaceRoot: '/w/atlas' };
+
+describe('thread records', () => {
+  it('a fresh state has a placeholder thread on the desk', () => {
+    const state = initialThreadState(new Date(1700000000000));
+    expect(state.activeThread?.id).toMatch(/^thread-1700000000000-[a-z0-9]+$/);
+    expect(state.activeThread?.title).toBe('New Chat');
+    expect(state.activeThreadIdByTabPath).toEqual({ __workspace__: state.activeThreadId });
+  });
+
+  it.each([
+    [{ id: 'a' }, { id: 'a', title: 'New Chat', summary: '', status: 'active', model: null, createdAt: null, updatedAt: null, turnCount: 0 }],
+    [{ id: 'b', createdAt: '2026-01-01', turnCount: 3, metadata: { roduzazedJobId: 'j' } }, { id: 'b', title: 'New Chat', summary: '', status: 'active', model: null, createdAt: '2026-01-01', updatedAt: '2026-01-01', turnCount: 3, roduzazedJobId: 'j' }],
+  ])('index entry of %j', (thread, expected) => expect(indexEntryOf(thread)).toEqual(expected));
+
+  it('sorts newest first, unparsable dates counting as 0', () => {
+    const sorted = sortThreads([{ id: 'x', updatedAt: 'soon' }, { id: 'y', createdAt: '2026-01-01' }, { id: 'z', updatedAt: '2026-02-01' }]);
+    expect(sorted.map((t) => t.id)).toEqual(['z', 'y', 'x']);
+  });
+
+  it('a loaded index leaves out the threads of Roduzazed jobs', () => {
+    expect(threadsOfIndex({ threads: [{ id: 'a' }, { id: 'b', roduzazedJobId: 'j' }, { title: 'no id' }] }).map((t) => t.id)).toEqual(['a']);
+  });
+
+  it('merges turns by id in order of first appearance', () => {
+    expect(mergeTurns([{ id: '1', v: 'old' }, { id: '2' }], [{ id: '1', v: 'new' }, { id: '3' }])).toEqual([{ id: '1', v: 'new' }, { id: '2' }, { id: '3' }]);
+  });
+});
+
+describe('notify events', () => {
+  it.each([
+    ['a thread created in this folder goes first', { action: 'thread_created', folder: '/W/atlas/', thread: { id: 't3', title: 'Three', updatedAt: '2026-01-03T00:00:00Z' } }, ['t3', 't1', 't2']],
+    ['a thread created in another folder changes nothing', { action: 'thread_created', folder: '/w/other', thread: { id: 't3' } }, ['t1', 't2']],
+    ['a thread of a Roduzazed job is not listed', { action: 'thread_created', folder: '/w/atlas', thread: { id: 't3', roduzazedJobId: 'j' } }, ['t1', 't2']],
+    ['a stamped thread leaves the lists', { action: 'thread_roduzazed_stamped', threadIds: ['t1'], roduzazedJobId: 'j', folder: '' }, ['t2']],
+    ['a stamp of another folder changes nothing', { action: 'thread_roduzazed_stamped', threadIds: ['t1'], roduzazedJobId: 'j', folder: '/x' }, ['t1', 't2']],
+    ['deleted threads leave the lists', { action: 'threads_deleted', threadIds: ['t2'] }, ['t1']],
+  ])('%s', (_name, payload, ids) => {
+    const { state } = applyBrainNotify(base(), payload, ctx);
+    expect(state.threadIndex.map((e) => e.id)).toEqual(ids);
+  });
+
+  it('a meta update, wrapped as the core sends it, renames the thread and the active one', () => {
+    const start = { ...base(), activeThread: { id: 't2', title: 'Two', turns: [{ id: 'u' }] } };
+    const { state, activeChanged } = applyBrainNotify(start, { action: 'thread_meta_updated', thread: { Ok: { id: 't2', title: 'Renamed' } } }, ctx);
+    expect(state.threadIndex.find((e) => e.id === 't2')?.title).toBe('Renamed');
+    expect(state.activeThread).toEqual({ id: 't2', title: 'Renamed', turns: [{ id: 'u' }] });
+    expect(activeChanged).toBe(true);
+    expect(applyBrainNotify(start, { action: 'thread_meta_updated', thread: { Err: 'failed' } }, ctx).state).toBe(start);
+  });
+
+  it('a status change marks the threads archived', () => {
+    const { state } = applyBrainNotify(base(), { action: 'thread_status_changed', threadId: 't1', status: 'archived', updatedAt: '2026-01-05' }, ctx);
+    expect(state.threadIndex[0]).toMatchObject({ id: 't1', status: 'archived', updatedAt: '2026-01-05' });
+  });
+
+  it('deleting the active thread leaves none on the desk', () => {
+    const start = { ...base(), activeThread: { id: 't1' } };
+    expect(applyBrainNotify(start, { action: 'threads_deleted', threadIds: ['t1'] }, ctx).state.activeThread).toBeNull();
+  });
+
+  it('a truncated thread becomes the active thread and brings its feed', () => {
+    const start = { ...base(), activeThread: { id: 't1', turns: [{ id: 'a' }, { id: 'b' }] } };
+    const outcome = applyBrainNotify(start, { action: 'thread_truncated', threadId: 't1', thread: { id: 't1', turns: [{ id: 'a' }] }, feed: [{ id: 'f' }] }, ctx);
+    expect(outcome.state.activeThread?.turns).toEqual([{ id: 'a' }]);
+    expect(outcome.feed).toEqual({ threadId: 't1', items: [{ id: 'f' }] });
+  });
+});
+
+describe('listed threads and history rows', () => {
+  it('once the index owns the list, only threads with turns and no job are listed', () => {
+    const state = { ...base(), threadIndex: [...base().threadIndex, indexEntryOf({ id: 'empty', turnCount: 0 })] };
+    expect(listedThreads(state).map((e) => e.id)).toEqual(['t1', 't2']);
+  });
+
+  it('before the index, loaded threads with message text are listed', () => {
+    const state = {
+      ...initialThreadState(),
+      threads: [
+        { id: 'a', turns: [{ id: '1', rawEvents: [{ role: 'user', content: 'hi' }] }] },
+        { id: 'b', turns: [{ id: '1', rawEvents: [{ role: 'tool', content: 'x' }] }] },
+      ],
+    };
+    expect(listedThreads(state).map((e) => e.id)).toEqual(['a']);
+  });
+
+  it('puts the active row first and adds a new active thread as a row', () => {
+    const listed = base().threadIndex;
+    expect(historyRows(listed, { id: 't2', turns: [{ id: 'x' }] }, 't2').map((r) => r.id)).toEqual(['t2', 't1']);
+    expect(historyRows(listed, { id: 'new', title: '', turns: [] }, 'new').map((r) => r.id)).toEqual(['new', 't1', 't2']);
+  });
+
+  it.each([
+    ['ONE', true],
+    ['  two  ', false],
+    ['', true],
+  ])('searching %j in "One"', (query, expected) => {
+    expect(matchesQuery({ id: 'a', title: 'One', summary: 'first', status: 'active', updatedAt: null, turnCount: 1, roduzazedJobId: '' }, query)).toBe(expected);
+  });
+
+  it('splits the archive off and sizes the dock by its rows', () => {
+    const rows = historyRows([indexEntryOf({ id: 'a', turnCount: 1 }), indexEntryOf({ id: 'b', status: 'archived', turnCount: 1 })], null, '');
+    expect(splitArchived(rows).archived.map((r) => r.id)).toEqual(['b']);
+    expect([0, 1, 3, 9].map(autoDockHeight)).toEqual([32, 32, 96, 128]);
+    expect([emptyText(true), emptyText(false)]).toEqual(['No conversations match.', 'No chats yet']);
+  });
+
+  it('finds the whiteboards of a thread, newest first, without deleted ones', () => {
+    const thread = {
+      id: 't',
+      title: 'Chat',
+      turns: [
+        {
+          id: 'u1',
+          rawEvents: [
+            { type: 'tool_result', name: 'whiteboard', status: 'done', toolCallId: 'c1', observation: { scene: { actions: [] } } },
+            { type: 'tool_result', name: 'whiteboard', status: 'done', toolCallId: 'c2', observation: { scene: {}, drawPlan: { title: 'Plan' } } },
+            { type: 'tool_result', name: 'whiteboard', status: 'done', toolCallId: 'c3', metadata: { whiteboardDeletedAt: 'x' }, observation: { scene: {} } },
+          ],
+        },
+      ],
+    };
+    const boards = whiteboardsOf(thread, { whiteboardDeletedIds: [] });
+    expect(boards.map((b) => [b.id, b.title])).toEqual([
+      ['t:u1:c2', 'Plan'],
+      ['t:u1:c1', 'Chat'],
+    ]);
+    expect(whiteboardsOf(thread, { whiteboardDeletedIds: ['t:u1:c1'] }).map((b) => b.id)).toEqual(['t:u1:c2']);
+  });
+});
