@@ -3,6 +3,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 
 import { App } from './App';
+import { LlmProvider } from './llm/LlmProvider';
 import { isDesktopShell } from './core/bridge';
 import { removeLocal } from './core/storage';
 import './theme/fonts';
@@ -10,6 +11,7 @@ import './theme/themes.css';
 import './styles/tokens.css';
 import './styles/shell.css';
 import './styles/chat.css';
+import './settings/settings.css';
 import { getWorkspaceSnapshot } from './workspace/store';
 import { initWorkspaceTools } from './workspace/tools/workspaceTools';
 import { WorkspaceBrainProvider } from './threads/WorkspaceBrainProvider';
@@ -23,11 +25,13 @@ if (root) {
   // Providers, outermost first: LLM settings › workspace store › threads › the app root.
   createRoot(root).render(
     <StrictMode>
-      <WorkspaceProvider>
-        <WorkspaceBrainProvider>
-          <App />
-        </WorkspaceBrainProvider>
-      </WorkspaceProvider>
+      <LlmProvider>
+        <WorkspaceProvider>
+          <WorkspaceBrainProvider>
+            <App />
+          </WorkspaceBrainProvider>
+        </WorkspaceProvider>
+      </LlmProvider>
     </StrictMode>,
   );
 }

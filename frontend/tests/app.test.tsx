@@ -3,6 +3,7 @@ import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 
 import { App } from '../src/App';
+import { LlmProvider } from '../src/llm/LlmProvider';
 import { WorkspaceProvider } from '../src/workspace/WorkspaceProvider';
 import { desktopCore, installScriptedShell, settle, type ScriptedShell } from './support/scriptedShell';
 
@@ -30,9 +31,11 @@ afterEach(() => {
 async function render() {
   await act(async () => {
     root.render(
-      <WorkspaceProvider>
-        <App />
-      </WorkspaceProvider>,
+      <LlmProvider>
+        <WorkspaceProvider>
+          <App />
+        </WorkspaceProvider>
+      </LlmProvider>,
     );
   });
   await act(() => settle());

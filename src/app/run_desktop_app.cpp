@@ -32,6 +32,7 @@
 #include "plugins/deep_link/deep_link_plugin.h"
 #include "plugins/deep_link/deep_link_urls.h"
 #include "plugins/plugins.h"
+#include "llm/provider_key_store.h"
 #include "llm/provider_settings.h"
 #include "registry/app_registry.h"
 #include "roduzazed/roduzazed_host_controller.h"
@@ -110,6 +111,7 @@ void register_mcp_state(shell::StateRegistry& state, const StartEnvironment& env
   if (environment.paths.data.empty()) return;
   const std::filesystem::path setup_root = environment.paths.data / "mcp-setup";
   state.manage(std::make_shared<mcp::McpSecretStore>(setup_root));
+  state.manage(std::make_shared<llm::ProviderKeyStore>(environment.paths.data / "credentials"));
   state.manage(std::make_shared<mcp::McpSetupSettings>(mcp::McpSetupSettings{
       setup_root, environment.settings.mcp_builder.value_or(mcp::kDefaultBuilderProgram), search_path}));
 }

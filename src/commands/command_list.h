@@ -33,6 +33,7 @@
 #include "commands/lanes/lane_commands.h"
 #include "commands/mcp/mcp_commands.h"
 #include "commands/models/model_list_command.h"
+#include "commands/models/provider_key_commands.h"
 #include "commands/policy/ai_file_policy_command.h"
 #include "commands/snippets/snippet_commands.h"
 #include "commands/split/split_commands.h"
@@ -175,6 +176,8 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_run_tool", task_command<RunToolArgs, &run_tool>),
     command("vantor_build_file_tree", task_command<Arg<"folder", OptionalText>, &build_file_tree>),
     command("vantor_openai_compatible_models", task_command<ModelListArgs, &openai_compatible_models>),
+    command("vantor_provider_keys_read", task_command<NoArgs, &provider_keys_read>),
+    command("vantor_provider_key_store", task_command<ProviderKeyStoreArgs, &provider_key_store>),
     // Host turns, Roduzazed and audio
     command("vantor_host_chat_turn_start", task_command<Arg<"request", HostChatTurnStartRequest>, &host_chat_turn_start>),
     command("vantor_roduzazed_start", task_command<Arg<"request", StartRoduzazedRequest>, kNotBuilt>),
@@ -216,6 +219,7 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_mark_workspace_mutation_rolled_back",
             task_command<MarkRolledBackArgs, &mark_workspace_mutation_rolled_back>),
     // MCP, workspaces and workspace stores
+    command("vantor_mcp_server_tools", task_command<Arg<"server", Json>, &mcp_server_tools>),
     command("vantor_mcp_disconnect", task_command<Arg<"serverId", Text>, &mcp_disconnect>),
     command("vantor_mcp_setup_run", task_command<Arg<"input", McpSetupRunInput>, &mcp_setup_run>),
     command("vantor_mcp_setup_start", task_command<Arg<"input", McpSetupRunInput>, &mcp_setup_start>),

@@ -5,6 +5,8 @@ import { useCallback, useEffect, useMemo, useRef, useState, type PointerEvent as
 
 import { isDesktopShell } from '../core/bridge';
 import { readLocal, writeLocal } from '../core/storage';
+import { McpChromeTools } from '../mcp/McpChromeTools';
+import { SettingsDialogsHost } from '../settings/SettingsDialogsHost';
 import { ChatBody } from '../views/chat/ChatBody';
 import { ThreadHistoryDock } from '../views/chat/history/ThreadHistoryDock';
 import { useIsSplitView, windowViewStore } from '../views/chat/windowView';
@@ -300,6 +302,8 @@ export function AppShell() {
         />
       )}
       {desktop && <DesktopWorkspaceSync />}
+      {desktop && <McpChromeTools />}
+      <SettingsDialogsHost />
     </ShellContext.Provider>
   );
 }

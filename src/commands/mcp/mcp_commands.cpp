@@ -6,6 +6,7 @@
 
 #include "commands/call_state.h"
 #include "commands/respond.h"
+#include "mcp/mcp_connection.h"
 #include "mcp/mcp_registry.h"
 #include "mcp/mcp_secret_store.h"
 #include "mcp/mcp_setup_job.h"
@@ -47,6 +48,31 @@ Result<JsonText> written_as(const Result<Record>& outcome, Writer writer) {
 }
 
 }  // namespace
+
+runtime::Task<void> mcp_server_tools(shell::InvokeCall call, Json server_json) {
+  auto server = records::stored::read_mcp_server_payload(server_json, records::stored::McpServerOrigin::kLocalWindow);
+  if (reject_on_error(call, server)) co_return;
+  auto registry = take_state<mcp::Registry>(call, "registry");
+  if (reject_on_error(call, registry)) co_return;
+  mcp::McpServerSecrets secrets;
+  if (mcp::starts_a_program(*server)) {
+    if (auto store = call.app->state().try_get<mcp::McpSecretStore>()) {
+      auto read = [store, id = server->id] { return store->server_secrets(id); };
+      auto stored = co_await call.app->runtime().run_blocking(std::move(read));
+      if (reject_on_error(call, stored)) co_return;
+      secrets = std::move(stored).value();
+    }
+  }
+  auto connection = mcp::mcp_server_connection(*server, secrets);
+  if (reject_on_error(call, connection)) co_return;
+  const std::string name = server->name.value_or(server->id);
+  auto opening = mcp::open_mcp_session_tools(**registry, server->id, name, std::move(connection).value());
+  auto tools = co_await std::move(opening);
+  if (reject_on_error(call, tools)) co_return;
+  Json listed = Json::array();
+  for (const auto& tool : *tools) listed.push_back({{"name", tool.name}, {"description", tool.description}});
+  respond_command_result(call, Result<Json>(Json{{"tools", std::move(listed)}}));
+}
 
 runtime::Task<void> mcp_disconnect(shell::InvokeCall call, std::string server_id) {
   auto registry = take_state<mcp::Registry>(call, "registry");

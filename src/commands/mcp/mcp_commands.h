@@ -1,5 +1,6 @@
 #pragma once
-// The window's MCP commands: closing a server's live session, running, starting and reading the
+// The window's MCP commands: opening a server's session and answering its tools, closing a server's
+// live session, running, starting and reading the
 // setup job that builds an MCP server from an API description, and keeping the credentials the
 // built servers take (store one, clear a server's, ask whether one is stored; a stored value is
 // never answered, logged or emitted). Front doors over the MCP client (mcp/): each reads its
@@ -14,6 +15,10 @@
 
 namespace quorvex::commands {
 
+// vantor_mcp_server_tools {server}: the server record (this computer's window's own, with the secrets
+// stored for its id) connected in the application's session registry, or its live session reused;
+// answers {"tools": [{"name", "description"}...]}, or the connection's failure.
+runtime::Task<void> mcp_server_tools(shell::InvokeCall call, Json server);
 runtime::Task<void> mcp_disconnect(shell::InvokeCall call, std::string server_id);
 runtime::Task<void> mcp_setup_run(shell::InvokeCall call, records::stored::McpSetupRunInput input);
 runtime::Task<void> mcp_setup_start(shell::InvokeCall call, records::stored::McpSetupRunInput input);

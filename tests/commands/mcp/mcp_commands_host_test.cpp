@@ -94,6 +94,33 @@ TEST_F(McpCommandsHost, SessionsOpenListCallAndDisconnectLeavingNoProcess) {
   EXPECT_EQ(answer_value(host().call("vantor_mcp_disconnect", {{"serverId", "never-opened"}})), nullptr);
 }
 
+TEST_F(McpCommandsHost, TheWindowListsAServersToolsAndItsSessionStaysUntilDisconnected) {
+  const Json server = node_server("window-everything", {servers_.everything.string(), "stdio"});
+  const Json listed = answer_value(host().call("vantor_mcp_server_tools", {{"server", server}}));
+  EXPECT_TRUE(has(tool_names(listed), "echo"));
+  for (const Json& tool : listed["tools"]) EXPECT_TRUE(tool["description"].is_string()) << tool;
+  ASSERT_EQ(marked_processes().size(), 1u);
+  // Asking again reuses the live session.
+  EXPECT_EQ(answer_value(host().call("vantor_mcp_server_tools", {{"server", server}})), listed);
+  EXPECT_EQ(marked_processes().size(), 1u);
+  EXPECT_EQ(answer_value(host().call("test_host_mcp_call", {{"serverId", "window-everything"},
+                                                            {"tool", "echo"},
+                                                            {"arguments", {{"message", "hi"}}}})),
+            "Echo: hi");
+  EXPECT_EQ(answer_value(host().call("vantor_mcp_disconnect", {{"serverId", "window-everything"}})), nullptr);
+  EXPECT_TRUE(marked_processes().empty());
+}
+
+TEST_F(McpCommandsHost, AServerThatCannotBeReachedIsAFailureOfTheToolsCommand) {
+  const std::string missing = (fs::path(root()) / "no-such-program").string();
+  const std::string refused = answer_error(
+      host().call("vantor_mcp_server_tools", {{"server", {{"id", "gone"}, {"command", missing}}}}));
+  EXPECT_FALSE(refused.empty());
+  EXPECT_EQ(answer_error(host().call("vantor_mcp_server_tools", {{"server", {{"id", "bare"}}}})),
+            "MCP server `bare` has no stdio command.");
+  EXPECT_FALSE(answer_error(host().call("vantor_mcp_server_tools", {{"server", "not a record"}})).empty());
+}
+
 TEST_F(McpCommandsHost, ASessionLeftOpenEndsWithTheApplication) {
   answer_value(
       host().call("test_host_mcp_open", {{"server", node_server("left", {servers_.everything.string(), "stdio"})}}));

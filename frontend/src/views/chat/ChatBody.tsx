@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useState } from 'react';
 
 import { isDesktopShell } from '../../core/bridge';
+import { ChatProviderGate } from '../../settings/ChatProviderGate';
 import { useWindowView } from '../../lanes/windowView';
 import type { Snippet } from '../../snippets/snippetCommands';
 import { signalSnippetsRevision } from '../../snippets/snippetCommands';
@@ -59,7 +60,8 @@ export function ChatBody() {
 
   return (
     <div className="chat-body" data-region="chat-body" data-layout={split ? 'columns' : 'classic'} ref={setBody}>
-      {split ? <SplitColumns /> : <DeskChat onSnippetAdded={onSnippetAdded} />}
+      {/* Mount point of the model settings: the start view while no provider is connected. */}
+      <ChatProviderGate chatId={view.deskChatId}>{split ? <SplitColumns /> : <DeskChat onSnippetAdded={onSnippetAdded} />}</ChatProviderGate>
       {isDesktopShell() && <SideChatHost bottomOffset={offset} classic={!split} />}
       {isDesktopShell() && <ChatToolStrip />}
       <HistoryDrawer />

@@ -1,0 +1,161 @@
+// The model settings of the real application: connecting a local OpenAI-compatible endpoint from
+// the start view, choosing one of its models in the picker, and finding both again after a
+// restart; and an MCP server started over stdio, its tools listed, switched off and removed.
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+
+import { freshDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
+import { startFakeModelsEndpoint, type FakeModelsEndpoint } from './harness/fakeModels';
+import { waitFor } from './harness/webdriver';
+
+const repoRoot = resolve(new URL('.', import.meta.url).pathname, '../..');
+const everythingServer = join(repoRoot, 'tests/mcp/servers/node_modules/@modelcontextprotocol/server-everything/dist/index.js');
+const ENDPOINT_KEY = 'local-endpoint-key-7f3a91';
+
+let home: DataHome;
+let endpoint: FakeModelsEndpoint;
+let app: RunningApp | null = null;
+
+beforeAll(async () => {
+  home = freshDataHome();
+  endpoint = await startFakeModelsEndpoint([
+    { id: 'fake-coder', context_length: 65536 },
+    { id: 'fake-writer', context_length: 32768 },
+  ]);
+});
+
+afterAll(async () => {
+  await endpoint?.close();
+});
+
+afterEach(async () => {
+  await app?.stop();
+  app = null;
+});
+
+const triggerText = (running: RunningApp) =>
+  running.session.execute<string>(`return document.querySelector('[data-testid=model-picker]')?.textContent ?? '';`);
+
+/** Types into the input named `name` as a person would. */
+async function typeInto(running: RunningApp, name: string, text: string) {
+  const input = await running.session.find(`input[name="${name}"]`);
+  await running.session.click(input);
+  await running.session.type(input, text);
+}
+
+/** The processes whose command line names `script`. */
+function processesRunning(script: string): number[] {
+  const found: number[] = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0').includes(script)) found.push(Number(entry));
+    } catch {
+      // The process ended while we looked.
+    }
+  }
+  return found;
+}
+
+describe('model settings', () => {
+  it('connects a local endpoint from the start view and chooses one of its models', async () => {
+    app = await startApp(home);
+    const running = app;
+    const custom = await waitFor('the start view', () => running.session.findByText('button', 'Use a custom model endpoint (beta)'));
+    await waitFor('the start view faded in', () =>
+      running.session.execute<boolean>(`return document.querySelector('.provider-start')?.dataset.visible === 'true';`),
+    );
+    await running.screenshot('10-provider-start-view');
+
+    await running.session.click(custom);
+    await running.session.click((await waitFor('the presets', () => running.session.findByText('button', 'Custom URL')))!);
+    await typeInto(running, 'endpoint-url', endpoint.chatUrl);
+    await typeInto(running, 'endpoint-key', ENDPOINT_KEY);
+    await running.screenshot('11-endpoint-dialog');
+    await running.session.click((await running.session.findByText('button', 'Test connection'))!);
+    await waitFor('the verified connection', () => running.session.findByText('.settings-ok', 'Verified · 2 models'));
+    expect(endpoint.authorizations.at(-1)).toBe(`Bearer ${ENDPOINT_KEY}`);
+
+    // After half a second the endpoint is connected and the chat shows the model picker.
+    const trigger = await waitFor('the model picker', () => running.session.find('[data-testid=model-picker]'));
+    expect(await triggerText(running)).toBe('Custom endpoint: choose model');
+    await running.session.click(trigger);
+    const row = await waitFor('the endpoint models', () => running.session.findByText('.picker-row-label', 'fake-coder'));
+    expect(await running.session.texts('.picker-provider')).toEqual(['via Custom endpoint2 models']);
+    expect(await running.session.texts('.picker-row-second')).toEqual(['66K · fake-coder', '33K · fake-writer']);
+    await running.screenshot('12-model-picker');
+    await running.session.click(row);
+    await waitFor('the chosen model', async () => (await triggerText(running)) === 'Custom endpoint: fake-coder');
+
+    // The key is kept out of the page's storage.
+    const stored = await running.session.execute<string>('return JSON.stringify(Object.assign({}, localStorage)) + JSON.stringify(Object.assign({}, sessionStorage));');
+    expect(stored).toContain(endpoint.chatUrl);
+    expect(stored).not.toContain(ENDPOINT_KEY);
+    await running.screenshot('13-model-chosen');
+  });
+
+  it('finds the endpoint, its key and the chosen model again after a restart', async () => {
+    const before = endpoint.authorizations.length;
+    app = await startApp(home);
+    const running = app;
+    await waitFor('the chosen model after the restart', async () => (await triggerText(running)) === 'Custom endpoint: fake-coder');
+    await running.session.click(await running.session.find('[data-testid=model-picker]'));
+    await waitFor('the selected row', () =>
+      running.session.execute<boolean>(`return document.querySelector('.picker-row[aria-selected=true]')?.dataset.model === 'fake-coder';`),
+    );
+    expect(endpoint.authorizations.slice(before)).toContain(`Bearer ${ENDPOINT_KEY}`);
+    await running.screenshot('14-model-after-restart');
+
+    // The picker's "API keys" link opens the dialog, which shows the endpoint with its key masked.
+    await running.session.click((await running.session.findByText('.picker-head button', 'API keys'))!);
+    await waitFor('the API keys dialog', () => running.session.findByText('h2', 'API keys.'));
+    expect(await running.session.texts('.settings-endpoint-label')).toEqual(['Custom endpoint']);
+    expect(await running.session.texts('.settings-endpoint-key')).toEqual([`${ENDPOINT_KEY.slice(0, 7)}${'*'.repeat(ENDPOINT_KEY.length - 7)}`]);
+    await running.screenshot('15-api-keys-dialog');
+    await running.session.click((await running.session.find('.api-keys-dialog button[title="Close"]'))!);
+
+    await running.session.click((await waitFor('the settings cog', () => running.session.find('button[title="Settings"]')))!);
+    await waitFor('the settings menu', () => running.session.findByText('strong', 'Built-in tools'));
+    await running.screenshot('16-settings-menu');
+  });
+});
+
+describe('MCP servers', () => {
+  it.skipIf(!existsSync(everythingServer))('adds a stdio server, lists its tools, switches it off and removes it', async () => {
+    app = await startApp(home);
+    const running = app;
+    await running.session.click((await waitFor('the MCP button', () => running.session.findByText('button[aria-label="MCP servers"]', 'MCP')))!);
+    await waitFor('the sheet', () => running.session.findByText('h2', 'MCP servers.'));
+    await running.session.click((await waitFor('the add button', () => running.session.findByText('button', 'Add MCP server')))!);
+    await typeInto(running, 'mcp-name', 'Everything');
+    await typeInto(running, 'mcp-value', `node ${everythingServer} stdio`);
+    expect(await running.session.execute<string>(`return document.querySelector('[aria-label="Connection type"] [aria-pressed=true]').textContent;`)).toBe('Command');
+    await running.screenshot('20-mcp-add-form');
+    await running.session.click((await running.session.findByText('button', 'Connect'))!);
+
+    const tools = await waitFor(
+      'the server and its tools',
+      async () => {
+        const listed = await running.session.texts('[data-server=everything] .mcp-tool');
+        return listed.length > 0 ? listed : null;
+      },
+      45000,
+    );
+    expect(tools).toContain('echo');
+    expect(await running.session.texts('[data-server=everything] .mcp-subtitle')).toEqual([`node ${everythingServer} stdio`]);
+    expect(processesRunning(everythingServer).length).toBe(1);
+    expect(await running.session.execute<string>(`return document.querySelector('button[aria-label="MCP servers"]').dataset.active;`)).toBe('true');
+    await running.screenshot('21-mcp-tools-listed');
+
+    // Switching it off disconnects it: the core ends the server's process.
+    await running.session.click(await running.session.find('button[aria-label="Disable Everything"]'));
+    await waitFor('the switched-off row', () => running.session.find('button[aria-label="Enable Everything"]'));
+    await waitFor('the server process ended', async () => processesRunning(everythingServer).length === 0, 15000);
+    await running.screenshot('22-mcp-switched-off');
+
+    await running.session.click(await running.session.find('button[aria-label="Remove Everything"]'));
+    await waitFor('the row removed', async () => (await running.session.findAll('[data-server=everything]')).length === 0);
+    expect(await running.session.execute<string>(`return document.querySelector('button[aria-label="MCP servers"]').dataset.active;`)).toBe('false');
+  });
+});

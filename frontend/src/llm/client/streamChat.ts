@@ -1,0 +1,346 @@
+// One streamed chat completion from the page: sending, the start and idle time-outs, reading the
+// server-sent events into a result, and the providers' error forms.
+import { isHouseEndpoint } from '../providerRecord';
+import { openRouterBase, siteAddress } from '../openRouter';
+import type { ChatProvider } from './chatProvider';
+import { failure, isAbort, type CallFailure } from './errors';
+import { mergeOverlap } from './overlapMerge';
+import { openAiCompatibleBody, openRouterBody, type BodyOptions, type ChatMessage } from './requestBody';
+
+export const DEFAULT_START_TIMEOUT_MS = 20000;
+export const LOCAL_START_TIMEOUT_MS = 60000;
+export const HOUSE_START_TIMEOUT_MS = 25000;
+export const IDLE_TIMEOUT_MS = 30000;
+
+export interface ToolCallDelta {
+  index: number;
+  id: string;
+  name: string;
+  arguments: string;
+}
+
+export interface CallResult {
+  role: 'assistant';
+  content: string;
+  reasoning: string;
+  reasoning_details: Record<string, unknown>[];
+  toolCalls: ToolCallDelta[];
+  usage: unknown;
+  model: string;
+  finishReason: string | null;
+  streamProtocolErrors: { code: string; rawData: string; message: string }[];
+}
+
+export interface ChatCallOptions extends Omit<BodyOptions, 'messages'> {
+  messages: ChatMessage[];
+  /** Time for the answer to start (headers and first useful data); the provider's rule may raise it. */
+  startTimeoutMs?: number;
+  /** Time allowed between reads once data flows. */
+  idleTimeoutMs?: number;
+  signal?: AbortSignal;
+  onContent?: (added: string) => void;
+  onReasoning?: (added: string) => void;
+  onToolCall?: (call: ToolCallDelta) => void;
+}
+
+const LOCAL_HOSTS = new Set(['localhost', '127.0.0.1', '0.0.0.0', '::1']);
+
+/** The host of an address: after the scheme, before the first "/", without user info, port and brackets. */
+export function hostOf(address: string): string {
+  let rest = address.trim().replace(/^[a-z][a-z0-9+.-]*:\/\//i, '');
+  rest = rest.split('/')[0];
+  const at = rest.lastIndexOf('@');
+  if (at >= 0) rest = rest.slice(at + 1);
+  if (rest.startsWith('[')) {
+    const end = rest.indexOf(']');
+    return (end >= 0 ? rest.slice(1, end) : rest.slice(1)).toLowerCase();
+  }
+  return rest.split(':')[0].toLowerCase();
+}
+
+export function startTimeoutFor(provider: ChatProvider, given?: number): number {
+  const fallback = typeof given === 'number' && given > 0 ? given : DEFAULT_START_TIMEOUT_MS;
+  if (provider.provider !== 'openai_compatible') return fallback;
+  if (LOCAL_HOSTS.has(hostOf(provider.endpoint))) return LOCAL_START_TIMEOUT_MS;
+  if (isHouseEndpoint(provider.endpoint)) return HOUSE_START_TIMEOUT_MS;
+  return fallback;
+}
+
+const labelOf = (provider: ChatProvider) => (provider.provider === 'openrouter' ? 'OpenRouter' : 'OpenAI-compatible endpoint');
+const text = (value: unknown) => (typeof value === 'string' ? value.trim() : '');
+
+/** The error of a non-success answer, in the provider's form. */
+export function httpFailure(provider: ChatProvider['provider'], status: number, answer: any): CallFailure {
+  const error = answer && typeof answer === 'object' ? answer.error : undefined;
+  if (provider === 'openrouter') {
+    if (status === 402) {
+      return failure('vantor.credits_required:OpenRouter', { status, provider: 'openrouter', userMessage: 'OpenRouter refused this call. The account has no remaining balance.', providerPayload: answer });
+    }
+    if (status === 404) {
+      return failure('vantor.no_endpoints:OpenRouter', { status, provider: 'openrouter', userMessage: 'OpenRouter had no host that could serve this request.', providerPayload: answer });
+    }
+    const first = text(error?.message) || text(answer?.message) || `OpenRouter request failed with ${status}`;
+    const parts = [first, `status ${error?.code ?? status}`];
+    const metadata = error?.metadata;
+    if (metadata?.provider_name) parts.push(`provider ${metadata.provider_name}`);
+    if (metadata?.raw !== undefined) parts.push(`raw ${typeof metadata.raw === 'string' ? metadata.raw : JSON.stringify(metadata.raw)}`);
+    const retryAfter = error?.retry_after ?? metadata?.retry_after ?? answer?.retry_after;
+    if (retryAfter !== undefined) parts.push(`retry_after ${retryAfter}s`);
+    if (error?.details !== undefined) parts.push(`details ${JSON.stringify(error.details)}`);
+    if (!metadata && error?.details === undefined && answer !== undefined && answer !== null) parts.push(`payload ${JSON.stringify(answer)}`);
+    return failure(parts.join('; '), {
+      status,
+      provider: 'openrouter',
+      providerCode: error?.code,
+      providerName: metadata?.provider_name,
+      userMessage: first,
+      providerPayload: answer,
+    });
+  }
+  if (status === 402) {
+    return failure('vantor.credits_required:OpenAI-compatible endpoint', { status, provider: 'openai_compatible', userMessage: 'The endpoint refused this call. The account has no remaining balance.' });
+  }
+  if (status === 404) {
+    return failure('vantor.no_endpoints:OpenAI-compatible endpoint', { status, provider: 'openai_compatible', userMessage: 'The endpoint had no host that could serve this request.' });
+  }
+  const own = text(error?.message) || text(answer?.message);
+  const parts = [own || `Endpoint request failed with ${status}`, `status ${error?.code ?? error?.type ?? status}`];
+  if (!own && answer !== undefined && answer !== null) parts.push(`payload ${JSON.stringify(answer)}`);
+  return failure(parts.join('; '), { status });
+}
+
+function abortFailure(partial: CallResult): CallFailure {
+  return failure('The request was aborted.', { name: 'AbortError', partial });
+}
+
+/** Merges reasoning detail entries by id, else index and type, else into the last entry of the type. */
+function mergeDetails(list: Record<string, unknown>[], incoming: unknown[]): string[] {
+  const texts: string[] = [];
+  for (const raw of incoming) {
+    if (!raw || typeof raw !== 'object') continue;
+    const entry = raw as Record<string, unknown>;
+    let target: Record<string, unknown> | undefined;
+    if (entry.id !== undefined) target = list.find((d) => d.id === entry.id);
+    else if (entry.index !== undefined) target = list.find((d) => d.index === entry.index && d.type === entry.type);
+    else target = [...list].reverse().find((d) => d.type === entry.type);
+    if (!target) {
+      target = { ...entry };
+      list.push(target);
+      for (const field of ['text', 'summary'] as const) if (typeof entry[field] === 'string' && entry[field]) texts.push(entry[field] as string);
+      continue;
+    }
+    for (const field of ['text', 'summary'] as const) {
+      if (typeof entry[field] !== 'string') continue;
+      const merged = mergeOverlap(typeof target[field] === 'string' ? (target[field] as string) : '', entry[field] as string);
+      target[field] = merged.text;
+      if (merged.added) texts.push(merged.added);
+    }
+    for (const field of ['signature', 'data', 'encrypted_content', 'encrypted']) if (entry[field] !== undefined) target[field] = entry[field];
+  }
+  return texts;
+}
+
+/** Reads one chunk, failing with `onTimeout` when none arrives within `ms`. */
+function readWithin<T>(reader: ReadableStreamDefaultReader<T>, ms: number, onTimeout: () => CallFailure, signal?: AbortSignal) {
+  return new Promise<ReadableStreamReadResult<T>>((resolve, reject) => {
+    const timer = setTimeout(() => reject(onTimeout()), Math.max(0, ms));
+    const onAbort = () => reject(Object.assign(new Error('aborted'), { name: 'AbortError' }));
+    signal?.addEventListener('abort', onAbort, { once: true });
+    reader.read().then(
+      (value) => {
+        clearTimeout(timer);
+        signal?.removeEventListener('abort', onAbort);
+        resolve(value);
+      },
+      (reason) => {
+        clearTimeout(timer);
+        signal?.removeEventListener('abort', onAbort);
+        reject(reason);
+      },
+    );
+  });
+}
+
+export async function chatCall(provider: ChatProvider, options: ChatCallOptions): Promise<CallResult> {
+  const label = labelOf(provider);
+  let url: string;
+  let headers: Record<string, string>;
+  let body: Record<string, unknown>;
+  if (provider.provider === 'openrouter') {
+    if (!text(provider.apiKey)) throw failure('Paste an OpenRouter key before sending.');
+    url = `${openRouterBase()}/api/v1/chat/completions`;
+    headers = {
+      Authorization: `Bearer ${provider.apiKey.trim()}`,
+      'Content-Type': 'application/json',
+      'HTTP-Referer': siteAddress(),
+      'X-OpenRouter-Title': 'Quorvex',
+      'X-Title': 'Quorvex',
+    };
+    body = openRouterBody(provider.model, {
+      ...options,
+      performanceMode: options.performanceMode ?? provider.performanceMode,
+      webSearch: options.webSearch ?? provider.webSearch,
+    });
+  } else {
+    if (!text(provider.endpoint)) throw failure('Paste an OpenAI-compatible chat completions endpoint before sending.');
+    if (!text(provider.model)) throw failure('Choose a model for this endpoint before sending.');
+    url = provider.endpoint;
+    headers = { 'Content-Type': 'application/json' };
+    if (text(provider.apiKey)) headers.Authorization = `Bearer ${provider.apiKey.trim()}`;
+    body = openAiCompatibleBody(provider.model, options);
+  }
+
+  const result: CallResult = {
+    role: 'assistant',
+    content: '',
+    reasoning: '',
+    reasoning_details: [],
+    toolCalls: [],
+    usage: undefined,
+    model: provider.model,
+    finishReason: null,
+    streamProtocolErrors: [],
+  };
+  const startMs = startTimeoutFor(provider, options.startTimeoutMs);
+  const idleMs = options.idleTimeoutMs ?? IDLE_TIMEOUT_MS;
+  const deadline = Date.now() + startMs;
+  const startTimeout = () =>
+    failure(`${label} did not start a response within ${Math.round(startMs / 1000)}s.`, { name: 'ModelResponseStartTimeout', code: 'MODEL_RESPONSE_START_TIMEOUT', status: 504 });
+  const idleTimeout = () =>
+    failure(`OpenRouter stream stalled after ${Math.round(idleMs / 1000)}s without data.`, { name: 'OpenRouterStreamIdleTimeout', status: 504, responseStarted: true });
+
+  const controller = new AbortController();
+  const abortFromCaller = () => controller.abort();
+  if (options.signal?.aborted) throw abortFailure(result);
+  options.signal?.addEventListener('abort', abortFromCaller, { once: true });
+  let reader: ReadableStreamDefaultReader<Uint8Array> | null = null;
+  try {
+    let response: Response;
+    let headerTimer: ReturnType<typeof setTimeout> | undefined;
+    try {
+      response = await new Promise<Response>((resolve, reject) => {
+        headerTimer = setTimeout(() => {
+          controller.abort();
+          reject(startTimeout());
+        }, startMs);
+        fetch(url, { method: 'POST', headers, body: JSON.stringify(body), signal: controller.signal }).then(resolve, reject);
+      });
+    } catch (reason) {
+      if (options.signal?.aborted) throw abortFailure(result);
+      if ((reason as CallFailure)?.name === 'ModelResponseStartTimeout') throw reason;
+      throw failure(reason instanceof Error ? reason.message : String(reason), { network: true });
+    } finally {
+      clearTimeout(headerTimer);
+    }
+    if (!response.ok) {
+      const answer = await response.json().catch(() => undefined);
+      throw httpFailure(provider.provider, response.status, answer);
+    }
+    if (!response.body) throw failure(`${label} returned an empty response.`, { name: 'ProviderEmptyResponse', code: 'PROVIDER_EMPTY_RESPONSE', retryable: true, status: 502 });
+
+    reader = response.body.getReader();
+    const decoder = new TextDecoder('utf-8');
+    let buffered = '';
+    let started = false;
+    let done = false;
+    const toolCalls = new Map<number, ToolCallDelta>();
+    const invalidCode = provider.provider === 'openrouter' ? 'OPENROUTER_INVALID_SSE_EVENT' : 'OPENAI_COMPATIBLE_INVALID_SSE_EVENT';
+
+    const handle = (data: string) => {
+      let event: any;
+      try {
+        event = JSON.parse(data);
+      } catch (error) {
+        result.streamProtocolErrors.push({ code: invalidCode, rawData: data, message: error instanceof Error ? error.message : String(error) });
+        return;
+      }
+      if (event?.error && typeof event.error === 'object') {
+        const status = event.error.code ?? 'stream';
+        const err = httpFailure(provider.provider, typeof status === 'number' ? status : 0, { error: { message: event.error.message || 'SSE error', ...event.error } });
+        err.status = status;
+        err.responseStarted = started;
+        throw err;
+      }
+      if (event?.usage !== undefined) result.usage = event.usage;
+      if (typeof event?.model === 'string' && event.model) result.model = event.model;
+      const choice = Array.isArray(event?.choices) ? event.choices[0] : undefined;
+      if (choice?.finish_reason !== undefined && choice.finish_reason !== null) result.finishReason = choice.finish_reason;
+      const delta = choice?.delta;
+      if (!delta || typeof delta !== 'object') return;
+
+      let reasoningText: string | null = typeof delta.reasoning === 'string' ? delta.reasoning : typeof delta.reasoning_content === 'string' ? delta.reasoning_content : null;
+      if (Array.isArray(delta.reasoning_details)) {
+        const detailTexts = mergeDetails(result.reasoning_details, delta.reasoning_details);
+        if (reasoningText === null) reasoningText = detailTexts.filter((t, i) => t !== detailTexts[i - 1]).join('');
+      }
+      if (reasoningText) {
+        const merged = mergeOverlap(result.reasoning, reasoningText);
+        result.reasoning = merged.text;
+        if (merged.added) {
+          started = true;
+          options.onReasoning?.(merged.added);
+        }
+      }
+      if (typeof delta.content === 'string' && delta.content) {
+        const merged = mergeOverlap(result.content, delta.content);
+        result.content = merged.text;
+        if (merged.added) {
+          started = true;
+          options.onContent?.(merged.added);
+        }
+      }
+      if (Array.isArray(delta.tool_calls)) {
+        for (const raw of delta.tool_calls) {
+          const index = typeof raw?.index === 'number' ? raw.index : toolCalls.size;
+          const call = toolCalls.get(index) ?? { index, id: '', name: '', arguments: '' };
+          if (!call.id && raw?.id) call.id = String(raw.id);
+          if (!call.name && raw?.function?.name) call.name = String(raw.function.name);
+          if (typeof raw?.function?.arguments === 'string') call.arguments += raw.function.arguments;
+          toolCalls.set(index, call);
+          started = true;
+          options.onToolCall?.({ ...call });
+        }
+        result.toolCalls = [...toolCalls.values()].sort((a, b) => a.index - b.index);
+      }
+    };
+
+    while (!done) {
+      const wait = started ? idleMs : deadline - Date.now();
+      const chunk = await readWithin(reader, wait, started ? idleTimeout : startTimeout, options.signal);
+      if (chunk.done) {
+        buffered += decoder.decode();
+        done = true;
+      } else {
+        buffered += decoder.decode(chunk.value, { stream: true });
+      }
+      const lines = buffered.split(/\r?\n/);
+      buffered = done ? '' : lines.pop() ?? '';
+      for (const rawLine of lines) {
+        const line = rawLine.trim();
+        if (!line.startsWith('data:')) continue;
+        const data = line.slice(5).trim();
+        if (data === '[DONE]') {
+          done = true;
+          break;
+        }
+        if (!data) continue;
+        try {
+          handle(data);
+        } catch (error) {
+          if ((error as CallFailure).status !== undefined) throw error;
+          throw failure(`Stream parsing error: ${error instanceof Error ? error.message : String(error)}`, { responseStarted: started });
+        }
+      }
+    }
+    if (!result.content && result.toolCalls.length === 0 && result.streamProtocolErrors.length === 0) {
+      throw failure(`${label} returned an empty response.`, { name: 'ProviderEmptyResponse', code: 'PROVIDER_EMPTY_RESPONSE', retryable: true, status: 502 });
+    }
+    return result;
+  } catch (error) {
+    if (options.signal?.aborted || (isAbort(error) && options.signal?.aborted)) throw abortFailure(result);
+    throw error;
+  } finally {
+    options.signal?.removeEventListener('abort', abortFromCaller);
+    if (reader) reader.cancel().catch(() => {});
+  }
+}

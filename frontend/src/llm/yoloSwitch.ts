@@ -1,0 +1,87 @@
+// The YOLO switch: whether edit approvals are answered automatically, globally and per chat. In
+// memory only: every page load starts with everything off.
+
+type Listener = () => void;
+/** Answers a chat's waiting approvals for YOLO mode; set by the approval gate store. */
+export type YoloApprover = (chatId: string) => void;
+
+export interface YoloSwitch {
+  isChatYolo(chatId?: string): boolean;
+  setChatYolo(chatId: string, on: boolean): boolean;
+  setYoloAll(on: boolean): void;
+  registerChats(chatIds: unknown[]): void;
+  subscribe(listener: unknown): () => void;
+  setApprover(approver: YoloApprover | null): () => void;
+}
+
+export function createYoloSwitch(): YoloSwitch {
+  let global = false;
+  const chats = new Map<string, boolean>();
+  const listeners = new Set<Listener>();
+  let approver: YoloApprover | null = null;
+  const tell = () => {
+    for (const listener of Array.from(listeners)) {
+      try {
+        listener();
+      } catch {
+        // The others are still told.
+      }
+    }
+  };
+  const self: YoloSwitch = {
+    isChatYolo(chatId = '') {
+      const id = chatId.trim();
+      if (!id) return global;
+      if (!chats.has(id)) chats.set(id, global);
+      return chats.get(id)!;
+    },
+    setChatYolo(chatId, on) {
+      const id = (chatId ?? '').trim();
+      if (!id) {
+        self.setYoloAll(on);
+        return on;
+      }
+      chats.set(id, on);
+      global = on;
+      if (on) {
+        try {
+          approver?.(id);
+        } catch (error) {
+          console.warn('[yolo] Failed to approve waiting edits:', error);
+        }
+      }
+      tell();
+      return on;
+    },
+    setYoloAll(on) {
+      global = on;
+      tell();
+    },
+    registerChats(chatIds) {
+      for (const raw of Array.isArray(chatIds) ? chatIds : []) {
+        const id = typeof raw === 'string' ? raw.trim() : '';
+        if (id && !chats.has(id)) chats.set(id, global);
+      }
+    },
+    subscribe(listener) {
+      if (typeof listener !== 'function') return () => {};
+      const entry: Listener = () => (listener as Listener)();
+      listeners.add(entry);
+      return () => {
+        listeners.delete(entry);
+      };
+    },
+    setApprover(next) {
+      approver = next;
+      return () => {
+        if (approver === next) approver = null;
+      };
+    },
+  };
+  return self;
+}
+
+export const yoloSwitch = createYoloSwitch();
+export const isChatYolo = (chatId = '') => yoloSwitch.isChatYolo(chatId);
+export const setChatYolo = (chatId: string, on: boolean) => yoloSwitch.setChatYolo(chatId, on);
+export const setYoloAll = (on: boolean) => yoloSwitch.setYoloAll(on);

@@ -1,0 +1,39 @@
+// A dialog above the page on a dimmed backdrop. A click closes it only when both the press and the
+// release happen on the backdrop itself.
+import { useRef, type ReactNode } from 'react';
+
+import { BrandMark } from '../shell/BrandMark';
+
+export function Modal({ label, onClose, children, className = '' }: { label: string; onClose(): void; children: ReactNode; className?: string }) {
+  const pressedOnBackdrop = useRef(false);
+  return (
+    <div
+      className="settings-backdrop"
+      onMouseDown={(event) => {
+        pressedOnBackdrop.current = event.target === event.currentTarget;
+      }}
+      onMouseUp={(event) => {
+        if (pressedOnBackdrop.current && event.target === event.currentTarget) onClose();
+        pressedOnBackdrop.current = false;
+      }}
+    >
+      <div className={`settings-dialog ${className}`} role="dialog" aria-modal="true" aria-label={label}>
+        {children}
+      </div>
+    </div>
+  );
+}
+
+export function DialogHeader({ word, onClose }: { word: string; onClose(): void }) {
+  return (
+    <div className="settings-dialog-header">
+      <span className="settings-brand">
+        <BrandMark size={16} />
+        <span className="settings-brand-word">{word}</span>
+      </span>
+      <button type="button" className="settings-close" title="Close" aria-label="Close" onClick={onClose}>
+        ×
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,123 @@
+// Shown in place of the chat while no model provider is connected: an OpenRouter key, or any
+// OpenAI-compatible endpoint.
+import { useEffect, useState } from 'react';
+
+import { useLlmSettings } from '../llm/LlmProvider';
+import { SERVICE_BASE } from '../llm/account';
+import { OPENROUTER_KEY_PREFIX, OPENROUTER_KEYS_PAGE, verifyOpenRouterKey } from '../llm/openRouter';
+import type { CustomProviderEntry } from '../llm/types';
+import { BrandMark } from '../shell/BrandMark';
+import { openExternalUrl } from '../workspace/tools/osActions';
+import { emptyDraft, EndpointDialog } from './EndpointDialog';
+
+function ExternalLink({ href, children, className }: { href: string; children: string; className?: string }) {
+  return (
+    <a
+      href={href}
+      className={className}
+      onClick={(event) => {
+        event.preventDefault();
+        openExternalUrl(href).catch(() => {});
+      }}
+    >
+      {children}
+    </a>
+  );
+}
+
+export function ProviderStartView() {
+  const llm = useLlmSettings();
+  const [draft, setDraft] = useState('');
+  const [checking, setChecking] = useState(false);
+  const [error, setError] = useState('');
+  const [visible, setVisible] = useState(false);
+  const [endpointOpen, setEndpointOpen] = useState(false);
+  const [endpointDraft, setEndpointDraft] = useState<CustomProviderEntry>(emptyDraft());
+
+  useEffect(() => {
+    const timer = setTimeout(() => setVisible(true), 1000);
+    return () => clearTimeout(timer);
+  }, []);
+
+  const save = async () => {
+    if (!draft.trim() || checking) return;
+    setChecking(true);
+    setError('');
+    try {
+      await verifyOpenRouterKey(draft);
+      llm.setOpenRouterApiKey(draft.trim());
+    } catch (reason) {
+      setError((reason instanceof Error && reason.message) || 'OpenRouter could not verify this key.');
+    } finally {
+      setChecking(false);
+    }
+  };
+
+  return (
+    <section className="provider-start" data-visible={visible ? 'true' : 'false'} aria-label="Connect a model provider">
+      <BrandMark size={40} />
+      <h2 className="provider-start-name">Quorvex</h2>
+      <p className="provider-start-intro">A local-first coding agent that reads your workspace and edits it with you.</p>
+      <p className="provider-start-text">
+        It operates client side by default with no login required.
+        <br />
+        Open a workspace to begin. Agents run locally in <strong>SAFE</strong> mode by default; switch to <strong>YOLO</strong> when you want to live dangerously.
+      </p>
+      <p className="provider-start-text">
+        Best paired with an <ExternalLink href={OPENROUTER_KEYS_PAGE}>OpenRouter key</ExternalLink>, or connect any custom OpenAI-compatible endpoint.
+        <br />
+        Keys, chats, and code stay on your machine.
+        <br />
+        <ExternalLink className="provider-start-small" href={`${SERVICE_BASE}/privacy/`}>
+          Privacy Policy
+        </ExternalLink>
+      </p>
+      <div className="provider-start-key">
+        <input
+          type="password"
+          name="start-openrouter-key"
+          autoComplete="off"
+          placeholder={`${OPENROUTER_KEY_PREFIX}v1-…`}
+          value={draft}
+          onChange={(event) => {
+            setDraft(event.target.value);
+            setError('');
+          }}
+          onKeyDown={(event) => {
+            if (event.key === 'Enter') void save();
+          }}
+        />
+        {!draft && <ExternalLink href={OPENROUTER_KEYS_PAGE}>Get a Key</ExternalLink>}
+        <button type="button" className="button button-primary" disabled={!draft.trim() || checking} onClick={() => void save()}>
+          {checking ? 'Checking' : 'Save'}
+        </button>
+      </div>
+      {error && (
+        <p className="settings-error" role="alert">
+          {error}
+        </p>
+      )}
+      <button
+        type="button"
+        className="settings-link"
+        onClick={() => {
+          setEndpointDraft(emptyDraft());
+          setEndpointOpen(true);
+        }}
+      >
+        Use a custom model endpoint (beta)
+      </button>
+      {endpointOpen && (
+        <EndpointDialog
+          draft={endpointDraft}
+          onDraftChange={setEndpointDraft}
+          onClose={() => setEndpointOpen(false)}
+          onConnect={(entry) => {
+            if (entry.endpoint) llm.setOpenAICompatibleProvider(entry);
+            setEndpointOpen(false);
+          }}
+        />
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,34 @@
+#include "commands/models/provider_key_commands.h"
+
+#include <utility>
+
+#include "commands/call_state.h"
+#include "commands/respond.h"
+#include "llm/provider_key_store.h"
+#include "shell/app.h"
+
+namespace quorvex::commands {
+
+runtime::Task<void> provider_keys_read(shell::InvokeCall call) {
+  auto store = take_state<llm::ProviderKeyStore>(call, "keys");
+  if (reject_on_error(call, store)) co_return;
+  auto read = [store = std::move(store).value()]() -> Result<Json> {
+    auto keys = store->load();
+    if (!keys.ok()) return Err(keys);
+    Json answer = Json::object();
+    for (const auto& [name, value] : *keys) answer[name] = value;
+    return answer;
+  };
+  respond_command_result(call, co_await call.app->runtime().run_blocking(std::move(read)));
+}
+
+runtime::Task<void> provider_key_store(shell::InvokeCall call, ProviderKeyStoreArgs args) {
+  auto store = take_state<llm::ProviderKeyStore>(call, "keys");
+  if (reject_on_error(call, store)) co_return;
+  auto write = [store = std::move(store).value(), args = std::move(args)]() -> Status {
+    return store->put(args.name, args.value);
+  };
+  respond_command_result(call, co_await call.app->runtime().run_blocking(std::move(write)));
+}
+
+}  // namespace quorvex::commands
