@@ -1,57 +1,78 @@
-// What a chat turn takes from the page's LLM settings: the provider record
-// and tool preferences sent with a start, whether the chat can send, the
-// model a chat runs, and the YOLO switch (in memory only).
+// What a chat turn takes from the page's LLM settings (src/llm/): the
+// provider record and tool preferences sent with a start, whether the chat
+// can send, the model a chat runs, speech, and the YOLO switch (in memory
+// only), whose turning on answers the chat's waiting edits.
 import { useSyncExternalStore } from 'react';
 
+import { accountIdToken, hasHouseAccess } from '../llm/account';
+import { applyChatModelPreference, subscribeChatModelPreference } from '../llm/chatModelPreference';
+import { llmSettingsController } from '../llm/LlmProvider';
+import { buildProviderRecord, buildToolPreferences, hasModelProvider, isLlmSettingsRunnable, overlayRequestLlm } from '../llm/providerRecord';
+import type { LlmSettings } from '../llm/types';
+import { yoloSwitch } from '../llm/yoloSwitch';
 import { getThreadState } from '../threads/threadStore';
 import { approvePendingForYolo } from './gates/humanGates';
 
-export interface TurnSettings {
-  /** The `llm` record of a start, with an optional overlay; undefined lets the core use its seated settings. */
-  providerRecord(chatId: string, overlay?: Record<string, unknown>): Promise<Record<string, unknown> | undefined>;
-  toolPreferences(chatId: string): Promise<Record<string, unknown> | undefined>;
-  /** The chat can start a turn with its settings. */
-  canSend(chatId: string): boolean;
-  /** The model of the chat's effective settings, with an optional `llm` overlay. */
-  chatModel(chatId: string, overlay?: unknown): string;
-  /** Whether the chat's settings name a runnable provider (with an optional overlay). */
-  isRunnable(chatId: string, overlay?: unknown): boolean;
-  /** Switches the settings' YOLO mode on. */
-  activateYoloMode(): void;
-  /** Speech: enabled, auto-play, model, voice and the OpenRouter key (empty when unset). */
-  speech(): { enabled: boolean; autoPlay: boolean; model: string; voice: string; openRouterKey: string };
-  subscribe(listener: () => void): () => void;
-}
+yoloSwitch.setApprover(approvePendingForYolo);
 
 const text = (value: unknown) => (typeof value === 'string' ? value.trim() : '');
+const isObject = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === 'object' && !Array.isArray(value);
 
-/** Until the settings store answers, turns use the provider the core has seated. */
-const seatedInCore: TurnSettings = {
-  providerRecord: async () => undefined,
-  toolPreferences: async () => undefined,
-  canSend: () => true,
-  chatModel: (_chatId, overlay) => text((overlay as { model?: unknown } | undefined)?.model),
-  isRunnable: () => true,
-  activateYoloMode: () => {},
-  speech: () => ({ enabled: false, autoPlay: false, model: '', voice: '', openRouterKey: '' }),
-  subscribe: () => () => {},
-};
-
-let settings: TurnSettings = seatedInCore;
-const settingsListeners = new Set<() => void>();
-let stopSettings: () => void = () => {};
-
-/** The settings store installs itself here (null returns to the core's seated provider). */
-export function setTurnSettings(next: TurnSettings | null): void {
-  stopSettings();
-  settings = next ?? seatedInCore;
-  stopSettings = settings.subscribe(() => {
-    for (const listener of Array.from(settingsListeners)) listener();
-  });
-  for (const listener of Array.from(settingsListeners)) listener();
+/** The chat's effective settings: the page's settings with the chat's model choice. */
+export function chatSettings(chatId: string): LlmSettings {
+  return applyChatModelPreference(llmSettingsController().get(), chatId);
 }
 
-export const turnSettings = (): TurnSettings => settings;
+/** The `llm` record of a start, with an optional overlay of the caller's. */
+export async function turnProviderRecord(chatId: string, overlay: Record<string, unknown> = {}): Promise<Record<string, unknown>> {
+  const idToken = await accountIdToken();
+  return { ...buildProviderRecord(chatSettings(chatId), overlay, { idToken }) };
+}
+
+export async function turnToolPreferences(chatId: string): Promise<Record<string, unknown>> {
+  const idToken = await accountIdToken();
+  return { ...buildToolPreferences(chatSettings(chatId), { idToken }) };
+}
+
+export const canChatSend = (chatId: string) => isLlmSettingsRunnable(chatSettings(chatId));
+
+/** Whether a model provider (a key or an endpoint) or house access exists at all. */
+export const hasAnyProvider = () => hasModelProvider(llmSettingsController().get()) || hasHouseAccess();
+
+/** The model of the chat's settings with an optional `llm` overlay. */
+export function chatModel(chatId: string, overlay?: unknown): string {
+  const settings = chatSettings(chatId);
+  return text((isObject(overlay) ? overlayRequestLlm(settings, overlay) : settings).model);
+}
+
+/** Whether the chat's settings (with an optional overlay) name a runnable provider. */
+export function isChatRunnable(chatId: string, overlay?: unknown): boolean {
+  const settings = chatSettings(chatId);
+  return isLlmSettingsRunnable(isObject(overlay) ? overlayRequestLlm(settings, overlay) : settings);
+}
+
+export const activateYoloMode = () => llmSettingsController().activateYoloMode();
+
+export function speechSettings(): { enabled: boolean; autoPlay: boolean; model: string; voice: string; openRouterKey: string } {
+  const settings = llmSettingsController().get();
+  return { enabled: settings.ttsEnabled, autoPlay: settings.ttsAutoPlay, model: settings.ttsProvider, voice: settings.ttsVoice, openRouterKey: text(settings.openRouterApiKey) };
+}
+
+function subscribeSettings(listener: () => void): () => void {
+  const stopSettings = llmSettingsController().store.subscribe(listener);
+  const stopPreference = subscribeChatModelPreference(listener);
+  return () => {
+    stopSettings();
+    stopPreference();
+  };
+}
+
+const readSettings = () => llmSettingsController().store.get();
+
+/** Renders the view again when the settings or a chat's model choice change. */
+export function useTurnSettingsRevision(): unknown {
+  return useSyncExternalStore(subscribeSettings, readSettings, readSettings);
+}
 
 /** The stored model of a chat's thread, when the thread store knows one. */
 export function storedChatModel(chatId: string): string {
@@ -59,78 +80,26 @@ export function storedChatModel(chatId: string): string {
   const thread = state.threads.find((entry) => entry.id === chatId) ?? (state.activeThread?.id === chatId ? state.activeThread : null);
   const model = (thread as { model?: unknown } | null)?.model;
   if (typeof model === 'string') return model.trim();
-  if (model && typeof model === 'object') return text((model as { id?: unknown; model?: unknown }).id ?? (model as { model?: unknown }).model);
+  if (isObject(model)) return text(model.id ?? model.model);
   return '';
 }
 
-/** A view's read of the settings (renders again when they change). */
-export function useTurnSettingsRevision(): number {
-  return useSyncExternalStore(subscribeTurnSettings, readRevision, readRevision);
-}
+// The YOLO switch.
 
-let revision = 0;
-const readRevision = () => revision;
-function subscribeTurnSettings(listener: () => void): () => void {
-  const entry = () => {
-    revision += 1;
+export const isChatYolo = (chatId = '') => yoloSwitch.isChatYolo(chatId);
+export const setChatYolo = (chatId: string, on: boolean) => {
+  yoloSwitch.setChatYolo(chatId, on);
+};
+export const setYoloAll = (on: boolean) => yoloSwitch.setYoloAll(on);
+
+let yoloRevision = 0;
+const subscribeYolo = (listener: () => void) =>
+  yoloSwitch.subscribe(() => {
+    yoloRevision += 1;
     listener();
-  };
-  settingsListeners.add(entry);
-  return () => {
-    settingsListeners.delete(entry);
-  };
-}
-
-// The YOLO switch: a page-wide default and one flag per chat, in memory only.
-
-let yoloDefault = false;
-const yoloChats = new Map<string, boolean>();
-const yoloListeners = new Set<() => void>();
-let yoloSnapshot = 0;
-
-function tellYolo(): void {
-  yoloSnapshot += 1;
-  for (const listener of Array.from(yoloListeners)) listener();
-}
-
-export function isChatYolo(chatId = ''): boolean {
-  const id = chatId.trim();
-  if (!id) return yoloDefault;
-  return yoloChats.get(id) ?? yoloDefault;
-}
-
-/** Turns a chat's switch; turning it on approves the chat's waiting edits. Without a chat id, the default. */
-export function setChatYolo(chatId: string, on: boolean): void {
-  const id = chatId.trim();
-  if (!id) {
-    setYoloAll(on);
-    return;
-  }
-  yoloChats.set(id, on);
-  if (on) approvePendingForYolo(id);
-  tellYolo();
-}
-
-export function setYoloAll(on: boolean): void {
-  yoloDefault = on;
-  tellYolo();
-}
-
-export function subscribeYolo(listener: () => void): () => void {
-  yoloListeners.add(listener);
-  return () => {
-    yoloListeners.delete(listener);
-  };
-}
+  });
 
 export function useChatYolo(chatId: string): boolean {
-  useSyncExternalStore(subscribeYolo, () => yoloSnapshot, () => yoloSnapshot);
+  useSyncExternalStore(subscribeYolo, () => yoloRevision, () => yoloRevision);
   return isChatYolo(chatId);
-}
-
-export function resetTurnSettingsForTests(): void {
-  setTurnSettings(null);
-  yoloDefault = false;
-  yoloChats.clear();
-  yoloListeners.clear();
 }

@@ -5,7 +5,7 @@ import { setCurrentThread, setThreadActiveRun, threadFeedItems, updateThreadFeed
 import { metaOf, type FeedItem } from '../../feed/feedItem';
 import { readUsage } from '../../feed/itemMerge';
 import { clearLiveSlots } from '../liveSlots';
-import { setChatYolo, setYoloAll, storedChatModel, turnSettings } from '../turnSettings';
+import { activateYoloMode, chatModel, setChatYolo, setYoloAll, storedChatModel } from '../turnSettings';
 import { applyFeedRecord } from './feedRecords';
 import { hostTurnContext, isObject, shownTurnError, text, transportCode } from './hostTurnContext';
 import { closeTurn, sealedHostTurns, sealingHostTurns, settleChatRuns } from './hostTurnRuns';
@@ -15,7 +15,7 @@ import { paintOpening } from './turnPaint';
 export function yoloForRoduzazed(chatId: string): void {
   if (chatId) setChatYolo(chatId, true);
   else setYoloAll(true);
-  turnSettings().activateYoloMode();
+  activateYoloMode();
 }
 
 export interface ContextAnswer {
@@ -36,7 +36,7 @@ export function openHostTurn(body: unknown): ContextAnswer {
   const messageText = text(raw.text) || text(raw.content);
   const rewake = Boolean(raw.rewake);
   const images = Array.isArray(raw.images) ? raw.images : null;
-  const model = turnSettings().chatModel(context.threadId, raw.llm) || storedChatModel(context.threadId);
+  const model = chatModel(context.threadId, raw.llm) || storedChatModel(context.threadId);
   if (!context.threadId) return { ok: false, code: 'host_thread_missing', error: 'This chat isn\u2019t ready yet. Open a chat and try again.' };
   if (!context.turnId) {
     if (!rewake) console.warn('[hostTurnContext] host_turn_context without turnId');

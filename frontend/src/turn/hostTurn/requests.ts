@@ -3,7 +3,7 @@
 // back with `vantor_host_turn_reply` under the request's id.
 import { isApprovalEditTool } from '../../feed/toolNames';
 import { askQuestions, requestOperationApproval } from '../gates/humanGates';
-import { isChatYolo, setChatYolo, setYoloAll, turnSettings } from '../turnSettings';
+import { activateYoloMode, isChatRunnable, isChatYolo, setChatYolo, setYoloAll } from '../turnSettings';
 import { replyHostTurnRequest } from './hostTurnCommands';
 import { hostTurnContext, isObject, text } from './hostTurnContext';
 import { holdGateWait } from './hostTurnRuns';
@@ -91,13 +91,12 @@ async function openDesk(body: Record<string, unknown>): Promise<Record<string, u
   const folder = text(attached?.folder) || root;
   const deskChatId = text(attached?.deskChatId);
   if (!deskChatId) return { ok: false, error: 'Desk attach did not return a desk chat id.' };
-  const settings = turnSettings();
-  if (!settings.isRunnable(deskChatId) && !settings.isRunnable(deskChatId, body.llm)) {
+  if (!isChatRunnable(deskChatId) && !isChatRunnable(deskChatId, body.llm)) {
     return { ok: false, error: 'No runnable LLM provider. Connect OpenRouter or an OpenAI-compatible endpoint in Vantor.', providerReady: false };
   }
   setChatYolo(deskChatId, true);
   setYoloAll(true);
-  settings.activateYoloMode();
+  activateYoloMode();
   return { ok: true, threadId: deskChatId, workspaceRoot: folder, mode: 'human' };
 }
 

@@ -11,7 +11,7 @@ import { handleNotify, sealHostTurn } from '../../../src/turn/hostTurn/notices';
 import { handleHostTurnRequest } from '../../../src/turn/hostTurn/requests';
 import { slimToolEvent } from '../../../src/turn/hostTurn/toolSlimming';
 import { getLiveSlot, resetLiveSlotsForTests } from '../../../src/turn/liveSlots';
-import { resetTurnSettingsForTests, setChatYolo } from '../../../src/turn/turnSettings';
+import { setChatYolo } from '../../../src/turn/turnSettings';
 import { installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
 
 let shell: ScriptedShell;
@@ -21,7 +21,7 @@ beforeEach(() => {
   resetLiveSlotsForTests();
   resetHumanGatesForTests();
   resetHostTurnRunsForTests();
-  resetTurnSettingsForTests();
+  setChatYolo('c1', false);
   shell = installScriptedShell({ vantor_host_turn_reply: () => null });
 });
 
