@@ -92,14 +92,4 @@ export const setChatYolo = (chatId: string, on: boolean) => {
 };
 export const setYoloAll = (on: boolean) => yoloSwitch.setYoloAll(on);
 
-let yoloRevision = 0;
-const subscribeYolo = (listener: () => void) =>
-  yoloSwitch.subscribe(() => {
-    yoloRevision += 1;
-    listener();
-  });
-
-export function useChatYolo(chatId: string): boolean {
-  useSyncExternalStore(subscribeYolo, () => yoloRevision, () => yoloRevision);
-  return isChatYolo(chatId);
-}
+export { useChatYolo } from '../llm/useChatModel';
