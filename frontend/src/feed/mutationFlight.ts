@@ -47,9 +47,10 @@ const count = (value: unknown): number | null => (typeof value === 'number' && N
 
 /** A path as tiles and approvals show it: slashes, no block ids, never the root alone. */
 export function flightPath(value: unknown): string {
-  const path = text(value).replace(/\\/g, '/');
-  if (!path || path === '/' || path.startsWith('editable_block_id_') || path.startsWith('/editable_block_id_')) return '';
-  return path;
+  const raw = text(value).replace(/\\/g, '/').replace(/^\.\//, '');
+  if (!raw || raw === '/' || raw.startsWith('editable_block_id_') || raw.startsWith('/editable_block_id_')) return '';
+  // Workspace paths have one leading "/": "src/a.ts" and "/src/a.ts" are one file.
+  return raw.startsWith('/') ? raw : `/${raw}`;
 }
 
 const lastSegment = (path: string) => path.split('/').filter(Boolean).pop() ?? path;
@@ -64,7 +65,8 @@ export function foldArrivingPaths(files: readonly FlightFile[]): FlightFile[] {
       if (i === j || dropped.has(j)) continue;
       const full = out[j].path;
       const prefix = full.length > partial.length && full.startsWith(partial) && /[/.A-Za-z0-9_-]/.test(full[partial.length]);
-      const bareName = !partial.includes('/') && full.includes('/') && lastSegment(full) === partial;
+      const partialSegments = partial.split('/').filter(Boolean);
+      const bareName = partialSegments.length === 1 && full.split('/').filter(Boolean).length > 1 && lastSegment(full) === partialSegments[0];
       if (prefix || bareName) {
         out[j].stage = strongerStage(out[i].stage, out[j].stage);
         dropped.add(i);

@@ -16,6 +16,7 @@ import {
   upsertThreadFeedItems,
 } from '../../src/feed/feedStore';
 import { mergeJobs, mergeToolItems, readUsage, sumUsage } from '../../src/feed/itemMerge';
+import { mergeFlights, readFlight } from '../../src/feed/mutationFlight';
 
 const tick = () => new Promise<void>((resolve) => queueMicrotask(resolve));
 const settle = async () => {
@@ -93,8 +94,8 @@ describe('tool merges', () => {
     const flight = mergeToolItems(stored, incoming).observation!.mutationFlight as { files: unknown[]; status: string };
     expect(flight.status).toBe('done');
     expect(flight.files).toEqual([
-      { path: 'src/a.ts', stage: 'applied' },
-      { path: 'src/b.ts', stage: 'applied' },
+      { path: '/src/a.ts', stage: 'applied' },
+      { path: '/src/b.ts', stage: 'applied' },
     ]);
   });
 
@@ -263,8 +264,8 @@ describe('settling a turn\u2019s tools', () => {
     const [item] = threadFeedItems('c1');
     expect(item).toMatchObject({ status: 'stopped', error: 'Stopped by you.' });
     expect((item.observation!.mutationFlight as { files: unknown }).files).toEqual([
-      { path: 'a.ts', stage: 'applied' },
-      { path: 'b.ts', stage: 'error' },
+      { path: '/a.ts', stage: 'applied' },
+      { path: '/b.ts', stage: 'error' },
     ]);
   });
 
@@ -278,5 +279,26 @@ describe('settling a turn\u2019s tools', () => {
     const items = threadFeedItems('c1');
     expect(items.find((i) => i.id === 'r')?.status).toBe(readStatus);
     expect(items.find((i) => i.id === 'e')?.status).toBe(editStatus);
+  });
+});
+
+describe('mutation flights', () => {
+  it.each<[string, unknown, { path: string; stage: string }[]]>([
+    ['relative and rooted paths are one file', { mutationFlightId: 'f', files: [{ path: 'src/a.ts', stage: 'opened' }, { path: '/src/a.ts', stage: 'applied' }] }, [{ path: '/src/a.ts', stage: 'applied' }]],
+    ['block ids and the root are dropped', { files: [{ path: 'editable_block_id_3' }, { path: '/' }, { path: 'b.ts' }] }, [{ path: '/b.ts', stage: 'opened' }]],
+    ['a path still arriving folds into the full one', { files: [{ path: 'src/compo', stage: 'writing' }, { path: 'src/components/App.tsx', stage: 'opened' }] }, [{ path: '/src/components/App.tsx', stage: 'opened' }]],
+    ['a bare name folds into the file it names', { files: [{ path: 'App.tsx', stage: 'applied' }, { path: 'src/App.tsx', stage: 'opened' }] }, [{ path: '/src/App.tsx', stage: 'applied' }]],
+    ['paths follow the files', { changeCount: 2, files: [{ path: 'a.ts' }], paths: ['a.ts', 'b\\c.ts'] }, [{ path: '/a.ts', stage: 'opened' }, { path: '/b/c.ts', stage: 'opened' }]],
+  ])('%s', (_name, raw, files) => {
+    expect(readFlight(raw)?.files).toEqual(files);
+  });
+
+  it('is none without an id, a count or a file list', () => {
+    expect(readFlight({ status: 'done' })).toBeNull();
+  });
+
+  it('merging keeps the stronger status, the larger counts and joins different verbs', () => {
+    const merged = mergeFlights(readFlight({ mutationFlightId: 'f', status: 'done', completedCount: 2, verb: 'apply' }), readFlight({ mutationFlightId: 'f', status: 'running', completedCount: 1, createCount: 1, verb: 'create' }));
+    expect(merged).toMatchObject({ status: 'done', completedCount: 2, createCount: 1, verb: 'mixed' });
   });
 });

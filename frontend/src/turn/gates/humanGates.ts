@@ -228,6 +228,12 @@ function abortedDecision(): GateDecision {
   return { approved: false, reason: 'aborted', note: '' };
 }
 
+/** An aborted wait is no decision of the user's: the operation may be asked again. */
+function forgetOperation(gate: HumanGate): void {
+  const id = gate.operation?.id;
+  if (id) decisions.delete(id);
+}
+
 function watchAbort(gateId: string, signal: AbortSignal | undefined, onAbort: () => void): void {
   if (!signal) return;
   const handler = () => onAbort();
@@ -255,6 +261,7 @@ export function requestOperationApproval(operation: unknown, chatId: string, tur
       const gateId = gate.gate.gateId;
       watchAbort(gateId, signal, () => {
         const entry = removeGate(gateId);
+        if (entry) forgetOperation(entry.gate);
         entry?.settle(abortedDecision());
       });
     }
@@ -281,6 +288,7 @@ export function requestOperationApproval(operation: unknown, chatId: string, tur
   decisions.set(record.id, { promise, gateId });
   watchAbort(gateId, signal, () => {
     const entry = removeGate(gateId);
+    if (entry) forgetOperation(entry.gate);
     entry?.settle(abortedDecision());
   });
   changed();

@@ -17,7 +17,7 @@ import { listHumanGates } from '../gates/humanGates';
 import { applyFeedRecord } from './feedRecords';
 import { sendHostTurnReady } from './hostTurnCommands';
 import { isObject, text } from './hostTurnContext';
-import { killedJobIds, settleChatRuns, settleJobRuns } from './hostTurnRuns';
+import { killedJobIds, releasePreOpenedOfTurn, settleChatRuns, settleJobRuns } from './hostTurnRuns';
 import { handleNotify } from './notices';
 import { handleHostTurnRequest, setDeskAttach } from './requests';
 
@@ -36,6 +36,7 @@ export function applyHostTurnKill(payload: unknown): void {
   }
   const turnId = text(payload.turnId) || text(payload.turn_id);
   for (const chatId of new Set([...list(payload.chatIds), ...list(payload.threadIds)])) settleChatRuns(chatId, turnId);
+  if (turnId) releasePreOpenedOfTurn(turnId);
 }
 
 export function HostTurnListener() {

@@ -7,7 +7,7 @@ import { requestOperationApproval } from '../gates/humanGates';
 import { getLiveSlot, clearLiveSlots, markMiseProof, markProviderWait, setLiveSlot } from '../liveSlots';
 import { isChatYolo, storedChatModel } from '../turnSettings';
 import { hostTurnContext, isObject, text, type HostTurnContext } from './hostTurnContext';
-import { currentGateSignal } from './hostTurnRuns';
+import { currentGateSignal, preOpenSignal, releasePreOpened } from './hostTurnRuns';
 import { slimToolEvent } from './toolSlimming';
 import { commitReplyText, ensurePendingReply } from './turnPaint';
 import { whiteboardHandOff } from './whiteboardHandOff';
@@ -68,7 +68,7 @@ export function preOpenApproval(context: HostTurnContext, face: Record<string, u
     },
     context.threadId,
     context.turnId,
-    currentGateSignal(context.turnId),
+    currentGateSignal(context.turnId) ?? preOpenSignal(context.turnId, text(face.id)),
   ).catch(() => {});
 }
 
@@ -89,9 +89,12 @@ export function applyFeedRecord(record: unknown): void {
     case 'minted_request':
       if (delta.providerWait === true) markProviderWait(chat, context.turnId);
       return;
-    case 'abandon_running_paints':
-      removeThreadFeedItems(chat, (Array.isArray(delta.ids) ? delta.ids : []).map(text).filter(Boolean));
+    case 'abandon_running_paints': {
+      const ids = (Array.isArray(delta.ids) ? delta.ids : []).map(text).filter(Boolean);
+      removeThreadFeedItems(chat, ids);
+      releasePreOpened(ids);
       return;
+    }
     case 'attempt_start':
     case 'empty_expand_rewake': {
       const held = slotText(chat, 'assistant', replyId);

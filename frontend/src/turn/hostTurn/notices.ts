@@ -4,11 +4,11 @@
 import { setCurrentThread, setThreadActiveRun, threadFeedItems, updateThreadFeedItem, upsertThreadFeedItem } from '../../feed/feedStore';
 import { metaOf, type FeedItem } from '../../feed/feedItem';
 import { readUsage } from '../../feed/itemMerge';
-import { clearLiveSlots } from '../liveSlots';
+import { clearLiveSlots, liveSlotTextFor } from '../liveSlots';
 import { activateYoloMode, chatModel, setChatYolo, setYoloAll, storedChatModel } from '../turnSettings';
 import { applyFeedRecord } from './feedRecords';
 import { hostTurnContext, isObject, shownTurnError, text, transportCode } from './hostTurnContext';
-import { closeTurn, sealedHostTurns, sealingHostTurns, settleChatRuns } from './hostTurnRuns';
+import { closeTurn, releasePreOpenedOfTurn, sealedHostTurns, sealingHostTurns, settleChatRuns } from './hostTurnRuns';
 import { paintOpening } from './turnPaint';
 
 /** Turns YOLO on for a Roduzazed-driven chat (or the default without a chat) and the settings' YOLO mode. */
@@ -93,6 +93,12 @@ export async function sealHostTurn(body: unknown): Promise<Record<string, unknow
       if (code) metadata.transportCode = code;
     }
     const replyId = text(raw.assistantLiveId) || `assistant_${context.turnId}`;
+    // Text the user saw stream in stays when the turn ends before it was committed (a stop, a failure).
+    const held = liveSlotTextFor(context.threadId, replyId);
+    const before = threadFeedItems(context.threadId).find((item) => item.id === replyId);
+    if (held && held.trim() && !(before && hasText(before))) {
+      upsertThreadFeedItem(context.threadId, { id: replyId, type: 'text', role: 'assistant', content: held }, { turnId: context.turnId });
+    }
     const turnItems = threadFeedItems(context.threadId).filter((item) => text(item.turnId) === context.turnId);
     const reply = turnItems.find((item) => item.id === replyId);
     let stamped = false;
@@ -123,7 +129,10 @@ export async function sealHostTurn(body: unknown): Promise<Record<string, unknow
       turnReceipt: receipt,
     };
   } finally {
-    if (context.turnId) closeTurn(context.threadId, context.turnId);
+    if (context.turnId) {
+      closeTurn(context.threadId, context.turnId);
+      releasePreOpenedOfTurn(context.turnId);
+    }
     else clearLiveSlots(context.threadId);
     if (key) {
       sealingHostTurns.delete(key);

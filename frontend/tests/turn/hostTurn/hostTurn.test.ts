@@ -260,3 +260,23 @@ describe('slimming tool events', () => {
     expect(slim.observation).toEqual({ kind: 'file.edit', files: [{ path: 'a', contentChars: 3 }] });
   });
 });
+
+describe('text the user saw', () => {
+  it('a stopped turn keeps the reply text that had streamed in', async () => {
+    await open();
+    feed({ kind: 'assistant', content: 'Counting: one, two', fragment: true });
+    await sealHostTurn({ ...head, status: 'cancelled' });
+    const reply = threadFeedItems('c1').find((item) => item.id === 'assistant_t1');
+    expect(reply).toMatchObject({ content: 'Counting: one, two', metadata: { stopped: true, error: 'Stopped by you.' } });
+  });
+});
+
+describe('a killed turn', () => {
+  it('keeps the reply text that had streamed in when the kill comes before the seal', async () => {
+    await open();
+    feed({ kind: 'assistant', content: 'Half a reply', fragment: true });
+    applyHostTurnKill({ chatIds: ['c1'], turnId: 't1' });
+    await sealHostTurn({ ...head, status: 'cancelled' });
+    expect(threadFeedItems('c1').find((item) => item.id === 'assistant_t1')).toMatchObject({ content: 'Half a reply', metadata: { stopped: true } });
+  });
+});

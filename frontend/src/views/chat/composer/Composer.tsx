@@ -34,6 +34,7 @@ import {
   type ComposerImage,
   type Platform,
 } from './composerMessage';
+import { Icon } from '../icons';
 import { useVoiceRecorder } from './voice/useVoiceRecorder';
 import { VoiceStage } from './voice/VoiceStage';
 
@@ -503,10 +504,11 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
         <div className="composer-buttons">
           <input ref={picker} type="file" multiple hidden accept={FILE_PICKER_ACCEPT} onChange={(event) => void addFiles(Array.from(event.target.files ?? [])).then(() => (event.target.value = ''))} />
           <button type="button" className="composer-attach" title="Attach files or images (or drag & drop / paste)" aria-label="Attach files or images" onClick={() => picker.current?.click()}>
-            📎{images.length + files.length > 0 ? ` ${images.length + files.length}` : ''}
+            <Icon name="clip" />
+            {images.length + files.length > 0 ? ` ${images.length + files.length}` : ''}
           </button>
           <button type="button" className={`composer-mic${recorder.recording ? ' composer-mic-on' : ''}`} title={micTitle} aria-label={micTitle} onClick={() => recorder.toggle()}>
-            🎙
+            <Icon name="mic" />
           </button>
           {desktop && desktopFolder && surface !== 'side' && (
             <button
@@ -525,8 +527,8 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
             </button>
           )}
           {inSendNow && !draft.trim() && <span className="composer-hint">Enter again to send now</span>}
-          <button type="button" className={`composer-send${showsStop ? ' composer-stop' : ''}`} data-testid="composer-send" title={sendTitle} aria-label={sendTitle} disabled={sendDisabled} onClick={onSendButton}>
-            {showsStop ? '■' : '↑'}
+          <button type="button" className={`composer-send${showsStop ? ' composer-stop' : ''}`} data-testid="composer-send" data-send-button title={sendTitle} aria-label={sendTitle} disabled={sendDisabled} onClick={onSendButton}>
+            <Icon name={showsStop ? 'stopSquare' : 'arrowUp'} />
           </button>
         </div>
       </div>

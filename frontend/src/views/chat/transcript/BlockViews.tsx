@@ -251,7 +251,10 @@ export const AssistantBlock = memo(
     const view = useFeedView();
     const settled = isSettledBlock(block);
     const model = blockModel(block, active ? view.runModel : '');
-    const body = hasBody(block.rows);
+    const streamingHere = useLiveSlotSelector(view.chatId, (record) =>
+      Boolean(record.assistant && record.assistant.content.trim() && block.rows.some((item) => item.id === record.assistant!.id)),
+    );
+    const body = hasBody(block.rows) || streamingHere;
     const reasoningSlot = useLiveSlotSelector(view.chatId, (record) => Boolean(record.reasoning?.content.trim()));
     const hasReasoning = Boolean(adornment) || (active && reasoningSlot);
     const pending = block.items.some((item) => item.role === 'assistant' && (metaOf(item).pending === true));

@@ -2,6 +2,7 @@
 // and delete behind a small "Delete?" popover kept inside the window.
 import { createContext, useContext, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 
+import { Icon } from '../icons';
 import type { SpeechState } from './navigation/readAloud';
 
 export interface FeedViewContextValue {
@@ -51,7 +52,7 @@ export function CopyButton({ text, label = 'Copy message' }: { text: string; lab
   }, [copied]);
   return (
     <button type="button" className="message-action" title={label} aria-label={label} onClick={() => void copyToClipboard(text).then(() => setCopied(true))}>
-      {copied ? '✓' : '⧉'}
+      <Icon name={copied ? 'check' : 'copy'} />
     </button>
   );
 }
@@ -91,7 +92,7 @@ function DeleteButton({ onDelete, onOpenChange }: { onDelete(): void; onOpenChan
   return (
     <>
       <button ref={button} type="button" className="message-action" title="Delete" aria-label="Delete" onClick={() => setOpen((value) => !value)}>
-        ✕
+        <Icon name="close" />
       </button>
       {open && (
         <div ref={pop} className="message-delete-popover" role="dialog" style={{ left: at.left, top: at.top, width: 168 }}>
@@ -124,12 +125,12 @@ export function MessageActions({ children, copyText, messageId, readText, rewind
       <CopyButton text={copyText} />
       {readText !== undefined && view.speech.enabled && readText.trim() && !view.roduzazedLocked && (
         <button type="button" className="message-action" title={reading ? 'Stop reading' : 'Read aloud'} aria-label={reading ? 'Stop reading' : 'Read aloud'} onClick={() => view.speech.toggle(messageId, readText)}>
-          {reading ? '■' : '♪'}
+          <Icon name={reading ? 'stopSquare' : 'speaker'} />
         </button>
       )}
       {rewind && !view.roduzazedLocked && view.rewindToMessage && (
         <button type="button" className="message-action" title="Rewind to here" aria-label="Rewind to here" onClick={() => view.rewindToMessage?.(messageId)}>
-          ↺
+          <Icon name="rewind" />
         </button>
       )}
       {!view.roduzazedLocked && view.deleteMessage && <DeleteButton onDelete={() => view.deleteMessage?.(messageId)} onOpenChange={setPopover} />}
