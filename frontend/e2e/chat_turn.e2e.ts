@@ -9,6 +9,14 @@ import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import { freshDataHome, makeFolder, startApp, type DataHome, type RunningApp } from './harness/app';
+import {
+  connectEndpoint,
+  feedText as readFeedText,
+  lastAssistantText as readLastAssistantText,
+  openFolder,
+  send as sendMessage,
+  waitForSettledReply as settledReply,
+} from './harness/chatSteps';
 import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
 
@@ -35,45 +43,11 @@ afterEach(async () => {
 });
 
 const session = () => app!.session;
-
-async function typeInto(name: string, text: string) {
-  const input = await session().find(`input[name="${name}"]`);
-  await session().click(input);
-  await session().type(input, text);
-}
-
-/** Opens the project folder and connects the scripted endpoint with its model, as a person would. */
-async function openAndConnect() {
-  await waitFor('the get-started stage', () => session().findByText('h2', 'Get started'));
-  app!.answerNextDialog(folder);
-  await session().click((await session().findByText('button', 'Open Folder'))!);
-  await waitFor('the folder open', () => session().findByText('.workspace-folder-name', 'shop'));
-  await session().click((await waitFor('the start view', () => session().findByText('button', 'Use a custom model endpoint (beta)')))!);
-  await session().click((await waitFor('the presets', () => session().findByText('button', 'Custom URL')))!);
-  await typeInto('endpoint-url', provider.chatUrl);
-  await session().click((await session().findByText('button', 'Test connection'))!);
-  await waitFor('the verified connection', async () => (await session().texts('.settings-ok')).some((text) => text.startsWith('Verified')));
-  const picker = await waitFor('the model picker', () => session().find('[data-testid=model-picker]'), 20000);
-  await session().click(picker);
-  await session().click((await waitFor('the endpoint model', () => session().findByText('.picker-row-label', 'scripted-coder')))!);
-  await waitFor('the chosen model', async () => (await session().execute<string>(`return document.querySelector('[data-testid=model-picker]')?.textContent ?? '';`)) === 'Custom endpoint: scripted-coder');
-}
-
-async function send(text: string) {
-  const box = await waitFor('the composer', () => session().find('[data-testid=composer-input]'));
-  await session().click(box);
-  await session().type(box, `${text}\uE007`);
-}
-
-const feedText = () => session().execute<string>(`return document.querySelector('[data-testid=thread-feed]')?.innerText ?? '';`);
-const lastAssistantText = () =>
-  session().execute<string>(`const blocks = document.querySelectorAll('[data-testid=assistant-block]'); return blocks.length ? blocks[blocks.length - 1].innerText : '';`);
+const send = (text: string) => sendMessage(app!, text);
+const feedText = () => readFeedText(app!);
+const lastAssistantText = () => readLastAssistantText(app!);
+const waitForSettledReply = (text: string, timeoutMs?: number) => settledReply(app!, text, timeoutMs);
 const turnIdle = () => session().execute<boolean>(`return document.querySelector('[data-testid=composer-send]')?.getAttribute('title') !== 'Stop' && document.querySelectorAll('[data-testid=live-indicator]').length === 0;`);
-
-async function waitForSettledReply(text: string, timeoutMs = 30000) {
-  await waitFor(`the reply "${text}"`, async () => (await lastAssistantText()).includes(text), timeoutMs);
-  await waitFor('the turn to settle', async () => (await session().execute<boolean>(`const b = document.querySelectorAll('[data-testid=assistant-block]'); return b.length > 0 && b[b.length - 1].dataset.blockSettled === 'true';`)), timeoutMs);
-}
 
 /** A screenshot of the window when a step fails, to see what it showed. */
 afterEach(async (context) => {
@@ -88,7 +62,8 @@ afterEach(async (context) => {
 describe('a chat turn in the window', () => {
   it('configures the endpoint, streams a reply, runs tools, approves and rejects edits, answers a question, stops, cancels a tool, and keeps the thread', { timeout: 240000 }, async () => {
     app = await startApp(home);
-    await openAndConnect();
+    await openFolder(app, folder, 'shop');
+    await connectEndpoint(app, provider, 'scripted-coder');
     await app.screenshot('30-turn-connected');
 
     // A reply streams in: reasoning, then markdown text, held half-way so the live state can be seen.
