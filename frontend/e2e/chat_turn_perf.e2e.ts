@@ -72,6 +72,50 @@ const startFrames = `
 `;
 const stopFrames = `window.__recording = false; clearInterval(window.__lagTimer); return { frames: window.__frames.slice(2), lags: window.__lags };`;
 
+/** An idle stretch of frames, for the baseline of this display. */
+async function idleFrames(running: RunningApp): Promise<FrameStats> {
+  await running.session.execute(startFrames);
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  return stats((await running.session.execute<{ frames: number[] }>(stopFrames)).frames);
+}
+
+/** The display's floor for growing text: a bare paragraph that gains a word every 16 ms, no page code involved. */
+async function textFloor(running: RunningApp): Promise<FrameStats> {
+  await running.session.execute(`const p = document.createElement('p'); p.id = 'frame-floor'; document.querySelector('.thread-feed-content').appendChild(p); let n = 0; window.__floorTimer = setInterval(() => { p.textContent += 'word' + (n++) + ' '; }, 16);`);
+  const floor = await idleFrames(running);
+  await running.session.execute(`clearInterval(window.__floorTimer); document.getElementById('frame-floor').remove();`);
+  return floor;
+}
+
+/** A reply of 2,000 pieces, 5 ms apart (200 a second), measured while it streams. */
+async function measureStream(running: RunningApp, message: string) {
+  await running.session.execute(`const box = document.querySelector('[data-testid=thread-feed-scroll]'); box.scrollTop = box.scrollHeight;`);
+  const pieces: Step[] = [];
+  for (let i = 0; i < 2000; i += 1) pieces.push({ text: i % 40 === 39 ? `word${i}\n\n` : `word${i} ` }, { pause: 5 });
+  pieces.push({ text: 'Stream done.' }, { finish: 'stop' }, { usage: { prompt_tokens: 900, completion_tokens: 2000, total_tokens: 2900 } });
+  provider.enqueue(pieces);
+  await running.session.execute(`
+    window.__deltas = [];
+    if (!window.__deltaListening) {
+      window.__deltaListening = true;
+      window.__QUORVEX__.event.listen('vantor://host-turn-feed', (e) => { if (e.payload?.delta?.kind === 'assistant') window.__deltas.push(performance.now()); }, { scope: 'window' });
+    }`);
+  await running.session.execute(startFrames);
+  await send(running, message);
+  await waitForSettledReply(running, 'Stream done.', 120000);
+  const streamed = await running.session.execute<{ frames: number[]; lags: number[] }>(stopFrames);
+  const deltaTimes = await running.session.execute<number[]>('return window.__deltas;');
+  const spanSeconds = (deltaTimes[deltaTimes.length - 1] - deltaTimes[0]) / 1000;
+  return {
+    deltasReceived: deltaTimes.length,
+    deltasPerSecond: Math.round(deltaTimes.length / Math.max(0.001, spanSeconds)),
+    seconds: Math.round(spanSeconds * 10) / 10,
+    ...stats(streamed.frames),
+    eventLoopLagP95: stats(streamed.lags).p95,
+    eventLoopLagMax: stats(streamed.lags).max,
+  };
+}
+
 describe('long transcripts and fast streams', () => {
   it('opens and scrolls a 2,000-turn thread with tool cards and streams at 200 deltas per second', { timeout: 300000 }, async () => {
     app = await startApp(home);
@@ -94,18 +138,23 @@ describe('long transcripts and fast streams', () => {
     provider.enqueue(textReply('A second turn with a list:\n\n- one\n- two\n- three\n'));
     await send(app, 'And then?');
     await waitForSettledReply(app, 'three');
+    await app.screenshot('49-short-thread');
+    const idle = await idleFrames(app);
+    const floor = await textFloor(app);
+    const shortStream = await measureStream(app, 'Stream an answer here');
     const chatId = await app.session.execute<string>(`return document.querySelector('[data-testid=composer]').dataset.chatId;`);
     await app.stop();
     app = null;
 
     const store = findStore(home.env.XDG_CACHE_HOME);
     expect(store).not.toBe('');
-    const total = Number(execFileSync('python3', [grow, store, chatId, String(TURNS)], { encoding: 'utf8' }).trim());
+    const total = Number(execFileSync('python3', [grow, store, chatId, String(TURNS), '2'], { encoding: 'utf8' }).trim());
     expect(total).toBe(TURNS);
 
     // Opening: the page loads the thread (about 6,000 feed items) and draws its newest page.
     app = await startApp(home);
     const running = app;
+    await waitFor('the get-started stage', () => running.session.findByText('h2', 'Get started'));
     await running.session.click(await waitFor('the recent workspace', () => running.session.find('.recent-row')));
     await waitFor('the folder open again', () => running.session.findByText('.workspace-folder-name', 'ledger'));
     const row = await waitFor('the grown thread in the history', () => running.session.find(`.history-row[data-thread-id="${chatId}"] .history-row-main`), 30000);
@@ -146,33 +195,20 @@ describe('long transcripts and fast streams', () => {
     await running.screenshot('51-long-thread-scrolled');
 
     // Streaming at 200 deltas a second into the long thread, at its bottom.
-    await running.session.execute(`const box = document.querySelector('[data-testid=thread-feed-scroll]'); box.scrollTop = box.scrollHeight;`);
-    const pieces: Step[] = [];
-    for (let i = 0; i < 2000; i += 1) {
-      pieces.push({ text: i % 40 === 39 ? `word${i}\n\n` : `word${i} ` }, { pause: 5 });
-    }
-    pieces.push({ text: 'Stream done.' }, { finish: 'stop' }, { usage: { prompt_tokens: 900, completion_tokens: 2000, total_tokens: 2900 } });
-    provider.enqueue(pieces);
-    await running.session.execute(`
-      window.__deltas = [];
-      window.__QUORVEX__.event.listen('vantor://host-turn-feed', (e) => { if (e.payload?.delta?.kind === 'assistant') window.__deltas.push(performance.now()); }, { scope: 'window' });`);
-    await running.session.execute(startFrames);
-    await send(running, 'Stream a long answer');
-    await waitForSettledReply(running, 'Stream done.', 120000);
-    const streamed = await running.session.execute<{ frames: number[]; lags: number[] }>(stopFrames);
-    const deltaTimes = await running.session.execute<number[]>('return window.__deltas;');
+    const longStream = await measureStream(running, 'Stream a long answer');
     await running.screenshot('52-fast-stream-done');
-    const spanSeconds = (deltaTimes[deltaTimes.length - 1] - deltaTimes[0]) / 1000;
-    const perSecond = Math.round(deltaTimes.length / Math.max(0.001, spanSeconds));
 
     const report = {
       turns: TURNS,
       open: { msToFirstPage: Math.round(openedAt - clickedAt), blocksDrawn: shownBlocks, loadEarlier: hiddenLabel },
       scroll: { ...stats(scrolled.frames), blocksDrawnAfter: pagesShown, eventLoopLagP95: stats(scrolled.lags).p95 },
-      stream: { deltasReceived: deltaTimes.length, deltasPerSecond: perSecond, seconds: Math.round(spanSeconds * 10) / 10, ...stats(streamed.frames), eventLoopLagP95: stats(streamed.lags).p95, eventLoopLagMax: stats(streamed.lags).max },
+      idle,
+      growingTextFloor: floor,
+      streamShortThread: shortStream,
+      streamLongThread: longStream,
     };
     writeFileSync(join(artefactsDir, 'transcript-frames.json'), `${JSON.stringify(report, null, 2)}\n`);
     console.log('[bench] transcript frames', JSON.stringify(report));
-    expect(deltaTimes.length).toBeGreaterThan(100);
+    expect(longStream.deltasReceived).toBeGreaterThan(100);
   });
 });

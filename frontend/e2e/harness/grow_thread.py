@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Grows a thread of a workspace brain store to many turns by copying its stored turns.
 
-usage: grow_thread.py <workspace-history.sqlite> <thread id> <turns wanted>
+usage: grow_thread.py <workspace-history.sqlite> <thread id> <turns wanted> [<template turns>]
 
-Every copy of a turn gets ids of its own (turn, events, tool calls, observations, traces), so the
+The first <template turns> turns (all of them by default) are the ones copied. Every copy of a turn gets ids of its own (turn, events, tool calls, observations, traces), so the
 core loads it as a distinct turn of the same thread. Used by the end-to-end benchmarks of long
 transcripts.
 """
@@ -17,6 +17,7 @@ def columns(db, table):
 
 def main():
     path, thread_id, wanted = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    template_count = int(sys.argv[4]) if len(sys.argv) > 4 else None
     db = sqlite3.connect(path)
     db.execute("PRAGMA foreign_keys = OFF")
     turns = db.execute(
@@ -24,15 +25,16 @@ def main():
     ).fetchall()
     if not turns:
         raise SystemExit(f"thread {thread_id} has no turns")
-    template = [row[0] for row in turns]
+    template = [row[0] for row in turns][:template_count]
+    existing = len(turns)
     top = db.execute("SELECT MAX(turn_index) FROM turns WHERE thread_id = ?", (thread_id,)).fetchone()[0] or 0
     tables = [row[0] for row in db.execute("SELECT name FROM sqlite_master WHERE type = 'table'")]
     child_tables = [t for t in tables if t.startswith("raw_event_observation") and "storage_id" in columns(db, t)]
     copies = 0
     index = top
-    while len(template) + copies < wanted:
+    while existing + copies < wanted:
         for turn_id in template:
-            if len(template) + copies >= wanted:
+            if existing + copies >= wanted:
                 break
             copies += 1
             index += 1

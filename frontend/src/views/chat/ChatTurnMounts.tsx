@@ -1,10 +1,11 @@
 // What fills a chat lane's two places: the transcript of the chat and its
 // composer (src/views/chat/transcript/, src/views/chat/composer/).
-import type { ReactNode } from 'react';
+import { useEffect, type ReactNode } from 'react';
 
 import { useChatLaneBinding } from '../../lanes/useChatLaneBinding';
 import { useWorkspaceSelector } from '../../workspace/store';
 import { Composer } from './composer/Composer';
+import { preloadMessageRenderer } from './transcript/MessageMarkdown';
 import { ThreadFeedView } from './transcript/ThreadFeedView';
 import './turn.css';
 
@@ -16,6 +17,7 @@ export function ChatTranscriptMount({ chatId, surface, title, emptyAction }: { c
     root: s.desktopWorkspace?.active ? (s.desktopWorkspace.rootPath ?? '') : '',
     name: s.desktopWorkspace?.active ? s.projectName : '',
   }));
+  useEffect(() => preloadMessageRenderer(), []);
   const folder = surface === 'side' ? binding.folder : root;
   const folderName = surface === 'side' ? (binding.folder.split('/').filter(Boolean).pop() ?? 'No Folder Selected') : name;
   return (

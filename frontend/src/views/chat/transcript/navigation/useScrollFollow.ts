@@ -42,6 +42,17 @@ export function useScrollFollow(options: {
   const atMinimum = useRef(false);
   const lastContent = useRef(0);
   const shownChat = useRef('');
+  const lastRunway = useRef('');
+
+  /** Writes the runway only when it changes (a write makes the next read lay the page out again). */
+  const setRunway = useCallback(
+    (value: string) => {
+      if (value === lastRunway.current) return;
+      lastRunway.current = value;
+      pad.current?.style.setProperty('--vantor-feed-runway', value);
+    },
+    [pad],
+  );
 
   const mark = () => {
     programmaticUntil.current = performance.now() + PROGRAMMATIC_MS;
@@ -74,7 +85,7 @@ export function useScrollFollow(options: {
     const anchor = anchorId ? blockElements.current.get(anchorId) : undefined;
     if (!box || !runway) return;
     if (!anchor) {
-      runway.style.setProperty('--vantor-feed-runway', `${laneForm ? 80 : 200}px`);
+      setRunway(`${laneForm ? 80 : 200}px`);
       atMinimum.current = true;
       return;
     }
@@ -93,9 +104,9 @@ export function useScrollFollow(options: {
       laneForm,
       tallestLiveChrome: chrome,
     });
-    runway.style.setProperty('--vantor-feed-runway', `${result.height}px`);
+    setRunway(`${result.height}px`);
     atMinimum.current = result.atMinimum;
-  }, [anchorId, blockElements, container, contentHeight, laneForm, pad]);
+  }, [anchorId, blockElements, container, contentHeight, laneForm, pad, setRunway]);
 
   // Changing the chat turns following back on.
   useEffect(() => {
@@ -124,8 +135,8 @@ export function useScrollFollow(options: {
     const target = anchor.getBoundingClientRect().top - boxTop + box.scrollTop - pinOffset(box.clientHeight, laneForm);
     const reach = box.scrollHeight - box.clientHeight;
     if (target > reach && pad.current) {
-      const current = parseFloat(pad.current.style.getPropertyValue('--vantor-feed-runway')) || 0;
-      pad.current.style.setProperty('--vantor-feed-runway', `${current + (target - reach)}px`);
+      const current = parseFloat(lastRunway.current) || 0;
+      setRunway(`${current + (target - reach)}px`);
     }
     scrollTo(Math.max(0, target));
     lastContent.current = contentHeight();
