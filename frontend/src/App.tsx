@@ -4,6 +4,7 @@ import { useEffect, useRef, useState } from 'react';
 import { isDesktopShell } from './core/bridge';
 import { SideChatRoomsProvider } from './chat/SideChatRoomsProvider';
 import { AppShell } from './shell/AppShell';
+import { HostTurnListener } from './turn/hostTurn/HostTurnListener';
 import { ChatFontProvider, ChatScaleProvider } from './theme/ChatAppearance';
 import { isPhoneDevice, pickSurface } from './shell/surfaces';
 import { applyThemeClass, revealAfterFirstFrame } from './theme/themeAtBoot';
@@ -55,7 +56,13 @@ function SurfaceSelector() {
   useThemeAtBoot();
   const phone = usePhone();
   const surface = pickSurface({ pathname: window.location.pathname, search: window.location.search, desktop: isDesktopShell(), phone });
-  if (surface === 'desktop') return <AppShell />;
+  if (surface === 'desktop')
+    return (
+      <>
+        <HostTurnListener />
+        <AppShell />
+      </>
+    );
   return (
     <main className="app-unavailable">
       <h1>Quorvex</h1>

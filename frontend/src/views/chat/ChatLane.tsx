@@ -5,6 +5,7 @@ import type { ReactNode } from 'react';
 
 import { signalSnippetsRevision, type Snippet } from '../../snippets/snippetCommands';
 import { useCompletedTurnChime } from '../../theme/useCompletedTurnChime';
+import { ChatComposerMount, ChatTranscriptMount } from './ChatTurnMounts';
 import { SnippetsPanel } from './snippets/SnippetsPanel';
 
 export type LaneSurface = 'desk' | 'side' | 'split';
@@ -30,14 +31,13 @@ export function ChatLane({
   return (
     <div className={`chat-lane chat-lane-${surface}`} data-chat-id={chatId} data-surface={surface}>
       <div className="chat-transcript vantor-chat-feed-wrap" data-region="chat-transcript" data-chat-id={chatId}>
-        <div className="chat-transcript-empty">
-          {title && <p className="chat-transcript-title">{title}</p>}
-          {emptyAction}
-        </div>
+        <ChatTranscriptMount chatId={chatId} surface={surface} title={title} emptyAction={emptyAction} />
       </div>
       {chrome && <div className="chat-lane-chrome">{chrome}</div>}
       <div className="chat-composer-row">
-        <div className="chat-composer" data-region="chat-composer" data-chat-id={chatId} data-surface={surface} />
+        <div className="chat-composer" data-region="chat-composer" data-chat-id={chatId} data-surface={surface}>
+          <ChatComposerMount chatId={chatId} surface={surface} />
+        </div>
         {snippets && <SnippetsPanel activeThreadId={chatId} onAdded={onSnippetAdded} />}
       </div>
     </div>

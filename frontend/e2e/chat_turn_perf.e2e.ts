@@ -1,0 +1,214 @@
+// How the real window holds up with long transcripts and fast streams: a
+// thread of 2,000 stored turns with tool cards is opened and scrolled back
+// through its pages, and a reply streams at 200 deltas per second; the frame
+// times are measured in the page and written beside the screenshots
+// (transcript-frames.json).
+import { execFileSync } from 'node:child_process';
+import { readdirSync, statSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+
+import { artefactsDir, freshDataHome, makeFolder, startApp, type DataHome, type RunningApp } from './harness/app';
+import { connectEndpoint, openFolder, send, waitForSettledReply } from './harness/chatSteps';
+import { waitFor } from './harness/webdriver';
+import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider, type Step } from './harness/scriptedProvider';
+
+const TURNS = 2000;
+const grow = new URL('./harness/grow_thread.py', import.meta.url).pathname;
+
+let home: DataHome;
+let folder: string;
+let provider: ScriptedProvider;
+let app: RunningApp | null = null;
+
+beforeAll(async () => {
+  home = freshDataHome();
+  folder = makeFolder(home, 'ledger', { 'src/total.ts': 'export const total = (a: number, b: number) => a + b;\n', 'README.md': '# Ledger\n' });
+  provider = await startScriptedProvider(['scripted-coder']);
+});
+
+afterAll(async () => {
+  await provider?.close();
+});
+
+afterEach(async () => {
+  await app?.stop();
+  app = null;
+});
+
+function findStore(root: string): string {
+  for (const entry of readdirSync(root)) {
+    const path = join(root, entry);
+    if (statSync(path).isDirectory()) {
+      const found = findStore(path);
+      if (found) return found;
+    } else if (entry === 'workspace-history.sqlite' && !root.includes('unbound')) return path;
+  }
+  return '';
+}
+
+interface FrameStats {
+  frames: number;
+  p50: number;
+  p95: number;
+  p99: number;
+  max: number;
+  over50: number;
+}
+
+function stats(deltas: number[]): FrameStats {
+  const sorted = [...deltas].sort((a, b) => a - b);
+  const at = (q: number) => Math.round(sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] * 10) / 10;
+  return { frames: sorted.length, p50: at(0.5), p95: at(0.95), p99: at(0.99), max: Math.round((sorted[sorted.length - 1] ?? 0) * 10) / 10, over50: sorted.filter((d) => d > 50).length };
+}
+
+const startFrames = `
+  window.__frames = []; window.__lags = []; window.__recording = true;
+  let last = performance.now();
+  const tick = (t) => { window.__frames.push(t - last); last = t; if (window.__recording) requestAnimationFrame(tick); };
+  requestAnimationFrame((t) => { last = t; requestAnimationFrame(tick); });
+  let expected = performance.now() + 50;
+  window.__lagTimer = setInterval(() => { const now = performance.now(); window.__lags.push(Math.max(0, now - expected)); expected = now + 50; }, 50);
+`;
+const stopFrames = `window.__recording = false; clearInterval(window.__lagTimer); return { frames: window.__frames.slice(2), lags: window.__lags };`;
+
+/** An idle stretch of frames, for the baseline of this display. */
+async function idleFrames(running: RunningApp): Promise<FrameStats> {
+  await running.session.execute(startFrames);
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  return stats((await running.session.execute<{ frames: number[] }>(stopFrames)).frames);
+}
+
+/** The display's floor for growing text: a bare paragraph that gains a word every 16 ms, no page code involved. */
+async function textFloor(running: RunningApp): Promise<FrameStats> {
+  await running.session.execute(`const p = document.createElement('p'); p.id = 'frame-floor'; document.querySelector('.thread-feed-content').appendChild(p); let n = 0; window.__floorTimer = setInterval(() => { p.textContent += 'word' + (n++) + ' '; }, 16);`);
+  const floor = await idleFrames(running);
+  await running.session.execute(`clearInterval(window.__floorTimer); document.getElementById('frame-floor').remove();`);
+  return floor;
+}
+
+/** A reply of 2,000 pieces, 5 ms apart (200 a second), measured while it streams. */
+async function measureStream(running: RunningApp, message: string) {
+  await running.session.execute(`const box = document.querySelector('[data-testid=thread-feed-scroll]'); box.scrollTop = box.scrollHeight;`);
+  const pieces: Step[] = [];
+  for (let i = 0; i < 2000; i += 1) pieces.push({ text: i % 40 === 39 ? `word${i}\n\n` : `word${i} ` }, { pause: 5 });
+  pieces.push({ text: 'Stream done.' }, { finish: 'stop' }, { usage: { prompt_tokens: 900, completion_tokens: 2000, total_tokens: 2900 } });
+  provider.enqueue(pieces);
+  await running.session.execute(`
+    window.__deltas = [];
+    if (!window.__deltaListening) {
+      window.__deltaListening = true;
+      window.__QUORVEX__.event.listen('vantor://host-turn-feed', (e) => { if (e.payload?.delta?.kind === 'assistant') window.__deltas.push(performance.now()); }, { scope: 'window' });
+    }`);
+  await running.session.execute(startFrames);
+  await send(running, message);
+  await waitForSettledReply(running, 'Stream done.', 120000);
+  const streamed = await running.session.execute<{ frames: number[]; lags: number[] }>(stopFrames);
+  const deltaTimes = await running.session.execute<number[]>('return window.__deltas;');
+  const spanSeconds = (deltaTimes[deltaTimes.length - 1] - deltaTimes[0]) / 1000;
+  return {
+    deltasReceived: deltaTimes.length,
+    deltasPerSecond: Math.round(deltaTimes.length / Math.max(0.001, spanSeconds)),
+    seconds: Math.round(spanSeconds * 10) / 10,
+    ...stats(streamed.frames),
+    eventLoopLagP95: stats(streamed.lags).p95,
+    eventLoopLagMax: stats(streamed.lags).max,
+  };
+}
+
+describe('long transcripts and fast streams', () => {
+  it('opens and scrolls a 2,000-turn thread with tool cards and streams at 200 deltas per second', { timeout: 300000 }, async () => {
+    app = await startApp(home);
+    await openFolder(app, folder, 'ledger');
+    await connectEndpoint(app, provider, 'scripted-coder');
+
+    // Two turns as a model answers them: one with tool cards, one with text and code.
+    provider.enqueue(
+      toolCallsReply(
+        [
+          { id: 'call_read', name: 'workspace_read_files', args: { paths: ['src/total.ts'] } },
+          { id: 'call_find', name: 'workspace_query', args: { query: 'total' } },
+        ],
+        'Reading the ledger first.',
+      ),
+    );
+    provider.enqueue(textReply('The total adds two numbers. **Nothing else** touches it.\n\n```ts\ntotal(1, 2);\n```\n'));
+    await send(app, 'How is the total computed?');
+    await waitForSettledReply(app, 'Nothing else');
+    provider.enqueue(textReply('A second turn with a list:\n\n- one\n- two\n- three\n'));
+    await send(app, 'And then?');
+    await waitForSettledReply(app, 'three');
+    await app.screenshot('49-short-thread');
+    const idle = await idleFrames(app);
+    const floor = await textFloor(app);
+    const shortStream = await measureStream(app, 'Stream an answer here');
+    const chatId = await app.session.execute<string>(`return document.querySelector('[data-testid=composer]').dataset.chatId;`);
+    await app.stop();
+    app = null;
+
+    const store = findStore(home.env.XDG_CACHE_HOME);
+    expect(store).not.toBe('');
+    const total = Number(execFileSync('python3', [grow, store, chatId, String(TURNS), '2'], { encoding: 'utf8' }).trim());
+    expect(total).toBe(TURNS);
+
+    // Opening: the page loads the thread (about 6,000 feed items) and draws its newest page.
+    app = await startApp(home);
+    const running = app;
+    await waitFor('the get-started stage', () => running.session.findByText('h2', 'Get started'));
+    await running.session.click(await waitFor('the recent workspace', () => running.session.find('.recent-row')));
+    await waitFor('the folder open again', () => running.session.findByText('.workspace-folder-name', 'ledger'));
+    const row = await waitFor('the grown thread in the history', () => running.session.find(`.history-row[data-thread-id="${chatId}"] .history-row-main`), 30000);
+    const active = await running.session.execute<string>(`return document.querySelector('[data-testid=composer]')?.dataset.chatId ?? '';`);
+    if (active !== chatId) await running.session.click(row);
+    await running.session.execute(`
+      window.__openedAt = 0;
+      const check = () => document.querySelectorAll('[data-testid=thread-feed] .feed-block').length >= 13 ? (window.__openedAt = performance.now()) : setTimeout(check, 10);
+      check();`);
+    const clickedAt = await running.session.execute<number>('return performance.now();');
+    const openedAt = await waitFor('the long thread drawn', async () => (await running.session.execute<number>('return window.__openedAt;')) || null, 120000).catch(async (error) => {
+      await running.screenshot('failure-long-thread');
+      console.log('FEED', await running.session.execute<string>(`return (document.querySelector('[data-testid=thread-feed]')?.innerText ?? 'none').slice(0, 500) + ' / blocks ' + document.querySelectorAll('.feed-block').length;`));
+      throw error;
+    });
+    const shownBlocks = await running.session.execute<number>(`return document.querySelectorAll('[data-testid=thread-feed] .feed-block').length;`);
+    const hiddenLabel = await running.session.execute<string>(`return document.querySelector('.feed-load-earlier button')?.textContent ?? '';`);
+    expect(shownBlocks).toBeLessThanOrEqual(14);
+    expect(hiddenLabel).toMatch(/^Load 13 earlier \(\d+ hidden\)$/);
+    await running.screenshot('50-long-thread-open');
+
+    // Scrolling back: wheel-like steps up the feed, loading earlier pages as the top is reached.
+    await running.session.execute(startFrames);
+    await running.session.executeAsync(`
+      const done = arguments[0];
+      const box = document.querySelector('[data-testid=thread-feed-scroll]');
+      let frames = 0; let pages = 0;
+      const step = () => {
+        frames += 1;
+        box.dispatchEvent(new WheelEvent('wheel', { deltaY: -60 }));
+        box.scrollTop = Math.max(0, box.scrollTop - 60);
+        if (box.scrollTop === 0) { const more = document.querySelector('.feed-load-earlier button'); if (more) { more.click(); pages += 1; } }
+        if (frames < 600 && pages < 20) requestAnimationFrame(step); else done(pages);
+      };
+      requestAnimationFrame(step);`);
+    const scrolled = await running.session.execute<{ frames: number[]; lags: number[] }>(stopFrames);
+    const pagesShown = await running.session.execute<number>(`return document.querySelectorAll('[data-testid=thread-feed] .feed-block').length;`);
+    await running.screenshot('51-long-thread-scrolled');
+
+    // Streaming at 200 deltas a second into the long thread, at its bottom.
+    const longStream = await measureStream(running, 'Stream a long answer');
+    await running.screenshot('52-fast-stream-done');
+
+    const report = {
+      turns: TURNS,
+      open: { msToFirstPage: Math.round(openedAt - clickedAt), blocksDrawn: shownBlocks, loadEarlier: hiddenLabel },
+      scroll: { ...stats(scrolled.frames), blocksDrawnAfter: pagesShown, eventLoopLagP95: stats(scrolled.lags).p95 },
+      idle,
+      growingTextFloor: floor,
+      streamShortThread: shortStream,
+      streamLongThread: longStream,
+    };
+    writeFileSync(join(artefactsDir, 'transcript-frames.json'), `${JSON.stringify(report, null, 2)}\n`);
+    console.log('[bench] transcript frames', JSON.stringify(report));
+    expect(longStream.deltasReceived).toBeGreaterThan(100);
+  });
+});

@@ -1,0 +1,53 @@
+// The steps a person takes to chat in the window: open the project folder,
+// connect an OpenAI-compatible endpoint and choose its model, send a message,
+// and wait for the reply to settle.
+import type { RunningApp } from './app';
+import type { ScriptedProvider } from './scriptedProvider';
+import { waitFor } from './webdriver';
+
+async function typeInto(app: RunningApp, name: string, text: string) {
+  const input = await app.session.find(`input[name="${name}"]`);
+  await app.session.click(input);
+  await app.session.type(input, text);
+}
+
+export async function openFolder(app: RunningApp, folder: string, name: string) {
+  await waitFor('the get-started stage', () => app.session.findByText('h2', 'Get started'));
+  app.answerNextDialog(folder);
+  await app.session.click((await app.session.findByText('button', 'Open Folder'))!);
+  await waitFor('the folder open', () => app.session.findByText('.workspace-folder-name', name));
+}
+
+/** From the start view: a custom endpoint at the provider's address, then its model in the picker. */
+export async function connectEndpoint(app: RunningApp, provider: ScriptedProvider, model: string) {
+  const session = app.session;
+  await session.click((await waitFor('the start view', () => session.findByText('button', 'Use a custom model endpoint (beta)')))!);
+  await session.click((await waitFor('the presets', () => session.findByText('button', 'Custom URL')))!);
+  await typeInto(app, 'endpoint-url', provider.chatUrl);
+  await session.click((await session.findByText('button', 'Test connection'))!);
+  await waitFor('the verified connection', async () => (await session.texts('.settings-ok')).some((text) => text.startsWith('Verified')));
+  const picker = await waitFor('the model picker', () => session.find('[data-testid=model-picker]'), 20000);
+  await session.click(picker);
+  await session.click((await waitFor('the endpoint model', () => session.findByText('.picker-row-label', model)))!);
+  await waitFor('the chosen model', async () => (await session.execute<string>(`return document.querySelector('[data-testid=model-picker]')?.textContent ?? '';`)) === `Custom endpoint: ${model}`);
+}
+
+export async function send(app: RunningApp, text: string) {
+  const box = await waitFor('the composer', () => app.session.find('[data-testid=composer-input]'));
+  await app.session.click(box);
+  await app.session.type(box, `${text}\uE007`);
+}
+
+export const feedText = (app: RunningApp) => app.session.execute<string>(`return document.querySelector('[data-testid=thread-feed]')?.innerText ?? '';`);
+
+export const lastAssistantText = (app: RunningApp) =>
+  app.session.execute<string>(`const blocks = document.querySelectorAll('[data-testid=assistant-block]'); return blocks.length ? blocks[blocks.length - 1].innerText : '';`);
+
+export async function waitForSettledReply(app: RunningApp, text: string, timeoutMs = 30000) {
+  await waitFor(`the reply "${text}"`, async () => (await lastAssistantText(app)).includes(text), timeoutMs);
+  await waitFor(
+    'the turn to settle',
+    () => app.session.execute<boolean>(`const b = document.querySelectorAll('[data-testid=assistant-block]'); return b.length > 0 && b[b.length - 1].dataset.blockSettled === 'true';`),
+    timeoutMs,
+  );
+}

@@ -1,0 +1,729 @@
+// The page-wide thread feed store: one feed per thread (created on first
+// use), plus the current-thread feed for items that arrive without a thread
+// id. Each feed keeps its items by id in arrival order, splits them into the
+// sealed part and the live part of its active run, and tells its listeners
+// once per task, only when a list they read changed.
+import {
+  classifyItem,
+  isObject,
+  isRoduzazedSessionCard,
+  isSystemItem,
+  isToolItem,
+  isUserItem,
+  itemSignature,
+  metaOf,
+  text,
+  withoutClassification,
+  type FeedItem,
+} from './feedItem';
+import { isFinalToolStatus, mergeItems, readUsage, sumUsage, joinTraces } from './itemMerge';
+import { flightRecord, readFlight } from './mutationFlight';
+import { isFileMutationTool } from './toolNames';
+
+export type { FeedItem } from './feedItem';
+
+type Listener = () => void;
+export type FeedListenerKind = 'all' | 'sealed' | 'live' | 'run';
+
+interface Feed {
+  byId: Map<string, FeedItem>;
+  order: string[];
+  seq: Map<string, number>;
+  signatures: Map<string, string>;
+  nextSeq: number;
+  runTurnId: string;
+  runModel: string;
+  all: readonly FeedItem[];
+  sealed: readonly FeedItem[];
+  live: readonly FeedItem[];
+  listeners: Record<FeedListenerKind, Set<Listener>>;
+  dirty: Set<FeedListenerKind>;
+  scheduled: boolean;
+  current: boolean;
+}
+
+const EMPTY: readonly FeedItem[] = Object.freeze([]);
+
+function newFeed(current = false): Feed {
+  return {
+    byId: new Map(),
+    order: [],
+    seq: new Map(),
+    signatures: new Map(),
+    nextSeq: 0,
+    runTurnId: '',
+    runModel: '',
+    all: EMPTY,
+    sealed: EMPTY,
+    live: EMPTY,
+    listeners: { all: new Set(), sealed: new Set(), live: new Set(), run: new Set() },
+    dirty: new Set(),
+    scheduled: false,
+    current,
+  };
+}
+
+const feeds = new Map<string, Feed>();
+let current = newFeed(true);
+let currentThreadId = '';
+let currentRunTurnId = '';
+let itemHook: ((change: { item: FeedItem; sortOrder: number }) => void) | null = null;
+let generatingTest: (threadId: string) => boolean = () => false;
+
+/** How the store learns whether a thread generates in this window (the lanes' generating set). */
+export function setGeneratingTest(test: ((threadId: string) => boolean) | null): void {
+  generatingTest = test ?? (() => false);
+}
+
+/** A page-wide hook called with every changed item of the current-thread feed. */
+export function setCurrentFeedItemHook(hook: typeof itemHook): void {
+  itemHook = hook;
+}
+
+function feedOf(threadId: string): Feed {
+  let feed = feeds.get(threadId);
+  if (!feed) {
+    feed = newFeed();
+    feeds.set(threadId, feed);
+  }
+  return feed;
+}
+
+// Snapshots and notifications.
+
+/** An item of the active run that the live tail draws. */
+export function isLiveItem(item: FeedItem, runTurnId: string): boolean {
+  if (!runTurnId || text(item.turnId) !== runTurnId) return false;
+  if (isUserItem(item) || isSystemItem(item) || isRoduzazedSessionCard(item)) return false;
+  return metaOf(item).turnCompletedAt === undefined || metaOf(item).turnCompletedAt === null;
+}
+
+/** The previous list when it holds the same items, else the new one. */
+function reuse(previous: readonly FeedItem[], next: FeedItem[]): readonly FeedItem[] {
+  if (previous.length === next.length && previous.every((item, index) => item === next[index])) return previous;
+  return Object.freeze(next);
+}
+
+function schedule(feed: Feed, kinds: FeedListenerKind[]): void {
+  for (const kind of kinds) feed.dirty.add(kind);
+  if (feed.scheduled || feed.dirty.size === 0) return;
+  feed.scheduled = true;
+  queueMicrotask(() => {
+    feed.scheduled = false;
+    const kinds = Array.from(feed.dirty);
+    feed.dirty.clear();
+    const called = new Set<Listener>();
+    for (const kind of kinds) {
+      for (const listener of Array.from(feed.listeners[kind])) {
+        if (called.has(listener)) continue;
+        called.add(listener);
+        try {
+          listener();
+        } catch (error) {
+          console.warn('[thread-feed] listener failed:', error);
+        }
+      }
+    }
+  });
+}
+
+function rebuild(feed: Feed): void {
+  const all: FeedItem[] = [];
+  const sealed: FeedItem[] = [];
+  const live: FeedItem[] = [];
+  for (const id of feed.order) {
+    const item = feed.byId.get(id);
+    if (!item) continue;
+    all.push(item);
+    if (isLiveItem(item, feed.runTurnId)) live.push(item);
+    else sealed.push(item);
+  }
+  const nextAll = reuse(feed.all, all);
+  const nextSealed = reuse(feed.sealed, sealed);
+  const nextLive = reuse(feed.live, live);
+  const kinds: FeedListenerKind[] = [];
+  if (nextSealed !== feed.sealed) kinds.push('all', 'sealed');
+  else if (nextAll !== feed.all && feed.current) kinds.push('all');
+  if (nextLive !== feed.live) kinds.push('live');
+  feed.all = nextAll;
+  feed.sealed = nextSealed;
+  feed.live = nextLive;
+  schedule(feed, kinds);
+}
+
+// Upserts.
+
+function store(feed: Feed, item: FeedItem): boolean {
+  const previous = feed.byId.get(item.id);
+  const incoming = classifyItem(item, previous);
+  const signature = itemSignature(incoming, { current: feed.current });
+  if (previous && feed.signatures.get(item.id) === signature && previous.content === incoming.content) return false;
+  const merged = previous ? classifyItem(withGivenClassification(mergeItems(previous, item), item), previous) : incoming;
+  const mergedSignature = itemSignature(merged, { current: feed.current });
+  if (previous && feed.signatures.get(item.id) === mergedSignature && previous.content === merged.content) return false;
+  const frozen = Object.freeze(merged) as FeedItem;
+  feed.byId.set(item.id, frozen);
+  feed.signatures.set(item.id, mergedSignature);
+  if (!previous) {
+    feed.order.push(item.id);
+    feed.seq.set(item.id, feed.nextSeq);
+    feed.nextSeq += 1;
+  }
+  if (feed.current && itemHook) {
+    try {
+      itemHook({ item: frozen, sortOrder: feed.seq.get(item.id) ?? 0 });
+    } catch {
+      // The hook's failures stay with it.
+    }
+  }
+  if (isToolItem(frozen) && isFinalToolStatus(frozen.status)) retireStreamedStarts(feed, frozen);
+  return true;
+}
+
+const CLASSIFICATION_KEYS = ['entryKind', 'lifecycle', 'visibility', 'presentation'] as const;
+
+/** A merged item whose classification comes from the update's own fields (computed afresh where it gives none). */
+function withGivenClassification(merged: FeedItem, incoming: FeedItem): FeedItem {
+  const out = { ...withoutClassification(merged) };
+  for (const key of CLASSIFICATION_KEYS) if (incoming[key] !== undefined) (out as Record<string, unknown>)[key] = incoming[key];
+  return out;
+}
+
+/** The key that joins a tool call's start and end records. */
+export function toolCallKey(item: FeedItem): string {
+  const meta = metaOf(item);
+  return (
+    text(meta.transportProviderToolCallId) || text(meta.providerToolCallId) || text(item.id).replace(/:p\d+$/, '')
+  ).replace(/:p\d+$/, '');
+}
+
+export const isStreamedStart = (item: FeedItem) =>
+  metaOf(item).streamedToolStart === true || text(item.id).startsWith('stream-tool-');
+
+function retireStreamedStarts(feed: Feed, finished: FeedItem): void {
+  const key = toolCallKey(finished);
+  const index = metaOf(finished).streamIndex;
+  for (const id of Array.from(feed.order)) {
+    if (id === finished.id) continue;
+    const item = feed.byId.get(id);
+    if (!item || !isToolItem(item) || item.status !== 'running' || !isStreamedStart(item)) continue;
+    if (text(item.turnId) !== text(finished.turnId)) continue;
+    const sameIndex = index !== undefined && metaOf(item).streamIndex === index;
+    if (toolCallKey(item) === key || sameIndex) removeFrom(feed, id);
+  }
+}
+
+function removeFrom(feed: Feed, id: string): boolean {
+  if (!feed.byId.has(id)) return false;
+  feed.byId.delete(id);
+  feed.signatures.delete(id);
+  feed.seq.delete(id);
+  feed.order = feed.order.filter((entry) => entry !== id);
+  return true;
+}
+
+function withOwners(item: FeedItem, threadId: string, turnId?: string): FeedItem | null {
+  if (!isObject(item) || typeof item.id !== 'string' || !item.id) return null;
+  const out: FeedItem = { ...item };
+  if (threadId) out.threadId = threadId;
+  if (text(turnId)) out.turnId = text(turnId);
+  return out;
+}
+
+// Per-thread operations.
+
+export function subscribeThreadFeed(threadId: string, listener: Listener, kind: FeedListenerKind = 'all'): () => void {
+  const feed = feedOf(threadId.trim());
+  const entry: Listener = () => listener();
+  feed.listeners[kind].add(entry);
+  return () => {
+    feed.listeners[kind].delete(entry);
+  };
+}
+
+export const threadFeedItems = (threadId: string): readonly FeedItem[] => feeds.get(threadId.trim())?.all ?? EMPTY;
+export const sealedThreadFeedItems = (threadId: string): readonly FeedItem[] => feeds.get(threadId.trim())?.sealed ?? EMPTY;
+export const liveThreadFeedItems = (threadId: string): readonly FeedItem[] => feeds.get(threadId.trim())?.live ?? EMPTY;
+export const hasThreadFeed = (threadId: string) => (feeds.get(threadId.trim())?.order.length ?? 0) > 0;
+
+export function findFeedItem(id: string): FeedItem | undefined {
+  for (const feed of feeds.values()) {
+    const item = feed.byId.get(id);
+    if (item) return item;
+  }
+  return current.byId.get(id);
+}
+
+export function threadOwningItem(id: string): string {
+  for (const [threadId, feed] of feeds) if (feed.byId.has(id)) return threadId;
+  return '';
+}
+
+export function threadOwningTurn(turnId: string): string {
+  const turn = turnId.trim();
+  if (!turn) return '';
+  for (const [threadId, feed] of feeds) if (feed.runTurnId === turn) return threadId;
+  for (const [threadId, feed] of feeds) {
+    for (const item of feed.byId.values()) if (text(item.turnId) === turn) return threadId;
+  }
+  return '';
+}
+
+export function upsertThreadFeedItems(threadId: string, items: readonly FeedItem[], options: { turnId?: string } = {}): void {
+  const id = threadId.trim();
+  if (!id) return;
+  const feed = feedOf(id);
+  let changed = false;
+  for (const raw of items) {
+    const item = withOwners(raw, id, options.turnId);
+    if (item && store(feed, item)) changed = true;
+  }
+  if (changed) rebuild(feed);
+}
+
+export function upsertThreadFeedItem(threadId: string, item: FeedItem, options: { turnId?: string } = {}): void {
+  upsertThreadFeedItems(threadId, [item], options);
+}
+
+export function setThreadActiveRun(threadId: string, turnId: string, model = ''): void {
+  const id = threadId.trim();
+  if (!id) return;
+  const feed = feedOf(id);
+  const turn = turnId.trim();
+  const nextModel = model.trim();
+  if (feed.runTurnId === turn && feed.runModel === nextModel) return;
+  feed.runTurnId = turn;
+  feed.runModel = nextModel;
+  schedule(feed, ['run', 'all']);
+  rebuild(feed);
+}
+
+/** Clears the active run; with a turn id only when it is that turn. */
+export function clearThreadActiveRun(threadId: string, turnId = ''): void {
+  const feed = feeds.get(threadId.trim());
+  if (!feed || !feed.runTurnId) return;
+  if (turnId.trim() && feed.runTurnId !== turnId.trim()) return;
+  setThreadActiveRun(threadId, '', '');
+}
+
+export function threadActiveRun(threadId: string): { turnId: string; model: string } {
+  const feed = feeds.get(threadId.trim());
+  return { turnId: feed?.runTurnId ?? '', model: feed?.runModel ?? '' };
+}
+
+export function updateThreadFeedItem(threadId: string, id: string, update: (item: FeedItem) => FeedItem | null | undefined): void {
+  const feed = feeds.get(threadId.trim());
+  const stored = feed?.byId.get(id);
+  if (!feed || !stored) return;
+  const next = update(stored);
+  if (!next || next === stored) return;
+  // The function's answer replaces the item (a merge would keep fields it dropped).
+  const classified = Object.freeze(classifyItem(withoutClassification({ ...next, id }), stored)) as FeedItem;
+  const signature = itemSignature(classified, { current: feed.current });
+  if (feed.signatures.get(id) === signature && stored.content === classified.content) return;
+  feed.byId.set(id, classified);
+  feed.signatures.set(id, signature);
+  rebuild(feed);
+}
+
+export function moveThreadFeedItemToEnd(threadId: string, id: string): void {
+  const feed = feeds.get(threadId.trim());
+  if (!feed || !feed.byId.has(id) || feed.order[feed.order.length - 1] === id) return;
+  feed.order = [...feed.order.filter((entry) => entry !== id), id];
+  rebuild(feed);
+}
+
+export function removeThreadFeedItems(threadId: string, ids: readonly string[]): void {
+  const feed = feeds.get(threadId.trim());
+  if (!feed) return;
+  let changed = false;
+  for (const id of ids) if (removeFrom(feed, id)) changed = true;
+  if (changed) rebuild(feed);
+}
+
+export const removeThreadFeedItem = (threadId: string, id: string) => removeThreadFeedItems(threadId, [id]);
+
+/** Forgets a thread's feed (its listeners stay subscribed and see an empty feed). */
+export function dropThreadFeed(threadId: string): void {
+  const id = threadId.trim();
+  const feed = feeds.get(id);
+  if (!feed) return;
+  const listening = Object.values(feed.listeners).some((set) => set.size > 0);
+  if (!listening) {
+    feeds.delete(id);
+    return;
+  }
+  feed.byId.clear();
+  feed.order = [];
+  feed.seq.clear();
+  feed.signatures.clear();
+  feed.runTurnId = '';
+  feed.runModel = '';
+  schedule(feed, ['run']);
+  rebuild(feed);
+}
+
+function loadInto(feed: Feed, items: readonly FeedItem[], threadId: string): void {
+  feed.byId.clear();
+  feed.order = [];
+  feed.seq.clear();
+  feed.signatures.clear();
+  feed.nextSeq = 0;
+  for (const raw of items) {
+    const item = withOwners(raw, threadId);
+    if (item && !feed.byId.has(item.id)) store(feed, item);
+  }
+}
+
+/** Replaces the feed with loaded items and clears the active run. */
+export function resetThreadFeed(threadId: string, items: unknown): void {
+  const id = threadId.trim();
+  if (!id) return;
+  const feed = feedOf(id);
+  loadInto(feed, normalizeFeedItems(items), id);
+  if (feed.runTurnId || feed.runModel) {
+    feed.runTurnId = '';
+    feed.runModel = '';
+    schedule(feed, ['run', 'all']);
+  }
+  rebuild(feed);
+}
+
+/**
+ * Loads a thread's items. Without a running turn (no active run and not
+ * generating in this window) they replace the feed; otherwise they are merged:
+ * the live stream keeps its own tool cards of the running turn, stored items
+ * stay as they are, and stored items the load lacks follow in their order.
+ */
+export function hydrateThreadFeed(threadId: string, items: unknown): void {
+  const id = threadId.trim();
+  if (!id) return;
+  const feed = feedOf(id);
+  const loaded = normalizeFeedItems(items);
+  const generating = generatingTest(id);
+  if (!feed.runTurnId && !generating) {
+    loadInto(feed, loaded, id);
+    rebuild(feed);
+    return;
+  }
+  const order: string[] = [];
+  const taken = new Set<string>();
+  for (const raw of loaded) {
+    const ownTurn = feed.runTurnId && text(raw.turnId) === feed.runTurnId;
+    const liveTool = isToolItem(raw) && (ownTurn || (generating && metaOf(raw).turnCompletedAt === undefined));
+    if (liveTool) continue;
+    if (!feed.byId.has(raw.id)) {
+      const item = withOwners(raw, id);
+      if (!item) continue;
+      const classified = Object.freeze(classifyItem(item)) as FeedItem;
+      feed.byId.set(raw.id, classified);
+      feed.signatures.set(raw.id, itemSignature(classified));
+      feed.seq.set(raw.id, feed.nextSeq);
+      feed.nextSeq += 1;
+    }
+    order.push(raw.id);
+    taken.add(raw.id);
+  }
+  for (const entry of feed.order) if (!taken.has(entry) && feed.byId.has(entry)) order.push(entry);
+  feed.order = order;
+  rebuild(feed);
+}
+
+/** Items with an id, the first of each id kept, in their order. */
+export function normalizeFeedItems(items: unknown): FeedItem[] {
+  if (!Array.isArray(items)) return [];
+  const seen = new Set<string>();
+  const out: FeedItem[] = [];
+  for (const entry of items) {
+    if (!isObject(entry)) continue;
+    const id = entry.id;
+    if (typeof id !== 'string' || !id || seen.has(id)) continue;
+    seen.add(id);
+    out.push(entry as FeedItem);
+  }
+  return out;
+}
+
+// Turn end.
+
+function appliedSomething(item: FeedItem): boolean {
+  const observation = isObject(item.observation) ? item.observation : {};
+  if (observation.rejected === true || observation.mutationFailure) return false;
+  if (Array.isArray(observation.completed_changes) && observation.completed_changes.length > 0) return true;
+  const flight = readFlight(observation.mutationFlight);
+  if (flight) {
+    if ((flight.completedCount ?? 0) > 0) return true;
+    if (flight.files.some((file) => file.stage === 'applied')) return true;
+  }
+  return false;
+}
+
+const INTERNAL_CHECK_FLAGS = ['postEditVerify', 'syntheticPostEditCheck', 'automaticBuildCheck', 'syntheticAutomaticBuildCheck', 'automaticRenderCheck', 'syntheticAutomaticRenderCheck'];
+
+function quietlyDone(item: FeedItem): boolean {
+  const meta = metaOf(item);
+  const observation = isObject(item.observation) ? item.observation : {};
+  if (meta.internalOnly === true || observation.internalOnly === true || meta.architectureOwned === true) return true;
+  return INTERNAL_CHECK_FLAGS.some((flag) => meta[flag] === true || observation[flag] === true);
+}
+
+function settleTools(feed: Feed, turnId: string, options: { status?: string; error?: string; mutationsOnly?: boolean }): boolean {
+  const status = options.status ?? 'error';
+  let changed = false;
+  const running = feed.order
+    .map((id) => feed.byId.get(id)!)
+    .filter((item) => item && isToolItem(item) && item.status === 'running' && (!turnId || text(item.turnId) === turnId));
+  for (const item of running) {
+    const mutation = isFileMutationTool(item.name);
+    if (options.mutationsOnly && !mutation) continue;
+    const meta: Record<string, unknown> = { ...metaOf(item), pending: false, streaming: false };
+    delete meta.mutationBatchPhase;
+    delete meta.streamedToolStart;
+    delete meta.streamedSemanticToolStart;
+    let next: FeedItem;
+    if (feed.current && quietlyDone(item)) {
+      next = { ...item, status: 'done', error: undefined, metadata: meta };
+    } else if (mutation) {
+      if (!appliedSomething(item) && isStreamedStart(item)) {
+        const key = toolCallKey(item);
+        const sibling = feed.order.some((id) => {
+          const other = feed.byId.get(id);
+          return other && other.id !== item.id && isToolItem(other) && toolCallKey(other) === key && appliedSomething(other);
+        });
+        if (!sibling) {
+          removeFrom(feed, item.id);
+          changed = true;
+          continue;
+        }
+      }
+      const stopped = status === 'stopped';
+      const finalStatus = stopped ? 'stopped' : 'done';
+      const observation: Record<string, unknown> = isObject(item.observation) ? { ...item.observation } : {};
+      const flight = readFlight(observation.mutationFlight);
+      if (flight) {
+        flight.status = finalStatus;
+        if (stopped) for (const file of flight.files) if (file.stage !== 'applied') file.stage = 'error';
+        observation.mutationFlight = flightRecord(flight);
+      }
+      next = {
+        ...item,
+        status: finalStatus,
+        observation,
+        metadata: meta,
+        error: stopped ? text(options.error) || text(item.error) || 'Stopped by user.' : item.error,
+      };
+    } else {
+      next = { ...item, status, error: options.error ?? item.error, metadata: meta };
+    }
+    const classified = Object.freeze(classifyItem(next, item)) as FeedItem;
+    feed.byId.set(item.id, classified);
+    feed.signatures.set(item.id, itemSignature(classified, { current: feed.current }));
+    changed = true;
+  }
+  return changed;
+}
+
+/** Finishes every running tool of a turn (turn end, stop, failure); status "error" by default. */
+export function settleTurnTools(threadId: string, turnId: string, options: { status?: string; error?: string; mutationsOnly?: boolean } = {}): void {
+  const feed = feeds.get(threadId.trim());
+  if (feed && settleTools(feed, turnId.trim(), options)) rebuild(feed);
+}
+
+/** Removes the turn's items on the "ephemeral_live" lane (only the reasoning ones with `reasoningOnly`). */
+export function removeLiveLaneItems(threadId: string, turnId: string, options: { reasoningOnly?: boolean } = {}): void {
+  const feed = feeds.get(threadId.trim());
+  if (!feed) return;
+  const ids = feed.order.filter((id) => {
+    const item = feed.byId.get(id);
+    if (!item || text(item.turnId) !== turnId.trim() || metaOf(item).feedLane !== 'ephemeral_live') return false;
+    return !options.reasoningOnly || metaOf(item).liveKind === 'reasoning' || metaOf(item).reasoning === true;
+  });
+  removeThreadFeedItems(threadId, ids);
+}
+
+export const removeLiveReasoningItems = (threadId: string, turnId: string) => removeLiveLaneItems(threadId, turnId, { reasoningOnly: true });
+
+/** Usage and model-call traces onto the turn's last durable text item with content, else the turn's last item. */
+export function attachTurnUsage(threadId: string, turnId: string, usage: unknown, traces?: unknown): void {
+  const feed = feeds.get(threadId.trim());
+  if (!feed) return;
+  const items = feed.order.map((id) => feed.byId.get(id)!).filter((item) => item && text(item.turnId) === turnId.trim());
+  const target =
+    [...items].reverse().find((item) => item.type === 'text' && metaOf(item).feedLane !== 'ephemeral_live' && text(item.content)) ??
+    items[items.length - 1];
+  if (!target) return;
+  const hasUsage = readUsage(usage) !== null;
+  const traceList = Array.isArray(traces) ? traces : [];
+  if (!hasUsage && traceList.length === 0) return;
+  updateThreadFeedItem(threadId, target.id, (item) => {
+    const meta = { ...metaOf(item) };
+    if (hasUsage) meta.usage = sumUsage(meta.usage, usage);
+    if (traceList.length > 0) meta.modelCallTraces = [...(Array.isArray(meta.modelCallTraces) ? meta.modelCallTraces : []), ...traceList];
+    return { ...item, metadata: meta };
+  });
+}
+
+/** Raw `tool_result` events of file-mutation tools finish the turn's running mutation items with the same call key. */
+export function finishTurnToolResults(threadId: string, turnId: string, rawEvents: unknown): void {
+  const feed = feeds.get(threadId.trim());
+  if (!feed || !Array.isArray(rawEvents)) return;
+  const finals = new Map<string, FeedItem>();
+  for (const event of rawEvents) {
+    if (!isObject(event) || (event.type !== 'tool_result' && event.kind !== 'tool_result')) continue;
+    const item = event as FeedItem;
+    if (!isFileMutationTool(item.name) || !isFinalToolStatus(item.status)) continue;
+    finals.set(toolCallKey(item), item);
+  }
+  if (finals.size === 0) return;
+  let changed = false;
+  for (const id of Array.from(feed.order)) {
+    const item = feed.byId.get(id);
+    if (!item || !isToolItem(item) || item.status !== 'running' || text(item.turnId) !== turnId.trim()) continue;
+    if (!isFileMutationTool(item.name)) continue;
+    const final = finals.get(toolCallKey(item));
+    if (!final) continue;
+    const next: FeedItem = {
+      ...item,
+      status: final.status,
+      result: final.result,
+      displayResult: final.displayResult,
+      error: final.error,
+      observation: isObject(final.observation) ? final.observation : item.observation,
+      metadata: { ...metaOf(item), ...metaOf(final), pending: false, streaming: false },
+    };
+    const classified = Object.freeze(classifyItem(next, item)) as FeedItem;
+    feed.byId.set(id, classified);
+    feed.signatures.set(id, itemSignature(classified, { current: feed.current }));
+    changed = true;
+  }
+  if (changed) rebuild(feed);
+}
+
+// The current-thread feed.
+
+export const currentFeedThreadId = () => currentThreadId;
+export const currentRunTurn = () => currentRunTurnId;
+
+/** The current-thread feed's items: the current thread's own feed when there is one, else the items without a thread. */
+export function currentThreadFeedItems(): readonly FeedItem[] {
+  if (currentThreadId && feeds.has(currentThreadId)) return feeds.get(currentThreadId)!.all;
+  return current.all;
+}
+
+/** Makes a thread current; with items they become its loaded feed. */
+export function replaceCurrentThreadFeed(threadId: string, items: unknown): void {
+  currentThreadId = threadId.trim();
+  if (currentThreadId) {
+    hydrateThreadFeed(currentThreadId, items);
+    schedule(current, ['all']);
+    return;
+  }
+  loadInto(current, normalizeFeedItems(items), '');
+  rebuild(current);
+  schedule(current, ['all']);
+}
+
+export function setCurrentThread(threadId: string): void {
+  const id = threadId.trim();
+  if (id === currentThreadId) return;
+  currentThreadId = id;
+  schedule(current, ['all']);
+}
+
+export function setCurrentRunTurn(turnId: string): void {
+  currentRunTurnId = turnId.trim();
+}
+
+export function clearCurrentThreadFeed(): void {
+  currentThreadId = '';
+  currentRunTurnId = '';
+  loadInto(current, [], '');
+  rebuild(current);
+  schedule(current, ['all']);
+}
+
+export function subscribeCurrentThreadFeed(listener: Listener): () => void {
+  const entry: Listener = () => listener();
+  current.listeners.all.add(entry);
+  const ownThread = currentThreadId;
+  const stopThread = ownThread ? subscribeThreadFeed(ownThread, entry) : () => {};
+  return () => {
+    current.listeners.all.delete(entry);
+    stopThread();
+  };
+}
+
+/** Upserts into the feed that owns the item or its turn, else into the current-thread feed. */
+export function upsertCurrentFeedItem(item: FeedItem): void {
+  if (!isObject(item) || typeof item.id !== 'string' || !item.id) return;
+  const owner = threadOwningItem(item.id) || threadOwningTurn(text(item.turnId)) || text(item.threadId);
+  if (owner) {
+    upsertThreadFeedItem(owner, item);
+    return;
+  }
+  if (store(current, item)) rebuild(current);
+}
+
+/** Adds or updates an architecture-owned system card. */
+export function upsertArchitectureCard(card: {
+  id: string;
+  kind: string;
+  threadId?: string;
+  payload?: unknown;
+  content?: string;
+  metadata?: Record<string, unknown>;
+  beforeId?: string;
+  atEnd?: boolean;
+}): void {
+  const threadId = text(card.threadId);
+  const feed = threadId ? feedOf(threadId) : current;
+  const existing = feed.byId.get(card.id);
+  const item: FeedItem = {
+    id: card.id,
+    type: 'system',
+    role: 'system',
+    content: card.content ?? existing?.content ?? '',
+    payload: card.payload,
+    visibility: 'user',
+    presentation: 'card',
+    metadata: { ...(card.metadata ?? {}), architectureOwned: true, specialtyKind: card.kind },
+  };
+  if (threadId) item.threadId = threadId;
+  if (!existing) item.createdAt = new Date().toISOString();
+  store(feed, item);
+  if (card.atEnd) feed.order = [...feed.order.filter((id) => id !== card.id), card.id];
+  else if (card.beforeId && !threadId) {
+    const at = feed.order.indexOf(card.beforeId);
+    const own = feed.order.indexOf(card.id);
+    if (at >= 0 && own > at) {
+      feed.order.splice(own, 1);
+      feed.order.splice(at, 0, card.id);
+    }
+  }
+  rebuild(feed);
+}
+
+export const findCurrentFeedItem = (id: string) => current.byId.get(id);
+
+export function resetThreadFeedsForTests(): void {
+  feeds.clear();
+  current = newFeed(true);
+  currentThreadId = '';
+  currentRunTurnId = '';
+  itemHook = null;
+  generatingTest = () => false;
+}
+
+// Kept from the first form of this store: the transcript's sealed test.
+/** A sealed item: neither pending nor streaming, and not a running tool. */
+export function isSealedItem(item: FeedItem): boolean {
+  const meta = metaOf(item);
+  if (isToolItem(item)) return item.status !== 'running';
+  return meta.pending !== true && meta.streaming !== true;
+}
+
+export function hasSealedItems(threadId: string): boolean {
+  return threadFeedItems(threadId).some(isSealedItem);
+}
+
+export { joinTraces };

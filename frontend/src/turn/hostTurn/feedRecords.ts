@@ -1,0 +1,146 @@
+// One `vantor://host-turn-feed` record into the chat's feed and live slots,
+// by `delta.kind`: reply and reasoning text into the slots, tool results and
+// painted faces into the feed, attempts restarting the reply.
+import { removeThreadFeedItems, setThreadActiveRun, upsertThreadFeedItem } from '../../feed/feedStore';
+import { isApprovalEditTool } from '../../feed/toolNames';
+import { requestOperationApproval } from '../gates/humanGates';
+import { getLiveSlot, clearLiveSlots, markMiseProof, markProviderWait, setLiveSlot } from '../liveSlots';
+import { isChatYolo, storedChatModel } from '../turnSettings';
+import { hostTurnContext, isObject, text, type HostTurnContext } from './hostTurnContext';
+import { currentGateSignal, preOpenSignal, releasePreOpened } from './hostTurnRuns';
+import { slimToolEvent } from './toolSlimming';
+import { commitReplyText, ensurePendingReply } from './turnPaint';
+import { whiteboardHandOff } from './whiteboardHandOff';
+
+const nowText = () => new Date().toISOString();
+
+/** The slot's text continued (a fragment) or replaced (a non-blank whole text). */
+function nextText(current: string | null, delta: Record<string, unknown>): string {
+  const content = typeof delta.content === 'string' ? delta.content : '';
+  if (delta.fragment === true) return (current ?? '') + content;
+  return content.trim() ? content : (current ?? '');
+}
+
+function slotText(chatId: string, kind: 'assistant' | 'reasoning', id: string): string | null {
+  const slot = getLiveSlot(chatId, kind);
+  return slot && slot.id === id ? slot.content : null;
+}
+
+function upsertTool(context: HostTurnContext, raw: Record<string, unknown>, wakeIndex: number): void {
+  const event = slimToolEvent(raw);
+  const id = text(event.id);
+  if (!id) return;
+  const metadata = { ...(isObject(event.metadata) ? event.metadata : {}), wakeIndex };
+  upsertThreadFeedItem(
+    context.threadId,
+    { ...event, id, type: 'tool', role: 'assistant', createdAt: (event.createdAt as string | undefined) ?? nowText(), metadata },
+    { turnId: context.turnId },
+  );
+  whiteboardHandOff(event, context);
+}
+
+/** The approval bar opens as soon as an edit is painted; the core's own request for the same operation joins it. */
+export function preOpenApproval(context: HostTurnContext, face: Record<string, unknown>, flight: Record<string, unknown>): void {
+  if (context.roduzazedDriven || context.viaRoduzazed || isChatYolo(context.threadId)) return;
+  const editCount = typeof flight.editCount === 'number' ? flight.editCount : 0;
+  if (!isApprovalEditTool(face.name) && editCount < 1) return;
+  const paths: string[] = [];
+  for (const entry of Array.isArray(flight.files) ? flight.files : []) {
+    const path = isObject(entry) ? text(entry.path) : '';
+    if (path && !paths.includes(path)) paths.push(path);
+  }
+  for (const entry of Array.isArray(flight.nominatedPaths) ? flight.nominatedPaths : []) {
+    const path = text(entry);
+    if (path && !paths.includes(path)) paths.push(path);
+  }
+  const targetCount = Math.max(typeof flight.targetCount === 'number' ? flight.targetCount : 0, paths.length, editCount);
+  requestOperationApproval(
+    {
+      id: text(face.id),
+      kind: 'file-edit',
+      toolName: 'file.edit',
+      args: {},
+      mutationFlight: flight,
+      paths,
+      targetCount,
+      description: paths.join(', '),
+      requiresApprovalInYolo: false,
+    },
+    context.threadId,
+    context.turnId,
+    currentGateSignal(context.turnId) ?? preOpenSignal(context.turnId, text(face.id)),
+  ).catch(() => {});
+}
+
+export function applyFeedRecord(record: unknown): void {
+  if (!isObject(record)) return;
+  const context = hostTurnContext(record);
+  if (!context.threadId || !context.turnId) return;
+  const delta = isObject(record.delta) ? record.delta : {};
+  const wakeIndex = typeof record.wakeIndex === 'number' && record.wakeIndex > 0 ? record.wakeIndex : context.wakeIndex;
+  const llm = isObject(record.llm) ? record.llm : {};
+  const model = text(llm.model) || storedChatModel(context.threadId);
+  const chat = context.threadId;
+  const replyId = context.assistantLiveId;
+  switch (text(delta.kind)) {
+    case 'mise_proof':
+      markMiseProof(chat, context.turnId);
+      return;
+    case 'minted_request':
+      if (delta.providerWait === true) markProviderWait(chat, context.turnId);
+      return;
+    case 'abandon_running_paints': {
+      const ids = (Array.isArray(delta.ids) ? delta.ids : []).map(text).filter(Boolean);
+      removeThreadFeedItems(chat, ids);
+      releasePreOpened(ids);
+      return;
+    }
+    case 'attempt_start':
+    case 'empty_expand_rewake': {
+      const held = slotText(chat, 'assistant', replyId);
+      if (held !== null) commitReplyText(context, held, model);
+      clearLiveSlots(chat, 'assistant', context.turnId);
+      setThreadActiveRun(chat, context.turnId, model);
+      ensurePendingReply(context, model);
+      if (delta.kind === 'attempt_start') markProviderWait(chat, context.turnId);
+      return;
+    }
+    case 'quality_gate_release':
+      commitReplyText(context, typeof delta.content === 'string' ? delta.content : '', model);
+      return;
+    case 'assistant': {
+      const next = nextText(slotText(chat, 'assistant', replyId), delta);
+      if (!next.trim()) return;
+      clearLiveSlots(chat, 'reasoning', context.turnId);
+      const closed = delta.revealComplete === true;
+      setLiveSlot(chat, { kind: 'assistant', id: replyId, turnId: context.turnId, content: next, ingestClosed: closed });
+      if (closed) commitReplyText(context, next, model);
+      return;
+    }
+    case 'reasoning': {
+      const id = `${context.turnId}:wake:${wakeIndex}:reasoning`;
+      const next = nextText(slotText(chat, 'reasoning', id), delta);
+      if (next.trim()) setLiveSlot(chat, { kind: 'reasoning', id, turnId: context.turnId, content: next });
+      return;
+    }
+    case 'tool_results':
+      for (const raw of Array.isArray(delta.events) ? delta.events : []) {
+        if (!isObject(raw)) continue;
+        const observation = isObject(raw.observation) ? raw.observation : {};
+        const metadata = isObject(raw.metadata) ? raw.metadata : {};
+        if (observation.internalOnly === true || metadata.internalOnly === true || !text(raw.id)) continue;
+        upsertTool(context, raw, wakeIndex);
+      }
+      return;
+    case 'paint_face': {
+      const face = isObject(delta.face) ? delta.face : null;
+      if (!face || !text(face.id) || face.announce === false) return;
+      const observation = isObject(face.observation) ? face.observation : {};
+      if (isObject(observation.mutationFlight)) preOpenApproval(context, face, observation.mutationFlight);
+      upsertTool(context, face, wakeIndex);
+      return;
+    }
+    default:
+      return;
+  }
+}

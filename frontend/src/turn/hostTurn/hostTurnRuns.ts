@@ -1,0 +1,110 @@
+// The listener's bookkeeping for the page's life: the gate wait each turn
+// holds (so closing the turn releases it), the turns whose opening was
+// painted, the seals running and done, and the jobs the core killed.
+import { clearThreadActiveRun, threadActiveRun, threadFeedItems, upsertThreadFeedItem } from '../../feed/feedStore';
+import { clearLiveSlots, getLiveSlot } from '../liveSlots';
+
+/** The reply text still held in the chat's slot for the turn goes into its item before the slot is cleared. */
+function keepStreamedText(chatId: string, turnId: string): void {
+  const slot = getLiveSlot(chatId, 'assistant');
+  if (!slot || slot.turnId !== turnId || !slot.content.trim()) return;
+  const item = threadFeedItems(chatId).find((entry) => entry.id === slot.id);
+  if (item && typeof item.content === 'string' && item.content.trim()) return;
+  upsertThreadFeedItem(chatId, { id: slot.id, type: 'text', role: 'assistant', content: slot.content }, { turnId });
+}
+
+interface GateWait {
+  controller: AbortController;
+  chatId: string;
+  jobId: string;
+}
+
+export const humanGateAbortByTurn = new Map<string, GateWait>();
+export const paintedOpenTurns = new Set<string>();
+export const sealingHostTurns = new Set<string>();
+export const sealedHostTurns = new Set<string>();
+export const killedJobIds = new Set<string>();
+/** The approvals opened early from painted edits, by face id, until the core asks or the turn ends. */
+const preOpened = new Map<string, { controller: AbortController; turnId: string }>();
+
+/** The signal of an approval opened from a painted edit: released when the paint is abandoned or the turn ends. */
+export function preOpenSignal(turnId: string, faceId: string): AbortSignal {
+  const held = preOpened.get(faceId);
+  if (held) return held.controller.signal;
+  const entry = { controller: new AbortController(), turnId };
+  preOpened.set(faceId, entry);
+  return entry.controller.signal;
+}
+
+export function releasePreOpened(faceIds: readonly string[]): void {
+  for (const id of faceIds) {
+    const entry = preOpened.get(id);
+    if (!entry) continue;
+    preOpened.delete(id);
+    entry.controller.abort();
+  }
+}
+
+/** The turn ended: approvals it only painted are released. */
+export function releasePreOpenedOfTurn(turnId: string): void {
+  releasePreOpened(Array.from(preOpened).filter(([, entry]) => !turnId || entry.turnId === turnId).map(([id]) => id));
+}
+
+/** Registers the turn's abort handle for a question or approval; the returned function removes it if it is still this one. */
+export function holdGateWait(turnId: string, chatId: string, jobId: string): { signal: AbortSignal; release: () => void } {
+  const wait: GateWait = { controller: new AbortController(), chatId, jobId };
+  humanGateAbortByTurn.set(turnId, wait);
+  return {
+    signal: wait.controller.signal,
+    release: () => {
+      if (humanGateAbortByTurn.get(turnId) === wait) humanGateAbortByTurn.delete(turnId);
+    },
+  };
+}
+
+export const currentGateSignal = (turnId: string): AbortSignal | undefined => humanGateAbortByTurn.get(turnId)?.controller.signal;
+
+/** Closing a turn: its gate wait aborted, its opening forgotten, its live slots cleared, the active run cleared if it is this turn. */
+export function closeTurn(chatId: string, turnId: string): void {
+  const wait = humanGateAbortByTurn.get(turnId);
+  if (wait) {
+    humanGateAbortByTurn.delete(turnId);
+    wait.controller.abort();
+  }
+  paintedOpenTurns.delete(turnId);
+  keepStreamedText(chatId, turnId);
+  clearLiveSlots(chatId, '', turnId);
+  if (threadActiveRun(chatId).turnId === turnId) clearThreadActiveRun(chatId, turnId);
+}
+
+/** Settles the runs of a chat: its gate waits (only turn t when given) aborted and closed; without a turn, all its live slots cleared. */
+export function settleChatRuns(chatId: string, turnId = ''): void {
+  const chat = chatId.trim();
+  const turn = turnId.trim();
+  for (const [waitTurn, wait] of Array.from(humanGateAbortByTurn)) {
+    if (wait.chatId !== chat || (turn && waitTurn !== turn)) continue;
+    humanGateAbortByTurn.delete(waitTurn);
+    wait.controller.abort();
+    closeTurn(wait.chatId, waitTurn);
+  }
+  if (turn) closeTurn(chat, turn);
+  else clearLiveSlots(chat);
+}
+
+export function settleJobRuns(jobId: string): void {
+  for (const [waitTurn, wait] of Array.from(humanGateAbortByTurn)) {
+    if (wait.jobId !== jobId) continue;
+    humanGateAbortByTurn.delete(waitTurn);
+    wait.controller.abort();
+    closeTurn(wait.chatId, waitTurn);
+  }
+}
+
+export function resetHostTurnRunsForTests(): void {
+  humanGateAbortByTurn.clear();
+  paintedOpenTurns.clear();
+  sealingHostTurns.clear();
+  sealedHostTurns.clear();
+  killedJobIds.clear();
+  preOpened.clear();
+}

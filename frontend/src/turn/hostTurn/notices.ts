@@ -1,0 +1,191 @@
+// The core's `vantor://host-turn-notify` notices: a turn opening, a feed
+// record relayed, a gate settled, preparation steps, and the seal that writes
+// the turn's final metadata onto its reply.
+import { setCurrentThread, setThreadActiveRun, threadFeedItems, updateThreadFeedItem, upsertThreadFeedItem } from '../../feed/feedStore';
+import { metaOf, type FeedItem } from '../../feed/feedItem';
+import { readUsage } from '../../feed/itemMerge';
+import { clearLiveSlots, liveSlotTextFor } from '../liveSlots';
+import { activateYoloMode, chatModel, setChatYolo, setYoloAll, storedChatModel } from '../turnSettings';
+import { applyFeedRecord } from './feedRecords';
+import { hostTurnContext, isObject, shownTurnError, text, transportCode } from './hostTurnContext';
+import { closeTurn, releasePreOpenedOfTurn, sealedHostTurns, sealingHostTurns, settleChatRuns } from './hostTurnRuns';
+import { paintOpening } from './turnPaint';
+
+/** Turns YOLO on for a Roduzazed-driven chat (or the default without a chat) and the settings' YOLO mode. */
+export function yoloForRoduzazed(chatId: string): void {
+  if (chatId) setChatYolo(chatId, true);
+  else setYoloAll(true);
+  activateYoloMode();
+}
+
+export interface ContextAnswer {
+  ok: boolean;
+  code?: string;
+  error?: string;
+  status?: string;
+  sessionId?: string;
+  threadId?: string;
+  turnId?: string;
+  model?: string;
+}
+
+/** A turn opens: its run marked, its chat current, its slots cleared, its opening painted once. */
+export function openHostTurn(body: unknown): ContextAnswer {
+  const raw = isObject(body) ? body : {};
+  const context = hostTurnContext(raw);
+  const messageText = text(raw.text) || text(raw.content);
+  const rewake = Boolean(raw.rewake);
+  const images = Array.isArray(raw.images) ? raw.images : null;
+  const model = chatModel(context.threadId, raw.llm) || storedChatModel(context.threadId);
+  if (!context.threadId) return { ok: false, code: 'host_thread_missing', error: 'This chat isn\u2019t ready yet. Open a chat and try again.' };
+  if (!context.turnId) {
+    if (!rewake) console.warn('[hostTurnContext] host_turn_context without turnId');
+    return { ok: false, error: 'Coding turn was cancelled.', status: 'cancelled', code: rewake ? 'host_session_lost' : 'host_context_invariant' };
+  }
+  setThreadActiveRun(context.threadId, context.turnId, model);
+  setCurrentThread(context.threadId);
+  if (!rewake) clearLiveSlots(context.threadId);
+  paintOpening(context, { text: messageText, images, viaRoduzazed: context.viaRoduzazed }, model);
+  return { ok: true, sessionId: context.sessionId, threadId: context.threadId, turnId: context.turnId, model };
+}
+
+function usageOf(body: Record<string, unknown>): Record<string, unknown> | null {
+  const usage = readUsage(body.aggregateUsage) ?? readUsage(body.usage);
+  return usage ? { ...usage } : null;
+}
+
+const hasText = (item: FeedItem) => typeof item.content === 'string' && item.content.trim() !== '';
+
+/** Writes the turn's final metadata onto its reply item, at most once per turn (or session). */
+export async function sealHostTurn(body: unknown): Promise<Record<string, unknown>> {
+  const raw = isObject(body) ? body : {};
+  const context = hostTurnContext(raw);
+  const status = text(raw.status) || 'turn_complete';
+  const assistantText = typeof raw.assistantText === 'string' ? raw.assistantText : '';
+  const failed = status === 'failed';
+  const cancelled = status === 'cancelled';
+  const shownError = failed ? shownTurnError(raw.error) : null;
+  const code = failed ? transportCode(raw.error) : '';
+  const key = context.turnId || context.sessionId;
+  if (key && (sealingHostTurns.has(key) || sealedHostTurns.has(key))) return { ok: true, skippedDuplicate: true };
+  if (key) sealingHostTurns.add(key);
+  try {
+    const receipt = isObject(raw.turnReceipt) ? raw.turnReceipt : { mutationReceipts: [] };
+    if (!context.turnId) {
+      return { ok: true, status, threadId: context.threadId, turnId: null, assistantText, error: shownError, turnReceipt: { mutationReceipts: [] } };
+    }
+    const metadata: Record<string, unknown> = {
+      feedLane: 'durable',
+      streaming: false,
+      pending: false,
+      model: text(isObject(raw.llm) ? raw.llm.model : '') || storedChatModel(context.threadId),
+      turnCompletedAt: new Date().toISOString(),
+    };
+    const usage = usageOf(raw);
+    if (usage) metadata.usage = usage;
+    if (Array.isArray(raw.modelCallTraces) && raw.modelCallTraces.length > 0) metadata.modelCallTraces = raw.modelCallTraces;
+    if (cancelled) {
+      metadata.stopped = true;
+      metadata.error = 'Stopped by you.';
+    }
+    if (failed) {
+      metadata.error = shownError;
+      if (code) metadata.transportCode = code;
+    }
+    const replyId = text(raw.assistantLiveId) || `assistant_${context.turnId}`;
+    // Text the user saw stream in stays when the turn ends before it was committed (a stop, a failure).
+    const held = liveSlotTextFor(context.threadId, replyId);
+    const before = threadFeedItems(context.threadId).find((item) => item.id === replyId);
+    if (held && held.trim() && !(before && hasText(before))) {
+      upsertThreadFeedItem(context.threadId, { id: replyId, type: 'text', role: 'assistant', content: held }, { turnId: context.turnId });
+    }
+    const turnItems = threadFeedItems(context.threadId).filter((item) => text(item.turnId) === context.turnId);
+    const reply = turnItems.find((item) => item.id === replyId);
+    let stamped = false;
+    if (cancelled && !(reply && hasText(reply))) {
+      const target = [...turnItems].reverse().find((item) => item.type === 'text' && item.role === 'assistant' && hasText(item)) ?? turnItems[turnItems.length - 1];
+      if (target) {
+        updateThreadFeedItem(context.threadId, target.id, (item) => ({ ...item, metadata: { ...metaOf(item), ...metadata } }));
+        // A pending reply with no text would keep the block live: it is settled too.
+        if (reply && reply.id !== target.id) updateThreadFeedItem(context.threadId, reply.id, (item) => ({ ...item, metadata: { ...metaOf(item), ...metadata } }));
+        stamped = true;
+      }
+    }
+    if (!stamped) {
+      const item: FeedItem = { id: replyId, type: 'text', role: 'assistant', metadata };
+      if (!(reply && hasText(reply)) && assistantText.trim()) item.content = assistantText;
+      if (reply?.createdAt) item.createdAt = reply.createdAt;
+      else if (!reply) item.createdAt = new Date().toISOString();
+      upsertThreadFeedItem(context.threadId, item, { turnId: context.turnId });
+    }
+    return {
+      ok: true,
+      status: failed ? 'failed' : cancelled ? 'cancelled' : 'turn_complete',
+      jobId: context.jobId,
+      threadId: context.threadId,
+      turnId: context.turnId,
+      assistantText,
+      error: failed ? shownError : cancelled ? text(raw.error) || 'Stopped by you.' : null,
+      turnReceipt: receipt,
+    };
+  } finally {
+    if (context.turnId) {
+      closeTurn(context.threadId, context.turnId);
+      releasePreOpenedOfTurn(context.turnId);
+    }
+    else clearLiveSlots(context.threadId);
+    if (key) {
+      sealingHostTurns.delete(key);
+      sealedHostTurns.add(key);
+    }
+  }
+}
+
+/** The preparation rows a notice writes (build and render checks, research, scaffolds). */
+export type PrepStepWriter = (body: Record<string, unknown>) => void;
+let prepSteps: PrepStepWriter = () => {};
+export function setPrepStepWriter(writer: PrepStepWriter | null): void {
+  prepSteps = writer ?? (() => {});
+}
+
+export async function handleNotify(payload: unknown): Promise<void> {
+  if (!isObject(payload)) return;
+  const action = text(payload.action);
+  const body = isObject(payload.body) ? payload.body : {};
+  try {
+    switch (action) {
+      case 'host_turn_context': {
+        const context = hostTurnContext(body);
+        if (context.roduzazedDriven) yoloForRoduzazed(context.threadId);
+        openHostTurn(body);
+        return;
+      }
+      case 'project_host_feed':
+        applyFeedRecord(body);
+        return;
+      case 'host_turn_gate_settled':
+        settleChatRuns(text(body.threadId) || text(body.thread_id), text(body.turnId) || text(body.turn_id));
+        return;
+      case 'prep_activity':
+        prepSteps(body);
+        return;
+      case 'roduzazed_seated':
+        window.dispatchEvent(new CustomEvent('vantor:roduzazed-seated', { detail: body }));
+        return;
+      case 'seal_host_turn': {
+        const receipt = isObject(body.turnReceipt) ? body.turnReceipt : {};
+        for (const entry of Array.isArray(receipt.verificationReceipts) ? receipt.verificationReceipts : []) {
+          if (!isObject(entry)) continue;
+          const kind = entry.kind === 'automatic_build_check' ? 'build_check' : entry.kind === 'automatic_render_check' ? 'render_check' : '';
+          if (kind) prepSteps({ ...body, kind, phase: entry.status === 'failed' ? 'error' : 'done', receipt: entry });
+        }
+        await sealHostTurn(body).catch((error) => console.warn('[host-seal] sealHostTurn rejected:', error));
+        return;
+      }
+      default:
+        return;
+    }
+  } catch {
+    // A bad notice changes nothing.
+  }
+}

@@ -1,0 +1,22 @@
+// Message text in the transcript: the markdown renderer is a module of its
+// own, loaded when the first message is drawn (and fetched early when a chat
+// lane mounts); until it is there the text shows as it is.
+import { lazy, Suspense } from 'react';
+
+export { openReplyLink } from './replyLinks';
+
+const loadRenderer = () => import('./MarkdownRenderer');
+const Renderer = lazy(loadRenderer);
+
+/** Starts fetching the renderer ahead of the first message. */
+export function preloadMessageRenderer(): void {
+  void loadRenderer().catch(() => {});
+}
+
+export function MessageText(props: { text: string; streaming: boolean; plain?: boolean }) {
+  return (
+    <Suspense fallback={<p className="chat-stream-tail">{props.text}</p>}>
+      <Renderer {...props} />
+    </Suspense>
+  );
+}

@@ -1,0 +1,209 @@
+// The transcript of one chat: its sealed items grouped into blocks (the
+// newest 13 drawn until the reader asks for more), the live tail of the
+// running turn, the empty state, the bottom runway, the scroll follower, the
+// conversation rail and reading aloud.
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
+
+import { liveThreadFeedItems, sealedThreadFeedItems, subscribeThreadFeed, threadActiveRun } from '../../../feed/feedStore';
+import type { FeedItem } from '../../../feed/feedItem';
+import { useGeneratingChats } from '../../../lanes/generatingChats';
+import { useOptionalWorkspaceBrainActions } from '../../../threads/WorkspaceBrainProvider';
+import { speechSettings, useTurnSettingsRevision } from '../../../turn/turnSettings';
+import { AssistantBlock, SystemMessage, UserMessage } from './BlockViews';
+import { groupBlocks, hasVisibleContent, loadEarlierLabel, PAGE_SIZE, sealedForBlocks, type Block, type Grouping } from './blocks';
+import { FeedViewContext, type FeedViewContextValue } from './MessageActions';
+import { ConversationRail } from './navigation/ConversationRail';
+import { FeedSelectionMenu } from './navigation/FeedSelectionMenu';
+import { useReadAloud } from './navigation/readAloud';
+import { useScrollFollow } from './navigation/useScrollFollow';
+
+function useFeedPart(chatId: string, kind: 'sealed' | 'live'): readonly FeedItem[] {
+  const subscribe = useCallback((notify: () => void) => subscribeThreadFeed(chatId, notify, kind), [chatId, kind]);
+  const read = useCallback(() => (kind === 'sealed' ? sealedThreadFeedItems(chatId) : liveThreadFeedItems(chatId)), [chatId, kind]);
+  return useSyncExternalStore(subscribe, read, read);
+}
+
+function useActiveRun(chatId: string): { turnId: string; model: string } {
+  const subscribe = useCallback((notify: () => void) => subscribeThreadFeed(chatId, notify, 'run'), [chatId]);
+  const read = useCallback(() => {
+    const run = threadActiveRun(chatId);
+    return `${run.turnId}\u0000${run.model}`;
+  }, [chatId]);
+  const key = useSyncExternalStore(subscribe, read, read);
+  const [turnId, model] = key.split('\u0000');
+  return { turnId, model };
+}
+
+/** Blocks regrouped incrementally from the previous grouping of the same chat. */
+function useBlocks(items: readonly FeedItem[], chatId: string): readonly Block[] {
+  const previous = useRef<{ chatId: string; grouping: Grouping } | null>(null);
+  return useMemo(() => {
+    const prior = previous.current && previous.current.chatId === chatId ? previous.current.grouping : null;
+    const grouping = groupBlocks(items, prior);
+    previous.current = { chatId, grouping };
+    return grouping.blocks;
+  }, [items, chatId]);
+}
+
+function BlockView({ block, active, register }: { block: Block; active: boolean; register(id: string, element: HTMLElement | null): void }) {
+  const ref = useCallback((element: HTMLDivElement | null) => register(block.id, element), [block.id, register]);
+  let body: ReactNode;
+  if (block.role === 'user') body = <UserMessage block={block} />;
+  else if (block.role === 'system') body = <SystemMessage block={block} />;
+  else if (block.role === 'roduzazed_prep') body = null;
+  else body = <AssistantBlock block={block} active={active} adornment={block.liveAdornment?.item ?? null} />;
+  if (!body) return null;
+  return (
+    <div ref={ref} className="feed-block" data-block-id={block.id} data-role={block.role}>
+      {body}
+    </div>
+  );
+}
+
+export interface ThreadFeedViewProps {
+  chatId: string;
+  laneForm?: boolean;
+  root?: string;
+  workspaceName?: string;
+  emptyAction?: ReactNode;
+  rail?: boolean;
+}
+
+export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceName = '', emptyAction, rail = true }: ThreadFeedViewProps) {
+  const sealed = useFeedPart(chatId, 'sealed');
+  const live = useFeedPart(chatId, 'live');
+  const run = useActiveRun(chatId);
+  const generating = useGeneratingChats();
+  const running = generating.has(chatId) || Boolean(run.turnId);
+  const blocks = useBlocks(useMemo(() => sealedForBlocks(sealed, run.turnId), [sealed, run.turnId]), chatId);
+  const liveBlocks = useBlocks(live, `${chatId}:live`);
+  const [shown, setShown] = useState(PAGE_SIZE);
+  const [loadingEarlier, setLoadingEarlier] = useState(false);
+  const container = useRef<HTMLDivElement | null>(null);
+  const pad = useRef<HTMLDivElement | null>(null);
+  const elements = useRef(new Map<string, HTMLElement>());
+  const keepAt = useRef<{ height: number; top: number } | null>(null);
+  const brain = useOptionalWorkspaceBrainActions();
+  useTurnSettingsRevision();
+  const speech = speechSettings();
+  const reader = useReadAloud({ enabled: speech.enabled, model: speech.model, voice: speech.voice, openRouterKey: speech.openRouterKey });
+
+  useEffect(() => {
+    setShown(PAGE_SIZE);
+    setLoadingEarlier(false);
+  }, [chatId]);
+
+  const register = useCallback((id: string, element: HTMLElement | null) => {
+    if (element) elements.current.set(id, element);
+    else elements.current.delete(id);
+  }, []);
+
+  const hidden = Math.max(0, blocks.length - shown);
+  const visible = hidden > 0 ? blocks.slice(hidden) : blocks;
+  const anyContent = blocks.some(hasVisibleContent) || (running && liveBlocks.length > 0);
+
+  const anchorBlock = running ? [...blocks, ...liveBlocks].reverse().find((block) => block.role === 'user' || block.role === 'roduzazed') : undefined;
+  const follower = useScrollFollow({ container, pad, blockElements: elements, chatId, anchorId: anchorBlock?.id ?? '', laneForm, hasContent: anyContent });
+
+  const loadEarlier = () => {
+    follower.stopFollowing();
+    const box = container.current;
+    if (box) keepAt.current = { height: box.scrollHeight, top: box.scrollTop };
+    setLoadingEarlier(true);
+    setTimeout(() => {
+      setShown((count) => Math.min(blocks.length, count + PAGE_SIZE));
+      setLoadingEarlier(false);
+    }, 140);
+  };
+
+  useLayoutEffect(() => {
+    const box = container.current;
+    const kept = keepAt.current;
+    if (!box || !kept || loadingEarlier) return;
+    keepAt.current = null;
+    follower.markProgrammatic();
+    box.scrollTop = kept.top + (box.scrollHeight - kept.height);
+  }, [shown, loadingEarlier, follower]);
+
+  // Reading the newest reply aloud on its own, once, when the settings ask for it.
+  const autoRead = useRef(new Set<string>());
+  useEffect(() => {
+    if (!speech.enabled || !speech.autoPlay || !speech.openRouterKey || running) return;
+    const newest = [...blocks].reverse().find((block) => block.role === 'assistant');
+    if (!newest) return;
+    const textOf = newest.items.filter((item) => item.type === 'text' && typeof item.content === 'string').map((item) => item.content).join('\n\n');
+    const key = `${newest.id}\u0000${textOf}`;
+    if (!textOf.trim() || autoRead.current.has(key)) return;
+    autoRead.current.add(key);
+    void reader.speak(newest.id, textOf, true);
+  }, [blocks, running, speech.enabled, speech.autoPlay, speech.openRouterKey, reader]);
+
+  const context: FeedViewContextValue = useMemo(
+    () => ({
+      chatId,
+      laneForm,
+      root,
+      runModel: run.model,
+      roduzazedLocked: false,
+      speech: { enabled: speech.enabled && Boolean(speech.openRouterKey), state: reader.state, toggle: reader.toggle },
+      deleteMessage: brain ? (id) => void brain.deleteMessage(id, chatId).catch((error) => console.warn('[desktop-brain-projection] delete intent failed:', error)) : undefined,
+      rewindToMessage: brain ? (id) => void brain.rewindToMessage(id, chatId).catch((error) => console.warn('[desktop-brain-projection] rewind intent failed:', error)) : undefined,
+    }),
+    [chatId, laneForm, root, run.model, speech.enabled, speech.openRouterKey, reader.state, reader.toggle, brain],
+  );
+
+  const lastLive = liveBlocks[liveBlocks.length - 1];
+
+  return (
+    <FeedViewContext.Provider value={context}>
+      <div className={`thread-feed${laneForm ? ' thread-feed-lane' : ''}`} data-testid="thread-feed" data-chat-id={chatId}>
+        <div ref={container} className="thread-feed-scroll" data-testid="thread-feed-scroll" tabIndex={-1}>
+          <div className="thread-feed-content">
+            {hidden > 0 && (
+              <div className="feed-load-earlier">
+                {loadingEarlier ? (
+                  <span className="feed-loading" role="status">
+                    <span className="tool-pulse" /> Loading earlier messages…
+                  </span>
+                ) : (
+                  <button type="button" onClick={loadEarlier}>
+                    {loadEarlierLabel(hidden)}
+                  </button>
+                )}
+              </div>
+            )}
+            {visible.map((block) => (
+              <BlockView key={block.id} block={block} active={false} register={register} />
+            ))}
+            {running &&
+              liveBlocks.map((block) => (
+                <BlockView key={`live:${block.id}`} block={block} active={block === lastLive} register={register} />
+              ))}
+            {!anyContent && (
+              <div className="feed-empty" data-testid="feed-empty">
+                {(root || workspaceName) && (
+                  <div className="feed-folder-chip">
+                    <span className="feed-folder-label">Folder</span>
+                    <span className="feed-folder-name">{workspaceName}</span>
+                  </div>
+                )}
+                {!laneForm && <p className="feed-empty-title">This is the start of a great coding session</p>}
+                {!root && (
+                  <p className="feed-empty-hint">
+                    Open a folder/project on your machine and send
+                    <br />
+                    your first instruction when you are ready...
+                  </p>
+                )}
+                {emptyAction}
+              </div>
+            )}
+            {anyContent && <div ref={pad} className="feed-runway" style={{ height: 'var(--vantor-feed-runway, 200px)' }} aria-hidden="true" />}
+          </div>
+        </div>
+        {rail && (!laneForm) && <ConversationRail blocks={blocks} container={container} elements={elements} />}
+        <FeedSelectionMenu container={container} canRead={speech.enabled && Boolean(speech.openRouterKey)} onRead={(text) => reader.toggle('selection', text)} />
+      </div>
+    </FeedViewContext.Provider>
+  );
+}

@@ -1,0 +1,226 @@
+// The scroll follower of a feed: it pins the user's newest message near the
+// top while the chat runs, with a runway below that shrinks as the reply
+// grows, keeps the newest output in view while the user does not scroll away,
+// and jumps to the bottom when a chat is first shown.
+import { useCallback, useEffect, useLayoutEffect, useRef } from 'react';
+
+const FOLLOW_ZONE = 72;
+const PROGRAMMATIC_MS = 80;
+const STOP_KEYS = new Set(['ArrowUp', 'ArrowDown', 'PageUp', 'PageDown', 'Home', 'End', ' ']);
+
+export interface RunwayInput {
+  viewport: number;
+  topOffset: number;
+  anchorHeight: number;
+  composerHeight: number;
+  below: number;
+  laneForm: boolean;
+  tallestLiveChrome: number;
+}
+
+/** The runway under a pinned message: what is left of the viewport, but never less than the minimum. */
+export function runwayHeight(input: RunwayInput): { height: number; atMinimum: boolean } {
+  const minimum = Math.max(input.laneForm ? 80 : 200, input.tallestLiveChrome + 56);
+  const left = input.viewport - input.topOffset - input.anchorHeight - input.composerHeight - input.below;
+  return left <= minimum ? { height: minimum, atMinimum: true } : { height: left, atMinimum: false };
+}
+
+export const pinOffset = (viewport: number, laneForm: boolean) => (laneForm ? 8 : Math.round(viewport * 0.06));
+
+export function useScrollFollow(options: {
+  container: React.RefObject<HTMLElement | null>;
+  pad: React.RefObject<HTMLElement | null>;
+  blockElements: React.MutableRefObject<Map<string, HTMLElement>>;
+  chatId: string;
+  anchorId: string;
+  laneForm: boolean;
+  hasContent: boolean;
+}) {
+  const { container, pad, blockElements, chatId, anchorId, laneForm, hasContent } = options;
+  const follow = useRef(true);
+  const programmaticUntil = useRef(0);
+  const atMinimum = useRef(false);
+  const lastContent = useRef(0);
+  const shownChat = useRef('');
+  const lastRunway = useRef('');
+
+  /** Writes the runway only when it changes (a write makes the next read lay the page out again). */
+  const setRunway = useCallback(
+    (value: string) => {
+      if (value === lastRunway.current) return;
+      lastRunway.current = value;
+      pad.current?.style.setProperty('--vantor-feed-runway', value);
+    },
+    [pad],
+  );
+
+  const mark = () => {
+    programmaticUntil.current = performance.now() + PROGRAMMATIC_MS;
+  };
+
+  const scrollTo = useCallback(
+    (top: number) => {
+      const box = container.current;
+      if (!box) return;
+      mark();
+      box.scrollTop = top;
+    },
+    [container],
+  );
+
+  const toBottom = useCallback(() => {
+    const box = container.current;
+    if (box) scrollTo(box.scrollHeight);
+  }, [container, scrollTo]);
+
+  const contentHeight = useCallback(() => {
+    const box = container.current;
+    if (!box) return 0;
+    return box.scrollHeight - (pad.current?.offsetHeight ?? 0);
+  }, [container, pad]);
+
+  const recomputeRunway = useCallback(() => {
+    const box = container.current;
+    const runway = pad.current;
+    const anchor = anchorId ? blockElements.current.get(anchorId) : undefined;
+    if (!box || !runway) return;
+    if (!anchor) {
+      setRunway(`${laneForm ? 80 : 200}px`);
+      atMinimum.current = true;
+      return;
+    }
+    const composer = parseFloat(getComputedStyle(box).getPropertyValue('--vantor-composer-h')) || 0;
+    const boxTop = box.getBoundingClientRect().top;
+    const anchorBox = anchor.getBoundingClientRect();
+    const anchorBottom = anchorBox.bottom - boxTop + box.scrollTop;
+    const below = Math.max(0, contentHeight() - anchorBottom);
+    const chrome = Array.from(box.querySelectorAll<HTMLElement>('.live-indicator, .message-reasoning')).reduce((max, element) => Math.max(max, element.offsetHeight), 0);
+    const result = runwayHeight({
+      viewport: box.clientHeight,
+      topOffset: pinOffset(box.clientHeight, laneForm),
+      anchorHeight: anchorBox.height,
+      composerHeight: composer,
+      below,
+      laneForm,
+      tallestLiveChrome: chrome,
+    });
+    setRunway(`${result.height}px`);
+    atMinimum.current = result.atMinimum;
+  }, [anchorId, blockElements, container, contentHeight, laneForm, pad, setRunway]);
+
+  // Changing the chat turns following back on.
+  useEffect(() => {
+    follow.current = true;
+  }, [chatId]);
+
+  // A chat shown for the first time with content jumps to its bottom.
+  useLayoutEffect(() => {
+    if (!hasContent || shownChat.current === chatId) return undefined;
+    shownChat.current = chatId;
+    toBottom();
+    if (anchorId) return undefined;
+    const frame = requestAnimationFrame(() => toBottom());
+    return () => cancelAnimationFrame(frame);
+  }, [chatId, hasContent, anchorId, toBottom]);
+
+  // A new anchor: following on, the runway recomputed, the anchor pinned near the top.
+  useLayoutEffect(() => {
+    if (!anchorId) return;
+    const box = container.current;
+    const anchor = blockElements.current.get(anchorId);
+    if (!box || !anchor) return;
+    follow.current = true;
+    recomputeRunway();
+    const boxTop = box.getBoundingClientRect().top;
+    const target = anchor.getBoundingClientRect().top - boxTop + box.scrollTop - pinOffset(box.clientHeight, laneForm);
+    const reach = box.scrollHeight - box.clientHeight;
+    if (target > reach && pad.current) {
+      const current = parseFloat(lastRunway.current) || 0;
+      setRunway(`${current + (target - reach)}px`);
+    }
+    scrollTo(Math.max(0, target));
+    lastContent.current = contentHeight();
+  }, [anchorId, blockElements, container, contentHeight, laneForm, pad, recomputeRunway, scrollTo]);
+
+  // While an anchor is pinned: the runway follows the content; a full reply is kept at the bottom.
+  useEffect(() => {
+    if (!anchorId) {
+      recomputeRunway();
+      return undefined;
+    }
+    let frame = 0;
+    const check = () => {
+      const height = contentHeight();
+      if (height !== lastContent.current) {
+        lastContent.current = height;
+        recomputeRunway();
+        if (follow.current && atMinimum.current) toBottom();
+      }
+      frame = requestAnimationFrame(check);
+    };
+    frame = requestAnimationFrame(check);
+    const box = container.current;
+    const observer = box && typeof ResizeObserver === 'function' ? new ResizeObserver(() => recomputeRunway()) : null;
+    if (box) observer?.observe(box);
+    return () => {
+      cancelAnimationFrame(frame);
+      observer?.disconnect();
+    };
+  }, [anchorId, container, contentHeight, recomputeRunway, toBottom]);
+
+  // Without an anchor, new content keeps the bottom in view while following.
+  useEffect(() => {
+    if (anchorId) return undefined;
+    let frame = 0;
+    const check = () => {
+      const height = contentHeight();
+      if (height !== lastContent.current) {
+        lastContent.current = height;
+        if (follow.current) toBottom();
+      }
+      frame = requestAnimationFrame(check);
+    };
+    frame = requestAnimationFrame(check);
+    return () => cancelAnimationFrame(frame);
+  }, [anchorId, contentHeight, toBottom]);
+
+  // The user's own movement turns following off; a scroll near the bottom turns it on again.
+  useEffect(() => {
+    const box = container.current;
+    if (!box) return undefined;
+    const off = () => {
+      follow.current = false;
+    };
+    const onKey = (event: KeyboardEvent) => {
+      if (STOP_KEYS.has(event.key) && !(event.target as Element | null)?.closest('textarea, input')) off();
+    };
+    let pending = false;
+    const onScroll = () => {
+      if (pending) return;
+      pending = true;
+      requestAnimationFrame(() => {
+        pending = false;
+        if (performance.now() < programmaticUntil.current) return;
+        follow.current = box.scrollHeight - box.scrollTop - box.clientHeight <= FOLLOW_ZONE;
+      });
+    };
+    box.addEventListener('wheel', off, { passive: true });
+    box.addEventListener('touchmove', off, { passive: true });
+    box.addEventListener('keydown', onKey);
+    box.addEventListener('scroll', onScroll, { passive: true });
+    return () => {
+      box.removeEventListener('wheel', off);
+      box.removeEventListener('touchmove', off);
+      box.removeEventListener('keydown', onKey);
+      box.removeEventListener('scroll', onScroll);
+    };
+  }, [container, pad]);
+
+  return {
+    stopFollowing: () => {
+      follow.current = false;
+    },
+    isFollowing: () => follow.current,
+    markProgrammatic: mark,
+  };
+}

@@ -1,0 +1,281 @@
+// Tool activity inside a block: an edit flight's mutation row with its file
+// tiles, the activity strip of the other tools with its summary line and
+// details, single tool rows, research cards and live terminal sessions.
+import { memo, useEffect, useMemo, useRef, useState } from 'react';
+
+import { metaOf, text } from '../../../../feed/feedItem';
+import { itemSignature } from '../../../../feed/feedItem';
+import { fileTiles, summarizeBatch } from '../../../../turn/tools/mutationBatch';
+import {
+  expandedResultText,
+  isMcpEvent,
+  isRunAppRow,
+  isTerminalEvent,
+  isTerminalRun,
+  commandOf,
+  lookupKind,
+  lookupNames,
+  shownCommand,
+  toolFace,
+  toolResultText,
+} from '../../../../turn/tools/toolFaces';
+import { isFileEditEvent, observationOf, type MutationBatchRow, type ToolRow } from '../../../../turn/tools/toolEvents';
+import { runningLabels, stripSummary } from '../../../../turn/tools/toolSummary';
+import { ResearchCard, isResearchRow } from './ResearchCard';
+import { LiveSessionCard, useLiveSession } from './TerminalSessionCard';
+import { ScreenshotPreview, screenshotOf } from './ScreenshotPreview';
+
+const eventOf = (row: ToolRow) => (row.type === 'event' ? row.event : row.anchor);
+
+/** A row's compared signature: redraws only when its items change. */
+export function rowSignature(row: ToolRow): string {
+  return row.type === 'event' ? `${row.status}|${itemSignature(row.event)}` : `${row.status}|${row.events.map((event) => itemSignature(event)).join('\u0002')}`;
+}
+
+function StatusMark({ status }: { status: string }) {
+  if (status === 'running') return <span className="tool-pulse" aria-label="Running" />;
+  if (status === 'error') return <span className="tool-mark tool-mark-error" aria-label="Failed">!</span>;
+  return <span className="tool-mark tool-mark-done" aria-label="Done">✓</span>;
+}
+
+function Tiles({ files }: { files: { path: string; stage: string }[] }) {
+  const tiles = fileTiles(files);
+  const shown = tiles.slice(0, 4);
+  return (
+    <div className="tool-tiles">
+      {shown.map((tile) => (
+        <span key={tile.key} className={`tool-tile tool-tile-${tile.stage}`} title={tile.key} data-stage={tile.stage}>
+          <span className="tool-tile-name">{tile.name}</span>
+          <span className="tool-tile-path">{tile.path}</span>
+        </span>
+      ))}
+      {tiles.length > 4 && <span className="tool-tile-more">+{tiles.length - 4} more</span>}
+    </div>
+  );
+}
+
+/** The value shown after a status change settles: running at once, a final status 420 ms later. */
+function useSettledStatus<T extends { status: string }>(value: T, final: boolean): T {
+  const [shown, setShown] = useState(value);
+  useEffect(() => {
+    if (value.status === 'running' || final) {
+      setShown(value);
+      return undefined;
+    }
+    const timer = setTimeout(() => setShown(value), 420);
+    return () => clearTimeout(timer);
+  }, [value, final]);
+  return value.status === 'running' ? value : shown.status === value.status ? value : shown;
+}
+
+export const MutationRow = memo(
+  function MutationRow({ row, settled }: { row: MutationBatchRow; settled: boolean }) {
+    const summary = useMemo(() => summarizeBatch(row.events, settled), [row, settled]);
+    const shown = useSettledStatus(summary, settled);
+    const label = shown.label || (shown.status === 'running' && shown.files.length === 0 ? 'Applying changes...' : '');
+    return (
+      <div className={`tool-mutation-row tool-status-${shown.status}`} data-testid="mutation-row" data-status={shown.status}>
+        <div className="tool-mutation-pill">
+          <span className={`tool-verb tool-verb-${shown.verb}`} aria-hidden="true">
+            {shown.verb === 'create' ? '+' : '±'}
+          </span>
+          <StatusMark status={shown.status} />
+          {label && <span className="tool-mutation-label">{label}</span>}
+        </div>
+        {shown.files.length > 0 && <Tiles files={shown.files} />}
+      </div>
+    );
+  },
+  (a, b) => a.settled === b.settled && rowSignature(a.row) === rowSignature(b.row),
+);
+
+function useStillRunning(row: ToolRow): boolean {
+  const [late, setLate] = useState(false);
+  const running = row.status === 'running';
+  useEffect(() => {
+    if (!running) {
+      setLate(false);
+      return undefined;
+    }
+    const timer = setTimeout(() => setLate(true), 8000);
+    return () => clearTimeout(timer);
+  }, [running]);
+  return late && running;
+}
+
+export const SingleToolRow = memo(
+  function SingleToolRow({ row, root, chatId, settled }: { row: ToolRow; root: string; chatId: string; settled: boolean }) {
+    const event = eventOf(row);
+    const [open, setOpen] = useState(false);
+    const late = useStillRunning(row);
+    if (isResearchRow(row)) return <ResearchCard row={row} chatId={chatId} settled={settled} />;
+    let face = toolFace(event, { root, status: row.status });
+    if (late && isTerminalRun(event) && !isRunAppRow(event) && !text(observationOf(event).terminalIntent)) face = `Still running terminal command: ${shownCommand(commandOf(event), root)}`;
+    const session = useLiveSession(event);
+    const meta = metaOf(event);
+    const result = row.status !== 'running' && !isRunAppRow(event) && !session && meta.suppressToolDump !== true && meta.roduzazedWorkspaceTool !== true ? toolResultText(event) : '';
+    const screenshot = row.status === 'done' ? screenshotOf(event) : null;
+    return (
+      <div className={`tool-row tool-status-${row.status}`} data-testid="tool-row" data-tool={event.name} data-status={row.status}>
+        <button type="button" className="tool-face" disabled={!result} aria-expanded={result ? open : undefined} onClick={() => setOpen((value) => !value)}>
+          <StatusMark status={row.status} />
+          <span className="tool-face-text">{face}</span>
+        </button>
+        {isFileEditEvent(event) && <Tiles files={summarizeBatch([event], settled).files} />}
+        {screenshot && <ScreenshotPreview shot={screenshot} />}
+        {open && result && <pre className="tool-result">{expandedResultText(result)}</pre>}
+        {session && <LiveSessionCard event={event} />}
+      </div>
+    );
+  },
+  (a, b) => a.root === b.root && a.chatId === b.chatId && a.settled === b.settled && rowSignature(a.row) === rowSignature(b.row),
+);
+
+/** Failed rows (other than edits) leave the strip 420 ms after failing, at once in a settled block. */
+function useHiddenFailures(rows: readonly ToolRow[], settled: boolean): Set<string> {
+  const [hidden, setHidden] = useState<Set<string>>(() => new Set());
+  const failedKey = rows.filter((row) => row.status === 'error' && !isFileEditEvent(eventOf(row))).map((row) => row.id).join('|');
+  useEffect(() => {
+    const failed = failedKey ? failedKey.split('|') : [];
+    if (failed.length === 0) return undefined;
+    if (settled) {
+      setHidden(new Set(failed));
+      return undefined;
+    }
+    const timer = setTimeout(() => setHidden((previous) => new Set([...previous, ...failed])), 420);
+    return () => clearTimeout(timer);
+  }, [failedKey, settled]);
+  if (!settled) return hidden;
+  return failedKey ? new Set([...hidden, ...failedKey.split('|')]) : hidden;
+}
+
+/** The summary text: the summary when nothing runs, else the running rows' live labels cycling every 900 ms. */
+function useSummaryText(rows: readonly ToolRow[], root: string, settled: boolean): string {
+  const running = rows.some((row) => row.status === 'running');
+  const summary = stripSummary(rows, { root, settled });
+  const labels = running ? runningLabels(rows) : [];
+  const cycling = labels.length >= 2;
+  const [index, setIndex] = useState(0);
+  const [shown, setShown] = useState(summary);
+  const changedAt = useRef(0);
+  const labelsKey = labels.join('\u0000');
+  useEffect(() => {
+    if (!cycling) return undefined;
+    const timer = setInterval(() => setIndex((value) => value + 1), 900);
+    return () => clearInterval(timer);
+  }, [cycling]);
+  const target = cycling ? labels[index % labels.length] : summary || 'Working';
+  useEffect(() => {
+    if (target === shown) return undefined;
+    const wait = shown === '' || shown === 'Working' || !running ? 0 : Math.max(0, 900 - (Date.now() - changedAt.current));
+    const timer = setTimeout(() => {
+      changedAt.current = Date.now();
+      setShown(target);
+    }, wait);
+    return () => clearTimeout(timer);
+  }, [target, shown, running, labelsKey]);
+  return running ? shown : summary || 'Working';
+}
+
+function StripDetails({ rows, root, chatId, settled }: { rows: ToolRow[]; root: string; chatId: string; settled: boolean }) {
+  const lookups = rows.filter((row) => lookupKind(eventOf(row)));
+  const names = Array.from(new Set(lookups.flatMap((row) => lookupNames(eventOf(row)))));
+  const terminals = rows.filter((row) => isTerminalEvent(eventOf(row)) && !isRunAppRow(eventOf(row)) && !['ready_background', 'blocked_for_input', 'detached', 'running'].includes(text(observationOf(eventOf(row)).terminalStatus)));
+  const shots = rows.map((row) => (row.status === 'done' ? screenshotOf(eventOf(row)) : null)).filter(Boolean);
+  const mcps = rows.filter((row) => isMcpEvent(eventOf(row)));
+  const others = rows.filter((row) => !lookupKind(eventOf(row)) && !isTerminalEvent(eventOf(row)) && !isMcpEvent(eventOf(row)) && !screenshotOf(eventOf(row)));
+  const outputOf = (row: ToolRow) => {
+    const event = eventOf(row);
+    const observation = observationOf(event);
+    const error = text(event.error);
+    const summary = text(observation.summary);
+    return error || text(observation.stdout) || text(observation.stderr) || (summary ? `Result: ${summary.replace(/\.+$/, '')}.` : '');
+  };
+  return (
+    <div className="tool-strip-details">
+      {lookups.length > 0 && (
+        <ul className="tool-strip-names">
+          {names.length ? names.map((name) => <li key={name}>{name}</li>) : <li>No files named yet</li>}
+        </ul>
+      )}
+      {terminals.map((row) => (
+        <div key={row.id} className="tool-strip-terminal">
+          {terminals.length > 1 && <div className="tool-strip-command">{shownCommand(commandOf(eventOf(row)), root)}</div>}
+          {outputOf(row) && <pre className="tool-result">{outputOf(row)}</pre>}
+        </div>
+      ))}
+      {shots.map((shot) => (
+        <ScreenshotPreview key={shot!.path} shot={shot!} />
+      ))}
+      {mcps.map((row) => {
+        const tool = text(observationOf(eventOf(row)).tool) || text((eventOf(row).args as Record<string, unknown> | undefined)?.tool);
+        const result = toolResultText(eventOf(row));
+        return (
+          <div key={row.id} className="tool-strip-mcp">
+            {mcps.length > 1 && tool && tool !== 'discover' && <div className="tool-strip-command">{tool}</div>}
+            {result && <pre className="tool-result">{expandedResultText(result)}</pre>}
+          </div>
+        );
+      })}
+      {others.map((row) => (
+        <SingleToolRow key={row.id} row={row} root={root} chatId={chatId} settled={settled} />
+      ))}
+    </div>
+  );
+}
+
+export const ActivityStrip = memo(
+  function ActivityStrip({ rows, root, chatId, settled }: { rows: ToolRow[]; root: string; chatId: string; settled: boolean }) {
+    const research = rows.filter(isResearchRow);
+    const hidden = useHiddenFailures(rows, settled);
+    const strip = rows.filter((row) => !isResearchRow(row) && !hidden.has(row.id));
+    const summary = useSummaryText(strip, root, settled);
+    const [open, setOpen] = useState(false);
+    const shotKey = strip.map((row) => screenshotOf(eventOf(row))?.path ?? '').join('|');
+    const seenShots = useRef('');
+    useEffect(() => {
+      if (shotKey.replace(/\|/g, '') && shotKey !== seenShots.current) setOpen(true);
+      seenShots.current = shotKey;
+    }, [shotKey]);
+    useEffect(() => {
+      if (settled && !shotKey.replace(/\|/g, '')) setOpen(false);
+    }, [settled, shotKey]);
+    const running = strip.some((row) => row.status === 'running');
+    const terminalRows = strip.filter((row) => isTerminalRun(eventOf(row)));
+    const expandable = strip.length > 0;
+    return (
+      <div className="tool-batch" data-testid="tool-batch">
+        {research.map((row) => (
+          <ResearchCard key={row.id} row={row} chatId={chatId} settled={settled} />
+        ))}
+        {strip.length > 0 && (
+          <div className={`tool-strip${running ? ' tool-strip-running' : ''}`} data-testid="tool-strip">
+            <button
+              type="button"
+              className="tool-summary"
+              aria-expanded={open}
+              title={open ? 'Hide tool details' : 'Show tool details'}
+              aria-label={`${summary} — ${open ? 'Hide tool details' : 'Show tool details'}`}
+              disabled={!expandable}
+              onClick={() => setOpen((value) => !value)}
+            >
+              <StatusMark status={running ? 'running' : 'done'} />
+              <span className="tool-summary-text">{summary}</span>
+            </button>
+            {open && <StripDetails rows={strip} root={root} chatId={chatId} settled={settled} />}
+          </div>
+        )}
+        {terminalRows.map((row) => (
+          <LiveSessionCard key={`session:${row.id}`} event={eventOf(row)} />
+        ))}
+      </div>
+    );
+  },
+  (a, b) =>
+    a.root === b.root &&
+    a.chatId === b.chatId &&
+    a.settled === b.settled &&
+    a.rows.length === b.rows.length &&
+    a.rows.every((row, index) => rowSignature(row) === rowSignature(b.rows[index])),
+);
+

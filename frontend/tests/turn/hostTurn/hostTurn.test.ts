@@ -1,0 +1,282 @@
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+
+import { resetThreadFeedsForTests, threadActiveRun, threadFeedItems } from '../../../src/feed/feedStore';
+import { listHumanGates, resetHumanGatesForTests, resolveHumanGate } from '../../../src/turn/gates/humanGates';
+import { applyFeedRecord } from '../../../src/turn/hostTurn/feedRecords';
+import { startRequest } from '../../../src/turn/hostTurn/hostTurnCommands';
+import { hostTurnContext, shownTurnError, transportCode } from '../../../src/turn/hostTurn/hostTurnContext';
+import { applyHostTurnKill } from '../../../src/turn/hostTurn/HostTurnListener';
+import { resetHostTurnRunsForTests } from '../../../src/turn/hostTurn/hostTurnRuns';
+import { handleNotify, sealHostTurn } from '../../../src/turn/hostTurn/notices';
+import { handleHostTurnRequest } from '../../../src/turn/hostTurn/requests';
+import { slimToolEvent } from '../../../src/turn/hostTurn/toolSlimming';
+import { getLiveSlot, resetLiveSlotsForTests } from '../../../src/turn/liveSlots';
+import { setChatYolo } from '../../../src/turn/turnSettings';
+import { installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
+
+let shell: ScriptedShell;
+
+beforeEach(() => {
+  resetThreadFeedsForTests();
+  resetLiveSlotsForTests();
+  resetHumanGatesForTests();
+  resetHostTurnRunsForTests();
+  setChatYolo('c1', false);
+  shell = installScriptedShell({ vantor_host_turn_reply: () => null });
+});
+
+afterEach(() => shell.uninstall());
+
+const head = { threadId: 'c1', turnId: 't1', sessionId: 's1', assistantLiveId: 'assistant_t1' };
+const feed = (delta: Record<string, unknown>, extra: Record<string, unknown> = {}) => applyFeedRecord({ ...head, ...extra, delta });
+const open = (text = 'Please fix it') => handleNotify({ action: 'host_turn_context', body: { ...head, text } });
+const replies = () => shell.calls.filter((call) => call.cmd === 'vantor_host_turn_reply').map((call) => call.args.request as { requestId: string; payload: Record<string, unknown> });
+
+describe('the turn context', () => {
+  it.each<[string, Record<string, unknown>, Record<string, unknown>]>([
+    ['camel case first', { threadId: ' c ', thread_id: 'x', turnId: 't', wakeIndex: 3 }, { threadId: 'c', turnId: 't', wakeIndex: 3, assistantLiveId: 'assistant_t', mode: 'human', roduzazedSlot: '' }],
+    ['snake case second', { thread_id: 'c', turn_id: 't', assistant_live_id: 'a' }, { threadId: 'c', turnId: 't', assistantLiveId: 'a' }],
+    ['a Roduzazed turn', { mode: 'RODUZAZED', roduzazedSlot: 'B' }, { mode: 'roduzazed', roduzazedDriven: true, roduzazedSlot: 'b', wakeIndex: 1, assistantLiveId: '' }],
+    ['a proxied message', { via_roduzazed: true, roduzazedDriven: true }, { viaRoduzazed: true, roduzazedSlot: 'a' }],
+  ])('%s', (_name, body, expected) => {
+    expect(hostTurnContext(body)).toMatchObject(expected);
+  });
+
+  it('the start request keeps its keys in order and leaves out absent ones', () => {
+    expect(Object.keys(startRequest({ threadId: ' c1 ', text: 'hi', workspaceRoot: '/p', modelContent: 'hi', attachedPaths: [' ', '/a'], llm: {} }))).toEqual([
+      'threadId', 'text', 'mode', 'workspaceRoot', 'llm', 'attachedPaths',
+    ]);
+  });
+});
+
+describe('feed records', () => {
+  it('a record without a turn id changes nothing', () => {
+    applyFeedRecord({ threadId: 'c1', delta: { kind: 'assistant', content: 'hello' } });
+    expect(getLiveSlot('c1', 'assistant')).toBeNull();
+    expect(threadFeedItems('c1')).toHaveLength(0);
+  });
+
+  it('opening paints the user message and the pending reply, once', async () => {
+    await open();
+    await open();
+    expect(threadFeedItems('c1').map((item) => [item.id, item.type, item.content])).toEqual([
+      ['t1:user', 'user', 'Please fix it'],
+      ['assistant_t1', 'text', ''],
+    ]);
+    expect(threadFeedItems('c1')[1].metadata).toMatchObject({ pending: true, streaming: true, feedLane: 'durable' });
+    expect(threadActiveRun('c1').turnId).toBe('t1');
+  });
+
+  it('fragments append, and a non-fragment delta with blank content keeps the slot\u2019s text', () => {
+    feed({ kind: 'assistant', content: 'Hel', fragment: true });
+    feed({ kind: 'assistant', content: 'lo', fragment: true });
+    expect(getLiveSlot('c1', 'assistant')?.content).toBe('Hello');
+    feed({ kind: 'assistant', content: '  ', fragment: false });
+    expect(getLiveSlot('c1', 'assistant')?.content).toBe('Hello');
+    feed({ kind: 'assistant', content: 'Whole', fragment: false });
+    expect(getLiveSlot('c1', 'assistant')?.content).toBe('Whole');
+  });
+
+  it('reply text clears the reasoning slot; reasoning has its own slot per wake', () => {
+    feed({ kind: 'reasoning', content: 'Thinking', fragment: true }, { wakeIndex: 2 });
+    expect(getLiveSlot('c1', 'reasoning')).toMatchObject({ id: 't1:wake:2:reasoning', content: 'Thinking' });
+    feed({ kind: 'assistant', content: 'Answer', fragment: true });
+    expect(getLiveSlot('c1', 'reasoning')).toBeNull();
+  });
+
+  it('revealComplete commits the reply and clears the slot; a later attempt_start finds it empty and only re-marks the run', async () => {
+    await open();
+    feed({ kind: 'assistant', content: 'Done.', fragment: true, revealComplete: true });
+    expect(getLiveSlot('c1', 'assistant')).toBeNull();
+    const reply = threadFeedItems('c1').find((item) => item.id === 'assistant_t1');
+    expect(reply).toMatchObject({ content: 'Done.', metadata: { streaming: false, pending: false } });
+    feed({ kind: 'attempt_start' }, { llm: { model: 'local/m' } });
+    expect(threadFeedItems('c1').filter((item) => item.id === 'assistant_t1')).toHaveLength(1);
+    expect(threadFeedItems('c1').find((item) => item.id === 'assistant_t1')?.content).toBe('Done.');
+    expect(threadActiveRun('c1')).toEqual({ turnId: 't1', model: 'local/m' });
+  });
+
+  it('attempt_start commits text still held in the slot', async () => {
+    await open();
+    feed({ kind: 'assistant', content: 'Partial', fragment: true });
+    feed({ kind: 'attempt_start' });
+    expect(threadFeedItems('c1').find((item) => item.id === 'assistant_t1')?.content).toBe('Partial');
+  });
+
+  it('tool results are slimmed, stamped with the wake, and internal ones skipped', () => {
+    feed(
+      {
+        kind: 'tool_results',
+        events: [
+          { id: 'call_new', name: 'files_create_new', status: 'done', args: { path: 'a.md', content: 'x'.repeat(50) } },
+          { id: 'hidden', name: 'workspace_query', status: 'done', observation: { internalOnly: true } },
+          { name: 'no id' },
+        ],
+      },
+      { wakeIndex: 2 },
+    );
+    const items = threadFeedItems('c1');
+    expect(items.map((item) => item.id)).toEqual(['call_new']);
+    expect(items[0]).toMatchObject({ type: 'tool', role: 'assistant', turnId: 't1', args: { path: 'a.md', contentChars: 50 }, metadata: { wakeIndex: 2 } });
+    expect(items[0].args).not.toHaveProperty('content');
+  });
+
+  it('abandon_running_paints removes the painted ids', () => {
+    feed({ kind: 'paint_face', face: { id: 'f1', name: 'workspace_read_files', status: 'running' } });
+    feed({ kind: 'abandon_running_paints', ids: ['f1'] });
+    expect(threadFeedItems('c1')).toHaveLength(0);
+  });
+});
+
+describe('approvals and questions', () => {
+  const flightFace = { id: 'call_edit', name: 'files_make_edits', status: 'running', observation: { mutationFlight: { mutationFlightId: 'call_edit', editCount: 1, files: [{ path: 'src/app.ts' }] } } };
+
+  it('a face with a flight opens the bar before the core asks; the request joins the gate and approving answers it', async () => {
+    await open();
+    feed({ kind: 'paint_face', face: flightFace });
+    expect(listHumanGates()).toHaveLength(1);
+    expect(listHumanGates()[0].operation).toMatchObject({ id: 'call_edit', paths: ['src/app.ts'] });
+    handleHostTurnRequest({ requestId: 'r1', action: 'host_turn_file_edit_approval', body: { ...head, operationId: 'call_edit', toolName: 'files_make_edits', paths: ['/src/app.ts'], targetCount: 1 } });
+    await settle();
+    expect(listHumanGates()).toHaveLength(1);
+    resolveHumanGate(listHumanGates()[0].gateId, { approved: true });
+    await settle();
+    expect(replies()).toEqual([{ requestId: 'r1', payload: { ok: true, approved: true, reason: '' } }]);
+  });
+
+  it.each<[string, Record<string, unknown>, boolean, Record<string, unknown>]>([
+    ['a new file needs no approval', { operationId: 'c', toolName: 'files_create_new' }, false, { ok: true, approved: true, reason: 'not_file_edit' }],
+    ['YOLO answers at once', { operationId: 'c', toolName: 'files_make_edits' }, true, { ok: true, approved: true, reason: 'yolo_mode' }],
+    ['a Roduzazed turn answers at once', { operationId: 'c', toolName: 'files_make_edits', mode: 'roduzazed' }, false, { ok: true, approved: true, reason: 'roduzazed_yolo' }],
+    ['without an operation id the turn is cancelled', { toolName: 'files_make_edits' }, false, { ok: false, approved: false, error: 'Coding turn was cancelled.', status: 'cancelled' }],
+  ])('%s', async (_name, body, yolo, payload) => {
+    if (yolo) setChatYolo('c1', true);
+    handleHostTurnRequest({ requestId: 'r2', action: 'host_turn_file_edit_approval', body: { ...head, ...body } });
+    await settle();
+    expect(listHumanGates()).toHaveLength(0);
+    expect(replies()).toEqual([{ requestId: 'r2', payload }]);
+  });
+
+  it('rejecting answers not approved with the reason', async () => {
+    handleHostTurnRequest({ requestId: 'r3', action: 'host_turn_file_edit_approval', body: { ...head, operationId: 'e', toolName: 'file.edit', paths: ['a.ts'] } });
+    await settle();
+    resolveHumanGate(listHumanGates()[0].gateId, { approved: false, reason: 'user_rejected' });
+    await settle();
+    expect(replies()[0].payload).toEqual({ ok: true, approved: false, reason: 'user_rejected' });
+  });
+
+  it('a kill of the turn releases its approval: the core hears it was aborted', async () => {
+    handleHostTurnRequest({ requestId: 'r4', action: 'host_turn_file_edit_approval', body: { ...head, operationId: 'e', toolName: 'file.edit', paths: ['a.ts'] } });
+    await settle();
+    applyHostTurnKill({ chatIds: ['c1'], turnId: 't1' });
+    await settle();
+    expect(listHumanGates()).toHaveLength(0);
+    expect(replies()[0].payload).toEqual({ ok: false, approved: false, reason: 'aborted', status: 'cancelled' });
+  });
+
+  it('questions are answered with the answers; invalid ones fail with their message', async () => {
+    const options = [{ id: 'a', label: 'A' }, { id: 'b', label: 'B' }];
+    handleHostTurnRequest({ requestId: 'q1', action: 'host_turn_ask', body: { ...head, questions: [{ id: 'q', prompt: 'Which?', options }] } });
+    handleHostTurnRequest({ requestId: 'q2', action: 'host_turn_ask', body: { ...head, questions: [] } });
+    await settle();
+    resolveHumanGate(listHumanGates()[0].gateId, { q: { type: 'option', optionIds: ['b'] } });
+    await settle();
+    expect(replies()).toEqual([
+      { requestId: 'q2', payload: { ok: false, error: 'ask_question requires at least one question.', status: 'failed' } },
+      { requestId: 'q1', payload: { ok: true, answers: { q: { type: 'option', optionIds: ['b'] } } } },
+    ]);
+  });
+
+  it('requests without an id or of another action are left to others', () => {
+    expect(handleHostTurnRequest({ action: 'host_turn_ask', body: {} })).toBe(false);
+    expect(handleHostTurnRequest({ requestId: 'x', action: 'roduzazed_coding', body: {} })).toBe(false);
+  });
+});
+
+describe('the seal', () => {
+  it('writes the final metadata onto the reply, and a second seal is skipped', async () => {
+    await open();
+    feed({ kind: 'assistant', content: 'All done.', fragment: true });
+    const first = await sealHostTurn({ ...head, status: 'turn_complete', assistantText: 'All done.', aggregateUsage: { prompt_tokens: 10, completion_tokens: 4 }, modelCallTraces: [{ model: 'm' }] });
+    expect(first).toMatchObject({ ok: true, status: 'turn_complete', turnId: 't1', error: null, turnReceipt: { mutationReceipts: [] } });
+    const reply = threadFeedItems('c1').find((item) => item.id === 'assistant_t1')!;
+    expect(reply.content).toBe('All done.');
+    expect(reply.metadata).toMatchObject({ streaming: false, pending: false, usage: { total_tokens: 14, fresh_prompt_tokens: 10 }, modelCallTraces: [{ model: 'm' }] });
+    expect(reply.metadata?.turnCompletedAt).toBeTruthy();
+    expect(getLiveSlot('c1', 'assistant')).toBeNull();
+    expect(threadActiveRun('c1').turnId).toBe('');
+    expect(await sealHostTurn({ ...head, status: 'turn_complete' })).toEqual({ ok: true, skippedDuplicate: true });
+  });
+
+  it('a cancelled turn with no reply text stamps the turn\u2019s last item with "Stopped by you."', async () => {
+    await open();
+    feed({ kind: 'tool_results', events: [{ id: 'call_r', name: 'workspace_read_files', status: 'done' }] });
+    const answer = await sealHostTurn({ ...head, status: 'cancelled' });
+    expect(answer).toMatchObject({ status: 'cancelled', error: 'Stopped by you.' });
+    const items = threadFeedItems('c1');
+    expect(items.find((item) => item.id === 'call_r')?.metadata).toMatchObject({ stopped: true, error: 'Stopped by you.' });
+  });
+
+  it('a failed turn shows the transport sentence and keeps the code', async () => {
+    await open();
+    const answer = await sealHostTurn({ ...head, status: 'failed', error: 'vantor.provider_connect: refused' });
+    expect(answer.error).toBe('Could not reach the provider. Try again.');
+    expect(threadFeedItems('c1').find((item) => item.id === 'assistant_t1')?.metadata).toMatchObject({
+      error: 'Could not reach the provider. Try again.',
+      transportCode: 'provider_connect',
+    });
+  });
+
+  it.each<[string, string, string]>([
+    ['vantor.provider_start_timeout', 'provider_start_timeout', 'The provider did not start a response in time. Try again.'],
+    ['vantor.stream.idle_timeout: 30s', 'stream_idle_timeout', 'The provider went silent mid-response. Try again.'],
+    ['stream_truncated: eof', 'stream_truncated', 'The provider returned an incomplete response. Try again.'],
+    ['provider returned no tool calls or content', 'empty_completion', 'The provider returned an incomplete response. Try again.'],
+    ['error decoding response body', 'provider_body', 'The connection dropped while reading the response. Try again.'],
+    ['vantor.provider_http: 500', 'provider_http', 'The connection to the provider failed. Try again.'],
+    ['vantor.credits_required:OpenRouter', '', 'vantor.credits_required:OpenRouter'],
+    ['OpenAI error (404 no endpoints)', '', 'OpenAI error (404 no endpoints)'],
+    ['Model said no', '', 'Model said no'],
+    ['', '', 'Coding turn failed.'],
+  ])('%s', (error, code, shown) => {
+    expect(transportCode(error)).toBe(code);
+    expect(shownTurnError(error)).toBe(shown);
+  });
+});
+
+describe('slimming tool events', () => {
+  it.each<[string, Record<string, unknown>, Record<string, unknown>]>([
+    ['file.create files', { name: 'file.create', args: { files: [{ path: 'a', content: 'abc' }] } }, { files: [{ path: 'a', contentChars: 3 }] }],
+    ['file.edit edits', { name: 'file.edit', args: { edits: [{ path: 'a', editable_block_id: 'b1', replacement_text: 'xy', exact_text_to_replace: 'q' }] } }, { edits: [{ editable_block_id: 'b1', path: 'a', replacementChars: 2 }] }],
+    ['block edits', { name: 'files.make_edits', args: { blockEdits: [{ editable_block_id: 'b', op: 'replace', content: 'abcd', extra: 1 }] } }, { blockEdits: [{ editable_block_id: 'b', op: 'replace', contentChars: 4 }] }],
+    ['a create\u2019s content', { name: 'files_create_new', args: { path: 'a', content: 'hello' } }, { path: 'a', contentChars: 5 }],
+    ['an existing count stays', { name: 'files_create_new', args: { path: 'a', content: 'hello', contentChars: 99 } }, { path: 'a', contentChars: 99 }],
+  ])('%s', (_name, event, args) => {
+    expect(slimToolEvent(event).args).toEqual(args);
+  });
+
+  it('file observations lose their bodies', () => {
+    const slim = slimToolEvent({ name: 'x', observation: { kind: 'file.edit', files: [{ path: 'a', content: 'abc' }] } });
+    expect(slim.observation).toEqual({ kind: 'file.edit', files: [{ path: 'a', contentChars: 3 }] });
+  });
+});
+
+describe('text the user saw', () => {
+  it('a stopped turn keeps the reply text that had streamed in', async () => {
+    await open();
+    feed({ kind: 'assistant', content: 'Counting: one, two', fragment: true });
+    await sealHostTurn({ ...head, status: 'cancelled' });
+    const reply = threadFeedItems('c1').find((item) => item.id === 'assistant_t1');
+    expect(reply).toMatchObject({ content: 'Counting: one, two', metadata: { stopped: true, error: 'Stopped by you.' } });
+  });
+});
+
+describe('a killed turn', () => {
+  it('keeps the reply text that had streamed in when the kill comes before the seal', async () => {
+    await open();
+    feed({ kind: 'assistant', content: 'Half a reply', fragment: true });
+    applyHostTurnKill({ chatIds: ['c1'], turnId: 't1' });
+    await sealHostTurn({ ...head, status: 'cancelled' });
+    expect(threadFeedItems('c1').find((item) => item.id === 'assistant_t1')).toMatchObject({ content: 'Half a reply', metadata: { stopped: true } });
+  });
+});
