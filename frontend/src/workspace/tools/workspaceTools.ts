@@ -31,7 +31,7 @@ export const workspaceTools = {
     backend().executeCommand(command, options),
   sendTerminalInput: (sessionId: string, input: string, options?: ChatOptions) => backend().sendTerminalInput(sessionId, input, options),
   stopTerminalSession: (sessionId: string, options?: ChatOptions) => backend().stopTerminalSession(sessionId, options),
-  listTerminalSessions: () => backend().listTerminalSessions(),
+  listTerminalSessions: async () => backend().listTerminalSessions(),
   awaitTerminalCompletion: async (): Promise<TerminalReceipt> => {
     backend();
     throw new Error(COMPLETION_WAIT_MISSING);
