@@ -42,9 +42,10 @@ describe('the files dock', () => {
     await waitFor('the folder open', () => running.session.findByText('.workspace-folder-name', 'harbour-notes'));
 
     await running.session.click((await running.session.findByText('button', 'Hide files'))!);
+    // The dock slides out of the window; its place is read once the slide is over.
     const tucked = await waitFor('the dock tucked away', async () => {
       const state = await dockState(running);
-      return state.collapsed === 'true' ? state : null;
+      return state.collapsed === 'true' && state.surfaceRight >= state.windowWidth ? state : null;
     });
     expect(tucked.edge).toBe(true);
     expect(tucked.surfaceRight).toBeGreaterThanOrEqual(tucked.windowWidth);

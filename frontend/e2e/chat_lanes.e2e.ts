@@ -153,8 +153,11 @@ describe('chat lanes', () => {
     await waitFor('the active row first', async () =>
       (await js<string>(running, `return document.querySelector('[data-testid=history-dock] .history-row')?.getAttribute('data-thread-id');`)) === target,
     );
-    const title = target === mainChats[0] ? 'Tidy the imports' : 'Plan the release';
-    await waitFor('its title in the desk chat', () => running.session.findByText('.chat-transcript-title', title));
+    // The desk shows the chosen chat's conversation.
+    const reply = target === mainChats[0] ? 'The imports are tidy now.' : 'Two tests and the notes.';
+    await waitFor('its conversation in the desk chat', async () =>
+      (await js<string>(running, `return document.querySelector('[data-testid=desk-chat]')?.textContent ?? '';`)).includes(reply),
+    );
     await running.screenshot('21-history-switched');
   });
 

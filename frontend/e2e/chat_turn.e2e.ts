@@ -28,7 +28,7 @@ let provider: ScriptedProvider;
 let app: RunningApp | null = null;
 
 beforeAll(async () => {
-  home = freshDataHome();
+  home = freshDataHome({ modelProvider: false });
   folder = makeFolder(home, 'shop', { 'src/app.ts': ORIGINAL, 'README.md': '# Shop\n\nA tiny shop.\n' });
   provider = await startScriptedProvider(['scripted-coder']);
 });

@@ -22,7 +22,7 @@ let provider: ScriptedProvider;
 let app: RunningApp | null = null;
 
 beforeAll(async () => {
-  home = freshDataHome();
+  home = freshDataHome({ modelProvider: false });
   folder = makeFolder(home, 'ledger', { 'src/total.ts': 'export const total = (a: number, b: number) => a + b;\n', 'README.md': '# Ledger\n' });
   provider = await startScriptedProvider(['scripted-coder']);
 });

@@ -5,7 +5,8 @@ import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { freshDataHome, removeDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
+import { freshDataHome, makeFolder, removeDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
+import { openFolder, typeInto } from './harness/chatSteps';
 import { startFakeModelsEndpoint, type FakeModelsEndpoint } from './harness/fakeModels';
 import { waitFor } from './harness/webdriver';
 
@@ -14,11 +15,13 @@ const everythingServer = join(repoRoot, 'tests/mcp/servers/node_modules/@modelco
 const ENDPOINT_KEY = 'local-endpoint-key-7f3a91';
 
 let home: DataHome;
+let folder: string;
 let endpoint: FakeModelsEndpoint;
 let app: RunningApp | null = null;
 
 beforeAll(async () => {
   home = freshDataHome({ modelProvider: false });
+  folder = makeFolder(home, 'notes', { 'todo.md': '# To do\n' });
   endpoint = await startFakeModelsEndpoint([
     { id: 'fake-coder', context_length: 65536 },
     { id: 'fake-writer', context_length: 32768 },
@@ -38,12 +41,6 @@ afterEach(async () => {
 const triggerText = (running: RunningApp) =>
   running.session.execute<string>(`return document.querySelector('[data-testid=model-picker]')?.textContent ?? '';`);
 
-/** Types into the input named `name` as a person would. */
-async function typeInto(running: RunningApp, name: string, text: string) {
-  const input = await running.session.find(`input[name="${name}"]`);
-  await running.session.click(input);
-  await running.session.type(input, text);
-}
 
 /** The processes whose command line names `script`. */
 function processesRunning(script: string): number[] {
@@ -68,6 +65,8 @@ describe('model settings', () => {
       running.session.execute<boolean>(`return document.querySelector('.provider-start')?.dataset.visible === 'true';`),
     );
     await running.screenshot('settings-10-provider-start-view');
+    // The model picker sits in the composer of a folder's chat.
+    await openFolder(running, folder, 'notes');
 
     await running.session.click(custom);
     await running.session.click((await waitFor('the presets', () => running.session.findByText('button', 'Custom URL')))!);
@@ -100,6 +99,7 @@ describe('model settings', () => {
     const before = endpoint.authorizations.length;
     app = await startApp(home);
     const running = app;
+    await openFolder(running, folder, 'notes');
     await waitFor('the chosen model after the restart', async () => (await triggerText(running)) === 'Custom endpoint: fake-coder');
     await running.session.click(await running.session.find('[data-testid=model-picker]'));
     await waitFor('the selected row', () =>

@@ -5,7 +5,8 @@ import type { RunningApp } from './app';
 import type { ScriptedProvider } from './scriptedProvider';
 import { waitFor } from './webdriver';
 
-async function typeInto(app: RunningApp, name: string, text: string) {
+/** Types into the input named `name` as a person would. */
+export async function typeInto(app: RunningApp, name: string, text: string) {
   const input = await app.session.find(`input[name="${name}"]`);
   await app.session.click(input);
   await app.session.type(input, text);
