@@ -1,41 +1,15 @@
 #include "llm/provider_key_store.h"
 
-#include <sys/stat.h>
-
-#include <system_error>
-
-#include "support/files.h"
-#include "support/json.h"
+#include "support/private_json_file.h"
 #include "support/text.h"
 
 namespace quorvex::llm {
 
-namespace {
-
-namespace fs = std::filesystem;
-
-constexpr auto kPrivateFile = fs::perms::owner_read | fs::perms::owner_write;
-
-Status ensure_private_folder(const fs::path& folder) {
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return Err(error.message());
-  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
-  if (error) return Err(error.message());
-  return {};
-}
-
-}  // namespace
-
 Result<ProviderKeys> ProviderKeyStore::load_locked() {
-  auto text = read_text_file(file_);
-  if (!text.ok()) {
-    if (text.error_kind() == ErrorKind::kNotFound) return ProviderKeys{};
-    return Err("Failed to read the provider keys: " + text.error());
-  }
-  auto document = parse_json(*text);
+  auto document = read_private_json(file_);
+  if (!document.ok()) return Err("Failed to read the provider keys: " + document.error());
   ProviderKeys keys;
-  if (!document.ok() || !document->is_object()) return keys;  // a parse error quotes the file: never passed on
+  if (!document->is_object()) return keys;
   for (const auto& [name, value] : document->items()) {
     if (value.is_string() && !value.get<std::string>().empty()) keys[name] = value.get<std::string>();
   }
@@ -48,13 +22,9 @@ Status ProviderKeyStore::save_locked(const ProviderKeys& keys) {
   }
   Json document = Json::object();
   for (const auto& [name, value] : keys) document[name] = value;
-  auto text = to_pretty_json_text(document);
-  if (!text.ok()) return Err("Failed to write the provider keys: a value is not valid UTF-8 text");
-  if (auto written = write_file_atomic(file_, *text, kPrivateFile); !written.ok()) {
+  if (auto written = write_private_json(file_, document); !written.ok()) {
     return Err("Failed to write the provider keys: " + written.error());
   }
-  // A file written by hand is made private as well.
-  ::chmod(file_.c_str(), 0600);
   return {};
 }
 

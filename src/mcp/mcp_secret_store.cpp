@@ -1,23 +1,11 @@
 #include "mcp/mcp_secret_store.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <system_error>
-
-#include "mcp/private_folder.h"
-#include "support/files.h"
-#include "support/json.h"
-#include "support/os_error.h"
+#include "support/private_json_file.h"
 #include "support/text.h"
 
 namespace quorvex::mcp {
 
 namespace {
-
-namespace fs = std::filesystem;
-
-constexpr auto kPrivateFile = fs::perms::owner_read | fs::perms::owner_write;
 
 McpSecrets secrets_from(const Json& document) {
   McpSecrets secrets;
@@ -35,13 +23,8 @@ McpSecrets secrets_from(const Json& document) {
 }  // namespace
 
 Result<McpSecrets> McpSecretStore::load_locked() {
-  auto text = read_text_file(file_);
-  if (!text.ok()) {
-    if (text.error_kind() == ErrorKind::kNotFound) return McpSecrets{};
-    return Err("Failed to read MCP secrets: " + text.error());
-  }
-  auto document = parse_json(*text);
-  if (!document.ok()) return McpSecrets{};  // its message quotes the file: never passed on
+  auto document = read_private_json(file_);
+  if (!document.ok()) return Err("Failed to read MCP secrets: " + document.error());
   return secrets_from(*document);
 }
 
@@ -55,13 +38,9 @@ Status McpSecretStore::save_locked(const McpSecrets& secrets) {
     for (const auto& [key, value] : values) kept[key] = value;
     document[server] = std::move(kept);
   }
-  auto text = to_pretty_json_text(document);
-  if (!text.ok()) return Err("Failed to write MCP secrets: a value is not valid UTF-8 text");
-  if (auto written = write_file_atomic(file_, *text, kPrivateFile); !written.ok()) {
+  if (auto written = write_private_json(file_, document); !written.ok()) {
     return Err("Failed to write MCP secrets: " + written.error());
   }
-  // A file written before these rules (or by hand) is made private as well.
-  ::chmod(file_.c_str(), 0600);
   return {};
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "mcp/mcp_setup_job_files.h"
-#include "mcp/private_folder.h"
+#include "support/private_json_file.h"
 #include "platform/child_process.h"
 #include "support/diag.h"
 #include "support/files.h"
