@@ -7,6 +7,7 @@
 int main(int argc, char** argv) {
   return quorvex::app::run_desktop_app(argc, argv, [](const quorvex::app::WindowTesting& testing) {
     quorvex::platform::GtkBackendOptions options;
+    options.devtools = testing.devtools;
     options.automation = testing.automation;
     if (testing.dialog_answers) options.dialog_answers = quorvex::app::dialog_answers_from_file(*testing.dialog_answers);
     return quorvex::platform::make_gtk_backend(quorvex::assets::page_asset_lookup(), std::move(options));

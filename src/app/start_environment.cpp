@@ -22,6 +22,7 @@ ports::EnvironmentVariables read_process_environment() {
 
 WindowTesting window_testing_from(const ports::EnvironmentVariables& variables) {
   WindowTesting testing;
+  testing.devtools = variables.get("QUORVEX_DEVTOOLS") == std::optional<std::string>("1");
   testing.automation = variables.get("QUORVEX_AUTOMATION") == std::optional<std::string>("1");
   if (!testing.automation) return testing;
   if (auto answers = variables.get("QUORVEX_AUTOMATION_DIALOG_ANSWERS")) {

@@ -13,8 +13,10 @@
 
 namespace quorvex::app {
 
-// Test-only switches of the window, both off unless a test asks for them.
+// Developer and test switches of the window, all off unless asked for.
 struct WindowTesting {
+  // QUORVEX_DEVTOOLS=1: the web view's developer tools (the inspector) are available.
+  bool devtools = false;
   // QUORVEX_AUTOMATION=1: a WebDriver (WebKitWebDriver) may drive the windows.
   bool automation = false;
   // QUORVEX_AUTOMATION_DIALOG_ANSWERS (an absolute path; honoured only with automation): a file

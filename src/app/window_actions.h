@@ -1,8 +1,7 @@
 #pragma once
 // The window actions that menu items start: desk chats, opening folders,
 // side chats, split view and revealing a workspace folder, plus the
-// chat-lane menu. The chat lanes and workspace windows are built in a later
-// step; until then each action answers that it is not available yet.
+// chat-lane menu.
 
 #include <string>
 

@@ -54,11 +54,6 @@ std::string transport_prelude(const std::string& key) {
          "})();\n";
 }
 
-bool devtools_enabled() {
-  const char* value = std::getenv("QUORVEX_DEVTOOLS");
-  return value != nullptr && std::string(value) == "1";
-}
-
 GdkRGBA to_gdk(shell::Rgba colour) {
   return GdkRGBA{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0};
 }
@@ -420,7 +415,7 @@ class GtkBackend final : public shell::Backend {
     webkit_user_content_manager_add_script(record.content, script);
     webkit_user_script_unref(script);
 
-    const bool devtools = devtools_enabled();
+    const bool devtools = options_.devtools;
     // WebKitGTK binds no zoom keys (Ctrl with plus, minus, zero) and no
     // Ctrl+wheel zoom by itself, and nothing here adds them: text zoom is
     // the page's own.

@@ -11,8 +11,10 @@
 
 namespace quorvex::platform {
 
-// Test-only switches; the defaults are what a person gets.
+// Developer and test switches; the defaults are what a person gets.
 struct GtkBackendOptions {
+  // The web view's developer tools (the inspector) are available.
+  bool devtools = false;
   // A WebDriver (WebKitWebDriver) may drive the windows: the web context allows
   // automation and hands the session the main window's web view.
   bool automation = false;
