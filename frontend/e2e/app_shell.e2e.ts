@@ -1,25 +1,12 @@
 // The app shell in the real window: the files dock tucks away and comes back,
 // and stays tucked away across a restart.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
-import { freshDataHome, makeFolder, removeDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
+import type { RunningApp } from './harness/app';
+import { appSuite } from './harness/suite';
 import { waitFor } from './harness/webdriver';
 
-let home: DataHome;
-let folder: string;
-let app: RunningApp | null = null;
-
-beforeAll(() => {
-  home = freshDataHome();
-  folder = makeFolder(home, 'harbour-notes', { 'notes.md': '# Notes\n' });
-});
-
-afterEach(async () => {
-  await app?.stop();
-  app = null;
-});
-
-afterAll(() => removeDataHome(home));
+const suite = appSuite('harbour-notes', { 'notes.md': '# Notes\n' }, { removeHome: true });
 
 const dockState = (running: RunningApp) =>
   running.session.execute<{ collapsed: string; edge: boolean; surfaceRight: number; windowWidth: number }>(
@@ -34,10 +21,9 @@ const dockState = (running: RunningApp) =>
 
 describe('the files dock', () => {
   it('"Hide files" tucks it away, "Show files" brings it back, and the choice survives a restart', async () => {
-    app = await startApp(home);
-    const running = app;
+    const running = await suite.start();
     await waitFor('the get-started stage', () => running.session.findByText('h2', 'Get started'));
-    running.answerNextDialog(folder);
+    running.answerNextDialog(suite.folder);
     await running.session.click((await running.session.findByText('button', 'Open Folder'))!);
     await waitFor('the folder open', () => running.session.findByText('.workspace-folder-name', 'harbour-notes'));
 
@@ -53,10 +39,9 @@ describe('the files dock', () => {
     expect(await running.session.findByText('.edge-name', 'harbour-notes')).not.toBeNull();
     await running.screenshot('04-files-tucked-away');
 
-    app = null;
+    suite.app = null;
     await running.stop();
-    const again = await startApp(home);
-    app = again;
+    const again = await suite.start();
     await waitFor('the edge chrome after the restart', () => again.session.findByText('button', 'Show files'));
     expect((await dockState(again)).collapsed).toBe('true');
     await again.session.click((await again.session.findByText('button', 'Show files'))!);

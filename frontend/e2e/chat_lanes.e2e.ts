@@ -4,24 +4,13 @@
 import { execFileSync } from 'node:child_process';
 import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
-import { freshDataHome, makeFolder, startApp, type DataHome, type RunningApp } from './harness/app';
+import type { RunningApp } from './harness/app';
+import { appSuite, ATLAS_FILES } from './harness/suite';
 import { waitFor, type ElementRef } from './harness/webdriver';
 
-let home: DataHome;
-let folder: string;
-let app: RunningApp | null = null;
-
-beforeAll(() => {
-  home = freshDataHome();
-  folder = makeFolder(home, 'atlas', { 'README.md': '# Atlas\n', 'src/main.ts': 'export const answer = 42;\n' });
-});
-
-afterEach(async () => {
-  await app?.stop();
-  app = null;
-});
+const suite = appSuite('atlas', ATLAS_FILES);
 
 const js = <T>(running: RunningApp, script: string, ...args: unknown[]) => running.session.execute<T>(script, ...args);
 
@@ -44,7 +33,7 @@ async function openAtlas(running: RunningApp, viaRecent: boolean): Promise<void>
     await running.session.click(await waitFor('the recent workspace', () => running.session.findByText('.recent-name', 'atlas')));
   } else {
     await waitFor('the get-started stage', () => running.session.findByText('h2', 'Get started'));
-    running.answerNextDialog(folder);
+    running.answerNextDialog(suite.folder);
     await clickText(running, 'button', 'Open Folder');
   }
   await waitFor('the folder name', async () =>
@@ -59,7 +48,7 @@ async function addChat(running: RunningApp, choice: string): Promise<void> {
 }
 
 function brainStore(): string {
-  const base = join(home.env.XDG_CACHE_HOME, 'Quorvex', 'WorkspaceBrain');
+  const base = join(suite.home.env.XDG_CACHE_HOME, 'Quorvex', 'WorkspaceBrain');
   const dir = readdirSync(base).find((name) => name.startsWith('atlas-'));
   if (!dir) throw new Error(`no brain store for atlas under ${base}`);
   return join(base, dir, 'workspace-history.sqlite');
@@ -93,8 +82,7 @@ let mainChats: string[] = [];
 
 describe('chat lanes', () => {
   it('opens a folder and a side chat that floats, docks in the rail and floats again', async () => {
-    app = await startApp(home);
-    const running = app;
+    const running = await suite.start();
     await openAtlas(running, false);
     const firstDesk = await waitFor('the desk chat', async () => (await deskChatId(running)) || null);
     await running.screenshot('10-desk-chat');
@@ -134,8 +122,7 @@ describe('chat lanes', () => {
 
   it('lists the folder\'s chats in the history and switches between them; the side chat waits docked', async () => {
     seedHistory(mainChats);
-    app = await startApp(home);
-    const running = app;
+    const running = await suite.start();
     await openAtlas(running, true);
     // Restored side chats come back docked in the rail.
     await waitFor('the docked side chat', async () => (await count(running, `.dock-tab[data-room-id="${sideChatId}"][data-minimized="true"]`)) === 1);
@@ -162,8 +149,7 @@ describe('chat lanes', () => {
   });
 
   it('cycles the theme, and stashes a snippet that a search finds', async () => {
-    app = await startApp(home);
-    const running = app;
+    const running = await suite.start();
     await openAtlas(running, true);
     expect(await js<string>(running, `return document.querySelector('[data-testid=theme-cycle]').getAttribute('aria-label');`)).toBe(
       'Cycle themes, currently Flexoki',
@@ -190,8 +176,7 @@ describe('chat lanes', () => {
   });
 
   it('switches split view on from the keyboard and adds a column', async () => {
-    app = await startApp(home);
-    const running = app;
+    const running = await suite.start();
     await openAtlas(running, true);
     await waitFor('the desk chat', async () => (await deskChatId(running)) || null);
     running.pressWindowKeys('ctrl+backslash');
@@ -204,8 +189,7 @@ describe('chat lanes', () => {
   });
 
   it('finds the columns, the side chats and the theme back after a restart', async () => {
-    app = await startApp(home);
-    const running = app;
+    const running = await suite.start();
     expect(await js<boolean>(running, `return document.documentElement.classList.contains('dark');`)).toBe(true);
     // The window opens in split view with its three chats, the side chat among them.
     await waitFor('three columns', async () => (await count(running, '[data-testid=split-column]')) === 3);

@@ -6,9 +6,8 @@
 // window reloads.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 
-import { freshDataHome, makeFolder, startApp, type DataHome, type RunningApp } from './harness/app';
 import {
   connectEndpoint,
   feedText as readFeedText,
@@ -17,40 +16,24 @@ import {
   send as sendMessage,
   waitForSettledReply as settledReply,
 } from './harness/chatSteps';
-import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { textReply, toolCallsReply } from './harness/scriptedProvider';
+import { chatSuite } from './harness/suite';
 import { waitFor } from './harness/webdriver';
 
 const ORIGINAL = 'export const total = 1;\nexport const name = "shop";\n';
 
-let home: DataHome;
-let folder: string;
-let provider: ScriptedProvider;
-let app: RunningApp | null = null;
+const suite = chatSuite('shop', { 'src/app.ts': ORIGINAL, 'README.md': '# Shop\n\nA tiny shop.\n' }, ['scripted-coder']);
 
-beforeAll(async () => {
-  home = freshDataHome({ modelProvider: false });
-  folder = makeFolder(home, 'shop', { 'src/app.ts': ORIGINAL, 'README.md': '# Shop\n\nA tiny shop.\n' });
-  provider = await startScriptedProvider(['scripted-coder']);
-});
-
-afterAll(async () => {
-  await provider?.close();
-});
-
-afterEach(async () => {
-  await app?.stop();
-  app = null;
-});
-
-const session = () => app!.session;
-const send = (text: string) => sendMessage(app!, text);
-const feedText = () => readFeedText(app!);
-const lastAssistantText = () => readLastAssistantText(app!);
-const waitForSettledReply = (text: string, timeoutMs?: number) => settledReply(app!, text, timeoutMs);
+const session = () => suite.app!.session;
+const send = (text: string) => sendMessage(suite.app!, text);
+const feedText = () => readFeedText(suite.app!);
+const lastAssistantText = () => readLastAssistantText(suite.app!);
+const waitForSettledReply = (text: string, timeoutMs?: number) => settledReply(suite.app!, text, timeoutMs);
 const turnIdle = () => session().execute<boolean>(`return document.querySelector('[data-testid=composer-send]')?.getAttribute('title') !== 'Stop' && document.querySelectorAll('[data-testid=live-indicator]').length === 0;`);
 
 /** A screenshot of the window when a step fails, to see what it showed. */
 afterEach(async (context) => {
+  const { app, provider } = suite;
   if (context.task.result?.state === 'fail' && app) {
     await app.screenshot('failure-chat-turn').catch(() => '');
     console.log('LASTMSG', JSON.stringify(provider.requests.filter((r) => r.turn).at(-1)?.body.messages.slice(1, 3)).slice(0, 2000));
@@ -61,7 +44,8 @@ afterEach(async (context) => {
 
 describe('a chat turn in the window', () => {
   it('configures the endpoint, streams a reply, runs tools, approves and rejects edits, answers a question, stops, cancels a tool, and keeps the thread', { timeout: 240000 }, async () => {
-    app = await startApp(home);
+    const app = await suite.start();
+    const { folder, provider } = suite;
     await openFolder(app, folder, 'shop');
     await connectEndpoint(app, provider, 'scripted-coder');
     await app.screenshot('30-turn-connected');

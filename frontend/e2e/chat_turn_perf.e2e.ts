@@ -6,35 +6,18 @@
 import { execFileSync } from 'node:child_process';
 import { readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
-import { artefactsDir, freshDataHome, makeFolder, startApp, type DataHome, type RunningApp } from './harness/app';
+import { artefactsDir, type RunningApp } from './harness/app';
 import { connectEndpoint, openFolder, send, waitForSettledReply } from './harness/chatSteps';
 import { waitFor } from './harness/webdriver';
-import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider, type Step } from './harness/scriptedProvider';
+import { textReply, toolCallsReply, type Step } from './harness/scriptedProvider';
+import { chatSuite } from './harness/suite';
 
 const TURNS = 2000;
 const grow = new URL('./harness/grow_thread.py', import.meta.url).pathname;
 
-let home: DataHome;
-let folder: string;
-let provider: ScriptedProvider;
-let app: RunningApp | null = null;
-
-beforeAll(async () => {
-  home = freshDataHome({ modelProvider: false });
-  folder = makeFolder(home, 'ledger', { 'src/total.ts': 'export const total = (a: number, b: number) => a + b;\n', 'README.md': '# Ledger\n' });
-  provider = await startScriptedProvider(['scripted-coder']);
-});
-
-afterAll(async () => {
-  await provider?.close();
-});
-
-afterEach(async () => {
-  await app?.stop();
-  app = null;
-});
+const suite = chatSuite('ledger', { 'src/total.ts': 'export const total = (a: number, b: number) => a + b;\n', 'README.md': '# Ledger\n' }, ['scripted-coder']);
 
 function findStore(root: string): string {
   for (const entry of readdirSync(root)) {
@@ -93,7 +76,7 @@ async function measureStream(running: RunningApp, message: string) {
   const pieces: Step[] = [];
   for (let i = 0; i < 2000; i += 1) pieces.push({ text: i % 40 === 39 ? `word${i}\n\n` : `word${i} ` }, { pause: 5 });
   pieces.push({ text: 'Stream done.' }, { finish: 'stop' }, { usage: { prompt_tokens: 900, completion_tokens: 2000, total_tokens: 2900 } });
-  provider.enqueue(pieces);
+  suite.provider.enqueue(pieces);
   await running.session.execute(`
     window.__deltas = [];
     if (!window.__deltaListening) {
@@ -118,7 +101,8 @@ async function measureStream(running: RunningApp, message: string) {
 
 describe('long transcripts and fast streams', () => {
   it('opens and scrolls a 2,000-turn thread with tool cards and streams at 200 deltas per second', { timeout: 300000 }, async () => {
-    app = await startApp(home);
+    const { home, folder, provider } = suite;
+    const app = await suite.start();
     await openFolder(app, folder, 'ledger');
     await connectEndpoint(app, provider, 'scripted-coder');
 
@@ -144,7 +128,7 @@ describe('long transcripts and fast streams', () => {
     const shortStream = await measureStream(app, 'Stream an answer here');
     const chatId = await app.session.execute<string>(`return document.querySelector('[data-testid=composer]').dataset.chatId;`);
     await app.stop();
-    app = null;
+    suite.app = null;
 
     const store = findStore(home.env.XDG_CACHE_HOME);
     expect(store).not.toBe('');
@@ -152,8 +136,7 @@ describe('long transcripts and fast streams', () => {
     expect(total).toBe(TURNS);
 
     // Opening: the page loads the thread (about 6,000 feed items) and draws its newest page.
-    app = await startApp(home);
-    const running = app;
+    const running = await suite.start();
     await waitFor('the get-started stage', () => running.session.findByText('h2', 'Get started'));
     await running.session.click(await waitFor('the recent workspace', () => running.session.find('.recent-row')));
     await waitFor('the folder open again', () => running.session.findByText('.workspace-folder-name', 'ledger'));

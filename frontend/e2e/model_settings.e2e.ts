@@ -3,25 +3,22 @@
 // restart; and an MCP server started over stdio, its tools listed, switched off and removed.
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { freshDataHome, makeFolder, removeDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
+import type { RunningApp } from './harness/app';
 import { openFolder, typeInto } from './harness/chatSteps';
 import { startFakeModelsEndpoint, type FakeModelsEndpoint } from './harness/fakeModels';
+import { appSuite } from './harness/suite';
 import { waitFor } from './harness/webdriver';
 
 const repoRoot = resolve(new URL('.', import.meta.url).pathname, '../..');
 const everythingServer = join(repoRoot, 'tests/mcp/servers/node_modules/@modelcontextprotocol/server-everything/dist/index.js');
 const ENDPOINT_KEY = 'local-endpoint-key-7f3a91';
 
-let home: DataHome;
-let folder: string;
+const suite = appSuite('notes', { 'todo.md': '# To do\n' }, { modelProvider: false, removeHome: true });
 let endpoint: FakeModelsEndpoint;
-let app: RunningApp | null = null;
 
 beforeAll(async () => {
-  home = freshDataHome({ modelProvider: false });
-  folder = makeFolder(home, 'notes', { 'todo.md': '# To do\n' });
   endpoint = await startFakeModelsEndpoint([
     { id: 'fake-coder', context_length: 65536 },
     { id: 'fake-writer', context_length: 32768 },
@@ -30,17 +27,10 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await endpoint?.close();
-  removeDataHome(home);
-});
-
-afterEach(async () => {
-  await app?.stop();
-  app = null;
 });
 
 const triggerText = (running: RunningApp) =>
   running.session.execute<string>(`return document.querySelector('[data-testid=model-picker]')?.textContent ?? '';`);
-
 
 /** The processes whose command line names `script`. */
 function processesRunning(script: string): number[] {
@@ -58,15 +48,14 @@ function processesRunning(script: string): number[] {
 
 describe('model settings', () => {
   it('connects a local endpoint from the start view and chooses one of its models', async () => {
-    app = await startApp(home);
-    const running = app;
+    const running = await suite.start();
     const custom = await waitFor('the start view', () => running.session.findByText('button', 'Use a custom model endpoint (beta)'));
     await waitFor('the start view faded in', () =>
       running.session.execute<boolean>(`return document.querySelector('.provider-start')?.dataset.visible === 'true';`),
     );
     await running.screenshot('settings-10-provider-start-view');
     // The model picker sits in the composer of a folder's chat.
-    await openFolder(running, folder, 'notes');
+    await openFolder(running, suite.folder, 'notes');
 
     await running.session.click(custom);
     await running.session.click((await waitFor('the presets', () => running.session.findByText('button', 'Custom URL')))!);
@@ -97,9 +86,8 @@ describe('model settings', () => {
 
   it('finds the endpoint, its key and the chosen model again after a restart', async () => {
     const before = endpoint.authorizations.length;
-    app = await startApp(home);
-    const running = app;
-    await openFolder(running, folder, 'notes');
+    const running = await suite.start();
+    await openFolder(running, suite.folder, 'notes');
     await waitFor('the chosen model after the restart', async () => (await triggerText(running)) === 'Custom endpoint: fake-coder');
     await running.session.click(await running.session.find('[data-testid=model-picker]'));
     await waitFor('the selected row', () =>
@@ -124,8 +112,7 @@ describe('model settings', () => {
 
 describe('MCP servers', () => {
   it.skipIf(!existsSync(everythingServer))('adds a stdio server, lists its tools, switches it off and removes it', async () => {
-    app = await startApp(home);
-    const running = app;
+    const running = await suite.start();
     await running.session.click((await waitFor('the MCP button', () => running.session.findByText('button[aria-label="MCP servers"]', 'MCP')))!);
     await waitFor('the sheet', () => running.session.findByText('h2', 'MCP servers.'));
     await running.session.click((await waitFor('the add button', () => running.session.findByText('button', 'Add MCP server')))!);

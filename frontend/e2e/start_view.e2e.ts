@@ -3,9 +3,10 @@
 // the folder listed among the recent workspaces after a restart.
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 
-import { artefactsDir, freshDataHome, makeFolder, removeDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
+import { artefactsDir, type RunningApp } from './harness/app';
+import { appSuite, ATLAS_FILES } from './harness/suite';
 import { waitFor } from './harness/webdriver';
 
 // A 1 x 1 PNG.
@@ -14,23 +15,12 @@ const PIXEL_PNG = Buffer.from(
   'base64',
 );
 
-let home: DataHome;
-let folder: string;
-let app: RunningApp | null = null;
+const suite = appSuite('atlas', ATLAS_FILES, { removeHome: true });
 
 beforeAll(() => {
-  home = freshDataHome();
-  folder = makeFolder(home, 'atlas', { 'README.md': '# Atlas\n', 'src/main.ts': 'export const answer = 42;\n' });
-  writeFileSync(join(folder, 'pixel.png'), PIXEL_PNG);
-  writeFileSync(join(home.root, 'outside.png'), PIXEL_PNG);
+  writeFileSync(join(suite.folder, 'pixel.png'), PIXEL_PNG);
+  writeFileSync(join(suite.home.root, 'outside.png'), PIXEL_PNG);
 });
-
-afterEach(async () => {
-  await app?.stop();
-  app = null;
-});
-
-afterAll(() => removeDataHome(home));
 
 const folderButtonText = (running: RunningApp) =>
   running.session.execute<string>(`return document.querySelector('[data-testid=workspace-folder-button]')?.textContent ?? '';`);
@@ -49,8 +39,7 @@ const imageLoads = (running: RunningApp, path: string) =>
 describe('the start view', () => {
   it('paints "Get started", opens a folder through the dialog and shows the app shell', async () => {
     const launched = Date.now();
-    app = await startApp(home);
-    const running = app;
+    const running = await suite.start();
     await waitFor('the get-started stage', () => running.session.findByText('h2', 'Get started'));
     const seen = Date.now();
 
@@ -76,7 +65,7 @@ describe('the start view', () => {
     await running.screenshot('01-start-view');
 
     expect(await folderButtonText(running)).toBe('Open Workspace');
-    running.answerNextDialog(folder);
+    running.answerNextDialog(suite.folder);
     const open = await running.session.findByText('button', 'Open Folder');
     expect(open).not.toBeNull();
     await running.session.click(open!);
@@ -92,8 +81,7 @@ describe('the start view', () => {
   });
 
   it('lists the folder among the recent workspaces after a restart', async () => {
-    app = await startApp(home);
-    const running = app;
+    const running = await suite.start();
     const row = await waitFor('the recent workspace', () => running.session.findByText('.recent-name', 'atlas'));
     await running.screenshot('03-recent-after-restart');
 
@@ -105,8 +93,7 @@ describe('the start view', () => {
 
 describe('the page shell', () => {
   it('refuses an inline script that has no hash in the policy', async () => {
-    app = await startApp(home);
-    const running = app;
+    const running = await suite.start();
     await waitFor('the page', () => running.session.findByText('h2', 'Get started'));
     const outcome = await running.session.executeAsync<{ ran: boolean; violated: string }>(
       `const done = arguments[arguments.length - 1];
@@ -121,17 +108,16 @@ describe('the page shell', () => {
   });
 
   it('serves local files of the window\'s folders only', async () => {
-    app = await startApp(home);
-    const running = app;
+    const running = await suite.start();
     // Before a folder is open, no file is served.
     await waitFor('the page', () => running.session.findByText('h2', 'Get started'));
-    expect(await imageLoads(running, join(folder, 'pixel.png'))).toBe(false);
+    expect(await imageLoads(running, join(suite.folder, 'pixel.png'))).toBe(false);
 
-    running.answerNextDialog(folder);
+    running.answerNextDialog(suite.folder);
     await running.session.click((await running.session.findByText('button', 'Open Folder'))!);
     await waitFor('the folder name in the header', async () => (await folderButtonText(running)) === 'atlasChange');
-    expect(await imageLoads(running, join(folder, 'pixel.png'))).toBe(true);
-    expect(await imageLoads(running, join(home.root, 'outside.png'))).toBe(false);
-    expect(await imageLoads(running, `${folder}/../../outside.png`)).toBe(false);
+    expect(await imageLoads(running, join(suite.folder, 'pixel.png'))).toBe(true);
+    expect(await imageLoads(running, join(suite.home.root, 'outside.png'))).toBe(false);
+    expect(await imageLoads(running, `${suite.folder}/../../outside.png`)).toBe(false);
   });
 });

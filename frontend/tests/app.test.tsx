@@ -1,36 +1,28 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
 import { App } from '../src/App';
 import { LlmProvider } from '../src/llm/LlmProvider';
 import { WorkspaceProvider } from '../src/workspace/WorkspaceProvider';
 import { desktopCore, installScriptedShell, settle, type ScriptedShell } from './support/scriptedShell';
+import { testRoot } from './support/testRoot';
 
-(globalThis as any).IS_REACT_ACT_ENVIRONMENT = true;
-
-let container: HTMLDivElement;
-let root: Root;
 let shell: ScriptedShell | null = null;
 
-beforeEach(() => {
-  localStorage.clear();
-  document.documentElement.className = 'flexoki theme-preload';
-  container = document.createElement('div');
-  document.body.appendChild(container);
-  root = createRoot(container);
-});
-
-afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
-  shell?.uninstall();
-  shell = null;
+const page = testRoot({
+  before() {
+    localStorage.clear();
+    document.documentElement.className = 'flexoki theme-preload';
+  },
+  after() {
+    shell?.uninstall();
+    shell = null;
+  },
 });
 
 async function render() {
   await act(async () => {
-    root.render(
+    page.root.render(
       <LlmProvider>
         <WorkspaceProvider>
           <App />
@@ -41,15 +33,15 @@ async function render() {
   await act(() => settle());
 }
 
-const text = () => container.textContent ?? '';
+const text = () => page.container.textContent ?? '';
 const button = (label: string) =>
-  Array.from(container.querySelectorAll('button')).find((b) => b.textContent?.trim() === label) as HTMLButtonElement;
+  Array.from(page.container.querySelectorAll('button')).find((b) => b.textContent?.trim() === label) as HTMLButtonElement;
 
 describe('App', () => {
   it('outside the desktop says the shell is required', async () => {
     await render();
-    expect(container.querySelector('h1')?.textContent).toBe('Quorvex');
-    expect(container.querySelector('[role=status]')?.textContent).toBe('The Quorvex desktop shell is required to run this page.');
+    expect(page.container.querySelector('h1')?.textContent).toBe('Quorvex');
+    expect(page.container.querySelector('[role=status]')?.textContent).toBe('The Quorvex desktop shell is required to run this page.');
   });
 
   it('shows the get-started stage with the five newest recent workspaces', async () => {
@@ -59,9 +51,9 @@ describe('App', () => {
     expect(text()).toContain('Get started');
     expect(text()).toContain('Open a local folder or return to work you were recently in.');
     expect(text()).toContain('Recent workspaces');
-    const names = Array.from(container.querySelectorAll('.recent-name')).map((n) => n.textContent);
+    const names = Array.from(page.container.querySelectorAll('.recent-name')).map((n) => n.textContent);
     expect(names).toEqual(['w7', 'w6', 'w5', 'w4', 'w3']);
-    expect(container.querySelector('[data-testid=workspace-folder-button]')?.textContent).toBe('Open Workspace');
+    expect(page.container.querySelector('[data-testid=workspace-folder-button]')?.textContent).toBe('Open Workspace');
   });
 
   it('opens the folder picked in the dialog and shows its name', async () => {
@@ -71,7 +63,7 @@ describe('App', () => {
       button('Open Folder').click();
       await settle();
     });
-    expect(container.querySelector('[data-testid=workspace-folder-button]')?.textContent).toBe('atlasChange');
+    expect(page.container.querySelector('[data-testid=workspace-folder-button]')?.textContent).toBe('atlasChange');
     expect(text()).not.toContain('Get started');
     const titles = shell.calls.filter((c) => c.cmd === 'vantor_set_window_title').map((c) => c.args.title);
     expect(titles).toEqual(['Quorvex — atlas']);
@@ -96,7 +88,7 @@ describe('App', () => {
     shell = installScriptedShell({ ...desktopCore(), vantor_get_workspace_state: () => ({ active: true, root_path: '/opt/site/' }) });
     await render();
     await act(() => settle());
-    expect(container.querySelector('[data-testid=workspace-folder-button]')?.textContent).toBe('siteChange');
+    expect(page.container.querySelector('[data-testid=workspace-folder-button]')?.textContent).toBe('siteChange');
   });
 
   it('the help docs menu event opens the help docs; Escape closes them', async () => {
@@ -106,12 +98,12 @@ describe('App', () => {
       shell!.emit('vantor://open-help-docs', null, 'workspace-3');
       await settle();
     });
-    expect(container.ownerDocument.querySelector('[role=dialog]')?.getAttribute('aria-label')).toBe('Help docs');
-    expect(container.textContent).toContain('Free & Local-First');
+    expect(page.container.ownerDocument.querySelector('[role=dialog]')?.getAttribute('aria-label')).toBe('Help docs');
+    expect(page.container.textContent).toContain('Free & Local-First');
     await act(async () => {
       document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
     });
-    expect(container.querySelector('[role=dialog]')).toBeNull();
+    expect(page.container.querySelector('[role=dialog]')).toBeNull();
   });
 
   it('the whiteboard event opens the panel with its scenes; the close button closes it', async () => {
@@ -124,10 +116,10 @@ describe('App', () => {
         }),
       );
     });
-    expect(container.querySelector('.whiteboard-panel')?.textContent).toContain('WHITEBOARD');
-    expect(container.querySelector('.whiteboard-caption')?.textContent).toBe('Cache');
-    await act(async () => (container.querySelector('[aria-label="Close whiteboard panel"]') as HTMLButtonElement).click());
-    expect(container.querySelector('.whiteboard-panel')).toBeNull();
+    expect(page.container.querySelector('.whiteboard-panel')?.textContent).toContain('WHITEBOARD');
+    expect(page.container.querySelector('.whiteboard-caption')?.textContent).toBe('Cache');
+    await act(async () => (page.container.querySelector('[aria-label="Close whiteboard panel"]') as HTMLButtonElement).click());
+    expect(page.container.querySelector('.whiteboard-panel')).toBeNull();
   });
 
   it('shows the root once the first frame is drawn', async () => {

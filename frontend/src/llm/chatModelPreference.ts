@@ -1,5 +1,6 @@
 // The chat model preference store: each chat's own model choice, and the global preference that
 // follows the last model chosen anywhere (kept in local storage). In memory for the life of the page.
+import { createHookSlot, createListenerSet, type Listener } from '../core/listeners';
 import { readLocal, writeLocal } from '../core/storage';
 import { DEFAULT_MODEL } from './catalog';
 import { entryKey, EMPTY_ENTRY } from './endpoints';
@@ -84,7 +85,6 @@ const samePreference = (a: ChatModelPreference, b: ChatModelPreference) =>
   a.creditSource === b.creditSource &&
   a.source === b.source;
 
-type Listener = () => void;
 type PersistHook = (chatId: string, preference: ChatModelPreference) => void;
 
 export interface ChatModelPreferenceStore {
@@ -106,18 +106,9 @@ export function createChatModelPreferenceStore(): ChatModelPreferenceStore {
   let global: ChatModelPreference = INITIAL;
   let known = false;
   const chats = new Map<string, ChatModelPreference>();
-  const listeners = new Set<Listener>();
-  let persist: PersistHook | null = null;
-
-  const tell = () => {
-    for (const listener of Array.from(listeners)) {
-      try {
-        listener();
-      } catch {
-        // A listener that throws is skipped; the others are still told.
-      }
-    }
-  };
+  const listeners = createListenerSet();
+  const tell = listeners.tell;
+  const persist = createHookSlot<PersistHook>();
   const writeGlobal = () => writeLocal(CHAT_MODEL_PREFERENCE_KEY, JSON.stringify(storedForm(global)));
 
   const candidateOf = (candidate: unknown): Given | null => {
@@ -143,7 +134,7 @@ export function createChatModelPreferenceStore(): ChatModelPreferenceStore {
         chats.set(id, r);
         tell();
         try {
-          persist?.(id, r);
+          persist.get()?.(id, r);
         } catch (error) {
           console.warn('[chat-model] Failed to persist chat model:', error);
         }
@@ -206,20 +197,8 @@ export function createChatModelPreferenceStore(): ChatModelPreferenceStore {
         }
       }
     },
-    subscribe(listener) {
-      if (typeof listener !== 'function') return () => {};
-      const entry: Listener = () => (listener as Listener)();
-      listeners.add(entry);
-      return () => {
-        listeners.delete(entry);
-      };
-    },
-    setPersistenceHook(hook) {
-      persist = hook;
-      return () => {
-        if (persist === hook) persist = null;
-      };
-    },
+    subscribe: listeners.subscribe,
+    setPersistenceHook: persist.set,
     readStored(value = readLocal(CHAT_MODEL_PREFERENCE_KEY)) {
       if (value === null || value === undefined) return;
       let parsed: unknown;

@@ -1,7 +1,7 @@
 // The YOLO switch: whether edit approvals are answered automatically, globally and per chat. In
 // memory only: every page load starts with everything off.
+import { createHookSlot, createListenerSet } from '../core/listeners';
 
-type Listener = () => void;
 /** Answers a chat's waiting approvals for YOLO mode; set by the approval gate store. */
 export type YoloApprover = (chatId: string) => void;
 
@@ -17,17 +17,9 @@ export interface YoloSwitch {
 export function createYoloSwitch(): YoloSwitch {
   let global = false;
   const chats = new Map<string, boolean>();
-  const listeners = new Set<Listener>();
-  let approver: YoloApprover | null = null;
-  const tell = () => {
-    for (const listener of Array.from(listeners)) {
-      try {
-        listener();
-      } catch {
-        // The others are still told.
-      }
-    }
-  };
+  const listeners = createListenerSet();
+  const tell = listeners.tell;
+  const approver = createHookSlot<YoloApprover>();
   const self: YoloSwitch = {
     isChatYolo(chatId = '') {
       const id = chatId.trim();
@@ -45,7 +37,7 @@ export function createYoloSwitch(): YoloSwitch {
       global = on;
       if (on) {
         try {
-          approver?.(id);
+          approver.get()?.(id);
         } catch (error) {
           console.warn('[yolo] Failed to approve waiting edits:', error);
         }
@@ -63,20 +55,8 @@ export function createYoloSwitch(): YoloSwitch {
         if (id && !chats.has(id)) chats.set(id, global);
       }
     },
-    subscribe(listener) {
-      if (typeof listener !== 'function') return () => {};
-      const entry: Listener = () => (listener as Listener)();
-      listeners.add(entry);
-      return () => {
-        listeners.delete(entry);
-      };
-    },
-    setApprover(next) {
-      approver = next;
-      return () => {
-        if (approver === next) approver = null;
-      };
-    },
+    subscribe: listeners.subscribe,
+    setApprover: approver.set,
   };
   return self;
 }

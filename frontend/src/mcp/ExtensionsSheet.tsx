@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { invokeCore, isDesktopShell } from '../core/bridge';
+import { ErrorNote } from '../settings/ErrorNote';
 import {
   cachedServers,
   CHANGED_EVENT,
@@ -219,11 +220,7 @@ export function ExtensionsSheet({ onClose }: { onClose(): void }) {
                 })
               )}
             </ul>
-            {error && (
-              <p className="settings-error" role="alert">
-                {error}
-              </p>
-            )}
+            <ErrorNote text={error} />
             <button type="button" className="button button-primary settings-wide" disabled={busy} onClick={() => setView('add')}>
               Add MCP server
             </button>
@@ -265,11 +262,7 @@ export function ExtensionsSheet({ onClose }: { onClose(): void }) {
                 }}
               />
             </label>
-            {error && (
-              <p className="settings-error" role="alert">
-                {error}
-              </p>
-            )}
+            <ErrorNote text={error} />
             <button type="button" className="button button-primary settings-wide" disabled={!name.trim() || !value.trim() || busy} onClick={() => void connect()}>
               {connecting ? 'Connecting…' : 'Connect'}
             </button>

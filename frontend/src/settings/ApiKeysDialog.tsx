@@ -4,32 +4,33 @@ import { useEffect, useState } from 'react';
 
 import { entryDisplayLabel, entryKey } from '../llm/endpoints';
 import { useLlmSettings } from '../llm/LlmProvider';
-import { OPENROUTER_KEY_PREFIX, verifyOpenRouterKey } from '../llm/openRouter';
+import { OPENROUTER_KEY_PREFIX } from '../llm/openRouter';
 import { availableSttModels, findTtsModel, TTS_MODELS } from '../llm/speechTables';
-import type { CustomProviderEntry } from '../llm/types';
-import { emptyDraft, EndpointDialog } from './EndpointDialog';
+import { ErrorNote } from './ErrorNote';
 import { maskKey } from './keyMask';
 import { DialogHeader, Modal } from './Modal';
+import { useCustomEndpointDialog, useOpenRouterKeyEntry } from './providerEntry';
 
 export function ApiKeysDialog({ open, onClose }: { open: boolean; onClose(): void }) {
   const llm = useLlmSettings();
   const settings = llm.llmSettings;
   const storedKey = settings.openRouterApiKey;
-  const [draft, setDraft] = useState('');
   const [editing, setEditing] = useState(!storedKey);
-  const [checking, setChecking] = useState(false);
-  const [error, setError] = useState('');
-  const [endpointOpen, setEndpointOpen] = useState(false);
-  const [endpointDraft, setEndpointDraft] = useState<CustomProviderEntry>(emptyDraft());
+  const key = useOpenRouterKeyEntry(() => {
+    key.setDraft('');
+    setEditing(false);
+  });
+  const { draft, checking, reset } = key;
+  const endpoint = useCustomEndpointDialog();
+  const endpointOpen = endpoint.isOpen;
   const [voiceTab, setVoiceTab] = useState<'stt' | 'playback'>('stt');
 
   useEffect(() => {
     if (!open) return;
-    setDraft('');
+    reset();
     setEditing(!storedKey);
-    setError('');
     setVoiceTab('stt');
-  }, [open, storedKey]);
+  }, [open, storedKey, reset]);
 
   useEffect(() => {
     if (!open) return undefined;
@@ -41,22 +42,6 @@ export function ApiKeysDialog({ open, onClose }: { open: boolean; onClose(): voi
   }, [open, endpointOpen, onClose]);
 
   if (!open) return null;
-
-  const save = async () => {
-    if (!draft.trim() || checking) return;
-    setChecking(true);
-    setError('');
-    try {
-      await verifyOpenRouterKey(draft);
-      llm.setOpenRouterApiKey(draft.trim());
-      setDraft('');
-      setEditing(false);
-    } catch (reason) {
-      setError((reason instanceof Error && reason.message) || 'OpenRouter could not verify this key.');
-    } finally {
-      setChecking(false);
-    }
-  };
 
   const sttRows = availableSttModels(settings);
   const chosenStt = sttRows.find((row) => row.id === settings.sttProvider) ?? sttRows[0];
@@ -86,12 +71,9 @@ export function ApiKeysDialog({ open, onClose }: { open: boolean; onClose(): voi
               onBlur={() => {
                 if (!draft && storedKey) setEditing(false);
               }}
-              onChange={(event) => {
-                setDraft(event.target.value);
-                setError('');
-              }}
+              onChange={(event) => key.edit(event.target.value)}
               onKeyDown={(event) => {
-                if (event.key === 'Enter' && !checking) void save();
+                if (event.key === 'Enter' && !checking) void key.save();
               }}
             />
             {storedKey && (
@@ -100,22 +82,18 @@ export function ApiKeysDialog({ open, onClose }: { open: boolean; onClose(): voi
                 className="button"
                 onClick={() => {
                   llm.clearOpenRouterApiKey();
-                  setDraft('');
+                  key.setDraft('');
                   setEditing(true);
                 }}
               >
                 Clear
               </button>
             )}
-            <button type="button" className="button button-primary" disabled={!draft.trim() || checking} onClick={() => void save()}>
+            <button type="button" className="button button-primary" disabled={!draft.trim() || checking} onClick={() => void key.save()}>
               {checking ? 'Checking' : storedKey ? 'Replace' : 'Save'}
             </button>
           </div>
-          {error && (
-            <p className="settings-error" role="alert">
-              {error}
-            </p>
-          )}
+          <ErrorNote text={key.error} />
         </section>
 
         <section className="settings-section" aria-label="Custom endpoints">
@@ -123,14 +101,7 @@ export function ApiKeysDialog({ open, onClose }: { open: boolean; onClose(): voi
             <h3 className="settings-section-title">
               Custom endpoints <span className="settings-count">{settings.customProviders.length}</span>
             </h3>
-            <button
-              type="button"
-              className="settings-link"
-              onClick={() => {
-                setEndpointDraft(emptyDraft());
-                setEndpointOpen(true);
-              }}
-            >
+            <button type="button" className="settings-link" onClick={endpoint.show}>
               Add
             </button>
           </div>
@@ -222,17 +193,7 @@ export function ApiKeysDialog({ open, onClose }: { open: boolean; onClose(): voi
           )}
         </section>
       </Modal>
-      {endpointOpen && (
-        <EndpointDialog
-          draft={endpointDraft}
-          onDraftChange={setEndpointDraft}
-          onClose={() => setEndpointOpen(false)}
-          onConnect={(entry) => {
-            if (entry.endpoint) llm.setOpenAICompatibleProvider(entry);
-            setEndpointOpen(false);
-          }}
-        />
-      )}
+      {endpoint.dialog}
     </>
   );
 }

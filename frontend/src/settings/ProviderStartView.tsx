@@ -2,13 +2,12 @@
 // OpenAI-compatible endpoint.
 import { useEffect, useState } from 'react';
 
-import { useLlmSettings } from '../llm/LlmProvider';
 import { SERVICE_BASE } from '../llm/account';
-import { OPENROUTER_KEY_PREFIX, OPENROUTER_KEYS_PAGE, verifyOpenRouterKey } from '../llm/openRouter';
-import type { CustomProviderEntry } from '../llm/types';
+import { OPENROUTER_KEY_PREFIX, OPENROUTER_KEYS_PAGE } from '../llm/openRouter';
 import { BrandMark } from '../shell/BrandMark';
 import { openExternalUrl } from '../workspace/tools/osActions';
-import { emptyDraft, EndpointDialog } from './EndpointDialog';
+import { ErrorNote } from './ErrorNote';
+import { useCustomEndpointDialog, useOpenRouterKeyEntry } from './providerEntry';
 
 function ExternalLink({ href, children, className }: { href: string; children: string; className?: string }) {
   return (
@@ -26,32 +25,14 @@ function ExternalLink({ href, children, className }: { href: string; children: s
 }
 
 export function ProviderStartView() {
-  const llm = useLlmSettings();
-  const [draft, setDraft] = useState('');
-  const [checking, setChecking] = useState(false);
-  const [error, setError] = useState('');
+  const key = useOpenRouterKeyEntry();
+  const endpoint = useCustomEndpointDialog();
   const [visible, setVisible] = useState(false);
-  const [endpointOpen, setEndpointOpen] = useState(false);
-  const [endpointDraft, setEndpointDraft] = useState<CustomProviderEntry>(emptyDraft());
 
   useEffect(() => {
     const timer = setTimeout(() => setVisible(true), 1000);
     return () => clearTimeout(timer);
   }, []);
-
-  const save = async () => {
-    if (!draft.trim() || checking) return;
-    setChecking(true);
-    setError('');
-    try {
-      await verifyOpenRouterKey(draft);
-      llm.setOpenRouterApiKey(draft.trim());
-    } catch (reason) {
-      setError((reason instanceof Error && reason.message) || 'OpenRouter could not verify this key.');
-    } finally {
-      setChecking(false);
-    }
-  };
 
   return (
     <section className="provider-start" data-visible={visible ? 'true' : 'false'} aria-label="Connect a model provider">
@@ -78,46 +59,22 @@ export function ProviderStartView() {
           name="start-openrouter-key"
           autoComplete="off"
           placeholder={`${OPENROUTER_KEY_PREFIX}v1-…`}
-          value={draft}
-          onChange={(event) => {
-            setDraft(event.target.value);
-            setError('');
-          }}
+          value={key.draft}
+          onChange={(event) => key.edit(event.target.value)}
           onKeyDown={(event) => {
-            if (event.key === 'Enter') void save();
+            if (event.key === 'Enter') void key.save();
           }}
         />
-        {!draft && <ExternalLink href={OPENROUTER_KEYS_PAGE}>Get a Key</ExternalLink>}
-        <button type="button" className="button button-primary" disabled={!draft.trim() || checking} onClick={() => void save()}>
-          {checking ? 'Checking' : 'Save'}
+        {!key.draft && <ExternalLink href={OPENROUTER_KEYS_PAGE}>Get a Key</ExternalLink>}
+        <button type="button" className="button button-primary" disabled={!key.draft.trim() || key.checking} onClick={() => void key.save()}>
+          {key.checking ? 'Checking' : 'Save'}
         </button>
       </div>
-      {error && (
-        <p className="settings-error" role="alert">
-          {error}
-        </p>
-      )}
-      <button
-        type="button"
-        className="settings-link"
-        onClick={() => {
-          setEndpointDraft(emptyDraft());
-          setEndpointOpen(true);
-        }}
-      >
+      <ErrorNote text={key.error} />
+      <button type="button" className="settings-link" onClick={endpoint.show}>
         Use a custom model endpoint (beta)
       </button>
-      {endpointOpen && (
-        <EndpointDialog
-          draft={endpointDraft}
-          onDraftChange={setEndpointDraft}
-          onClose={() => setEndpointOpen(false)}
-          onConnect={(entry) => {
-            if (entry.endpoint) llm.setOpenAICompatibleProvider(entry);
-            setEndpointOpen(false);
-          }}
-        />
-      )}
+      {endpoint.dialog}
     </section>
   );
 }

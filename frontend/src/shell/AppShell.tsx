@@ -9,6 +9,7 @@ import { SettingsDialogsHost } from '../settings/SettingsDialogsHost';
 import { ChatBody } from '../views/chat/ChatBody';
 import { ThreadHistoryDock } from '../views/chat/history/ThreadHistoryDock';
 import { useIsSplitView, windowViewStore } from '../views/chat/windowView';
+import { followPointer } from '../views/common/pointerDrag';
 import { FilesBody } from '../views/files/FilesBody';
 import { useWorkspaceActions } from '../workspace/WorkspaceProvider';
 import { useWorkspaceSelector } from '../workspace/store';
@@ -140,21 +141,19 @@ export function AppShell() {
     body.style.cursor = 'col-resize';
     body.style.userSelect = 'none';
     setDock((d) => ({ ...d, splitDragging: true }));
-    const onMove = (move: PointerEvent) => {
-      const step = dividerDragStep({ windowWidth, pointerX: move.clientX, dockWidth, startShare });
-      setDock((d) => ({ ...d, ...step }));
-    };
-    const onUp = () => {
-      window.removeEventListener('pointermove', onMove);
-      window.removeEventListener('pointerup', onUp);
-      body.style.cursor = previousCursor;
-      body.style.userSelect = previousSelect;
-      setDock((d) => ({ ...d, splitDragging: false }));
-      if (pushCollapses(dockRef.current.slideOffset)) collapseWorkspace();
-      else setDock((d) => ({ ...d, slideOffset: 0, slideIntent: null }));
-    };
-    window.addEventListener('pointermove', onMove);
-    window.addEventListener('pointerup', onUp);
+    followPointer(
+      (move) => {
+        const step = dividerDragStep({ windowWidth, pointerX: move.clientX, dockWidth, startShare });
+        setDock((d) => ({ ...d, ...step }));
+      },
+      () => {
+        body.style.cursor = previousCursor;
+        body.style.userSelect = previousSelect;
+        setDock((d) => ({ ...d, splitDragging: false }));
+        if (pushCollapses(dockRef.current.slideOffset)) collapseWorkspace();
+        else setDock((d) => ({ ...d, slideOffset: 0, slideIntent: null }));
+      },
+    );
   };
 
   const onDividerDoubleClick = () =>

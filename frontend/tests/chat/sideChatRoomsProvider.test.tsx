@@ -1,17 +1,13 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
 import { SideChatRoomsProvider, useSideChatRooms, type SideChatRooms } from '../../src/chat/SideChatRoomsProvider';
 import { resetWindowViewForTests } from '../../src/lanes/windowView';
 import { WorkspaceBrainProvider } from '../../src/threads/WorkspaceBrainProvider';
 import { WorkspaceProvider } from '../../src/workspace/WorkspaceProvider';
 import { installScriptedShell, settle, type ScriptedShell } from '../support/scriptedShell';
+import { testRoot } from '../support/testRoot';
 
-(globalThis as any).IS_REACT_ACT_ENVIRONMENT = true;
-
-let container: HTMLDivElement;
-let root: Root;
 let shell: ScriptedShell | null = null;
 let rooms: SideChatRooms | null = null;
 
@@ -37,7 +33,7 @@ const baseCore = (seated: () => string[]) => ({
 
 async function mount() {
   await act(async () => {
-    root.render(
+    page.root.render(
       <WorkspaceProvider>
         <WorkspaceBrainProvider>
           <SideChatRoomsProvider>
@@ -50,20 +46,16 @@ async function mount() {
   await act(() => settle(10));
 }
 
-beforeEach(() => {
-  localStorage.clear();
-  resetWindowViewForTests();
-  rooms = null;
-  container = document.createElement('div');
-  document.body.appendChild(container);
-  root = createRoot(container);
-});
-
-afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
-  shell?.uninstall();
-  shell = null;
+const page = testRoot({
+  before() {
+    localStorage.clear();
+    resetWindowViewForTests();
+    rooms = null;
+  },
+  after() {
+    shell?.uninstall();
+    shell = null;
+  },
 });
 
 describe('SideChatRoomsProvider', () => {
@@ -72,7 +64,7 @@ describe('SideChatRoomsProvider', () => {
       useSideChatRooms();
       return null;
     };
-    expect(() => act(() => root.render(<Bare />))).toThrow('useSideChatRooms must be used within SideChatRoomsProvider');
+    expect(() => act(() => page.root.render(<Bare />))).toThrow('useSideChatRooms must be used within SideChatRoomsProvider');
   });
 
   it('a cold start with three seated side chats restores all three docked, none focused, and removes the earlier list', async () => {

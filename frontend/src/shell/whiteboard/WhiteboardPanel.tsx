@@ -2,6 +2,7 @@
 // of a whiteboard payload (window event `vantor:explain-with-whiteboard`).
 import { useEffect, useState, type PointerEvent as ReactPointerEvent } from 'react';
 
+import { followPointer } from '../../views/common/pointerDrag';
 import { panelWidth, readScenes, sceneFileName, svgDataAddress, type WhiteboardScene } from './scenes';
 
 export const WHITEBOARD_EVENT = 'vantor:explain-with-whiteboard';
@@ -98,13 +99,7 @@ export function WhiteboardPanel({ payload, onClose, dark }: { payload: Whiteboar
 
   const onHandleDown = (event: ReactPointerEvent<HTMLDivElement>) => {
     event.preventDefault();
-    const onMove = (move: PointerEvent) => setWidth(panelWidth(window.innerWidth, move.clientX));
-    const onUp = () => {
-      window.removeEventListener('pointermove', onMove);
-      window.removeEventListener('pointerup', onUp);
-    };
-    window.addEventListener('pointermove', onMove);
-    window.addEventListener('pointerup', onUp);
+    followPointer((move) => setWidth(panelWidth(window.innerWidth, move.clientX)));
   };
 
   return (

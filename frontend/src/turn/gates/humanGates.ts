@@ -2,6 +2,7 @@
 // waits on, page-wide, until the user answers it in the chat's question card
 // or approval bar, or the turn's abort signal releases it. Views read an
 // immutable snapshot of the public gate records.
+import { createListenerSet, type Listener } from '../../core/listeners';
 
 export interface GateOption {
   readonly id: string;
@@ -182,24 +183,16 @@ interface PendingGate {
   cleanups: (() => void)[];
 }
 
-type Listener = () => void;
-
 const pending = new Map<string, PendingGate>();
 /** Every approval's decision for the page's life, by operation id, and the gate still waiting for it. */
 const decisions = new Map<string, { promise: Promise<GateDecision>; gateId: string | null }>();
-const listeners = new Set<Listener>();
+const listeners = createListenerSet((error) => console.warn('[human-gates] listener failed:', error));
 let snapshot: readonly HumanGate[] = Object.freeze([]);
 let clock: () => number = () => Date.now();
 
 function changed(): void {
   snapshot = Object.freeze(Array.from(pending.values(), (entry) => entry.gate));
-  for (const listener of Array.from(listeners)) {
-    try {
-      listener();
-    } catch (error) {
-      console.warn('[human-gates] listener failed:', error);
-    }
-  }
+  listeners.tell();
 }
 
 export function listHumanGates(): readonly HumanGate[] {
@@ -207,11 +200,7 @@ export function listHumanGates(): readonly HumanGate[] {
 }
 
 export function subscribeHumanGates(listener: Listener): () => void {
-  const entry: Listener = () => listener();
-  listeners.add(entry);
-  return () => {
-    listeners.delete(entry);
-  };
+  return listeners.subscribe(listener);
 }
 
 function removeGate(gateId: string): PendingGate | null {
@@ -241,6 +230,32 @@ function watchAbort(gateId: string, signal: AbortSignal | undefined, onAbort: ()
   pending.get(gateId)?.cleanups.push(() => signal.removeEventListener('abort', handler));
 }
 
+interface OpenedGate<T> {
+  gateId: string;
+  promise: Promise<T>;
+}
+
+/** Makes a pending gate of the given kind and content under a fresh id; throws when no id can be made. */
+function openGate<T extends GateDecision | GateAnswers>(
+  content: { kind: 'approval'; operation: GateOperation } | { kind: 'question'; questions: readonly GateQuestion[] },
+  chatId: string,
+  turnId: string,
+): OpenedGate<T> {
+  const gateId = newGateId();
+  const promise = new Promise<T>((resolve, reject) => {
+    const gate: HumanGate = Object.freeze({ gateId, threadId: chatId.trim(), turnId: turnId.trim(), ...content, createdAt: clock() });
+    pending.set(gateId, { gate, settle: (value) => resolve(value as T), fail: reject, cleanups: [] });
+  });
+  return { gateId, promise };
+}
+
+/** Releases a waiting approval whose turn was aborted. */
+function abortApproval(gateId: string): void {
+  const entry = removeGate(gateId);
+  if (entry) forgetOperation(entry.gate);
+  entry?.settle(abortedDecision());
+}
+
 /** Asks the user to approve an operation; the same operation id asked again gets the same decision. */
 export function requestOperationApproval(operation: unknown, chatId: string, turnId: string, signal?: AbortSignal): Promise<GateDecision> {
   let record: GateOperation;
@@ -259,38 +274,20 @@ export function requestOperationApproval(operation: unknown, chatId: string, tur
         changed();
       }
       const gateId = gate.gate.gateId;
-      watchAbort(gateId, signal, () => {
-        const entry = removeGate(gateId);
-        if (entry) forgetOperation(entry.gate);
-        entry?.settle(abortedDecision());
-      });
+      watchAbort(gateId, signal, () => abortApproval(gateId));
     }
     return known.promise;
   }
   if (signal?.aborted) return Promise.reject(abortError());
-  let gateId: string;
+  let opened: OpenedGate<GateDecision>;
   try {
-    gateId = newGateId();
+    opened = openGate<GateDecision>({ kind: 'approval', operation: record }, chatId, turnId);
   } catch (error) {
     return Promise.reject(error);
   }
-  const promise = new Promise<GateDecision>((resolve, reject) => {
-    const gate: HumanGate = Object.freeze({
-      gateId,
-      kind: 'approval',
-      threadId: chatId.trim(),
-      turnId: turnId.trim(),
-      operation: record,
-      createdAt: clock(),
-    });
-    pending.set(gateId, { gate, settle: (value) => resolve(value as GateDecision), fail: reject, cleanups: [] });
-  });
+  const { gateId, promise } = opened;
   decisions.set(record.id, { promise, gateId });
-  watchAbort(gateId, signal, () => {
-    const entry = removeGate(gateId);
-    if (entry) forgetOperation(entry.gate);
-    entry?.settle(abortedDecision());
-  });
+  watchAbort(gateId, signal, () => abortApproval(gateId));
   changed();
   return promise;
 }
@@ -304,23 +301,13 @@ export function askQuestions(questions: unknown, chatId: string, turnId: string,
     return Promise.reject(error);
   }
   if (signal?.aborted) return Promise.reject(abortError());
-  let gateId: string;
+  let opened: OpenedGate<GateAnswers>;
   try {
-    gateId = newGateId();
+    opened = openGate<GateAnswers>({ kind: 'question', questions: Object.freeze(list) }, chatId, turnId);
   } catch (error) {
     return Promise.reject(error);
   }
-  const promise = new Promise<GateAnswers>((resolve, reject) => {
-    const gate: HumanGate = Object.freeze({
-      gateId,
-      kind: 'question',
-      threadId: chatId.trim(),
-      turnId: turnId.trim(),
-      questions: Object.freeze(list),
-      createdAt: clock(),
-    });
-    pending.set(gateId, { gate, settle: (value) => resolve(value as GateAnswers), fail: reject, cleanups: [] });
-  });
+  const { gateId, promise } = opened;
   watchAbort(gateId, signal, () => {
     const entry = removeGate(gateId);
     entry?.fail(abortError());

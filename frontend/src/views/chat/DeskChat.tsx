@@ -5,35 +5,23 @@ import { useState, type MouseEvent as ReactMouseEvent } from 'react';
 import { useWindowView } from '../../lanes/windowView';
 import type { Snippet } from '../../snippets/snippetCommands';
 import { useOptionalSideChatRooms } from '../../chat/SideChatRoomsProvider';
-import { useChatFont, useChatScale } from '../../theme/ChatAppearance';
 import { useThreadSelector } from '../../threads/threadStore';
 import { useOptionalWorkspaceBrainActions } from '../../threads/WorkspaceBrainProvider';
-import { useWorkspaceSelector } from '../../workspace/store';
 import { ChatLane } from './ChatLane';
 import { ChatMenu } from './ChatMenu';
-import { appearanceItems, type ChatMenuEntry } from './chatMenu';
+import { useChatMenuItems } from './useChatMenuItems';
 
 export function DeskChat({ onSnippetAdded }: { onSnippetAdded?: (snippet: Snippet) => void }) {
   const view = useWindowView();
   const title = useThreadSelector((s) => (s.activeThread && typeof s.activeThread.title === 'string' ? s.activeThread.title : ''));
-  const platform = useWorkspaceSelector((s) => s.platform ?? navigator.platform ?? '');
-  const font = useChatFont();
-  const scale = useChatScale();
   const rooms = useOptionalSideChatRooms();
   const brain = useOptionalWorkspaceBrainActions();
   const [menuAt, setMenuAt] = useState<{ x: number; y: number } | null>(null);
 
-  const items: ChatMenuEntry[] = [
-    ...appearanceItems(font, scale, platform),
-    { type: 'separator' },
-    {
-      label: '+ New Chat',
-      action: () => {
-        if (brain) brain.createNewThread().catch((error) => console.warn('[desktop] new chat failed:', error));
-        else void rooms?.openMainChat();
-      },
-    },
-  ];
+  const items = useChatMenuItems(() => {
+    if (brain) brain.createNewThread().catch((error) => console.warn('[desktop] new chat failed:', error));
+    else void rooms?.openMainChat();
+  });
 
   const onContextMenu = (event: ReactMouseEvent) => {
     if ((event.target as Element).closest('button, input, textarea, a')) return;

@@ -44,19 +44,12 @@ export function pointBelow(element: Element): { x: number; y: number } {
   return { x: box.left, y: box.bottom };
 }
 
-export interface ContextMenuProps {
-  x: number;
-  y: number;
-  items: ContextMenuItem[];
-  onClose: () => void;
-  /** Opens straight as a confirmation of this item ("No" then closes). */
-  confirmItem?: ContextMenuAction;
-  label?: string;
-}
-
-export function ContextMenu({ x, y, items, onClose, confirmItem, label }: ContextMenuProps) {
+/**
+ * The placement and dismissal every menu at a point shares: the menu is placed inside the window
+ * (again when one of `deps` changes), and a press outside it or Escape calls `onClose`.
+ */
+export function useMenuAtPoint(x: number, y: number, onClose: () => void, deps: readonly unknown[] = []) {
   const ref = useRef<HTMLDivElement | null>(null);
-  const [asking, setAsking] = useState<ContextMenuAction | null>(confirmItem ?? null);
   const [position, setPosition] = useState({ left: x, top: y });
 
   useLayoutEffect(() => {
@@ -64,7 +57,9 @@ export function ContextMenu({ x, y, items, onClose, confirmItem, label }: Contex
     setPosition(
       placeMenu({ x, y, width: box?.width ?? 0, height: box?.height ?? 0, viewportWidth: window.innerWidth, viewportHeight: window.innerHeight }),
     );
-  }, [x, y, asking]);
+    // `deps` name what else changes the menu's size.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [x, y, ...deps]);
 
   useEffect(() => {
     const onPress = (event: MouseEvent) => {
@@ -80,6 +75,23 @@ export function ContextMenu({ x, y, items, onClose, confirmItem, label }: Contex
       document.removeEventListener('keydown', onKey);
     };
   }, [onClose]);
+
+  return { ref, style: { left: position.left, top: position.top } };
+}
+
+export interface ContextMenuProps {
+  x: number;
+  y: number;
+  items: ContextMenuItem[];
+  onClose: () => void;
+  /** Opens straight as a confirmation of this item ("No" then closes). */
+  confirmItem?: ContextMenuAction;
+  label?: string;
+}
+
+export function ContextMenu({ x, y, items, onClose, confirmItem, label }: ContextMenuProps) {
+  const [asking, setAsking] = useState<ContextMenuAction | null>(confirmItem ?? null);
+  const menu = useMenuAtPoint(x, y, onClose, [asking]);
 
   const choose = (item: ContextMenuAction) => {
     if (item.disabled) return;
@@ -124,7 +136,7 @@ export function ContextMenu({ x, y, items, onClose, confirmItem, label }: Contex
   );
 
   return createPortal(
-    <div ref={ref} className="context-menu" role="menu" aria-label={label} style={{ left: position.left, top: position.top }}>
+    <div ref={menu.ref} className="context-menu" role="menu" aria-label={label} style={menu.style}>
       {body}
     </div>,
     document.body,

@@ -5,14 +5,18 @@ import { invokeCore, listenGlobal } from '../../core/bridge';
 export const RECEIPT_MISSING = 'Terminal session ended without a receipt.';
 export const NO_SESSION_ID = 'Desktop terminal did not return a session id.';
 
-export interface TerminalBoundary {
-  sessionId?: string;
-  status?: string;
-  command?: string;
-  ownerMode?: string;
-  detectedUrls?: string[];
-  inputPrompt?: string;
-  summary?: string;
+/** What a terminal session reports of itself, in receipts and in the window's session list. */
+export interface TerminalSessionFacts {
+  sessionId: string;
+  status: string;
+  command: string;
+  ownerMode: string;
+  detectedUrls: string[];
+  inputPrompt: string;
+  summary: string;
+}
+
+export interface TerminalBoundary extends Partial<TerminalSessionFacts> {
   recentOutput?: string;
   exitCode?: number | null;
   [key: string]: unknown;

@@ -3,29 +3,14 @@
 import { useSyncExternalStore } from 'react';
 
 import type { EventHandler, Unlisten } from '../../core/bridge';
-import { readTerminalReceipt } from './terminalReceipt';
+import { readTerminalReceipt, type TerminalSessionFacts } from './terminalReceipt';
 
-export interface TerminalSessionRecord {
-  sessionId: string;
-  status: string;
-  command: string;
-  ownerMode: string;
-  detectedUrls: string[];
-  inputPrompt: string;
-  summary: string;
+export interface TerminalSessionRecord extends TerminalSessionFacts {
   stdout: string;
 }
 
-export interface SessionUpdate {
-  sessionId?: string;
-  status?: string;
-  command?: string;
-  ownerMode?: string;
-  detectedUrls?: string[];
-  inputPrompt?: string;
-  summary?: string;
-  stdout?: string;
-}
+/** An update of a record; a missing field keeps what the record had. */
+export type SessionUpdate = Partial<TerminalSessionRecord>;
 
 function uniqueUrls(urls: unknown): string[] | undefined {
   if (!Array.isArray(urls)) return undefined;

@@ -1,10 +1,8 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
 import { confirmLabel, ContextMenu, placeMenu, type ContextMenuItem } from '../../../src/views/common/ContextMenu';
-
-(globalThis as any).IS_REACT_ACT_ENVIRONMENT = true;
+import { testRoot } from '../../support/testRoot';
 
 describe('placeMenu', () => {
   const viewport = { viewportWidth: 1000, viewportHeight: 800, width: 200, height: 120 };
@@ -28,17 +26,7 @@ describe('placeMenu', () => {
 });
 
 describe('ContextMenu', () => {
-  let container: HTMLDivElement;
-  let root: Root;
-  beforeEach(() => {
-    container = document.createElement('div');
-    document.body.appendChild(container);
-    root = createRoot(container);
-  });
-  afterEach(() => {
-    act(() => root.unmount());
-    container.remove();
-  });
+  const page = testRoot();
 
   const buttons = () => Array.from(document.querySelectorAll('.context-menu button')) as HTMLButtonElement[];
   const byText = (text: string) => buttons().find((b) => b.textContent === text)!;
@@ -52,7 +40,7 @@ describe('ContextMenu', () => {
       { label: 'Delete', danger: true, confirm: '', action: () => ran.push('delete') },
       { label: 'Nope', disabled: true, action: () => ran.push('nope') },
     ];
-    act(() => root.render(<ContextMenu x={10} y={10} items={items} onClose={() => (closed += 1)} />));
+    act(() => page.root.render(<ContextMenu x={10} y={10} items={items} onClose={() => (closed += 1)} />));
     act(() => byText('Nope').click());
     expect(ran).toEqual([]);
     act(() => byText('Delete').click());
@@ -69,7 +57,7 @@ describe('ContextMenu', () => {
 
   it('closes on Escape and on a press outside', () => {
     let closed = 0;
-    act(() => root.render(<ContextMenu x={0} y={0} items={[{ label: 'A', action: () => {} }]} onClose={() => (closed += 1)} />));
+    act(() => page.root.render(<ContextMenu x={0} y={0} items={[{ label: 'A', action: () => {} }]} onClose={() => (closed += 1)} />));
     act(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })));
     act(() => document.body.dispatchEvent(new MouseEvent('mousedown', { bubbles: true })));
     expect(closed).toBe(2);

@@ -9,14 +9,13 @@ import { columnAdd, columnFocus, pickFolderPath, splitNewChat } from '../../../l
 import { useChatLaneBinding } from '../../../lanes/useChatLaneBinding';
 import { useWindowView } from '../../../lanes/windowView';
 import { useOptionalSideChatRooms } from '../../../chat/SideChatRoomsProvider';
-import { useChatFont, useChatScale } from '../../../theme/ChatAppearance';
 import { loadBrainFeed } from '../../../threads/brainCommands';
 import { useThreadSelector } from '../../../threads/threadStore';
-import { useWorkspaceSelector } from '../../../workspace/store';
+import { followPointer } from '../../common/pointerDrag';
 import { ChatLane } from '../ChatLane';
 import { ChatMenu } from '../ChatMenu';
-import { appearanceItems, type ChatMenuEntry } from '../chatMenu';
 import { FolderRailChip } from '../folders/FolderRail';
+import { useChatMenuItems } from '../useChatMenuItems';
 import { dragDivider, equalWidths } from './columnWidths';
 
 const isControl = (target: EventTarget | null) => Boolean((target as Element | null)?.closest?.('button, input, textarea, select, a, [role="menu"]'));
@@ -54,9 +53,6 @@ function ColumnChooser({ chatId, onChatOnly }: { chatId: string; onChatOnly: () 
 function Column({ chatId, focused, width, chatOnly, markChatOnly }: { chatId: string; focused: boolean; width: number; chatOnly: boolean; markChatOnly: () => void }) {
   const binding = useChatLaneBinding(chatId);
   const rooms = useOptionalSideChatRooms();
-  const font = useChatFont();
-  const scale = useChatScale();
-  const platform = useWorkspaceSelector((s) => s.platform ?? navigator.platform ?? '');
   const title = useThreadSelector((s) => {
     const thread = s.activeThread?.id === chatId ? s.activeThread : (s.threads.find((t) => t.id === chatId) ?? s.threadIndex.find((e) => e.id === chatId));
     return typeof thread?.title === 'string' ? thread.title : '';
@@ -64,20 +60,17 @@ function Column({ chatId, focused, width, chatOnly, markChatOnly }: { chatId: st
   const roomTitle = rooms?.rooms.find((r) => r.id === chatId)?.title;
   const [menuAt, setMenuAt] = useState<{ x: number; y: number } | null>(null);
 
-  const items: ChatMenuEntry[] = [
-    ...appearanceItems(font, scale, platform),
-    { type: 'separator' },
-    {
-      label: '+ New Chat',
-      action: () => {
-        void columnFocus(chatId)
-          .then(() => splitNewChat())
-          .catch(() => {});
-      },
+  const items = useChatMenuItems(
+    () => {
+      void columnFocus(chatId)
+        .then(() => splitNewChat())
+        .catch(() => {});
     },
-    { label: 'Archive Chat', action: () => void rooms?.archiveSideChat(chatId) },
-    { label: 'Delete Chat', danger: true, action: () => void rooms?.deleteSideChat(chatId) },
-  ];
+    [
+      { label: 'Archive Chat', action: () => void rooms?.archiveSideChat(chatId) },
+      { label: 'Delete Chat', danger: true, action: () => void rooms?.deleteSideChat(chatId) },
+    ],
+  );
 
   const needsChooser = binding.status === 'unbound' && !chatOnly;
   return (
@@ -138,13 +131,7 @@ export function SplitColumns() {
     const start = widths;
     const x0 = event.clientX;
     const total = rowRef.current?.getBoundingClientRect().width || window.innerWidth;
-    const onMove = (move: PointerEvent) => setWidths(dragDivider(start, index, ((move.clientX - x0) / total) * 100));
-    const onUp = () => {
-      window.removeEventListener('pointermove', onMove);
-      window.removeEventListener('pointerup', onUp);
-    };
-    window.addEventListener('pointermove', onMove);
-    window.addEventListener('pointerup', onUp);
+    followPointer((move) => setWidths(dragDivider(start, index, ((move.clientX - x0) / total) * 100)));
   };
 
   return (

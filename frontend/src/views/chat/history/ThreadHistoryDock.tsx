@@ -10,6 +10,8 @@ import { useOptionalSideChatRooms } from '../../../chat/SideChatRoomsProvider';
 import { useOptionalWorkspaceBrainActions } from '../../../threads/WorkspaceBrainProvider';
 import { listedThreads } from '../../../threads/threadRecords';
 import { useThreadSelector } from '../../../threads/threadStore';
+import { followPointer } from '../../common/pointerDrag';
+import { SearchField } from '../../common/SearchField';
 import { activityLight, LIGHT_LABELS } from '../sideChats/dockRail';
 import { autoDockHeight, clampDockHeight, emptyText, historyRows, matchesQuery, splitArchived, ARCHIVE_HEADING, ROW_HEIGHT, type HistoryRow } from './historyRows';
 import { setHistoryDrawerOpen, useHistoryDrawerOpen } from './historyDrawer';
@@ -113,7 +115,7 @@ function HistoryList({ drawer }: { drawer: boolean }) {
     event.preventDefault();
     const y0 = event.clientY;
     const start = bodyHeight ?? auto;
-    const onMove = (move: PointerEvent) => {
+    followPointer((move) => {
       const next = clampDockHeight(start - (move.clientY - y0));
       setHeight(next);
       setCollapsed(next === 0);
@@ -121,13 +123,7 @@ function HistoryList({ drawer }: { drawer: boolean }) {
         setSearching(false);
         setArchiveOpen(false);
       }
-    };
-    const onUp = () => {
-      window.removeEventListener('pointermove', onMove);
-      window.removeEventListener('pointerup', onUp);
-    };
-    window.addEventListener('pointermove', onMove);
-    window.addEventListener('pointerup', onUp);
+    });
   };
 
   const toggleCollapse = () => {
@@ -166,14 +162,7 @@ function HistoryList({ drawer }: { drawer: boolean }) {
         )}
       </div>
       {searching && !collapsed && (
-        <input
-          className="history-search"
-          placeholder="Search chats in this folder…"
-          aria-label="Search chats in this folder"
-          autoFocus
-          value={query}
-          onChange={(event) => setQuery(event.target.value)}
-        />
+        <SearchField className="history-search" placeholder="Search chats in this folder…" label="Search chats in this folder" value={query} onChange={setQuery} />
       )}
       <div className="history-dock-body" style={bodyHeight === undefined ? undefined : { height: bodyHeight }}>
         {shownRows.length === 0 && !archiveOpen ? (

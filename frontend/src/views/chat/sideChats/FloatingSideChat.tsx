@@ -19,6 +19,7 @@ import {
   type PipGeometry,
   type ResizeEdge,
 } from '../../../chat/pipGeometry';
+import { followPointer } from '../../common/pointerDrag';
 import { ChatLane } from '../ChatLane';
 import { ChatMenu } from '../ChatMenu';
 import { FolderRailChip } from '../folders/FolderRail';
@@ -88,16 +89,14 @@ export function FloatingSideChat({ room, stackIndex, otherIds, focused }: { room
       const start = geometryRef.current;
       const x0 = event.clientX;
       const y0 = event.clientY;
-      const onMove = (move: PointerEvent) => setGeometry(apply(move.clientX - x0, move.clientY - y0, start));
-      const onUp = () => {
-        window.removeEventListener('pointermove', onMove);
-        window.removeEventListener('pointerup', onUp);
-        const next = clampGeometry(settle(geometryRef.current), window.innerWidth, window.innerHeight);
-        setGeometry(next);
-        savePipGeometry(room.id, next);
-      };
-      window.addEventListener('pointermove', onMove);
-      window.addEventListener('pointerup', onUp);
+      followPointer(
+        (move) => setGeometry(apply(move.clientX - x0, move.clientY - y0, start)),
+        () => {
+          const next = clampGeometry(settle(geometryRef.current), window.innerWidth, window.innerHeight);
+          setGeometry(next);
+          savePipGeometry(room.id, next);
+        },
+      );
     },
     [room.id],
   );

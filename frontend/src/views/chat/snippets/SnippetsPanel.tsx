@@ -17,6 +17,7 @@ import {
   type Snippet,
 } from '../../../snippets/snippetCommands';
 import { detailHeading, emptyListTexts, escapeTarget, rowPreview, rowTitle, searchDelay, selectedSnippet, withNewSnippet } from '../../../snippets/snippetText';
+import { SearchField } from '../../common/SearchField';
 import { ChatMenu } from '../ChatMenu';
 
 const SnippetMarkdown = lazy(() => import('./SnippetMarkdown'));
@@ -426,14 +427,7 @@ export function SnippetsPanel({ activeThreadId, onAdded }: { activeThreadId: str
                 ×
               </button>
             </div>
-            <input
-              className="snippets-field snippets-search"
-              placeholder="Search stashed snippets"
-              aria-label="Search stashed snippets"
-              autoFocus
-              value={query}
-              onChange={(event) => setQuery(event.target.value)}
-            />
+            <SearchField className="snippets-field snippets-search" placeholder="Search stashed snippets" label="Search stashed snippets" value={query} onChange={setQuery} />
             {loading && list.length === 0 ? (
               <p className="snippets-empty">Reading snippets…</p>
             ) : list.length === 0 ? (

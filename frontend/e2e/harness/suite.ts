@@ -1,0 +1,71 @@
+// The setup the end-to-end files share: a data home with one project folder, made once for the
+// file, and the app each test starts, stopped after the test.
+import { afterAll, afterEach, beforeAll } from 'vitest';
+
+import { freshDataHome, makeFolder, removeDataHome, startApp, type DataHome, type RunningApp } from './app';
+import { startScriptedProvider, type ScriptedProvider } from './scriptedProvider';
+
+/** The small project most files open. */
+export const ATLAS_FILES: Record<string, string> = { 'README.md': '# Atlas\n', 'src/main.ts': 'export const answer = 42;\n' };
+
+export interface AppSuite {
+  readonly home: DataHome;
+  readonly folder: string;
+  /** The current test's app, null until it starts one; stopped after the test. */
+  app: RunningApp | null;
+  /** Starts the app on the file's data home as the current test's app. */
+  start(): Promise<RunningApp>;
+}
+
+export interface SuiteOptions {
+  /** A home with no model provider connected, as a person's first start. */
+  modelProvider?: boolean;
+  /** Removes the data home after the file's tests. */
+  removeHome?: boolean;
+}
+
+export function appSuite(folderName: string, files: Record<string, string>, options: SuiteOptions = {}): AppSuite {
+  let home: DataHome | null = null;
+  let folder = '';
+  const suite: AppSuite = {
+    get home() {
+      return home!;
+    },
+    get folder() {
+      return folder;
+    },
+    app: null,
+    async start() {
+      suite.app = await startApp(home!);
+      return suite.app;
+    },
+  };
+  beforeAll(() => {
+    home = freshDataHome({ modelProvider: options.modelProvider ?? true });
+    folder = makeFolder(home, folderName, files);
+  });
+  afterEach(async () => {
+    await suite.app?.stop();
+    suite.app = null;
+  });
+  if (options.removeHome) afterAll(() => removeDataHome(home!));
+  return suite;
+}
+
+export interface ChatSuite extends AppSuite {
+  /** The scripted OpenAI-compatible provider the file's chats talk to. */
+  readonly provider: ScriptedProvider;
+}
+
+/** A suite whose home starts without a model provider, with a scripted one serving `models` on 127.0.0.1. */
+export function chatSuite(folderName: string, files: Record<string, string>, models: string[]): ChatSuite {
+  const suite = appSuite(folderName, files, { modelProvider: false });
+  let provider: ScriptedProvider | null = null;
+  beforeAll(async () => {
+    provider = await startScriptedProvider(models);
+  });
+  afterAll(async () => {
+    await provider?.close();
+  });
+  return Object.defineProperty(suite, 'provider', { get: () => provider! }) as ChatSuite;
+}
