@@ -9,7 +9,6 @@ export interface FeedViewContextValue {
   chatId: string;
   laneForm: boolean;
   root: string;
-  runModel: string;
   roduzazedLocked: boolean;
   speech: { enabled: boolean; state: SpeechState; toggle(messageId: string, text: string): void };
   deleteMessage?(messageId: string): void;
@@ -20,7 +19,6 @@ export const FeedViewContext = createContext<FeedViewContextValue>({
   chatId: '',
   laneForm: false,
   root: '',
-  runModel: '',
   roduzazedLocked: false,
   speech: { enabled: false, state: { status: 'idle', messageId: '', error: '' }, toggle: () => {} },
 });
