@@ -2,7 +2,7 @@
 // newest 13 drawn until the reader asks for more), the live tail of the
 // running turn, the empty state, the bottom runway, the scroll follower, the
 // conversation rail and reading aloud.
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { memo, startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 
 import { liveThreadFeedItems, sealedThreadFeedItems, subscribeThreadFeed, threadActiveRun } from '../../../feed/feedStore';
 import type { FeedItem } from '../../../feed/feedItem';
@@ -134,8 +134,11 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
     if (box) keepAt.current = { height: box.scrollHeight, top: box.scrollTop };
     setLoadingEarlier(true);
     setTimeout(() => {
-      setShown((count) => Math.min(blocks.length, count + PAGE_SIZE));
-      setLoadingEarlier(false);
+      // The earlier page is drawn as a transition: its markdown is worked out between frames, not in one long task.
+      startTransition(() => {
+        setShown((count) => Math.min(blocks.length, count + PAGE_SIZE));
+        setLoadingEarlier(false);
+      });
     }, 140);
   };
 
