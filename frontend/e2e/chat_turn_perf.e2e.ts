@@ -177,7 +177,9 @@ describe('long transcripts and fast streams', () => {
     const pagesShown = await running.session.execute<number>(`return document.querySelectorAll('[data-testid=thread-feed] .feed-block').length;`);
     await running.screenshot('51-long-thread-scrolled');
 
-    // Streaming at 200 deltas a second into the long thread, at its bottom.
+    // The display's floor with the long thread drawn, then streaming at 200 deltas a second into it, at its bottom.
+    await running.session.execute(`const box = document.querySelector('[data-testid=thread-feed-scroll]'); box.scrollTop = box.scrollHeight;`);
+    const longFloor = await textFloor(running);
     const longStream = await measureStream(running, 'Stream a long answer');
     await running.screenshot('52-fast-stream-done');
 
@@ -187,6 +189,7 @@ describe('long transcripts and fast streams', () => {
       scroll: { ...stats(scrolled.frames), blocksDrawnAfter: pagesShown, eventLoopLagP95: stats(scrolled.lags).p95 },
       idle,
       growingTextFloor: floor,
+      growingTextFloorLongThread: longFloor,
       streamShortThread: shortStream,
       streamLongThread: longStream,
     };

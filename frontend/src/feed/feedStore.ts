@@ -37,6 +37,12 @@ interface Feed {
   sealed: readonly FeedItem[];
   live: readonly FeedItem[];
   listeners: Record<FeedListenerKind, Set<Listener>>;
+  /** Ids whose item was replaced since the lists were last made. */
+  changed: Set<string>;
+  /** The order changed other than by appending (or the run changed): the lists are made afresh. */
+  reordered: boolean;
+  /** Where each item stands in the lists: its index in `all`, its part and its index there. */
+  places: Map<string, { all: number; live: boolean; at: number }>;
   dirty: Set<FeedListenerKind>;
   scheduled: boolean;
   current: boolean;
@@ -57,6 +63,9 @@ function newFeed(current = false): Feed {
     sealed: EMPTY,
     live: EMPTY,
     listeners: { all: new Set(), sealed: new Set(), live: new Set(), run: new Set() },
+    changed: new Set(),
+    reordered: true,
+    places: new Map(),
     dirty: new Set(),
     scheduled: false,
     current,
@@ -127,20 +136,68 @@ function schedule(feed: Feed, kinds: FeedListenerKind[]): void {
   });
 }
 
-function rebuild(feed: Feed): void {
+/** The lists made afresh from the order. */
+function makeLists(feed: Feed): { all: FeedItem[]; sealed: FeedItem[]; live: FeedItem[] } {
   const all: FeedItem[] = [];
   const sealed: FeedItem[] = [];
   const live: FeedItem[] = [];
+  feed.places.clear();
   for (const id of feed.order) {
     const item = feed.byId.get(id);
     if (!item) continue;
+    const isLive = isLiveItem(item, feed.runTurnId);
+    const part = isLive ? live : sealed;
+    feed.places.set(id, { all: all.length, live: isLive, at: part.length });
     all.push(item);
-    if (isLiveItem(item, feed.runTurnId)) live.push(item);
-    else sealed.push(item);
+    part.push(item);
   }
-  const nextAll = reuse(feed.all, all);
-  const nextSealed = reuse(feed.sealed, sealed);
-  const nextLive = reuse(feed.live, live);
+  return { all, sealed, live };
+}
+
+/**
+ * The lists patched where items were replaced or appended (a streamed tool
+ * event touches one item, not the whole feed); null when an item changed its
+ * part or the order changed otherwise, and the lists must be made afresh.
+ */
+function patchLists(feed: Feed): { all: FeedItem[]; sealed: FeedItem[]; live: FeedItem[] } | null {
+  if (feed.reordered || feed.places.size !== feed.all.length) return null;
+  const lists = { all: feed.all as FeedItem[], sealed: feed.sealed as FeedItem[], live: feed.live as FeedItem[] };
+  const copied = { all: false, sealed: false, live: false };
+  const writable = (name: 'all' | 'sealed' | 'live') => {
+    if (!copied[name]) {
+      lists[name] = lists[name].slice();
+      copied[name] = true;
+    }
+    return lists[name];
+  };
+  for (const id of feed.changed) {
+    const place = feed.places.get(id);
+    const item = feed.byId.get(id);
+    if (!place) continue;
+    if (!item || isLiveItem(item, feed.runTurnId) !== place.live) return null;
+    writable('all')[place.all] = item;
+    writable(place.live ? 'live' : 'sealed')[place.at] = item;
+  }
+  for (let index = feed.all.length; index < feed.order.length; index += 1) {
+    const id = feed.order[index];
+    const item = feed.byId.get(id);
+    if (!item || feed.places.has(id)) return null;
+    const isLive = isLiveItem(item, feed.runTurnId);
+    const part = writable(isLive ? 'live' : 'sealed');
+    feed.places.set(id, { all: index, live: isLive, at: part.length });
+    writable('all').push(item);
+    part.push(item);
+  }
+  return lists;
+}
+
+function rebuild(feed: Feed): void {
+  const { all, sealed, live } = patchLists(feed) ?? makeLists(feed);
+  feed.changed.clear();
+  feed.reordered = false;
+  const nextAll = all === feed.all ? feed.all : reuse(feed.all, all);
+  const nextSealed = sealed === feed.sealed ? feed.sealed : reuse(feed.sealed, sealed);
+  const nextLive = live === feed.live ? feed.live : reuse(feed.live, live);
   const kinds: FeedListenerKind[] = [];
   if (nextSealed !== feed.sealed) kinds.push('all', 'sealed');
   else if (nextAll !== feed.all && feed.current) kinds.push('all');
@@ -163,6 +220,7 @@ function store(feed: Feed, item: FeedItem): boolean {
   if (previous && feed.signatures.get(item.id) === mergedSignature && previous.content === merged.content) return false;
   const frozen = Object.freeze(merged) as FeedItem;
   feed.byId.set(item.id, frozen);
+  feed.changed.add(item.id);
   feed.signatures.set(item.id, mergedSignature);
   if (!previous) {
     feed.order.push(item.id);
@@ -219,6 +277,7 @@ function removeFrom(feed: Feed, id: string): boolean {
   feed.signatures.delete(id);
   feed.seq.delete(id);
   feed.order = feed.order.filter((entry) => entry !== id);
+  feed.reordered = true;
   return true;
 }
 
@@ -294,6 +353,7 @@ export function setThreadActiveRun(threadId: string, turnId: string, model = '')
   if (feed.runTurnId === turn && feed.runModel === nextModel) return;
   feed.runTurnId = turn;
   feed.runModel = nextModel;
+  feed.reordered = true;
   schedule(feed, ['run', 'all']);
   rebuild(feed);
 }
@@ -322,6 +382,7 @@ export function updateThreadFeedItem(threadId: string, id: string, update: (item
   const signature = itemSignature(classified, { current: feed.current });
   if (feed.signatures.get(id) === signature && stored.content === classified.content) return;
   feed.byId.set(id, classified);
+  feed.changed.add(id);
   feed.signatures.set(id, signature);
   rebuild(feed);
 }
@@ -330,6 +391,7 @@ export function moveThreadFeedItemToEnd(threadId: string, id: string): void {
   const feed = feeds.get(threadId.trim());
   if (!feed || !feed.byId.has(id) || feed.order[feed.order.length - 1] === id) return;
   feed.order = [...feed.order.filter((entry) => entry !== id), id];
+  feed.reordered = true;
   rebuild(feed);
 }
 
@@ -355,6 +417,7 @@ export function dropThreadFeed(threadId: string): void {
   }
   feed.byId.clear();
   feed.order = [];
+  feed.reordered = true;
   feed.seq.clear();
   feed.signatures.clear();
   feed.runTurnId = '';
@@ -366,6 +429,7 @@ export function dropThreadFeed(threadId: string): void {
 function loadInto(feed: Feed, items: readonly FeedItem[], threadId: string): void {
   feed.byId.clear();
   feed.order = [];
+  feed.reordered = true;
   feed.seq.clear();
   feed.signatures.clear();
   feed.nextSeq = 0;
@@ -384,6 +448,7 @@ export function resetThreadFeed(threadId: string, items: unknown): void {
   if (feed.runTurnId || feed.runModel) {
     feed.runTurnId = '';
     feed.runModel = '';
+    feed.reordered = true;
     schedule(feed, ['run', 'all']);
   }
   rebuild(feed);
@@ -426,6 +491,7 @@ export function hydrateThreadFeed(threadId: string, items: unknown): void {
   }
   for (const entry of feed.order) if (!taken.has(entry) && feed.byId.has(entry)) order.push(entry);
   feed.order = order;
+  feed.reordered = true;
   rebuild(feed);
 }
 
@@ -517,6 +583,7 @@ function settleTools(feed: Feed, turnId: string, options: { status?: string; err
     }
     const classified = Object.freeze(classifyItem(next, item)) as FeedItem;
     feed.byId.set(item.id, classified);
+    feed.changed.add(item.id);
     feed.signatures.set(item.id, itemSignature(classified, { current: feed.current }));
     changed = true;
   }
@@ -593,6 +660,7 @@ export function finishTurnToolResults(threadId: string, turnId: string, rawEvent
     };
     const classified = Object.freeze(classifyItem(next, item)) as FeedItem;
     feed.byId.set(id, classified);
+    feed.changed.add(id);
     feed.signatures.set(id, itemSignature(classified, { current: feed.current }));
     changed = true;
   }
@@ -691,6 +759,7 @@ export function upsertArchitectureCard(card: {
   if (threadId) item.threadId = threadId;
   if (!existing) item.createdAt = new Date().toISOString();
   store(feed, item);
+  feed.reordered = true;
   if (card.atEnd) feed.order = [...feed.order.filter((id) => id !== card.id), card.id];
   else if (card.beforeId && !threadId) {
     const at = feed.order.indexOf(card.beforeId);

@@ -185,9 +185,11 @@ export function subscribeLiveSlots(chatId: string, listener: Listener): () => vo
   };
 }
 
-/** A slice of a chat's slots for a view; the view renders again only when the slice changes. */
+const ignore = () => () => {};
+
+/** A slice of a chat's slots for a view; the view renders again only when the slice changes. An empty chat id listens to nothing (the slice of an empty record). */
 export function useLiveSlotSelector<T>(chatId: string, select: (record: LiveSlotRecord) => T): T {
-  const subscribe = useCallback((notify: () => void) => subscribeLiveSlots(chatId, notify), [chatId]);
+  const subscribe = useCallback((notify: () => void) => (key(chatId) ? subscribeLiveSlots(chatId, notify) : ignore()), [chatId]);
   const read = () => select(getLiveSlots(chatId));
   return useSyncExternalStore(subscribe, read, read);
 }

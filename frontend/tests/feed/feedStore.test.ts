@@ -13,6 +13,7 @@ import {
   subscribeThreadFeed,
   threadFeedItems,
   upsertThreadFeedItem,
+  updateThreadFeedItem,
   upsertThreadFeedItems,
 } from '../../src/feed/feedStore';
 import { mergeJobs, mergeToolItems, readUsage, sumUsage } from '../../src/feed/itemMerge';
@@ -300,5 +301,38 @@ describe('mutation flights', () => {
   it('merging keeps the stronger status, the larger counts and joins different verbs', () => {
     const merged = mergeFlights(readFlight({ mutationFlightId: 'f', status: 'done', completedCount: 2, verb: 'apply' }), readFlight({ mutationFlightId: 'f', status: 'running', completedCount: 1, createCount: 1, verb: 'create' }));
     expect(merged).toMatchObject({ status: 'done', completedCount: 2, createCount: 1, verb: 'mixed' });
+  });
+});
+
+describe('lists patched in place', () => {
+  const history = (count: number): FeedItem[] =>
+    Array.from({ length: count }, (_, i) => ({ id: `h${i}`, type: 'text', role: 'assistant', content: `old ${i}`, turnId: `old${i}`, metadata: { turnCompletedAt: '2024-01-01T00:00:00Z' } }));
+
+  it('keeps the sealed list while the running turn changes its own items, and matches lists made afresh', () => {
+    hydrateThreadFeed('c1', history(50));
+    setThreadActiveRun('c1', 't1');
+    upsertThreadFeedItems('c1', [{ id: 'u1', type: 'user', role: 'user', content: 'go' }, tool('a', 'running'), tool('b', 'running')], { turnId: 't1' });
+    const sealed = sealedThreadFeedItems('c1');
+    upsertThreadFeedItem('c1', tool('a', 'done', { result: 'read' }), { turnId: 't1' });
+    upsertThreadFeedItem('c1', { id: 'reply', type: 'text', role: 'assistant', content: 'so', metadata: { streaming: true } }, { turnId: 't1' });
+    expect(sealedThreadFeedItems('c1')).toBe(sealed);
+    const patched = { all: threadFeedItems('c1'), sealed: sealedThreadFeedItems('c1'), live: liveThreadFeedItems('c1') };
+    expect(patched.live.map((item) => [item.id, item.status])).toEqual([['a', 'done'], ['b', 'running'], ['reply', undefined]]);
+    expect(patched.all.map((item) => item.id).slice(-5)).toEqual(['h49', 'u1', 'a', 'b', 'reply']);
+    // A run change makes the lists afresh: they hold the same items in the same places.
+    setThreadActiveRun('c1', '');
+    setThreadActiveRun('c1', 't1');
+    expect(threadFeedItems('c1')).toEqual(patched.all);
+    expect(sealedThreadFeedItems('c1')).toEqual(patched.sealed);
+    expect(liveThreadFeedItems('c1')).toEqual(patched.live);
+  });
+
+  it('moves an item that leaves the live part into the sealed part', () => {
+    hydrateThreadFeed('c1', history(3));
+    setThreadActiveRun('c1', 't1');
+    upsertThreadFeedItems('c1', [tool('a', 'running'), tool('b', 'running')], { turnId: 't1' });
+    updateThreadFeedItem('c1', 'a', (item) => ({ ...item, status: 'done', metadata: { turnCompletedAt: '2024-01-02T00:00:00Z' } }));
+    expect(sealedThreadFeedItems('c1').map((item) => item.id)).toEqual(['h0', 'h1', 'h2', 'a']);
+    expect(liveThreadFeedItems('c1').map((item) => item.id)).toEqual(['b']);
   });
 });

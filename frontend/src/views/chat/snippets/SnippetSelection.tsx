@@ -4,7 +4,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { archiveSnippet, requestOpenSnippets, signalSnippetsRevision, stashSnippet, type Snippet } from '../../../snippets/snippetCommands';
 import { toolbarPlacement } from '../../../snippets/snippetText';
-import { copyText } from './SnippetsPanel';
+import { copyText } from '../../common/clipboard';
 
 const TOAST_MS = 5200;
 const FEED_SELECTOR = '.vantor-chat-feed-scroll, .vantor-chat-feed-wrap';

@@ -17,6 +17,7 @@ import {
   type Snippet,
 } from '../../../snippets/snippetCommands';
 import { detailHeading, emptyListTexts, escapeTarget, rowPreview, rowTitle, searchDelay, selectedSnippet, withNewSnippet } from '../../../snippets/snippetText';
+import { copyText } from '../../common/clipboard';
 import { SearchField } from '../../common/SearchField';
 import { ChatMenu } from '../ChatMenu';
 
@@ -33,29 +34,6 @@ function AgentSwitch({ on, onChange }: { on: boolean; onChange: (next: boolean) 
       <span>{on ? 'Agent can access' : 'Hidden from agent'}</span>
     </button>
   );
-}
-
-export async function copyText(text: string): Promise<void> {
-  try {
-    if (navigator.clipboard?.writeText) {
-      await navigator.clipboard.writeText(text);
-      return;
-    }
-  } catch {
-    // Fall back below.
-  }
-  const area = document.createElement('textarea');
-  area.value = text;
-  area.setAttribute('readonly', '');
-  area.style.position = 'fixed';
-  area.style.opacity = '0';
-  document.body.appendChild(area);
-  area.select();
-  try {
-    document.execCommand('copy');
-  } finally {
-    area.remove();
-  }
 }
 
 export function SnippetsPanel({ activeThreadId, onAdded }: { activeThreadId: string; onAdded?: (snippet: Snippet) => void }) {

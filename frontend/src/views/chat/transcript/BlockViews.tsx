@@ -1,6 +1,7 @@
 // The transcript's blocks as views: the user's message, an assistant (or
 // Roduzazed) block with its rows, live chrome, provider cards and usage line,
-// and a system message. Each redraws only when its items' signatures change.
+// and a system message. Each redraws only when its items' signatures change;
+// only a block that may still stream listens to the chat's live slots.
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 
 import { isObject, itemSignature, metaOf, text, type FeedItem } from '../../../feed/feedItem';
@@ -16,10 +17,20 @@ import { preparingLabel, preparingPhase } from './streaming';
 import { ActivityStrip, MutationRow } from './tools/ToolActivity';
 import { longUsage, shortUsage } from './usage';
 
-/** The signature a block view compares: its role, id and every item's signature. */
+const signatures = new WeakMap<Block, string>();
+
+/** The signature a block view compares: its role, id and every item's signature (blocks are frozen, so it is worked out once per block). */
 export function blockSignature(block: Block): string {
-  return `${block.role}|${block.id}|${block.items.map((item) => itemSignature(item)).join('\u0003')}`;
+  let signature = signatures.get(block);
+  if (signature === undefined) {
+    signature = `${block.role}|${block.id}|${block.items.map((item) => itemSignature(item)).join('\u0003')}`;
+    signatures.set(block, signature);
+  }
+  return signature;
 }
+
+/** The same block: the same object, or one with the same signature. */
+export const sameBlock = (a: Block, b: Block) => a === b || blockSignature(a) === blockSignature(b);
 
 const isRoduzazedMessage = (item: FeedItem | undefined) => {
   const meta = metaOf(item);
@@ -93,7 +104,7 @@ export const UserMessage = memo(
       </div>
     );
   },
-  (a, b) => blockSignature(a.block) === blockSignature(b.block),
+  (a, b) => sameBlock(a.block, b.block),
 );
 
 function ImageThumb({ url }: { url: string }) {
@@ -117,14 +128,15 @@ export const SystemMessage = memo(
       </div>
     );
   },
-  (a, b) => blockSignature(a.block) === blockSignature(b.block),
+  (a, b) => sameBlock(a.block, b.block),
 );
 
 // Assistant blocks.
 
-function TextRow({ item, settled }: { item: FeedItem; settled: boolean }) {
+/** A text row; `listen` subscribes it to the chat's reply slot (a row that may still stream). */
+function TextRow({ item, settled, listen }: { item: FeedItem; settled: boolean; listen: boolean }) {
   const { chatId } = useFeedView();
-  const slot = useLiveSlotSelector(chatId, (record) => (record.assistant && record.assistant.id === item.id ? record.assistant : null));
+  const slot = useLiveSlotSelector(listen ? chatId : '', (record) => (record.assistant && record.assistant.id === item.id ? record.assistant : null));
   const content = slot ? slot.content : typeof item.content === 'string' ? item.content : '';
   const meta = metaOf(item);
   const streaming = (meta.pending === true || meta.streaming === true) && !settled && !(slot?.ingestClosed ?? false);
@@ -228,14 +240,14 @@ function toolRowsText(block: Block): string {
     .join('\n');
 }
 
-function BlockBody({ block, settled }: { block: Block; settled: boolean }) {
+function BlockBody({ block, settled, listen }: { block: Block; settled: boolean; listen: boolean }) {
   const view = useFeedView();
   const segments = useMemo(() => bodySegments(block.rows, settled, block.role !== 'roduzazed'), [block, settled]);
   return (
     <div className="message-body">
       {segments.map((segment) =>
         segment.kind === 'text' ? (
-          <TextRow key={segment.item.id} item={segment.item} settled={settled} />
+          <TextRow key={segment.item.id} item={segment.item} settled={settled} listen={listen} />
         ) : segment.kind === 'mutation' ? (
           <MutationRow key={segment.row.id} row={segment.row} settled={settled} />
         ) : (
@@ -247,15 +259,22 @@ function BlockBody({ block, settled }: { block: Block; settled: boolean }) {
 }
 
 export const AssistantBlock = memo(
-  function AssistantBlock({ block, active, adornment }: { block: Block; active: boolean; adornment: FeedItem | null }) {
+  /**
+   * An assistant or Roduzazed block. `live` is set for the blocks of the running
+   * turn's tail; `runModel` is the run's model, given to the active block only.
+   */
+  function AssistantBlock({ block, active, live: tail, runModel, adornment }: { block: Block; active: boolean; live: boolean; runModel: string; adornment: FeedItem | null }) {
     const view = useFeedView();
     const settled = isSettledBlock(block);
-    const model = blockModel(block, active ? view.runModel : '');
-    const streamingHere = useLiveSlotSelector(view.chatId, (record) =>
+    const model = blockModel(block, active ? runModel : '');
+    // A settled block of the history never streams again: it does not listen to the live slots.
+    const listen = tail || !settled;
+    const slotChat = listen ? view.chatId : '';
+    const streamingHere = useLiveSlotSelector(slotChat, (record) =>
       Boolean(record.assistant && record.assistant.content.trim() && block.rows.some((item) => item.id === record.assistant!.id)),
     );
     const body = hasBody(block.rows) || streamingHere;
-    const reasoningSlot = useLiveSlotSelector(view.chatId, (record) => Boolean(record.reasoning?.content.trim()));
+    const reasoningSlot = useLiveSlotSelector(active ? view.chatId : '', (record) => Boolean(record.reasoning?.content.trim()));
     const hasReasoning = Boolean(adornment) || (active && reasoningSlot);
     const pending = block.items.some((item) => item.role === 'assistant' && (metaOf(item).pending === true));
     const running = block.items.some((item) => item.type === 'tool' && item.status === 'running');
@@ -271,7 +290,7 @@ export const AssistantBlock = memo(
           <span className="message-label">{roduzazed ? 'Roduzazed' : modelShortName(model)}</span>
           <MessageActions copyText={copy} messageId={block.items[0]?.id ?? block.id} readText={blockText(block)} />
         </div>
-        {body && <BlockBody block={block} settled={settled} />}
+        {body && <BlockBody block={block} settled={settled} listen={listen} />}
         {!settled && hasReasoning && <StreamingReasoning item={adornment} />}
         {live && (
           <div className="live-indicator" data-testid="live-indicator">
@@ -289,5 +308,5 @@ export const AssistantBlock = memo(
       </div>
     );
   },
-  (a, b) => a.active === b.active && a.adornment === b.adornment && blockSignature(a.block) === blockSignature(b.block),
+  (a, b) => a.active === b.active && a.live === b.live && a.runModel === b.runModel && a.adornment === b.adornment && sameBlock(a.block, b.block),
 );

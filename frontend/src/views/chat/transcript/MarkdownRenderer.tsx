@@ -8,6 +8,7 @@ import { Children, isValidElement, memo, useEffect, useState, type ReactNode } f
 import Markdown, { type Components } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
 
+import { copyText } from '../../common/clipboard';
 import { ContextMenu, type ContextMenuItem } from '../../common/ContextMenu';
 import { localFileUrl } from '../../../core/bridge';
 import { useWorkspaceSelector } from '../../../workspace/store';
@@ -17,22 +18,6 @@ import { openExternalUrl } from '../../../workspace/tools/osActions';
 import { canRunInOsTerminal, canRunInWindow, runCommandInOsTerminal, runCommandInWindow, useRunningChatCommand } from '../../../turn/commands/chatCommandRunner';
 import { openReplyLink } from './replyLinks';
 import { fenceTailCode, splitStreaming } from './streaming';
-
-async function copyText(value: string): Promise<void> {
-  try {
-    await navigator.clipboard.writeText(value);
-  } catch {
-    const area = document.createElement('textarea');
-    area.value = value;
-    document.body.appendChild(area);
-    area.select();
-    try {
-      document.execCommand('copy');
-    } finally {
-      area.remove();
-    }
-  }
-}
 
 // Runnable commands and colour swatches in prose.
 

@@ -2,6 +2,7 @@
 // and delete behind a small "Delete?" popover kept inside the window.
 import { createContext, useContext, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 
+import { copyText } from '../../common/clipboard';
 import { Icon } from '../icons';
 import type { SpeechState } from './navigation/readAloud';
 
@@ -9,7 +10,6 @@ export interface FeedViewContextValue {
   chatId: string;
   laneForm: boolean;
   root: string;
-  runModel: string;
   roduzazedLocked: boolean;
   speech: { enabled: boolean; state: SpeechState; toggle(messageId: string, text: string): void };
   deleteMessage?(messageId: string): void;
@@ -20,28 +20,11 @@ export const FeedViewContext = createContext<FeedViewContextValue>({
   chatId: '',
   laneForm: false,
   root: '',
-  runModel: '',
   roduzazedLocked: false,
   speech: { enabled: false, state: { status: 'idle', messageId: '', error: '' }, toggle: () => {} },
 });
 
 export const useFeedView = () => useContext(FeedViewContext);
-
-export async function copyToClipboard(value: string): Promise<void> {
-  try {
-    await navigator.clipboard.writeText(value);
-  } catch {
-    const area = document.createElement('textarea');
-    area.value = value;
-    document.body.appendChild(area);
-    area.select();
-    try {
-      document.execCommand('copy');
-    } finally {
-      area.remove();
-    }
-  }
-}
 
 export function CopyButton({ text, label = 'Copy message' }: { text: string; label?: string }) {
   const [copied, setCopied] = useState(false);
@@ -51,7 +34,7 @@ export function CopyButton({ text, label = 'Copy message' }: { text: string; lab
     return () => clearTimeout(timer);
   }, [copied]);
   return (
-    <button type="button" className="message-action" title={label} aria-label={label} onClick={() => void copyToClipboard(text).then(() => setCopied(true))}>
+    <button type="button" className="message-action" title={label} aria-label={label} onClick={() => void copyText(text).then(() => setCopied(true))}>
       <Icon name={copied ? 'check' : 'copy'} />
     </button>
   );

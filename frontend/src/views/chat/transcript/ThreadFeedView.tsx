@@ -2,14 +2,14 @@
 // newest 13 drawn until the reader asks for more), the live tail of the
 // running turn, the empty state, the bottom runway, the scroll follower, the
 // conversation rail and reading aloud.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { memo, startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 
 import { liveThreadFeedItems, sealedThreadFeedItems, subscribeThreadFeed, threadActiveRun } from '../../../feed/feedStore';
 import type { FeedItem } from '../../../feed/feedItem';
 import { useGeneratingChats } from '../../../lanes/generatingChats';
 import { useOptionalWorkspaceBrainActions } from '../../../threads/WorkspaceBrainProvider';
 import { speechSettings, useTurnSettingsRevision } from '../../../turn/turnSettings';
-import { AssistantBlock, SystemMessage, UserMessage } from './BlockViews';
+import { AssistantBlock, sameBlock, SystemMessage, UserMessage } from './BlockViews';
 import { groupBlocks, hasVisibleContent, loadEarlierLabel, PAGE_SIZE, sealedForBlocks, type Block, type Grouping } from './blocks';
 import { FeedViewContext, type FeedViewContextValue } from './MessageActions';
 import { ConversationRail } from './navigation/ConversationRail';
@@ -45,19 +45,42 @@ function useBlocks(items: readonly FeedItem[], chatId: string): readonly Block[]
   }, [items, chatId]);
 }
 
-function BlockView({ block, active, register }: { block: Block; active: boolean; register(id: string, element: HTMLElement | null): void }) {
-  const ref = useCallback((element: HTMLDivElement | null) => register(block.id, element), [block.id, register]);
-  let body: ReactNode;
-  if (block.role === 'user') body = <UserMessage block={block} />;
-  else if (block.role === 'system') body = <SystemMessage block={block} />;
-  else if (block.role === 'roduzazed_prep') body = null;
-  else body = <AssistantBlock block={block} active={active} adornment={block.liveAdornment?.item ?? null} />;
-  if (!body) return null;
-  return (
-    <div ref={ref} className="feed-block" data-block-id={block.id} data-role={block.role}>
-      {body}
-    </div>
-  );
+interface BlockViewProps {
+  block: Block;
+  /** The newest block of the running turn's tail. */
+  active: boolean;
+  /** A block of the running turn's tail. */
+  live: boolean;
+  /** The run's model (the active block only). */
+  runModel: string;
+  register(id: string, element: HTMLElement | null): void;
+}
+
+/** One block; drawn again only when its own props change, so the history stays as it is while a reply streams. */
+const BlockView = memo(
+  function BlockView({ block, active, live, runModel, register }: BlockViewProps) {
+    const ref = useCallback((element: HTMLDivElement | null) => register(block.id, element), [block.id, register]);
+    let body: ReactNode;
+    if (block.role === 'user') body = <UserMessage block={block} />;
+    else if (block.role === 'system') body = <SystemMessage block={block} />;
+    else if (block.role === 'roduzazed_prep') body = null;
+    else body = <AssistantBlock block={block} active={active} live={live} runModel={runModel} adornment={block.liveAdornment?.item ?? null} />;
+    if (!body) return null;
+    return (
+      <div ref={ref} className="feed-block" data-block-id={block.id} data-role={block.role}>
+        {body}
+      </div>
+    );
+  },
+  (a, b) => a.active === b.active && a.live === b.live && a.runModel === b.runModel && a.register === b.register && sameBlock(a.block, b.block),
+);
+
+/** The newest user or Roduzazed block of the tail, else of the sealed blocks. */
+function newestAnchor(blocks: readonly Block[], liveBlocks: readonly Block[]): Block | undefined {
+  const isAnchor = (block: Block) => block.role === 'user' || block.role === 'roduzazed';
+  for (let i = liveBlocks.length - 1; i >= 0; i -= 1) if (isAnchor(liveBlocks[i])) return liveBlocks[i];
+  for (let i = blocks.length - 1; i >= 0; i -= 1) if (isAnchor(blocks[i])) return blocks[i];
+  return undefined;
 }
 
 export interface ThreadFeedViewProps {
@@ -102,7 +125,7 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
   const visible = hidden > 0 ? blocks.slice(hidden) : blocks;
   const anyContent = blocks.some(hasVisibleContent) || (running && liveBlocks.length > 0);
 
-  const anchorBlock = running ? [...blocks, ...liveBlocks].reverse().find((block) => block.role === 'user' || block.role === 'roduzazed') : undefined;
+  const anchorBlock = running ? newestAnchor(blocks, liveBlocks) : undefined;
   const follower = useScrollFollow({ container, pad, blockElements: elements, chatId, anchorId: anchorBlock?.id ?? '', laneForm, hasContent: anyContent });
 
   const loadEarlier = () => {
@@ -111,8 +134,11 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
     if (box) keepAt.current = { height: box.scrollHeight, top: box.scrollTop };
     setLoadingEarlier(true);
     setTimeout(() => {
-      setShown((count) => Math.min(blocks.length, count + PAGE_SIZE));
-      setLoadingEarlier(false);
+      // The earlier page is drawn as a transition: its markdown is worked out between frames, not in one long task.
+      startTransition(() => {
+        setShown((count) => Math.min(blocks.length, count + PAGE_SIZE));
+        setLoadingEarlier(false);
+      });
     }, 140);
   };
 
@@ -143,13 +169,12 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
       chatId,
       laneForm,
       root,
-      runModel: run.model,
       roduzazedLocked: false,
       speech: { enabled: speech.enabled && Boolean(speech.openRouterKey), state: reader.state, toggle: reader.toggle },
       deleteMessage: brain ? (id) => void brain.deleteMessage(id, chatId).catch((error) => console.warn('[desktop-brain-projection] delete intent failed:', error)) : undefined,
       rewindToMessage: brain ? (id) => void brain.rewindToMessage(id, chatId).catch((error) => console.warn('[desktop-brain-projection] rewind intent failed:', error)) : undefined,
     }),
-    [chatId, laneForm, root, run.model, speech.enabled, speech.openRouterKey, reader.state, reader.toggle, brain],
+    [chatId, laneForm, root, speech.enabled, speech.openRouterKey, reader.state, reader.toggle, brain],
   );
 
   const lastLive = liveBlocks[liveBlocks.length - 1];
@@ -173,11 +198,11 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
               </div>
             )}
             {visible.map((block) => (
-              <BlockView key={block.id} block={block} active={false} register={register} />
+              <BlockView key={block.id} block={block} active={false} live={false} runModel="" register={register} />
             ))}
             {running &&
               liveBlocks.map((block) => (
-                <BlockView key={`live:${block.id}`} block={block} active={block === lastLive} register={register} />
+                <BlockView key={`live:${block.id}`} block={block} active={block === lastLive} live runModel={block === lastLive ? run.model : ''} register={register} />
               ))}
             {!anyContent && (
               <div className="feed-empty" data-testid="feed-empty">

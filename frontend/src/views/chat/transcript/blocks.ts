@@ -54,32 +54,54 @@ function makeBlock(role: BlockRole, items: readonly FeedItem[]): Block {
   return Object.freeze({ id: firstText?.id ?? items[0]?.id ?? '', role, items: Object.freeze([...items]), rows: Object.freeze(rows), liveAdornment: adornment });
 }
 
-function append(blocks: Block[], item: FeedItem): void {
-  const role = roleFor(item);
-  const last = blocks[blocks.length - 1];
-  if (MERGEABLE.has(role) && last && last.role === role) {
-    blocks[blocks.length - 1] = makeBlock(role, [...last.items, item]);
-    return;
+/** Groups items[from, to) onto the blocks; `ends[i]` is the item count up to the end of block i. */
+function appendRange(blocks: Block[], ends: number[], items: readonly FeedItem[], from: number, to: number): void {
+  let i = from;
+  while (i < to) {
+    const role = roleFor(items[i]);
+    const last = blocks[blocks.length - 1];
+    const merging = MERGEABLE.has(role) && last !== undefined && last.role === role;
+    // The run of items that join this block, made into one block at once.
+    let end = i + 1;
+    if (MERGEABLE.has(role)) while (end < to && roleFor(items[end]) === role) end += 1;
+    const run = items.slice(i, end);
+    if (merging) {
+      blocks[blocks.length - 1] = makeBlock(role, [...last.items, ...run]);
+      ends[ends.length - 1] = end;
+    } else {
+      blocks.push(makeBlock(role, run));
+      ends.push(end);
+    }
+    i = end;
   }
-  blocks.push(makeBlock(role, [item]));
 }
 
 export interface Grouping {
   items: readonly FeedItem[];
   blocks: readonly Block[];
+  /** For each block, how many items lie up to its end. */
+  ends: readonly number[];
 }
 
-/** The blocks of the items; when they extend the previous grouping's items, the old blocks are kept and only the new items grouped. */
+/**
+ * The blocks of the items. With the previous grouping, the blocks that end
+ * before the first item that differs are kept as they are (the same objects)
+ * and only the items from there on are grouped again.
+ */
 export function groupBlocks(items: readonly FeedItem[], previous: Grouping | null = null): Grouping {
   if (previous && previous.items === items) return previous;
-  let start = 0;
-  let blocks: Block[] = [];
-  if (previous && previous.items.length <= items.length && previous.items.every((item, index) => item === items[index])) {
-    start = previous.items.length;
-    blocks = [...previous.blocks];
+  let kept = 0;
+  if (previous) {
+    const limit = Math.min(previous.items.length, items.length);
+    let same = 0;
+    while (same < limit && previous.items[same] === items[same]) same += 1;
+    // Blocks ending at or before the first difference stand as they are.
+    while (kept < previous.ends.length && previous.ends[kept] <= same) kept += 1;
   }
-  for (let i = start; i < items.length; i += 1) append(blocks, items[i]);
-  return { items, blocks: Object.freeze(blocks) };
+  const blocks: Block[] = previous ? previous.blocks.slice(0, kept) : [];
+  const ends: number[] = previous ? previous.ends.slice(0, kept) : [];
+  appendRange(blocks, ends, items, ends.length > 0 ? ends[ends.length - 1] : 0, items.length);
+  return { items, blocks: Object.freeze(blocks), ends: Object.freeze(ends) };
 }
 
 /** Drops, from the sealed part, items of the active run that are not the user's and not completed. */

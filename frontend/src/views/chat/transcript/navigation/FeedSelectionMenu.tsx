@@ -4,7 +4,7 @@
 import { useEffect, useState } from 'react';
 
 import { ContextMenu, type ContextMenuItem } from '../../../common/ContextMenu';
-import { copyToClipboard } from '../MessageActions';
+import { copyText } from '../../../common/clipboard';
 
 export function FeedSelectionMenu({ container, canRead, onRead }: { container: React.RefObject<HTMLElement | null>; canRead: boolean; onRead(text: string): void }) {
   const [menu, setMenu] = useState<{ x: number; y: number; text: string } | null>(null);
@@ -26,7 +26,7 @@ export function FeedSelectionMenu({ container, canRead, onRead }: { container: R
     return () => box.removeEventListener('contextmenu', onMenu);
   }, [container]);
   if (!menu) return null;
-  const items: ContextMenuItem[] = [{ label: 'Copy', action: () => void copyToClipboard(menu.text) }];
+  const items: ContextMenuItem[] = [{ label: 'Copy', action: () => void copyText(menu.text) }];
   if (canRead) items.push({ label: 'Read selection', action: () => onRead(menu.text) });
   return <ContextMenu x={menu.x} y={menu.y} items={items} onClose={() => setMenu(null)} label="Feed menu" />;
 }

@@ -2,7 +2,7 @@
 // top while the chat runs, with a runway below that shrinks as the reply
 // grows, keeps the newest output in view while the user does not scroll away,
 // and jumps to the bottom when a chat is first shown.
-import { useCallback, useEffect, useLayoutEffect, useRef } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
 
 const FOLLOW_ZONE = 72;
 const PROGRAMMATIC_MS = 80;
@@ -26,6 +26,15 @@ export function runwayHeight(input: RunwayInput): { height: number; atMinimum: b
 }
 
 export const pinOffset = (viewport: number, laneForm: boolean) => (laneForm ? 8 : Math.round(viewport * 0.06));
+
+/** The tallest live chrome (working dots, streaming reasoning) of the anchor's block and the blocks after it; the history above is not searched. */
+function tallestLiveChrome(anchor: HTMLElement): number {
+  let tallest = 0;
+  for (let block: Element | null = anchor; block; block = block.nextElementSibling) {
+    for (const element of block.querySelectorAll<HTMLElement>('.live-indicator, .message-reasoning')) tallest = Math.max(tallest, element.offsetHeight);
+  }
+  return tallest;
+}
 
 export function useScrollFollow(options: {
   container: React.RefObject<HTMLElement | null>;
@@ -94,7 +103,7 @@ export function useScrollFollow(options: {
     const anchorBox = anchor.getBoundingClientRect();
     const anchorBottom = anchorBox.bottom - boxTop + box.scrollTop;
     const below = Math.max(0, contentHeight() - anchorBottom);
-    const chrome = Array.from(box.querySelectorAll<HTMLElement>('.live-indicator, .message-reasoning')).reduce((max, element) => Math.max(max, element.offsetHeight), 0);
+    const chrome = tallestLiveChrome(anchor);
     const result = runwayHeight({
       viewport: box.clientHeight,
       topOffset: pinOffset(box.clientHeight, laneForm),
@@ -216,11 +225,16 @@ export function useScrollFollow(options: {
     };
   }, [container, pad]);
 
-  return {
-    stopFollowing: () => {
-      follow.current = false;
-    },
-    isFollowing: () => follow.current,
-    markProgrammatic: mark,
-  };
+  return useMemo(
+    () => ({
+      stopFollowing: () => {
+        follow.current = false;
+      },
+      isFollowing: () => follow.current,
+      markProgrammatic: () => {
+        programmaticUntil.current = performance.now() + PROGRAMMATIC_MS;
+      },
+    }),
+    [],
+  );
 }
