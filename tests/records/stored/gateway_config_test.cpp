@@ -7,7 +7,7 @@
 namespace quorvex::records::stored {
 namespace {
 
-std::string error_of(const Json& value) {
+std::string gateway_error_of(const Json& value) {
   auto config = read_gateway_config(value);
   return config.ok() ? "<ok>" : config.error();
 }
@@ -55,7 +55,7 @@ TEST(GatewayConfig, ErrorTexts) {
       {Json::array({"t", "d", "s", "u", nullptr, "w", "x"}), "invalid length 7, expected fewer elements in array"},
       {true, "invalid type: boolean `true`, expected struct GatewayConfig"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of(c.value), c.error) << c.value.dump();
+  for (const auto& c : cases) EXPECT_EQ(gateway_error_of(c.value), c.error) << c.value.dump();
 }
 
 }  // namespace
