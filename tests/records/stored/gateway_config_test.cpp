@@ -21,7 +21,7 @@ Json with(Json base, const char* key, Json value) {
   return base;
 }
 
-Json without(Json base, const char* key) {
+Json without_gateway_member(Json base, const char* key) {
   base.erase(key);
   return base;
 }
@@ -48,8 +48,8 @@ TEST(GatewayConfig, ErrorTexts) {
   } cases[] = {
       {with(five(), "platform", nullptr), "invalid type: null, expected a string"},
       {with(five(), "brokerUrl", Json::array()), "invalid type: sequence, expected a string"},
-      {without(without(five(), "deviceName"), "platform"), "missing field `deviceName`"},
-      {without(five(), "platform"), "missing field `platform`"},
+      {without_gateway_member(without_gateway_member(five(), "deviceName"), "platform"), "missing field `deviceName`"},
+      {without_gateway_member(five(), "platform"), "missing field `platform`"},
       {Json::array({"t", "d", "s", "u", nullptr}), "invalid length 5, expected struct GatewayConfig with 6 elements"},
       {Json::array({"t", "d", "s", "u"}), "invalid length 4, expected struct GatewayConfig with 6 elements"},
       {Json::array({"t", "d", "s", "u", nullptr, "w", "x"}), "invalid length 7, expected fewer elements in array"},
