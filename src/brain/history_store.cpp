@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
+constexpr int kHistoryBusyTimeoutMs = 5000;
 
 void keep_log_on_close(sqlite::Connection& connection) {
   if (connection.is_open()) sqlite3_db_config(connection.raw(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -73,7 +73,7 @@ StoreConnection HistoryStore::reader() {
   sqlite::OpenOptions options;
   options.create = false;
   options.wal = false;
-  options.busy_timeout_ms = kBusyTimeoutMs;
+  options.busy_timeout_ms = kHistoryBusyTimeoutMs;
   auto opened = sqlite::Connection::open(file_, options);
   if (!opened.ok()) {
     give_back(nullptr);

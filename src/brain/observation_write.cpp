@@ -85,7 +85,7 @@ struct TextColumn {
   const char* fallback;
 };
 
-constexpr TextColumn kTextColumns[] = {
+constexpr TextColumn kWrittenTextColumns[] = {
     {"kind", "kind", nullptr},
     {"source", "source", nullptr},
     {"summary", "summary", nullptr},
@@ -107,7 +107,7 @@ constexpr TextColumn kTextColumns[] = {
     {"planned_item_id", "plannedItemId", "planned_item_id"},
 };
 
-constexpr TextColumn kIntegerColumns[] = {
+constexpr TextColumn kWrittenIntegerColumns[] = {
     {"searched_files", "searchedFiles", "searched_files"},
     {"match_count", "matchCount", "match_count"},
     {"file_count", "fileCount", "file_count"},
@@ -115,7 +115,7 @@ constexpr TextColumn kIntegerColumns[] = {
     {"exit_code", "exitCode", nullptr},
 };
 
-constexpr TextColumn kFlagColumns[] = {
+constexpr TextColumn kWrittenFlagColumns[] = {
     {"applied", "applied", nullptr},
     {"unavailable", "unavailable", nullptr},
     {"synthetic_proof", "syntheticProof", nullptr},
@@ -140,9 +140,9 @@ std::string observation_upsert_sql() {
       marks += ", ?";
     }
   };
-  append(kTextColumns);
-  append(kIntegerColumns);
-  append(kFlagColumns);
+  append(kWrittenTextColumns);
+  append(kWrittenIntegerColumns);
+  append(kWrittenFlagColumns);
   return "INSERT OR REPLACE INTO raw_event_observations (" + columns + ") VALUES (" + marks + ")";
 }
 
@@ -204,9 +204,9 @@ Status ObservationWriter::upsert(std::string_view storage_id, const Json* observ
   if (!statement.ok()) return Err(statement);
   RowBinder row(**statement);
   row.add(storage_id);
-  for (const TextColumn& entry : kTextColumns) row.add(text_of(object, entry.key, entry.fallback));
-  for (const TextColumn& entry : kIntegerColumns) row.add(integer_of(object, entry.key, entry.fallback));
-  for (const TextColumn& entry : kFlagColumns) row.add(flag_of(object, entry.key, entry.fallback));
+  for (const TextColumn& entry : kWrittenTextColumns) row.add(text_of(object, entry.key, entry.fallback));
+  for (const TextColumn& entry : kWrittenIntegerColumns) row.add(integer_of(object, entry.key, entry.fallback));
+  for (const TextColumn& entry : kWrittenFlagColumns) row.add(flag_of(object, entry.key, entry.fallback));
   if (Status written = row.run(); !written.ok()) return written;
 
   for (auto [relation, key, fallback] :

@@ -13,7 +13,7 @@
 namespace quorvex::brain {
 namespace {
 
-std::optional<std::string> string_of(const Json& object, std::string_view key) {
+std::optional<std::string> event_string_of(const Json& object, std::string_view key) {
   const Json* value = json_member(object, key);
   if (value == nullptr || !value->is_string()) return std::nullopt;
   return value->get<std::string>();
@@ -55,25 +55,25 @@ Status insert_event_row(sqlite::Statement& insert, std::string_view thread_id, s
   if (!metadata.ok()) return Err(metadata);
   auto images = json_text_of(event, "images");
   if (!images.ok()) return Err(images);
-  std::string id = string_of(event, "id").value_or(std::string(turn_id) + ":raw:" + std::to_string(index));
+  std::string id = event_string_of(event, "id").value_or(std::string(turn_id) + ":raw:" + std::to_string(index));
   RowBinder row(insert);
   row.add(storage_id)
       .add(id)
       .add(thread_id)
       .add(turn_id)
       .add(index)
-      .add(string_of(event, "type").value_or("message"))
-      .add(string_of(event, "role"))
-      .add(string_of(event, "toolCallId"))
-      .add(string_of(event, "name"))
-      .add(string_of(event, "status"))
-      .add(string_of(event, "content"))
+      .add(event_string_of(event, "type").value_or("message"))
+      .add(event_string_of(event, "role"))
+      .add(event_string_of(event, "toolCallId"))
+      .add(event_string_of(event, "name"))
+      .add(event_string_of(event, "status"))
+      .add(event_string_of(event, "content"))
       .add(*args)
-      .add(string_of(event, "result"))
-      .add(string_of(event, "error"))
+      .add(event_string_of(event, "result"))
+      .add(event_string_of(event, "error"))
       .add(*metadata)
       .add(*images)
-      .add(string_of(event, "createdAt"));
+      .add(event_string_of(event, "createdAt"));
   return row.run();
 }
 

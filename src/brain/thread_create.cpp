@@ -24,7 +24,7 @@ std::string new_id(std::string_view prefix) {
   return id;
 }
 
-bool is_placeholder_title(const std::string& title) {
+bool is_placeholder_title_text(const std::string& title) {
   return title.empty() || title == "New Chat" || title == "New Thread" || title == "Side chat";
 }
 
@@ -49,7 +49,7 @@ Json fork_of(sqlite::Connection& connection, const Json& source, const std::stri
     fork["title"] = *title;
   } else {
     auto source_title = string_field(source, "title");
-    fork["title"] = !source_title || is_placeholder_title(*source_title) ? std::string("Side chat")
+    fork["title"] = !source_title || is_placeholder_title_text(*source_title) ? std::string("Side chat")
                                                                          : *source_title + " (fork)";
   }
   auto turns = fork.find("turns");

@@ -186,7 +186,7 @@ Status keep_turns(sqlite::Connection& connection, const std::string& thread_id,
 // Runs `work` on one connection in a transaction that holds the write lock from its start, so the
 // thread it reads is the thread it rewrites.
 template <class Work>
-Status in_write_transaction(HistoryStore& store, Work work) {
+Status in_truncate_transaction(HistoryStore& store, Work work) {
   auto connection = store.writer();
   if (!connection.ok()) return Err(connection.error(), connection.error_kind());
   sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
@@ -208,7 +208,7 @@ Result<Json> truncate_thread(HistoryStore& store,
   const std::string thread_id = trimmed(args.thread_id);
   if (thread_id.empty()) return Err("truncate_thread requires thread_id");
   if (auto ids = kept_turn_ids(args.turns); !ids.ok()) return Err(ids);
-  auto written = in_write_transaction(store, [&](sqlite::Connection& connection) {
+  auto written = in_truncate_transaction(store, [&](sqlite::Connection& connection) {
     return keep_turns(connection, thread_id, args.turns);
   });
   if (!written.ok()) return Err(written);
@@ -224,7 +224,7 @@ Result<Json> truncate_thread_after(HistoryStore& store,
   const std::string mode = ascii_lower(trim_white_space(args.mode));
 
   Json rewound_message;
-  auto written = in_write_transaction(store, [&](sqlite::Connection& connection) -> Status {
+  auto written = in_truncate_transaction(store, [&](sqlite::Connection& connection) -> Status {
     auto loaded = load_thread_with_turns(connection, thread_id);
     if (!loaded.ok()) return Err(loaded);
     if (!loaded->has_value()) return Err("truncate_after: thread not found: " + thread_id);

@@ -21,7 +21,6 @@ namespace {
 
 using GateCompletion = llm::StructuredCompletion<records::turn_gate::QualityGateReply>;
 
-bool blank(std::string_view text) { return trim_white_space(text).empty(); }
 
 feed::HostTurnFeedIdentity gate_identity(const QualityGateInput& input) {
   return feed::HostTurnFeedIdentity{"",
@@ -64,7 +63,7 @@ Json gate_trace(const GateAsk& ask, const llm::LlmUsage& usage, std::string resp
 // "acceptable", no usage.
 QualityGateResult neutral_judgement(const std::string& streamed, Json trace) {
   QualityGateJudgement judged;
-  if (!blank(streamed)) judged.outcome.transition = streamed;
+  if (!is_blank(streamed)) judged.outcome.transition = streamed;
   judged.trace = std::move(trace);
   return std::optional<QualityGateJudgement>(std::move(judged));
 }
@@ -72,7 +71,7 @@ QualityGateResult neutral_judgement(const std::string& streamed, Json trace) {
 // Commits the streamed transition (when there is one) and waits for the feed to be out.
 runtime::Task<void> commit_streamed(turn::StreamFeedHandle feed, const feed::HostTurnFeedIdentity& identity,
                                     const std::string& streamed) {
-  if (!blank(streamed)) turn::push_stream_feed_delta(feed, feed::build_feed_delta(identity, streamed));
+  if (!is_blank(streamed)) turn::push_stream_feed_delta(feed, feed::build_feed_delta(identity, streamed));
   co_await turn::flush_stream_feed(std::move(feed));
 }
 
@@ -107,7 +106,7 @@ std::string_view gate_verdict_word(turn::GateVerdict verdict) {
 runtime::Task<QualityGateResult> run_quality_gate(QualityGateInput input) {
   if (input.cancel.is_cancelled()) co_return Err(std::string(kGateCancelled));
   // Without a provider, or without a task group for its feed, the gate does not judge.
-  if (blank(input.api_key) || blank(input.model) || input.feed_owner == nullptr) {
+  if (is_blank(input.api_key) || is_blank(input.model) || input.feed_owner == nullptr) {
     co_return std::optional<QualityGateJudgement>();
   }
 

@@ -17,7 +17,6 @@ namespace {
 
 using CondenseCompletion = llm::StructuredCompletion<records::turn_gate::CondenseJson>;
 
-bool blank(std::string_view text) { return trim_white_space(text).empty(); }
 
 Json condense_trace(const std::string& model, const std::vector<llm::ProviderChatMessage>& messages,
                     const std::string& started_at, const llm::LlmUsage& usage, std::string response,
@@ -65,7 +64,7 @@ runtime::Task<CondenseResult> condense_reasoning(llm::ProviderChatMessage& targe
 
   // Longer: condensed by the model when it can run, else cut.
   target.reasoning = turn::clip_reasoning_text(text);
-  if (turn.cancel.is_cancelled() || blank(turn.api_key) || blank(turn.model)) co_return CondenseResult{};
+  if (turn.cancel.is_cancelled() || is_blank(turn.api_key) || is_blank(turn.model)) co_return CondenseResult{};
 
   const runtime::CancellationToken child = turn.cancel.child();
   const std::vector<llm::ProviderChatMessage> messages{

@@ -23,7 +23,7 @@ constexpr zip_uint16_t kDosDate1980 = 0x0021;  // 1980-01-01
 constexpr zip_uint32_t kRegularFileMode = 0100644;
 constexpr int kDeflateLevel = 6;
 
-std::string os_text(int code) { return std::error_code(code, std::generic_category()).message(); }
+std::string os_error_text(int code) { return std::error_code(code, std::generic_category()).message(); }
 
 std::string archive_error(zip_t* archive) { return zip_error_strerror(zip_get_error(archive)); }
 
@@ -44,9 +44,9 @@ Result<std::unique_ptr<char, MallocFree>> read_regular_file(const fs::path& path
                                                             std::uint64_t budget, std::uint64_t max_bytes,
                                                             std::size_t& size) {
   FdCloser file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
-  if (file.fd < 0) return Err("glimmerod.analyze: open " + relative + ": " + os_text(errno));
+  if (file.fd < 0) return Err("glimmerod.analyze: open " + relative + ": " + os_error_text(errno));
   struct stat info {};
-  if (::fstat(file.fd, &info) != 0) return Err("glimmerod.analyze: read " + relative + ": " + os_text(errno));
+  if (::fstat(file.fd, &info) != 0) return Err("glimmerod.analyze: read " + relative + ": " + os_error_text(errno));
   if (!S_ISREG(info.st_mode)) return Err("glimmerod.analyze: open " + relative + ": not a regular file");
   const auto too_large = [&] {
     return Err("glimmerod.analyze: the workspace is too large to analyze: the files to upload exceed " +
@@ -62,7 +62,7 @@ Result<std::unique_ptr<char, MallocFree>> read_regular_file(const fs::path& path
     const ssize_t got = ::read(file.fd, bytes.get() + size, expected - size);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return Err("glimmerod.analyze: read " + relative + ": " + os_text(errno));
+      return Err("glimmerod.analyze: read " + relative + ": " + os_error_text(errno));
     }
     if (got == 0) break;
     size += static_cast<std::size_t>(got);

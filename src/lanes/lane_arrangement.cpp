@@ -14,7 +14,7 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-std::string backquoted(const std::string& text) { return "`" + text + "`"; }
+std::string in_backquotes(const std::string& text) { return "`" + text + "`"; }
 
 }  // namespace
 
@@ -79,7 +79,7 @@ Status focus_window_column(lanes::ChatLaneState& lanes, std::string_view label, 
   if (!id.ok()) return Err(id.error());
   const std::string window = trimmed(label);
   if (contains(window_columns(lanes, window), *id)) return set_desk_entry(lanes, window, *id);
-  return Err("Focus requires a column chat; " + backquoted(*id) + " is not seated.");
+  return Err("Focus requires a column chat; " + in_backquotes(*id) + " is not seated.");
 }
 
 Result<std::vector<std::string>> add_window_column(lanes::ChatLaneState& lanes, std::string_view label,
@@ -236,7 +236,7 @@ Result<PromotedChat> promote_chat_to_desk(lanes::ChatLaneState& lanes, std::stri
                                           std::string_view chat_id) {
   auto binding = binding_for_chat(lanes, chat_id);
   if (!binding) {
-    return Err("Cannot promote unbound chat " + backquoted(trimmed(chat_id)) + ". Bind the chat to a folder first.");
+    return Err("Cannot promote unbound chat " + in_backquotes(trimmed(chat_id)) + ". Bind the chat to a folder first.");
   }
   if (window_layout(lanes, label) == WindowLayout::Columns) {
     auto rotated = rotate_window_column(lanes, label, binding->chat_id);

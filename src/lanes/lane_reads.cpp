@@ -10,7 +10,7 @@
 namespace quorvex::lanes {
 namespace {
 
-bool contains(const std::vector<std::string>& list, const std::string& item) {
+bool list_contains(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
 }
 
@@ -97,7 +97,7 @@ std::optional<std::string> focused_column_chat(ChatLaneState& lanes, std::string
   const auto columns = window_columns(lanes, label);
   if (columns.empty()) return std::nullopt;
   const auto desk = desk_chat_for_window(lanes, label);
-  if (desk && contains(columns, *desk)) return desk;
+  if (desk && list_contains(columns, *desk)) return desk;
   return columns.front();
 }
 
@@ -121,12 +121,12 @@ std::vector<std::string> known_window_labels(ChatLaneState& lanes) {
   }
   if (auto seated = lanes.seated_side.lock(); seated.ok()) {
     for (const auto& [label, chats] : **seated) {
-      if (!chats.empty() && !contains(labels, label)) labels.push_back(label);
+      if (!chats.empty() && !list_contains(labels, label)) labels.push_back(label);
     }
   }
   if (auto columns = lanes.columns.lock(); columns.ok()) {
     for (const auto& [label, chats] : **columns) {
-      if (!chats.empty() && !contains(labels, label)) labels.push_back(label);
+      if (!chats.empty() && !list_contains(labels, label)) labels.push_back(label);
     }
   }
   return labels;
@@ -137,7 +137,7 @@ std::optional<std::string> window_for_chat(ChatLaneState& lanes, std::string_vie
   if (id.empty()) return std::nullopt;
   for (const auto& label : known_window_labels(lanes)) {
     if (desk_chat_for_window(lanes, label) == id) return label;
-    if (contains(seated_side_chats_for_window(lanes, label), id)) return label;
+    if (list_contains(seated_side_chats_for_window(lanes, label), id)) return label;
   }
   return std::nullopt;
 }
@@ -157,7 +157,7 @@ std::string resolve_turn_chat(ChatLaneState& lanes, std::string_view label, std:
   if (id.empty()) return {};
   const std::string window = trimmed(label);
   if (window.empty()) return id;
-  if (contains(seated_side_chats_for_window(lanes, window), id)) return id;
+  if (list_contains(seated_side_chats_for_window(lanes, window), id)) return id;
   const auto desk = desk_chat_for_window(lanes, window);
   if (desk && !desk->empty()) return *desk;
   return id;

@@ -12,13 +12,13 @@
 namespace quorvex::llm {
 namespace {
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool text_starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool text_contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 // The length of a leading "vantor.<class>:" prefix, else 0.
 std::size_t machine_prefix_length(std::string_view text) {
   constexpr std::string_view kStart = "vantor.";
-  if (!starts_with(text, kStart)) return 0;
+  if (!text_starts_with(text, kStart)) return 0;
   std::size_t at = kStart.size();
   while (at < text.size() && ((text[at] >= 'a' && text[at] <= 'z') || text[at] == '_')) ++at;
   return at > kStart.size() && at < text.size() && text[at] == ':' ? at + 1 : 0;
@@ -77,7 +77,7 @@ std::string describe_provider_http_status(std::string_view label, std::uint16_t 
   if (status == 404) return std::string(kNoEndpointsPrefix) + std::string(label);
   if (status == 402) {
     std::string text = std::string(kCreditsRequiredPrefix) + std::string(label);
-    if (contains(body, "house_credits_empty")) text += ":house_credits_empty";
+    if (text_contains(body, "house_credits_empty")) text += ":house_credits_empty";
     return text;
   }
   std::string text(label);
@@ -118,21 +118,21 @@ std::string describe_provider_request_error(const http::HttpFailure& failure) {
 }
 
 bool is_non_retryable_provider_error(std::string_view error) {
-  if (starts_with(error, kCreditsRequiredPrefix) || starts_with(error, kNoEndpointsPrefix)) return true;
+  if (text_starts_with(error, kCreditsRequiredPrefix) || text_starts_with(error, kNoEndpointsPrefix)) return true;
   static constexpr std::array<std::string_view, 10> kFinal = {
       "house_credits_empty", "house_key_missing", "error (400 ", "error (401 ", "error (402 ",
       "error (403 ",         "error (404 ",       "error (409 ", "error (413 ", "error (422 ",
   };
   for (std::string_view part : kFinal) {
-    if (contains(error, part)) return true;
+    if (text_contains(error, part)) return true;
   }
   return false;
 }
 
 bool is_house_credits_error(std::string_view error) {
   // A 503 is a passing outage of the house endpoint: it must not move billing to the user's own key.
-  return contains(error, "house_credits_empty") || contains(error, "house_key_missing") ||
-         (contains(error, kCreditsRequiredPrefix) && contains(error, ":house")) || contains(error, "error (402 ");
+  return text_contains(error, "house_credits_empty") || text_contains(error, "house_key_missing") ||
+         (text_contains(error, kCreditsRequiredPrefix) && text_contains(error, ":house")) || text_contains(error, "error (402 ");
 }
 
 }  // namespace quorvex::llm

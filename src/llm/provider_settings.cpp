@@ -10,7 +10,7 @@
 namespace quorvex::llm {
 namespace {
 
-bool ends_with(std::string_view text, std::string_view suffix) {
+bool text_ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
@@ -101,7 +101,7 @@ bool uses_house_endpoint(std::optional<std::string_view> endpoint) {
 std::optional<std::string> chat_completions_url(std::string_view base_url) {
   const std::string_view base = trim_trailing_slashes(trim_white_space(base_url));
   if (base.empty()) return std::nullopt;
-  if (ends_with(ascii_lower(base), kChatCompletionsSuffix)) return std::string(base);
+  if (text_ends_with(ascii_lower(base), kChatCompletionsSuffix)) return std::string(base);
   return std::string(base) + std::string(kChatCompletionsSuffix);
 }
 

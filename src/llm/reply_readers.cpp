@@ -16,7 +16,7 @@ std::optional<std::string> non_blank_trimmed(std::string_view text) {
   return std::string(core);
 }
 
-std::optional<std::string> compact_text(const Json& value) {
+std::optional<std::string> compact_reply_text(const Json& value) {
   Result<std::string> text = to_json_text(value);
   if (!text.ok()) return std::nullopt;
   return std::move(text).value();
@@ -51,9 +51,9 @@ std::optional<std::string> message_content_text(const Json& content) {
       }
       return non_blank_trimmed(joined);
     }
-    return compact_text(content);
+    return compact_reply_text(content);
   }
-  if (content.is_object()) return compact_text(content);
+  if (content.is_object()) return compact_reply_text(content);
   return std::nullopt;
 }
 
@@ -68,7 +68,7 @@ std::optional<std::string> first_tool_call_arguments(const Json& message) {
   auto arguments = function->find("arguments");
   if (arguments == function->end()) return std::nullopt;
   if (arguments->is_string()) return non_blank_trimmed(arguments->get_ref<const std::string&>());
-  if (arguments->is_object() || arguments->is_array()) return compact_text(*arguments);
+  if (arguments->is_object() || arguments->is_array()) return compact_reply_text(*arguments);
   return std::nullopt;
 }
 

@@ -5,7 +5,7 @@
 namespace quorvex::llm {
 namespace {
 
-bool is_blank(const std::optional<std::string>& text) { return !text || trim_white_space(*text).empty(); }
+bool is_unset_or_blank(const std::optional<std::string>& text) { return !text || trim_white_space(*text).empty(); }
 
 // The trimmed text under `key`, or under `fallback` only when `key` is missing; empty when not a text.
 std::string trimmed_text_of(const Json& object, const char* key, const char* fallback = nullptr) {
@@ -22,7 +22,7 @@ Result<ResearchLlm> resolve_research_model(const std::optional<records::HostTurn
   if (!settings) return Err("Roduzazed " + std::string(label) + " research requires a backend model.");
   ResearchLlm research{settings->api_key.value_or(""), settings->model.value_or(""), std::string(thread_id),
                        settings->endpoint};
-  const bool runnable = !is_blank(settings->model) && (!is_blank(settings->api_key) || !is_blank(settings->endpoint));
+  const bool runnable = !is_unset_or_blank(settings->model) && (!is_unset_or_blank(settings->api_key) || !is_unset_or_blank(settings->endpoint));
   if (!runnable) return Err("Roduzazed " + std::string(label) + " research requires a runnable model.");
   return research;
 }

@@ -24,7 +24,6 @@ bool is_char_boundary(std::string_view text, std::size_t position) {
   return position == 0 || position >= text.size() || !is_continuation(static_cast<unsigned char>(text[position]));
 }
 
-bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
 const Json* at_path(const Json& value, std::initializer_list<std::string_view> keys) {
   const Json* current = &value;
@@ -52,7 +51,7 @@ std::optional<std::uint64_t> non_negative_integer(const Json* value) {
   return std::nullopt;
 }
 
-std::string compact_text(const Json& value) {
+std::string compact_value_text(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
@@ -157,7 +156,7 @@ std::string merge_tool_arguments(std::string& merged, std::string_view fragment)
 
 std::optional<std::string> tool_arguments_text(const Json* value) {
   if (value == nullptr) return std::nullopt;
-  if (value->is_array() || value->is_object()) return compact_text(*value);
+  if (value->is_array() || value->is_object()) return compact_value_text(*value);
   return non_empty_string(value);
 }
 
@@ -392,7 +391,7 @@ StreamStep StreamChunkParser::handle_payload(std::string_view payload) {
       done_ = true;
       return StreamStep::done;
     }
-    return fail(provider_label_ + " stream error: " + compact_text(*error));
+    return fail(provider_label_ + " stream error: " + compact_value_text(*error));
   }
   if (value.contains("usage")) usage_ = read_llm_usage(value);
   if (const Json* model = find_member(value, "model"); model != nullptr && model->is_string() &&

@@ -11,7 +11,7 @@
 namespace quorvex::llm {
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
+constexpr std::size_t kNoPosition = std::string_view::npos;
 constexpr int kMaxJsonDepth = 128;
 constexpr std::string_view kRecoveredIdPrefix = "dsml-recovered-";
 constexpr std::string_view kBundleToolName = "swissarmyknife";
@@ -25,7 +25,6 @@ constexpr std::array<std::string_view, 7> kWakeRecoveryToolNames = {
     "files_to_pass_coding_agent_this_turn",
 };
 
-bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
 struct TooDeep : std::exception {};
 
@@ -62,10 +61,10 @@ std::optional<std::string> read_attribute(std::string_view tag, std::string_view
                                           std::string_view attribute_lower) {
   const std::string pattern = std::string(attribute_lower) + "=\"";
   const std::size_t at = tag_lower.find(pattern);
-  if (at == npos) return std::nullopt;
+  if (at == kNoPosition) return std::nullopt;
   const std::size_t value_start = at + pattern.size();
   const std::size_t quote = tag.find('"', value_start);
-  if (quote == npos) return std::nullopt;
+  if (quote == kNoPosition) return std::nullopt;
   return std::string(tag.substr(value_start, quote - value_start));
 }
 
@@ -114,7 +113,7 @@ std::optional<std::string> first_line_name(std::string_view body) {
   std::size_t start = 0;
   while (start <= body.size()) {
     std::size_t end = body.find('\n', start);
-    if (end == npos) end = body.size();
+    if (end == kNoPosition) end = body.size();
     const std::string_view line = trim_white_space(body.substr(start, end - start));
     if (!line.empty()) {
       if (line.front() == '<') return std::nullopt;
@@ -131,21 +130,21 @@ Json read_argument_pairs(std::string_view body, std::string_view body_lower) {
   std::size_t cursor = 0;
   while (cursor < body.size()) {
     const std::size_t key_open = body_lower.find("<arg_key", cursor);
-    if (key_open == npos) break;
+    if (key_open == kNoPosition) break;
     const std::size_t key_open_end = body_lower.find('>', key_open);
-    if (key_open_end == npos) break;
+    if (key_open_end == kNoPosition) break;
     const std::size_t key_close = body_lower.find("</arg_key", key_open_end + 1);
-    if (key_close == npos) break;
+    if (key_close == kNoPosition) break;
     const std::size_t key_close_end = body_lower.find('>', key_close);
-    if (key_close_end == npos) break;
+    if (key_close_end == kNoPosition) break;
     const std::size_t value_open = body_lower.find("<arg_value", key_close_end + 1);
-    if (value_open == npos) break;
+    if (value_open == kNoPosition) break;
     const std::size_t value_open_end = body_lower.find('>', value_open);
-    if (value_open_end == npos) break;
+    if (value_open_end == kNoPosition) break;
     const std::size_t value_close = body_lower.find("</arg_value", value_open_end + 1);
-    if (value_close == npos) break;
+    if (value_close == kNoPosition) break;
     const std::size_t value_close_end = body_lower.find('>', value_close);
-    if (value_close_end == npos) break;
+    if (value_close_end == kNoPosition) break;
     const std::string key = trimmed(body.substr(key_open_end + 1, key_close - key_open_end - 1));
     if (!key.empty()) {
       arguments[key] = type_markup_value(body.substr(value_open_end + 1, value_close - value_open_end - 1));
@@ -272,9 +271,9 @@ std::vector<ParsedTextToolCall> parse_tool_call_blocks(std::string_view text) {
     const std::string_view block_text = text.substr(block->start, block->end - block->start);
     const std::string_view block_lower = std::string_view(lower).substr(block->start, block->end - block->start);
     const std::size_t open_end = block_lower.find('>');
-    if (open_end == npos) continue;
+    if (open_end == kNoPosition) continue;
     const std::size_t close = block_lower.find("</tool_call", open_end + 1);
-    if (close == npos) continue;
+    if (close == kNoPosition) continue;
     const std::string_view body = block_text.substr(open_end + 1, close - open_end - 1);
     const std::string_view body_lower = block_lower.substr(open_end + 1, close - open_end - 1);
     std::optional<std::string> name =

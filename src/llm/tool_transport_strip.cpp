@@ -6,19 +6,17 @@
 #include <array>
 #include <cstdint>
 
+#include "llm/dsml_words.h"
 #include "llm/markup_scan.h"
 
 namespace quorvex::llm {
 namespace {
 
 constexpr std::string_view kDsmlWord = "dsml";
-constexpr std::array<std::string_view, 4> kDsmlKeywords = {"tool_calls", "function_calls", "invoke",
-                                                          "parameter"};
 constexpr std::array<std::string_view, 6> kToolCallMarkers = {
     "<tool_call", "</tool_call", "<arg_key", "</arg_key", "<arg_value", "</arg_value"};
 constexpr std::array<std::string_view, 3> kToolCallTagWords = {"tool_call", "arg_key", "arg_value"};
 constexpr std::size_t kDsmlWindowChars = 48;
-constexpr std::string_view kFullwidthVerticalLine = "\xEF\xBD\x9C";  // U+FF5C
 constexpr std::size_t npos = std::string_view::npos;
 
 bool contains(std::string_view haystack, std::string_view needle) {

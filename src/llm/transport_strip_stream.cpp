@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "llm/dsml_words.h"
 #include "support/text.h"
 
 namespace quorvex::llm {
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
 constexpr std::size_t kWindowChars = 48;  // the window find_dsml_markup_start reads after a '<'
 constexpr std::size_t kDecodeBytes = 4;   // a character is read from at most this many bytes
 // Bytes after a '<' that always hold its whole window, its last character settled.
@@ -18,9 +18,6 @@ constexpr std::size_t kTrimSlack = 4096;  // dead bytes of a recent buffer toler
 constexpr std::array<std::string_view, 6> kMarkers = {"<tool_call", "</tool_call", "<arg_key",
                                                       "</arg_key", "<arg_value", "</arg_value"};
 constexpr std::array<std::string_view, 3> kClosers = {"</tool_call", "</arg_key", "</arg_value"};
-constexpr std::array<std::string_view, 4> kDsmlKeywords = {"tool_calls", "function_calls", "invoke",
-                                                           "parameter"};
-constexpr std::string_view kFullwidthVerticalLine = "\xEF\xBD\x9C";  // U+FF5C
 
 char lower_byte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -51,9 +48,9 @@ WindowReading read_window(std::string_view text, std::size_t pos) {
   }
   window = ascii_lower(window);
   WindowReading reading;
-  if (window.find("dsml") != npos) {
+  if (window.find("dsml") != std::string_view::npos) {
     for (const std::string_view keyword : kDsmlKeywords) {
-      if (window.find(keyword) != npos) reading.qualifies = true;
+      if (window.find(keyword) != std::string_view::npos) reading.qualifies = true;
     }
   }
   reading.final = chars == kWindowChars && is_final_character(text, last_start);
@@ -107,7 +104,7 @@ std::size_t TransportStripStream::tail_shown_length() const {
 
 void TransportStripStream::append(std::string_view added) {
   std::string without_nul;
-  if (added.find('\0') != npos) {
+  if (added.find('\0') != std::string_view::npos) {
     without_nul = strip_nul_chars(added);
     added = without_nul;
   }
@@ -118,7 +115,7 @@ void TransportStripStream::append(std::string_view added) {
     stale_ = true;  // the visible text stays as it is; the next reading covers these bytes
     return;
   }
-  if (!stale_ && (markup_cut_ || added.find('>') == npos) && stream(added)) return;
+  if (!stale_ && (markup_cut_ || added.find('>') == std::string_view::npos) && stream(added)) return;
   read_tail();
   if (try_commit()) read_tail();
 }
@@ -150,11 +147,11 @@ void TransportStripStream::read_tail() {
   pairs_removed_ = dsml.pairs_removed;
   markup_cut_ = dsml.markup_start.has_value();
   stage1_length_ = stage1.size();
-  stage1_limit_ = dsml.markup_start.value_or(npos);
+  stage1_limit_ = dsml.markup_start.value_or(std::string_view::npos);
 
   open_windows_.clear();
   const std::size_t reach_from = stage1.size() > kWindowReach ? stage1.size() - kWindowReach : 0;
-  for (std::size_t lt = stage1.find('<', reach_from); lt != npos && lt < stage1_limit_;
+  for (std::size_t lt = stage1.find('<', reach_from); lt != std::string_view::npos && lt < stage1_limit_;
        lt = stage1.find('<', lt + 1)) {
     if (!read_window(stage1, lt).final) open_windows_.push_back(lt);
   }
@@ -175,22 +172,22 @@ void TransportStripStream::read_tail() {
     blocks_removed_ = tool_calls.blocks_removed;
     marker_ = tool_calls.marker;
     stage2_length_ = tool_calls.text.size();
-    tidy_continue(std::string_view(tool_calls.text).substr(0, tool_calls.marker.value_or(npos)), tail_state_,
+    tidy_continue(std::string_view(tool_calls.text).substr(0, tool_calls.marker.value_or(std::string_view::npos)), tail_state_,
                   tail_tidy_);
     const std::size_t last_gt = stage1.rfind('>');
-    const std::size_t open_lt = stage1.find('<', last_gt == npos ? 0 : last_gt + 1);
+    const std::size_t open_lt = stage1.find('<', last_gt == std::string_view::npos ? 0 : last_gt + 1);
     cut_open_lt_.reset();
     cut_open_dsml_ = false;
     cut_roll_.clear();
-    if (open_lt != npos) {
+    if (open_lt != std::string_view::npos) {
       const std::string open_tail = ascii_lower(stage1.substr(open_lt));
       cut_open_lt_ = open_lt;
-      cut_open_dsml_ = open_tail.find("dsml") != npos;
+      cut_open_dsml_ = open_tail.find("dsml") != std::string_view::npos;
       cut_roll_ = open_tail.substr(open_tail.size() - std::min<std::size_t>(open_tail.size(), 3));
     }
   } else {
     const std::size_t last_lt = stage1.rfind('<');
-    if (last_lt != npos && stage1.find('>', last_lt) == npos) {
+    if (last_lt != std::string_view::npos && stage1.find('>', last_lt) == std::string_view::npos) {
       opener_.emplace();
       opener_->stage1_pos = last_lt;
       opener_->read_to = last_lt + 1;
@@ -242,7 +239,7 @@ void TransportStripStream::feed_stage2(std::string_view bytes) {
   std::string lower = stage2_recent_;
   lower.append(ascii_lower(bytes));
   std::size_t done = 0;
-  for (std::size_t lt = bytes.find('<'); lt != npos; lt = bytes.find('<', lt + 1)) {
+  for (std::size_t lt = bytes.find('<'); lt != std::string_view::npos; lt = bytes.find('<', lt + 1)) {
     tidy_continue(bytes.substr(done, lt - done), tail_state_, tail_tidy_);
     done = lt;
     const std::size_t position = stage2_length_ + lt;
@@ -299,7 +296,7 @@ bool TransportStripStream::stream(std::string_view added) {
   stage1_recent_.append(added);
   stage1_length_ += added.size();
   if (!markup_cut_) {
-    for (std::size_t lt = added.find('<'); lt != npos; lt = added.find('<', lt + 1)) {
+    for (std::size_t lt = added.find('<'); lt != std::string_view::npos; lt = added.find('<', lt + 1)) {
       open_windows_.push_back(stage1_base + lt);
       opener_.emplace();
       opener_->stage1_pos = stage1_base + lt;
@@ -344,9 +341,9 @@ bool TransportStripStream::try_commit() {
   for (int tries = 0;; ++tries) {
     if (tries == 64 || length == 0) return false;
     const std::size_t lt = rest.rfind('<', length - 1);
-    if (lt == npos) break;
+    if (lt == std::string_view::npos) break;
     const std::string_view prefix = rest.substr(0, length);
-    if (prefix.find('>', lt) != npos && read_window(prefix, lt).final) break;
+    if (prefix.find('>', lt) != std::string_view::npos && read_window(prefix, lt).final) break;
     length = lt;
   }
   const std::string_view prefix = rest.substr(0, length);
@@ -354,11 +351,11 @@ bool TransportStripStream::try_commit() {
   const DsmlStage dsml = run_dsml_stage(prefix);
   if (!dsml.settled || dsml.markup_start || dsml.partial_opener) return false;
   const std::size_t lt = dsml.text.rfind('<');
-  if (lt != npos && (dsml.text.find('>', lt) == npos || !read_window(dsml.text, lt).final)) return false;
+  if (lt != std::string_view::npos && (dsml.text.find('>', lt) == std::string_view::npos || !read_window(dsml.text, lt).final)) return false;
   const ToolCallStage tool_calls = run_tool_call_stage(dsml.text);
   if (!tool_calls.settled || tool_calls.marker) return false;
   const std::size_t tool_lt = tool_calls.text.rfind('<');
-  if (tool_lt != npos && tool_calls.text.find('>', tool_lt) == npos) return false;
+  if (tool_lt != std::string_view::npos && tool_calls.text.find('>', tool_lt) == std::string_view::npos) return false;
 
   committed_ += length;
   tidy_continue(tool_calls.text, committed_state_, committed_tidy_);

@@ -156,7 +156,7 @@ std::vector<std::string_view> components_of(std::string_view path, std::string& 
   return parts;
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) {
+bool pattern_starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
@@ -206,7 +206,7 @@ bool is_hidden_dot_path(std::string_view relative_path) {
   std::string storage;
   const std::vector<std::string_view> parts = components_of(relative_path, storage);
   bool any_dot = false;
-  for (std::string_view part : parts) any_dot = any_dot || starts_with(part, ".");
+  for (std::string_view part : parts) any_dot = any_dot || pattern_starts_with(part, ".");
   if (!any_dot) return false;
 
   const VisibleDotDefaults& visible = visible_dot_defaults();
@@ -216,13 +216,13 @@ bool is_hidden_dot_path(std::string_view relative_path) {
     rooted += parts[i];
   }
   for (const std::string& prefix : visible.path_prefixes) {
-    if (rooted == prefix || starts_with(rooted, prefix + "/")) return false;
+    if (rooted == prefix || pattern_starts_with(rooted, prefix + "/")) return false;
   }
   std::string_view leaf = parts.back();
-  if (starts_with(leaf, ".")) {
+  if (pattern_starts_with(leaf, ".")) {
     if (visible.file_names.count(std::string(leaf))) return false;
     for (const std::string& prefix : visible.file_name_prefixes) {
-      if (starts_with(leaf, prefix)) return false;
+      if (pattern_starts_with(leaf, prefix)) return false;
     }
   }
   return true;

@@ -11,7 +11,7 @@
 namespace quorvex::paths {
 namespace {
 
-constexpr int kMaxLinks = 40;
+constexpr int kMaxJailLinks = 40;
 
 void push_front_components(std::deque<std::string>& pending, const std::filesystem::path& path) {
   std::vector<std::string> parts;
@@ -46,7 +46,7 @@ std::optional<std::filesystem::path> resolve_real_path(const std::filesystem::pa
     struct stat info {};
     if (exists && ::lstat(next.c_str(), &info) == 0) {
       if (S_ISLNK(info.st_mode)) {
-        if (++links > kMaxLinks) return std::nullopt;
+        if (++links > kMaxJailLinks) return std::nullopt;
         const std::filesystem::path target = std::filesystem::read_symlink(next, error);
         if (error) return std::nullopt;
         if (target.is_absolute()) current = "/";

@@ -46,7 +46,7 @@ const std::set<std::string, std::less<>> kWrappers = {
 const std::set<std::string, std::less<>> kFindActions = {"-delete", "-exec",    "-execdir", "-ok", "-okdir",
                                                          "-fprint", "-fprint0", "-fprintf", "-fls"};
 
-bool starts_with(std::string_view text, std::string_view prefix) {
+bool has_prefix(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
@@ -326,7 +326,7 @@ class PolicyCheck {
     }
     if (concrete.temp_open && within_any(temp_roots_, *real)) {
       for (std::string_view root : kTempRoots) {
-        if (lexical == root || starts_with(lexical, std::string(root) + "/")) return true;
+        if (lexical == root || has_prefix(lexical, std::string(root) + "/")) return true;
       }
     }
     return access == Access::Read && within_any(system_roots_, *real);
@@ -558,9 +558,9 @@ class PolicyCheck {
       if (!options_done && text == "--") {
         options_done = true;
       } else if (!options_done && text.size() > 1 && text.front() == '-') {
-        const bool long_option = starts_with(text, "--");
+        const bool long_option = has_prefix(text, "--");
         if ((name == "sed" || name == "perl") &&
-            ((!long_option && text.find('i') != std::string::npos) || starts_with(text, "--in-place"))) {
+            ((!long_option && text.find('i') != std::string::npos) || has_prefix(text, "--in-place"))) {
           in_place = true;
         }
         if (name == "ln" && ((!long_option && text.find('s') != std::string::npos) || text == "--symbolic")) {
@@ -569,7 +569,7 @@ class PolicyCheck {
         if (kChangeDestination.count(name) && (text == "-t" || text == "--target-directory")) {
           target_folder = i + 1;
         } else if (kChangeDestination.count(name) &&
-                   (starts_with(text, "--target-directory=") || (!long_option && starts_with(text, "-t")))) {
+                   (has_prefix(text, "--target-directory=") || (!long_option && has_prefix(text, "-t")))) {
           target_folder = i;
         }
         const bool output_option =
@@ -577,10 +577,10 @@ class PolicyCheck {
             (is_wget && (text == "-O" || text == "--output-document" || text == "-P" ||
                          text == "--directory-prefix" || text == "-o" || text == "--output-file"));
         const bool output_inline =
-            (is_curl && (starts_with(text, "--output=") || (starts_with(text, "-o") && text.size() > 2))) ||
-            (is_wget && (starts_with(text, "--output-document=") ||
-                         starts_with(text, "--directory-prefix=") || starts_with(text, "--output-file=") ||
-                         ((starts_with(text, "-O") || starts_with(text, "-P")) && text.size() > 2)));
+            (is_curl && (has_prefix(text, "--output=") || (has_prefix(text, "-o") && text.size() > 2))) ||
+            (is_wget && (has_prefix(text, "--output-document=") ||
+                         has_prefix(text, "--directory-prefix=") || has_prefix(text, "--output-file=") ||
+                         ((has_prefix(text, "-O") || has_prefix(text, "-P")) && text.size() > 2)));
         if (output_option) option_targets.insert(i + 1);
         if (output_inline) option_targets.insert(i);
         if (name == "find" && kFindActions.count(text)) {
@@ -604,7 +604,7 @@ class PolicyCheck {
       }
     } else if (name == "dd") {
       for (std::size_t i : operands) {
-        if (starts_with(words[i].text, "of=")) access[i] = Access::Write;
+        if (has_prefix(words[i].text, "of=")) access[i] = Access::Write;
       }
     }
   }

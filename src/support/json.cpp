@@ -67,6 +67,11 @@ const Json* array_member(const Json& object, std::string_view key) {
   return value != nullptr && value->is_array() ? value : nullptr;
 }
 
+bool is_true_member(const Json& object, std::string_view key) {
+  const Json* value = find_member(object, key);
+  return value != nullptr && value->is_boolean() && value->get<bool>();
+}
+
 std::string string_member(const Json& object, std::string_view key) {
   if (!object.is_object()) return {};
   auto found = object.find(key);

@@ -58,6 +58,9 @@ const Json* find_member(const Json& object, std::string_view key);
 // member is no array.
 const Json* array_member(const Json& object, std::string_view key);
 
+// Whether the member is the boolean true (false when missing or of another type).
+bool is_true_member(const Json& object, std::string_view key);
+
 // Trimmed text of a string member, or "" when missing or not a string.
 std::string string_member(const Json& object, std::string_view key);
 

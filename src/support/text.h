@@ -15,6 +15,8 @@ namespace quorvex {
 // Ill-formed bytes are never trimmed, nor anything beyond them.
 std::string_view trim_white_space(std::string_view text);
 inline std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
+// Whether the text is empty or white space only.
+inline bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
 // Every text trimmed, the empty results left out, in order.
 std::vector<std::string> collect_nonempty_trimmed(const std::vector<std::string>& texts);

@@ -8,7 +8,7 @@ namespace quorvex::terminal {
 
 namespace {
 
-constexpr char kEscape = 27;
+constexpr char kEscapeByte = 27;
 
 bool is_utf8_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
@@ -24,7 +24,7 @@ std::string strip_ansi_csi(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
-    if (c == kEscape && i + 1 < text.size() && text[i + 1] == '[') {
+    if (c == kEscapeByte && i + 1 < text.size() && text[i + 1] == '[') {
       std::size_t j = i + 2;
       while (j < text.size()) {
         const auto code = static_cast<unsigned char>(text[j]);

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
-bool contains(std::string_view text, std::string_view part) {
+bool text_contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
@@ -228,7 +228,7 @@ std::string python_verify(const fs::path& folder) {
     std::string commands;
     for (const std::string& line : project_lines(*text)) {
       if (!line.empty() && line.front() == '[' && line.back() == ']') {
-        if (section == "testenv" && contains(commands, "runtests.py")) break;
+        if (section == "testenv" && text_contains(commands, "runtests.py")) break;
         std::string_view name = line;
         while (!name.empty() && (name.front() == '[' || name.front() == ']')) name.remove_prefix(1);
         while (!name.empty() && (name.back() == '[' || name.back() == ']')) name.remove_suffix(1);
@@ -240,11 +240,11 @@ std::string python_verify(const fs::path& folder) {
         change_folder = trimmed(drop_leading(std::string_view(line).substr(9), "= "));
       } else if (starts_with(line, "commands")) {
         commands = trimmed(drop_leading(std::string_view(line).substr(8), "= "));
-      } else if (contains(line, "runtests.py")) {
+      } else if (text_contains(line, "runtests.py")) {
         commands = line;
       }
     }
-    if (contains(commands, "runtests.py"))
+    if (text_contains(commands, "runtests.py"))
       return change_folder == "tests" ? "/tests/runtests.py" : "/runtests.py";
   }
   return is_project_file(folder / "tests" / "runtests.py") ? "/tests/runtests.py" : "";

@@ -8,7 +8,7 @@
 namespace quorvex::turn {
 namespace {
 
-const Json* first_present(const Json& payload, std::initializer_list<const char*> keys) {
+const Json* first_present_member(const Json& payload, std::initializer_list<const char*> keys) {
   if (!payload.is_object()) return nullptr;
   for (const char* key : keys) {
     if (auto found = payload.find(key); found != payload.end()) return &*found;
@@ -26,13 +26,13 @@ void emit_if_open(const HostTurnWindows& to, const std::string& label, const std
 }  // namespace
 
 std::string first_present_text(const Json& payload, std::initializer_list<const char*> keys) {
-  const Json* value = first_present(payload, keys);
+  const Json* value = first_present_member(payload, keys);
   if (value == nullptr || !value->is_string()) return "";
   return trimmed(value->get_ref<const std::string&>());
 }
 
 Result<std::string> resolve_host_turn_window(const HostTurnDispatch& dispatch, const Json& payload) {
-  if (const Json* label = first_present(payload, {"windowLabel", "window_label"});
+  if (const Json* label = first_present_member(payload, {"windowLabel", "window_label"});
       label != nullptr && label->is_string()) {
     std::string named = trimmed(label->get_ref<const std::string&>());
     if (!named.empty()) return named;

@@ -10,12 +10,11 @@
 namespace quorvex::turn {
 namespace {
 
-bool blank(std::string_view text) { return trim_white_space(text).empty(); }
 
 }  // namespace
 
 bool spawn_topic_title(const TopicTitleHost& host, TopicTitleSpawnRequest request) {
-  if (host.runtime == nullptr || blank(request.user_text) || blank(request.api_key) || blank(request.model)) {
+  if (host.runtime == nullptr || is_blank(request.user_text) || is_blank(request.api_key) || is_blank(request.model)) {
     return false;
   }
   host.runtime->spawn([host, request = std::move(request)]() { return run_topic_title_task(host, request); });
@@ -48,7 +47,7 @@ runtime::Task<void> run_topic_title_task(TopicTitleHost host, TopicTitleSpawnReq
   cancel.cancel();  // ends an exchange the time limit cut short
 
   std::string title = request.provisional_title;
-  if (asked && *asked && !blank(**asked)) title = **asked;
+  if (asked && *asked && !is_blank(**asked)) title = **asked;
   auto save = [&history, &request, &title]() {
     return brain::set_thread_title_if_placeholder(*history, request.thread_id, title, request.provisional_title);
   };

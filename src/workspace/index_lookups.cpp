@@ -21,7 +21,7 @@ bool is_existing_file(const fs::path& file) {
   return fs::is_regular_file(fs::status(file, error));
 }
 
-bool store_exists(const fs::path& store_file) {
+bool index_store_exists(const fs::path& store_file) {
   std::error_code error;
   const fs::file_status status = fs::status(store_file, error);
   return !error && fs::exists(status);
@@ -102,7 +102,7 @@ Result<std::optional<OrderedJson>> live_file_fingerprint(const fs::path& root, s
 Result<std::vector<LargestIndexedFile>> list_largest_indexed_files(const fs::path& root, const fs::path& store_file,
                                                                    std::size_t limit) {
   std::vector<LargestIndexedFile> files;
-  if (!store_exists(store_file)) return files;
+  if (!index_store_exists(store_file)) return files;
   auto opened = open_workspace_blocks_db(store_file);
   if (!opened.ok()) return Err(opened.error());
   sqlite::Connection& db = *opened;

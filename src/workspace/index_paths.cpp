@@ -10,7 +10,7 @@ namespace quorvex::workspace {
 namespace fs = std::filesystem;
 namespace {
 
-std::string forward(std::string_view text) {
+std::string forward_slashed(std::string_view text) {
   std::string out(text);
   std::replace(out.begin(), out.end(), '\\', '/');
   return out;
@@ -68,18 +68,18 @@ bool entry_exists(const fs::path& path) {
 }  // namespace
 
 std::string index_root_text(const fs::path& root) {
-  std::string text = forward(to_valid_utf8(root.string()));
+  std::string text = forward_slashed(to_valid_utf8(root.string()));
   drop_trailing_slashes(text);
   return text;
 }
 
 std::string to_store_path(std::string_view text) {
-  const std::string converted = forward(trim_white_space(text));
+  const std::string converted = forward_slashed(trim_white_space(text));
   return "/" + std::string(drop_leading_slashes(converted));
 }
 
 bool looks_like_host_absolute_path(const fs::path& root, std::string_view text) {
-  const std::string converted = forward(trim_white_space(text));
+  const std::string converted = forward_slashed(trim_white_space(text));
   if (has_drive_form(converted)) return true;
   if (converted.size() < 2 || converted[0] != '/' || converted[1] == '/') return false;
   const std::string_view rest = std::string_view(converted).substr(1);
@@ -94,7 +94,7 @@ bool looks_like_host_absolute_path(const fs::path& root, std::string_view text) 
 }
 
 Result<std::string> guard_workspace_path(const fs::path& root, std::string_view text) {
-  const std::string input = forward(trim_white_space(text));
+  const std::string input = forward_slashed(trim_white_space(text));
   const std::string root_text = index_root_text(root);
   const auto outside = [&] {
     return Err("Path is outside the open workspace (" + root_text + "): " + input);
@@ -122,7 +122,7 @@ Result<std::string> guard_workspace_path(const fs::path& root, std::string_view 
 
 std::string to_prompt_path(const fs::path& root, std::string_view path) {
   if (path.empty()) return {};
-  const std::string p = forward(path);
+  const std::string p = forward_slashed(path);
   const std::string r = index_root_text(root);
   const auto slashed = [](std::string_view rest) {
     rest = drop_leading_slashes(rest);

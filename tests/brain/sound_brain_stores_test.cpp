@@ -22,7 +22,6 @@ namespace quorvex::brain {
 namespace {
 
 namespace fs = std::filesystem;
-using quorvex::testing::read_text;
 
 class SoundBrainStoresTest : public ::testing::Test {
  protected:
@@ -45,7 +44,7 @@ class SoundBrainStoresTest : public ::testing::Test {
   // Cuts the store to half its size; its bytes as they then are.
   static std::string cut_in_half(const fs::path& store) {
     fs::resize_file(store, fs::file_size(store) / 2);
-    return read_text(store);
+    return testing::read_text(store);
   }
 
   static Result<std::optional<Json>> load_last_thread(HistoryStore& store) {
@@ -83,7 +82,7 @@ TEST_F(SoundBrainStoresTest, StoreCutShortBeforeItsFirstOpenIsSetAsideBeforeTheW
   EXPECT_EQ(set_aside[0].store, "history");
   EXPECT_EQ(set_aside[0].path, store);
   EXPECT_NE(set_aside[0].reason.find("database disk image is malformed"), std::string::npos);
-  EXPECT_EQ(read_text(set_aside[0].set_aside_path), bytes);
+  EXPECT_EQ(testing::read_text(set_aside[0].set_aside_path), bytes);
 }
 
 TEST_F(SoundBrainStoresTest, DamageAnOperationMeetsSetsTheStoreAsideAndTheOperationRunsAgain) {
@@ -107,7 +106,7 @@ TEST_F(SoundBrainStoresTest, DamageAnOperationMeetsSetsTheStoreAsideAndTheOperat
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_NE(failures[0].find("database disk image is malformed"), std::string::npos) << failures[0];
   ASSERT_EQ(set_aside.size(), 1u);
-  EXPECT_EQ(read_text(set_aside[0].set_aside_path), bytes);
+  EXPECT_EQ(testing::read_text(set_aside[0].set_aside_path), bytes);
   EXPECT_EQ(set_aside[0].set_aside_path.parent_path(), store.parent_path());
 
   // The fresh store serves every later operation, through a new object.

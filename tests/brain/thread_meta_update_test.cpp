@@ -12,7 +12,7 @@
 namespace quorvex::brain {
 namespace {
 
-constexpr char kStoredAt[] = "2026-01-02T03:04:05.000Z";
+constexpr char kMetaStoredAt[] = "2026-01-02T03:04:05.000Z";
 
 class BrainThreadMetaTest : public quorvex::testing::BrainStoreTest {
  protected:
@@ -23,8 +23,8 @@ class BrainThreadMetaTest : public quorvex::testing::BrainStoreTest {
                            {"tags_json", R"(["x"])"},
                            {"model", "old-model"},
                            {"metadata_json", metadata},
-                           {"created_at", kStoredAt},
-                           {"updated_at", kStoredAt}});
+                           {"created_at", kMetaStoredAt},
+                           {"updated_at", kMetaStoredAt}});
   }
 
   Json metadata(const std::string& id) { return Json::parse(thread_column(id, "metadata_json")); }
@@ -62,7 +62,7 @@ TEST_F(BrainThreadMetaTest, OnlyTheGivenStringFieldsChange) {
   EXPECT_EQ(thread_column("t1", "title"), "New title");
   EXPECT_EQ(thread_column("t1", "summary"), "Old summary");
   EXPECT_EQ(thread_column("t1", "model"), "old-model");
-  EXPECT_EQ(thread_column("t1", "updated_at"), kStoredAt);
+  EXPECT_EQ(thread_column("t1", "updated_at"), kMetaStoredAt);
   EXPECT_EQ(thread_column("t1", "metadata_json"), R"({"a":1})");
 
   // null and non-string values keep the column; an empty string is stored.
@@ -150,7 +150,7 @@ TEST_F(BrainThreadMetaTest, StampWritesTheJobAndSlotAndKeepsOtherKeys) {
   EXPECT_EQ(metadata("broken"), (Json{{"roduzazedJobId", "J"}, {"roduzazedSlot", "b"}}));
   EXPECT_EQ(metadata("blank"), (Json{{"roduzazedJobId", "J"}, {"roduzazedSlot", "b"}}));
   const std::string stamped_at = thread_column("null-meta", "updated_at");
-  EXPECT_NE(stamped_at, kStoredAt);
+  EXPECT_NE(stamped_at, kMetaStoredAt);
   EXPECT_TRUE(parse_rfc3339(stamped_at)) << stamped_at;
 }
 
@@ -162,7 +162,7 @@ TEST_F(BrainThreadMetaTest, StampRefusesNonObjectMetadataAndSkipsMissingThreads)
     auto stamped = stamp_thread_roduzazed_job(db, id, "J", "a");
     ASSERT_FALSE(stamped);
     EXPECT_EQ(stamped.error(), "thread metadata must be an object");
-    EXPECT_EQ(thread_column(id, "updated_at"), kStoredAt);
+    EXPECT_EQ(thread_column(id, "updated_at"), kMetaStoredAt);
   }
   EXPECT_EQ(thread_column("array", "metadata_json"), "[1]");
 

@@ -13,7 +13,12 @@
 #include "commands/dispatch_invoke.h"
 #include "shell/invoke_call.h"
 
+namespace quorvex::testing {}
+
+// The shared helpers of quorvex::testing are reachable through this namespace too, so that
+// `testing::` names them wherever this header is seen (a unity batch sees it in every later source).
 namespace quorvex::commands::testing {
+using namespace quorvex::testing;
 
 inline std::optional<shell::Answer> dispatch_and_wait(shell::InvokeCall call) {
   auto answered = std::make_shared<std::promise<shell::Answer>>();

@@ -21,7 +21,7 @@ using testing::HttpResponseWriter;
 using testing::LocalHttpServer;
 using testing::RecordedRequest;
 
-constexpr const char* kCommand = "vantor_openai_compatible_models";
+constexpr const char* kModelListCommand = "vantor_openai_compatible_models";
 constexpr std::size_t kMib = std::size_t{1} << 20;
 
 class ModelListLimitsHost : public testing::HostTest {};
@@ -43,7 +43,7 @@ TEST_F(ModelListLimitsHost, AHugeListingEndsAtTheLimitAndTheHostStaysSmall) {
     out.write(R"({"id":"last"}]})");
   });
 
-  const Json call = {{"id", 1}, {"command", kCommand}, {"args", {{"endpoint", server.url("/v1")}}}};
+  const Json call = {{"id", 1}, {"command", kModelListCommand}, {"args", {{"endpoint", server.url("/v1")}}}};
   const testing::ChildResult run = testing::run_test_host({call.dump()});
   server.stop();
   ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -64,7 +64,7 @@ TEST_F(ModelListLimitsHost, AKeyQuotedBackIsMasked) {
       401, R"({"error":{"message":"Incorrect API key provided: )" + std::string(testing::kKeyPlaceholder) + R"("}})");
   testing::TestHostProcess& host = this->host();
   const std::string error =
-      testing::answer_error(host.call(kCommand, Json{{"endpoint", provider.chat_url()}, {"apiKey", key}}));
+      testing::answer_error(host.call(kModelListCommand, Json{{"endpoint", provider.chat_url()}, {"apiKey", key}}));
   EXPECT_EQ(error, "Incorrect API key provided: [redacted]");
   ASSERT_EQ(provider.models_requests().size(), 1u);
   EXPECT_EQ(provider.models_requests()[0].header("Authorization"), "Bearer " + key);

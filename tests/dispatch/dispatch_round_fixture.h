@@ -49,7 +49,12 @@
 #include "workspace/ai_file_policy.h"
 #include "workspace/workspace_index_locks.h"
 
+namespace quorvex::testing {}
+
+// The shared helpers of quorvex::testing are reachable through this namespace too, so that
+// `testing::` names them wherever this header is seen (a unity batch sees it in every later source).
 namespace quorvex::dispatch::testing {
+using namespace quorvex::testing;
 
 // Keeps every event the tools send.
 using KeptEvents = quorvex::testing::KeptEvents;

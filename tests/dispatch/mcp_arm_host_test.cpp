@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using quorvex::testing::answer_value;
 using testing::tool_call;
 
-Json mcp_call(const std::string& id, const std::string& server, const std::string& tool,
+Json host_mcp_call(const std::string& id, const std::string& server, const std::string& tool,
               Json arguments = Json::object()) {
   return tool_call(id, "mcp_call", {{"server", server}, {"tool", tool}, {"arguments", std::move(arguments)}});
 }
@@ -32,10 +32,10 @@ TEST_F(McpArmHost, TheTurnsServersAreDiscoveredAndCalled) {
                                     node_server("files", {servers_.filesystem.string(), folder.string()})});
   const Json round = run_round(
       "c1",
-      Json::array({mcp_call("d1", "everything", "discover"), mcp_call("c1", "everything", "echo", {{"message", "hi"}}),
-                   mcp_call("c2", "everything", "get-structured-content", {{"location", "New York"}}),
-                   mcp_call("c3", "files", "read_text_file", {{"path", "/etc/hostname"}}),
-                   mcp_call("c4", "elsewhere", "echo")}),
+      Json::array({host_mcp_call("d1", "everything", "discover"), host_mcp_call("c1", "everything", "echo", {{"message", "hi"}}),
+                   host_mcp_call("c2", "everything", "get-structured-content", {{"location", "New York"}}),
+                   host_mcp_call("c3", "files", "read_text_file", {{"path", "/etc/hostname"}}),
+                   host_mcp_call("c4", "elsewhere", "echo")}),
       {{"mcpServers", servers}});
   const Json& results = round["results"];
   const Json& receipts = round["toolEvents"];
@@ -61,12 +61,12 @@ TEST_F(McpArmHost, TheTurnsServersAreDiscoveredAndCalled) {
 TEST_F(McpArmHost, BesideAHungCallADyingServerFailsAndAnotherAnswers) {
   const Json servers = Json::array({fixture_server("slow", "basic"), fixture_server("dying", "dies-on-call"),
                                     node_server("everything", {servers_.everything.string(), "stdio"})});
-  const Json hung = start_round("chat-slow", Json::array({mcp_call("h1", "slow", "hang")}),
+  const Json hung = start_round("chat-slow", Json::array({host_mcp_call("h1", "slow", "hang")}),
                                 {{"mcpServers", servers}, {"liveTurn", true}});
 
   const Json round = run_round("chat-other",
-                               Json::array({mcp_call("c1", "dying", "echo", {{"text", "hi"}}),
-                                            mcp_call("c2", "everything", "echo", {{"message", "still here"}})}),
+                               Json::array({host_mcp_call("c1", "dying", "echo", {{"text", "hi"}}),
+                                            host_mcp_call("c2", "everything", "echo", {{"message", "still here"}})}),
                                {{"mcpServers", servers}});
   EXPECT_TRUE(round["results"][0].value("error", "").starts_with("tools/call: ")) << round["results"][0];
   EXPECT_EQ(round["toolEvents"][0]["label"], "MCP Call failed");

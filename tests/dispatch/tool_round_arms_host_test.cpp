@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::answer_value;
 
-Json call(const std::string& id, const std::string& name, Json arguments = Json::object()) {
+Json arm_call(const std::string& id, const std::string& name, Json arguments = Json::object()) {
   return Json{{"id", id}, {"name", name}, {"arguments", std::move(arguments)}};
 }
 
@@ -48,8 +48,8 @@ TEST_F(ToolRoundArmsHost, ReadsFilesOfTheBoundFolder) {
   const std::string outside = (root() / "outside.txt").string();
   write_file(outside, "private\n");
   const Json out =
-      round(Json::array({call("r1", "workspace_read_files", {{"paths", {"src/cart.ts", "src/missing.ts"}}}),
-                         call("r2", "read_file", {{"paths", {outside}}})}));
+      round(Json::array({arm_call("r1", "workspace_read_files", {{"paths", {"src/cart.ts", "src/missing.ts"}}}),
+                         arm_call("r2", "read_file", {{"paths", {outside}}})}));
   ASSERT_EQ(out["results"].size(), 2u) << out.dump();
   EXPECT_EQ(out["results"][0]["inspectPaths"], Json::array({"src/cart.ts", "src/missing.ts"}));
   const Json& read = out["toolEvents"][0];
@@ -69,8 +69,8 @@ TEST_F(ToolRoundArmsHost, ReadsFilesOfTheBoundFolder) {
 TEST_F(ToolRoundArmsHost, ARunOfQueriesIsAnsweredByOneLookup) {
   write_file(fs::path(folder_) / "src/login.ts", "export function loginUser() {}\n");
   write_file(fs::path(folder_) / "src/logout.ts", "export function logoutUser() {}\n");
-  const Json out = round(Json::array({call("q1", "workspace_query", {{"query", "login"}}),
-                                      call("q2", "workspace.query", {{"query", "logout"}})}));
+  const Json out = round(Json::array({arm_call("q1", "workspace_query", {{"query", "login"}}),
+                                      arm_call("q2", "workspace.query", {{"query", "logout"}})}));
   ASSERT_EQ(out["results"].size(), 2u) << out.dump();
   const Json& first = out["results"][0];
   EXPECT_EQ(first["wireKind"], "query");
@@ -98,7 +98,7 @@ TEST_F(ToolRoundArmsHost, TerminalControlActsOnTheChatsLiveSessions) {
   const Json boundary = answer_value(host().call("vantor_await_terminal_boundary", {{"sessionId", prompt_id}}));
   ASSERT_NE(boundary.get<std::string>().find("blocked_for_input"), std::string::npos) << boundary.dump();
 
-  const Json sent = round(Json::array({call("t1", "terminal_send", {{"input", "y"}})}));
+  const Json sent = round(Json::array({arm_call("t1", "terminal_send", {{"input", "y"}})}));
   ASSERT_EQ(sent["results"].size(), 1u);
   const Json& result = sent["results"][0];
   EXPECT_EQ(result["sessionId"], prompt_id) << result.dump();
@@ -111,7 +111,7 @@ TEST_F(ToolRoundArmsHost, TerminalControlActsOnTheChatsLiveSessions) {
   const Json sleeper = answer_value(
       host().call("test_host_start_chat_terminal", {{"threadId", "c1"}, {"command", "sleep 300"}}));
   const std::string sleeper_id = sleeper["sessionId"].get<std::string>();
-  const Json stopped = round(Json::array({call("t2", "terminal.stop", {{"session_id", "slot 1"}})}));
+  const Json stopped = round(Json::array({arm_call("t2", "terminal.stop", {{"session_id", "slot 1"}})}));
   EXPECT_EQ(stopped["results"][0]["sessionId"], sleeper_id) << stopped.dump();
   EXPECT_EQ(stopped["results"][0]["terminalStatus"], "stopped");
   EXPECT_FALSE(stopped["results"][0].contains("receiptText"));
@@ -121,17 +121,17 @@ TEST_F(ToolRoundArmsHost, TerminalControlActsOnTheChatsLiveSessions) {
   const Json live = answer_value(host().call("vantor_list_terminal_sessions"));
   ASSERT_EQ(live.size(), 1u) << live.dump();
   EXPECT_EQ(live[0]["sessionId"], window_id);
-  const Json none = round(Json::array({call("t3", "terminal_stop")}));
+  const Json none = round(Json::array({arm_call("t3", "terminal_stop")}));
   EXPECT_EQ(none["results"][0]["error"], "No live terminal session.");
   answer_value(host().call("vantor_stop_terminal_session", {{"sessionId", window_id}}));
 }
 
 TEST_F(ToolRoundArmsHost, SkillsAndSnippets) {
   write_file(fs::path(folder_) / ".agents/skills/release/SKILL.md", "# Release\nTag, then push.\n");
-  const Json out = round(Json::array({call("k1", "skill_use", {{"skill", "release"}}),
-                                      call("k2", "skill.use", {{"skill", "missing"}}),
-                                      call("n1", "user_snippets_stash", {{"content", "const tax = 0.2;"}}),
-                                      call("n2", "user_snippets_search", {{"query", "tax"}})}));
+  const Json out = round(Json::array({arm_call("k1", "skill_use", {{"skill", "release"}}),
+                                      arm_call("k2", "skill.use", {{"skill", "missing"}}),
+                                      arm_call("n1", "user_snippets_stash", {{"content", "const tax = 0.2;"}}),
+                                      arm_call("n2", "user_snippets_search", {{"query", "tax"}})}));
   ASSERT_EQ(out["results"].size(), 4u) << out.dump();
   EXPECT_EQ(out["results"][0]["content"], "# Release\nTag, then push.");
   EXPECT_EQ(out["toolEvents"][0]["label"], "Skill");

@@ -14,7 +14,7 @@ namespace {
 
 using testing::answer_value;
 
-Json call(const std::string& id, const std::string& name, Json arguments = Json::object()) {
+Json dispatched_call(const std::string& id, const std::string& name, Json arguments = Json::object()) {
   return Json{{"id", id}, {"name", name}, {"arguments", std::move(arguments)}};
 }
 
@@ -33,10 +33,10 @@ TEST_F(ToolRoundDispatchHost, AnEmptyRoundAnswersNothing) {
 TEST_F(ToolRoundDispatchHost, FolderBoundToolsOfAnUnboundChatAreRefusedAndUnknownNamesEchoed) {
   const Json round = answer_value(host().call(
       "test_host_tool_round",
-      round_args("t1", Json::array({call("q1", "workspace_query", {{"query", "a"}}),
-                                    call("q2", "workspace.query", {{"query", "b"}}),
-                                    call("x1", " Nope.tool "), call("r1", "read_file", {{"paths", {"a.ts"}}}),
-                                    call("c1", "Workspace_Query")}))));
+      round_args("t1", Json::array({dispatched_call("q1", "workspace_query", {{"query", "a"}}),
+                                    dispatched_call("q2", "workspace.query", {{"query", "b"}}),
+                                    dispatched_call("x1", " Nope.tool "), dispatched_call("r1", "read_file", {{"paths", {"a.ts"}}}),
+                                    dispatched_call("c1", "Workspace_Query")}))));
   const std::string refusal =
       "Chat `t1` has no folder bind. File inspection, file mutation, and terminal tools are unavailable "
       "until the user opens a folder.";
@@ -56,8 +56,8 @@ TEST_F(ToolRoundDispatchHost, AStoppedTurnStopsEveryCallLeft) {
   const Json args{{"threadId", "t1"},
                   {"windowLabel", "main"},
                   {"stopAfterMs", 0},
-                  {"calls", Json::array({call("s1", "user_snippets_search", {{"query", "x"}}),
-                                         call("s2", "user_snippets_search", {{"query", "y"}})})}};
+                  {"calls", Json::array({dispatched_call("s1", "user_snippets_search", {{"query", "x"}}),
+                                         dispatched_call("s2", "user_snippets_search", {{"query", "y"}})})}};
   const Json round = answer_value(host().call("test_host_tool_round", args));
   ASSERT_EQ(round["toolEvents"].size(), 2u);
   for (int i : {0, 1}) {

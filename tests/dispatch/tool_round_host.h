@@ -16,7 +16,12 @@
 #include "support/json.h"
 #include "testing/host_test.h"
 
+namespace quorvex::testing {}
+
+// The shared helpers of quorvex::testing are reachable through this namespace too, so that
+// `testing::` names them wherever this header is seen (a unity batch sees it in every later source).
 namespace quorvex::dispatch::testing {
+using namespace quorvex::testing;
 
 inline constexpr const char* kRequestEvent = "vantor://host-turn-request";
 

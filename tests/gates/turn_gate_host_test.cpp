@@ -24,7 +24,7 @@ using quorvex::testing::ReplyScript;
 
 constexpr const char* kFeedEvent = "vantor://host-turn-feed";
 constexpr const char* kNotifyEvent = "vantor://host-turn-notify";
-constexpr const char* kCloser = "The cache is keyed by user now.";
+constexpr const char* kGateCloser = "The cache is keyed by user now.";
 
 void write_file(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
@@ -44,7 +44,7 @@ class TurnGateHost : public testing::HostTest {
                 {"model", "vendor/agent"},
                 {"apiKey", "key-1"},
                 {"endpoint", provider.chat_url()},
-                {"closer", kCloser},
+                {"closer", kGateCloser},
                 {"userRequest", "Key the cache by user."},
                 {"editedPaths", {"src/cache.ts"}},
                 {"conversation", Json::array({Json{{"role", "user"}, {"content", "Key the cache by user."}}})},
@@ -128,7 +128,7 @@ TEST_F(TurnGateHost, AQualityGateVerdictStreamsItsCheckAndHandsBack) {
   EXPECT_EQ(gate["verdict"], "polish_only");
   EXPECT_EQ(gate["effectiveVerdict"], "polish_only");
   EXPECT_EQ(gate["settlement"], "hand_back");
-  const std::string handback = "I am checking that the cache keys hold the user.\n\n" + std::string(kCloser) +
+  const std::string handback = "I am checking that the cache keys hold the user.\n\n" + std::string(kGateCloser) +
                                "\n\n" + offer;
   EXPECT_EQ(gate["releaseText"], handback);
   EXPECT_EQ(gate["usage"]["prompt_tokens"], 500);
@@ -174,7 +174,7 @@ TEST_F(TurnGateHost, AGateWithoutAKeyReleasesTheCloserUnchanged) {
   args["apiKey"] = "";
   const Json gate = answer_value(host().call("test_host_turn_gate", args));
   EXPECT_EQ(gate["result"], "skipped");
-  EXPECT_EQ(gate["releaseText"], kCloser);
+  EXPECT_EQ(gate["releaseText"], kGateCloser);
   EXPECT_EQ(feed_kinds(), std::vector<std::string>{"quality_gate_release"});
   EXPECT_TRUE(provider.chat_requests().empty());
 }

@@ -17,7 +17,7 @@ namespace quorvex::glimmerod {
 namespace {
 namespace fs = std::filesystem;
 
-void put(const fs::path& file, const std::string& bytes = "x") {
+void put_filtered(const fs::path& file, const std::string& bytes = "x") {
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << bytes;
 }
@@ -30,7 +30,7 @@ struct FilterCase {
 
 TEST(GlimmerodUploadFilter, KeepsOnlyVisibleUnignoredNonSecretPaths) {
   quorvex::testing::TempDir dir;
-  put(dir.path() / ".gitignore", "*.log\nbuild-out/\n");
+  put_filtered(dir.path() / ".gitignore", "*.log\nbuild-out/\n");
   const workspace::WorkspaceIgnore ignore = workspace::load_workspace_ignore(dir.path());
   const std::vector<FilterCase> cases = {
       {"", true, true},
@@ -99,18 +99,18 @@ std::vector<std::string> walked(const fs::path& root) {
 TEST(GlimmerodUploadFilter, WalkSkipsRefusedFoldersWholeAndHonoursNestedIgnoreFiles) {
   quorvex::testing::TempDir dir;
   const fs::path root = dir.path();
-  put(root / "README.md");
-  put(root / ".env");
-  put(root / ".github/workflows/ci.yml");
-  put(root / ".git/config");
-  put(root / "web/node_modules/react/index.js");
-  put(root / "web/src/app.ts");
-  put(root / "web/.gitignore", "generated/\n*.snap\n");
-  put(root / "web/generated/api.ts");
-  put(root / "web/src/view.snap");
-  put(root / "other/view.snap");  // the nested rules apply only below their folder
-  put(root / "keys/deploy.pem");
-  put(root / "_glimmerod_blueprints/OVERVIEW.md");
+  put_filtered(root / "README.md");
+  put_filtered(root / ".env");
+  put_filtered(root / ".github/workflows/ci.yml");
+  put_filtered(root / ".git/config");
+  put_filtered(root / "web/node_modules/react/index.js");
+  put_filtered(root / "web/src/app.ts");
+  put_filtered(root / "web/.gitignore", "generated/\n*.snap\n");
+  put_filtered(root / "web/generated/api.ts");
+  put_filtered(root / "web/src/view.snap");
+  put_filtered(root / "other/view.snap");  // the nested rules apply only below their folder
+  put_filtered(root / "keys/deploy.pem");
+  put_filtered(root / "_glimmerod_blueprints/OVERVIEW.md");
   fs::create_symlink(root / "README.md", root / "link-to-readme.md");
   fs::create_symlink(root / "web", root / "link-to-web");
   EXPECT_EQ(walked(root),
@@ -124,17 +124,17 @@ TEST(GlimmerodUploadFilter, WalkSkipsRefusedFoldersWholeAndHonoursNestedIgnoreFi
 TEST(GlimmerodUploadFilter, WalkRepairsNamesAndKeepsTheirFoldersRules) {
   quorvex::testing::TempDir dir;
   const fs::path root = dir.path();
-  put(root / "caf\xe9.txt");
-  put(root / "a\\b/.gitignore", "*.log\n");
-  put(root / "a\\b/debug.log");
-  put(root / "a\\b/main.ts");
-  put(root / "a\\b/.env");
+  put_filtered(root / "caf\xe9.txt");
+  put_filtered(root / "a\\b/.gitignore", "*.log\n");
+  put_filtered(root / "a\\b/debug.log");
+  put_filtered(root / "a\\b/main.ts");
+  put_filtered(root / "a\\b/.env");
   EXPECT_EQ(walked(root), (std::vector<std::string>{"a/b (not a file)", "a/b/main.ts", "caf\uFFFD.txt"}));
 }
 
 TEST(GlimmerodUploadFilter, WalkErrorsAndVisitorErrorsEndTheWalk) {
   quorvex::testing::TempDir dir;
-  put(dir.path() / "a.txt");
+  put_filtered(dir.path() / "a.txt");
   Status refused = walk_upload_tree(dir.path(), [](const UploadWalkEntry&) -> Status { return Err("stop"); });
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "stop");

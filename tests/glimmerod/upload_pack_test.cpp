@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 using testing::read_zip;
 using testing::zip_names;
 
-constexpr std::uint64_t kRoomy = std::uint64_t{1} << 20;
+constexpr std::uint64_t kRoomyLimits = std::uint64_t{1} << 20;
 
-void put(const fs::path& file, const std::string& bytes = "x") {
+void put_packed(const fs::path& file, const std::string& bytes = "x") {
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << bytes;
 }
@@ -38,21 +38,21 @@ TEST(GlimmerodUploadPack, PacksTheKeptFilesAsFixedDeflateEntries) {
   quorvex::testing::TempDir work;
   quorvex::testing::TempDir scratch;
   const fs::path root = work.path();
-  put(root / "src/main.cpp", "int main() { return 0; }\n");
-  put(root / "README.md", std::string(5000, 'a'));
-  put(root / "docs/Überblick.md", "grüß\n");
-  put(root / "empty.txt", "");
-  put(root / ".env", "TOKEN=secret\n");
-  put(root / ".env.local", "TOKEN=secret\n");
-  put(root / ".github/workflows/ci.yml", "on: push\n");
-  put(root / ".gitignore", "dist-local/\n");
-  put(root / "dist-local/bundle.js", "x");
-  put(root / "id_rsa", "-----BEGIN OPENSSH PRIVATE KEY-----\n");
-  put(root / "deploy/server.key", "key");
-  put(root / "_glimmerod_blueprints/OVERVIEW.md", "old");
+  put_packed(root / "src/main.cpp", "int main() { return 0; }\n");
+  put_packed(root / "README.md", std::string(5000, 'a'));
+  put_packed(root / "docs/Überblick.md", "grüß\n");
+  put_packed(root / "empty.txt", "");
+  put_packed(root / ".env", "TOKEN=secret\n");
+  put_packed(root / ".env.local", "TOKEN=secret\n");
+  put_packed(root / ".github/workflows/ci.yml", "on: push\n");
+  put_packed(root / ".gitignore", "dist-local/\n");
+  put_packed(root / "dist-local/bundle.js", "x");
+  put_packed(root / "id_rsa", "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+  put_packed(root / "deploy/server.key", "key");
+  put_packed(root / "_glimmerod_blueprints/OVERVIEW.md", "old");
   const fs::path archive = scratch.path() / "upload.zip";
 
-  Status packed = pack_glimmerod_upload(root, archive, kRoomy);
+  Status packed = pack_glimmerod_upload(root, archive, kRoomyLimits);
   ASSERT_TRUE(packed.ok()) << packed.error();
   const auto entries = read_zip(quorvex::testing::read_text(archive));
   EXPECT_EQ(sorted(zip_names(entries)),
@@ -74,11 +74,11 @@ TEST(GlimmerodUploadPack, PacksTheKeptFilesAsFixedDeflateEntries) {
 TEST(GlimmerodUploadPack, NothingKeptFailsAndLeavesNoArchive) {
   quorvex::testing::TempDir work;
   quorvex::testing::TempDir scratch;
-  put(work.path() / ".env", "A=1\n");
-  put(work.path() / "node_modules/x/index.js");
-  put(work.path() / "cert.pem");
+  put_packed(work.path() / ".env", "A=1\n");
+  put_packed(work.path() / "node_modules/x/index.js");
+  put_packed(work.path() / "cert.pem");
   const fs::path archive = scratch.path() / "upload.zip";
-  Status packed = pack_glimmerod_upload(work.path(), archive, kRoomy);
+  Status packed = pack_glimmerod_upload(work.path(), archive, kRoomyLimits);
   ASSERT_FALSE(packed.ok());
   EXPECT_EQ(packed.error(), "glimmerod.analyze: no files to analyze after excludes.");
   EXPECT_FALSE(fs::exists(archive));
@@ -87,8 +87,8 @@ TEST(GlimmerodUploadPack, NothingKeptFailsAndLeavesNoArchive) {
 TEST(GlimmerodUploadPack, FilesBeyondTheLimitFailWithAClearError) {
   quorvex::testing::TempDir work;
   quorvex::testing::TempDir scratch;
-  put(work.path() / "a.txt", std::string(600, 'a'));
-  put(work.path() / "b.txt", std::string(600, 'b'));
+  put_packed(work.path() / "a.txt", std::string(600, 'a'));
+  put_packed(work.path() / "b.txt", std::string(600, 'b'));
   const fs::path archive = scratch.path() / "upload.zip";
   Status packed = pack_glimmerod_upload(work.path(), archive, 1024);
   ASSERT_FALSE(packed.ok());
@@ -102,9 +102,9 @@ TEST(GlimmerodUploadPack, UnreadableFileFailsNamingIt) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   quorvex::testing::TempDir work;
   quorvex::testing::TempDir scratch;
-  put(work.path() / "locked.txt", "x");
+  put_packed(work.path() / "locked.txt", "x");
   fs::permissions(work.path() / "locked.txt", fs::perms::none);
-  Status packed = pack_glimmerod_upload(work.path(), scratch.path() / "upload.zip", kRoomy);
+  Status packed = pack_glimmerod_upload(work.path(), scratch.path() / "upload.zip", kRoomyLimits);
   ASSERT_FALSE(packed.ok());
   EXPECT_EQ(packed.error(), "glimmerod.analyze: open locked.txt: Permission denied");
 }

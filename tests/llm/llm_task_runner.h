@@ -9,7 +9,12 @@
 
 #include "runtime/runtime.h"
 
+namespace quorvex::testing {}
+
+// The shared helpers of quorvex::testing are reachable through this namespace too, so that
+// `testing::` names them wherever this header is seen (a unity batch sees it in every later source).
 namespace quorvex::llm::testing {
+using namespace quorvex::testing;
 
 namespace detail {
 

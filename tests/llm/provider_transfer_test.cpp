@@ -24,7 +24,7 @@ using quorvex::testing::RecordedRequest;
 using runtime::Task;
 
 constexpr std::size_t kKib = 1024;
-constexpr std::size_t kMib = kKib * kKib;
+constexpr std::size_t kTransferMib = kKib * kKib;
 // The most libcurl hands over in one piece: a queue may run past its bound by one piece.
 constexpr std::size_t kCurlPiece = 16 * kKib;
 
@@ -50,7 +50,7 @@ class ProviderTransferTest : public ::testing::Test {
 };
 
 TEST_F(ProviderTransferTest, ASlowReaderHoldsTheExchangeBack) {
-  constexpr std::size_t kTotal = 24 * kMib;
+  constexpr std::size_t kTotal = 24 * kTransferMib;
   constexpr std::size_t kQueue = 256 * kKib;
   serve_body(server, 200, kTotal);
   ProviderTransfer transfer(loop_.client(), stream_request(server), kQueue);
@@ -83,7 +83,7 @@ TEST_F(ProviderTransferTest, ASlowReaderHoldsTheExchangeBack) {
 }
 
 TEST_F(ProviderTransferTest, DroppingTheTransferReleasesAWaitingExchange) {
-  serve_body(server, 200, 300 * kMib);
+  serve_body(server, 200, 300 * kTransferMib);
   {
     ProviderTransfer transfer(loop_.client(), stream_request(server), 64 * kKib);
     const bool got_head = runtime::testing::run_task<bool>(runtime_, [&]() -> Task<bool> {
@@ -106,7 +106,7 @@ TEST_F(ProviderTransferTest, ErrorBodiesAreReadUpToTheirLimit) {
   } cases[] = {
       {"short", 100, 100, ""},
       {"at the limit", kMaxProviderErrorBodyBytes, kMaxProviderErrorBodyBytes, ""},
-      {"past the limit", 5 * kMib, kMaxProviderErrorBodyBytes,
+      {"past the limit", 5 * kTransferMib, kMaxProviderErrorBodyBytes,
        " [cut: error response body exceeds the limit of 64 KiB]"},
   };
   for (const auto& c : cases) {

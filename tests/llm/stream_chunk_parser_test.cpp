@@ -15,9 +15,9 @@
 namespace quorvex::llm {
 namespace {
 
-std::string data_line(const Json& chunk) { return "data: " + chunk.dump() + "\n\n"; }
+std::string sse_data_line(const Json& chunk) { return "data: " + chunk.dump() + "\n\n"; }
 
-Json content_chunk(std::string text) { return {{"choices", {{{"delta", {{"content", std::move(text)}}}}}}}; }
+Json content_delta_chunk(std::string text) { return {{"choices", {{{"delta", {{"content", std::move(text)}}}}}}}; }
 
 Json tool_chunk(Json entry) { return {{"choices", {{{"delta", {{"tool_calls", Json::array({std::move(entry)})}}}}}}}; }
 
@@ -175,9 +175,9 @@ TEST(ReasoningDetailsMerge, MatchesByIdIndexOrType) {
 
 TEST_F(ParserTest, ReadsDataLinesAcrossChunks) {
   auto parser = make();
-  const std::string stream = data_line(content_chunk("Hel")) + ": keep-alive\n" + "event: message\n" +
+  const std::string stream = sse_data_line(content_delta_chunk("Hel")) + ": keep-alive\n" + "event: message\n" +
                              "DATA: {\"choices\":[{\"delta\":{\"content\":\"ignored\"}}]}\n" +
-                             "   data:" + content_chunk("lo \xE2\x82\xAC").dump() + "\r\n" + "data: not json\n" +
+                             "   data:" + content_delta_chunk("lo \xE2\x82\xAC").dump() + "\r\n" + "data: not json\n" +
                              "data: [1,2]\n";
   // Feed byte by byte: lines and a multi-byte character split over chunks.
   for (char byte : stream) ASSERT_EQ(parser.feed(std::string_view(&byte, 1)), StreamStep::more);
@@ -191,10 +191,10 @@ TEST_F(ParserTest, ReadsDataLinesAcrossChunks) {
 
 TEST(StreamChunking, AnySplitOfTheBytesGivesTheSameResult) {
   std::string stream = ": comment\r\n\r\n";
-  stream += data_line({{"choices", {{{"delta", {{"reasoning_content", "r\xE2\x82\xAC"}}}}}}});
-  for (int i = 0; i < 20; ++i) stream += data_line(content_chunk("p" + std::to_string(i) + " \xF0\x9F\x99\x82 "));
-  stream += data_line(tool_chunk({{"index", 1}, {"id", "a"}, {"function", {{"name", "f"}, {"arguments", "{\"k\":"}}}}));
-  stream += data_line(tool_chunk({{"index", 1}, {"function", {{"arguments", "[1,2]}"}}}}));
+  stream += sse_data_line({{"choices", {{{"delta", {{"reasoning_content", "r\xE2\x82\xAC"}}}}}}});
+  for (int i = 0; i < 20; ++i) stream += sse_data_line(content_delta_chunk("p" + std::to_string(i) + " \xF0\x9F\x99\x82 "));
+  stream += sse_data_line(tool_chunk({{"index", 1}, {"id", "a"}, {"function", {{"name", "f"}, {"arguments", "{\"k\":"}}}}));
+  stream += sse_data_line(tool_chunk({{"index", 1}, {"function", {{"arguments", "[1,2]}"}}}}));
   stream += "data: {\"choices\":[{\"finish_reason\":\"stop\",\"delta\":{}}]}\r\n\r\ndata: [DONE]\n\n";
 
   auto collect = [&](const std::vector<std::size_t>& cuts) {
@@ -283,11 +283,11 @@ TEST(StreamChunking, ContentDeltasMatchTheWholeTextStrip) {
       at += size;
     }
     for (std::size_t i = 0; i < fragments.size(); ++i) {
-      if (random() % 5 == 0) stream += data_line({{"choices", {{{"delta", {{"reasoning", "r" + std::to_string(i)}}}}}}});
+      if (random() % 5 == 0) stream += sse_data_line({{"choices", {{{"delta", {{"reasoning", "r" + std::to_string(i)}}}}}}});
       if (random() % 7 == 0) {
-        stream += data_line(tool_chunk({{"index", 0}, {"id", "c"}, {"function", {{"name", "f"}, {"arguments", "{}"}}}}));
+        stream += sse_data_line(tool_chunk({{"index", 0}, {"id", "c"}, {"function", {{"name", "f"}, {"arguments", "{}"}}}}));
       }
-      stream += data_line(content_chunk(fragments[i]));
+      stream += sse_data_line(content_delta_chunk(fragments[i]));
     }
     stream += "data: [DONE]\n\n";
 
@@ -320,11 +320,11 @@ TEST(StreamChunking, ContentDeltasMatchTheWholeTextStrip) {
 
 TEST_F(ParserTest, DoneStopsTheChunkAndLaterLines) {
   auto parser = make();
-  const std::string chunk = data_line(content_chunk("a")) + "data: [DONE]\n" + data_line(content_chunk("b"));
+  const std::string chunk = sse_data_line(content_delta_chunk("a")) + "data: [DONE]\n" + sse_data_line(content_delta_chunk("b"));
   EXPECT_EQ(parser.feed(chunk), StreamStep::done);
   EXPECT_TRUE(parser.done());
   EXPECT_EQ(parser.content(), "a");
-  EXPECT_EQ(parser.feed(data_line(content_chunk("c"))), StreamStep::done);
+  EXPECT_EQ(parser.feed(sse_data_line(content_delta_chunk("c"))), StreamStep::done);
   EXPECT_EQ(parser.content(), "a");
 }
 
@@ -337,11 +337,11 @@ TEST_F(ParserTest, InvalidBytesBecomeReplacementCharacters) {
 TEST_F(ParserTest, ReasoningUsageModelAndFinish) {
   auto parser = make();
   std::string stream;
-  stream += data_line({{"model", "  "}, {"choices", {{{"delta", {{"reasoning", "Think"}}}}}}});
-  stream += data_line({{"model", "served/model"}, {"choices", {{{"delta", {{"reasoning", "Thinking"}}}}}}});
-  stream += data_line({{"usage", {{"prompt_tokens", 5}, {"completion_tokens", 7}}},
+  stream += sse_data_line({{"model", "  "}, {"choices", {{{"delta", {{"reasoning", "Think"}}}}}}});
+  stream += sse_data_line({{"model", "served/model"}, {"choices", {{{"delta", {{"reasoning", "Thinking"}}}}}}});
+  stream += sse_data_line({{"usage", {{"prompt_tokens", 5}, {"completion_tokens", 7}}},
                        {"choices", {{{"finish_reason", "stop"}, {"delta", {{"content", " Done. "}}}}}}});
-  stream += data_line({{"choices", {{{"finish_reason", "null"}, {"delta", Json::object()}}}}});
+  stream += sse_data_line({{"choices", {{{"finish_reason", "null"}, {"delta", Json::object()}}}}});
   EXPECT_EQ(parser.feed(stream), StreamStep::more);
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(std::get<ReasoningDelta>(seen[0]).text, "Think");
@@ -358,14 +358,14 @@ TEST_F(ParserTest, ReasoningUsageModelAndFinish) {
   EXPECT_FALSE(result.reasoning_details);
 
   // A later usage of null resets the counts.
-  parser.feed(data_line({{"usage", nullptr}}));
+  parser.feed(sse_data_line({{"usage", nullptr}}));
   EXPECT_EQ(parser.usage(), LlmUsage{});
 }
 
 TEST_F(ParserTest, EmptyContentDoesNotStartProgress) {
   auto parser = make();
-  parser.feed(data_line(content_chunk("")));
-  parser.feed(data_line({{"choices", {{{"delta", {{"role", "assistant"}}}}}}}));
+  parser.feed(sse_data_line(content_delta_chunk("")));
+  parser.feed(sse_data_line({{"choices", {{{"delta", {{"role", "assistant"}}}}}}}));
   EXPECT_FALSE(parser.progress());
   EXPECT_TRUE(seen.empty());
   const StreamedCompletion result = parser.completion(Json::object());
@@ -377,14 +377,14 @@ TEST_F(ParserTest, EmptyContentDoesNotStartProgress) {
 TEST_F(ParserTest, ToolCallsAccumulatePerSlot) {
   auto parser = make();
   std::string stream;
-  stream += data_line(tool_chunk({{"index", 2}, {"type", "function"}}));
-  stream += data_line(tool_chunk({{"index", 2}, {"function", {{"name", "read_file"}, {"arguments", "{\"pa"}}}}));
-  stream += data_line(tool_chunk({{"index", 2},
+  stream += sse_data_line(tool_chunk({{"index", 2}, {"type", "function"}}));
+  stream += sse_data_line(tool_chunk({{"index", 2}, {"function", {{"name", "read_file"}, {"arguments", "{\"pa"}}}}));
+  stream += sse_data_line(tool_chunk({{"index", 2},
                                   {"thought_signature", "plain"},
                                   {"extra_content", {{"google", {{"thought_signature", "google"}}}}},
                                   {"function", {{"name", "ignored"}, {"arguments", "th\":1}"}}}}));
-  stream += data_line(tool_chunk({{"index", 2}, {"thought_signature", "later"}, {"id", "call_real"}}));
-  stream += data_line(tool_chunk({{"index", -1}, {"name", "first"}, {"function", {{"arguments", {{"a", 1}}}}}}));
+  stream += sse_data_line(tool_chunk({{"index", 2}, {"thought_signature", "later"}, {"id", "call_real"}}));
+  stream += sse_data_line(tool_chunk({{"index", -1}, {"name", "first"}, {"function", {{"arguments", {{"a", 1}}}}}}));
   EXPECT_EQ(parser.feed(stream), StreamStep::more);
   EXPECT_EQ(parser.tool_delta_count(), 5u);
 
@@ -412,38 +412,38 @@ TEST_F(ParserTest, ToolCallsAccumulatePerSlot) {
 }
 
 TEST_F(ParserTest, ErrorObjectFailsOnlyBeforeAnythingUsable) {
-  const std::string error = data_line({{"error", {{"code", 502}, {"message", "upstream"}}}});
+  const std::string error = sse_data_line({{"error", {{"code", 502}, {"message", "upstream"}}}});
   {
     auto parser = make();
-    parser.feed(data_line(content_chunk("partial")));
+    parser.feed(sse_data_line(content_delta_chunk("partial")));
     EXPECT_EQ(parser.feed(error), StreamStep::failed);
     EXPECT_EQ(parser.error(), R"(OpenRouter stream error: {"code":502,"message":"upstream"})");
   }
   {
     auto parser = make();
-    parser.feed(data_line(tool_chunk({{"index", 0}, {"function", {{"name", "run"}}}})));
-    EXPECT_EQ(parser.feed(error + data_line(content_chunk("after"))), StreamStep::done);
+    parser.feed(sse_data_line(tool_chunk({{"index", 0}, {"function", {{"name", "run"}}}})));
+    EXPECT_EQ(parser.feed(error + sse_data_line(content_delta_chunk("after"))), StreamStep::done);
     EXPECT_TRUE(parser.done());
     EXPECT_EQ(parser.content(), "");
   }
   {
     auto parser = make();
-    EXPECT_EQ(parser.feed(data_line({{"error", nullptr}})), StreamStep::failed);
+    EXPECT_EQ(parser.feed(sse_data_line({{"error", nullptr}})), StreamStep::failed);
     EXPECT_EQ(parser.error(), "OpenRouter stream error: null");
   }
 }
 
 TEST_F(ParserTest, StrippedMarkupReplacesWhatWasShown) {
   auto parser = make();
-  parser.feed(data_line(content_chunk("Hello <to")));
-  parser.feed(data_line(content_chunk("ol_call>{\"name\":\"x\"}")));
+  parser.feed(sse_data_line(content_delta_chunk("Hello <to")));
+  parser.feed(sse_data_line(content_delta_chunk("ol_call>{\"name\":\"x\"}")));
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(std::get<ContentDelta>(seen[0]).text, "Hello <to");
   EXPECT_FALSE(std::get<ContentDelta>(seen[0]).replace);
   EXPECT_EQ(std::get<ContentDelta>(seen[1]).text, "Hello");
   EXPECT_TRUE(std::get<ContentDelta>(seen[1]).replace);
   // More hidden text shows nothing new.
-  parser.feed(data_line(content_chunk(" more")));
+  parser.feed(sse_data_line(content_delta_chunk(" more")));
   EXPECT_EQ(seen.size(), 2u);
 }
 
@@ -487,8 +487,8 @@ TEST_F(ParserTest, BoundsSlotsAndLines) {
   limits.max_line_bytes = 64;
   {
     auto parser = make(limits);
-    EXPECT_EQ(parser.feed(data_line(tool_chunk({{"index", 7}, {"function", {{"name", "ok"}}}}))), StreamStep::more);
-    EXPECT_EQ(parser.feed(data_line(tool_chunk({{"index", 4000000000u}}))), StreamStep::failed);
+    EXPECT_EQ(parser.feed(sse_data_line(tool_chunk({{"index", 7}, {"function", {{"name", "ok"}}}}))), StreamStep::more);
+    EXPECT_EQ(parser.feed(sse_data_line(tool_chunk({{"index", 4000000000u}}))), StreamStep::failed);
     EXPECT_EQ(parser.error(), "OpenRouter stream tool-call index 4000000000 exceeds the limit of 8 calls.");
   }
   {
@@ -500,7 +500,7 @@ TEST_F(ParserTest, BoundsSlotsAndLines) {
   {
     // A long line that ends in time is fine.
     auto parser = make(limits);
-    EXPECT_EQ(parser.feed(std::string(60, ' ') + "\n" + data_line(content_chunk("ok"))), StreamStep::more);
+    EXPECT_EQ(parser.feed(std::string(60, ' ') + "\n" + sse_data_line(content_delta_chunk("ok"))), StreamStep::more);
     EXPECT_EQ(parser.content(), "ok");
   }
 }
@@ -508,9 +508,9 @@ TEST_F(ParserTest, BoundsSlotsAndLines) {
 TEST_F(ParserTest, TruncationTextCountsCharacters) {
   auto parser = make();
   EXPECT_EQ(parser.truncation_text(), "vantor.stream_truncated:content_chars=0;tool_deltas=0;finish=(none)");
-  parser.feed(data_line(content_chunk(" \xC3\xA9t\xC3\xA9")));
-  parser.feed(data_line(tool_chunk({{"index", 0}})));
-  parser.feed(data_line({{"choices", {{{"finish_reason", "tool_calls"}}}}}));
+  parser.feed(sse_data_line(content_delta_chunk(" \xC3\xA9t\xC3\xA9")));
+  parser.feed(sse_data_line(tool_chunk({{"index", 0}})));
+  parser.feed(sse_data_line({{"choices", {{{"finish_reason", "tool_calls"}}}}}));
   EXPECT_EQ(parser.truncation_text(), "vantor.stream_truncated:content_chars=4;tool_deltas=1;finish=tool_calls");
 }
 

@@ -16,7 +16,12 @@
 #include "testing/child_process.h"
 #include "testing/mcp_test_servers.h"
 
+namespace quorvex::testing {}
+
+// The shared helpers of quorvex::testing are reachable through this namespace too, so that
+// `testing::` names them wherever this header is seen (a unity batch sees it in every later source).
 namespace quorvex::mcp::testing {
+using namespace quorvex::testing;
 
 class McpSessionTest : public ::testing::Test {
  protected:

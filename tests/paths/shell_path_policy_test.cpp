@@ -11,7 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Kind = ShellPathVerdict::Kind;
+using VerdictKind = ShellPathVerdict::Kind;
 
 class WorkspaceShellPolicy : public ::testing::Test {
  protected:
@@ -109,7 +109,7 @@ TEST_F(WorkspaceShellPolicy, EscapesAreRefusedNamingTheToken) {
   };
   for (const auto& [command, token] : cases) {
     const ShellPathVerdict verdict = check(command);
-    EXPECT_EQ(verdict.kind, Kind::Escape) << command;
+    EXPECT_EQ(verdict.kind, VerdictKind::Escape) << command;
     EXPECT_EQ(verdict.error, "Shell path escapes the bound folders: `" + token + "`") << command;
   }
 }
@@ -137,29 +137,29 @@ TEST_F(WorkspaceShellPolicy, InsidePathsAndSystemReadsAreAllowed) {
         std::string("cat > src/b.txt <<-EOF\n\tsee ../x and $HOME/y\n\tEOF\nls"),
         std::string("grep x <<< '../y /etc/z'")}) {
     const ShellPathVerdict verdict = check(command);
-    EXPECT_EQ(verdict.kind, Kind::Allowed) << command << ": " << verdict.error;
+    EXPECT_EQ(verdict.kind, VerdictKind::Allowed) << command << ": " << verdict.error;
   }
 }
 
 TEST_F(WorkspaceShellPolicy, ReadOnlyFolderPathsAreListedOnce) {
   const std::string in_ref = (ref_ / "b.txt").string();
   const ShellPathVerdict verdict = check("cat " + in_ref + " \"" + in_ref + "\" src/a.txt");
-  EXPECT_EQ(verdict.kind, Kind::ReadOnlyPaths);
+  EXPECT_EQ(verdict.kind, VerdictKind::ReadOnlyPaths);
   EXPECT_EQ(verdict.read_only_paths, std::vector<std::string>{in_ref});
   // After a change into the read-only folder, relative paths land there too.
   const ShellPathVerdict after_cd = check("cd " + ref_.string() + " && cat b.txt");
-  EXPECT_EQ(after_cd.kind, Kind::ReadOnlyPaths);
+  EXPECT_EQ(after_cd.kind, VerdictKind::ReadOnlyPaths);
   EXPECT_EQ(after_cd.read_only_paths, (std::vector<std::string>{ref_.string(), in_ref}));
 }
 
 TEST_F(WorkspaceShellPolicy, TunnelPolicyBindsOneWritableFolder) {
-  EXPECT_EQ(check_tunnel_shell_path_policy("cat src/a.txt", main_, home_).kind, Kind::Allowed);
+  EXPECT_EQ(check_tunnel_shell_path_policy("cat src/a.txt", main_, home_).kind, VerdictKind::Allowed);
   EXPECT_EQ(check_tunnel_shell_path_policy("cat ../outside/secret.txt", main_, home_).error,
             "Shell path escapes the bound folders: `../outside/secret.txt`");
   // Written as a path in /tmp, another folder there is a temporary-folder path; reached by "..", it is not.
   EXPECT_EQ(check_tunnel_shell_path_policy("cat " + (ref_ / "b.txt").string(), main_, home_).kind,
-            Kind::Allowed);
-  EXPECT_EQ(check_tunnel_shell_path_policy("cat ../ref/b.txt", main_, home_).kind, Kind::Escape);
+            VerdictKind::Allowed);
+  EXPECT_EQ(check_tunnel_shell_path_policy("cat ../ref/b.txt", main_, home_).kind, VerdictKind::Escape);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace quorvex::records {
 namespace {
 
 template <class T>
-std::string error_of(const Result<T>& read) {
+std::string lane_record_error_of(const Result<T>& read) {
   return read.ok() ? "<ok>" : read.error();
 }
 
@@ -19,26 +19,26 @@ TEST(ChatLaneRequests, ObjectAndArrayForms) {
     std::string what;
     std::string error;
   } cases[] = {
-      {error_of(read_bind_chat_request(Json{{"chatId", "c"}, {"folder", "/f"}, {"other", {1, 2}}})), "<ok>"},
-      {error_of(read_bind_chat_request(Json{{"chat_id", "c"}, {"folder", "/f"}})), "missing field `chatId`"},
-      {error_of(read_bind_chat_request(Json{{"chatId", "c"}})), "missing field `folder`"},
-      {error_of(read_bind_chat_request(nullptr)), "invalid type: null, expected struct BindChatRequest"},
-      {error_of(read_bind_chat_request(Json::array({"c"}))),
+      {lane_record_error_of(read_bind_chat_request(Json{{"chatId", "c"}, {"folder", "/f"}, {"other", {1, 2}}})), "<ok>"},
+      {lane_record_error_of(read_bind_chat_request(Json{{"chat_id", "c"}, {"folder", "/f"}})), "missing field `chatId`"},
+      {lane_record_error_of(read_bind_chat_request(Json{{"chatId", "c"}})), "missing field `folder`"},
+      {lane_record_error_of(read_bind_chat_request(nullptr)), "invalid type: null, expected struct BindChatRequest"},
+      {lane_record_error_of(read_bind_chat_request(Json::array({"c"}))),
        "invalid length 1, expected struct BindChatRequest with 2 elements"},
-      {error_of(read_attach_folder_request(Json{{"folder", "/f"}})), "missing field `chatId`"},
-      {error_of(read_attach_folder_request(Json{{"chatId", "c"}, {"folder", "/f"}})), "missing field `isWritable`"},
-      {error_of(read_attach_folder_request(Json{{"chatId", "c"}, {"folder", "/f"}, {"isWritable", "true"}})),
+      {lane_record_error_of(read_attach_folder_request(Json{{"folder", "/f"}})), "missing field `chatId`"},
+      {lane_record_error_of(read_attach_folder_request(Json{{"chatId", "c"}, {"folder", "/f"}})), "missing field `isWritable`"},
+      {lane_record_error_of(read_attach_folder_request(Json{{"chatId", "c"}, {"folder", "/f"}, {"isWritable", "true"}})),
        "invalid type: string \"true\", expected a boolean"},
-      {error_of(read_attach_folder_request(Json::array({"c", "/f", false}))), "<ok>"},
-      {error_of(read_adopt_folder_request(Json{{"chatId", "c"}, {"folder", nullptr}})),
+      {lane_record_error_of(read_attach_folder_request(Json::array({"c", "/f", false}))), "<ok>"},
+      {lane_record_error_of(read_adopt_folder_request(Json{{"chatId", "c"}, {"folder", nullptr}})),
        "invalid type: null, expected a string"},
-      {error_of(read_adopt_folder_request(Json::array({"c"}))), "<ok>"},
-      {error_of(read_set_desk_request(Json::object())), "<ok>"},
-      {error_of(read_set_desk_request(Json{{"chatId", nullptr}})), "<ok>"},
-      {error_of(read_set_desk_request(Json{{"chatId", 5}})), "invalid type: integer `5`, expected a string"},
-      {error_of(read_set_desk_request(Json::array())), "invalid length 0, expected struct SetDeskRequest with 1 element"},
-      {error_of(read_set_desk_request(Json::array({nullptr}))), "<ok>"},
-      {error_of(read_from_value<SetDeskRequest>(Json::array({"a", "b"}))),
+      {lane_record_error_of(read_adopt_folder_request(Json::array({"c"}))), "<ok>"},
+      {lane_record_error_of(read_set_desk_request(Json::object())), "<ok>"},
+      {lane_record_error_of(read_set_desk_request(Json{{"chatId", nullptr}})), "<ok>"},
+      {lane_record_error_of(read_set_desk_request(Json{{"chatId", 5}})), "invalid type: integer `5`, expected a string"},
+      {lane_record_error_of(read_set_desk_request(Json::array())), "invalid length 0, expected struct SetDeskRequest with 1 element"},
+      {lane_record_error_of(read_set_desk_request(Json::array({nullptr}))), "<ok>"},
+      {lane_record_error_of(read_from_value<SetDeskRequest>(Json::array({"a", "b"}))),
        "invalid length 2, expected fewer elements in array"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.what, c.error);
@@ -68,7 +68,7 @@ TEST(ChatBindings, ReadFromTextWithPositions) {
       {R"(["c", ["/w", true], null])", "invalid type: null, expected a sequence at line 1 column 24"},
       {R"(["c", ["/w", true], [], 1])", "trailing characters at line 1 column 25"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of(read_chat_binding_text(c.text)), c.error) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(lane_record_error_of(read_chat_binding_text(c.text)), c.error) << c.text;
 }
 
 TEST(ChatBindings, ListReadStopsAtTheFirstFailingElement) {
@@ -80,7 +80,7 @@ TEST(ChatBindings, ListReadStopsAtTheFirstFailingElement) {
   ASSERT_EQ(list->size(), 2u);
   EXPECT_EQ((*list)[1].attached[0].folder, "/x");
 
-  EXPECT_EQ(error_of(read_chat_binding_list("[\n  [\"b\", [\"/b\", false], [[\"/x\", 1]]]\n]")),
+  EXPECT_EQ(lane_record_error_of(read_chat_binding_list("[\n  [\"b\", [\"/b\", false], [[\"/x\", 1]]]\n]")),
             "invalid type: integer `1`, expected a boolean at line 2 column 32");
 }
 

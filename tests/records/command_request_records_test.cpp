@@ -11,7 +11,7 @@ namespace {
 
 // The error text of reading `json` as a T, or "<ok>".
 template <class T>
-std::string error_of(const char* json) {
+std::string request_record_error_of(const char* json) {
   auto read = read_from_value<T>(Json::parse(json));
   return read.ok() ? "<ok>" : read.error();
 }
@@ -60,7 +60,7 @@ TEST(CancelToolRequest, RefusesWhatCannotBeRead) {
       {R"([1])", "invalid type: integer `1`, expected a string"},  // elements are read before the length is judged
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(error_of<HostChatTurnCancelToolRequest>(c.json), c.error) << c.json;
+    EXPECT_EQ(request_record_error_of<HostChatTurnCancelToolRequest>(c.json), c.error) << c.json;
   }
 }
 
@@ -86,7 +86,7 @@ TEST(CommandRequestRecords, DescribesTheValueFound) {
   };
   for (const auto& c : cases) {
     const std::string json = std::string(R"({"ready": )") + c.json + "}";
-    EXPECT_EQ(error_of<HostTurnReadyRequest>(json.c_str()),
+    EXPECT_EQ(request_record_error_of<HostTurnReadyRequest>(json.c_str()),
               std::string("invalid type: ") + c.description + ", expected a boolean")
         << c.json;
   }
@@ -99,35 +99,35 @@ TEST(CommandRequestRecords, NamesCountsAndRequiredKeys) {
     const char* expected;
   };
   const Case cases[] = {
-      {error_of<PromoteRequest>("5"), "invalid type: integer `5`, expected struct PromoteRequest"},
-      {error_of<PromoteRequest>("[]"), "invalid length 0, expected struct PromoteRequest with 1 element"},
-      {error_of<PromoteRequest>(R"(["a", "b"])"), "invalid length 2, expected fewer elements in array"},
-      {error_of<ColumnChatRequest>("[]"), "invalid length 0, expected struct ColumnChatRequest with 1 element"},
-      {error_of<ColumnChatRequest>(R"({"chat_id": "a"})"), "missing field `chatId`"},
-      {error_of<SeatSideChatRequest>("[]"), "invalid length 0, expected struct SeatSideChatRequest with 1 element"},
-      {error_of<ChatLaneBindingRequest>("[]"),
+      {request_record_error_of<PromoteRequest>("5"), "invalid type: integer `5`, expected struct PromoteRequest"},
+      {request_record_error_of<PromoteRequest>("[]"), "invalid length 0, expected struct PromoteRequest with 1 element"},
+      {request_record_error_of<PromoteRequest>(R"(["a", "b"])"), "invalid length 2, expected fewer elements in array"},
+      {request_record_error_of<ColumnChatRequest>("[]"), "invalid length 0, expected struct ColumnChatRequest with 1 element"},
+      {request_record_error_of<ColumnChatRequest>(R"({"chat_id": "a"})"), "missing field `chatId`"},
+      {request_record_error_of<SeatSideChatRequest>("[]"), "invalid length 0, expected struct SeatSideChatRequest with 1 element"},
+      {request_record_error_of<ChatLaneBindingRequest>("[]"),
        "invalid length 0, expected struct ChatLaneBindingRequest with 1 element"},
-      {error_of<DetachFolderRequest>(R"(["a"])"),
+      {request_record_error_of<DetachFolderRequest>(R"(["a"])"),
        "invalid length 1, expected struct DetachFolderRequest with 2 elements"},
-      {error_of<DetachFolderRequest>(R"({"chatId": "a"})"), "missing field `folder`"},
-      {error_of<WindowLayoutRequest>("null"), "invalid type: null, expected struct WindowLayoutRequest"},
-      {error_of<HostTurnReadyRequest>("{}"), "missing field `ready`"},
-      {error_of<HostTurnReadyRequest>(R"({"ready": false})"), "missing field `workspaceRoot`"},
-      {error_of<HostTurnReadyRequest>(R"([true])"),
+      {request_record_error_of<DetachFolderRequest>(R"({"chatId": "a"})"), "missing field `folder`"},
+      {request_record_error_of<WindowLayoutRequest>("null"), "invalid type: null, expected struct WindowLayoutRequest"},
+      {request_record_error_of<HostTurnReadyRequest>("{}"), "missing field `ready`"},
+      {request_record_error_of<HostTurnReadyRequest>(R"({"ready": false})"), "missing field `workspaceRoot`"},
+      {request_record_error_of<HostTurnReadyRequest>(R"([true])"),
        "invalid length 1, expected struct HostTurnReadyRequest with 2 elements"},
-      {error_of<HostTurnReadyRequest>(R"({"ready": "true", "workspaceRoot": ""})"),
+      {request_record_error_of<HostTurnReadyRequest>(R"({"ready": "true", "workspaceRoot": ""})"),
        "invalid type: string \"true\", expected a boolean"},
-      {error_of<HostChatTurnStopRequest>("[]"),
+      {request_record_error_of<HostChatTurnStopRequest>("[]"),
        "invalid length 0, expected struct HostChatTurnStopRequest with 2 elements"},
-      {error_of<HostChatTurnStopRequest>(R"({"chatId": "a"})"), "missing field `threadId`"},
-      {error_of<SetRoduzazedLiteBriefingRequest>("{}"), "missing field `jobId`"},
-      {error_of<SetRoduzazedLiteBriefingRequest>(R"({"jobId": "j"})"), "missing field `briefing`"},
-      {error_of<SetRoduzazedLiteBriefingRequest>(R"(["j"])"),
+      {request_record_error_of<HostChatTurnStopRequest>(R"({"chatId": "a"})"), "missing field `threadId`"},
+      {request_record_error_of<SetRoduzazedLiteBriefingRequest>("{}"), "missing field `jobId`"},
+      {request_record_error_of<SetRoduzazedLiteBriefingRequest>(R"({"jobId": "j"})"), "missing field `briefing`"},
+      {request_record_error_of<SetRoduzazedLiteBriefingRequest>(R"(["j"])"),
        "invalid length 1, expected struct SetRoduzazedLiteBriefingRequest with 2 elements"},
-      {error_of<RunContext>("7"), "invalid type: integer `7`, expected struct RunContext"},
-      {error_of<RunContext>(R"({"attachedPaths": null})"), "invalid type: null, expected a sequence"},
-      {error_of<RunContext>(R"({"attachedPaths": ["a", 1]})"), "invalid type: integer `1`, expected a string"},
-      {error_of<RunContext>(R"([null, null, null, null, null, null, [], 1])"),
+      {request_record_error_of<RunContext>("7"), "invalid type: integer `7`, expected struct RunContext"},
+      {request_record_error_of<RunContext>(R"({"attachedPaths": null})"), "invalid type: null, expected a sequence"},
+      {request_record_error_of<RunContext>(R"({"attachedPaths": ["a", 1]})"), "invalid type: integer `1`, expected a string"},
+      {request_record_error_of<RunContext>(R"([null, null, null, null, null, null, [], 1])"),
        "invalid length 8, expected fewer elements in array"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.error, c.expected);
@@ -178,14 +178,14 @@ TEST(RoduzazedLiteRequests, StartReadsWithDefaultsAndAliases) {
   EXPECT_EQ(array->thread_id, "t");
 
   const char* nine = "struct StartRoduzazedLiteRequest with 9 elements";
-  EXPECT_EQ(error_of<StartRoduzazedLiteRequest>("[]"), std::string("invalid length 0, expected ") + nine);
-  EXPECT_EQ(error_of<StartRoduzazedLiteRequest>("{}"), "missing field `threadId`");
-  EXPECT_EQ(error_of<StartRoduzazedLiteRequest>(R"({"thread_id": "t", "ThreadId": "t"})"), "missing field `threadId`");
-  EXPECT_EQ(error_of<StartRoduzazedLiteRequest>(R"({"threadId": "t", "endpoint": "a", "baseUrl": "b"})"),
+  EXPECT_EQ(request_record_error_of<StartRoduzazedLiteRequest>("[]"), std::string("invalid length 0, expected ") + nine);
+  EXPECT_EQ(request_record_error_of<StartRoduzazedLiteRequest>("{}"), "missing field `threadId`");
+  EXPECT_EQ(request_record_error_of<StartRoduzazedLiteRequest>(R"({"thread_id": "t", "ThreadId": "t"})"), "missing field `threadId`");
+  EXPECT_EQ(request_record_error_of<StartRoduzazedLiteRequest>(R"({"threadId": "t", "endpoint": "a", "baseUrl": "b"})"),
             "duplicate field `endpoint`");
-  EXPECT_EQ(error_of<StartRoduzazedLiteRequest>(R"({"threadId": "t", "model": null})"),
+  EXPECT_EQ(request_record_error_of<StartRoduzazedLiteRequest>(R"({"threadId": "t", "model": null})"),
             "invalid type: null, expected a string");
-  EXPECT_EQ(error_of<StartRoduzazedLiteRequest>(R"({"threadId": "t", "triggerQuery": null})"),
+  EXPECT_EQ(request_record_error_of<StartRoduzazedLiteRequest>(R"({"threadId": "t", "triggerQuery": null})"),
             "invalid type: null, expected a string");
 }
 
@@ -209,7 +209,7 @@ TEST(RoduzazedLiteRequests, InterjectNeedsJobAndText) {
       {R"({"jobId": "j", "text": "x", "now": "true"})", "invalid type: string \"true\", expected a boolean"},
       {R"({"jobId": "j", "text": "x", "base_url": "a", "endpoint": "b"})", "duplicate field `endpoint`"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of<InterjectRoduzazedLiteRequest>(c.json), c.error) << c.json;
+  for (const auto& c : cases) EXPECT_EQ(request_record_error_of<InterjectRoduzazedLiteRequest>(c.json), c.error) << c.json;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace quorvex::records {
 namespace {
 
 template <class T>
-std::string error_of(const Result<T>& read) {
+std::string read_error_of(const Result<T>& read) {
   return read.ok() ? "<ok>" : read.error();
 }
 
@@ -61,7 +61,7 @@ TEST(HostChatTurnStartRequest, ErrorsOfItsFields) {
        }(),
        "invalid length 14, expected fewer elements in array"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of(read_host_chat_turn_start_request(c.value)), c.error) << c.value.dump();
+  for (const auto& c : cases) EXPECT_EQ(read_error_of(read_host_chat_turn_start_request(c.value)), c.error) << c.value.dump();
 }
 
 TEST(HostChatTurnStartRequest, FreeValuesAreKeptUnchanged) {
@@ -97,16 +97,16 @@ TEST(HostTurnLlmOverlay, TenKeysForSixFields) {
       {{{"model", nullptr}}, "<ok>"},
       {Json(std::vector<Json>(7, nullptr)), "invalid length 7, expected fewer elements in array"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of(read_host_turn_llm_overlay(c.value)), c.error) << c.value.dump();
+  for (const auto& c : cases) EXPECT_EQ(read_error_of(read_host_turn_llm_overlay(c.value)), c.error) << c.value.dump();
 }
 
 TEST(HostTurnReplyRequest, NullPayloadIsAnAnswer) {
   auto reply = read_host_turn_reply_request(Json{{"requestId", "r"}, {"payload", nullptr}});
   ASSERT_TRUE(reply.ok());
   EXPECT_TRUE(reply->payload.is_null());
-  EXPECT_EQ(error_of(read_host_turn_reply_request(Json{{"requestId", "r"}})), "missing field `payload`");
-  EXPECT_EQ(error_of(read_host_turn_reply_request(Json::object())), "missing field `requestId`");
-  EXPECT_EQ(error_of(read_host_turn_reply_request(Json::array({"r"}))),
+  EXPECT_EQ(read_error_of(read_host_turn_reply_request(Json{{"requestId", "r"}})), "missing field `payload`");
+  EXPECT_EQ(read_error_of(read_host_turn_reply_request(Json::object())), "missing field `requestId`");
+  EXPECT_EQ(read_error_of(read_host_turn_reply_request(Json::array({"r"}))),
             "invalid length 1, expected struct HostTurnReplyRequest with 2 elements");
 }
 
@@ -125,9 +125,9 @@ TEST(HouseToolSeatingSetRequest, FlagsDefaultToTrue) {
   EXPECT_FALSE(first_only->whiteboard);
   EXPECT_TRUE(first_only->browser);
 
-  EXPECT_EQ(error_of(read_house_tool_seating_set_request(Json{{"snippets", nullptr}})),
+  EXPECT_EQ(read_error_of(read_house_tool_seating_set_request(Json{{"snippets", nullptr}})),
             "invalid type: null, expected a boolean");
-  EXPECT_EQ(error_of(read_house_tool_seating_set_request(Json::array({true, true, true, true}))),
+  EXPECT_EQ(read_error_of(read_house_tool_seating_set_request(Json::array({true, true, true, true}))),
             "invalid length 4, expected fewer elements in array");
 }
 

@@ -9,7 +9,7 @@
 namespace quorvex::records {
 namespace {
 
-std::string error_of(const Json& value) {
+std::string lane_id_error_of(const Json& value) {
   auto lane = read_lane_id(value);
   return lane.ok() ? "<ok>" : lane.error();
 }
@@ -46,7 +46,7 @@ TEST(LaneId, TagIsCheckedBeforeTheFields) {
       {3, "invalid type: integer `3`, expected internally tagged enum LaneId"},
       {nullptr, "invalid type: null, expected internally tagged enum LaneId"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of(c.value), c.error) << c.value.dump();
+  for (const auto& c : cases) EXPECT_EQ(lane_id_error_of(c.value), c.error) << c.value.dump();
 }
 
 TEST(LaneId, TextForm) {

@@ -7,7 +7,7 @@
 namespace quorvex::records {
 namespace {
 
-std::string error_of(std::string_view text) {
+std::string recent_workspace_error_of(std::string_view text) {
   auto list = read_recent_workspace_list(text);
   return list.ok() ? "<ok>" : list.error();
 }
@@ -50,7 +50,7 @@ TEST(RecentWorkspaces, OneBadEntrySpoilsTheList) {
       {R"([["a", "/a"]])", "invalid length 2, expected struct RecentWorkspace with 3 elements at line 1 column 12"},
       {R"({"name": "a"})", "invalid type: map, expected a sequence at line 1 column 0"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of(c.text), c.error) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(recent_workspace_error_of(c.text), c.error) << c.text;
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 namespace quorvex::records {
 namespace {
 
-std::string error_of(const Json& value) {
+std::string snippet_input_error_of(const Json& value) {
   auto input = read_stash_snippet_input(value);
   return input.ok() ? "<ok>" : input.error();
 }
@@ -34,7 +34,7 @@ TEST(StashSnippetInput, ClosedRecordWithDefaults) {
       {{{"note", "n"}}, "missing field `content`"},
       {Json::array(), "invalid length 0, expected struct StashSnippetInput with 6 elements"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of(c.value), c.error) << c.value.dump();
+  for (const auto& c : cases) EXPECT_EQ(snippet_input_error_of(c.value), c.error) << c.value.dump();
   EXPECT_FALSE(read_stash_snippet_input(Json{{"content", "c"}, {"agentVisible", false}})->agent_visible);
 }
 

@@ -10,7 +10,12 @@
 
 #include "runtime/runtime.h"
 
+namespace quorvex::testing {}
+
+// The shared helpers of quorvex::testing are reachable through this namespace too, so that
+// `testing::` names them wherever this header is seen (a unity batch sees it in every later source).
 namespace quorvex::runtime::testing {
+using namespace quorvex::testing;
 
 // Runs make_task() on the runtime and returns its result (or rethrows its
 // exception). When it does not finish in time the runtime is shut down (which

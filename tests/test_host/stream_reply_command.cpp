@@ -16,7 +16,7 @@ namespace quorvex::test_host {
 
 namespace {
 
-std::string text_arg(const Json& args, const char* key) {
+std::string reply_text_arg(const Json& args, const char* key) {
   auto found = args.find(key);
   return found != args.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
@@ -25,11 +25,11 @@ runtime::Task<void> stream_reply(shell::App& app, http::LoopClient transfers, sh
   const Json args = std::holds_alternative<Json>(call.args) ? std::get<Json>(call.args) : Json::object();
   runtime::CancellationToken stop;
   turn::TurnFeedContext context;
-  context.thread_id = text_arg(args, "chatId");
+  context.thread_id = reply_text_arg(args, "chatId");
   context.session_id = "test-host-session";
   context.turn_id = "test-host-turn";
   context.mode = "human";
-  if (std::string label = text_arg(args, "windowLabel"); !label.empty()) context.window_label = label;
+  if (std::string label = reply_text_arg(args, "windowLabel"); !label.empty()) context.window_label = label;
   context.feed = turn::start_stream_feed(
       app.call_tasks(), feed::event_sink_emitter(commands::event_sink(app)), stop, std::nullopt);
   turn::feed_stream_delta(context, turn::AttemptStart{});
@@ -39,7 +39,7 @@ runtime::Task<void> stream_reply(shell::App& app, http::LoopClient transfers, sh
   request.body = Json{{"model", request.model},
                       {"stream", true},
                       {"messages", Json::array({Json{{"role", "user"}, {"content", "Go on."}}})}};
-  request.endpoint = text_arg(args, "endpoint");
+  request.endpoint = reply_text_arg(args, "endpoint");
   request.transfers = std::move(transfers);
   request.cancel = stop;
   request.sink = turn::turn_feed_sink(context);

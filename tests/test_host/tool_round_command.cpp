@@ -19,7 +19,7 @@ namespace quorvex::test_host {
 
 namespace {
 
-std::string text_arg(const Json& args, const char* key) {
+std::string round_text_arg(const Json& args, const char* key) {
   auto found = args.find(key);
   return found != args.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
@@ -30,9 +30,9 @@ std::vector<tools::ToolCall> read_calls(const Json& args) {
   if (found == args.end() || !found->is_array()) return calls;
   for (const Json& item : *found) {
     tools::ToolCall call;
-    call.id = text_arg(item, "id");
-    call.name = text_arg(item, "name");
-    call.transport_tool_call_id = text_arg(item, "transportToolCallId");
+    call.id = round_text_arg(item, "id");
+    call.name = round_text_arg(item, "name");
+    call.transport_tool_call_id = round_text_arg(item, "transportToolCallId");
     if (call.transport_tool_call_id.empty()) call.transport_tool_call_id = call.id;
     auto arguments = item.find("arguments");
     call.arguments = arguments != item.end() ? *arguments : Json::object();
@@ -49,13 +49,13 @@ runtime::Task<void> stop_later(runtime::CancellationToken token, std::chrono::mi
 runtime::Task<void> run_round(shell::App& app, shell::InvokeCall call, tools::ToolRepeatTracker& tracker) {
   const Json args = std::holds_alternative<Json>(call.args) ? std::get<Json>(call.args) : Json::object();
   tools::ToolTurnContext turn;
-  turn.thread_id = text_arg(args, "threadId");
-  turn.turn_id = text_arg(args, "turnId");
+  turn.thread_id = round_text_arg(args, "threadId");
+  turn.turn_id = round_text_arg(args, "turnId");
   if (turn.turn_id.empty()) turn.turn_id = "test-host-turn";
-  turn.api_key = text_arg(args, "apiKey");
-  turn.side_call_model = text_arg(args, "sideCallModel");
-  if (std::string endpoint = text_arg(args, "endpoint"); !endpoint.empty()) turn.endpoint = endpoint;
-  turn.folder_tree = text_arg(args, "folderTree");
+  turn.api_key = round_text_arg(args, "apiKey");
+  turn.side_call_model = round_text_arg(args, "sideCallModel");
+  if (std::string endpoint = round_text_arg(args, "endpoint"); !endpoint.empty()) turn.endpoint = endpoint;
+  turn.folder_tree = round_text_arg(args, "folderTree");
   // The servers of the turn, as the window's own settings give them.
   if (auto servers = args.find("mcpServers"); servers != args.end()) {
     const Json preferences{{"mcpServers", *servers}};
@@ -65,7 +65,7 @@ runtime::Task<void> run_round(shell::App& app, shell::InvokeCall call, tools::To
   Json metadata = args.contains("metadata") ? args["metadata"] : Json::object();
   metadata["threadId"] = turn.thread_id;
   metadata["turnId"] = turn.turn_id;
-  if (!metadata.contains("windowLabel")) metadata["windowLabel"] = text_arg(args, "windowLabel");
+  if (!metadata.contains("windowLabel")) metadata["windowLabel"] = round_text_arg(args, "windowLabel");
 
   runtime::CancellationToken cancel;
   if (auto after = args.find("stopAfterMs"); after != args.end() && after->is_number_unsigned()) {
@@ -87,11 +87,11 @@ runtime::Task<void> run_round(shell::App& app, shell::InvokeCall call, tools::To
     }
   }
   // As a turn's start does: what the round shows its window (side-call traces) goes to this window.
-  if (const std::string label = text_arg(args, "windowLabel"); !label.empty()) {
+  if (const std::string label = round_text_arg(args, "windowLabel"); !label.empty()) {
     turn::bind_thread_window(host.dispatch, turn.thread_id, label);
   }
   const bool via_roduzazed = args.value("viaRoduzazed", false);
-  dispatch::ToolRoundRequest request{calls,  metadata, turn, cancel, tracker, text_arg(args, "windowLabel"),
+  dispatch::ToolRoundRequest request{calls,  metadata, turn, cancel, tracker, round_text_arg(args, "windowLabel"),
                                      via_roduzazed};
   tools::ToolRoundOutput output = co_await dispatch::execute_agent_tool(host, std::move(request));
   if (live) lanes::end_lane_generation_if_current(*host.lanes, turn.thread_id, live->generation);
@@ -106,7 +106,7 @@ bool ToolRoundCommand::take(shell::App& app, shell::InvokeCall& call) {
   tools::ToolRepeatTracker* tracker = nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    tracker = &trackers_[text_arg(args, "threadId")];  // map nodes stay put
+    tracker = &trackers_[round_text_arg(args, "threadId")];  // map nodes stay put
   }
   auto run = [&app, tracker, call = std::move(call)]() mutable { return run_round(app, std::move(call), *tracker); };
   app.call_tasks().spawn(std::move(run));

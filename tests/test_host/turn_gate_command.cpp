@@ -20,13 +20,13 @@ namespace quorvex::test_host {
 
 namespace {
 
-std::string text_arg(const Json& args, const char* key, std::string fallback = "") {
+std::string gate_text_arg(const Json& args, const char* key, std::string fallback = "") {
   auto found = args.find(key);
   return found != args.end() && found->is_string() ? found->get<std::string>() : fallback;
 }
 
 std::optional<std::string> optional_text_arg(const Json& args, const char* key) {
-  std::string text = text_arg(args, key);
+  std::string text = gate_text_arg(args, key);
   if (text.empty()) return std::nullopt;
   return text;
 }
@@ -48,12 +48,12 @@ std::vector<std::string> texts_arg(const Json& args, const char* key) {
 std::vector<llm::ProviderChatMessage> conversation_arg(const Json& args) {
   std::vector<llm::ProviderChatMessage> messages;
   for (const Json& item : list_arg(args, "conversation")) {
-    messages.push_back(llm::new_chat_message(text_arg(item, "role"), text_arg(item, "content")));
+    messages.push_back(llm::new_chat_message(gate_text_arg(item, "role"), gate_text_arg(item, "content")));
   }
   return messages;
 }
 
-runtime::Task<void> stop_later(runtime::CancellationToken token, std::chrono::milliseconds after) {
+runtime::Task<void> stop_gate_later(runtime::CancellationToken token, std::chrono::milliseconds after) {
   co_await runtime::sleep_for(after);
   token.cancel();
 }
@@ -68,7 +68,7 @@ runtime::CancellationToken turn_token(shell::App& app, const Json& args) {
     return cancel;
   }
   auto stopper = [cancel, ms = std::chrono::milliseconds(after->get<std::uint64_t>())] {
-    return stop_later(cancel, ms);
+    return stop_gate_later(cancel, ms);
   };
   app.call_tasks().spawn(std::move(stopper));
   return cancel;
@@ -93,17 +93,17 @@ runtime::Task<Json> run_quality(shell::App& app, const Json& args) {
   gates::QualityGateInput input;
   input.emit = emit;
   input.feed_owner = &app.call_tasks();
-  input.closer = text_arg(args, "closer");
-  input.user_request = text_arg(args, "userRequest");
+  input.closer = gate_text_arg(args, "closer");
+  input.user_request = gate_text_arg(args, "userRequest");
   input.edited_paths = texts_arg(args, "editedPaths");
   input.window_label = optional_text_arg(args, "windowLabel");
   input.roduzazed_slot = optional_text_arg(args, "roduzazedSlot");
-  input.session_id = text_arg(args, "sessionId", "test-host-session");
-  input.thread_id = text_arg(args, "threadId");
-  input.turn_id = text_arg(args, "turnId", "test-host-turn");
+  input.session_id = gate_text_arg(args, "sessionId", "test-host-session");
+  input.thread_id = gate_text_arg(args, "threadId");
+  input.turn_id = gate_text_arg(args, "turnId", "test-host-turn");
   input.conversation = conversation_arg(args);
-  input.model = text_arg(args, "model");
-  input.api_key = text_arg(args, "apiKey");
+  input.model = gate_text_arg(args, "model");
+  input.api_key = gate_text_arg(args, "apiKey");
   input.endpoint = optional_text_arg(args, "endpoint");
   input.provider = host.provider;
   input.cancel = turn_token(app, args);
@@ -146,14 +146,14 @@ runtime::Task<Json> run_quality(shell::App& app, const Json& args) {
 runtime::Task<Json> run_condense(shell::App& app, const Json& args) {
   dispatch::AgentToolHost host = commands::agent_tool_host(app);
   gates::CondenseTurn turn;
-  turn.model = text_arg(args, "model");
-  turn.api_key = text_arg(args, "apiKey");
+  turn.model = gate_text_arg(args, "model");
+  turn.api_key = gate_text_arg(args, "apiKey");
   turn.endpoint = optional_text_arg(args, "endpoint");
-  turn.thread_id = text_arg(args, "threadId");
+  turn.thread_id = gate_text_arg(args, "threadId");
   turn.provider = host.provider;
   turn.cancel = turn_token(app, args);
   llm::StreamedCompletion reply;
-  reply.reasoning = text_arg(args, "reasoning");
+  reply.reasoning = gate_text_arg(args, "reasoning");
   if (auto details = args.find("reasoningDetails"); details != args.end()) reply.reasoning_details = *details;
   llm::ProviderChatMessage message = llm::new_chat_message("assistant", "");
 
@@ -168,7 +168,7 @@ runtime::Task<Json> run_verify(shell::App& app, const Json& args) {
   dispatch::AgentToolHost host = commands::agent_tool_host(app);
   gates::VerificationInput input;
   input.window_label = optional_text_arg(args, "windowLabel");
-  input.thread_id = text_arg(args, "threadId");
+  input.thread_id = gate_text_arg(args, "threadId");
   input.mutation_receipts = list_arg(args, "mutationReceipts");
   input.round_results = list_arg(args, "roundResults");
   input.cancel = turn_token(app, args);
@@ -179,7 +179,7 @@ runtime::Task<Json> run_verify(shell::App& app, const Json& args) {
 
 runtime::Task<void> run_gate(shell::App& app, shell::InvokeCall call) {
   const Json args = std::holds_alternative<Json>(call.args) ? std::get<Json>(call.args) : Json::object();
-  const std::string gate = text_arg(args, "gate");
+  const std::string gate = gate_text_arg(args, "gate");
   std::optional<Json> answer;
   if (gate == "quality") {
     answer = co_await run_quality(app, args);

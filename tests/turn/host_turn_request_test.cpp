@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 
 // The application's side: the events sent to windows (from the runtime's threads), which windows are
 // open, and whether sending fails.
-class KeptWindows : public ports::EventSink, public ports::WindowDirectory {
+class KeptRequestWindows : public ports::EventSink, public ports::WindowDirectory {
  public:
   struct Sent {
     std::string target;
@@ -122,7 +122,7 @@ class HostTurnRequestTest : public ::testing::Test {
     return mirrored_;
   }
 
-  KeptWindows kept_;
+  KeptRequestWindows kept_;
   HostTurnDispatch dispatch_{new_host_turn_dispatch()};
   std::mutex mirror_mutex_;
   std::vector<Json> mirrored_;

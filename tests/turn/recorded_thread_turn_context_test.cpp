@@ -33,16 +33,16 @@ using llm::ProviderChatMessage;
 using Shapes = std::vector<std::string>;
 
 // One message as "role@slot[cache]: content".
-std::string shape(const ProviderChatMessage& message) {
+std::string recorded_shape(const ProviderChatMessage& message) {
   std::string out = message.role;
   if (message.context_slot) out += "@" + std::to_string(*message.context_slot);
   if (message.cache_ephemeral) out += "[cache]";
   return out + ": " + message.content;
 }
 
-Shapes shapes(const std::vector<ProviderChatMessage>& messages) {
+Shapes recorded_shapes(const std::vector<ProviderChatMessage>& messages) {
   Shapes out;
-  for (const ProviderChatMessage& message : messages) out.push_back(shape(message));
+  for (const ProviderChatMessage& message : messages) out.push_back(recorded_shape(message));
   return out;
 }
 
@@ -128,7 +128,7 @@ TEST(RecordedThreadTurnContext, MintOpenSeatAndCap) {
   build_turn_conversation(world, store, root.string(), "chat-1", false, request.user_text, request.images,
                           request.model_content, facts);
   EXPECT_FALSE(world.opening_input);
-  EXPECT_EQ(shapes(world.messages),
+  EXPECT_EQ(recorded_shapes(world.messages),
             (Shapes{"system[cache]: " + expected_system_prompt(), "system@0[cache]: " + previous_turns({1, 2, 3}),
                     "user[cache]: Now tidy module 4."}));
 
@@ -156,7 +156,7 @@ TEST(RecordedThreadTurnContext, MintOpenSeatAndCap) {
                          "system@2: No terminal sessions.",
                          "system@1: ━━━ LOADED WORKSPACE SKILLS ━━━\n\n## Deploy\n\nRun the deploy script.",
                          "system@10: " + next_move};
-  EXPECT_EQ(shapes(world.messages), seated);
+  EXPECT_EQ(recorded_shapes(world.messages), seated);
 
   // The wire cap: one token under the estimate leaves the oldest history turn out, nothing else changes.
   const std::uint64_t estimate = estimate_wire_tokens(world.messages, world.tool_schemas);
@@ -165,7 +165,7 @@ TEST(RecordedThreadTurnContext, MintOpenSeatAndCap) {
   const WireCapReport report = cap_turn_wire(world, no_versions, false, store, root.string(), "chat-1");
   Shapes capped = seated;
   capped[1] = "system@0[cache]: " + previous_turns({2, 3});
-  EXPECT_EQ(shapes(world.messages), capped);
+  EXPECT_EQ(recorded_shapes(world.messages), capped);
   EXPECT_EQ(report, (WireCapReport{estimate - estimate_wire_tokens(world.messages, world.tool_schemas), 0, 1}));
   EXPECT_GT(report.tokens_saved, 0u);
   EXPECT_EQ(world.turn_start_mark, 0u);

@@ -17,7 +17,11 @@ namespace {
 
 using quorvex::testing::LocalLlmProvider;
 using quorvex::testing::ReplyScript;
-using namespace quorvex::llm;
+using llm::ContentDelta;
+using llm::StreamChatRequest;
+using llm::StreamDeltaSink;
+using llm::StreamedCompletion;
+using llm::ToolCallDelta;
 
 struct EmittedEvent {
   std::optional<std::string> window;

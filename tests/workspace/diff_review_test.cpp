@@ -15,15 +15,13 @@
 #include "registry/app_registry.h"
 #include "registry/window_registry.h"
 #include "testing/temp_dir.h"
+#include "workspace/index_test_support.h"
 
 namespace quorvex::workspace {
 namespace {
 namespace fs = std::filesystem;
 
-void put(const fs::path& file, const std::string& bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << bytes;
-}
+using index_test::put;
 
 class WorkspaceDiffReview : public ::testing::Test {
  protected:

@@ -18,6 +18,7 @@
 
 #include "paths/descriptor_file_ops.h"
 #include "testing/temp_data_home.h"
+#include "workspace/index_test_support.h"
 
 namespace quorvex::workspace {
 namespace {
@@ -32,10 +33,7 @@ std::string slurp(const fs::path& file) {
   return out.str();
 }
 
-void put(const fs::path& file, const std::string& bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << bytes;
-}
+using index_test::put;
 
 // Records what the hooks were told, in order.
 struct HookLog {

@@ -16,15 +16,13 @@
 #include "paths/brain_paths.h"
 #include "testing/temp_data_home.h"
 #include "testing/temp_dir.h"
+#include "workspace/index_test_support.h"
 
 namespace quorvex::workspace {
 namespace {
 namespace fs = std::filesystem;
 
-void put(const fs::path& file, const std::string& bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << bytes;
-}
+using index_test::put;
 
 std::vector<std::string> names_of(const std::vector<FileTreeNode>& nodes) {
   std::vector<std::string> names;

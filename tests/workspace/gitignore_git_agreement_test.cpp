@@ -23,6 +23,7 @@
 #include "testing/child_process.h"
 #include "testing/temp_dir.h"
 #include "workspace/workspace_ignore.h"
+#include "workspace/index_test_support.h"
 
 namespace quorvex::workspace {
 namespace {
@@ -51,10 +52,7 @@ std::string git_program() {
   return {};
 }
 
-void put(const fs::path& file, const std::string& bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << bytes;
-}
+using index_test::put;
 
 std::string strip_slash(std::string path) {
   if (!path.empty() && path.back() == '/') path.pop_back();

@@ -25,7 +25,7 @@ namespace {
 
 using lanes::WindowLayout;
 
-shell::App& app_of(shell::InvokeCall& call) { return *call.app; }
+shell::App& lane_app_of(shell::InvokeCall& call) { return *call.app; }
 
 // The registered host; without one the call is answered with an error.
 lanes::ChatLaneHost* host_or_reject(shell::InvokeCall& call) {
@@ -54,7 +54,7 @@ void answer_seated_side(shell::InvokeCall& call, lanes::ChatLaneHost& host) {
 void answer_binding(shell::InvokeCall& call, lanes::ChatLaneHost& host,
                     const Result<lanes::ChatBinding>& binding) {
   if (reject_on_error(call, binding)) return;
-  lanes::emit_binding_changed(lane_host(app_of(call)), binding->chat_id, binding->main.folder);
+  lanes::emit_binding_changed(lane_host(lane_app_of(call)), binding->chat_id, binding->main.folder);
   respond_once_lanes_saved(call, host.lanes(), Result<OrderedJson>(binding_json(*binding)));
 }
 
@@ -71,7 +71,7 @@ void chat_lane_unseat_side(shell::InvokeCall& call, const records::SeatSideChatR
   if (found == nullptr) return;
   auto& host = *found;
   if (reject_on_error(call, lanes::unseat_side_chat(host.lanes(), call.window_label, request.chat_id))) return;
-  lanes::announce_window_desk(host, history_stores(app_of(call)), call.window_label);
+  lanes::announce_window_desk(host, history_stores(lane_app_of(call)), call.window_label);
   answer_seated_side(call, host);
 }
 
@@ -80,7 +80,7 @@ void chat_lane_seat_side(shell::InvokeCall& call, const records::SeatSideChatReq
   if (found == nullptr) return;
   auto& host = *found;
   if (reject_on_error(call, lanes::seat_side_chat(host.lanes(), call.window_label, request.chat_id))) return;
-  lanes::emit_open_lanes_changed(lane_host(app_of(call)), call.window_label, request.chat_id, true);
+  lanes::emit_open_lanes_changed(lane_host(lane_app_of(call)), call.window_label, request.chat_id, true);
   answer_seated_side(call, host);
 }
 
@@ -93,7 +93,7 @@ void chat_lane_promote(shell::InvokeCall& call, const records::PromoteRequest& r
   auto* found = host_or_reject(call);
   if (found == nullptr) return;
   auto& host = *found;
-  auto& app = app_of(call);
+  auto& app = lane_app_of(call);
   auto promoted = lanes::promote_chat_to_desk(host.lanes(), call.window_label, request.chat_id);
   if (reject_on_error(call, promoted)) return;
   lanes::emit_desk_chat_changed(lane_host(app), history_stores(app), call.window_label, promoted->chat_id,
@@ -116,7 +116,7 @@ void chat_lane_set_desk(shell::InvokeCall& call, const records::SetDeskRequest& 
   auto* found = host_or_reject(call);
   if (found == nullptr) return;
   auto& host = *found;
-  auto& app = app_of(call);
+  auto& app = lane_app_of(call);
   auto desk = lanes::set_desk_chat(host.lanes(), call.window_label, request.chat_id);
   if (reject_on_error(call, desk)) return;
   const std::string chat = desk->value_or(std::string());
@@ -181,7 +181,7 @@ void chat_lane_binding(shell::InvokeCall& call, const records::ChatLaneBindingRe
 void chat_lane_adopt_folder(shell::InvokeCall& call, const records::AdoptFolderRequest& request) {
   auto* host = host_or_reject(call);
   if (host == nullptr) return;
-  auto adopted = lanes::adopt_chat_folder(*host, history_stores(app_of(call)), request.chat_id, request.folder);
+  auto adopted = lanes::adopt_chat_folder(*host, history_stores(lane_app_of(call)), request.chat_id, request.folder);
   if (reject_on_error(call, adopted)) return;
   Result<OrderedJson> answer(adopted->binding ? binding_json(*adopted->binding) : OrderedJson(nullptr));
   if (!adopted->changed) {
@@ -196,7 +196,7 @@ void column_focus(shell::InvokeCall& call, const records::ColumnChatRequest& req
   if (found == nullptr) return;
   auto& host = *found;
   if (reject_on_error(call, lanes::focus_window_column(host.lanes(), call.window_label, request.chat_id))) return;
-  lanes::emit_window_view_changed(lane_host(app_of(call)), call.window_label);
+  lanes::emit_window_view_changed(lane_host(lane_app_of(call)), call.window_label);
   answer_view(call, host);
 }
 
@@ -207,7 +207,7 @@ void column_rotate(shell::InvokeCall& call, const records::ColumnChatRequest& re
   if (reject_on_error(call, lanes::rotate_window_column(host.lanes(), call.window_label, request.chat_id))) {
     return;
   }
-  lanes::emit_window_view_changed(lane_host(app_of(call)), call.window_label);
+  lanes::emit_window_view_changed(lane_host(lane_app_of(call)), call.window_label);
   answer_view(call, host);
 }
 
@@ -218,7 +218,7 @@ void column_unseat(shell::InvokeCall& call, const records::ColumnChatRequest& re
   if (reject_on_error(call, lanes::unseat_window_column(host.lanes(), call.window_label, request.chat_id))) {
     return;
   }
-  lanes::announce_window_desk(host, history_stores(app_of(call)), call.window_label);
+  lanes::announce_window_desk(host, history_stores(lane_app_of(call)), call.window_label);
   answer_view(call, host);
 }
 

@@ -18,21 +18,21 @@
 namespace quorvex::commands {
 namespace {
 
-lanes::ChatLaneState& lanes_of(shell::InvokeCall& call) {
+lanes::ChatLaneState& split_lanes_of(shell::InvokeCall& call) {
   return call.app->state().get<lanes::ChatLaneHost>().lanes();
 }
 
 // Answered once the lane changes are saved.
-void answer_view(shell::InvokeCall& call, const Result<lanes::WindowLaneView>& view) {
+void split_answer_view(shell::InvokeCall& call, const Result<lanes::WindowLaneView>& view) {
   if (reject_on_error(call, view)) return;
-  respond_once_lanes_saved(call, lanes_of(call), Result<OrderedJson>(lanes::to_json(*view)));
+  respond_once_lanes_saved(call, split_lanes_of(call), Result<OrderedJson>(lanes::to_json(*view)));
 }
 
 }  // namespace
 
 void window_layout_set(shell::InvokeCall& call, const records::WindowLayoutRequest& request) {
   const bool split = ascii_lower(trim_white_space(request.layout)) == "columns";
-  answer_view(call, desk::open_split_view(desk_context(*call.app), call.window_label, split));
+  split_answer_view(call, desk::open_split_view(desk_context(*call.app), call.window_label, split));
 }
 
 void column_add(shell::InvokeCall& call) {
@@ -49,17 +49,17 @@ void column_add(shell::InvokeCall& call) {
   if (reject_on_error(call, lanes::add_window_column(host.lanes(), label, side->thread_id))) return;
   lanes::emit_window_view_changed(lane_host(app), label);
   lanes::emit_open_lanes_changed(lane_host(app), label, side->thread_id, true);
-  answer_view(call, lanes::window_view_for(host.lanes(), label));
+  split_answer_view(call, lanes::window_view_for(host.lanes(), label));
 }
 
 void split_new_chat(shell::InvokeCall& call) {
-  answer_view(call, desk::split_new_chat(desk_context(*call.app), call.window_label));
+  split_answer_view(call, desk::split_new_chat(desk_context(*call.app), call.window_label));
 }
 
 void side_chat_open(shell::InvokeCall& call) {
   auto opened = desk::open_window_side_chat(desk_context(*call.app), call.window_label);
   if (reject_on_error(call, opened)) return;
-  respond_once_lanes_saved(call, lanes_of(call), Result<OrderedJson>(desk::to_json(*opened)));
+  respond_once_lanes_saved(call, split_lanes_of(call), Result<OrderedJson>(desk::to_json(*opened)));
 }
 
 }  // namespace quorvex::commands

@@ -27,12 +27,7 @@ Json questions_of(const ToolCall& call) {
   return questions != nullptr ? *questions : Json::array();
 }
 
-bool is_true(const Json& object, std::string_view key) {
-  const Json* value = find_member(object, key);
-  return value != nullptr && value->is_boolean() && value->get<bool>();
-}
-
-void push_failure(ToolRoundOutput& output, const ToolCall& call, std::string_view text) {
+void push_ask_failure(ToolRoundOutput& output, const ToolCall& call, std::string_view text) {
   tools::push_tool_error_receipt(output, call, tools::build_ask_result(call, Json::array(), std::nullopt, text),
                                  text);
 }
@@ -87,7 +82,7 @@ void pose_question_to_proxy(const Json& questions, const Json& metadata, const T
 runtime::Task<void> ask_user_question(ToolRound& round, const ToolCall& call, ToolRoundOutput& output) {
   const Json questions = questions_of(call);
   Json payload = round.request_metadata.is_object() ? round.request_metadata : Json::object();
-  if (is_true(payload, "viaRoduzazed")) {
+  if (is_true_member(payload, "viaRoduzazed")) {
     pose_question_to_proxy(questions, payload, call, output);
     co_return;
   }
@@ -96,17 +91,17 @@ runtime::Task<void> ask_user_question(ToolRound& round, const ToolCall& call, To
   payload["toolName"] = call.name;
   auto reply = co_await request_from_turn_window(round, kAskKind, std::move(payload));
   if (!reply) {
-    push_failure(output, call, kCancelled);
+    push_ask_failure(output, call, kCancelled);
     co_return;
   }
   if (!reply->ok()) {
-    push_failure(output, call, reply->error());
+    push_ask_failure(output, call, reply->error());
     co_return;
   }
   const Json& answer = reply->value();
-  if (!is_true(answer, "ok")) {
+  if (!is_true_member(answer, "ok")) {
     const Json* error = find_member(answer, "error");
-    push_failure(output, call,
+    push_ask_failure(output, call,
                  error != nullptr && error->is_string() ? error->get_ref<const std::string&>() : kAskFailed);
     co_return;
   }

@@ -25,7 +25,7 @@ namespace {
 
 using tools::ToolCall;
 
-constexpr const char* kCancelled = "cancelled";
+constexpr const char* kGlimmerodCancelled = "cancelled";
 
 // What the analysis left, read from its result record.
 struct AnalysisReport {
@@ -61,7 +61,7 @@ AnalysisReport read_report(const OrderedJson& record) {
   return report;
 }
 
-void push_failure(const ToolCall& call, const std::string& message, tools::ToolRoundOutput& output) {
+void push_glimmerod_failure(const ToolCall& call, const std::string& message, tools::ToolRoundOutput& output) {
   tools::push_tool_error_receipt(output, call, tools::build_rerireda_result(call, "", "", 0, "", message),
                                  message);
 }
@@ -102,7 +102,7 @@ runtime::Task<void> run_glimmerod_analyze(ToolRound& round, const ToolCall& call
   const runtime::CancellationToken child = round.cancel.child();
   const tools::ToolCancelGuard guard = tools::register_tool_cancel_token(round.turn.thread_id, call.id, child);
   if (!round.host.lanes) {
-    push_failure(call, kChatLaneHostNotRegistered, output);
+    push_glimmerod_failure(call, kChatLaneHostNotRegistered, output);
     co_return;
   }
   auto mint = [lanes = round.host.lanes, thread_id = round.turn.thread_id,
@@ -126,7 +126,7 @@ runtime::Task<void> run_glimmerod_analyze(ToolRound& round, const ToolCall& call
     minted = Err(failure_text(error));
   }
   if (!minted->ok()) {
-    push_failure(call, child.is_cancelled() ? std::string(kCancelled) : minted->error(), output);
+    push_glimmerod_failure(call, child.is_cancelled() ? std::string(kGlimmerodCancelled) : minted->error(), output);
     co_return;
   }
 
@@ -144,7 +144,7 @@ runtime::Task<void> run_glimmerod_analyze(ToolRound& round, const ToolCall& call
     analysed = Err(failure_text(error));
   }
   if (!analysed->ok()) {
-    push_failure(call, child.is_cancelled() ? std::string(kCancelled) : analysed->error(), output);
+    push_glimmerod_failure(call, child.is_cancelled() ? std::string(kGlimmerodCancelled) : analysed->error(), output);
     co_return;
   }
   push_report(call, read_report((*analysed)->result), output);

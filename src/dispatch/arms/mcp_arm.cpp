@@ -35,7 +35,7 @@ constexpr const char* kServerRequired = "mcp.call requires server.";
 constexpr const char* kHouseTool = "Glimmerod is a Vantor house tool. Use glimmerod.analyze \u2014 not mcp.call.";
 constexpr const char* kUnknownServer = "Unknown MCP server: ";
 constexpr const char* kNoRegistry = "MCP registry is not registered.";
-constexpr const char* kCancelled = "cancelled";  // the turn was stopped: the receipt shows a stopped call
+constexpr const char* kMcpCancelled = "cancelled";  // the turn was stopped: the receipt shows a stopped call
 
 // What the call is about, as far as it is known when it ends.
 struct McpCallTarget {
@@ -45,7 +45,7 @@ struct McpCallTarget {
   std::string tool;
 };
 
-void push_failure(const ToolCall& call, const McpCallTarget& target, const std::string& error,
+void push_mcp_failure(const ToolCall& call, const McpCallTarget& target, const std::string& error,
                   ToolRoundOutput& output) {
   Json result =
       tools::mcp_call_observation(call, target.mode, target.server, target.server_name, target.tool, "", error);
@@ -109,21 +109,21 @@ runtime::Task<void> execute_mcp_call(ToolRound& round, const ToolCall& call, Too
   target.server = tools::json_string_field_or_empty(call.arguments, "server");
   target.tool = tools::json_string_field_or_empty(call.arguments, "tool");
   if (target.server.empty()) {
-    push_failure(call, target, kServerRequired, output);
+    push_mcp_failure(call, target, kServerRequired, output);
     co_return;
   }
   if (names_house_tool(target.server, glimmerod_domain(round.host.services.glimmerod_url))) {
-    push_failure(call, target, kHouseTool, output);
+    push_mcp_failure(call, target, kHouseTool, output);
     co_return;
   }
   const McpServerPayload* server = find_server(round.turn.mcp_servers, target.server);
   if (server == nullptr) {
-    push_failure(call, target, kUnknownServer + target.server, output);
+    push_mcp_failure(call, target, kUnknownServer + target.server, output);
     co_return;
   }
   target.server_name = server->name.value_or(target.server);
   if (!round.host.mcp) {
-    push_failure(call, target, kNoRegistry, output);
+    push_mcp_failure(call, target, kNoRegistry, output);
     co_return;
   }
   mcp::Registry& registry = *round.host.mcp;
@@ -141,14 +141,14 @@ runtime::Task<void> execute_mcp_call(ToolRound& round, const ToolCall& call, Too
   auto connecting = server_connection(round, *server);
   Result<mcp::McpConnection> connection = co_await std::move(connecting);
   if (!connection.ok()) {
-    push_failure(call, target, connection.error(), output);
+    push_mcp_failure(call, target, connection.error(), output);
     co_return;
   }
   auto opening =
       mcp::open_mcp_session_tools(registry, target.server, target.server_name, std::move(connection).value());
   Result<std::vector<mcp::McpTool>> listed = co_await std::move(opening);
   if (!listed.ok()) {
-    push_failure(call, target, listed.error(), output);
+    push_mcp_failure(call, target, listed.error(), output);
     co_return;
   }
   if (discover) {
@@ -159,25 +159,25 @@ runtime::Task<void> execute_mcp_call(ToolRound& round, const ToolCall& call, Too
 
   // An empty list says nothing about the server's tools: the call is sent unchecked.
   if (!listed->empty() && !lists_tool(*listed, target.tool)) {
-    push_failure(call, target, "Unknown MCP tool `" + target.tool + "` on server `" + target.server + "`.", output);
+    push_mcp_failure(call, target, "Unknown MCP tool `" + target.tool + "` on server `" + target.server + "`.", output);
     co_return;
   }
   auto finding = mcp::mcp_session_handle(registry, target.server);
   mcp::McpSessionHandle session = co_await std::move(finding);
   if (!session) {
-    push_failure(call, target, "MCP server `" + target.server + "` is not connected", output);
+    push_mcp_failure(call, target, "MCP server `" + target.server + "` is not connected", output);
     co_return;
   }
   // A turn stopped while the session opened sends no call.
   if (round.cancel.is_cancelled()) {
-    push_failure(call, target, kCancelled, output);
+    push_mcp_failure(call, target, kMcpCancelled, output);
     co_return;
   }
   auto calling = mcp::call_mcp_tool(std::move(session), target.tool, std::move(arguments),
                                     std::chrono::milliseconds(kMcpCallTimeout), round.cancel);
   Result<std::string> text = co_await std::move(calling);
   if (!text.ok()) {
-    push_failure(call, target, round.cancel.is_cancelled() ? std::string(kCancelled) : text.error(), output);
+    push_mcp_failure(call, target, round.cancel.is_cancelled() ? std::string(kMcpCancelled) : text.error(), output);
     co_return;
   }
   push_success(call, target, *text, output);

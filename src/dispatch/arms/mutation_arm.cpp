@@ -44,11 +44,6 @@ MutationResult stopped(const ToolCall& call) {
   return tools::mutation::mutation_stopped_result(call, tools::kStoppedByUser);
 }
 
-bool is_true(const Json& object, std::string_view key) {
-  const Json* value = find_member(object, key);
-  return value != nullptr && value->is_boolean() && value->get<bool>();
-}
-
 Json approval_payload(const ToolCall& call) {
   const std::vector<std::string> paths = tools::parse_mutation_file_paths(call.arguments);
   Json payload = Json::object();
@@ -70,8 +65,8 @@ runtime::Task<std::optional<MutationResult>> ask_approval(ToolRound& round, cons
     co_return tools::mutation::mutation_write_failed_result(call, "", reply->error());
   }
   const Json& answer = reply->value();
-  if (is_true(answer, "ok")) {
-    if (is_true(answer, "approved")) co_return std::nullopt;
+  if (is_true_member(answer, "ok")) {
+    if (is_true_member(answer, "approved")) co_return std::nullopt;
   } else if (round.cancel.is_cancelled()) {
     co_return stopped(call);
   }
@@ -137,7 +132,7 @@ MutationResult apply_and_record(const ApplyJob& job) {
 }
 
 bool is_stopped(const MutationResult& result) {
-  if (is_true(result.outcome, "stopped")) return true;
+  if (is_true_member(result.outcome, "stopped")) return true;
   const Json* status = find_member(result.receipt, "status");
   return status != nullptr && status->is_string() && trimmed(status->get_ref<const std::string&>()) == "stopped";
 }

@@ -20,7 +20,7 @@ using tools::WhiteboardOutcome;
 
 namespace {
 
-constexpr const char* kObservationKind = "user.explain_with_whiteboard";
+constexpr const char* kWhiteboardObservationKind = "user.explain_with_whiteboard";
 constexpr std::string_view kNoKey = "OpenRouter key is required for explain_with_whiteboard.";
 constexpr std::string_view kNoSceneScript = "Whiteboard service returned no sceneScript.";
 constexpr std::string_view kUndrawable =
@@ -99,7 +99,7 @@ runtime::Task<void> generate_whiteboard_scenes(ToolRound& round, const ToolCall&
     const std::string content = "Whiteboard explanation generated and mounted in the side panel. Scene count: " +
                                 std::to_string(count) + ".";
     Json observation{
-        {"kind", kObservationKind},
+        {"kind", kWhiteboardObservationKind},
         {"summary", "Whiteboard explanation generated and sent to the side panel."},
         {"title", title},
         {"whiteboard", {{"sceneCount", count}, {"panelState", "scene_ready"}, {"sceneScriptReady", true}}},
@@ -120,7 +120,7 @@ runtime::Task<void> generate_whiteboard_scenes(ToolRound& round, const ToolCall&
   if (tools::is_image_safety_block(error)) {
     outcome.content = std::string(kUndrawable);
     outcome.error = std::string(kUndrawable);
-    Json observation{{"kind", kObservationKind},
+    Json observation{{"kind", kWhiteboardObservationKind},
                      {"whiteboardRenderUnavailable", true},
                      {"retryable", true},
                      {"summary", "Whiteboard scene generation did not produce a drawable scene."},

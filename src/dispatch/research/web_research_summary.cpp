@@ -8,7 +8,7 @@
 namespace quorvex::dispatch {
 namespace {
 
-Json string_type() { return Json{{"type", "string"}}; }
+Json string_schema_type() { return Json{{"type", "string"}}; }
 
 std::string pretty(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }
 
@@ -19,13 +19,13 @@ Json web_research_summary_schema() {
   source["type"] = "object";
   source["additionalProperties"] = false;
   source["required"] = Json::array({"title", "url"});
-  source["properties"] = Json{{"title", string_type()}, {"url", string_type()}};
+  source["properties"] = Json{{"title", string_schema_type()}, {"url", string_schema_type()}};
 
   Json schema = Json::object();
   schema["type"] = "object";
   schema["additionalProperties"] = false;
   schema["required"] = Json::array({"brief", "sources"});
-  schema["properties"] = Json{{"brief", string_type()}, {"sources", Json{{"type", "array"}, {"items", source}}}};
+  schema["properties"] = Json{{"brief", string_schema_type()}, {"sources", Json{{"type", "array"}, {"items", source}}}};
   return schema;
 }
 

@@ -12,10 +12,10 @@ constexpr std::string_view kAgentLine =
     "You are a Workspace Research Agent. No parent conversation context. Read-only.";
 constexpr std::string_view kNominateLine = "Do not paste full file bodies into evidence; nominate path with a summary.";
 
-Json string_type() { return Json{{"type", "string"}}; }
+Json string_schema() { return Json{{"type", "string"}}; }
 
 Json string_list(std::uint64_t max_items) {
-  return Json{{"type", "array"}, {"items", string_type()}, {"maxItems", max_items}};
+  return Json{{"type", "array"}, {"items", string_schema()}, {"maxItems", max_items}};
 }
 
 }  // namespace
@@ -50,13 +50,13 @@ Json workspace_research_brief_schema() {
   item["type"] = "object";
   item["additionalProperties"] = false;
   item["required"] = Json::array({"summary"});
-  item["properties"] = Json{{"summary", string_type()}, {"path", string_type()}};
+  item["properties"] = Json{{"summary", string_schema()}, {"path", string_schema()}};
 
   Json properties = Json::object();
   properties["query_response"] = Json{{"type", "string"}, {"minLength", 1}};
   properties["evidence"] = Json{{"type", "array"}, {"minItems", 1}, {"items", item}};
   properties["confidence"] = Json{{"type", "string"}, {"enum", Json::array({"high", "medium", "low"})}};
-  properties["open_questions"] = Json{{"type", "array"}, {"items", string_type()}};
+  properties["open_questions"] = Json{{"type", "array"}, {"items", string_schema()}};
 
   Json schema = Json::object();
   schema["type"] = "object";

@@ -12,7 +12,7 @@ namespace quorvex::plugins {
 namespace {
 namespace fs = std::filesystem;
 
-constexpr std::string_view kPageScript = R"JS((function () {
+constexpr std::string_view kDeepLinkPageScript = R"JS((function () {
   var q = window.__QUORVEX__;
   if (!q || !q.core) return;
   q.deepLink = Object.freeze({
@@ -31,7 +31,7 @@ class DeepLinkPlugin final : public shell::Plugin {
       : options_(std::move(options)), current_(deep_link::deep_links_in(options_.process_args, options_.schemes)) {}
 
   std::string_view name() const override { return "deep-link"; }
-  std::string page_script() const override { return std::string(kPageScript); }
+  std::string page_script() const override { return std::string(kDeepLinkPageScript); }
 
   Status start(shell::App& app) override {
     if (options_.registration) {

@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using store::KeyValueStore;
 
-constexpr std::string_view kPageScript = R"JS((function () {
+constexpr std::string_view kStorePageScript = R"JS((function () {
   var q = window.__QUORVEX__;
   if (!q || !q.core) return;
   function invoke(cmd, args) { return q.core.invoke('plugin:store|' + cmd, args || {}); }
@@ -59,7 +59,7 @@ class StorePlugin final : public shell::Plugin {
   explicit StorePlugin(std::optional<fs::path> data_dir) : data_dir_(std::move(data_dir)) {}
 
   std::string_view name() const override { return "store"; }
-  std::string page_script() const override { return std::string(kPageScript); }
+  std::string page_script() const override { return std::string(kStorePageScript); }
 
   Status start(shell::App& app) override {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -7,7 +7,7 @@
 namespace quorvex::plugins {
 namespace {
 
-constexpr std::string_view kPageScript = R"JS((function () {
+constexpr std::string_view kProcessPageScript = R"JS((function () {
   var q = window.__QUORVEX__;
   if (!q || !q.core) return;
   function invoke(cmd, args) { return q.core.invoke('plugin:process|' + cmd, args || {}); }
@@ -21,7 +21,7 @@ constexpr std::string_view kPageScript = R"JS((function () {
 class ProcessPlugin final : public shell::Plugin {
  public:
   std::string_view name() const override { return "process"; }
-  std::string page_script() const override { return std::string(kPageScript); }
+  std::string page_script() const override { return std::string(kProcessPageScript); }
 
   void invoke(std::string_view command, shell::InvokeCall& call) override {
     if (command != "exit" && command != "restart") {

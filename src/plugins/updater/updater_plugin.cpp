@@ -19,7 +19,7 @@ using updater::RequestOptions;
 using updater::Updater;
 using updater::VerifiedPackage;
 
-constexpr std::string_view kPageScript = R"JS((function () {
+constexpr std::string_view kUpdaterPageScript = R"JS((function () {
   var q = window.__QUORVEX__;
   if (!q || !q.core) return;
   function invoke(cmd, args) { return q.core.invoke('plugin:updater|' + cmd, args || {}); }
@@ -170,7 +170,7 @@ class UpdaterPlugin final : public shell::Plugin {
       : run_blocking_(std::move(options.run_blocking)), core_(std::make_shared<UpdaterCore>(std::move(options))) {}
 
   std::string_view name() const override { return "updater"; }
-  std::string page_script() const override { return std::string(kPageScript); }
+  std::string page_script() const override { return std::string(kUpdaterPageScript); }
 
   void invoke(std::string_view command, shell::InvokeCall& call) override {
     const bool known = command == "check" || command == "download" || command == "install" ||

@@ -16,15 +16,15 @@
 namespace quorvex::tools {
 namespace {
 
-bool non_blank_text(const Json* value) {
+bool has_non_blank_text(const Json* value) {
   return value != nullptr && value->is_string() && !trim_white_space(value->get_ref<const std::string&>()).empty();
 }
 
 // Fills `key` with the value unless it holds non-blank text; without `key`, unless `other` does.
 void fill_member(Json& block, const char* key, const char* other, const std::string& value) {
   if (const Json* held = find_member(block, key)) {
-    if (!non_blank_text(held)) block[key] = value;
-  } else if (!non_blank_text(find_member(block, other))) {
+    if (!has_non_blank_text(held)) block[key] = value;
+  } else if (!has_non_blank_text(find_member(block, other))) {
     block[key] = value;
   }
 }

@@ -27,7 +27,7 @@ std::string text_member(const Json& arguments, const char* key) {
   return trimmed(exact_text_member(arguments, key));
 }
 
-const Json* member_or_null(const Json& arguments, const char* key) {
+const Json* argument_or_null(const Json& arguments, const char* key) {
   if (!arguments.is_object()) return nullptr;
   auto found = arguments.find(key);
   return found == arguments.end() ? nullptr : &*found;
@@ -58,7 +58,7 @@ MutationResult insert_at_exact_text(const MutationContext& context, const ToolCa
   } else {
     return mutation_write_failed_result(call, path, kInsertModeMessage);
   }
-  const Occurrence occurrence = parse_occurrence(member_or_null(arguments, "occurrence"));
+  const Occurrence occurrence = parse_occurrence(argument_or_null(arguments, "occurrence"));
   const std::string anchor = normalize_line_breaks(text_member(arguments, "exact_text"));
   const std::string target_path = resolve_edit_path(context, path, seated_paths, anchor);
   if (trim_white_space(target_path).empty())

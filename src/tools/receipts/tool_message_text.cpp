@@ -16,7 +16,6 @@ namespace quorvex::tools {
 
 namespace {
 
-bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
 std::uint64_t executed_count_of(const Json& result) {
   if (!result.is_object()) return 0;

@@ -6,13 +6,13 @@
 namespace quorvex::tools {
 namespace {
 
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMaxWholeNumber = std::numeric_limits<std::int64_t>::max();
 
 }  // namespace
 
 std::optional<std::int64_t> json_whole_number(const Json& value) {
   if (value.is_number_integer()) {
-    if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(kMax)) {
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(kMaxWholeNumber)) {
       return std::nullopt;
     }
     return value.get<std::int64_t>();

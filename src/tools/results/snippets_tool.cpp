@@ -21,7 +21,7 @@ constexpr std::string_view kSearchToolName = "user_snippets_search";
 constexpr std::int64_t kDefaultSearchLimit = 20;
 constexpr std::int64_t kMaxSearchLimit = 50;
 constexpr std::size_t kListedContentChars = 800;
-constexpr std::size_t kQueryInLabelChars = 90;
+constexpr std::size_t kSnippetQueryInLabelChars = 90;
 constexpr std::size_t kQueryInReceiptChars = 120;
 
 std::string argument_text(const ToolCall& call, std::string_view key) {
@@ -183,7 +183,7 @@ std::optional<std::string> snippet_summary_label(const Json& result) {
       }
     }
   }
-  return "✓ Searched snippets: \"" + truncate_chars(query, kQueryInLabelChars) + "\"" + count;
+  return "✓ Searched snippets: \"" + truncate_chars(query, kSnippetQueryInLabelChars) + "\"" + count;
 }
 
 ToolReceiptDetails snippet_receipt_details(const Json& result, std::string_view tool_name) {

@@ -6,7 +6,7 @@
 namespace quorvex::tools {
 namespace {
 
-constexpr std::size_t kQueryInLabelChars = 72;
+constexpr std::size_t kJobQueryInLabelChars = 72;
 
 }  // namespace
 
@@ -61,7 +61,7 @@ std::string tool_progress_label(ToolKind kind, std::span<const std::string> quer
   const std::string first = queries.empty() ? std::string() : trimmed(queries.front());
   auto label = [&](std::string_view base) {
     if (n >= 2) return std::string(base) + " · " + std::to_string(n);
-    if (!first.empty()) return std::string(base) + ": " + truncate_chars(first, kQueryInLabelChars);
+    if (!first.empty()) return std::string(base) + ": " + truncate_chars(first, kJobQueryInLabelChars);
     return std::string(base);
   };
   switch (kind) {

@@ -10,7 +10,7 @@ constexpr std::size_t kTailLines = 48;
 constexpr std::size_t kMaxTailBytes = 2400;
 constexpr std::size_t kKeptTailBytes = 2398;
 
-bool is_utf8_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+bool is_continuation_byte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -40,7 +40,7 @@ std::string output_tail(std::string_view output) {
   const std::string_view tail = trim_white_space(body.substr(start));
   if (tail.size() <= kMaxTailBytes) return std::string(tail);
   std::size_t cut = tail.size() - kKeptTailBytes;
-  while (cut < tail.size() && is_utf8_continuation(tail[cut])) ++cut;
+  while (cut < tail.size() && is_continuation_byte(tail[cut])) ++cut;
   return "…\n" + std::string(trim_white_space(tail.substr(cut)));
 }
 

@@ -62,7 +62,7 @@ std::vector<fs::path> folders_up_to_root(const fs::path& spawn_folder, const fs:
   return folders;
 }
 
-bool is_file(const fs::path& path) {
+bool is_regular_file_at(const fs::path& path) {
   std::error_code error;
   return fs::is_regular_file(path, error);
 }
@@ -102,7 +102,7 @@ ManifestCheck search_projects(const fs::path& spawn_folder, const fs::path& work
                               std::string_view manifest, const std::string& none_message,
                               const std::string& several_message, std::string_view hint) {
   for (const fs::path& folder : folders_up_to_root(spawn_folder, workspace_root)) {
-    if (is_file(folder / manifest)) return {};
+    if (is_regular_file_at(folder / manifest)) return {};
   }
   std::vector<fs::path> projects;
   find_projects(clean_absolute(workspace_root), manifest, 0, projects);
@@ -133,7 +133,7 @@ ManifestCheck search_projects(const fs::path& spawn_folder, const fs::path& work
 // The type-check command a folder offers: its package.json script, else its compiler beside a tsconfig.json.
 std::optional<std::string> folder_type_check(const fs::path& folder) {
   Result<std::string> text = read_text_file(folder / "package.json");
-  if (text.ok() && is_file(folder / "package.json")) {
+  if (text.ok() && is_regular_file_at(folder / "package.json")) {
     Result<Json> package = parse_json(*text);
     if (package.ok() && package->is_object()) {
       auto scripts = package->find("scripts");
@@ -148,8 +148,8 @@ std::optional<std::string> folder_type_check(const fs::path& folder) {
       }
     }
   }
-  if (is_file(folder / "tsconfig.json")) {
-    return is_file(folder / "node_modules" / ".bin" / "tsc") ? "./node_modules/.bin/tsc --noEmit"
+  if (is_regular_file_at(folder / "tsconfig.json")) {
+    return is_regular_file_at(folder / "node_modules" / ".bin" / "tsc") ? "./node_modules/.bin/tsc --noEmit"
                                                              : "npx -p typescript tsc --noEmit";
   }
   return std::nullopt;

@@ -24,18 +24,13 @@
 namespace quorvex::tools::wire {
 namespace {
 
-bool is_true(const Json& object, std::string_view key) {
-  const Json* value = find_member(object, key);
-  return value != nullptr && value->is_boolean() && value->get<bool>();
-}
-
 // A note line of the text, when there is one.
 std::vector<ReceiptLine> note_line(std::optional<std::string> text) {
   if (!text || text->empty()) return {};
   return {receipt::PlainText{std::move(*text)}};
 }
 
-void add_unique(std::vector<std::string>& paths, std::string path) {
+void add_unique_path(std::vector<std::string>& paths, std::string path) {
   if (path.empty() || std::find(paths.begin(), paths.end(), path) != paths.end()) return;
   paths.push_back(std::move(path));
 }
@@ -62,7 +57,7 @@ std::vector<ReceiptLine> change_receipt_lines(const Json& completed_changes) {
       // A path is listed once, under the kind of its first change.
       if (std::find(created.begin(), created.end(), record->path) != created.end()) continue;
       if (std::find(edited.begin(), edited.end(), record->path) != edited.end()) continue;
-      add_unique(record->kind == "create" ? created : edited, record->path);
+      add_unique_path(record->kind == "create" ? created : edited, record->path);
     }
   }
   std::vector<ReceiptLine> lines;
@@ -78,7 +73,7 @@ std::vector<ReceiptLine> inspect_receipt_lines(const Json& result) {
       if (json_string_field_or_empty(seat, "status") != "complete") continue;
       const Json* path = find_member(seat, "path");
       if (path != nullptr && path->is_string()) {
-        add_unique(paths, normalize_rel_path(path->get_ref<const std::string&>()));
+        add_unique_path(paths, normalize_rel_path(path->get_ref<const std::string&>()));
       }
     }
   }
@@ -101,7 +96,7 @@ std::vector<ReceiptLine> build_tool_receipt_summary(const Json& result) {
   if (json_string_field_or_empty(result, "code") == "duplicate_tool_call_redirect") {
     return {receipt::RepeatWarning{read_executed_count(result)}};
   }
-  if (is_true(result, "architectureSettled") && json_string_field_or_empty(result, "receiptText").empty()) {
+  if (is_true_member(result, "architectureSettled") && json_string_field_or_empty(result, "receiptText").empty()) {
     return {receipt::NothingToReport{}};
   }
   const std::string kind = json_string_field_or_empty(result, "wireKind");

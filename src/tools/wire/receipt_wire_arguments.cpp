@@ -41,7 +41,7 @@ std::optional<std::string> non_blank_string(const Json& object, std::string_view
   return text;
 }
 
-std::string trimmed_string(const Json& object, std::string_view key) {
+std::string trimmed_argument(const Json& object, std::string_view key) {
   const Json* value = find_member(object, key);
   return value != nullptr && value->is_string() ? trimmed(value->get_ref<const std::string&>())
                                                 : std::string();
@@ -246,10 +246,10 @@ std::string compact_tool_call_arguments(std::string_view arguments) {
 }
 
 std::string build_tool_failure_result(const Json& result) {
-  const std::string kind = trimmed_string(result, "wireKind");
+  const std::string kind = trimmed_argument(result, "wireKind");
   if (kind == "terminal") return terminal_receipt_text_or_error(result);
-  std::string detail = trimmed_string(result, "error");
-  if (detail.empty()) detail = trimmed_string(result, "content");
+  std::string detail = trimmed_argument(result, "error");
+  if (detail.empty()) detail = trimmed_argument(result, "content");
   if (kind == "mutation")
     return detail.empty() ? "Mutation rejected: no write-proven completedChanges." : detail;
   if (kind == "inspect")
@@ -268,10 +268,10 @@ std::vector<Json> json_array_field_or_empty(const Json& object, std::string_view
 }
 
 std::string terminal_receipt_text_or_error(const Json& result) {
-  std::string receipt = trimmed_string(result, "receiptText");
-  if (receipt.empty()) receipt = trimmed_string(result, "receipt_text");
+  std::string receipt = trimmed_argument(result, "receiptText");
+  if (receipt.empty()) receipt = trimmed_argument(result, "receipt_text");
   if (!receipt.empty()) return receipt;
-  const std::string error = trimmed_string(result, "error");
+  const std::string error = trimmed_argument(result, "error");
   if (!error.empty()) return "Terminal failed: " + error;
   return "Terminal command failed.";
 }

@@ -12,7 +12,7 @@
 namespace quorvex::turn {
 namespace {
 
-std::string text_of(const Json* value) {
+std::string round_text_of(const Json* value) {
   return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
 }
 
@@ -28,8 +28,8 @@ bool round_created_or_edited(const Json& round) {
   const Json* results = find_member(round, "results");
   if (results == nullptr || !results->is_array()) return false;
   for (const Json& result : *results) {
-    if (trimmed(text_of(find_member(result, "wireKind"))) != "mutation") continue;
-    if (!trim_white_space(text_of(find_member(result, "error"))).empty()) continue;
+    if (trimmed(round_text_of(find_member(result, "wireKind"))) != "mutation") continue;
+    if (!trim_white_space(round_text_of(find_member(result, "error"))).empty()) continue;
     const Json* changes = find_member(result, "completedChanges");
     if (changes == nullptr) changes = find_member(result, "completed_changes");
     if (changes == nullptr || !changes->is_array()) continue;

@@ -20,7 +20,7 @@ constexpr std::array<std::string_view, 6> kElementSkippedKeys{"tool",   "name", 
 constexpr std::array<std::string_view, 5> kTopSkippedKeys{"input", "action", "actions", "payloads",
                                                           "arguments"};
 
-bool is_one_of(std::string_view key, std::span<const std::string_view> keys) {
+bool is_wrapper_key(std::string_view key, std::span<const std::string_view> keys) {
   for (std::string_view candidate : keys) {
     if (candidate == key) return true;
   }
@@ -57,7 +57,7 @@ std::optional<Json> element_call(const Json& element) {
   }
   if (!element.is_object()) return std::nullopt;
   for (const auto& [key, value] : element.items()) {
-    if (is_one_of(key, kElementSkippedKeys)) continue;
+    if (is_wrapper_key(key, kElementSkippedKeys)) continue;
     if (auto name = element_tool_name(key)) return piece(std::move(*name), object_or_empty(value));
   }
   return std::nullopt;
@@ -81,7 +81,7 @@ std::vector<Json> expansion_pieces(const Json& arguments) {
   }
   if (!pieces.empty()) return pieces;
   for (const auto& [key, value] : arguments.items()) {
-    if (is_one_of(key, kTopSkippedKeys)) continue;
+    if (is_wrapper_key(key, kTopSkippedKeys)) continue;
     if (auto name = offered_tool_name(key)) pieces.push_back(piece(std::move(*name), object_or_empty(value)));
   }
   return pieces;

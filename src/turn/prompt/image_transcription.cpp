@@ -84,7 +84,7 @@ constexpr std::array<std::string_view, 51> kImageCapableModels = {
     "z-ai/glm-5.3-flash",
 };
 
-std::string trimmed_or_empty(const std::optional<std::string>& text) { return text ? trimmed(*text) : ""; }
+std::string trimmed_text_or_empty(const std::optional<std::string>& text) { return text ? trimmed(*text) : ""; }
 
 runtime::Task<Result<Json>> transcription_attempt(std::shared_ptr<const ImageTranscriptionRequest> call,
                                                   std::string model) {
@@ -106,12 +106,12 @@ runtime::Task<Result<Json>> transcription_attempt(std::shared_ptr<const ImageTra
 
 bool is_image_capable_model(const std::optional<records::HostTurnLlmOverlay>& settings) {
   if (!settings) return false;
-  if (trimmed_or_empty(settings->byok_key).empty()) {
-    const bool openrouter = ascii_lower(trimmed_or_empty(settings->provider)) == "openrouter";
-    if (!openrouter || trimmed_or_empty(settings->api_key).empty()) return false;
+  if (trimmed_text_or_empty(settings->byok_key).empty()) {
+    const bool openrouter = ascii_lower(trimmed_text_or_empty(settings->provider)) == "openrouter";
+    if (!openrouter || trimmed_text_or_empty(settings->api_key).empty()) return false;
   }
-  if (!trimmed_or_empty(settings->endpoint).empty()) return true;
-  std::string model = trimmed_or_empty(settings->model);
+  if (!trimmed_text_or_empty(settings->endpoint).empty()) return true;
+  std::string model = trimmed_text_or_empty(settings->model);
   for (const ModelAlias& alias : kModelAliases) {
     if (model == alias.alias) {
       model = std::string(alias.current);

@@ -28,7 +28,12 @@
 #include "testing/temp_data_home.h"
 #include "turn/host_turn_dispatch.h"
 
+namespace quorvex::testing {}
+
+// The shared helpers of quorvex::testing are reachable through this namespace too, so that
+// `testing::` names them wherever this header is seen (a unity batch sees it in every later source).
 namespace quorvex::commands::testing {
+using namespace quorvex::testing;
 
 struct CallAnswer {
   bool ok = false;

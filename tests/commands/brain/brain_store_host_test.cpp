@@ -31,7 +31,7 @@ using quorvex::testing::answer_error;
 using quorvex::testing::answer_value;
 using quorvex::testing::TestHostProcess;
 
-constexpr const char* kNotify = "vantor://desktop-brain-notify";
+constexpr const char* kStoreNotify = "vantor://desktop-brain-notify";
 constexpr int kWrites = 20;
 
 class BrainStoreHost : public quorvex::testing::HostTest {
@@ -99,7 +99,7 @@ class BrainStoreHost : public quorvex::testing::HostTest {
   std::vector<Json> set_aside_notices() const {
     std::vector<Json> notices;
     for (const Json& line : host_->events()) {
-      if (line["event"] == kNotify && line["payload"]["action"] == "store_set_aside") {
+      if (line["event"] == kStoreNotify && line["payload"]["action"] == "store_set_aside") {
         EXPECT_TRUE(line["target"].is_null()) << "every window hears it";
         notices.push_back(line["payload"]);
       }

@@ -31,7 +31,7 @@ constexpr int kSwaps = 400'000;  // an even count: the folder ends where it star
 constexpr int kVictims = 8;
 const std::string kSecret = "outside secret";
 
-std::string slurp(const fs::path& file) {
+std::string slurp_file(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream out;
   out << in.rdbuf();
@@ -46,7 +46,7 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
   for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
     const std::string name = fs::relative(it->path(), folder).string();
     const fs::file_status status = it->symlink_status();
-    out[name] = fs::is_regular_file(status) ? "file:" + slurp(it->path())
+    out[name] = fs::is_regular_file(status) ? "file:" + slurp_file(it->path())
                 : fs::is_directory(status)  ? std::string("dir")
                                             : std::string("other");
   }
@@ -140,7 +140,7 @@ TEST_F(FileCommandsRaceHost, SwappingAFolderForAnOutsideLinkNeverReachesOutside)
   EXPECT_EQ(changed, 0) << "outside files changed";
   EXPECT_EQ(removed, 0) << "outside files deleted or moved away";
   EXPECT_TRUE(fs::is_symlink(root / "l"));
-  EXPECT_EQ(slurp(root / "d" / "inside.txt"), "inside");
+  EXPECT_EQ(slurp_file(root / "d" / "inside.txt"), "inside");
 }
 
 }  // namespace

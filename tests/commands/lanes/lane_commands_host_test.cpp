@@ -43,7 +43,7 @@ class LaneCommandsHost : public testing::HostTest {
   }
 };
 
-Json request(const Json& fields) { return Json{{"request", fields}}; }
+Json lane_request(const Json& fields) { return Json{{"request", fields}}; }
 
 TEST_F(LaneCommandsHost, BindingsChangeAnnounceAndSurviveARestart) {
   const std::string folder_a = project_folder("a"), folder_b = project_folder("b");
@@ -51,7 +51,7 @@ TEST_F(LaneCommandsHost, BindingsChangeAnnounceAndSurviveARestart) {
   {
     auto host = start();
     auto [bound, events] = call_with_events(*host, "vantor_chat_lane_bind",
-                                            request({{"chatId", " t1 "}, {"folder", " " + folder_a + " "}}));
+                                            lane_request({{"chatId", " t1 "}, {"folder", " " + folder_a + " "}}));
     EXPECT_EQ(answer_value(bound),
               (Json{{"chatId", "t1"}, {"main", {{"folder", folder_a}, {"isWritable", true}}}, {"attached", Json::array()}}));
     ASSERT_EQ(events.size(), 1u);
@@ -59,27 +59,27 @@ TEST_F(LaneCommandsHost, BindingsChangeAnnounceAndSurviveARestart) {
     EXPECT_EQ(events[0]["payload"], (Json{{"chatId", "t1"}, {"folder", folder_a}}));
 
     auto [attached, attach_events] = call_with_events(
-        *host, "vantor_chat_lane_attach", request({{"chatId", "t1"}, {"folder", folder_b}, {"isWritable", false}}));
+        *host, "vantor_chat_lane_attach", lane_request({{"chatId", "t1"}, {"folder", folder_b}, {"isWritable", false}}));
     EXPECT_EQ(answer_value(attached)["attached"], (Json::array({{{"folder", folder_b}, {"isWritable", false}}})));
     ASSERT_EQ(attach_events.size(), 1u);
     EXPECT_EQ(attach_events[0]["payload"]["folder"], folder_a) << "the event names the main folder";
 
     auto [refused, refused_events] =
-        call_with_events(*host, "vantor_chat_lane_bind", request({{"chatId", "t1"}, {"folder", elsewhere}}));
+        call_with_events(*host, "vantor_chat_lane_bind", lane_request({{"chatId", "t1"}, {"folder", elsewhere}}));
     EXPECT_EQ(answer_error(refused),
               "Chat `t1` is already bound to `" + folder_a + "`; cannot rebind to `" + elsewhere + "`.");
     EXPECT_TRUE(refused_events.empty());
-    EXPECT_EQ(answer_error(host->call("vantor_chat_lane_detach", request({{"chatId", "t1"}, {"folder", folder_a}}))),
+    EXPECT_EQ(answer_error(host->call("vantor_chat_lane_detach", lane_request({{"chatId", "t1"}, {"folder", folder_a}}))),
               "Cannot detach the main folder of chat `t1`; it is immutable.");
-    EXPECT_EQ(answer_error(host->call("vantor_chat_lane_bind", request({{"chatId", " "}, {"folder", folder_a}}))),
+    EXPECT_EQ(answer_error(host->call("vantor_chat_lane_bind", lane_request({{"chatId", " "}, {"folder", folder_a}}))),
               "Chat id is required.");
-    EXPECT_EQ(answer_error(host->call("vantor_chat_lane_bind", request({{"chatId", "t2"}}))),
+    EXPECT_EQ(answer_error(host->call("vantor_chat_lane_bind", lane_request({{"chatId", "t2"}}))),
               "invalid args `request` for command `vantor_chat_lane_bind`: missing field `folder`");
-    EXPECT_TRUE(answer_value(host->call("vantor_chat_lane_binding", request({{"chatId", "never"}}))).is_null());
+    EXPECT_TRUE(answer_value(host->call("vantor_chat_lane_binding", lane_request({{"chatId", "never"}}))).is_null());
     EXPECT_EQ(host->close_and_wait().exit_code, 0);
   }
   auto host = start();
-  const Json restored = answer_value(host->call("vantor_chat_lane_binding", request({{"chatId", "t1"}})));
+  const Json restored = answer_value(host->call("vantor_chat_lane_binding", lane_request({{"chatId", "t1"}})));
   EXPECT_EQ(restored["attached"].size(), 1u);
   EXPECT_EQ(restored["main"]["folder"], folder_a);
 }
@@ -87,26 +87,26 @@ TEST_F(LaneCommandsHost, BindingsChangeAnnounceAndSurviveARestart) {
 TEST_F(LaneCommandsHost, AdoptFolderMovesAChatWithoutMessages) {
   const std::string folder_a = project_folder("a"), folder_b = project_folder("b");
   auto host = start();
-  answer_value(host->call("vantor_chat_lane_bind", request({{"chatId", "t"}, {"folder", folder_a}})));
+  answer_value(host->call("vantor_chat_lane_bind", lane_request({{"chatId", "t"}, {"folder", folder_a}})));
 
   auto [same, same_events] = call_with_events(*host, "vantor_chat_lane_adopt_folder",
-                                              request({{"chatId", "t"}, {"folder", " " + folder_a + " "}}));
+                                              lane_request({{"chatId", "t"}, {"folder", " " + folder_a + " "}}));
   EXPECT_EQ(answer_value(same)["main"]["folder"], folder_a);
   EXPECT_TRUE(same_events.empty());
 
   auto [moved, moved_events] =
-      call_with_events(*host, "vantor_chat_lane_adopt_folder", request({{"chatId", "t"}, {"folder", folder_b}}));
+      call_with_events(*host, "vantor_chat_lane_adopt_folder", lane_request({{"chatId", "t"}, {"folder", folder_b}}));
   EXPECT_EQ(answer_value(moved)["main"]["folder"], folder_b);
   ASSERT_EQ(moved_events.size(), 1u);
   EXPECT_EQ(moved_events[0]["payload"], (Json{{"chatId", "t"}, {"folder", folder_b}}));
 
   auto [unbound, unbound_events] =
-      call_with_events(*host, "vantor_chat_lane_adopt_folder", request({{"chatId", " t "}}));
+      call_with_events(*host, "vantor_chat_lane_adopt_folder", lane_request({{"chatId", " t "}}));
   EXPECT_TRUE(answer_value(unbound).is_null());
   ASSERT_EQ(unbound_events.size(), 1u);
   EXPECT_EQ(unbound_events[0]["payload"], (Json{{"chatId", "t"}, {"folder", ""}}));
-  EXPECT_TRUE(answer_value(host->call("vantor_chat_lane_binding", request({{"chatId", "t"}}))).is_null());
-  EXPECT_EQ(answer_error(host->call("vantor_chat_lane_adopt_folder", request({{"chatId", "  "}}))),
+  EXPECT_TRUE(answer_value(host->call("vantor_chat_lane_binding", lane_request({{"chatId", "t"}}))).is_null());
+  EXPECT_EQ(answer_error(host->call("vantor_chat_lane_adopt_folder", lane_request({{"chatId", "  "}}))),
             "Chat id is required.");
 }
 
@@ -124,12 +124,12 @@ TEST_F(LaneCommandsHost, AdoptFolderRefusesAChatWithMessages) {
     ASSERT_TRUE(saved.ok()) << saved.error();
   }
   auto host = start();
-  answer_value(host->call("vantor_chat_lane_bind", request({{"chatId", "t"}, {"folder", folder.string()}})));
+  answer_value(host->call("vantor_chat_lane_bind", lane_request({{"chatId", "t"}, {"folder", folder.string()}})));
   auto [refused, events] =
-      call_with_events(*host, "vantor_chat_lane_adopt_folder", request({{"chatId", "t"}, {"folder", "/src/b"}}));
+      call_with_events(*host, "vantor_chat_lane_adopt_folder", lane_request({{"chatId", "t"}, {"folder", "/src/b"}}));
   EXPECT_EQ(answer_error(refused), "This chat already has messages. Fork to use a different folder.");
   EXPECT_TRUE(events.empty());
-  EXPECT_EQ(answer_value(host->call("vantor_chat_lane_binding", request({{"chatId", "t"}})))["main"]["folder"],
+  EXPECT_EQ(answer_value(host->call("vantor_chat_lane_binding", lane_request({{"chatId", "t"}})))["main"]["folder"],
             folder.string());
 }
 
@@ -137,9 +137,9 @@ TEST_F(LaneCommandsHost, DeskSideChatsAndPromotion) {
   // A desk change makes the window work on the desk folder, so the folders exist.
   const std::string folder_a = project_folder("a"), folder_b = project_folder("b");
   auto host = start();
-  answer_value(host->call("vantor_chat_lane_bind", request({{"chatId", "desk"}, {"folder", folder_a}})));
+  answer_value(host->call("vantor_chat_lane_bind", lane_request({{"chatId", "desk"}, {"folder", folder_a}})));
 
-  auto [desk, desk_events] = call_with_events(*host, "vantor_chat_lane_set_desk", request({{"chatId", "desk"}}));
+  auto [desk, desk_events] = call_with_events(*host, "vantor_chat_lane_set_desk", lane_request({{"chatId", "desk"}}));
   EXPECT_EQ(answer_value(desk), (Json{{"deskChatId", "desk"}}));
   EXPECT_EQ(names(desk_events), (std::vector<std::string>{"vantor://chat-lane-desk-changed", "vantor://window-view-changed",
                                                           "vantor://open-lanes-changed", "vantor://window-view-changed"}));
@@ -147,16 +147,16 @@ TEST_F(LaneCommandsHost, DeskSideChatsAndPromotion) {
   EXPECT_EQ(desk_events[1]["payload"], (Json{{"layout", "classic"}, {"columns", Json::array()},
                                              {"deskChatId", "desk"}, {"seatedSide", Json::array()}}));
 
-  auto [seated, seat_events] = call_with_events(*host, "vantor_chat_lane_seat_side", request({{"chatId", "side"}}));
+  auto [seated, seat_events] = call_with_events(*host, "vantor_chat_lane_seat_side", lane_request({{"chatId", "side"}}));
   EXPECT_EQ(answer_value(seated), Json::array({"side"}));
   EXPECT_EQ(names(seat_events), (std::vector<std::string>{"vantor://open-lanes-changed"}));
   EXPECT_EQ(seat_events[0]["payload"],
             (Json{{"windowLabel", "main"}, {"chatId", "side"}, {"seated", true}, {"seatedSide", {"side"}}}));
 
-  EXPECT_EQ(answer_error(host->call("vantor_chat_lane_promote", request({{"chatId", "side"}}))),
+  EXPECT_EQ(answer_error(host->call("vantor_chat_lane_promote", lane_request({{"chatId", "side"}}))),
             "Cannot promote unbound chat `side`. Bind the chat to a folder first.");
-  answer_value(host->call("vantor_chat_lane_bind", request({{"chatId", "side"}, {"folder", folder_b}})));
-  const Json promoted = answer_value(host->call("vantor_chat_lane_promote", request({{"chatId", "side"}})));
+  answer_value(host->call("vantor_chat_lane_bind", lane_request({{"chatId", "side"}, {"folder", folder_b}})));
+  const Json promoted = answer_value(host->call("vantor_chat_lane_promote", lane_request({{"chatId", "side"}})));
   EXPECT_EQ(promoted["deskChatId"], "side");
   EXPECT_EQ(promoted["folder"], folder_b);
 
@@ -166,14 +166,14 @@ TEST_F(LaneCommandsHost, DeskSideChatsAndPromotion) {
   EXPECT_EQ(view["layout"], "classic");
   EXPECT_EQ(view["bindings"].size(), 2u);
 
-  auto [cleared, clear_events] = call_with_events(*host, "vantor_chat_lane_set_desk", request(Json::object()));
+  auto [cleared, clear_events] = call_with_events(*host, "vantor_chat_lane_set_desk", lane_request(Json::object()));
   EXPECT_EQ(answer_value(cleared), (Json{{"deskChatId", nullptr}}));
   EXPECT_EQ(clear_events[0]["payload"], (Json{{"deskChatId", ""}, {"folder", ""}}));
   EXPECT_EQ(clear_events[2]["payload"]["seated"], false);
 
   // Unseating the last side chat re-announces the window's desk (none here: empty texts).
-  answer_value(host->call("vantor_chat_lane_seat_side", request({{"chatId", "x"}})));
-  auto [left, left_events] = call_with_events(*host, "vantor_chat_lane_unseat_side", request({{"chatId", "x"}}));
+  answer_value(host->call("vantor_chat_lane_seat_side", lane_request({{"chatId", "x"}})));
+  auto [left, left_events] = call_with_events(*host, "vantor_chat_lane_unseat_side", lane_request({{"chatId", "x"}}));
   EXPECT_EQ(answer_value(left), Json::array());
   EXPECT_EQ(names(left_events), (std::vector<std::string>{"vantor://chat-lane-desk-changed", "vantor://window-view-changed",
                                                           "vantor://open-lanes-changed"}));
@@ -188,24 +188,24 @@ TEST_F(LaneCommandsHost, ColumnsOfARestoredSplitView) {
   EXPECT_EQ(view["layout"], "columns");
   EXPECT_EQ(view["columns"], Json::array({"a", "b", "c"}));
 
-  auto [focused, focus_events] = call_with_events(*host, "vantor_column_focus", request({{"chatId", "b"}}));
+  auto [focused, focus_events] = call_with_events(*host, "vantor_column_focus", lane_request({{"chatId", "b"}}));
   EXPECT_EQ(answer_value(focused)["desk"]["deskChatId"], "b");
   EXPECT_EQ(names(focus_events), (std::vector<std::string>{"vantor://window-view-changed"}));
-  EXPECT_EQ(answer_error(host->call("vantor_column_focus", request({{"chatId", "z"}}))),
+  EXPECT_EQ(answer_error(host->call("vantor_column_focus", lane_request({{"chatId", "z"}}))),
             "Focus requires a column chat; `z` is not seated.");
 
   // A fourth chat takes the focused column's place: never more than three.
-  view = answer_value(host->call("vantor_column_rotate", request({{"chatId", "d"}})));
+  view = answer_value(host->call("vantor_column_rotate", lane_request({{"chatId", "d"}})));
   EXPECT_EQ(view["columns"], Json::array({"a", "d", "c"}));
   EXPECT_EQ(view["desk"]["deskChatId"], "d");
 
-  view = answer_value(host->call("vantor_column_unseat", request({{"chatId", "a"}})));
+  view = answer_value(host->call("vantor_column_unseat", lane_request({{"chatId", "a"}})));
   EXPECT_EQ(view["columns"], Json::array({"d", "c"}));
-  view = answer_value(host->call("vantor_column_unseat", request({{"chatId", "c"}})));
+  view = answer_value(host->call("vantor_column_unseat", lane_request({{"chatId", "c"}})));
   EXPECT_EQ(view["layout"], "classic");
   EXPECT_EQ(view["columns"], Json::array());
   EXPECT_EQ(view["desk"]["deskChatId"], "d");
-  EXPECT_EQ(answer_error(host->call("vantor_column_rotate", request({{"chatId", "e"}}))),
+  EXPECT_EQ(answer_error(host->call("vantor_column_rotate", lane_request({{"chatId", "e"}}))),
             "Column rotate requires split view.");
 }
 

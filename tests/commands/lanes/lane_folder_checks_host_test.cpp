@@ -30,7 +30,7 @@ constexpr const char* kNotFolder = "Workspace root must be a folder.";
 constexpr const char* kNotAbsolute = "Workspace folder must be an absolute path.";
 constexpr const char* kSystemWritable = "A system folder cannot be a writable chat folder; attach it read-only instead.";
 
-Json request(const Json& fields) { return Json{{"request", fields}}; }
+Json folder_check_request(const Json& fields) { return Json{{"request", fields}}; }
 
 struct BadFolder {
   std::string folder;
@@ -82,15 +82,15 @@ TEST_F(LaneFolderChecksHost, BadFoldersBindNothingAndWriteNothing) {
   const std::string probe = "quorvex-bind-probe-" + std::to_string(::getpid()) + ".txt";
   for (const BadFolder& bad : bad_folders()) {
     const std::size_t events = host.events().size();
-    EXPECT_EQ(answer_error(host.call("vantor_chat_lane_bind", request({{"chatId", "c"}, {"folder", bad.folder}}))),
+    EXPECT_EQ(answer_error(host.call("vantor_chat_lane_bind", folder_check_request({{"chatId", "c"}, {"folder", bad.folder}}))),
               bad.error)
         << bad.folder;
     EXPECT_EQ(answer_error(host.call("vantor_chat_lane_adopt_folder",
-                                      request({{"chatId", "c"}, {"folder", bad.folder}}))),
+                                      folder_check_request({{"chatId", "c"}, {"folder", bad.folder}}))),
               bad.error)
         << bad.folder;
     EXPECT_EQ(host.events().size(), events) << bad.folder << ": nothing is announced";
-    EXPECT_TRUE(answer_value(host.call("vantor_chat_lane_binding", request({{"chatId", "c"}}))).is_null())
+    EXPECT_TRUE(answer_value(host.call("vantor_chat_lane_binding", folder_check_request({{"chatId", "c"}}))).is_null())
         << bad.folder;
     // The chat has no folder to write into.
     EXPECT_EQ(answer_error(host.call("vantor_write_file", {{"path", probe}, {"content", "x"}, {"threadId", "c"}})),
@@ -99,7 +99,7 @@ TEST_F(LaneFolderChecksHost, BadFoldersBindNothingAndWriteNothing) {
     std::error_code ignored;
     EXPECT_FALSE(fs::exists(bad.lands_in / probe, ignored)) << bad.folder;
     fs::remove(bad.lands_in / probe, ignored);  // what an unchecked bind let through
-    answer_value(host.call("vantor_chat_lane_adopt_folder", request({{"chatId", "c"}})));  // unbinds
+    answer_value(host.call("vantor_chat_lane_adopt_folder", folder_check_request({{"chatId", "c"}})));  // unbinds
   }
   EXPECT_FALSE(fs::exists(bindings_file())) << saved_bindings().dump();
   EXPECT_EQ(answer_value(host.call("vantor_chat_lane_snapshot"))["bindings"], Json::array());
@@ -107,32 +107,32 @@ TEST_F(LaneFolderChecksHost, BadFoldersBindNothingAndWriteNothing) {
 
 TEST_F(LaneFolderChecksHost, BadFoldersAreNeitherAttachedNorAdoptedByABoundChat) {
   TestHostProcess& host = this->host();
-  const Json bound = answer_value(host.call("vantor_chat_lane_bind", request({{"chatId", "t"}, {"folder", good_}})));
+  const Json bound = answer_value(host.call("vantor_chat_lane_bind", folder_check_request({{"chatId", "t"}, {"folder", good_}})));
   const Json saved = saved_bindings();
   ASSERT_EQ(saved["bindings"].size(), 1u) << saved.dump();
   for (const BadFolder& bad : bad_folders()) {
     const std::size_t events = host.events().size();
     EXPECT_EQ(answer_error(host.call("vantor_chat_lane_attach",
-                                      request({{"chatId", "t"}, {"folder", bad.folder}, {"isWritable", true}}))),
+                                      folder_check_request({{"chatId", "t"}, {"folder", bad.folder}, {"isWritable", true}}))),
               bad.error)
         << bad.folder;
     // Read-only, a system folder may be attached; everything else stays refused.
     if (bad.error != kSystemWritable) {
       EXPECT_EQ(answer_error(host.call("vantor_chat_lane_attach",
-                                        request({{"chatId", "t"}, {"folder", bad.folder}, {"isWritable", false}}))),
+                                        folder_check_request({{"chatId", "t"}, {"folder", bad.folder}, {"isWritable", false}}))),
                 bad.error)
           << bad.folder;
     }
     // The chat keeps its folder when the new one is refused.
     EXPECT_EQ(answer_error(host.call("vantor_chat_lane_adopt_folder",
-                                      request({{"chatId", "t"}, {"folder", bad.folder}}))),
+                                      folder_check_request({{"chatId", "t"}, {"folder", bad.folder}}))),
               bad.error)
         << bad.folder;
-    EXPECT_EQ(answer_error(host.call("vantor_chat_lane_bind", request({{"chatId", "t"}, {"folder", bad.folder}}))),
+    EXPECT_EQ(answer_error(host.call("vantor_chat_lane_bind", folder_check_request({{"chatId", "t"}, {"folder", bad.folder}}))),
               bad.error)
         << bad.folder;
     EXPECT_EQ(host.events().size(), events) << bad.folder;
-    EXPECT_EQ(answer_value(host.call("vantor_chat_lane_binding", request({{"chatId", "t"}}))), bound) << bad.folder;
+    EXPECT_EQ(answer_value(host.call("vantor_chat_lane_binding", folder_check_request({{"chatId", "t"}}))), bound) << bad.folder;
   }
   EXPECT_EQ(saved_bindings(), saved) << "the bindings file is unchanged";
 }
@@ -143,33 +143,33 @@ TEST_F(LaneFolderChecksHost, RealFoldersBindByTheirCanonicalPath) {
   fs::create_directories(other / "sub");
   const Json writable_good = Json{{"folder", good_.string()}, {"isWritable", true}};
 
-  EXPECT_EQ(answer_value(host.call("vantor_chat_lane_bind", request({{"chatId", "a"}, {"folder", good_}})))["main"],
+  EXPECT_EQ(answer_value(host.call("vantor_chat_lane_bind", folder_check_request({{"chatId", "a"}, {"folder", good_}})))["main"],
             writable_good);
   EXPECT_EQ(answer_value(host.call("vantor_chat_lane_bind",
-                                    request({{"chatId", "b"}, {"folder", (base_ / "to-good").string()}})))["main"],
+                                    folder_check_request({{"chatId", "b"}, {"folder", (base_ / "to-good").string()}})))["main"],
             writable_good)
       << "a link to a good folder binds the folder it leads to";
   EXPECT_EQ(answer_value(host.call("vantor_chat_lane_bind",
-                                    request({{"chatId", "c"}, {"folder", (other / "sub" / "..").string() + "/"}})))
+                                    folder_check_request({{"chatId", "c"}, {"folder", (other / "sub" / "..").string() + "/"}})))
                 ["main"]["folder"],
             other.string());
   // Binding the same folder again under another spelling changes nothing.
   EXPECT_EQ(answer_value(host.call("vantor_chat_lane_bind",
-                                    request({{"chatId", "b"}, {"folder", good_.string() + "/"}})))["main"],
+                                    folder_check_request({{"chatId", "b"}, {"folder", good_.string() + "/"}})))["main"],
             writable_good);
 
   // A system folder may be attached read-only, and is kept by its real path.
   const Json attached = answer_value(host.call(
-      "vantor_chat_lane_attach", request({{"chatId", "a"}, {"folder", (base_ / "to-etc").string()},
+      "vantor_chat_lane_attach", folder_check_request({{"chatId", "a"}, {"folder", (base_ / "to-etc").string()},
                                           {"isWritable", false}})));
   EXPECT_EQ(attached["attached"], (Json::array({{{"folder", "/etc"}, {"isWritable", false}}})));
   // Detaching by the spelling it was attached with finds it.
   const Json detached = answer_value(host.call(
-      "vantor_chat_lane_detach", request({{"chatId", "a"}, {"folder", (base_ / "to-etc").string()}})));
+      "vantor_chat_lane_detach", folder_check_request({{"chatId", "a"}, {"folder", (base_ / "to-etc").string()}})));
   EXPECT_EQ(detached["attached"], Json::array());
 
   const Json adopted = answer_value(
-      host.call("vantor_chat_lane_adopt_folder", request({{"chatId", "c"}, {"folder", (base_ / "to-good").string()}})));
+      host.call("vantor_chat_lane_adopt_folder", folder_check_request({{"chatId", "c"}, {"folder", (base_ / "to-good").string()}})));
   EXPECT_EQ(adopted["main"], writable_good);
 
   const Json saved = saved_bindings();
@@ -186,12 +186,12 @@ TEST_F(LaneFolderChecksHost, RestoredBindingsThatNoLongerPassAreKept) {
   std::ofstream(bindings_file()) << stored.dump();
 
   TestHostProcess& host = this->host();
-  EXPECT_EQ(answer_value(host.call("vantor_chat_lane_binding", request({{"chatId", "gone"}}))),
+  EXPECT_EQ(answer_value(host.call("vantor_chat_lane_binding", folder_check_request({{"chatId", "gone"}}))),
             stored["bindings"][0]);
-  EXPECT_EQ(answer_value(host.call("vantor_chat_lane_binding", request({{"chatId", "rooted"}}))),
+  EXPECT_EQ(answer_value(host.call("vantor_chat_lane_binding", folder_check_request({{"chatId", "rooted"}}))),
             stored["bindings"][1]);
   // A new bind rewrites the file; the restored bindings are still in it.
-  answer_value(host.call("vantor_chat_lane_bind", request({{"chatId", "new"}, {"folder", good_}})));
+  answer_value(host.call("vantor_chat_lane_bind", folder_check_request({{"chatId", "new"}, {"folder", good_}})));
   const Json saved = saved_bindings();
   std::vector<std::string> chats;
   for (const Json& binding : saved["bindings"]) chats.push_back(binding["chatId"]);

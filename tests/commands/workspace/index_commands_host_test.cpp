@@ -21,7 +21,7 @@ using testing::answer_error;
 using testing::answer_value;
 using Texts = std::vector<std::string>;
 
-constexpr const char* kNoWorkspace = "Open a workspace folder before running this command.";
+constexpr const char* kNoWorkspaceError = "Open a workspace folder before running this command.";
 
 class IndexCommandsHost : public testing::HostTest {
  protected:
@@ -52,8 +52,8 @@ class IndexCommandsHost : public testing::HostTest {
 };
 
 TEST_F(IndexCommandsHost, BothNeedAnOpenWorkspace) {
-  EXPECT_EQ(answer_error(host().call("vantor_workspace_tree_generation")), kNoWorkspace);
-  EXPECT_EQ(answer_error(host().call("vantor_index_workspace_blocks")), kNoWorkspace);
+  EXPECT_EQ(answer_error(host().call("vantor_workspace_tree_generation")), kNoWorkspaceError);
+  EXPECT_EQ(answer_error(host().call("vantor_index_workspace_blocks")), kNoWorkspaceError);
 }
 
 TEST_F(IndexCommandsHost, TheGenerationRisesWhenTheAppCreatesFilesAndFolders) {

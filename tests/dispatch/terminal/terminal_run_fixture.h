@@ -23,7 +23,12 @@
 #include "testing/temp_dir.h"
 #include "tools/terminal/terminal_runner.h"
 
+namespace quorvex::testing {}
+
+// The shared helpers of quorvex::testing are reachable through this namespace too, so that
+// `testing::` names them wherever this header is seen (a unity batch sees it in every later source).
 namespace quorvex::dispatch::testing {
+using namespace quorvex::testing;
 
 class TerminalRunFixture : public ::testing::Test {
  protected:

@@ -22,7 +22,7 @@ using testing::is_mise_request;
 using testing::ProviderRequest;
 using testing::ReplyScript;
 
-const std::string kLongMessage =
+const std::string kLongTurnMessage =
     "Please add a settings page to the shop that lets the user change the currency and the language, "
     "matching the look of the checkout page.";
 
@@ -78,7 +78,7 @@ TEST_F(MiseTurn, ALongFirstMessageSeatsTheStanceAndTheFilesItNamed) {
   answer_with({{"user_expects", "A settings page in the checkout's look."},
                {"ui_work", "existing"},
                {"files_to_load", {"src/checkout.css"}}});
-  start("chat-m", kLongMessage);
+  start("chat-m", kLongTurnMessage);
   const testing::TurnEvents events = until_seal();
   EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
 
@@ -87,7 +87,7 @@ TEST_F(MiseTurn, ALongFirstMessageSeatsTheStanceAndTheFilesItNamed) {
   EXPECT_TRUE(is_mise_request(all[0]));
   const Json& side = all[0].body;
   EXPECT_EQ(side["stream"], true);
-  EXPECT_EQ(side["messages"].back()["content"], kLongMessage);
+  EXPECT_EQ(side["messages"].back()["content"], kLongTurnMessage);
   EXPECT_NE(side["messages"].dump().find("ATTACHED FOLDER: shop (read+write)"), std::string::npos)
       << side["messages"].dump();
 
@@ -124,7 +124,7 @@ TEST_F(MiseTurn, TheInspectedFilesStayInEveryLaterRequest) {
               {testing::tool_reply("call_read", "workspace_read_files", {{"paths", {"src/app.js"}}}),
                testing::tool_reply("call_query", "workspace_query", {{"query", "settings"}}),
                testing::text_reply("The settings page is planned.")});
-  start("chat-r", kLongMessage);
+  start("chat-r", kLongTurnMessage);
   const testing::TurnEvents events = until_seal();
   EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
 
@@ -138,7 +138,7 @@ TEST_F(MiseTurn, TheInspectedFilesStayInEveryLaterRequest) {
     ASSERT_GE(asked, 0) << i;
     EXPECT_EQ(body["messages"][asked + 1]["tool_call_id"], "call_mise_inspect") << i;
     // After the user's message, before the model's own round.
-    EXPECT_EQ(count_messages(body, "user", kLongMessage), 1u) << i;
+    EXPECT_EQ(count_messages(body, "user", kLongTurnMessage), 1u) << i;
     for (long j = asked; j < static_cast<long>(body["messages"].size()); ++j)
       EXPECT_NE(body["messages"][j].value("role", ""), "user") << i << " at " << j;
   }
@@ -162,7 +162,7 @@ TEST_F(MiseTurn, AnEditOfAnInspectedFileLeavesNoStaleBodyInTheNextRequest) {
                {"ui_work", "existing"},
                {"files_to_load", {"src/checkout.css"}}},
               {testing::tool_reply("call_edit", "files_make_edits", edit), testing::text_reply("Recoloured.")});
-  start("chat-e", kLongMessage);
+  start("chat-e", kLongTurnMessage);
   const testing::TurnEvents events = until_seal([](const Json& request) -> std::optional<Json> {
     if (request.value("action", std::string()) != "host_turn_file_edit_approval") return std::nullopt;
     return Json{{"ok", true}, {"approved", true}};
@@ -187,7 +187,7 @@ TEST_F(MiseTurn, AnEditOfAnInspectedFileLeavesNoStaleBodyInTheNextRequest) {
 TEST_F(MiseTurn, AnAnswerWithoutUiWorkSeatsOnlyTheExpectation) {
   write_project_file("src/app.js", "export const app = 1;\n");
   answer_with({{"user_expects", "An answer about the currency code."}, {"ui_work", "not_applicable"}, {"files_to_load", Json::array()}});
-  start("chat-n", kLongMessage);
+  start("chat-n", kLongTurnMessage);
   const testing::TurnEvents events = until_seal();
   EXPECT_EQ(events.seal["status"], "turn_complete");
   const auto turns = turn_requests();
@@ -219,7 +219,7 @@ TEST_F(MiseTurn, AFailedSideCallLeavesTheTurnToTheModel) {
     if (is_mise_request(request)) return ReplyScript::http_error(500, R"({"error":{"message":"side call down"}})");
     return testing::text_reply("Going on.");
   });
-  start("chat-f", kLongMessage);
+  start("chat-f", kLongTurnMessage);
   const testing::TurnEvents events = until_seal();
   EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
   EXPECT_EQ(events.seal["assistantText"], "Going on.");
@@ -233,7 +233,7 @@ TEST_F(MiseTurn, AStopDuringTheSideCallEndsTheTurnBeforeAnyRequest) {
     if (is_mise_request(request)) return ReplyScript().stall_before_head();
     return testing::text_reply("Should not be asked.");
   });
-  const std::string turn_id = start("chat-x", kLongMessage)["turnId"];
+  const std::string turn_id = start("chat-x", kLongTurnMessage)["turnId"];
   for (int i = 0; i < 2000 && provider_.chat_requests().empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_EQ(provider_.chat_requests().size(), 1u) << "the side call made no request";

@@ -17,7 +17,12 @@
 
 #include "shell/backend.h"
 
+namespace quorvex::testing {}
+
+// The shared helpers of quorvex::testing are reachable through this namespace too, so that
+// `testing::` names them wherever this header is seen (a unity batch sees it in every later source).
 namespace quorvex::platform::gtk::testing {
+using namespace quorvex::testing;
 
 // WebKit keeps local storage and caches under the XDG folders, and the file
 // chooser records recent files there: point them all at a private folder

@@ -10,7 +10,7 @@ namespace quorvex::plugins::deep_link {
 namespace {
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kSchemes{"quorvex"};
+const std::vector<std::string> kRegisteredSchemes{"quorvex"};
 
 TEST(DesktopRegistration, QuotesTheExecutableAsDesktopEntriesRequire) {
   struct Case {
@@ -33,7 +33,7 @@ TEST(DesktopRegistration, QuotesTheExecutableAsDesktopEntriesRequire) {
 }
 
 TEST(DesktopRegistration, WritesTheHandlerEntry) {
-  auto text = desktop_entry_text("/opt/quorvex/quorvex", kSchemes);
+  auto text = desktop_entry_text("/opt/quorvex/quorvex", kRegisteredSchemes);
   ASSERT_TRUE(text.ok());
   EXPECT_EQ(*text,
             "[Desktop Entry]\nType=Application\nName=Quorvex\nExec=/opt/quorvex/quorvex %u\nTerminal=false\n"
@@ -69,7 +69,7 @@ TEST(DesktopRegistration, EditsMimeappsListConservatively) {
        "[Default Applications]\ntext/html=firefox.desktop\nx-scheme-handler/quorvex=quorvex-url-handler.desktop\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(with_default_scheme_handlers(c.before, kSchemes, kHandlerDesktopFile), c.after) << c.name;
+    EXPECT_EQ(with_default_scheme_handlers(c.before, kRegisteredSchemes, kHandlerDesktopFile), c.after) << c.name;
   }
 }
 
@@ -85,7 +85,7 @@ TEST_F(RegisterTest, WritesBothFilesAndKeepsUnrelatedLines) {
   ASSERT_TRUE(write_file_atomic(paths.mimeapps_list, "[Default Applications]\ntext/html=firefox.desktop\n",
                                     static_cast<fs::perms>(0640))
                   .ok());
-  ASSERT_TRUE(register_url_handler("/opt/quorvex/quorvex", kSchemes, paths).ok());
+  ASSERT_TRUE(register_url_handler("/opt/quorvex/quorvex", kRegisteredSchemes, paths).ok());
   EXPECT_NE(read_text_file(entry).value_or("").find("MimeType=x-scheme-handler/quorvex;\n"), std::string::npos);
   EXPECT_NE(read_text_file(entry).value_or("").find("Exec=/opt/quorvex/quorvex %u\n"), std::string::npos);
   EXPECT_EQ(read_text_file(paths.mimeapps_list).value_or(""),
@@ -97,13 +97,13 @@ TEST_F(RegisterTest, WritesBothFilesAndKeepsUnrelatedLines) {
 }
 
 TEST_F(RegisterTest, LeavesUnchangedFilesAlone) {
-  ASSERT_TRUE(register_url_handler("/opt/quorvex/quorvex", kSchemes, paths).ok());
+  ASSERT_TRUE(register_url_handler("/opt/quorvex/quorvex", kRegisteredSchemes, paths).ok());
   // Make both files read-only: a second registration must not need to write them.
   fs::permissions(entry, fs::perms::owner_read);
   fs::permissions(paths.mimeapps_list, fs::perms::owner_read);
   const auto entry_time = fs::last_write_time(entry);
   const auto list_time = fs::last_write_time(paths.mimeapps_list);
-  ASSERT_TRUE(register_url_handler("/opt/quorvex/quorvex", kSchemes, paths).ok());
+  ASSERT_TRUE(register_url_handler("/opt/quorvex/quorvex", kRegisteredSchemes, paths).ok());
   EXPECT_EQ(fs::last_write_time(entry), entry_time);
   EXPECT_EQ(fs::last_write_time(paths.mimeapps_list), list_time);
   struct stat info{};
@@ -111,7 +111,7 @@ TEST_F(RegisterTest, LeavesUnchangedFilesAlone) {
   EXPECT_EQ(info.st_mode & 0777, 0400u);  // not replaced
 
   // A moved executable rewrites the entry.
-  ASSERT_TRUE(register_url_handler("/usr/bin/quorvex", kSchemes, paths).ok());
+  ASSERT_TRUE(register_url_handler("/usr/bin/quorvex", kRegisteredSchemes, paths).ok());
   EXPECT_NE(read_text_file(entry).value_or("").find("Exec=/usr/bin/quorvex %u"), std::string::npos);
 }
 
@@ -121,7 +121,7 @@ TEST_F(RegisterTest, EditsALinkedMimeappsListWhereItPoints) {
   ASSERT_TRUE(write_file_atomic(real, "[Added Associations]\n").ok());
   fs::create_directories(paths.mimeapps_list.parent_path());
   fs::create_symlink(real, paths.mimeapps_list);
-  ASSERT_TRUE(register_url_handler("/opt/quorvex/quorvex", kSchemes, paths).ok());
+  ASSERT_TRUE(register_url_handler("/opt/quorvex/quorvex", kRegisteredSchemes, paths).ok());
   EXPECT_TRUE(fs::is_symlink(paths.mimeapps_list));
   EXPECT_NE(read_text_file(real).value_or("").find("x-scheme-handler/quorvex=quorvex-url-handler.desktop"),
             std::string::npos);

@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::vector<std::string> kSchemes{"quorvex"};
+const std::vector<std::string> kChannelSchemes{"quorvex"};
 
 using Received = quorvex::testing::ReceivedLinks;
 
@@ -43,7 +43,7 @@ class InstanceChannelTest : public ::testing::Test {
 };
 
 TEST_F(InstanceChannelTest, HandsLinksFromALaterStartToTheListener) {
-  auto listener = DeepLinkListener::start(socket, kSchemes, received.handler());
+  auto listener = DeepLinkListener::start(socket, kChannelSchemes, received.handler());
   ASSERT_TRUE(listener.ok()) << listener.error();
   EXPECT_TRUE(send_deep_links(socket, {"quorvex://app?x=1", "quorvex://app?y=2"}));
   EXPECT_TRUE(send_deep_links(socket, {"quorvex://second"}));
@@ -60,7 +60,7 @@ TEST_F(InstanceChannelTest, HandsLinksFromALaterStartToTheListener) {
 }
 
 TEST_F(InstanceChannelTest, PassesOnlyLinksOfTheConfiguredSchemes) {
-  auto listener = DeepLinkListener::start(socket, kSchemes, received.handler());
+  auto listener = DeepLinkListener::start(socket, kChannelSchemes, received.handler());
   ASSERT_TRUE(listener.ok()) << listener.error();
   EXPECT_TRUE(send_deep_links(socket, {"file:///etc/passwd", "quorvex://ok", "javascript:alert(1)"}));
   EXPECT_TRUE(send_deep_links(socket, {"https://elsewhere"}));  // nothing of ours: nothing handed on
@@ -72,7 +72,7 @@ TEST_F(InstanceChannelTest, PassesOnlyLinksOfTheConfiguredSchemes) {
 }
 
 TEST_F(InstanceChannelTest, ShrugsOffGarbageOnTheSocket) {
-  auto listener = DeepLinkListener::start(socket, kSchemes, received.handler());
+  auto listener = DeepLinkListener::start(socket, kChannelSchemes, received.handler());
   ASSERT_TRUE(listener.ok()) << listener.error();
   for (const std::string message : {"not json", "[\"quorvex://x\"]", "{\"urls\": \"quorvex://x\"}",
                                     "{\"urls\": [1, null, {\"a\": 1}]}"}) {
@@ -97,16 +97,16 @@ TEST_F(InstanceChannelTest, ShrugsOffGarbageOnTheSocket) {
 TEST_F(InstanceChannelTest, ReplacesAStaleSocket) {
   leave_stale_socket(socket);
   EXPECT_FALSE(send_deep_links(socket, {"quorvex://nobody"}));
-  auto listener = DeepLinkListener::start(socket, kSchemes, received.handler());
+  auto listener = DeepLinkListener::start(socket, kChannelSchemes, received.handler());
   ASSERT_TRUE(listener.ok()) << listener.error();
   EXPECT_TRUE(send_deep_links(socket, {"quorvex://fresh"}));
   EXPECT_EQ(received.wait_for(1).size(), 1u);
 }
 
 TEST_F(InstanceChannelTest, ASecondListenerDefersToTheFirst) {
-  auto first = DeepLinkListener::start(socket, kSchemes, received.handler());
+  auto first = DeepLinkListener::start(socket, kChannelSchemes, received.handler());
   ASSERT_TRUE(first.ok()) << first.error();
-  auto second = DeepLinkListener::start(socket, kSchemes, [](std::vector<std::string>) {});
+  auto second = DeepLinkListener::start(socket, kChannelSchemes, [](std::vector<std::string>) {});
   ASSERT_FALSE(second.ok());
   EXPECT_NE(second.error().find("another instance"), std::string::npos) << second.error();
   EXPECT_TRUE(send_deep_links(socket, {"quorvex://still-first"}));
@@ -116,14 +116,14 @@ TEST_F(InstanceChannelTest, ASecondListenerDefersToTheFirst) {
 TEST_F(InstanceChannelTest, NeverRemovesSomethingThatIsNotASocket) {
   fs::create_directories(socket.parent_path());
   { std::ofstream(socket) << "precious"; }
-  auto listener = DeepLinkListener::start(socket, kSchemes, received.handler());
+  auto listener = DeepLinkListener::start(socket, kChannelSchemes, received.handler());
   ASSERT_FALSE(listener.ok());
   EXPECT_TRUE(fs::is_regular_file(socket));
 }
 
 TEST_F(InstanceChannelTest, RemovesItsSocketWhenItStops) {
   {
-    auto listener = DeepLinkListener::start(socket, kSchemes, received.handler());
+    auto listener = DeepLinkListener::start(socket, kChannelSchemes, received.handler());
     ASSERT_TRUE(listener.ok()) << listener.error();
     EXPECT_TRUE(fs::exists(socket));
   }

@@ -11,7 +11,7 @@ namespace quorvex::records {
 namespace {
 
 template <class T>
-std::string error_of(const Result<T>& result) {
+std::string research_error_of(const Result<T>& result) {
   return result.ok() ? std::string("(read)") : result.error();
 }
 
@@ -69,22 +69,22 @@ TEST(ResearchReplies, ErrorTexts) {
     std::string error;
   };
   const Case cases[] = {
-      {error_of(read_brief_json(Json{{"confidence", 0.8}})), "invalid type: floating point `0.8`, expected a string"},
-      {error_of(read_brief_json(Json{{"confidence", 1}})), "invalid type: integer `1`, expected a string"},
-      {error_of(read_brief_json(Json::array({"a", Json::array(), "c", Json::array(), "e"}))),
+      {research_error_of(read_brief_json(Json{{"confidence", 0.8}})), "invalid type: floating point `0.8`, expected a string"},
+      {research_error_of(read_brief_json(Json{{"confidence", 1}})), "invalid type: integer `1`, expected a string"},
+      {research_error_of(read_brief_json(Json::array({"a", Json::array(), "c", Json::array(), "e"}))),
        "invalid length 5, expected fewer elements in array"},
-      {error_of(read_brief_json(Json{{"evidence", {"src/a.ts"}}})),
+      {research_error_of(read_brief_json(Json{{"evidence", {"src/a.ts"}}})),
        "invalid type: string \"src/a.ts\", expected struct BriefEvidence"},
-      {error_of(read_summary_json(Json{{"sources", {"https://x"}}})),
+      {research_error_of(read_summary_json(Json{{"sources", {"https://x"}}})),
        "invalid type: string \"https://x\", expected struct SummarySource"},
-      {error_of(read_summary_json(Json{{"brief", nullptr}})), "invalid type: null, expected a string"},
-      {error_of(read_hunt_json(Json{{"paths", nullptr}})), "invalid type: null, expected a sequence"},
-      {error_of(read_hunt_json(Json{{"paths", "src/a.ts"}})), "invalid type: string \"src/a.ts\", expected a sequence"},
-      {error_of(read_hunt_json(Json{{"queries", {"a", 2, "c"}}})), "invalid type: integer `2`, expected a string"},
-      {error_of(read_hunt_json(Json::array({"one"}))), "invalid type: string \"one\", expected a sequence"},
-      {error_of(read_summary_source(false)), "invalid type: boolean `false`, expected struct SummarySource"},
-      {error_of(read_brief_evidence(Json::array({"s", "p", "x"}))), "invalid length 3, expected fewer elements in array"},
-      {error_of(read_from_text<HuntJson>(R"({"paths": [], "paths": []})")), "duplicate field `paths` at line 1 column 21"},
+      {research_error_of(read_summary_json(Json{{"brief", nullptr}})), "invalid type: null, expected a string"},
+      {research_error_of(read_hunt_json(Json{{"paths", nullptr}})), "invalid type: null, expected a sequence"},
+      {research_error_of(read_hunt_json(Json{{"paths", "src/a.ts"}})), "invalid type: string \"src/a.ts\", expected a sequence"},
+      {research_error_of(read_hunt_json(Json{{"queries", {"a", 2, "c"}}})), "invalid type: integer `2`, expected a string"},
+      {research_error_of(read_hunt_json(Json::array({"one"}))), "invalid type: string \"one\", expected a sequence"},
+      {research_error_of(read_summary_source(false)), "invalid type: boolean `false`, expected struct SummarySource"},
+      {research_error_of(read_brief_evidence(Json::array({"s", "p", "x"}))), "invalid length 3, expected fewer elements in array"},
+      {research_error_of(read_from_text<HuntJson>(R"({"paths": [], "paths": []})")), "duplicate field `paths` at line 1 column 21"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.outcome, c.error);
 }

@@ -12,7 +12,7 @@ namespace quorvex::records {
 namespace {
 
 template <class T>
-std::string error_of(const Result<T>& result) {
+std::string roduzazed_error_of(const Result<T>& result) {
   return result.ok() ? std::string("(read)") : result.error();
 }
 
@@ -59,31 +59,31 @@ TEST(RoduzazedReplies, ErrorTexts) {
     std::string error;
   };
   const Case cases[] = {
-      {error_of(read_join_artifact(Json{{"mustResolveFirst", "fix it"}})),
+      {roduzazed_error_of(read_join_artifact(Json{{"mustResolveFirst", "fix it"}})),
        "invalid type: string \"fix it\", expected a sequence"},
-      {error_of(read_join_artifact(Json{{"lookaheadStillValid", true}, {"mustResolveFirst", {"a", 3}}})),
+      {roduzazed_error_of(read_join_artifact(Json{{"lookaheadStillValid", true}, {"mustResolveFirst", {"a", 3}}})),
        "invalid type: integer `3`, expected a string"},
-      {error_of(read_join_artifact(Json{{"mustResolveFirst", nullptr}})), "invalid type: null, expected a sequence"},
-      {error_of(read_join_artifact(Json{{"lookaheadStillValid", "false"}})),
+      {roduzazed_error_of(read_join_artifact(Json{{"mustResolveFirst", nullptr}})), "invalid type: null, expected a sequence"},
+      {roduzazed_error_of(read_join_artifact(Json{{"lookaheadStillValid", "false"}})),
        "invalid type: string \"false\", expected a boolean"},
-      {error_of(read_join_artifact(Json::array({false, Json::array(), 1}))),
+      {roduzazed_error_of(read_join_artifact(Json::array({false, Json::array(), 1}))),
        "invalid length 3, expected fewer elements in array"},
-      {error_of(read_intent_mint(Json{{"outcome_intent", "x"}, {"handback_trigger", "y"}})),
+      {roduzazed_error_of(read_intent_mint(Json{{"outcome_intent", "x"}, {"handback_trigger", "y"}})),
        "missing field `receipt_must_contain`"},
-      {error_of(read_intent_mint(Json{{"outcome_intent", "x"}})), "missing field `handback_trigger`"},
-      {error_of(read_intent_mint(Json{{"outcomeIntent", "x"}, {"handbackTrigger", "y"}, {"receiptMustContain", "z"}})),
+      {roduzazed_error_of(read_intent_mint(Json{{"outcome_intent", "x"}})), "missing field `handback_trigger`"},
+      {roduzazed_error_of(read_intent_mint(Json{{"outcomeIntent", "x"}, {"handbackTrigger", "y"}, {"receiptMustContain", "z"}})),
        "missing field `outcome_intent`"},
-      {error_of(read_intent_mint(Json::array({"a", "b"}))), "invalid length 2, expected struct IntentMint with 3 elements"},
-      {error_of(read_interject_mint(Json{{"why", "w"}, {"process_change", nullptr}})),
+      {roduzazed_error_of(read_intent_mint(Json::array({"a", "b"}))), "invalid length 2, expected struct IntentMint with 3 elements"},
+      {roduzazed_error_of(read_interject_mint(Json{{"why", "w"}, {"process_change", nullptr}})),
        "invalid type: null, expected a string"},
-      {error_of(read_interject_mint(Json::array({"a", "b", "c"}))),
+      {roduzazed_error_of(read_interject_mint(Json::array({"a", "b", "c"}))),
        "invalid length 3, expected struct InterjectMint with 4 elements"},
-      {error_of(read_interject_mint(Json::object())), "missing field `why`"},
-      {error_of(read_interject_mint(42)), "invalid type: integer `42`, expected struct InterjectMint"},
-      {error_of(read_handback_audit(Json{{"focus", "x"}})), "missing field `verdict`"},
-      {error_of(read_handback_audit(Json{{"verdict", "done"}})),
+      {roduzazed_error_of(read_interject_mint(Json::object())), "missing field `why`"},
+      {roduzazed_error_of(read_interject_mint(42)), "invalid type: integer `42`, expected struct InterjectMint"},
+      {roduzazed_error_of(read_handback_audit(Json{{"focus", "x"}})), "missing field `verdict`"},
+      {roduzazed_error_of(read_handback_audit(Json{{"verdict", "done"}})),
        std::string("unknown variant `done`, expected ") + kFourVerdicts},
-      {error_of(read_handback_audit(Json::array())), "invalid length 0, expected struct HandbackAudit with 5 elements"},
+      {roduzazed_error_of(read_handback_audit(Json::array())), "invalid length 0, expected struct HandbackAudit with 5 elements"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.outcome, c.error);
 }

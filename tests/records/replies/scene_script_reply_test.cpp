@@ -15,7 +15,7 @@ namespace quorvex::records {
 namespace {
 
 template <class T>
-std::string error_of(const Result<T>& result) {
+std::string scene_script_error_of(const Result<T>& result) {
   return result.ok() ? std::string("(read)") : result.error();
 }
 
@@ -72,7 +72,7 @@ TEST(DrawScenesReply, ArrayFormTakesFieldsInOrder) {
 TEST(DrawScenesReply, NestingIsLimited) {
   // The record's own object is the first level: 127 levels read, 128 do not.
   EXPECT_TRUE(read_scene_script_reply(R"({"scene": )" + nested_arrays(126) + "}").ok());
-  EXPECT_EQ(error_of(read_scene_script_reply(R"({"scene": )" + nested_arrays(127) + "}")),
+  EXPECT_EQ(scene_script_error_of(read_scene_script_reply(R"({"scene": )" + nested_arrays(127) + "}")),
             "recursion limit exceeded at line 1 column 137");
   EXPECT_TRUE(read_scene_script_reply(nested_arrays(1)).ok());
 }
@@ -82,33 +82,33 @@ TEST(StructuredReplyTexts, ReadErrors) {
     std::string outcome;
     std::string error;
   } cases[] = {
-      {error_of(read_scene_script_reply("")), "EOF while parsing a value at line 1 column 0"},
-      {error_of(read_scene_script_reply(" \n\t")), "EOF while parsing a value at line 2 column 1"},
-      {error_of(read_scene_script_reply(R"("scene")")),
+      {scene_script_error_of(read_scene_script_reply("")), "EOF while parsing a value at line 1 column 0"},
+      {scene_script_error_of(read_scene_script_reply(" \n\t")), "EOF while parsing a value at line 2 column 1"},
+      {scene_script_error_of(read_scene_script_reply(R"("scene")")),
        "invalid type: string \"scene\", expected struct DrawScenesReply at line 1 column 7"},
-      {error_of(read_scene_script_reply(R"({"ok": null})")),
+      {scene_script_error_of(read_scene_script_reply(R"({"ok": null})")),
        "invalid type: null, expected a boolean at line 1 column 11"},
-      {error_of(read_scene_script_reply(R"({"error": null})")),
+      {scene_script_error_of(read_scene_script_reply(R"({"error": null})")),
        "invalid type: null, expected a string at line 1 column 14"},
-      {error_of(read_scene_script_reply(R"({"scene_count": 3.0})")),
+      {scene_script_error_of(read_scene_script_reply(R"({"scene_count": 3.0})")),
        "invalid type: floating point `3.0`, expected i64 at line 1 column 19"},
-      {error_of(read_scene_script_reply(R"({"sceneCount": 9223372036854775808})")),
+      {scene_script_error_of(read_scene_script_reply(R"({"sceneCount": 9223372036854775808})")),
        "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 34"},
-      {error_of(read_scene_script_reply(R"({"ok": true, "ok": false})")), "duplicate field `ok` at line 1 column 17"},
-      {error_of(read_scene_script_reply("{\"ok\": true}\n```")), "trailing characters at line 2 column 1"},
-      {error_of(read_scene_script_reply(R"({"ok": true} {"ok": true})")),
+      {scene_script_error_of(read_scene_script_reply(R"({"ok": true, "ok": false})")), "duplicate field `ok` at line 1 column 17"},
+      {scene_script_error_of(read_scene_script_reply("{\"ok\": true}\n```")), "trailing characters at line 2 column 1"},
+      {scene_script_error_of(read_scene_script_reply(R"({"ok": true} {"ok": true})")),
        "trailing characters at line 1 column 14"},
-      {error_of(read_scene_script_reply(R"([true, "", 1, 2, 3, 4, 5, 6, 7, 8])")),
+      {scene_script_error_of(read_scene_script_reply(R"([true, "", 1, 2, 3, 4, 5, 6, 7, 8])")),
        "trailing characters at line 1 column 33"},
-      {error_of(read_outcome_truth_record(R"(["truth", true])")),
+      {scene_script_error_of(read_outcome_truth_record(R"(["truth", true])")),
        "invalid type: string \"truth\", expected a sequence at line 1 column 8"},
-      {error_of(read_design_tropes_record(R"({"designTropesToAvoid": [{"trope": "a"}, {"whyBad": "b"}]})")),
+      {scene_script_error_of(read_design_tropes_record(R"({"designTropesToAvoid": [{"trope": "a"}, {"whyBad": "b"}]})")),
        "missing field `trope` at line 1 column 56"},
-      {error_of(read_design_tropes_record(R"({"designTropesToAvoid": [[]]})")),
+      {scene_script_error_of(read_design_tropes_record(R"({"designTropesToAvoid": [[]]})")),
        "invalid length 0, expected struct DesignTropeEntry with 2 elements at line 1 column 27"},
-      {error_of(read_web_research_summary(R"({"brief": "a", "brief": "b"})")),
+      {scene_script_error_of(read_web_research_summary(R"({"brief": "a", "brief": "b"})")),
        "duplicate field `brief` at line 1 column 22"},
-      {error_of(read_web_research_summary(R"({"sources": ["https://x"]})")),
+      {scene_script_error_of(read_web_research_summary(R"({"sources": ["https://x"]})")),
        "invalid type: string \"https://x\", expected struct SummarySource at line 1 column 24"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.outcome, c.error);

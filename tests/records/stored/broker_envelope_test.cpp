@@ -7,7 +7,7 @@
 namespace quorvex::records::stored {
 namespace {
 
-std::string error_of(std::string_view text) {
+std::string envelope_error_of(std::string_view text) {
   auto envelope = read_broker_envelope(text);
   return envelope.ok() ? "<ok>" : envelope.error();
 }
@@ -39,7 +39,7 @@ TEST(BrokerEnvelope, ErrorTexts) {
       {R"({"type":"x","payload":null,"payload":1})", "duplicate field `payload` at line 1 column 36"},
       {R"("x")", "invalid type: string \"x\", expected struct BrokerEnvelope at line 1 column 3"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of(c.text), c.error) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(envelope_error_of(c.text), c.error) << c.text;
 }
 
 TEST(BrokerCommand, TakenOnlyFromCommandEnvelopes) {

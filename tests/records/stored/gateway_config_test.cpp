@@ -7,7 +7,7 @@
 namespace quorvex::records::stored {
 namespace {
 
-std::string error_of(const Json& value) {
+std::string gateway_error_of(const Json& value) {
   auto config = read_gateway_config(value);
   return config.ok() ? "<ok>" : config.error();
 }
@@ -21,7 +21,7 @@ Json with(Json base, const char* key, Json value) {
   return base;
 }
 
-Json without(Json base, const char* key) {
+Json without_gateway_member(Json base, const char* key) {
   base.erase(key);
   return base;
 }
@@ -48,14 +48,14 @@ TEST(GatewayConfig, ErrorTexts) {
   } cases[] = {
       {with(five(), "platform", nullptr), "invalid type: null, expected a string"},
       {with(five(), "brokerUrl", Json::array()), "invalid type: sequence, expected a string"},
-      {without(without(five(), "deviceName"), "platform"), "missing field `deviceName`"},
-      {without(five(), "platform"), "missing field `platform`"},
+      {without_gateway_member(without_gateway_member(five(), "deviceName"), "platform"), "missing field `deviceName`"},
+      {without_gateway_member(five(), "platform"), "missing field `platform`"},
       {Json::array({"t", "d", "s", "u", nullptr}), "invalid length 5, expected struct GatewayConfig with 6 elements"},
       {Json::array({"t", "d", "s", "u"}), "invalid length 4, expected struct GatewayConfig with 6 elements"},
       {Json::array({"t", "d", "s", "u", nullptr, "w", "x"}), "invalid length 7, expected fewer elements in array"},
       {true, "invalid type: boolean `true`, expected struct GatewayConfig"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of(c.value), c.error) << c.value.dump();
+  for (const auto& c : cases) EXPECT_EQ(gateway_error_of(c.value), c.error) << c.value.dump();
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace quorvex::records::stored {
 namespace {
 
 template <class R>
-std::string error_of(const Result<R>& result) {
+std::string mcp_error_of(const Result<R>& result) {
   return result.ok() ? "<ok>" : result.error();
 }
 
@@ -30,7 +30,7 @@ TEST(McpToolInfo, ReadsBothForms) {
       {Json::array({"r", "d", "x"}), "invalid length 3, expected fewer elements in array"},
       {"r", "invalid type: string \"r\", expected struct McpToolInfo"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of(read_mcp_tool_info(c.value)), c.error) << c.value.dump();
+  for (const auto& c : cases) EXPECT_EQ(mcp_error_of(read_mcp_tool_info(c.value)), c.error) << c.value.dump();
 }
 
 TEST(McpServerPayload, OnlyIdGivesEmptyServer) {
@@ -77,7 +77,7 @@ TEST(McpServerPayload, ErrorTexts) {
       {Json{{"id", "fs"}, {"tools", Json::array({Json{{"name", "r"}}})}}, "missing field `description`"},
       {Json::array({"fs"}), "invalid length 1, expected struct McpServerPayload with 8 elements"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of(read_mcp_server_payload(c.value)), c.error) << c.value.dump();
+  for (const auto& c : cases) EXPECT_EQ(mcp_error_of(read_mcp_server_payload(c.value)), c.error) << c.value.dump();
 }
 
 TEST(McpServerPayload, OriginIsSetByTheCallerNotTheJson) {
@@ -140,7 +140,7 @@ TEST(McpSetupRunInput, AllFieldsOptional) {
       {Json::array({"u"}), "invalid length 1, expected struct McpSetupRunInput with 10 elements"},
       {Json{{"llm_base_url", 5}}, "<ok>"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of(read_mcp_setup_run_input(c.value)), c.error) << c.value.dump();
+  for (const auto& c : cases) EXPECT_EQ(mcp_error_of(read_mcp_setup_run_input(c.value)), c.error) << c.value.dump();
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace quorvex::records::stored {
 namespace {
 
 template <class R>
-std::string error_of(const Result<R>& result) {
+std::string release_error_of(const Result<R>& result) {
   return result.ok() ? "<ok>" : result.error();
 }
 
@@ -16,13 +16,13 @@ Json completion(Json status = "done") { return Json{{"status", status}, {"summar
 
 Json body(Json completion_value) { return Json{{"jobId", "j"}, {"completion", std::move(completion_value)}}; }
 
-Json with(Json base, const char* key, Json value) {
+Json with_release_member(Json base, const char* key, Json value) {
   base[key] = std::move(value);
   return base;
 }
 
 TEST(PeerReleaseRequest, ReadsBodyWithoutOptionalFields) {
-  auto request = read_peer_release_request(with(body(with(completion(), "extra", 1)), "more", "x"));
+  auto request = read_peer_release_request(with_release_member(body(with_release_member(completion(), "extra", 1)), "more", "x"));
   ASSERT_TRUE(request.ok()) << request.error();
   EXPECT_EQ(request->job_id, "j");
   EXPECT_EQ(request->completion.status, PeerCompletionStatus::kDone);
@@ -58,12 +58,12 @@ TEST(PeerReleaseRequest, ErrorTexts) {
       {body(completion("Done")), "unknown variant `Done`, " + four},
       {body(completion("canceled")), "unknown variant `canceled`, " + four},
       {body(completion("finished")), "unknown variant `finished`, " + four},
-      {body(with(completion(), "rounds", -1)), "invalid value: integer `-1`, expected u32"},
-      {body(with(completion(), "rounds", 4294967296ULL)), "invalid value: integer `4294967296`, expected u32"},
-      {body(with(completion(), "rounds", 2.5)), "invalid type: floating point `2.5`, expected u32"},
-      {body(with(completion(), "rounds", 2.0)), "invalid type: floating point `2.0`, expected u32"},
-      {body(with(completion(), "rounds", 0)), "<ok>"},
-      {body(with(completion(), "rounds", 4294967295ULL)), "<ok>"},
+      {body(with_release_member(completion(), "rounds", -1)), "invalid value: integer `-1`, expected u32"},
+      {body(with_release_member(completion(), "rounds", 4294967296ULL)), "invalid value: integer `4294967296`, expected u32"},
+      {body(with_release_member(completion(), "rounds", 2.5)), "invalid type: floating point `2.5`, expected u32"},
+      {body(with_release_member(completion(), "rounds", 2.0)), "invalid type: floating point `2.0`, expected u32"},
+      {body(with_release_member(completion(), "rounds", 0)), "<ok>"},
+      {body(with_release_member(completion(), "rounds", 4294967295ULL)), "<ok>"},
       {body(Json{{"status", "done"}}), "missing field `summary`"},
       {body(Json{{"summary", "s"}}), "missing field `status`"},
       {body(Json{{"status", "done"}, {"summary", "s"}}), "missing field `rounds`"},
@@ -77,7 +77,7 @@ TEST(PeerReleaseRequest, ErrorTexts) {
        "invalid length 4, expected struct PeerJobCompletion with 5 elements"},
       {Json::array({"j"}), "invalid length 1, expected struct PeerReleaseRequest with 2 elements"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of(read_peer_release_request(c.value)), c.error) << c.value.dump();
+  for (const auto& c : cases) EXPECT_EQ(release_error_of(read_peer_release_request(c.value)), c.error) << c.value.dump();
 }
 
 TEST(PeerReleaseRequest, CompletionIsWrittenBackInFieldOrder) {

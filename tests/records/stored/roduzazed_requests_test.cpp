@@ -8,7 +8,7 @@ namespace quorvex::records::stored {
 namespace {
 
 template <class R>
-std::string error_of(const Result<R>& result) {
+std::string request_error_of(const Result<R>& result) {
   return result.ok() ? "<ok>" : result.error();
 }
 
@@ -16,7 +16,7 @@ Json start_minimal() {
   return Json{{"projectFolder", "C:/p"}, {"outcomeIntent", "ship"}, {"apiKey", ""}, {"model", "m"}};
 }
 
-Json with(Json base, const char* key, Json value) {
+Json with_member(Json base, const char* key, Json value) {
   base[key] = std::move(value);
   return base;
 }
@@ -43,10 +43,10 @@ TEST(StartRoduzazedRequest, MinimalObjectTakesDefaults) {
 }
 
 TEST(StartRoduzazedRequest, EndpointAliasesFillOneField) {
-  auto from_alias = read_start_roduzazed_request(with(start_minimal(), "base_url", "http://h"));
+  auto from_alias = read_start_roduzazed_request(with_member(start_minimal(), "base_url", "http://h"));
   ASSERT_TRUE(from_alias.ok());
   EXPECT_EQ(from_alias->endpoint, "http://h");
-  EXPECT_EQ(read_start_roduzazed_request(with(start_minimal(), "baseUrl", "http://h"))->endpoint, "http://h");
+  EXPECT_EQ(read_start_roduzazed_request(with_member(start_minimal(), "baseUrl", "http://h"))->endpoint, "http://h");
 }
 
 TEST(StartRoduzazedRequest, ErrorTexts) {
@@ -55,21 +55,21 @@ TEST(StartRoduzazedRequest, ErrorTexts) {
     const char* error;
   } cases[] = {
       {without(start_minimal(), "apiKey"), "missing field `apiKey`"},
-      {with(without(start_minimal(), "apiKey"), "endpoint", "http://h"), "missing field `apiKey`"},
+      {with_member(without(start_minimal(), "apiKey"), "endpoint", "http://h"), "missing field `apiKey`"},
       {without(without(start_minimal(), "projectFolder"), "model"), "missing field `projectFolder`"},
       {without(without(start_minimal(), "outcomeIntent"), "model"), "missing field `outcomeIntent`"},
-      {with(with(start_minimal(), "baseUrl", "a"), "endpoint", "b"), "duplicate field `endpoint`"},
-      {with(with(start_minimal(), "base_url", "a"), "endpoint", "b"), "duplicate field `endpoint`"},
-      {with(start_minimal(), "provider", nullptr), "<ok>"},
-      {with(start_minimal(), "system", nullptr), "invalid type: null, expected a string"},
-      {with(start_minimal(), "skills", nullptr), "invalid type: null, expected a sequence"},
-      {with(start_minimal(), "skills", "one"), "invalid type: string \"one\", expected a sequence"},
-      {with(start_minimal(), "files", Json::array({1})), "invalid type: integer `1`, expected a string"},
-      {with(without(start_minimal(), "projectFolder"), "project_folder", "p"), "missing field `projectFolder`"},
-      {with(without(start_minimal(), "projectFolder"), "ProjectFolder", "p"), "missing field `projectFolder`"},
-      {with(start_minimal(), "attached", Json::object()), "invalid type: map, expected a sequence"},
-      {with(start_minimal(), "attached", Json::array({Json{{"isWritable", true}}})), "missing field `folder`"},
-      {with(start_minimal(), "attached", Json::array({Json::object()})), "missing field `folder`"},
+      {with_member(with_member(start_minimal(), "baseUrl", "a"), "endpoint", "b"), "duplicate field `endpoint`"},
+      {with_member(with_member(start_minimal(), "base_url", "a"), "endpoint", "b"), "duplicate field `endpoint`"},
+      {with_member(start_minimal(), "provider", nullptr), "<ok>"},
+      {with_member(start_minimal(), "system", nullptr), "invalid type: null, expected a string"},
+      {with_member(start_minimal(), "skills", nullptr), "invalid type: null, expected a sequence"},
+      {with_member(start_minimal(), "skills", "one"), "invalid type: string \"one\", expected a sequence"},
+      {with_member(start_minimal(), "files", Json::array({1})), "invalid type: integer `1`, expected a string"},
+      {with_member(without(start_minimal(), "projectFolder"), "project_folder", "p"), "missing field `projectFolder`"},
+      {with_member(without(start_minimal(), "projectFolder"), "ProjectFolder", "p"), "missing field `projectFolder`"},
+      {with_member(start_minimal(), "attached", Json::object()), "invalid type: map, expected a sequence"},
+      {with_member(start_minimal(), "attached", Json::array({Json{{"isWritable", true}}})), "missing field `folder`"},
+      {with_member(start_minimal(), "attached", Json::array({Json::object()})), "missing field `folder`"},
       {"request", "invalid type: string \"request\", expected struct StartRoduzazedRequest"},
       {Json::array(), "invalid length 0, expected struct StartRoduzazedRequest with 13 elements"},
       {Json::array({"f"}), "invalid length 1, expected struct StartRoduzazedRequest with 13 elements"},
@@ -82,7 +82,7 @@ TEST(StartRoduzazedRequest, ErrorTexts) {
                     Json::array(), "extra"}),
        "invalid length 14, expected fewer elements in array"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of(read_start_roduzazed_request(c.value)), c.error) << c.value.dump();
+  for (const auto& c : cases) EXPECT_EQ(request_error_of(read_start_roduzazed_request(c.value)), c.error) << c.value.dump();
 }
 
 TEST(StartRoduzazedRequest, ArrayFormOfEightElements) {
@@ -103,25 +103,25 @@ TEST(AttachedLaneFolder, ObjectAndArrayForms) {
   EXPECT_FALSE((*list)[0].is_writable);
   EXPECT_TRUE((*list)[1].is_writable);
 
-  EXPECT_EQ(error_of(read_attached_lane_folder(Json::array())),
+  EXPECT_EQ(request_error_of(read_attached_lane_folder(Json::array())),
             "invalid length 0, expected struct AttachedLaneFolder with 2 elements");
-  EXPECT_EQ(error_of(read_attached_lane_folder(Json::array({"a", true, 1}))),
+  EXPECT_EQ(request_error_of(read_attached_lane_folder(Json::array({"a", true, 1}))),
             "invalid length 3, expected fewer elements in array");
-  EXPECT_EQ(error_of(read_attached_lane_folder("a")), "invalid type: string \"a\", expected struct AttachedLaneFolder");
+  EXPECT_EQ(request_error_of(read_attached_lane_folder("a")), "invalid type: string \"a\", expected struct AttachedLaneFolder");
   EXPECT_FALSE(read_attached_lane_folder(Json::array({"a"}))->is_writable);
 }
 
 Json resume_minimal() { return Json{{"jobId", "j"}, {"projectFolder", "p"}, {"apiKey", "k"}, {"model", "m"}}; }
 
 TEST(ResumeRoduzazedJobRequest, Reads) {
-  auto request = read_resume_roduzazed_job_request(with(resume_minimal(), "threadId", "   "));
+  auto request = read_resume_roduzazed_job_request(with_member(resume_minimal(), "threadId", "   "));
   ASSERT_TRUE(request.ok());
   EXPECT_EQ(request->thread_id, "   ");
   EXPECT_FALSE(request->provider);
   EXPECT_FALSE(request->byok_key);
-  EXPECT_FALSE(read_resume_roduzazed_job_request(with(resume_minimal(), "thread_id", "t"))->thread_id);
-  EXPECT_FALSE(read_resume_roduzazed_job_request(with(resume_minimal(), "threadId", nullptr))->thread_id);
-  EXPECT_EQ(read_resume_roduzazed_job_request(with(resume_minimal(), "base_url", "u"))->endpoint, "u");
+  EXPECT_FALSE(read_resume_roduzazed_job_request(with_member(resume_minimal(), "thread_id", "t"))->thread_id);
+  EXPECT_FALSE(read_resume_roduzazed_job_request(with_member(resume_minimal(), "threadId", nullptr))->thread_id);
+  EXPECT_EQ(read_resume_roduzazed_job_request(with_member(resume_minimal(), "base_url", "u"))->endpoint, "u");
   auto array = read_resume_roduzazed_job_request(Json::array({"j", "p", "k", "m"}));
   ASSERT_TRUE(array.ok());
   EXPECT_FALSE(array->endpoint);
@@ -135,58 +135,58 @@ TEST(ResumeRoduzazedJobRequest, ErrorTexts) {
   } cases[] = {
       {without(resume_minimal(), "model"), "missing field `model`"},
       {without(without(resume_minimal(), "jobId"), "model"), "missing field `jobId`"},
-      {with(without(resume_minimal(), "jobId"), "job_id", "j"), "missing field `jobId`"},
-      {with(with(resume_minimal(), "endpoint", "a"), "baseUrl", "b"), "duplicate field `endpoint`"},
-      {with(resume_minimal(), "threadId", 5), "invalid type: integer `5`, expected a string"},
-      {with(resume_minimal(), "openRouterApiKey", 5), "<ok>"},
+      {with_member(without(resume_minimal(), "jobId"), "job_id", "j"), "missing field `jobId`"},
+      {with_member(with_member(resume_minimal(), "endpoint", "a"), "baseUrl", "b"), "duplicate field `endpoint`"},
+      {with_member(resume_minimal(), "threadId", 5), "invalid type: integer `5`, expected a string"},
+      {with_member(resume_minimal(), "openRouterApiKey", 5), "<ok>"},
       {Json::array({"j", "p", "k"}), "invalid length 3, expected struct ResumeRoduzazedJobRequest with 8 elements"},
       {Json::array({"j", "p", "k", "m", nullptr, nullptr, nullptr, nullptr, nullptr}),
        "invalid length 9, expected fewer elements in array"},
       {nullptr, "invalid type: null, expected struct ResumeRoduzazedJobRequest"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(error_of(read_resume_roduzazed_job_request(c.value)), c.error) << c.value.dump();
+    EXPECT_EQ(request_error_of(read_resume_roduzazed_job_request(c.value)), c.error) << c.value.dump();
   }
 }
 
 TEST(RoduzazedJobRequests, EmptyObjectNamesFirstField) {
   const Json empty = Json::object();
-  EXPECT_EQ(error_of(read_pause_roduzazed_job_request(empty)), "missing field `jobId`");
-  EXPECT_EQ(error_of(read_cancel_roduzazed_job_request(empty)), "missing field `jobId`");
-  EXPECT_EQ(error_of(read_roduzazed_job_wakes_request(empty)), "missing field `jobId`");
-  EXPECT_EQ(error_of(read_roduzazed_seal_exists_request(empty)), "missing field `jobId`");
-  EXPECT_EQ(error_of(read_roduzazed_coding_ready_request(empty)), "missing field `ready`");
-  EXPECT_EQ(error_of(read_roduzazed_coding_reply_request(empty)), "missing field `requestId`");
-  EXPECT_EQ(error_of(read_pause_roduzazed_job_request(Json{{"job_id", "j1"}})), "missing field `jobId`");
+  EXPECT_EQ(request_error_of(read_pause_roduzazed_job_request(empty)), "missing field `jobId`");
+  EXPECT_EQ(request_error_of(read_cancel_roduzazed_job_request(empty)), "missing field `jobId`");
+  EXPECT_EQ(request_error_of(read_roduzazed_job_wakes_request(empty)), "missing field `jobId`");
+  EXPECT_EQ(request_error_of(read_roduzazed_seal_exists_request(empty)), "missing field `jobId`");
+  EXPECT_EQ(request_error_of(read_roduzazed_coding_ready_request(empty)), "missing field `ready`");
+  EXPECT_EQ(request_error_of(read_roduzazed_coding_reply_request(empty)), "missing field `requestId`");
+  EXPECT_EQ(request_error_of(read_pause_roduzazed_job_request(Json{{"job_id", "j1"}})), "missing field `jobId`");
 }
 
 TEST(RoduzazedJobRequests, ValuesAndArrayForms) {
   EXPECT_EQ(read_cancel_roduzazed_job_request(Json{{"jobId", "j1"}, {"extra", Json::object()}})->job_id, "j1");
   EXPECT_EQ(read_roduzazed_job_wakes_request(Json{{"jobId", ""}})->job_id, "");
-  EXPECT_EQ(error_of(read_pause_roduzazed_job_request(Json{{"jobId", 7}})),
+  EXPECT_EQ(request_error_of(read_pause_roduzazed_job_request(Json{{"jobId", 7}})),
             "invalid type: integer `7`, expected a string");
-  EXPECT_EQ(error_of(read_roduzazed_coding_ready_request(Json{{"ready", "true"}, {"workspaceRoot", "w"}})),
+  EXPECT_EQ(request_error_of(read_roduzazed_coding_ready_request(Json{{"ready", "true"}, {"workspaceRoot", "w"}})),
             "invalid type: string \"true\", expected a boolean");
   EXPECT_FALSE(read_roduzazed_coding_ready_request(Json{{"ready", false}, {"workspaceRoot", ""}})->ready);
 
   auto reply = read_roduzazed_coding_reply_request(Json{{"requestId", "r1"}, {"payload", nullptr}});
   ASSERT_TRUE(reply.ok());
   EXPECT_TRUE(reply->payload.is_null());
-  EXPECT_EQ(error_of(read_roduzazed_coding_reply_request(Json{{"requestId", "r1"}})), "missing field `payload`");
+  EXPECT_EQ(request_error_of(read_roduzazed_coding_reply_request(Json{{"requestId", "r1"}})), "missing field `payload`");
 
   EXPECT_EQ(read_pause_roduzazed_job_request(Json::array({"j"}))->job_id, "j");
   EXPECT_EQ(read_roduzazed_job_wakes_request(Json::array({"j"}))->job_id, "j");
-  EXPECT_EQ(error_of(read_pause_roduzazed_job_request(Json::array())),
+  EXPECT_EQ(request_error_of(read_pause_roduzazed_job_request(Json::array())),
             "invalid length 0, expected struct PauseRoduzazedJobRequest with 1 element");
-  EXPECT_EQ(error_of(read_cancel_roduzazed_job_request(Json::array({"a", "b"}))),
+  EXPECT_EQ(request_error_of(read_cancel_roduzazed_job_request(Json::array({"a", "b"}))),
             "invalid length 2, expected fewer elements in array");
-  EXPECT_EQ(error_of(read_roduzazed_seal_exists_request(Json::array({"j"}))),
+  EXPECT_EQ(request_error_of(read_roduzazed_seal_exists_request(Json::array({"j"}))),
             "invalid length 1, expected struct RoduzazedSealExistsRequest with 2 elements");
-  EXPECT_EQ(error_of(read_roduzazed_coding_ready_request(Json::array({true}))),
+  EXPECT_EQ(request_error_of(read_roduzazed_coding_ready_request(Json::array({true}))),
             "invalid length 1, expected struct RoduzazedCodingReadyRequest with 2 elements");
-  EXPECT_EQ(error_of(read_roduzazed_coding_reply_request(Json::array({"r"}))),
+  EXPECT_EQ(request_error_of(read_roduzazed_coding_reply_request(Json::array({"r"}))),
             "invalid length 1, expected struct RoduzazedCodingReplyRequest with 2 elements");
-  EXPECT_EQ(error_of(read_roduzazed_job_wakes_request(5)),
+  EXPECT_EQ(request_error_of(read_roduzazed_job_wakes_request(5)),
             "invalid type: integer `5`, expected struct RoduzazedJobWakesRequest");
 }
 

@@ -8,7 +8,7 @@ namespace quorvex::records::stored {
 namespace {
 
 template <class R>
-std::string error_of(const Result<R>& result) {
+std::string workspace_request_error_of(const Result<R>& result) {
   return result.ok() ? "<ok>" : result.error();
 }
 
@@ -16,10 +16,10 @@ TEST(DeskOpenFolderRequest, DeskChatIsDefaultedNotNullable) {
   EXPECT_EQ(read_desk_open_folder_request(Json{{"folder", "/w"}})->desk_chat_id, "");
   EXPECT_EQ(read_desk_open_folder_request(Json::array({"/w"}))->folder, "/w");
   EXPECT_EQ(read_desk_open_folder_request(Json{{"folder", "/w"}, {"deskChatId", "c"}})->desk_chat_id, "c");
-  EXPECT_EQ(error_of(read_desk_open_folder_request(Json{{"deskChatId", "c"}})), "missing field `folder`");
-  EXPECT_EQ(error_of(read_desk_open_folder_request(Json{{"folder", "/w"}, {"deskChatId", nullptr}})),
+  EXPECT_EQ(workspace_request_error_of(read_desk_open_folder_request(Json{{"deskChatId", "c"}})), "missing field `folder`");
+  EXPECT_EQ(workspace_request_error_of(read_desk_open_folder_request(Json{{"folder", "/w"}, {"deskChatId", nullptr}})),
             "invalid type: null, expected a string");
-  EXPECT_EQ(error_of(read_desk_open_folder_request(Json::array())),
+  EXPECT_EQ(workspace_request_error_of(read_desk_open_folder_request(Json::array())),
             "invalid length 0, expected struct DeskOpenFolderRequest with 2 elements");
 }
 
@@ -30,8 +30,8 @@ TEST(WorkspaceMutationRequests, MutationIsAnyValue) {
     EXPECT_EQ(request->mutation, mutation);
   }
   EXPECT_EQ(read_record_workspace_mutation_request(Json::array({"x"}))->mutation, Json("x"));
-  EXPECT_EQ(error_of(read_record_workspace_mutation_request(Json::object())), "missing field `mutation`");
-  EXPECT_EQ(error_of(read_record_workspace_mutation_request(Json::array())),
+  EXPECT_EQ(workspace_request_error_of(read_record_workspace_mutation_request(Json::object())), "missing field `mutation`");
+  EXPECT_EQ(workspace_request_error_of(read_record_workspace_mutation_request(Json::array())),
             "invalid length 0, expected struct RecordWorkspaceMutationRequest with 1 element");
 }
 
@@ -53,7 +53,7 @@ TEST(WorkspaceMutationRequests, RolledBackMark) {
       {Json{{"mutationId", "m"}, {"rollbackMutationId", 1}}, "invalid type: integer `1`, expected a string"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(error_of(read_mark_workspace_mutation_rolled_back_request(c.value)), c.error) << c.value.dump();
+    EXPECT_EQ(workspace_request_error_of(read_mark_workspace_mutation_rolled_back_request(c.value)), c.error) << c.value.dump();
   }
 }
 
@@ -66,9 +66,9 @@ TEST(AiFilePolicy, ListsKeptAsGiven) {
   ASSERT_TRUE(array.ok());
   EXPECT_EQ(array->hidden_paths, std::vector<std::string>{"x"});
   EXPECT_TRUE(read_ai_file_policy(Json::object()).ok());
-  EXPECT_EQ(error_of(read_ai_file_policy(Json{{"hiddenPaths", "a"}})),
+  EXPECT_EQ(workspace_request_error_of(read_ai_file_policy(Json{{"hiddenPaths", "a"}})),
             "invalid type: string \"a\", expected a sequence");
-  EXPECT_EQ(error_of(read_ai_file_policy(Json{{"editBlockedPaths", nullptr}})),
+  EXPECT_EQ(workspace_request_error_of(read_ai_file_policy(Json{{"editBlockedPaths", nullptr}})),
             "invalid type: null, expected a sequence");
 }
 
@@ -93,7 +93,7 @@ TEST(CommandOptions, ReadAndChecked) {
       {Json::array({nullptr, nullptr, nullptr, nullptr}),
        "invalid length 4, expected struct CommandOptions with 5 elements"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of(read_command_options(c.value)), c.error) << c.value.dump();
+  for (const auto& c : cases) EXPECT_EQ(workspace_request_error_of(read_command_options(c.value)), c.error) << c.value.dump();
 }
 
 }  // namespace

@@ -22,7 +22,12 @@
 #include "workspace/edit_attribution.h"
 #include "workspace/workspace_change_hooks.h"
 
+namespace quorvex::testing {}
+
+// The shared helpers of quorvex::testing are reachable through this namespace too, so that
+// `testing::` names them wherever this header is seen (a unity batch sees it in every later source).
 namespace quorvex::tools::mutation::testing {
+using namespace quorvex::testing;
 
 class KeptEvents : public ports::EventSink {
  public:

@@ -192,7 +192,7 @@ TEST(ToolSchemas, EachCallBuildsANewValue) {
   EXPECT_EQ(schema("workspace_query")["properties"].size(), 2u);
 }
 
-records::stored::McpServerPayload server(std::string id, std::optional<std::string> name = std::nullopt) {
+records::stored::McpServerPayload schema_server(std::string id, std::optional<std::string> name = std::nullopt) {
   records::stored::McpServerPayload payload;
   payload.id = std::move(id);
   payload.name = std::move(name);
@@ -206,13 +206,13 @@ TEST(McpServerIdSchema, ListsUsableIdsTrimmedInOrderWithoutRepeats) {
     std::string description;
   };
   const Case cases[] = {
-      {{server(" github "), server("linear"), server("github"), server("  \u3000"), server("notion")},
+      {{schema_server(" github "), schema_server("linear"), schema_server("github"), schema_server("  \u3000"), schema_server("notion")},
        {"github", "linear", "notion"},
        "Configured MCP server id. One of: github, linear, notion."},
-      {{server("Docs"), server("docs")}, {"Docs", "docs"}, "Configured MCP server id. One of: Docs, docs."},
+      {{schema_server("Docs"), schema_server("docs")}, {"Docs", "docs"}, "Configured MCP server id. One of: Docs, docs."},
       {{}, nullptr, "Configured MCP server id."},
-      {{server(""), server("   ")}, nullptr, "Configured MCP server id."},
-      {{server("solo", "Named Solo")}, {"solo"}, "Configured MCP server id. One of: solo."},
+      {{schema_server(""), schema_server("   ")}, nullptr, "Configured MCP server id."},
+      {{schema_server("solo", "Named Solo")}, {"solo"}, "Configured MCP server id. One of: solo."},
   };
   for (const Case& c : cases) {
     const Json built = mcp_server_id_schema(c.servers);

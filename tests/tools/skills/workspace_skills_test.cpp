@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void write(const fs::path& file, std::string_view text) {
+void write_skill_file(const fs::path& file, std::string_view text) {
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << text;
 }
@@ -116,30 +116,30 @@ TEST_F(SkillUse, RefusesBadNames) {
 }
 
 TEST_F(SkillUse, BuiltinsWinOverFilesOfTheSameName) {
-  write(skills_ / "design.md", "my own design");
-  write(project_skills_ / "copywriting" / "SKILL.md", "my copy");
+  write_skill_file(skills_ / "design.md", "my own design");
+  write_skill_file(project_skills_ / "copywriting" / "SKILL.md", "my copy");
   EXPECT_EQ(body_or_error(" design "), trimmed(design_skill_text()));
   EXPECT_EQ(body_or_error("copywriting"), trimmed(copywriting_skill_text()));
   EXPECT_EQ(body_or_error("create_or_update_skill"), trimmed(create_or_update_skill_text()));
 }
 
 TEST_F(SkillUse, WorkspaceSkillThenProjectSkill) {
-  write(skills_ / "deploy.md",
+  write_skill_file(skills_ / "deploy.md",
         "\xEF\xBB\xBF"
         "Deploy\r\nsteps\r\n");
   EXPECT_EQ(body_or_error("deploy"),
             "\xEF\xBB\xBF"
             "Deploy\nsteps");
   // A workspace file of only blanks, or only a truncation tail, is passed over for the project skill.
-  write(skills_ / "blank.md", " \n\t ");
-  write(project_skills_ / "blank" / "SKILL.md", "project blank");
+  write_skill_file(skills_ / "blank.md", " \n\t ");
+  write_skill_file(project_skills_ / "blank" / "SKILL.md", "project blank");
   EXPECT_EQ(body_or_error("blank"), "project blank");
-  write(skills_ / "cut.md", "\n\n[Output truncated. 9 more lines]\nold");
-  write(project_skills_ / "cut" / "skill.md", "project cut");
+  write_skill_file(skills_ / "cut.md", "\n\n[Output truncated. 9 more lines]\nold");
+  write_skill_file(project_skills_ / "cut" / "skill.md", "project cut");
   EXPECT_EQ(body_or_error("cut"), "project cut");
   // The workspace file wins over a project skill of the same name.
-  write(skills_ / "both.md", "workspace both");
-  write(project_skills_ / "both" / "SKILL.md", "project both");
+  write_skill_file(skills_ / "both.md", "workspace both");
+  write_skill_file(project_skills_ / "both" / "SKILL.md", "project both");
   EXPECT_EQ(body_or_error("both"), "workspace both");
   // A folder named like the skill file is no file: the lookup moves on.
   fs::create_directories(skills_ / "dir.md");
@@ -147,42 +147,42 @@ TEST_F(SkillUse, WorkspaceSkillThenProjectSkill) {
 }
 
 TEST_F(SkillUse, UnreadableSkillFilesStopTheLookup) {
-  write(skills_ / "binary.md", "\xFF\xFE");
-  write(project_skills_ / "binary" / "SKILL.md", "never read");
+  write_skill_file(skills_ / "binary.md", "\xFF\xFE");
+  write_skill_file(project_skills_ / "binary" / "SKILL.md", "never read");
   EXPECT_EQ(body_or_error("binary"),
             "error: Could not read skill `binary`: stream did not contain valid UTF-8");
-  write(project_skills_ / "pbin" / "SKILL.md", "\xC3");
+  write_skill_file(project_skills_ / "pbin" / "SKILL.md", "\xC3");
   EXPECT_EQ(body_or_error("pbin"), "error: Could not read skill `pbin`: stream did not contain valid UTF-8");
 }
 
 TEST_F(SkillUse, ProjectSkillsAreFoundDownToFiveLevels) {
-  write(project_skills_ / "team" / "review" / "SKILL.md", "review body");
+  write_skill_file(project_skills_ / "team" / "review" / "SKILL.md", "review body");
   EXPECT_EQ(body_or_error("review"), "review body");
-  write(project_skills_ / "a" / "b" / "c" / "d" / "deep5" / "SKILL.md", "five");
+  write_skill_file(project_skills_ / "a" / "b" / "c" / "d" / "deep5" / "SKILL.md", "five");
   EXPECT_EQ(body_or_error("deep5"), "five");
-  write(project_skills_ / "a" / "b" / "c" / "d" / "e" / "deep6" / "SKILL.md", "six");
+  write_skill_file(project_skills_ / "a" / "b" / "c" / "d" / "e" / "deep6" / "SKILL.md", "six");
   EXPECT_EQ(body_or_error("deep6"), "error: Workspace skill file not found: deep6");
   // The file names are tried in a fixed order, and the folder name must match exactly.
-  write(project_skills_ / "order" / "SKILLS.md", "skills upper");
-  write(project_skills_ / "order" / "skill.md", "skill lower");
+  write_skill_file(project_skills_ / "order" / "SKILLS.md", "skills upper");
+  write_skill_file(project_skills_ / "order" / "skill.md", "skill lower");
   EXPECT_EQ(body_or_error("order"), "skills upper");
-  write(project_skills_ / "Case" / "SKILL.md", "case");
+  write_skill_file(project_skills_ / "Case" / "SKILL.md", "case");
   EXPECT_EQ(body_or_error("case"), "error: Workspace skill file not found: case");
   // A matching folder without a skill file is searched further down.
-  write(project_skills_ / "nested" / "nested" / "skills.md", "inner");
+  write_skill_file(project_skills_ / "nested" / "nested" / "skills.md", "inner");
   EXPECT_EQ(body_or_error("nested"), "inner");
   // The skills folder itself counts, under its own name.
-  write(project_skills_ / "SKILL.md", "the folder itself");
+  write_skill_file(project_skills_ / "SKILL.md", "the folder itself");
   EXPECT_EQ(body_or_error("skills"), "the folder itself");
 }
 
 TEST_F(SkillUse, ProjectSkillLinksLeadNowhereOutside) {
   const fs::path outside = home_.path() / "outside";
-  write(outside / "leak" / "SKILL.md", "secret");
+  write_skill_file(outside / "leak" / "SKILL.md", "secret");
   fs::create_directories(project_skills_);
   fs::create_symlink(outside, project_skills_ / "linked");
   EXPECT_EQ(body_or_error("leak"), "error: Workspace skill file not found: leak");
-  write(outside / "file.md", "secret file");
+  write_skill_file(outside / "file.md", "secret file");
   fs::create_directories(project_skills_ / "lnk");
   fs::create_symlink(outside / "file.md", project_skills_ / "lnk" / "SKILL.md");
   EXPECT_EQ(body_or_error("lnk"), "error: Could not read skill `lnk`: Path cannot escape the workspace.");
@@ -190,7 +190,7 @@ TEST_F(SkillUse, ProjectSkillLinksLeadNowhereOutside) {
 
 TEST_F(SkillUse, WithoutABindingNothingResolves) {
   SkillToolContext unbound{*host_, std::string("nobody"), std::nullopt};
-  write(skills_ / "deploy.md", "x");
+  write_skill_file(skills_ / "deploy.md", "x");
   auto body = load_skill_body(unbound, "deploy");
   ASSERT_FALSE(body.ok());
   EXPECT_EQ(body.error(), "Workspace skill file not found: deploy");
@@ -200,8 +200,8 @@ TEST_F(SkillUse, WithoutABindingNothingResolves) {
 }
 
 TEST_F(SkillUse, ToolResultsAndReceipts) {
-  write(project_skills_ / "empty" / "SKILL.md", "\r\n  ");
-  write(skills_ / "deploy.md", "Deploy it");
+  write_skill_file(project_skills_ / "empty" / "SKILL.md", "\r\n  ");
+  write_skill_file(skills_ / "deploy.md", "Deploy it");
 
   SkillUseOutcome done = use(Json{{"skill", " deploy "}});
   ASSERT_TRUE(done.ok());

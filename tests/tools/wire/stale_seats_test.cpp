@@ -12,18 +12,18 @@
 namespace quorvex::tools::wire {
 namespace {
 
-std::string block(std::string_view path) {
+std::string stale_block(std::string_view path) {
   return "###### FILE\nsourceFile: " + std::string(path) + "\n```ts\nbody of " + std::string(path) +
          "\n```\n###### END FILE";
 }
 
-llm::ProviderChatMessage tool_message(std::string call_id, std::string content, Json map) {
+llm::ProviderChatMessage stale_tool_message(std::string call_id, std::string content, Json map) {
   llm::ProviderChatMessage message = llm::new_tool_result_message(call_id, std::move(content));
   message.metadata = std::move(map);
   return message;
 }
 
-llm::ProviderChatMessage assistant_call(std::string call_id, std::string name, std::string arguments) {
+llm::ProviderChatMessage stale_assistant_call(std::string call_id, std::string name, std::string arguments) {
   llm::ProviderToolCall call;
   call.id = std::move(call_id);
   call.function.name = std::move(name);
@@ -35,11 +35,11 @@ llm::ProviderChatMessage assistant_call(std::string call_id, std::string name, s
 std::vector<llm::ProviderChatMessage> conversation() {
   return {
       llm::new_user_message("go"),
-      assistant_call("read_1", "files_read", R"({"paths":["a.ts","b.ts"]})"),
-      tool_message("read_1", block("a.ts") + "\n\n" + block("b.ts"), Json{{"a.ts", "v1"}, {"b.ts", "v2"}}),
-      assistant_call("edit_1", " files.make_edits ",
+      stale_assistant_call("read_1", "files_read", R"({"paths":["a.ts","b.ts"]})"),
+      stale_tool_message("read_1", stale_block("a.ts") + "\n\n" + stale_block("b.ts"), Json{{"a.ts", "v1"}, {"b.ts", "v2"}}),
+      stale_assistant_call("edit_1", " files.make_edits ",
                      R"({"edits":[{"path":"a.ts","find":"x","replace":"y"},{"path":"c.ts","find":"p","replace":"q"}]})"),
-      tool_message("edit_1", "Edited Successfully.\n\n" + block("a.ts") + "\n\n" + block("c.ts"),
+      stale_tool_message("edit_1", "Edited Successfully.\n\n" + stale_block("a.ts") + "\n\n" + stale_block("c.ts"),
                    Json{{"a.ts", "v3"}, {"c.ts", "v4"}}),
   };
 }
@@ -81,12 +81,12 @@ TEST(StaleSeats, CutsStaleBlocksAndRewritesTheCallsThatAskedForThem) {
     Json edit_map;
     std::string edit_arguments;
   };
-  const std::string untouched_read = block("a.ts") + "\n\n" + block("b.ts");
-  const std::string untouched_edit = "Edited Successfully.\n\n" + block("a.ts") + "\n\n" + block("c.ts");
+  const std::string untouched_read = stale_block("a.ts") + "\n\n" + stale_block("b.ts");
+  const std::string untouched_edit = "Edited Successfully.\n\n" + stale_block("a.ts") + "\n\n" + stale_block("c.ts");
   const Case cases[] = {
       {"only the read's b.ts, spelled unnormalised",
        {"\\b.ts"},
-       block("a.ts"),
+       stale_block("a.ts"),
        Json{{"a.ts", "v1"}},
        R"({"paths":["/a.ts"]})",
        untouched_edit,
@@ -94,10 +94,10 @@ TEST(StaleSeats, CutsStaleBlocksAndRewritesTheCallsThatAskedForThem) {
        R"({"edits":[{"path":"a.ts","find":"x","replace":"y"},{"path":"c.ts","find":"p","replace":"q"}]})"},
       {"a.ts from both calls",
        {"a.ts", ""},
-       block("b.ts"),
+       stale_block("b.ts"),
        Json{{"b.ts", "v2"}},
        R"({"paths":["/b.ts"]})",
-       "Edited Successfully.\n\n" + block("c.ts"),
+       "Edited Successfully.\n\n" + stale_block("c.ts"),
        Json{{"c.ts", "v4"}},
        R"({"edits":[{"find":"p","path":"c.ts","replace":"q"}]})"},
       {"every seated path",
@@ -138,8 +138,8 @@ TEST(StaleSeats, FileEditToolsAreRecognisedByName) {
   };
   for (const Case& c : cases) {
     std::vector<llm::ProviderChatMessage> messages = {
-        assistant_call("call_1", c.name, edit_args),
-        tool_message("call_1", block("a.ts") + "\n\n" + block("b.ts"), Json{{"a.ts", "v1"}, {"b.ts", "v2"}}),
+        stale_assistant_call("call_1", c.name, edit_args),
+        stale_tool_message("call_1", stale_block("a.ts") + "\n\n" + stale_block("b.ts"), Json{{"a.ts", "v1"}, {"b.ts", "v2"}}),
     };
     EXPECT_TRUE(unseat_stale_paths(messages, {"b.ts"})) << c.name;
     EXPECT_EQ(messages[0].tool_calls->front().function.arguments, c.arguments) << c.name;

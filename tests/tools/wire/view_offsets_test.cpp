@@ -10,7 +10,7 @@
 namespace quorvex::tools::wire {
 namespace {
 
-using Offsets = std::vector<std::size_t>;
+using ViewOffsetList = std::vector<std::size_t>;
 
 // One piece a pass writes: `length` bytes copied from `source` on, or inserted bytes that all point at it.
 struct Piece {
@@ -36,15 +36,15 @@ TEST(ViewOffsets, ReadsAsOneEntryPerByte) {
   // "ab" copied, a 3-byte marker for source bytes 2..9, a line break for the end of line 10, "xy" copied.
   const ViewOffsets offsets =
       build({{true, 0, 2}, {false, 2, 3}, {false, 10, 1}, {true, 11, 1}, {true, 12, 1}, {true, 20, 0}}, 13);
-  EXPECT_EQ(offsets.expanded(), (Offsets{0, 1, 2, 2, 2, 10, 11, 12, 13}));
+  EXPECT_EQ(offsets.expanded(), (ViewOffsetList{0, 1, 2, 2, 2, 10, 11, 12, 13}));
   EXPECT_EQ(offsets.size(), 9u);
   EXPECT_EQ(offsets.back(), 13u);
   for (std::size_t i = 0; i < offsets.size(); ++i) EXPECT_EQ(offsets[i], offsets.expanded()[i]) << i;
   EXPECT_EQ(offsets[100], 13u);  // past the list: the source length
 
-  EXPECT_EQ(ViewOffsets::identity(3).expanded(), (Offsets{0, 1, 2, 3}));
-  EXPECT_EQ(ViewOffsets::identity(0).expanded(), Offsets{0});
-  EXPECT_EQ(ViewOffsets().expanded(), Offsets{0});
+  EXPECT_EQ(ViewOffsets::identity(3).expanded(), (ViewOffsetList{0, 1, 2, 3}));
+  EXPECT_EQ(ViewOffsets::identity(0).expanded(), ViewOffsetList{0});
+  EXPECT_EQ(ViewOffsets().expanded(), ViewOffsetList{0});
 }
 
 TEST(ViewOffsets, ComposesAsTheListsWould) {
@@ -67,7 +67,7 @@ TEST(ViewOffsets, ComposesAsTheListsWould) {
   for (const Case& c : cases) {
     const ViewOffsets earlier = build(c.earlier, c.source_size);
     const ViewOffsets later = build(c.later, earlier.size() - 1);
-    Offsets expected;
+    ViewOffsetList expected;
     for (std::size_t entry : later.expanded()) {
       expected.push_back(entry < earlier.size() ? earlier[entry] : earlier.back());
     }

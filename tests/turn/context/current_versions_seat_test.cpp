@@ -23,7 +23,7 @@ ProviderChatMessage message(std::string content, std::optional<std::uint8_t> slo
 }
 
 // "content" for a plain message, "content@kind" for a slotted one.
-std::vector<std::string> shape(const Messages& messages) {
+std::vector<std::string> seat_shape(const Messages& messages) {
   std::vector<std::string> out;
   for (const auto& held : messages) {
     out.push_back(held.content + (held.context_slot ? "@" + std::to_string(*held.context_slot) : ""));
@@ -31,21 +31,21 @@ std::vector<std::string> shape(const Messages& messages) {
   return out;
 }
 
-using Shape = std::vector<std::string>;
+using SeatShape = std::vector<std::string>;
 
 TEST(ContextSlots, PutReplacesTheKindExceptTheRepeatableOnes) {
   Messages messages = {message("a", 4), message("b"), message("c", 4), message("d", 11), message("e", 12)};
   put_context_message(messages, 4, message("new"));
-  EXPECT_EQ(shape(messages), (Shape{"b", "d@11", "e@12", "new@4"}));
+  EXPECT_EQ(seat_shape(messages), (SeatShape{"b", "d@11", "e@12", "new@4"}));
   put_context_message(messages, 11, message("more"));
   put_context_message(messages, 12, message("again"));
-  EXPECT_EQ(shape(messages), (Shape{"b", "d@11", "e@12", "new@4", "more@11", "again@12"}));
+  EXPECT_EQ(seat_shape(messages), (SeatShape{"b", "d@11", "e@12", "new@4", "more@11", "again@12"}));
 }
 
 TEST(CurrentVersionsSeat, SeatBuildsATrimmedCachedSystemMessage) {
   Messages messages = {message("old", 8), message("x")};
   seat_current_versions_message(messages, "  file a\n  ", Json{{"/a.ts", "blocks"}});
-  ASSERT_EQ(shape(messages), (Shape{"x", "file a@8"}));
+  ASSERT_EQ(seat_shape(messages), (SeatShape{"x", "file a@8"}));
   const ProviderChatMessage& seated = messages.back();
   EXPECT_EQ(seated.role, "system");
   EXPECT_TRUE(seated.cache_ephemeral);
@@ -80,7 +80,7 @@ TEST(CurrentVersionsSeat, UnseatTouchesOnlyTheTail) {
   const struct {
     const char* name;
     std::size_t mark;
-    Shape after;
+    SeatShape after;
   } cases[] = {
       {"mark at the start", 0, {"h", "a", "b", "c"}},
       {"mark inside", 2, {"cv-earlier@8", "h", "a", "b", "c"}},
@@ -91,34 +91,34 @@ TEST(CurrentVersionsSeat, UnseatTouchesOnlyTheTail) {
     Messages messages = {message("cv-earlier", 8), message("h"),        message("a"), message("cv1", 8),
                          message("b"),             message("cv2", 8), message("c")};
     unseat_current_versions_in_tail(messages, c.mark);
-    EXPECT_EQ(shape(messages), c.after) << c.name;
+    EXPECT_EQ(seat_shape(messages), c.after) << c.name;
   }
 }
 
 TEST(CurrentVersionsSeat, ReseatKeepsEarlierTurnsAndLeavesOneSeatAtTheTailsEnd) {
   Messages messages = {message("cv-earlier", 8), message("h"), message("cv", 8), message("a")};
   reseat_current_versions_text_in_tail(messages, 2, " now ", std::nullopt);
-  EXPECT_EQ(shape(messages), (Shape{"cv-earlier@8", "h", "a", "now@8"}));
+  EXPECT_EQ(seat_shape(messages), (SeatShape{"cv-earlier@8", "h", "a", "now@8"}));
   EXPECT_EQ(messages.back().metadata, std::nullopt);
   messages.push_back(message("later"));
 
   reseat_current_versions_blocks_in_tail(messages, 2, Json{{"/x.ts", Json::array()}});
-  EXPECT_EQ(shape(messages), (Shape{"cv-earlier@8", "h", "a", "later", "@8"}));
+  EXPECT_EQ(seat_shape(messages), (SeatShape{"cv-earlier@8", "h", "a", "later", "@8"}));
   EXPECT_EQ(messages.back().metadata, (Json{{"/x.ts", Json::array()}}));
 
   reseat_current_versions_text_in_tail(messages, 2, "both", Json{{"/y.ts", 1}});
-  EXPECT_EQ(shape(messages), (Shape{"cv-earlier@8", "h", "a", "later", "both@8"}));
+  EXPECT_EQ(seat_shape(messages), (SeatShape{"cv-earlier@8", "h", "a", "later", "both@8"}));
   EXPECT_EQ(messages.back().metadata, (Json{{"/y.ts", 1}}));
 
   // A blank text without blocks seats nothing, and the seat already there stays.
   reseat_current_versions_text_in_tail(messages, 2, "   ", std::nullopt);
-  EXPECT_EQ(shape(messages), (Shape{"cv-earlier@8", "h", "a", "later", "both@8"}));
+  EXPECT_EQ(seat_shape(messages), (SeatShape{"cv-earlier@8", "h", "a", "later", "both@8"}));
 }
 
 TEST(CurrentVersionsSeat, AMarkPastTheEndSeatsAtTheEnd) {
   Messages messages = {message("cv-earlier", 8), message("a")};
   reseat_current_versions_text_in_tail(messages, 10, "t", std::nullopt);
-  EXPECT_EQ(shape(messages), (Shape{"cv-earlier@8", "a", "t@8"}));
+  EXPECT_EQ(seat_shape(messages), (SeatShape{"cv-earlier@8", "a", "t@8"}));
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ const std::string kRoduzazedBrief =
 const std::string kReply =
     "When you have completed the assigned task, reply to Roduzazed with an itemized summary of mutations.";
 
-const platform::HostPlatformFacts kFacts{"x86_64", true, platform::LocalDateTime{2026, 12, 18, 5, 10, 0, 0}};
+const platform::HostPlatformFacts kPromptFacts{"x86_64", true, platform::LocalDateTime{2026, 12, 18, 5, 10, 0, 0}};
 
 TurnOpeningInput input(std::string mode, bool attached, std::string platform = "linux") {
   TurnOpeningInput in;
@@ -144,7 +144,7 @@ TEST(SystemPrompt, RendersEachSurfaceExactly) {
            kVoice},
       {"another surface", input("kiosk", false), "You are Quorvex, an advanced coding assistant.\n" + kVoice},
   };
-  for (const Case& c : cases) EXPECT_EQ(build_system_prompt(c.in, kFacts), c.prompt) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(build_system_prompt(c.in, kPromptFacts), c.prompt) << c.name;
 }
 
 TEST(SystemPrompt, RoduzazedDrivenTurns) {
@@ -178,7 +178,7 @@ TEST(SystemPrompt, RoduzazedDrivenTurns) {
     in.coding_slot = c.slot;
     in.folder_label = c.label;
     in.folder_path = c.path;
-    EXPECT_EQ(build_system_prompt(in, kFacts), c.prompt) << c.name;
+    EXPECT_EQ(build_system_prompt(in, kPromptFacts), c.prompt) << c.name;
   }
 }
 
@@ -188,7 +188,7 @@ TEST(SystemPrompt, MemorySectionsAndAppendix) {
   in.work_patterns = "- asks for tests first\r\n";
   in.appendix = "\n  # AGENTS.md\nUse pnpm.  \n";
   EXPECT_EQ(
-      build_system_prompt(in, kFacts),
+      build_system_prompt(in, kPromptFacts),
       "You are Quorvex, an advanced coding assistant.\n" + kVoice +
           "\n\n━━━ USER-STATED PROJECT NUANCE - INTEGRATE IN RESPONSES ━━━\n"
           "Precise nuance the user explicitly stated and future responses must preserve:\n"
@@ -201,14 +201,14 @@ TEST(SystemPrompt, MemorySectionsAndAppendix) {
   TurnOpeningInput quiet = input("kiosk", false);
   quiet.project_nuance = "no bullets\n-\n";
   quiet.appendix = " \n\t ";
-  EXPECT_EQ(build_system_prompt(quiet, kFacts), "You are Quorvex, an advanced coding assistant.\n" + kVoice);
+  EXPECT_EQ(build_system_prompt(quiet, kPromptFacts), "You are Quorvex, an advanced coding assistant.\n" + kVoice);
 
   TurnOpeningInput driven = input("desktop", true, "");
   driven.roduzazed_driven = true;
   driven.folder_path = "";
   driven.work_patterns = "- terse";
   EXPECT_EQ(
-      build_system_prompt(driven, kFacts),
+      build_system_prompt(driven, kPromptFacts),
       "You are CodingAgentA, working for the user named \"Roduzazed\".\n" + kRoduzazedBrief + "\n" + kReply +
           "\n" + kVoice +
           "\n\n━━━ HOW THIS PERSON TENDS TO WORK ━━━\n"

@@ -25,10 +25,10 @@ namespace {
 using llm::ProviderChatMessage;
 using Messages = std::vector<ProviderChatMessage>;
 
-const std::string kTitle = "━━━ PREVIOUS MESSAGES FROM THIS CONVO - TOOL CALLS OMITTED FOR BREVITY ━━━";
+const std::string kCapTitle = "━━━ PREVIOUS MESSAGES FROM THIS CONVO - TOOL CALLS OMITTED FOR BREVITY ━━━";
 
-std::string block_of(std::vector<int> turns) {
-  std::string block = kTitle;
+std::string capped_block_of(std::vector<int> turns) {
+  std::string block = kCapTitle;
   for (int index : turns) {
     const std::string n = std::to_string(index);
     block += "\n\n[USER]\nPlease look at module " + n +
@@ -101,7 +101,7 @@ class WireCapTest : public ::testing::Test {
     world.turn_id = "turn-live";
     world.wire_cap = cap;
     world.messages = {slotted("system", std::string(70, 'p'), std::nullopt),
-                      slotted("system", block_of({1, 2, 3}), 0), slotted("user", "go on", std::nullopt),
+                      slotted("system", capped_block_of({1, 2, 3}), 0), slotted("user", "go on", std::nullopt),
                       slotted("system", "notes", 9),
                       slotted("assistant", std::string(140, 'a'), std::nullopt)};
     world.tool_schemas = {Json{{"name", "x"}}};
@@ -129,8 +129,8 @@ std::vector<std::string> contents(const Messages& messages) {
 TEST_F(WireCapTest, WindowTurnLeavesOutTheOldestTurnsFirst) {
   const TurnWorld sample = window_world(0);
   const std::uint64_t base =
-      estimate_wire_tokens(sample.messages, sample.tool_schemas) - estimate_text_tokens(block_of({1, 2, 3}));
-  const std::vector<std::string> blocks = {block_of({1, 2, 3}), block_of({2, 3}), block_of({3}), ""};
+      estimate_wire_tokens(sample.messages, sample.tool_schemas) - estimate_text_tokens(capped_block_of({1, 2, 3}));
+  const std::vector<std::string> blocks = {capped_block_of({1, 2, 3}), capped_block_of({2, 3}), capped_block_of({3}), ""};
 
   for (std::size_t kept = 1; kept < blocks.size(); ++kept) {
     TurnWorld world = window_world(base + estimate_text_tokens(blocks[kept]));

@@ -15,11 +15,11 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using Texts = std::vector<std::string>;
 
-std::string block(std::string_view path) {
+std::string cached_block(std::string_view path) {
   return "###### FILE\nsourceFile: " + std::string(path) + "\n```ts\nbody\n```\n###### END FILE";
 }
 
-llm::ProviderChatMessage slotted(std::string role, std::string content, std::optional<std::uint8_t> slot) {
+llm::ProviderChatMessage cached_slotted(std::string role, std::string content, std::optional<std::uint8_t> slot) {
   auto message = llm::new_chat_message(role, content);
   message.context_slot = slot;
   return message;
@@ -42,7 +42,7 @@ llm::ProviderChatMessage seating(std::string id, std::string content, Json seats
   return message;
 }
 
-Texts contents(const std::vector<llm::ProviderChatMessage>& messages) {
+Texts cached_contents(const std::vector<llm::ProviderChatMessage>& messages) {
   Texts out;
   for (const auto& message : messages) out.push_back(message.role + ":" + message.content);
   return out;
@@ -79,8 +79,8 @@ class ThreadExchangeCacheTest : public ::testing::Test {
 
 TEST_F(ThreadExchangeCacheTest, ReusesWithinTheWindowWhileSeatedFilesAreUnchanged) {
   const std::vector<llm::ProviderChatMessage> ended = {
-      slotted("system", "history", 0), llm::new_user_message("first"), calls({"c1"}),
-      seating("c1", block("a.ts"), {{"a.ts", fingerprint_a}}), slotted("system", "current versions", 8),
+      cached_slotted("system", "history", 0), llm::new_user_message("first"), calls({"c1"}),
+      seating("c1", cached_block("a.ts"), {{"a.ts", fingerprint_a}}), cached_slotted("system", "current versions", 8),
       llm::new_chat_message("assistant", "done")};
   cache_thread_exchange(cache, " thread-1 ", ended, t0);
 
@@ -97,10 +97,10 @@ TEST_F(ThreadExchangeCacheTest, ReusesWithinTheWindowWhileSeatedFilesAreUnchange
     EXPECT_EQ(reuse_cached_thread_exchange(cache, home.app_paths(), request("thread-1"), world, t0 + c.age), c.reused)
         << c.what;
     if (!c.reused) {
-      EXPECT_EQ(contents(world.messages), (Texts{"user:rebuilt"})) << c.what;
+      EXPECT_EQ(cached_contents(world.messages), (Texts{"user:rebuilt"})) << c.what;
       continue;
     }
-    EXPECT_EQ(contents(world.messages), (Texts{"system:history", "user:first", "assistant:", "tool:" + block("a.ts"),
+    EXPECT_EQ(cached_contents(world.messages), (Texts{"system:history", "user:first", "assistant:", "tool:" + cached_block("a.ts"),
                                                "assistant:done", "assistant:the answer", "user:  next question "}))
         << c.what;
     EXPECT_EQ(world.turn_start_mark, 5u) << c.what;
@@ -116,10 +116,10 @@ TEST_F(ThreadExchangeCacheTest, ReusesWithinTheWindowWhileSeatedFilesAreUnchange
 }
 
 TEST_F(ThreadExchangeCacheTest, MissesOnUnknownEmptyOrUnprovableEntries) {
-  cache_thread_exchange(cache, "empty", {slotted("system", "slot only", 3)}, t0);
-  cache_thread_exchange(cache, "no version", {seating("c1", block("a.ts"), Json::object())}, t0);
-  cache_thread_exchange(cache, "unindexed", {seating("c1", block("zz.ts"), {{"zz.ts", "c_1:2"}})}, t0);
-  cache_thread_exchange(cache, "seated", {seating("c1", block("a.ts"), {{"a.ts", fingerprint_a}})}, t0);
+  cache_thread_exchange(cache, "empty", {cached_slotted("system", "slot only", 3)}, t0);
+  cache_thread_exchange(cache, "no version", {seating("c1", cached_block("a.ts"), Json::object())}, t0);
+  cache_thread_exchange(cache, "unindexed", {seating("c1", cached_block("zz.ts"), {{"zz.ts", "c_1:2"}})}, t0);
+  cache_thread_exchange(cache, "seated", {seating("c1", cached_block("a.ts"), {{"a.ts", fingerprint_a}})}, t0);
   cache_thread_exchange(cache, "   ", {llm::new_user_message("x")}, t0);
   for (const char* thread : {"unknown", "empty", "no version", "unindexed", "   "}) {
     TurnWorld world;
@@ -140,7 +140,7 @@ TEST_F(ThreadExchangeCacheTest, AnEntryWithoutFilesNeedsNoRoot) {
   r.user_images = {"data:image/png;base64,AAAA"};
   TurnWorld world;
   ASSERT_TRUE(reuse_cached_thread_exchange(cache, home.app_paths(), r, world, t0));
-  EXPECT_EQ(contents(world.messages), (Texts{"user:first", "assistant:a", "user:  next question "}));
+  EXPECT_EQ(cached_contents(world.messages), (Texts{"user:first", "assistant:a", "user:  next question "}));
   EXPECT_EQ(world.turn_start_mark, 2u);
   EXPECT_EQ(world.messages.back().images, (std::optional<Texts>{{"data:image/png;base64,AAAA"}}));
   // The entry stays for the next reuse.
@@ -153,7 +153,7 @@ TEST(SeatingExchanges, KeepOnlyExchangesThatSeatFiles) {
       calls({"A", "B"}), seating("A", "a", {{"a.ts", "v"}}), seating("B", "b", Json()), seating("C", "c", {{"c.ts", "v"}}),
       calls({"D"}), seating("D", "d", Json::object()),
       seating("E", "stray", {{"e.ts", "v"}})};
-  EXPECT_EQ(contents(collect_seating_exchanges(messages)), (Texts{"assistant:", "tool:a", "tool:b"}));
+  EXPECT_EQ(cached_contents(collect_seating_exchanges(messages)), (Texts{"assistant:", "tool:a", "tool:b"}));
 }
 
 TEST(SeatingExchanges, RebuildAndInsertAroundTheLastUserMessage) {
@@ -163,35 +163,35 @@ TEST(SeatingExchanges, RebuildAndInsertAroundTheLastUserMessage) {
                     calls({"B"}), seating("B", "b", {{"b.ts", "v"}}), llm::new_user_message("u2")};
   std::vector<llm::ProviderChatMessage> carried = {calls({"Z"}), seating("Z", "z", Json())};
   rebuild_history_before_last_user(world, carried);
-  EXPECT_EQ(contents(carried), (Texts{"assistant:", "tool:a", "assistant:", "tool:b"}));
+  EXPECT_EQ(cached_contents(carried), (Texts{"assistant:", "tool:a", "assistant:", "tool:b"}));
   EXPECT_EQ(world.turn_start_mark, 0u);
 
   TurnWorld fresh;
   fresh.messages = {llm::new_chat_message("system", "s"), llm::new_user_message("u")};
   std::vector<llm::ProviderChatMessage> kept = {calls({"Q"}), seating("Q", "q", {{"q.ts", "v"}})};
   rebuild_history_before_last_user(fresh, kept);  // nothing seats before the user: the carried ones stay
-  EXPECT_EQ(contents(kept), (Texts{"assistant:", "tool:q"}));
+  EXPECT_EQ(cached_contents(kept), (Texts{"assistant:", "tool:q"}));
   insert_before_last_user_message(fresh, kept);
-  EXPECT_EQ(contents(fresh.messages), (Texts{"system:s", "assistant:", "tool:q", "user:u"}));
+  EXPECT_EQ(cached_contents(fresh.messages), (Texts{"system:s", "assistant:", "tool:q", "user:u"}));
   insert_before_last_user_message(fresh, {});
   EXPECT_EQ(fresh.messages.size(), 4u);
 
   TurnWorld no_user;
   no_user.messages = {llm::new_chat_message("system", "s")};
   insert_before_last_user_message(no_user, kept);
-  EXPECT_EQ(contents(no_user.messages), (Texts{"system:s", "assistant:", "tool:q"}));
+  EXPECT_EQ(cached_contents(no_user.messages), (Texts{"system:s", "assistant:", "tool:q"}));
 }
 
 TEST(HangFileBlocks, OnlyToolMessagesThatChange) {
-  std::vector<llm::ProviderChatMessage> messages = {seating("A", block("a.ts"), {{"/a.ts", "v"}}),
-                                                    seating("B", block("b.ts"), {{"/b.ts", "v"}}),
-                                                    llm::new_chat_message("assistant", block("a.ts"))};
+  std::vector<llm::ProviderChatMessage> messages = {seating("A", cached_block("a.ts"), {{"/a.ts", "v"}}),
+                                                    seating("B", cached_block("b.ts"), {{"/b.ts", "v"}}),
+                                                    llm::new_chat_message("assistant", cached_block("a.ts"))};
   EXPECT_FALSE(hang_file_blocks_in_tool_messages(messages, {}));
   EXPECT_TRUE(hang_file_blocks_in_tool_messages(messages, {"a.ts"}));
   EXPECT_NE(messages[0].content.find("[Superseded by newer version below]"), std::string::npos);
   EXPECT_EQ(*messages[0].metadata, Json::object());
   EXPECT_EQ(*messages[1].metadata, Json({{"/b.ts", "v"}}));
-  EXPECT_EQ(messages[2].content, block("a.ts"));
+  EXPECT_EQ(messages[2].content, cached_block("a.ts"));
   EXPECT_FALSE(hang_file_blocks_in_tool_messages(messages, {"c.ts"}));
 }
 

@@ -24,7 +24,7 @@ llm::ProviderChatMessage result(std::string id, std::string text = "") {
 }
 
 // "a:c1,c2" for an assistant message with calls, "t:c1" for a tool message, "u" and so on for the rest.
-Ids shape(const std::vector<llm::ProviderChatMessage>& wire) {
+Ids compaction_shape(const std::vector<llm::ProviderChatMessage>& wire) {
   Ids out;
   for (const auto& message : wire) {
     if (message.role == "assistant" && message.tool_calls) {
@@ -50,7 +50,7 @@ TEST(CompactToolExchanges, RemovesCallsAndTheirResults) {
   Ids called = {"c1", "c2", "c4"};
   CompactedGroups groups = {{"c2"}, {"c1", "c4"}};
   compact_tool_exchanges(wire, calls, called, groups, {"c2", "c4"});
-  EXPECT_EQ(shape(wire), (Ids{"a:c1,c3", "t:c1", "t:c3", "user:hi"}));
+  EXPECT_EQ(compaction_shape(wire), (Ids{"a:c1,c3", "t:c1", "t:c3", "user:hi"}));
   EXPECT_EQ(wire[0].content, "reading");
   EXPECT_FALSE(calls.contains("c2"));
   EXPECT_EQ(called, (Ids{"c1"}));
@@ -86,7 +86,7 @@ TEST(SettleToolRoundWires, SupersedesTerminalOnlyAndQueryExchanges) {
     Ids called;
     CompactedGroups groups;
     settle_tool_round_wires(c.output, wire, calls, called, groups, {}, true);
-    EXPECT_EQ(shape(wire), c.left) << c.what;
+    EXPECT_EQ(compaction_shape(wire), c.left) << c.what;
   }
 }
 
@@ -112,7 +112,7 @@ TEST(PruneToolExchanges, SummarisesRecordedExchanges) {
     prune_tool_exchanges(wire, calls, {}, groups, true);
     // The read stays whole; the edit stays whole but the MCP call beside it is summarised with its arguments
     // stripped; the half-recorded exchange is left alone; nothing-to-report calls vanish.
-    EXPECT_EQ(shape(wire), (Ids{"a:r1", "t:r1", "a:e1,m1", "t:e1", "t:m1", "a:x1,x2", "t:x1", "t:x2",
+    EXPECT_EQ(compaction_shape(wire), (Ids{"a:r1", "t:r1", "a:e1,m1", "t:e1", "t:m1", "a:x1,x2", "t:x1", "t:x2",
                                 "assistant:said something"}));
     EXPECT_EQ(wire[1].content, "###### FILE ...");
     EXPECT_EQ(wire[2].tool_calls->at(0).function.arguments, bulky);
@@ -122,7 +122,7 @@ TEST(PruneToolExchanges, SummarisesRecordedExchanges) {
     // Done exchanges are never pruned again.
     auto again = wire;
     prune_tool_exchanges(again, calls, {}, groups, true);
-    EXPECT_EQ(shape(again), shape(wire));
+    EXPECT_EQ(compaction_shape(again), compaction_shape(wire));
     EXPECT_EQ(groups.size(), 2u);
   }
   {
@@ -144,7 +144,7 @@ TEST(RefreshCompactedToolMessages, DropsExpiredAndAgesTheRest) {
   Ids called = {"b1", "r1"};
   CompactedGroups groups = {{"b1"}, {"r1"}};
   refresh_compacted_tool_messages(wire, calls, called, {}, groups, true);
-  EXPECT_EQ(shape(wire), (Ids{"a:r1", "t:r1"}));
+  EXPECT_EQ(compaction_shape(wire), (Ids{"a:r1", "t:r1"}));
   EXPECT_EQ(groups, (CompactedGroups{{"r1"}}));
   EXPECT_NE(wire[1].content.find("the findings"), std::string::npos);
   EXPECT_FALSE(wire[1].metadata.has_value());

@@ -10,7 +10,7 @@ namespace {
 namespace receipt = tools::wire::receipt;
 using Texts = std::vector<std::string>;
 
-std::string block(std::string_view path) {
+std::string refresh_block(std::string_view path) {
   return "###### FILE\nsourceFile: " + std::string(path) + "\n```ts\nold\n```\n###### END FILE";
 }
 
@@ -21,8 +21,8 @@ llm::ProviderChatMessage call_message(std::string id) {
   return llm::new_assistant_tool_calls_message("", {call});
 }
 
-llm::ProviderChatMessage seating(std::string id, std::string path) {
-  auto message = llm::new_tool_result_message(id, block(path));
+llm::ProviderChatMessage refresh_seating(std::string id, std::string path) {
+  auto message = llm::new_tool_result_message(id, refresh_block(path));
   message.metadata = Json{{path, "v1"}};
   return message;
 }
@@ -32,7 +32,7 @@ Json mutation(std::string path, std::string kind) {
                {{{"wireKind", "mutation"}, {"completedChanges", {{{"path", std::move(path)}, {"kind", std::move(kind)}}}}}}}};
 }
 
-Texts shape(const std::vector<llm::ProviderChatMessage>& messages) {
+Texts refresh_shape(const std::vector<llm::ProviderChatMessage>& messages) {
   Texts out;
   for (const auto& m : messages) {
     std::string line = m.role + ":" + m.content.substr(0, 20);
@@ -44,8 +44,8 @@ Texts shape(const std::vector<llm::ProviderChatMessage>& messages) {
 
 class SeatRefresh : public ::testing::Test {
  protected:
-  std::vector<llm::ProviderChatMessage> conversation = {call_message("r0"), seating("r0", "/a.ts")};
-  std::vector<llm::ProviderChatMessage> wire = {call_message("r1"), seating("r1", "/a.ts")};
+  std::vector<llm::ProviderChatMessage> conversation = {call_message("r0"), refresh_seating("r0", "/a.ts")};
+  std::vector<llm::ProviderChatMessage> wire = {call_message("r1"), refresh_seating("r1", "/a.ts")};
   CallsById calls = {{"r1", {receipt::ReadIntoCurrentVersions{{"/a.ts"}}}}};
   Texts called = {"r1"};
   CompactedGroups groups;
@@ -67,7 +67,7 @@ TEST_F(SeatRefresh, AnEditRefreshesTheSeatsOfItsFiles) {
 TEST_F(SeatRefresh, ADeletionChangesNoSeatedBody) {
   EXPECT_FALSE(refresh_seats_after_mutation(touched, mutation("a.ts", "delete"), conversation, nullptr, records(), true));
   EXPECT_EQ(touched, (std::set<std::string>{"/a.ts"}));
-  EXPECT_EQ(conversation[1].content, block("/a.ts"));
+  EXPECT_EQ(conversation[1].content, refresh_block("/a.ts"));
   EXPECT_EQ(wire.size(), 2u);
 }
 
@@ -114,7 +114,7 @@ TEST(RefreshTail, RebuildsTheTailAfterTheMark) {
     expected.push_back("tool:raw output");
   }
   expected.push_back("system:(User's current date@10");
-  EXPECT_EQ(shape(world.messages), expected);
+  EXPECT_EQ(refresh_shape(world.messages), expected);
   EXPECT_EQ(world.messages.back().content,
             next_move_notice("(User's current date/time is: Thu, December 17, 2026 09:05 UTC+1.)"));
   // Reasoning stays on the latest six assistant tool-call messages only.

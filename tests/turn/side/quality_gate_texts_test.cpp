@@ -62,7 +62,7 @@ TEST(QualityGatePrompt, ExpectationAndEditedPaths) {
 }
 
 // One message as "role@slot: content".
-std::vector<std::string> shapes(const std::vector<ProviderChatMessage>& messages) {
+std::vector<std::string> gate_shapes(const std::vector<ProviderChatMessage>& messages) {
   std::vector<std::string> out;
   for (const ProviderChatMessage& message : messages) {
     std::string line = message.role;
@@ -85,13 +85,13 @@ TEST(QualityGateMessages, CloserGateTextOrderAndNoNotice) {
 
   // A window turn: the canonical order drops CURRENT VERSIONS and the turn-state note.
   auto gate = build_quality_gate_messages(messages, "  Done: added login.  ", "", {"a.ts"}, false);
-  EXPECT_EQ(shapes(gate), (std::vector<std::string>{"system: sys", "user: make it", "assistant: Done: added login.",
+  EXPECT_EQ(gate_shapes(gate), (std::vector<std::string>{"system: sys", "user: make it", "assistant: Done: added login.",
                                                     "system@4: MAP", "system@13: " + gate_text.substr(0, 24)}));
   EXPECT_EQ(gate.back().content, gate_text);
 
   // A Roduzazed-driven turn: CURRENT VERSIONS, then the turn-state note, first.
   gate = build_quality_gate_messages(messages, "  Done: added login.  ", "", {"a.ts"}, true);
-  EXPECT_EQ(shapes(gate), (std::vector<std::string>{"system@8: CURRENT VERSIONS", "system@9: turn state",
+  EXPECT_EQ(gate_shapes(gate), (std::vector<std::string>{"system@8: CURRENT VERSIONS", "system@9: turn state",
                                                     "system: sys", "user: make it", "assistant: Done: added login.",
                                                     "system@4: MAP", "system@13: " + gate_text.substr(0, 24)}));
 
@@ -177,7 +177,7 @@ TEST(QualityGateOutcomes, TheNudgeIsTheTailsOnlySlotThirteenMessage) {
   world.turn_start_mark = 3;
 
   push_continue_nudge(QualityGateOutcome{"", "", " Key the cache by user. ", GateVerdict::kRedo, " Done! "}, world);
-  EXPECT_EQ(shapes(world.messages),
+  EXPECT_EQ(gate_shapes(world.messages),
             (std::vector<std::string>{"system: sys", "user: earlier", "system@13: before the mark", "user: make it",
                                       "system@13: " + first.substr(0, 24)}));
   EXPECT_EQ(world.messages.back().content, first + "\n\nKey the cache by user.\n\nWithheld closer:\nDone!");

@@ -16,7 +16,7 @@ using std::chrono::nanoseconds;
 
 Json record(Json delta) { return Json{{"turnId", "t1"}, {"delta", std::move(delta)}}; }
 
-Json text(const std::string& kind, const std::string& content) {
+Json head_text(const std::string& kind, const std::string& content) {
   return record(Json{{"kind", kind}, {"content", content}, {"fragment", true}});
 }
 
@@ -52,7 +52,7 @@ TEST(RevealPacing, StepsFollowTheBacklogAndTheElapsedTime) {
       {5, nanoseconds(-5), 1.0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.backlog << " chars, " << c.elapsed.count() << " ns, x" << c.factor);
+    SCOPED_TRACE(::testing::Message() << c.backlog << " chars, " << c.elapsed.count() << " ns, x" << c.factor);
     EXPECT_EQ(reveal_step(c.backlog, c.elapsed, c.factor), c.step);
   }
   EXPECT_DOUBLE_EQ(fast_reasoning, 0.78 * 2.2);
@@ -60,8 +60,8 @@ TEST(RevealPacing, StepsFollowTheBacklogAndTheElapsedTime) {
 
 TEST(StreamFeedHead, PacingMovesBothLanesByTheirOwnRate) {
   StreamFeedHead head;
-  ingest_feed_record(head, text("reasoning", std::string(200, 'r')));
-  ingest_feed_record(head, text("assistant", std::string(200, 'a')));
+  ingest_feed_record(head, head_text("reasoning", std::string(200, 'r')));
+  ingest_feed_record(head, head_text("assistant", std::string(200, 'a')));
   advance_reveal_paced(head, milliseconds(16));
   EXPECT_EQ(head.reasoning.revealed, 17u);
   EXPECT_EQ(head.assistant.revealed, 22u);
@@ -70,7 +70,7 @@ TEST(StreamFeedHead, PacingMovesBothLanesByTheirOwnRate) {
   EXPECT_EQ(head.assistant.revealed, 22u + 49u);
 
   StreamFeedHead tail;
-  ingest_feed_record(tail, text("assistant", "x"));
+  ingest_feed_record(tail, head_text("assistant", "x"));
   advance_reveal_paced(tail, milliseconds(1));
   EXPECT_EQ(tail.assistant.revealed, 0u);
   advance_reveal_paced(tail, milliseconds(10));
@@ -81,8 +81,8 @@ TEST(StreamFeedHead, RecordsAreRoutedByKindAndTakenInOrder) {
   StreamFeedHead head;
   EXPECT_FALSE(feed_head_has_pending(head));
   ingest_feed_record(head, record(Json{{"kind", "plan_note"}, {"n", 1}}));
-  ingest_feed_record(head, text("assistant", "hello"));
-  ingest_feed_record(head, text("reasoning", "think"));
+  ingest_feed_record(head, head_text("assistant", "hello"));
+  ingest_feed_record(head, head_text("reasoning", "think"));
   ingest_feed_record(head, Json{{"turnId", "t1"}});  // no delta at all: passed through
   ingest_feed_record(head, record(Json{{"kind", "plan_note"}, {"n", 2}}));
   EXPECT_TRUE(feed_head_has_pending(head));
@@ -104,7 +104,7 @@ TEST(StreamFeedHead, RecordsAreRoutedByKindAndTakenInOrder) {
 
 TEST(StreamFeedHead, ToolCallDeltasCloseTheTextAndKeepTheirFirstOrder) {
   StreamFeedHead head;
-  ingest_feed_record(head, text("assistant", "calling"));
+  ingest_feed_record(head, head_text("assistant", "calling"));
   const std::vector<std::string> ids = {" call_b ", "", "call_a", "call_b"};
   for (const std::string& id : ids) {
     ingest_feed_record(
@@ -159,7 +159,7 @@ TEST(StreamFeedHead, PiecesOfACallAreMergedIntoItsRecord) {
 
 TEST(StreamFeedHead, PaintedFacesFollowTheTextAndAreWithdrawnByTheNextAttempt) {
   StreamFeedHead head;
-  ingest_feed_record(head, text("assistant", "Editing."));
+  ingest_feed_record(head, head_text("assistant", "Editing."));
   ingest_feed_record(head, call_piece("read_1", "workspace.read_files", R"({"paths":["a.txt"]})"));
   ingest_feed_record(
       head, call_piece("edit_1", "files_make_edits", R"({"edits":[{"path":"src/a.rs","old_text":"x")"));
@@ -204,8 +204,8 @@ TEST(StreamFeedHead, AttemptStartWithdrawsTheFailedAttempt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StreamFeedHead head;
-    ingest_feed_record(head, text("reasoning", "earlier thought"));
-    ingest_feed_record(head, text("assistant", "half an answer"));
+    ingest_feed_record(head, head_text("reasoning", "earlier thought"));
+    ingest_feed_record(head, head_text("assistant", "half an answer"));
     ingest_feed_record(head, record(Json{{"kind", "tool_call_delta"}, {"id", "c1"}}));
     ingest_feed_record(head, record(Json{{"kind", "plan_note"}}));
     head.painted_face_ids = c.painted;
@@ -253,7 +253,7 @@ TEST(StreamFeedHead, ShownReasoningIsNotSentAgain) {
   StreamFeedHead head = new_stream_feed_head(std::string("seed "));
   EXPECT_FALSE(feed_head_has_pending(head));
   EXPECT_TRUE(take_final_frames(head).empty()) << "no envelope yet";
-  ingest_feed_record(head, text("reasoning", "more"));
+  ingest_feed_record(head, head_text("reasoning", "more"));
   std::vector<Json> frames = take_final_frames(head);
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0]["delta"]["content"], "more");

@@ -20,7 +20,7 @@ Json text(const std::string& kind, const std::string& content) {
   return Json{{"turnId", "t1"}, {"delta", {{"kind", kind}, {"content", content}, {"fragment", true}}}};
 }
 
-Json note(const std::string& kind) { return Json{{"turnId", "t1"}, {"delta", {{"kind", kind}}}}; }
+Json feed_note(const std::string& kind) { return Json{{"turnId", "t1"}, {"delta", {{"kind", kind}}}}; }
 
 // The window's view of the emitted records: each lane's text as the frames build it, the last
 // frame of each lane, and how often each other kind arrived.
@@ -92,7 +92,7 @@ TEST_F(StreamFeedRelayTest, FlushSendsEverythingPushedThenTheRelayEndsWithItsLas
   const std::vector<std::string> reasoning = {"Let me ", "think \u00e9", "bout it."};
   const std::vector<std::string> answer = {"Hello", ", ", "w\u00f6rld", "! ", std::string(300, 'x')};
   for (const auto& piece : reasoning) push_stream_feed_delta(feed, text("reasoning", piece));
-  push_stream_feed_delta(feed, note("usage_note"));
+  push_stream_feed_delta(feed, feed_note("usage_note"));
   for (const auto& piece : answer) push_stream_feed_delta(feed, text("assistant", piece));
 
   flush(std::move(feed));
@@ -126,7 +126,7 @@ TEST_F(StreamFeedRelayTest, CommandsQueuedBehindAFlushAreAnsweredAfterTheSameDra
     FeedReplyPair third = new_feed_reply();
     feed.commands.inbox()->send(FeedFlushCommand{std::move(first.sender)});
     feed.commands.inbox()->send(FeedFlushCommand{std::move(second.sender)});
-    feed.commands.inbox()->send(FeedRecordCommand{note("gate_note"), std::move(third.sender)});
+    feed.commands.inbox()->send(FeedRecordCommand{feed_note("gate_note"), std::move(third.sender)});
     co_await first.receiver.wait();
     co_await second.receiver.wait();
     co_await third.receiver.wait();
@@ -141,7 +141,7 @@ TEST_F(StreamFeedRelayTest, CommandsQueuedBehindAFlushAreAnsweredAfterTheSameDra
 TEST_F(StreamFeedRelayTest, RecordClosesTheAssistantTextAndSendsItsPayload) {
   StreamFeedHandle feed = start();
   push_stream_feed_delta(feed, text("assistant", "The verdict is in: pass."));
-  for (std::optional<Json> payload : {std::optional<Json>(note("gate_verdict")), std::optional<Json>()}) {
+  for (std::optional<Json> payload : {std::optional<Json>(feed_note("gate_verdict")), std::optional<Json>()}) {
     record(feed, payload);
     WindowView view = view_of(records());
     EXPECT_EQ(view.shown["assistant"], "The verdict is in: pass.");
@@ -158,7 +158,7 @@ TEST_F(StreamFeedRelayTest, RecordAfterAStopMergesButDoesNotWaitForTheText) {
   const std::string long_answer(2'000, 'y');  // 6 characters a tick would take seconds
   push_stream_feed_delta(feed, text("assistant", long_answer));
   stop_.cancel();
-  record(feed, note("gate_verdict"));
+  record(feed, feed_note("gate_verdict"));
   flush(std::move(feed));  // the stop does not end the relay: a flush still sends everything
   await_relay_end();
   WindowView view = view_of(records());
@@ -172,7 +172,7 @@ TEST_F(StreamFeedRelayTest, CancellingTheOwnerEndsTheRelayAndLaterFlushesReturnA
   owner_.cancel();
   await_relay_end();
   flush(feed);
-  record(feed, note("late"));
+  record(feed, feed_note("late"));
   EXPECT_EQ(view_of(records()).others.count("late"), 0u);
   EXPECT_FALSE(owner_.spawn([]() -> Task<void> { co_return; }));
 }
