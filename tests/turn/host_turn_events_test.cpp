@@ -9,45 +9,23 @@
 
 #include "runtime/run_task.h"
 #include "runtime/runtime.h"
+#include "testing/kept_windows.h"
 #include "turn/handback_tidy.h"
 
 namespace quorvex::turn {
 namespace {
 
-// The application's side of the events: what was emitted, to which window, and which windows are open.
-class KeptWindows : public ports::EventSink, public ports::WindowDirectory {
- public:
-  struct Sent {
-    std::string target;
-    std::string event;
-    Json payload;
-  };
-  Status emit(const std::string& event, const Json& payload) override {
-    sent.push_back({"", event, payload});
-    return {};
-  }
-  Status emit_to(const std::string& label, const std::string& event, const Json& payload) override {
-    sent.push_back({label, event, payload});
-    return {};
-  }
-  std::vector<std::string> window_labels() const override { return {open.begin(), open.end()}; }
-  bool has_window(const std::string& label) const override { return open.contains(label); }
-  std::optional<std::string> focused_window() const override { return std::nullopt; }
-
-  std::set<std::string> open{"main", "w2"};
-  std::vector<Sent> sent;
-};
-
 class HostTurnEventsTest : public ::testing::Test {
  protected:
   HostTurnEventsTest() {
+    kept.open = {"main", "w2"};
     set_host_turn_bus_mirror(dispatch, [this](const std::string& action, const Json& body) {
       mirrored.push_back(Json{{"action", action}, {"body", body}});
     });
   }
   HostTurnWindows to() { return HostTurnWindows{kept, kept, dispatch}; }
 
-  KeptWindows kept;
+  testing::KeptWindows kept;
   HostTurnDispatch dispatch{new_host_turn_dispatch()};
   std::vector<Json> mirrored;
 };
@@ -111,12 +89,12 @@ TEST_F(HostTurnEventsTest, FeedAndNotifyGoToTheOpenWindowAndTheMirror) {
   emit_host_turn_notify(to(), "seal_host_turn", Json{{"chatId", "chat-closed"}, {"x", 1}});
   emit_host_turn_feed(to(), Json{{"threadId", "nobody"}});  // unresolved: dropped, not mirrored
 
-  ASSERT_EQ(kept.sent.size(), 1u);
-  EXPECT_EQ(kept.sent[0].target, "main");
-  EXPECT_EQ(kept.sent[0].event, "vantor://host-turn-feed");
-  EXPECT_EQ(kept.sent[0].payload["windowLabel"], "main");
+  ASSERT_EQ(kept.sent_count(), 1u);
+  EXPECT_EQ(kept.sent()[0].target, "main");
+  EXPECT_EQ(kept.sent()[0].event, "vantor://host-turn-feed");
+  EXPECT_EQ(kept.sent()[0].payload["windowLabel"], "main");
   ASSERT_EQ(mirrored.size(), 2u);
-  EXPECT_EQ(mirrored[0], (Json{{"action", "project_host_feed"}, {"body", kept.sent[0].payload}}));
+  EXPECT_EQ(mirrored[0], (Json{{"action", "project_host_feed"}, {"body", kept.sent()[0].payload}}));
   // The closed window gets nothing; the mirror carries the body without the window.
   EXPECT_EQ(mirrored[1],
             (Json{{"action", "seal_host_turn"}, {"body", {{"chatId", "chat-closed"}, {"x", 1}}}}));
@@ -125,13 +103,13 @@ TEST_F(HostTurnEventsTest, FeedAndNotifyGoToTheOpenWindowAndTheMirror) {
 TEST_F(HostTurnEventsTest, PreparationNoticesGoAsNotifiesOnlyWithWindowsToReach) {
   bind_thread_window(dispatch, "chat-1", "w2");
   emit_prep_activity(nullptr, Json{{"chatId", "chat-1"}, {"step", "index"}});
-  EXPECT_TRUE(kept.sent.empty());
+  EXPECT_TRUE((kept.sent_count() == 0));
   const HostTurnWindows windows = to();
   emit_prep_activity(&windows, Json{{"chatId", "chat-1"}, {"step", "index"}});
-  ASSERT_EQ(kept.sent.size(), 1u);
-  EXPECT_EQ(kept.sent[0].target, "w2");
-  EXPECT_EQ(kept.sent[0].event, "vantor://host-turn-notify");
-  EXPECT_EQ(kept.sent[0].payload, (Json{{"action", "prep_activity"},
+  ASSERT_EQ(kept.sent_count(), 1u);
+  EXPECT_EQ(kept.sent()[0].target, "w2");
+  EXPECT_EQ(kept.sent()[0].event, "vantor://host-turn-notify");
+  EXPECT_EQ(kept.sent()[0].payload, (Json{{"action", "prep_activity"},
                                         {"body", {{"chatId", "chat-1"}, {"step", "index"}}},
                                         {"windowLabel", "w2"}}));
 }
@@ -143,26 +121,26 @@ TEST_F(HostTurnEventsTest, KillsOfOneChatAndOfJobs) {
   emit_host_turn_kill(to(), "chat-1", std::string("  "));
   emit_host_turn_kill(to(), "chat-closed", std::nullopt);
   emit_host_turn_kill(to(), "unbound", std::string("t"));
-  ASSERT_EQ(kept.sent.size(), 2u);
-  EXPECT_EQ(kept.sent[0].payload,
+  ASSERT_EQ(kept.sent_count(), 2u);
+  EXPECT_EQ(kept.sent()[0].payload,
             (Json{{"chatIds", {"chat-1"}}, {"threadIds", {"chat-1"}}, {"turnId", "t1"}, {"turn_id", "t1"}}));
-  EXPECT_EQ(kept.sent[1].payload, (Json{{"chatIds", {"chat-1"}}, {"threadIds", {"chat-1"}}}));
+  EXPECT_EQ(kept.sent()[1].payload, (Json{{"chatIds", {"chat-1"}}, {"threadIds", {"chat-1"}}}));
   ASSERT_EQ(mirrored.size(), 3u);  // the closed window's kill is still mirrored, the unbound chat's is not
   EXPECT_EQ(mirrored[2]["action"], "host_turn_kill");
   EXPECT_EQ(mirrored[2]["body"]["chatIds"], Json::array({"chat-closed"}));
 
-  kept.sent.clear();
+  kept.forget_sent();
   mirrored.clear();
   bind_job_window(dispatch, "j1", "w2");
   bind_job_window(dispatch, "j2", "w2");
   const Json targets = Json::array({Json{{"jobId", "j1"}, {"reason", "cancel"}}});
   emit_host_turn_kill_for_jobs(to(), {"j1", "j2", "j3"}, targets);
-  ASSERT_EQ(kept.sent.size(), 1u);
-  EXPECT_EQ(kept.sent[0].target, "w2");
-  EXPECT_EQ(kept.sent[0].payload, (Json{{"jobIds", {"j1", "j2", "j3"}}, {"targets", targets}}));
+  ASSERT_EQ(kept.sent_count(), 1u);
+  EXPECT_EQ(kept.sent()[0].target, "w2");
+  EXPECT_EQ(kept.sent()[0].payload, (Json{{"jobIds", {"j1", "j2", "j3"}}, {"targets", targets}}));
   emit_job_window_event(to(), "j1", "vantor://roduzazed-feed", Json{{"jobId", "j1"}});
-  ASSERT_EQ(kept.sent.size(), 2u);
-  EXPECT_EQ(kept.sent[1].payload, (Json{{"jobId", "j1"}, {"windowLabel", "w2"}}));
+  ASSERT_EQ(kept.sent_count(), 2u);
+  EXPECT_EQ(kept.sent()[1].payload, (Json{{"jobId", "j1"}, {"windowLabel", "w2"}}));
   EXPECT_TRUE(mirrored.empty());
 }
 
@@ -182,8 +160,8 @@ TEST_F(HostTurnEventsTest, SettlingHandsTheReplyOverOnce) {
   EXPECT_EQ(*got, answer);
 
   const Json body{{"requestId", request_id}, {"threadId", "chat-1"}, {"turnId", "turn-1"}};
-  ASSERT_EQ(kept.sent.size(), 1u);
-  EXPECT_EQ(kept.sent[0].payload,
+  ASSERT_EQ(kept.sent_count(), 1u);
+  EXPECT_EQ(kept.sent()[0].payload,
             (Json{{"action", "host_turn_gate_settled"}, {"body", body}, {"windowLabel", "main"}}));
   EXPECT_EQ(mirrored, (std::vector<Json>{Json{{"action", "host_turn_gate_settled"}, {"body", body}}}));
 
@@ -201,7 +179,7 @@ TEST_F(HostTurnEventsTest, SettlingAfterTheTurnStoppedWaitingStillSucceeds) {
     request_id = opened->first;
   }  // the receiver is gone
   EXPECT_TRUE(settle_host_turn_reply(to(), request_id, Json(true)).ok());
-  EXPECT_TRUE(kept.sent.empty());  // the chat has no window
+  EXPECT_TRUE((kept.sent_count() == 0));  // the chat has no window
   EXPECT_EQ(mirrored.size(), 1u);
 
   // A request dropped unanswered closes the channel for its waiter.
@@ -219,11 +197,11 @@ TEST_F(HostTurnEventsTest, TheFeedEmitterRoutesThroughTheDispatch) {
   auto emit = host_turn_dispatch_emitter(kept, kept, dispatch);
   feed::emit_host_turn_event(emit, "project_host_feed", Json{{"threadId", "chat-1"}}, std::nullopt);
   feed::emit_host_turn_event(emit, "seal_host_turn", Json{{"threadId", "chat-1"}}, std::nullopt);
-  ASSERT_EQ(kept.sent.size(), 2u);
-  EXPECT_EQ(kept.sent[0].target, "w2");
-  EXPECT_EQ(kept.sent[0].payload, (Json{{"threadId", "chat-1"}, {"windowLabel", "w2"}}));
-  EXPECT_EQ(kept.sent[1].event, "vantor://host-turn-notify");
-  EXPECT_EQ(kept.sent[1].payload,
+  ASSERT_EQ(kept.sent_count(), 2u);
+  EXPECT_EQ(kept.sent()[0].target, "w2");
+  EXPECT_EQ(kept.sent()[0].payload, (Json{{"threadId", "chat-1"}, {"windowLabel", "w2"}}));
+  EXPECT_EQ(kept.sent()[1].event, "vantor://host-turn-notify");
+  EXPECT_EQ(kept.sent()[1].payload,
             (Json{{"action", "seal_host_turn"}, {"body", {{"threadId", "chat-1"}}}, {"windowLabel", "w2"}}));
 }
 

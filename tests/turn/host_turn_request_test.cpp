@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "runtime/runtime.h"
+#include "testing/kept_windows.h"
 #include "turn/host_turn_dispatch.h"
 
 namespace quorvex::turn {
@@ -25,58 +26,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The application's side: the events sent to windows (from the runtime's threads), which windows are
-// open, and whether sending fails.
-class KeptRequestWindows : public ports::EventSink, public ports::WindowDirectory {
- public:
-  struct Sent {
-    std::string target;
-    std::string event;
-    Json payload;
-  };
-  Status emit(const std::string& event, const Json& payload) override { return emit_to("", event, payload); }
-  Status emit_to(const std::string& label, const std::string& event, const Json& payload) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (failing_) return Err("the window went away");
-    sent_.push_back({label, event, payload});
-    changed_.notify_all();
-    return {};
-  }
-  std::vector<std::string> window_labels() const override { return {open.begin(), open.end()}; }
-  bool has_window(const std::string& label) const override { return open.contains(label); }
-  std::optional<std::string> focused_window() const override { return std::nullopt; }
-
-  // The first event sent, once there is one (bounded wait).
-  std::optional<Sent> first_sent() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!changed_.wait_for(lock, 20s, [this] { return !sent_.empty(); })) return std::nullopt;
-    return sent_.front();
-  }
-  std::size_t sent_count() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return sent_.size();
-  }
-  void forget_sent() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    sent_.clear();
-  }
-  void set_failing(bool fail) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    failing_ = fail;
-  }
-
-  std::set<std::string> open{"main", "w2"};
-
- private:
-  bool failing_ = false;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Sent> sent_;
-};
-
 class HostTurnRequestTest : public ::testing::Test {
  protected:
   HostTurnRequestTest() {
+    kept_.open = {"main", "w2"};
     set_host_turn_bus_mirror(dispatch_, [this](const std::string& action, const Json& body) {
       std::lock_guard<std::mutex> lock(mirror_mutex_);
       mirrored_.push_back(Json{{"action", action}, {"body", body}});
@@ -122,7 +75,7 @@ class HostTurnRequestTest : public ::testing::Test {
     return mirrored_;
   }
 
-  KeptRequestWindows kept_;
+  testing::KeptWindows kept_;
   HostTurnDispatch dispatch_{new_host_turn_dispatch()};
   std::mutex mirror_mutex_;
   std::vector<Json> mirrored_;
@@ -135,7 +88,7 @@ TEST_F(HostTurnRequestTest, AReadyWindowGetsTheEventAndTheSettledReplyComesBackU
   for (const Json& reply : {Json(42), Json("text"), Json(nullptr), Json::array({1}), Json{{"ok", true}}}) {
     SCOPED_TRACE(reply.dump());
     auto pending = start(payload, 1'800'000);
-    auto sent = kept_.first_sent();
+    auto sent = kept_.wait_for_count(1);
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->target, "main");
     EXPECT_EQ(sent->event, "vantor://host-turn-request");
@@ -168,7 +121,7 @@ TEST_F(HostTurnRequestTest, TheRequestWaitsForTheWindowToBecomeReady) {
   EXPECT_EQ(pending_count(), 0u);  // not before the window is ready
   EXPECT_EQ(kept_.sent_count(), 0u);
   mark_host_turn_ready(dispatch_, "w2", std::string("/work/project"));
-  auto sent = kept_.first_sent();
+  auto sent = kept_.wait_for_count(1);
   ASSERT_TRUE(sent);
   EXPECT_EQ(sent->target, "w2");  // the blank label gave way to the chat's window
   ASSERT_TRUE(settle_host_turn_reply(to(), sent->payload["requestId"].get<std::string>(), Json("yes")).ok());
@@ -190,7 +143,7 @@ TEST_F(HostTurnRequestTest, AWindowThatNeverBecomesReadyFailsBeforeAnythingIsSen
 TEST_F(HostTurnRequestTest, ATimeOutTakesThePendingEntryOutAndALateReplyFindsNone) {
   mark_host_turn_ready(dispatch_, "main", std::nullopt);
   auto pending = start(Json{{"windowLabel", "main"}}, 50);
-  auto sent = kept_.first_sent();
+  auto sent = kept_.wait_for_count(1);
   ASSERT_TRUE(sent);
   Result<Json> got = outcome_of(pending);
   ASSERT_FALSE(got.ok());
@@ -235,7 +188,7 @@ TEST_F(HostTurnRequestTest, TheChatKeyIsTheFirstPresentOneAndOnlyATextCounts) {
   mark_host_turn_ready(dispatch_, "main", std::nullopt);
   const Json payload{{"windowLabel", "main"}, {"threadId", 7}, {"chatId", "chat-1"}, {"turn_id", "t2"}};
   auto pending = start(payload, 1'800'000);
-  auto sent = kept_.first_sent();
+  auto sent = kept_.wait_for_count(1);
   ASSERT_TRUE(sent);
   const std::string id = sent->payload["requestId"];
   {
@@ -257,7 +210,7 @@ TEST_F(HostTurnRequestTest, TheTokenWinsAndTheDroppedRequestLeavesNothingPending
   {
     runtime::CancellationToken token;
     auto pending = start_or_cancel(Json{{"windowLabel", "main"}}, token);
-    ASSERT_TRUE(kept_.first_sent());
+    ASSERT_TRUE(kept_.wait_for_count(1));
     token.cancel();
     EXPECT_FALSE(outcome_of(pending).has_value());
     EXPECT_EQ(pending_count(), 0u);
@@ -267,7 +220,7 @@ TEST_F(HostTurnRequestTest, TheTokenWinsAndTheDroppedRequestLeavesNothingPending
     kept_.forget_sent();
     runtime::CancellationToken token;
     auto pending = start_or_cancel(Json{{"windowLabel", "main"}}, token);
-    auto sent = kept_.first_sent();
+    auto sent = kept_.wait_for_count(1);
     ASSERT_TRUE(sent);
     token.cancel();
     (void)settle_host_turn_reply(to(), sent->payload["requestId"].get<std::string>(), Json{{"approved", true}});

@@ -11,6 +11,7 @@
 #include "brain/thread_titles.h"
 #include "brain/turn_upsert.h"
 #include "testing/brain_turn_fixture.h"
+#include "testing/kept_windows.h"
 #include "testing/local_llm_provider.h"
 #include "testing/temp_dir.h"
 
@@ -20,48 +21,10 @@ namespace {
 using testing::LocalLlmProvider;
 using testing::ReplyScript;
 
-// The window side: the events it receives, which windows are open, and a bounded wait for the
-// next event.
-class WindowSide : public ports::EventSink, public ports::WindowDirectory {
- public:
-  struct Sent {
-    std::string target;
-    std::string event;
-    Json payload;
-  };
-  Status emit(const std::string& event, const Json& payload) override { return emit_to("", event, payload); }
-  Status emit_to(const std::string& label, const std::string& event, const Json& payload) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    sent_.push_back({label, event, payload});
-    changed_.notify_all();
-    return {};
-  }
-  std::vector<std::string> window_labels() const override { return {"main"}; }
-  bool has_window(const std::string& label) const override { return label == "main"; }
-  std::optional<std::string> focused_window() const override { return std::nullopt; }
-
-  std::optional<Sent> wait_for_event(std::size_t count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!changed_.wait_for(lock, std::chrono::seconds(20), [&] { return sent_.size() >= count; })) {
-      return std::nullopt;
-    }
-    return sent_[count - 1];
-  }
-  std::size_t count() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return sent_.size();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Sent> sent_;
-};
-
 class TopicTitleSpawnTest : public ::testing::Test {
  protected:
   TopicTitleSpawnTest() {
-    window_ = std::make_shared<WindowSide>();
+    window_ = std::make_shared<testing::KeptWindows>();
     host_.runtime = &runtime_;
     host_.stores = stores_;
     host_.events = window_;
@@ -92,7 +55,7 @@ class TopicTitleSpawnTest : public ::testing::Test {
   LocalLlmProvider provider_;
   http::TransferLoop loop_;
   std::shared_ptr<brain::HistoryStores> stores_ = std::make_shared<brain::HistoryStores>();
-  std::shared_ptr<WindowSide> window_;
+  std::shared_ptr<testing::KeptWindows> window_;
   runtime::Runtime runtime_{runtime::RuntimeOptions{2, 2}};
   TopicTitleHost host_;
 };
@@ -100,7 +63,7 @@ class TopicTitleSpawnTest : public ::testing::Test {
 TEST_F(TopicTitleSpawnTest, NamesTheChatAndTellsItsWindow) {
   provider_.enqueue(ReplyScript::json_reply(ReplyScript::chat_completion_json("Flaky Build Fix")));
   ASSERT_TRUE(spawn_topic_title(host_, request()));
-  auto sent = window_->wait_for_event(1);
+  auto sent = window_->wait_for_count(1);
   ASSERT_TRUE(sent);
   EXPECT_EQ(sent->target, "main");
   EXPECT_EQ(sent->event, "vantor://desktop-brain-notify");
@@ -114,13 +77,13 @@ TEST_F(TopicTitleSpawnTest, NamesTheChatAndTellsItsWindow) {
   ASSERT_TRUE(spawn_topic_title(host_, request()));
   runtime_.shutdown();
   EXPECT_EQ(provider_.chat_requests().size(), 1u);
-  EXPECT_EQ(window_->count(), 1u);
+  EXPECT_EQ(window_->sent_count(), 1u);
 }
 
 TEST_F(TopicTitleSpawnTest, AFailedCallStoresTheProvisionalTitle) {
   provider_.enqueue(ReplyScript::http_error(400, R"({"error":{"message":"bad model"}})"));
   ASSERT_TRUE(spawn_topic_title(host_, request()));
-  auto sent = window_->wait_for_event(1);
+  auto sent = window_->wait_for_count(1);
   ASSERT_TRUE(sent);
   EXPECT_EQ(sent->payload["thread"]["title"], "please fix the flaky build");
 }
@@ -135,14 +98,14 @@ TEST_F(TopicTitleSpawnTest, BlankPartsSpawnNothing) {
 }
 
 TEST(ThreadMetaNotice, OnlyToAnOpenWindowOfTheLabel) {
-  WindowSide side;
+  testing::KeptWindows side;
   const Json thread{{"id", "t"}, {"title", "x"}};
   emit_thread_meta_updated(side, side, std::nullopt, thread);
   emit_thread_meta_updated(side, side, std::string("  "), thread);
   emit_thread_meta_updated(side, side, std::string("closed"), thread);
-  EXPECT_EQ(side.count(), 0u);
+  EXPECT_EQ(side.sent_count(), 0u);
   emit_thread_meta_updated(side, side, std::string(" main "), thread);
-  auto sent = side.wait_for_event(1);
+  auto sent = side.wait_for_count(1);
   ASSERT_TRUE(sent);
   EXPECT_EQ(sent->payload, (Json{{"action", "thread_meta_updated"}, {"thread", thread}}));
 }
