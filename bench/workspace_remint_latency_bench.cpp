@@ -46,7 +46,7 @@ std::string source_text(int file, int version) {
 std::string fingerprint(sqlite::Connection& db, const std::string& path) {
   auto statement = db.prepare("SELECT content_fingerprint FROM workspace_source_files WHERE path = ?1");
   if (!statement.ok()) return {};
-  statement->bind(1, path);
+  if (!statement->bind(1, path).ok()) return {};
   auto row = statement->step();
   if (!row.ok() || !*row) return {};
   return statement->column_text(0);

@@ -18,7 +18,7 @@
 
 namespace quorvex::app {
 
-Status setup_desktop_app(shell::App& app, const app::AppContext& context) {
+Status setup_desktop_app(shell::App& app, const app::AppContext& /*context*/) {
   ProcessSlots& slots = process_slots();
   slots.main_thread.set(std::this_thread::get_id());
 

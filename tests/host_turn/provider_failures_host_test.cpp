@@ -42,7 +42,9 @@ TEST_F(ProviderFailures, RetryableFailuresAreRetriedUntilAReply) {
     TurnEvents events = until_seal();
     EXPECT_EQ(events.seal["status"], "turn_complete") << c.name << " " << events.seal.dump();
     EXPECT_EQ(events.seal["assistantText"], "Recovered.") << c.name;
-    if (c.own_attempt) EXPECT_EQ(count(events.feed_kinds(), "attempt_start"), 2u) << c.name;
+    if (c.own_attempt) {
+      EXPECT_EQ(count(events.feed_kinds(), "attempt_start"), 2u) << c.name;
+    }
   }
 }
 

@@ -109,7 +109,9 @@ TEST(SideCallUsage, MergeOfARoundResult) {
     merge_side_call_usage(traces, usage, c.round);
     EXPECT_EQ(traces.size(), c.traces) << c.round.dump();
     EXPECT_EQ(usage, c.usage) << c.round.dump();
-    if (c.traces == 3) EXPECT_EQ(traces[2], (Json{{"b", 2}}));
+    if (c.traces == 3) {
+      EXPECT_EQ(traces[2], (Json{{"b", 2}}));
+    }
   }
 }
 

@@ -49,7 +49,7 @@ using Recover = TextToolCallRecovery (*)(std::string_view, std::vector<ProviderT
 
 TEST(LlmTextToolCallRecovery, TextWithoutMarkupComesBackAsItIs) {
   for (const Recover recover : {&recover_text_tool_calls, &parse_text_tool_calls}) {
-    for (const std::string text : {"plain \0reply"s, "ends in a partial opener <|"s, "ends in <DSML"s, "a < b"s}) {
+    for (const std::string& text : {"plain \0reply"s, "ends in a partial opener <|"s, "ends in <DSML"s, "a < b"s}) {
       const auto result = recover(text, {structured_call()});
       EXPECT_EQ(result.text, strip_nul_chars(text));
       ASSERT_EQ(result.tool_calls.size(), 1u);

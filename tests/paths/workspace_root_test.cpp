@@ -65,7 +65,7 @@ TEST_F(WorkspaceRoot, AFolderAndALinkToItGiveTheRealFolder) {
 }
 
 TEST_F(WorkspaceRoot, SystemFoldersAreNeverWritableChatFolders) {
-  for (const fs::path system : {fs::path("/etc"), fs::path("/usr"), fs::path("/usr/lib"), fs::path("/proc/self"),
+  for (const fs::path& system : {fs::path("/etc"), fs::path("/usr"), fs::path("/usr/lib"), fs::path("/proc/self"),
                                 fs::path("/dev"), base_ / "to-etc"}) {
     EXPECT_EQ(check_chat_folder(system, true).error(), kSystemFolderNotWritable) << system;
     EXPECT_TRUE(check_chat_folder(system, false).ok()) << system << ": readable as an attached folder";

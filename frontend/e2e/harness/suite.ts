@@ -44,7 +44,13 @@ export function appSuite(folderName: string, files: Record<string, string>, opti
     home = freshDataHome({ modelProvider: options.modelProvider ?? true });
     folder = makeFolder(home, folderName, files);
   });
-  afterEach(async () => {
+  afterEach(async (context) => {
+    // A failed test leaves what the window showed and the end of the app's log.
+    if (context.task.result?.state === 'fail' && suite.app) {
+      const name = context.task.name.replace(/[^a-z0-9]+/gi, '-').slice(0, 48);
+      await suite.app.screenshot(`failure-${name}`).catch(() => '');
+      console.log(`app log of "${context.task.name}":\n${suite.app.log().slice(-6000)}`);
+    }
     await suite.app?.stop();
     suite.app = null;
   });

@@ -14,7 +14,7 @@ constexpr std::array<const char*, 12> kMonths = {"January", "February", "March",
                                                  "July",    "August",   "September", "October", "November", "December"};
 
 std::string two_digits(long value) {
-  char text[8];
+  char text[24];
   std::snprintf(text, sizeof text, "%02ld", value);
   return text;
 }

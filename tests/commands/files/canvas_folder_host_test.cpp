@@ -61,7 +61,7 @@ TEST_F(CanvasFolderHost, FoldersThatCannotBeWorkspacesAreRefusedAndNothingIsWrit
   }
 
   // A good folder, and a link to it, work.
-  for (const fs::path folder : {good, base / "to-good"}) {
+  for (const fs::path& folder : {good, base / "to-good"}) {
     const std::string at = folder.string();
     answer_value(host.call("vantor_write_file", {{"path", "a.txt"}, {"content", at}, {"workspaceRootPath", at}}));
     EXPECT_EQ(answer_value(host.call("vantor_read_file", {{"path", "a.txt"}, {"workspaceRootPath", at}})), at);

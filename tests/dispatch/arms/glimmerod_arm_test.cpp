@@ -100,8 +100,12 @@ TEST_F(GlimmerodArmTest, AFinishedAnalysisReportsItsBlueprints) {
 
   // The sign-in went to the token service, the minted token with the upload.
   for (const RecordedRequest& request : server_.requests()) {
-    if (request.path == "/glimmerod/token") EXPECT_EQ(request.header("Authorization"), "Bearer id-123");
-    if (request.path == "/vantor/analyze") EXPECT_EQ(request.header("Authorization"), "Bearer tok-1");
+    if (request.path == "/glimmerod/token") {
+      EXPECT_EQ(request.header("Authorization"), "Bearer id-123");
+    }
+    if (request.path == "/vantor/analyze") {
+      EXPECT_EQ(request.header("Authorization"), "Bearer tok-1");
+    }
   }
   EXPECT_FALSE(tools::cancel_registered_tool_call("chat-1", "g1"));  // the call's registration is gone
 }

@@ -63,7 +63,9 @@ TEST(BuiltinSkillTexts, AreStoredAsShipped) {
   for (const std::string* text : {&design_skill_text(), &copywriting_skill_text()}) {
     // Every line break is CR LF.
     for (std::size_t i = 0; i < text->size(); ++i) {
-      if ((*text)[i] == '\n') ASSERT_TRUE(i > 0 && (*text)[i - 1] == '\r') << i;
+      if ((*text)[i] == '\n') {
+        ASSERT_TRUE(i > 0 && (*text)[i - 1] == '\r') << i;
+      }
     }
   }
   for (std::string_view heading :

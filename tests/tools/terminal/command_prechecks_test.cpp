@@ -200,7 +200,9 @@ TEST_F(CommandPrechecks, VerifyCommandResolution) {
     const VerifyResolution resolution = resolve_verify_command(c.command, project / "src" / "deep", project);
     EXPECT_EQ(resolution.kind, c.kind) << c.name;
     EXPECT_EQ(resolution.command, c.resolved) << c.name;
-    if (c.kind == VerifyKind::Resolved) EXPECT_EQ(resolution.folder, project.string()) << c.name;
+    if (c.kind == VerifyKind::Resolved) {
+      EXPECT_EQ(resolution.folder, project.string()) << c.name;
+    }
     EXPECT_EQ(resolution.hint, "") << c.name;
   }
 }

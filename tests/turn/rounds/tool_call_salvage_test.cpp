@@ -89,7 +89,9 @@ TEST(ToolCallSalvage, DecidesEachCallByTheTable) {
       ASSERT_EQ(expansion.notes.size(), 1u) << c.name;
       EXPECT_EQ(expansion.notes[0].action_name, c.note->action) << c.name;
       EXPECT_EQ(expansion.notes[0].reason, c.note->reason) << c.name;
-      if (!c.note->detail.empty()) EXPECT_EQ(expansion.notes[0].detail, c.note->detail) << c.name;
+      if (!c.note->detail.empty()) {
+        EXPECT_EQ(expansion.notes[0].detail, c.note->detail) << c.name;
+      }
     }
   }
 }
