@@ -21,10 +21,10 @@ export class WebDriverSession {
     readonly id: string,
   ) {}
 
-  private async call<T>(method: string, path: string, body?: unknown): Promise<T> {
+  private async call<T>(method: string, path: string, body?: unknown, timeoutMs = 30000): Promise<T> {
     const response = await fetch(`${this.base}/session/${this.id}${path}`, {
       method,
-      signal: AbortSignal.timeout(30000),
+      signal: AbortSignal.timeout(timeoutMs),
       headers: body === undefined ? undefined : { 'content-type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
     });
@@ -38,8 +38,11 @@ export class WebDriverSession {
     return this.call<T>('POST', '/execute/sync', { script, args });
   }
 
-  executeAsync<T = unknown>(script: string, ...args: unknown[]): Promise<T> {
-    return this.call<T>('POST', '/execute/async', { script, args });
+  /** Runs a function body in the page that calls its last argument when done, waiting up to two minutes. */
+  async executeAsync<T = unknown>(script: string, ...args: unknown[]): Promise<T> {
+    const limit = 120000;
+    await this.call('POST', '/timeouts', { script: limit });
+    return this.call<T>('POST', '/execute/async', { script, args }, limit + 5000);
   }
 
   async find(css: string): Promise<ElementRef> {
