@@ -1,8 +1,12 @@
 // How the real window holds up with long transcripts and fast streams: a
 // thread of 2,000 stored turns with tool cards is opened and scrolled back
-// through its pages, and a reply streams at 200 deltas per second; the frame
-// times are measured in the page and written beside the screenshots
-// (transcript-frames.json).
+// through its pages, and a reply streams at 200 deltas per second.
+//
+// In the test suite it checks that this works: the newest page first, earlier
+// pages loaded while scrolling up, a reply streamed into the long thread. As
+// the window benchmark (QUORVEX_E2E_BENCH=1, bench/run-window-frames) it
+// streams 2,000 deltas, scrolls back twenty pages, measures the frame times
+// in the page and writes them beside the screenshots (transcript-frames.json).
 import { execFileSync } from 'node:child_process';
 import { readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -15,6 +19,10 @@ import { textReply, toolCallsReply, type Step } from './harness/scriptedProvider
 import { chatSuite } from './harness/suite';
 
 const TURNS = 2000;
+/** The full measurement, run as a benchmark; the suite runs the same road lighter. */
+const BENCH = process.env.QUORVEX_E2E_BENCH === '1';
+const STREAM_PIECES = BENCH ? 2000 : 200;
+const SCROLL_PAGES = BENCH ? 20 : 3;
 const grow = new URL('./harness/grow_thread.py', import.meta.url).pathname;
 
 const suite = chatSuite('ledger', { 'src/total.ts': 'export const total = (a: number, b: number) => a + b;\n', 'README.md': '# Ledger\n' }, ['scripted-coder']);
@@ -70,11 +78,11 @@ async function textFloor(running: RunningApp): Promise<FrameStats> {
   return floor;
 }
 
-/** A reply of 2,000 pieces, 5 ms apart (200 a second), measured while it streams. */
+/** A reply of STREAM_PIECES pieces, 5 ms apart (200 a second), measured while it streams. */
 async function measureStream(running: RunningApp, message: string) {
   await running.session.execute(`const box = document.querySelector('[data-testid=thread-feed-scroll]'); box.scrollTop = box.scrollHeight;`);
   const pieces: Step[] = [];
-  for (let i = 0; i < 2000; i += 1) pieces.push({ text: i % 40 === 39 ? `word${i}\n\n` : `word${i} ` }, { pause: 5 });
+  for (let i = 0; i < STREAM_PIECES; i += 1) pieces.push({ text: i % 40 === 39 ? `word${i}\n\n` : `word${i} ` }, { pause: 5 });
   pieces.push({ text: 'Stream done.' }, { finish: 'stop' }, { usage: { prompt_tokens: 900, completion_tokens: 2000, total_tokens: 2900 } });
   suite.provider.enqueue(pieces);
   await running.session.execute(`
@@ -123,8 +131,8 @@ describe('long transcripts and fast streams', () => {
     await send(app, 'And then?');
     await waitForSettledReply(app, 'three');
     await app.screenshot('49-short-thread');
-    const idle = await idleFrames(app);
-    const floor = await textFloor(app);
+    const idle = BENCH ? await idleFrames(app) : null;
+    const floor = BENCH ? await textFloor(app) : null;
     const shortStream = await measureStream(app, 'Stream an answer here');
     const chatId = await app.session.execute<string>(`return document.querySelector('[data-testid=composer]').dataset.chatId;`);
     await app.stop();
@@ -170,7 +178,7 @@ describe('long transcripts and fast streams', () => {
         box.dispatchEvent(new WheelEvent('wheel', { deltaY: -60 }));
         box.scrollTop = Math.max(0, box.scrollTop - 60);
         if (box.scrollTop === 0) { const more = document.querySelector('.feed-load-earlier button'); if (more) { more.click(); pages += 1; } }
-        if (frames < 600 && pages < 20) requestAnimationFrame(step); else done(pages);
+        if (frames < 600 && pages < ${SCROLL_PAGES}) requestAnimationFrame(step); else done(pages);
       };
       requestAnimationFrame(step);`);
     const scrolled = await running.session.execute<{ frames: number[]; lags: number[] }>(stopFrames);
@@ -179,7 +187,7 @@ describe('long transcripts and fast streams', () => {
 
     // The display's floor with the long thread drawn, then streaming at 200 deltas a second into it, at its bottom.
     await running.session.execute(`const box = document.querySelector('[data-testid=thread-feed-scroll]'); box.scrollTop = box.scrollHeight;`);
-    const longFloor = await textFloor(running);
+    const longFloor = BENCH ? await textFloor(running) : null;
     const longStream = await measureStream(running, 'Stream a long answer');
     await running.screenshot('52-fast-stream-done');
 
@@ -193,8 +201,11 @@ describe('long transcripts and fast streams', () => {
       streamShortThread: shortStream,
       streamLongThread: longStream,
     };
-    writeFileSync(join(artefactsDir, 'transcript-frames.json'), `${JSON.stringify(report, null, 2)}\n`);
-    console.log('[bench] transcript frames', JSON.stringify(report));
-    expect(longStream.deltasReceived).toBeGreaterThan(100);
+    if (BENCH) {
+      writeFileSync(join(artefactsDir, 'transcript-frames.json'), `${JSON.stringify(report, null, 2)}\n`);
+      console.log('[bench] transcript frames', JSON.stringify(report));
+    }
+    expect(pagesShown).toBeGreaterThan(shownBlocks);
+    expect(longStream.deltasReceived).toBeGreaterThan(BENCH ? 100 : 10);
   });
 });
