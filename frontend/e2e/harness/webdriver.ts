@@ -38,11 +38,9 @@ export class WebDriverSession {
     return this.call<T>('POST', '/execute/sync', { script, args });
   }
 
-  /** Runs a function body in the page that calls its last argument when done, waiting up to two minutes. */
-  async executeAsync<T = unknown>(script: string, ...args: unknown[]): Promise<T> {
-    const limit = 120000;
-    await this.call('POST', '/timeouts', { script: limit });
-    return this.call<T>('POST', '/execute/async', { script, args }, limit + 5000);
+  /** Runs a function body in the page that calls its last argument when done, waiting up to the session's script limit. */
+  executeAsync<T = unknown>(script: string, ...args: unknown[]): Promise<T> {
+    return this.call<T>('POST', '/execute/async', { script, args }, SCRIPT_LIMIT_MS + 5000);
   }
 
   async find(css: string): Promise<ElementRef> {
@@ -94,12 +92,15 @@ export class WebDriverSession {
   }
 }
 
+/** How long a page script that reports when done may run: long page work (a long transcript's scroll-back) takes a while. */
+const SCRIPT_LIMIT_MS = 120000;
+
 export async function newSession(base: string, capabilities: Record<string, unknown>): Promise<WebDriverSession> {
   const response = await fetch(`${base}/session`, {
     method: 'POST',
     signal: AbortSignal.timeout(30000),
     headers: { 'content-type': 'application/json' },
-    body: JSON.stringify({ capabilities: { alwaysMatch: capabilities } }),
+    body: JSON.stringify({ capabilities: { alwaysMatch: { timeouts: { script: SCRIPT_LIMIT_MS }, ...capabilities } } }),
   });
   const answer = (await response.json()) as { value: any };
   if (!response.ok) throw new WebDriverError(answer.value?.error ?? String(response.status), answer.value?.message ?? '');
