@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,8 @@
 #include <thread>
 #include <tuple>
 
+#include "platform/child_exec.h"
+#include "platform/spawning_thread.h"
 #include "support/os_error.h"
 
 extern char** environ;
@@ -41,23 +44,30 @@ void UniqueFd::reset() {
 
 namespace {
 
-// The environment of the child: the inherited one without the removed and replaced names, then the added
-// variables in their order.
+// The environment of the child: the inherited one (only the kept names, when given) without the removed
+// and replaced names, then the added variables in their order.
 std::vector<std::string> child_environment(const ChildSpawnRequest& request) {
-  auto removed = [&](std::string_view name) {
+  auto passed_on = [&](std::string_view name, std::string_view value) {
+    if (request.kept_env_names) {
+      const auto& kept = *request.kept_env_names;
+      if (std::find(kept.begin(), kept.end(), name) == kept.end() || value.starts_with("()")) return false;
+    }
     for (const auto& prefix : request.removed_env_prefixes) {
-      if (name.starts_with(prefix)) return true;
+      if (name.starts_with(prefix)) return false;
     }
-    for (const auto& [added, value] : request.added_env) {
-      if (name == added) return true;
+    for (const auto& removed : request.removed_env_names) {
+      if (name == removed) return false;
     }
-    return false;
+    for (const auto& [added, unused] : request.added_env) {
+      if (name == added) return false;
+    }
+    return true;
   };
   std::vector<std::string> entries;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
     const std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos || removed(text.substr(0, equals))) continue;
+    if (equals == std::string_view::npos || !passed_on(text.substr(0, equals), text.substr(equals + 1))) continue;
     entries.emplace_back(text);
   }
   for (const auto& [name, value] : request.added_env) entries.push_back(name + "=" + value);
@@ -70,34 +80,6 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
   for (auto& text : texts) pointers.push_back(text.data());
   pointers.push_back(nullptr);
   return pointers;
-}
-
-// What the child does between fork and exec; only async-signal-safe calls. On failure the errno is written
-// to `report_fd` (close-on-exec, so a successful exec closes it) and the child ends with 127. A null
-// `folder` keeps the parent's folder.
-[[noreturn]] void exec_in_child(int report_fd, const char* folder, const char* program, char* const* argv,
-                                char* const* envp) {
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  struct sigaction defaults {};
-  defaults.sa_handler = SIG_DFL;
-  for (int number = 1; number < NSIG; ++number) sigaction(number, &defaults, nullptr);
-  // Every descriptor above the standard streams closes at exec; the report pipe stays open until then.
-  if (::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-    for (int fd = 3; fd < 65536; ++fd) {
-      if (fd != report_fd) ::close(fd);
-    }
-  }
-  int failure = 0;
-  if (folder != nullptr && ::chdir(folder) != 0) {
-    failure = errno;
-  } else {
-    ::execve(program, argv, envp);
-    failure = errno;
-  }
-  [[maybe_unused]] auto written = ::write(report_fd, &failure, sizeof failure);
-  ::_exit(127);
 }
 
 // Waits for the child's report: nothing when exec succeeded (the pipe closed), else the errno it sent.
@@ -129,9 +111,71 @@ Result<UniqueFd> open_output_file(const std::filesystem::path& file) {
   return UniqueFd(fd);
 }
 
+// How a child runs: its program (bubblewrap around the command when jailed in a namespace), and what
+// the forked child needs of it.
+struct ChildLaunch {
+  std::vector<std::string> arguments;
+  bool keeper = false;
+  std::vector<UniqueFd> empty_sources;  // what the covers of hidden files are made of, one each
+  std::vector<int> inherited;           // their numbers
+  UniqueFd landlock_ruleset;
+};
+
+Result<ChildLaunch> plan_launch(const ChildSpawnRequest& request) {
+  ChildLaunch launch;
+  std::vector<std::string> command =
+      request.argv.empty() ? std::vector<std::string>{"/bin/sh", "-c", request.command} : request.argv;
+  const bool contained = request.contain_process_tree || request.files.has_value();
+  if (!contained) {
+    launch.arguments = std::move(command);
+    return launch;
+  }
+  const JailSupport& jail = request.jail;
+  if (jail.mechanism == JailMechanism::mount_namespace && !jail.bwrap_program.empty()) {
+    std::vector<std::string> jail_arguments;
+    if (request.files) {
+      const std::vector<JailMount> mounts = plan_jail_mounts(*request.files);
+      for (const JailMount& mount : mounts) {
+        if (mount.kind != JailMount::Kind::hidden_file) continue;
+        const int empty = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (empty < 0) return os_err(errno);
+        launch.empty_sources.emplace_back(empty);
+        launch.inherited.push_back(empty);
+      }
+      std::error_code error;
+      const std::filesystem::path folder =
+          request.working_dir.empty() ? std::filesystem::path() : std::filesystem::canonical(request.working_dir, error);
+      jail_arguments = bwrap_arguments(mounts, error ? request.working_dir : folder, launch.inherited, command);
+    } else {
+      jail_arguments = bwrap_contained_arguments(request.working_dir, command);
+    }
+    launch.arguments = {jail.bwrap_program.string()};
+    launch.arguments.insert(launch.arguments.end(), jail_arguments.begin(), jail_arguments.end());
+    return launch;
+  }
+  launch.keeper = true;
+  if (request.files && jail.mechanism == JailMechanism::landlock) {
+    const int ruleset = make_landlock_ruleset(*request.files, jail.landlock_abi);
+    if (ruleset < 0) return Err("The kernel refused the command's file confinement: " + os_err(errno).message);
+    launch.landlock_ruleset = UniqueFd(ruleset);
+  }
+  launch.arguments = std::move(command);
+  return launch;
+}
+
 }  // namespace
 
 Result<std::pair<std::unique_ptr<ChildProcess>, ChildStreams>> ChildProcess::spawn(
+    const ChildSpawnRequest& request) {
+  if (!request.contain_process_tree && !request.files) return spawn_here(request);
+  // A contained child ends when the thread that forked it ends: it is forked on the thread that lasts
+  // as long as the process.
+  std::optional<Result<std::pair<std::unique_ptr<ChildProcess>, ChildStreams>>> spawned;
+  run_on_spawning_thread([&] { spawned.emplace(spawn_here(request)); });
+  return std::move(*spawned);
+}
+
+Result<std::pair<std::unique_ptr<ChildProcess>, ChildStreams>> ChildProcess::spawn_here(
     const ChildSpawnRequest& request) {
   if (!request.working_dir.empty()) {
     std::error_code folder_error;
@@ -139,19 +183,34 @@ Result<std::pair<std::unique_ptr<ChildProcess>, ChildStreams>> ChildProcess::spa
       return Err(folder_error ? os_err(folder_error.value()).message : os_err(ENOTDIR).message);
     }
   }
+  auto planned = plan_launch(request);
+  if (!planned.ok()) return Err(planned.error());
+  ChildLaunch& launch = planned.value();
   std::vector<std::string> environment = child_environment(request);
   std::vector<char*> envp = pointers_to(environment);
-  std::vector<std::string> arguments =
-      request.argv.empty() ? std::vector<std::string>{"/bin/sh", "-c", request.command} : request.argv;
-  std::vector<char*> argv = pointers_to(arguments);
-  const std::string program = arguments.front();
+  std::vector<char*> argv = pointers_to(launch.arguments);
+  const std::string program = launch.arguments.front();
   const std::string folder = request.working_dir.string();
-  const char* folder_or_null = request.working_dir.empty() ? nullptr : folder.c_str();
 
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return os_err(errno);
   UniqueFd report_read(report[0]);
   UniqueFd report_write(report[1]);
+
+  detail::ChildExec exec;
+  exec.report_fd = report_write.get();
+  exec.folder = request.working_dir.empty() ? nullptr : folder.c_str();
+  exec.program = program.c_str();
+  exec.argv = argv.data();
+  exec.envp = envp.data();
+  exec.landlock_ruleset_fd = launch.landlock_ruleset.get();
+  exec.inherited_fds = launch.inherited.data();
+  exec.inherited_count = static_cast<int>(launch.inherited.size());
+  const pid_t parent = ::getpid();
+  auto run_child = [&]() {
+    if (launch.keeper) detail::keep_child_tree(exec, parent);
+    detail::exec_in_child(exec);
+  };
 
   ChildStreams streams;
   pid_t pid = -1;
@@ -162,7 +221,7 @@ Result<std::pair<std::unique_ptr<ChildProcess>, ChildStreams>> ChildProcess::spa
     int master = -1;
     pid = ::forkpty(&master, nullptr, nullptr, &size);
     if (pid < 0) return os_err(errno);
-    if (pid == 0) exec_in_child(report_write.get(), folder_or_null, program.c_str(), argv.data(), envp.data());
+    if (pid == 0) run_child();
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
     streams.output = UniqueFd(master);
   } else {
@@ -200,13 +259,13 @@ Result<std::pair<std::unique_ptr<ChildProcess>, ChildStreams>> ChildProcess::spa
       ::dup2(child_in.get(), 0);
       ::dup2(child_out.get(), 1);
       ::dup2(child_err.get(), 2);
-      exec_in_child(report_write.get(), folder_or_null, program.c_str(), argv.data(), envp.data());
+      run_child();
     }
     for (UniqueFd* ours : {&streams.output, &streams.error, &streams.input}) {
       if (ours->valid()) set_non_blocking(ours->get());
     }
   }
-  std::unique_ptr<ChildProcess> child(new ChildProcess(pid));
+  std::unique_ptr<ChildProcess> child(new ChildProcess(pid, launch.keeper));
   child->exit_fd_ = UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
   report_write.reset();
   if (const int failure = read_exec_report(report_read.get()); failure != 0) {
@@ -299,6 +358,15 @@ bool ChildProcess::stop_group(std::chrono::milliseconds grace) {
   signal_group(SIGTERM);
   signal_group(SIGCONT);  // a stopped process handles SIGTERM only once it runs again
   if (wait_gone(grace)) return true;
+  // A keeper killed with its group would leave what the program moved out of the group running: it is
+  // asked to end everything first.
+  if (keeper_) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!reaped_) ::kill(pid_, detail::kKeeperEndSignal);
+    }
+    if (wait_gone(grace)) return true;
+  }
   signal_group(SIGKILL);
   return wait_gone(grace);
 }

@@ -9,6 +9,12 @@
 // starts share one process group that stop_group() signals as a whole. Every descriptor of ours other than
 // the child's standard streams is closed in the child.
 //
+// A contained child takes everything it starts with it, also what leaves its process group (setsid, a
+// double fork): when the program ends, when the group is stopped, and when this process ends. Where
+// the jail's PID namespace is available (process_jail.h) the program runs in one; elsewhere the child
+// is a small keeper that stays the subreaper of the program's processes. A child with a file
+// confinement is contained, and the confinement is enforced by the jail's mechanism.
+//
 // The child is reaped by try_wait() once it and every process of its group have ended; the destructor
 // stops a group that still has a process alive and reaps the child, so no zombie outlives the object.
 
@@ -25,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/process_jail.h"
 #include "support/result.h"
 
 namespace quorvex::platform {
@@ -56,6 +63,16 @@ struct ChildSpawnRequest {
   std::filesystem::path working_dir;  // empty: the child starts in the parent's current folder
   std::vector<std::pair<std::string, std::string>> added_env;  // set in this order, replacing inherited ones
   std::vector<std::string> removed_env_prefixes;               // inherited variables whose name starts so
+  std::vector<std::string> removed_env_names;                  // inherited variables of exactly these names
+  // When given: only the inherited variables of these names are passed on (and none whose value is a
+  // shell function, "() ..."), then the added ones.
+  std::optional<std::vector<std::string>> kept_env_names;
+  // Everything the child starts ends with it (see above).
+  bool contain_process_tree = false;
+  // What the child's files may be; enforced by `jail`'s mechanism (nothing when it has none). Implies
+  // contain_process_tree.
+  std::optional<FileConfinement> files;
+  JailSupport jail;
   bool use_pty = false;
   std::uint16_t rows = 30;
   std::uint16_t columns = 120;
@@ -113,10 +130,13 @@ class ChildProcess {
   bool stop_group(std::chrono::milliseconds grace);
 
  private:
-  explicit ChildProcess(pid_t pid) : pid_(pid) {}
+  ChildProcess(pid_t pid, bool keeper) : pid_(pid), keeper_(keeper) {}
+  static Result<std::pair<std::unique_ptr<ChildProcess>, ChildStreams>> spawn_here(
+      const ChildSpawnRequest& request);
   Result<std::optional<int>> try_wait_locked();
 
   pid_t pid_;
+  bool keeper_;  // the child is the keeper of a contained program
   UniqueFd exit_fd_;
   std::mutex mutex_;
   std::optional<int> exit_code_;

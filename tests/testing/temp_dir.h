@@ -11,8 +11,10 @@ namespace quorvex::testing {
 
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvex-test-XXXXXX").string();
+  TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+  // A folder made in `base` (which must exist).
+  explicit TempDir(const std::filesystem::path& base) {
+    std::string pattern = (base / "quorvex-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }

@@ -1,0 +1,100 @@
+#pragma once
+// Confining what a child process may touch, by the kernel: applied in the child before its program
+// runs and inherited by everything it starts.
+//
+// Two mechanisms, the stronger first:
+//  - a mount namespace made by bubblewrap (`bwrap`): the whole system is seen read-only, each
+//    writable folder is bound read-write over it, each read-only path is bound read-only again,
+//    and each hidden path is covered by an empty entry nobody may read (mode 0000, on a read-only
+//    mount, so it cannot be opened, changed, renamed, removed or hard-linked). The folders above a
+//    hidden or read-only path inside a writable folder are mount points too, so they cannot be
+//    renamed to carry the path out from under its cover. The command runs in a PID namespace of
+//    its own with a fresh /proc and a minimal /dev, and without capabilities;
+//  - Landlock, where user namespaces are not available: writes (creating, changing, removing,
+//    renaming and linking files) only beneath the writable folders. Hidden and read-only paths are
+//    not enforced then: Landlock can only widen access below a folder, never narrow it again.
+// Where the kernel offers neither, nothing is enforced here.
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvex::platform {
+
+enum class JailMechanism { none, landlock, mount_namespace };
+
+// What the host offers, found once by probe_jail_support().
+struct JailSupport {
+  JailMechanism mechanism = JailMechanism::none;
+  std::filesystem::path bwrap_program;  // mount_namespace: the bubblewrap program
+  int landlock_abi = 0;                 // the Landlock ABI version the kernel offers (0: none)
+  bool operator==(const JailSupport&) const = default;
+};
+
+// The files a confined command may reach. Everything else of the system stays readable and
+// unwritable. Paths that do not exist when the command starts are left out.
+struct FileConfinement {
+  std::vector<std::filesystem::path> writable;   // folders written beneath
+  std::vector<std::filesystem::path> read_only;  // files or folders kept unwritable inside them
+  std::vector<std::filesystem::path> hidden;     // files or folders nobody may read or change
+  bool operator==(const FileConfinement&) const = default;
+};
+
+// The Landlock ABI version the kernel offers; 0 when it offers none.
+int landlock_abi_version();
+
+// Runs a trivial command under bubblewrap with the options every jail uses; the bubblewrap
+// mechanism when that works, else Landlock when the kernel offers it, else none. Blocking: it
+// waits for the probe's process (a few milliseconds; at most five seconds).
+JailSupport probe_jail_support(const std::filesystem::path& bwrap_program);
+
+// The probe, run the first time it is asked for and kept. Safe from any thread.
+class JailProbe {
+ public:
+  explicit JailProbe(std::filesystem::path bwrap_program) : bwrap_program_(std::move(bwrap_program)) {}
+  // A probe whose answer is known already.
+  explicit JailProbe(JailSupport known) : support_(std::move(known)) {}
+
+  JailSupport support();
+  // True exactly once, for the first caller, when the kernel offers no jail at all.
+  bool take_unconfined_notice();
+
+ private:
+  std::mutex mutex_;
+  std::filesystem::path bwrap_program_;
+  std::optional<JailSupport> support_;
+  bool notice_taken_ = false;
+};
+
+// One mount of the jail, in the order bubblewrap makes them.
+struct JailMount {
+  enum class Kind { writable, pinned, read_only, hidden_file, hidden_folder };
+  Kind kind;
+  std::filesystem::path path;
+  bool operator==(const JailMount&) const = default;
+};
+
+// The mounts for the confinement as the paths stand now: each path made absolute and resolved
+// (links followed), missing ones left out, the folders that hold a hidden or read-only path inside
+// a writable folder pinned, parents before the paths beneath them.
+std::vector<JailMount> plan_jail_mounts(const FileConfinement& files);
+
+// The bubblewrap arguments (after the program's name) that run `command` (an argument vector) in
+// `folder` with these mounts. `empty_fds` holds, for each hidden file in order, a descriptor that
+// reads as empty and stays open across exec: the source of its cover (bubblewrap reads and closes
+// each one).
+std::vector<std::string> bwrap_arguments(const std::vector<JailMount>& mounts, const std::filesystem::path& folder,
+                                         const std::vector<int>& empty_fds, const std::vector<std::string>& command);
+
+// The bubblewrap arguments that only contain `command`: the system as it is (read-write, the host's
+// devices), in a PID namespace of its own, so that everything it starts ends with it.
+std::vector<std::string> bwrap_contained_arguments(const std::filesystem::path& folder,
+                                                   const std::vector<std::string>& command);
+
+// The Landlock rule set that allows writes beneath the writable folders (and to the devices in
+// /dev); a descriptor for landlock_restrict_self(), or -1 when the kernel refuses it.
+int make_landlock_ruleset(const FileConfinement& files, int abi);
+
+}  // namespace quorvex::platform
