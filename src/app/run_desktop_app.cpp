@@ -14,6 +14,7 @@
 #include "app/setup_hook.h"
 #include "app/shell_ports.h"
 #include "app/single_instance.h"
+#include "app/terminal_jail.h"
 #include "app/terminal_shutdown.h"
 #include "app/workspace_watching.h"
 #include "audio/native_audio_registry.h"
@@ -101,11 +102,13 @@ void install_settings(const ports::AppSettings& settings) {
 // (`mcp-setup` in the data folder; without a data folder neither is registered and their commands
 // say so).
 void register_mcp_state(shell::StateRegistry& state, const StartEnvironment& environment,
-                        const std::shared_ptr<http::TransferLoop>& transfers) {
+                        const std::shared_ptr<http::TransferLoop>& transfers,
+                        std::shared_ptr<platform::JailProbe> jail) {
   const std::string search_path = environment.settings.search_path.value_or("");
   mcp::McpClientServices services;
   services.transfers = transfers->client();
   services.search_path = search_path;
+  services.jail = std::move(jail);
   state.manage(mcp::new_mcp_registry(std::move(services)));
   if (environment.paths.data.empty()) return;
   const std::filesystem::path setup_root = environment.paths.data / "mcp-setup";
@@ -141,14 +144,16 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
   state.manage(attribution);
   state.manage(lanes::new_chat_lane_host(environment.paths));
   state.manage(std::make_shared<tools::HouseToolSeatingHost>());
-  state.manage(std::make_shared<tools::WindowTerminalHosts>());
+  // What the kernel offers to jail terminal commands and contain MCP servers, probed on first use.
+  auto jail = make_jail_probe(environment);
+  state.manage(std::make_shared<tools::WindowTerminalHosts>(terminal_host_settings(app, environment, jail)));
   state.manage(std::make_shared<turn::HostProviderSeat>());
   state.manage(std::make_shared<audio::NativeAudioRegistry>());
   // The loop that drives the application's long HTTP exchanges on its own thread: the model
   // exchanges of turns and their tools, MCP sessions over HTTP.
   auto transfers = std::make_shared<http::TransferLoop>();
   state.manage(transfers);
-  register_mcp_state(state, environment, transfers);
+  register_mcp_state(state, environment, transfers, jail);
   state.manage(roduzazed::new_roduzazed_host_controller());
   state.manage(std::make_shared<turn::HostTurnDispatch>(turn::new_host_turn_dispatch()));
   state.manage(std::make_shared<turn::HostTurnLauncher>());

@@ -194,6 +194,11 @@ std::optional<tools::TerminalTarget> terminal_target_for_window(const AgentToolH
   target.host = host.terminals->host_for(label);
   target.events = host.events;
   if (!target.host) return std::nullopt;
+  if (host.lanes) {
+    if (auto binding = workspace::require_chat_binding(*host.lanes, chat); binding.ok()) {
+      target.confinement = tools::ChatConfinementSource{std::move(binding).value(), host.paths, host.policies};
+    }
+  }
   return target;
 }
 

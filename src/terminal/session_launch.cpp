@@ -41,7 +41,11 @@ Result<std::shared_ptr<TerminalSession>> launch_session(SessionLaunch launch) {
   request.working_dir = launch.cwd;
   request.added_env = agent_environment(launch.cwd, modes.use_pty);
   request.removed_env_prefixes = {"QUORVEX_", "VANTOR_"};
+  request.removed_env_names.assign(kAgentRemovedVariables.begin(), kAgentRemovedVariables.end());
   request.use_pty = modes.use_pty;
+  request.contain_process_tree = true;
+  request.files = std::move(launch.files);
+  request.jail = std::move(launch.jail);
   auto spawned = platform::ChildProcess::spawn(request);
   if (!spawned.ok()) return Err(spawned.error());
   auto [child, streams] = std::move(spawned).value();

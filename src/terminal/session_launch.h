@@ -4,10 +4,15 @@
 // and starting its threads.
 //
 // The agent environment is the inherited one without the application's own settings (every variable
-// beginning "QUORVEX_" or "VANTOR_"), plus VANTOR_WORKSPACE_ROOT (the working folder), VANTOR_AGENT=1,
-// VSCODE_AGENT=1, GIT_TERMINAL_PROMPT=0 and, with pipes, TERM=dumb. It sets neither CI nor
-// NPM_CONFIG_YES, so package runners still ask before they download and run a package.
+// beginning "QUORVEX_" or "VANTOR_") and without the switches that make package runners answer yes on
+// their own (CI, NPM_CONFIG_YES, npm_config_yes, also when the user's environment sets them), plus
+// VANTOR_WORKSPACE_ROOT (the working folder), VANTOR_AGENT=1, VSCODE_AGENT=1, GIT_TERMINAL_PROMPT=0 and,
+// with pipes, TERM=dumb. So package runners still ask before they download and run a package.
+//
+// Every session is contained (everything its command starts ends with it); one with a file
+// confinement is jailed as the host's kernel allows (session_jail.h).
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -27,6 +32,9 @@ namespace quorvex::terminal {
 // pseudo-terminal and always closed with pipes.
 SessionModes session_modes_for(std::string_view command, const TerminalLaunchOptions& options);
 
+// The inherited variables the agent environment leaves out by exact name.
+inline constexpr std::array<std::string_view, 3> kAgentRemovedVariables = {"CI", "NPM_CONFIG_YES", "npm_config_yes"};
+
 // The variables the agent environment adds, in order.
 std::vector<std::pair<std::string, std::string>> agent_environment(const std::filesystem::path& cwd,
                                                                    bool use_pty);
@@ -39,6 +47,8 @@ struct SessionLaunch {
   OutputLimits output_limits;
   bool with_runner = true;  // false: a wrapper session, whose child is only reaped
   std::optional<std::chrono::milliseconds> runner_timeout;
+  std::optional<platform::FileConfinement> files;  // with the shared folders already added
+  platform::JailSupport jail;
   SessionCallback on_boundary;
   SessionCallback on_completion;
 };

@@ -103,6 +103,12 @@ Result<TerminalStart> TerminalHost::start_terminal_session(std::string_view comm
                                                            SessionCallback on_completion) {
   auto prepared = prepare_agent_command(command, cwd);
   if (!prepared.ok()) return Err(prepared.error());
+  std::optional<platform::FileConfinement> files;
+  platform::JailSupport jail;
+  if (options.confinement) {
+    files = session_confinement(settings_.jail, *options.confinement);
+    if (settings_.jail.probe) jail = settings_.jail.probe->support();
+  }
   std::vector<std::shared_ptr<TerminalSession>> dropped;
   std::lock_guard lock(mutex_);
   expire_locked(dropped);
@@ -116,6 +122,8 @@ Result<TerminalStart> TerminalHost::start_terminal_session(std::string_view comm
       runner_timeout_for(launch.command, session_modes_for(launch.command, options), options);
   launch.on_boundary = std::move(on_boundary);
   launch.on_completion = std::move(on_completion);
+  launch.files = std::move(files);
+  launch.jail = std::move(jail);
   auto session = launch_session(std::move(launch));
   if (!session.ok()) return Err(session.error());
   TerminalStart start{session.value()->id(), session.value()->status()};
@@ -326,6 +334,10 @@ std::shared_ptr<TerminalSession> TerminalHost::find_session(std::string_view ses
 std::size_t TerminalHost::session_count() {
   std::lock_guard lock(mutex_);
   return sessions_.size();
+}
+
+bool TerminalHost::take_unconfined_notice() {
+  return settings_.jail.probe && settings_.jail.probe->take_unconfined_notice();
 }
 
 }  // namespace quorvex::terminal

@@ -7,8 +7,9 @@
 //
 // Ended sessions do not stay forever: a settled session that nobody reads is dropped once it has been
 // settled for `ended_session_keep`, and a host keeps at most `max_ended_sessions` settled sessions (the
-// ones that settled first go first). Stopping a session ends its whole process group: SIGTERM, then
-// SIGKILL after `stop_grace`. Destroying the host stops every session that still runs.
+// ones that settled first go first). Stopping a session ends its whole process group and everything its
+// command started (session_jail.h): SIGTERM, then SIGKILL after `stop_grace`. Destroying the host stops
+// every session that still runs.
 
 #include <chrono>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "support/result.h"
+#include "terminal/session_jail.h"
 #include "terminal/terminal_session.h"
 
 namespace quorvex::terminal {
@@ -31,6 +33,7 @@ struct TerminalHostSettings {
   std::size_t max_ended_sessions = 16;
   std::chrono::milliseconds stop_grace = std::chrono::milliseconds(3000);
   OutputLimits output_limits;
+  SessionJail jail;
 };
 
 // The result of a start: the session id and the status read right after the spawn.
@@ -114,6 +117,10 @@ class TerminalHost {
   std::shared_ptr<TerminalSession> find_session(std::string_view session_id);
 
   std::size_t session_count();
+
+  // True exactly once per jail probe, for the first caller, when the kernel offers no jail at all and
+  // commands are kept in their folders by the check of their words alone.
+  bool take_unconfined_notice();
 
  private:
   using SessionMap = std::unordered_map<std::string, std::shared_ptr<TerminalSession>>;

@@ -44,6 +44,8 @@ struct TerminalLaunchOptions {
   std::optional<bool> long_running;           // the command is expected to keep running
   std::optional<bool> use_pty;                // run under a pseudo-terminal rather than with pipes
   std::optional<bool> auto_confirm_on_block;  // kept for callers; a blocked prompt is always reported
+  // What the command's files may be (session_jail.h); absent: contained, not confined.
+  std::optional<platform::FileConfinement> confinement;
 };
 
 // The four mode flags a session runs with, decided at its start.

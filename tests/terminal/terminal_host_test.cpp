@@ -19,6 +19,8 @@
 
 #include "platform/child_process.h"
 #include "terminal/session_core.h"
+#include "testing/ended_process.h"
+#include "testing/env_guard.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::terminal {
@@ -364,6 +366,23 @@ TEST_F(TerminalHostTest, StoppingEndsTheWholeProcessGroupAndPublishesTheCompleti
   EXPECT_EQ(published.completions.size(), 1u);
 }
 
+// What a command moves out of its process group (setsid) or leaves running in the background ends
+// with its session, whether the session is stopped or its command ends first.
+TEST_F(TerminalHostTest, WhatTheCommandStartedEndsWithItsSessionAlsoOutsideItsGroup) {
+  const std::string record = std::string(testing::kRecordBackgroundProcess);
+  const std::filesystem::path stopped_pid = folder_.path() / "stopped.pid";
+  const std::string stopped =
+      start("setsid sleep 1000 </dev/null >/dev/null 2>&1 & " + record + "stopped.pid; sleep 300");
+  ASSERT_TRUE(testing::wait_recorded_process_running(stopped_pid));
+  ASSERT_TRUE(host_.stop_terminal_session(stopped, std::nullopt).ok());
+  EXPECT_TRUE(testing::recorded_process_ended(stopped_pid));
+
+  const std::filesystem::path ended_pid = folder_.path() / "ended.pid";
+  const std::string ended = start("setsid sleep 1000 </dev/null >/dev/null 2>&1 & " + record + "ended.pid");
+  EXPECT_EQ(wait_completion(ended).at("status"), "completed");
+  EXPECT_TRUE(testing::recorded_process_ended(ended_pid));
+}
+
 TEST_F(TerminalHostTest, ADevServerIsDetectedReadyAndStoppingFreesItsPort) {
   const std::string id = start("python3 -m http.server 0 --bind 127.0.0.1");
   auto session = host_.find_session(id);
@@ -450,18 +469,20 @@ TEST_F(TerminalHostTest, TakingNewOutputHandsOutEachPieceOnce) {
 }
 
 TEST_F(TerminalHostTest, TheAgentEnvironmentSetsNoAutomaticYesAndCarriesNoAppSettings) {
-  ::setenv("QUORVEX_HOUSE_TOKEN", "secret", 1);
+  // Set in the user's environment, the switches that make package runners answer yes on their own do
+  // not reach the command, nor do the app's settings; a name that only begins like one does.
+  testing::EnvGuard env;
+  env.set("QUORVEX_HOUSE_TOKEN", "secret");
+  env.set("CI", "true");
+  env.set("NPM_CONFIG_YES", "true");
+  env.set("npm_config_yes", "true");
+  env.set("CI_PIPELINE_NAME", "kept");
   const std::string id = start(
-      "printf '%s|%s|%s|%s|%s|%s|%s|%s' \"$VANTOR_WORKSPACE_ROOT\" \"$VANTOR_AGENT\" \"$VSCODE_AGENT\" "
-      "\"$GIT_TERMINAL_PROMPT\" \"$TERM\" \"${CI-unset}\" \"${NPM_CONFIG_YES-unset}\" "
-      "\"${QUORVEX_HOUSE_TOKEN-unset}\"");
-  ::unsetenv("QUORVEX_HOUSE_TOKEN");
+      "printf '%s|%s|%s|%s|%s|%s|%s|%s|%s|%s' \"$VANTOR_WORKSPACE_ROOT\" \"$VANTOR_AGENT\" \"$VSCODE_AGENT\" "
+      "\"$GIT_TERMINAL_PROMPT\" \"$TERM\" \"${CI-unset}\" \"${NPM_CONFIG_YES-unset}\" \"${npm_config_yes-unset}\" "
+      "\"${CI_PIPELINE_NAME-unset}\" \"${QUORVEX_HOUSE_TOKEN-unset}\"");
   const json done = wait_boundary(id);
-  // CI and NPM_CONFIG_YES are whatever this process has; the session adds neither.
-  const char* ci = std::getenv("CI");
-  const char* yes = std::getenv("NPM_CONFIG_YES");
-  EXPECT_EQ(done.at("recentOutput"), folder_.path().string() + "|1|1|0|dumb|" + (ci ? ci : "unset") + "|" +
-                                         (yes ? yes : "unset") + "|unset");
+  EXPECT_EQ(done.at("recentOutput"), folder_.path().string() + "|1|1|0|dumb|unset|unset|unset|kept|unset");
 
   TerminalLaunchOptions pty;
   pty.use_pty = true;

@@ -15,6 +15,8 @@
 #include "ports/app_paths.h"
 #include "ports/event_sink.h"
 #include "shell/app.h"
+#include "workspace/ai_file_policy.h"
+#include "tools/terminal/terminal_confinement.h"
 #include "tools/terminal/terminal_event_emitters.h"
 #include "tools/terminal/window_terminal_hosts.h"
 
@@ -73,21 +75,28 @@ runtime::Task<void> execute_command(shell::InvokeCall call, ExecuteCommandArgs a
   if (reject_on_error(call, hosts)) co_return;
   auto sink = take_state<ports::EventSink>(call, "events");
   if (reject_on_error(call, sink)) co_return;
+  auto policies = take_state<workspace::AiFilePolicyMemory>(call, "aiFilePolicies");
+  if (reject_on_error(call, policies)) co_return;
 
-  auto job = [lanes = std::move(lanes).value(), home = (*paths)->home, hosts = std::move(hosts).value(),
-              sink = std::move(sink).value(), label = call.window_label,
+  auto job = [lanes = std::move(lanes).value(), app = *paths, hosts = std::move(hosts).value(),
+              sink = std::move(sink).value(), policies = std::move(policies).value(), label = call.window_label,
               args = std::move(args)]() -> Result<Json> {
+    const std::filesystem::path& home = app->home;
     auto place = terminal_place(*lanes, args.thread_id, args.workspace_root_path);
     if (!place.ok()) return Err(place.error());
     // With a chat or without one, nothing runs that names a path outside the folders it may reach.
     const paths::ShellPathVerdict verdict = judge_terminal_command(args.command, *place, home);
     if (verdict.kind == paths::ShellPathVerdict::Kind::Escape) return Err(verdict.error);
     auto host = hosts->host_for(label);
+    terminal::TerminalLaunchOptions options = window_launch_options(args.options);
+    // The kernel holds the command to what the check above decided.
+    options.confinement = tools::chat_terminal_confinement(place->binding, *app, policies.get());
     auto started = host->start_terminal_session(
-        args.command, place->cwd, window_launch_options(args.options),
+        args.command, place->cwd, options,
         tools::emit_window_terminal_packet(sink, label, std::string(tools::kTerminalBoundaryEvent)),
         tools::emit_window_terminal_packet(sink, label, std::string(tools::kTerminalCompletionEvent)));
     if (!started.ok()) return Err(started.error());
+    tools::announce_unconfined_terminal(*host, sink, label);
     return Json{{"sessionId", started->session_id}, {"initialStatus", started->status}};
   };
   respond_command_result(call, co_await call.app->runtime().run_blocking(std::move(job)));

@@ -161,10 +161,14 @@ runtime::Task<Result<TerminalRunOutcome>> emit_terminal_events(
   if (to_windows_completion) on_completion = std::move(to_windows_completion);
 
   options.chat_id = target.chat_id;
-  auto start = [host = target.host, command, folder, options, on_boundary = std::move(on_boundary),
+  auto start = [host = target.host, command, folder, options, confinement = target.confinement,
+                events = target.events, label = target.window_label, on_boundary = std::move(on_boundary),
                 on_completion = std::move(on_completion)]() mutable {
-    return host->start_terminal_session(command, folder, options, std::move(on_boundary),
-                                        std::move(on_completion));
+    if (confinement) options.confinement = chat_terminal_confinement(*confinement);
+    auto started =
+        host->start_terminal_session(command, folder, options, std::move(on_boundary), std::move(on_completion));
+    if (started.ok() && confinement) announce_unconfined_terminal(*host, events, label);
+    return started;
   };
   auto started = co_await runtime.run_blocking(std::move(start));
   if (!started.ok()) co_return Err(started.error());

@@ -21,6 +21,7 @@
 #include "runtime/runtime.h"
 #include "support/result.h"
 #include "terminal/terminal_host.h"
+#include "tools/terminal/terminal_confinement.h"
 #include "tools/terminal/terminal_event.h"
 
 namespace quorvex::tools {
@@ -31,6 +32,8 @@ struct TerminalTarget {
   std::string chat_id;
   std::shared_ptr<terminal::TerminalHost> host;  // the window's sessions
   std::shared_ptr<ports::EventSink> events;      // where the boundary and completion events go
+  // What the chat's commands may touch (read as each command starts); absent: contained only.
+  std::optional<ChatConfinementSource> confinement;
 };
 
 // The settled result of a run: the event, and for a run the host stopped because it stayed quiet,

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/json.h"
+#include "testing/ended_process.h"
 #include "testing/host_test.h"
 
 namespace quorvex::commands {
@@ -321,6 +322,37 @@ TEST_F(TerminalCommandsHost, NoSessionProcessOutlivesTheApplication) {
   EXPECT_TRUE(eventually([&] { return group_members(pid).empty(); }))
       << "left: " << group_members(pid).size();
   EXPECT_FALSE(process_alive(pid) && !group_members(pid).empty());
+}
+
+// What a command moved out of its process group (setsid) ends when the application quits, and when it
+// dies without a chance to stop anything (the kernel ends the jail then).
+TEST_F(TerminalCommandsHost, NoProcessACommandMovedOutOfItsGroupOutlivesTheApplication) {
+  const fs::path folder(project_);
+  {
+    std::ofstream script(folder / "spawn.sh");
+    script << "#!/bin/sh\nsetsid sleep 1000 </dev/null >/dev/null 2>&1 & " << testing::kRecordBackgroundProcess
+           << "setsid.pid; sleep 300\n";
+  }
+  fs::permissions(folder / "spawn.sh", fs::perms::owner_all);
+  const fs::path record = folder / "setsid.pid";
+  std::unique_ptr<testing::TestHostProcess> second;
+  for (const bool dies : {false, true}) {
+    SCOPED_TRACE(dies ? "the application dies" : "the application quits");
+    fs::remove(record);
+    // The first run is the fixture's host; the second starts once the first has ended.
+    if (dies) second = start_host();
+    testing::TestHostProcess& app = dies ? *second : host();
+    const Json desk = answer_value(app.call("vantor_desk_open_folder", {{"request", {{"folder", project_}}}}));
+    answer_value(app.call("vantor_execute_command",
+                          {{"command", "./spawn.sh"}, {"threadId", desk["deskChatId"].get<std::string>()}}));
+    ASSERT_TRUE(testing::wait_recorded_process_running(record));
+    if (dies) {
+      app.kill_and_wait();
+    } else {
+      EXPECT_EQ(app.close_and_wait().exit_code, 0);
+    }
+    EXPECT_TRUE(eventually([&] { return testing::recorded_process_running(record) == std::optional<bool>(false); }));
+  }
 }
 
 }  // namespace

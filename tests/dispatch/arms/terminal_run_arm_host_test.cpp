@@ -15,6 +15,8 @@
 
 #include "support/json.h"
 #include "testing/ended_process.h"
+#include "testing/file_text.h"
+#include "testing/jail_support.h"
 #include "testing/host_test.h"
 #include "testing/local_llm_provider.h"
 #include "testing/side_call_fixture.h"
@@ -176,9 +178,57 @@ TEST_F(TerminalRunArmHost, ATurnWithoutAWindowHasNoTerminal) {
   EXPECT_EQ(out["toolEvents"][0]["label"], "Terminal failed");
 }
 
+// Through the agent's own road: the path check still refuses, with its texts, what names a path outside
+// the folders; what it lets through runs jailed, so a file the AI file policy hides stays unread and one
+// it blocks from edits unchanged.
+TEST_F(TerminalRunArmHost, TheCheckKeepsItsTextsAndTheKernelHoldsWhatItLetsThrough) {
+  if (quorvex::testing::host_jail_support().mechanism != platform::JailMechanism::mount_namespace) {
+    GTEST_SKIP() << quorvex::testing::kNoNamespaceJail;
+  }
+  const fs::path folder(folder_);
+  std::ofstream(folder / "hidden.txt") << "hidden-content";
+  std::ofstream(folder / "blocked.txt") << "blocked-content";
+  answer_value(host().call("vantor_set_ai_file_policy",
+                           Json{{"workspaceRootPath", folder_},
+                                {"policy", {{"hiddenPaths", {"/hidden.txt"}}, {"editBlockedPaths", {"/blocked.txt"}}}}}));
+  struct Row {
+    const char* command;
+    const char* refusal;  // null: the check lets it run
+  };
+  const Row rows[] = {
+      {"cat ../outside/secret.txt", "Shell path escapes the bound folders: `../outside/secret.txt`"},
+      {"cat /etc/passwd", "Shell path escapes the bound folders: `/etc/passwd`"},
+      {"echo pwned >> ~/.bashrc", "Shell path escapes the bound folders: `~/.bashrc`"},
+      {"cat hidden.txt; cp hidden.txt copy.txt; echo ran", nullptr},
+      {"sed -i s/blocked/changed/ blocked.txt; echo ran", nullptr},
+  };
+  Json calls = Json::array();
+  for (std::size_t i = 0; i < std::size(rows); ++i) calls.push_back(terminal_call("row" + std::to_string(i), rows[i].command));
+  const Json out = round(calls);
+  ASSERT_EQ(out["results"].size(), std::size(rows)) << out.dump(2);
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].command);
+    const Json& result = out["results"][i];
+    if (rows[i].refusal != nullptr) {
+      EXPECT_EQ(result["error"], rows[i].refusal);
+      continue;
+    }
+    EXPECT_FALSE(result.contains("error")) << result.dump(2);
+    const std::string output = result["stdout"].get<std::string>();
+    EXPECT_NE(output.find("ran"), std::string::npos) << output;
+    EXPECT_EQ(output.find("hidden-content"), std::string::npos) << output;
+  }
+  EXPECT_NE(quorvex::testing::read_text(folder / "copy.txt"), "hidden-content");
+  EXPECT_EQ(quorvex::testing::read_text(folder / "blocked.txt"), "blocked-content");
+}
+
 TEST_F(TerminalRunArmHost, AStopMidRunEndsTheProcessGroup) {
   const fs::path pid_file = fs::path(folder_) / "sleep.pid";
-  const Json out = round(Json::array({terminal_call("long", "sleep 600 & echo $! > sleep.pid; wait"),
+  // The command runs in a PID namespace of its own: the record names it (from a script, since the path
+  // check refuses a command naming /proc).
+  write_script(fs::path(folder_) / "background.sh",
+               std::string("#!/bin/sh\nsleep 600 & ") + quorvex::testing::kRecordBackgroundProcess + "sleep.pid; wait\n");
+  const Json out = round(Json::array({terminal_call("long", "./background.sh"),
                                       terminal_call("next", "printf later")}),
                          Json{{"stopAfterMs", 3000}});
   ASSERT_EQ(out["results"].size(), 2u);

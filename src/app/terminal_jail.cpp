@@ -1,0 +1,30 @@
+#include "app/terminal_jail.h"
+
+#include <utility>
+
+#include "system/program_launch.h"
+
+namespace quorvex::app {
+
+std::shared_ptr<platform::JailProbe> make_jail_probe(const StartEnvironment& environment) {
+  const std::optional<std::filesystem::path> bwrap =
+      system::find_on_path("bwrap", environment.settings.search_path.value_or(""));
+  return std::make_shared<platform::JailProbe>(bwrap.value_or(std::filesystem::path()));
+}
+
+terminal::TerminalHostSettings terminal_host_settings(const shell::App& app, const StartEnvironment& environment,
+                                                      std::shared_ptr<platform::JailProbe> probe) {
+  terminal::TerminalHostSettings settings;
+  settings.jail.probe = std::move(probe);
+  settings.jail.shared_writable = terminal::shared_writable_folders(environment.paths.home);
+  auto& hidden = settings.jail.always_hidden;
+  for (const std::filesystem::path& folder :
+       {environment.paths.data, environment.paths.cache, environment.paths.config}) {
+    if (!folder.empty()) hidden.push_back(folder);
+  }
+  if (auto shell_data = app.app_data_dir(); shell_data.ok()) hidden.push_back(*shell_data);
+  if (environment.runtime_dir) hidden.push_back(*environment.runtime_dir);
+  return settings;
+}
+
+}  // namespace quorvex::app

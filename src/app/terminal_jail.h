@@ -1,0 +1,22 @@
+#pragma once
+// How the terminal's commands are jailed and the MCP servers contained: the probe of what the kernel
+// offers (run once, on first use), and the folders every jailed command writes to (the temporary
+// folder, the package managers' caches) or never reads (the application's own folders, which hold its
+// keys, stores and settings, and the user's runtime folder, where the session's services listen).
+
+#include <memory>
+
+#include "app/start_environment.h"
+#include "platform/process_jail.h"
+#include "shell/app.h"
+#include "terminal/terminal_host.h"
+
+namespace quorvex::app {
+
+// The probe of bubblewrap found on the search path (none found: Landlock or nothing).
+std::shared_ptr<platform::JailProbe> make_jail_probe(const StartEnvironment& environment);
+
+terminal::TerminalHostSettings terminal_host_settings(const shell::App& app, const StartEnvironment& environment,
+                                                      std::shared_ptr<platform::JailProbe> probe);
+
+}  // namespace quorvex::app
