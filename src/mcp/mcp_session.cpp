@@ -39,7 +39,8 @@ Result<std::unique_ptr<McpTransport>> make_transport(const McpVersionOffer& offe
   if (!program) {
     return Err("Could not start MCP server `" + stdio.program + "`: " + os_err(ENOENT).message);
   }
-  StdioLaunch launch{*program, stdio.args, stdio.env_overrides, stdio.working_dir.value_or(std::filesystem::path())};
+  StdioLaunch launch{*program, stdio.args, stdio.env_overrides, stdio.working_dir.value_or(std::filesystem::path()),
+                     services.jail};
   return make_stdio_transport(std::move(launch));
 }
 

@@ -19,6 +19,7 @@
 #include "http/transfer_loop.h"
 #include "mcp/mcp_client_session.h"
 #include "mcp/mcp_connection.h"
+#include "platform/process_jail.h"
 #include "records/stored/mcp_records.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
@@ -37,6 +38,7 @@ struct McpClientServices {
   http::LoopClient transfers;
   std::string search_path;
   std::chrono::milliseconds open_request_timeout{30'000};
+  std::shared_ptr<platform::JailProbe> jail;  // how stdio servers are contained (stdio_transport.h)
 };
 
 // One tool as the server listed it.

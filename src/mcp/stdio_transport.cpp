@@ -184,8 +184,11 @@ class StdioTransport final : public McpTransport {
     request.argv.push_back(launch_.program.string());
     request.argv.insert(request.argv.end(), launch_.args.begin(), launch_.args.end());
     request.added_env = launch_.env;
+    request.kept_env_names.emplace(kMcpInheritedEnvironment.begin(), kMcpInheritedEnvironment.end());
     request.working_dir = launch_.working_dir;
     request.pipe_input = true;
+    request.contain_process_tree = true;
+    if (launch_.jail) request.jail = launch_.jail->support();
     auto spawned = platform::ChildProcess::spawn(request);
     if (!spawned.ok()) return Err(spawned);
     const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
