@@ -4,6 +4,7 @@ import { useEffect, useRef, useState } from 'react';
 import { isDesktopShell } from './core/bridge';
 import { SideChatRoomsProvider } from './chat/SideChatRoomsProvider';
 import { AppShell } from './shell/AppShell';
+import { TerminalJailNotice } from './shell/TerminalJailNotice';
 import { HostTurnListener } from './turn/hostTurn/HostTurnListener';
 import { ChatFontProvider, ChatScaleProvider } from './theme/ChatAppearance';
 import { isPhoneDevice, pickSurface } from './shell/surfaces';
@@ -61,6 +62,7 @@ function SurfaceSelector() {
       <>
         <HostTurnListener />
         <AppShell />
+        <TerminalJailNotice />
       </>
     );
   return (

@@ -1,0 +1,22 @@
+// The core's one notice that terminal commands are not jailed by the kernel on this computer
+// (`vantor://terminal-jail-notice`, sent once per run): shown until dismissed.
+import { useState } from 'react';
+
+import { useCoreEvent } from '../core/useCoreEvent';
+
+export function TerminalJailNotice() {
+  const [text, setText] = useState('');
+  useCoreEvent<{ text?: unknown }>('window', 'vantor://terminal-jail-notice', (event) => {
+    const said = event.payload?.text;
+    if (typeof said === 'string' && said.trim()) setText(said);
+  });
+  if (!text) return null;
+  return (
+    <div className="terminal-jail-notice" role="status">
+      <span>{text}</span>
+      <button type="button" onClick={() => setText('')}>
+        Dismiss
+      </button>
+    </div>
+  );
+}
