@@ -12,6 +12,14 @@ std::shared_ptr<platform::JailProbe> make_jail_probe(const StartEnvironment& env
   return std::make_shared<platform::JailProbe>(bwrap.value_or(std::filesystem::path()));
 }
 
+void probe_jail_in_background(shell::App& app, std::shared_ptr<platform::JailProbe> probe) {
+  runtime::Runtime& runtime = app.runtime();
+  runtime.spawn([&runtime, probe = std::move(probe)]() -> runtime::Task<void> {
+    auto run = [probe] { (void)probe->support(); };
+    co_await runtime.run_blocking(std::move(run));
+  });
+}
+
 terminal::TerminalHostSettings terminal_host_settings(const shell::App& app, const StartEnvironment& environment,
                                                       std::shared_ptr<platform::JailProbe> probe) {
   terminal::TerminalHostSettings settings;

@@ -16,6 +16,9 @@ namespace quorvex::app {
 // The probe of bubblewrap found on the search path (none found: Landlock or nothing).
 std::shared_ptr<platform::JailProbe> make_jail_probe(const StartEnvironment& environment);
 
+// Runs the probe now, on the blocking pool, so that no command or server start waits for it.
+void probe_jail_in_background(shell::App& app, std::shared_ptr<platform::JailProbe> probe);
+
 terminal::TerminalHostSettings terminal_host_settings(const shell::App& app, const StartEnvironment& environment,
                                                       std::shared_ptr<platform::JailProbe> probe);
 

@@ -137,6 +137,9 @@ std::vector<pid_t> processes_with_environment(const std::string& marker) {
     const std::size_t close = stat_line.rfind(')');
     if (close == std::string::npos || close + 2 >= stat_line.size()) continue;
     if (stat_line[close + 2] == 'Z' || stat_line[close + 2] == 'X') continue;
+    // The processes of the jail a server runs in carry its environment too; they are not the server.
+    const std::size_t open = stat_line.find('(');
+    if (open != std::string::npos && stat_line.compare(open + 1, close - open - 1, "bwrap") == 0) continue;
     std::ifstream environment(entry.path() / "environ", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(environment)), std::istreambuf_iterator<char>());
     std::size_t start = 0;

@@ -73,7 +73,7 @@ struct McpProcessMarker {
   // window's settings hold it; its name is "Server <id>".
   Json node_server(const McpTestServers& servers, const std::string& id, std::vector<std::string> args,
                    Json env = Json::object()) const;
-  // The live processes that carry the mark.
+  // The live processes that carry the mark (the bubblewrap processes of a server's jail aside).
   std::vector<pid_t> processes() const;
 };
 

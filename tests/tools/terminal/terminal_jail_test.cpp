@@ -23,6 +23,7 @@
 #include "testing/ended_process.h"
 #include "testing/env_guard.h"
 #include "testing/jail_support.h"
+#include "testing/kept_events.h"
 #include "testing/temp_dir.h"
 #include "tools/terminal/terminal_confinement.h"
 #include "workspace/ai_file_policy.h"
@@ -248,6 +249,39 @@ TEST_F(TerminalJail, ASetsidGrandchildIsGoneOnceTheSessionStops) {
   ASSERT_TRUE(quorvex::testing::wait_recorded_process_running(record)) << read_file(record);
   ASSERT_TRUE(host_->stop_terminal_session(started->session_id, std::nullopt).ok());
   EXPECT_TRUE(quorvex::testing::recorded_process_ended(record));
+}
+
+// Where the kernel offers no jail, the window hears so once per run of the application; where it offers
+// one (or the host jails nothing), never.
+TEST(TerminalJailNotice, TheWindowHearsOnceWhenTheKernelOffersNoJail) {
+  struct Case {
+    const char* name;
+    std::shared_ptr<platform::JailProbe> probe;
+    std::size_t notices;
+  };
+  const Case cases[] = {
+      {"no jail at all", std::make_shared<platform::JailProbe>(platform::JailSupport{}), 1},
+      {"Landlock", std::make_shared<platform::JailProbe>(platform::JailSupport{platform::JailMechanism::landlock, {}, 6}),
+       0},
+      {"a host that jails nothing", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    terminal::TerminalHostSettings settings;
+    settings.jail.probe = c.probe;
+    terminal::TerminalHost first(settings);
+    terminal::TerminalHost second(settings);  // another window's host shares the probe
+    auto events = std::make_shared<quorvex::testing::KeptEvents>();
+    for (terminal::TerminalHost* host : {&first, &first, &second}) {
+      announce_unconfined_terminal(*host, events, std::string("main"));
+    }
+    const auto sent = events->sent();
+    ASSERT_EQ(sent.size(), c.notices);
+    for (const auto& [event, payload] : sent) {
+      EXPECT_EQ(event, kTerminalJailNoticeEvent);
+      EXPECT_EQ(payload, (Json{{"text", std::string(kUnconfinedTerminalNotice)}}));
+    }
+  }
 }
 
 }  // namespace
