@@ -8,6 +8,7 @@
 #include "paths/path_rules.h"
 #include "paths/workspace_root.h"
 #include "registry/window_paths.h"
+#include "support/private_files.h"
 #include "support/text.h"
 
 namespace quorvex::registry {
@@ -193,9 +194,7 @@ Status reset_label_brain_cache(registry::AppRegistry& registry, const std::strin
       fs::remove_all(target, ec);
       if (ec) return Err(ec.message());
     }
-    fs::create_directories(target, ec);
-    if (ec) return Err(ec.message());
-    return {};
+    return ensure_private_folder(target);
   });
 }
 
