@@ -57,6 +57,16 @@ Result<fs::path> require_window_workspace_root(registry::AppRegistry& registry, 
   });
 }
 
+std::vector<fs::path> open_workspace_roots(registry::AppRegistry& registry) {
+  std::vector<fs::path> roots;
+  auto windows = registry.lock_windows();
+  if (!windows.ok()) return roots;
+  for (const auto& [label, entry] : **windows) {
+    if (entry.workspace_root) roots.push_back(*entry.workspace_root);
+  }
+  return roots;
+}
+
 Result<fs::path> window_blocks_db_path(registry::AppRegistry& registry, const std::string& label) {
   return with_entry(registry, label, [&registry](registry::WindowEntry& entry) -> Result<fs::path> {
     auto folder = window_brain_cache_dir(registry.paths(), entry);
