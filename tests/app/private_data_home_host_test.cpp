@@ -63,13 +63,17 @@ class PrivateDataHomeHost : public testing::HostTest {
   }
 
   // A session that leaves something in every store: a folder opened in the window (the bindings,
-  // the brain store with a thread, the recent list), a file written (the index store), a policy,
-  // a snippet, a provider key, an MCP secret and a brain debug file.
+  // the brain store with a thread, the recent list), a file written (the index store), a memory of
+  // the workspace's brain, a policy, a snippet, a provider key, an MCP secret and a brain debug file.
   void use_every_store(testing::TestHostProcess& host, const std::string& project) {
     answer_value(host.call("vantor_desk_open_folder", store_lane_request({{"folder", project}})));
     answer_value(host.call("vantor_remember_workspace", Json{{"path", project}}));
     answer_value(host.call("vantor_write_file", Json{{"path", "src/a.ts"},
                                                      {"content", "export const a = 1;\n"},
+                                                     {"source", "agent"},
+                                                     {"workspaceRootPath", project}}));
+    answer_value(host.call("vantor_write_file", Json{{"path", "/.WorkspaceBrain/memories/notes/today.md"},
+                                                     {"content", "a memory"},
                                                      {"source", "agent"},
                                                      {"workspaceRootPath", project}}));
     answer_value(host.call("vantor_set_ai_file_policy",
@@ -92,6 +96,7 @@ class PrivateDataHomeHost : public testing::HostTest {
             brain / "workspace-blocks.sqlite",
             brain / "debug" / "trace.json",
             brain_data / "ai-file-policy.json",
+            brain_data / "memories" / "notes" / "today.md",
             app_paths().data / "ChatLanes" / "bindings.json",
             app_paths().data / "recent-workspaces.json",
             app_paths().data / "credentials" / "provider-keys.json",
