@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/private_files.h"
 #include "support/text.h"
 
 namespace quorvex::app {
@@ -43,12 +44,10 @@ std::string cli_shim_text(const std::filesystem::path& executable) {
   return "#!/bin/sh\nexec " + quoted + " \"$@\"\n";
 }
 
-void write_cli_shim(const std::filesystem::path& shim, const std::filesystem::path& executable) {
+void write_cli_shim(const std::filesystem::path& shim, const std::filesystem::path& executable,
+                    std::filesystem::perms mode) {
   if (same_path(shim, executable)) return;
-  (void)write_file_atomic(shim, cli_shim_text(executable),
-                          std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                              std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                              std::filesystem::perms::others_exec);
+  (void)write_file_atomic(shim, cli_shim_text(executable), mode);
 }
 
 OrderedJson cli_command_list(const std::filesystem::path& executable) {
@@ -61,15 +60,15 @@ OrderedJson cli_command_list(const std::filesystem::path& executable) {
 void write_cli_shims(const ports::AppPaths& paths, const std::filesystem::path& executable) {
   auto config = ports::known_folder(paths.config);
   if (!config.ok()) return;
-  std::error_code ignored;
-  std::filesystem::create_directories(*config / "bin", ignored);
-  write_cli_shim(*config / "bin" / kShimName, executable);
+  using std::filesystem::perms;
+  if (ensure_private_folder(*config / "bin").ok()) write_cli_shim(*config / "bin" / kShimName, executable, perms::owner_all);
   if (auto text = to_pretty_json_text(cli_command_list(executable)); text.ok()) {
-    (void)write_file_atomic(*config / "cli.json", *text);
+    (void)write_private_file(*config / "cli.json", *text);
   }
 
   if (paths.home.empty()) return;
   const std::filesystem::path local_bin = paths.home / ".local" / "bin";
+  std::error_code ignored;
   std::filesystem::create_directories(local_bin, ignored);
   write_cli_shim(local_bin / kShimName, executable);
 }

@@ -17,15 +17,22 @@ std::optional<std::filesystem::path> current_executable_path();
 // `#!/bin/sh` and `exec '<exe>' "$@"`, the path single-quote escaped.
 std::string cli_shim_text(const std::filesystem::path& executable);
 
-// Writes the shim (mode 0755), replacing an earlier file. Does nothing when
-// `shim` names the executable itself; write errors are ignored.
-void write_cli_shim(const std::filesystem::path& shim, const std::filesystem::path& executable);
+// The mode of a shim on the user's PATH (0755).
+inline constexpr std::filesystem::perms kPublicShimMode =
+    std::filesystem::perms::owner_all | std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+    std::filesystem::perms::others_read | std::filesystem::perms::others_exec;
+
+// Writes the shim with `mode`, replacing an earlier file. Does nothing when `shim` names the
+// executable itself; write errors are ignored.
+void write_cli_shim(const std::filesystem::path& shim, const std::filesystem::path& executable,
+                    std::filesystem::perms mode = kPublicShimMode);
 
 // {"bin": <exe>, "commands": ["oneshot","handle","handleit","roduzazed"]}.
 OrderedJson cli_command_list(const std::filesystem::path& executable);
 
-// Writes bin/quorvex and cli.json into the command-line configuration folder
-// and, when the home folder is known, ~/.local/bin/quorvex. Every failure is ignored.
+// Writes bin/quorvex (mode 0700) and cli.json (mode 0600) into the command-line configuration
+// folder, whose folders are private, and, when the home folder is known, ~/.local/bin/quorvex.
+// Every failure is ignored.
 void write_cli_shims(const ports::AppPaths& paths, const std::filesystem::path& executable);
 
 }  // namespace quorvex::app

@@ -8,12 +8,14 @@
 #include <cstring>
 #include <system_error>
 
+#include "support/private_files.h"
+
 namespace quorvex::app {
 
 Result<std::unique_ptr<InstanceLock>> InstanceLock::try_acquire(const std::filesystem::path& lock_file) {
-  std::error_code error;
-  std::filesystem::create_directories(lock_file.parent_path(), error);
-  if (error) return Err("could not create " + lock_file.parent_path().string() + ": " + error.message());
+  if (Status folder = ensure_private_folder(lock_file.parent_path()); !folder.ok()) {
+    return Err("could not create " + lock_file.parent_path().string() + ": " + folder.error());
+  }
   // Close-on-exec: a program this process starts must not keep the lock
   // after the process is gone.
   int fd = -1;

@@ -5,6 +5,7 @@
 #include "app/background_tasks.h"
 #include "app/cli_shim.h"
 #include "app/menu_handler.h"
+#include "app/private_app_folders.h"
 #include "app/process_slots.h"
 #include "gateway/gateway_controller.h"
 #include "lanes/chat_lane_host.h"
@@ -21,6 +22,12 @@ namespace quorvex::app {
 Status setup_desktop_app(shell::App& app, const app::AppContext& /*context*/) {
   ProcessSlots& slots = process_slots();
   slots.main_thread.set(std::this_thread::get_id());
+
+  {
+    const auto shell_data = app.app_data_dir();
+    tighten_app_folders(app.state().get<ports::AppPaths>(),
+                        shell_data.ok() ? std::optional<std::filesystem::path>(*shell_data) : std::nullopt);
+  }
 
   auto& lanes = app.state().get<lanes::ChatLaneHost>();
   lanes.attach(app.state().try_get<ports::EventSink>(), &app.runtime());

@@ -6,6 +6,7 @@
 
 #include "brain/brain_schema.h"
 #include "support/json.h"
+#include "support/private_files.h"
 
 namespace quorvex::brain {
 
@@ -176,10 +177,8 @@ Status upkeep_brain_schema(sqlite::Connection& db) {
 }  // namespace
 
 Result<sqlite::Connection> open_brain_connection(const fs::path& file) {
-  std::error_code ec;
   if (file.has_parent_path()) {
-    fs::create_directories(file.parent_path(), ec);
-    if (ec) return Err(ec.message());
+    if (Status folder = ensure_private_folder(file.parent_path()); !folder.ok()) return Err(folder.error());
   }
   sqlite::OpenOptions options;
   options.create = true;

@@ -27,7 +27,30 @@ std::vector<std::string> window_chats(lanes::ChatLaneState& lanes, std::string_v
   return chats;
 }
 
+void add_open_folder(std::vector<workspace::OpenFolder>& folders, const fs::path& folder, bool writable) {
+  auto checked = paths::check_workspace_root(folder);
+  if (!checked.ok()) return;
+  for (workspace::OpenFolder& known : folders) {
+    if (known.real != *checked) continue;
+    known.writable = known.writable || writable;
+    return;
+  }
+  folders.push_back({*checked, writable});
+}
+
 }  // namespace
+
+std::vector<workspace::OpenFolder> app_open_folders(lanes::ChatLaneState& lanes, registry::AppRegistry& registry) {
+  std::vector<workspace::OpenFolder> folders;
+  for (const fs::path& root : registry::open_workspace_roots(registry)) add_open_folder(folders, root, true);
+  for (const lanes::ChatBinding& binding : all_chat_bindings(lanes)) {
+    add_open_folder(folders, binding.main.folder, binding.main.is_writable);
+    for (const lanes::BoundFolder& attached : binding.attached) {
+      add_open_folder(folders, attached.folder, attached.is_writable);
+    }
+  }
+  return folders;
+}
 
 std::vector<fs::path> window_listable_folders(lanes::ChatLaneState& lanes, registry::AppRegistry& registry,
                                               const std::string& label) {

@@ -12,6 +12,7 @@
 #include "lanes/chat_lane_state.h"
 #include "registry/app_registry.h"
 #include "support/result.h"
+#include "workspace/tool_path_resolution.h"
 
 namespace quorvex::desk {
 
@@ -30,5 +31,11 @@ Result<std::filesystem::path> require_window_listable_folder(lanes::ChatLaneStat
                                                              registry::AppRegistry& registry,
                                                              const std::string& label,
                                                              std::string_view folder);
+
+// Every folder the application has open, by its real location, each once: the workspace of every
+// window (writable) and the main and attached folders bound to any chat (writable when any binding
+// may write it). A folder that no longer passes the workspace folder check is left out. These are
+// the folders a page may name as the explicit folder of its file and terminal commands.
+std::vector<workspace::OpenFolder> app_open_folders(lanes::ChatLaneState& lanes, registry::AppRegistry& registry);
 
 }  // namespace quorvex::desk

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "support/credential_mask.h"
 #include "support/text.h"
 
 namespace quorvex::feed {
@@ -42,7 +43,7 @@ Json host_turn_llm_json(const records::HostTurnLlmOverlay& llm) {
   Json out = Json::object();
   if (llm.provider) out["provider"] = *llm.provider;
   if (llm.model) out["model"] = *llm.model;
-  if (auto endpoint = non_blank_trimmed(llm.endpoint)) out["endpoint"] = *endpoint;
+  if (auto endpoint = non_blank_trimmed(llm.endpoint)) out["endpoint"] = mask_url_userinfo(*endpoint);
   if (llm.open_router_provider) out["openRouterProvider"] = *llm.open_router_provider;
   return out;
 }

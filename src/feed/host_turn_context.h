@@ -33,8 +33,8 @@ using HostTurnEventEmitter =
 HostTurnEventEmitter event_sink_emitter(ports::EventSink& events);
 
 // The settings of a turn as they may travel with an event: provider, model, the endpoint when it is
-// not blank, and openRouterProvider (whatever JSON value it is) when set. The API key never goes into
-// an event.
+// not blank (a user name and password in it masked, as mask_url_userinfo does), and
+// openRouterProvider (whatever JSON value it is) when set. The API key never goes into an event.
 Json host_turn_llm_json(const records::HostTurnLlmOverlay& llm);
 
 // Adds the settings under "llm" when given, then sends the payload as a host-turn feed record for

@@ -21,6 +21,7 @@
 #include "http/http_form.h"
 #include "http/http_status.h"
 #include "support/files.h"
+#include "support/private_files.h"
 #include "support/text.h"
 
 namespace quorvex::glimmerod {
@@ -36,9 +37,9 @@ constexpr std::size_t kErrorBodyBytes = std::size_t{64} << 10;
 class ScratchFolder {
  public:
   static Result<std::unique_ptr<ScratchFolder>> make(const fs::path& parent) {
-    std::error_code error;
-    fs::create_directories(parent, error);
-    if (error) return Err("glimmerod.analyze: scratch folder: " + error.message());
+    if (Status made = ensure_private_folder(parent); !made.ok()) {
+      return Err("glimmerod.analyze: scratch folder: " + made.error());
+    }
     std::string pattern = (parent / "analysis-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
       return Err("glimmerod.analyze: scratch folder: " +

@@ -12,6 +12,7 @@
 #include "records/record_json.h"
 #include "support/diag.h"
 #include "support/files.h"
+#include "support/private_files.h"
 #include "support/text.h"
 #include "support/time.h"
 
@@ -214,7 +215,7 @@ Result<fs::path> keep_copy(const fs::path& path, std::string_view bytes) {
   for (int attempt = 1;; ++attempt) {
     const std::string suffix = attempt == 1 ? std::string() : "-" + std::to_string(attempt);
     const fs::path copy = path.parent_path() / (stem + suffix + ".json");
-    Status made = create_file_exclusive(copy, bytes);
+    Status made = create_file_exclusive(copy, bytes, kPrivateFileMode);
     if (made.ok()) return copy;
     if (made.error_kind() != ErrorKind::kAlreadyExists || attempt >= 100) return Err(made);
   }
@@ -232,9 +233,7 @@ Result<fs::path> chat_lane_bindings_path(const ports::AppPaths& paths) {
   auto data = ports::known_folder(paths.data);
   if (!data.ok()) return Err(data.error());
   const fs::path folder = *data / "ChatLanes";
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return Err(folder.string() + ": " + error.message());
+  if (Status made = ensure_private_folder(folder); !made.ok()) return Err(folder.string() + ": " + made.error());
   return folder / "bindings.json";
 }
 
@@ -284,7 +283,7 @@ Status write_lane_file(ChatLaneState& lanes) {
   Status written = path.ok() ? Status() : Status(Err(path.error()));
   if (written.ok()) {
     auto text = lane_snapshot_text(lane_snapshot(lanes));
-    written = text.ok() ? write_file_atomic(*path, *text) : Status(Err(text.error()));
+    written = text.ok() ? write_private_file(*path, *text) : Status(Err(text.error()));
   }
   if (written.ok()) return {};
   const std::string message =
@@ -322,6 +321,7 @@ LaneFileReading read_persisted_lanes(std::string_view text) {
 PersistedLanes load_chat_lane_state_from(const fs::path& path) {
   std::error_code missing;
   if (!fs::exists(path, missing)) return {};
+  (void)tighten_private_file(path);  // an older version left it readable to others
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
   if (in) bytes << in.rdbuf();

@@ -101,11 +101,17 @@ std::optional<std::string> focused_column_chat(ChatLaneState& lanes, std::string
   return columns.front();
 }
 
+std::vector<ChatBinding> all_chat_bindings(ChatLaneState& lanes) {
+  std::vector<ChatBinding> out;
+  if (auto bindings = lanes.bindings.lock(); bindings.ok()) {
+    for (const auto& [key, binding] : **bindings) out.push_back(binding);
+  }
+  return out;
+}
+
 WindowLaneView window_view_for(ChatLaneState& lanes, std::string_view label) {
   WindowLaneView view;
-  if (auto bindings = lanes.bindings.lock(); bindings.ok()) {
-    for (const auto& [key, binding] : **bindings) view.bindings.push_back(binding);
-  }
+  view.bindings = all_chat_bindings(lanes);
   view.desk = desk_chat_for_window(lanes, label);
   view.generating = generating_lanes(lanes);
   view.seated_side = seated_side_chats_for_window(lanes, label);

@@ -38,6 +38,8 @@ OrderedJson lane_id_json(const std::string& chat_id);
 const char* layout_text(WindowLayout layout);  // "classic" or "columns"
 
 std::optional<ChatBinding> binding_for_chat(ChatLaneState& lanes, std::string_view chat_id);
+// Every chat's binding, in chat id order.
+std::vector<ChatBinding> all_chat_bindings(ChatLaneState& lanes);
 std::optional<std::string> desk_chat_for_window(ChatLaneState& lanes, std::string_view label);
 std::vector<std::string> seated_side_chats_for_window(ChatLaneState& lanes, std::string_view label);
 WindowLayout window_layout(ChatLaneState& lanes, std::string_view label);

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "http/http_client.h"
+#include "support/credential_mask.h"
 
 namespace quorvex::llm {
 
@@ -49,8 +50,8 @@ std::string describe_provider_request_error(ProviderRequestErrorKind kind, std::
 ProviderRequestErrorKind provider_request_error_kind(http::HttpFailureKind kind);
 std::string describe_provider_request_error(const http::HttpFailure& failure);
 
-// What stands in an error text where the request's credentials were.
-inline constexpr std::string_view kCredentialMask = "[redacted]";
+// What stands in an error text where the request's credentials were: kCredentialMask
+// (support/credential_mask.h), as in every text that leaves the core.
 
 // `text` with the credentials a request sent replaced by kCredentialMask: the bearer header value
 // ("Bearer <key>") and the key itself (trimmed, as sent), also in their JSON-escaped forms. A

@@ -87,7 +87,7 @@ Result<PreparedJob> prepare_job(const McpSetupSettings& settings, const McpSetup
     return Err("Failed to create the setup job folder: " + made.error());
   }
   auto write = [&](const char* name, std::string_view text) -> Status {
-    if (auto written = write_file_atomic(job.dir / name, text); !written.ok()) {
+    if (auto written = write_private_file(job.dir / name, text); !written.ok()) {
       return Err("Failed to write " + std::string(name) + ": " + written.error());
     }
     return {};
@@ -162,7 +162,7 @@ Result<std::unique_ptr<platform::ChildProcess>> launch_api_to_mcp_builder(const 
   auto spawned = platform::ChildProcess::spawn(request);
   if (!spawned.ok()) return Err("Failed to start builder: " + spawned.error());
   std::unique_ptr<platform::ChildProcess> child = std::move(spawned->first);
-  if (auto written = write_file_atomic(job.dir / kPidFileName, std::to_string(child->pid()) + "\n"); !written.ok()) {
+  if (auto written = write_private_file(job.dir / kPidFileName, std::to_string(child->pid()) + "\n"); !written.ok()) {
     diag::line(diag::kDesktop, "MCP setup: could not write pid.txt: " + written.error());
   }
   return child;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "support/files.h"
+#include "support/private_files.h"
 #include "support/text.h"
 
 namespace quorvex::mcp {
@@ -101,7 +102,7 @@ Result<Json> read_job_file(const fs::path& job_dir) {
 Status write_job_file(const fs::path& job_dir, const Json& document) {
   auto text = to_pretty_json_text(document);
   if (!text.ok()) return Err(text);
-  return write_file_atomic(job_dir / kJobFileName, *text);
+  return write_private_file(job_dir / kJobFileName, *text);
 }
 
 }  // namespace quorvex::mcp

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "support/private_files.h"
 #include "support/text.h"
 
 namespace quorvex::paths {
@@ -55,10 +56,11 @@ std::string name_part(const fs::path& root) {
   return cleaned.ok() ? *cleaned : "workspace";
 }
 
+// The folder, made private (and its parents up to the application's folder, which older
+// versions left readable to others).
 Result<fs::path> made(const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return Err(ec.message());
+  if (Status brain = ensure_private_folder(folder.parent_path()); !brain.ok()) return Err(brain.error());
+  if (Status leaf = ensure_private_folder(folder); !leaf.ok()) return Err(leaf.error());
   return folder;
 }
 
@@ -138,8 +140,7 @@ Result<fs::path> workspace_brain_dir(const ports::AppPaths& app, const fs::path&
   std::error_code legacy_ec;
   const bool legacy_present = fs::exists(fs::symlink_status(legacy, legacy_ec));
   if (current_missing && legacy_present && !legacy_ec) {
-    fs::create_directories(base, ec);
-    if (ec) return Err(ec.message());
+    if (Status folder = ensure_private_folder(base); !folder.ok()) return Err(folder.error());
     fs::rename(legacy, current, ec);
     if (ec) return Err(ec.message());
   }

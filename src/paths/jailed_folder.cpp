@@ -198,6 +198,11 @@ ParentBeneath JailedFolder::open_parent(const fs::path& relative, bool make_miss
 }
 
 int JailedFolder::make_folders(const fs::path& relative) const {
+  // Inside a folder that only its owner may enter (the application's data folder), what is made
+  // is the owner's alone too; elsewhere the umask decides.
+  struct stat root_info {};
+  const bool private_root = ::fstat(root_.get(), &root_info) == 0 && (root_info.st_mode & 077) == 0;
+  const mode_t folder_mode = private_root ? 0700 : 0777;
   UniqueFd previous;  // the folder made or found last; the root before the first
   fs::path prefix;
   for (auto part = relative.begin(); part != relative.end(); ++part) {
@@ -208,7 +213,7 @@ int JailedFolder::make_folders(const fs::path& relative) const {
     if (opened.error == ENOENT) {
       // Made inside the folder opened a step before, so it is made beneath the root.
       const int folder = previous.valid() ? previous.get() : root_.get();
-      if (::mkdirat(folder, part->c_str(), 0777) != 0 && errno != EEXIST) return errno;
+      if (::mkdirat(folder, part->c_str(), folder_mode) != 0 && errno != EEXIST) return errno;
       opened = open_entry(prefix, O_RDONLY | O_DIRECTORY);
     }
     if (!opened.ok()) return last && opened.error == ENOTDIR ? EEXIST : opened.error;

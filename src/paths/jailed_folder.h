@@ -80,7 +80,9 @@ class JailedFolder {
   ParentBeneath open_parent(const std::filesystem::path& relative, bool make_missing) const;
 
   // Creates the folder at `relative` and its missing parents; an existing folder is fine, an
-  // existing entry of another kind at the end gives EEXIST. 0 on success, else the errno value.
+  // existing entry of another kind at the end gives EEXIST. Beneath a root that only its owner may
+  // enter (the application's data folder) the folders are made with mode 0700, elsewhere as the
+  // umask lets them. 0 on success, else the errno value.
   int make_folders(const std::filesystem::path& relative) const;
 
   int fd() const { return root_.get(); }

@@ -198,16 +198,23 @@ const std::set<std::string, std::less<>> kShells = {"sh", "bash", "zsh", "dash",
 
 class PolicyCheck {
  public:
-  PolicyCheck(const records::ChatBinding& binding, const fs::path& home) {
+  PolicyCheck(const records::ChatBinding& binding, const fs::path& home, const fs::path& start_folder) {
     add_folder(binding.main);
     for (const records::BoundFolder& folder : binding.attached) add_folder(folder);
-    if (auto main = real_folder(binding.main.folder)) cwds_.push_back({*main, false});
+    if (start_folder.empty()) {
+      if (auto main = real_folder(binding.main.folder)) cwds_.push_back({*main, false});
+    } else if (auto start = real_folder(start_folder.string()); start && holding_folder(folders_, *start)) {
+      cwds_.push_back({*start, false});
+    } else {
+      start_refused_ = start_folder.string();
+    }
     if (!home.empty()) home_ = home.string();
     for (std::string_view root : kSystemProgramFolders) add_root(system_roots_, root);
     for (std::string_view root : kTempRoots) add_root(temp_roots_, root);
   }
 
   ShellPathVerdict run(std::string_view command) {
+    if (start_refused_) return escape(*start_refused_);
     if (cwds_.empty()) return escape("/");
     check_command(command);
     if (escape_) return escape(*escape_);
@@ -624,6 +631,7 @@ class PolicyCheck {
   std::vector<fs::path> temp_roots_;
   std::vector<std::string> read_only_;
   std::optional<std::string> escape_;
+  std::optional<std::string> start_refused_;  // a start folder outside every bound folder
 };
 
 }  // namespace
@@ -633,8 +641,8 @@ std::string shell_path_escape_error(std::string_view token) {
 }
 
 ShellPathVerdict check_shell_path_policy(std::string_view command, const records::ChatBinding& binding,
-                                         const fs::path& home) {
-  return PolicyCheck(binding, home).run(command);
+                                         const fs::path& home, const fs::path& start_folder) {
+  return PolicyCheck(binding, home, start_folder).run(command);
 }
 
 ShellPathVerdict check_tunnel_shell_path_policy(std::string_view command, const fs::path& folder,

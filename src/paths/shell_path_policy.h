@@ -35,10 +35,14 @@ struct ShellPathVerdict {
 
 std::string shell_path_escape_error(std::string_view token);
 
-// The command checked against the binding; it starts in the main folder. `home` is the user's
-// home folder ("~", "$HOME"); empty when unknown, and then those words name no folder.
+// The command checked against the binding. It starts in `start_folder` (the folder the chat's
+// shell is in after an earlier `cd`), or in the main folder when that is empty; relative paths and
+// ".." are read from there, and `cd` steps move it within the command. A start folder whose real
+// location is in no bound folder refuses the command, naming it. `home` is the user's home folder
+// ("~", "$HOME"); empty when unknown, and then those words name no folder.
 ShellPathVerdict check_shell_path_policy(std::string_view command, const records::ChatBinding& binding,
-                                         const std::filesystem::path& home);
+                                         const std::filesystem::path& home,
+                                         const std::filesystem::path& start_folder = {});
 
 // As above with one writable folder (the remote terminal's chat id "tunnel").
 ShellPathVerdict check_tunnel_shell_path_policy(std::string_view command, const std::filesystem::path& folder,

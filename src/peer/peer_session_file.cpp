@@ -4,15 +4,14 @@
 
 #include "ports/app_paths.h"
 #include "support/files.h"
+#include "support/private_files.h"
 
 namespace quorvex::peer {
 
 Result<std::filesystem::path> peer_session_path(const std::filesystem::path& config_folder) {
   auto folder = ports::known_folder(config_folder);
   if (!folder.ok()) return Err(folder.error());
-  std::error_code error;
-  std::filesystem::create_directories(*folder, error);
-  if (error) return Err(error.message());
+  if (Status made = ensure_private_folder(*folder); !made.ok()) return Err(made.error());
   return *folder / kPeerSessionFileName;
 }
 
@@ -32,7 +31,7 @@ Status write_peer_session_file(const std::filesystem::path& config_folder, std::
   auto text = to_pretty_json_text(peer_session_document(port, token));
   if (!text.ok()) return Err(text.error());
   // The token lets any local process drive the app: owner-only from the start.
-  return write_file_atomic(*path, *text, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  return write_file_atomic(*path, *text, kPrivateFileMode);
 }
 
 void remove_peer_session_file_if_owned(const std::filesystem::path& config_folder, const std::string& token) {

@@ -5,6 +5,7 @@
 
 #include "paths/workspace_root.h"
 #include "support/files.h"
+#include "support/private_files.h"
 #include "support/text.h"
 #include "support/time.h"
 
@@ -15,9 +16,7 @@ namespace fs = std::filesystem;
 Result<fs::path> recent_workspaces_path(const ports::AppPaths& app) {
   auto data = ports::known_folder(app.data);
   if (!data.ok()) return Err(data.error());
-  std::error_code ec;
-  fs::create_directories(*data, ec);
-  if (ec) return Err(ec.message());
+  if (Status made = ensure_private_folder(*data); !made.ok()) return Err(made.error());
   return *data / "recent-workspaces.json";
 }
 
@@ -41,6 +40,7 @@ Result<std::vector<records::RecentWorkspace>> load_recent_workspaces(const ports
   if (!file.ok()) return Err(file.error());
   std::error_code ec;
   if (!fs::exists(*file, ec)) return std::vector<records::RecentWorkspace>{};
+  (void)tighten_private_file(*file);  // an older version left it readable to others
   auto text = read_text_file(*file);
   if (!text.ok()) return Err(text.error());
   auto entries = records::read_recent_workspace_list(*text);
@@ -58,7 +58,7 @@ Status save_recent_workspaces(const ports::AppPaths& app, const std::vector<reco
   if (!file.ok()) return Err(file.error());
   auto text = records::write_recent_workspace_list(entries);
   if (!text.ok()) return Err(text.error());
-  return write_file_atomic(*file, *text);
+  return write_private_file(*file, *text);
 }
 
 Result<std::vector<records::RecentWorkspace>> remember_recent_workspace(const ports::AppPaths& app,

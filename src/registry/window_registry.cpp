@@ -8,6 +8,7 @@
 #include "paths/path_rules.h"
 #include "paths/workspace_root.h"
 #include "registry/window_paths.h"
+#include "support/private_files.h"
 #include "support/text.h"
 
 namespace quorvex::registry {
@@ -54,6 +55,16 @@ Result<fs::path> require_window_workspace_root(registry::AppRegistry& registry, 
     if (!entry.workspace_root) return Err(std::string(kOpenWorkspaceFirst));
     return *entry.workspace_root;
   });
+}
+
+std::vector<fs::path> open_workspace_roots(registry::AppRegistry& registry) {
+  std::vector<fs::path> roots;
+  auto windows = registry.lock_windows();
+  if (!windows.ok()) return roots;
+  for (const auto& [label, entry] : **windows) {
+    if (entry.workspace_root) roots.push_back(*entry.workspace_root);
+  }
+  return roots;
 }
 
 Result<fs::path> window_blocks_db_path(registry::AppRegistry& registry, const std::string& label) {
@@ -193,9 +204,7 @@ Status reset_label_brain_cache(registry::AppRegistry& registry, const std::strin
       fs::remove_all(target, ec);
       if (ec) return Err(ec.message());
     }
-    fs::create_directories(target, ec);
-    if (ec) return Err(ec.message());
-    return {};
+    return ensure_private_folder(target);
   });
 }
 

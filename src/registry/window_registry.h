@@ -47,6 +47,9 @@ Json attach_result_json(const AttachResult& result);  // {"active", "rootPath"}
 
 Result<std::filesystem::path> require_window_workspace_root(registry::AppRegistry& registry,
                                                             const std::string& label);
+// The workspace root of every window that has one attached, in label order; none when the lock is
+// poisoned.
+std::vector<std::filesystem::path> open_workspace_roots(registry::AppRegistry& registry);
 Result<std::filesystem::path> window_blocks_db_path(registry::AppRegistry& registry, const std::string& label);
 // (root, its "workspace-blocks.sqlite")
 Result<std::pair<std::filesystem::path, std::filesystem::path>> require_window_blocks_db(

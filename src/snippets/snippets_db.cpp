@@ -7,6 +7,7 @@
 #include "snippets/snippet_store.h"
 #include "sqlite/store_file_check.h"
 #include "support/diag.h"
+#include "support/private_files.h"
 
 namespace quorvex::snippets {
 
@@ -17,9 +18,9 @@ constexpr int kBusyTimeoutMs = 5000;
 }  // namespace
 
 Result<sqlite::Connection> open_snippets_db_in(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return Err("Could not create Vantor app data folder: " + error.message());
+  if (Status made = ensure_private_folder(folder); !made.ok()) {
+    return Err("Could not create Vantor app data folder: " + made.error());
+  }
 
   sqlite::OpenOptions options;
   options.create = true;

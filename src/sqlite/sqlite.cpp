@@ -4,12 +4,31 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <utility>
+
+#include "sqlite/set_aside.h"
+#include "support/private_files.h"
 
 namespace quorvex::sqlite {
 
 namespace {
+
+// Store files hold the user's conversations and tool output: only the user may read them. A new
+// file is made with mode 0600 before SQLite opens it, so its log and shared-memory index (which
+// SQLite makes with the store's mode) are private from the start; a file, log or index an older
+// version made readable is tightened. A failure here is left to SQLite's own open to report.
+void make_store_private(const std::filesystem::path& file, bool may_create) {
+  if (may_create) {
+    (void)prepare_private_file(file);
+  } else {
+    (void)tighten_private_file(file);
+  }
+  for (std::string_view suffix : kJournalSuffixes) {
+    (void)tighten_private_file(std::filesystem::path(file.native() + std::string(suffix)));
+  }
+}
 
 std::string message_of(sqlite3* db, int rc) {
   if (db != nullptr) {
@@ -165,6 +184,7 @@ Result<Connection> Connection::open(const std::filesystem::path& file, const Ope
     flags |= SQLITE_OPEN_READWRITE;
     if (options.create) flags |= SQLITE_OPEN_CREATE;
   }
+  make_store_private(file, !options.read_only && options.create);
   Connection connection;
   const int rc = sqlite3_open_v2(file.c_str(), &connection.db_, flags, nullptr);
   if (rc != SQLITE_OK) return error_of(message_of(connection.db_, rc), rc);

@@ -1,26 +1,13 @@
 #include "support/private_json_file.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <system_error>
-
 #include "support/files.h"
-#include "support/os_error.h"
 
 namespace quorvex {
 
 namespace fs = std::filesystem;
 
-Status ensure_private_folder(const fs::path& folder) {
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return Err(os_err(error.value()).message);
-  if (::chmod(folder.c_str(), 0700) != 0) return os_err(errno);
-  return {};
-}
-
 Result<Json> read_private_json(const fs::path& file) {
+  (void)tighten_private_file(file);  // a file written by hand, or by an older version
   auto text = read_text_file(file);
   if (!text.ok()) {
     if (text.error_kind() == ErrorKind::kNotFound) return Json();
@@ -34,9 +21,7 @@ Result<Json> read_private_json(const fs::path& file) {
 Status write_private_json(const fs::path& file, const Json& document) {
   auto text = to_pretty_json_text(document);
   if (!text.ok()) return Err("a value is not valid UTF-8 text");
-  constexpr auto kPrivateFile = fs::perms::owner_read | fs::perms::owner_write;
-  if (auto written = write_file_atomic(file, *text, kPrivateFile); !written.ok()) return Err(written.error());
-  ::chmod(file.c_str(), 0600);
+  if (auto written = write_file_atomic(file, *text, kPrivateFileMode); !written.ok()) return Err(written.error());
   return {};
 }
 

@@ -7,19 +7,16 @@
 #include <filesystem>
 
 #include "support/json.h"
+#include "support/private_files.h"
 #include "support/result.h"
 
 namespace quorvex {
-
-// Creates the folder (and its parents) when missing and gives it mode 0700; the system's reason
-// when either fails.
-Status ensure_private_folder(const std::filesystem::path& folder);
 
 // The document in `file`; null when the file is missing or does not parse; the read error else.
 Result<Json> read_private_json(const std::filesystem::path& file);
 
 // Writes `document` two-space indented, atomically, with mode 0600 (also given to a file that was
-// there before, written by hand). The folder must exist (ensure_private_folder). The reason alone
+// there before, written by hand). The folder must exist (ensure_private_folder, support/private_files.h). The reason alone
 // on failure, for the caller to name what it was writing.
 Status write_private_json(const std::filesystem::path& file, const Json& document);
 

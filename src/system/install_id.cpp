@@ -10,6 +10,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "support/private_files.h"
 #include "support/text.h"
 #include "support/uuid.h"
 
@@ -56,18 +57,21 @@ std::optional<std::string> read_desktop_install_id(const std::filesystem::path& 
 }
 
 Result<std::string> load_or_create_install_id_in(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return Err("Could not create Vantor app data folder: " + error.message());
+  if (Status made = ensure_private_folder(folder); !made.ok()) {
+    return Err("Could not create Vantor app data folder: " + made.error());
+  }
 
   const std::filesystem::path file = folder / kInstallIdFileName;
-  if (auto id = read_desktop_install_id(file)) return *id;
+  if (auto id = read_desktop_install_id(file)) {
+    (void)tighten_private_file(file);
+    return *id;
+  }
 
   const std::string id = new_uuid_v4();
   // Written whole to a private temporary file first and then moved into
   // place without replacing, so the id file appears complete or not at all.
   const std::filesystem::path temp = folder / ("." + std::string(kInstallIdFileName) + "-" + id + ".tmp");
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return Err("Could not create desktop install id: " + errno_text(errno));
   const Status written = write_all(fd, id + "\n");
   const bool closed = ::close(fd) == 0;

@@ -6,6 +6,7 @@
 #include "paths/brain_paths.h"
 #include "records/record_json.h"
 #include "support/files.h"
+#include "support/private_files.h"
 #include "support/text.h"
 
 namespace quorvex::workspace {
@@ -92,6 +93,7 @@ AiFilePolicyRead load_ai_file_policy(const ports::AppPaths& app, const fs::path&
   const fs::file_status status = fs::symlink_status(file, error);
   if (status.type() == fs::file_type::not_found) return good_read(root, {}, memory);
   if (error) return failed_read(root, error.message(), memory);
+  (void)tighten_private_file(file);  // an older version left it readable to others
   auto text = read_text_file(file);
   if (!text.ok()) return failed_read(root, text.error(), memory);
   auto policy = parse_ai_file_policy(*text);
@@ -108,7 +110,7 @@ Status save_ai_file_policy(const ports::AppPaths& app, std::string_view root_tex
   if (!folder.ok()) return Err(folder.error());
   auto text = records::write_json_text(policy);
   if (!text.ok()) return Err(text.error());
-  if (Status written = write_file_atomic(*folder / kAiFilePolicyFileName, *text); !written.ok()) return written;
+  if (Status written = write_private_file(*folder / kAiFilePolicyFileName, *text); !written.ok()) return written;
   if (memory) memory->remember(root, policy);
   return {};
 }

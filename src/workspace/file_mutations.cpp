@@ -15,10 +15,12 @@
 #include "paths/descriptor_file_ops.h"
 #include "paths/file_text.h"
 #include "paths/jailed_folder.h"
+#include "paths/path_jail.h"
 #include "paths/path_rules.h"
 #include "support/diag.h"
 #include "support/files.h"
 #include "support/line_diff.h"
+#include "support/private_files.h"
 #include "support/text.h"
 
 namespace quorvex::workspace {
@@ -140,7 +142,12 @@ Result<WriteFileResult> write_workspace_file(const ports::AppPaths& app, const W
     auto before = paths::read_utf8_file_beneath(*opened->jail, request.target);
     if (before.ok()) result.before_content = std::move(before).value();
   }
-  if (Status written = write_file_atomic_at(parent.folder.get(), parent.name, request.content);
+  // A file of the application's data folder (the workspace's skills and memories) is the user's
+  // alone; one of the workspace keeps its mode, or the umask's for a new one.
+  const std::optional<fs::perms> mode =
+      !app.data.empty() && paths::path_is_within(app.data, request.target.folder) ? std::optional(kPrivateFileMode)
+                                                                                   : std::nullopt;
+  if (Status written = write_file_atomic_at(parent.folder.get(), parent.name, request.content, mode);
       !written.ok()) {
     return Err(written.error());
   }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "support/private_files.h"
 #include "support/text.h"
 #include "workspace/concern_index.h"
 #include "workspace/index_paths.h"
@@ -58,9 +59,11 @@ std::string short_hash(std::string_view bytes) {
 }
 
 Result<sqlite::Connection> open_workspace_blocks_db(const fs::path& store_file) {
-  std::error_code error;
-  if (store_file.has_parent_path()) fs::create_directories(store_file.parent_path(), error);
-  if (error) return Err(error.message() + ": " + store_file.parent_path().string());
+  if (store_file.has_parent_path()) {
+    if (Status folder = ensure_private_folder(store_file.parent_path()); !folder.ok()) {
+      return Err(folder.error() + ": " + store_file.parent_path().string());
+    }
+  }
   return sqlite::Connection::open(store_file);
 }
 

@@ -17,7 +17,8 @@ namespace {
 
 Result<ResolvedToolPath> resolve(lanes::ChatLaneHost& lanes, const FolderScope& scope, std::string_view path,
                                  bool writable_needed) {
-  return resolve_tool_io_path(lanes, scope.thread_id, scope.workspace_root_path, path, writable_needed);
+  return resolve_tool_io_path(lanes, scope.thread_id, scope.workspace_root_path, path, writable_needed,
+                              scope.open_folders);
 }
 
 bool has_thread(const FolderScope& scope) { return scope.thread_id && !trimmed(*scope.thread_id).empty(); }
@@ -49,7 +50,7 @@ Result<std::vector<FileReadResult>> read_files_in_scope(lanes::ChatLaneHost& lan
     if (!found.ok()) return Err(found.error());
     binding = std::move(found).value();
   } else {
-    auto found = require_canvas_folder(scope.workspace_root_path);
+    auto found = require_canvas_folder(scope.workspace_root_path, scope.open_folders, false);
     if (!found.ok()) return Err(found.error());
     canvas = std::move(found).value();
   }

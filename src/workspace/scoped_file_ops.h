@@ -15,14 +15,17 @@
 #include "support/json.h"
 #include "support/result.h"
 #include "workspace/file_mutations.h"
+#include "workspace/tool_path_resolution.h"
 
 namespace quorvex::workspace {
 
 // Where the paths of an operation resolve: the bound folders of the chat `thread_id` names, or,
-// without one, the folder `workspace_root_path` names.
+// without one, the folder `workspace_root_path` names, which must be one of `open_folders` (the
+// folders the application has open; require_canvas_folder).
 struct FolderScope {
   std::optional<std::string> thread_id;
   std::optional<std::string> workspace_root_path;
+  std::vector<OpenFolder> open_folders;
 };
 
 // The window whose first-seen texts a change records.

@@ -99,11 +99,30 @@ Result<std::filesystem::path> resolve_path_under_root(const ports::AppPaths& app
   return confined->joined();
 }
 
-Result<std::filesystem::path> require_canvas_folder(const std::optional<std::string>& folder) {
+Result<std::filesystem::path> require_canvas_folder(const std::optional<std::string>& folder,
+                                                    const std::vector<OpenFolder>& open, bool writable_needed) {
   const std::string text = folder ? trimmed(*folder) : std::string();
-  if (text.empty()) return Err("Canvas I/O requires an explicit folder path.");
+  if (text.empty()) return Err(std::string(kCanvasFolderRequired));
   // The folder the page works in is checked as a writable chat folder is, and used by its real path.
-  return paths::check_chat_folder(std::filesystem::path(text), true);
+  auto checked = paths::check_chat_folder(std::filesystem::path(text), true);
+  if (!checked.ok()) {
+    const std::string& error = checked.error();
+    if (error == paths::kWorkspaceMissing || error == paths::kWorkspaceNotFolder) {
+      return Err(std::string(kCanvasFolderNotDirectory) + text);
+    }
+    return Err(error);
+  }
+  // Only a folder the user has open somewhere: a page cannot reach the rest of the disk by naming it.
+  bool reachable = false;
+  bool writable = false;
+  for (const OpenFolder& each : open) {
+    if (!paths::path_is_within(each.real, *checked)) continue;
+    reachable = true;
+    writable = writable || each.writable;
+  }
+  if (!reachable) return Err(std::string(kCanvasFolderNotOpen) + text);
+  if (writable_needed && !writable) return Err(std::string(paths::kPathReadOnlyError));
+  return checked;
 }
 
 Result<lanes::ChatBinding> require_chat_binding(lanes::ChatLaneHost& host,
@@ -159,13 +178,14 @@ Result<ResolvedToolPath> resolve_path_in_bound_folders(const ports::AppPaths& ap
 Result<ResolvedToolPath> resolve_tool_io_path(lanes::ChatLaneHost& host,
                                               const std::optional<std::string>& thread_id,
                                               const std::optional<std::string>& canvas_folder,
-                                              std::string_view path, bool writable_needed) {
+                                              std::string_view path, bool writable_needed,
+                                              const std::vector<OpenFolder>& open_folders) {
   if (thread_id && !trimmed(*thread_id).empty()) {
     auto binding = require_chat_binding(host, thread_id);
     if (!binding.ok()) return Err(binding.error());
     return resolve_path_in_bound_folders(host.paths(), *binding, path, writable_needed);
   }
-  auto folder = require_canvas_folder(canvas_folder);
+  auto folder = require_canvas_folder(canvas_folder, open_folders, writable_needed);
   if (!folder.ok()) return Err(folder.error());
   auto confined = resolve_confined_path_under_root(host.paths(), *folder, path);
   if (!confined.ok()) return Err(confined.error());

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lanes/chat_binding.h"
 #include "paths/path_jail.h"
@@ -48,9 +49,26 @@ Result<paths::ConfinedPath> resolve_confined_path_under_root(const ports::AppPat
                                                              const std::filesystem::path& root,
                                                              std::string_view path);
 
-// The explicit folder (trimmed) by its canonical path, checked as a writable chat folder
-// (paths::check_chat_folder, with its texts); a blank one is refused.
-Result<std::filesystem::path> require_canvas_folder(const std::optional<std::string>& folder);
+inline constexpr std::string_view kCanvasFolderRequired = "Canvas I/O requires an explicit folder path.";
+inline constexpr std::string_view kCanvasFolderNotDirectory = "Canvas folder is not a directory: ";
+inline constexpr std::string_view kCanvasFolderNotOpen = "Canvas folder is not open in a window or bound to a chat: ";
+
+// A folder the application has open, by its real location: a window's workspace (writable), or a
+// main or attached folder bound to a chat (writable as bound).
+struct OpenFolder {
+  std::filesystem::path real;
+  bool writable = true;
+  bool operator==(const OpenFolder&) const = default;
+};
+
+// The explicit folder (trimmed) by its canonical path. A blank one is refused
+// (kCanvasFolderRequired); one that is missing or not a folder gives kCanvasFolderNotDirectory and
+// the trimmed text; one that could not be a writable chat folder gives the text of
+// paths::check_chat_folder. The folder must then be, or lie inside, one of `open` (kCanvasFolderNotOpen
+// and the trimmed text), and, when writing is needed, inside one that may be written
+// (paths::kPathReadOnlyError).
+Result<std::filesystem::path> require_canvas_folder(const std::optional<std::string>& folder,
+                                                    const std::vector<OpenFolder>& open, bool writable_needed);
 
 // The binding of the trimmed thread id (the chat id is the thread id).
 Result<lanes::ChatBinding> require_chat_binding(lanes::ChatLaneHost& host,
@@ -66,10 +84,12 @@ Result<ResolvedToolPath> resolve_path_in_bound_folders(const ports::AppPaths& ap
                                                        const lanes::ChatBinding& binding,
                                                        std::string_view path, bool writable_needed);
 
-// With a thread id, the chat's bound folders; without one, the canvas folder.
+// With a thread id, the chat's bound folders; without one, the canvas folder, which must be one of
+// the open folders (require_canvas_folder; with none given every canvas folder is refused).
 Result<ResolvedToolPath> resolve_tool_io_path(lanes::ChatLaneHost& host,
                                               const std::optional<std::string>& thread_id,
                                               const std::optional<std::string>& canvas_folder,
-                                              std::string_view path, bool writable_needed);
+                                              std::string_view path, bool writable_needed,
+                                              const std::vector<OpenFolder>& open_folders = {});
 
 }  // namespace quorvex::workspace

@@ -81,8 +81,13 @@ TEST(CliShim, CommandListIsPrettyWithoutTrailingLineFeed) {
             "{\n  \"bin\": \"/opt/q/quorvex\",\n  \"commands\": [\n    \"oneshot\",\n    \"handle\",\n"
             "    \"handleit\",\n    \"roduzazed\"\n  ]\n}");
   EXPECT_EQ(read_text(config / "bin" / "quorvex"), cli_shim_text("/opt/q/quorvex"));
-  EXPECT_EQ(mode_of(config / "bin" / "quorvex"), 0755u);
+  // The configuration folder is the user's alone; the shim on the PATH may be run by anyone.
+  EXPECT_EQ(mode_of(config), 0700u);
+  EXPECT_EQ(mode_of(config / "bin"), 0700u);
+  EXPECT_EQ(mode_of(config / "bin" / "quorvex"), 0700u);
+  EXPECT_EQ(mode_of(config / "cli.json"), 0600u);
   EXPECT_EQ(read_text(dir.path() / "home" / ".local" / "bin" / "quorvex"), cli_shim_text("/opt/q/quorvex"));
+  EXPECT_EQ(mode_of(dir.path() / "home" / ".local" / "bin" / "quorvex"), 0755u);
 }
 
 TEST(CliShim, WithoutHomeOnlyTheConfigShimIsWritten) {

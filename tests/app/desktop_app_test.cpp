@@ -98,7 +98,7 @@ TEST(DesktopApp, SetupHookCompletesStartUp) {
   ASSERT_TRUE(exe);
   const fs::path config = dir.path() / "config" / "Quorvex";
   EXPECT_EQ(read_text(config / "bin" / "quorvex"), cli_shim_text(*exe));
-  EXPECT_EQ(mode_of(config / "bin" / "quorvex"), 0755u);
+  EXPECT_EQ(mode_of(config / "bin" / "quorvex"), 0700u);
   EXPECT_EQ(read_text(dir.path() / "home" / ".local" / "bin" / "quorvex"), cli_shim_text(*exe));
   EXPECT_EQ(read_text(config / "cli.json"), to_pretty_json_text(cli_command_list(*exe)).value());
 

@@ -53,7 +53,7 @@ TEST_F(SetupHookThroughTheHost, WritesShimsCommandListAndInstallId) {
   const fs::path host_exe = fs::canonical(testing::built_program("quorvex-test-host"));
   EXPECT_EQ(read_text(config / "cli.json"), to_pretty_json_text(cli_command_list(host_exe)).value());
   EXPECT_EQ(read_text(config / "bin" / "quorvex"), cli_shim_text(host_exe));
-  EXPECT_EQ(mode_of(config / "bin" / "quorvex"), 0755u);
+  EXPECT_EQ(mode_of(config / "bin" / "quorvex"), 0700u);  // in the application's own folder
   EXPECT_EQ(read_text(home / ".local" / "bin" / "quorvex"), cli_shim_text(host_exe));
   EXPECT_EQ(mode_of(home / ".local" / "bin" / "quorvex"), 0755u);
   EXPECT_EQ(read_text(config / "peer-session.json"), foreign);

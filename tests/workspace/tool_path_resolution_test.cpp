@@ -151,11 +151,15 @@ TEST_F(WorkspaceToolPaths, CanvasFoldersAndChatBindings) {
   persisted.bindings["thread-1"] = binding_;
   lanes::ChatLaneHost host(persisted, dir_.app_paths());
 
-  auto canvas = resolve_tool_io_path(host, std::nullopt, " " + main_.string() + " ", "/src/a.txt", true);
+  const std::vector<OpenFolder> open = {{main_, true}};
+  auto canvas = resolve_tool_io_path(host, std::nullopt, " " + main_.string() + " ", "/src/a.txt", true, open);
   ASSERT_TRUE(canvas.ok()) << canvas.error();
   EXPECT_EQ(canvas->root, main_);
   EXPECT_EQ(canvas->path, main_ / "src" / "a.txt");
-  EXPECT_EQ(resolve_tool_io_path(host, std::string(" "), main_.string(), "../x", false).error(), kEscape);
+  EXPECT_EQ(resolve_tool_io_path(host, std::string(" "), main_.string(), "../x", false, open).error(), kEscape);
+  EXPECT_EQ(resolve_tool_io_path(host, std::nullopt, main_.string(), "src/a.txt", false).error(),
+            std::string(kCanvasFolderNotOpen) + main_.string())
+      << "without open folders no canvas folder is reachable";
 
   auto bound =
       resolve_tool_io_path(host, std::string(" thread-1 "), std::nullopt, ref_.string() + "/b.txt", true);
@@ -164,10 +168,6 @@ TEST_F(WorkspaceToolPaths, CanvasFoldersAndChatBindings) {
 
   EXPECT_EQ(resolve_tool_io_path(host, std::nullopt, std::nullopt, "a", false).error(),
             "Canvas I/O requires an explicit folder path.");
-  EXPECT_EQ(require_canvas_folder(std::string("  ")).error(), "Canvas I/O requires an explicit folder path.");
-  EXPECT_EQ(require_canvas_folder(" " + (base_ / "nope").string()).error(), "Workspace folder does not exist.");
-  EXPECT_EQ(require_canvas_folder(std::string("/")).error(),
-            "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace.");
   EXPECT_EQ(require_chat_binding(host, std::nullopt).error(), "Tool I/O requires threadId (chat lane bind).");
   EXPECT_EQ(require_chat_binding(host, std::string(" t2 ")).error(),
             "Chat `t2` has no folder bind. Bind the chat before tool I/O.");
@@ -180,6 +180,43 @@ TEST_F(WorkspaceToolPaths, CanvasFoldersAndChatBindings) {
   lanes::ChatLaneHost second(persisted, dir_.app_paths());
   EXPECT_EQ(bound_main_folder(second, "thread-2").error(),
             "Chat `thread-2` folder bind is not a directory: " + gone.main.folder);
+}
+
+// The explicit folder of a page's command: a real folder, one the application has open, and, for
+// a write, one that may be written.
+TEST_F(WorkspaceToolPaths, CanvasFoldersMustBeOpen) {
+  fs::create_directories(base_ / "home");
+  std::ofstream(base_ / "notes.txt") << "n";
+  fs::create_directory_symlink(main_, base_ / "to-main");
+  const std::vector<OpenFolder> open = {{main_, true}, {ref_, false}};
+  const std::string not_open(kCanvasFolderNotOpen);
+  const std::string not_directory(kCanvasFolderNotDirectory);
+  const struct {
+    std::string folder;
+    bool write;
+    std::string answer;  // the folder reached, or the error
+  } cases[] = {
+      {main_.string(), true, main_.string()},
+      {" " + main_.string() + " ", false, main_.string()},
+      {(main_ / "src").string(), true, (main_ / "src").string()},
+      {(base_ / "to-main").string(), true, main_.string()},
+      {ref_.string(), false, ref_.string()},
+      {ref_.string(), true, kReadOnly},
+      {(base_ / "home").string(), false, not_open + (base_ / "home").string()},
+      {base_.string(), false, not_open + base_.string()},
+      {(main_ / ".." / "home").string(), false, not_open + (main_ / ".." / "home").string()},
+      {(main_ / "out_dir").string(), false, not_open + (main_ / "out_dir").string()},
+      {"  ", false, "Canvas I/O requires an explicit folder path."},
+      {(base_ / "nope").string(), false, not_directory + (base_ / "nope").string()},
+      {(base_ / "notes.txt").string(), false, not_directory + (base_ / "notes.txt").string()},
+      {"/", false, "Open a project folder \u2014 the filesystem root cannot be a Vantor workspace."},
+      {"relative", false, "Workspace folder must be an absolute path."},
+  };
+  for (const auto& each : cases) {
+    auto folder = require_canvas_folder(each.folder, open, each.write);
+    EXPECT_EQ(folder.ok() ? folder->string() : folder.error(), each.answer) << each.folder << " " << each.write;
+  }
+  EXPECT_EQ(require_canvas_folder(main_.string(), {}, false).error(), not_open + main_.string());
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "commands/brain/workspace_store_commands.h"
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -13,6 +12,7 @@
 #include "commands/respond.h"
 #include "registry/app_registry.h"
 #include "registry/window_registry.h"
+#include "support/private_files.h"
 
 namespace quorvex::commands {
 namespace fs = std::filesystem;
@@ -65,8 +65,7 @@ runtime::Task<void> reset_workspace_brain_cache(shell::InvokeCall call) {
       fs::remove_all(folder, error);
       if (error) return Err(error.message());
     }
-    fs::create_directories(folder, error);
-    if (error) return Err(error.message());
+    if (Status made = ensure_private_folder(folder); !made.ok()) return Err(made.error());
     return true;
   };
   respond_command_result(call, co_await run_store_job(call, std::move(job)));
@@ -88,15 +87,7 @@ runtime::Task<void> write_workspace_brain_debug_file(shell::InvokeCall call, Deb
 
   auto job = [file = *file, content = std::move(args.content)]() -> Status {
     if (!file.has_parent_path()) return Err("WorkspaceBrain debug path has no parent.");
-    std::error_code error;
-    fs::create_directories(file.parent_path(), error);
-    if (error) return Err(error.message());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return Err(std::error_code(errno, std::generic_category()).message());
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();
-    if (!out) return Err(std::error_code(errno, std::generic_category()).message());
-    return {};
+    return write_private_file(file, content);
   };
   respond_command_result(call, co_await run_store_job(call, std::move(job)));
 }

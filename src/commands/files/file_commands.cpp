@@ -26,9 +26,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Where the paths of a command resolve. Without a chat the explicit folder must be one the
+// application has open, so the folders open now are gathered (this reads the file system).
 template <class Args>
-workspace::FolderScope scope_of(const Args& args) {
-  return {args.thread_id, args.workspace_root_path};
+workspace::FolderScope scope_of(const Args& args, lanes::ChatLaneHost& lanes, registry::AppRegistry& registry) {
+  workspace::FolderScope scope{args.thread_id, args.workspace_root_path, {}};
+  const bool in_chat = args.thread_id && !trimmed(*args.thread_id).empty();
+  if (!in_chat && args.workspace_root_path) scope.open_folders = desk::app_open_folders(lanes.lanes(), registry);
+  return scope;
 }
 
 // What a change tells: the tree generations, the index under its locks and the edit attribution.
@@ -61,26 +66,29 @@ Result<ChangeState> take_change_state(const shell::InvokeCall& call) {
   return ChangeState{std::move(registry).value(), std::move(lanes).value(), std::move(hooks).value()};
 }
 
-// Takes the chat lanes, runs `work(lanes)` on the blocking pool and answers its outcome.
+// Takes the registry and the chat lanes, runs `work(lanes, registry)` on the blocking pool and
+// answers its outcome.
 template <class Work>
 runtime::Task<void> answer_on_lanes(shell::InvokeCall call, Work work) {
   auto lanes = take_state<lanes::ChatLaneHost>(call, "lanes");
   if (reject_on_error(call, lanes)) co_return;
-  auto job = [lanes = std::move(lanes).value(), work = std::move(work)] { return work(*lanes); };
+  auto registry = take_state<registry::AppRegistry>(call, "registry");
+  if (reject_on_error(call, registry)) co_return;
+  auto job = [registry = std::move(registry).value(), lanes = std::move(lanes).value(), work = std::move(work)] {
+    return work(*lanes, *registry);
+  };
   auto outcome = co_await call.app->runtime().run_blocking(std::move(job));
   respond_command_result(call, outcome);
 }
 
-// Takes the chat lanes and the change hooks, runs `work(lanes, hooks)` on the blocking pool and
-// answers its outcome.
+// Takes the registry, the chat lanes and the change hooks, runs `work(lanes, registry, hooks)` on
+// the blocking pool and answers its outcome.
 template <class Work>
 runtime::Task<void> answer_on_lanes_with_hooks(shell::InvokeCall call, Work work) {
-  auto lanes = take_state<lanes::ChatLaneHost>(call, "lanes");
-  if (reject_on_error(call, lanes)) co_return;
-  auto hooks = take_change_hooks(call);
-  if (reject_on_error(call, hooks)) co_return;
-  auto job = [lanes = std::move(lanes).value(), hooks = std::move(hooks).value(), work = std::move(work)] {
-    return work(*lanes, hooks);
+  auto state = take_change_state(call);
+  if (reject_on_error(call, state)) co_return;
+  auto job = [state = std::move(state).value(), work = std::move(work)] {
+    return work(*state.lanes, *state.registry, state.hooks);
   };
   auto outcome = co_await call.app->runtime().run_blocking(std::move(job));
   respond_command_result(call, outcome);
@@ -102,14 +110,16 @@ runtime::Task<void> answer_change(shell::InvokeCall call, Work work) {
 }  // namespace
 
 runtime::Task<void> read_file(shell::InvokeCall call, PathInFoldersArgs args) {
-  return answer_on_lanes(std::move(call), [args = std::move(args)](lanes::ChatLaneHost& lanes) {
-    return workspace::read_file_in_scope(lanes, scope_of(args), args.path);
+  return answer_on_lanes(std::move(call), [args = std::move(args)](lanes::ChatLaneHost& lanes,
+                                                                   registry::AppRegistry& registry) {
+    return workspace::read_file_in_scope(lanes, scope_of(args, lanes, registry), args.path);
   });
 }
 
 runtime::Task<void> read_files(shell::InvokeCall call, PathsInFoldersArgs args) {
-  return answer_on_lanes(std::move(call), [args = std::move(args)](lanes::ChatLaneHost& lanes) {
-    return workspace::read_files_in_scope(lanes, scope_of(args), args.paths);
+  return answer_on_lanes(std::move(call), [args = std::move(args)](lanes::ChatLaneHost& lanes,
+                                                                   registry::AppRegistry& registry) {
+    return workspace::read_files_in_scope(lanes, scope_of(args, lanes, registry), args.paths);
   });
 }
 
@@ -118,7 +128,8 @@ runtime::Task<void> write_file(shell::InvokeCall call, WriteFileArgs args) {
   if (reject_on_error(call, state)) co_return;
   auto job = [state = std::move(state).value(), label = call.window_label, args = std::move(args)] {
     return workspace::write_file_in_scope(*state.lanes, workspace::ChangingWindow{*state.registry, label},
-                                          scope_of(args), args.path, args.content, args.source, state.hooks);
+                                          scope_of(args, *state.lanes, *state.registry), args.path, args.content,
+                                          args.source, state.hooks);
   };
   auto written = co_await call.app->runtime().run_blocking(std::move(job));
   if (reject_on_error(call, written)) co_return;
@@ -132,9 +143,9 @@ runtime::Task<void> write_file(shell::InvokeCall call, WriteFileArgs args) {
 
 runtime::Task<void> create_folder(shell::InvokeCall call, PathInFoldersArgs args) {
   return answer_on_lanes_with_hooks(std::move(call), [args = std::move(args)](
-                                                         lanes::ChatLaneHost& lanes,
+                                                         lanes::ChatLaneHost& lanes, registry::AppRegistry& registry,
                                                          const workspace::WorkspaceChangeHooks& hooks) {
-    return workspace::create_folder_in_scope(lanes, scope_of(args), args.path, hooks);
+    return workspace::create_folder_in_scope(lanes, scope_of(args, lanes, registry), args.path, hooks);
   });
 }
 
@@ -142,7 +153,7 @@ runtime::Task<void> delete_file(shell::InvokeCall call, PathInFoldersArgs args) 
   return answer_change(std::move(call), [args = std::move(args)](lanes::ChatLaneHost& lanes,
                                                                  const workspace::ChangingWindow& window,
                                                                  const workspace::WorkspaceChangeHooks& hooks) {
-    return workspace::delete_path_in_scope(lanes, window, scope_of(args), args.path, hooks);
+    return workspace::delete_path_in_scope(lanes, window, scope_of(args, lanes, window.registry), args.path, hooks);
   });
 }
 
@@ -150,13 +161,15 @@ runtime::Task<void> move_path(shell::InvokeCall call, MovePathArgs args) {
   return answer_change(std::move(call), [args = std::move(args)](lanes::ChatLaneHost& lanes,
                                                                  const workspace::ChangingWindow& window,
                                                                  const workspace::WorkspaceChangeHooks& hooks) {
-    return workspace::move_path_in_scope(lanes, window, scope_of(args), args.from_path, args.to_path, hooks);
+    return workspace::move_path_in_scope(lanes, window, scope_of(args, lanes, window.registry), args.from_path,
+                                         args.to_path, hooks);
   });
 }
 
 runtime::Task<void> list_dir(shell::InvokeCall call, PathInFoldersArgs args) {
-  return answer_on_lanes(std::move(call), [args = std::move(args)](lanes::ChatLaneHost& lanes) {
-    return workspace::list_folder_in_scope(lanes, scope_of(args), args.path);
+  return answer_on_lanes(std::move(call), [args = std::move(args)](lanes::ChatLaneHost& lanes,
+                                                                   registry::AppRegistry& registry) {
+    return workspace::list_folder_in_scope(lanes, scope_of(args, lanes, registry), args.path);
   });
 }
 

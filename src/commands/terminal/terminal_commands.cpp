@@ -11,12 +11,15 @@
 #include "commands/terminal/terminal_jail.h"
 #include "commands/terminal/terminal_slot_wait.h"
 #include "commands/terminal/window_launch_options.h"
+#include "desk/window_listable_folders.h"
 #include "lanes/chat_lane_host.h"
 #include "ports/app_paths.h"
 #include "ports/event_sink.h"
+#include "registry/app_registry.h"
 #include "shell/app.h"
-#include "workspace/ai_file_policy.h"
+#include "support/text.h"
 #include "tools/terminal/terminal_confinement.h"
+#include "workspace/ai_file_policy.h"
 #include "tools/terminal/terminal_event_emitters.h"
 #include "tools/terminal/window_terminal_hosts.h"
 
@@ -64,11 +67,24 @@ runtime::Task<void> await_slot(shell::InvokeCall call, std::string session_id, T
                                                             std::move(session), which, kTerminalAwaitBound));
 }
 
+// Where a window's command runs; without a chat the explicit folder must be one the application
+// has open (gathering them reads the file system).
+Result<TerminalPlace> place_of(lanes::ChatLaneHost& lanes, registry::AppRegistry& registry,
+                               const std::optional<std::string>& thread_id,
+                               const std::optional<std::string>& workspace_root_path) {
+  std::vector<workspace::OpenFolder> open;
+  const bool in_chat = thread_id && !trimmed(*thread_id).empty();
+  if (!in_chat && workspace_root_path) open = desk::app_open_folders(lanes.lanes(), registry);
+  return terminal_place(lanes, thread_id, workspace_root_path, open);
+}
+
 }  // namespace
 
 runtime::Task<void> execute_command(shell::InvokeCall call, ExecuteCommandArgs args) {
   auto lanes = take_state<lanes::ChatLaneHost>(call, "lanes");
   if (reject_on_error(call, lanes)) co_return;
+  auto registry = take_state<registry::AppRegistry>(call, "registry");
+  if (reject_on_error(call, registry)) co_return;
   auto paths = take_state<ports::AppPaths>(call, "paths");
   if (reject_on_error(call, paths)) co_return;
   auto hosts = take_state<tools::WindowTerminalHosts>(call, "terminalHosts");
@@ -78,11 +94,11 @@ runtime::Task<void> execute_command(shell::InvokeCall call, ExecuteCommandArgs a
   auto policies = take_state<workspace::AiFilePolicyMemory>(call, "aiFilePolicies");
   if (reject_on_error(call, policies)) co_return;
 
-  auto job = [lanes = std::move(lanes).value(), app = *paths, hosts = std::move(hosts).value(),
-              sink = std::move(sink).value(), policies = std::move(policies).value(), label = call.window_label,
-              args = std::move(args)]() -> Result<Json> {
+  auto job = [registry = std::move(registry).value(), lanes = std::move(lanes).value(), app = *paths,
+              hosts = std::move(hosts).value(), sink = std::move(sink).value(), policies = std::move(policies).value(),
+              label = call.window_label, args = std::move(args)]() -> Result<Json> {
     const std::filesystem::path& home = app->home;
-    auto place = terminal_place(*lanes, args.thread_id, args.workspace_root_path);
+    auto place = place_of(*lanes, *registry, args.thread_id, args.workspace_root_path);
     if (!place.ok()) return Err(place.error());
     // With a chat or without one, nothing runs that names a path outside the folders it may reach.
     const paths::ShellPathVerdict verdict = judge_terminal_command(args.command, *place, home);
@@ -105,11 +121,13 @@ runtime::Task<void> execute_command(shell::InvokeCall call, ExecuteCommandArgs a
 runtime::Task<void> shell_jail_verdict(shell::InvokeCall call, ShellJailVerdictArgs args) {
   auto lanes = take_state<lanes::ChatLaneHost>(call, "lanes");
   if (reject_on_error(call, lanes)) co_return;
+  auto registry = take_state<registry::AppRegistry>(call, "registry");
+  if (reject_on_error(call, registry)) co_return;
   auto paths = take_state<ports::AppPaths>(call, "paths");
   if (reject_on_error(call, paths)) co_return;
-  auto job = [lanes = std::move(lanes).value(), home = (*paths)->home,
+  auto job = [registry = std::move(registry).value(), lanes = std::move(lanes).value(), home = (*paths)->home,
               args = std::move(args)]() -> Result<Json> {
-    auto place = terminal_place(*lanes, args.thread_id, args.workspace_root_path);
+    auto place = place_of(*lanes, *registry, args.thread_id, args.workspace_root_path);
     if (!place.ok()) return Err(place.error());
     return jail_verdict_json(judge_terminal_command(args.command, *place, home));
   };

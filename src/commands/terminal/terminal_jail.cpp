@@ -8,7 +8,8 @@
 namespace quorvex::commands {
 
 Result<TerminalPlace> terminal_place(lanes::ChatLaneHost& lanes, const std::optional<std::string>& thread_id,
-                                     const std::optional<std::string>& workspace_root_path) {
+                                     const std::optional<std::string>& workspace_root_path,
+                                     const std::vector<workspace::OpenFolder>& open_folders) {
   const std::string chat = thread_id ? trimmed(*thread_id) : std::string();
   if (!chat.empty()) {
     auto folder = workspace::bound_main_folder(lanes, chat);
@@ -17,7 +18,7 @@ Result<TerminalPlace> terminal_place(lanes::ChatLaneHost& lanes, const std::opti
     if (!binding.ok()) return Err(binding.error());
     return TerminalPlace{std::move(folder).value(), std::move(binding).value()};
   }
-  auto folder = workspace::require_canvas_folder(workspace_root_path);
+  auto folder = workspace::require_canvas_folder(workspace_root_path, open_folders, true);
   if (!folder.ok()) return Err(folder.error());
   TerminalPlace place;
   place.cwd = *folder;

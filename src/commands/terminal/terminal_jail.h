@@ -9,12 +9,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lanes/chat_binding.h"
 #include "lanes/chat_lane_host.h"
 #include "paths/shell_path_policy.h"
 #include "support/json.h"
 #include "support/result.h"
+#include "workspace/tool_path_resolution.h"
 
 namespace quorvex::commands {
 
@@ -24,10 +26,11 @@ struct TerminalPlace {
 };
 
 // With a thread id: "Chat `<id>` has no folder bind. Bind the chat before tool I/O." or "Chat
-// `<id>` folder bind is not a directory: <folder>". Without: "Canvas I/O requires an explicit
-// folder path." or the workspace folder check's text for a folder that cannot be one.
+// `<id>` folder bind is not a directory: <folder>". Without: the explicit folder, which must be a
+// writable one of `open_folders` (workspace::require_canvas_folder, with its texts).
 Result<TerminalPlace> terminal_place(lanes::ChatLaneHost& lanes, const std::optional<std::string>& thread_id,
-                                     const std::optional<std::string>& workspace_root_path);
+                                     const std::optional<std::string>& workspace_root_path,
+                                     const std::vector<workspace::OpenFolder>& open_folders);
 
 // The policy's verdict on the command line for the place.
 paths::ShellPathVerdict judge_terminal_command(std::string_view command, const TerminalPlace& place,

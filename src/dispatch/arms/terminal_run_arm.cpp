@@ -8,6 +8,7 @@
 
 #include "dispatch/terminal/terminal_run_executor.h"
 #include "lanes/lane_reads.h"
+#include "paths/path_jail.h"
 #include "paths/shell_path_policy.h"
 #include "tools/receipts/tool_argument_readers.h"
 #include "tools/receipts/tool_receipts.h"
@@ -68,10 +69,19 @@ runtime::Task<void> run_terminal_run(ToolRound& round, const ToolCall& call, Too
     co_return;
   }
   const lanes::ChatBinding binding = *round.binding;
-  auto judge = [command, binding, home = round.host.paths.home] {
-    return paths::check_shell_path_policy(command, binding, home);
+  lanes::ChatLaneState& lane_state = round.host.lanes->lanes();
+  const std::string& thread_id = round.turn.thread_id;
+  // The command runs, and its paths are read, where the chat's shell is now: the folder an earlier
+  // `cd` moved it to, while that is still inside the main folder (a folder kept from an earlier
+  // binding is forgotten).
+  std::optional<std::filesystem::path> recorded = lanes::chat_shell_cwd(lane_state, thread_id);
+  auto judge = [command, binding, home = round.host.paths.home, recorded]() {
+    std::optional<std::filesystem::path> start = recorded;
+    if (start && !paths::real_location_is_within(binding.main.folder, *start)) start.reset();
+    return std::pair{start, paths::check_shell_path_policy(command, binding, home, start.value_or(""))};
   };
-  const paths::ShellPathVerdict verdict = co_await round.host.runtime.run_blocking(std::move(judge));
+  auto [start, verdict] = co_await round.host.runtime.run_blocking(std::move(judge));
+  if (recorded && !start) (void)lanes::set_chat_shell_cwd(lane_state, thread_id, std::nullopt);
   if (verdict.kind == paths::ShellPathVerdict::Kind::Escape) {
     push_terminal_failure(output, call, verdict.error);
     co_return;
@@ -81,12 +91,7 @@ runtime::Task<void> run_terminal_run(ToolRound& round, const ToolCall& call, Too
     co_return;
   }
 
-  lanes::ChatLaneState& lane_state = round.host.lanes->lanes();
-  const std::string& thread_id = round.turn.thread_id;
-  std::string shell_folder = binding.main.folder;
-  if (std::optional<std::filesystem::path> recorded = lanes::chat_shell_cwd(lane_state, thread_id)) {
-    shell_folder = recorded->string();
-  }
+  const std::string shell_folder = start ? start->string() : binding.main.folder;
   tools::NativeTerminalRunner runner(round.host.runtime, *round.terminal, round.cancel);
   const TerminalSupervision supervision{round.host.runtime, runner, round.side};
   TerminalRunRequest request{call.id, command, shell_folder, binding.main.folder};

@@ -15,6 +15,7 @@
 #include "plugins/deep_link/deep_link_urls.h"
 #include "support/diag.h"
 #include "support/json.h"
+#include "support/private_files.h"
 
 namespace quorvex::plugins::deep_link {
 namespace fs = std::filesystem;
@@ -126,8 +127,11 @@ Result<Fd> connect_to(const fs::path& path) {
 // owns is not used.
 Status prepare_folder(const fs::path& folder) {
   std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return Err("could not create " + folder.string() + ": " + error.message());
+  if (!fs::exists(fs::symlink_status(folder, error))) {
+    if (Status made = ensure_private_folder(folder); !made.ok()) {
+      return Err("could not create " + folder.string() + ": " + made.error());
+    }
+  }
   struct stat info{};
   if (::lstat(folder.c_str(), &info) != 0) return Err("could not inspect " + folder.string() + ": " + errno_text());
   if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {

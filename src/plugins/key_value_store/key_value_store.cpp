@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "support/files.h"
+#include "support/private_files.h"
 
 namespace quorvex::plugins::store {
 namespace fs = std::filesystem;
@@ -44,6 +45,7 @@ Result<OrderedJson> KeyValueStore::read_file() const {
     if (error) return Err("could not read store " + file_.string() + ": " + error.message());
     return options_.defaults;
   }
+  (void)tighten_private_file(file_);  // an older version left it readable to others
   auto text = read_text_file(file_);
   if (!text) return Err("could not read " + file_.string() + ": " + text.error());
   OrderedJson parsed = OrderedJson::parse(*text, nullptr, false);
@@ -55,10 +57,10 @@ Result<OrderedJson> KeyValueStore::read_file() const {
 Status KeyValueStore::save_locked() {
   auto text = to_pretty_json_text(entries_);
   if (!text) return Err("could not save store " + file_.string() + ": " + text.error());
-  std::error_code error;
-  fs::create_directories(file_.parent_path(), error);
-  if (error) return Err("could not create " + file_.parent_path().string() + ": " + error.message());
-  if (auto written = write_file_atomic(file_, *text + "\n", static_cast<fs::perms>(0600)); !written) {
+  if (Status folder = ensure_private_folder(file_.parent_path()); !folder.ok()) {
+    return Err("could not create " + file_.parent_path().string() + ": " + folder.error());
+  }
+  if (auto written = write_file_atomic(file_, *text + "\n", kPrivateFileMode); !written) {
     return Err("could not write " + file_.string() + ": " + written.error());
   }
   return {};

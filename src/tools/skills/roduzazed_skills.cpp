@@ -10,6 +10,7 @@
 #include "paths/file_text.h"
 #include "paths/path_jail.h"
 #include "support/files.h"
+#include "support/private_files.h"
 #include "support/text.h"
 #include "tools/skills/builtin_skill_texts.h"
 #include "workspace/ai_file_policy.h"
@@ -100,7 +101,7 @@ Status write_skill_file(const fs::path& file, std::string_view text) {
     auto current = paths::read_utf8_file(file);
     if (current.ok() && *current == text) return {};
   }
-  if (Status written = write_file_atomic(file, text); !written.ok()) {
+  if (Status written = write_private_file(file, text); !written.ok()) {
     return Err("Roduzazed could not write skill file " + file.string() + ": " + written.error());
   }
   return {};
@@ -110,9 +111,9 @@ Result<fs::path> builtin_skills_dir(const ports::AppPaths& app) {
   auto data = ports::known_folder(app.data);
   if (!data.ok()) return Err("Roduzazed skills dir unavailable: " + data.error());
   fs::path folder = *data / std::string(kBundledSkillsFolderName);
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return Err("Roduzazed could not create bundled skills dir: " + error.message());
+  if (Status made = ensure_private_folder(folder); !made.ok()) {
+    return Err("Roduzazed could not create bundled skills dir: " + made.error());
+  }
   return folder;
 }
 

@@ -33,10 +33,12 @@ std::string slurp(const fs::path& file) {
 
 class FileCommandsHost : public testing::HostTest {
  protected:
+  // The workspace folder is bound to a chat: the page may work in it.
   void SetUp() override {
     folders_ = root() / "folders";
     root_ = folders_ / "ws";
     fs::create_directories(root_);
+    answer_value(host().call("vantor_chat_lane_bind", {{"request", {{"chatId", "page"}, {"folder", root_}}}}));
   }
 
   Json in_root(Json args) {
@@ -246,7 +248,7 @@ TEST_F(FileCommandsHost, ArgumentAndFolderErrors) {
             "Path cannot escape the workspace.");
   EXPECT_EQ(
       answer_error(host().call("vantor_list_dir", Json{{"path", ""}, {"workspaceRootPath", "/no/such/dir"}})),
-      "Workspace folder does not exist.");
+      "Canvas folder is not a directory: /no/such/dir");
   EXPECT_NE(answer_error(host().call("vantor_read_file", in_root({{"path", "a"}, {"threadId", 5}})))
                 .find("invalid args `threadId` for command `vantor_read_file`: invalid type"),
             std::string::npos);

@@ -77,6 +77,7 @@ TEST_F(FileCommandsRaceHost, SwappingAFolderForAnOutsideLinkNeverReachesOutside)
   const std::map<std::string, std::string> outside_before = snapshot(outside);
 
   testing::TestHostProcess& host = this->host();
+  testing::answer_value(host.call("vantor_chat_lane_bind", {{"request", {{"chatId", "page"}, {"folder", root}}}}));
   auto in_root = [&](Json args) {
     args["workspaceRootPath"] = root.string();
     return args;

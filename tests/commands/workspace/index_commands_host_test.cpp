@@ -89,6 +89,7 @@ TEST_F(IndexCommandsHost, RebuildingTheIndexReportsProgressForEveryFile) {
 // The file is on disk before the index is told; an index that cannot take it in leaves the write
 // done, answered with what the file held before, and says the index failure beside it.
 TEST_F(IndexCommandsHost, AWriteWhoseReindexFailsIsStillAnsweredAsDone) {
+  open_folder();
   std::ofstream(fs::path(folder_) / "a.ts") << "old\n";
   fs::create_directories(store());  // a folder where the store should be: the index cannot open it
   const Json written = write("a.ts", "new\n");

@@ -196,9 +196,12 @@ TEST_F(SkillUse, WithoutABindingNothingResolves) {
   auto body = load_skill_body(unbound, "deploy");
   ASSERT_FALSE(body.ok());
   EXPECT_EQ(body.error(), "Workspace skill file not found: deploy");
-  // A canvas folder works as the chat's folder does.
+  // A canvas folder is reached only among the folders the application has open, which a skill's
+  // context does not carry: it is refused.
   SkillToolContext canvas{*host_, std::nullopt, root_.string()};
-  EXPECT_EQ(*load_skill_body(canvas, "deploy"), "x");
+  auto from_canvas = load_skill_body(canvas, "deploy");
+  ASSERT_FALSE(from_canvas.ok());
+  EXPECT_EQ(from_canvas.error(), "Workspace skill file not found: deploy");
 }
 
 TEST_F(SkillUse, ToolResultsAndReceipts) {

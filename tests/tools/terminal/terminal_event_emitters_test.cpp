@@ -10,7 +10,7 @@ namespace quorvex::tools {
 namespace {
 
 // Keeps what the emitters send (the port as a test hands it over).
-class AddressedEvents : public ports::EventSink {
+class EmitterEvents : public ports::EventSink {
  public:
   struct Sent {
     std::string target;  // "" for every window
@@ -55,7 +55,7 @@ TEST(TerminalEventPayload, SplitsThePacketIntoReceiptAndBoundary) {
 }
 
 TEST(TerminalEventEmitters, SendToEveryWindowOrToOneAndStopWhenThePortsAreGone) {
-  auto sink = std::make_shared<AddressedEvents>();
+  auto sink = std::make_shared<EmitterEvents>();
   std::shared_ptr<ports::EventSink> port = sink;
   auto to_all = emit_terminal_packet(port, std::string(kTerminalBoundaryEvent));
   auto to_window = emit_window_terminal_packet(port, "main", std::string(kTerminalCompletionEvent));
@@ -70,7 +70,7 @@ TEST(TerminalEventEmitters, SendToEveryWindowOrToOneAndStopWhenThePortsAreGone) 
   EXPECT_TRUE(sink->sent[1].payload["boundary"].is_null());
 
   // The emitters hold the ports weakly: once the application let them go nothing is sent.
-  std::weak_ptr<AddressedEvents> kept = sink;
+  std::weak_ptr<EmitterEvents> kept = sink;
   port.reset();
   sink.reset();
   EXPECT_TRUE(kept.expired());
