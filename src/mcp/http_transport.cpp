@@ -314,7 +314,7 @@ class StreamableHttpTransport final : public McpTransport {
       if (refuses_session(exchange.status, exchange.body, sent_session)) {
         // The server no longer knows the session: every later message would fail the same way.
         fail(reason, ErrorKind::kSessionEnded);
-        core.close("MCP server ended the session (" + reason + ")");
+        core.close(session_ended_text(reason));
         return;
       }
       fail(std::move(reason));

@@ -93,7 +93,11 @@ struct McpClientSession::Core {
   }
 
   void on_request_failed(std::int64_t id, Err reason) {
-    if (auto waiting = take_pending(id)) waiting->settle(std::move(reason));
+    auto waiting = take_pending(id);
+    // A session the server no longer knows has ended; it is closed before the request hears so, so that
+    // whoever waited for the request finds it closed and connects afresh.
+    if (reason.kind == ErrorKind::kSessionEnded) on_closed(session_ended_text(reason.message));
+    if (waiting) waiting->settle(std::move(reason));
   }
 
   void on_closed(std::string reason) {
@@ -278,6 +282,9 @@ runtime::Task<void> McpClientSession::close() {
   };
   auto ec = co_await runtime::detail::wait_for_wake(std::move(arm));
   if (ec) throw boost::system::system_error(ec);
+  // The transport's own thread wakes this task with the lock held; taking it once more waits until that
+  // thread has let go of what of the runtime the wake used, so the caller may end the runtime at once.
+  std::lock_guard<std::mutex> lock(core->mutex);
 }
 
 void McpClientSession::begin_close() { core_->transport->stop(); }

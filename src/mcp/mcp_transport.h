@@ -11,11 +11,17 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "support/json.h"
 #include "support/result.h"
 
 namespace quorvex::mcp {
+
+// "MCP server ended the session (<reason>)": why a connection ends whose session the server no longer knows.
+inline std::string session_ended_text(std::string_view reason) {
+  return "MCP server ended the session (" + std::string(reason) + ")";
+}
 
 struct TransportEvents {
   // One message from the server (already parsed).
