@@ -23,14 +23,14 @@ namespace quorvex::workspace {
 using IndexBuildProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
 // The paths of the indexable files under `folder` (the root, or a folder below
-// it; the paths begin with its spelling), sorted by path component by component. Ignored entries, links, lockfiles and files with
-// a binary extension are left out; ignored folders are not entered. For a folder
-// below the root the ".gitignore" files of the folders on the way apply too.
-// The walk runs on `walk_threads` threads (1: the calling thread alone); the
-// list is the same for any number.
-// Texts rather than std::filesystem::path: a path object of this library keeps a
-// list of its components beside its text, six times the memory, and making 50,000
-// of them took most of a walk's time.
+// it), sorted by path component by component. Ignored entries, links, lockfiles
+// and files with a binary extension are left out; ignored folders are not
+// entered. For a folder below the root the ".gitignore" files of the folders on
+// the way apply too. The walk runs on `walk_threads` threads (1: the calling
+// thread alone); the list is the same for any number. The paths are texts that
+// begin with `folder`'s spelling, not std::filesystem::path: this library's path
+// object keeps a list of its components beside its text, several times the
+// memory, and making 50,000 of them took half a walk's time.
 Result<std::vector<std::string>> collect_indexable_files(const std::filesystem::path& root,
                                                          const std::filesystem::path& folder,
                                                          std::size_t walk_threads = 1);

@@ -73,6 +73,10 @@ void make_tree(const fs::path& root) {
     fs::create_directories(base / "empty" / "inside");
   }
   put(root / "top-only" / "gone.ts", "x");
+  // Names that the folder "mod0" begins: its files come among them where its name sorts.
+  for (const char* name : {"mod0.ts", "mod0-x.ts", "mod0_x.ts", "Mod0.ts", "mod00.ts"}) {
+    put(root / "pkg-0" / "src" / name, "x");
+  }
   put(root / "a\\b" / ".gitignore", "*.md\n");
   put(root / "a\\b" / "c.md", "x");
   put(root / "a\\b" / "c.ts", "x");
