@@ -12,6 +12,7 @@
 //   workspace_index_bench [files=50000] [walk_runs=7] [build_runs=3] [questions=100] [keep_folder]
 //   workspace_index_bench build-only <tree> <store>
 //   workspace_index_bench walk-only <tree> [threads]
+//   workspace_index_bench lookup-only <keep_folder> [files=50000] [questions=100]
 //
 // The walk and the builds use as many threads as the app's full build: one per
 // CPU, at most 8. The two one-shot forms run a single build or walk, so that a
@@ -669,7 +670,8 @@ std::size_t count_lines(const std::string& text) {
 }
 
 // Concern lookups and the workspace map ranking for realistic questions; false when one fails.
-bool run_lookups(const fs::path& root, const fs::path& store, const GeneratedTree& tree, std::size_t question_count) {
+bool run_lookups(const fs::path& root, const fs::path& store, const GeneratedTree& tree, std::size_t question_count,
+                 bool with_map_ranking = true) {
   const std::vector<std::string> questions = make_questions(tree, question_count, 7);
   Clock::time_point start;
   std::vector<double> lookups;
@@ -684,6 +686,7 @@ bool run_lookups(const fs::path& root, const fs::path& store, const GeneratedTre
       return false;
     }
     if (!ranked->core.empty()) ++answered;
+    if (!with_map_ranking) continue;
     start = Clock::now();
     auto map = ws::rank_workspace_files(root, store, question, 0);
     map_rankings.push_back(seconds_since(start));
@@ -698,8 +701,10 @@ bool run_lookups(const fs::path& root, const fs::path& store, const GeneratedTre
               "ms, worst < 60 ms): %s\n",
               questions.size(), answered, lookup_median * 1e3, lookup_worst * 1e3,
               lookup_median < 0.025 && lookup_worst < 0.060 ? "ok" : "OVER");
-  std::printf("workspace map ranking: median %.1f ms, worst %.1f ms\n", median(map_rankings) * 1e3,
-              *std::max_element(map_rankings.begin(), map_rankings.end()) * 1e3);
+  if (with_map_ranking) {
+    std::printf("workspace map ranking: median %.1f ms, worst %.1f ms\n", median(map_rankings) * 1e3,
+                *std::max_element(map_rankings.begin(), map_rankings.end()) * 1e3);
+  }
   std::fflush(stdout);
 
   return true;
@@ -717,6 +722,16 @@ int main(int argc, char** argv) {
     const Build once = full_build(argv[2], argv[3]);
     std::printf("build: %zu files in %.3f s, CPU %.3f s\n", once.files, once.seconds, once.cpu_seconds);
     return 0;
+  }
+  if (argc >= 3 && argc <= 5 && std::string_view(argv[1]) == "lookup-only") {
+    // The concern lookups alone on a kept folder, for a profiler.
+    const fs::path kept = argv[2];
+    const std::size_t files = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 50000;
+    const GeneratedTree tree = generate_tree(kept / "workspace", files, 20261218, false);
+    return run_lookups(kept / "workspace", kept / "brain" / std::string(quorvex::paths::kIndexStoreFileName), tree,
+                       argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 100, false)
+               ? 0
+               : 1;
   }
   if ((argc == 3 || argc == 4) && std::string_view(argv[1]) == "walk-only") {
     // One walk of an existing tree, for a whole-process timer against `rg --files`.
