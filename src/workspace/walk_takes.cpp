@@ -34,7 +34,7 @@ struct FolderItem {
   std::string* file = nullptr;  // none for a folder
 };
 
-std::string_view file_name(const std::string& text) {
+std::string_view taken_file_name(const std::string& text) {
   return std::string_view(text).substr(text.rfind('/') + 1);
 }
 
@@ -58,7 +58,7 @@ std::vector<std::string> WalkTakes::files_in_walk_order(std::string_view prefix)
     if (found == by_folder.end()) return;  // nothing taken there
     const std::size_t first = items.size();  // `items` holds the items of the folders above from 0 to `first`
     for (FolderTakes* takes : found->second) {
-      for (std::string& file : takes->files) items.push_back({file_name(file), &file});
+      for (std::string& file : takes->files) items.push_back({taken_file_name(file), &file});
       for (const std::string& name : takes->folders) items.push_back({name, nullptr});
     }
     std::sort(items.begin() + static_cast<std::ptrdiff_t>(first), items.end(),
