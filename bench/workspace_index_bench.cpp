@@ -627,6 +627,12 @@ struct Build {
   std::size_t files = 0;
 };
 
+double thread_cpu_seconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // Of every thread of the process: the walk runs on several.
 double process_cpu_seconds() {
   timespec now{};
@@ -675,11 +681,14 @@ bool run_lookups(const fs::path& root, const fs::path& store, const GeneratedTre
   const std::vector<std::string> questions = make_questions(tree, question_count, 7);
   Clock::time_point start;
   std::vector<double> lookups;
+  std::vector<double> lookup_cpu;  // the thread's CPU time: less shaken by the machine's load
   std::vector<double> map_rankings;
   std::size_t answered = 0;
   for (const std::string& question : questions) {
     start = Clock::now();
+    const double cpu_start = thread_cpu_seconds();
     auto ranked = ws::list_concern_ranked_files(root, store, question, 0);
+    lookup_cpu.push_back(thread_cpu_seconds() - cpu_start);
     lookups.push_back(seconds_since(start));
     if (!ranked.ok()) {
       std::fprintf(stderr, "lookup failed: %s\n", ranked.error().c_str());
@@ -701,6 +710,8 @@ bool run_lookups(const fs::path& root, const fs::path& store, const GeneratedTre
               "ms, worst < 60 ms): %s\n",
               questions.size(), answered, lookup_median * 1e3, lookup_worst * 1e3,
               lookup_median < 0.025 && lookup_worst < 0.060 ? "ok" : "OVER");
+  std::printf("concern lookup CPU time: median %.1f ms, worst %.1f ms\n", median(lookup_cpu) * 1e3,
+              *std::max_element(lookup_cpu.begin(), lookup_cpu.end()) * 1e3);
   if (with_map_ranking) {
     std::printf("workspace map ranking: median %.1f ms, worst %.1f ms\n", median(map_rankings) * 1e3,
                 *std::max_element(map_rankings.begin(), map_rankings.end()) * 1e3);
