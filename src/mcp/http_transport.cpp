@@ -175,6 +175,14 @@ struct PostExchange {
   std::string body;  // a JSON reply, or the start of an error reply
   http::SseParser events{kMaxMcpMessageBytes};
   std::function<void(Status)> taken;  // a notification whose taking is awaited
+
+  // Reports, once, whether the server took the notification.
+  void report_taken(Status outcome) {
+    if (!taken) return;
+    auto report = std::move(taken);
+    taken = nullptr;
+    report(std::move(outcome));
+  }
 };
 
 class StreamableHttpTransport final : public McpTransport {
@@ -252,6 +260,7 @@ class StreamableHttpTransport final : public McpTransport {
           std::lock_guard<std::mutex> lock(core->mutex);
           if (!core->session_id) core->session_id = trimmed(*id);
         }
+        exchange->report_taken({});  // 202 Accepted, as a rule: the server has it, whatever its body
       }
       return true;
     };
@@ -288,14 +297,14 @@ class StreamableHttpTransport final : public McpTransport {
       if (id) core.events.request_failed(*id, Err(std::move(reason), kind));
     };
     if (exchange.taken) {
-      // A notification: taken when the server answered it with a success (202 Accepted, as a rule).
-      Status taken;
-      if (exchange.status != 0 && !is_success(exchange.status)) {
-        taken = Err(describe_status(exchange.status, exchange.body));
-      } else if (exchange.status == 0 && !outcome.ok()) {
-        taken = Err(describe_failure(*outcome.failure));
+      // A notification the server did not answer with a success.
+      if (exchange.status != 0) {
+        exchange.report_taken(Err(describe_status(exchange.status, exchange.body)));
+      } else if (!outcome.ok()) {
+        exchange.report_taken(Err(describe_failure(*outcome.failure)));
+      } else {
+        exchange.report_taken(Err(std::string("MCP server did not answer")));
       }
-      exchange.taken(std::move(taken));
     }
     if (exchange.overflow) {
       fail("MCP server sent a message larger than 32 MiB");
@@ -468,6 +477,7 @@ class LegacySseTransport final : public McpTransport {
     http::HttpRequest request = core->post(endpoint, std::move(message.text), message.request_id);
     request.on_head = [exchange](const http::HttpResponse& head) {
       exchange->status = head.status;
+      if (is_success(head.status)) exchange->report_taken({});
       return true;
     };
     http::StreamBodySink body = [exchange](std::string_view chunk) {
@@ -484,7 +494,9 @@ class LegacySseTransport final : public McpTransport {
       } else if (!outcome.ok() && outcome.failure->kind != http::HttpFailureKind::body) {
         failure = describe_failure(*outcome.failure);
       }
-      if (exchange->taken) exchange->taken(failure ? Status(Err(*failure)) : Status());
+      if (exchange->taken) {
+        exchange->report_taken(Err(failure.value_or("MCP server did not answer")));
+      }
       if (exchange->request_id && failure) core->events.request_failed(*exchange->request_id, Err(*failure));
     };
     core->launch.transfers.start(std::move(request), std::move(body), std::move(done));

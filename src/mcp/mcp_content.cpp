@@ -1,6 +1,7 @@
 #include "mcp/mcp_content.h"
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "support/text.h"

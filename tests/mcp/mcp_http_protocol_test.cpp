@@ -107,7 +107,10 @@ class StrictServer {
         std::lock_guard<std::mutex> lock(mutex_);
         initialized_ = true;
       }
-      out.respond(202, "");
+      // The status says the server has it; the body stays open longer than any request may wait.
+      out.set_status(202);
+      out.send_head();
+      out.pause(60s);
       return;
     }
     if (id.is_null()) {  // other notifications
