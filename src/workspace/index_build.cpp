@@ -102,7 +102,7 @@ Status remove_stale_source_rows(sqlite::Connection& db, const std::vector<std::s
 
 Status build_workspace_index(const fs::path& root, const fs::path& store_file,
                              const std::vector<std::string>& files, const IndexBuildProgress& progress,
-                             const runtime::CancellationToken* stop) {
+                             const runtime::CancellationToken* stop, std::size_t sort_threads) {
   auto opened = open_workspace_blocks_db(store_file);
   if (!opened.ok()) return Err(opened.error());
   sqlite::Connection& db = *opened;
@@ -138,6 +138,10 @@ Status build_workspace_index(const fs::path& root, const fs::path& store_file,
     if (auto removed = remove_stale_source_rows(db, manifest, FrequencyUpkeep::kRecountAfter); !removed.ok())
       return removed;
     if (auto cache = db.exec("PRAGMA cache_size = -131072"); !cache.ok()) return cache;
+    // The token index's sort is the one part of the build that grows faster than its files (n log n,
+    // in runs of the cache's size merged from temporary files): SQLite sorts the runs on helper threads.
+    const std::size_t helpers = std::max<std::size_t>(sort_threads, 1) - 1;
+    if (auto threads = db.exec("PRAGMA threads = " + std::to_string(helpers)); !threads.ok()) return threads;
     if (auto tables = ensure_concern_tables(db); !tables.ok()) return tables;
     if (auto counted = recount_token_frequencies(db); !counted.ok()) return counted;
     return write_index_generation(db, root, manifest);
@@ -146,7 +150,7 @@ Status build_workspace_index(const fs::path& root, const fs::path& store_file,
 }
 
 Status ensure_workspace_index(const fs::path& root, const fs::path& store_file,
-                              const IndexBuildProgress& progress, std::size_t walk_threads) {
+                              const IndexBuildProgress& progress, std::size_t build_threads) {
   std::error_code error;
   if (fs::exists(store_file, error)) {
     auto current = is_workspace_index_current(root, store_file);
@@ -154,9 +158,9 @@ Status ensure_workspace_index(const fs::path& root, const fs::path& store_file,
   }
   if (auto removed = remove_store_files(store_file); !removed.ok()) return removed;
   if (auto discarded = discard_stale_store(root, store_file); !discarded.ok()) return discarded;
-  auto files = collect_indexable_files(root, root, walk_threads);
+  auto files = collect_indexable_files(root, root, build_threads);
   if (!files.ok()) return Err(files.error());
-  return build_workspace_index(root, store_file, *files, progress);
+  return build_workspace_index(root, store_file, *files, progress, nullptr, build_threads);
 }
 
 }  // namespace quorvex::workspace

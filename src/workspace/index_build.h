@@ -43,15 +43,16 @@ inline constexpr std::string_view kIndexBuildStopped = "The index build was stop
 
 // Indexes the files into the store in one transaction, drops stale rows and
 // records the build; on any error nothing of it is kept. A cancelled `stop` ends
-// the build between two files with kIndexBuildStopped (nothing kept either).
+// the build between two files with kIndexBuildStopped (nothing kept either). The
+// token index is sorted on up to `sort_threads` threads.
 Status build_workspace_index(const std::filesystem::path& root, const std::filesystem::path& store_file,
                              const std::vector<std::string>& files,
                              const IndexBuildProgress& progress = {},
-                             const runtime::CancellationToken* stop = nullptr);
+                             const runtime::CancellationToken* stop = nullptr, std::size_t sort_threads = 1);
 
 // Builds the index when the store is missing or not current; a current store is left as it is. The
-// walk runs on `walk_threads` threads.
+// walk and the token index's sort run on up to `build_threads` threads.
 Status ensure_workspace_index(const std::filesystem::path& root, const std::filesystem::path& store_file,
-                              const IndexBuildProgress& progress = {}, std::size_t walk_threads = 1);
+                              const IndexBuildProgress& progress = {}, std::size_t build_threads = 1);
 
 }  // namespace quorvex::workspace

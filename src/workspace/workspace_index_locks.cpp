@@ -6,8 +6,8 @@
 
 namespace quorvex::workspace {
 
-WorkspaceIndexLocks::WorkspaceIndexLocks(std::size_t walk_threads)
-    : locks_("desktop workspace index lock registry"), walk_threads_(std::max<std::size_t>(walk_threads, 1)) {}
+WorkspaceIndexLocks::WorkspaceIndexLocks(std::size_t build_threads)
+    : locks_("desktop workspace index lock registry"), build_threads_(std::max<std::size_t>(build_threads, 1)) {}
 
 std::shared_ptr<WorkspaceIndexLock> WorkspaceIndexLocks::lock_for(const std::filesystem::path& root) {
   const std::string key = support::watch_key_for_path(root);
