@@ -11,12 +11,19 @@
 //
 //   workspace_index_bench [files=50000] [walk_runs=7] [build_runs=3] [questions=100] [keep_folder]
 //   workspace_index_bench build-only <tree> <store>
+//   workspace_index_bench walk-only <tree> [threads]
+//   workspace_index_bench lookup-only <keep_folder> [files=50000] [questions=100]
+//
+// The walk and the builds use as many threads as the app's full build: one per
+// CPU, at most 8. The two one-shot forms run a single build or walk, so that a
+// whole-process timer can pair them (a walk against `rg --files`, the build of
+// a tree against the build of one a tenth its size).
 //
 // With `keep_folder` (which must not exist yet) the trees and stores are made
 // there and left behind, for a profiler to run the lookups again.
 //
-// Goals: walk <= 1.5 x rg's wall time; concern lookup median < 50 ms;
-// build(N) / build(N / 10) <= 12.
+// Goals: walk <= 1.2 x rg's wall time (neither pinned to CPUs); concern lookup
+// median < 25 ms, worst < 60 ms; build(N) / build(N / 10) <= 11.
 #include <time.h>
 
 #include <algorithm>
@@ -31,6 +38,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "bench_child_process.h"
@@ -46,6 +54,9 @@ namespace {
 namespace fs = std::filesystem;
 namespace ws = quorvex::workspace;
 using Clock = std::chrono::steady_clock;
+
+// As the app sizes its index walk.
+const std::size_t kWalkThreads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -612,7 +623,7 @@ std::vector<std::string> make_questions(const GeneratedTree& tree, std::size_t c
 
 struct Build {
   double seconds = 0;
-  double cpu_seconds = 0;  // the building thread's CPU time: less shaken by the machine's load than wall time
+  double cpu_seconds = 0;  // the process's CPU time: less shaken by the machine's load than wall time
   std::size_t files = 0;
 };
 
@@ -622,15 +633,23 @@ double thread_cpu_seconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// Of every thread of the process: the walk runs on several.
+double process_cpu_seconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // The whole build as a workspace gets it: a missing store, walk, index, record.
 Build full_build(const fs::path& root, const fs::path& store) {
   (void)ws::remove_store_files(store);
   const auto start = Clock::now();
-  const double cpu_start = thread_cpu_seconds();
+  const double cpu_start = process_cpu_seconds();
   std::uint64_t files = 0;
-  auto built = ws::ensure_workspace_index(root, store, [&](std::uint64_t, std::uint64_t total) { files = total; });
+  auto built = ws::ensure_workspace_index(
+      root, store, [&](std::uint64_t, std::uint64_t total) { files = total; }, kWalkThreads);
   const double took = seconds_since(start);
-  const double cpu = thread_cpu_seconds() - cpu_start;
+  const double cpu = process_cpu_seconds() - cpu_start;
   if (!built.ok()) {
     std::fprintf(stderr, "index build failed: %s\n", built.error().c_str());
     std::exit(1);
@@ -657,21 +676,26 @@ std::size_t count_lines(const std::string& text) {
 }
 
 // Concern lookups and the workspace map ranking for realistic questions; false when one fails.
-bool run_lookups(const fs::path& root, const fs::path& store, const GeneratedTree& tree, std::size_t question_count) {
+bool run_lookups(const fs::path& root, const fs::path& store, const GeneratedTree& tree, std::size_t question_count,
+                 bool with_map_ranking = true) {
   const std::vector<std::string> questions = make_questions(tree, question_count, 7);
   Clock::time_point start;
   std::vector<double> lookups;
+  std::vector<double> lookup_cpu;  // the thread's CPU time: less shaken by the machine's load
   std::vector<double> map_rankings;
   std::size_t answered = 0;
   for (const std::string& question : questions) {
     start = Clock::now();
+    const double cpu_start = thread_cpu_seconds();
     auto ranked = ws::list_concern_ranked_files(root, store, question, 0);
+    lookup_cpu.push_back(thread_cpu_seconds() - cpu_start);
     lookups.push_back(seconds_since(start));
     if (!ranked.ok()) {
       std::fprintf(stderr, "lookup failed: %s\n", ranked.error().c_str());
       return false;
     }
     if (!ranked->core.empty()) ++answered;
+    if (!with_map_ranking) continue;
     start = Clock::now();
     auto map = ws::rank_workspace_files(root, store, question, 0);
     map_rankings.push_back(seconds_since(start));
@@ -681,12 +705,17 @@ bool run_lookups(const fs::path& root, const fs::path& store, const GeneratedTre
     }
   }
   const double lookup_median = median(lookups);
-  std::printf("concern lookup: %zu questions (%zu with files), median %.1f ms, worst %.1f ms (goal median < 50 "
-              "ms): %s\n",
-              questions.size(), answered, lookup_median * 1e3,
-              *std::max_element(lookups.begin(), lookups.end()) * 1e3, lookup_median < 0.050 ? "ok" : "OVER");
-  std::printf("workspace map ranking: median %.1f ms, worst %.1f ms\n", median(map_rankings) * 1e3,
-              *std::max_element(map_rankings.begin(), map_rankings.end()) * 1e3);
+  const double lookup_worst = *std::max_element(lookups.begin(), lookups.end());
+  std::printf("concern lookup: %zu questions (%zu with files), median %.1f ms, worst %.1f ms (goal median < 25 "
+              "ms, worst < 60 ms): %s\n",
+              questions.size(), answered, lookup_median * 1e3, lookup_worst * 1e3,
+              lookup_median < 0.025 && lookup_worst < 0.060 ? "ok" : "OVER");
+  std::printf("concern lookup CPU time: median %.1f ms, worst %.1f ms\n", median(lookup_cpu) * 1e3,
+              *std::max_element(lookup_cpu.begin(), lookup_cpu.end()) * 1e3);
+  if (with_map_ranking) {
+    std::printf("workspace map ranking: median %.1f ms, worst %.1f ms\n", median(map_rankings) * 1e3,
+                *std::max_element(map_rankings.begin(), map_rankings.end()) * 1e3);
+  }
   std::fflush(stdout);
 
   return true;
@@ -703,6 +732,29 @@ int main(int argc, char** argv) {
     // One build of an existing tree into a fresh store, for a profiler.
     const Build once = full_build(argv[2], argv[3]);
     std::printf("build: %zu files in %.3f s, CPU %.3f s\n", once.files, once.seconds, once.cpu_seconds);
+    return 0;
+  }
+  if (argc >= 3 && argc <= 5 && std::string_view(argv[1]) == "lookup-only") {
+    // The concern lookups alone on a kept folder, for a profiler.
+    const fs::path kept = argv[2];
+    const std::size_t files = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 50000;
+    const GeneratedTree tree = generate_tree(kept / "workspace", files, 20261218, false);
+    return run_lookups(kept / "workspace", kept / "brain" / std::string(quorvex::paths::kIndexStoreFileName), tree,
+                       argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 100, false)
+               ? 0
+               : 1;
+  }
+  if ((argc == 3 || argc == 4) && std::string_view(argv[1]) == "walk-only") {
+    // One walk of an existing tree, for a whole-process timer against `rg --files`.
+    const std::size_t threads = argc == 4 ? std::strtoul(argv[3], nullptr, 10) : kWalkThreads;
+    const auto start = Clock::now();
+    auto files = ws::collect_indexable_files(argv[2], argv[2], threads);
+    const double took = seconds_since(start);
+    if (!files.ok()) {
+      std::fprintf(stderr, "walk failed: %s\n", files.error().c_str());
+      return 1;
+    }
+    std::printf("walk: %zu files in %.1f ms on %zu threads\n", files->size(), took * 1e3, threads);
     return 0;
   }
   quorvex::testing::TempDir temporary;
@@ -733,7 +785,7 @@ int main(int argc, char** argv) {
   std::size_t rg_files = 0;
   for (int run = -1; run < walk_runs; ++run) {
     start = Clock::now();
-    auto files = ws::collect_indexable_files(root, root);
+    auto files = ws::collect_indexable_files(root, root, kWalkThreads);
     const double our_time = seconds_since(start);
     if (!files.ok()) {
       std::fprintf(stderr, "walk failed: %s\n", files.error().c_str());
@@ -754,10 +806,10 @@ int main(int argc, char** argv) {
     }
   }
   const double walk_ratio = median(ours) / median(rg);
-  std::printf("walk: ours %.1f ms (%zu files), rg --files %.1f ms (%zu files), median of %d: ratio %.2f "
-              "(goal <= 1.5): %s\n",
-              median(ours) * 1e3, our_files, median(rg) * 1e3, rg_files, walk_runs, walk_ratio,
-              walk_ratio <= 1.5 ? "ok" : "OVER");
+  std::printf("walk: ours %.1f ms (%zu files, %zu threads), rg --files %.1f ms (%zu files), median of %d: ratio "
+              "%.2f (goal <= 1.2): %s\n",
+              median(ours) * 1e3, our_files, kWalkThreads, median(rg) * 1e3, rg_files, walk_runs, walk_ratio,
+              walk_ratio <= 1.2 ? "ok" : "OVER");
   std::fflush(stdout);
 
   // The whole build.
@@ -773,10 +825,10 @@ int main(int argc, char** argv) {
   const Build little = median_build(small_root, small_store, build_runs * 3);  // cheap: more runs steady it
   const double growth = big.seconds / little.seconds;
   const double cpu_growth = big.cpu_seconds / little.cpu_seconds;
-  std::printf("growth: %zu files %.3f s, %zu files %.3f s: ratio %.2f (goal <= 12): %s\n", little.files,
-              little.seconds, big.files, big.seconds, growth, growth <= 12 ? "ok" : "OVER");
-  std::printf("growth in CPU time: %.3f s against %.3f s: ratio %.2f (goal <= 12): %s\n", little.cpu_seconds,
-              big.cpu_seconds, cpu_growth, cpu_growth <= 12 ? "ok" : "OVER");
+  std::printf("growth: %zu files %.3f s, %zu files %.3f s: ratio %.2f (goal <= 11): %s\n", little.files,
+              little.seconds, big.files, big.seconds, growth, growth <= 11 ? "ok" : "OVER");
+  std::printf("growth in CPU time: %.3f s against %.3f s: ratio %.2f (goal <= 11): %s\n", little.cpu_seconds,
+              big.cpu_seconds, cpu_growth, cpu_growth <= 11 ? "ok" : "OVER");
   (void)small;
   return 0;
 }

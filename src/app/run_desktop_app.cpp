@@ -1,10 +1,12 @@
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string_view>
+#include <thread>
 
 #include "app/context_thread.h"
 #include "app/desktop_app.h"
@@ -53,6 +55,10 @@ namespace quorvex::app {
 namespace {
 
 constexpr int kContextFailedExitCode = 101;
+
+// A full index build walks the workspace folder and sorts its token index on this many threads: one
+// per CPU, at most 8 (12 and 16 walked no faster than 8 in the index benchmark).
+std::size_t index_build_threads() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8); }
 
 void write_out(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -123,7 +129,7 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
   manage_shell_ports(app);
   state.manage(std::make_shared<ports::AppPaths>(environment.paths));
   state.manage(std::make_shared<ports::AppSettings>(environment.settings));
-  auto index_locks = std::make_shared<workspace::WorkspaceIndexLocks>();
+  auto index_locks = std::make_shared<workspace::WorkspaceIndexLocks>(index_build_threads());
   auto generations = std::make_shared<workspace::TreeGenerations>();
   auto attribution = std::make_shared<workspace::EditAttribution>();
   auto registry = std::make_shared<registry::AppRegistry>(environment.paths);

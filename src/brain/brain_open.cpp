@@ -146,7 +146,7 @@ Status drop_legacy_desktop_tables(sqlite::Connection& db) {
 
 namespace {
 
-// Schema script when the shape is not current, column top-ups, the one-time
+// Schema script when the shape is not current, column top-ups, the additions, the one-time
 // traces strip, the shape version and the legacy import.
 Status upkeep_brain_schema(sqlite::Connection& db) {
   const bool current = schema_is_current(db);
@@ -158,10 +158,13 @@ Status upkeep_brain_schema(sqlite::Connection& db) {
       {"threads", "metadata_json"},
       {"raw_event_observation_files", "old_content"},
       {"raw_event_observation_files", "new_content"},
+      {"model_call_traces", "request_parts_json"},
+      {"model_call_traces", "body_pruned_at"},
   };
   for (const auto& [table, column] : kTopUps) {
     if (auto st = ensure_text_column(db, table, column); !st.ok()) return st;
   }
+  if (auto st = db.exec(brain_schema_additions_script()); !st.ok()) return st;
   auto stripped = load_meta_value(db, kStrippedTracesKey);
   if (!(stripped.ok() && stripped->has_value() && **stripped == Json(true))) {
     if (auto st = strip_turn_model_call_traces(db); !st.ok()) return st;

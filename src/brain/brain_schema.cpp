@@ -66,7 +66,6 @@ CREATE TABLE IF NOT EXISTS raw_events (
 );
 CREATE INDEX IF NOT EXISTS idx_raw_events_turn_order ON raw_events(turn_id, event_index);
 CREATE INDEX IF NOT EXISTS idx_raw_events_tool_call ON raw_events(turn_id, tool_call_id);
-CREATE INDEX IF NOT EXISTS idx_raw_events_thread_turn ON raw_events(thread_id, turn_id, event_index);
 CREATE TABLE IF NOT EXISTS raw_event_observations (
   storage_id TEXT PRIMARY KEY REFERENCES raw_events(storage_id) ON DELETE CASCADE,
   kind TEXT,
@@ -181,7 +180,9 @@ CREATE TABLE IF NOT EXISTS model_call_traces (
   had_tool_calls INTEGER NOT NULL DEFAULT 0,
   available_tools_json TEXT NOT NULL DEFAULT '[]',
   tool_calls_json TEXT NOT NULL DEFAULT '[]',
-  trace_json TEXT NOT NULL DEFAULT '{}'
+  trace_json TEXT NOT NULL DEFAULT '{}',
+  request_parts_json TEXT,
+  body_pruned_at TEXT
 );
 CREATE INDEX IF NOT EXISTS idx_model_call_traces_turn_order ON model_call_traces(turn_id, trace_index);
 CREATE TABLE IF NOT EXISTS file_snapshots (
@@ -225,6 +226,41 @@ CREATE INDEX IF NOT EXISTS idx_workspace_mutation_files_path ON workspace_mutati
 DROP VIEW IF EXISTS conversation_feed_ui_v1;
 )sql";
 
+// Run after the column top-ups at every open: each statement changes nothing when its object exists.
+constexpr std::string_view kAdditions = R"sql(
+CREATE INDEX IF NOT EXISTS idx_raw_events_thread_turn ON raw_events(thread_id, turn_id, event_index);
+CREATE TABLE IF NOT EXISTS model_call_trace_parts (
+  id TEXT PRIMARY KEY,
+  level INTEGER NOT NULL DEFAULT 0,
+  body TEXT NOT NULL
+);
+CREATE TRIGGER IF NOT EXISTS model_call_trace_bytes_inserted AFTER INSERT ON model_call_traces BEGIN
+  UPDATE meta SET value_json = CAST(value_json AS INTEGER) + length(CAST(NEW.trace_json AS BLOB))
+    + COALESCE(length(CAST(NEW.request_parts_json AS BLOB)), 0)
+  WHERE key = 'modelCallTraceBytes';
+END;
+CREATE TRIGGER IF NOT EXISTS model_call_trace_bytes_deleted AFTER DELETE ON model_call_traces BEGIN
+  UPDATE meta SET value_json = CAST(value_json AS INTEGER) - length(CAST(OLD.trace_json AS BLOB))
+    - COALESCE(length(CAST(OLD.request_parts_json AS BLOB)), 0)
+  WHERE key = 'modelCallTraceBytes';
+END;
+CREATE TRIGGER IF NOT EXISTS model_call_trace_bytes_updated
+AFTER UPDATE OF trace_json, request_parts_json ON model_call_traces BEGIN
+  UPDATE meta SET value_json = CAST(value_json AS INTEGER)
+    - length(CAST(OLD.trace_json AS BLOB)) - COALESCE(length(CAST(OLD.request_parts_json AS BLOB)), 0)
+    + length(CAST(NEW.trace_json AS BLOB)) + COALESCE(length(CAST(NEW.request_parts_json AS BLOB)), 0)
+  WHERE key = 'modelCallTraceBytes';
+END;
+CREATE TRIGGER IF NOT EXISTS model_call_trace_part_bytes_inserted AFTER INSERT ON model_call_trace_parts BEGIN
+  UPDATE meta SET value_json = CAST(value_json AS INTEGER) + length(CAST(NEW.body AS BLOB))
+  WHERE key = 'modelCallTraceBytes';
+END;
+CREATE TRIGGER IF NOT EXISTS model_call_trace_part_bytes_deleted AFTER DELETE ON model_call_trace_parts BEGIN
+  UPDATE meta SET value_json = CAST(value_json AS INTEGER) - length(CAST(OLD.body AS BLOB))
+  WHERE key = 'modelCallTraceBytes';
+END;
+)sql";
+
 }  // namespace
 
 std::string_view brain_schema_script() {
@@ -232,5 +268,7 @@ std::string_view brain_schema_script() {
                                     feed_rows_sql(FeedRowsScope::EveryThread) + ";\n";
   return script;
 }
+
+std::string_view brain_schema_additions_script() { return kAdditions; }
 
 }  // namespace quorvex::brain

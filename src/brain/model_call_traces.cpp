@@ -7,6 +7,8 @@
 #include <string>
 
 #include "brain/store_helpers.h"
+#include "brain/trace_request_parts.h"
+#include "brain/trace_store_bound.h"
 #include "sqlite/row_binder.h"
 
 namespace quorvex::brain {
@@ -25,8 +27,8 @@ std::optional<std::string> string_of(const Json* value) {
 
 using sqlite::RowBinder;
 
-Status insert_trace(sqlite::Statement& insert, std::string_view turn_id, std::int64_t index,
-                    const Json& trace) {
+Status insert_trace(sqlite::Statement& insert, TracePartWriter& parts, std::string_view turn_id,
+                    std::int64_t index, const Json& trace) {
   static const Json kNothing = Json::object();
   const Json* response_member = json_member(trace, "response");
   const Json& response = response_member != nullptr ? *response_member : kNothing;
@@ -53,8 +55,8 @@ Status insert_trace(sqlite::Statement& insert, std::string_view turn_id, std::in
     if (!text.ok()) return Err(text);
     tool_calls_text = std::move(*text);
   }
-  auto trace_text = to_json_text(trace);
-  if (!trace_text.ok()) return Err(trace_text);
+  auto stored = parts.split(trace);
+  if (!stored.ok()) return Err(stored);
 
   RowBinder row(insert);
   row.add(std::string(turn_id) + ":" + std::to_string(index))
@@ -71,7 +73,8 @@ Status insert_trace(sqlite::Statement& insert, std::string_view turn_id, std::in
       .add(std::int64_t{had_tool_calls ? 1 : 0})
       .add(available_tools)
       .add(tool_calls_text)
-      .add(*trace_text);
+      .add(stored->rest_text)
+      .add(stored->parts_text);
   return row.run();
 }
 
@@ -124,14 +127,18 @@ std::optional<double> stored_cost(const Json& trace) {
   return number;
 }
 
-// The stored object with the column values set over it; nothing when the row holds
-// a value of the wrong type.
-std::optional<Json> trace_from_row(const sqlite::Statement& row) {
+// The stored object with its request members put back and the column values set over it;
+// nothing when the row holds a value of the wrong type or names parts that cannot be read.
+std::optional<Json> trace_from_row(const sqlite::Statement& row, TracePartReader& parts) {
   TraceRowReader read(row);
   auto trace_text = read.optional_text(0);
   if (!trace_text) return std::nullopt;  // trace_json is never NULL in rows we wrote
   Json trace = parse_json_string(*trace_text).value_or(Json::object());
   if (!trace.is_object()) return trace;
+  if (auto parts_text = read.optional_text(12)) {
+    if (!parts.join(*parts_text, trace).ok()) return std::nullopt;
+  }
+  if (auto pruned_at = read.optional_text(13)) trace["bodyPrunedAt"] = *pruned_at;
 
   const auto cost = stored_cost(trace);
   if (!read.is_null(1)) trace["iteration"] = read.integer(1);
@@ -163,32 +170,50 @@ Status replace_turn_model_call_traces(sqlite::Connection& connection, std::strin
   auto insert = connection.prepare(
       "INSERT INTO model_call_traces (storage_id, turn_id, trace_index, iteration, model, prompt_tokens, "
       "completion_tokens, total_tokens, cached_tokens, message_count, assistant_chars, had_tool_calls, "
-      "available_tools_json, tool_calls_json, trace_json) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      "available_tools_json, tool_calls_json, trace_json, request_parts_json) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   if (!insert.ok()) return Err(insert);
+  TracePartWriter parts(connection);
   std::int64_t index = 0;
   for (const Json& trace : *traces) {
-    if (Status written = insert_trace(*insert, turn_id, index, trace); !written.ok()) return written;
+    if (Status written = insert_trace(*insert, parts, turn_id, index, trace); !written.ok()) return written;
     ++index;
   }
-  return {};
+  return keep_model_call_traces_within(connection, kModelCallTraceBytesCap);
+}
+
+Status copy_turn_model_call_traces(sqlite::Connection& connection, std::string_view from_turn_id,
+                                   std::string_view to_turn_id) {
+  auto copy = connection.prepare(
+      "INSERT INTO model_call_traces (storage_id, turn_id, trace_index, iteration, model, prompt_tokens, "
+      "completion_tokens, total_tokens, cached_tokens, message_count, assistant_chars, had_tool_calls, "
+      "available_tools_json, tool_calls_json, trace_json, request_parts_json, body_pruned_at) "
+      "SELECT ?1 || ':' || trace_index, ?1, trace_index, iteration, model, prompt_tokens, completion_tokens, "
+      "total_tokens, cached_tokens, message_count, assistant_chars, had_tool_calls, available_tools_json, "
+      "tool_calls_json, trace_json, request_parts_json, body_pruned_at "
+      "FROM model_call_traces WHERE turn_id = ?2 ORDER BY trace_index");
+  if (!copy.ok()) return Err(copy);
+  if (Status st = copy->bind(1, to_turn_id); !st.ok()) return st;
+  if (Status st = copy->bind(2, from_turn_id); !st.ok()) return st;
+  return copy->run();
 }
 
 Json load_turn_model_call_traces(sqlite::Connection& connection, std::string_view turn_id) {
   auto statement = connection.prepare(
       "SELECT trace_json, iteration, model, prompt_tokens, completion_tokens, total_tokens, "
       "cached_tokens, message_count, assistant_chars, had_tool_calls, "
-      "available_tools_json, tool_calls_json "
+      "available_tools_json, tool_calls_json, request_parts_json, body_pruned_at "
       "FROM model_call_traces "
       "WHERE turn_id = ? "
       "ORDER BY trace_index ASC");
   if (!statement.ok() || !statement->bind(1, turn_id).ok()) return Json::array();
+  TracePartReader parts(connection);
   Json traces = Json::array();
   for (;;) {
     auto row = statement->step();
     if (!row.ok()) return Json::array();
     if (!*row) return traces;
-    auto trace = trace_from_row(*statement);
+    auto trace = trace_from_row(*statement, parts);
     if (!trace) return Json::array();
     traces.push_back(std::move(*trace));
   }

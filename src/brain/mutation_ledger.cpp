@@ -1,9 +1,6 @@
 #include "brain/mutation_ledger.h"
 
-#include <array>
 #include <utility>
-
-#include <openssl/evp.h>
 
 #include "brain/brain_open.h"
 #include "brain/history_store.h"
@@ -72,20 +69,6 @@ constexpr int kFileAfterContent = 12;
 
 const std::string kMutationFilePathError = "mutation file path is required";
 const std::string kDefaultOperation = "modify";
-
-std::string sha256_hex(std::string_view bytes) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    hex.push_back(kHex[digest[i] >> 4]);
-    hex.push_back(kHex[digest[i] & 0x0f]);
-  }
-  return hex;
-}
 
 // A trimmed string member, nullopt when absent, not a string or blank.
 std::optional<std::string> optional_text(const Json& object, std::string_view key) {

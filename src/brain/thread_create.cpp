@@ -1,6 +1,7 @@
 #include "brain/thread_create.h"
 
 #include <string>
+#include <vector>
 
 #include "brain/brain_open.h"
 #include "brain/history_store.h"
@@ -36,11 +37,18 @@ Json fresh_thread(const std::string& id, const std::string& now, const std::opti
           {"turns", Json::array()},  {"updatedAt", now}};
 }
 
+// A source turn whose stored traces its copy takes, row for row, once the copy is written.
+struct TraceCopy {
+  std::string from_turn_id;
+  std::string to_turn_id;
+};
+
 // A copy of the source under the new id, with new turn ids; a turn copy without traces of
-// its own carries the traces stored for its source turn. Its stored metadata, spread over
-// the top level as the load gives it, travels with the copy and is written from there.
-Json fork_of(sqlite::Connection& connection, const Json& source, const std::string& id, const std::string& now,
-             const std::optional<std::string>& title) {
+// its own is listed in `copies` to carry the traces stored for its source turn. Its stored
+// metadata, spread over the top level as the load gives it, travels with the copy and is
+// written from there.
+Json fork_of(const Json& source, const std::string& id, const std::string& now,
+             const std::optional<std::string>& title, std::vector<TraceCopy>& copies) {
   Json fork = source;
   fork["id"] = id;
   fork["createdAt"] = now;
@@ -57,9 +65,10 @@ Json fork_of(sqlite::Connection& connection, const Json& source, const std::stri
   for (auto& turn : *turns) {
     if (!turn.is_object()) continue;
     auto source_turn_id = string_field(turn, "id");
-    turn["id"] = new_id("turn-");
+    std::string turn_id = new_id("turn-");
+    turn["id"] = turn_id;
     if (!turn.contains("modelCallTraces") && source_turn_id) {
-      turn["modelCallTraces"] = load_turn_model_call_traces(connection, *source_turn_id);
+      copies.push_back(TraceCopy{std::move(*source_turn_id), std::move(turn_id)});
     }
   }
   return fork;
@@ -73,14 +82,20 @@ Status store_new_thread(HistoryStore& store, const std::optional<Json>& source,
   sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();
   Json thread;
+  std::vector<TraceCopy> copies;
   if (!source) {
     thread = fresh_thread(id, now, title);
   } else if (source->is_object()) {
-    thread = fork_of(*connection, *source, id, now, title);
+    thread = fork_of(*source, id, now, title, copies);
   } else {
     thread = *source;  // refused by the writer
   }
-  return transaction.commit_or_rollback(write_thread_row(*connection, thread));
+  Status written = write_thread_row(*connection, thread);
+  for (const TraceCopy& copy : copies) {
+    if (!written.ok()) break;
+    written = copy_turn_model_call_traces(*connection, copy.from_turn_id, copy.to_turn_id);
+  }
+  return transaction.commit_or_rollback(std::move(written));
 }
 
 }  // namespace

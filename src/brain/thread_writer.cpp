@@ -79,8 +79,8 @@ namespace {
 constexpr std::string_view kTraceColumns =
     "storage_id, turn_id, trace_index, iteration, model, prompt_tokens, completion_tokens, total_tokens, "
     "cached_tokens, message_count, assistant_chars, had_tool_calls, available_tools_json, tool_calls_json, "
-    "trace_json";
-constexpr int kTraceColumnCount = 15;
+    "trace_json, request_parts_json, body_pruned_at";
+constexpr int kTraceColumnCount = 17;
 
 KeptTraceRow::Value column_value(const sqlite::Statement& row, int column) {
   KeptTraceRow::Value value;
@@ -125,7 +125,7 @@ Status restore_trace_rows(sqlite::Connection& connection, const std::string& tur
   auto st = replace_turn_model_call_traces(connection, turn_id, nullptr);
   if (!st.ok() || rows.empty()) return st;
   auto insert = connection.prepare("INSERT INTO model_call_traces (" + std::string(kTraceColumns) +
-                                   ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                                   ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   if (!insert.ok()) return Err(insert);
   for (const auto& row : rows) {
     insert->reset();

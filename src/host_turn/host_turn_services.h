@@ -35,6 +35,10 @@ struct HostTurnServices {
   // The longest the provider may stay silent before and during a streamed reply; none: the
   // provider client's own time-outs.
   std::optional<std::chrono::milliseconds> stream_stall_limit;
+  // The most text one streamed reply may gather, and the longest it may run; none: the provider
+  // client's own limits (kMaxStreamedReplyBytes, kMaxStreamedReplyTime).
+  std::optional<std::size_t> reply_size_limit;
+  std::optional<std::chrono::milliseconds> reply_time_limit;
 };
 
 }  // namespace quorvex::host_turn

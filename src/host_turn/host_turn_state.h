@@ -120,6 +120,7 @@ struct HostTurnState {
   std::optional<llm::ProviderChatMessage> pending_nudge;
   std::string carried_reasoning;
   std::uint32_t bailout_streak_wake = 0;
+  std::uint32_t bailouts_in_a_row = 0;  // since the last reply; bounded by kMaxBailoutsInARow
 
   // The current request.
   std::string request_started_at;

@@ -45,6 +45,7 @@ runtime::Task<TurnOutcome> run_host_turn(HostTurnServices& services, HostTurnArg
     if (!outcome.reply) {
       switch (dispatch_provider_failure(state, outcome)) {
         case FailureAction::BailOut:
+          if (!may_bail_out(state)) co_return co_await seal_failed_turn(services, state, kBailoutCapError);
           co_await bail_out_of_reasoning(services, state, std::move(outcome.stream_reasoning));
           continue;
         case FailureAction::Resend:

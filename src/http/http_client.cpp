@@ -84,14 +84,6 @@ const std::string* HttpResponse::header(std::string_view name) const {
   return nullptr;
 }
 
-std::string byte_count_text(std::size_t bytes) {
-  constexpr std::size_t kKib = 1024;
-  constexpr std::size_t kMib = kKib * 1024;
-  if (bytes != 0 && bytes % kMib == 0) return std::to_string(bytes / kMib) + " MiB";
-  if (bytes != 0 && bytes % kKib == 0) return std::to_string(bytes / kKib) + " KiB";
-  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-}
-
 std::string default_user_agent() { return std::string("Quorvex/") + QUORVEX_VERSION; }
 
 HttpClient::HttpClient() : user_agent_(default_user_agent()) { detail::ensure_curl_initialised(); }

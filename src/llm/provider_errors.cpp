@@ -117,8 +117,28 @@ std::string describe_provider_request_error(const http::HttpFailure& failure) {
   return describe_provider_request_error(provider_request_error_kind(failure.kind), failure.text);
 }
 
+std::string reply_size_limit_text(std::size_t bytes) {
+  return std::string(kReplyLimitPrefix) + http::byte_count_text(bytes) + " of text for one reply, so it was stopped.";
+}
+
+std::string reply_time_limit_text(std::chrono::milliseconds limit) {
+  const auto count = limit.count();
+  std::string amount;
+  if (count != 0 && count % 60'000 == 0) {
+    amount = std::to_string(count / 60'000) + (count == 60'000 ? " minute" : " minutes");
+  } else if (count != 0 && count % 1000 == 0) {
+    amount = std::to_string(count / 1000) + (count == 1000 ? " second" : " seconds");
+  } else {
+    amount = std::to_string(count) + (count == 1 ? " millisecond" : " milliseconds");
+  }
+  return std::string(kReplyLimitPrefix) + amount + " for one reply, so it was stopped.";
+}
+
 bool is_non_retryable_provider_error(std::string_view error) {
-  if (text_starts_with(error, kCreditsRequiredPrefix) || text_starts_with(error, kNoEndpointsPrefix)) return true;
+  if (text_starts_with(error, kCreditsRequiredPrefix) || text_starts_with(error, kNoEndpointsPrefix) ||
+      text_starts_with(error, kReplyLimitPrefix)) {
+    return true;
+  }
   static constexpr std::array<std::string_view, 10> kFinal = {
       "house_credits_empty", "house_key_missing", "error (400 ", "error (401 ", "error (402 ",
       "error (403 ",         "error (404 ",       "error (409 ", "error (413 ", "error (422 ",

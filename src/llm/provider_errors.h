@@ -6,6 +6,8 @@
 // A provider's own text (an error body, a stream error event, a listing's message) may quote the
 // request's credentials back; every call masks them in its error text before returning it.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +27,11 @@ inline constexpr std::string_view kProviderHttpPrefix = "vantor.provider_http:";
 inline constexpr std::string_view kProviderStartTimeoutPrefix = "vantor.provider_start_timeout:";
 inline constexpr std::string_view kStreamIdleTimeoutPrefix = "vantor.stream_idle_timeout:";
 inline constexpr std::string_view kStreamTruncatedPrefix = "vantor.stream_truncated:";
+
+// The start of the texts of a streamed reply stopped at one of its limits (kMaxStreamedReplyBytes,
+// kMaxStreamedReplyTime): the user reads them as they are, and a retry would only run into the
+// limit again.
+inline constexpr std::string_view kReplyLimitPrefix = "The model's reply exceeded the limit of ";
 
 inline constexpr std::string_view kOpenRouterLabel = "OpenRouter";
 inline constexpr std::string_view kEndpointLabel = "OpenAI-compatible endpoint";
@@ -59,7 +66,14 @@ std::string describe_provider_request_error(const http::HttpFailure& failure);
 // A blank key changes nothing.
 std::string mask_request_credentials(std::string_view text, std::string_view api_key);
 
-// Credits, missing endpoints, house key errors and the final 4xx statuses: retrying cannot help.
+// "The model's reply exceeded the limit of 8 MiB of text for one reply, so it was stopped."
+std::string reply_size_limit_text(std::size_t bytes);
+// "The model's reply exceeded the limit of 20 minutes for one reply, so it was stopped." (whole
+// minutes, else whole seconds, else milliseconds).
+std::string reply_time_limit_text(std::chrono::milliseconds limit);
+
+// Credits, missing endpoints, house key errors, the final 4xx statuses and a reply stopped at its
+// limits: retrying cannot help.
 bool is_non_retryable_provider_error(std::string_view error);
 // The house endpoint ran out of credits or has no key for the request (never a passing outage).
 bool is_house_credits_error(std::string_view error);

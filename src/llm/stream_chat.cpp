@@ -1,5 +1,6 @@
 #include "llm/stream_chat.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "llm/provider_errors.h"
@@ -49,7 +50,9 @@ boost::asio::awaitable<Result<StreamedCompletion>> stream_chat_unmasked(StreamCh
   const runtime::CancellationToken cancel = request.cancel;
   if (cancel.is_cancelled()) co_return Err("stopped");
 
-  const Clock::time_point start_deadline = Clock::now() + start_timeout;
+  const Clock::time_point started = Clock::now();
+  const Clock::time_point start_deadline = started + start_timeout;
+  const Clock::time_point reply_deadline = started + request.reply_time_limit;
   std::string body_text = request.body.dump(-1, ' ', false, Json::error_handler_t::replace);
   http::HttpRequest http_request =
       build_provider_request(std::move(body_text), request.api_key, request.thread_id, request.endpoint,
@@ -57,15 +60,18 @@ boost::asio::awaitable<Result<StreamedCompletion>> stream_chat_unmasked(StreamCh
   ProviderTransfer transfer(request.transfers, std::move(http_request));
   StreamChunkParser parser(request.model, label, std::move(request.sink), request.limits);
 
+  // A sink may cancel the call (a watchdog): the rest of a chunk is then left unread.
+  const std::function<bool()> stopped = [&cancel] { return cancel.is_cancelled(); };
   bool head_seen = false;
   bool finished = false;
   while (!finished) {
     const Clock::time_point deadline =
-        parser.progress() ? Clock::now() + request.idle_timeout : start_deadline;
+        std::min(parser.progress() ? Clock::now() + request.idle_timeout : start_deadline, reply_deadline);
     auto next = transfer.next(cancel, deadline);
     TransferWait waited = co_await std::move(next);
     if (cancel.is_cancelled()) co_return Err("stopped");
     if (waited.timed_out) {
+      if (Clock::now() >= reply_deadline) co_return Err(reply_time_limit_text(request.reply_time_limit));
       if (!parser.progress()) co_return Err(provider_start_timeout_text(label, start_timeout));
       if (parser.usable()) break;
       co_return Err(stream_idle_timeout_text(label, request.idle_timeout));
@@ -82,7 +88,7 @@ boost::asio::awaitable<Result<StreamedCompletion>> stream_chat_unmasked(StreamCh
         }
         break;
       case TransferEvent::Kind::chunk:
-        switch (parser.feed(event.data)) {
+        switch (parser.feed(event.data, stopped)) {
           case StreamStep::failed:
             co_return Err(parser.error());
           case StreamStep::done:

@@ -4,8 +4,10 @@
 // the caller's delta sink in stream order, and returns the completion or an
 // error text ("stopped" when the caller's token fired). It never retries.
 // The stream may be long; what waits unread is bounded (the transfer's queue
-// and one unfinished line, StreamParserLimits), and the request's credentials
-// are masked in the error text.
+// and one unfinished line, StreamParserLimits), and so are the text the reply
+// gathers (StreamParserLimits::max_reply_bytes) and the time it runs
+// (reply_time_limit): past either the call ends with the limit's text. The
+// request's credentials are masked in the error text.
 //
 //   StreamChatRequest request;
 //   request.body = body;
@@ -41,6 +43,8 @@ struct StreamChatRequest : ProviderCall {
   std::optional<std::chrono::milliseconds> start_timeout;
   // Longest silence once the model has produced something.
   std::chrono::milliseconds idle_timeout = kStreamIdleTimeout;
+  // Longest run of the whole call, from the request to the stream's end.
+  std::chrono::milliseconds reply_time_limit = kMaxStreamedReplyTime;
   StreamParserLimits limits;
 };
 

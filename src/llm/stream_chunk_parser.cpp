@@ -5,25 +5,17 @@
 #include <utility>
 
 #include "http/http_client.h"
+#include "llm/provider_errors.h"
 #include "llm/tool_transport_strip.h"
 #include "support/text.h"
+#include "support/text_clip.h"
 
 namespace quorvex::llm {
 namespace {
 
 constexpr std::size_t kVisibleTailBytes = 64;
-// A fragment is taken for a resend of the text's tail, or for overlapping
-// it, only when the repeated part is at least this long: ordinary deltas
-// often start with the character the text ends with ("Hel" + "lo", ")" +
-// ")", "\n" + "\n"), and short matches would drop real text.
-constexpr std::size_t kMinRepeatBytes = 16;
 
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-bool is_char_boundary(std::string_view text, std::size_t position) {
-  return position == 0 || position >= text.size() || !is_continuation(static_cast<unsigned char>(text[position]));
-}
-
 
 const Json* at_path(const Json& value, std::initializer_list<std::string_view> keys) {
   const Json* current = &value;
@@ -61,28 +53,6 @@ bool same_type(const Json& a, const Json& b) {
   const Json* tb = find_member(b, "type");
   if (ta == nullptr || tb == nullptr) return ta == tb;
   return *ta == *tb;
-}
-
-// The longest prefix of `fragment`, shorter than it and ending on a character
-// boundary, that `merged` ends with (KMP over the last bytes of `merged`, so
-// the cost is linear in the fragment).
-std::size_t longest_overlap(std::string_view merged, std::string_view fragment) {
-  if (fragment.size() <= kMinRepeatBytes) return 0;
-  const std::size_t limit = fragment.size() - 1;
-  std::vector<std::size_t> border(limit, 0);
-  for (std::size_t i = 1, k = 0; i < limit; ++i) {
-    while (k > 0 && fragment[i] != fragment[k]) k = border[k - 1];
-    if (fragment[i] == fragment[k]) ++k;
-    border[i] = k;
-  }
-  const std::string_view tail = merged.substr(merged.size() - std::min(merged.size(), limit));
-  std::size_t matched = 0;
-  for (char byte : tail) {
-    while (matched > 0 && (matched == limit || byte != fragment[matched])) matched = border[matched - 1];
-    if (byte == fragment[matched]) ++matched;
-  }
-  while (matched > 0 && !is_char_boundary(fragment, matched)) matched = border[matched - 1];
-  return matched >= kMinRepeatBytes ? matched : 0;
 }
 
 // Scans newly appended content for anything the markup strip could act on.
@@ -125,33 +95,18 @@ void scan_for_markup(std::string_view content, VisibleContentState& state) {
 }  // namespace
 
 std::string merge_stream_text(std::string& merged, std::string_view fragment) {
-  if (fragment.empty()) return {};
-  if (merged.empty()) {
-    merged.assign(fragment);
-    return std::string(fragment);
-  }
-  if (fragment == merged) return {};
-  if (fragment.size() >= kMinRepeatBytes && std::string_view(merged).ends_with(fragment)) return {};
   std::string_view added = fragment;
-  if (fragment.starts_with(merged)) {
+  // A text has at least as many bytes as characters: the count is needed only for a resend.
+  if (merged.size() >= kCumulativeResendMinChars && fragment.starts_with(merged) &&
+      character_count(merged) >= kCumulativeResendMinChars) {
     added = fragment.substr(merged.size());
-  } else {
-    added = fragment.substr(longest_overlap(merged, fragment));
   }
   merged.append(added);
   return std::string(added);
 }
 
 std::string merge_tool_arguments(std::string& merged, std::string_view fragment) {
-  if (fragment.empty()) return {};
-  if (merged.empty()) {
-    merged.assign(fragment);
-    return std::string(fragment);
-  }
-  if (fragment == merged) return {};
-  std::string_view added = fragment.starts_with(merged) ? fragment.substr(merged.size()) : fragment;
-  merged.append(added);
-  return std::string(added);
+  return merge_stream_text(merged, fragment);
 }
 
 std::optional<std::string> tool_arguments_text(const Json* value) {
@@ -220,8 +175,9 @@ std::optional<ContentDelta> visible_content_delta(const std::string& content, Vi
   return ContentDelta{piece(shown, size), false};
 }
 
-void merge_reasoning_details(std::vector<Json>& merged, const Json& incoming) {
-  if (!incoming.is_array()) return;
+std::size_t merge_reasoning_details(std::vector<Json>& merged, const Json& incoming) {
+  if (!incoming.is_array()) return 0;
+  std::size_t grown = 0;
   for (const Json& entry : incoming) {
     if (!entry.is_object()) continue;
     Json* match = nullptr;
@@ -251,6 +207,7 @@ void merge_reasoning_details(std::vector<Json>& merged, const Json& incoming) {
       }
     }
     if (match == nullptr) {
+      grown += compact_value_text(entry).size();
       merged.push_back(entry);
       continue;
     }
@@ -258,7 +215,7 @@ void merge_reasoning_details(std::vector<Json>& merged, const Json& incoming) {
     auto merge_text_key = [&](const std::string& key, const std::string& fragment) {
       const Json* current = find_member(*match, key);
       std::string text = current != nullptr && current->is_string() ? current->get<std::string>() : std::string();
-      merge_stream_text(text, fragment);
+      grown += merge_stream_text(text, fragment).size();
       (*match)[key] = std::move(text);
     };
     for (const char* key : {"text", "summary"}) {
@@ -278,10 +235,11 @@ void merge_reasoning_details(std::vector<Json>& merged, const Json& incoming) {
       if (existing == nullptr || existing->is_null()) (*match)[key] = value;
     }
   }
+  return grown;
 }
 
 bool delta_has_payload(const Json& delta) {
-  if (non_empty_string(find_member(delta, "content"))) return true;
+  if (non_empty_string(find_member(delta, "content")) || non_empty_string(find_member(delta, "refusal"))) return true;
   const Json* calls = find_member(delta, "tool_calls");
   if (calls != nullptr && calls->is_array() && !calls->empty()) return true;
   for (const char* key : {"reasoning", "reasoning_content"}) {
@@ -336,12 +294,13 @@ void StreamChunkParser::emit(const StreamDelta& delta) {
   if (sink_) sink_(delta);
 }
 
-StreamStep StreamChunkParser::feed(std::string_view chunk) {
+StreamStep StreamChunkParser::feed(std::string_view chunk, const std::function<bool()>& stopped) {
   if (failed_) return StreamStep::failed;
   if (done_) return StreamStep::done;
   line_buffer_.append(chunk);
   std::size_t start = 0;
   StreamStep step = StreamStep::more;
+  bool cancelled = false;
   for (;;) {
     const std::size_t end = line_buffer_.find('\n', std::max(start, scanned_));
     if (end == std::string::npos) break;
@@ -349,8 +308,12 @@ StreamStep StreamChunkParser::feed(std::string_view chunk) {
     start = end + 1;
     step = handle_line(line);
     if (step != StreamStep::more) break;
+    if (stopped && stopped()) {
+      cancelled = true;
+      break;
+    }
   }
-  if (step != StreamStep::more) {
+  if (step != StreamStep::more || cancelled) {
     line_buffer_.clear();
     scanned_ = 0;
     return step;
@@ -411,23 +374,41 @@ StreamStep StreamChunkParser::handle_payload(std::string_view payload) {
   return StreamStep::more;
 }
 
+bool StreamChunkParser::grow(std::size_t added) {
+  gathered_bytes_ += added;
+  if (gathered_bytes_ <= limits_.max_reply_bytes) return true;
+  fail(reply_size_limit_text(limits_.max_reply_bytes));
+  return false;
+}
+
+void StreamChunkParser::take_content(std::string_view fragment) {
+  const std::size_t added = merge_stream_text(content_, fragment).size();
+  if (!grow(added)) return;
+  if (added != 0) {
+    if (auto shown = visible_content_delta(content_, visible_)) emit(std::move(*shown));
+  }
+  progress_ = true;
+}
+
 void StreamChunkParser::handle_delta(const Json& delta) {
   if (auto text = delta_reasoning_text(delta)) {
     std::string added = merge_stream_text(reasoning_, *text);
+    if (!grow(added.size())) return;
     if (!added.empty()) emit(ReasoningDelta{std::move(added)});
     progress_ = true;
   }
   if (const Json* details = find_member(delta, "reasoning_details"); details != nullptr && details->is_array() &&
                                                                  !details->empty()) {
-    merge_reasoning_details(reasoning_details_, *details);
+    if (!grow(merge_reasoning_details(reasoning_details_, *details))) return;
     progress_ = true;
   }
   if (!progress_ && delta_has_payload(delta)) progress_ = true;
-  if (auto text = non_empty_string(find_member(delta, "content"))) {
-    if (!merge_stream_text(content_, *text).empty()) {
-      if (auto shown = visible_content_delta(content_, visible_)) emit(std::move(*shown));
+  // A refusal is the model's answer in place of content: it is shown and kept as the reply.
+  for (const char* key : {"content", "refusal"}) {
+    if (auto text = non_empty_string(find_member(delta, key))) {
+      take_content(*text);
+      if (failed_) return;
     }
-    progress_ = true;
   }
   if (const Json* calls = find_member(delta, "tool_calls"); calls != nullptr && calls->is_array()) {
     for (const Json& entry : *calls) {
@@ -463,6 +444,7 @@ bool StreamChunkParser::handle_tool_call(const Json& entry) {
   std::string added;
   if (auto arguments = tool_arguments_text(at_path(entry, {"function", "arguments"}))) {
     added = merge_tool_arguments(call.function.arguments, *arguments);
+    if (!grow(added.size())) return false;
   }
   if (is_blank(call.id) && (!is_blank(call.function.name) || !is_blank(call.function.arguments))) {
     call.id = "call_synth_" + std::to_string(index);

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 
 #include "llm/llm_usage.h"
 #include "llm/provider_chat_message.h"
+#include "llm/provider_reply_limits.h"
 #include "llm/stream_delta.h"
 #include "llm/transport_strip_stream.h"
 #include "support/json.h"
@@ -28,7 +30,15 @@ namespace quorvex::llm {
 struct StreamParserLimits {
   std::size_t max_tool_slots = 1024;           // tool-call indexes 0 .. max-1
   std::size_t max_line_bytes = 16u << 20;      // one unfinished line (an event that never ends)
+  std::size_t max_reply_bytes = kMaxStreamedReplyBytes;  // the text gathered (content, reasoning, ...)
 };
+
+// A fragment that begins with the whole text so far is taken for a resend of that text (a provider
+// that sends the text again, or grows it as snapshots) only once the text has this many
+// characters. A streamed delta is a token or a few; a delta that repeats all of a reply of 64
+// characters or more at its start is no coincidence, while a shorter reply really can repeat
+// itself ("1" then "1", "ha" then "ha").
+inline constexpr std::size_t kCumulativeResendMinChars = 64;
 
 // One tool call being gathered from the stream, at its index.
 using StreamToolSlot = std::optional<ProviderToolCall>;
@@ -51,12 +61,12 @@ struct VisibleContentState {
   std::size_t stripped = 0;
 };
 
-// Returns the part of `fragment` that was new and appends it to `merged`.
-// Dropped as old: a fragment equal to the whole text, a cumulative resend
-// (the whole text and more), and a resent tail or an overlap with the
-// text's end of at least 16 bytes (shorter ones are ordinary text).
+// Appends the part of `fragment` that is new to `merged` and returns it. Every fragment is new and
+// appended as it is, repeats of earlier text included, except a cumulative resend: once `merged`
+// has kCumulativeResendMinChars characters, a fragment that begins with the whole of it adds only
+// what follows (nothing when it equals it).
 std::string merge_stream_text(std::string& merged, std::string_view fragment);
-// The same for tool-call arguments: only repeats and cumulative resends are dropped.
+// The same rule for tool-call arguments.
 std::string merge_tool_arguments(std::string& merged, std::string_view fragment);
 // The arguments text an entry's "arguments" value stands for, if any.
 std::optional<std::string> tool_arguments_text(const Json* value);
@@ -64,9 +74,10 @@ std::optional<std::string> tool_arguments_text(const Json* value);
 std::optional<std::string> delta_reasoning_text(const Json& delta);
 // What the sink should be shown after the content grew; renews the state.
 std::optional<ContentDelta> visible_content_delta(const std::string& content, VisibleContentState& state);
-// Folds incoming reasoning_details entries into the merged list.
-void merge_reasoning_details(std::vector<Json>& merged, const Json& incoming);
-// The progress test: the delta carries content, tool calls or reasoning.
+// Folds incoming reasoning_details entries into the merged list; returns about how many bytes the
+// list grew by (an added entry counts its JSON text, a merged one the text it gained).
+std::size_t merge_reasoning_details(std::vector<Json>& merged, const Json& incoming);
+// The progress test: the delta carries content, a refusal, tool calls or reasoning.
 bool delta_has_payload(const Json& delta);
 // Whether what arrived is worth returning when the stream breaks off.
 bool is_stream_usable(std::string_view content, const std::vector<StreamToolSlot>& slots,
@@ -86,14 +97,18 @@ class StreamChunkParser {
                     StreamParserLimits limits = {});
 
   // Takes in a chunk and handles every complete line in it. After `done` or
-  // `failed` nothing more is read; error() holds the failure text.
-  StreamStep feed(std::string_view chunk);
+  // `failed` nothing more is read; error() holds the failure text. When
+  // `stopped` is given and turns true after a line (the sink may have
+  // cancelled the call), the handling ends there and the rest is dropped
+  // unread: the caller ends the stream.
+  StreamStep feed(std::string_view chunk, const std::function<bool()>& stopped = {});
 
   bool progress() const { return progress_; }
   bool done() const { return done_; }
   bool usable() const { return is_stream_usable(content_, slots_, finish_reason_); }
   const std::string& error() const { return error_; }
 
+  // The reply's content; a refusal (delta "refusal") is the reply's content too.
   const std::string& content() const { return content_; }
   const std::string& reasoning() const { return reasoning_; }
   const std::string& finish_reason() const { return finish_reason_; }
@@ -111,7 +126,10 @@ class StreamChunkParser {
   StreamStep handle_line(std::string_view line);
   StreamStep handle_payload(std::string_view payload);
   void handle_delta(const Json& delta);
+  void take_content(std::string_view fragment);
   bool handle_tool_call(const Json& entry);
+  // Counts bytes the gathered text grew by; false (and failed) past the reply limit.
+  bool grow(std::size_t added);
   void emit(const StreamDelta& delta);
   StreamStep fail(std::string text);
 
@@ -130,6 +148,7 @@ class StreamChunkParser {
   std::string model_;
   std::string finish_reason_;
   std::uint64_t tool_delta_count_ = 0;
+  std::size_t gathered_bytes_ = 0;  // content, reasoning, arguments and details, as held
   VisibleContentState visible_;
   bool done_ = false;
   bool failed_ = false;

@@ -47,6 +47,15 @@ std::string describe_status(int status, std::string_view body) {
   return text + ": " + excerpt;
 }
 
+// True when a refusal says the server no longer knows the session the request named: 404, as the
+// transport's rules have it, or 400 whose text names the session (a restarted server that kept no
+// sessions answers so). Only for a request that carried a session id.
+bool refuses_session(int status, std::string_view body, bool sent_session) {
+  if (!sent_session) return false;
+  if (status == 404) return true;
+  return status == 400 && ascii_lower(body).find("session") != std::string::npos;
+}
+
 // What both HTTP transports share: the address, the loop, the events and the stop token that ends
 // every exchange at once.
 struct HttpCore {
@@ -165,6 +174,15 @@ struct PostExchange {
   bool overflow = false;
   std::string body;  // a JSON reply, or the start of an error reply
   http::SseParser events{kMaxMcpMessageBytes};
+  std::function<void(Status)> taken;  // a notification whose taking is awaited
+
+  // Reports, once, whether the server took the notification.
+  void report_taken(Status outcome) {
+    if (!taken) return;
+    auto report = std::move(taken);
+    taken = nullptr;
+    report(std::move(outcome));
+  }
 };
 
 class StreamableHttpTransport final : public McpTransport {
@@ -180,49 +198,11 @@ class StreamableHttpTransport final : public McpTransport {
   }
 
   void send(std::string text, std::optional<std::int64_t> request_id) override {
-    auto core = core_;
-    if (core->is_closed()) return;
-    auto exchange = std::make_shared<PostExchange>();
-    exchange->request_id = request_id;
-    http::HttpRequest request = core->post(core->launch.url, std::move(text), request_id);
-    const bool sent_session = std::any_of(request.headers.begin(), request.headers.end(),
-                                          [](const http::HttpHeader& h) { return h.name == "Mcp-Session-Id"; });
-    request.on_head = [core, exchange](const http::HttpResponse& head) {
-      exchange->status = head.status;
-      exchange->streamed = is_success(head.status) && is_event_stream(head);
-      if (is_success(head.status)) {
-        if (const std::string* id = head.header("Mcp-Session-Id"); id != nullptr && !id->empty()) {
-          std::lock_guard<std::mutex> lock(core->mutex);
-          if (!core->session_id) core->session_id = trimmed(*id);
-        }
-      }
-      return true;
-    };
-    http::StreamBodySink body = [core, exchange](std::string_view chunk) {
-      if (exchange->streamed) {
-        const bool fits = exchange->events.feed(chunk, [&](http::SseEvent event) {
-          if (!event.event.empty() && event.event != "message") return;
-          auto parsed = parse_json_within_depth(trim_white_space(event.data));
-          if (parsed.ok()) core->deliver(std::move(parsed->value), exchange->request_id, exchange->reply_seen);
-        });
-        if (!fits) exchange->overflow = true;
-        // The reply is in: the stream has done its work even if the server keeps it open.
-        if (!fits || exchange->reply_seen) return http::BodyTake::refused;
-        return http::BodyTake::taken;
-      }
-      const std::size_t limit = is_success(exchange->status) ? kMaxMcpMessageBytes : kMaxErrorBodyBytes;
-      if (exchange->body.size() + chunk.size() > limit) {
-        exchange->overflow = is_success(exchange->status);
-        return http::BodyTake::refused;
-      }
-      exchange->body.append(chunk);
-      return http::BodyTake::taken;
-    };
-    http::TransferDone done = [core, exchange, sent_session](http::HttpOutcome outcome) {
-      core->forget_exchange(exchange->request_id);
-      finish(*core, *exchange, outcome, sent_session);
-    };
-    core->launch.transfers.start(std::move(request), std::move(body), std::move(done));
+    post_message(std::move(text), request_id, {});
+  }
+
+  void send_acknowledged(std::string text, std::function<void(Status taken)> taken) override {
+    post_message(std::move(text), std::nullopt, std::move(taken));
   }
 
   void abandon(std::int64_t request_id) override { core_->abandon(request_id); }
@@ -260,11 +240,72 @@ class StreamableHttpTransport final : public McpTransport {
   }
 
  private:
+  void post_message(std::string text, std::optional<std::int64_t> request_id, std::function<void(Status)> taken) {
+    auto core = core_;
+    if (core->is_closed()) {
+      if (taken) taken(Err(std::string("MCP session closed")));
+      return;
+    }
+    auto exchange = std::make_shared<PostExchange>();
+    exchange->request_id = request_id;
+    exchange->taken = std::move(taken);
+    http::HttpRequest request = core->post(core->launch.url, std::move(text), request_id);
+    const bool sent_session = std::any_of(request.headers.begin(), request.headers.end(),
+                                          [](const http::HttpHeader& h) { return h.name == "Mcp-Session-Id"; });
+    request.on_head = [core, exchange](const http::HttpResponse& head) {
+      exchange->status = head.status;
+      exchange->streamed = is_success(head.status) && is_event_stream(head);
+      if (is_success(head.status)) {
+        if (const std::string* id = head.header("Mcp-Session-Id"); id != nullptr && !id->empty()) {
+          std::lock_guard<std::mutex> lock(core->mutex);
+          if (!core->session_id) core->session_id = trimmed(*id);
+        }
+        exchange->report_taken({});  // 202 Accepted, as a rule: the server has it, whatever its body
+      }
+      return true;
+    };
+    http::StreamBodySink body = [core, exchange](std::string_view chunk) {
+      if (exchange->streamed) {
+        const bool fits = exchange->events.feed(chunk, [&](http::SseEvent event) {
+          if (!event.event.empty() && event.event != "message") return;
+          auto parsed = parse_json_within_depth(trim_white_space(event.data));
+          if (parsed.ok()) core->deliver(std::move(parsed->value), exchange->request_id, exchange->reply_seen);
+        });
+        if (!fits) exchange->overflow = true;
+        // The reply is in: the stream has done its work even if the server keeps it open.
+        if (!fits || exchange->reply_seen) return http::BodyTake::refused;
+        return http::BodyTake::taken;
+      }
+      const std::size_t limit = is_success(exchange->status) ? kMaxMcpMessageBytes : kMaxErrorBodyBytes;
+      if (exchange->body.size() + chunk.size() > limit) {
+        exchange->overflow = is_success(exchange->status);
+        return http::BodyTake::refused;
+      }
+      exchange->body.append(chunk);
+      return http::BodyTake::taken;
+    };
+    http::TransferDone done = [core, exchange, sent_session](http::HttpOutcome outcome) {
+      core->forget_exchange(exchange->request_id);
+      finish(*core, *exchange, outcome, sent_session);
+    };
+    core->launch.transfers.start(std::move(request), std::move(body), std::move(done));
+  }
+
   static void finish(HttpCore& core, PostExchange& exchange, const http::HttpOutcome& outcome, bool sent_session) {
     const auto& id = exchange.request_id;
-    auto fail = [&](std::string reason) {
-      if (id) core.events.request_failed(*id, std::move(reason));
+    auto fail = [&](std::string reason, ErrorKind kind = ErrorKind::kOther) {
+      if (id) core.events.request_failed(*id, Err(std::move(reason), kind));
     };
+    if (exchange.taken) {
+      // A notification the server did not answer with a success.
+      if (exchange.status != 0) {
+        exchange.report_taken(Err(describe_status(exchange.status, exchange.body)));
+      } else if (!outcome.ok()) {
+        exchange.report_taken(Err(describe_failure(*outcome.failure)));
+      } else {
+        exchange.report_taken(Err(std::string("MCP server did not answer")));
+      }
+    }
     if (exchange.overflow) {
       fail("MCP server sent a message larger than 32 MiB");
       return;
@@ -279,10 +320,10 @@ class StreamableHttpTransport final : public McpTransport {
     }
     if (exchange.status != 0 && !is_success(exchange.status)) {
       std::string reason = describe_status(exchange.status, exchange.body);
-      if (exchange.status == 404 && sent_session) {
+      if (refuses_session(exchange.status, exchange.body, sent_session)) {
         // The server no longer knows the session: every later message would fail the same way.
-        fail(reason);
-        core.close("MCP server ended the session (" + reason + ")");
+        fail(reason, ErrorKind::kSessionEnded);
+        core.close(session_ended_text(reason));
         return;
       }
       fail(std::move(reason));
@@ -308,9 +349,16 @@ class StreamableHttpTransport final : public McpTransport {
 };
 
 // The legacy transport's state on the loop's thread and beside it.
+// A message sent before the endpoint was known.
+struct QueuedMessage {
+  std::string text;
+  std::optional<std::int64_t> request_id;
+  std::function<void(Status)> taken;
+};
+
 struct LegacyCore : HttpCore {
-  std::optional<std::string> endpoint;                                      // under `mutex`
-  std::vector<std::pair<std::string, std::optional<std::int64_t>>> queued;  // sent before the endpoint was known
+  std::optional<std::string> endpoint;  // under `mutex`
+  std::vector<QueuedMessage> queued;    // under `mutex`
 };
 
 class LegacySseTransport final : public McpTransport {
@@ -364,17 +412,11 @@ class LegacySseTransport final : public McpTransport {
   }
 
   void send(std::string text, std::optional<std::int64_t> request_id) override {
-    std::optional<std::string> endpoint;
-    {
-      std::lock_guard<std::mutex> lock(core_->mutex);
-      if (core_->closed) return;
-      if (!core_->endpoint) {
-        core_->queued.emplace_back(std::move(text), request_id);
-        return;
-      }
-      endpoint = core_->endpoint;
-    }
-    post(core_, *endpoint, std::move(text), request_id);
+    send_message(QueuedMessage{std::move(text), request_id, {}});
+  }
+
+  void send_acknowledged(std::string text, std::function<void(Status taken)> taken) override {
+    send_message(QueuedMessage{std::move(text), std::nullopt, std::move(taken)});
   }
 
   void abandon(std::int64_t request_id) override { core_->abandon(request_id); }
@@ -387,6 +429,23 @@ class LegacySseTransport final : public McpTransport {
   }
 
  private:
+  void send_message(QueuedMessage message) {
+    std::optional<std::string> endpoint;
+    {
+      std::lock_guard<std::mutex> lock(core_->mutex);
+      if (!core_->closed && !core_->endpoint) {
+        core_->queued.push_back(std::move(message));
+        return;
+      }
+      if (!core_->closed) endpoint = core_->endpoint;
+    }
+    if (!endpoint) {
+      if (message.taken) message.taken(Err(std::string("MCP session closed")));
+      return;
+    }
+    post(core_, *endpoint, std::move(message));
+  }
+
   static void on_event(const std::shared_ptr<LegacyCore>& core, http::SseEvent event) {
     if (event.event == "endpoint") {
       auto resolved = resolve_message_endpoint(core->launch.url, trim_white_space(event.data));
@@ -395,14 +454,14 @@ class LegacySseTransport final : public McpTransport {
         core->close("MCP server named a message endpoint on another origin");
         return;
       }
-      std::vector<std::pair<std::string, std::optional<std::int64_t>>> queued;
+      std::vector<QueuedMessage> queued;
       {
         std::lock_guard<std::mutex> lock(core->mutex);
         if (core->endpoint) return;  // the first one counts
         core->endpoint = *resolved;
         queued.swap(core->queued);
       }
-      for (auto& [text, id] : queued) post(core, *resolved, std::move(text), id);
+      for (QueuedMessage& message : queued) post(core, *resolved, std::move(message));
       return;
     }
     if (!event.event.empty() && event.event != "message") return;
@@ -411,13 +470,14 @@ class LegacySseTransport final : public McpTransport {
     if (parsed.ok()) core->deliver(std::move(parsed->value), std::nullopt, ignored);
   }
 
-  static void post(const std::shared_ptr<LegacyCore>& core, const std::string& endpoint, std::string text,
-                   std::optional<std::int64_t> request_id) {
+  static void post(const std::shared_ptr<LegacyCore>& core, const std::string& endpoint, QueuedMessage message) {
     auto exchange = std::make_shared<PostExchange>();
-    exchange->request_id = request_id;
-    http::HttpRequest request = core->post(endpoint, std::move(text), request_id);
+    exchange->request_id = message.request_id;
+    exchange->taken = std::move(message.taken);
+    http::HttpRequest request = core->post(endpoint, std::move(message.text), message.request_id);
     request.on_head = [exchange](const http::HttpResponse& head) {
       exchange->status = head.status;
+      if (is_success(head.status)) exchange->report_taken({});
       return true;
     };
     http::StreamBodySink body = [exchange](std::string_view chunk) {
@@ -428,12 +488,16 @@ class LegacySseTransport final : public McpTransport {
     // The reply comes on the event stream; the POST only says whether the message was taken.
     http::TransferDone done = [core, exchange](http::HttpOutcome outcome) {
       core->forget_exchange(exchange->request_id);
-      if (!exchange->request_id) return;
+      std::optional<std::string> failure;
       if (exchange->status != 0 && !is_success(exchange->status)) {
-        core->events.request_failed(*exchange->request_id, describe_status(exchange->status, exchange->body));
+        failure = describe_status(exchange->status, exchange->body);
       } else if (!outcome.ok() && outcome.failure->kind != http::HttpFailureKind::body) {
-        core->events.request_failed(*exchange->request_id, describe_failure(*outcome.failure));
+        failure = describe_failure(*outcome.failure);
       }
+      if (exchange->taken) {
+        exchange->report_taken(Err(failure.value_or("MCP server did not answer")));
+      }
+      if (exchange->request_id && failure) core->events.request_failed(*exchange->request_id, Err(*failure));
     };
     core->launch.transfers.start(std::move(request), std::move(body), std::move(done));
   }

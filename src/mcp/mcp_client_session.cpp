@@ -92,8 +92,12 @@ struct McpClientSession::Core {
     }
   }
 
-  void on_request_failed(std::int64_t id, std::string reason) {
-    if (auto waiting = take_pending(id)) waiting->settle(Err(std::move(reason)));
+  void on_request_failed(std::int64_t id, Err reason) {
+    auto waiting = take_pending(id);
+    // A session the server no longer knows has ended; it is closed before the request hears so, so that
+    // whoever waited for the request finds it closed and connects afresh.
+    if (reason.kind == ErrorKind::kSessionEnded) on_closed(session_ended_text(reason.message));
+    if (waiting) waiting->settle(std::move(reason));
   }
 
   void on_closed(std::string reason) {
@@ -133,7 +137,7 @@ Result<std::shared_ptr<McpClientSession>> McpClientSession::start(std::unique_pt
   events.message = [weak](Json message) {
     if (auto owner = weak.lock()) owner->on_message(message);
   };
-  events.request_failed = [weak](std::int64_t id, std::string reason) {
+  events.request_failed = [weak](std::int64_t id, Err reason) {
     if (auto owner = weak.lock()) owner->on_request_failed(id, std::move(reason));
   };
   events.closed = [weak](std::string reason) {
@@ -171,6 +175,23 @@ runtime::Task<Result<Json>> McpClientSession::request(std::string method, Json p
 
   std::optional<std::string> given_up;
   std::optional<Result<Json>> outcome;
+  auto waiting = wait_within(pending, limits, given_up);
+  outcome = co_await std::move(waiting);
+  if (given_up) {
+    if (auto open = core_->transport_if_open()) {
+      open->abandon(id);
+      open->send(notification_text("notifications/cancelled", Json{{"requestId", id}, {"reason", *given_up}}),
+                 std::nullopt);
+    }
+    co_return Err(*given_up);
+  }
+  co_return std::move(*outcome);
+}
+
+runtime::Task<std::optional<Result<Json>>> McpClientSession::wait_within(std::shared_ptr<Pending> pending,
+                                                                         RequestLimits limits,
+                                                                         std::optional<std::string>& given_up) {
+  std::optional<Result<Json>> outcome;
   if (limits.cancel && limits.timeout) {
     auto waited = wait_reply(pending);
     auto raced = runtime::until_cancelled(*limits.cancel, std::move(waited));
@@ -202,15 +223,7 @@ runtime::Task<Result<Json>> McpClientSession::request(std::string method, Json p
     auto waited = wait_reply(pending);
     outcome = co_await std::move(waited);
   }
-  if (given_up) {
-    if (auto open = core_->transport_if_open()) {
-      open->abandon(id);
-      open->send(notification_text("notifications/cancelled", Json{{"requestId", id}, {"reason", *given_up}}),
-                 std::nullopt);
-    }
-    co_return Err(*given_up);
-  }
-  co_return std::move(*outcome);
+  co_return outcome;
 }
 
 runtime::Task<Result<Json>> McpClientSession::wait_reply(std::shared_ptr<Pending> pending) {
@@ -232,6 +245,30 @@ void McpClientSession::notify(std::string method, std::optional<Json> params) {
   if (auto open = core_->transport_if_open()) open->send(notification_text(method, params), std::nullopt);
 }
 
+runtime::Task<Status> McpClientSession::notify_taken(std::string method, std::optional<Json> params,
+                                                     RequestLimits limits) {
+  auto open = core_->transport_if_open();
+  if (!open) co_return Err(closed_reason());
+  auto pending = std::make_shared<Pending>();
+  open->send_acknowledged(notification_text(method, params), [pending](Status taken) {
+    if (taken.ok()) {
+      pending->settle(Json());
+    } else {
+      pending->settle(Err(taken));
+    }
+  });
+  std::optional<std::string> given_up;
+  auto waiting = wait_within(pending, std::move(limits), given_up);
+  std::optional<Result<Json>> outcome = co_await std::move(waiting);
+  if (given_up) co_return Err(*given_up);
+  if (!outcome->ok()) co_return Err(*outcome);
+  co_return Status();
+}
+
+void McpClientSession::set_protocol_version(const std::string& version) {
+  if (auto open = core_->transport_if_open()) open->set_protocol_version(version);
+}
+
 runtime::Task<void> McpClientSession::close() {
   core_->transport->stop();
   auto core = core_;
@@ -245,6 +282,9 @@ runtime::Task<void> McpClientSession::close() {
   };
   auto ec = co_await runtime::detail::wait_for_wake(std::move(arm));
   if (ec) throw boost::system::system_error(ec);
+  // The transport's own thread wakes this task with the lock held; taking it once more waits until that
+  // thread has let go of what of the runtime the wake used, so the caller may end the runtime at once.
+  std::lock_guard<std::mutex> lock(core->mutex);
 }
 
 void McpClientSession::begin_close() { core_->transport->stop(); }

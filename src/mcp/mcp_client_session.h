@@ -57,6 +57,14 @@ class McpClientSession : public std::enable_shared_from_this<McpClientSession> {
   // Sends a notification.
   void notify(std::string method, std::optional<Json> params = std::nullopt);
 
+  // Sends a notification and waits until the server has taken it (see
+  // McpTransport::send_acknowledged), so that nothing sent later can overtake it. Fails with the
+  // transport's reason, the connection's end, request_timed_out_text() or kRequestCancelled.
+  runtime::Task<Status> notify_taken(std::string method, std::optional<Json> params, RequestLimits limits);
+
+  // The protocol version the handshake settled on, for the transport to send with every later message.
+  void set_protocol_version(const std::string& version);
+
   // Ends the connection and waits until the transport has let everything go. Idempotent.
   runtime::Task<void> close();
   // The same in two steps, blocking the calling thread in the second (at exit; never on a runtime
@@ -81,6 +89,10 @@ class McpClientSession : public std::enable_shared_from_this<McpClientSession> {
   struct Core;
   explicit McpClientSession(std::shared_ptr<Core> core);
   static runtime::Task<Result<Json>> wait_reply(std::shared_ptr<Pending> pending);
+  // The outcome of `pending` within the limits; none, with `given_up` set, when a limit ended the wait.
+  static runtime::Task<std::optional<Result<Json>>> wait_within(std::shared_ptr<Pending> pending,
+                                                                RequestLimits limits,
+                                                                std::optional<std::string>& given_up);
 
   std::shared_ptr<Core> core_;
   McpServerHello hello_;

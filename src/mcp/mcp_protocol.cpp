@@ -14,6 +14,13 @@ std::string message_text(const Json& message) {
 
 }  // namespace
 
+bool speaks_protocol_version(std::string_view version) {
+  for (std::string_view spoken : kOfferedProtocolVersions) {
+    if (spoken == version) return true;
+  }
+  return false;
+}
+
 std::string request_text(std::int64_t id, std::string_view method, const Json& params) {
   return message_text(Json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}});
 }

@@ -12,12 +12,16 @@
 
 namespace quorvex::mcp {
 
-// The protocol versions offered on a first connection, newest first, and the one asked for.
-inline constexpr std::string_view kOfferedProtocolVersions[] = {"2026-07-28", "2025-11-25", "2025-06-18", "2025-03-26",
+// The protocol versions this client speaks, newest first: the lifecycle of each is the one it
+// follows (initialize, then notifications/initialized). A handshake takes only these, in either mode.
+inline constexpr std::string_view kOfferedProtocolVersions[] = {"2025-11-25", "2025-06-18", "2025-03-26",
                                                                 "2024-11-05"};
 inline constexpr std::string_view kPreferredProtocolVersion = "2025-11-25";
 // What a legacy handshake asks for: the oldest version, whose servers know no other.
 inline constexpr std::string_view kLegacyProtocolVersion = "2024-11-05";
+
+// True for a version of kOfferedProtocolVersions.
+bool speaks_protocol_version(std::string_view version);
 
 // The largest message taken from a server; a longer one ends the connection.
 inline constexpr std::size_t kMaxMcpMessageBytes = std::size_t{32} << 20;

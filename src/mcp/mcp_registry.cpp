@@ -1,68 +1,93 @@
 #include "mcp/mcp_registry.h"
 
+#include <boost/system/system_error.hpp>
 #include <utility>
 
+#include "runtime/detail/waiter.h"
 #include "support/text.h"
 
 namespace quorvex::mcp {
 
+using ToolsOutcome = Result<std::vector<McpTool>>;
+
+// One connection attempt in progress. Its opener settles it with the outcome; when the opener's
+// task ends before that (its turn was dropped), it is abandoned and those who wait try afresh.
+struct McpOpening {
+  std::mutex mutex;
+  std::optional<ToolsOutcome> outcome;
+  bool abandoned = false;
+  runtime::detail::WaitList waiters;
+
+  void settle(ToolsOutcome value) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (outcome || abandoned) return;
+    outcome.emplace(std::move(value));
+    waiters.wake_all();
+  }
+
+  void abandon() {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (outcome || abandoned) return;
+    abandoned = true;
+    waiters.wake_all();
+  }
+
+  bool in_progress() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return !outcome && !abandoned;
+  }
+};
+
 namespace {
 
-// Connects with the current offer, then in the legacy mode.
-runtime::Task<Result<McpSessionHandle>> connect_with_fallback(const McpConnection& connection,
-                                                              const McpClientServices& services) {
-  // Each call is named before it is awaited: GCC 12 destroys temporaries inside co_await twice.
-  auto current = connect_mcp_session(current_version_offer(), connection, services);
-  Result<McpSessionHandle> first = co_await std::move(current);
-  if (first.ok()) co_return first;
-  auto legacy = connect_mcp_session(legacy_version_offer(), connection, services);
-  Result<McpSessionHandle> second = co_await std::move(legacy);
-  if (second.ok()) co_return second;
-  co_return Err("MCP connect failed: " + first.error() + "; legacy fallback: " + second.error());
+// The attempt's outcome once it is settled; none when it was abandoned.
+runtime::Task<std::optional<ToolsOutcome>> wait_for_opening(std::shared_ptr<McpOpening> opening) {
+  auto arm = [opening](runtime::detail::WaiterPtr waiter) {
+    std::lock_guard<std::mutex> lock(opening->mutex);
+    if (opening->outcome || opening->abandoned) {
+      waiter->wake();
+    } else {
+      opening->waiters.add(std::move(waiter));
+    }
+  };
+  auto ec = co_await runtime::detail::wait_for_wake(std::move(arm));
+  if (ec) throw boost::system::system_error(ec);
+  std::lock_guard<std::mutex> lock(opening->mutex);
+  co_return opening->outcome;
 }
 
-// The open itself, with the registry's mutex held by the caller.
-runtime::Task<Result<std::vector<McpTool>>> open_locked(Registry& registry, McpSessions& sessions,
-                                                        const std::string& server_id, const std::string& display_name,
-                                                        const McpConnection& connection) {
-  if (auto found = sessions.by_server.find(server_id); found != sessions.by_server.end()) {
-    if (found->second.live()) co_return found->second.tools;
-    McpSessionHandle stale = std::move(found->second.session);
-    sessions.by_server.erase(found);
-    if (stale) co_await stale->close();
-  }
-  std::optional<std::string> failure;
-  std::vector<McpTool> tools;
-  auto connecting = connect_with_fallback(connection, registry.services());
-  Result<McpSessionHandle> connected = co_await std::move(connecting);
+// Abandons the attempt unless its opener settled it.
+struct OpeningGuard {
+  std::shared_ptr<McpOpening> opening;
+  ~OpeningGuard() { opening->abandon(); }
+};
+
+// A connected session with its tools, or why there is none.
+struct Opened {
   McpSessionHandle session;
-  if (connected.ok()) {
-    session = std::move(connected).value();
-    registry.remember(session);
-    auto listing = list_mcp_tools(session, registry.services().open_request_timeout);
-    Result<std::vector<McpTool>> listed = co_await std::move(listing);
-    if (listed.ok()) {
-      tools = std::move(listed).value();
-    } else {
-      failure = listed.error();
-      co_await session->close();
-      session = nullptr;
-    }
+  ToolsOutcome tools = Err(std::string());
+};
+
+// Connects and lists the tools, with the registry's mutex free.
+runtime::Task<Opened> connect_and_list(Registry& registry, const McpConnection& connection) {
+  Opened opened;
+  // Each call is named before it is awaited: GCC 12 destroys temporaries inside co_await twice.
+  auto connecting = connect_mcp_server(connection, registry.services());
+  Result<McpSessionHandle> connected = co_await std::move(connecting);
+  if (!connected.ok()) {
+    opened.tools = Err(connected);
+    co_return opened;
+  }
+  McpSessionHandle session = std::move(connected).value();
+  registry.remember(session);
+  auto listing = list_mcp_tools(session, registry.services().open_request_timeout);
+  opened.tools = co_await std::move(listing);
+  if (opened.tools.ok()) {
+    opened.session = std::move(session);
   } else {
-    failure = connected.error();
+    co_await session->close();
   }
-  McpSessionEntry entry;
-  if (failure) {
-    if (failure->empty()) failure = "MCP server `" + display_name + "` failed to connect";
-    entry.failed = true;
-    entry.last_error = failure;
-    sessions.by_server.insert_or_assign(server_id, std::move(entry));
-    co_return Err(*failure);
-  }
-  entry.tools = tools;
-  entry.session = std::move(session);
-  sessions.by_server.insert_or_assign(server_id, std::move(entry));
-  co_return tools;
+  co_return opened;
 }
 
 }  // namespace
@@ -101,9 +126,59 @@ std::shared_ptr<Registry> new_mcp_registry(McpClientServices services) {
 runtime::Task<Result<std::vector<McpTool>>> open_mcp_session_tools(Registry& registry, std::string server_id,
                                                                    std::string display_name, McpConnection connection) {
   server_id = trimmed(server_id);
-  auto sessions = co_await registry.sessions.lock();
-  auto opening = open_locked(registry, *sessions, server_id, display_name, connection);
-  co_return co_await std::move(opening);
+  for (;;) {
+    std::shared_ptr<McpOpening> underway;
+    std::shared_ptr<McpOpening> mine;
+    McpSessionHandle stale;
+    {
+      auto sessions = co_await registry.sessions.lock();
+      auto found = sessions->by_server.find(server_id);
+      if (found != sessions->by_server.end() && found->second.live()) co_return found->second.tools;
+      if (auto opening = sessions->opening.find(server_id);
+          opening != sessions->opening.end() && opening->second->in_progress()) {
+        underway = opening->second;
+      } else {
+        if (found != sessions->by_server.end()) {
+          stale = std::move(found->second.session);
+          sessions->by_server.erase(found);
+        }
+        mine = std::make_shared<McpOpening>();
+        sessions->opening.insert_or_assign(server_id, mine);
+      }
+    }
+    if (underway) {
+      auto waiting = wait_for_opening(underway);
+      std::optional<ToolsOutcome> outcome = co_await std::move(waiting);
+      if (outcome) co_return std::move(*outcome);
+      continue;  // its opener gave up: try afresh
+    }
+
+    OpeningGuard guard{mine};
+    if (stale) co_await stale->close();
+    auto opening = connect_and_list(registry, connection);
+    Opened opened = co_await std::move(opening);
+    McpSessionEntry entry;
+    if (opened.tools.ok()) {
+      entry.tools = *opened.tools;
+      entry.session = std::move(opened.session);
+    } else {
+      std::string failure = opened.tools.error();
+      if (failure.empty()) failure = "MCP server `" + display_name + "` failed to connect";
+      opened.tools = Err(failure);
+      entry.failed = true;
+      entry.last_error = std::move(failure);
+    }
+    {
+      auto sessions = co_await registry.sessions.lock();
+      sessions->by_server.insert_or_assign(server_id, std::move(entry));
+      if (auto found = sessions->opening.find(server_id);
+          found != sessions->opening.end() && found->second == mine) {
+        sessions->opening.erase(found);
+      }
+    }
+    mine->settle(opened.tools);
+    co_return std::move(opened.tools);
+  }
 }
 
 runtime::Task<McpSessionHandle> mcp_session_handle(Registry& registry, std::string server_id) {
@@ -125,12 +200,34 @@ runtime::Task<void> mark_mcp_session_for_reconnect(Registry& registry, std::stri
 runtime::Task<void> disconnect_mcp_session(Registry& registry, std::string server_id) {
   server_id = trimmed(server_id);
   if (server_id.empty()) co_return;
-  auto sessions = co_await registry.sessions.lock();
-  auto found = sessions->by_server.find(server_id);
-  if (found == sessions->by_server.end()) co_return;
-  McpSessionHandle session = std::move(found->second.session);
-  sessions->by_server.erase(found);
-  if (session) co_await session->close();
+  for (;;) {
+    std::shared_ptr<McpOpening> underway;
+    McpSessionHandle session;
+    {
+      auto sessions = co_await registry.sessions.lock();
+      if (auto opening = sessions->opening.find(server_id); opening != sessions->opening.end()) {
+        if (opening->second->in_progress()) {
+          underway = opening->second;
+        } else {
+          sessions->opening.erase(opening);
+        }
+      }
+      if (!underway) {
+        auto found = sessions->by_server.find(server_id);
+        if (found == sessions->by_server.end()) co_return;
+        session = std::move(found->second.session);
+        sessions->by_server.erase(found);
+      }
+    }
+    if (underway) {
+      // The session it opens goes too: wait for it, then take the entry out.
+      auto waiting = wait_for_opening(underway);
+      co_await std::move(waiting);
+      continue;
+    }
+    if (session) co_await session->close();
+    co_return;
+  }
 }
 
 }  // namespace quorvex::mcp

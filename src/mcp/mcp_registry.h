@@ -1,8 +1,10 @@
 #pragma once
 // The application's MCP sessions by server id (`Registry`, managed state): one entry per server,
-// behind an asynchronous mutex with one permit. The mutex is held only to find, open, mark or
-// remove an entry; a tool call runs on a copy of the session's handle with the mutex free, so a
-// slow call never holds back another server's work (or the same server's next call).
+// behind an asynchronous mutex with one permit. The mutex is held only to find, store, mark or
+// remove an entry, never while a server is contacted: connecting, the legacy retry, listing the
+// tools and every tool call run with it free, so a slow or hung server never holds back another
+// server's work (or the same server's next call). Two opens of one server share one connection
+// attempt: the second waits for the first one's outcome.
 //
 //   auto tools = co_await open_mcp_session_tools(registry, "weather", "Weather", connection);
 //   auto session = co_await mcp_session_handle(registry, "weather");          // null: none live
@@ -36,8 +38,12 @@ struct McpSessionEntry {
   bool live() const;
 };
 
+// A connection attempt in progress, which later opens of the same server wait for.
+struct McpOpening;
+
 struct McpSessions {
-  std::map<std::string, McpSessionEntry> by_server;  // by the server id as configured, trimmed
+  std::map<std::string, McpSessionEntry> by_server;             // by the server id as configured, trimmed
+  std::map<std::string, std::shared_ptr<McpOpening>> opening;  // attempts in progress, by server id
 };
 
 // Registry: the managed state object, created empty at start-up with the services its sessions use.
@@ -74,12 +80,13 @@ std::shared_ptr<Registry> new_mcp_registry(McpClientServices services);
 
 // open_mcp_session_tools: makes sure the registry holds a live session for `server_id` and answers
 // a copy of its tool list. A live entry answers its stored list without contacting the server.
-// Otherwise the old entry is taken out (its session closed and awaited), the server is connected
-// with the current version offer and, when that fails, once more in the legacy mode ("MCP connect
-// failed: <first>; legacy fallback: <second>" when both fail), and its tools are listed (a listing
-// failure closes the new session). The entry stored then is live with the tools, or failed with the
-// error text ("MCP server `<display_name>` failed to connect" when no text is at hand), which the
-// next use retries. The registry's mutex is held for this and released before it returns.
+// While another open of the same server is connecting, this one waits for its outcome and answers
+// it. Otherwise the old entry is taken out (its session closed and awaited), the server is
+// connected (connect_mcp_server: the current version offer, then the legacy mode), and its tools
+// are listed (a listing failure closes the new session). The entry stored then is live with the
+// tools, or failed with the error text ("MCP server `<display_name>` failed to connect" when no
+// text is at hand), which the next use retries. The registry's mutex is taken only to read and
+// store the entry, never while the server is contacted.
 runtime::Task<Result<std::vector<McpTool>>> open_mcp_session_tools(Registry& registry, std::string server_id,
                                                                    std::string display_name, McpConnection connection);
 
@@ -93,7 +100,8 @@ runtime::Task<void> mark_mcp_session_for_reconnect(Registry& registry, std::stri
 
 // disconnect_mcp_session: removes the entry of `server_id` and, when it held a session, closes it
 // and waits until it has ended (a child's process group is gone); how it ended is not reported.
-// The trimmed id; a blank id or one without an entry does nothing.
+// An open of the server in progress is waited for first, so its session is closed too. The trimmed
+// id; a blank id or one without an entry does nothing.
 runtime::Task<void> disconnect_mcp_session(Registry& registry, std::string server_id);
 
 }  // namespace quorvex::mcp

@@ -63,12 +63,14 @@ Result<McpServerHello> read_hello(const McpVersionOffer& offer, const Json& resu
   }
   McpServerHello hello;
   hello.protocol_version = version->get<std::string>();
+  // The legacy mode takes whatever version the client speaks; the current offer only its own list.
+  bool offered = speaks_protocol_version(hello.protocol_version);
   if (!offer.legacy()) {
-    bool offered = false;
+    offered = false;
     for (const std::string& each : offer.versions) offered = offered || each == hello.protocol_version;
-    if (!offered) {
-      return Err("MCP server speaks protocol version `" + hello.protocol_version + "`, which is not offered");
-    }
+  }
+  if (!offered) {
+    return Err("MCP server speaks protocol version `" + hello.protocol_version + "`, which is not offered");
   }
   if (const Json* capabilities = find_member(result, "capabilities"); capabilities && capabilities->is_object()) {
     hello.capabilities = *capabilities;
@@ -80,14 +82,38 @@ Result<McpServerHello> read_hello(const McpVersionOffer& offer, const Json& resu
   return hello;
 }
 
-}  // namespace
-
-std::vector<records::stored::McpToolInfo> mcp_tool_infos(const std::vector<McpTool>& tools) {
-  std::vector<records::stored::McpToolInfo> infos;
-  infos.reserve(tools.size());
-  for (const McpTool& tool : tools) infos.push_back({tool.name, tool.description});
-  return infos;
+// Starts the transport of `connection` for the offer (an HTTP server's transport depends on it).
+Result<McpSessionHandle> start_session(const McpVersionOffer& offer, const McpConnection& connection,
+                                       const McpClientServices& services) {
+  auto transport = make_transport(offer, connection, services);
+  if (!transport.ok()) return Err(transport);
+  auto started = McpClientSession::start(std::move(transport).value());
+  if (!started.ok()) return Err("Could not start MCP server `" + program_name(connection) + "`: " + started.error());
+  return std::move(started).value();
 }
+
+// The handshake on a started session, which stays open when it fails.
+runtime::Task<Status> handshake(McpSessionHandle session, McpVersionOffer offer, std::chrono::milliseconds timeout) {
+  RequestLimits limits;
+  limits.timeout = timeout;
+  // Each request is named before it is awaited: GCC 12 destroys temporaries inside co_await twice.
+  auto asking = session->request("initialize", initialize_params(offer), limits);
+  Result<Json> reply = co_await std::move(asking);
+  Result<McpServerHello> hello = reply.ok() ? read_hello(offer, *reply) : Result<McpServerHello>(Err(reply));
+  if (!hello.ok()) co_return Err("initialize: " + hello.error());
+  session->set_protocol_version(hello->protocol_version);
+  session->set_hello(std::move(hello).value());
+  auto notifying = session->notify_taken("notifications/initialized", std::nullopt, limits);
+  Status taken = co_await std::move(notifying);
+  if (!taken.ok()) co_return Err("notifications/initialized: " + taken.error());
+  co_return Status();
+}
+
+std::string both_failed(const std::string& first, const std::string& second) {
+  return "MCP connect failed: " + first + "; legacy fallback: " + second;
+}
+
+}  // namespace
 
 McpVersionOffer current_version_offer() {
   McpVersionOffer offer;
@@ -100,25 +126,41 @@ McpVersionOffer legacy_version_offer() { return McpVersionOffer{}; }
 
 runtime::Task<Result<McpSessionHandle>> connect_mcp_session(McpVersionOffer offer, McpConnection connection,
                                                             McpClientServices services) {
-  auto transport = make_transport(offer, connection, services);
-  if (!transport.ok()) co_return Err(transport);
-  auto started = McpClientSession::start(std::move(transport).value());
-  if (!started.ok()) co_return Err("Could not start MCP server `" + program_name(connection) + "`: " + started.error());
+  Result<McpSessionHandle> started = start_session(offer, connection, services);
+  if (!started.ok()) co_return started;
   McpSessionHandle session = std::move(started).value();
-
-  RequestLimits limits;
-  limits.timeout = services.open_request_timeout;
-  // Each request is named before it is awaited: GCC 12 destroys temporaries inside co_await twice.
-  auto handshake = session->request("initialize", initialize_params(offer), limits);
-  Result<Json> reply = co_await std::move(handshake);
-  Result<McpServerHello> hello = reply.ok() ? read_hello(offer, *reply) : Result<McpServerHello>(Err(reply));
-  if (!hello.ok()) {
+  auto shaking = handshake(session, offer, services.open_request_timeout);
+  Status shaken = co_await std::move(shaking);
+  if (!shaken.ok()) {
     co_await session->close();
-    co_return Err("initialize: " + hello.error());
+    co_return Err(shaken);
   }
-  session->set_hello(std::move(hello).value());
-  session->notify("notifications/initialized");
   co_return session;
+}
+
+runtime::Task<Result<McpSessionHandle>> connect_mcp_server(McpConnection connection, McpClientServices services) {
+  if (std::holds_alternative<McpHttpConnection>(connection)) {
+    // Each call is named before it is awaited: GCC 12 destroys temporaries inside co_await twice.
+    auto current = connect_mcp_session(current_version_offer(), connection, services);
+    Result<McpSessionHandle> first = co_await std::move(current);
+    if (first.ok()) co_return first;
+    auto legacy = connect_mcp_session(legacy_version_offer(), connection, services);
+    Result<McpSessionHandle> second = co_await std::move(legacy);
+    if (second.ok()) co_return second;
+    co_return Err(both_failed(first.error(), second.error()));
+  }
+  // A program runs once: both handshakes go to the process started here.
+  Result<McpSessionHandle> started = start_session(current_version_offer(), connection, services);
+  if (!started.ok()) co_return Err(both_failed(started.error(), started.error()));
+  McpSessionHandle session = std::move(started).value();
+  auto current = handshake(session, current_version_offer(), services.open_request_timeout);
+  Status first = co_await std::move(current);
+  if (first.ok()) co_return session;
+  auto legacy = handshake(session, legacy_version_offer(), services.open_request_timeout);
+  Status second = co_await std::move(legacy);
+  if (second.ok()) co_return session;
+  co_await session->close();
+  co_return Err(both_failed(first.error(), second.error()));
 }
 
 runtime::Task<Result<std::vector<McpTool>>> list_mcp_tools(McpSessionHandle session,
@@ -161,7 +203,8 @@ Result<std::string> render_mcp_tool_result(std::string_view tool, const Json& re
     items.assign(content->begin(), content->end());
   }
   std::string text = render_mcp_content_text(items);
-  if (const Json* structured = find_member(result, "structuredContent")) {
+  if (const Json* structured = find_member(result, "structuredContent");
+      structured != nullptr && !text_carries_structured_content(items, *structured)) {
     auto pretty = to_pretty_json_text(*structured);
     if (pretty.ok() && !pretty->empty() && *pretty != "null") {
       if (!text.empty()) text += "\n";
@@ -191,7 +234,7 @@ runtime::Task<Result<std::string>> call_mcp_tool(McpSessionHandle session, std::
   if (!reply.ok()) {
     // A time-out is worded on its own, as the agent is told it.
     if (timeout && reply.error() == request_timed_out_text(*timeout)) co_return Err(reply);
-    co_return Err("tools/call: " + reply.error());
+    co_return Err("tools/call: " + reply.error(), reply.error_kind());
   }
   co_return render_mcp_tool_result(tool, *reply);
 }

@@ -19,6 +19,7 @@
 #include "http/transfer_loop.h"
 #include "mcp/mcp_client_session.h"
 #include "mcp/mcp_connection.h"
+#include "mcp/mcp_tool.h"
 #include "platform/process_jail.h"
 #include "records/stored/mcp_records.h"
 #include "runtime/cancellation.h"
@@ -41,19 +42,9 @@ struct McpClientServices {
   std::shared_ptr<platform::JailProbe> jail;  // how stdio servers are contained (stdio_transport.h)
 };
 
-// One tool as the server listed it.
-struct McpTool {
-  std::string name;
-  std::string description;  // empty when the server gave none
-  Json input_schema;        // the tool's `inputSchema`; null when none was given
-};
-
-// The (name, description) pairs of a tool list, in its order, as the tool catalogue shows them.
-std::vector<records::stored::McpToolInfo> mcp_tool_infos(const std::vector<McpTool>& tools);
-
 // The protocol versions offered in a handshake: newest first, with the one asked for; no list at all
-// is the legacy mode (the oldest version is asked for and whatever the server answers is taken; an
-// HTTP server is then reached over the older HTTP+SSE transport).
+// is the legacy mode (the oldest version is asked for and any version this client speaks is taken;
+// an HTTP server is then reached over the older HTTP+SSE transport).
 struct McpVersionOffer {
   std::vector<std::string> versions;
   std::string preferred;
@@ -63,12 +54,22 @@ McpVersionOffer current_version_offer();  // kOfferedProtocolVersions, preferrin
 McpVersionOffer legacy_version_offer();
 
 // connect_mcp_session: starts the transport of `connection` (the server's program, or its HTTP
-// address) and completes the handshake (initialize, then notifications/initialized), each request
-// bounded by services.open_request_timeout. Fails with "Could not start MCP server `<program>`: "
-// and the system's reason, or "initialize: " and the reason (the reply's error, the connection's
-// end, a time-out, or a protocol version outside the offer); the transport is then ended again.
+// address) and completes the handshake: `initialize`; the settled version handed to the transport
+// (HTTP sends it with every later message); then `notifications/initialized`, waited for until the
+// server has taken it, so that no later request overtakes it. Each step is bounded by
+// services.open_request_timeout. Fails with "Could not start MCP server `<program>`: " and the
+// system's reason, "initialize: " and the reason (the reply's error, the connection's end, a
+// time-out, or a protocol version this client does not speak), or "notifications/initialized: "
+// and the reason; the transport is then ended again.
 runtime::Task<Result<McpSessionHandle>> connect_mcp_session(McpVersionOffer offer, McpConnection connection,
                                                             McpClientServices services);
+
+// connect_mcp_server: connect_mcp_session with the current offer and, when that fails, once more
+// in the legacy mode: "MCP connect failed: <first>; legacy fallback: <second>" when both fail. A
+// program is started once: the legacy handshake runs on the process the first attempt started (and
+// fails at once with the first attempt's reason when that process is gone or never started); an
+// HTTP server is reached afresh over the older transport.
+runtime::Task<Result<McpSessionHandle>> connect_mcp_server(McpConnection connection, McpClientServices services);
 
 // list_mcp_tools: `tools/list`, following the pagination cursor to the last page, each page bounded
 // by `page_timeout`. Fails with "tools/list: " and the reason (a repeated cursor among them); entries
@@ -81,16 +82,19 @@ runtime::Task<Result<std::vector<McpTool>>> list_mcp_tools(McpSessionHandle sess
 // time-out and a token it waits as long as the session lives; when `timeout` passes first it fails
 // with "MCP request timed out after <n> seconds", when `cancel` fires first with "tools/call: the
 // request was cancelled" (the server is told in both cases). A failure of the exchange is
-// "tools/call: " and the reason. The session stays as it was either way.
+// "tools/call: " and the reason, of ErrorKind::kSessionEnded when the server refused the call for a
+// session it no longer knows (it did not run it; the session has ended). The session stays as it
+// was otherwise.
 runtime::Task<Result<std::string>> call_mcp_tool(McpSessionHandle session, std::string tool,
                                                  std::optional<Json> arguments,
                                                  std::optional<std::chrono::milliseconds> timeout,
                                                  std::optional<runtime::CancellationToken> cancel);
 
 // The agent's text of a `tools/call` result: the content items (render_mcp_content_text), then the
-// `structuredContent` two-space indented; with `isError` true the text is the error ("MCP tool
-// `<tool>` returned an error with no content." when there is none), and a success with no text fails
-// with "MCP tool `<tool>` returned no content. Refusing hollow success.".
+// `structuredContent` two-space indented unless the text items already carry it (see
+// text_carries_structured_content); with `isError` true the text is the error ("MCP tool `<tool>`
+// returned an error with no content." when there is none), and a success with no text fails with
+// "MCP tool `<tool>` returned no content. Refusing hollow success.".
 Result<std::string> render_mcp_tool_result(std::string_view tool, const Json& result);
 
 }  // namespace quorvex::mcp

@@ -27,6 +27,10 @@ struct AppSettings {
   // The longest a model provider may stay silent before and during a turn's streamed reply, in
   // milliseconds; none: the provider client's own time-outs (tests shorten it).
   std::optional<std::string> provider_stall_ms;  // QUORVEX_PROVIDER_STALL_MS
+  // The most text (bytes) one streamed reply of a turn may gather, and the longest (milliseconds)
+  // it may run; none: the provider client's own limits (tests lower them).
+  std::optional<std::string> provider_reply_limit_bytes;  // QUORVEX_PROVIDER_REPLY_LIMIT_BYTES
+  std::optional<std::string> provider_reply_limit_ms;     // QUORVEX_PROVIDER_REPLY_LIMIT_MS
 };
 
 }  // namespace quorvex::ports

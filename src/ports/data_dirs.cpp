@@ -99,6 +99,8 @@ AppSettings app_settings_from(const EnvironmentVariables& env) {
   settings.duckduckgo_url = non_blank(env, "QUORVEX_DUCKDUCKGO_URL");
   settings.mcp_builder = non_blank(env, "QUORVEX_MCP_BUILDER");
   settings.provider_stall_ms = non_blank(env, "QUORVEX_PROVIDER_STALL_MS");
+  settings.provider_reply_limit_bytes = non_blank(env, "QUORVEX_PROVIDER_REPLY_LIMIT_BYTES");
+  settings.provider_reply_limit_ms = non_blank(env, "QUORVEX_PROVIDER_REPLY_LIMIT_MS");
   return settings;
 }
 

@@ -177,7 +177,7 @@ Status switch_to_wal(Connection& connection, int busy_timeout_ms) {
 // ---- Connection ----
 
 Result<Connection> Connection::open(const std::filesystem::path& file, const OpenOptions& options) {
-  int flags = SQLITE_OPEN_FULLMUTEX;
+  int flags = options.serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX;
   if (options.read_only) {
     flags |= SQLITE_OPEN_READONLY;
   } else {

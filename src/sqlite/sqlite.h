@@ -25,6 +25,9 @@ struct OpenOptions {
   bool read_only = false;
   bool wal = true;           // journal_mode=WAL (ignored for read-only)
   int busy_timeout_ms = 5000;
+  // Off: the connection takes no lock of its own around each call, for one used by one thread at a
+  // time (a short read that steps through many rows).
+  bool serialized = true;
 };
 
 enum class ColumnType { kInteger, kFloat, kText, kBlob, kNull };

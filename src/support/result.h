@@ -20,6 +20,7 @@ enum class ErrorKind : std::uint8_t {
   kNotFound,       // the file or folder named does not exist (ENOENT)
   kAlreadyExists,  // something exists already where a file was to be made (EEXIST)
   kStoreDamaged,   // a store file is not a database or is corrupt
+  kSessionEnded,   // a server no longer knows the session a request was sent in; it did not run it
 };
 
 template <class T>

@@ -12,9 +12,6 @@
 namespace quorvex::terminal {
 namespace {
 
-constexpr std::size_t kClipHeadLines = 60;
-constexpr std::size_t kClipTailLines = 60;
-constexpr std::size_t kClipMaxChars = 12000;
 constexpr std::size_t kRecentOutputMaxChars = 32999;
 constexpr std::size_t kShownBuildErrors = 4;
 constexpr std::size_t kVerificationErrorLines = 60;
@@ -115,14 +112,17 @@ std::vector<std::string_view> lines_without_ignored_paths(std::string_view text)
 
 std::string join_kept_lines(std::string_view text) { return join_lines(lines_without_ignored_paths(text)); }
 
+std::string clip_head_and_tail_lines(std::span<const std::string_view> lines) {
+  if (lines.size() <= kClipHeadLines + kClipTailLines) return join_lines(lines);
+  std::string clipped = join_lines(lines.first(kClipHeadLines));
+  clipped += "\n[truncated " + std::to_string(lines.size() - kClipHeadLines - kClipTailLines) + " lines]\n";
+  clipped += join_lines(lines.last(kClipTailLines));
+  return clipped;
+}
+
 std::string clip_terminal_output(std::string_view output) {
   const std::vector<std::string_view> lines = lines_without_ignored_paths(output);
-  if (lines.size() <= kClipHeadLines + kClipTailLines) return last_chars(join_lines(lines), kClipMaxChars);
-  const std::span<const std::string_view> all(lines);
-  std::string clipped = join_lines(all.first(kClipHeadLines));
-  clipped += "\n[truncated " + std::to_string(lines.size() - kClipHeadLines - kClipTailLines) + " lines]\n";
-  clipped += join_lines(all.last(kClipTailLines));
-  return last_chars(clipped, kClipMaxChars);
+  return last_chars(clip_head_and_tail_lines(lines), kClipMaxChars);
 }
 
 std::string render_terminal_result_text(const TerminalEvent& event, std::string_view displayed_command) {

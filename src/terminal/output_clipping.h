@@ -2,6 +2,8 @@
 // Terminal output as the agent reads it: the line filter that drops blank lines and lines about dependency
 // and build folders, the head-and-tail clip of a whole output, and the receipt text of a run result.
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +24,16 @@ std::vector<std::string_view> lines_without_ignored_paths(std::string_view text)
 // lines_without_ignored_paths joined with one "\n".
 std::string join_kept_lines(std::string_view text);
 
-// The kept lines of an output bounded to 12000 characters: more than 120 kept lines become the first 60, a
-// "[truncated N lines]" marker and the last 60; then the last 12000 characters are kept.
+// How much of an output the agent reads: at most kClipMaxChars characters of lines bounded so: more than
+// kClipHeadLines + kClipTailLines lines become the first kClipHeadLines, a "[truncated N lines]" marker
+// and the last kClipTailLines (joined by "\n").
+inline constexpr std::size_t kClipMaxChars = 12000;
+inline constexpr std::size_t kClipHeadLines = 60;
+inline constexpr std::size_t kClipTailLines = 60;
+std::string clip_head_and_tail_lines(std::span<const std::string_view> lines);
+
+// The kept lines of an output bounded to kClipMaxChars characters: clip_head_and_tail_lines, then the last
+// kClipMaxChars characters are kept.
 std::string clip_terminal_output(std::string_view output);
 
 // The "Terminal Command Receipt" text of a run result. `displayed_command` is the command as the caller

@@ -45,16 +45,15 @@ Result<RankedFiles> list_concern_ranked_files(const fs::path& root, const fs::pa
   const std::string clipped = clip_lookup_text(query);
   RankedFiles files;
   if (!store_exists(store_file)) return files;
-  auto opened = open_workspace_blocks_db(store_file);
+  // This thread alone steps through tens of thousands of rows: no lock around each call.
+  auto opened = sqlite::Connection::open(store_file, {.serialized = false});
   if (!opened.ok()) return Err(opened.error());
-  auto ranking = lookup_concern_ranking(*opened, clipped);
-  if (!ranking.ok()) return Err(ranking.error());
   const std::size_t count = limit == 0 ? kDefaultRankedLimit : std::min(limit, kMaxRankedLimit);
-  for (const RankedFile& entry : ranking->ranked) {
-    if (files.core.size() >= count) break;
-    RankedFile shown = entry;
-    shown.path = to_prompt_path(root, entry.path);
-    if (!shown.path.empty()) files.core.push_back(std::move(shown));
+  auto best = lookup_best_concern_files(*opened, clipped, count);
+  if (!best.ok()) return Err(best.error());
+  for (RankedFile& entry : *best) {
+    entry.path = to_prompt_path(root, entry.path);  // never empty for a path that is not
+    files.core.push_back(std::move(entry));
   }
   pin_mentioned_files(root, store_file, clipped, files);
   return files;

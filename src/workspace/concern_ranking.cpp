@@ -1,46 +1,13 @@
 #include "workspace/concern_ranking.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <cmath>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "support/text.h"
 #include "support/text_split.h"
-#include "workspace/concern_index.h"
-#include "workspace/index_row_reads.h"
+#include "workspace/concern_scores.h"
 
 namespace quorvex::workspace {
 namespace {
-
-// Okapi BM25 over the stored term frequencies; token counts are the document lengths.
-constexpr double kTermSaturation = 1.2;
-constexpr double kLengthWeight = 0.75;
-
-std::vector<std::string> distinct_query_tokens(std::string_view query, std::size_t cap) {
-  std::vector<std::string> tokens;
-  std::unordered_set<std::string> seen;
-  for (std::string& token : tokenize_concern_text(query)) {
-    if (tokens.size() >= cap) break;
-    if (seen.insert(token).second) tokens.push_back(std::move(token));
-  }
-  return tokens;
-}
-
-Result<std::vector<ConcernRow>> read_concern_rows(sqlite::Connection& db) {
-  auto statement = db.prepare("SELECT file_path, token_count, line_count FROM workspace_file_concern");
-  if (!statement.ok()) return Err(statement.error());
-  std::vector<ConcernRow> rows;
-  while (true) {
-    auto row = statement->step();
-    if (!row.ok()) return Err(row.error());
-    if (!*row) break;
-    rows.push_back({statement->column_text(0), statement->column_int64(1), statement->column_int64(2)});
-  }
-  return rows;
-}
 
 std::string_view strip_quotes(std::string_view word) {
   auto quote = [](char c) { return c == '`' || c == '"' || c == '\''; };
@@ -49,91 +16,56 @@ std::string_view strip_quotes(std::string_view word) {
   return word;
 }
 
+RankedFile ranked_file(const ConcernScores& scores, std::size_t row) {
+  const std::int64_t lines = scores.rows[row].line_count;
+  return {lines > 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(lines)) : std::nullopt,
+          std::string(scores.path(row)), scores.scores[row]};
+}
+
+// Best first, equal scores by path.
+struct BetterRow {
+  const ConcernScores& scores;
+  bool operator()(std::size_t a, std::size_t b) const {
+    if (scores.scores[a] != scores.scores[b]) return scores.scores[a] > scores.scores[b];
+    return scores.path(a) < scores.path(b);
+  }
+};
+
 }  // namespace
 
 Result<ConcernRanking> lookup_concern_ranking(sqlite::Connection& db, std::string_view query) {
-  if (auto tables = ensure_concern_tables(db); !tables.ok()) return Err(tables.error());
+  auto scored = score_concern_rows(db, query, kMaxRankingTokens);
+  if (!scored.ok()) return Err(scored.error());
+  const ConcernScores& scores = *scored;
   ConcernRanking ranking;
-  auto rows = read_concern_rows(db);
-  if (!rows.ok()) return Err(rows.error());
-  ranking.rows = std::move(*rows);
-
-  const int parameter_limit = sqlite3_limit(db.raw(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
-  const std::size_t cap = std::min<std::size_t>(kMaxRankingTokens, static_cast<std::size_t>(std::max(parameter_limit, 1)));
-  const std::vector<std::string> tokens = distinct_query_tokens(query, cap);
-  if (tokens.empty() || ranking.rows.empty()) return ranking;
-
-  const double file_total = static_cast<double>(ranking.rows.size());
-  double length_sum = 0;
-  // Row positions by path (the views point into ranking.rows, which stays as it is from here on).
-  std::unordered_map<std::string_view, std::size_t> by_path;
-  by_path.reserve(ranking.rows.size());
-  for (std::size_t i = 0; i < ranking.rows.size(); ++i) {
-    const ConcernRow& row = ranking.rows[i];
-    length_sum += static_cast<double>(std::max<std::int64_t>(row.token_count, 0));
-    by_path.emplace(row.path, i);
+  ranking.rows.reserve(scores.rows.size());
+  for (std::size_t row = 0; row < scores.rows.size(); ++row) {
+    ranking.rows.push_back({std::string(scores.path(row)), scores.rows[row].token_count, scores.rows[row].line_count});
   }
-  const double mean_length = std::max(length_sum / file_total, 1.0);
-
-  std::unordered_map<std::string, double> weights;  // token -> inverse document frequency
-  for (const std::string& token : tokens) {
-    auto df = read_token_df(db, token);
-    if (!df.ok()) return Err(df.error());
-    if (!*df || **df <= 0) continue;
-    const double frequency = static_cast<double>(**df);
-    weights[token] = std::log(1.0 + (file_total - frequency + 0.5) / (frequency + 0.5));
+  std::vector<std::size_t> ranked;
+  for (const std::size_t row : scores.scored) {
+    if (scores.scores[row] > 0) ranked.push_back(row);
   }
-  if (weights.empty()) return ranking;
-
-  std::string sql = "SELECT file_path, token, tf FROM workspace_file_tokens WHERE token IN (";
-  for (std::size_t i = 0; i < weights.size(); ++i) sql += i == 0 ? "?" : ",?";
-  sql += ")";
-  auto statement = db.prepare(sql);
-  if (!statement.ok()) return Err(statement.error());
-  int index = 1;
-  for (const std::string& token : tokens) {
-    if (!weights.count(token)) continue;
-    if (auto bound = statement->bind(index++, token); !bound.ok()) return Err(bound.error());
-  }
-  // Scores by row position, summed in row order as they arrive. The rows come
-  // grouped by token, so the weight is looked up once per run of a token.
-  std::vector<double> scores(ranking.rows.size(), 0.0);
-  std::vector<char> matched(ranking.rows.size(), 0);
-  std::vector<std::size_t> scored;  // positions in order of their first row
-  std::string token;
-  double weight = 0;
-  while (true) {
-    auto row = statement->step();
-    if (!row.ok()) return Err(row.error());
-    if (!*row) break;
-    const auto concern = by_path.find(statement->column_text_view(0));
-    if (concern == by_path.end()) continue;
-    if (const std::string_view row_token = statement->column_text_view(1); row_token != token) {
-      token = row_token;
-      weight = weights[token];
-    }
-    const double tf = static_cast<double>(std::max<std::int64_t>(statement->column_int64(2), 0));
-    const double length = static_cast<double>(std::max<std::int64_t>(ranking.rows[concern->second].token_count, 0));
-    const double norm = kTermSaturation * (1 - kLengthWeight + kLengthWeight * length / mean_length);
-    scores[concern->second] += weight * tf * (kTermSaturation + 1) / (tf + norm);
-    if (!matched[concern->second]) {
-      matched[concern->second] = 1;
-      scored.push_back(concern->second);
-    }
-  }
-  for (std::size_t position : scored) {
-    const double score = scores[position];
-    if (!(score > 0)) continue;
-    const ConcernRow& row = ranking.rows[position];
-    const std::int64_t lines = row.line_count;
-    ranking.ranked.push_back(
-        {lines > 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(lines)) : std::nullopt, row.path, score});
-  }
-  std::sort(ranking.ranked.begin(), ranking.ranked.end(), [](const RankedFile& a, const RankedFile& b) {
-    if (a.score != b.score) return a.score > b.score;
-    return a.path < b.path;
-  });
+  std::sort(ranked.begin(), ranked.end(), BetterRow{scores});
+  ranking.ranked.reserve(ranked.size());
+  for (const std::size_t row : ranked) ranking.ranked.push_back(ranked_file(scores, row));
   return ranking;
+}
+
+Result<std::vector<RankedFile>> lookup_best_concern_files(sqlite::Connection& db, std::string_view query,
+                                                          std::size_t count) {
+  auto scored = score_concern_rows(db, query, kMaxRankingTokens);
+  if (!scored.ok()) return Err(scored.error());
+  const ConcernScores& scores = *scored;
+  std::vector<std::size_t> ranked;
+  for (const std::size_t row : scores.scored) {
+    if (scores.scores[row] > 0 && scores.rows[row].path_size > 0) ranked.push_back(row);
+  }
+  const auto best_end = ranked.begin() + static_cast<std::ptrdiff_t>(std::min(count, ranked.size()));
+  std::partial_sort(ranked.begin(), best_end, ranked.end(), BetterRow{scores});
+  std::vector<RankedFile> best;
+  for (auto it = ranked.begin(); it != best_end; ++it) best.push_back(ranked_file(scores, *it));
+  return best;
 }
 
 std::vector<std::string> extract_path_mentions(std::string_view text) {

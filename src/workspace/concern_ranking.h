@@ -38,6 +38,11 @@ struct ConcernRanking {
 // share no token with the question are not ranked.
 Result<ConcernRanking> lookup_concern_ranking(sqlite::Connection& db, std::string_view query);
 
+// The first `count` of lookup_concern_ranking's ranked list, files with an empty
+// path left out, without the list of rows or the rest of the ranking.
+Result<std::vector<RankedFile>> lookup_best_concern_files(sqlite::Connection& db, std::string_view query,
+                                                          std::size_t count);
+
 // Up to 64 candidate path mentions of a text: the whole trimmed text first when
 // it holds no white space, then each word; stripped of quotes and leading
 // slashes, ASCII-lowercased, 2 to 255 bytes, without stop words, bare extension

@@ -4,20 +4,14 @@
 
 namespace quorvex::workspace {
 namespace fs = std::filesystem;
-namespace {
 
-// The entry's own type as the folder listing gave it: directory_entry holds it,
-// and its is_* tests read it without a stat (symlink_status() would stat). Only a
-// file system that lists no types, or an entry that is none of the three, costs one.
-fs::file_type listed_type(const fs::directory_entry& entry, std::error_code& error) {
+fs::file_type listed_entry_type(const fs::directory_entry& entry, std::error_code& error) {
   if (entry.is_symlink(error)) return fs::file_type::symlink;
   if (!error && entry.is_directory(error)) return fs::file_type::directory;
   if (!error && entry.is_regular_file(error)) return fs::file_type::regular;
   if (error) return fs::file_type::none;
   return entry.symlink_status(error).type();
 }
-
-}  // namespace
 
 Status walk_ignore_aware(const fs::path& folder, std::string_view prefix, WorkspaceIgnore& ignore,
                          const IgnoreWalkVisitor& visit, WalkFailureText failure_text) {
@@ -34,7 +28,7 @@ Status walk_ignore_aware(const fs::path& folder, std::string_view prefix, Worksp
     relative.assign(prefix);
     if (!relative.empty()) relative += '/';
     relative += name;
-    const fs::file_type type = listed_type(entry, error);
+    const fs::file_type type = listed_entry_type(entry, error);
     if (error) return Err(failure_text(error, entry.path()));
     const bool is_folder = type == fs::file_type::directory;
     if (is_ignored_walk_entry(ignore, relative, name, is_folder)) continue;

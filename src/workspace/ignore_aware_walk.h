@@ -39,6 +39,11 @@ using IgnoreWalkVisitor = std::function<Result<WalkStep>(const IgnoreWalkEntry&)
 // cannot be read, at `where`.
 using WalkFailureText = std::string (*)(const std::error_code& error, const std::filesystem::path& where);
 
+// The entry's own type as the folder listing gave it: directory_entry holds it, and its is_* tests
+// read it without a stat (symlink_status() would stat). Only a file system that lists no types, or
+// an entry that is none of the three, costs one.
+std::filesystem::file_type listed_entry_type(const std::filesystem::directory_entry& entry, std::error_code& error);
+
 // Walks `folder`, depth first, its entries in the order the file system lists them. `prefix` is the
 // folder's path relative to the root ("" for the root); `ignore` holds the root level and the levels
 // of the folders above `folder`, and is as it was again when the walk returns.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <system_error>
 #include <unordered_set>
@@ -13,32 +12,12 @@
 #include "workspace/index_file_policy.h"
 #include "workspace/index_source_file.h"
 #include "workspace/index_store.h"
+#include "workspace/parallel_ignore_walk.h"
+#include "workspace/walk_takes.h"
 
 namespace quorvex::workspace {
 namespace fs = std::filesystem;
 namespace {
-
-// Component by component, each compared as bytes: "a/b.ts" comes before "a-b.ts".
-// The walk's paths share the root's spelling and hold single slashes only, so
-// this is the byte order of the texts with "/" below every other byte. The long
-// common start (the root and shared folders) is skipped eight bytes at a time.
-bool path_before(const fs::path& a, const fs::path& b) {
-  const std::string& x = a.native();
-  const std::string& y = b.native();
-  const std::size_t common = std::min(x.size(), y.size());
-  std::size_t i = 0;
-  for (std::uint64_t left = 0, right = 0; i + 8 <= common; i += 8) {
-    std::memcpy(&left, x.data() + i, 8);
-    std::memcpy(&right, y.data() + i, 8);
-    if (left != right) break;
-  }
-  for (; i < common; ++i) {
-    if (x[i] == y[i]) continue;
-    const auto rank = [](char c) { return c == '/' ? 0u : static_cast<unsigned char>(c) + 1u; };
-    return rank(x[i]) < rank(y[i]);
-  }
-  return x.size() < y.size();
-}
 
 std::string join_prefix(std::string_view prefix, std::string_view name) {
   return prefix.empty() ? std::string(name) : std::string(prefix) + "/" + std::string(name);
@@ -56,40 +35,19 @@ std::string index_walk_failure(const std::error_code& error, const fs::path& whe
   return error.message() + ": " + where.string();
 }
 
-// The walk below a folder that passed the ignore test: regular files are taken
-// unless they are lockfiles or binary by their extension; links are neither
-// listed nor followed.
-Status walk_unignored_dir(const fs::path& folder, std::string_view prefix, WorkspaceIgnore& ignore,
-                          std::vector<fs::path>& files) {
-  const auto take = [&files](const IgnoreWalkEntry& entry) -> Result<WalkStep> {
-    if (entry.type == fs::file_type::directory) return WalkStep::kDescend;
-    if (entry.type != fs::file_type::regular) return WalkStep::kSkip;  // links, sockets, fifos, devices
-    if (is_lockfile_name(entry.name) || is_binary_extension(entry.name)) return WalkStep::kSkip;
-    files.push_back(entry.path);
-    return WalkStep::kTake;
-  };
-  return walk_ignore_aware(folder, prefix, ignore, take, index_walk_failure);
-}
-
 // The positions of `files` in the byte order of their texts (the order SQLite keeps text keys in).
-std::vector<std::size_t> in_key_order(const std::vector<fs::path>& files) {
+std::vector<std::size_t> in_key_order(const std::vector<std::string>& files) {
   std::vector<std::size_t> order(files.size());
   for (std::size_t at = 0; at < order.size(); ++at) order[at] = at;
   std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return files[a].native() < files[b].native(); });
+            [&](std::size_t a, std::size_t b) { return files[a] < files[b]; });
   return order;
 }
 
 }  // namespace
 
-Status walk_indexable_dir(const fs::path& /*root*/, const fs::path& folder, std::string_view prefix,
-                          WorkspaceIgnore& ignore, std::vector<fs::path>& files) {
-  // Everything below an ignored folder is ignored.
-  if (!prefix.empty() && is_ignored_rel_path(ignore, prefix, true)) return {};
-  return walk_unignored_dir(folder, prefix, ignore, files);
-}
-
-Result<std::vector<fs::path>> collect_indexable_files(const fs::path& root, const fs::path& folder) {
+Result<std::vector<std::string>> collect_indexable_files(const fs::path& root, const fs::path& folder,
+                                                         std::size_t walk_threads) {
   WorkspaceIgnore ignore = load_workspace_ignore(root);
   // A folder below the root is walked as a full walk would reach it: with the
   // rule levels of the folders on the way and its path from the root as prefix.
@@ -102,11 +60,23 @@ Result<std::vector<fs::path>> collect_indexable_files(const fs::path& root, cons
       add_gitignore_dir(ignore, root / prefix, prefix);
     }
   }
-  std::vector<fs::path> files;
-  if (auto walked = walk_indexable_dir(root, folder, prefix, ignore, files); !walked.ok())
+  // Everything below an ignored folder is ignored.
+  if (!prefix.empty() && is_ignored_rel_path(ignore, prefix, true)) return std::vector<std::string>{};
+  WalkTakes taken(walk_threads);
+  const auto take = [&taken](const IgnoreWalkEntry& entry, std::size_t thread) -> Result<WalkStep> {
+    if (entry.type == fs::file_type::directory) {
+      taken.take_folder(entry, thread);
+      return WalkStep::kDescend;
+    }
+    if (entry.type != fs::file_type::regular) return WalkStep::kSkip;  // links, sockets, fifos, devices
+    if (is_lockfile_name(entry.name) || is_binary_extension(entry.name)) return WalkStep::kSkip;
+    taken.take_file(entry, thread);
+    return WalkStep::kTake;
+  };
+  if (auto walked = walk_ignore_aware_parallel(folder, prefix, ignore, take, index_walk_failure, walk_threads);
+      !walked.ok())
     return Err(walked.error());
-  std::stable_sort(files.begin(), files.end(), path_before);
-  return files;
+  return taken.files_in_walk_order(prefix);
 }
 
 Status remove_stale_source_rows(sqlite::Connection& db, const std::vector<std::string>& manifest,
@@ -131,8 +101,8 @@ Status remove_stale_source_rows(sqlite::Connection& db, const std::vector<std::s
 }
 
 Status build_workspace_index(const fs::path& root, const fs::path& store_file,
-                             const std::vector<fs::path>& files, const IndexBuildProgress& progress,
-                             const runtime::CancellationToken* stop) {
+                             const std::vector<std::string>& files, const IndexBuildProgress& progress,
+                             const runtime::CancellationToken* stop, std::size_t sort_threads) {
   auto opened = open_workspace_blocks_db(store_file);
   if (!opened.ok()) return Err(opened.error());
   sqlite::Connection& db = *opened;
@@ -168,6 +138,10 @@ Status build_workspace_index(const fs::path& root, const fs::path& store_file,
     if (auto removed = remove_stale_source_rows(db, manifest, FrequencyUpkeep::kRecountAfter); !removed.ok())
       return removed;
     if (auto cache = db.exec("PRAGMA cache_size = -131072"); !cache.ok()) return cache;
+    // The token index's sort is the one part of the build that grows faster than its files (n log n,
+    // in runs of the cache's size merged from temporary files): SQLite sorts the runs on helper threads.
+    const std::size_t helpers = std::max<std::size_t>(sort_threads, 1) - 1;
+    if (auto threads = db.exec("PRAGMA threads = " + std::to_string(helpers)); !threads.ok()) return threads;
     if (auto tables = ensure_concern_tables(db); !tables.ok()) return tables;
     if (auto counted = recount_token_frequencies(db); !counted.ok()) return counted;
     return write_index_generation(db, root, manifest);
@@ -176,7 +150,7 @@ Status build_workspace_index(const fs::path& root, const fs::path& store_file,
 }
 
 Status ensure_workspace_index(const fs::path& root, const fs::path& store_file,
-                              const IndexBuildProgress& progress) {
+                              const IndexBuildProgress& progress, std::size_t build_threads) {
   std::error_code error;
   if (fs::exists(store_file, error)) {
     auto current = is_workspace_index_current(root, store_file);
@@ -184,9 +158,9 @@ Status ensure_workspace_index(const fs::path& root, const fs::path& store_file,
   }
   if (auto removed = remove_store_files(store_file); !removed.ok()) return removed;
   if (auto discarded = discard_stale_store(root, store_file); !discarded.ok()) return discarded;
-  auto files = collect_indexable_files(root, root);
+  auto files = collect_indexable_files(root, root, build_threads);
   if (!files.ok()) return Err(files.error());
-  return build_workspace_index(root, store_file, *files, progress);
+  return build_workspace_index(root, store_file, *files, progress, nullptr, build_threads);
 }
 
 }  // namespace quorvex::workspace

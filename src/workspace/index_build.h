@@ -22,18 +22,18 @@ namespace quorvex::workspace {
 // Told (files done, files in all) with 0 before the first file and once after each.
 using IndexBuildProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
-// The indexable files under `folder` (the root, or a folder below it), sorted by
-// path component by component. Ignored entries, links, lockfiles and files with
-// a binary extension are left out; ignored folders are not entered. For a folder
-// below the root the ".gitignore" files of the folders on the way apply too.
-Result<std::vector<std::filesystem::path>> collect_indexable_files(const std::filesystem::path& root,
-                                                                   const std::filesystem::path& folder);
-
-// Appends the indexable files of `folder` (whose path relative to the root is
-// `prefix`, empty for the root) and descends into its subfolders.
-Status walk_indexable_dir(const std::filesystem::path& root, const std::filesystem::path& folder,
-                          std::string_view prefix, WorkspaceIgnore& ignore,
-                          std::vector<std::filesystem::path>& files);
+// The paths of the indexable files under `folder` (the root, or a folder below
+// it), sorted by path component by component. Ignored entries, links, lockfiles
+// and files with a binary extension are left out; ignored folders are not
+// entered. For a folder below the root the ".gitignore" files of the folders on
+// the way apply too. The walk runs on `walk_threads` threads (1: the calling
+// thread alone); the list is the same for any number. The paths are texts that
+// begin with `folder`'s spelling, not std::filesystem::path: this library's path
+// object keeps a list of its components beside its text, several times the
+// memory, and making 50,000 of them took half a walk's time.
+Result<std::vector<std::string>> collect_indexable_files(const std::filesystem::path& root,
+                                                         const std::filesystem::path& folder,
+                                                         std::size_t walk_threads = 1);
 
 // Deletes the rows (and concern entries) of stored files not in the manifest.
 Status remove_stale_source_rows(sqlite::Connection& db, const std::vector<std::string>& manifest,
@@ -43,14 +43,16 @@ inline constexpr std::string_view kIndexBuildStopped = "The index build was stop
 
 // Indexes the files into the store in one transaction, drops stale rows and
 // records the build; on any error nothing of it is kept. A cancelled `stop` ends
-// the build between two files with kIndexBuildStopped (nothing kept either).
+// the build between two files with kIndexBuildStopped (nothing kept either). The
+// token index is sorted on up to `sort_threads` threads.
 Status build_workspace_index(const std::filesystem::path& root, const std::filesystem::path& store_file,
-                             const std::vector<std::filesystem::path>& files,
+                             const std::vector<std::string>& files,
                              const IndexBuildProgress& progress = {},
-                             const runtime::CancellationToken* stop = nullptr);
+                             const runtime::CancellationToken* stop = nullptr, std::size_t sort_threads = 1);
 
-// Builds the index when the store is missing or not current; a current store is left as it is.
+// Builds the index when the store is missing or not current; a current store is left as it is. The
+// walk and the token index's sort run on up to `build_threads` threads.
 Status ensure_workspace_index(const std::filesystem::path& root, const std::filesystem::path& store_file,
-                              const IndexBuildProgress& progress = {});
+                              const IndexBuildProgress& progress = {}, std::size_t build_threads = 1);
 
 }  // namespace quorvex::workspace

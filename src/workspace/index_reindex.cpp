@@ -140,7 +140,7 @@ Result<MaybePath> reindex_workspace_path(const fs::path& root, const fs::path& s
     if (is_folder) {
       auto files = collect_indexable_files(root, target);
       if (!files.ok()) return Err(files.error());
-      for (const fs::path& file : *files) {
+      for (const std::string& file : *files) {
         auto indexed = index_source_file(db, root, file);
         if (!indexed.ok()) return Err(indexed.error());
       }

@@ -50,9 +50,9 @@ Status index_workspace_locked(WorkspaceIndexLocks& locks, const fs::path& root, 
                               const IndexBuildProgress& progress, const runtime::CancellationToken* stop) {
   return locks.run_locked(root, [&]() -> Status {
     if (Status discarded = discard_stale_store(root, store); !discarded.ok()) return discarded;
-    auto files = collect_indexable_files(root, root);
+    auto files = collect_indexable_files(root, root, locks.build_threads());
     if (!files.ok()) return Err(files.error());
-    return build_workspace_index(root, store, *files, progress, stop);
+    return build_workspace_index(root, store, *files, progress, stop, locks.build_threads());
   });
 }
 

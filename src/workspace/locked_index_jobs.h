@@ -30,9 +30,10 @@ Status move_path_reindex_locked(WorkspaceIndexLocks& locks, const std::filesyste
                                 bool apply_ignore_rules);
 
 // The full rebuild: a store that cannot serve this root (unreadable, another schema, another
-// root's build) is removed first; the indexable files are listed, progress is told (0 of N, then
-// after each file) and every file indexed in one transaction, which drops the rows of files that
-// are gone; on any failure nothing of it is kept. A cancelled `stop` ends it between two files.
+// root's build) is removed first; the indexable files are listed (on the locks' build threads),
+// progress is told (0 of N, then after each file) and every file indexed in one transaction, which
+// drops the rows of files that are gone; on any failure nothing of it is kept. A cancelled `stop`
+// ends it between two files.
 Status index_workspace_locked(WorkspaceIndexLocks& locks, const std::filesystem::path& root,
                               const std::filesystem::path& store, const IndexBuildProgress& progress = {},
                               const runtime::CancellationToken* stop = nullptr);

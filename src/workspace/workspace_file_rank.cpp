@@ -91,7 +91,8 @@ Result<RankedFiles> rank_workspace_files(const fs::path& root, const fs::path& s
   const std::string clipped = clip_lookup_text(query);
   RankedFiles result;
   if (!store_exists(store_file)) return result;
-  auto opened = open_workspace_blocks_db(store_file);
+  // This thread alone steps through tens of thousands of rows: no lock around each call.
+  auto opened = sqlite::Connection::open(store_file, {.serialized = false});
   if (!opened.ok()) return Err(opened.error());
   sqlite::Connection& db = *opened;
   auto looked_up = lookup_concern_ranking(db, clipped);

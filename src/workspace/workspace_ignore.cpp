@@ -68,7 +68,13 @@ void add_gitignore_dir(WorkspaceIgnore& ignore, const fs::path& folder, std::str
   ignore.levels.push_back(IgnoreLevel{std::string(base), std::move(rules)});
 }
 
-bool is_ignored_rel_path(const WorkspaceIgnore& ignore, std::string_view relative_path, bool is_folder) {
+namespace {
+
+const IgnoreLevel& level_of(const IgnoreLevel& level) { return level; }
+const IgnoreLevel& level_of(const IgnoreLevel* level) { return *level; }
+
+template <class Levels>
+bool ignored_rel_path(const Levels& levels, std::string_view relative_path, bool is_folder) {
   std::string path = paths::forward_slashes(relative_path);
   const std::size_t first = path.find_first_not_of('/');
   path.erase(0, first == std::string::npos ? path.size() : first);
@@ -84,7 +90,8 @@ bool is_ignored_rel_path(const WorkspaceIgnore& ignore, std::string_view relativ
     candidate.resize(cut);
     candidates.emplace_back(candidate, true);
   }
-  for (const IgnoreLevel& level : ignore.levels) {
+  for (const auto& entry : levels) {
+    const IgnoreLevel& level = level_of(entry);
     if (!level.rules) continue;
     for (const auto& [text, folder] : candidates) {
       std::string_view inside;
@@ -105,10 +112,11 @@ bool is_ignored_rel_path(const WorkspaceIgnore& ignore, std::string_view relativ
   return false;
 }
 
-bool is_ignored_walk_entry(const WorkspaceIgnore& ignore, std::string_view relative_path, std::string_view name,
-                           bool is_folder) {
+template <class Levels>
+bool ignored_walk_entry(const Levels& levels, std::string_view relative_path, std::string_view name,
+                        bool is_folder) {
   // A backslash counts as a separator there: the full test reads such paths.
-  if (relative_path.find('\\') != std::string_view::npos) return is_ignored_rel_path(ignore, relative_path, is_folder);
+  if (relative_path.find('\\') != std::string_view::npos) return ignored_rel_path(levels, relative_path, is_folder);
   if (name == ".DS_Store") return true;
   static const std::size_t longest_default = [] {
     std::size_t longest = 0;
@@ -118,7 +126,8 @@ bool is_ignored_walk_entry(const WorkspaceIgnore& ignore, std::string_view relat
   if (!name.empty() && name.size() <= longest_default && default_ignored_names().count(std::string(name))) {
     return true;
   }
-  for (const IgnoreLevel& level : ignore.levels) {
+  for (const auto& entry : levels) {
+    const IgnoreLevel& level = level_of(entry);
     if (!level.rules) continue;
     std::string_view inside = relative_path;
     if (!level.base.empty()) {
@@ -131,6 +140,22 @@ bool is_ignored_walk_entry(const WorkspaceIgnore& ignore, std::string_view relat
     if (level.rules->matched(inside, is_folder) == IgnoreMatch::Ignore) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool is_ignored_rel_path(const WorkspaceIgnore& ignore, std::string_view relative_path, bool is_folder) {
+  return ignored_rel_path(ignore.levels, relative_path, is_folder);
+}
+
+bool is_ignored_walk_entry(const WorkspaceIgnore& ignore, std::string_view relative_path, std::string_view name,
+                           bool is_folder) {
+  return ignored_walk_entry(ignore.levels, relative_path, name, is_folder);
+}
+
+bool is_ignored_walk_entry(std::span<const IgnoreLevel* const> levels, std::string_view relative_path,
+                           std::string_view name, bool is_folder) {
+  return ignored_walk_entry(levels, relative_path, name, is_folder);
 }
 
 }  // namespace quorvex::workspace

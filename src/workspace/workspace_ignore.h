@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,5 +44,8 @@ bool is_ignored_rel_path(const WorkspaceIgnore& ignore, std::string_view relativ
 // is `name` at the root.
 bool is_ignored_walk_entry(const WorkspaceIgnore& ignore, std::string_view relative_path, std::string_view name,
                            bool is_folder);
+// The same over levels held elsewhere, the root level first (a walk on several threads shares them).
+bool is_ignored_walk_entry(std::span<const IgnoreLevel* const> levels, std::string_view relative_path,
+                           std::string_view name, bool is_folder);
 
 }  // namespace quorvex::workspace

@@ -3,8 +3,11 @@
 // move, a full rebuild) runs while that workspace's lock is held, so writes to one store run one at
 // a time and writes to different workspaces in parallel. A lock is made on first use, keyed by the
 // root as text with forward slashes (support/watch_key.h), and kept as long as the registry lives.
-// The application owns one registry; whoever writes an index is handed it.
+// The application owns one registry; whoever writes an index is handed it. It also carries how many
+// threads a full build may use for its walk of the folder and its sort of the token index (the
+// application sizes it to the machine).
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -24,9 +27,12 @@ using WorkspaceIndexLock = NamedMutex<IndexWriteRight>;
 
 class WorkspaceIndexLocks {
  public:
-  WorkspaceIndexLocks();
+  explicit WorkspaceIndexLocks(std::size_t build_threads = 1);
   WorkspaceIndexLocks(const WorkspaceIndexLocks&) = delete;
   WorkspaceIndexLocks& operator=(const WorkspaceIndexLocks&) = delete;
+
+  // Threads for a full build, at least 1.
+  std::size_t build_threads() const { return build_threads_; }
 
   // The workspace's lock, made when missing. A poisoned registry is fatal
   // ("desktop workspace index lock registry").
@@ -44,6 +50,7 @@ class WorkspaceIndexLocks {
 
  private:
   NamedMutex<std::map<std::string, std::shared_ptr<WorkspaceIndexLock>>> locks_;
+  const std::size_t build_threads_;
 };
 
 }  // namespace quorvex::workspace

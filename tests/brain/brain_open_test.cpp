@@ -42,18 +42,20 @@ class BrainOpenTest : public quorvex::testing::BrainStoreTest {
 
 TEST_F(BrainOpenTest, FreshStoreHasTheWholeSchema) {
   sqlite::Connection db = connect();
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 15);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 16);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"), 8);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'view' AND name = 'conversation_feed_ui_v1'"),
             1);
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'"), 0);
+  // The five that keep the trace byte count.
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'"), 5);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM pragma_table_info('model_call_traces')"), 17);
   EXPECT_EQ(count(db, "PRAGMA user_version"), 1);
   EXPECT_EQ(count(db, "PRAGMA foreign_keys"), 1);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM pragma_table_info('raw_event_observations')"), 37);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM pragma_table_info('conversation_feed_ui_v1')"), 63);
   auto shape = load_meta_value(db, kShapeVersionKey);
   ASSERT_TRUE(shape.ok());
-  EXPECT_EQ(**shape, Json(kShapeVersion));
+  EXPECT_EQ(**shape, Json(2));
   auto stripped = load_meta_value(db, kStrippedTracesKey);
   ASSERT_TRUE(stripped.ok());
   EXPECT_EQ(**stripped, Json(true));
@@ -68,7 +70,7 @@ TEST_F(BrainOpenTest, ReopeningKeepsRowsAndSchema) {
   }
   sqlite::Connection db = connect();
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM turns"), 1);
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 15);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 16);
   // Cascades are live on the returned connection.
   ASSERT_TRUE(db.exec("DELETE FROM threads").ok());
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM turns"), 0);
@@ -81,6 +83,11 @@ TEST_F(BrainOpenTest, OlderFileGainsMissingColumnsAndTheView) {
                         "ALTER TABLE threads DROP COLUMN metadata_json;"
                         "ALTER TABLE raw_event_observation_files DROP COLUMN old_content;"
                         "ALTER TABLE raw_event_observation_files DROP COLUMN new_content;"
+                        "DROP TRIGGER model_call_trace_bytes_inserted;"
+                        "DROP TRIGGER model_call_trace_bytes_deleted;"
+                        "DROP TRIGGER model_call_trace_bytes_updated;"
+                        "ALTER TABLE model_call_traces DROP COLUMN request_parts_json;"
+                        "ALTER TABLE model_call_traces DROP COLUMN body_pruned_at;"
                         "DROP VIEW conversation_feed_ui_v1;"
                         "DELETE FROM meta;"
                         "INSERT INTO threads (id, title) VALUES ('t1', 'Kept');")
@@ -91,7 +98,9 @@ TEST_F(BrainOpenTest, OlderFileGainsMissingColumnsAndTheView) {
            {"turns", "remote_tunnel_run_id"},
            {"threads", "metadata_json"},
            {"raw_event_observation_files", "old_content"},
-           {"raw_event_observation_files", "new_content"}}) {
+           {"raw_event_observation_files", "new_content"},
+           {"model_call_traces", "request_parts_json"},
+           {"model_call_traces", "body_pruned_at"}}) {
     EXPECT_EQ(count(db, "SELECT COUNT(*) FROM pragma_table_info('" + table + "') WHERE name = '" + column + "'"), 1)
         << table << "." << column;
   }
@@ -114,6 +123,43 @@ TEST_F(BrainOpenTest, ShapeVersionAsTextRunsTheScriptAndIsRewritten) {
   EXPECT_EQ(**shape, Json(kShapeVersion));
 }
 
+// Shape 2 holds every table, column, index and trigger of the store: what came later is made at every
+// open. A store an earlier build marked 3 (for the raw_events thread index) is read as an older
+// shape: the script runs over it, keeping what it holds, and it is marked 2 again.
+TEST_F(BrainOpenTest, AStoreMarkedThreeOpensWithItsRowsAndIsMarkedTwo) {
+  {
+    sqlite::Connection db = connect();
+    ASSERT_TRUE(db.exec("INSERT INTO threads (id, title) VALUES ('t1', 'Kept');"
+                        "INSERT INTO turns (id, thread_id, turn_index) VALUES ('u1', 't1', 0);"
+                        "INSERT INTO model_call_traces (storage_id, turn_id, trace_index, trace_json) "
+                        "VALUES ('u1:0', 'u1', 0, '{\"model\":\"m\"}');"
+                        "UPDATE meta SET value_json = '3' WHERE key = 'desktopWorkspaceBrainShapeVersion'")
+                    .ok());
+  }
+  sqlite::Connection db = connect();
+  auto shape = load_meta_value(db, kShapeVersionKey);
+  ASSERT_TRUE(shape.ok() && shape->has_value());
+  EXPECT_EQ(**shape, Json(2));
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM threads WHERE title = 'Kept'"), 1);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM model_call_traces WHERE trace_json = '{\"model\":\"m\"}'"), 1);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_raw_events_thread_turn'"), 1);
+}
+
+// A current store that lacks what came after shape 2 gets it at the next open, without the script.
+TEST_F(BrainOpenTest, ACurrentStoreGainsTheLaterIndexTableAndTriggers) {
+  {
+    sqlite::Connection db = connect();
+    ASSERT_TRUE(db.exec("DROP INDEX idx_raw_events_thread_turn;"
+                        "DROP TABLE model_call_trace_parts;"
+                        "DROP TRIGGER model_call_trace_bytes_inserted;")
+                    .ok());
+  }
+  sqlite::Connection db = connect();
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('idx_raw_events_thread_turn', "
+                      "'model_call_trace_parts', 'model_call_trace_bytes_inserted')"),
+            3);
+}
+
 TEST_F(BrainOpenTest, GarbageFileIsSetAsideAndReplaced) {
   fs::create_directories(store_path().parent_path());
   {
@@ -122,7 +168,7 @@ TEST_F(BrainOpenTest, GarbageFileIsSetAsideAndReplaced) {
   }
   store();  // vetted before its first open
   sqlite::Connection db = connect();
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 15);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 16);
   const auto aside = set_aside_files("unreadable");
   ASSERT_EQ(aside.size(), 1u);
   std::ifstream kept(store_path().parent_path() / aside[0], std::ios::binary);

@@ -176,9 +176,8 @@ TEST_F(ThreadFeedRowsTest, ReadsThroughTheThreadIndexWithoutScanningEvents) {
 }
 
 TEST_F(ThreadFeedRowsTest, AnOlderStoreGetsTheThreadIndexOnOpen) {
-  // A store written before the index: its shape version is the older one.
-  exec("DROP INDEX idx_raw_events_thread_turn;"
-       "UPDATE meta SET value_json = '2' WHERE key = 'desktopWorkspaceBrainShapeVersion';");
+  // A store written before the index, of the same shape.
+  exec("DROP INDEX idx_raw_events_thread_turn;");
   ASSERT_EQ(count("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_raw_events_thread_turn'"), 0);
   auto reopened = open_brain_connection(store_path());
   ASSERT_TRUE(reopened.ok()) << reopened.error();

@@ -48,9 +48,8 @@ TEST_F(McpArmHost, TheTurnsServersAreDiscoveredAndCalled) {
 
   EXPECT_EQ(results[1]["content"], "Echo: hi");
   EXPECT_EQ(receipts[1]["status"], "done");
-  const Json weather{{"temperature", 33}, {"conditions", "Cloudy"}, {"humidity", 82}};
-  EXPECT_EQ(results[2]["content"],
-            R"({"temperature":33,"conditions":"Cloudy","humidity":82})" "\n" + weather.dump(2));
+  // The text is the structured content as JSON: it is read once.
+  EXPECT_EQ(results[2]["content"], R"({"temperature":33,"conditions":"Cloudy","humidity":82})");
 
   EXPECT_NE(results[3].value("error", "").find("Access denied"), std::string::npos) << results[3];
   EXPECT_EQ(receipts[3]["status"], "error");

@@ -139,6 +139,31 @@ TEST_F(ProviderFailures, StalledOnEveryAttemptTheTurnFailsWithTheTimeOut) {
       << events.seal.dump();
 }
 
+// A provider that streams without end: the wake is stopped at the reply's limits (lowered here),
+// the turn fails with the limit's text, and the request is not tried again.
+TEST_F(ProviderFailures, AStreamWithoutEndFailsTheTurnAtTheTextLimit) {
+  reply_limit_bytes_ = 4 << 10;
+  provider_.enqueue(ReplyScript().endless({{"content", "more and more words, "}}));
+  for (int i = 0; i < 2; ++i) provider_.enqueue(testing::text_reply("never asked for"));
+  start("chat-e", "Hello there.");
+  TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "failed");
+  EXPECT_EQ(events.seal["error"], "The model's reply exceeded the limit of 4 KiB of text for one reply, so it was stopped.");
+  EXPECT_EQ(turn_requests().size(), 1u);
+  EXPECT_EQ(count(events.feed_kinds(), "attempt_start"), 1u);
+}
+
+TEST_F(ProviderFailures, AStreamWithoutEndFailsTheTurnAtTheTimeLimit) {
+  reply_limit_ms_ = 400;
+  provider_.enqueue(ReplyScript().endless({{"reasoning", "and so "}}, std::chrono::milliseconds(20)));
+  for (int i = 0; i < 2; ++i) provider_.enqueue(testing::text_reply("never asked for"));
+  start("chat-e", "Hello there.");
+  TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "failed");
+  EXPECT_EQ(events.seal["error"], "The model's reply exceeded the limit of 400 milliseconds for one reply, so it was stopped.");
+  EXPECT_EQ(turn_requests().size(), 1u);
+}
+
 TEST_F(ProviderFailures, SettingsThatCannotMakeARequestFailTheTurnBeforeAnyRequest) {
   struct Case {
     const char* name;

@@ -136,6 +136,76 @@ TEST_F(TurnFlow, RunawayReasoningIsBailedOutAndTheNextWakeGetsTheNudge) {
   EXPECT_EQ(events.seal["aggregateUsage"]["total_tokens"], 35 + 120);
 }
 
+// A reasoning stream without end, and the condenser's answer to its bail-out.
+ReplyScript runaway_reasoning() { return ReplyScript().endless({{"reasoning", "Or should I look at it once more? "}}); }
+ReplyScript condensed_reasoning() {
+  return ReplyScript::json_reply(testing::forced_tool_reply(
+      "vantor_reasoning_bailout", R"({"decisions":"Use the cache.","next_move":"Edit cache.ts."})"));
+}
+
+// A model whose reasoning never ends, wake after wake: every one of its requests is cut off at the
+// watchdog's mark and bailed out, three in a row; a reply then closes the turn as usual.
+TEST_F(TurnFlow, EveryRunawayReasoningIsBailedOut) {
+  for (int i = 0; i < 3; ++i) {
+    provider_.enqueue(runaway_reasoning());
+    provider_.enqueue(condensed_reasoning());
+  }
+  provider_.enqueue(testing::text_reply("I will use the cache."));
+  start("chat-1", "Think about caching.");
+  TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+  EXPECT_EQ(events.seal["assistantText"], "I will use the cache.");
+  const auto requests = provider_.chat_requests();
+  ASSERT_EQ(requests.size(), 7u);
+  for (std::size_t i : {1u, 3u, 5u}) {
+    EXPECT_EQ(requests[i].body["tool_choice"]["function"]["name"], "vantor_reasoning_bailout") << i;
+  }
+  std::size_t bailouts = 0;
+  for (const Json& summary : events.feed("wake_return")) bailouts += summary["delta"].contains("branch") ? 0 : 1;
+  EXPECT_EQ(bailouts, 3u);
+  const std::vector<Json> attempts = events.feed("attempt_start");
+  ASSERT_EQ(attempts.size(), 4u);
+  EXPECT_EQ(attempts.back()["wakeIndex"], 4);
+  const std::string nudge = requests[6].body["messages"].back().value("content", std::string());
+  EXPECT_TRUE(nudge.starts_with("Your reasoning was halted at the bailout threshold.")) << nudge;
+}
+
+// A fourth runaway in a row, with no reply between, ends the turn instead of waking the model again.
+TEST_F(TurnFlow, AFourthRunawayReasoningInARowEndsTheTurn) {
+  for (int i = 0; i < 3; ++i) {
+    provider_.enqueue(runaway_reasoning());
+    provider_.enqueue(condensed_reasoning());
+  }
+  provider_.enqueue(runaway_reasoning());
+  provider_.enqueue(testing::text_reply("never asked for"));
+  start("chat-1", "Think about caching.");
+  TurnEvents capped = until_seal();
+  EXPECT_EQ(capped.seal["status"], "failed");
+  EXPECT_EQ(capped.seal["error"],
+            "The model reasoned past 33,000 characters without replying, 4 times in a row, so the turn was ended. "
+            "Try again or pick another model.");
+  EXPECT_EQ(provider_.chat_requests().size(), 7u);
+}
+
+// A refusal (delta "refusal", no content) is the model's reply: shown, sealed as the turn's text,
+// and not taken for an empty reply that wakes the model again.
+TEST_F(TurnFlow, ARefusalIsTheReplyAndNoRewake) {
+  provider_.enqueue(ReplyScript()
+                        .delta({{"role", "assistant"}, {"content", nullptr}, {"refusal", "I can't help"}})
+                        .delta({{"refusal", " with that."}})
+                        .finish("stop")
+                        .done());
+  for (int i = 0; i < 3; ++i) provider_.enqueue(testing::text_reply("never asked for"));
+  start("chat-1", "Do something you refuse.");
+  TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+  EXPECT_EQ(events.seal["assistantText"], "I can't help with that.");
+  EXPECT_EQ(turn_requests().size(), 1u);
+  std::string shown;
+  for (const Json& delta : events.feed("assistant")) shown += delta["delta"].value("content", std::string());
+  EXPECT_EQ(shown, "I can't help with that.");
+}
+
 TEST_F(TurnFlow, LongReasoningOfAToolRoundIsCondensedForTheNextWake) {
   write_project_file("src/app.ts", "export const a = 1;\n");
   provider_.enqueue(ReplyScript()

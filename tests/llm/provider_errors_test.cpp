@@ -36,6 +36,19 @@ TEST(LlmProviderErrors, RequestErrorPrefixes) {
   EXPECT_EQ(describe_provider_request_error(http::HttpFailure{HttpFailureKind::other, "o"}), "vantor.provider_http:o");
 }
 
+TEST(LlmProviderErrors, ReplyLimitTexts) {
+  EXPECT_EQ(reply_size_limit_text(std::size_t{8} << 20),
+            "The model's reply exceeded the limit of 8 MiB of text for one reply, so it was stopped.");
+  EXPECT_EQ(reply_time_limit_text(std::chrono::minutes(20)),
+            "The model's reply exceeded the limit of 20 minutes for one reply, so it was stopped.");
+  EXPECT_EQ(reply_time_limit_text(std::chrono::minutes(1)),
+            "The model's reply exceeded the limit of 1 minute for one reply, so it was stopped.");
+  EXPECT_EQ(reply_time_limit_text(std::chrono::seconds(90)),
+            "The model's reply exceeded the limit of 90 seconds for one reply, so it was stopped.");
+  EXPECT_EQ(reply_time_limit_text(std::chrono::milliseconds(1500)),
+            "The model's reply exceeded the limit of 1500 milliseconds for one reply, so it was stopped.");
+}
+
 TEST(LlmProviderErrors, Classifiers) {
   struct Case {
     std::string text;
@@ -56,6 +69,9 @@ TEST(LlmProviderErrors, Classifiers) {
       {"proxy error (402 Payment Required): x", true, true},
       {"vantor.provider_timeout:operation timed out", false, false},
       {"stopped", false, false},
+      // A reply stopped at its limits would only run into them again.
+      {reply_size_limit_text(std::size_t{8} << 20), true, false},
+      {reply_time_limit_text(std::chrono::minutes(20)), true, false},
       // The prefix counts only at the start; in the middle only the containment rules apply.
       {"wrapped: vantor.credits_required:OpenRouter", false, false},
       {"wrapped: vantor.credits_required:OpenRouter:house", false, true},

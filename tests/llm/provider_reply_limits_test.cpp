@@ -1,6 +1,6 @@
 // The reply limits of the provider calls with their real values: a one-shot reply or a listing past
 // its limit ends with an error naming it, an error body is cut at its limit, a stream line that
-// never ends stops the stream, and a long stream is not cut.
+// never ends stops the stream, and a long stream is cut only at the text one reply may gather.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -55,12 +55,12 @@ class ProviderReplyLimitsTest : public ::testing::Test {
         runtime_, [request]() -> Task<Result<Json>> { co_return co_await openrouter_chat_once(request); });
   }
 
-  Result<StreamedCompletion> stream() {
+  Result<StreamedCompletion> stream(const char* path = kChatPath) {
     StreamChatRequest request;
     request.body = {{"model", "m"}, {"stream", true}};
     request.api_key = "key";
     request.model = "m";
-    request.endpoint = server.url(kChatPath);
+    request.endpoint = server.url(path);
     request.transfers = loop_.client();
     request.start_timeout = 10s;
     request.idle_timeout = 10s;
@@ -79,6 +79,9 @@ TEST_F(ProviderReplyLimitsTest, TheLimitsChosen) {
   EXPECT_EQ(kMaxProviderReplyBytes, 32 * kMib);
   EXPECT_EQ(kMaxProviderErrorBodyBytes, 64u * 1024);
   EXPECT_EQ(StreamParserLimits().max_line_bytes, 16 * kMib);
+  EXPECT_EQ(kMaxStreamedReplyBytes, 8 * kMib);
+  EXPECT_EQ(StreamParserLimits().max_reply_bytes, 8 * kMib);
+  EXPECT_EQ(kMaxStreamedReplyTime, std::chrono::minutes(20));
 }
 
 TEST_F(ProviderReplyLimitsTest, AOneShotReplyPastItsLimitEndsThere) {
@@ -113,22 +116,37 @@ TEST_F(ProviderReplyLimitsTest, AStreamLineThatNeverEndsStopsTheStream) {
   EXPECT_LT(sent.load(), 100 * kMib);
 }
 
-TEST_F(ProviderReplyLimitsTest, ALongStreamIsNotCut) {
-  // More than a one-shot reply may hold, in lines of 64 KiB of content each.
+TEST_F(ProviderReplyLimitsTest, ALongStreamIsCutOnlyAtItsTextLimit) {
+  // More bytes than a one-shot reply may hold, in lines of 64 KiB: keep-alive comments, and content
+  // up to the text limit exactly (or one character past it).
   constexpr std::size_t kLines = 34 * 16;
-  server.route("POST", kChatPath, [](const RecordedRequest&, HttpResponseWriter& out) {
-    out.set_header("Content-Type", "text/event-stream");
-    for (std::size_t line = 0; line < kLines && !out.client_gone(); ++line) {
-      std::string content(64 * 1024, static_cast<char>('a' + line % 26));
-      const Json chunk = {{"choices", {{{"delta", {{"content", std::move(content)}}}}}}};
-      out.write("data: " + chunk.dump() + "\n\n");
-    }
-    out.write(R"(data: {"choices":[{"delta":{},"finish_reason":"stop"}]})" "\n\ndata: [DONE]\n\n");
-  });
+  constexpr std::size_t kContentLines = kMaxStreamedReplyBytes / (64 * 1024);
+  const auto long_stream = [](std::string extra) {
+    return [extra](const RecordedRequest&, HttpResponseWriter& out) {
+      out.set_header("Content-Type", "text/event-stream");
+      for (std::size_t line = 0; line < kLines && !out.client_gone(); ++line) {
+        if (line % 4 != 0 || line / 4 >= kContentLines) {
+          out.write(": " + std::string(64 * 1024, 'k') + "\n\n");
+          continue;
+        }
+        std::string content(64 * 1024, static_cast<char>('a' + line % 26));
+        const Json chunk = {{"choices", {{{"delta", {{"content", std::move(content)}}}}}}};
+        out.write("data: " + chunk.dump() + "\n\n");
+      }
+      if (!extra.empty()) out.write("data: " + Json{{"choices", {{{"delta", {{"content", extra}}}}}}}.dump() + "\n\n");
+      out.write(R"(data: {"choices":[{"delta":{},"finish_reason":"stop"}]})" "\n\ndata: [DONE]\n\n");
+    };
+  };
+  server.route("POST", kChatPath, long_stream(""));
+  server.route("POST", "/over/chat/completions", long_stream("!"));
+  static_assert(kContentLines * 4 < kLines && kLines * 64 * 1024 > kMaxProviderReplyBytes);
   Result<StreamedCompletion> streamed = stream();
   ASSERT_TRUE(streamed.ok()) << streamed.error();
-  EXPECT_EQ(streamed->content.size(), kLines * 64 * 1024);
-  EXPECT_GT(streamed->content.size(), kMaxProviderReplyBytes);
+  EXPECT_EQ(streamed->content.size(), kMaxStreamedReplyBytes);
+
+  streamed = stream("/over/chat/completions");
+  ASSERT_FALSE(streamed.ok());
+  EXPECT_EQ(streamed.error(), "The model's reply exceeded the limit of 8 MiB of text for one reply, so it was stopped.");
 }
 
 TEST_F(ProviderReplyLimitsTest, AListingPastItsLimitEndsThere) {

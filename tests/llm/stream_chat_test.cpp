@@ -378,6 +378,51 @@ TEST_F(StreamChatTest, OtherRequestFailures) {
   EXPECT_EQ(server.request_count("/api/house/v1/chat/completions"), 0u);
 }
 
+// A provider that never ends its stream is stopped at the reply's limits, each with its own text:
+// the text gathered (content, reasoning) and the time the reply runs (however steadily chunks, or
+// only keep-alives, arrive). The server sends until the call has gone.
+TEST_F(StreamChatTest, AStreamWithoutEndIsStoppedAtTheReplyLimits) {
+  const auto endless = [](Json chunk, std::chrono::milliseconds gap) {
+    return [chunk = std::move(chunk), gap](const RecordedRequest&, HttpResponseWriter& out) {
+      start_stream(out);
+      const std::string line = data_line(chunk);
+      while (!out.client_gone()) {
+        out.write(line);
+        out.pause(gap);
+      }
+    };
+  };
+  // Pieces shorter than the text so far, so none is taken for a resend of it.
+  server.route("POST", "/text/chat/completions", endless(content_chunk("more and more words, "), 0ms));
+  server.route("POST", "/reasoning/chat/completions",
+               endless(Json{{"choices", {{{"delta", {{"reasoning", "and then I think again, "}}}}}}}, 0ms));
+  server.route("POST", "/trickle/chat/completions", endless(content_chunk("w"), 10ms));
+  server.route("POST", "/keep-alive/chat/completions", [](const RecordedRequest&, HttpResponseWriter& out) {
+    start_stream(out);
+    out.write(data_line(content_chunk("w")));
+    while (!out.client_gone()) {
+      out.write(": keep-alive\n\n");
+      out.pause(10ms);
+    }
+  });
+
+  for (const char* path : {"/text/chat/completions", "/reasoning/chat/completions"}) {
+    StreamChatRequest r = request(path);
+    r.limits.max_reply_bytes = 64 << 10;
+    auto result = run(std::move(r));
+    ASSERT_FALSE(result.ok()) << path;
+    EXPECT_EQ(result.error(), "The model's reply exceeded the limit of 64 KiB of text for one reply, so it was stopped.");
+  }
+  for (const char* path : {"/trickle/chat/completions", "/keep-alive/chat/completions"}) {
+    StreamChatRequest r = request(path);
+    r.reply_time_limit = 300ms;
+    auto result = run(std::move(r));
+    ASSERT_FALSE(result.ok()) << path;
+    EXPECT_EQ(result.error(), "The model's reply exceeded the limit of 300 milliseconds for one reply, so it was stopped.");
+  }
+  EXPECT_EQ(StreamChatRequest{}.reply_time_limit, std::chrono::minutes(20));
+}
+
 TEST(StreamChatTexts, TimeOutTexts) {
   EXPECT_EQ(provider_start_timeout_text("OpenRouter", 20s),
             "vantor.provider_start_timeout:OpenRouter did not start a response within 20s.");

@@ -32,50 +32,108 @@ class ParserTest : public ::testing::Test {
   std::vector<StreamDelta> seen;
 };
 
-TEST(StreamTextMerge, DropsRepeatsAndCumulativeResends) {
+// 63 and 64 characters: below and at the length from which a resend of the whole text collapses.
+const std::string kShortText = [] {
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += "word ";
+  return text + "end";
+}();
+const std::string kLongText = kShortText + ".";
+
+TEST(StreamTextMerge, AppendsEveryFragmentButAResendOfALongText) {
+  ASSERT_EQ(kShortText.size(), 63u);
+  ASSERT_EQ(kLongText.size(), kCumulativeResendMinChars);
+  // 40 characters of two bytes: 80 bytes, still below the mark, which counts characters.
+  std::string wide;
+  for (int i = 0; i < 40; ++i) wide += "\xC3\xA9";
+  std::string wide_long = wide;
+  for (int i = 40; i < 64; ++i) wide_long += "\xC3\xA9";
+  const std::string line = "  const total = items.reduce((sum, item) => sum + item.price, 0);\n";
   const struct {
-    const char* merged;
-    const char* fragment;
-    const char* added;
+    std::string merged;
+    std::string fragment;
+    std::string added;
   } cases[] = {
-      {"ab", "abcd", "cd"},
       {"", "x", "x"},
-      {"same", "same", ""},
       {"x", "", ""},
-      // Short repeats and overlaps are ordinary text and kept.
-      {"abc", "cde", "cde"},
       {"Hel", "lo", "lo"},
+      {"abc", "cde", "cde"},
       {"ab", "b", "b"},
       {"f(g(x)", ")", ")"},
       {"line\n", "\n", "\n"},
-      // Long ones are resends.
-      {"Intro. The quick brown fox", "The quick brown fox", ""},
-      {"Intro. The quick brown fox", "The quick brown fox jumps", " jumps"},
-      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9!", "!"},
-      {"aaaaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaaab", "b"},
+      // Real repeats are text, as the provider sent it.
+      {"1", "1", "1"},
+      {"ha", "ha", "ha"},
+      {"haha", "ha!", "ha!"},
+      {"same", "same", "same"},
+      {"ab", "abcd", "abcd"},
+      {"x\n" + line, line, line},
+      {"Intro. The quick brown fox", "The quick brown fox", "The quick brown fox"},
+      {"Intro. The quick brown fox", "The quick brown fox jumps", "The quick brown fox jumps"},
+      {"aaaaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaaab", "aaaaaaaaaaaaaaaaab"},
+      {kShortText, kShortText, kShortText},
+      {kShortText, kShortText + " more", kShortText + " more"},
+      {wide, wide + "!", wide + "!"},
+      // A long text sent again, or again and more: only what follows it is new.
+      {kLongText, kLongText, ""},
+      {kLongText, kLongText + " more", " more"},
+      {wide_long, wide_long + "!", "!"},
+      {kLongText, kLongText.substr(1) + " more", kLongText.substr(1) + " more"},
   };
   for (const auto& c : cases) {
-    std::string merged = c.merged;
-    EXPECT_EQ(merge_stream_text(merged, c.fragment), c.added) << c.merged << " + " << c.fragment;
+    for (auto merge : {&merge_stream_text, &merge_tool_arguments}) {
+      std::string merged = c.merged;
+      EXPECT_EQ(merge(merged, c.fragment), c.added) << c.merged << " + " << c.fragment;
+      EXPECT_EQ(merged, c.merged + c.added);
+    }
   }
-  std::string merged = "Hel";
-  merge_stream_text(merged, "lo");
-  EXPECT_EQ(merged, "Hello");
 }
 
-TEST(StreamTextMerge, ArgumentsKeepTailRepeats) {
+TEST(StreamTextMerge, ArgumentsKeepEveryPieceAsSent) {
   const struct {
     const char* merged;
     const char* fragment;
     const char* added;
   } cases[] = {
-      {"{}", "}", "}"}, {"{", "{}", "}"}, {"{}", "{}", ""}, {"", "{\"a\"", "{\"a\""}, {"{\"a\":", "1}", "1}"},
+      {"{}", "}", "}"}, {"{", "{}", "{}"}, {"{}", "{}", "{}"}, {"", "{\"a\"", "{\"a\""}, {"{\"a\":", "1}", "1}"},
+      {"{\"a\":", "{\"a\":1}", "{\"a\":1}"},
   };
   for (const auto& c : cases) {
     std::string merged = c.merged;
     EXPECT_EQ(merge_tool_arguments(merged, c.fragment), c.added) << c.merged << " + " << c.fragment;
-    EXPECT_EQ(merged.size(), std::string(c.merged).size() + std::string(c.added).size());
+    EXPECT_EQ(merged, std::string(c.merged) + c.added);
   }
+}
+
+// Pieces as a provider streams them, through the whole parser: repeated pieces stay, in the
+// content, the reasoning and the tool-call arguments; the whole long content sent again at the end
+// adds nothing.
+TEST_F(ParserTest, RepeatedPiecesAreKept) {
+  auto parser = make();
+  const std::string line = "  const total = items.reduce((sum, item) => sum + item.price, 0);\n";
+  std::string stream;
+  for (const char* piece : {"ha", "ha", "ha!"}) {
+    stream += sse_data_line({{"choices", {{{"delta", {{"reasoning", piece}}}}}}});
+  }
+  for (const std::string& piece : {std::string("1"), std::string("1"), std::string(" files changed\n"), line, line}) {
+    stream += sse_data_line(content_delta_chunk(piece));
+  }
+  const std::string content = "11 files changed\n" + line + line;
+  stream += sse_data_line(content_delta_chunk(content));
+  for (const char* piece : {"{\"a\":", "{\"a\":", "1}"}) {
+    stream += sse_data_line(tool_chunk({{"index", 0}, {"id", "c1"}, {"function", {{"name", "f"}, {"arguments", piece}}}}));
+  }
+  EXPECT_EQ(parser.feed(stream), StreamStep::more);
+  EXPECT_EQ(parser.content(), content);
+  EXPECT_EQ(parser.reasoning(), "hahaha!");
+  const StreamedCompletion result = parser.completion(Json::object());
+  ASSERT_EQ(result.tool_calls.size(), 1u);
+  EXPECT_EQ(result.tool_calls[0].function.arguments, "{\"a\":{\"a\":1}");
+  std::vector<std::string> shown;
+  for (const StreamDelta& delta : seen) {
+    if (const auto* text = std::get_if<ContentDelta>(&delta)) shown.push_back(text->text);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"1", "1", " files changed\n", line, line}));
 }
 
 TEST(StreamTextMerge, ArgumentsTextAndReasoningText) {
@@ -101,6 +159,8 @@ TEST(StreamProgress, PayloadTest) {
   EXPECT_FALSE(delta_has_payload({{"role", "assistant"}}));
   EXPECT_FALSE(delta_has_payload({{"tool_calls", Json::array()}}));
   EXPECT_TRUE(delta_has_payload({{"content", "x"}}));
+  EXPECT_TRUE(delta_has_payload({{"refusal", "no"}}));
+  EXPECT_FALSE(delta_has_payload({{"refusal", ""}}));
   EXPECT_TRUE(delta_has_payload({{"tool_calls", {{{"index", 0}}}}}));
   EXPECT_TRUE(delta_has_payload({{"reasoning", {{"a", 1}}}}));
   EXPECT_TRUE(delta_has_payload({{"reasoning_content", "t"}}));
@@ -145,15 +205,16 @@ TEST(StreamToolCalls, FinishingSlots) {
 
 TEST(ReasoningDetailsMerge, MatchesByIdIndexOrType) {
   std::vector<Json> merged;
-  merge_reasoning_details(merged, Json::parse(R"([{"id":"r1","type":"reasoning.text","text":"Let"}])"));
-  merge_reasoning_details(merged, Json::parse(R"([{"id":"r1","text":"Let me","signature":"s1"}, 7])"));
+  // The size it grew by: an added entry's JSON text, a merged entry's new text.
+  EXPECT_GT(merge_reasoning_details(merged, Json::parse(R"([{"id":"r1","type":"reasoning.text","text":"Let"}])")), 3u);
+  EXPECT_EQ(merge_reasoning_details(merged, Json::parse(R"([{"id":"r1","text":" me","signature":"s1"}, 7])")), 3u);
   ASSERT_EQ(merged.size(), 1u);
   EXPECT_EQ(merged[0]["text"], "Let me");
   EXPECT_EQ(merged[0]["signature"], "s1");
 
   // Index with a different type finds no match and does not fall back.
   merge_reasoning_details(merged, Json::parse(R"([{"index":0,"type":"reasoning.summary","summary":"A"}])"));
-  merge_reasoning_details(merged, Json::parse(R"([{"index":0,"type":"reasoning.summary","summary":"AB","format":"f"}])"));
+  merge_reasoning_details(merged, Json::parse(R"([{"index":0,"type":"reasoning.summary","summary":"B","format":"f"}])"));
   ASSERT_EQ(merged.size(), 2u);
   EXPECT_EQ(merged[1]["summary"], "AB");
   EXPECT_EQ(merged[1]["format"], "f");
@@ -338,7 +399,7 @@ TEST_F(ParserTest, ReasoningUsageModelAndFinish) {
   auto parser = make();
   std::string stream;
   stream += sse_data_line({{"model", "  "}, {"choices", {{{"delta", {{"reasoning", "Think"}}}}}}});
-  stream += sse_data_line({{"model", "served/model"}, {"choices", {{{"delta", {{"reasoning", "Thinking"}}}}}}});
+  stream += sse_data_line({{"model", "served/model"}, {"choices", {{{"delta", {{"reasoning", "ing"}}}}}}});
   stream += sse_data_line({{"usage", {{"prompt_tokens", 5}, {"completion_tokens", 7}}},
                        {"choices", {{{"finish_reason", "stop"}, {"delta", {{"content", " Done. "}}}}}}});
   stream += sse_data_line({{"choices", {{{"finish_reason", "null"}, {"delta", Json::object()}}}}});
@@ -503,6 +564,75 @@ TEST_F(ParserTest, BoundsSlotsAndLines) {
     EXPECT_EQ(parser.feed(std::string(60, ' ') + "\n" + sse_data_line(content_delta_chunk("ok"))), StreamStep::more);
     EXPECT_EQ(parser.content(), "ok");
   }
+}
+
+// The text one reply may gather is bounded: content, reasoning, tool-call arguments and reasoning
+// details all count, as held (a resend of the whole text adds nothing).
+TEST_F(ParserTest, BoundsTheTextOfOneReply) {
+  StreamParserLimits limits;
+  limits.max_reply_bytes = 100;
+  const std::string limit_text = "The model's reply exceeded the limit of 100 bytes of text for one reply, so it was stopped.";
+  const Json fifty_each[] = {
+      content_delta_chunk(std::string(50, 'c')),
+      {{"choices", {{{"delta", {{"reasoning", std::string(50, 'r')}}}}}}},
+      {{"choices", {{{"delta", {{"refusal", std::string(50, 'n')}}}}}}},
+      tool_chunk({{"index", 0}, {"id", "c"}, {"function", {{"name", "f"}, {"arguments", std::string(50, 'a')}}}}),
+  };
+  for (const Json& first : fifty_each) {
+    for (const Json& second : fifty_each) {
+      auto parser = make(limits);
+      EXPECT_EQ(parser.feed(sse_data_line(first) + sse_data_line(second)), StreamStep::more) << first << second;
+      EXPECT_EQ(parser.feed(sse_data_line(content_delta_chunk("!"))), StreamStep::failed) << first << second;
+      EXPECT_EQ(parser.error(), limit_text);
+    }
+  }
+  {
+    auto parser = make(limits);
+    parser.feed(sse_data_line({{"choices", {{{"delta", {{"reasoning_details", {{{"type", "reasoning.encrypted"},
+                                                                                 {"data", std::string(120, 'e')}}}}}}}}}}));
+    EXPECT_EQ(parser.error(), limit_text);
+  }
+  {
+    // 80 bytes sent again and again: the resends add nothing.
+    auto parser = make(limits);
+    const std::string text(80, 't');
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(parser.feed(sse_data_line(content_delta_chunk(text))), StreamStep::more);
+    EXPECT_EQ(parser.content(), text);
+  }
+  EXPECT_EQ(StreamParserLimits{}.max_reply_bytes, std::size_t{8} << 20);
+}
+
+// A sink that cancels the call (the reasoning watchdog) ends the handling of the chunk after that
+// line: the rest of a long chunk is not read into the reply.
+TEST_F(ParserTest, AStopAfterALineLeavesTheRestOfTheChunkUnread) {
+  bool stopped = false;
+  StreamChunkParser parser("m", "OpenRouter", [&](const StreamDelta&) { stopped = true; });
+  std::string stream;
+  for (const char* piece : {"one ", "two ", "three"}) {
+    stream += sse_data_line({{"choices", {{{"delta", {{"reasoning", piece}}}}}}});
+  }
+  EXPECT_EQ(parser.feed(": keep-alive\n" + stream, [&] { return stopped; }), StreamStep::more);
+  EXPECT_EQ(parser.reasoning(), "one ");
+  // Without the check, all of it.
+  StreamChunkParser whole("m", "OpenRouter", [&](const StreamDelta&) { stopped = true; });
+  EXPECT_EQ(whole.feed(stream), StreamStep::more);
+  EXPECT_EQ(whole.reasoning(), "one two three");
+}
+
+// A refusal is the reply: shown as content, kept as the completion's content, and usable.
+TEST_F(ParserTest, ARefusalIsTheReply) {
+  auto parser = make();
+  std::string stream;
+  stream += sse_data_line({{"choices", {{{"delta", {{"role", "assistant"}, {"content", nullptr}, {"refusal", "I can't"}}}}}}});
+  stream += sse_data_line({{"choices", {{{"delta", {{"refusal", " help with that."}}}}}}});
+  stream += sse_data_line({{"choices", {{{"finish_reason", "stop"}, {"delta", Json::object()}}}}});
+  EXPECT_EQ(parser.feed(stream), StreamStep::more);
+  EXPECT_TRUE(parser.progress());
+  EXPECT_TRUE(parser.usable());
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(std::get<ContentDelta>(seen[0]).text, "I can't");
+  EXPECT_EQ(std::get<ContentDelta>(seen[1]).text, " help with that.");
+  EXPECT_EQ(parser.completion(Json::object()).content, "I can't help with that.");
 }
 
 TEST_F(ParserTest, TruncationTextCountsCharacters) {

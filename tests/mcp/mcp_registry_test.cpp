@@ -1,19 +1,23 @@
 // The MCP session registry: a live session is reused with the tools it listed, a marked or failed
-// entry connects afresh (with the legacy handshake as the second attempt), a failed listing leaves
-// no process behind, a disconnect ends the server's process, and a tool call runs without the
-// registry's mutex.
+// entry connects afresh (with the legacy handshake as the second attempt, on the same process), a
+// failed listing leaves no process behind, a disconnect ends the server's process, a server that
+// does not answer holds back no other server, two opens of one server share one connection, and a
+// tool call runs without the registry's mutex.
 #include "mcp/mcp_registry.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "mcp_session_fixture.h"
+#include "testing/ended_process.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::mcp {
@@ -69,7 +73,42 @@ class McpRegistryTest : public testing::McpSessionTest {
     text >> pid;
     return pid;
   }
-  static bool alive(pid_t pid) { return pid > 0 && ::kill(pid, 0) == 0; }
+  // Whether the process whose id the server wrote to `name` still runs (a zombie has ended).
+  bool runs(const std::string& name) {
+    return !static_cast<bool>(quorvex::testing::recorded_process_ended(scratch_.path() / name));
+  }
+
+  // The server's environment: it logs every start to `log` and, with `gate`, answers initialize only
+  // once that file exists.
+  std::vector<std::pair<std::string, std::string>> logged_env(const std::string& log, const std::string& gate = "") {
+    std::vector<std::pair<std::string, std::string>> env{{"MCP_FIXTURE_START_LOG", (scratch_.path() / log).string()}};
+    if (!gate.empty()) env.emplace_back("MCP_FIXTURE_GATE_FILE", (scratch_.path() / gate).string());
+    return env;
+  }
+  // How many processes logged their start to `log`.
+  std::size_t starts(const std::string& log) {
+    std::ifstream text(scratch_.path() / log);
+    std::size_t lines = 0;
+    for (std::string line; std::getline(text, line);) lines += line.empty() ? 0 : 1;
+    return lines;
+  }
+  // Waits until a server logged its start to `log`.
+  bool started(const std::string& log) {
+    for (int i = 0; i < 1200 && starts(log) == 0; ++i) std::this_thread::sleep_for(25ms);
+    return starts(log) > 0;
+  }
+  void open_gate(const std::string& gate) { std::ofstream(scratch_.path() / gate) << "open"; }
+
+  // Starts an open on the runtime; its outcome comes through the future.
+  std::future<Result<std::vector<McpTool>>> open_later(const std::string& id, McpConnection connection) {
+    auto outcome = std::make_shared<std::promise<Result<std::vector<McpTool>>>>();
+    auto future = outcome->get_future();
+    runtime_.spawn([this, outcome, id, connection]() -> runtime::Task<void> {
+      auto opening = open_mcp_session_tools(*registry_, id, "Fixture " + id, connection);
+      outcome->set_value(co_await std::move(opening));
+    });
+    return future;
+  }
 
   quorvex::testing::TempDir scratch_;
   std::unique_ptr<Registry> registry_;
@@ -80,9 +119,9 @@ TEST_F(McpRegistryTest, ALiveSessionIsReusedUntilMarkedForReconnection) {
   auto first = open(" calc ", server);
   ASSERT_TRUE(first.ok()) << first.error();
   ASSERT_EQ(first->size(), 4u);
-  const pid_t started = pid_of("pid");
-  ASSERT_TRUE(alive(started));
-  fs::remove(scratch_.path() / "pid");
+  const pid_t first_pid = pid_of("pid");
+  ASSERT_TRUE(runs("pid"));
+  fs::rename(scratch_.path() / "pid", scratch_.path() / "first-pid");
 
   auto again = open("calc", server);  // the id is trimmed: the same entry
   ASSERT_TRUE(again.ok()) << again.error();
@@ -97,27 +136,38 @@ TEST_F(McpRegistryTest, ALiveSessionIsReusedUntilMarkedForReconnection) {
   EXPECT_EQ(handle("calc"), nullptr);
   auto reconnected = open("calc", server);
   ASSERT_TRUE(reconnected.ok()) << reconnected.error();
-  EXPECT_FALSE(alive(started));  // the old session was closed before the new one started
-  EXPECT_TRUE(alive(pid_of("pid")));
-  EXPECT_NE(pid_of("pid"), started);
+  EXPECT_FALSE(runs("first-pid"));  // the old session was closed before the new one started
+  EXPECT_TRUE(runs("pid"));
+  EXPECT_NE(pid_of("pid"), first_pid);
   EXPECT_NE(handle("calc"), nullptr);
 }
 
-TEST_F(McpRegistryTest, AServerOfTheOlderHandshakeConnectsOnTheSecondAttempt) {
-  auto tools = open("old", fixture("legacy-only"));
+TEST_F(McpRegistryTest, AServerOfTheOlderHandshakeConnectsOnTheSecondAttemptOfTheSameProcess) {
+  auto tools = open("old", fixture("legacy-only", logged_env("starts")));
   ASSERT_TRUE(tools.ok()) << tools.error();
   const McpSessionEntry old = entry("old");
   EXPECT_TRUE(old.live());
   EXPECT_FALSE(old.last_error.has_value());
   EXPECT_EQ(old.session->hello().protocol_version, "2024-11-05");
+  EXPECT_EQ(starts("starts"), 1u);
+}
+
+TEST_F(McpRegistryTest, AVersionTheClientDoesNotSpeakIsRefusedByBothAttempts) {
+  auto tools = open("odd", fixture("odd-version", logged_env("starts")));
+  ASSERT_FALSE(tools.ok());
+  const std::string refused = "initialize: MCP server speaks protocol version `2023-01-01`, which is not offered";
+  EXPECT_EQ(tools.error(), "MCP connect failed: " + refused + "; legacy fallback: " + refused);
+  EXPECT_TRUE(entry("odd").failed);
+  EXPECT_EQ(starts("starts"), 1u);  // the program ran once for the one open
 }
 
 TEST_F(McpRegistryTest, AFailedEntryRemembersWhyAndTheNextOpenRetries) {
   registry_ = std::make_unique<Registry>(services(300ms));
-  auto failed = open("flaky", fixture("silent"));
+  auto failed = open("flaky", fixture("silent", logged_env("starts")));
   ASSERT_FALSE(failed.ok());
   const std::string timed_out = "initialize: MCP request timed out after 300 milliseconds";
   EXPECT_EQ(failed.error(), "MCP connect failed: " + timed_out + "; legacy fallback: " + timed_out);
+  EXPECT_EQ(starts("starts"), 1u);
   McpSessionEntry remembered = entry("flaky");
   EXPECT_TRUE(remembered.failed);
   EXPECT_EQ(remembered.last_error, failed.error());
@@ -136,7 +186,70 @@ TEST_F(McpRegistryTest, AFailedListingClosesTheNewSession) {
   EXPECT_EQ(tools.error(), "tools/list: MCP error -32603: listing broke");
   EXPECT_TRUE(entry("lister").failed);
   EXPECT_EQ(entry("lister").session, nullptr);
-  EXPECT_FALSE(alive(pid_of("pid")));
+  EXPECT_FALSE(runs("pid"));
+}
+
+TEST_F(McpRegistryTest, AServerThatDoesNotAnswerHoldsBackNoOtherServer) {
+  registry_ = std::make_unique<Registry>(services(60s));
+  auto hung = open_later("hung", fixture("basic", logged_env("hung-starts", "gate")));
+  ASSERT_TRUE(started("hung-starts"));  // its handshake waits at the gate
+
+  // Another server opens, is found and called while the first one's connection waits.
+  auto other = open("other", fixture("basic"));
+  ASSERT_TRUE(other.ok()) << other.error();
+  McpSessionHandle session = handle("other");
+  ASSERT_NE(session, nullptr);
+  auto echoed = call(session, "echo", Json{{"text", "beside the waiting connect"}});
+  ASSERT_TRUE(echoed.ok()) << echoed.error();
+  EXPECT_EQ(*echoed, "beside the waiting connect");
+  EXPECT_EQ(handle("hung"), nullptr);
+  ASSERT_EQ(hung.wait_for(0s), std::future_status::timeout);
+
+  open_gate("gate");
+  ASSERT_EQ(hung.wait_for(30s), std::future_status::ready);
+  auto tools = hung.get();
+  ASSERT_TRUE(tools.ok()) << tools.error();
+  EXPECT_TRUE(entry("hung").live());
+}
+
+TEST_F(McpRegistryTest, TwoOpensOfOneServerShareOneConnection) {
+  const McpConnection server = fixture("basic", logged_env("starts", "gate"));
+  auto first = open_later("shared", server);
+  ASSERT_TRUE(started("starts"));
+  auto second = open_later("shared", server);
+  ASSERT_EQ(second.wait_for(200ms), std::future_status::timeout);  // it waits for the first one's connection
+  open_gate("gate");
+  ASSERT_EQ(first.wait_for(30s), std::future_status::ready);
+  ASSERT_EQ(second.wait_for(30s), std::future_status::ready);
+  auto a = first.get();
+  auto b = second.get();
+  ASSERT_TRUE(a.ok()) << a.error();
+  ASSERT_TRUE(b.ok()) << b.error();
+  EXPECT_EQ(a->size(), 4u);
+  EXPECT_EQ(b->size(), 4u);
+  EXPECT_EQ(starts("starts"), 1u);
+}
+
+TEST_F(McpRegistryTest, ADisconnectDuringAnOpenEndsTheSessionItOpens) {
+  auto env = logged_env("starts", "gate");
+  env.push_back(pid_env("pid"));
+  auto opening = open_later("brief", fixture("basic", env));
+  ASSERT_TRUE(started("starts"));
+  std::promise<void> disconnected;
+  auto disconnect_done = disconnected.get_future();
+  runtime_.spawn([this, &disconnected]() -> runtime::Task<void> {
+    auto closing = disconnect_mcp_session(*registry_, "brief");
+    co_await std::move(closing);
+    disconnected.set_value();
+  });
+  ASSERT_EQ(disconnect_done.wait_for(200ms), std::future_status::timeout);  // it waits for the open
+  open_gate("gate");
+  ASSERT_EQ(opening.wait_for(30s), std::future_status::ready);
+  ASSERT_EQ(disconnect_done.wait_for(30s), std::future_status::ready);
+  EXPECT_TRUE(opening.get().ok());
+  EXPECT_EQ(handle("brief"), nullptr);
+  EXPECT_FALSE(entry("brief").session);
+  EXPECT_FALSE(runs("pid"));
 }
 
 TEST_F(McpRegistryTest, AToolCallRunsWithoutTheRegistryMutex) {
@@ -171,10 +284,9 @@ TEST_F(McpRegistryTest, AToolCallRunsWithoutTheRegistryMutex) {
 
 TEST_F(McpRegistryTest, DisconnectEndsTheServerProcessAndForgetsTheEntry) {
   ASSERT_TRUE(open("gone", fixture("basic", {pid_env("pid")})).ok());
-  const pid_t pid = pid_of("pid");
-  ASSERT_TRUE(alive(pid));
+  ASSERT_TRUE(runs("pid"));
   disconnect("  gone ");
-  EXPECT_FALSE(alive(pid));
+  EXPECT_FALSE(runs("pid"));
   EXPECT_EQ(handle("gone"), nullptr);
   EXPECT_FALSE(entry("gone").session);
   disconnect("");         // a blank id does nothing
@@ -185,8 +297,8 @@ TEST_F(McpRegistryTest, AtExitEverySessionsProcessEnds) {
   ASSERT_TRUE(open("a", fixture("basic", {pid_env("a")})).ok());
   ASSERT_TRUE(open("b", fixture("basic", {pid_env("b")})).ok());
   registry_->close_all_now();
-  EXPECT_FALSE(alive(pid_of("a")));
-  EXPECT_FALSE(alive(pid_of("b")));
+  EXPECT_FALSE(runs("a"));
+  EXPECT_FALSE(runs("b"));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // standard streams, and the scripted fixture server for what they do not show on demand (pages of
 // tools, a server that dies mid-call or never answers, a server's own requests).
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "mcp/mcp_protocol.h"
 #include "mcp_session_fixture.h"
+#include "testing/ended_process.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::mcp {
@@ -54,11 +55,15 @@ TEST_F(McpStdioSession, ServerEverythingConnectsListsAndCallsTools) {
 
   auto weather = call(*session, "get-structured-content", Json{{"location", "Chicago"}});
   ASSERT_TRUE(weather.ok()) << weather.error();
-  EXPECT_TRUE(contains(*weather, "\"temperature\": 36")) << *weather;
+  // The server's text is the structured content as JSON: it comes once.
+  EXPECT_EQ(*weather, R"({"temperature":36,"conditions":"Light rain / drizzle","humidity":82})");
 
+  // An image is named, not spelled out in base64.
   auto image = call(*session, "get-tiny-image", std::nullopt);
   ASSERT_TRUE(image.ok()) << image.error();
-  EXPECT_TRUE(contains(*image, "\"mimeType\": \"image/png\"")) << image->substr(0, 200);
+  EXPECT_EQ(*image,
+            "Here's the image you requested:\n[image: image/png, 4033 bytes, not shown]\nThe image above is the MCP "
+            "logo.");
 
   // The tool's own error output (invalid arguments, an unknown tool) comes back as the error.
   auto invalid = call(*session, "get-sum", Json{{"a", "not a number"}});
@@ -89,8 +94,8 @@ TEST_F(McpStdioSession, ServerFilesystemStaysInItsFolder) {
   ASSERT_TRUE(written.ok()) << written.error();
   auto read = call(*session, "read_text_file", Json{{"path", note}});
   ASSERT_TRUE(read.ok()) << read.error();
-  // The text content, then the structured content the server sends beside it.
-  EXPECT_EQ(*read, "kept inside\n{\n  \"content\": \"kept inside\"\n}");
+  // The text content alone: the structured content the server sends beside it holds the same text.
+  EXPECT_EQ(*read, "kept inside");
 
   auto outside = call(*session, "read_text_file", Json{{"path", "/etc/hostname"}});
   ASSERT_FALSE(outside.ok());
@@ -139,11 +144,7 @@ TEST_F(McpStdioSession, AServerThatDiesMidCallFailsTheCallAndLeavesNoProcess) {
   auto after = call(*session, "echo", Json{{"text", "x"}});
   EXPECT_EQ(after.error(), "tools/call: MCP server process exited with code 3");
   close(*session);
-  std::ifstream pid_text(pid_file);
-  pid_t pid = 0;
-  pid_text >> pid;
-  ASSERT_GT(pid, 0);
-  EXPECT_NE(::kill(pid, 0), 0);
+  EXPECT_TRUE(quorvex::testing::recorded_process_ended(pid_file));
 }
 
 TEST_F(McpStdioSession, ACallTimesOutAndTheSessionStaysUsable) {
@@ -179,24 +180,32 @@ TEST_F(McpStdioSession, AServerThatNeverAnswersTimesOutTheHandshake) {
   });
   ASSERT_FALSE(session.ok());
   EXPECT_EQ(session.error(), "initialize: MCP request timed out after 400 milliseconds");
-  std::ifstream pid_text(pid_file);
-  pid_t pid = 0;
-  pid_text >> pid;
-  ASSERT_GT(pid, 0);
-  EXPECT_NE(::kill(pid, 0), 0);  // the connect ended the process it started
+  EXPECT_TRUE(quorvex::testing::recorded_process_ended(pid_file));  // the connect ended the process it started
 }
 
-TEST_F(McpStdioSession, TheHandshakeTakesOnlyAnOfferedVersionUnlessLegacy) {
+TEST_F(McpStdioSession, TheHandshakeTakesOnlyAVersionTheClientSpeaksInEitherMode) {
+  const std::string refused = "initialize: MCP server speaks protocol version `2023-01-01`, which is not offered";
   auto odd = connect(fixture("odd-version"));
   ASSERT_FALSE(odd.ok());
-  EXPECT_EQ(odd.error(), "initialize: MCP server speaks protocol version `2023-01-01`, which is not offered");
+  EXPECT_EQ(odd.error(), refused);
   auto legacy = connect(fixture("odd-version"), legacy_version_offer());
-  ASSERT_TRUE(legacy.ok()) << legacy.error();
-  EXPECT_EQ((*legacy)->hello().protocol_version, "2023-01-01");
+  ASSERT_FALSE(legacy.ok());
+  EXPECT_EQ(legacy.error(), refused);
 
-  auto refused = connect(fixture("legacy-only"));
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(), "initialize: MCP error -32602: Unsupported protocol version");
+  auto asked_old = connect(fixture("legacy-only"));
+  ASSERT_FALSE(asked_old.ok());
+  EXPECT_EQ(asked_old.error(), "initialize: MCP error -32602: Unsupported protocol version");
+  auto old = connect(fixture("legacy-only"), legacy_version_offer());
+  ASSERT_TRUE(old.ok()) << old.error();
+  EXPECT_EQ((*old)->hello().protocol_version, "2024-11-05");
+}
+
+TEST(McpProtocolVersions, OnlyTheVersionsOfTheOlderLifecycleAreOffered) {
+  const McpVersionOffer offer = current_version_offer();
+  EXPECT_EQ(offer.versions, (std::vector<std::string>{"2025-11-25", "2025-06-18", "2025-03-26", "2024-11-05"}));
+  EXPECT_EQ(offer.preferred, "2025-11-25");
+  EXPECT_FALSE(speaks_protocol_version("2026-07-28"));
+  EXPECT_TRUE(speaks_protocol_version("2024-11-05"));
 }
 
 TEST_F(McpStdioSession, AMissingProgramIsWorded) {

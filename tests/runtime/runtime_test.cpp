@@ -1,6 +1,10 @@
 #include "runtime/runtime.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -11,6 +15,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <gtest/gtest.h>
 
+#include "runtime/hand_off.h"
 #include "runtime/run_task.h"
 #include "runtime/timer.h"
 #include "support/result.h"
@@ -165,6 +170,39 @@ TEST(RuntimeTest, ShutdownDestroysSuspendedTasksAndIsIdempotent) {
   });
   std::this_thread::sleep_for(5ms);
   EXPECT_FALSE(ran_after);
+}
+
+// A task woken from a thread the runtime does not own may end at once, and its owner may destroy the
+// runtime right after, while the waking thread has not yet returned from its wake. Every thread here
+// shares one processor and the waking thread runs only when nothing else can, so it is overtaken
+// right inside its wake each time: what it does after that must not touch the destroyed runtime.
+TEST(RuntimeTest, TheRuntimeMayEndWhileTheThreadThatWokeItsLastTaskIsStillWaking) {
+  cpu_set_t all;
+  ASSERT_EQ(::pthread_getaffinity_np(::pthread_self(), sizeof all, &all), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(::sched_getcpu(), &one);
+  ASSERT_EQ(::pthread_setaffinity_np(::pthread_self(), sizeof one, &one), 0);  // the threads made here inherit it
+  for (int round = 0; round < 200; ++round) {
+    std::promise<std::function<void()>> handed;
+    std::thread waker([work = handed.get_future()]() mutable {
+      const sched_param idle{};
+      ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &idle);
+      work.get()();
+    });
+    {
+      Runtime runtime({.worker_threads = 2, .blocking_threads = 1});
+      std::promise<int> woken;
+      runtime.spawn([&woken, &handed]() -> Task<void> {
+        auto post = [&handed](std::function<void()> work) { handed.set_value(std::move(work)); };
+        auto answer = co_await hand_off(post, [] { return 7; });
+        woken.set_value(answer.value_or(0));
+      });
+      EXPECT_EQ(woken.get_future().get(), 7);
+    }
+    waker.join();
+  }
+  EXPECT_EQ(::pthread_setaffinity_np(::pthread_self(), sizeof all, &all), 0);
 }
 
 // Shutdown cancels the tasks and waits for them while the workers still run:

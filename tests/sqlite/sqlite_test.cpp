@@ -1,6 +1,7 @@
 #include "sqlite/sqlite.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 
@@ -31,6 +32,16 @@ TEST_F(SqliteTest, OpenSetsWalBusyTimeoutAndForeignKeys) {
   ASSERT_TRUE(mode.ok());
   ASSERT_TRUE(*mode->step());
   EXPECT_EQ(mode->column_text(0), "wal");
+}
+
+// A connection for one thread at a time has no lock of its own; the default one locks every call.
+TEST_F(SqliteTest, AConnectionOpenedUnserializedHasNoLockOfItsOwn) {
+  Connection serialized = open_db();
+  EXPECT_NE(sqlite3_db_mutex(serialized.raw()), nullptr);
+  auto unserialized = Connection::open(dir_.path() / "db.sqlite", {.serialized = false});
+  ASSERT_TRUE(unserialized.ok()) << unserialized.error();
+  EXPECT_EQ(sqlite3_db_mutex(unserialized->raw()), nullptr);
+  EXPECT_TRUE(unserialized->exec("CREATE TABLE t (x)").ok());
 }
 
 TEST_F(SqliteTest, BindAndReadEveryType) {

@@ -39,6 +39,8 @@ TestHostOptions HostTurnTest::host_options() const {
   TestHostOptions options = HostTest::host_options();
   options.env["QUORVEX_OPENROUTER_URL"] = provider_.openrouter_chat_url();
   if (stall_limit_ms_) options.env["QUORVEX_PROVIDER_STALL_MS"] = std::to_string(*stall_limit_ms_);
+  if (reply_limit_bytes_) options.env["QUORVEX_PROVIDER_REPLY_LIMIT_BYTES"] = std::to_string(*reply_limit_bytes_);
+  if (reply_limit_ms_) options.env["QUORVEX_PROVIDER_REPLY_LIMIT_MS"] = std::to_string(*reply_limit_ms_);
   return options;
 }
 

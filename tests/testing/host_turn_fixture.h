@@ -3,6 +3,7 @@
 // chat bound to a real project folder, the start command as the window sends it, the turn's events
 // up to its seal, the window's answers to its requests, and the thread it leaves in the brain store.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,8 +36,9 @@ struct TurnEvents {
 class HostTurnTest : public HostTest {
  protected:
   HostTurnTest();
-  // The host runs with OpenRouter's address on the local provider, and with `stall_limit_ms_` (when
-  // set) as the longest silence of a streamed reply.
+  // The host runs with OpenRouter's address on the local provider, with `stall_limit_ms_` (when
+  // set) as the longest silence of a streamed reply, and with `reply_limit_bytes_` and
+  // `reply_limit_ms_` (when set) as the most text and the longest run of one streamed reply.
   TestHostOptions host_options() const override;
 
   // The settings of a turn on the local provider.
@@ -61,6 +63,8 @@ class HostTurnTest : public HostTest {
   std::string folder_;
   std::size_t events_seen_ = 0;  // the host's event lines read by until_seal so far
   std::optional<int> stall_limit_ms_;
+  std::optional<std::size_t> reply_limit_bytes_;
+  std::optional<int> reply_limit_ms_;
 };
 
 // What a request's tool message answering the call says; kNoToolMessage when the request has none.

@@ -117,6 +117,11 @@ ReplyScript& ReplyScript::pause(std::chrono::milliseconds duration) {
 
 ReplyScript& ReplyScript::stall() { return pause(kForever); }
 
+ReplyScript& ReplyScript::endless(Json delta, std::chrono::milliseconds gap) {
+  steps_.emplace_back(Endless{Json{{"choices", Json::array({choice_with_delta(std::move(delta))})}}, gap});
+  return *this;
+}
+
 ReplyScript& ReplyScript::drop() {
   steps_.emplace_back(Drop{});
   return *this;
@@ -245,17 +250,26 @@ struct LocalLlmProvider::State {
     out.set_status(script.status_code());
     out.set_header("Content-Type", "text/event-stream");
     out.set_header("Cache-Control", "no-cache");
+    const auto built_line = [&](Json value) {
+      value["id"] = reply_id;
+      value["object"] = "chat.completion.chunk";
+      value["created"] = kCreated;
+      value["model"] = model;
+      return ReplyScript::data_line(value);
+    };
     for (const auto& step : script.steps()) {
       if (out.client_gone()) return;
       if (const auto* write = std::get_if<ReplyScript::Write>(&step)) {
         write_with_key(out, write->bytes, key);
       } else if (const auto* built = std::get_if<ReplyScript::BuiltChunk>(&step)) {
-        Json value = built->value;
-        value["id"] = reply_id;
-        value["object"] = "chat.completion.chunk";
-        value["created"] = kCreated;
-        value["model"] = model;
-        write_with_key(out, ReplyScript::data_line(value), key);
+        write_with_key(out, built_line(built->value), key);
+      } else if (const auto* endless = std::get_if<ReplyScript::Endless>(&step)) {
+        const std::string line = built_line(endless->value);
+        while (!out.client_gone()) {
+          write_with_key(out, line, key);
+          if (endless->gap.count() > 0) out.pause(endless->gap);
+        }
+        return;
       } else if (const auto* pause = std::get_if<ReplyScript::Pause>(&step)) {
         out.pause(pause->duration);
       } else {

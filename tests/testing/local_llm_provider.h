@@ -90,6 +90,10 @@ class ReplyScript {
   ReplyScript& pause(std::chrono::milliseconds duration);
   // Stops sending but keeps the connection open until the provider stops.
   ReplyScript& stall();
+  // A stream without end: a chunk whose first choice carries this delta, sent again and again
+  // with `gap` between, until the client goes away or the provider stops. Steps after it are
+  // never reached.
+  ReplyScript& endless(Json delta, std::chrono::milliseconds gap = std::chrono::milliseconds(0));
   // Closes the connection without ending the chunked body.
   ReplyScript& drop();
   // data: [DONE]
@@ -129,7 +133,11 @@ class ReplyScript {
     std::chrono::milliseconds duration;
   };
   struct Drop {};
-  using Step = std::variant<Write, BuiltChunk, Pause, Drop>;
+  struct Endless {
+    Json value;
+    std::chrono::milliseconds gap;
+  };
+  using Step = std::variant<Write, BuiltChunk, Pause, Drop, Endless>;
 
   int status_code() const { return status_; }
   const std::vector<std::pair<std::string, std::string>>& headers() const { return headers_; }

@@ -72,8 +72,10 @@ std::optional<McpTestServers> mcp_test_servers() {
 
 fs::path mcp_fixture(const std::string& name) { return fs::path(QUORVEX_SOURCE_DIR) / "tests/mcp/fixtures" / name; }
 
-EverythingHttpServer::EverythingHttpServer(const McpTestServers& servers, const std::string& transport) {
-  const unsigned short port = unused_local_port();
+EverythingHttpServer::EverythingHttpServer(const McpTestServers& servers, const std::string& transport,
+                                           unsigned short port)
+    : port_(port != 0 ? port : unused_local_port()) {
+  port = port_;
   const std::string port_text = std::to_string(port);
   // Everything the child needs is made before the fork: it only calls what is safe there.
   std::vector<std::string> environment{"PORT=" + port_text};

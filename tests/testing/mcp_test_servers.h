@@ -44,17 +44,20 @@ std::filesystem::path mcp_fixture(const std::string& name);
 
 // server-everything over HTTP on 127.0.0.1 ("streamableHttp": url() ends in /mcp; "sse": in /sse),
 // ready once the constructor returns (it throws when it does not come up); ended with the object.
+// With a port, it listens there (a server started again where an ended one listened).
 class EverythingHttpServer {
  public:
-  EverythingHttpServer(const McpTestServers& servers, const std::string& transport);
+  EverythingHttpServer(const McpTestServers& servers, const std::string& transport, unsigned short port = 0);
   ~EverythingHttpServer();
   EverythingHttpServer(const EverythingHttpServer&) = delete;
   EverythingHttpServer& operator=(const EverythingHttpServer&) = delete;
 
   const std::string& url() const { return url_; }
+  unsigned short port() const { return port_; }
 
  private:
   pid_t pid_ = -1;
+  unsigned short port_ = 0;
   std::string url_;
 };
 

@@ -139,7 +139,7 @@ TEST(IgnoreAwareWalk, NestedRulesHoldBelowAFolderWithABackslashInItsName) {
 
   auto files = collect_indexable_files(root, root);
   ASSERT_TRUE(files.ok()) << files.error();
-  EXPECT_EQ(*files, (std::vector<fs::path>{root / "a\\b/.gitignore", root / "a\\b/main.ts"}));
+  EXPECT_EQ(*files, (Texts{(root / "a\\b/.gitignore").string(), (root / "a\\b/main.ts").string()}));
 }
 
 TEST(IgnoreAwareWalk, FailuresEndTheWalkAndRestoreTheLevels) {

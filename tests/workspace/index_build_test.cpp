@@ -35,7 +35,9 @@ class IndexBuildTest : public ::testing::Test {
     EXPECT_TRUE(files.ok()) << files.error();
     Texts relative;
     if (files.ok()) {
-      for (const fs::path& file : *files) relative.push_back(file.lexically_relative(root_).generic_string());
+      for (const std::string& file : *files) {
+        relative.push_back(fs::path(file).lexically_relative(root_).generic_string());
+      }
     }
     return relative;
   }

@@ -46,7 +46,9 @@ Texts collected(const fs::path& root, const fs::path& folder, bool sorted_as_tex
   EXPECT_TRUE(files.ok()) << files.error();
   Texts relative;
   if (files.ok()) {
-    for (const fs::path& file : *files) relative.push_back(file.lexically_relative(root).generic_string());
+    for (const std::string& file : *files) {
+      relative.push_back(fs::path(file).lexically_relative(root).generic_string());
+    }
   }
   if (sorted_as_text) std::sort(relative.begin(), relative.end());
   return relative;

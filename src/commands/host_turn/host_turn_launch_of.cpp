@@ -15,6 +15,15 @@
 namespace quorvex::commands {
 namespace {
 
+// A setting that holds a whole number above 0.
+std::optional<long long> positive_number(const std::optional<std::string>& setting) {
+  if (!setting) return std::nullopt;
+  char* end = nullptr;
+  const long long number = std::strtoll(setting->c_str(), &end, 10);
+  if (end == setting->c_str() || *end != '\0' || number <= 0) return std::nullopt;
+  return number;
+}
+
 runtime::Task<void> run_window_turn(shell::App& app, platform::HostPlatformFacts facts,
                                     turn::HostChatTurnStart start) {
   host_turn::HostTurnServices services = host_turn_services(app, std::move(facts));
@@ -46,11 +55,11 @@ host_turn::HostTurnServices host_turn_services(shell::App& app, platform::HostPl
   services.seating = state.try_get<tools::HouseToolSeatingHost>().get();
   services.titles = std::move(titles);
   services.facts = std::move(facts);
-  if (const auto& stall = app_settings(app).provider_stall_ms) {
-    char* end = nullptr;
-    const long long ms = std::strtoll(stall->c_str(), &end, 10);
-    if (end != stall->c_str() && *end == '\0' && ms > 0) services.stream_stall_limit = std::chrono::milliseconds(ms);
-  }
+  const ports::AppSettings& settings = app_settings(app);
+  if (auto ms = positive_number(settings.provider_stall_ms)) services.stream_stall_limit = std::chrono::milliseconds(*ms);
+  if (auto bytes = positive_number(settings.provider_reply_limit_bytes))
+    services.reply_size_limit = static_cast<std::size_t>(*bytes);
+  if (auto ms = positive_number(settings.provider_reply_limit_ms)) services.reply_time_limit = std::chrono::milliseconds(*ms);
   return services;
 }
 

@@ -144,43 +144,50 @@ runtime::Task<void> execute_mcp_call(ToolRound& round, const ToolCall& call, Too
     push_mcp_failure(call, target, connection.error(), output);
     co_return;
   }
-  auto opening =
-      mcp::open_mcp_session_tools(registry, target.server, target.server_name, std::move(connection).value());
-  Result<std::vector<mcp::McpTool>> listed = co_await std::move(opening);
-  if (!listed.ok()) {
-    push_mcp_failure(call, target, listed.error(), output);
-    co_return;
-  }
-  if (discover) {
-    const std::vector<records::stored::McpToolInfo> infos = mcp::mcp_tool_infos(*listed);
-    push_success(call, target, tools::render_mcp_server_catalog(*server, infos), output);
-    co_return;
-  }
+  // A server that no longer knows the session refused the call unread: the session is opened afresh
+  // once and the call sent once more.
+  for (int attempt = 0;; ++attempt) {
+    auto opening = mcp::open_mcp_session_tools(registry, target.server, target.server_name, *connection);
+    Result<std::vector<mcp::McpTool>> listed = co_await std::move(opening);
+    if (!listed.ok()) {
+      push_mcp_failure(call, target, listed.error(), output);
+      co_return;
+    }
+    if (discover) {
+      push_success(call, target, tools::render_mcp_server_catalog(*server, *listed), output);
+      co_return;
+    }
 
-  // An empty list says nothing about the server's tools: the call is sent unchecked.
-  if (!listed->empty() && !lists_tool(*listed, target.tool)) {
-    push_mcp_failure(call, target, "Unknown MCP tool `" + target.tool + "` on server `" + target.server + "`.", output);
+    // An empty list says nothing about the server's tools: the call is sent unchecked.
+    if (!listed->empty() && !lists_tool(*listed, target.tool)) {
+      push_mcp_failure(call, target, "Unknown MCP tool `" + target.tool + "` on server `" + target.server + "`.",
+                       output);
+      co_return;
+    }
+    auto finding = mcp::mcp_session_handle(registry, target.server);
+    mcp::McpSessionHandle session = co_await std::move(finding);
+    if (!session) {
+      push_mcp_failure(call, target, "MCP server `" + target.server + "` is not connected", output);
+      co_return;
+    }
+    // A turn stopped while the session opened sends no call.
+    if (round.cancel.is_cancelled()) {
+      push_mcp_failure(call, target, kMcpCancelled, output);
+      co_return;
+    }
+    auto calling = mcp::call_mcp_tool(std::move(session), target.tool, arguments,
+                                      std::chrono::milliseconds(kMcpCallTimeout), round.cancel);
+    Result<std::string> text = co_await std::move(calling);
+    if (!text.ok() && text.error_kind() == ErrorKind::kSessionEnded && attempt == 0) continue;
+    if (!text.ok()) {
+      const bool stopped = round.cancel.is_cancelled();
+      push_mcp_failure(call, target, stopped ? std::string(kMcpCancelled) : tools::bound_mcp_result_text(text.error()),
+                       output);
+      co_return;
+    }
+    push_success(call, target, tools::bound_mcp_result_text(*text), output);
     co_return;
   }
-  auto finding = mcp::mcp_session_handle(registry, target.server);
-  mcp::McpSessionHandle session = co_await std::move(finding);
-  if (!session) {
-    push_mcp_failure(call, target, "MCP server `" + target.server + "` is not connected", output);
-    co_return;
-  }
-  // A turn stopped while the session opened sends no call.
-  if (round.cancel.is_cancelled()) {
-    push_mcp_failure(call, target, kMcpCancelled, output);
-    co_return;
-  }
-  auto calling = mcp::call_mcp_tool(std::move(session), target.tool, std::move(arguments),
-                                    std::chrono::milliseconds(kMcpCallTimeout), round.cancel);
-  Result<std::string> text = co_await std::move(calling);
-  if (!text.ok()) {
-    push_mcp_failure(call, target, round.cancel.is_cancelled() ? std::string(kMcpCancelled) : text.error(), output);
-    co_return;
-  }
-  push_success(call, target, *text, output);
 }
 
 }  // namespace quorvex::dispatch

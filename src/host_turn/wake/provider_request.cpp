@@ -112,6 +112,8 @@ runtime::Task<RequestOutcome> run_provider_request(HostTurnServices& services, H
       request.start_timeout = *services.stream_stall_limit;
       request.idle_timeout = *services.stream_stall_limit;
     }
+    if (services.reply_size_limit) request.limits.max_reply_bytes = *services.reply_size_limit;
+    if (services.reply_time_limit) request.reply_time_limit = *services.reply_time_limit;
     Result<llm::StreamedCompletion> result = co_await llm::openrouter_stream_chat(std::move(request));
     if (result.ok()) {
       outcome.reply = std::move(result).value();

@@ -131,6 +131,12 @@ runtime::Task<std::optional<Condensed>> condense(HostTurnServices& services, Hos
 
 }  // namespace
 
+bool may_bail_out(HostTurnState& state) {
+  if (state.bailouts_in_a_row >= kMaxBailoutsInARow) return false;
+  ++state.bailouts_in_a_row;
+  return true;
+}
+
 runtime::Task<void> bail_out_of_reasoning(HostTurnServices& services, HostTurnState& state, std::string reasoning) {
   Json snapshot = turn::snapshot_turn_outcome(state.wake_index, state.request_message_count,
                                               state.request_tool_names, state.request_model,

@@ -12,6 +12,12 @@
 namespace quorvex::host_turn {
 
 inline constexpr std::chrono::seconds kBailoutTimeout{12};
+// Every request whose reasoning runs past the watchdog's mark is cut off. Bail-outs in a row with no
+// reply between them are each a paid request and a side call; past this many the turn ends.
+inline constexpr std::uint32_t kMaxBailoutsInARow = 3;
+inline constexpr const char* kBailoutCapError =
+    "The model reasoned past 33,000 characters without replying, 4 times in a row, so the turn was ended. "
+    "Try again or pick another model.";
 inline constexpr std::string_view kBailoutSchemaName = "vantor_reasoning_bailout";
 inline constexpr std::string_view kBailoutFailedNote = "bailout condense failed";
 
@@ -27,6 +33,10 @@ std::string combine_reasoning_text(std::string_view first, std::string_view seco
 Json bailout_exchange_record(std::string_view model, std::string_view reasoning, std::string_view started_at,
                              std::string_view raw_reply, const llm::LlmUsage& usage,
                              const std::optional<std::string>& error);
+
+// False when the turn has bailed out kMaxBailoutsInARow times since its last reply: the turn is to
+// end with kBailoutCapError. Otherwise counts this bail-out.
+bool may_bail_out(HostTurnState& state);
 
 // The bail-out of the current wake, with the reasoning the cut request streamed; leaves the turn at
 // the next wake (its request point checks for a stop).

@@ -26,6 +26,7 @@ Intake take_in_reply(HostTurnServices& services, HostTurnState& state, ProviderR
   add_usage(state, reply.usage);
   state.carried_reasoning.clear();
   state.bailout_streak_wake = 0;
+  state.bailouts_in_a_row = 0;
   state.pending_nudge.reset();
   if (state.tools_hidden) reply.tool_calls.clear();
 

@@ -1,5 +1,6 @@
 #include "runtime/detail/waiter.h"
 
+#include <condition_variable>
 #include <unordered_map>
 
 #include <boost/asio/error.hpp>
@@ -37,6 +38,21 @@ class WaiterRegistry : public boost::asio::execution_context::service {
     waiters_.erase(waiter);
   }
 
+  // A wake from any thread is under way until end_wake(): it still posts to
+  // the context and releases its work count there. Returns false when the
+  // context has shut down already (its waiters are dropped, not woken).
+  bool begin_wake() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (shut_down_) return false;
+    ++waking_;
+    return true;
+  }
+
+  void end_wake() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (--waking_ == 0) woken_.notify_all();
+  }
+
  private:
   void shutdown() override {
     for (;;) {
@@ -44,7 +60,7 @@ class WaiterRegistry : public boost::asio::execution_context::service {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         shut_down_ = true;
-        if (waiters_.empty()) return;
+        if (waiters_.empty()) break;
         auto first = waiters_.begin();
         waiter = first->second.lock();
         waiters_.erase(first);
@@ -53,10 +69,17 @@ class WaiterRegistry : public boost::asio::execution_context::service {
       // other waiters.
       if (waiter) waiter->abandon();
     }
+    // The woken task may already have run and its owner be ending the
+    // context: a wake still under way on another thread finishes first, as
+    // it touches the context until it returns.
+    std::unique_lock<std::mutex> lock(mutex_);
+    woken_.wait(lock, [this] { return waking_ == 0; });
   }
 
   std::mutex mutex_;
+  std::condition_variable woken_;
   bool shut_down_ = false;
+  int waking_ = 0;  // wakes between begin_wake() and end_wake()
   std::unordered_map<Waiter*, std::weak_ptr<Waiter>> waiters_;
 };
 
@@ -68,12 +91,17 @@ Waiter::Waiter(Handler handler, boost::asio::any_io_executor executor)
 
 Waiter::~Waiter() = default;
 
-std::optional<Waiter::Handler> Waiter::take(boost::asio::any_io_executor& executor) {
+std::optional<Waiter::Handler> Waiter::take(boost::asio::any_io_executor& executor, WaiterRegistry** waking) {
   std::optional<Handler> handler;
   WaiterRegistry* registry = nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!handler_) return std::nullopt;
+    if (waking != nullptr) {
+      // A context that has shut down drops its waiters itself.
+      if (registry_ == nullptr || !registry_->begin_wake()) return std::nullopt;
+      *waking = registry_;
+    }
     // Move construction only: move assignment of any_completion_handler
     // recurses in Boost 1.81.
     handler.emplace(std::move(*handler_));
@@ -85,9 +113,22 @@ std::optional<Waiter::Handler> Waiter::take(boost::asio::any_io_executor& execut
   return handler;
 }
 
+namespace {
+
+// Ends a wake's count in its context's registry when it goes out of scope.
+struct WakeUnderWay {
+  WaiterRegistry* registry = nullptr;
+  ~WakeUnderWay() {
+    if (registry != nullptr) registry->end_wake();
+  }
+};
+
+}  // namespace
+
 bool Waiter::wake(boost::system::error_code ec) {
+  WakeUnderWay under_way;  // ends last, once the executor below has released its work count
   boost::asio::any_io_executor executor;
-  auto handler = take(executor);
+  auto handler = take(executor, &under_way.registry);
   if (!handler) return false;
   boost::asio::post(executor, [handler = std::move(*handler), ec]() mutable { std::move(handler)(ec); });
   return true;
@@ -100,7 +141,7 @@ bool Waiter::done() const {
 
 void Waiter::abandon() {
   boost::asio::any_io_executor executor;
-  auto handler = take(executor);
+  auto handler = take(executor, nullptr);
   // The handler (and with it the suspended task) and the work count die here,
   // outside every lock.
 }

@@ -7,7 +7,8 @@
 // their own lock. A woken task re-checks the owner's state itself, so nothing
 // is lost when a wake races a cancellation. Waiters still pending when their
 // execution context shuts down are dropped with it, which destroys the
-// suspended tasks.
+// suspended tasks; the shutdown first waits for wakes under way on other
+// threads, so a task's owner may end the context as soon as the task is done.
 
 #include <deque>
 #include <memory>
@@ -54,7 +55,10 @@ class Waiter {
   friend class WaiterRegistry;
   friend std::shared_ptr<Waiter> make_waiter(Handler, boost::asio::any_io_executor,
                                              boost::asio::cancellation_slot);
-  std::optional<Handler> take(boost::asio::any_io_executor& executor);
+  // Takes the handler and the executor, unless resumed or dropped before. With `waking` the take is
+  // for a wake: it counts as under way in the context's registry (set there) until its post is done,
+  // and fails when the context has shut down.
+  std::optional<Handler> take(boost::asio::any_io_executor& executor, WaiterRegistry** waking);
 
   mutable std::mutex mutex_;
   std::optional<Handler> handler_;  // empty once resumed or dropped

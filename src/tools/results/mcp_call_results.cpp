@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "support/text.h"
+#include "support/text_clip.h"
+#include "terminal/output_clipping.h"
+#include "terminal/text_helpers.h"
 #include "tools/tool_wire_text.h"
 
 namespace quorvex::tools {
@@ -17,6 +20,24 @@ bool is_discovery(std::string_view mode, std::string_view tool) {
 // The call's target: "{server}.{tool}", or the tool alone without a server.
 std::string call_target(const std::string& server, const std::string& tool) {
   return server.empty() ? tool : server + "." + tool;
+}
+
+// A tool's input schema as one line of compact JSON, without the name of the schema dialect it is
+// written in; empty when it says nothing (none, {}, or an object type alone, with no properties). A
+// long one is cut at kMaxCatalogSchemaBytes, on a character boundary, and "…" appended.
+std::string schema_text(const Json& given) {
+  Json schema = given;
+  if (schema.is_object()) schema.erase("$schema");
+  if (schema.is_object() && schema.contains("properties") && schema["properties"] == Json::object()) {
+    schema.erase("properties");
+  }
+  if (schema.is_null() || schema == Json::object() || schema == Json{{"type", "object"}}) return "";
+  std::string text = schema.dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (text.size() <= kMaxCatalogSchemaBytes) return text;
+  std::size_t cut = kMaxCatalogSchemaBytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.resize(cut);
+  return text + "\u2026";
 }
 
 }  // namespace
@@ -35,7 +56,7 @@ Json mcp_call_observation(const ToolCall& call, std::string_view mode, std::stri
 }
 
 std::string render_mcp_server_catalog(const records::stored::McpServerPayload& server,
-                                      std::span<const records::stored::McpToolInfo> tools) {
+                                      std::span<const mcp::McpTool> tools) {
   const std::string id = trimmed(server.id);
   const std::string name = optional_trimmed(server.name);
   const std::string transport = optional_trimmed(server.transport);
@@ -55,7 +76,7 @@ std::string render_mcp_server_catalog(const records::stored::McpServerPayload& s
   if (!url.empty()) lines.push_back("URL: " + url);
   lines.emplace_back();
   if (tools.empty()) {
-    lines.emplace_back("No tools listed yet. Call mcp.call with tool \"discover\" to populate this catalog.");
+    lines.emplace_back("No tools listed yet. Call mcp_call with tool \"discover\" to populate this catalog.");
     return join_lines(lines);
   }
   lines.emplace_back("## Tools");
@@ -63,11 +84,28 @@ std::string render_mcp_server_catalog(const records::stored::McpServerPayload& s
     lines.push_back(trim_white_space(tool.description).empty()
                         ? "- `" + tool.name + "`"
                         : "- `" + tool.name + "`: " + tool.description);
+    if (std::string input = schema_text(tool.input_schema); !input.empty()) lines.push_back("  input: " + input);
   }
   lines.emplace_back();
   lines.emplace_back(
-      "Call `mcp.call` with this server id, the exact tool name, and a JSON `arguments` object.");
+      "Call `mcp_call` with this server id, the exact tool name, and a JSON `arguments` object that matches the "
+      "tool's input.");
   return join_lines(lines);
+}
+
+std::string bound_mcp_result_text(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for_each_line(text, [&](std::string_view line) { lines.push_back(line); });
+  std::string bounded = lines.size() > terminal::kClipHeadLines + terminal::kClipTailLines
+                            ? terminal::clip_head_and_tail_lines(lines)
+                            : std::string(text);
+  const std::size_t characters = character_count(bounded);
+  if (characters <= terminal::kClipMaxChars) return bounded;
+  const std::size_t half = terminal::kClipMaxChars / 2;
+  std::string clipped(first_chars(bounded, half));
+  clipped += "\n[truncated " + std::to_string(characters - 2 * half) + " characters]\n";
+  clipped += terminal::last_chars(bounded, half);
+  return clipped;
 }
 
 summary::McpCall mcp_summary_line(const Json& result) {

@@ -3,11 +3,13 @@
 // of a server that a discover returns, the summary line of the round's receipt and the fire receipt's
 // details.
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "mcp/mcp_tool.h"
 #include "records/stored/mcp_records.h"
 #include "support/json.h"
 #include "tools/results/receipt_details.h"
@@ -26,9 +28,18 @@ Json mcp_call_observation(const ToolCall& call, std::string_view mode, std::stri
                           const std::optional<std::string>& error);
 
 // The catalogue of one server: a heading with its name and id, its transport, command and address, and
-// the listed tools (or a line saying none are listed yet). Lines joined by "\n".
+// the listed tools, each with the input its arguments must match (or a line saying none are listed
+// yet). Lines joined by "\n".
 std::string render_mcp_server_catalog(const records::stored::McpServerPayload& server,
-                                      std::span<const records::stored::McpToolInfo> tools);
+                                      std::span<const mcp::McpTool> tools);
+
+// At most this many bytes of one tool's input schema are shown in the catalogue ("…" marks a cut).
+inline constexpr std::size_t kMaxCatalogSchemaBytes = 4000;
+
+// A tool's result as the agent reads it, bounded as terminal output is (terminal/output_clipping.h):
+// more than 120 lines become the first 60, "[truncated N lines]" and the last 60; a text still longer
+// than 12000 characters keeps its first and last 6000 with "\n[truncated N characters]\n" between.
+std::string bound_mcp_result_text(std::string_view text);
 
 // The outcome line of an `mcp` result: failed with the error as detail when the error is not blank, else
 // the call or discovery with its content (or `displayResult`) as detail.

@@ -16,8 +16,9 @@ Result<RootIndex> open_root_index(const WorkspaceToolServices& services, const s
   if (!brain.ok()) return Err(brain.error());
   RootIndex index{*brain / std::string(paths::kIndexStoreFileName), root};
   if (!std::filesystem::exists(index.index_path, error)) {
-    auto built = services.index_locks.run_locked(
-        root, [&]() -> Status { return workspace::ensure_workspace_index(root, index.index_path); });
+    auto built = services.index_locks.run_locked(root, [&]() -> Status {
+      return workspace::ensure_workspace_index(root, index.index_path, {}, services.index_locks.build_threads());
+    });
     if (!built.ok()) return Err(built.error());
   }
   return index;

@@ -38,9 +38,9 @@ std::vector<std::string> render_slot_lines(const std::vector<SlotLine>& lines);
 // The names that are neither "INDEX.md" nor "OVERVIEW.md" (exact bytes), in order.
 std::vector<std::string_view> drop_overview_and_index_names(const std::vector<std::string>& names);
 
-// Each content item of an MCP tool result as text (a text item's `text`; any other item as JSON indented by
-// two spaces; an item that cannot be written is skipped), joined by "\n" and trimmed: the MCP client's
-// rendering (mcp/mcp_content.h), which the tool call itself uses.
+// Each content item of an MCP tool result as text (a text item's `text`; an item of base64 data as a short
+// note; any other item as JSON indented by two spaces; an item that cannot be written is skipped), joined by
+// "\n" and trimmed: the MCP client's rendering (mcp/mcp_content.h), which the tool call itself uses.
 std::string render_mcp_content_text(const std::vector<Json>& items);
 
 // True for exactly eight bytes spelling "discover" in any ASCII case; no trimming.

@@ -14,7 +14,7 @@ namespace {
 void watch_reasoning(TurnFeedContext& context, const std::string& fragment) {
   auto reasoning = context.reasoning_so_far->lock_or_fatal();
   *reasoning += fragment;
-  if (context.watchdog_fired->load() || context.watchdog_count->load() > 1) return;
+  if (context.watchdog_fired->load()) return;
   // A text has at least as many bytes as characters: the count is needed only past the mark.
   if (reasoning->size() < kReasoningWatchdogChars || character_count(*reasoning) < kReasoningWatchdogChars)
     return;

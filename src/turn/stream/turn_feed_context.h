@@ -20,7 +20,7 @@
 
 namespace quorvex::turn {
 
-// Reasoning of this many characters makes the watchdog fire (at most twice a count).
+// Reasoning of this many characters in one request makes the watchdog fire, in every request.
 inline constexpr std::size_t kReasoningWatchdogChars = 33'000;
 
 // A new provider attempt of the turn begins.
@@ -31,7 +31,8 @@ using TurnStreamDelta =
 
 // Filled by the turn loop and shared by reference for the whole turn. The shared members are the
 // turn's own state: forwarding appends to the reasoning text and the seen ids, fires the watchdog
-// and consumes the line-break flag.
+// (once a request: it sets the fired flag, counts the firing and cancels `bail_out`) and consumes
+// the line-break flag.
 struct TurnFeedContext {
   std::string job_id;
   std::string thread_id;  // threadId and chatId of every record

@@ -1,8 +1,10 @@
 // The MCP tool through the dispatcher, against real MCP servers: server-everything over stdio and
 // streamable HTTP, server-filesystem confined to a folder of the test's own, and the scripted
-// fixture server for a server that dies mid-call or never answers. Discovery gives the catalogue,
-// calls give the tool's text (with its structured content) or its error, refusals come before
-// anything is started, a hung call holds back no other server, and a stopped turn ends its call.
+// fixture server for a server that dies mid-call or never answers. Discovery gives the catalogue
+// with each tool's input, calls give the tool's text (with its structured content once, bounded,
+// images as notes) or its error, refusals come before anything is started, a hung call holds back
+// no other server, a stopped turn ends its call, and a server that forgot the session is
+// reconnected once for the call.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -199,8 +201,19 @@ TEST_F(McpArmTest, DiscoveryListsTheToolsOnceAndCallsReuseTheSession) {
   EXPECT_EQ(catalog.substr(0, head.size()), head) << catalog;
   EXPECT_NE(catalog.find("\n- `echo`: "), std::string::npos) << catalog;
   EXPECT_NE(catalog.find("\n- `get-structured-content`: "), std::string::npos);
+  // The model reads what each tool takes, and the function as it is offered.
+  EXPECT_NE(catalog.find("\n- `echo`: Echoes back the input string\n"
+                         R"(  input: {"properties":{"message":{"type":"string"}},"required":["message"],"type":"object"})"
+                         "\n"),
+            std::string::npos)
+      << catalog;
+  EXPECT_NE(catalog.find("\n- `get-env`: Returns all environment variables, helpful for debugging MCP server "
+                         "configuration\n- `"),
+            std::string::npos)
+      << catalog;  // a tool that takes nothing has no input line
   EXPECT_TRUE(catalog.ends_with(
-      "\n\nCall `mcp.call` with this server id, the exact tool name, and a JSON `arguments` object."));
+      "\n\nCall `mcp_call` with this server id, the exact tool name, and a JSON `arguments` object that matches the "
+      "tool's input."));
   EXPECT_EQ(out.results[1]["content"], catalog);
 
   const Json& receipt = out.receipts[0];
@@ -222,10 +235,8 @@ TEST_F(McpArmTest, DiscoveryListsTheToolsOnceAndCallsReuseTheSession) {
   EXPECT_EQ(out.receipts[2]["observation"]["mode"], "call");
   EXPECT_EQ(out.receipts[2]["observation"]["tool"], "echo");
 
-  const Json weather{{"temperature", 36}, {"conditions", "Light rain / drizzle"}, {"humidity", 82}};
-  // The server's own text, then its structured content.
-  EXPECT_EQ(out.results[3]["content"],
-            R"({"temperature":36,"conditions":"Light rain / drizzle","humidity":82})" "\n" + weather.dump(2))
+  // The server's text is its structured content as JSON: the model reads it once.
+  EXPECT_EQ(out.results[3]["content"], R"({"temperature":36,"conditions":"Light rain / drizzle","humidity":82})")
       << out.results[3];
 
   EXPECT_EQ(out.results[4]["error"], "Unknown MCP tool `no-such-tool` on server `everything`.");
@@ -260,9 +271,8 @@ TEST_F(McpArmTest, TheToolsOwnErrorReachesTheModelAsTheError) {
       {call("c1", "mcp_call", mcp_call("files", "read_text_file", {{"path", (folder / "notes.txt").string()}})),
        call("c2", "mcp_call", mcp_call("files", "read_text_file", {{"path", "/etc/hostname"}})),
        call("c3", "mcp_call", mcp_call("files", "list_allowed_directories", "{\"path\": \"/\"}"))});
-  // The text, then the same as structured content.
-  const Json structured{{"content", "kept inside\n"}};
-  EXPECT_EQ(out.results[0]["content"], "kept inside\n" + structured.dump(2));
+  // The structured content holds nothing the text does not: the model reads the text alone.
+  EXPECT_EQ(out.results[0]["content"], "kept inside");
 
   const Json& refused = out.results[1];
   EXPECT_FALSE(refused.contains("content"));
@@ -277,6 +287,50 @@ TEST_F(McpArmTest, TheToolsOwnErrorReachesTheModelAsTheError) {
   // Arguments given as JSON text are not an object: the tool is called without any.
   const std::string allowed = out.results[2].value("content", "");
   EXPECT_NE(allowed.find(folder.string()), std::string::npos) << out.results[2];
+}
+
+TEST_F(McpArmTest, ALargeResultReachesTheModelBoundedAndAnImageAsANote) {
+  quorvex::testing::TempDir files;
+  const fs::path folder = fs::canonical(files.path());
+  std::string big;
+  for (int line = 1; big.size() < (std::size_t{8} << 20); ++line) {
+    big += "line " + std::to_string(line) + " " + std::string(80, 'x') + "\n";
+  }
+  testing::put(folder / "big.txt", big);
+  turn_.mcp_servers = {node_server("files", {servers_.filesystem.string(), folder.string()}), everything()};
+  const auto out = run_round(
+      {call("c1", "mcp_call", mcp_call("files", "read_text_file", {{"path", (folder / "big.txt").string()}})),
+       call("c2", "mcp_call", mcp_call("everything", "get-tiny-image", Json::object()))});
+
+  const std::string read = out.results[0].value("content", "");
+  ASSERT_FALSE(read.empty()) << out.results[0];
+  EXPECT_TRUE(read.starts_with("line 1 xxx")) << read.substr(0, 100);
+  EXPECT_NE(read.find("\n[truncated "), std::string::npos);
+  EXPECT_LE(read.size(), 12'100u);  // 12000 characters and the markers
+  EXPECT_EQ(out.receipts[0]["result"], read);
+
+  const std::string image = out.results[1].value("content", "");
+  EXPECT_EQ(image,
+            "Here's the image you requested:\n[image: image/png, 4033 bytes, not shown]\nThe image above is the MCP logo.")
+      << out.results[1];
+}
+
+TEST_F(McpArmTest, AServerThatForgotTheSessionIsConnectedAgainForTheCall) {
+  auto first = std::make_unique<quorvex::testing::EverythingHttpServer>(servers_, "streamableHttp");
+  const unsigned short port = first->port();
+  McpServerPayload web;
+  web.id = "web";
+  web.url = first->url();
+  turn_.mcp_servers = {web};
+  const auto before = run_round({call("c1", "mcp_call", mcp_call("web", "echo", {{"message", "before"}}))});
+  EXPECT_EQ(before.results[0]["content"], "Echo: before") << before.results[0];
+
+  // The server starts again where it listened and knows no session: it refuses the old one with 400.
+  first.reset();
+  quorvex::testing::EverythingHttpServer again(servers_, "streamableHttp", port);
+  const auto after = run_round({call("c2", "mcp_call", mcp_call("web", "echo", {{"message", "after"}}))});
+  EXPECT_EQ(after.results[0]["content"], "Echo: after") << after.results[0];
+  EXPECT_TRUE(live("web"));
 }
 
 TEST_F(McpArmTest, AProgramGetsTheSecretsStoredForItsServer) {

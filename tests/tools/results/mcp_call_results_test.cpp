@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "support/text.h"
+#include "support/text_clip.h"
+
 namespace quorvex::tools {
 namespace {
 
 using records::stored::McpServerPayload;
-using records::stored::McpToolInfo;
+using mcp::McpTool;
 
 ToolCall call() { return {"call_1:p0", "mcp.call", "tc_9", Json{{"server", "gh"}, {"tool", "search"}}}; }
 
@@ -59,20 +62,28 @@ McpServerPayload payload(std::string id, std::optional<std::string> name,
 TEST(McpServerCatalog, RendersHeadingTransportCommandAddressAndTools) {
   struct Case {
     McpServerPayload server;
-    std::vector<McpToolInfo> tools;
+    std::vector<McpTool> tools;
     std::string text;
   };
+  // The function is named as the model is offered it.
   const std::string kEmpty =
-      "No tools listed yet. Call mcp.call with tool \"discover\" to populate this catalog.";
+      "No tools listed yet. Call mcp_call with tool \"discover\" to populate this catalog.";
   const std::string kCall =
-      "Call `mcp.call` with this server id, the exact tool name, and a JSON `arguments` object.";
+      "Call `mcp_call` with this server id, the exact tool name, and a JSON `arguments` object that matches the "
+      "tool's input.";
+  const Json search_input = Json::parse(
+      R"({"type":"object","properties":{"query":{"type":"string","description":"Words to find"}},"required":["query"]})");
   const Case cases[] = {
       {payload(" gh ", " GitHub ", std::nullopt, " npx ", std::vector<std::string>{"-y", "@mcp/github"},
                std::nullopt),
-       {{"search_issues", "Search issues"}, {"get_me", "  "}, {" spaced ", " kept as given "}},
+       {{"search_issues", "Search issues", search_input},
+        {"get_me", "  ", Json{{"type", "object"}}},
+        {" spaced ", " kept as given ", Json::object()},
+        {"no_schema", "", nullptr}},
        "# GitHub (`gh`)\nTransport: stdio\nCommand: npx -y @mcp/github\n\n## Tools\n- `search_issues`: "
        "Search issues\n"
-       "- `get_me`\n- ` spaced `:  kept as given \n\n" +
+       R"(  input: {"properties":{"query":{"description":"Words to find","type":"string"}},"required":["query"],"type":"object"})"
+       "\n- `get_me`\n- ` spaced `:  kept as given \n- `no_schema`\n\n" +
            kCall},
       {payload("docs", "  ", std::nullopt, std::nullopt, std::nullopt, "   "),
        {},
@@ -85,6 +96,45 @@ TEST(McpServerCatalog, RendersHeadingTransportCommandAddressAndTools) {
        "# local (`local`)\nTransport: sse\nCommand: server\nURL: http://127.0.0.1:9\n\n" + kEmpty},
   };
   for (const Case& c : cases) EXPECT_EQ(render_mcp_server_catalog(c.server, c.tools), c.text);
+}
+
+TEST(McpServerCatalog, CutsAnOverlongSchemaOnACharacterBoundary) {
+  // {"description":" is 16 bytes: the cut falls inside the first two-byte character.
+  const Json schema{{"type", "object"},
+                    {"description", std::string(kMaxCatalogSchemaBytes - 17, 'x') + "\u00e9\u00e9"}};
+  const std::vector<McpTool> tools{{"big", "", schema}};
+  const std::string catalog = render_mcp_server_catalog(payload("s", std::nullopt, std::nullopt, "run",
+                                                                std::nullopt, std::nullopt),
+                                                        tools);
+  const std::size_t start = catalog.find("  input: ") + 9;
+  const std::string input = catalog.substr(start, catalog.find('\n', start) - start);
+  EXPECT_TRUE(input.ends_with("\u2026")) << input;
+  EXPECT_EQ(input.size(), kMaxCatalogSchemaBytes - 1 + 3);
+  EXPECT_TRUE(is_valid_utf8(input));
+}
+
+TEST(McpResultBound, BoundsAToolsTextAsTerminalOutputIsBounded) {
+  std::string many_lines;
+  for (int i = 1; i <= 1000; ++i) many_lines += "line " + std::to_string(i) + "\n";
+  const std::string clipped_lines = bound_mcp_result_text(many_lines);
+  EXPECT_TRUE(clipped_lines.starts_with("line 1\nline 2\n")) << clipped_lines.substr(0, 40);
+  // 1001 lines: the text after the last line feed is a line too.
+  EXPECT_NE(clipped_lines.find("\nline 60\n[truncated 881 lines]\nline 942\n"), std::string::npos) << clipped_lines;
+  EXPECT_TRUE(clipped_lines.ends_with("line 1000\n")) << clipped_lines.substr(clipped_lines.size() - 20);
+
+  // One line of 8 MiB keeps its head and tail around a marker, never cut inside a character.
+  std::string huge = "\u00e9" + std::string(8 << 20, 'a') + "\u00e9end";
+  const std::string clipped = bound_mcp_result_text(huge);
+  EXPECT_TRUE(clipped.starts_with("\u00e9aaa"));
+  EXPECT_TRUE(clipped.ends_with("a\u00e9end"));
+  const std::string marker = "\n[truncated " + std::to_string(character_count(huge) - 12000) + " characters]\n";
+  EXPECT_NE(clipped.find(marker), std::string::npos);
+  EXPECT_EQ(character_count(clipped), 12000 + character_count(marker));
+
+  // Short texts, blank lines and carriage returns stay as they are.
+  for (const std::string text : {"", "a\r\n\r\nb", "node_modules/x\n\n  build\n"}) {
+    EXPECT_EQ(bound_mcp_result_text(text), text);
+  }
 }
 
 TEST(McpSummaryLine, LabelsCallsDiscoveriesAndFailures) {

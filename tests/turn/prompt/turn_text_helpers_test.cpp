@@ -40,9 +40,7 @@ TEST(TurnTextHelpers, McpContentText) {
   const Json text = {{"type", "text"}, {"text", "  found 3 rows \n"}};
   const Json image = {{"type", "image"}, {"mimeType", "image/png"}, {"data", "AA"}};
   EXPECT_EQ(render_mcp_content_text({text}), "found 3 rows");
-  EXPECT_EQ(
-      render_mcp_content_text({text, image}),
-      "found 3 rows \n\n{\n  \"data\": \"AA\",\n  \"mimeType\": \"image/png\",\n  \"type\": \"image\"\n}");
+  EXPECT_EQ(render_mcp_content_text({text, image}), "found 3 rows \n\n[image: image/png, 1 byte, not shown]");
   EXPECT_EQ(render_mcp_content_text({}), "");
 }
 

@@ -168,7 +168,7 @@ TEST(FeedStreamDelta, ReplacingAssistantTextMayClearIt) {
   EXPECT_EQ((*head->assistant.envelope)["delta"], (Json{{"kind", "assistant"}, {"fragment", false}}));
 }
 
-TEST(FeedStreamDelta, ReasoningWatchdogFiresAtTheMarkAtMostTwice) {
+TEST(FeedStreamDelta, ReasoningWatchdogFiresAtTheMarkInEveryRequest) {
   TurnFeedContext context;
   fill(context);
   const std::string wide = "\u00e9";  // two bytes, one character
@@ -187,14 +187,15 @@ TEST(FeedStreamDelta, ReasoningWatchdogFiresAtTheMarkAtMostTwice) {
   feed_stream_delta(context, llm::ReasoningDelta{"."});
   EXPECT_EQ(context.watchdog_count->load(), 1u) << "not again while the flag is set";
 
-  for (std::uint32_t expected : {2u, 2u, 2u}) {  // the turn clears the flag: one more firing, then silence
+  // Each further request (a fresh flag and token) that runs past the mark is cut off too.
+  for (std::uint32_t expected : {2u, 3u, 4u}) {
     context.watchdog_fired->store(false);
     context.bail_out = runtime::CancellationToken();
     feed_stream_delta(context, llm::ReasoningDelta{"."});
     EXPECT_EQ(context.watchdog_count->load(), expected);
+    EXPECT_TRUE(context.watchdog_fired->load());
+    EXPECT_TRUE(context.bail_out.is_cancelled());
   }
-  EXPECT_FALSE(context.watchdog_fired->load());
-  EXPECT_FALSE(context.bail_out.is_cancelled());
 }
 
 }  // namespace

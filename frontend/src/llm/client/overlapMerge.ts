@@ -1,19 +1,22 @@
-// Merging a streamed fragment into the text so far. Most providers send deltas (appended as they
-// are); some send growing snapshots of the whole text instead ("Hel", then "Hello"). A fragment
-// that begins with the whole text so far is taken as a snapshot and adds only its remainder, and a
-// fragment that repeats a long text exactly adds nothing. Nothing else is trimmed: a delta that
-// merely starts with the text's last characters ("l" after "Hel") is real text.
+// Merging a streamed fragment into the text so far. Every fragment is appended as it is, repeats of
+// earlier text included ("1" then "1" is "11", two equal code lines stay two), as the provider
+// sent it. The one exception is a cumulative resend: once the text has RESEND_MIN_CHARS characters,
+// a fragment that begins with the whole of it (a provider that sends the text again, or grows it as
+// snapshots) adds only what follows. The core's stream client merges by the same rule.
 
-/** Below this length a fragment that begins with, or equals, the whole text is taken as a delta. */
-const SNAPSHOT_MIN_PREFIX = 2;
-const SNAPSHOT_MIN_REPEAT = 8;
+/**
+ * A streamed delta is a token or a few: one that repeats all of a text this long at its start is
+ * a resend, while a shorter text really can repeat itself ("ha" then "ha").
+ */
+export const RESEND_MIN_CHARS = 64;
+
+/** Characters (code points), not UTF-16 units. */
+const characterCount = (text: string) => Array.from(text).length;
 
 /** The part of `fragment` that is new after `text`. */
 export function overlapAddition(text: string, fragment: string): string {
-  if (!fragment) return '';
-  if (!text) return fragment;
-  if (fragment === text) return text.length >= SNAPSHOT_MIN_REPEAT ? '' : fragment;
-  if (fragment.length > text.length && text.length >= SNAPSHOT_MIN_PREFIX && fragment.startsWith(text)) {
+  // A text has at least as many UTF-16 units as characters: the count is needed only for a resend.
+  if (text.length >= RESEND_MIN_CHARS && fragment.startsWith(text) && characterCount(text) >= RESEND_MIN_CHARS) {
     return fragment.slice(text.length);
   }
   return fragment;

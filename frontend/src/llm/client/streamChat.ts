@@ -281,8 +281,10 @@ export async function chatCall(provider: ChatProvider, options: ChatCallOptions)
           options.onReasoning?.(merged.added);
         }
       }
-      if (typeof delta.content === 'string' && delta.content) {
-        const merged = mergeOverlap(result.content, delta.content);
+      // A refusal is the model's answer in place of content: it is kept and shown as the reply.
+      for (const piece of [delta.content, delta.refusal]) {
+        if (typeof piece !== 'string' || !piece) continue;
+        const merged = mergeOverlap(result.content, piece);
         result.content = merged.text;
         if (merged.added) {
           started = true;

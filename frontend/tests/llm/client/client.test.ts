@@ -3,7 +3,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
 import { chatCompletionsUrl, chatProviderFromSettings, type ChatProvider } from '../../../src/llm/client/chatProvider';
 import { failure, isRetryableFailure } from '../../../src/llm/client/errors';
-import { overlapAddition } from '../../../src/llm/client/overlapMerge';
+import { overlapAddition, RESEND_MIN_CHARS } from '../../../src/llm/client/overlapMerge';
 import { chatCall, hostOf, startTimeoutFor } from '../../../src/llm/client/streamChat';
 import { setOpenRouterBase } from '../../../src/llm/openRouter';
 import { normalizeLlmSettings } from '../../../src/llm/settingsRecord';
@@ -32,19 +32,35 @@ afterAll(async () => {
 const messages = [{ role: 'user', content: 'hi' }];
 
 describe('overlap merge', () => {
+  // 63 and 64 characters: below and at the length from which a whole-text resend collapses.
+  const short = `${'word '.repeat(12)}end`;
+  const long = `${short}.`;
+  const emoji = '\u{1F600}'.repeat(40); // 80 UTF-16 units, 40 characters
   it.each([
     ['', 'Hel', 'Hel'],
     ['Hel', '', ''],
     ['Hel', 'lo', 'lo'],
     ['Hel', 'l', 'l'],
-    ['Hel', 'Hello', 'lo'],
-    ['Hello world, again', 'Hello world, again', ''],
+    // Real repeats are text: appended as the provider sent them.
+    ['1', '1', '1'],
     ['ha', 'ha', 'ha'],
+    ['haha', 'ha!', 'ha!'],
+    ['const a = 1;\n', 'const a = 1;\n', 'const a = 1;\n'],
     ['  ', ' ', ' '],
-    ['a', 'ab', 'ab'],
-    ['The cat', 'The cat sat', ' sat'],
+    ['Hel', 'Hello', 'Hello'],
+    ['Intro. The quick brown fox', 'The quick brown fox jumps', 'The quick brown fox jumps'],
+    [short, short, short],
+    [short, `${short} more`, `${short} more`],
+    [emoji, `${emoji}!`, `${emoji}!`],
+    // A resend of a long text adds only what follows it.
+    [long, long, ''],
+    [long, `${long} more`, ' more'],
+    [long, `${long.slice(1)} more`, `${long.slice(1)} more`],
   ])('%j then %j adds %j', (text, fragment, added) => {
     expect(overlapAddition(text, fragment)).toBe(added);
+  });
+  it('puts the edge at 64 characters', () => {
+    expect([short.length, long.length, RESEND_MIN_CHARS]).toEqual([63, 64, 64]);
   });
 });
 
@@ -114,10 +130,10 @@ describe('the stream', () => {
     script({
       events: [
         delta({ reasoning: 'Think' }),
-        delta({ reasoning: 'Thinking' }),
+        delta({ reasoning: 'ing' }),
         'not an event line\n',
         delta({ content: 'Hel' }),
-        delta({ content: 'Hello' }),
+        delta({ content: 'lo' }),
         delta({ content: ' world' }),
         sse({ choices: [{ delta: {}, finish_reason: 'stop' }], model: 'z-ai/glm-5.2-real', usage: { total_tokens: 9 } }),
       ],
@@ -132,6 +148,33 @@ describe('the stream', () => {
     expect(request.headers['x-title']).toBe('Quorvex');
     expect(request.body).toMatchObject({ model: 'z-ai/glm-5.2', temperature: 0.3, stream: true, stream_options: { include_usage: true } });
     expect(request.body.provider.ignore.at(-1)).toBe('coreweave');
+  });
+
+  it('keeps repeated pieces and collapses only a resend of a long text', async () => {
+    const line = 'const answer = computeTheAnswerToEverything(universe, galaxy);\n';
+    script({
+      events: [
+        delta({ content: '1' }),
+        delta({ content: '1' }),
+        delta({ content: ' files changed\n' }),
+        delta({ content: line }),
+        delta({ content: line }),
+        delta({ content: `11 files changed\n${line}${line}` }),
+        sse({ choices: [{ delta: {}, finish_reason: 'stop' }] }),
+      ],
+    });
+    const pieces: string[] = [];
+    const result = await chatCall(endpoint, { messages, onContent: (added) => pieces.push(added) });
+    expect(result.content).toBe(`11 files changed\n${line}${line}`);
+    expect(pieces).toEqual(['1', '1', ' files changed\n', line, line]);
+  });
+
+  it('takes a refusal as the reply', async () => {
+    script({ events: [delta({ refusal: "I can't" }), delta({ refusal: ' help with that.' }), sse({ choices: [{ delta: {}, finish_reason: 'stop' }] })] });
+    const pieces: string[] = [];
+    const result = await chatCall(endpoint, { messages, onContent: (added) => pieces.push(added) });
+    expect(result.content).toBe("I can't help with that.");
+    expect(pieces).toEqual(["I can't", ' help with that.']);
   });
 
   it('reads reasoning details, tool calls and bad events', async () => {

@@ -1,0 +1,300 @@
+#include "brain/trace_request_parts.h"
+
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "brain/store_helpers.h"
+#include "sqlite/row_binder.h"
+
+namespace quorvex::brain {
+namespace {
+
+constexpr std::array<std::string_view, 2> kRequestMembers = {"rawRequestBody", "requestBody"};
+// Sixteen ids at sixteen per run reach 16^8 messages: the cutting never needs more levels.
+constexpr int kMaxLevel = 8;
+
+bool is_request_member(std::string_view key) {
+  for (std::string_view member : kRequestMembers) {
+    if (key == member) return true;
+  }
+  return false;
+}
+
+// A request member whose messages can be stored as parts.
+bool splits(std::string_view key, const Json& value) {
+  if (!is_request_member(key) || !value.is_object()) return false;
+  const auto messages = value.find("messages");
+  return messages != value.end() && messages->is_array();
+}
+
+std::string part_id(int level, std::string_view body) {
+  std::string keyed = std::to_string(level);
+  keyed.push_back('\n');
+  keyed.append(body);
+  return sha256_hex(keyed).substr(0, kTracePartIdDigits);
+}
+
+bool ends_run(const std::string& id, std::size_t run_size) {
+  return (!id.empty() && id.back() == kTraceRunCutDigit) || run_size >= kTraceRunMaxIds;
+}
+
+}  // namespace
+
+Status TracePartWriter::insert(const std::string& id, int level, const std::string& body) {
+  if (!insert_) {
+    auto prepared =
+        connection_.prepare("INSERT OR IGNORE INTO model_call_trace_parts (id, level, body) VALUES (?, ?, ?)");
+    if (!prepared.ok()) return Err(prepared);
+    insert_.emplace(std::move(prepared).value());
+  }
+  sqlite::RowBinder row(*insert_);
+  return row.add(id).add(std::int64_t{level}).add(body).run();
+}
+
+Result<bool> TracePartWriter::stored(const std::string& id) {
+  if (!exists_) {
+    auto prepared = connection_.prepare("SELECT 1 FROM model_call_trace_parts WHERE id = ?");
+    if (!prepared.ok()) return Err(prepared);
+    exists_.emplace(std::move(prepared).value());
+  }
+  exists_->reset();
+  if (Status bound = exists_->bind(1, id); !bound.ok()) return Err(bound);
+  auto row = exists_->step();
+  exists_->reset();
+  if (!row.ok()) return Err(row);
+  return *row;
+}
+
+Result<std::string> TracePartWriter::put(int level, const std::string& body) {
+  std::string id = part_id(level, body);
+  if (written_.contains(id)) return id;
+  if (Status st = insert(id, level, body); !st.ok()) return Err(st);
+  written_.insert(id);
+  return id;
+}
+
+// A stored run's parts are stored before it, so a run found in the store has all of its parts
+// there: the walk goes down only where the list is new.
+Status TracePartWriter::store(const std::vector<TreePart>& tree, std::size_t index) {
+  const TreePart& part = tree[index];
+  if (written_.contains(part.id)) return {};
+  if (part.level > 0) {
+    auto found = stored(part.id);
+    if (!found.ok()) return Err(found);
+    if (!*found) {
+      for (std::size_t child : part.children) {
+        if (Status st = store(tree, child); !st.ok()) return st;
+      }
+    }
+  }
+  if (Status st = insert(part.id, part.level, part.body); !st.ok()) return st;
+  written_.insert(part.id);
+  return {};
+}
+
+Result<Json> TracePartWriter::put_messages(const Json& messages) {
+  std::vector<TreePart> tree;
+  std::vector<std::size_t> current;  // the parts of the level being cut, by their place in `tree`
+  tree.reserve(messages.size() + messages.size() / 8 + 1);
+  for (const Json& message : messages) {
+    auto text = to_json_text(message);
+    if (!text.ok()) return Err(text);
+    std::string id = part_id(0, *text);
+    tree.push_back(TreePart{0, std::move(id), std::move(text).value(), {}});
+    current.push_back(tree.size() - 1);
+  }
+  int level = 0;
+  while (current.size() > kTraceRootIds && level < kMaxLevel) {
+    std::vector<std::size_t> runs;
+    Json run = Json::array();
+    std::vector<std::size_t> members;
+    for (std::size_t i = 0; i < current.size(); ++i) {
+      const TreePart& part = tree[current[i]];
+      run.push_back(part.id);
+      members.push_back(current[i]);
+      if (!ends_run(part.id, members.size()) && i + 1 < current.size()) continue;
+      auto text = to_json_text(run);
+      if (!text.ok()) return Err(text);
+      std::string id = part_id(level + 1, *text);
+      tree.push_back(TreePart{level + 1, std::move(id), std::move(text).value(), std::move(members)});
+      runs.push_back(tree.size() - 1);
+      run = Json::array();
+      members.clear();
+    }
+    current = std::move(runs);
+    ++level;
+  }
+  Json ids = Json::array();
+  for (std::size_t index : current) {
+    if (Status st = store(tree, index); !st.ok()) return Err(st);
+    ids.push_back(tree[index].id);
+  }
+  return Json{{"level", level}, {"parts", std::move(ids)}};
+}
+
+Result<SplitTrace> TracePartWriter::split(const Json& trace) {
+  bool any = trace.is_object();
+  if (any) {
+    any = false;
+    for (std::string_view member : kRequestMembers) {
+      const auto found = trace.find(member);
+      any = any || (found != trace.end() && splits(member, *found));
+    }
+  }
+  if (!any) {
+    auto text = to_json_text(trace);
+    if (!text.ok()) return Err(text);
+    return SplitTrace{std::move(text).value(), std::nullopt};
+  }
+
+  Json rest = Json::object();
+  Json parts = Json::object();
+  for (const auto& [key, value] : trace.items()) {
+    if (!splits(key, value)) {
+      rest[key] = value;
+      continue;
+    }
+    Json head = Json::object();
+    for (const auto& [name, field] : value.items()) {
+      if (name != "messages") head[name] = field;
+    }
+    auto head_text = to_json_text(head);
+    if (!head_text.ok()) return Err(head_text);
+    auto head_id = put(0, *head_text);
+    if (!head_id.ok()) return Err(head_id);
+    auto listing = put_messages(value["messages"]);
+    if (!listing.ok()) return Err(listing);
+    (*listing)["head"] = std::move(head_id).value();
+    parts[key] = std::move(listing).value();
+  }
+  auto rest_text = to_json_text(rest);
+  if (!rest_text.ok()) return Err(rest_text);
+  auto parts_text = to_json_text(parts);
+  if (!parts_text.ok()) return Err(parts_text);
+  return SplitTrace{std::move(rest_text).value(), std::move(parts_text).value()};
+}
+
+Result<std::string> TracePartReader::body(const std::string& id, int level) {
+  if (!select_) {
+    auto prepared = connection_.prepare("SELECT level, body FROM model_call_trace_parts WHERE id = ?");
+    if (!prepared.ok()) return Err(prepared);
+    select_.emplace(std::move(prepared).value());
+  }
+  select_->reset();
+  if (Status bound = select_->bind(1, id); !bound.ok()) return Err(bound);
+  auto row = select_->step();
+  if (!row.ok()) return Err(row);
+  if (!*row) return Err("model-call trace part " + id + " is missing");
+  if (select_->column_type(0) != sqlite::ColumnType::kInteger || select_->column_int64(0) != level ||
+      select_->column_type(1) != sqlite::ColumnType::kText) {
+    return Err("model-call trace part " + id + " is not of level " + std::to_string(level));
+  }
+  std::string text = select_->column_text(1);
+  select_->reset();
+  return text;
+}
+
+Status TracePartReader::append_messages(int level, const Json& ids, Json& messages) {
+  if (!ids.is_array()) return Err("a model-call trace part list is not an array");
+  for (const Json& id : ids) {
+    if (!id.is_string()) return Err("a model-call trace part id is not a string");
+    auto text = body(id.get<std::string>(), level);
+    if (!text.ok()) return Err(text);
+    auto value = parse_json(*text);
+    if (!value.ok()) return Err(value);
+    if (level == 0) {
+      messages.push_back(std::move(value).value());
+    } else if (Status st = append_messages(level - 1, *value, messages); !st.ok()) {
+      return st;
+    }
+  }
+  return {};
+}
+
+Status TracePartReader::join(std::string_view parts_text, Json& trace) {
+  auto parts = parse_json(parts_text);
+  if (!parts.ok()) return Err(parts);
+  if (!parts->is_object() || !trace.is_object()) return Err("model-call trace parts are not an object");
+  for (const auto& [key, listing] : parts->items()) {
+    const Json* head_id = find_member(listing, "head");
+    const std::optional<std::int64_t> level = json_int64(find_member(listing, "level"));
+    const Json* ids = array_member(listing, "parts");
+    if (head_id == nullptr || !head_id->is_string() || !level || *level < 0 || *level > kMaxLevel || ids == nullptr) {
+      return Err("model-call trace parts of " + key + " are not readable");
+    }
+    auto head_text = body(head_id->get<std::string>(), 0);
+    if (!head_text.ok()) return Err(head_text);
+    auto head = parse_json(*head_text);
+    if (!head.ok()) return Err(head);
+    if (!head->is_object()) return Err("model-call trace request head of " + key + " is not an object");
+    Json messages = Json::array();
+    if (Status st = append_messages(static_cast<int>(*level), *ids, messages); !st.ok()) return st;
+    (*head)["messages"] = std::move(messages);
+    trace[key] = std::move(head).value();
+  }
+  return {};
+}
+
+Status delete_unreferenced_trace_parts(sqlite::Connection& connection) {
+  return connection.exec(
+      "WITH RECURSIVE live(id) AS ("
+      " SELECT node.value FROM model_call_traces AS trace, json_tree(trace.request_parts_json) AS node"
+      "  WHERE trace.request_parts_json IS NOT NULL AND json_valid(trace.request_parts_json)"
+      "   AND node.type = 'text'"
+      " UNION"
+      " SELECT entry.value FROM live"
+      "  JOIN model_call_trace_parts AS part ON part.id = live.id AND part.level > 0 AND json_valid(part.body),"
+      "  json_each(part.body) AS entry"
+      ") "
+      "DELETE FROM model_call_trace_parts WHERE id IN "
+      "(SELECT id FROM model_call_trace_parts EXCEPT SELECT id FROM live)");
+}
+
+Result<std::vector<std::int64_t>> trace_part_bytes_by_last_row(
+    sqlite::Connection& connection, const std::vector<std::optional<std::string>>& rows_parts) {
+  auto select = connection.prepare(
+      "SELECT level, length(CAST(body AS BLOB)), CASE WHEN level > 0 THEN body END "
+      "FROM model_call_trace_parts WHERE id = ?");
+  if (!select.ok()) return Err(select);
+  std::vector<std::int64_t> shares(rows_parts.size(), 0);
+  std::unordered_set<std::string> seen;
+  std::vector<std::string> pending;
+  // Newest first: a part is the share of the first row that reaches it.
+  for (std::size_t row = rows_parts.size(); row-- > 0;) {
+    if (!rows_parts[row]) continue;
+    auto parts = parse_json(*rows_parts[row]);
+    if (!parts.ok() || !parts->is_object()) continue;  // the collection treats it as reaching nothing
+    for (const auto& [key, listing] : parts->items()) {
+      if (const Json* head = find_member(listing, "head"); head != nullptr && head->is_string())
+        pending.push_back(head->get<std::string>());
+      if (const Json* ids = array_member(listing, "parts")) {
+        for (const Json& id : *ids) {
+          if (id.is_string()) pending.push_back(id.get<std::string>());
+        }
+      }
+    }
+    while (!pending.empty()) {
+      std::string id = std::move(pending.back());
+      pending.pop_back();
+      if (!seen.insert(id).second) continue;
+      select->reset();
+      if (Status bound = select->bind(1, id); !bound.ok()) return Err(bound);
+      auto found = select->step();
+      if (!found.ok()) return Err(found);
+      if (!*found) continue;
+      shares[row] += select->column_int64(1);
+      if (select->column_int64(0) == 0 || select->column_is_null(2)) continue;
+      auto run = parse_json(select->column_text_view(2));
+      if (!run.ok() || !run->is_array()) continue;
+      for (const Json& child : *run) {
+        if (child.is_string()) pending.push_back(child.get<std::string>());
+      }
+    }
+  }
+  return shares;
+}
+
+}  // namespace quorvex::brain

@@ -1,0 +1,106 @@
+#pragma once
+// The request bodies of stored model-call traces, kept as shared, content-addressed parts.
+//
+// Every model call sends the conversation so far, so a chat's traces, each kept whole, would grow
+// with the square of its length. A trace's request members ("rawRequestBody" and "requestBody",
+// when each is an object with a "messages" array) are therefore taken out of its stored object
+// and kept in `model_call_trace_parts`, one row per distinct part, under the first 32 hexadecimal
+// digits (128 bits) of the SHA-256 of its level, a line feed and its body:
+//
+//  - level 0: the compact JSON text of one message, or of the body without its "messages" (the
+//    head: model, tools, options);
+//  - level n >= 1: a JSON array of the ids of level n - 1 parts, a run of a longer list.
+//
+// A message list is cut into runs after every id whose last digit is "0" (one in sixteen) and
+// after 64 ids at most; each run is stored as a level-1 part. The list of those ids is cut the
+// same way into level-2 parts, and so on until at most 16 ids remain, which stay in the trace's
+// row. Where the cuts fall depends on the ids alone, so two lists that share a stretch of messages
+// share its runs wherever they differ: a new trace costs its new messages, the runs along its
+// changes and its own few ids, not the conversation again.
+//
+// The row's `request_parts_json` names its parts: {"<member>": {"head": id, "level": n,
+// "parts": [id, ...]}, ...}; a trace with no such member keeps NULL there and its whole object.
+// Reading a trace puts each member back as it was: the head's object with "messages" set to the
+// messages in order, so the trace's JSON text is byte for byte the one given to the writer.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "sqlite/sqlite.h"
+#include "support/json.h"
+#include "support/result.h"
+
+namespace quorvex::brain {
+
+inline constexpr std::size_t kTracePartIdDigits = 32;
+// Runs are cut after an id ending in this digit, and after this many ids at most; a list of at
+// most kTraceRootIds ids stays in the row.
+inline constexpr char kTraceRunCutDigit = '0';
+inline constexpr std::size_t kTraceRunMaxIds = 64;
+inline constexpr std::size_t kTraceRootIds = 16;
+
+// A trace's stored object and the parts its request members went to.
+struct SplitTrace {
+  std::string rest_text;                  // the trace's JSON text without the request members
+  std::optional<std::string> parts_text;  // `request_parts_json`; none when nothing was taken out
+};
+
+// Writes parts on one connection inside the caller's transaction; a part written once by this
+// writer is not written again.
+class TracePartWriter {
+ public:
+  explicit TracePartWriter(sqlite::Connection& connection) : connection_(connection) {}
+
+  Result<SplitTrace> split(const Json& trace);
+
+ private:
+  // One part of a message list's tree, its runs' parts named by their place in the tree.
+  struct TreePart {
+    int level = 0;
+    std::string id;
+    std::string body;
+    std::vector<std::size_t> children;
+  };
+
+  Status insert(const std::string& id, int level, const std::string& body);
+  Result<bool> stored(const std::string& id);
+  Result<std::string> put(int level, const std::string& body);
+  Status store(const std::vector<TreePart>& tree, std::size_t index);
+  Result<Json> put_messages(const Json& messages);
+
+  sqlite::Connection& connection_;
+  std::optional<sqlite::Statement> insert_;
+  std::optional<sqlite::Statement> exists_;
+  std::unordered_set<std::string> written_;  // ids known to be stored, with all their parts
+};
+
+// Reads parts on one connection.
+class TracePartReader {
+ public:
+  explicit TracePartReader(sqlite::Connection& connection) : connection_(connection) {}
+
+  // Sets each member named in `parts_text` back into `trace`. A missing part, a part of another
+  // level than its list says or text that does not parse fails the read.
+  Status join(std::string_view parts_text, Json& trace);
+
+ private:
+  Result<std::string> body(const std::string& id, int level);
+  Status append_messages(int level, const Json& ids, Json& messages);
+
+  sqlite::Connection& connection_;
+  std::optional<sqlite::Statement> select_;
+};
+
+// Deletes the parts no trace row reaches (through its ids and the runs below them).
+Status delete_unreferenced_trace_parts(sqlite::Connection& connection);
+
+// For trace rows given by their `request_parts_json` (none for a row without parts), oldest first:
+// the bytes of the parts whose newest row reaching them is each row. Dropping the parts of the
+// first k rows gives back the sum of the first k shares. Each part is read once.
+Result<std::vector<std::int64_t>> trace_part_bytes_by_last_row(
+    sqlite::Connection& connection, const std::vector<std::optional<std::string>>& rows_parts);
+
+}  // namespace quorvex::brain

@@ -1,0 +1,238 @@
+#include "brain/trace_request_parts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "brain/model_call_traces.h"
+#include "brain/trace_store_bound.h"
+#include "brain/turn_upsert.h"
+#include "testing/brain_store_fixture.h"
+
+namespace quorvex::brain {
+namespace {
+
+std::string text_of(const Json& value) {
+  auto text = to_json_text(value);
+  EXPECT_TRUE(text.ok()) << text.error();
+  return text.ok() ? *text : std::string();
+}
+
+Json message(const std::string& role, const std::string& content) {
+  return Json{{"role", role}, {"content", content}};
+}
+
+// A coding trace as a wake leaves it: the request it sent and the reply.
+Json wake_trace(const Json& messages, int iteration) {
+  Json trace = Json::object();
+  trace["actor"] = "coding";
+  trace["iteration"] = iteration;
+  trace["messageCount"] = messages.size();
+  trace["rawRequestBody"] = Json{{"model", "vendor/model"},
+                                 {"stream", true},
+                                 {"temperature", 0.2},
+                                 {"tools", Json::array({Json{{"type", "function"},
+                                                             {"function", {{"name", "workspace_query"},
+                                                                           {"parameters", {{"type", "object"}}}}}}})},
+                                 {"messages", messages}};
+  trace["response"] = Json{{"model", "vendor/model"},
+                           {"content", "answer " + std::to_string(iteration)},
+                           {"usage", {{"prompt_tokens", 100 + iteration}, {"completion_tokens", 10}}}};
+  trace["content"] = "answer " + std::to_string(iteration);
+  return trace;
+}
+
+class TraceRequestPartsTest : public quorvex::testing::BrainStoreTest {
+ protected:
+  void SetUp() override { add_thread_with_turns("th", {"T", "OLD"}); }
+
+  void write(const std::string& turn, const Json& traces) {
+    auto written = replace_turn_model_call_traces(db(), turn, &traces);
+    ASSERT_TRUE(written.ok()) << written.error();
+  }
+
+  // The rows as the writer before the parts wrote them: the same columns, the whole object in
+  // trace_json.
+  void write_whole(const std::string& turn, const Json& traces) {
+    write(turn, traces);
+    auto update = db().prepare(
+        "UPDATE model_call_traces SET trace_json = ?, request_parts_json = NULL WHERE storage_id = ?");
+    ASSERT_TRUE(update.ok()) << update.error();
+    for (std::size_t i = 0; i < traces.size(); ++i) {
+      update->reset();
+      ASSERT_TRUE(update->bind(1, text_of(traces[i])).ok());
+      ASSERT_TRUE(update->bind(2, turn + ":" + std::to_string(i)).ok());
+      ASSERT_TRUE(update->run().ok());
+    }
+  }
+
+  std::int64_t parts() { return count("SELECT COUNT(*) FROM model_call_trace_parts"); }
+};
+
+// Requests of every shape a trace holds, with lists long enough to be cut over several levels.
+Json request_cases() {
+  Json long_list = Json::array();
+  for (int i = 0; i < 2000; ++i) long_list.push_back(message(i % 2 == 0 ? "user" : "assistant", "line " + std::to_string(i)));
+  Json repeated = Json::array();
+  for (int i = 0; i < 70; ++i) repeated.push_back(message("user", "again"));
+  Json odd = Json::array({nullptr, 7, -2.5, "text", Json::array({1, Json::array()}), Json::object(),
+                          Json{{"role", "tool"}, {"tool_call_id", "c1"}, {"content", "ünïcødé \u2028 \"quoted\"\n"}},
+                          Json{{"role", "assistant"},
+                               {"content", Json::array({Json{{"type", "text"},
+                                                             {"text", "cached"},
+                                                             {"cache_control", {{"type", "ephemeral"}}}}})},
+                               {"tool_calls", Json::array({Json{{"id", "c1"},
+                                                                {"function", {{"name", "f"}, {"arguments", "{}"}}}}})}}});
+  Json cases = Json::array();
+  cases.push_back(wake_trace(Json::array({message("system", "You code."), message("user", "Hi")}), 1));
+  cases.push_back(wake_trace(long_list, 2));
+  cases.push_back(wake_trace(repeated, 3));
+  cases.push_back(wake_trace(odd, 4));
+  cases.push_back(wake_trace(Json::array(), 5));
+  // A side call's request, and a failure's copy of the last request beside its own fields.
+  cases.push_back(Json{{"actor", "side"},
+                       {"requestBody", {{"model", "m"}, {"messages", Json::array({message("user", "Summarise")})}}},
+                       {"response", {{"model", "m"}, {"content", "{}"}}}});
+  cases.push_back(Json{{"error", "stopped"},
+                       {"requestBody", {{"model", "m"}, {"messages", long_list}}},
+                       {"rawRequestBody", {{"messages", Json::array({message("user", "both")})}}}});
+  // Members that are not request bodies with a message list stay in the object as they are.
+  cases.push_back(Json{{"rawRequestBody", "a text"}, {"requestBody", {{"model", "m"}, {"messages", "none"}}}});
+  cases.push_back(Json{{"requestBody", {{"model", "m"}}}, {"messages", long_list}});
+  cases.push_back(Json::array({1, 2}));
+  return cases;
+}
+
+TEST_F(TraceRequestPartsTest, ReadBackIsByteForByteWhatTheWholeObjectGave) {
+  const Json cases = request_cases();
+  write("T", cases);
+  write_whole("OLD", cases);
+  const Json parted = load_turn_model_call_traces(db(), "T");
+  const Json whole = load_turn_model_call_traces(db(), "OLD");
+  ASSERT_EQ(parted.size(), cases.size());
+  ASSERT_EQ(whole.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    EXPECT_EQ(text_of(parted[i]), text_of(whole[i]));
+    for (const char* member : {"rawRequestBody", "requestBody"}) {
+      if (!cases[i].is_object() || !cases[i].contains(member)) continue;
+      EXPECT_EQ(text_of(parted[i][member]), text_of(cases[i][member])) << member;
+    }
+  }
+  // The request bodies went to parts; what stayed in the rows is the rest of each object.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM model_call_traces WHERE turn_id = 'T' AND request_parts_json IS NOT NULL"),
+            7);
+  // (The last object's top-level "messages" is no request member and stays.)
+  EXPECT_EQ(count("SELECT COUNT(*) FROM model_call_traces WHERE turn_id = 'T' AND trace_json LIKE '%line 1999%'"), 1);
+  EXPECT_EQ(count("SELECT MAX(level) FROM model_call_trace_parts"), 2);
+}
+
+TEST_F(TraceRequestPartsTest, ListsThatShareMessagesShareTheirParts) {
+  Json messages = Json::array({message("system", "You code.")});
+  for (int i = 0; i < 1000; ++i) messages.push_back(message("user", "step " + std::to_string(i)));
+  write("T", Json::array({wake_trace(messages, 1)}));
+  const std::int64_t first = parts();
+  EXPECT_EQ(first, 1 + 1001 + count("SELECT COUNT(*) FROM model_call_trace_parts WHERE level > 0"));
+
+  // One more message at the end, and the same list again with one message changed in its middle:
+  // each costs its new message and a few runs.
+  Json longer = messages;
+  longer.push_back(message("assistant", "done"));
+  Json changed = messages;
+  changed[500] = message("user", "step 500, edited");
+  write("T", Json::array({wake_trace(messages, 1), wake_trace(longer, 2), wake_trace(changed, 3)}));
+  EXPECT_LE(parts() - first, 2 + 2 * 4);
+  const Json loaded = load_turn_model_call_traces(db(), "T");
+  ASSERT_EQ(loaded.size(), 3u);
+  EXPECT_EQ(text_of(loaded[1]["rawRequestBody"]["messages"]), text_of(longer));
+  EXPECT_EQ(text_of(loaded[2]["rawRequestBody"]["messages"]), text_of(changed));
+}
+
+TEST_F(TraceRequestPartsTest, AMissingOrForeignPartFailsTheRead) {
+  Json messages = Json::array();
+  for (int i = 0; i < 40; ++i) messages.push_back(message("user", "m" + std::to_string(i)));
+  write("T", Json::array({wake_trace(messages, 1)}));
+  ASSERT_EQ(load_turn_model_call_traces(db(), "T").size(), 1u);
+  exec("UPDATE model_call_trace_parts SET level = 0 WHERE level = 1");
+  EXPECT_EQ(load_turn_model_call_traces(db(), "T"), Json::array());
+  exec("DELETE FROM model_call_trace_parts");
+  EXPECT_EQ(load_turn_model_call_traces(db(), "T"), Json::array());
+}
+
+TEST_F(TraceRequestPartsTest, UnreferencedPartsGoAndSharedOnesStay) {
+  Json one = Json::array({message("user", "only in one")});
+  Json both = Json::array({message("user", "in both")});
+  write("T", Json::array({wake_trace(both, 1)}));
+  write("OLD", Json::array({wake_trace(one, 1), wake_trace(both, 2)}));
+  const std::int64_t before = parts();
+  exec("UPDATE model_call_traces SET request_parts_json = NULL WHERE storage_id = 'OLD:0'");
+  ASSERT_TRUE(delete_unreferenced_trace_parts(db()).ok());
+  EXPECT_EQ(parts(), before - 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM model_call_trace_parts WHERE body LIKE '%only in one%'"), 0);
+  EXPECT_EQ(load_turn_model_call_traces(db(), "T")[0]["rawRequestBody"]["messages"], both);
+}
+
+// 200 turns of one chat as the host writes them (one upsert each, a tool round and a closing
+// call per turn), the conversation growing every turn and its context seat near the end changing
+// every turn: what the store holds grows by about the same each turn, while the requests the
+// traces name grow with the conversation.
+TEST_F(TraceRequestPartsTest, AGrowingChatsTracesGrowLinearly) {
+  const std::string system(1000, 's');
+  const std::string result(400, 'r');
+  Json conversation = Json::array({message("system", system)});
+  std::int64_t conversation_bytes = static_cast<std::int64_t>(text_of(conversation[0]).size());
+  std::vector<std::int64_t> stored;  // trace bytes after each turn
+  std::int64_t request_bytes = 0;    // about what whole requests would have held
+  for (int turn = 0; turn < 200; ++turn) {
+    const std::string call = "c" + std::to_string(turn);
+    const Json asked = message("user", "question " + std::to_string(turn));
+    const Json seat = message("system", "Context seat: turn " + std::to_string(turn) + ", files in play.");
+    const Json called = Json{{"role", "assistant"}, {"tool_calls", Json::array({Json{{"id", call}}})}};
+    const Json answered = Json{{"role", "tool"}, {"tool_call_id", call}, {"content", result}};
+    conversation.push_back(asked);
+    Json first = conversation;
+    first.push_back(seat);
+    Json second = first;
+    second.push_back(called);
+    second.push_back(answered);
+    Json turn_record = Json{{"id", "turn-" + std::to_string(turn)},
+                            {"userMessage", {{"content", "question " + std::to_string(turn)}}},
+                            {"modelCallTraces", Json::array({wake_trace(first, 1), wake_trace(second, 2)})}};
+    auto upserted = upsert_brain_turn(store(), "chat", turn_record);
+    ASSERT_TRUE(upserted.ok()) << upserted.error();
+
+    const Json answer = message("assistant", "answer " + std::to_string(turn));
+    const std::int64_t seat_bytes = static_cast<std::int64_t>(text_of(seat).size());
+    const std::int64_t round_bytes = static_cast<std::int64_t>(text_of(called).size() + text_of(answered).size());
+    conversation_bytes += static_cast<std::int64_t>(text_of(asked).size());
+    request_bytes += 2 * (conversation_bytes + seat_bytes) + round_bytes;
+    conversation_bytes += round_bytes + static_cast<std::int64_t>(text_of(answer).size());
+    conversation.push_back(called);
+    conversation.push_back(answered);
+    conversation.push_back(answer);
+    auto bytes = model_call_trace_bytes(db());
+    ASSERT_TRUE(bytes.ok()) << bytes.error();
+    stored.push_back(*bytes);
+  }
+  // The counter the triggers keep is the sum of what the store holds.
+  EXPECT_EQ(stored.back(), count("SELECT (SELECT SUM(length(CAST(trace_json AS BLOB)) + "
+                                 "COALESCE(length(CAST(request_parts_json AS BLOB)), 0)) FROM model_call_traces) + "
+                                 "(SELECT SUM(length(CAST(body AS BLOB))) FROM model_call_trace_parts)"));
+  const std::int64_t early = (stored[59] - stored[9]) / 50;  // a turn of turns 11 to 60
+  const std::int64_t late = (stored[199] - stored[149]) / 50;  // a turn of turns 151 to 200
+  EXPECT_LT(late, early + early / 2) << "early " << early << " per turn, late " << late;
+  // Linear: the conversation once, and beyond it at most 2 KiB a trace (its own object, its ids
+  // and its new runs), far below the requests.
+  EXPECT_LT((stored.back() - conversation_bytes) / 400, 2048) << stored.back() << " " << conversation_bytes;
+  EXPECT_GT(request_bytes, 20 * stored.back()) << request_bytes << " " << stored.back();
+  // Each request still reads back whole.
+  const Json last = load_turn_model_call_traces(db(), "turn-199");
+  ASSERT_EQ(last.size(), 2u);
+  EXPECT_EQ(last[1]["rawRequestBody"]["messages"].size(), conversation.size());
+  EXPECT_EQ(last[1]["rawRequestBody"]["messages"].back()["tool_call_id"], "c199");
+}
+
+}  // namespace
+}  // namespace quorvex::brain

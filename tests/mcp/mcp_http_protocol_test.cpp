@@ -1,0 +1,293 @@
+// The client against small scripted MCP servers on 127.0.0.1 that hold it to the HTTP transports'
+// rules where the reference servers are lenient: the settled protocol version on every message
+// after initialize, no request before the server has taken notifications/initialized, events whose
+// data spans several `data:` lines, and a session the server no longer knows.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "mcp/mcp_protocol.h"
+#include "mcp_session_fixture.h"
+#include "support/text.h"
+#include "testing/local_http_server.h"
+
+namespace quorvex::mcp {
+namespace {
+
+using namespace std::chrono_literals;
+using quorvex::testing::HttpResponseWriter;
+using quorvex::testing::RecordedRequest;
+
+// The reply of tools/list as one event whose data is written over several lines.
+std::string multi_line_event(const Json& id) {
+  return "event: message\nid: 1\ndata: {\"jsonrpc\": \"2.0\",\ndata:  \"id\": " + id.dump() +
+         ",\r\ndata: \"result\": {\"tools\": [\n"
+         "data: {\"name\": \"echo\", \"inputSchema\": {\"type\": \"object\"}}]}}\n\n";
+}
+
+Json tool_text(const Json& id, const std::string& text) {
+  return Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", {{"content", {{{"type", "text"}, {"text", text}}}}}}};
+}
+
+// A streamable HTTP server at /mcp that refuses what the transport's rules forbid, and notes it.
+class StrictServer {
+ public:
+  // How the server answers a message that names a session it does not know.
+  int refusal_status = 404;
+  std::string refusal_text = "Session not found";
+
+  StrictServer() {
+    http_.route("POST", "/mcp", [this](const RecordedRequest& request, HttpResponseWriter& out) {
+      answer(request, out);
+    });
+    http_.route("DELETE", "/mcp", [](const RecordedRequest&, HttpResponseWriter& out) { out.respond(200, ""); });
+  }
+
+  std::string url() const { return http_.url("/mcp"); }
+  std::vector<RecordedRequest> requests() const { return http_.requests(); }
+
+  // Forgets every session, as a restarted server does.
+  void forget_sessions() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    session_.clear();
+  }
+
+  std::vector<std::string> violations() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return violations_;
+  }
+
+ private:
+  void refuse(HttpResponseWriter& out, int status, const std::string& message) {
+    const Json error{{"jsonrpc", "2.0"}, {"id", nullptr}, {"error", {{"code", -32000}, {"message", message}}}};
+    out.respond(status, error.dump(), "application/json");
+  }
+
+  void answer(const RecordedRequest& request, HttpResponseWriter& out) {
+    const Json message = Json::parse(request.body);
+    const std::string method = message.value("method", "");
+    const Json id = message.value("id", Json());
+    if (method == "initialize") {
+      std::string session;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        session_ = "session-" + std::to_string(++sessions_made_);
+        initialized_ = false;
+        session = session_;
+      }
+      const Json reply{{"jsonrpc", "2.0"},
+                       {"id", id},
+                       {"result",
+                        {{"protocolVersion", message["params"]["protocolVersion"]},
+                         {"capabilities", {{"tools", Json::object()}}},
+                         {"serverInfo", {{"name", "strict"}, {"version", "1"}}}}}};
+      out.set_header("Mcp-Session-Id", session);
+      out.respond(200, reply.dump(), "application/json");
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (session_.empty() || request.header("Mcp-Session-Id") != session_) {
+        refuse(out, refusal_status, refusal_text);
+        return;
+      }
+      if (request.header("MCP-Protocol-Version") != "2025-11-25") {
+        violations_.push_back(method + " without MCP-Protocol-Version");
+        refuse(out, 400, "Bad Request: Unsupported protocol version");
+        return;
+      }
+    }
+    if (method == "notifications/initialized") {
+      out.pause(150ms);  // the server takes its time: nothing may overtake the notification meanwhile
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        initialized_ = true;
+      }
+      // The status says the server has it; the body stays open longer than any request may wait.
+      out.set_status(202);
+      out.send_head();
+      out.pause(60s);
+      return;
+    }
+    if (id.is_null()) {  // other notifications
+      out.respond(202, "");
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!initialized_) {
+        violations_.push_back(method + " before notifications/initialized was taken");
+        refuse(out, 400, "Bad Request: Server not initialized");
+        return;
+      }
+    }
+    if (method == "tools/list") {
+      out.set_header("Content-Type", "text/event-stream");
+      out.write(multi_line_event(id));
+      return;
+    }
+    const Json arguments = message["params"].value("arguments", Json::object());
+    out.respond(200, tool_text(id, arguments.value("text", "")).dump(), "application/json");
+  }
+
+  quorvex::testing::LocalHttpServer http_;
+  std::mutex mutex_;
+  std::string session_;
+  int sessions_made_ = 0;
+  bool initialized_ = false;
+  std::vector<std::string> violations_;
+};
+
+class McpHttpProtocol : public testing::McpSessionTest {};
+
+TEST_F(McpHttpProtocol, TheClientKeepsToAStrictServersRules) {
+  StrictServer server;
+  auto session = connect(McpHttpConnection{server.url(), {}});
+  ASSERT_TRUE(session.ok()) << session.error();
+  auto tools = list(*session);
+  ASSERT_TRUE(tools.ok()) << tools.error();  // the reply came as one event over several data lines
+  ASSERT_EQ(tools->size(), 1u);
+  EXPECT_EQ((*tools)[0].name, "echo");
+  auto echoed = call(*session, "echo", Json{{"text", "strict"}});
+  ASSERT_TRUE(echoed.ok()) << echoed.error();
+  EXPECT_EQ(*echoed, "strict");
+  close(*session);
+  EXPECT_EQ(server.violations(), std::vector<std::string>{});
+
+  // Every message after initialize names the settled version, the notification and the session's end too.
+  const auto requests = server.requests();
+  ASSERT_GE(requests.size(), 4u);
+  EXPECT_EQ(Json::parse(requests[0].body)["method"], "initialize");
+  for (std::size_t i = 1; i < requests.size(); ++i) {
+    EXPECT_EQ(requests[i].header("MCP-Protocol-Version"), "2025-11-25")
+        << requests[i].method << " " << requests[i].body;
+  }
+}
+
+TEST_F(McpHttpProtocol, ASessionTheServerNoLongerKnowsEndsTheSession) {
+  const struct {
+    int status;
+    std::string text;
+    bool ends;
+  } cases[] = {
+      {404, "Session not found", true},
+      {400, "Bad Request: No valid session ID provided", true},  // a restarted server that kept no sessions
+      {400, "Bad Request: Invalid request", false},               // a refusal that names no session
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(std::to_string(each.status) + " " + each.text);
+    StrictServer server;
+    server.refusal_status = each.status;
+    server.refusal_text = each.text;
+    auto session = connect(McpHttpConnection{server.url(), {}});
+    ASSERT_TRUE(session.ok()) << session.error();
+    server.forget_sessions();
+    auto refused = call(*session, "echo", Json{{"text", "lost"}});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().find(each.text), std::string::npos) << refused.error();
+    EXPECT_EQ(refused.error_kind() == ErrorKind::kSessionEnded, each.ends);
+    EXPECT_EQ((*session)->closed(), each.ends);
+    close(*session);
+  }
+}
+
+// A server of the older HTTP+SSE transport: GET /sse opens the stream, which names /messages; every
+// reply comes on the stream as an event over several data lines.
+class LegacyServer {
+ public:
+  LegacyServer() {
+    http_.route("GET", "/sse", [this](const RecordedRequest&, HttpResponseWriter& out) { stream(out); });
+    http_.route("POST", "/messages", [this](const RecordedRequest& request, HttpResponseWriter& out) {
+      take(Json::parse(request.body));
+      out.respond(202, "Accepted");
+    });
+  }
+  ~LegacyServer() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ended_ = true;
+    }
+    changed_.notify_all();
+    http_.stop();
+  }
+
+  std::string url() const { return http_.url("/sse"); }
+
+ private:
+  void take(const Json& message) {
+    const std::string method = message.value("method", "");
+    const Json id = message.value("id", Json());
+    std::string event;
+    if (method == "initialize") {
+      const Json reply{{"jsonrpc", "2.0"},
+                       {"id", id},
+                       {"result",
+                        {{"protocolVersion", "2024-11-05"},
+                         {"capabilities", {{"tools", Json::object()}}},
+                         {"serverInfo", {{"name", "legacy"}, {"version", "1"}}}}}};
+      event = "data: " + reply.dump() + "\n\n";
+    } else if (method == "tools/list") {
+      event = multi_line_event(id);
+    } else if (method == "tools/call") {
+      const std::string text = tool_text(id, "over several lines").dump(2);
+      for_each_line(text, [&](std::string_view line) { event += "data: " + std::string(line) + "\n"; });
+      event = "event: message\n" + event + "\n";
+    } else {
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      outbox_.push_back(std::move(event));
+    }
+    changed_.notify_all();
+  }
+
+  void stream(HttpResponseWriter& out) {
+    out.set_header("Content-Type", "text/event-stream");
+    out.write("event: endpoint\ndata: /messages\n\n");
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!ended_ && !out.client_gone()) {
+      if (outbox_.empty()) {
+        changed_.wait_for(lock, 50ms);
+        if (outbox_.empty()) {
+          lock.unlock();
+          out.write(": idle\n\n");  // a write finds out whether the client is still there
+          lock.lock();
+        }
+        continue;
+      }
+      std::string event = std::move(outbox_.front());
+      outbox_.pop_front();
+      lock.unlock();
+      out.write(event);
+      lock.lock();
+    }
+  }
+
+  quorvex::testing::LocalHttpServer http_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> outbox_;
+  bool ended_ = false;
+};
+
+TEST_F(McpHttpProtocol, TheOlderTransportReadsEventsOverSeveralDataLines) {
+  LegacyServer server;
+  auto session = connect(McpHttpConnection{server.url(), {}}, legacy_version_offer());
+  ASSERT_TRUE(session.ok()) << session.error();
+  auto tools = list(*session);
+  ASSERT_TRUE(tools.ok()) << tools.error();
+  ASSERT_EQ(tools->size(), 1u);
+  EXPECT_EQ((*tools)[0].name, "echo");
+  auto echoed = call(*session, "echo", Json::object());
+  ASSERT_TRUE(echoed.ok()) << echoed.error();
+  EXPECT_EQ(*echoed, "over several lines");
+  close(*session);
+}
+
+}  // namespace
+}  // namespace quorvex::mcp
