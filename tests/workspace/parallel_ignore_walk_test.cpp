@@ -27,7 +27,7 @@
 #include "workspace/index_test_support.h"
 #include "workspace/workspace_ignore.h"
 
-namespace quorvex::workspace {
+namespace quorvex::workspace::parallel_walk_test {
 namespace {
 namespace fs = std::filesystem;
 using index_test::put;
@@ -345,4 +345,4 @@ TEST(WalkOrder, ComparesComponentByComponentAsBytes) {
 }
 
 }  // namespace
-}  // namespace quorvex::workspace
+}  // namespace quorvex::workspace::parallel_walk_test
