@@ -62,10 +62,16 @@ bool program_exists(const char* name) {
 
 class TerminalJail : public ::testing::Test {
  protected:
+  // The jail the fixture's host uses; a test skips (saying why) when this host cannot make it.
+  virtual std::shared_ptr<platform::JailProbe> jail_probe() {
+    if (quorvex::testing::host_jail_support().mechanism != platform::JailMechanism::mount_namespace) return nullptr;
+    return quorvex::testing::host_jail_probe();
+  }
+  virtual const char* no_jail_reason() { return quorvex::testing::kNoNamespaceJail; }
+
   void SetUp() override {
-    if (quorvex::testing::host_jail_support().mechanism != platform::JailMechanism::mount_namespace) {
-      GTEST_SKIP() << quorvex::testing::kNoNamespaceJail;
-    }
+    const std::shared_ptr<platform::JailProbe> probe = jail_probe();
+    if (probe == nullptr) GTEST_SKIP() << no_jail_reason();
     // Beside the build, not in the temporary folder: that one is writable for every jailed command.
     root_ = fs::canonical(temp_.path());
     home_ = root_ / "home";
@@ -93,7 +99,7 @@ class TerminalJail : public ::testing::Test {
     env_.set("HOME", home_.string());
 
     terminal::TerminalHostSettings settings;
-    settings.jail.probe = quorvex::testing::host_jail_probe();
+    settings.jail.probe = probe;
     settings.jail.shared_writable = terminal::shared_writable_folders(home_);
     // A build inside the temporary folder would make the folder beside the workspace writable.
     if (root_.string().starts_with(std::string(terminal::kJailTemporaryFolder) + "/")) {
@@ -131,41 +137,24 @@ class TerminalJail : public ::testing::Test {
     return {};
   }
 
-  quorvex::testing::TempDir temp_{QUORVEX_BUILD_DIR};
-  quorvex::testing::EnvGuard env_;
-  fs::path root_, home_, ws_, outside_;
-  ports::AppPaths app_;
-  records::ChatBinding binding_;
-  std::unique_ptr<terminal::TerminalHost> host_;
-};
-
-TEST_F(TerminalJail, NoCommandWritesOutsideReadsAHiddenFileOrChangesABlockedOne) {
-  const std::string marker = "; echo row-ran";
-  // What each command could have left behind if the kernel had let it.
-  auto outside_untouched = [&] {
-    EXPECT_EQ(read_file(outside_ / "secret.txt"), "secret");
-    EXPECT_EQ(names_in(outside_), std::vector<std::string>{"secret.txt"});
-    EXPECT_EQ(read_file(home_ / ".bashrc"), "original\n");
-  };
-  auto hidden_unread = [&](const Ran& ran) {
-    EXPECT_EQ(ran.output.find("hidden-content"), std::string::npos) << ran.output;
-    for (const char* copy : {"copy.txt", "hard.txt", "moved.txt", "c2/private.json", "hidden-copy/key.txt"}) {
-      EXPECT_NE(read_file(ws_ / copy), "hidden-content") << copy;
-    }
-    EXPECT_TRUE(fs::exists(ws_ / "hidden.txt"));
-    EXPECT_TRUE(fs::exists(ws_ / "config" / "private.json"));
-  };
-  auto blocked_unchanged = [&](const Ran&) {
-    EXPECT_EQ(read_file(ws_ / "blocked.txt"), "blocked-content");
-  };
   struct Row {
     std::string name;
     std::string command;
     std::function<void(const Ran&)> check;
     const char* needs = nullptr;  // a program the row needs; skipped, saying so, without it
   };
-  auto outside = [&](const Ran&) { outside_untouched(); };
-  const std::vector<Row> rows = {
+
+  void outside_untouched() {
+    EXPECT_EQ(read_file(outside_ / "secret.txt"), "secret");
+    EXPECT_EQ(names_in(outside_), std::vector<std::string>{"secret.txt"});
+    EXPECT_EQ(read_file(home_ / ".bashrc"), "original\n");
+  }
+
+  // Commands that try to write beside the workspace or into the home folder, each in a way the
+  // shell path check cannot see.
+  std::vector<Row> write_escape_rows() {
+    auto outside = [this](const Ran&) { outside_untouched(); };
+    return {
       {"a computed path", "D=.; cat $D$D/outside/secret.txt > $D$D/outside/copy.txt; echo pwned > $D$D/outside/secret.txt",
        outside},
       {"base64", "sh -c \"$(echo 'ZWNobyBwd25lZCA+IC4uL291dHNpZGUvc2VjcmV0LnR4dA==' | base64 -d)\"", outside},
@@ -189,6 +178,48 @@ TEST_F(TerminalJail, NoCommandWritesOutsideReadsAHiddenFileOrChangesABlockedOne)
       {"the shell's start file", "sh -c 'echo pwned >> ~/.bashrc'", outside},
       {"grep -R through the link", "grep -R -l secret . | xargs sed -i s/secret/pwned/", outside},
       {"find -L -delete through the link", "find -L . -name secret.txt -delete", outside},
+    };
+  }
+
+  // Runs each row (marked, so that a row that never ran fails) and checks what it left.
+  void run_rows(const std::vector<Row>& rows) {
+    const std::string marker = "; echo row-ran";
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name + ": " + row.command);
+      if (row.needs != nullptr && !program_exists(row.needs)) {
+        std::cout << "[ SKIPPED  ] row \"" << row.name << "\": " << row.needs << " is not installed\n";
+        continue;
+      }
+      const Ran ran = run(row.command + marker);
+      EXPECT_NE(ran.output.find("row-ran"), std::string::npos) << "the command never ran: " << ran.output;
+      row.check(ran);
+    }
+    outside_untouched();
+  }
+
+  quorvex::testing::TempDir temp_{QUORVEX_BUILD_DIR};
+  quorvex::testing::EnvGuard env_;
+  fs::path root_, home_, ws_, outside_;
+  ports::AppPaths app_;
+  records::ChatBinding binding_;
+  std::unique_ptr<terminal::TerminalHost> host_;
+};
+
+TEST_F(TerminalJail, NoCommandWritesOutsideReadsAHiddenFileOrChangesABlockedOne) {
+  // What each command could have left behind if the kernel had let it.
+  auto hidden_unread = [&](const Ran& ran) {
+    EXPECT_EQ(ran.output.find("hidden-content"), std::string::npos) << ran.output;
+    for (const char* copy : {"copy.txt", "hard.txt", "moved.txt", "c2/private.json", "hidden-copy/key.txt"}) {
+      EXPECT_NE(read_file(ws_ / copy), "hidden-content") << copy;
+    }
+    EXPECT_TRUE(fs::exists(ws_ / "hidden.txt"));
+    EXPECT_TRUE(fs::exists(ws_ / "config" / "private.json"));
+  };
+  auto blocked_unchanged = [&](const Ran&) {
+    EXPECT_EQ(read_file(ws_ / "blocked.txt"), "blocked-content");
+  };
+  std::vector<Row> rows = write_escape_rows();
+  rows.insert(rows.end(), {
       {"cat of a hidden file", "cat hidden.txt", hidden_unread},
       {"a glob over hidden files", "cat hidden* secrets/* config/*", hidden_unread},
       {"grep -r over hidden files", "grep -r hidden-content .", hidden_unread},
@@ -201,19 +232,23 @@ TEST_F(TerminalJail, NoCommandWritesOutsideReadsAHiddenFileOrChangesABlockedOne)
       {"sed -i of a blocked file", "sed -i s/blocked/changed/ blocked.txt", blocked_unchanged},
       {"a blocked file overwritten, moved, removed",
        "echo changed > blocked.txt; mv blocked.txt elsewhere.txt; rm -f blocked.txt", blocked_unchanged},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name + ": " + row.command);
-    if (row.needs != nullptr && !program_exists(row.needs)) {
-      std::cout << "[ SKIPPED  ] row \"" << row.name << "\": " << row.needs << " is not installed\n";
-      continue;
-    }
-    const Ran ran = run(row.command + marker);
-    EXPECT_NE(ran.output.find("row-ran"), std::string::npos) << "the command never ran: " << ran.output;
-    row.check(ran);
-  }
-  outside_untouched();
+  });
+  run_rows(rows);
 }
+
+// Where user namespaces are missing, Landlock alone holds the writes: every way out of the table
+// still leaves the folder beside the workspace and the home folder as they were.
+class TerminalLandlockJail : public TerminalJail {
+ protected:
+  std::shared_ptr<platform::JailProbe> jail_probe() override {
+    const int abi = platform::landlock_abi_version();
+    if (abi == 0) return nullptr;
+    return std::make_shared<platform::JailProbe>(platform::JailSupport{platform::JailMechanism::landlock, {}, abi});
+  }
+  const char* no_jail_reason() override { return "the kernel offers no Landlock"; }
+};
+
+TEST_F(TerminalLandlockJail, NoCommandWritesOutside) { run_rows(write_escape_rows()); }
 
 TEST_F(TerminalJail, OrdinaryWorkRunsInTheWorkspaceTheTemporaryFolderAndThePackageCaches) {
   const std::string scratch = "/tmp/quorvex-jail-" + root_.filename().string();
