@@ -5,6 +5,7 @@ import { useEffect, useState } from 'react';
 import { SERVICE_BASE } from '../llm/account';
 import { OPENROUTER_KEY_PREFIX, OPENROUTER_KEYS_PAGE } from '../llm/openRouter';
 import { BrandMark } from '../shell/BrandMark';
+import { useWorkspaceSelector } from '../workspace/store';
 import { openExternalUrl } from '../workspace/tools/osActions';
 import { ErrorNote } from './ErrorNote';
 import { useCustomEndpointDialog, useOpenRouterKeyEntry } from './providerEntry';
@@ -27,6 +28,8 @@ function ExternalLink({ href, children, className }: { href: string; children: s
 export function ProviderStartView() {
   const key = useOpenRouterKeyEntry();
   const endpoint = useCustomEndpointDialog();
+  // Once a folder is open the view asks only for a model.
+  const folderOpen = useWorkspaceSelector((s) => Boolean(s.desktopWorkspace?.active && s.desktopWorkspace.rootPath));
   const [visible, setVisible] = useState(false);
 
   useEffect(() => {
@@ -42,7 +45,7 @@ export function ProviderStartView() {
       <p className="provider-start-text">
         It operates client side by default with no login required.
         <br />
-        Open a workspace to begin. Agents run locally in <strong>SAFE</strong> mode by default; switch to <strong>YOLO</strong> when you want to live dangerously.
+        {!folderOpen && 'Open a workspace to begin. '}Agents run locally in <strong>SAFE</strong> mode by default; switch to <strong>YOLO</strong> when you want to live dangerously.
       </p>
       <p className="provider-start-text">
         Best paired with an <ExternalLink href={OPENROUTER_KEYS_PAGE}>OpenRouter key</ExternalLink>, or connect any custom OpenAI-compatible endpoint.

@@ -1,0 +1,83 @@
+// A new user's first minutes with a folder open: the start view no longer asks
+// for a workspace once one is open, and a message written on several lines
+// keeps its lines in the transcript; an answered question's row shows the answer.
+import { afterEach, describe, expect, it } from 'vitest';
+
+import { connectEndpoint, openFolder, waitForSettledReply } from './harness/chatSteps';
+import { textReply, toolCallsReply } from './harness/scriptedProvider';
+import { chatSuite } from './harness/suite';
+import { waitFor } from './harness/webdriver';
+
+const suite = chatSuite('notes', { 'README.md': '# Notes\n' }, ['scripted-coder']);
+
+afterEach(async (context) => {
+  if (context.task.result?.state === 'fail' && suite.app) {
+    await suite.app.screenshot('failure-first-message').catch(() => '');
+    console.log('app log:', suite.app.log().slice(-4000));
+  }
+});
+
+// WebDriver's Shift is a toggle: pressed before Enter and released after it.
+const SHIFT_ENTER = '\uE008\uE007\uE008';
+
+describe('the first message in a folder', () => {
+  it('asks for no workspace once a folder is open and keeps the lines of a message', { timeout: 120000 }, async () => {
+    const app = await suite.start();
+    const { folder, provider } = suite;
+    const session = app.session;
+    const startText = () => session.execute<string>(`return document.querySelector('.provider-start')?.innerText ?? '';`);
+
+    await openFolder(app, folder, 'notes');
+    const shown = await waitFor('the provider start view', async () => {
+      const text = await startText();
+      return text.includes('SAFE') ? text : null;
+    });
+    expect(shown).not.toContain('Open a workspace to begin.');
+    expect(shown).toContain('Agents run locally in SAFE mode by default; switch to YOLO when you want to live dangerously.');
+    await app.screenshot('first-message-01-start-view-with-folder');
+
+    await connectEndpoint(app, provider, 'scripted-coder');
+    provider.enqueue(textReply('Noted.'));
+    const box = await waitFor('the composer', () => session.find('[data-testid=composer-input]'));
+    await session.click(box);
+    await session.type(box, `First line${SHIFT_ENTER}second line${SHIFT_ENTER}third line\uE007`);
+    await waitForSettledReply(app, 'Noted.');
+    const sent = provider.requests.filter((request) => request.turn).at(-1)!;
+    expect(JSON.stringify(sent.body.messages)).toContain('First line\\nsecond line\\nthird line');
+    // The lines the message's text is drawn on, told apart by their tops.
+    const drawnLines = await session.execute<number>(
+      `const m = document.querySelectorAll('[data-testid=user-message] .message-user-body p');
+       const range = document.createRange();
+       range.selectNodeContents(m[m.length - 1]);
+       return new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size;`,
+    );
+    expect(drawnLines).toBe(3);
+    await app.screenshot('first-message-02-lines-kept');
+
+    // A question answered: its row in the transcript (the batch, then the row, opened) tells what was chosen.
+    provider.enqueue(
+      toolCallsReply([
+        {
+          id: 'call_ask',
+          name: 'user_ask_question',
+          args: { questions: [{ id: 'tone', prompt: 'Which tone should the notes take?', options: [{ id: 'plain', label: 'Plain' }, { id: 'warm', label: 'Warm' }] }] },
+        },
+      ]),
+    );
+    provider.enqueue(textReply('Warm it is.'));
+    await session.type(box, 'Tidy the notes\uE007');
+    await session.click((await waitFor('the question card', () => session.findByText('[data-testid=question-card] .question-option', 'Warm'), 30000))!);
+    await session.click((await session.findByText('[data-testid=question-card] .question-submit', 'Submit'))!);
+    await waitForSettledReply(app, 'Warm it is.');
+    const answeredRow = await waitFor('the answered question row', () => session.findByText('.tool-summary-text', 'Answered Question'));
+    await session.click(answeredRow);
+    await session.click((await waitFor('the question row', () => session.findByText('.tool-face-text', 'Answered Question')))!);
+    const shownAnswer = await waitFor('the answer shown', async () => {
+      const texts = await session.texts('.tool-result');
+      return texts.find((text) => text.includes('Which tone')) ?? null;
+    });
+    expect(shownAnswer).toContain('Question: Which tone should the notes take?');
+    expect(shownAnswer).toContain('Answer: Warm');
+    await app.screenshot('first-message-03-question-answered');
+  });
+});
