@@ -18,6 +18,9 @@ describe('the highlighter', () => {
 
   it('colours the first text of a language in full while the grammar compiles, even on a slow machine', async () => {
     const text = 'const total: number = add(1, 2);';
+    // The reference, once every pattern the text needs has compiled: a first pass may itself run
+    // into the time limit of a line while it compiles them on a busy machine.
+    await highlightToLines(text, 'typescript');
     const expected = await highlightToLines(text, 'typescript');
     // A page of its own, whose grammar has compiled nothing yet.
     vi.resetModules();
