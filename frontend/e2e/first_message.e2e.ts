@@ -1,6 +1,10 @@
 // A new user's first minutes with a folder open: the start view no longer asks
 // for a workspace once one is open, and a message written on several lines
-// keeps its lines in the transcript; an answered question's row shows the answer.
+// keeps its lines in the transcript; an answered question's row shows the
+// answer, and an approval given from the keyboard hands the focus back to the
+// message box.
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 
 import { connectEndpoint, openFolder, waitForSettledReply } from './harness/chatSteps';
@@ -79,5 +83,20 @@ describe('the first message in a folder', () => {
     expect(shownAnswer).toContain('Question: Which tone should the notes take?');
     expect(shownAnswer).toContain('Answer: Warm');
     await app.screenshot('first-message-03-question-answered');
+
+    // An edit approved from the keyboard: the focus goes back to the message box.
+    provider.enqueue(toolCallsReply([{ id: 'call_read', name: 'workspace_read_files', args: { paths: ['README.md'] } }]));
+    provider.enqueue(
+      toolCallsReply([{ id: 'call_edit', name: 'files_make_edits', args: { edits: [{ path: 'README.md', exact_text_to_replace: '# Notes', replacement_text: '# Warm notes' }] } }]),
+    );
+    provider.enqueue(textReply('Retitled.'));
+    await session.type(box, 'Retitle the notes\uE007');
+    const approve = await waitFor('the approval bar', () => session.findByText('[data-testid=approval-row] button', 'Approve'), 30000);
+    await session.execute('arguments[0].focus();', approve);
+    await session.type(approve, '\uE007');
+    await waitForSettledReply(app, 'Retitled.');
+    expect(readFileSync(join(folder, 'README.md'), 'utf8')).toBe('# Warm notes\n');
+    expect(await session.execute<string>(`return document.activeElement?.getAttribute('data-testid') ?? document.activeElement?.tagName ?? '';`)).toBe('composer-input');
+    await app.screenshot('first-message-04-focus-back-after-approval');
   });
 });

@@ -1,6 +1,6 @@
 // Above a chat's composer: the question cards and the approval bar of the
 // turn's pending human gates. YOLO mode shows plainly when it is on.
-import { useState, useSyncExternalStore } from 'react';
+import { useState, useSyncExternalStore, type MouseEvent } from 'react';
 
 import { listHumanGates, resolveHumanGate, subscribeHumanGates, type GateAnswers, type GateQuestion, type HumanGate } from '../../../turn/gates/humanGates';
 import { setChatYolo, useChatYolo } from '../../../turn/turnSettings';
@@ -26,6 +26,18 @@ export function approvalWords(gate: HumanGate): { kind: string; body: string; to
   return { kind: 'Command', body: (description ? `$ ${description}` : 'command') + reasons, tooltip: operation.description };
 }
 
+/**
+ * Answers a gate from one of its buttons. The button goes with the gate, so when it had the focus
+ * (a keyboard answer) the focus goes back to the chat's message box instead of the page.
+ */
+function decideAndReturnFocus(event: MouseEvent<HTMLButtonElement>, gateId: string, answer: Parameters<typeof resolveHumanGate>[1]) {
+  const button = event.currentTarget;
+  const box = button.closest('[data-testid=composer]')?.querySelector<HTMLElement>('[data-testid=composer-input]');
+  const hadFocus = document.activeElement === button;
+  resolveHumanGate(gateId, answer);
+  if (hadFocus) box?.focus();
+}
+
 export function ApprovalBar({ chatId, compact = false }: { chatId: string; compact?: boolean }) {
   const gates = useHumanGates().filter((gate) => gate.kind === 'approval' && gate.threadId === chatId);
   const yolo = useChatYolo(chatId);
@@ -42,10 +54,10 @@ export function ApprovalBar({ chatId, compact = false }: { chatId: string; compa
             <span className="approval-kind">{words.kind}</span>
             <span className="approval-body">{words.body}</span>
             <span className="approval-buttons">
-              <button type="button" className="approval-approve" onClick={() => resolveHumanGate(gate.gateId, { approved: true })}>
+              <button type="button" className="approval-approve" onClick={(event) => decideAndReturnFocus(event, gate.gateId, { approved: true })}>
                 Approve
               </button>
-              <button type="button" className="approval-reject" onClick={() => resolveHumanGate(gate.gateId, { approved: false, reason: 'user_rejected' })}>
+              <button type="button" className="approval-reject" onClick={(event) => decideAndReturnFocus(event, gate.gateId, { approved: false, reason: 'user_rejected' })}>
                 Reject
               </button>
               {!protectedEdit && (
