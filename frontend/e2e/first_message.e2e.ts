@@ -1,8 +1,8 @@
 // A new user's first minutes with a folder open: the start view no longer asks
 // for a workspace once one is open, and a message written on several lines
 // keeps its lines in the transcript; an answered question's row shows the
-// answer, and an approval given from the keyboard hands the focus back to the
-// message box.
+// answer, an approval given from the keyboard hands the focus back to the
+// message box, and a turn with a queued follow-up can still be stopped.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
@@ -98,5 +98,24 @@ describe('the first message in a folder', () => {
     expect(readFileSync(join(folder, 'README.md'), 'utf8')).toBe('# Warm notes\n');
     expect(await session.execute<string>(`return document.activeElement?.getAttribute('data-testid') ?? document.activeElement?.tagName ?? '';`)).toBe('composer-input');
     await app.screenshot('first-message-04-focus-back-after-approval');
+
+    // A follow-up queued behind a long reply: once its send-now window has passed, the button says
+    // it stops the turn, and does.
+    provider.enqueue([{ text: 'Counting slowly: ' }, { forever: { text: 'one more, ', everyMs: 40 } }]);
+    await session.type(box, 'Count for a while\uE007');
+    await waitFor('the counting reply', async () => (await session.execute<string>(`const b = document.querySelectorAll('[data-testid=assistant-block]'); return b.length ? b[b.length - 1].innerText : '';`)).includes('one more'), 30000);
+    await session.type(box, 'And then stop\uE007');
+    await waitFor('the queued follow-up', () => session.find('[data-testid=queued-row]'));
+    const sendButton = () =>
+      session.execute<{ title: string; stop: boolean }>(
+        `const b = document.querySelector('[data-testid=composer-send]'); return { title: b.getAttribute('title'), stop: b.classList.contains('composer-stop') };`,
+      );
+    expect(await sendButton()).toEqual({ title: 'Send now', stop: false });
+    const stopButton = await waitFor('the stop button after the send-now window', async () => ((await sendButton()).title === 'Stop' ? session.find('[data-testid=composer-send]') : null), 10000);
+    expect((await sendButton()).stop).toBe(true);
+    await app.screenshot('first-message-05-queued-then-stop');
+    await session.click(stopButton);
+    await waitFor('the stopped turn', async () => (await session.execute<string>(`return document.querySelector('[data-testid=thread-feed]')?.innerText ?? '';`)).includes('Stopped by you.'), 30000);
+    expect(await session.execute<number>(`return document.querySelectorAll('[data-testid=queued-row]').length;`)).toBe(0);
   });
 });

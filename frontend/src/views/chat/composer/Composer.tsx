@@ -356,8 +356,11 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
     void addFiles(Array.from(event.dataTransfer.files ?? []));
   };
 
+  // A queued follow-up is sent at once by the button only within its window; after that the
+  // button stops the turn, and says so.
+  const sendsQueuedNow = desktop && Boolean(queued) && !draft.trim() && inSendNow;
   const sendTitle = generating
-    ? desktop && queued && !draft.trim()
+    ? sendsQueuedNow
       ? 'Send now'
       : hasContent && canSend
         ? 'Queue until this turn ends · Enter again to send now'
@@ -365,7 +368,7 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
     : briefing
       ? 'Hand this brief to Roduzazed'
       : 'Send';
-  const showsStop = generating && !hasContent && !(desktop && queued);
+  const showsStop = generating && !hasContent && !sendsQueuedNow;
   const sendDisabled = !(generating || (hasContent && canSend));
   const placeholder = briefing
     ? 'What should be true when this is done?'
