@@ -21,6 +21,7 @@ import {
 } from '../../../../turn/tools/toolFaces';
 import { isFileEditEvent, observationOf, type MutationBatchRow, type ToolRow } from '../../../../turn/tools/toolEvents';
 import { runningLabels, stripSummary } from '../../../../turn/tools/toolSummary';
+import { terminalReport, terminalRunFailed } from '../../../../turn/tools/terminalReport';
 import { ResearchCard, isResearchRow } from './ResearchCard';
 import { LiveSessionCard, useLiveSession } from './TerminalSessionCard';
 import { ScreenshotPreview, screenshotOf } from './ScreenshotPreview';
@@ -131,10 +132,16 @@ export const SingleToolRow = memo(
   (a, b) => a.root === b.root && a.chatId === b.chatId && a.settled === b.settled && rowSignature(a.row) === rowSignature(b.row),
 );
 
-/** Failed rows (other than edits) leave the strip 420 ms after failing, at once in a settled block. */
+/**
+ * Failed rows leave the strip 420 ms after failing, at once in a settled block; edits and terminal
+ * runs stay, since a failed command's exit code and output are what the user needs to see.
+ */
 function useHiddenFailures(rows: readonly ToolRow[], settled: boolean): Set<string> {
   const [hidden, setHidden] = useState<Set<string>>(() => new Set());
-  const failedKey = rows.filter((row) => row.status === 'error' && !isFileEditEvent(eventOf(row))).map((row) => row.id).join('|');
+  const failedKey = rows
+    .filter((row) => row.status === 'error' && !isFileEditEvent(eventOf(row)) && !isTerminalRun(eventOf(row)))
+    .map((row) => row.id)
+    .join('|');
   useEffect(() => {
     const failed = failedKey ? failedKey.split('|') : [];
     if (failed.length === 0) return undefined;
@@ -198,12 +205,26 @@ function StripDetails({ rows, root, chatId, settled }: { rows: ToolRow[]; root: 
           {names.length ? names.map((name) => <li key={name}>{name}</li>) : <li>No files named yet</li>}
         </ul>
       )}
-      {terminals.map((row) => (
-        <div key={row.id} className="tool-strip-terminal">
-          {terminals.length > 1 && <div className="tool-strip-command">{shownCommand(commandOf(eventOf(row)), root)}</div>}
-          {outputOf(row) && <pre className="tool-result">{outputOf(row)}</pre>}
-        </div>
-      ))}
+      {terminals.map((row) => {
+        const event = eventOf(row);
+        if (!isTerminalRun(event)) {
+          return (
+            <div key={row.id} className="tool-strip-terminal">
+              {terminals.length > 1 && <div className="tool-strip-command">{shownCommand(commandOf(event), root)}</div>}
+              {outputOf(row) && <pre className="tool-result">{outputOf(row)}</pre>}
+            </div>
+          );
+        }
+        const report = terminalReport(event);
+        const failed = terminalRunFailed(event);
+        return (
+          <div key={row.id} className={`tool-strip-terminal${failed ? ' tool-strip-terminal-failed' : ''}`} data-testid="terminal-run" data-failed={failed}>
+            {(terminals.length > 1 || failed) && <div className="tool-strip-command">{shownCommand(report.command, root)}</div>}
+            {report.exitCode !== null && <div className="tool-strip-exit" data-testid="terminal-exit-code">Exit code {report.exitCode}</div>}
+            {(report.output || outputOf(row)) && <pre className="tool-result">{report.output || outputOf(row)}</pre>}
+          </div>
+        );
+      })}
       {shots.map((shot) => (
         <ScreenshotPreview key={shot!.path} shot={shot!} />
       ))}
@@ -242,6 +263,8 @@ export const ActivityStrip = memo(
     }, [settled, shotKey]);
     const running = strip.some((row) => row.status === 'running');
     const terminalRows = strip.filter((row) => isTerminalRun(eventOf(row)));
+    const failedRun = running ? undefined : terminalRows.find((row) => terminalRunFailed(eventOf(row)));
+    const failedExit = failedRun ? terminalReport(eventOf(failedRun)).exitCode : null;
     const expandable = strip.length > 0;
     return (
       <div className="tool-batch" data-testid="tool-batch">
@@ -259,8 +282,13 @@ export const ActivityStrip = memo(
               disabled={!expandable}
               onClick={() => setOpen((value) => !value)}
             >
-              <StatusMark status={running ? 'running' : 'done'} />
+              <StatusMark status={running ? 'running' : failedRun ? 'error' : 'done'} />
               <span className="tool-summary-text">{summary}</span>
+              {failedRun && failedExit !== null && failedExit !== 0 && (
+                <span className="tool-summary-exit" data-testid="terminal-exit-badge">
+                  exit {failedExit}
+                </span>
+              )}
             </button>
             {open && <StripDetails rows={strip} root={root} chatId={chatId} settled={settled} />}
           </div>

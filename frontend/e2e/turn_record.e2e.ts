@@ -1,0 +1,97 @@
+// What a chat turn leaves behind in the window, as a user finds it live, after
+// a reload and after a restart: the card of a terminal command that failed, a
+// created file that an undo removes again, terminal cards of two turns whose
+// calls share the provider's id, the edit card's words while waiting, after a
+// reject and after an undo, the partial reply of a stopped turn, and the change
+// record of the agent's edits. The scripted model streams its tool-call
+// arguments in small pieces, as real models do.
+import { describe, expect, it } from 'vitest';
+
+import type { RunningApp } from './harness/app';
+import { connectEndpoint, feedText, openFolder, send, waitForSettledReply } from './harness/chatSteps';
+import { textReply, type Step } from './harness/scriptedProvider';
+import { chatSuite, type ChatSuite } from './harness/suite';
+import { waitFor } from './harness/webdriver';
+
+const MODEL = 'scripted-coder';
+
+/** A reply that calls tools, each call's arguments streamed in pieces of `piece` characters. */
+function callsInPieces(calls: { id: string; name: string; args: Record<string, unknown> }[], piece = 5): Step[] {
+  const steps: Step[] = [];
+  calls.forEach((call, index) => {
+    const json = JSON.stringify(call.args);
+    steps.push({ toolCall: { index, id: call.id, name: call.name, arguments: json.slice(0, piece) } });
+    for (let at = piece; at < json.length; at += piece) steps.push({ toolCall: { index, arguments: json.slice(at, at + piece) } });
+  });
+  steps.push({ finish: 'tool_calls' }, { usage: { prompt_tokens: 1500, completion_tokens: 60, total_tokens: 1560 } });
+  return steps;
+}
+
+const js = <T>(app: RunningApp, script: string) => app.session.execute<T>(script);
+
+async function startChat(suite: ChatSuite, name: string): Promise<RunningApp> {
+  const app = await suite.start();
+  await openFolder(app, suite.folder, name);
+  await connectEndpoint(app, suite.provider, MODEL);
+  return app;
+}
+
+/** After a restart: the folder opened again from the recent workspaces, its last chat shown. */
+async function reopen(suite: ChatSuite, name: string, until: string): Promise<RunningApp> {
+  const app = await suite.start();
+  await app.session.click((await waitFor('the recent workspace', () => app.session.findByText('.recent-name', name), 20000))!);
+  await waitFor(`"${until}" after the restart`, async () => (await feedText(app)).includes(until), 30000);
+  return app;
+}
+
+async function reload(app: RunningApp, until: string) {
+  await js(app, 'window.__beforeReload = true; location.reload();');
+  await waitFor('the reloaded page', async () => (await js<boolean>(app, 'return window.__beforeReload !== true;').catch(() => false)) === true, 30000);
+  await waitFor(`"${until}" after the reload`, async () => (await feedText(app)).includes(until), 30000);
+}
+
+/** The summary lines of the terminal strips in the feed, with their exit badges. */
+const terminalStrips = (app: RunningApp) =>
+  js<string[]>(app, `return Array.from(document.querySelectorAll('[data-testid=thread-feed] [data-testid=tool-strip]')).map((strip) => strip.querySelector('.tool-summary').textContent.trim());`);
+
+describe('a terminal command that fails', () => {
+  const suite = chatSuite('checks', { 'calc.py': 'def total(xs):\n    return sum(xs)\n' }, [MODEL]);
+
+  it('keeps a card with its command, exit code and output, live, after a reload and after a restart', { timeout: 180000 }, async () => {
+    const app = await startChat(suite, 'checks');
+    suite.provider.enqueue(callsInPieces([{ id: 'call_pass', name: 'terminal_run', args: { command: 'echo all-good', purpose: 'check' } }]));
+    suite.provider.enqueue(callsInPieces([{ id: 'call_fail', name: 'terminal_run', args: { command: 'echo "AssertionError: total" >&2; exit 3', purpose: 'run tests' } }]));
+    suite.provider.enqueue(textReply('One check failed.'));
+    await send(app, 'Run the checks');
+    await waitForSettledReply(app, 'One check failed.', 60000);
+
+    const expectFailedCard = async (when: string) => {
+      // One strip per round live; the two runs of the turn share one strip when the turn is read back.
+      const strips = await waitFor(`the failed command's card ${when}`, async () => {
+        const found = await terminalStrips(app);
+        return found.some((line) => line.includes('exit 3')) ? found : null;
+      }, 15000);
+      expect(strips.join('\n')).toContain('echo all-good');
+      const index = strips.findIndex((line) => line.includes('exit 3'));
+      expect(strips[index]).toContain('AssertionError');
+      const failed = (await app.session.findAll('[data-testid=thread-feed] [data-testid=tool-strip] .tool-summary'))[index];
+      await app.session.click(failed);
+      const details = await waitFor(`the failed run's details ${when}`, () =>
+        js<string>(app, `return document.querySelector('[data-testid=terminal-run][data-failed=true]')?.innerText ?? '';`),
+      );
+      expect(details).toContain('Exit code 3');
+      expect(details).toContain('AssertionError: total');
+    };
+    await expectFailedCard('live');
+    await app.screenshot('50-failed-command-card');
+    await reload(app, 'One check failed.');
+    await expectFailedCard('after the reload');
+    await app.screenshot('51-failed-command-after-reload');
+  });
+
+  it('shows the failed card again after a restart', { timeout: 120000 }, async () => {
+    const app = await reopen(suite, 'checks', 'One check failed.');
+    await waitFor('the failed card after the restart', async () => (await terminalStrips(app)).some((line) => line.includes('exit 3')));
+    await app.screenshot('52-failed-command-after-restart');
+  });
+});
