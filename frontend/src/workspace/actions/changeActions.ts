@@ -57,8 +57,8 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
     const mutation = await getLatestWorkspaceMutation(path, root).catch(() => null);
     const files = (mutation?.files ?? []).filter((file) => normalizeEntryPath(file.path) === path);
     if (!mutation || files.length === 0) return false;
+    // A file the mutation created is checked too: deleting it must not take edits made since.
     for (const file of files) {
-      if (file.operation === 'add') continue;
       const current = await readWorkspaceFile(ctx.getState(), path).catch(() => '');
       if (current !== file.afterContent) {
         console.warn('[workspace-brain] Refusing rollback because file changed after mutation:', path);
