@@ -5,6 +5,9 @@
 // reject and after an undo, the partial reply of a stopped turn, and the change
 // record of the agent's edits. The scripted model streams its tool-call
 // arguments in small pieces, as real models do.
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+
 import { describe, expect, it } from 'vitest';
 
 import type { RunningApp } from './harness/app';
@@ -93,5 +96,65 @@ describe('a terminal command that fails', () => {
     const app = await reopen(suite, 'checks', 'One check failed.');
     await waitFor('the failed card after the restart', async () => (await terminalStrips(app)).some((line) => line.includes('exit 3')));
     await app.screenshot('52-failed-command-after-restart');
+  });
+});
+
+/** The names the file tree lists. */
+const treeNames = (app: RunningApp) => js<string[]>(app, `return Array.from(document.querySelectorAll('[data-testid=file-tree] [role=treeitem]')).map((row) => row.textContent.trim());`);
+
+async function undoFromChangesPanel(app: RunningApp, path: string) {
+  const chip = await waitFor('the changes chip', () => app.session.find('[data-testid=changes-chip]'), 20000);
+  await app.session.click(chip);
+  const undo = await waitFor(`the undo of ${path}`, () => app.session.find(`.changes-panel button[title="Undo latest change to ${path}"]`));
+  await app.session.click(undo);
+}
+
+describe('a file the agent created', () => {
+  const suite = chatSuite('notes', { 'main.py': 'print("hello")\n' }, [MODEL]);
+
+  it('is removed again by an undo, not left empty', { timeout: 120000 }, async () => {
+    const app = await startChat(suite, 'notes');
+    suite.provider.enqueue(callsInPieces([{ id: 'call_create', name: 'files_create_new', args: { path: 'todo.txt', content: 'buy milk\nfix the total\n' } }]));
+    suite.provider.enqueue(textReply('I wrote the list.'));
+    await send(app, 'Write a todo list');
+    await waitForSettledReply(app, 'I wrote the list.', 60000);
+    const created = join(suite.folder, 'todo.txt');
+    expect(readFileSync(created, 'utf8')).toBe('buy milk\nfix the total\n');
+    await waitFor('the new file in the tree', async () => (await treeNames(app)).some((name) => name.includes('todo.txt')));
+    await undoFromChangesPanel(app, '/todo.txt');
+    await waitFor('the file gone from disk', async () => !existsSync(created), 15000);
+    await waitFor('the file gone from the tree', async () => !(await treeNames(app)).some((name) => name.includes('todo.txt')), 15000);
+    await app.screenshot('53-created-file-undone');
+  });
+});
+
+describe('terminal cards of two turns', () => {
+  const suite = chatSuite('reuse', { 'run.sh': 'echo run\n' }, [MODEL]);
+
+  it('stay apart when the provider reuses a tool-call id in a later turn, live and after a reload', { timeout: 120000 }, async () => {
+    const app = await startChat(suite, 'reuse');
+    suite.provider.enqueue(callsInPieces([{ id: 'call_0', name: 'terminal_run', args: { command: 'echo first-turn', purpose: 'one' } }]));
+    suite.provider.enqueue(textReply('First done.'));
+    await send(app, 'Run the first');
+    await waitForSettledReply(app, 'First done.', 60000);
+    suite.provider.enqueue(callsInPieces([{ id: 'call_0', name: 'terminal_run', args: { command: 'echo second-turn', purpose: 'two' } }]));
+    suite.provider.enqueue(textReply('Second done.'));
+    await send(app, 'Run the second');
+    await waitForSettledReply(app, 'Second done.', 60000);
+    const expectBoth = async (when: string) => {
+      const strips = await waitFor(`both terminal cards ${when}`, async () => {
+        const found = await terminalStrips(app);
+        return found.length >= 2 ? found : null;
+      }, 15000).catch(async () => terminalStrips(app));
+      expect(strips.filter((line) => line.includes('first-turn')), when).toHaveLength(1);
+      expect(strips.filter((line) => line.includes('second-turn')), when).toHaveLength(1);
+      const blocks = await js<string[]>(app, `return Array.from(document.querySelectorAll('[data-testid=assistant-block]')).map((block) => block.innerText);`);
+      expect(blocks[0], when).toContain('first-turn');
+      expect(blocks[1], when).toContain('second-turn');
+    };
+    await expectBoth('live');
+    await app.screenshot('54-reused-call-id');
+    await reload(app, 'Second done.');
+    await expectBoth('after the reload');
   });
 });
