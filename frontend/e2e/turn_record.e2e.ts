@@ -158,3 +158,46 @@ describe('terminal cards of two turns', () => {
     await expectBoth('after the reload');
   });
 });
+
+/** The labels of the edit cards in the feed, in order. */
+const editLabels = (app: RunningApp) => app.session.texts('[data-testid=thread-feed] [data-testid=mutation-row] .tool-mutation-label');
+
+describe('the edit card', () => {
+  const REPORT = 'def report(items):\n    return len(items)\n';
+  const suite = chatSuite('report', { 'report.py': REPORT }, [MODEL]);
+  const editCall = (id: string, from: string, to: string) =>
+    callsInPieces([{ id, name: 'files_make_edits', args: { edits: [{ path: 'report.py', exact_text_to_replace: from, replacement_text: to }] } }]);
+  const readCall = (id: string) => callsInPieces([{ id, name: 'workspace_read_files', args: { paths: ['report.py'] } }]);
+
+  it('says it waits for approval, that it was applied and then undone, and that a rejected edit changed nothing', { timeout: 180000 }, async () => {
+    const app = await startChat(suite, 'report');
+    suite.provider.enqueue(readCall('call_read'));
+    suite.provider.enqueue(editCall('call_edit', 'len(items)', 'sum(items)'));
+    suite.provider.enqueue(textReply('Now it sums.'));
+    await send(app, 'Sum the items');
+    const approve = await waitFor('the approval bar', () => app.session.findByText('[data-testid=approval-row] button', 'Approve'), 30000);
+    await waitFor('the waiting card', async () => (await editLabels(app)).includes('Waiting for your approval'), 15000);
+    await app.screenshot('55-edit-waiting-for-approval');
+    await app.session.click(approve);
+    await waitForSettledReply(app, 'Now it sums.', 60000);
+    expect(readFileSync(join(suite.folder, 'report.py'), 'utf8')).toContain('sum(items)');
+    await waitFor('the applied card', async () => (await editLabels(app)).includes('Applied 1 change across 1 file'), 15000);
+
+    await undoFromChangesPanel(app, '/report.py');
+    await waitFor('the file restored', async () => readFileSync(join(suite.folder, 'report.py'), 'utf8') === REPORT, 15000);
+    await waitFor('the undone card', async () => (await editLabels(app)).includes('Applied 1 change across 1 file · undone'), 15000);
+    await app.screenshot('56-edit-undone');
+
+    suite.provider.enqueue(readCall('call_read2'));
+    suite.provider.enqueue(editCall('call_edit2', 'def report', 'def summary'));
+    suite.provider.enqueue(textReply('I left it as it was.'));
+    await send(app, 'Rename the function');
+    const reject = await waitFor('the second approval', () => app.session.findByText('[data-testid=approval-row] button', 'Reject'), 30000);
+    await app.session.click(reject);
+    await waitForSettledReply(app, 'I left it as it was.', 60000);
+    expect(readFileSync(join(suite.folder, 'report.py'), 'utf8')).toBe(REPORT);
+    await waitFor('the rejected card', async () => (await editLabels(app)).at(-1) === 'Rejected by you · nothing was changed', 15000);
+    await app.screenshot('57-edit-rejected');
+    expect((await editLabels(app)).some((label) => label.includes('failed'))).toBe(false);
+  });
+});

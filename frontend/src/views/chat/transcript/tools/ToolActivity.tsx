@@ -1,7 +1,7 @@
 // Tool activity inside a block: an edit flight's mutation row with its file
 // tiles, the activity strip of the other tools with its summary line and
 // details, single tool rows, research cards and live terminal sessions.
-import { memo, useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 
 import { metaOf, text } from '../../../../feed/feedItem';
 import { itemSignature } from '../../../../feed/feedItem';
@@ -19,9 +19,12 @@ import {
   toolFace,
   toolResultText,
 } from '../../../../turn/tools/toolFaces';
-import { isFileEditEvent, observationOf, type MutationBatchRow, type ToolRow } from '../../../../turn/tools/toolEvents';
+import { callIdentity, isFileEditEvent, observationOf, type MutationBatchRow, type ToolRow } from '../../../../turn/tools/toolEvents';
 import { runningLabels, stripSummary } from '../../../../turn/tools/toolSummary';
 import { terminalReport, terminalRunFailed } from '../../../../turn/tools/terminalReport';
+import { appliedPaths, editCardLabel, isDeclinedEdit, turnOfEvents } from '../../../../turn/tools/editCardLabel';
+import { listHumanGates, subscribeHumanGates } from '../../../../turn/gates/humanGates';
+import { isEditUndone, subscribeUndoneEdits, undoneEditsVersion } from '../../../../workspace/changes/undoneEdits';
 import { ResearchCard, isResearchRow } from './ResearchCard';
 import { LiveSessionCard, useLiveSession } from './TerminalSessionCard';
 import { ScreenshotPreview, screenshotOf } from './ScreenshotPreview';
@@ -73,14 +76,29 @@ export const MutationRow = memo(
   function MutationRow({ row, settled }: { row: MutationBatchRow; settled: boolean }) {
     const summary = useMemo(() => summarizeBatch(row.events, settled), [row, settled]);
     const shown = useSettledStatus(summary, settled);
-    const label = shown.label || (shown.status === 'running' && shown.files.length === 0 ? 'Applying changes...' : '');
+    const gates = useSyncExternalStore(subscribeHumanGates, listHumanGates);
+    useSyncExternalStore(subscribeUndoneEdits, undoneEditsVersion);
+    const calls = new Set(row.events.flatMap((event) => [event.id, callIdentity(event)]));
+    const awaitingApproval = gates.some((gate) => gate.kind === 'approval' && Boolean(gate.operation && calls.has(gate.operation.id)));
+    const turnId = turnOfEvents(row.events);
+    const paths = shown.status === 'done' ? appliedPaths(shown) : [];
+    const undone = Boolean(turnId) && paths.length > 0 && paths.every((path) => isEditUndone(turnId, `/${path.replace(/^\/+/, '')}`));
+    const label = editCardLabel(shown, row.events, { awaitingApproval, undone });
+    const declined = shown.status === 'error' && isDeclinedEdit(row.events);
+    const outcome = declined ? 'rejected' : undone ? 'undone' : awaitingApproval ? 'awaiting-approval' : shown.status;
     return (
-      <div className={`tool-mutation-row tool-status-${shown.status}`} data-testid="mutation-row" data-status={shown.status}>
+      <div className={`tool-mutation-row tool-status-${declined ? 'declined' : shown.status}`} data-testid="mutation-row" data-status={shown.status} data-outcome={outcome}>
         <div className="tool-mutation-pill">
           <span className={`tool-verb tool-verb-${shown.verb}`} aria-hidden="true">
             {shown.verb === 'create' ? '+' : '±'}
           </span>
-          <StatusMark status={shown.status} />
+          {declined ? (
+            <span className="tool-mark tool-mark-declined" aria-label="Rejected">
+              ×
+            </span>
+          ) : (
+            <StatusMark status={shown.status} />
+          )}
           {label && <span className="tool-mutation-label">{label}</span>}
         </div>
         {shown.files.length > 0 && <Tiles files={shown.files} />}
