@@ -201,3 +201,37 @@ describe('the edit card', () => {
     expect((await editLabels(app)).some((label) => label.includes('failed'))).toBe(false);
   });
 });
+
+describe('a turn the user stops', () => {
+  const suite = chatSuite('counting', { 'count.py': 'print(1)\n' }, [MODEL]);
+
+  it('keeps the partial reply with the stop notice after it, live and after a reload', { timeout: 120000 }, async () => {
+    const app = await startChat(suite, 'counting');
+    suite.provider.enqueue([{ text: 'Counting slowly: ' }, { forever: { text: 'one more, ', everyMs: 40 } }]);
+    await send(app, 'Count for a while');
+    await waitFor('the counting reply', async () => (await js<string>(app, `const b = document.querySelectorAll('[data-testid=assistant-block]'); return b.length ? b[b.length - 1].innerText : '';`)).includes('one more'), 30000);
+    await app.session.click((await waitFor('the stop button', () => app.session.find('[data-testid=composer-send][title="Stop"]')))!);
+    const stoppedBlock = () =>
+      js<{ text: string; notice: boolean; after: boolean }>(
+        app,
+        `const blocks = document.querySelectorAll('[data-testid=assistant-block]'); const block = blocks[blocks.length - 1];
+         if (!block) return { text: '', notice: false, after: false };
+         const notice = block.querySelector('.message-stopped'); const reply = block.querySelector('.message-text');
+         return { text: block.innerText, notice: Boolean(notice), after: Boolean(notice && reply && (reply.compareDocumentPosition(notice) & Node.DOCUMENT_POSITION_FOLLOWING)) };`,
+      );
+    const expectPartial = async (when: string) => {
+      const block = await waitFor(`the stopped turn ${when}`, async () => {
+        const found = await stoppedBlock();
+        return found.notice && found.text.includes('Counting slowly') ? found : null;
+      }, 30000);
+      expect(block.text, when).toContain('one more');
+      expect(block.text, when).toContain('Stopped by you.');
+      expect(block.after, when).toBe(true);
+    };
+    await expectPartial('live');
+    await app.screenshot('58-stopped-keeps-partial-reply');
+    await reload(app, 'Count for a while');
+    await expectPartial('after the reload');
+    await app.screenshot('59-stopped-after-reload');
+  });
+});
