@@ -51,6 +51,7 @@ runtime::Task<TurnOutcome> run_host_turn(HostTurnServices& services, HostTurnArg
         case FailureAction::Resend:
           continue;
         case FailureAction::Stopped:
+          keep_stopped_reply(state, std::move(outcome.stream_content), std::move(outcome.stream_reasoning));
           co_return co_await seal_stopped_turn(services, state);
         case FailureAction::Failed:
           co_return co_await seal_failed_turn(services, state, outcome.error);

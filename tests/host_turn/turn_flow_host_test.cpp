@@ -246,6 +246,16 @@ TEST_F(TurnFlow, AStopMidStreamSealsTheTurnAsCancelledAndStoresIt) {
   const Json thread = stored_thread("chat-1");
   ASSERT_EQ(thread["turns"].size(), 1u) << thread.dump();
   EXPECT_EQ(thread["turns"][0]["status"], "cancelled");
+  // What the user saw of the reply is stored, marked stopped, so it shows again when read back.
+  const Json& raw = thread["turns"][0]["rawEvents"];
+  ASSERT_TRUE(raw.is_array()) << thread.dump();
+  const Json* reply = nullptr;
+  for (const Json& event : raw)
+    if (event.value("role", "") == "assistant") reply = &event;
+  ASSERT_NE(reply, nullptr) << raw.dump();
+  EXPECT_EQ((*reply)["content"], "Working on it");
+  EXPECT_EQ((*reply)["metadata"]["stopped"], true);
+  EXPECT_EQ((*reply)["metadata"]["error"], "Stopped by you.");
 }
 
 TEST_F(TurnFlow, AStopWhileAToolWaitsForTheWindowStopsTheTurn) {

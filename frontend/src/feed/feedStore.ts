@@ -210,7 +210,35 @@ function rebuild(feed: Feed): void {
 
 // Upserts.
 
+/**
+ * The id a tool item of an earlier turn takes when a later turn brings a call of the same id
+ * (providers number their calls per reply, so "call_0" comes back): the turn and the call.
+ */
+export const turnScopedId = (turnId: string, id: string) => `${turnId}:${id}`;
+
+const otherTurnsTool = (stored: FeedItem | undefined, incoming: FeedItem) =>
+  Boolean(stored && isToolItem(stored) && isToolItem(incoming) && text(stored.turnId) && text(incoming.turnId) && text(stored.turnId) !== text(incoming.turnId));
+
+/** Moves the earlier turn's tool item out of the way of a later turn's call with the same id. */
+function yieldIdToLaterTurn(feed: Feed, incoming: FeedItem): void {
+  const stored = feed.byId.get(incoming.id);
+  if (!stored || !otherTurnsTool(stored, incoming)) return;
+  const moved = turnScopedId(text(stored.turnId), stored.id);
+  if (feed.byId.has(moved)) return;
+  const frozen = Object.freeze({ ...stored, id: moved }) as FeedItem;
+  feed.byId.delete(stored.id);
+  feed.byId.set(moved, frozen);
+  feed.signatures.set(moved, feed.signatures.get(stored.id) ?? '');
+  feed.signatures.delete(stored.id);
+  feed.seq.set(moved, feed.seq.get(stored.id) ?? 0);
+  feed.seq.delete(stored.id);
+  feed.order = feed.order.map((entry) => (entry === stored.id ? moved : entry));
+  feed.changed.add(moved);
+  feed.reordered = true;
+}
+
 function store(feed: Feed, item: FeedItem): boolean {
+  yieldIdToLaterTurn(feed, item);
   const previous = feed.byId.get(item.id);
   const incoming = classifyItem(item, previous);
   const signature = itemSignature(incoming, { current: feed.current });
@@ -498,14 +526,19 @@ export function hydrateThreadFeed(threadId: string, items: unknown): void {
 /** Items with an id, the first of each id kept, in their order. */
 export function normalizeFeedItems(items: unknown): FeedItem[] {
   if (!Array.isArray(items)) return [];
+  const entries = items.filter((entry): entry is FeedItem => isObject(entry) && typeof entry.id === 'string' && entry.id !== '');
+  // A tool call id that comes back in a later turn keeps its plain id there; earlier turns' take the turn's.
+  const lastTurnOfTool = new Map<string, string>();
+  for (const entry of entries) if (isToolItem(entry) && text(entry.turnId)) lastTurnOfTool.set(entry.id, text(entry.turnId));
   const seen = new Set<string>();
   const out: FeedItem[] = [];
-  for (const entry of items) {
-    if (!isObject(entry)) continue;
-    const id = entry.id;
-    if (typeof id !== 'string' || !id || seen.has(id)) continue;
-    seen.add(id);
-    out.push(entry as FeedItem);
+  for (const entry of entries) {
+    const turn = text(entry.turnId);
+    const last = isToolItem(entry) ? lastTurnOfTool.get(entry.id) : undefined;
+    const item = last && turn && turn !== last ? { ...entry, id: turnScopedId(turn, entry.id) } : entry;
+    if (seen.has(item.id)) continue;
+    seen.add(item.id);
+    out.push(item);
   }
   return out;
 }

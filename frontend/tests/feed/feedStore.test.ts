@@ -336,3 +336,24 @@ describe('lists patched in place', () => {
     expect(liveThreadFeedItems('c1').map((item) => item.id)).toEqual(['b']);
   });
 });
+
+describe('a tool-call id that a later turn uses again', () => {
+  const run = (id: string, turnId: string, command: string, status = 'done') => tool(id, status, { name: 'terminal_run', turnId, args: { command } });
+
+  it('keeps both calls as they stream in, the later turn under the plain id', async () => {
+    upsertThreadFeedItem('c', run('call_0', 't1', 'echo one'), { turnId: 't1' });
+    upsertThreadFeedItem('c', run('call_0', 't2', 'echo two', 'running'), { turnId: 't2' });
+    upsertThreadFeedItem('c', run('call_0', 't2', 'echo two'), { turnId: 't2' });
+    await settle();
+    expect(threadFeedItems('c').map((item) => [item.id, item.turnId, (item.args as { command: string }).command, item.status])).toEqual([
+      ['t1:call_0', 't1', 'echo one', 'done'],
+      ['call_0', 't2', 'echo two', 'done'],
+    ]);
+  });
+
+  it('keeps both calls when the chat is read back', async () => {
+    hydrateThreadFeed('c', [run('call_0', 't1', 'echo one'), run('call_0', 't2', 'echo two'), run('call_1', 't2', 'echo three'), { id: 'u', type: 'user', turnId: 't2', content: 'hi' }]);
+    await settle();
+    expect(threadFeedItems('c').map((item) => item.id)).toEqual(['t1:call_0', 'call_0', 'call_1', 'u']);
+  });
+});

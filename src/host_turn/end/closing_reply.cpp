@@ -1,6 +1,9 @@
 #include "host_turn/end/closing_reply.h"
 
+#include <utility>
+
 #include "host_turn/wake/wake_summary.h"
+#include "support/text.h"
 #include "turn/context/stopped_turn_versions.h"
 #include "turn/snapshot/model_call_trace.h"
 
@@ -35,6 +38,11 @@ void close_on_sealing_round(HostTurnState& state, const ProviderReply& reply, co
     text = answer->get<std::string>();
   if (!state.run.record.segments.empty()) state.run.record.segments.back().content = text;
   keep_final_reply(state, std::move(text), reply);
+}
+
+void keep_stopped_reply(HostTurnState& state, std::string streamed_text, std::string streamed_reasoning) {
+  if (trim_white_space(streamed_text).empty()) return;
+  state.run.record.segments.push_back(turn::AssistantSegment{std::move(streamed_text), std::move(streamed_reasoning), {}});
 }
 
 }  // namespace quorvex::host_turn

@@ -136,6 +136,7 @@ runtime::Task<RequestOutcome> run_provider_request(HostTurnServices& services, H
   if (last_error) outcome.error = *last_error;
   outcome.bailout_tripped = context->watchdog_fired->load();
   outcome.stream_reasoning = *context->reasoning_so_far->lock_or_fatal();
+  outcome.stream_content = *context->content_so_far->lock_or_fatal();
   co_await turn::flush_stream_feed(std::move(context->feed));
   note_streamed_ids(state, *context);
   co_return outcome;

@@ -22,6 +22,7 @@ struct RequestOutcome {
   std::string error;                   // "stopped" for a stopped request
   bool bailout_tripped = false;        // the reasoning grew past the watchdog's mark
   std::string stream_reasoning;        // what the request streamed of its reasoning
+  std::string stream_content;          // what the last attempt streamed of its reply text
 };
 
 // False when the turn was found stopped (nothing is sent then).

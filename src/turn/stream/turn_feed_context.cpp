@@ -23,6 +23,12 @@ void watch_reasoning(TurnFeedContext& context, const std::string& fragment) {
   context.bail_out.cancel();
 }
 
+void keep_reply_text(TurnFeedContext& context, const llm::ContentDelta& text) {
+  auto content = context.content_so_far->lock_or_fatal();
+  if (text.replace) *content = text.text;
+  else *content += text.text;
+}
+
 void note_tool_call_id(TurnFeedContext& context, const std::string& id) {
   std::string core = trimmed(id);
   if (core.empty()) return;
@@ -34,11 +40,13 @@ void note_tool_call_id(TurnFeedContext& context, const std::string& id) {
 std::optional<Json> delta_object(TurnFeedContext& context, TurnStreamDelta& delta) {
   if (std::holds_alternative<AttemptStart>(delta)) {
     context.seen_tool_call_ids->lock_or_fatal()->clear();
+    context.content_so_far->lock_or_fatal()->clear();
     Json out{{"kind", "attempt_start"}};
     if (context.continue_reasoning) out["continueReasoning"] = true;
     return out;
   }
   if (auto* text = std::get_if<llm::ContentDelta>(&delta)) {
+    keep_reply_text(context, *text);
     if (text->text.empty() && !text->replace) return std::nullopt;
     return Json{{"kind", "assistant"}, {"content", std::move(text->text)}, {"fragment", !text->replace}};
   }

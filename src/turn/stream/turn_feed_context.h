@@ -2,8 +2,8 @@
 // Forwarding a turn's streamed reply into its stream feed: every fragment (the start of a provider
 // attempt, assistant text, reasoning, tool-call fragments) becomes a feed record naming the turn,
 // the chat and the window, pushed into the feed's head. On the way the reasoning streamed so far
-// is kept for the turn's reasoning watchdog, and the tool-call ids of the current attempt are
-// noted.
+// is kept for the turn's reasoning watchdog, the reply text of the current attempt is kept (a
+// stopped turn stores what the user saw), and the tool-call ids of the current attempt are noted.
 
 #include <atomic>
 #include <cstdint>
@@ -44,6 +44,9 @@ struct TurnFeedContext {
 
   std::shared_ptr<NamedMutex<std::string>> reasoning_so_far =
       std::make_shared<NamedMutex<std::string>>("turn reasoning text");
+  // The reply text the current attempt streamed so far (what the user has seen of it).
+  std::shared_ptr<NamedMutex<std::string>> content_so_far =
+      std::make_shared<NamedMutex<std::string>>("turn reply text");
   std::shared_ptr<std::atomic<bool>> watchdog_fired = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<std::atomic<std::uint32_t>> watchdog_count =
       std::make_shared<std::atomic<std::uint32_t>>(0);

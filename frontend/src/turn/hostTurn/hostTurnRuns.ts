@@ -88,7 +88,12 @@ export function settleChatRuns(chatId: string, turnId = ''): void {
     closeTurn(wait.chatId, waitTurn);
   }
   if (turn) closeTurn(chat, turn);
-  else clearLiveSlots(chat);
+  else {
+    // The reply text the user saw stream in stays, whichever turn it belongs to.
+    const slot = getLiveSlot(chat, 'assistant');
+    if (slot?.turnId) keepStreamedText(chat, slot.turnId);
+    clearLiveSlots(chat);
+  }
 }
 
 export function settleJobRuns(jobId: string): void {

@@ -4,6 +4,7 @@
 import { metaFromRecords, restoresByItself, rollbackId, type MutationFile } from '../changes/changeRecord';
 import { canRecordMutations, getLatestWorkspaceMutation, markWorkspaceMutationRolledBack, recordWorkspaceMutation } from '../changes/ledger';
 import { normalizeEntryPath } from '../changes/pathNames';
+import { noteUndoneEdit } from '../changes/undoneEdits';
 import { defaultModeFor } from '../fileKinds';
 import { deleteWorkspaceFile, readWorkspaceFile, writeWorkspaceFile } from '../fileOps';
 import type { ChangeRecord, FileTreeNode, WorkspaceState } from '../types';
@@ -57,8 +58,8 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
     const mutation = await getLatestWorkspaceMutation(path, root).catch(() => null);
     const files = (mutation?.files ?? []).filter((file) => normalizeEntryPath(file.path) === path);
     if (!mutation || files.length === 0) return false;
+    // A file the mutation created is checked too: deleting it must not take edits made since.
     for (const file of files) {
-      if (file.operation === 'add') continue;
       const current = await readWorkspaceFile(ctx.getState(), path).catch(() => '');
       if (current !== file.afterContent) {
         console.warn('[workspace-brain] Refusing rollback because file changed after mutation:', path);
@@ -85,6 +86,7 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
         console.warn('[workspace-brain] Failed to mark workspace mutation rolled back:', error),
       );
     }
+    noteUndoneEdit(mutation.turnId, path);
     const first = files[0];
     const restored = first.beforeContent ?? '';
     ctx.setState((s) => {
@@ -94,6 +96,15 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
     });
     await tree.refreshTree().catch((error) => console.warn('[workspace] Failed to refresh tree after undo:', error));
     return true;
+  }
+
+  /** Finds the agent's ledger mutation behind a change undone from the record, for the chat's edit card. */
+  async function noteAgentTurnOf(path: string, after: string | null | undefined): Promise<void> {
+    const state = ctx.getState();
+    if (!canRecordMutations(state.localRootHandle, rootOf(state))) return;
+    const mutation = await getLatestWorkspaceMutation(path, rootOf(state)).catch(() => null);
+    const file = mutation?.files.find((entry) => normalizeEntryPath(entry.path) === path);
+    if (mutation && file && (after === null || after === undefined || file.afterContent === after)) noteUndoneEdit(mutation.turnId, path);
   }
 
   async function undoLatestChangeForPath(rawPath: string): Promise<void> {
@@ -127,6 +138,7 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
     }
     if (!restoresByItself(record)) return;
     const undone = record;
+    if (undone.source !== 'human') void noteAgentTurnOf(path, undone.afterContent);
     const isAdd = undone.operation === 'add';
     const before = undone.beforeContent ?? '';
     noteUndoWrite(path, Date.now());

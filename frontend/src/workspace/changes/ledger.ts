@@ -45,6 +45,18 @@ function text(value: unknown): string {
   return typeof value === 'string' ? value : '';
 }
 
+/**
+ * A ledger file's operation in the window's words: the core records a file the agent made as
+ * "create", the window its own as "add"; both are read as "add", so that undoing either removes it.
+ */
+export function ledgerOperation(raw: unknown): MutationFile['operation'] {
+  const operation = text(raw).trim().toLowerCase();
+  if (operation === 'add' || operation === 'added' || operation === 'create' || operation === 'created') return 'add';
+  if (operation === 'delete' || operation === 'deleted') return 'delete';
+  if (operation === 'undo') return 'undo';
+  return 'modify';
+}
+
 /** The ledger's answer as a mutation; null for nothing or a record without an id. */
 export function readLedgerMutation(answer: unknown): LedgerMutation | null {
   if (!answer || typeof answer !== 'object') return null;
@@ -60,7 +72,7 @@ export function readLedgerMutation(answer: unknown): LedgerMutation | null {
       .filter((file): file is Record<string, unknown> => Boolean(file) && typeof file === 'object')
       .map((file) => ({
         path: text(file.path),
-        operation: (text(file.operation) || 'modify') as MutationFile['operation'],
+        operation: ledgerOperation(file.operation),
         beforeContent: text(file.beforeContent ?? file.before_content),
         afterContent: text(file.afterContent ?? file.after_content),
       })),

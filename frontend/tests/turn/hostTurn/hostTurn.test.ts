@@ -279,4 +279,13 @@ describe('a killed turn', () => {
     await sealHostTurn({ ...head, status: 'cancelled' });
     expect(threadFeedItems('c1').find((item) => item.id === 'assistant_t1')).toMatchObject({ content: 'Half a reply', metadata: { stopped: true } });
   });
+
+  it('keeps it too when the kill names only the chat', async () => {
+    await open();
+    feed({ kind: 'assistant', content: 'Counting slowly: one more,', fragment: true });
+    applyHostTurnKill({ chatIds: ['c1'] });
+    expect(getLiveSlot('c1', 'assistant')).toBeNull();
+    await sealHostTurn({ ...head, status: 'cancelled' });
+    expect(threadFeedItems('c1').find((item) => item.id === 'assistant_t1')).toMatchObject({ content: 'Counting slowly: one more,', metadata: { stopped: true } });
+  });
 });

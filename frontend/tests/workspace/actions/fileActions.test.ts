@@ -123,6 +123,44 @@ describe('rolling back through the ledger', () => {
   });
 });
 
+describe('undoing a file the agent created', () => {
+  const agentCreated = (folder: Awaited<ReturnType<typeof openedFolder>>, content: string) => {
+    folder.ledger.push({
+      id: 'agent-create',
+      threadId: 'chat-3',
+      turnId: 'turn-9',
+      toolName: 'files_create_new',
+      status: 'applied',
+      files: [{ path: '/notes.txt', operation: 'create', beforeContent: '', afterContent: content }],
+    });
+    folder.files.set('/notes.txt', content);
+    folder.actions.setWorkspaceState({
+      changeMetaByPath: { '/notes.txt': { status: 'added', lastModifiedBy: 'bot', lastModifiedAt: new Date().toISOString(), diffStats: { added: 2, removed: 0 }, rollbackable: false } },
+    });
+  };
+
+  it('removes the file instead of leaving it empty', async () => {
+    const folder = await openedFolder({ 'a.txt': 'a\n' });
+    agentCreated(folder, 'one\ntwo\n');
+    await folder.actions.undoLatestChangeForPath('/notes.txt');
+    await folder.settle();
+    expect(folder.files.has('/notes.txt')).toBe(false);
+    expect(folder.ledger.find((entry) => entry.toolName === 'workspace_undo')?.files).toEqual([{ path: '/notes.txt', operation: 'undo', beforeContent: 'one\ntwo\n', afterContent: '' }]);
+    expect(folder.ledger[0]).toMatchObject({ status: 'rolled_back' });
+    expect(folder.state().changeMetaByPath).toEqual({});
+  });
+
+  it('keeps the file when it was edited after the agent made it', async () => {
+    const folder = await openedFolder({ 'a.txt': 'a\n' });
+    agentCreated(folder, 'one\ntwo\n');
+    folder.files.set('/notes.txt', 'one\ntwo\nthree by hand\n');
+    await folder.actions.undoLatestChangeForPath('/notes.txt');
+    await folder.settle();
+    expect(folder.files.get('/notes.txt')).toBe('one\ntwo\nthree by hand\n');
+    expect(folder.ledger.map((entry) => entry.status)).toEqual(['applied']);
+  });
+});
+
 describe('moving', () => {
   it.each([
     ['a folder into itself', '/src', '/src/lib', MOVE_INTO_ITSELF],

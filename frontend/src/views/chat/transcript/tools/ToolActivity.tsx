@@ -1,7 +1,7 @@
 // Tool activity inside a block: an edit flight's mutation row with its file
 // tiles, the activity strip of the other tools with its summary line and
 // details, single tool rows, research cards and live terminal sessions.
-import { memo, useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 
 import { metaOf, text } from '../../../../feed/feedItem';
 import { itemSignature } from '../../../../feed/feedItem';
@@ -19,8 +19,12 @@ import {
   toolFace,
   toolResultText,
 } from '../../../../turn/tools/toolFaces';
-import { isFileEditEvent, observationOf, type MutationBatchRow, type ToolRow } from '../../../../turn/tools/toolEvents';
+import { callIdentity, isFileEditEvent, observationOf, type MutationBatchRow, type ToolRow } from '../../../../turn/tools/toolEvents';
 import { runningLabels, stripSummary } from '../../../../turn/tools/toolSummary';
+import { terminalReport, terminalRunFailed } from '../../../../turn/tools/terminalReport';
+import { appliedPaths, editCardLabel, isDeclinedEdit, turnOfEvents } from '../../../../turn/tools/editCardLabel';
+import { listHumanGates, subscribeHumanGates } from '../../../../turn/gates/humanGates';
+import { isEditUndone, subscribeUndoneEdits, undoneEditsVersion } from '../../../../workspace/changes/undoneEdits';
 import { ResearchCard, isResearchRow } from './ResearchCard';
 import { LiveSessionCard, useLiveSession } from './TerminalSessionCard';
 import { ScreenshotPreview, screenshotOf } from './ScreenshotPreview';
@@ -72,14 +76,29 @@ export const MutationRow = memo(
   function MutationRow({ row, settled }: { row: MutationBatchRow; settled: boolean }) {
     const summary = useMemo(() => summarizeBatch(row.events, settled), [row, settled]);
     const shown = useSettledStatus(summary, settled);
-    const label = shown.label || (shown.status === 'running' && shown.files.length === 0 ? 'Applying changes...' : '');
+    const gates = useSyncExternalStore(subscribeHumanGates, listHumanGates);
+    useSyncExternalStore(subscribeUndoneEdits, undoneEditsVersion);
+    const calls = new Set(row.events.flatMap((event) => [event.id, callIdentity(event)]));
+    const awaitingApproval = gates.some((gate) => gate.kind === 'approval' && Boolean(gate.operation && calls.has(gate.operation.id)));
+    const turnId = turnOfEvents(row.events);
+    const paths = shown.status === 'done' ? appliedPaths(shown) : [];
+    const undone = Boolean(turnId) && paths.length > 0 && paths.every((path) => isEditUndone(turnId, `/${path.replace(/^\/+/, '')}`));
+    const label = editCardLabel(shown, row.events, { awaitingApproval, undone });
+    const declined = shown.status === 'error' && isDeclinedEdit(row.events);
+    const outcome = declined ? 'rejected' : undone ? 'undone' : awaitingApproval ? 'awaiting-approval' : shown.status;
     return (
-      <div className={`tool-mutation-row tool-status-${shown.status}`} data-testid="mutation-row" data-status={shown.status}>
+      <div className={`tool-mutation-row tool-status-${declined ? 'declined' : shown.status}`} data-testid="mutation-row" data-status={shown.status} data-outcome={outcome}>
         <div className="tool-mutation-pill">
           <span className={`tool-verb tool-verb-${shown.verb}`} aria-hidden="true">
             {shown.verb === 'create' ? '+' : '±'}
           </span>
-          <StatusMark status={shown.status} />
+          {declined ? (
+            <span className="tool-mark tool-mark-declined" aria-label="Rejected">
+              ×
+            </span>
+          ) : (
+            <StatusMark status={shown.status} />
+          )}
           {label && <span className="tool-mutation-label">{label}</span>}
         </div>
         {shown.files.length > 0 && <Tiles files={shown.files} />}
@@ -131,10 +150,16 @@ export const SingleToolRow = memo(
   (a, b) => a.root === b.root && a.chatId === b.chatId && a.settled === b.settled && rowSignature(a.row) === rowSignature(b.row),
 );
 
-/** Failed rows (other than edits) leave the strip 420 ms after failing, at once in a settled block. */
+/**
+ * Failed rows leave the strip 420 ms after failing, at once in a settled block; edits and terminal
+ * runs stay, since a failed command's exit code and output are what the user needs to see.
+ */
 function useHiddenFailures(rows: readonly ToolRow[], settled: boolean): Set<string> {
   const [hidden, setHidden] = useState<Set<string>>(() => new Set());
-  const failedKey = rows.filter((row) => row.status === 'error' && !isFileEditEvent(eventOf(row))).map((row) => row.id).join('|');
+  const failedKey = rows
+    .filter((row) => row.status === 'error' && !isFileEditEvent(eventOf(row)) && !isTerminalRun(eventOf(row)))
+    .map((row) => row.id)
+    .join('|');
   useEffect(() => {
     const failed = failedKey ? failedKey.split('|') : [];
     if (failed.length === 0) return undefined;
@@ -198,12 +223,26 @@ function StripDetails({ rows, root, chatId, settled }: { rows: ToolRow[]; root: 
           {names.length ? names.map((name) => <li key={name}>{name}</li>) : <li>No files named yet</li>}
         </ul>
       )}
-      {terminals.map((row) => (
-        <div key={row.id} className="tool-strip-terminal">
-          {terminals.length > 1 && <div className="tool-strip-command">{shownCommand(commandOf(eventOf(row)), root)}</div>}
-          {outputOf(row) && <pre className="tool-result">{outputOf(row)}</pre>}
-        </div>
-      ))}
+      {terminals.map((row) => {
+        const event = eventOf(row);
+        if (!isTerminalRun(event)) {
+          return (
+            <div key={row.id} className="tool-strip-terminal">
+              {terminals.length > 1 && <div className="tool-strip-command">{shownCommand(commandOf(event), root)}</div>}
+              {outputOf(row) && <pre className="tool-result">{outputOf(row)}</pre>}
+            </div>
+          );
+        }
+        const report = terminalReport(event);
+        const failed = terminalRunFailed(event);
+        return (
+          <div key={row.id} className={`tool-strip-terminal${failed ? ' tool-strip-terminal-failed' : ''}`} data-testid="terminal-run" data-failed={failed}>
+            {(terminals.length > 1 || failed) && <div className="tool-strip-command">{shownCommand(report.command, root)}</div>}
+            {report.exitCode !== null && <div className="tool-strip-exit" data-testid="terminal-exit-code">Exit code {report.exitCode}</div>}
+            {(report.output || outputOf(row)) && <pre className="tool-result">{report.output || outputOf(row)}</pre>}
+          </div>
+        );
+      })}
       {shots.map((shot) => (
         <ScreenshotPreview key={shot!.path} shot={shot!} />
       ))}
@@ -242,6 +281,8 @@ export const ActivityStrip = memo(
     }, [settled, shotKey]);
     const running = strip.some((row) => row.status === 'running');
     const terminalRows = strip.filter((row) => isTerminalRun(eventOf(row)));
+    const failedRun = running ? undefined : terminalRows.find((row) => terminalRunFailed(eventOf(row)));
+    const failedExit = failedRun ? terminalReport(eventOf(failedRun)).exitCode : null;
     const expandable = strip.length > 0;
     return (
       <div className="tool-batch" data-testid="tool-batch">
@@ -259,8 +300,13 @@ export const ActivityStrip = memo(
               disabled={!expandable}
               onClick={() => setOpen((value) => !value)}
             >
-              <StatusMark status={running ? 'running' : 'done'} />
+              <StatusMark status={running ? 'running' : failedRun ? 'error' : 'done'} />
               <span className="tool-summary-text">{summary}</span>
+              {failedRun && failedExit !== null && failedExit !== 0 && (
+                <span className="tool-summary-exit" data-testid="terminal-exit-badge">
+                  exit {failedExit}
+                </span>
+              )}
             </button>
             {open && <StripDetails rows={strip} root={root} chatId={chatId} settled={settled} />}
           </div>

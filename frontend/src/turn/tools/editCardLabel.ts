@@ -1,0 +1,47 @@
+// The words of an edit card once the user had a say: waiting for the user's
+// approval, rejected by the user, or undone by the user after it was applied.
+import { text } from '../../feed/feedItem';
+import type { BatchSummary } from './mutationBatch';
+import { observationOf, type ToolEvent } from './toolEvents';
+
+/** The core's answer to the model when the user rejects a file edit. */
+export const USER_DECLINED_EDIT = 'User declined this file edit.';
+
+export const WAITING_FOR_APPROVAL = 'Waiting for your approval';
+export const REJECTED_BY_YOU = 'Rejected by you · nothing was changed';
+export const UNDONE_SUFFIX = ' · undone';
+
+/** The user rejected the edit: the observation says so, or the call ended with the core's rejection text. */
+export function isDeclinedEdit(events: readonly ToolEvent[]): boolean {
+  return events.some((event) => {
+    const observation = observationOf(event);
+    if (observation.userRejected === true) return true;
+    const texts = [event.error, event.result, observation.summary, observation.error];
+    return texts.some((value) => typeof value === 'string' && value.includes(USER_DECLINED_EDIT));
+  });
+}
+
+export interface EditCardState {
+  /** An approval of one of the card's calls waits for the user. */
+  awaitingApproval: boolean;
+  /** Every file the card applied was undone since. */
+  undone: boolean;
+}
+
+/** The card's label: what happened, in the user's terms, over the flight's own words. */
+export function editCardLabel(summary: BatchSummary, events: readonly ToolEvent[], state: EditCardState): string {
+  if (summary.status === 'running' && state.awaitingApproval) return WAITING_FOR_APPROVAL;
+  if (summary.status === 'error' && isDeclinedEdit(events)) return REJECTED_BY_YOU;
+  if (summary.status === 'done' && state.undone && summary.label) return `${summary.label}${UNDONE_SUFFIX}`;
+  if (summary.label) return summary.label;
+  if (summary.status !== 'running' || summary.files.length > 0) return '';
+  return summary.verb === 'create' ? 'Creating file...' : summary.verb === 'mixed' ? 'Creating and editing files...' : 'Applying changes...';
+}
+
+/** The files the card applied (its tiles at stage "applied"; all of them when none says so). */
+export function appliedPaths(summary: BatchSummary): string[] {
+  const applied = summary.files.filter((file) => file.stage === 'applied').map((file) => file.path);
+  return applied.length ? applied : summary.files.map((file) => file.path);
+}
+
+export const turnOfEvents = (events: readonly ToolEvent[]) => events.map((event) => text(event.turnId)).find(Boolean) ?? '';

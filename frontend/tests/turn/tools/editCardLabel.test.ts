@@ -1,0 +1,36 @@
+import { describe, expect, it } from 'vitest';
+
+import type { FeedItem } from '../../../src/feed/feedItem';
+import { REJECTED_BY_YOU, USER_DECLINED_EDIT, WAITING_FOR_APPROVAL, editCardLabel, isDeclinedEdit } from '../../../src/turn/tools/editCardLabel';
+import { summarizeBatch } from '../../../src/turn/tools/mutationBatch';
+
+const edit = (status: string, extra: Partial<FeedItem> = {}): FeedItem => ({
+  id: 'call_edit',
+  type: 'tool',
+  name: 'files_make_edits',
+  status,
+  turnId: 't1',
+  args: { edits: [{ path: 'report.py' }] },
+  ...extra,
+});
+const applied = edit('done', { observation: { completed_changes: [{ path: 'report.py', kind: 'edit' }] } });
+
+describe('edit card label', () => {
+  it.each<[string, FeedItem, boolean, boolean, boolean, string]>([
+    ['waiting for approval', edit('running'), false, true, false, WAITING_FOR_APPROVAL],
+    ['running without a pending approval', edit('running'), false, false, false, 'Applying changes...'],
+    ['rejected by the user', edit('error', { error: USER_DECLINED_EDIT }), true, false, false, REJECTED_BY_YOU],
+    ['rejected, read back from the result text', edit('error', { result: USER_DECLINED_EDIT }), true, false, false, REJECTED_BY_YOU],
+    ['failed for another reason', edit('error', { error: 'Disk full' }), true, false, false, 'Applying changes failed'],
+    ['applied', applied, true, false, false, 'Applied 1 change across 1 file'],
+    ['applied and undone since', applied, true, false, true, 'Applied 1 change across 1 file · undone'],
+  ])('%s', (_name, event, settled, awaitingApproval, undone, label) => {
+    const events = [event];
+    expect(editCardLabel(summarizeBatch(events, settled), events, { awaitingApproval, undone })).toBe(label);
+  });
+
+  it('tells a rejection from other failures', () => {
+    expect(isDeclinedEdit([edit('error', { observation: { userRejected: true } })])).toBe(true);
+    expect(isDeclinedEdit([edit('error', { error: 'Disk full' })])).toBe(false);
+  });
+});
