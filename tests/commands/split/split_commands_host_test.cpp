@@ -76,7 +76,8 @@ TEST_F(SplitCommandsHost, ColumnAddOpensAChatEvenWhenTheViewIsFull) {
   const Json view = answer_value(added);
   ASSERT_EQ(view["columns"].size(), 3u);
   const std::string fresh = view["columns"][2];
-  EXPECT_EQ(view["desk"]["deskChatId"], fresh);
+  EXPECT_NE(view["desk"]["deskChatId"], fresh) << "the added chat leaves the focus where it was";
+  EXPECT_EQ(view["desk"]["deskChatId"], split["desk"]["deskChatId"]);
   ASSERT_GE(events.size(), 2u);
   EXPECT_EQ(events[events.size() - 2], "vantor://window-view-changed");
   EXPECT_EQ(events.back(), "vantor://open-lanes-changed");
