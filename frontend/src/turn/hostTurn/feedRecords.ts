@@ -7,7 +7,7 @@ import { requestOperationApproval } from '../gates/humanGates';
 import { getLiveSlot, clearLiveSlots, markMiseProof, markProviderWait, setLiveSlot } from '../liveSlots';
 import { isChatYolo, storedChatModel } from '../turnSettings';
 import { hostTurnContext, isObject, text, type HostTurnContext } from './hostTurnContext';
-import { currentGateSignal, preOpenSignal, releasePreOpened } from './hostTurnRuns';
+import { currentGateSignal, keepStreamedReasoning, preOpenSignal, releasePreOpened } from './hostTurnRuns';
 import { slimToolEvent } from './toolSlimming';
 import { commitReplyText, ensurePendingReply } from './turnPaint';
 import { whiteboardHandOff } from './whiteboardHandOff';
@@ -106,6 +106,7 @@ export function applyFeedRecord(record: unknown): void {
     case 'assistant': {
       const next = nextText(slotText(chat, 'assistant', replyId), delta);
       if (!next.trim()) return;
+      keepStreamedReasoning(chat, context.turnId);
       clearLiveSlots(chat, 'reasoning', context.turnId);
       const closed = delta.revealComplete === true;
       setLiveSlot(chat, { kind: 'assistant', id: replyId, turnId: context.turnId, content: next, ingestClosed: closed });

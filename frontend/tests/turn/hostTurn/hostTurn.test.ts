@@ -83,6 +83,12 @@ describe('feed records', () => {
     expect(getLiveSlot('c1', 'reasoning')).toMatchObject({ id: 't1:wake:2:reasoning', content: 'Thinking' });
     feed({ kind: 'assistant', content: 'Answer', fragment: true });
     expect(getLiveSlot('c1', 'reasoning')).toBeNull();
+    // The transcript keeps what the model reasoned, as an item of the turn.
+    expect(threadFeedItems('c1').find((item) => item.id === 't1:wake:2:reasoning')).toMatchObject({
+      content: 'Thinking',
+      turnId: 't1',
+      metadata: { liveKind: 'reasoning' },
+    });
   });
 
   it('revealComplete commits the reply and clears the slot; a later attempt_start finds it empty and only re-marks the run', async () => {
