@@ -114,7 +114,10 @@ TEST_F(SplitCommandsHost, SplitNewChat) {
   ASSERT_EQ(view["columns"].size(), 2u);
   const std::string fresh = view["desk"]["deskChatId"];
   EXPECT_NE(fresh, split["desk"]["deskChatId"]);
-  EXPECT_EQ(view["columns"][1], fresh) << "the new chat takes the focused column";
+  std::size_t focused = 0;
+  while (focused < split["columns"].size() && split["columns"][focused] != split["desk"]["deskChatId"]) ++focused;
+  ASSERT_LT(focused, split["columns"].size());
+  EXPECT_EQ(view["columns"][focused], fresh) << "the new chat takes the focused column";
   EXPECT_EQ(unbound_thread_ids().size(), 3u);
 }
 
