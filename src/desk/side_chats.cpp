@@ -110,7 +110,7 @@ Result<lanes::WindowLaneView> open_split_view(const DeskContext& ctx, const std:
       diag::line(diag::kDesktop, "split view mint failed: " + side.error());
       break;
     }
-    auto added = lanes::add_window_column(host.lanes(), window_label, side->thread_id);
+    auto added = lanes::append_window_column(host.lanes(), window_label, side->thread_id);
     if (!added.ok()) return Err(added);
   }
 

@@ -103,6 +103,17 @@ Result<std::vector<std::string>> add_window_column(lanes::ChatLaneState& lanes, 
   return list;
 }
 
+Result<std::vector<std::string>> append_window_column(lanes::ChatLaneState& lanes, std::string_view label,
+                                                      std::string_view chat_id) {
+  const std::string window = trimmed(label);
+  const std::optional<std::string> focused = focused_column_chat(lanes, window);
+  if (focused && contains(window_columns(lanes, window), trimmed(chat_id))) return window_columns(lanes, window);
+  auto added = add_window_column(lanes, window, chat_id);
+  if (!added.ok() || !focused) return added;
+  if (auto kept = set_desk_entry(lanes, window, *focused); !kept.ok()) return Err(kept.error());
+  return added;
+}
+
 Result<std::vector<std::string>> rotate_window_column(lanes::ChatLaneState& lanes, std::string_view label,
                                                       std::string_view chat_id) {
   auto id = require_chat_id(chat_id);

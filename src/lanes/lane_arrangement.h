@@ -33,6 +33,10 @@ Result<std::optional<std::string>> set_desk_chat(lanes::ChatLaneState& lanes, st
 Status focus_window_column(lanes::ChatLaneState& lanes, std::string_view label, std::string_view chat_id);
 Result<std::vector<std::string>> add_window_column(lanes::ChatLaneState& lanes, std::string_view label,
                                                    std::string_view chat_id);
+// Adds a new column beside the others without moving the focus: the focused column, and so the
+// window's desk chat, stays; a first column takes the focus. An existing column is left as it is.
+Result<std::vector<std::string>> append_window_column(lanes::ChatLaneState& lanes, std::string_view label,
+                                                      std::string_view chat_id);
 Result<std::vector<std::string>> rotate_window_column(lanes::ChatLaneState& lanes, std::string_view label,
                                                       std::string_view chat_id);
 // Takes the chat out of the columns; fewer than two left ends split view. Does not persist.

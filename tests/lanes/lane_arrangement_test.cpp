@@ -114,6 +114,28 @@ TEST_F(LaneArrangement, LeavingSplitMakesTheFocusedColumnTheDesk) {
   EXPECT_TRUE(window_columns(lanes_, "w").empty());
 }
 
+TEST_F(LaneArrangement, AppendedColumnsLeaveTheDeskWhereItWas) {
+  ASSERT_TRUE(set_desk_chat(lanes_, "w", std::string("desk")).ok());
+  ASSERT_TRUE(set_window_split(lanes_, "w", true).ok());
+  EXPECT_EQ(append_window_column(lanes_, "w", " b ").value(), (Ids{"desk", "b"}));
+  EXPECT_EQ(append_window_column(lanes_, "w", "c").value(), (Ids{"desk", "b", "c"}));
+  EXPECT_EQ(focused_column_chat(lanes_, "w"), "desk");
+  EXPECT_EQ(append_window_column(lanes_, "w", "b").value(), (Ids{"desk", "b", "c"}));
+  EXPECT_EQ(focused_column_chat(lanes_, "w"), "desk");
+  EXPECT_EQ(append_window_column(lanes_, "w", "d").error(), "Split view holds at most three chats.");
+  // Leaving split view keeps the conversation on the desk; the added chats stay seated beside it.
+  EXPECT_EQ(set_window_split(lanes_, "w", false).value(), WindowLayout::Classic);
+  EXPECT_EQ(desk_chat_for_window(lanes_, "w"), "desk");
+  EXPECT_EQ(sorted(seated_side_chats_for_window(lanes_, "w")), (Ids{"b", "c"}));
+}
+
+TEST_F(LaneArrangement, AFirstAppendedColumnTakesTheFocus) {
+  ASSERT_TRUE(set_window_split(lanes_, "w", true).ok());
+  EXPECT_EQ(append_window_column(lanes_, "w", "a").value(), (Ids{"a"}));
+  EXPECT_EQ(append_window_column(lanes_, "w", "b").value(), (Ids{"a", "b"}));
+  EXPECT_EQ(desk_chat_for_window(lanes_, "w"), "a");
+}
+
 TEST_F(LaneArrangement, SetDeskInSplitViewRotatesAndClearsInClassic) {
   split_with("w", {"a", "b"});
   EXPECT_EQ(set_desk_chat(lanes_, "w", std::string("n")).value(), "n");

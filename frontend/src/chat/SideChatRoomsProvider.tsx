@@ -609,9 +609,8 @@ export function SideChatRoomsProvider({ enabled = true, children }: { enabled?: 
               markHandoffLand(id);
             }
           })();
-        } else if (threadTurnCount(prior) > 0) {
-          brainRef.current?.archiveThread(prior).catch(() => {});
         }
+        // A chat that is not busy stays where it is, listed in the folder's chats: only the user archives.
       }),
       subscribeCore<Record<string, unknown>>('window', 'vantor://in-flight-retrieve', (event) => {
         const payload = event.payload ?? {};

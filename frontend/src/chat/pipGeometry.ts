@@ -105,6 +105,18 @@ export function clampGeometry(geometry: PipGeometry, viewportW: number, viewport
   return { x, y, w, h };
 }
 
+/**
+ * The whole panel inside the view: its size within the limits and the view (16 px to spare on each
+ * side when there is room), its place moved in until every edge, header and composer included, shows.
+ */
+export function fitInside(geometry: PipGeometry, viewportW: number, viewportH: number): PipGeometry {
+  const minW = Math.min(MIN_W, viewportW);
+  const minH = Math.min(MIN_H, viewportH);
+  const w = clamp(geometry.w, minW, Math.max(minW, viewportW - 32));
+  const h = clamp(geometry.h, minH, Math.max(minH, viewportH - 32));
+  return { x: clamp(geometry.x, 0, Math.max(0, viewportW - w)), y: clamp(geometry.y, 0, Math.max(0, viewportH - h)), w, h };
+}
+
 /** Moves a new panel 40 px up and left while it lies within 12 px of another panel, at most 12 times, stopping at (16, 16). */
 export function offsetFromOthers(geometry: PipGeometry, others: readonly PipGeometry[]): PipGeometry {
   let { x, y } = geometry;

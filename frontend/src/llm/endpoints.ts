@@ -2,6 +2,7 @@
 // an endpoint with the catalogue policy filter, and the connection test.
 import { invokeCore, isDesktopShell } from '../core/bridge';
 import { canonicalModelId, MODEL_CATALOG } from './catalog';
+import { providerErrorText } from './providerErrors';
 import type { CustomProviderEntry, EndpointModel } from './types';
 
 export type CatalogPolicy = 'all' | 'openrouter' | 'gemini';
@@ -188,7 +189,7 @@ export async function listEndpointModels(entry: Partial<CustomProviderEntry>): P
       });
     } catch (reason) {
       const message = reason instanceof Error ? reason.message : typeof reason === 'string' ? reason : '';
-      throw new Error(message || 'Connection test failed.');
+      throw new Error(providerErrorText(message, 'Connection test failed.'));
     }
     if (!Array.isArray(answer)) return [];
     return answer.map(readEndpointModel).filter((m): m is EndpointModel => m !== null);

@@ -171,6 +171,19 @@ function upsertEntry(index: readonly ThreadIndexEntry[], fields: Record<string, 
   return next;
 }
 
+/**
+ * A turn opened in a chat: its index entry counts at least one turn from now on, so the chat stays in
+ * the folder's list when another chat takes the desk; the same state when nothing changes.
+ */
+export function withTurnOpened(state: ThreadState, threadId: string, at: string): ThreadState {
+  const id = text(threadId);
+  const index = state.threadIndex.findIndex((entry) => entry.id === id);
+  if (!id || index < 0 || state.threadIndex[index].turnCount > 0) return state;
+  const threadIndex = [...state.threadIndex];
+  threadIndex[index] = { ...threadIndex[index], turnCount: 1, updatedAt: at };
+  return { ...state, threadIndex };
+}
+
 /** Turns by id: loaded turns replace known ones with the same id, the others stay, in order of first appearance. */
 export function mergeTurns(known: readonly Record<string, unknown>[], loaded: readonly Record<string, unknown>[]): Record<string, unknown>[] {
   const byId = new Map<string, Record<string, unknown>>();

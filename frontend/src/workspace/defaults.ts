@@ -34,7 +34,7 @@ export function defaultWorkspaceState(
     desktopWorkspace: null,
     linkStatus: 'disconnected',
     platform: null,
-    chatChips: [],
+    chatChips: {},
     aiFilePolicy: policy,
     theme,
     pendingTunnelId: null,

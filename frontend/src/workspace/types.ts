@@ -125,7 +125,8 @@ export interface WorkspaceState {
   desktopWorkspace: DesktopWorkspace | null;
   linkStatus: LinkStatus;
   platform: string | null;
-  chatChips: string[];
+  /** The paths attached to each chat's next message, by chat id. */
+  chatChips: Record<string, string[]>;
   aiFilePolicy: AiFilePolicy;
   theme: string;
   // Remote Control link.

@@ -13,7 +13,7 @@ import {
   roomTitle,
   type RoomsState,
 } from '../../src/chat/roomsState';
-import { clampGeometry, defaultGeometry, offsetFromOthers, resizeGeometry, snapToCorner } from '../../src/chat/pipGeometry';
+import { clampGeometry, defaultGeometry, fitInside, offsetFromOthers, resizeGeometry, snapToCorner } from '../../src/chat/pipGeometry';
 
 const withRooms = (patch: Partial<RoomsState>): RoomsState => ({ ...EMPTY_ROOMS, ...patch });
 
@@ -122,6 +122,14 @@ describe('floating panel geometry', () => {
     ['keeps the minimum size', { x: 0, y: 0, w: 100, h: 100 }, { x: 0, y: 0, w: 320, h: 360 }],
     ['keeps within the view size', { x: 0, y: 0, w: 5000, h: 5000 }, { x: 0, y: 0, w: 1248, h: 768 }],
   ])('%s', (_name, geometry, expected) => expect(clampGeometry(geometry, 1280, 800)).toEqual(expected));
+
+  it.each([
+    ['a panel left at the right of a wide window comes wholly back into a small one', { x: 1200, y: 500, w: 380, h: 520 }, 980, 680, { x: 600, y: 160, w: 380, h: 520 }],
+    ['a panel taller than the window shrinks to fit with 16 px to spare', { x: 10, y: 100, w: 380, h: 900 }, 980, 680, { x: 10, y: 32, w: 380, h: 648 }],
+    ['a panel off the left and top edges moves in', { x: -300, y: -40, w: 380, h: 520 }, 980, 680, { x: 0, y: 0, w: 380, h: 520 }],
+    ['a panel inside stays', { x: 100, y: 100, w: 380, h: 520 }, 980, 680, { x: 100, y: 100, w: 380, h: 520 }],
+    ['a window narrower than the smallest panel holds it at its left', { x: 50, y: 0, w: 380, h: 520 }, 300, 680, { x: 0, y: 0, w: 300, h: 520 }],
+  ])('%s', (_name, geometry, w, h, expected) => expect(fitInside(geometry, w, h)).toEqual(expected));
 
   it.each([
     ['within 29 px of a corner snaps to 16 px from both edges', { x: 30, y: 25, w: 380, h: 520 }, { x: 16, y: 16 }],

@@ -9,6 +9,7 @@ import {
   sortThreads,
   threadsOfIndex,
   whiteboardsOf,
+  withTurnOpened,
   type ThreadState,
 } from '../../src/threads/threadRecords';
 import { historyRows, matchesQuery, splitArchived, autoDockHeight, emptyText } from '../../src/views/chat/history/historyRows';
@@ -95,6 +96,15 @@ describe('listed threads and history rows', () => {
   it('once the index owns the list, only threads with turns and no job are listed', () => {
     const state = { ...base(), threadIndex: [...base().threadIndex, indexEntryOf({ id: 'empty', turnCount: 0 })] };
     expect(listedThreads(state).map((e) => e.id)).toEqual(['t1', 't2']);
+  });
+
+  it('a chat whose first turn opened stays listed after another chat takes the desk', () => {
+    const state = { ...base(), threadIndex: [...base().threadIndex, indexEntryOf({ id: 'fresh', turnCount: 0 })] };
+    const opened = withTurnOpened(state, 'fresh', '2026-01-03T00:00:00Z');
+    expect(listedThreads(opened).map((e) => e.id)).toEqual(['t1', 't2', 'fresh']);
+    expect(historyRows(listedThreads(opened), { id: 'newer', title: '', turns: [] }, 'newer').map((r) => r.id)).toEqual(['newer', 't1', 't2', 'fresh']);
+    expect(withTurnOpened(opened, 'fresh', '2026-01-04T00:00:00Z')).toBe(opened);
+    expect(withTurnOpened(state, 'unknown', '2026-01-04T00:00:00Z')).toBe(state);
   });
 
   it('before the index, loaded threads with message text are listed', () => {

@@ -35,7 +35,7 @@ describe('the open sequence', () => {
       vantor_desk_open_folder: () => ({ deskChatId: 'c1', folder: '/srv/www/site' }),
       vantor_build_file_tree: () => ({ tree: [{ name: 'a', kind: 'file', path: '/a' }], largest_files: [{ path: '/a' }], rootFileCount: 1 }),
     });
-    const ctx = context({ ...defaultWorkspaceState(), theme: 'paper', chatChips: ['/x'] });
+    const ctx = context({ ...defaultWorkspaceState(), theme: 'paper', chatChips: { c0: ['/x'] } });
     await expect(openDesktopFolder(ctx, '  /srv/www/site/  ')).resolves.toEqual({ folder: '/srv/www/site', deskChatId: 'c1' });
     const state = ctx.state();
     expect(state).toMatchObject({
@@ -50,7 +50,7 @@ describe('the open sequence', () => {
       indexSource: 'native',
       indexStatus: 'indexing',
       theme: 'paper',
-      chatChips: [],
+      chatChips: {},
     });
     await settle();
     expect(ctx.state().indexStatus).toBe('ready');

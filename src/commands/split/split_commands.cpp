@@ -46,7 +46,7 @@ void column_add(shell::InvokeCall& call) {
   auto side = desk::open_side_chat(desk_context(app), label, std::string());
   if (reject_on_error(call, side)) return;
   // The side chat stays when it cannot become a column.
-  if (reject_on_error(call, lanes::add_window_column(host.lanes(), label, side->thread_id))) return;
+  if (reject_on_error(call, lanes::append_window_column(host.lanes(), label, side->thread_id))) return;
   lanes::emit_window_view_changed(lane_host(app), label);
   lanes::emit_open_lanes_changed(lane_host(app), label, side->thread_id, true);
   split_answer_view(call, lanes::window_view_for(host.lanes(), label));

@@ -76,7 +76,8 @@ TEST_F(SplitCommandsHost, ColumnAddOpensAChatEvenWhenTheViewIsFull) {
   const Json view = answer_value(added);
   ASSERT_EQ(view["columns"].size(), 3u);
   const std::string fresh = view["columns"][2];
-  EXPECT_EQ(view["desk"]["deskChatId"], fresh);
+  EXPECT_NE(view["desk"]["deskChatId"], fresh) << "the added chat leaves the focus where it was";
+  EXPECT_EQ(view["desk"]["deskChatId"], split["desk"]["deskChatId"]);
   ASSERT_GE(events.size(), 2u);
   EXPECT_EQ(events[events.size() - 2], "vantor://window-view-changed");
   EXPECT_EQ(events.back(), "vantor://open-lanes-changed");
@@ -113,7 +114,10 @@ TEST_F(SplitCommandsHost, SplitNewChat) {
   ASSERT_EQ(view["columns"].size(), 2u);
   const std::string fresh = view["desk"]["deskChatId"];
   EXPECT_NE(fresh, split["desk"]["deskChatId"]);
-  EXPECT_EQ(view["columns"][1], fresh) << "the new chat takes the focused column";
+  std::size_t focused = 0;
+  while (focused < split["columns"].size() && split["columns"][focused] != split["desk"]["deskChatId"]) ++focused;
+  ASSERT_LT(focused, split["columns"].size());
+  EXPECT_EQ(view["columns"][focused], fresh) << "the new chat takes the focused column";
   EXPECT_EQ(unbound_thread_ids().size(), 3u);
 }
 

@@ -7,7 +7,7 @@ import { requestOperationApproval } from '../gates/humanGates';
 import { getLiveSlot, clearLiveSlots, markMiseProof, markProviderWait, setLiveSlot } from '../liveSlots';
 import { isChatYolo, storedChatModel } from '../turnSettings';
 import { hostTurnContext, isObject, text, type HostTurnContext } from './hostTurnContext';
-import { currentGateSignal, preOpenSignal, releasePreOpened } from './hostTurnRuns';
+import { currentGateSignal, keepStreamedReasoning, preOpenSignal, releasePreOpened } from './hostTurnRuns';
 import { slimToolEvent } from './toolSlimming';
 import { commitReplyText, ensurePendingReply } from './turnPaint';
 import { whiteboardHandOff } from './whiteboardHandOff';
@@ -39,31 +39,26 @@ function upsertTool(context: HostTurnContext, raw: Record<string, unknown>, wake
   whiteboardHandOff(event, context);
 }
 
-/** The approval bar opens as soon as an edit is painted; the core's own request for the same operation joins it. */
+/**
+ * The approval bar opens as soon as an edit is painted; the core's own request for the same operation joins it.
+ * A painted face is read from arguments still streaming, whose paths may be cut short ("inve" on the way to
+ * "inventory/report.py"), so the early gate names no file and counts no edit: the paths and their count
+ * come from the finished call's request alone.
+ */
 export function preOpenApproval(context: HostTurnContext, face: Record<string, unknown>, flight: Record<string, unknown>): void {
   if (context.roduzazedDriven || context.viaRoduzazed || isChatYolo(context.threadId)) return;
   const editCount = typeof flight.editCount === 'number' ? flight.editCount : 0;
   if (!isApprovalEditTool(face.name) && editCount < 1) return;
-  const paths: string[] = [];
-  for (const entry of Array.isArray(flight.files) ? flight.files : []) {
-    const path = isObject(entry) ? text(entry.path) : '';
-    if (path && !paths.includes(path)) paths.push(path);
-  }
-  for (const entry of Array.isArray(flight.nominatedPaths) ? flight.nominatedPaths : []) {
-    const path = text(entry);
-    if (path && !paths.includes(path)) paths.push(path);
-  }
-  const targetCount = Math.max(typeof flight.targetCount === 'number' ? flight.targetCount : 0, paths.length, editCount);
   requestOperationApproval(
     {
       id: text(face.id),
       kind: 'file-edit',
       toolName: 'file.edit',
       args: {},
-      mutationFlight: flight,
-      paths,
-      targetCount,
-      description: paths.join(', '),
+      mutationFlight: null,
+      paths: [],
+      targetCount: 0,
+      description: '',
       requiresApprovalInYolo: false,
     },
     context.threadId,
@@ -111,6 +106,7 @@ export function applyFeedRecord(record: unknown): void {
     case 'assistant': {
       const next = nextText(slotText(chat, 'assistant', replyId), delta);
       if (!next.trim()) return;
+      keepStreamedReasoning(chat, context.turnId);
       clearLiveSlots(chat, 'reasoning', context.turnId);
       const closed = delta.revealComplete === true;
       setLiveSlot(chat, { kind: 'assistant', id: replyId, turnId: context.turnId, content: next, ingestClosed: closed });

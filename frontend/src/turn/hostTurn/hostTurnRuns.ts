@@ -13,6 +13,20 @@ function keepStreamedText(chatId: string, turnId: string): void {
   upsertThreadFeedItem(chatId, { id: slot.id, type: 'text', role: 'assistant', content: slot.content }, { turnId });
 }
 
+/**
+ * The reasoning held in the chat's slot for the turn becomes an item of the reply before the slot is
+ * cleared, so the transcript keeps it (folded) after the reply.
+ */
+export function keepStreamedReasoning(chatId: string, turnId: string): void {
+  const slot = getLiveSlot(chatId, 'reasoning');
+  if (!slot || slot.turnId !== turnId || !slot.content.trim()) return;
+  upsertThreadFeedItem(
+    chatId,
+    { id: slot.id, type: 'text', role: 'assistant', content: slot.content, metadata: { feedLane: 'durable', liveKind: 'reasoning', reasoning: true } },
+    { turnId },
+  );
+}
+
 interface GateWait {
   controller: AbortController;
   chatId: string;
@@ -73,6 +87,7 @@ export function closeTurn(chatId: string, turnId: string): void {
   }
   paintedOpenTurns.delete(turnId);
   keepStreamedText(chatId, turnId);
+  keepStreamedReasoning(chatId, turnId);
   clearLiveSlots(chatId, '', turnId);
   if (threadActiveRun(chatId).turnId === turnId) clearThreadActiveRun(chatId, turnId);
 }

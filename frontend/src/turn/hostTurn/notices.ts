@@ -6,6 +6,8 @@ import { metaOf, type FeedItem } from '../../feed/feedItem';
 import { readUsage } from '../../feed/itemMerge';
 import { clearLiveSlots, liveSlotTextFor } from '../liveSlots';
 import { activateYoloMode, chatModel, setChatYolo, setYoloAll, storedChatModel } from '../turnSettings';
+import { withTurnOpened } from '../../threads/threadRecords';
+import { setThreadState } from '../../threads/threadStore';
 import { applyFeedRecord } from './feedRecords';
 import { hostTurnContext, isObject, shownTurnError, text, transportCode } from './hostTurnContext';
 import { closeTurn, releasePreOpenedOfTurn, sealedHostTurns, sealingHostTurns, settleChatRuns } from './hostTurnRuns';
@@ -46,6 +48,7 @@ export function openHostTurn(body: unknown): ContextAnswer {
   setCurrentThread(context.threadId);
   if (!rewake) clearLiveSlots(context.threadId);
   paintOpening(context, { text: messageText, images, viaRoduzazed: context.viaRoduzazed }, model);
+  if (!rewake && !context.roduzazedDriven) setThreadState((state) => withTurnOpened(state, context.threadId, new Date().toISOString()));
   return { ok: true, sessionId: context.sessionId, threadId: context.threadId, turnId: context.turnId, model };
 }
 

@@ -155,9 +155,11 @@ export function applyAnnouncedChange(state: WorkspaceState, change: AnnouncedCha
   const original = state.originalContentByPath[path] ?? change.originalContent ?? change.beforeContent;
   const before = change.beforeContent !== undefined ? change.beforeContent : original;
   const contentGiven = change.content !== undefined;
-  let stats: DiffStats | null = validDiffStats(change.diffStats);
+  // The counts come from the texts when both are known, so they agree with the diff the user opens;
+  // the announced counts only stand in when a text is missing.
+  let stats: DiffStats | null = original !== undefined && (contentGiven || unlink) ? lineDiffStats(original, unlink ? '' : (change.content as string)) : null;
+  if (!stats) stats = validDiffStats(change.diffStats);
   if (!stats && change.internalWorkspaceBrain) stats = { added: 1, removed: 0 };
-  if (!stats && original !== undefined && (contentGiven || unlink)) stats = lineDiffStats(original, unlink ? '' : (change.content as string));
   if (!stats) stats = previous?.diffStats ?? null;
   const attributable = authorOf(change.source) !== null || (original !== undefined && (contentGiven || unlink));
   const tabs = tabsFor(state, change);
@@ -178,7 +180,7 @@ export function applyAnnouncedChange(state: WorkspaceState, change: AnnouncedCha
   const meta: ChangeMeta = { status, lastModifiedBy: by, lastModifiedAt: new Date(now).toISOString(), diffStats: counts, rollbackable: true };
   let history = state.changeHistory;
   if (contentGiven && before !== change.content && !unlink) {
-    history = [record(path, change.action === 'add' ? 'add' : 'modify', by, before ?? null, change.content as string, counts, now), ...history];
+    history = [record(path, change.action === 'add' ? 'add' : 'modify', by, before ?? null, change.content as string, lineDiffStats(before ?? '', change.content as string), now), ...history];
   } else if (unlink && before !== undefined) {
     history = [record(path, 'delete', by, before, null, counts, now), ...history];
   }
@@ -236,8 +238,7 @@ export function applyAgentWrites(state: WorkspaceState, writes: AgentWrite[], no
     tabs = refreshTabContent(tabs, path, write.content);
     const original = originals[path] ?? write.originalContent ?? write.beforeContent;
     const before = write.beforeContent !== undefined ? write.beforeContent : original;
-    let stats = validDiffStats(write.diffStats);
-    if (!stats && original !== undefined) stats = lineDiffStats(original, write.content);
+    let stats = original !== undefined ? lineDiffStats(original, write.content) : validDiffStats(write.diffStats);
     if (!stats) stats = previous?.diffStats ?? null;
     if (original === undefined || isEmptyStats(stats)) {
       metaMap = withoutPath(metaMap, path);
@@ -249,7 +250,7 @@ export function applyAgentWrites(state: WorkspaceState, writes: AgentWrite[], no
     metaMap = { ...metaMap, [path]: { status, lastModifiedBy: by, lastModifiedAt: new Date(now).toISOString(), diffStats: stats, rollbackable: true } };
     if (originals[path] === undefined) originals = { ...originals, [path]: original };
     if (before !== write.content) {
-      added.push(record(path, write.action === 'add' || write.action === 'addDir' ? 'add' : 'modify', by, before ?? null, write.content, stats as DiffStats, now));
+      added.push(record(path, write.action === 'add' || write.action === 'addDir' ? 'add' : 'modify', by, before ?? null, write.content, lineDiffStats(before ?? '', write.content), now));
     }
   }
   const kept = state.changeHistory.filter((entry) => !dropped.has(entry.path));

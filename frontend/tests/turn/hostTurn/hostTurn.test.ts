@@ -12,6 +12,7 @@ import { handleHostTurnRequest } from '../../../src/turn/hostTurn/requests';
 import { slimToolEvent } from '../../../src/turn/hostTurn/toolSlimming';
 import { getLiveSlot, resetLiveSlotsForTests } from '../../../src/turn/liveSlots';
 import { setChatYolo } from '../../../src/turn/turnSettings';
+import { approvalWords } from '../../../src/views/chat/gates/GateViews';
 import { installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
 
 let shell: ScriptedShell;
@@ -82,6 +83,12 @@ describe('feed records', () => {
     expect(getLiveSlot('c1', 'reasoning')).toMatchObject({ id: 't1:wake:2:reasoning', content: 'Thinking' });
     feed({ kind: 'assistant', content: 'Answer', fragment: true });
     expect(getLiveSlot('c1', 'reasoning')).toBeNull();
+    // The transcript keeps what the model reasoned, as an item of the turn.
+    expect(threadFeedItems('c1').find((item) => item.id === 't1:wake:2:reasoning')).toMatchObject({
+      content: 'Thinking',
+      turnId: 't1',
+      metadata: { liveKind: 'reasoning' },
+    });
   });
 
   it('revealComplete commits the reply and clears the slot; a later attempt_start finds it empty and only re-marks the run', async () => {
@@ -135,13 +142,27 @@ describe('approvals and questions', () => {
     await open();
     feed({ kind: 'paint_face', face: flightFace });
     expect(listHumanGates()).toHaveLength(1);
-    expect(listHumanGates()[0].operation).toMatchObject({ id: 'call_edit', paths: ['src/app.ts'] });
+    expect(listHumanGates()[0].operation).toMatchObject({ id: 'call_edit', paths: [] });
     handleHostTurnRequest({ requestId: 'r1', action: 'host_turn_file_edit_approval', body: { ...head, operationId: 'call_edit', toolName: 'files_make_edits', paths: ['/src/app.ts'], targetCount: 1 } });
     await settle();
     expect(listHumanGates()).toHaveLength(1);
+    expect(listHumanGates()[0].operation).toMatchObject({ paths: ['/src/app.ts'], targetCount: 1 });
     resolveHumanGate(listHumanGates()[0].gateId, { approved: true });
     await settle();
     expect(replies()).toEqual([{ requestId: 'r1', payload: { ok: true, approved: true, reason: '' } }]);
+  });
+
+  it('paths painted from arguments still streaming never reach the bar: only the finished call names the file', async () => {
+    await open();
+    for (const partial of ['inve', 'inventory', 'inventory/repo', 'inventory/report.py']) {
+      feed({ kind: 'paint_face', face: { ...flightFace, observation: { mutationFlight: { mutationFlightId: 'call_edit', editCount: 1, files: [{ path: partial }], nominatedPaths: [partial] } } } });
+    }
+    expect(listHumanGates()).toHaveLength(1);
+    expect(approvalWords(listHumanGates()[0])).toMatchObject({ kind: '1 edit', body: '1 file' });
+    handleHostTurnRequest({ requestId: 'r1', action: 'host_turn_file_edit_approval', body: { ...head, operationId: 'call_edit', toolName: 'files_make_edits', paths: ['inventory/report.py'], targetCount: 1 } });
+    await settle();
+    expect(listHumanGates()).toHaveLength(1);
+    expect(approvalWords(listHumanGates()[0])).toMatchObject({ kind: '1 edit', body: 'report.py' });
   });
 
   it.each<[string, Record<string, unknown>, boolean, Record<string, unknown>]>([

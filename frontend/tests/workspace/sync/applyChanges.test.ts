@@ -149,6 +149,21 @@ describe('agent writes', () => {
     expect(outcome.reread).toEqual(['/src/b.ts']);
   });
 
+  const method = 'class Shop:\n    def total(self):\n        return 1\n';
+  const withMethod = 'class Shop:\n    def count(self):\n        return 2\n\n    def total(self):\n        return 1\n';
+  const newFile = Array.from({ length: 14 }, (_, i) => `line ${i + 1}`).join('\n') + '\n';
+  it.each<[string, { beforeContent: string; content: string; diffStats: { added: number; removed: number } }, { added: number; removed: number }]>([
+    ['an inserted method counts its own lines, whatever the announced counts', { beforeContent: method, content: withMethod, diffStats: { added: 5, removed: 2 } }, { added: 3, removed: 0 }],
+    ['a new file counts its lines and removes none', { beforeContent: '', content: newFile, diffStats: { added: 14, removed: 1 } }, { added: 14, removed: 0 }],
+  ])('%s', (_name, write, counts) => {
+    const outcome = applyAgentWrites(state(), [{ action: 'change', path: '/src/a.ts', source: 'bot', ...write }], 5);
+    expect(outcome.patch!.changeMetaByPath!['/src/a.ts'].diffStats).toEqual(counts);
+    expect(outcome.patch!.changeHistory![0].diffStats).toEqual(counts);
+    const announced = applyAnnouncedChange(state(), { action: 'change', path: '/src/a.ts', source: 'bot', ...write }, 5)!;
+    expect(announced.changeMetaByPath!['/src/a.ts'].diffStats).toEqual(counts);
+    expect(announced.changeHistory![0].diffStats).toEqual(counts);
+  });
+
   it('a write whose content equals the text before leaves no change record', () => {
     const outcome = applyAgentWrites(state(), [{ action: 'change', path: '/src/a.ts', beforeContent: 'same', content: 'same', source: 'bot' }], 5);
     expect(outcome.patch?.changeMetaByPath ?? {}).toEqual({});

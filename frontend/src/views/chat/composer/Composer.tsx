@@ -41,6 +41,7 @@ import { VoiceStage } from './voice/VoiceStage';
 export type ComposerSurface = 'desk' | 'side' | 'split';
 
 const BOX_MAX = 160;
+const NO_CHIPS: readonly string[] = Object.freeze([]);
 
 function readAs(file: File, kind: 'image' | 'text'): Promise<string> {
   return new Promise((resolve, reject) => {
@@ -71,7 +72,7 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
   useTurnSettingsRevision();
   const actions = useWorkspaceActions();
   const { chips, storePlatform, desktopFolder } = useWorkspaceSelector((s) => ({
-    chips: s.chatChips,
+    chips: s.chatChips[chatId] ?? NO_CHIPS,
     storePlatform: s.platform,
     desktopFolder: s.desktopWorkspace?.active ? (s.desktopWorkspace.rootPath ?? '') : '',
   }));
@@ -210,7 +211,7 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
       }
     }
     const composed = composeMessage({ draft: current, chips, files, images, voiceUsed });
-    if (chips.length > 0) actions.clearChatChips();
+    if (chips.length > 0) actions.clearChatChips(chatId);
     clear();
     const sendOptions = {
       modelContent: composed.modelContent,
@@ -344,7 +345,7 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
       setImages((current) => [...current, { url: `data:${type};base64,${clipboard.image!.dataBase64}`, name: `pasted-image.${type === 'image/jpeg' ? 'jpg' : 'png'}`, type }].slice(0, MAX_IMAGES));
       accepted = 1;
     } else if (clipboard.paths.length) {
-      for (const path of clipboard.paths) actions.addChatChip(relativeToFolder(path, desktopFolder));
+      for (const path of clipboard.paths) actions.addChatChip(chatId, relativeToFolder(path, desktopFolder));
       accepted = clipboard.paths.length;
     } else if (pasted.length) accepted = await addFiles(pasted);
     if (!accepted && plain) setDraft((current) => current.slice(0, caret) + plain + current.slice(caret));
@@ -461,7 +462,7 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
           {chips.map((chip) => (
             <span key={chip} className="attachment-chip attachment-path" title={chip}>
               {chip.split('/').filter(Boolean).pop() ?? chip}
-              <button type="button" title="Remove" aria-label="Remove" onClick={() => actions.removeChatChip(chip)}>
+              <button type="button" title="Remove" aria-label="Remove" onClick={() => actions.removeChatChip(chatId, chip)}>
                 ✕
               </button>
             </span>

@@ -9,6 +9,7 @@ import { useSideChatRooms } from '../../../chat/SideChatRoomsProvider';
 import type { Room } from '../../../chat/roomsState';
 import {
   clampGeometry,
+  fitInside,
   defaultGeometry,
   legacyPipGeometry,
   offsetFromOthers,
@@ -35,11 +36,11 @@ export function initialGeometry(chatId: string, stackIndex: number, otherIds: re
   const w = window.innerWidth;
   const h = window.innerHeight;
   const stored = entries[chatId];
-  if (stored) return clampGeometry(stored, w, h);
+  if (stored) return fitInside(stored, w, h);
   const legacy = otherIds.length === 0 ? legacyPipGeometry() : null;
-  if (legacy) return clampGeometry(legacy, w, h);
+  if (legacy) return fitInside(legacy, w, h);
   const others = otherIds.map((id) => entries[id]).filter((entry): entry is NonNullable<typeof entry> => Boolean(entry));
-  return clampGeometry(offsetFromOthers(defaultGeometry(stackIndex, w, h), others), w, h);
+  return fitInside(offsetFromOthers(defaultGeometry(stackIndex, w, h), others), w, h);
 }
 
 export function FloatingSideChat({ room, stackIndex, otherIds, focused }: { room: Room; stackIndex: number; otherIds: readonly string[]; focused: boolean }) {
@@ -65,7 +66,8 @@ export function FloatingSideChat({ room, stackIndex, otherIds, focused }: { room
 
   useEffect(() => {
     const onResize = () => {
-      const next = clampGeometry(geometryRef.current, window.innerWidth, window.innerHeight);
+      // A window that shrank keeps every floating panel wholly inside it.
+      const next = fitInside(geometryRef.current, window.innerWidth, window.innerHeight);
       setGeometry(next);
       savePipGeometry(room.id, next);
     };

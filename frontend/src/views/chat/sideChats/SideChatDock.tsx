@@ -1,6 +1,6 @@
 // The side-chat dock at the bottom of the chat surface: the rail of room tabs
 // grouped by folder, and the add-chat launcher with its menu.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 
 import { hasSealedItems } from '../../../feed/threadFeeds';
 import { hasWaitingRequest } from '../../../lanes/chatBusy';
@@ -47,6 +47,29 @@ export function SideChatDock({ bottomOffset }: { bottomOffset: number }) {
   const closeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const seen = useRef<Map<string, string | null>>(new Map());
   const dockRef = useRef<HTMLDivElement | null>(null);
+  const expandedRef = useRef(expanded);
+  expandedRef.current = expanded;
+
+  // How far the resting dock reaches into the chat surface: the composers beside it keep clear of it.
+  useLayoutEffect(() => {
+    const dock = dockRef.current;
+    const body = dock?.closest<HTMLElement>('.chat-body');
+    if (!dock || !body) return undefined;
+    const measure = () => {
+      if (expandedRef.current) return;
+      const reach = dock.getBoundingClientRect().right - body.getBoundingClientRect().left;
+      body.style.setProperty('--vantor-dock-reach', `${Math.max(0, Math.ceil(reach))}px`);
+    };
+    measure();
+    const observer = typeof ResizeObserver === 'function' ? new ResizeObserver(measure) : null;
+    observer?.observe(dock);
+    window.addEventListener('resize', measure);
+    return () => {
+      observer?.disconnect();
+      window.removeEventListener('resize', measure);
+      body.style.removeProperty('--vantor-dock-reach');
+    };
+  }, []);
 
   // Remember what each room showed when the dock first got rooms, and when a room is active.
   useEffect(() => {

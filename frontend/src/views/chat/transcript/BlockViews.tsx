@@ -11,7 +11,7 @@ import { useLiveSlotSelector } from '../../../turn/liveSlots';
 import { isCreditsError, isNoEndpointError } from '../../../turn/hostTurn/hostTurnContext';
 import { openReplyLink, MessageText } from './MessageMarkdown';
 import { CopyButton, MessageActions, useFeedView } from './MessageActions';
-import { blockModel, blockText, blockUsage, isSettledBlock, modelShortName, userShownText, type Block } from './blocks';
+import { blockModel, blockReasoning, blockText, blockUsage, isSettledBlock, modelShortName, userShownText, type Block } from './blocks';
 import { bodySegments, hasBody } from './blockBody';
 import { preparingLabel, preparingPhase } from './streaming';
 import { ActivityStrip, MutationRow } from './tools/ToolActivity';
@@ -145,6 +145,20 @@ function TextRow({ item, settled, listen }: { item: FeedItem; settled: boolean; 
     <div className="message-text" data-streaming={streaming ? 'true' : 'false'}>
       <MessageText text={content} streaming={streaming} />
     </div>
+  );
+}
+
+/** The reasoning of a reply that no longer streams: a folded section the user opens to read it. */
+function ReasoningSection({ texts }: { texts: readonly string[] }) {
+  return (
+    <details className="message-reasoning-section" data-testid="reasoning-section">
+      <summary>Reasoning</summary>
+      <div className="message-reasoning-text">
+        {texts.map((value, index) => (
+          <MessageText key={index} text={value} streaming={false} plain />
+        ))}
+      </div>
+    </details>
   );
 }
 
@@ -284,12 +298,14 @@ export const AssistantBlock = memo(
     const usage = settled ? blockUsage(block) : null;
     const copy = blockText(block) || toolRowsText(block);
     const roduzazed = block.role === 'roduzazed';
+    const reasoning = blockReasoning(block);
     return (
       <div className={`message message-assistant${roduzazed ? ' message-roduzazed' : ''}`} data-testid="assistant-block" data-block-settled={settled ? 'true' : 'false'}>
         <div className="message-head">
           <span className="message-label">{roduzazed ? 'Roduzazed' : modelShortName(model)}</span>
           <MessageActions copyText={copy} messageId={block.items[0]?.id ?? block.id} readText={blockText(block)} />
         </div>
+        {reasoning.length > 0 && <ReasoningSection texts={reasoning} />}
         {body && <BlockBody block={block} settled={settled} listen={listen} />}
         {!settled && hasReasoning && <StreamingReasoning item={adornment} />}
         {live && (

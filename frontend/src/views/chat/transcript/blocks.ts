@@ -139,6 +139,21 @@ export function collapseRoduzazedRun(blocks: readonly Block[]): Block[] {
 
 // What a block shows.
 
+/**
+ * The reasoning a block keeps once it no longer streams, in order and each text once: the reasoning
+ * items that stopped streaming, and the reasoning a stored reply carries.
+ */
+export function blockReasoning(block: Block): string[] {
+  if (block.role !== 'assistant' && block.role !== 'roduzazed') return [];
+  const out: string[] = [];
+  for (const item of block.items) {
+    const value = isReasoningItem(item) ? (isStreamingReasoning(item) ? '' : item.content) : item.type === 'text' ? (item as { reasoning?: unknown }).reasoning : '';
+    const shown = typeof value === 'string' ? value.trim() : '';
+    if (shown && !out.includes(shown)) out.push(shown);
+  }
+  return out;
+}
+
 export const isSettledBlock = (block: Block) => block.items.some((item) => metaOf(item).turnCompletedAt !== undefined && metaOf(item).turnCompletedAt !== null);
 
 const hasText = (item: FeedItem | undefined) => typeof item?.content === 'string' && item.content.trim() !== '';

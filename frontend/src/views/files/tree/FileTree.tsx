@@ -5,6 +5,7 @@ import { useVirtualizer } from '@tanstack/react-virtual';
 import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type MouseEvent } from 'react';
 
 import { failureText, invokeCore, isDesktopShell } from '../../../core/bridge';
+import { deskLaneStore, useDeskLane } from '../../../lanes/deskLane';
 import { isCoveredBy } from '../../../workspace/aiFilePolicy';
 import { parentOf, reducePathList } from '../../../workspace/changes/pathNames';
 import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
@@ -131,7 +132,9 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS }: FileTreeProps) {
   const databaseListed = useMemo(() => listsDatabase(fileTree), [fileTree]);
   const rows = useMemo(() => flattenRows(displayTree, expansion), [displayTree, expansion]);
   const summary = useMemo(() => changeGroups(changes), [changes]);
-  const chips = useMemo(() => new Set(chatChips), [chatChips]);
+  // The tree attaches paths to the desk chat, the chat beside it.
+  const { deskChatId } = useDeskLane();
+  const chips = useMemo(() => new Set(chatChips[deskChatId] ?? []), [chatChips, deskChatId]);
 
   const virtualizer = useVirtualizer({
     count: rows.length,
@@ -292,7 +295,7 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS }: FileTreeProps) {
         setConfirmDelete(null);
         setMenu({ x: event.clientX, y: event.clientY, node });
       },
-      addChip: (path) => actions.addChatChip(path),
+      addChip: (path) => actions.addChatChip(deskLaneStore.get().deskChatId, path),
       viewDiff: (path) => void actions.viewDiff(path).catch((error) => console.warn('[FileTree] view diff failed', error)),
       toggleHidden: (path) => actions.toggleAiHiddenPath(path),
       async commitRename(path, name) {
@@ -447,7 +450,7 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS }: FileTreeProps) {
         terminal: (n) => void openPathInTerminal(absolute(n), null).catch(log('open in terminal failed')),
         editor: (n) => void openPathInEditor(absolute(n), editor?.id ?? null).catch(log('open in preferred editor failed')),
         viewDiff: (n) => handlers.viewDiff(n.path),
-        addToChat: (n) => actions.addChatChip(n.path),
+        addToChat: (n) => actions.addChatChip(deskLaneStore.get().deskChatId, n.path),
         toggleHidden: (n) => actions.toggleAiHiddenPath(n.path),
         toggleEditBlocked: (n) => actions.toggleAiEditBlockedPath(n.path),
         rename: (n) => setRenaming(n.path),

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import type { FeedItem } from '../../../../src/feed/feedItem';
-import { groupBlocks } from '../../../../src/views/chat/transcript/blocks';
+import { blockReasoning, groupBlocks } from '../../../../src/views/chat/transcript/blocks';
 
 const user = (id: string): FeedItem => ({ id, type: 'user', role: 'user', content: `asked ${id}` });
 const reply = (id: string, content = `answer ${id}`): FeedItem => ({ id, type: 'text', role: 'assistant', content });
@@ -48,5 +48,20 @@ describe('groupBlocks', () => {
   it('hands back the previous grouping for the same list', () => {
     const before = groupBlocks(turns(2));
     expect(groupBlocks(before.items, before)).toBe(before);
+  });
+});
+
+describe('the reasoning a reply keeps', () => {
+  const thought = (id: string, content: string, meta: Record<string, unknown> = {}): FeedItem => ({ id, type: 'text', role: 'assistant', content, metadata: { liveKind: 'reasoning', ...meta } });
+  it.each<[string, FeedItem[], string[]]>([
+    ['none without reasoning', [user('u'), reply('r')], []],
+    ['a reasoning item that stopped streaming', [user('u'), thought('x', ' Look at the files. '), reply('r')], ['Look at the files.']],
+    ['not while it still streams (it is the live adornment then)', [user('u'), thought('x', 'thinking', { streaming: true }), reply('r')], []],
+    ['the reasoning a stored reply carries', [user('u'), { ...reply('r'), reasoning: 'Stored thought.' } as FeedItem], ['Stored thought.']],
+    ['the same text once when both carry it', [user('u'), thought('x', 'Same.'), { ...reply('r'), reasoning: 'Same.' } as FeedItem], ['Same.']],
+    ['blank reasoning is left out', [user('u'), thought('x', '  '), reply('r')], []],
+  ])('%s', (_name, items, expected) => {
+    const blocks = groupBlocks(items).blocks.filter((block) => block.role === 'assistant');
+    expect(blocks.flatMap(blockReasoning)).toEqual(expected);
   });
 });

@@ -1,0 +1,41 @@
+// What the user reads when a model provider fails: the core's failures carry a machine class
+// ("vantor.provider_connect:" and the HTTP client's own words, often twice over); transport failures
+// read as one plain sentence and any other class loses its prefix.
+
+export const isCreditsError = (error: string) => error.startsWith('vantor.credits_required:') || error.includes('error (402 ');
+export const isNoEndpointError = (error: string) => error.startsWith('vantor.no_endpoints:') || error.includes('error (404 ');
+
+export const TRANSPORT_SENTENCES: Record<string, string> = {
+  empty_completion: 'The provider returned an incomplete response. Try again.',
+  lost_tool_calls: 'The provider returned an incomplete response. Try again.',
+  stream_truncated: 'The provider returned an incomplete response. Try again.',
+  provider_start_timeout: 'The provider did not start a response in time. Try again.',
+  stream_idle_timeout: 'The provider went silent mid-response. Try again.',
+  provider_connect: 'Could not reach the provider. Try again.',
+  provider_body: 'The connection dropped while reading the response. Try again.',
+  provider_timeout: 'The provider timed out. Try again.',
+};
+
+const trimmed = (value: unknown) => (typeof value === 'string' ? value.trim() : '');
+const bodyError = (error: string, phrase: string) => error === phrase || error.startsWith(`${phrase}:`);
+
+/** The transport code of a transport failure; "" for any other error. */
+export function transportCode(raw: unknown): string {
+  const error = trimmed(raw);
+  if (!error || isCreditsError(error) || isNoEndpointError(error)) return '';
+  if (error.startsWith('vantor.')) return error.slice('vantor.'.length).split(':')[0].replace(/\./g, '_');
+  if (error.startsWith('stream_truncated:')) return 'stream_truncated';
+  if (error.startsWith('provider returned no tool calls or content')) return 'empty_completion';
+  if (error.startsWith('provider finish_reason=tool_calls but no tool_calls')) return 'lost_tool_calls';
+  if (bodyError(error, 'error decoding response body') || bodyError(error, 'request or response body error')) return 'provider_body';
+  return '';
+}
+
+/** A provider failure as the user reads it: a transport failure's sentence, else the text without its class prefix, else `fallback`. */
+export function providerErrorText(raw: unknown, fallback: string): string {
+  const error = trimmed(raw);
+  if (!error) return fallback;
+  const code = transportCode(error);
+  if (code) return TRANSPORT_SENTENCES[code] ?? 'The connection to the provider failed. Try again.';
+  return error.replace(/^vantor\.[a-z_.]+:/, '').trim() || fallback;
+}

@@ -1,0 +1,22 @@
+import { describe, expect, it } from 'vitest';
+
+import { providerErrorText } from '../../src/llm/providerErrors';
+
+describe('the words of a provider failure', () => {
+  it.each<[string, unknown, string]>([
+    [
+      'a refused connection reads as one sentence, without the class or the client repeating itself',
+      "vantor.provider_connect:Couldn't connect to server: Failed to connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server",
+      'Could not reach the provider. Try again.',
+    ],
+    ['a time-out', 'vantor.provider_timeout:no response head within 30000 ms', 'The provider timed out. Try again.'],
+    ['a broken body', 'vantor.provider_body:the response body was refused by its receiver', 'The connection dropped while reading the response. Try again.'],
+    ['another client failure', 'vantor.provider_http:SSL peer certificate was not OK', 'The connection to the provider failed. Try again.'],
+    ['the provider\'s own words stay as they are', 'Provider rejected the connection test (401): invalid key', 'Provider rejected the connection test (401): invalid key'],
+    ['a class the page does not know loses its prefix', 'vantor.no_endpoints:OpenAI-compatible endpoint', 'OpenAI-compatible endpoint'],
+    ['nothing said', '', 'Connection test failed.'],
+    ['not a text', null, 'Connection test failed.'],
+  ])('%s', (_name, raw, shown) => {
+    expect(providerErrorText(raw, 'Connection test failed.')).toBe(shown);
+  });
+});
