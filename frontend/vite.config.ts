@@ -22,7 +22,17 @@ export default defineConfig({
   // page is "/index.html" at the root of the application's own origin.
   base: './',
   server: { port: 1420, strictPort: true, host: '127.0.0.1' },
-  build: { outDir: 'dist', emptyOutDir: true, target: 'es2020', sourcemap: false },
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    target: 'es2020',
+    sourcemap: false,
+    // Font files stay files, however small: the style sheet names them by
+    // Unicode range and WebKit fetches only those the page's text needs,
+    // while a font inlined as a data address is parsed with the sheet and
+    // decoded at start whether any text uses it or not.
+    assetsInlineLimit: (file) => (/\.woff2?$/.test(file) ? false : undefined),
+  },
   test: {
     environment: 'jsdom',
     include: ['tests/**/*.test.ts', 'tests/**/*.test.tsx'],

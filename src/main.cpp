@@ -3,12 +3,14 @@
 #include "app/dialog_answers.h"
 #include "assets/embedded_assets.h"
 #include "platform/gtk/gtk_backend.h"
+#include "platform/gtk/render_node.h"
 
 int main(int argc, char** argv) {
   return quorvex::app::run_desktop_app(argc, argv, [](const quorvex::app::WindowTesting& testing) {
     quorvex::platform::GtkBackendOptions options;
     options.devtools = testing.devtools;
     options.automation = testing.automation;
+    options.accelerated_compositing = quorvex::platform::has_render_node();
     if (testing.dialog_answers) options.dialog_answers = quorvex::app::dialog_answers_from_file(*testing.dialog_answers);
     return quorvex::platform::make_gtk_backend(quorvex::assets::page_asset_lookup(), std::move(options));
   });

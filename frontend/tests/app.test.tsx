@@ -1,5 +1,5 @@
 import { act } from 'react';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 
 import { App } from '../src/App';
 import { LlmProvider } from '../src/llm/LlmProvider';
@@ -98,7 +98,11 @@ describe('App', () => {
       shell!.emit('vantor://open-help-docs', null, 'workspace-3');
       await settle();
     });
-    expect(page.container.ownerDocument.querySelector('[role=dialog]')?.getAttribute('aria-label')).toBe('Help docs');
+    // The help pages are a chunk of their own, loaded when first opened.
+    await vi.waitFor(async () => {
+      await act(settle);
+      expect(page.container.ownerDocument.querySelector('[role=dialog]')?.getAttribute('aria-label')).toBe('Help docs');
+    });
     expect(page.container.textContent).toContain('Free & Local-First');
     await act(async () => {
       document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));

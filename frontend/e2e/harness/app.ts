@@ -129,10 +129,13 @@ export interface RunningApp {
   /** Presses keys on the window itself (its menu shortcuts), e.g. "ctrl+backslash", through the X server. */
   pressWindowKeys(keys: string): void;
   log(): string;
+  /** The processes started below the driver: the app and its WebKit processes. */
+  processes(): number[];
   stop(): Promise<void>;
 }
 
-export async function startApp(home: DataHome): Promise<RunningApp> {
+/** Starts the app (or, for a benchmark, another WebKitGTK program that heeds QUORVEX_AUTOMATION) under WebDriver. */
+export async function startApp(home: DataHome, binary = appBinary): Promise<RunningApp> {
   const port = await freePort();
   let output = '';
   const driver: ChildProcess = spawn(driverBinary, [`--port=${port}`, '--host=127.0.0.1'], {
@@ -145,7 +148,7 @@ export async function startApp(home: DataHome): Promise<RunningApp> {
   let session: WebDriverSession;
   try {
     await waitFor('the WebDriver service', async () => (await fetch(`${base}/status`)).ok, 10000);
-    session = await newSession(base, { 'webkitgtk:browserOptions': { binary: appBinary, args: [] } });
+    session = await newSession(base, { 'webkitgtk:browserOptions': { binary, args: [] } });
   } catch (error) {
     const started = driver.pid ? descendants(driver.pid) : [];
     driver.kill('SIGTERM');
@@ -169,6 +172,7 @@ export async function startApp(home: DataHome): Promise<RunningApp> {
       execFileSync('xdotool', ['windowfocus', '--sync', ids[0], 'key', '--clearmodifiers', keys]);
     },
     log: () => output,
+    processes: () => (driver.pid ? descendants(driver.pid) : []),
     async stop() {
       // The app runs below the driver; the next start needs it gone (one instance per data home).
       const started = driver.pid ? descendants(driver.pid) : [];

@@ -1,8 +1,17 @@
-// The application-wide settings dialogs the shell opens (the API keys dialog).
+// The application-wide settings dialogs the shell opens (the API keys dialog),
+// each loaded when first opened: the start view shows none of them.
+import { lazy, Suspense } from 'react';
+
 import { useShell } from '../shell/ShellContext';
-import { ApiKeysDialog } from './ApiKeysDialog';
+
+const ApiKeysDialog = lazy(() => import('./ApiKeysDialog').then((module) => ({ default: module.ApiKeysDialog })));
 
 export function SettingsDialogsHost() {
   const { dialogs } = useShell();
-  return <ApiKeysDialog open={dialogs.apiKeysOpen} onClose={dialogs.closeApiKeys} />;
+  if (!dialogs.apiKeysOpen) return null;
+  return (
+    <Suspense fallback={null}>
+      <ApiKeysDialog open onClose={dialogs.closeApiKeys} />
+    </Suspense>
+  );
 }

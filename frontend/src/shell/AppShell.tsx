@@ -1,7 +1,7 @@
 // The desktop app shell: the chat surface on the left, the docked workspace
 // surface on the right, the divider between them, and the window-level
 // effects. The views inside each region belong to their own modules.
-import { useCallback, useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
 
 import { isDesktopShell } from '../core/bridge';
 import { readLocal, writeLocal } from '../core/storage';
@@ -26,11 +26,13 @@ import {
 } from './dock';
 import { useDeepLinks } from './deepLinks';
 import { useFullscreenClass, useMenuEvents, usePlatformClasses, useShortcuts } from './desktopEffects';
-import { HelpDocsDialog } from './HelpDocsDialog';
 import { useWhiteboardPayload, WhiteboardPanel } from './whiteboard/WhiteboardPanel';
 import { PrimaryHeader } from './PrimaryHeader';
 import { ShellContext, type ShellContextValue } from './ShellContext';
 import { WorkspaceChrome } from './WorkspaceChrome';
+
+// The help pages load when first opened; the start view does not show them.
+const HelpDocsDialog = lazy(() => import('./HelpDocsDialog').then((module) => ({ default: module.HelpDocsDialog })));
 
 export const COLLAPSED_KEY = 'vantor.workspaceColumnCollapsed';
 const EDGE_NAME_LENGTH = 17;
@@ -293,11 +295,13 @@ export function AppShell() {
         />
       )}
       {helpDocs.open && (
-        <HelpDocsDialog
-          section={helpDocs.section}
-          presentation={helpDocs.presentation}
-          onClose={() => setHelpDocs((h) => ({ ...h, open: false, presentation: 'help' }))}
-        />
+        <Suspense fallback={null}>
+          <HelpDocsDialog
+            section={helpDocs.section}
+            presentation={helpDocs.presentation}
+            onClose={() => setHelpDocs((h) => ({ ...h, open: false, presentation: 'help' }))}
+          />
+        </Suspense>
       )}
       {desktop && <DesktopWorkspaceSync />}
       <SettingsDialogsHost />

@@ -97,6 +97,9 @@ class GtkBackend final : public shell::Backend {
     // One context per backend: the scheme is registered on it exactly once,
     // and its web process lives as long as the backend.
     context_ = webkit_web_context_new();
+    // The pages are the application's own, served from memory: no page cache
+    // and the smallest memory cache.
+    webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_app_scheme(context_, std::move(assets));
     register_local_file_scheme();
     if (options_.automation) {
@@ -422,6 +425,9 @@ class GtkBackend final : public shell::Backend {
     WebKitSettings* settings = webkit_settings_new();
     g_object_set(settings, "enable-javascript", TRUE, "enable-developer-extras", devtools,
                  "enable-write-console-messages-to-stdout", devtools, nullptr);
+    if (!options_.accelerated_compositing) {
+      webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
                                               record.content, "settings", settings, "is-controlled-by-automation",
                                               options_.automation ? TRUE : FALSE, nullptr));

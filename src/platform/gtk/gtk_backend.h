@@ -18,6 +18,10 @@ struct GtkBackendOptions {
   // A WebDriver (WebKitWebDriver) may drive the windows: the web context allows
   // automation and hands the session the main window's web view.
   bool automation = false;
+  // The page is composited on the GPU. Off where only a software GL could
+  // composite it (see has_render_node): the page is then painted without
+  // compositing, which draws its first frame sooner and holds far less memory.
+  bool accelerated_compositing = true;
   // When set, answers every file and folder dialog instead of showing it.
   std::function<std::optional<std::filesystem::path>(const shell::DialogOptions&)> dialog_answers;
 };

@@ -7,7 +7,7 @@ import type { Snippet } from '../../snippets/snippetCommands';
 import { useOptionalSideChatRooms } from '../../chat/SideChatRoomsProvider';
 import { useThreadSelector } from '../../threads/threadStore';
 import { useOptionalWorkspaceBrainActions } from '../../threads/WorkspaceBrainProvider';
-import { ChatLane } from './ChatLane';
+import { ChatLane } from './lazyChatLane';
 import { ChatMenu } from './ChatMenu';
 import { useChatMenuItems } from './useChatMenuItems';
 

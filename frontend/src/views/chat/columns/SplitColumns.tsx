@@ -12,7 +12,7 @@ import { useOptionalSideChatRooms } from '../../../chat/SideChatRoomsProvider';
 import { loadBrainFeed } from '../../../threads/brainCommands';
 import { useThreadSelector } from '../../../threads/threadStore';
 import { followPointer } from '../../common/pointerDrag';
-import { ChatLane } from '../ChatLane';
+import { ChatLane } from '../lazyChatLane';
 import { ChatMenu } from '../ChatMenu';
 import { FolderRailChip } from '../folders/FolderRail';
 import { useChatMenuItems } from '../useChatMenuItems';

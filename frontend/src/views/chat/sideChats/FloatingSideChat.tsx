@@ -21,7 +21,7 @@ import {
   type ResizeEdge,
 } from '../../../chat/pipGeometry';
 import { followPointer } from '../../common/pointerDrag';
-import { ChatLane } from '../ChatLane';
+import { ChatLane } from '../lazyChatLane';
 import { ChatMenu } from '../ChatMenu';
 import { FolderRailChip } from '../folders/FolderRail';
 import { canFork, SideChatDock } from './SideChatDock';

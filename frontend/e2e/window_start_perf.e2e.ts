@@ -1,0 +1,131 @@
+// The window start-up benchmark (bench/run-window-start): the real app and the
+// bare WebKitGTK window (build/bench/window_start_reference) started in
+// interleaved pairs under WebKitWebDriver, each on a fresh data home. For each
+// start it takes the wall time from asking for a session (process start
+// included) to the start view's second frame after mounting, then, after the
+// window has been idle, the resident and proportional size of every process
+// below the driver (the program and its WebKit processes). The figures land in
+// build/e2e-screenshots/window-start.json. Runs only as the benchmark.
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, expect, it } from 'vitest';
+
+import { appBinary, artefactsDir, freshDataHome, removeDataHome, startApp } from './harness/app';
+import { waitFor } from './harness/webdriver';
+
+const BENCH = process.env.QUORVEX_E2E_BENCH === '1';
+const REFERENCE = process.env.QUORVEX_REFERENCE_BINARY ?? '';
+/** Optionally an earlier build of the app, started in the same rounds for a before-and-after. */
+const BEFORE = process.env.QUORVEX_BEFORE_BINARY ?? '';
+const PAIRS = Number(process.env.QUORVEX_WINDOW_START_PAIRS ?? '7');
+/** The reference (which reads it from the environment) paints without compositing too, as the app does here. */
+const REFERENCE_PAINTS_ONLY = process.env.QUORVEX_REFERENCE_NO_COMPOSITING === '1';
+const IDLE_MS = Number(process.env.QUORVEX_WINDOW_START_IDLE_MS ?? '4000');
+
+interface Start {
+  coldStartMs: number;
+  mountedMs: number;
+  paintedMs: number;
+  rssKiB: number;
+  pssKiB: number;
+  processes: Record<string, { rssKiB: number; pssKiB: number }>;
+}
+
+function memory(pid: number): { name: string; rssKiB: number; pssKiB: number } | null {
+  try {
+    const name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    const field = (key: string) => Number(new RegExp(`^${key}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0);
+    return { name, rssKiB: field('Rss'), pssKiB: field('Pss') };
+  } catch {
+    return null;
+  }
+}
+
+async function startOnce(binary: string): Promise<Start> {
+  const home = freshDataHome();
+  const launched = Date.now();
+  const running = await startApp(home, binary);
+  try {
+    const marks = await waitFor(
+      'the start view drawn',
+      () =>
+        running.session.execute<{ origin: number; mounted: number; painted: number } | null>(
+          `const mark = (name) => performance.getEntriesByName(name)[0];
+           const painted = mark('quorvex:start-view-painted');
+           if (!painted) return null;
+           return { origin: performance.timeOrigin, mounted: mark('quorvex:start-view').startTime, painted: painted.startTime };`,
+        ),
+      30000,
+    );
+    await new Promise((resolve) => setTimeout(resolve, IDLE_MS));
+    const processes: Start['processes'] = {};
+    let rssKiB = 0;
+    let pssKiB = 0;
+    for (const pid of running.processes()) {
+      const seen = memory(pid);
+      if (!seen) continue;
+      const entry = (processes[seen.name] ??= { rssKiB: 0, pssKiB: 0 });
+      entry.rssKiB += seen.rssKiB;
+      entry.pssKiB += seen.pssKiB;
+      rssKiB += seen.rssKiB;
+      pssKiB += seen.pssKiB;
+    }
+    return {
+      coldStartMs: Math.round(marks.origin + marks.painted - launched),
+      mountedMs: Math.round(marks.mounted),
+      paintedMs: Math.round(marks.painted),
+      rssKiB,
+      pssKiB,
+      processes,
+    };
+  } finally {
+    await running.stop();
+    removeDataHome(home);
+  }
+}
+
+const summary = (values: number[]) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return { min: sorted[0], median: sorted[Math.floor(sorted.length / 2)], max: sorted[sorted.length - 1] };
+};
+
+describe.skipIf(!BENCH || !REFERENCE)('window start-up against the bare WebKitGTK window', () => {
+  it('starts both in interleaved pairs', async () => {
+    const pairs: { app: Start; reference: Start; before?: Start }[] = [];
+    // One start of each first, not counted: the page cache and the shared libraries are warm for every pair.
+    await startOnce(appBinary);
+    await startOnce(REFERENCE);
+    for (let i = 0; i < PAIRS; ++i) {
+      const app = await startOnce(appBinary);
+      const reference = await startOnce(REFERENCE);
+      const before = BEFORE ? await startOnce(BEFORE) : undefined;
+      pairs.push({ app, reference, before });
+      if (before) console.log(`before ${i + 1}: ${before.coldStartMs} ms (page ${before.mountedMs}/${before.paintedMs}), ${before.rssKiB >> 10} MiB RSS, ${before.pssKiB >> 10} MiB PSS`);
+      console.log(
+        `pair ${i + 1}: app ${app.coldStartMs} ms (page ${app.mountedMs}/${app.paintedMs}), ${app.rssKiB >> 10} MiB RSS, ${app.pssKiB >> 10} MiB PSS; ` +
+          `reference ${reference.coldStartMs} ms (page ${reference.mountedMs}/${reference.paintedMs}), ${reference.rssKiB >> 10} MiB RSS, ${reference.pssKiB >> 10} MiB PSS`,
+      );
+    }
+    const result = {
+      referenceComposites: !REFERENCE_PAINTS_ONLY,
+      load: readFileSync('/proc/loadavg', 'utf8').trim(),
+      coldStartRatio: summary(pairs.map((p) => p.app.coldStartMs / p.reference.coldStartMs)),
+      appColdStartMs: summary(pairs.map((p) => p.app.coldStartMs)),
+      referenceColdStartMs: summary(pairs.map((p) => p.reference.coldStartMs)),
+      rssExtraMiB: summary(pairs.map((p) => (p.app.rssKiB - p.reference.rssKiB) / 1024)),
+      pssExtraMiB: summary(pairs.map((p) => (p.app.pssKiB - p.reference.pssKiB) / 1024)),
+      ...(BEFORE
+        ? {
+            beforeColdStartRatio: summary(pairs.map((p) => p.before!.coldStartMs / p.reference.coldStartMs)),
+            beforeRssExtraMiB: summary(pairs.map((p) => (p.before!.rssKiB - p.reference.rssKiB) / 1024)),
+            beforePssExtraMiB: summary(pairs.map((p) => (p.before!.pssKiB - p.reference.pssKiB) / 1024)),
+          }
+        : {}),
+      pairs,
+    };
+    writeFileSync(join(artefactsDir, 'window-start.json'), `${JSON.stringify(result, null, 2)}\n`);
+    console.log(JSON.stringify({ ...result, pairs: undefined }, null, 2));
+    expect(pairs.length).toBe(PAIRS);
+  }, 600000);
+});

@@ -1,0 +1,66 @@
+// @vitest-environment node
+// The page's first script holds what the start view draws; the views it does
+// not show load as chunks of their own when first needed. A static import
+// from the entry's module graph would pull such a view back into the first
+// script, so the graph is walked here the way the bundler follows it.
+import { existsSync, readFileSync } from 'node:fs';
+import { dirname, join, relative, resolve } from 'node:path';
+import { describe, expect, it } from 'vitest';
+
+import viteConfig from '../vite.config';
+
+const srcRoot = resolve(__dirname, '../src');
+
+// Static imports and re-exports (`import type` and `export type` erase at build; `import()` splits).
+const STATIC_IMPORT = /(?:^|\n)\s*(?:import|export)\s+(type\s+)?(?:[^;'"]*?\s+from\s+)?['"]([^'"]+)['"]/g;
+
+function resolveModule(from: string, specifier: string): string | null {
+  if (!specifier.startsWith('.')) return null;
+  const base = resolve(dirname(from), specifier);
+  for (const candidate of [base, `${base}.ts`, `${base}.tsx`, join(base, 'index.ts'), join(base, 'index.tsx')]) {
+    if (/\.tsx?$/.test(candidate) && existsSync(candidate)) return candidate;
+  }
+  return null;
+}
+
+function staticGraph(entry: string): Set<string> {
+  const seen = new Set<string>();
+  const walk = (file: string) => {
+    if (seen.has(file)) return;
+    seen.add(file);
+    const text = readFileSync(file, 'utf8');
+    for (const match of text.matchAll(STATIC_IMPORT)) {
+      if (match[1]) continue;
+      const next = resolveModule(file, match[2]);
+      if (next) walk(next);
+    }
+  };
+  walk(entry);
+  return new Set([...seen].map((file) => relative(srcRoot, file)));
+}
+
+describe('the first script', () => {
+  const graph = staticGraph(join(srcRoot, 'main.tsx'));
+
+  it('holds the start view', () => {
+    expect(graph).toContain('start/GetStartedStage.tsx');
+    expect(graph).toContain('shell/AppShell.tsx');
+    expect(graph).toContain('views/chat/lazyChatLane.tsx');
+  });
+
+  it.each(['views/chat/ChatLane.tsx', 'views/chat/composer/Composer.tsx', 'shell/HelpDocsDialog.tsx', 'settings/ApiKeysDialog.tsx'])(
+    'leaves out %s, which the start view does not show',
+    (module) => {
+      expect(graph).not.toContain(module);
+    },
+  );
+
+  it('keeps font files out of the style sheet, however small', () => {
+    const inline = viteConfig.build?.assetsInlineLimit;
+    expect(typeof inline).toBe('function');
+    const decide = inline as (file: string, content: Buffer) => boolean | undefined;
+    expect(decide('/x/geist-vietnamese-400-normal.woff2', Buffer.alloc(100))).toBe(false);
+    expect(decide('/x/geist-cyrillic-ext-400-normal.woff', Buffer.alloc(100))).toBe(false);
+    expect(decide('/x/icon.svg', Buffer.alloc(100))).toBeUndefined();
+  });
+});
