@@ -10,6 +10,14 @@
 // strip must watch from then on (kMarkupTriggerProse): a "<" before a
 // non-ASCII letter that no ">" ever closes, a "<|" token and the word "dsml".
 // None of it is markup, so the whole reply stays visible.
+//
+// Two more shapes put tool-transport markup in the content itself:
+// - markup: content runs carry "<think>" sections and "<tool_call>" blocks
+//   (JSON ones and arg_key/arg_value ones), cut into pieces like all content;
+//   the strip removes the blocks and keeps the rest.
+// - stray_closer: after the trigger prose, one stray "</tool_call>" and then
+//   prose with ">" in it ("a -> b", "x > y"): the visible text ends at the
+//   stray closer and every later '>' is one the strip must see past.
 
 #include <algorithm>
 #include <cstddef>
@@ -21,6 +29,24 @@
 #include <nlohmann/json.hpp>
 
 namespace quorvex::bench {
+
+enum class StreamShape { plain, markup, stray_closer };
+
+// "plain", "markup" or "stray" (anything else is plain).
+inline StreamShape stream_shape_named(std::string_view name) {
+  if (name == "markup") return StreamShape::markup;
+  if (name == "stray" || name == "stray_closer") return StreamShape::stray_closer;
+  return StreamShape::plain;
+}
+
+inline const char* stream_shape_name(StreamShape shape) {
+  switch (shape) {
+    case StreamShape::markup: return "markup";
+    case StreamShape::stray_closer: return "stray";
+    case StreamShape::plain: break;
+  }
+  return "plain";
+}
 
 struct RecordedStream {
   std::string bytes;              // the whole SSE body
@@ -75,20 +101,51 @@ inline std::vector<std::string> utf8_pieces(const std::string& text, StreamRando
   return pieces;
 }
 
-inline std::string prose(StreamRandom& random, std::size_t words) {
+// Words that hold a '>' without closing any tag they could belong to.
+inline const std::vector<std::string_view>& arrow_words() {
+  static const std::vector<std::string_view> words = {"a -> b", "x > y", "=>", "p->next", ">>", "-->"};
+  return words;
+}
+
+// `words` words of prose; with `arrows`, about one word in six holds a '>'.
+inline std::string prose(StreamRandom& random, std::size_t words, bool arrows = false) {
   const auto& vocabulary = stream_words();
   std::string out;
   for (std::size_t i = 0; i < words; ++i) {
     if (i != 0) out += random.between(0, 11) == 0 ? "\n" : " ";
-    out += vocabulary[random.next() % vocabulary.size()];
+    if (arrows && random.between(0, 5) == 0) {
+      out += arrow_words()[random.next() % arrow_words().size()];
+    } else {
+      out += vocabulary[random.next() % vocabulary.size()];
+    }
   }
   return out;
+}
+
+// A content run of the markup shape: prose, sometimes with a "<think>" section or a tool-call block
+// written into the text.
+inline std::string markup_content(StreamRandom& random) {
+  const std::size_t words = random.between(10, 60);
+  switch (random.between(0, 5)) {
+    case 0:
+      return "<think>" + prose(random, random.between(5, 30)) + "</think>\n" + prose(random, words);
+    case 1:
+      return prose(random, words / 2) + "\n<tool_call>{\"name\": \"read_file\", \"arguments\": {\"path\": \"src/module_" +
+             std::to_string(random.between(0, 999)) + ".cpp\"}}</tool_call>\n" + prose(random, words / 2);
+    case 2:
+      return prose(random, words / 2) + "\n<tool_call>write_file\n<arg_key>path</arg_key>\n<arg_value>src/a_" +
+             std::to_string(random.between(0, 999)) + ".cpp</arg_value>\n<arg_key>content</arg_key>\n<arg_value>" +
+             prose(random, random.between(3, 12)) + "</arg_value>\n</tool_call>\n" + prose(random, words / 2);
+    default:
+      return prose(random, words);
+  }
 }
 
 }  // namespace detail
 
 // A stream with about `delta_target` payload deltas.
-inline RecordedStream make_recorded_stream(std::size_t delta_target, std::uint64_t seed = 7) {
+inline RecordedStream make_recorded_stream(std::size_t delta_target, std::uint64_t seed = 7,
+                                           StreamShape shape = StreamShape::plain) {
   using Json = nlohmann::json;
   StreamRandom random(seed);
   RecordedStream stream;
@@ -119,6 +176,13 @@ inline RecordedStream make_recorded_stream(std::size_t delta_target, std::uint64
     stream.content_bytes += piece.size();
     ++stream.deltas;
   }
+  if (shape == StreamShape::stray_closer) {
+    for (const auto& piece : detail::utf8_pieces("then </tool_call> and on: ", random, 12)) {
+      emit_delta(Json{{"role", "assistant"}, {"content", piece}, {"reasoning", nullptr}});
+      stream.content_bytes += piece.size();
+      ++stream.deltas;
+    }
+  }
   std::size_t call_number = 0;
   while (stream.deltas < delta_target) {
     const std::size_t kind = random.between(0, 9);
@@ -130,7 +194,9 @@ inline RecordedStream make_recorded_stream(std::size_t delta_target, std::uint64
         ++stream.deltas;
       }
     } else if (kind <= 7) {  // content run
-      for (const auto& piece : detail::utf8_pieces(detail::prose(random, random.between(10, 60)), random, 12)) {
+      const std::string text = shape == StreamShape::markup ? detail::markup_content(random)
+                               : detail::prose(random, random.between(10, 60), shape == StreamShape::stray_closer);
+      for (const auto& piece : detail::utf8_pieces(text, random, 12)) {
         emit_delta(Json{{"role", "assistant"}, {"content", piece}, {"reasoning", nullptr}});
         stream.content_bytes += piece.size();
         ++stream.deltas;
@@ -173,10 +239,11 @@ inline RecordedStream make_recorded_stream(std::size_t delta_target, std::uint64
 }
 
 // A stream of at least `min_bytes` bytes.
-inline RecordedStream make_recorded_stream_of_size(std::size_t min_bytes, std::uint64_t seed = 7) {
+inline RecordedStream make_recorded_stream_of_size(std::size_t min_bytes, std::uint64_t seed = 7,
+                                                   StreamShape shape = StreamShape::plain) {
   std::size_t deltas = min_bytes / 330 + 1;  // a delta event is about 300 bytes
   for (;;) {
-    RecordedStream stream = make_recorded_stream(deltas, seed);
+    RecordedStream stream = make_recorded_stream(deltas, seed, shape);
     if (stream.bytes.size() >= min_bytes) return stream;
     deltas = deltas * min_bytes / stream.bytes.size() + 1000;
   }

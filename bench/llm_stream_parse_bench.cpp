@@ -1,9 +1,11 @@
 // Throughput of the stream chunk parser on a long generated stream fed in
 // network-sized pieces, and how its cost grows with the number of deltas. The
 // stream opens with prose the markup strip must watch (kMarkupTriggerProse), so
-// both figures include the strip's work on every later content delta.
+// both figures include the strip's work on every later content delta. The
+// shape (plain, markup or stray; see llm_stream_fixture.h) puts tool-transport
+// markup into the content as well.
 //
-//   build/bench/llm_stream_parse_bench [megabytes=24] [runs=5]
+//   build/bench/llm_stream_parse_bench [megabytes=24] [runs=5] [shape=plain]
 
 #include <algorithm>
 #include <chrono>
@@ -85,15 +87,16 @@ Timings time_runs(const std::vector<std::string_view>& chunks, int runs) {
 int main(int argc, char** argv) {
   const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 24;
   const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+  const auto shape = quorvex::bench::stream_shape_named(argc > 3 ? argv[3] : "plain");
 
   // Throughput on one long stream.
-  const RecordedStream stream = quorvex::bench::make_recorded_stream_of_size(megabytes << 20);
+  const RecordedStream stream = quorvex::bench::make_recorded_stream_of_size(megabytes << 20, 7, shape);
   const auto chunks = quorvex::bench::network_chunks(stream.bytes);
   const Timings timings = time_runs(chunks, runs);
   const ParseOutcome& outcome = timings.best;
   const double mb = static_cast<double>(stream.bytes.size()) / (1 << 20);
-  std::printf("stream: %.1f MB, %zu events, %zu payload deltas (%zu tool entries, %zu tool calls), %zu reads\n",
-              mb, stream.event_ends.size(), stream.deltas, stream.tool_deltas, stream.tool_calls, chunks.size());
+  std::printf("stream (%s): %.1f MB, %zu events, %zu payload deltas (%zu tool entries, %zu tool calls), %zu reads\n",
+              quorvex::bench::stream_shape_name(shape), mb, stream.event_ends.size(), stream.deltas, stream.tool_deltas, stream.tool_calls, chunks.size());
   std::printf("parsed: done=%s, %zu sink events, content %zu of %zu bytes kept by the merge, %zu tool calls\n",
               outcome.done ? "yes" : "NO", outcome.sink_events, outcome.content_bytes, stream.content_bytes,
               outcome.tool_calls);
@@ -102,8 +105,8 @@ int main(int argc, char** argv) {
 
   // Linearity: ten times the deltas may cost at most twelve times as much.
   const std::size_t small_deltas = std::max<std::size_t>(1000, stream.deltas / 10);
-  const RecordedStream small = quorvex::bench::make_recorded_stream(small_deltas, 3);
-  const RecordedStream large = quorvex::bench::make_recorded_stream(small_deltas * 10, 3);
+  const RecordedStream small = quorvex::bench::make_recorded_stream(small_deltas, 3, shape);
+  const RecordedStream large = quorvex::bench::make_recorded_stream(small_deltas * 10, 3, shape);
   const auto small_chunks = quorvex::bench::network_chunks(small.bytes);
   const auto large_chunks = quorvex::bench::network_chunks(large.bytes);
   const Timings small_timings = time_runs(small_chunks, runs * 3);

@@ -66,6 +66,8 @@ struct ToolCallStage {
   std::string text;  // the text with complete tool-call blocks removed (not cut)
   bool blocks_removed = false;
   bool settled = true;                 // no pass stopped at an unclosed opening
+  // Bit i: the pass of the i-th word ("tool_call", "arg_key", "arg_value") left an opening of it.
+  unsigned unclosed_words = 0;
   std::optional<std::size_t> marker;  // the first tool-call marker left, in `text` (the cut)
 };
 ToolCallStage run_tool_call_stage(std::string_view text);

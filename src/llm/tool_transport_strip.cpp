@@ -444,9 +444,13 @@ ToolCallStage run_tool_call_stage(std::string_view text) {
   }
   EditedText edited{std::string(text)};
   stage.settled = true;
-  for (const std::string_view word : kToolCallTagWords) {
+  for (std::size_t w = 0; w < kToolCallTagWords.size(); ++w) {
+    const std::string_view word = kToolCallTagWords[w];
     stage.blocks_removed = remove_tag_blocks(edited, word) || stage.blocks_removed;
-    if (edited.lower.find("<" + std::string(word)) != npos) stage.settled = false;
+    if (edited.lower.find("<" + std::string(word)) != npos) {
+      stage.settled = false;
+      stage.unclosed_words |= 1u << w;
+    }
   }
   stage.marker = find_tool_call_marker_in(edited.lower);
   stage.text = std::move(edited.text);

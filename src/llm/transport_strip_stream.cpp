@@ -108,16 +108,21 @@ void TransportStripStream::append(std::string_view added) {
     without_nul = strip_nul_chars(added);
     added = without_nul;
   }
-  if (added.empty()) return;
+  if (added.empty() || sealed_) return;
   text_.append(added);
   scan_guards(added);
-  if (frozen_at_marker_ && !tail_has_dsml_ && !tail_has_closer_) {
+  if (frozen_at_marker_ && !tail_has_dsml_ && !closer_completed_) {
     stale_ = true;  // the visible text stays as it is; the next reading covers these bytes
     return;
   }
   if (!stale_ && (markup_cut_ || added.find('>') == std::string_view::npos) && stream(added)) return;
   read_tail();
-  if (try_commit()) read_tail();
+  if (!sealed_ && try_commit()) read_tail();
+  if (sealed_) {  // nothing later is read: what is kept for readings goes
+    text_ = std::string();
+    stage1_recent_ = std::string();
+    open_windows_.clear();
+  }
 }
 
 void TransportStripStream::scan_guards(std::string_view bytes) {
@@ -125,9 +130,12 @@ void TransportStripStream::scan_guards(std::string_view bytes) {
     const auto byte = static_cast<unsigned char>(raw);
     const char lower = lower_byte(raw);
     roll(guard_raw_, lower, kMarkerBytes);
-    if (lower == 'l' || lower == 'y' || lower == 'e') {
-      for (const std::string_view closer : kClosers) {
-        if (std::string_view(guard_raw_).ends_with(closer)) tail_has_closer_ = true;
+    if (lower == '>') {
+      if ((closer_pending_ & watched_closers_) != 0) closer_completed_ = true;
+      closer_pending_ = 0;
+    } else if (lower == 'l' || lower == 'y' || lower == 'e') {
+      for (std::size_t i = 0; i < kClosers.size(); ++i) {
+        if (std::string_view(guard_raw_).ends_with(kClosers[i])) closer_pending_ |= 1u << i;
       }
     }
     // Every byte that may belong to white space (or to any character not ASCII) is passed over,
@@ -156,6 +164,7 @@ void TransportStripStream::read_tail() {
     if (!read_window(stage1, lt).final) open_windows_.push_back(lt);
   }
 
+  bool seal_candidate = false;
   opener_.reset();
   partial_ = false;
   marker_.reset();
@@ -194,9 +203,11 @@ void TransportStripStream::read_tail() {
     }
     const ToolCallStage tool_calls = run_tool_call_stage(stage1);
     blocks_removed_ = tool_calls.blocks_removed;
+    watched_closers_ = tool_calls.unclosed_words;
     stage2_length_ = 0;
     if (opener_) opener_->stage2_pos = tool_calls.text.size() - (stage1.size() - opener_->stage1_pos);
     feed_stage2(tool_calls.text);
+    seal_candidate = marker_.has_value() && seals(dsml, tool_calls);
   }
 
   std::size_t keep_from = open_windows_.empty() ? stage1.size() : open_windows_.front();
@@ -207,6 +218,25 @@ void TransportStripStream::read_tail() {
   stage1_recent_start_ = keep_from;
   stage1_recent_.assign(stage1.substr(keep_from));
   frozen_at_marker_ = !markup_cut_ && marker_in_cut();
+  sealed_ = seal_candidate && frozen_at_marker_;
+  closer_completed_ = false;
+}
+
+// Whether the freeze at the marker is final. Nothing was removed, so positions in the text, the
+// DSML stage's text and the tool-call stage's text agree. The marker is a closing tag, and no
+// opening of any word was left, so no block can end around it. Every '<' before it has its '>'
+// before it (a cut at the marker or after it leaves no partial opener before it) and its whole
+// window, and no DSML opener is left: the DSML stage cannot change anything before the marker.
+bool TransportStripStream::seals(const DsmlStage& dsml, const ToolCallStage& tool_calls) const {
+  if (dsml.pairs_removed || !dsml.settled || tool_calls.blocks_removed || !tool_calls.settled) return false;
+  const std::size_t marker = *marker_;
+  if (!std::string_view(tool_calls.text).substr(marker).starts_with("</")) return false;
+  if (dsml.text.find('>', marker) == std::string::npos) return false;
+  if (marker > 0) {
+    const std::size_t lt = dsml.text.rfind('<', marker - 1);
+    if (lt != std::string::npos && dsml.text.find('>', lt) > marker) return false;
+  }
+  return std::none_of(open_windows_.begin(), open_windows_.end(), [&](std::size_t lt) { return lt < marker; });
 }
 
 // Reads the final characters after the trailing opener, `text` holding the stage-1 text from
@@ -317,6 +347,7 @@ bool TransportStripStream::stream(std::string_view added) {
     if (opener_) read_opener(recent, stage1_recent_start_);
     feed_stage2(added);
     frozen_at_marker_ = marker_in_cut();
+    if (frozen_at_marker_) watched_closers_ = 0b111;  // not read yet: any closing tag may matter
   }
   trim_stage1_recent();
   return true;
@@ -361,7 +392,8 @@ bool TransportStripStream::try_commit() {
   tidy_continue(tool_calls.text, committed_state_, committed_tidy_);
   committed_changed_ = committed_changed_ || dsml.pairs_removed || tool_calls.blocks_removed;
   tail_has_dsml_ = false;
-  tail_has_closer_ = false;
+  closer_pending_ = 0;
+  closer_completed_ = false;
   guard_significant_.clear();
   guard_raw_.clear();
   scan_guards(std::string_view(text_).substr(committed_));

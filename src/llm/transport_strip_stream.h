@@ -11,8 +11,12 @@
 // '>' can close no tag, pair or block, so it is carried through that reading in step: new '<' open
 // windows and become the trailing opener, markers are looked for across the seam, the tidy runs on.
 // Only a window that starts to qualify sends it back to a full reading of the tail. A reading is
-// skipped while the visible text is frozen at a tool-call marker that nothing in the tail can undo
-// (no "dsml", no closing tool-call tag anywhere in it).
+// skipped while the visible text is frozen at a tool-call marker that nothing in the tail can undo:
+// no "dsml" in it, and no closing tag completed since the last reading of a word whose opening a
+// pass of the tool-call stage left unclosed (only such a tag can end a block around the marker).
+// A freeze at a closing marker that no later text can undo at all (every tag before it closed,
+// every window before it final, no DSML opener or unclosed tool-call opening anywhere) seals the
+// stream: the visible text is final and later pieces are not even kept.
 
 #include <cstddef>
 #include <optional>
@@ -66,6 +70,7 @@ class TransportStripStream {
   bool try_commit();
   bool marker_in_cut() const;
   bool changed() const;
+  bool seals(const DsmlStage& dsml, const ToolCallStage& tool_calls) const;
   std::size_t tail_shown_length() const;
 
   std::string text_;            // the reply without NUL characters
@@ -102,7 +107,10 @@ class TransportStripStream {
   bool frozen_at_marker_ = false;  // the last reading ended the visible text at a tool-call marker
   // Guards for skipping readings while frozen at a marker: what the tail holds, conservatively.
   bool tail_has_dsml_ = false;
-  bool tail_has_closer_ = false;
+  unsigned watched_closers_ = 0b111;  // bit i: closing tags of the i-th tool-call word may undo the freeze
+  unsigned closer_pending_ = 0;       // closing tags seen whose '>' has not come yet
+  bool closer_completed_ = false;     // a watched closing tag completed since the last reading
+  bool sealed_ = false;               // the visible text is final
   std::string guard_significant_;  // last up to 4 significant ASCII bytes, lower-cased
   std::string guard_raw_;          // last up to 11 bytes, lower-cased
 };

@@ -105,6 +105,37 @@ TEST(TransportStripStream, AgreesOnHandPickedReplies) {
   }
 }
 
+// Replies shaped like the stream benches' markup and stray-closer content, cut every way: the
+// visible text after every piece is the whole-text strip of what has arrived.
+TEST(TransportStripStream, AgreesOnMarkupAndStrayCloserReplies) {
+  const std::string trigger = "Both the dsml notes and the <|im_start|> token say so: if a < \xC3\xA9 then ";
+  const std::string prose = "the file reads a -> b and x > y then\n p->next => done \xE6\x97\xA5 ";
+  const std::string think = "<think>" + prose + "</think>\n";
+  const std::string json_call = "\n<tool_call>{\"name\": \"read_file\", \"arguments\": {\"path\": \"a.cpp\"}}</tool_call>\n";
+  const std::string glm_call =
+      "\n<tool_call>write_file\n<arg_key>path</arg_key>\n<arg_value>a.cpp</arg_value>\n</tool_call>\n";
+  const std::vector<std::string> texts = {
+      trigger + think + prose + json_call + prose + glm_call + think + prose,
+      trigger + prose + "then </tool_call> and on: " + prose + prose + think + json_call + prose,
+      prose + "</tool_call>" + prose + " dsml " + prose + "<|DSML|invoke name=\"a\">" + prose,
+      trigger + glm_call + "<tool_call>open " + prose + "</arg_key> " + prose + "</tool_call>" + prose,
+      think + "</arg_value" + prose + ">" + prose + "</tool_call>" + prose,
+      prose + "</tool_call> <|DSML|tool_calls>" + prose + "</|DSML|tool_calls>" + prose,
+      "a < b " + prose + "</arg_key> dsml invoke " + prose,
+  };
+  std::mt19937 random(20261219);
+  for (const std::string& text : texts) {
+    for (const std::size_t size : {1u, 2u, 3u, 5u, 7u, 12u, 13u, 64u, 1000u}) {
+      EXPECT_TRUE(agrees_at_every_piece(text, {size}));
+    }
+    for (int round = 0; round < 20; ++round) {
+      std::vector<std::size_t> sizes;
+      for (int i = 0; i < 16; ++i) sizes.push_back(1 + random() % 14);
+      EXPECT_TRUE(agrees_at_every_piece(text, sizes));
+    }
+  }
+}
+
 // Once the reply holds something the strip must watch, each piece must still cost about its own
 // size: the tail is not read again from the start for every piece.
 TEST(TransportStripStream, PiecesCostTheirOwnSizeAfterTriggers) {
@@ -123,6 +154,10 @@ TEST(TransportStripStream, PiecesCostTheirOwnSizeAfterTriggers) {
       {"a tool-call opening that never closes", "Write `<tool_call>` to call. "},
       {"an arg_key marker", "the <arg_key> tag "},
       {"a DSML wrapper that never closes", "<|DSML|tool_calls> x "},
+      {"a stray closing tool-call tag", "a stray </tool_call> then "},
+      {"a stray closing tag after the word dsml", "the dsml notes; a stray </arg_value> then "},
+      {"a stray closing tag after an unclosed '<'", "if a < \xC3\xA9 then </tool_call> "},
+      {"an unclosed tool-call opening, then another word's closer", "<tool_call>{\"a\": 1}</arg_key> "},
   };
   // Prose of the reply after the opening: plain words, some with '<' or '>' of their own.
   std::string prose;
