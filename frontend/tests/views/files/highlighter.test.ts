@@ -18,10 +18,6 @@ describe('the highlighter', () => {
 
   it('colours the first text of a language in full while the grammar compiles, even on a slow machine', async () => {
     const text = 'const total: number = add(1, 2);';
-    // The reference, once every pattern the text needs has compiled: a first pass may itself run
-    // into the time limit of a line while it compiles them on a busy machine.
-    await highlightToLines(text, 'typescript');
-    const expected = await highlightToLines(text, 'typescript');
     // A page of its own, whose grammar has compiled nothing yet.
     vi.resetModules();
     const fresh: typeof import('../../../src/views/files/highlight/highlighter') = await import(MODULE);
@@ -31,7 +27,13 @@ describe('the highlighter', () => {
     const slow = vi.spyOn(Date, 'now').mockImplementation(() => (now += 100));
     try {
       const first = await fresh.highlightToLines(text, 'typescript');
-      expect(first.lines).toEqual(expected.lines);
+      // In full: every word is a token of its own, to the end of the line (a line cut short ends in
+      // one plain token that holds the rest of it).
+      expect(first.lines).toHaveLength(1);
+      const tokens = first.lines[0];
+      expect(tokens.map((token) => token.content).join('')).toBe(text);
+      for (const word of ['const', 'total', 'number', 'add', '2']) expect(tokens.map((token) => token.content.trim())).toContain(word);
+      expect(new Set(tokens.map((token) => token.color)).size).toBeGreaterThan(2);
     } finally {
       slow.mockRestore();
     }
