@@ -232,8 +232,9 @@ describe('a first session in the window', () => {
     const column = (id: string) => `[data-testid=split-column][data-chat-id="${id}"]`;
 
     // The other column starts as chat only, with a composer of its own.
-    const chatOnly = await app.session.findByText(`${column(other)} button`, 'Chat Only');
-    if (chatOnly) await app.session.click(chatOnly);
+    const chooser = await waitFor('the column ready', async () =>
+      (await app.session.findByText(`${column(other)} button`, 'Chat Only')) ?? ((await count(`${column(other)} [data-testid=composer-input]`)) === 1 ? 'composer' : null), 20000);
+    if (chooser !== 'composer') await app.session.click(chooser);
     await waitFor('its composer', async () => (await count(`${column(other)} [data-testid=composer-input]`)) === 1, 20000);
 
     // The file attached to the conversation stays in its composer alone.
