@@ -293,8 +293,8 @@ describe('a first session in the window', () => {
     expect(panel).not.toBeNull();
     await app.screenshot('70-side-chat-inside-small-window');
 
-    // Back in split view with its three columns at this size, every column keeps its Send button and
-    // SAFE chip inside it.
+    // Back in split view with its three columns at this size, every column keeps its Send button,
+    // SAFE chip and a text field with room to type inside it.
     app.pressWindowKeys('ctrl+backslash');
     await waitFor('three columns', async () => (await count('[data-testid=split-column]')) === 3, 20000);
     const clippedControls = () =>
@@ -307,6 +307,8 @@ describe('a first session in the window', () => {
             const r = e.getBoundingClientRect();
             if (r.width === 0 || r.left < c.left - 0.5 || r.right > c.right + 0.5 || r.right > innerWidth) out.push(column.dataset.chatId + ' ' + css);
           }
+          const field = column.querySelector('[data-testid=composer-input]');
+          if (field && field.getBoundingClientRect().width < 100) out.push(column.dataset.chatId + ' text field');
         }
         return document.querySelectorAll('[data-testid=split-column] [data-testid=composer-send]').length > 0 ? out : null;`);
     const clipped = await waitFor('the columns laid out', async () => ((await clippedControls())?.length === 0 ? [] : null), 5000).catch(() => clippedControls());
