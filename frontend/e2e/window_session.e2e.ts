@@ -105,7 +105,6 @@ describe('a first session in the window', () => {
     await typeInto(app, 'endpoint-url', `http://127.0.0.1:${await closedPort()}/v1/chat/completions`);
     await clickText('button', 'Test connection');
     const shown = await waitFor('the connection error', async () => (await session.texts('.endpoint-dialog .settings-error'))[0], 30000);
-    expect(shown).toBe('Could not reach the provider. Try again.');
     await app.screenshot('60-endpoint-unreachable');
 
     const url = await session.find('input[name="endpoint-url"]');
@@ -119,6 +118,8 @@ describe('a first session in the window', () => {
     await session.click(await waitFor('the model picker', () => session.find('[data-testid=model-picker]').catch(() => null), 20000) as ElementRef);
     await clickText('.picker-row-label', 'scripted-coder');
     await waitFor('the chosen model', async () => (await js<string>(`return document.querySelector('[data-testid=model-picker]')?.textContent ?? '';`)) === 'Custom endpoint: scripted-coder');
+    // The failure read as one plain sentence, without the core's failure class or the client's repeated words.
+    expect(shown).toBe('Could not reach the provider. Try again.');
   });
 
   it('names only the finished edit in the approval bar, and counts the lines the diff shows', { timeout: 120000 }, async () => {
@@ -142,14 +143,14 @@ describe('a first session in the window', () => {
     await send(app, 'Add a count method to the report');
     const approve = await waitFor('the approval naming report.py', async () => {
       const bodies = await app.session.texts('[data-testid=approval-row] .approval-body');
-      return bodies.includes('report.py') ? app.session.findByText('[data-testid=approval-row] button', 'Approve') : null;
+      return bodies.some((body) => body.includes('report.py')) ? app.session.findByText('[data-testid=approval-row] button', 'Approve') : null;
     }, 60000);
     await app.screenshot('61-approval-finished-call');
     const rows = await js<string[]>('return window.__approvalRows;');
-    expect(rows).toContain('1 edit · report.py');
-    expect(rows.filter((row) => row !== '1 edit · report.py' && row !== '1 edit · 1 file')).toEqual([]);
     await app.session.click(approve);
     await waitForSettledReply(app, 'The report can count now.', 60000);
+    expect(rows).toContain('1 edit · report.py');
+    expect(rows.filter((row) => row !== '1 edit · report.py' && row !== '1 edit · 1 file')).toEqual([]);
     expect(readFileSync(join(folder, 'inventory/report.py'), 'utf8')).toBe(REPORT.replace('    def total(self):', `${METHOD}    def total(self):`));
 
     // Three lines went in and none out: the chip and the changelog say so, as the diff does.
@@ -231,8 +232,9 @@ describe('a first session in the window', () => {
     const column = (id: string) => `[data-testid=split-column][data-chat-id="${id}"]`;
 
     // The other column starts as chat only, with a composer of its own.
-    const chatOnly = await app.session.findByText(`${column(other)} button`, 'Chat Only');
-    if (chatOnly) await app.session.click(chatOnly);
+    const chooser = await waitFor('the column ready', async () =>
+      (await app.session.findByText(`${column(other)} button`, 'Chat Only')) ?? ((await count(`${column(other)} [data-testid=composer-input]`)) === 1 ? 'composer' : null), 20000);
+    if (chooser !== 'composer') await app.session.click(chooser);
     await waitFor('its composer', async () => (await count(`${column(other)} [data-testid=composer-input]`)) === 1, 20000);
 
     // The file attached to the conversation stays in its composer alone.
@@ -262,16 +264,8 @@ describe('a first session in the window', () => {
     await app.screenshot('69-split-view-left');
   });
 
-  it('keeps a floating side chat wholly inside the window when the window shrinks', async () => {
-    const floating = () => js<string[]>(`return Array.from(document.querySelectorAll('[data-testid=side-chat-float]')).map((p) => p.getAttribute('data-room-id'));`);
-    const before = await floating();
-    await click('.dock-add');
-    await clickText('.dock-menu-item', 'New side chat');
-    const room = await waitFor('a new floating side chat', async () => (await floating()).find((id) => !before.includes(id)), 20000);
-    const panelCss = `[data-testid=side-chat-float][data-room-id="${room}"]`;
-    // Docked in the rail, its tab widens the dock: the desk composer's text field and model picker stay clear of it.
-    await click(`${panelCss} [aria-label="Dock to side rail"]`);
-    await waitFor('the panel docked', async () => (await count(panelCss)) === 0);
+  it('keeps the composer clear of the dock, and a floating side chat wholly inside the window when the window shrinks', async () => {
+    // The chats that left split view wait as tabs in the dock: the desk composer's text field and model picker stay clear of it.
     const overlapping = () =>
       js<string[] | null>(`const dock = document.querySelector('[data-testid=side-chat-dock] .side-chat-rail')?.getBoundingClientRect();
         if (!dock || !document.querySelector('.dock-tab')) return null;
@@ -281,8 +275,13 @@ describe('a first session in the window', () => {
     const overlaps = await waitFor('the composer laid out beside the dock', async () => ((await overlapping())?.length === 0 ? [] : null), 5000).catch(() => overlapping());
     expect(overlaps).toEqual([]);
     await app.screenshot('72-dock-beside-composer');
-    await click(`.dock-tab[data-room-id="${room}"] .dock-tab-main`);
-    await waitFor('the panel floating again', async () => (await count(panelCss)) === 1);
+
+    const floating = () => js<string[]>(`return Array.from(document.querySelectorAll('[data-testid=side-chat-float]')).map((p) => p.getAttribute('data-room-id'));`);
+    const before = await floating();
+    await click('.dock-add');
+    await clickText('.dock-menu-item', 'New side chat');
+    const room = await waitFor('a new floating side chat', async () => (await floating()).find((id) => !before.includes(id)), 20000);
+    const panelCss = `[data-testid=side-chat-float][data-room-id="${room}"]`;
     const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Quorvex'], { encoding: 'utf8' }).trim().split(/\s+/);
     execFileSync('xdotool', ['windowsize', '--sync', ids[0], '980', '680']);
     await waitFor('the smaller window', async () => (await js<number>('return innerWidth;')) <= 980, 10000);
@@ -294,12 +293,12 @@ describe('a first session in the window', () => {
     expect(panel).not.toBeNull();
     await app.screenshot('70-side-chat-inside-small-window');
 
-    // Back in split view with its three columns at this size, every column keeps its Send button and
-    // SAFE chip inside it.
+    // Back in split view with its three columns at this size, every column keeps its Send button,
+    // SAFE chip and a text field with room to type inside it.
     app.pressWindowKeys('ctrl+backslash');
     await waitFor('three columns', async () => (await count('[data-testid=split-column]')) === 3, 20000);
-    const clipped = await waitFor('the columns laid out', () =>
-      js<string[]>(`const out = [];
+    const clippedControls = () =>
+      js<string[] | null>(`const out = [];
         for (const column of document.querySelectorAll('[data-testid=split-column]')) {
           const c = column.getBoundingClientRect();
           for (const css of ['[data-testid=composer-send]', '[data-testid=yolo-chip]']) {
@@ -308,9 +307,11 @@ describe('a first session in the window', () => {
             const r = e.getBoundingClientRect();
             if (r.width === 0 || r.left < c.left - 0.5 || r.right > c.right + 0.5 || r.right > innerWidth) out.push(column.dataset.chatId + ' ' + css);
           }
+          const field = column.querySelector('[data-testid=composer-input]');
+          if (field && field.getBoundingClientRect().width < 100) out.push(column.dataset.chatId + ' text field');
         }
-        return document.querySelectorAll('[data-testid=split-column] [data-testid=composer-send]').length > 0 ? out : null;`),
-    );
+        return document.querySelectorAll('[data-testid=split-column] [data-testid=composer-send]').length > 0 ? out : null;`);
+    const clipped = await waitFor('the columns laid out', async () => ((await clippedControls())?.length === 0 ? [] : null), 5000).catch(() => clippedControls());
     expect(clipped).toEqual([]);
     await app.screenshot('71-three-columns-980x680');
   });

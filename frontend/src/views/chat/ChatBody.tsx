@@ -16,12 +16,18 @@ import { SideChatHost } from './sideChats/FloatingSideChat';
 import { dockBottomOffset } from './sideChats/dockRail';
 import { SnippetSelection, SnippetToastView, useSnippetToast } from './snippets/SnippetSelection';
 
-function useDockOffset(body: HTMLElement | null): number {
+/** The dock's distance from the bottom: beside the desk composer's Send button, above the first column's composer in split view. */
+function useDockOffset(body: HTMLElement | null, split: boolean): number {
   const [offset, setOffset] = useState(48);
   useEffect(() => {
     if (!body) return undefined;
     const measure = () => {
       const box = body.getBoundingClientRect();
+      const column = split ? body.querySelector('.chat-composer')?.getBoundingClientRect() : null;
+      if (column) {
+        setOffset(Math.max(12, Math.round(box.bottom - column.top + 6)));
+        return;
+      }
       const send = body.querySelector('[data-send-button]');
       const reference = send ?? body.querySelector('.chat-composer');
       const refBox = reference?.getBoundingClientRect();
@@ -37,7 +43,7 @@ function useDockOffset(body: HTMLElement | null): number {
       window.removeEventListener('resize', measure);
       observer?.disconnect();
     };
-  }, [body]);
+  }, [body, split]);
   return offset;
 }
 
@@ -45,7 +51,7 @@ export function ChatBody() {
   const view = useWindowView();
   const split = view.layout === 'columns' && isDesktopShell();
   const [body, setBody] = useState<HTMLDivElement | null>(null);
-  const offset = useDockOffset(body);
+  const offset = useDockOffset(body, split);
   const toast = useSnippetToast();
   const [undoing, setUndoing] = useState(false);
   const onSnippetAdded = useCallback(

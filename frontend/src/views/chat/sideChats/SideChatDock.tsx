@@ -47,16 +47,12 @@ export function SideChatDock({ bottomOffset }: { bottomOffset: number }) {
   const closeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const seen = useRef<Map<string, string | null>>(new Map());
   const dockRef = useRef<HTMLDivElement | null>(null);
-  const expandedRef = useRef(expanded);
-  expandedRef.current = expanded;
-
-  // How far the resting dock reaches into the chat surface: the composers beside it keep clear of it.
+  // How far the dock reaches into the chat surface: the composers beside it keep clear of it.
   useLayoutEffect(() => {
     const dock = dockRef.current;
     const body = dock?.closest<HTMLElement>('.chat-body');
     if (!dock || !body) return undefined;
     const measure = () => {
-      if (expandedRef.current) return;
       const reach = dock.getBoundingClientRect().right - body.getBoundingClientRect().left;
       body.style.setProperty('--vantor-dock-reach', `${Math.max(0, Math.ceil(reach))}px`);
     };
