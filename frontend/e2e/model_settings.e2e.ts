@@ -38,7 +38,9 @@ function processesRunning(script: string): number[] {
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
-      if (readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0').includes(script)) found.push(Number(entry));
+      // The jail that contains a server (bubblewrap) names the server in its own command line: count the server alone.
+      const args = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0');
+      if (args.includes(script) && !(args[0] ?? '').endsWith('bwrap')) found.push(Number(entry));
     } catch {
       // The process ended while we looked.
     }

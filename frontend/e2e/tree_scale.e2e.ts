@@ -69,7 +69,8 @@ const timedInPage = (body: string) =>
   );
 
 describe('a tree of 50,000 entries', () => {
-  it('opens with only the rows in view in the page', async () => {
+  // Each test's limit holds its own waits, with room for a loaded machine.
+  it('opens with only the rows in view in the page', { timeout: 120000 }, async () => {
     app.answerNextDialog(folder);
     const started = Date.now();
     await app.session.click((await app.session.findByText('button', 'Open Folder'))!);
@@ -84,7 +85,7 @@ describe('a tree of 50,000 entries', () => {
     await app.screenshot('20-tree-50k-top');
   });
 
-  it('scrolls smoothly', async () => {
+  it('scrolls smoothly', { timeout: 180000 }, async () => {
     // The core indexes the 50,000 files in the background; measure once the page is quiet again.
     figures.quietAfterMs = await waitFor(
       'a quiet page',

@@ -115,7 +115,7 @@ Result<UniqueFd> open_output_file(const std::filesystem::path& file) {
 // the forked child needs of it.
 struct ChildLaunch {
   std::vector<std::string> arguments;
-  bool keeper = false;
+  ChildProcess::Containment containment = ChildProcess::Containment::none;
   std::vector<UniqueFd> empty_sources;  // what the covers of hidden files are made of, one each
   std::vector<int> inherited;           // their numbers
   UniqueFd landlock_ruleset;
@@ -151,9 +151,10 @@ Result<ChildLaunch> plan_launch(const ChildSpawnRequest& request) {
     }
     launch.arguments = {jail.bwrap_program.string()};
     launch.arguments.insert(launch.arguments.end(), jail_arguments.begin(), jail_arguments.end());
+    launch.containment = ChildProcess::Containment::pid_namespace;
     return launch;
   }
-  launch.keeper = true;
+  launch.containment = ChildProcess::Containment::keeper;
   if (request.files && jail.mechanism == JailMechanism::landlock) {
     const int ruleset = make_landlock_ruleset(*request.files, jail.landlock_abi);
     if (ruleset < 0) return Err("The kernel refused the command's file confinement: " + os_err(errno).message);
@@ -208,7 +209,7 @@ Result<std::pair<std::unique_ptr<ChildProcess>, ChildStreams>> ChildProcess::spa
   exec.inherited_count = static_cast<int>(launch.inherited.size());
   const pid_t parent = ::getpid();
   auto run_child = [&]() {
-    if (launch.keeper) detail::keep_child_tree(exec, parent);
+    if (launch.containment == ChildProcess::Containment::keeper) detail::keep_child_tree(exec, parent);
     detail::exec_in_child(exec);
   };
 
@@ -265,7 +266,7 @@ Result<std::pair<std::unique_ptr<ChildProcess>, ChildStreams>> ChildProcess::spa
       if (ours->valid()) set_non_blocking(ours->get());
     }
   }
-  std::unique_ptr<ChildProcess> child(new ChildProcess(pid, launch.keeper));
+  std::unique_ptr<ChildProcess> child(new ChildProcess(pid, launch.containment));
   child->exit_fd_ = UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
   report_write.reset();
   if (const int failure = read_exec_report(report_read.get()); failure != 0) {
@@ -320,7 +321,8 @@ Result<std::optional<int>> ChildProcess::try_wait_locked() {
       return std::optional<int>{};
     }
   }
-  if (!process_group_alive(pid_)) {
+  const bool group_alive = process_group_alive(pid_);
+  if (!group_alive) {
     int status = 0;
     pid_t got = 0;
     do {
@@ -328,6 +330,8 @@ Result<std::optional<int>> ChildProcess::try_wait_locked() {
     } while (got < 0 && errno == EINTR);
     if (got == pid_) reaped_ = true;
   }
+  // The jail's init is of the group, and it ends only once every process of the namespace has.
+  if (containment_ == Containment::pid_namespace && group_alive) return std::optional<int>{};
   return exit_code_;
 }
 
@@ -360,7 +364,7 @@ bool ChildProcess::stop_group(std::chrono::milliseconds grace) {
   if (wait_gone(grace)) return true;
   // A keeper killed with its group would leave what the program moved out of the group running: it is
   // asked to end everything first.
-  if (keeper_) {
+  if (containment_ == Containment::keeper) {
     {
       std::lock_guard lock(mutex_);
       if (!reaped_) ::kill(pid_, detail::kKeeperEndSignal);

@@ -96,6 +96,9 @@ struct ChildStreams {
 
 class ChildProcess {
  public:
+  // How a child is contained (see above).
+  enum class Containment { none, keeper, pid_namespace };
+
   // Starts the child; standard input is /dev/null in pipe mode unless pipe_input asks for a pipe. Fails with
   // the system's text when the folder, the pseudo-terminal, the pipes, the output files or the process
   // cannot be made, or the folder cannot be entered or the program run.
@@ -111,7 +114,9 @@ class ChildProcess {
   int exit_fd() const { return exit_fd_.get(); }
 
   // The exit code once the child has ended: its own code, or 128 plus the signal's number when a signal
-  // ended it. Nothing while it runs. An error only when the wait fails.
+  // ended it. Nothing while it runs; for a child jailed in a PID namespace, nothing until the namespace
+  // is gone too (its processes end at once, but not in the same instant). An error only when the wait
+  // fails.
   //
   // The ended child is reaped only once no other process of its group is alive: until then its id stays
   // taken, so no other process can come to lead a group of that id and a later signal to the group can
@@ -130,13 +135,13 @@ class ChildProcess {
   bool stop_group(std::chrono::milliseconds grace);
 
  private:
-  ChildProcess(pid_t pid, bool keeper) : pid_(pid), keeper_(keeper) {}
+  ChildProcess(pid_t pid, Containment containment) : pid_(pid), containment_(containment) {}
   static Result<std::pair<std::unique_ptr<ChildProcess>, ChildStreams>> spawn_here(
       const ChildSpawnRequest& request);
   Result<std::optional<int>> try_wait_locked();
 
   pid_t pid_;
-  bool keeper_;  // the child is the keeper of a contained program
+  Containment containment_;
   UniqueFd exit_fd_;
   std::mutex mutex_;
   std::optional<int> exit_code_;

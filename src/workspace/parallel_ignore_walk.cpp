@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -85,7 +86,7 @@ class ParallelWalk {
       const bool needed = !failure_ || walk_order_before(job.prefix, failure_->first);
       ++listing_;
       lock.unlock();
-      if (needed) list_folder(job, thread, found);
+      if (needed) list_folder_or_fail(job, thread, found);
       lock.lock();
       --listing_;
       const std::size_t queued = found.size();
@@ -97,6 +98,15 @@ class ParallelWalk {
         // This thread takes one of them itself.
         for (std::size_t woken = 1; woken < queued; ++woken) wake_.notify_one();
       }
+    }
+  }
+
+  // An exception (no memory left) fails the walk like any other failure instead of ending the thread.
+  void list_folder_or_fail(const FolderJob& job, std::size_t thread, std::vector<FolderJob>& found) {
+    try {
+      list_folder(job, thread, found);
+    } catch (const std::exception& error) {
+      fail(job.prefix, Err(error.what()));
     }
   }
 

@@ -4,8 +4,9 @@
 // the visitor those the rules let through and queues the subfolders it enters.
 // The rule levels are shared read-only: a folder with its own ".gitignore" adds
 // a level that everything below it shares. One folder's entries reach the
-// visitor from one thread, in the order the file system lists them; folders are
-// visited in no set order, so a caller that needs an order sorts what it took.
+// visitor from one thread, one after the other, in the order the file system
+// lists them; folders are visited in no set order, so a caller that needs an
+// order sorts what it took (walk_takes.h).
 
 #include <cstddef>
 #include <filesystem>

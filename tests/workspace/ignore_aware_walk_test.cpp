@@ -23,18 +23,10 @@ namespace fs = std::filesystem;
 using index_test::put;
 using Texts = std::vector<std::string>;
 
-std::string failure_with_path(const std::error_code& error, const fs::path& where) {
+std::string walk_failure_text(const std::error_code& error, const fs::path& where) {
   return "walk failed at " + where.string() + ": " + error.message();
 }
 
-std::string type_name(fs::file_type type) {
-  switch (type) {
-    case fs::file_type::directory: return "folder";
-    case fs::file_type::regular: return "file";
-    case fs::file_type::symlink: return "link";
-    default: return "other";
-  }
-}
 
 // What the visitor was shown, as "relative (type)", sorted.
 struct Walked {
@@ -50,11 +42,11 @@ Walked walk(const fs::path& root, const std::map<std::string, WalkStep>& steps, 
       [&](const IgnoreWalkEntry& entry) -> Result<WalkStep> {
         EXPECT_EQ(entry.path, root / std::string(entry.relative));
         EXPECT_TRUE(entry.relative.ends_with(entry.name)) << entry.relative;
-        walked.shown.push_back(std::string(entry.relative) + " (" + type_name(entry.type) + ")");
+        walked.shown.push_back(std::string(entry.relative) + " (" + index_test::walked_type_name(entry.type) + ")");
         const auto step = steps.find(std::string(entry.relative));
         return step == steps.end() ? otherwise : step->second;
       },
-      failure_with_path);
+      walk_failure_text);
   EXPECT_EQ(ignore.levels.size(), 1u);
   std::sort(walked.shown.begin(), walked.shown.end());
   return walked;
@@ -120,7 +112,7 @@ TEST(IgnoreAwareWalk, StartsBelowTheRootWithTheFolderPrefix) {
         shown.emplace_back(entry.relative);
         return WalkStep::kTake;
       },
-      failure_with_path);
+      walk_failure_text);
   ASSERT_TRUE(status.ok()) << status.error();
   EXPECT_EQ(shown, Texts{"pkg/lib/a.ts"});
   EXPECT_EQ(ignore.levels.size(), 2u);
@@ -156,7 +148,7 @@ TEST(IgnoreAwareWalk, FailuresEndTheWalkAndRestoreTheLevels) {
         if (entry.relative == "pkg/a.ts") return Err("stop at a.ts", ErrorKind::kNotFound);
         return WalkStep::kDescend;
       },
-      failure_with_path);
+      walk_failure_text);
   ASSERT_FALSE(stopped.ok());
   EXPECT_EQ(stopped.error(), "stop at a.ts");
   EXPECT_EQ(stopped.error_kind(), ErrorKind::kNotFound);
@@ -165,7 +157,7 @@ TEST(IgnoreAwareWalk, FailuresEndTheWalkAndRestoreTheLevels) {
   // A folder that cannot be listed: the caller's text, with the folder.
   Status missing = walk_ignore_aware(
       root / "missing", "missing", ignore,
-      [](const IgnoreWalkEntry&) -> Result<WalkStep> { return WalkStep::kTake; }, failure_with_path);
+      [](const IgnoreWalkEntry&) -> Result<WalkStep> { return WalkStep::kTake; }, walk_failure_text);
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "walk failed at " + (root / "missing").string() + ": No such file or directory");
 }

@@ -23,6 +23,16 @@ inline void put(const std::filesystem::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
 }
 
+// A walked entry's type as the walk tests write it.
+inline std::string walked_type_name(std::filesystem::file_type type) {
+  switch (type) {
+    case std::filesystem::file_type::directory: return "folder";
+    case std::filesystem::file_type::regular: return "file";
+    case std::filesystem::file_type::symlink: return "link";
+    default: return "other";
+  }
+}
+
 // The first column of every row, as text.
 inline std::vector<std::string> column(sqlite::Connection& db, std::string_view sql) {
   std::vector<std::string> values;

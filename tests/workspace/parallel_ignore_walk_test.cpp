@@ -27,7 +27,7 @@
 #include "workspace/index_test_support.h"
 #include "workspace/workspace_ignore.h"
 
-namespace quorvex::workspace {
+namespace quorvex::workspace::parallel_walk_test {
 namespace {
 namespace fs = std::filesystem;
 using index_test::put;
@@ -35,18 +35,10 @@ using Texts = std::vector<std::string>;
 
 constexpr std::size_t kThreadCounts[] = {1, 2, 3, 8, 16};
 
-std::string parallel_failure_with_path(const std::error_code& error, const fs::path& where) {
+std::string parallel_walk_failure_text(const std::error_code& error, const fs::path& where) {
   return error.message() + ": " + where.string();
 }
 
-std::string parallel_type_name(fs::file_type type) {
-  switch (type) {
-    case fs::file_type::directory: return "folder";
-    case fs::file_type::regular: return "file";
-    case fs::file_type::symlink: return "link";
-    default: return "other";
-  }
-}
 
 // A tree of many folders (so that several threads share it), nested rule files
 // with exceptions, ignored folders, links to files and folders (one back to the
@@ -104,7 +96,7 @@ Texts sequential_index_files(const fs::path& root, const fs::path& folder, std::
         files.push_back(entry.path.string());
         return WalkStep::kTake;
       },
-      parallel_failure_with_path);
+      parallel_walk_failure_text);
   EXPECT_TRUE(walked.ok()) << walked.error();
   std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
     return walk_order_before(a, b);
@@ -161,10 +153,10 @@ TEST(ParallelIgnoreWalk, ShowsWhatTheWalkOnOneThreadShowsEachOnceAndEachFolderFr
     Status walked = walk_ignore_aware(
         root, "", ignore,
         [&](const IgnoreWalkEntry& entry) -> Result<WalkStep> {
-          sequential.push_back(std::string(entry.relative) + " (" + parallel_type_name(entry.type) + ")");
+          sequential.push_back(std::string(entry.relative) + " (" + index_test::walked_type_name(entry.type) + ")");
           return step_for(entry.relative);
         },
-        parallel_failure_with_path);
+        parallel_walk_failure_text);
     ASSERT_TRUE(walked.ok()) << walked.error();
     std::sort(sequential.begin(), sequential.end());
   }
@@ -178,12 +170,12 @@ TEST(ParallelIgnoreWalk, ShowsWhatTheWalkOnOneThreadShowsEachOnceAndEachFolderFr
           EXPECT_EQ(entry.path, root / std::string(entry.relative));
           const std::size_t slash = entry.relative.rfind('/');
           std::lock_guard lock(mutex);
-          shown.push_back({std::string(entry.relative) + " (" + parallel_type_name(entry.type) + ")",
+          shown.push_back({std::string(entry.relative) + " (" + index_test::walked_type_name(entry.type) + ")",
                            std::string(entry.relative.substr(0, slash == std::string_view::npos ? 0 : slash)),
                            thread});
           return step_for(entry.relative);
         },
-        parallel_failure_with_path, threads);
+        parallel_walk_failure_text, threads);
     ASSERT_TRUE(walked.ok()) << walked.error();
 
     Texts all;
@@ -204,7 +196,7 @@ TEST(ParallelIgnoreWalk, ShowsWhatTheWalkOnOneThreadShowsEachOnceAndEachFolderFr
       for (const fs::directory_entry& entry : fs::directory_iterator(root / folder)) {
         const std::string relative = folder.empty() ? entry.path().filename().string()
                                                     : folder + "/" + entry.path().filename().string();
-        const std::string text = relative + " (" + parallel_type_name(entry.symlink_status().type()) + ")";
+        const std::string text = relative + " (" + index_test::walked_type_name(entry.symlink_status().type()) + ")";
         if (std::find(names.begin(), names.end(), text) != names.end()) listed.push_back(text);
       }
       EXPECT_EQ(names, listed) << folder;
@@ -231,7 +223,7 @@ TEST(ParallelIgnoreWalk, OfSeveralVisitorFailuresAnswersTheFirstInWalkOrderWithI
             if (failure != failing.end()) return failure->second;
             return WalkStep::kDescend;
           },
-          parallel_failure_with_path, threads);
+          parallel_walk_failure_text, threads);
       ASSERT_FALSE(walked.ok());
       EXPECT_EQ(walked.error(), "early") << threads << " threads";
       EXPECT_EQ(walked.error_kind(), ErrorKind::kNotFound);
@@ -241,7 +233,7 @@ TEST(ParallelIgnoreWalk, OfSeveralVisitorFailuresAnswersTheFirstInWalkOrderWithI
       root / "missing", "missing", ignore, [](const IgnoreWalkEntry&, std::size_t) -> Result<WalkStep> {
         return WalkStep::kTake;
       },
-      parallel_failure_with_path, 4);
+      parallel_walk_failure_text, 4);
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "No such file or directory: " + (root / "missing").string());
 }
@@ -353,4 +345,4 @@ TEST(WalkOrder, ComparesComponentByComponentAsBytes) {
 }
 
 }  // namespace
-}  // namespace quorvex::workspace
+}  // namespace quorvex::workspace::parallel_walk_test

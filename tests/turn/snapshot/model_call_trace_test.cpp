@@ -33,7 +33,8 @@ TEST(FailedCallTrace, StopKindFollowsTheTrimmedErrorText) {
     EXPECT_EQ(trace["error"], std::string(c.error));
     EXPECT_EQ(trace["response"]["error"], std::string(c.error));
   }
-  const Json trace = snapshot_turn_outcome(4, 7, {"workspace_query"}, "model-x", "2026-12-18T10:00:00Z", "x",
+  // The call ends now: a start long before any clock this runs under gives a duration above zero.
+  const Json trace = snapshot_turn_outcome(4, 7, {"workspace_query"}, "model-x", "2000-01-01T00:00:00Z", "x",
                                            Json{{"model", "model-x"}});
   EXPECT_EQ(trace["actor"], "coding");
   EXPECT_EQ(trace["iteration"], 4);

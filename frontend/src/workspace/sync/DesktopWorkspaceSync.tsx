@@ -140,11 +140,28 @@ export function DesktopWorkspaceSync() {
       }
     };
 
+    // The core reports the count after every file it indexes (tens of thousands in a large
+    // folder); the store takes the latest count once a frame, so the window is not re-rendered
+    // once per file while the index is built.
+    let wantedProgress: { current: number; total: number } | null = null;
+    let statusAtProgress: string | undefined;
+    const flushProgress = () => {
+      const progress = wantedProgress;
+      wantedProgress = null;
+      // The index may have answered (ready or failed) between the count and this frame: that stands.
+      if (!progress || getWorkspaceSnapshot().indexStatus !== statusAtProgress) return;
+      setWorkspaceState({ indexSource: 'native', indexStatus: 'indexing', indexProgress: progress });
+    };
     const onIndexProgress = (payload: Record<string, unknown>) => {
       if (!live) return;
       const current = Number.isFinite(payload.current) ? Number(payload.current) : 0;
       const total = Number.isFinite(payload.total) ? Number(payload.total) : 0;
-      if (total > 0) setWorkspaceState({ indexSource: 'native', indexStatus: 'indexing', indexProgress: { current, total } });
+      if (total <= 0) return;
+      if (wantedProgress === null) {
+        statusAtProgress = getWorkspaceSnapshot().indexStatus;
+        frame(flushProgress);
+      }
+      wantedProgress = { current, total };
     };
 
     // ---- the window's own events ----

@@ -1,6 +1,8 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 
 import { highlightToLines, startedGrammarLoads } from '../../../src/views/files/highlight/highlighter';
+
+const MODULE = '../../../src/views/files/highlight/highlighter';
 
 describe('the highlighter', () => {
   it('loads a grammar once for two files highlighted at once, and colours the text', async () => {
@@ -12,6 +14,24 @@ describe('the highlighter', () => {
     expect(new Set(first.lines[0].map((token) => token.color)).size).toBeGreaterThan(1);
     expect(second.lines[0].map((token) => token.content).join('')).toBe('export type B = string;');
     expect(first.background.toLowerCase()).toBe('#22272e');
+  });
+
+  it('colours the first text of a language in full while the grammar compiles, even on a slow machine', async () => {
+    const text = 'const total: number = add(1, 2);';
+    const expected = await highlightToLines(text, 'typescript');
+    // A page of its own, whose grammar has compiled nothing yet.
+    vi.resetModules();
+    const fresh: typeof import('../../../src/views/files/highlight/highlighter') = await import(MODULE);
+    await fresh.highlightToLines('', 'typescript');
+    // Each step of the tokenizer takes a tenth of a second on this machine.
+    let now = Date.now();
+    const slow = vi.spyOn(Date, 'now').mockImplementation(() => (now += 100));
+    try {
+      const first = await fresh.highlightToLines(text, 'typescript');
+      expect(first.lines).toEqual(expected.lines);
+    } finally {
+      slow.mockRestore();
+    }
   });
 
   it('shows an unknown language as plain text', async () => {

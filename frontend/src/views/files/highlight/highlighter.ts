@@ -35,8 +35,21 @@ const GRAMMARS: Record<(typeof KNOWN_LANGUAGES)[number], () => Promise<GrammarMo
   yaml: () => import('@shikijs/langs/yaml'),
 };
 
+/**
+ * How long the tokenizer may spend on one line before it leaves the rest of the line plain (the
+ * highlighter's own default): a guard against lines that take a grammar very long.
+ */
+const LINE_TIME_LIMIT_MS = 500;
+/**
+ * The same for the first text of a language: the grammar compiles its patterns while it tokenizes
+ * that text, about a second of one-time work that would count against whichever line needs them
+ * first, and cut it short on a slow or busy machine.
+ */
+const FIRST_TEXT_LINE_TIME_LIMIT_MS = 10_000;
+
 let core: Promise<HighlighterCore> | null = null;
 const grammars = new Map<string, Promise<void>>();
+const tokenized = new Set<string>();
 
 function highlighter(): Promise<HighlighterCore> {
   if (!core) {
@@ -88,7 +101,9 @@ export async function highlightToLines(text: string | null | undefined, language
     await ensureLanguage(instance, languageId);
     lang = languageId;
   }
-  const result = instance.codeToTokens(text ?? '', { lang, theme: THEME });
+  const tokenizeTimeLimit = tokenized.has(lang) ? LINE_TIME_LIMIT_MS : FIRST_TEXT_LINE_TIME_LIMIT_MS;
+  if (text) tokenized.add(lang);
+  const result = instance.codeToTokens(text ?? '', { lang, theme: THEME, tokenizeTimeLimit });
   return {
     lines: result.tokens.map((line) => line.map((token) => ({ content: token.content, color: token.color, fontStyle: token.fontStyle }))),
     foreground: result.fg ?? '',
