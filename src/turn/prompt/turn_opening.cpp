@@ -68,6 +68,19 @@ void build_turn_conversation(TurnWorld& world, const StoredThreadSource& store,
                              const std::optional<Json>& images,
                              const std::optional<std::string>& override_text,
                              const platform::HostPlatformFacts& facts) {
+  if (!world.opening_input || world.turn_start_mark != 0) {
+    build_turn_conversation(world, nullptr, roduzazed_driven, user_text, images, override_text, facts);
+    return;
+  }
+  const std::optional<Json> thread = load_turn_thread(store, workspace_root, thread_id);
+  build_turn_conversation(world, thread ? &*thread : nullptr, roduzazed_driven, user_text, images, override_text,
+                          facts);
+}
+
+void build_turn_conversation(TurnWorld& world, const Json* thread, bool roduzazed_driven,
+                             std::string_view user_text, const std::optional<Json>& images,
+                             const std::optional<std::string>& override_text,
+                             const platform::HostPlatformFacts& facts) {
   if (!world.opening_input) return;
   TurnOpeningInput input = std::move(*world.opening_input);
   world.opening_input.reset();
@@ -77,7 +90,7 @@ void build_turn_conversation(TurnWorld& world, const StoredThreadSource& store,
   const std::string user_content = render_user_message_content(user_text, images, override_text);
 
   std::string history;
-  if (std::optional<Json> thread = load_turn_thread(store, workspace_root, thread_id)) {
+  if (thread != nullptr) {
     const std::optional<std::string> turn_id = world.turn_id;
     std::size_t skip = 0;
     if (!roduzazed_driven && input.history_token_budget != 0) {
