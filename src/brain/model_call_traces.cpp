@@ -8,6 +8,7 @@
 
 #include "brain/store_helpers.h"
 #include "brain/trace_request_parts.h"
+#include "brain/trace_request_sharing.h"
 #include "brain/trace_store_bound.h"
 #include "sqlite/row_binder.h"
 
@@ -174,10 +175,23 @@ Status replace_turn_model_call_traces(sqlite::Connection& connection, std::strin
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   if (!insert.ok()) return Err(insert);
   TracePartWriter parts(connection);
-  std::int64_t index = 0;
-  for (const Json& trace : *traces) {
-    if (Status written = insert_trace(*insert, parts, turn_id, index, trace); !written.ok()) return written;
-    ++index;
+  // From the last trace back, so that a list shared while the turn ran is made whole from the next.
+  const Json* next = nullptr;  // the whole request list of the nearest later trace that has one
+  Json held;                   // that list, when it was made whole here
+  for (std::size_t i = traces->size(); i-- > 0;) {
+    const Json& trace = (*traces)[i];
+    const auto index = static_cast<std::int64_t>(i);
+    std::optional<Json> whole = with_whole_request_list(trace, next);
+    const Json& stored = whole ? *whole : trace;
+    if (Status written = insert_trace(*insert, parts, turn_id, index, stored); !written.ok()) return written;
+    if (whole) {
+      held = std::move((*whole)["rawRequestBody"]["messages"]);
+      next = &held;
+    } else if (const Json* own = whole_request_list(trace)) {
+      next = own;
+    } else if (shares_request_list(trace)) {
+      next = nullptr;  // the traces before it share with a list that is gone: they are stored as they are
+    }
   }
   return keep_model_call_traces_within(connection, kModelCallTraceBytesCap);
 }

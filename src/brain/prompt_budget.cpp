@@ -30,12 +30,23 @@ std::size_t previous_turns_to_skip(const Json& thread, std::string_view system_p
                                    std::size_t history_turn_count,
                                    const PreviousTurnsRenderer& render_previous_turns) {
   if (token_budget == 0) return 0;
+  if (history_turn_count == 0) return 0;
   const PromptEstimateContext context{thread, render_previous_turns, system_prompt, user_message,
                                       further_texts};
-  for (std::size_t skip = 0; skip < history_turn_count; ++skip) {
-    if (estimate_prompt_tokens(context, skip) <= token_budget) return skip;
+  if (estimate_prompt_tokens(context, 0) <= token_budget) return 0;
+  // Leaving out more turns never makes the estimate grow, so the fewest that fit are found by halving
+  // the range: a long thread renders its block a few times rather than once per turn left out.
+  std::size_t low = 1;                    // the fewest that may fit
+  std::size_t high = history_turn_count;  // fits, or is the count (the block left out whole)
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (estimate_prompt_tokens(context, middle) <= token_budget) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
   }
-  return history_turn_count;
+  return low;
 }
 
 }  // namespace quorvex::brain

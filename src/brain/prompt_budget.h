@@ -33,7 +33,8 @@ std::uint64_t count_scalar_values(std::string_view text);
 std::uint64_t estimate_prompt_tokens(const PromptEstimateContext& context, std::size_t skip);
 
 // 0 for a budget of 0; else the smallest k in 0..history_turn_count whose estimate fits the
-// budget, history_turn_count when none fits.
+// budget, history_turn_count when none fits. The renderer must not give a longer block for a larger
+// skip; it is called about log2(history_turn_count) times.
 std::size_t previous_turns_to_skip(const Json& thread, std::string_view system_prompt,
                                    std::string_view user_message,
                                    const std::vector<std::string>& further_texts, std::uint64_t token_budget,

@@ -77,7 +77,8 @@ Result<std::string> TracePartWriter::put(int level, const std::string& body) {
 }
 
 // A stored run's parts are stored before it, so a run found in the store has all of its parts
-// there: the walk goes down only where the list is new.
+// there: the walk goes down only where the list is new. Only the messages it meets there are
+// written (their text made again), so a list costs no copy of its whole text.
 Status TracePartWriter::store(const std::vector<TreePart>& tree, std::size_t index) {
   const TreePart& part = tree[index];
   if (written_.contains(part.id)) return {};
@@ -90,7 +91,13 @@ Status TracePartWriter::store(const std::vector<TreePart>& tree, std::size_t ind
       }
     }
   }
-  if (Status st = insert(part.id, part.level, part.body); !st.ok()) return st;
+  if (part.message != nullptr) {
+    auto text = to_json_text(*part.message);
+    if (!text.ok()) return Err(text);
+    if (Status st = insert(part.id, 0, *text); !st.ok()) return st;
+  } else if (Status st = insert(part.id, part.level, part.body); !st.ok()) {
+    return st;
+  }
   written_.insert(part.id);
   return {};
 }
@@ -102,8 +109,7 @@ Result<Json> TracePartWriter::put_messages(const Json& messages) {
   for (const Json& message : messages) {
     auto text = to_json_text(message);
     if (!text.ok()) return Err(text);
-    std::string id = part_id(0, *text);
-    tree.push_back(TreePart{0, std::move(id), std::move(text).value(), {}});
+    tree.push_back(TreePart{0, part_id(0, *text), &message, {}, {}});
     current.push_back(tree.size() - 1);
   }
   int level = 0;
@@ -119,7 +125,7 @@ Result<Json> TracePartWriter::put_messages(const Json& messages) {
       auto text = to_json_text(run);
       if (!text.ok()) return Err(text);
       std::string id = part_id(level + 1, *text);
-      tree.push_back(TreePart{level + 1, std::move(id), std::move(text).value(), std::move(members)});
+      tree.push_back(TreePart{level + 1, std::move(id), nullptr, std::move(text).value(), std::move(members)});
       runs.push_back(tree.size() - 1);
       run = Json::array();
       members.clear();

@@ -57,11 +57,13 @@ class TracePartWriter {
   Result<SplitTrace> split(const Json& trace);
 
  private:
-  // One part of a message list's tree, its runs' parts named by their place in the tree.
+  // One part of a message list's tree: a message (level 0, its text made again when it must be
+  // written) or a run, whose parts are named by their place in the tree.
   struct TreePart {
     int level = 0;
     std::string id;
-    std::string body;
+    const Json* message = nullptr;  // level 0
+    std::string body;               // a run's text
     std::vector<std::size_t> children;
   };
 

@@ -5,6 +5,7 @@
 #include "host_turn/run_host_turn.h"
 #include "lanes/lane_reads.h"
 #include "lanes/live_generations.h"
+#include "support/heap_release.h"
 #include "support/text.h"
 #include "turn/context/current_versions_storage.h"
 #include "turn/host_turn_dispatch.h"
@@ -110,6 +111,9 @@ runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services
   lanes::end_lane_generation_if_current(lanes, thread_id, generation);
   // A newer turn of the chat may already run, bound to its window: it keeps its binding.
   if (!lanes::is_lane_generating(lanes.lanes(), thread_id)) turn::unbind_thread_window(dispatch, thread_id);
+  // The turn's copies of its conversation are freed by now; their pages go back instead of keeping the
+  // process as large as its largest turn.
+  co_await services.tools.runtime.run_blocking([] { release_free_heap(); });
   co_return outcome;
 }
 

@@ -65,5 +65,28 @@ TEST(BrainPromptBudgetTest, SkipsTheFewestOldestTurnsThatMakeThePromptFit) {
   EXPECT_EQ(previous_turns_to_skip(thread, "sys", "user", further, 1, 0, render), 0u);
 }
 
+// A long thread far over the budget is not rendered once for every turn it leaves out.
+TEST(BrainPromptBudgetTest, ALongThreadIsRenderedAFewTimesNotOncePerTurnLeftOut) {
+  Json turns = Json::array();
+  for (int i = 0; i < 1000; ++i) turns.push_back({{"text", std::string(34, 'x')}});  // 35 characters a turn
+  const Json thread = {{"turns", turns}};
+  int renders = 0;
+  const PreviousTurnsRenderer render = [&](const Json& stored, std::size_t skip) {
+    ++renders;
+    return render_turns(stored, skip);
+  };
+  const std::vector<std::string> none;
+  struct Case {
+    std::uint64_t budget;
+    std::size_t skip;
+  };
+  // 300 turns are 10,500 characters = 3,000 tokens; "sys" and "user" add 7 characters (2 tokens).
+  for (const Case& c : std::vector<Case>{{3002, 700}, {3001, 701}, {10'002, 0}, {1, 1000}, {2, 1000}, {12, 999}}) {
+    renders = 0;
+    EXPECT_EQ(previous_turns_to_skip(thread, "sys", "user", none, c.budget, 1000, render), c.skip) << c.budget;
+    EXPECT_LE(renders, 12) << c.budget;
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::brain

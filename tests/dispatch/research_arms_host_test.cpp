@@ -49,7 +49,7 @@ Json forced_reply(const std::string& tool, const Json& arguments) {
               {"usage", {{"prompt_tokens", 100}, {"completion_tokens", 20}, {"total_tokens", 120}}}};
 }
 
-Json call(const std::string& id, const std::string& name, Json arguments) {
+Json research_call(const std::string& id, const std::string& name, Json arguments) {
   return Json{{"id", id}, {"name", name}, {"arguments", std::move(arguments)}};
 }
 
@@ -86,7 +86,7 @@ class ResearchArmsHost : public testing::HostTest {
   }
 
   Json web_call(const std::string& id) const {
-    return call(id, "research_web",
+    return research_call(id, "research_web",
                 {{"queries", {"tokio spawn", "rust async"}}, {"excluded_domains", {"www.evil.com"}}});
   }
 
@@ -169,9 +169,9 @@ TEST_F(ResearchArmsHost, AFailedSummaryLeavesTheResearchDigestAndBadCallsFail) {
   search_.set_status("blocked", 403);
   const Json result = answer_value(host().call(
       "test_host_tool_round",
-      round("web-2", Json::array({web_call("w1"), call("w2", "web.research", {{"queries", Json::array({"  ", 3})}}),
-                                  call("w3", "research.web", {{"query", "<b></b>"}}),
-                                  call("w4", "web_research", {{"queries", {"rust async", "blocked"}}})}))));
+      round("web-2", Json::array({web_call("w1"), research_call("w2", "web.research", {{"queries", Json::array({"  ", 3})}}),
+                                  research_call("w3", "research.web", {{"query", "<b></b>"}}),
+                                  research_call("w4", "web_research", {{"queries", {"rust async", "blocked"}}})}))));
   ASSERT_EQ(result["results"].size(), 4u);
 
   const std::string digest = result["results"][0]["content"];
@@ -249,7 +249,7 @@ TEST_F(ResearchArmsHost, ACodebaseResearchAnswersFromTheWorkspaceIndexAndFiles) 
                     {"evidence", {{{"path", "src/cart/checkout.ts"}, {"summary", "calls submitOrder"}}}},
                     {"confidence", "high"}})));
   Json args =
-      round("shop", Json::array({call("r1", "research_codebase", {{"question", " How does checkout work? "}})}));
+      round("shop", Json::array({research_call("r1", "research_codebase", {{"question", " How does checkout work? "}})}));
   args["folderTree"] = "shop/ (3 files)\n  src/\n    cart/";
   const Json result = answer_value(host().call("test_host_tool_round", args));
 
@@ -295,8 +295,8 @@ TEST_F(ResearchArmsHost, AMalformedHuntAnswerFallsBackToSearchingTheQuestion) {
   }
   provider_.enqueue(ReplyScript::http_error(422, R"({"error":{"message":"unprocessable"}})"));
   const Json result = answer_value(host().call(
-      "test_host_tool_round", round("shop", Json::array({call("r1", "research.codebase", {{"query", "checkout"}}),
-                                                         call("r2", "research_codebase", {{"question", "  "}})}))));
+      "test_host_tool_round", round("shop", Json::array({research_call("r1", "research.codebase", {{"query", "checkout"}}),
+                                                         research_call("r2", "research_codebase", {{"question", "  "}})}))));
 
   EXPECT_EQ(result["results"][0]["queries"], Json::array({"checkout"}));
   const std::string content = result["results"][0]["content"];

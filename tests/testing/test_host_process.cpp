@@ -247,6 +247,7 @@ void TestHostProcess::read_output(int fd) {
     Json value = Json::parse(line, nullptr, /*allow_exceptions=*/false);
     std::lock_guard<std::mutex> lock(mutex_);
     if (value.is_object() && value.contains("event")) {
+      if (options_.keep_event && !options_.keep_event(value)) return;
       events_.push_back(value);
       unread_events_.push_back(std::move(value));
     } else if (value.is_object() && value.contains("ok")) {

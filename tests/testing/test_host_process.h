@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -33,6 +34,9 @@ struct TestHostOptions {
   std::map<std::string, std::optional<std::string>> env;  // set (value) or unset (nullopt)
   std::chrono::milliseconds wait{20'000};                 // bound of every wait
   std::vector<std::string> args;                          // the host's arguments (deep links, say)
+  // Event lines for which this gives false are dropped as they arrive, so a run of many turns keeps
+  // only the events it waits for; none keeps every event line.
+  std::function<bool(const Json&)> keep_event;
 };
 
 // Options for a host on `home` with its XDG folders inside it and its
@@ -56,6 +60,8 @@ class TestHostProcess {
 
   // The temporary HOME (empty when the options named HOME).
   const std::filesystem::path& home() const { return home_; }
+  // The host's process id, for reading its /proc entries while it runs.
+  pid_t pid() const { return pid_; }
   // The application's folders the host finds in its environment (ports/data_dirs.h), so a test
   // reads and writes the very stores the host uses.
   ports::AppPaths app_paths() const { return ports::app_paths_from(child_env_); }

@@ -81,11 +81,18 @@ runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurn
   const turn::TurnWorldSources sources = world_sources(services);
   const turn::TurnPreparationHost host = preparation_host(services);
   auto mint = [&] {
-    turn::TurnWorld world = turn::mint_turn_world(sources, world_request(state));
+    // The stored thread is read once: the answer of the turn before and the previous-turns block both
+    // come from it, and reading it parses every stored turn of the chat.
+    std::optional<Json> thread;
+    if (!args.roduzazed_mode) {
+      thread = turn::load_turn_thread(turn::StoredThreadSource{services.tools.paths, *services.stores},
+                                      args.workspace_root, args.thread_id);
+    }
+    const Json* stored = thread ? &*thread : nullptr;
+    turn::TurnWorld world = turn::mint_turn_world(sources, world_request(state), stored);
     turn::prepare_turn_workspace(world, state.gates, host, args.roduzazed_mode, args.llm);
-    turn::build_turn_conversation(world, turn::StoredThreadSource{services.tools.paths, *services.stores},
-                                  args.workspace_root, args.thread_id, args.roduzazed_mode, args.text,
-                                  state.message_images, state.model_text, services.facts);
+    turn::build_turn_conversation(world, stored, args.roduzazed_mode, args.text, state.message_images,
+                                  state.model_text, services.facts);
     return world;
   };
   state.world = co_await services.tools.runtime.run_blocking(std::move(mint));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "brain/trace_request_sharing.h"
 #include "host_turn/wake/context_seating.h"
 #include "llm/provider_errors.h"
 #include "llm/provider_settings.h"
@@ -74,6 +75,8 @@ runtime::Task<bool> prepare_request(HostTurnServices& services, HostTurnState& s
   state.request_model = world.model;
   state.request_message_count = world.messages.size() + (state.pending_nudge ? 1 : 0);
   if (!state.args.roduzazed_mode) turn::cache_thread_exchange(state.args.thread_id, world.messages);
+  // The turn's earlier traces give up their copies of what this request repeats.
+  brain::share_turn_request_messages(state.run.record.model_call_traces);
   state.request_started_at = now_rfc3339();
   co_return true;
 }

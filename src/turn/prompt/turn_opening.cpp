@@ -1,5 +1,6 @@
 #include "turn/prompt/turn_opening.h"
 
+#include <map>
 #include <utility>
 
 #include "brain/prompt_budget.h"
@@ -68,6 +69,19 @@ void build_turn_conversation(TurnWorld& world, const StoredThreadSource& store,
                              const std::optional<Json>& images,
                              const std::optional<std::string>& override_text,
                              const platform::HostPlatformFacts& facts) {
+  if (!world.opening_input || world.turn_start_mark != 0) {
+    build_turn_conversation(world, nullptr, roduzazed_driven, user_text, images, override_text, facts);
+    return;
+  }
+  const std::optional<Json> thread = load_turn_thread(store, workspace_root, thread_id);
+  build_turn_conversation(world, thread ? &*thread : nullptr, roduzazed_driven, user_text, images, override_text,
+                          facts);
+}
+
+void build_turn_conversation(TurnWorld& world, const Json* thread, bool roduzazed_driven,
+                             std::string_view user_text, const std::optional<Json>& images,
+                             const std::optional<std::string>& override_text,
+                             const platform::HostPlatformFacts& facts) {
   if (!world.opening_input) return;
   TurnOpeningInput input = std::move(*world.opening_input);
   world.opening_input.reset();
@@ -77,21 +91,26 @@ void build_turn_conversation(TurnWorld& world, const StoredThreadSource& store,
   const std::string user_content = render_user_message_content(user_text, images, override_text);
 
   std::string history;
-  if (std::optional<Json> thread = load_turn_thread(store, workspace_root, thread_id)) {
+  if (thread != nullptr) {
     const std::optional<std::string> turn_id = world.turn_id;
     std::size_t skip = 0;
+    std::map<std::size_t, std::string> rendered;  // the blocks the budget measured, by skip
     if (!roduzazed_driven && input.history_token_budget != 0) {
       std::vector<std::string> context_texts;
       for (const llm::ProviderChatMessage& message : input.context_messages)
         context_texts.push_back(message.content);
       const brain::PreviousTurnsRenderer render = [&](const Json& stored, std::size_t k) {
-        return tools::render_previous_turns(stored, false, k, turn_id);
+        std::string block = tools::render_previous_turns(stored, false, k, turn_id);
+        rendered[k] = block;
+        return block;
       };
       const std::size_t history_turns = tools::collect_history_turns(*thread, false, 0).size();
       skip = brain::previous_turns_to_skip(*thread, system_prompt, user_content, context_texts,
                                            input.history_token_budget, history_turns, render);
     }
-    history = tools::render_previous_turns(*thread, roduzazed_driven, skip, turn_id);
+    const auto measured = rendered.find(skip);
+    history = measured != rendered.end() ? std::move(measured->second)
+                                         : tools::render_previous_turns(*thread, roduzazed_driven, skip, turn_id);
   }
 
   std::vector<llm::ProviderChatMessage> messages;

@@ -36,6 +36,11 @@ void build_turn_conversation(TurnWorld& world, const StoredThreadSource& store,
                              const std::optional<Json>& images,
                              const std::optional<std::string>& override_text,
                              const platform::HostPlatformFacts& facts);
+// The same with the thread as the store gave it (null when it is not stored or could not be read).
+void build_turn_conversation(TurnWorld& world, const Json* thread, bool roduzazed_driven,
+                             std::string_view user_text, const std::optional<Json>& images,
+                             const std::optional<std::string>& override_text,
+                             const platform::HostPlatformFacts& facts);
 
 // Empties the reasoning (text "" and details []) of the assistant messages with tool calls, all but the
 // latest six of them.

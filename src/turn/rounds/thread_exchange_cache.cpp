@@ -71,7 +71,19 @@ void ThreadExchangeCache::store(std::string_view thread_id, const std::vector<ll
   }
   auto entries = entries_.lock();
   if (!entries.ok()) return;
-  (**entries)[id] = std::move(entry);
+  std::map<std::string, ThreadExchangeEntry>& map = **entries;
+  map[id] = std::move(entry);
+  std::erase_if(map, [now](const auto& item) { return now - item.second.stored_at > kThreadExchangeReuseWindow; });
+  while (map.size() > kThreadExchangeCacheEntries) {
+    map.erase(std::min_element(map.begin(), map.end(), [](const auto& a, const auto& b) {
+      return a.second.stored_at < b.second.stored_at;
+    }));
+  }
+}
+
+std::size_t ThreadExchangeCache::size() {
+  auto entries = entries_.lock();
+  return entries.ok() ? (*entries)->size() : 0;
 }
 
 std::optional<ThreadExchangeEntry> ThreadExchangeCache::copy(std::string_view thread_id) {

@@ -5,8 +5,10 @@
 // of the re-rendered history: one process-wide map from thread id to the message list the thread's last turn
 // ended with, the content fingerprints of the files that list seats and the time it was stored. A cached
 // list is reused for at most 300 seconds and only while none of its seated files changed in the workspace
-// index. The map's one mutex is held only to copy an entry in or out; a poisoned lock makes a store do
-// nothing and a reuse a miss.
+// index. An entry holds a whole conversation, so the map keeps no more than it can reuse: each store drops
+// the entries older than the reuse window and, beyond 16 threads, the least recently stored. The map's one
+// mutex is held only to copy an entry in or out; a poisoned lock makes a store do nothing and a reuse a
+// miss.
 //
 // The carried seating exchanges keep a turn's file-reading exchanges across the rebuilds of its opening.
 
@@ -26,6 +28,7 @@
 namespace quorvex::turn {
 
 inline constexpr std::chrono::seconds kThreadExchangeReuseWindow{300};
+inline constexpr std::size_t kThreadExchangeCacheEntries = 16;
 
 // The (path, version) pairs of one tool message's seated file blocks, in block order.
 using SeatedFileGroup = std::vector<std::pair<std::string, std::string>>;
@@ -38,11 +41,14 @@ struct ThreadExchangeEntry {
 
 class ThreadExchangeCache {
  public:
-  // Replaces the thread's entry; a blank thread id stores nothing.
+  // Replaces the thread's entry, then drops the entries stored more than the reuse window before `now`
+  // and, beyond kThreadExchangeCacheEntries, the least recently stored; a blank thread id stores nothing.
   void store(std::string_view thread_id, const std::vector<llm::ProviderChatMessage>& messages,
              std::chrono::steady_clock::time_point now);
   // A copy of the thread's entry; none when there is none or the lock is poisoned.
   std::optional<ThreadExchangeEntry> copy(std::string_view thread_id);
+  // How many threads have an entry (0 when the lock is poisoned).
+  std::size_t size();
 
  private:
   NamedMutex<std::map<std::string, ThreadExchangeEntry>> entries_{"thread exchange cache lock"};

@@ -94,20 +94,27 @@ struct PreviousTurn {
 
 std::string turn_id_of(const Json& turn) { return string_member(turn, "id"); }
 
-// The stored turn before this one and what it answered.
-PreviousTurn read_previous_turn(const TurnWorldSources& sources, const TurnWorldRequest& request) {
-  PreviousTurn previous;
-  if (sources.stores == nullptr) return previous;
+// The thread as its store gives it; none when it cannot be read.
+std::optional<Json> read_stored_thread(const TurnWorldSources& sources, const TurnWorldRequest& request) {
+  if (sources.stores == nullptr) return std::nullopt;
   auto path = paths::workspace_history_db_path(sources.paths, request.workspace_root);
-  if (!path.ok()) return previous;
+  if (!path.ok()) return std::nullopt;
   auto store = sources.stores->open(*path);
-  if (!store.ok()) return previous;
+  if (!store.ok()) return std::nullopt;
   auto connection = (*store)->reader();
-  if (!connection.ok()) return previous;
+  if (!connection.ok()) return std::nullopt;
   auto thread = brain::load_thread_with_turns(*connection, request.thread_id);
-  if (!thread.ok() || !thread->has_value()) return previous;
-  const Json& turns = (**thread).contains("turns") ? (**thread)["turns"] : Json();
-  if (!turns.is_array()) return previous;
+  if (!thread.ok()) return std::nullopt;
+  return std::move(thread).value();
+}
+
+// The stored turn before this one and what it answered.
+PreviousTurn read_previous_turn(const Json* thread, const TurnWorldRequest& request) {
+  PreviousTurn previous;
+  if (thread == nullptr || !thread->is_object()) return previous;
+  const auto found = thread->find("turns");
+  if (found == thread->end() || !found->is_array()) return previous;
+  const Json& turns = *found;
 
   const Json* chosen = nullptr;
   for (const Json& turn : turns) {
@@ -195,6 +202,12 @@ TurnOpeningInput collect_instruction_files_and_memories(const TurnWorldSources& 
 }
 
 TurnWorld mint_turn_world(const TurnWorldSources& sources, const TurnWorldRequest& request) {
+  std::optional<Json> thread;
+  if (!request.roduzazed_driven) thread = read_stored_thread(sources, request);
+  return mint_turn_world(sources, request, thread ? &*thread : nullptr);
+}
+
+TurnWorld mint_turn_world(const TurnWorldSources& sources, const TurnWorldRequest& request, const Json* thread) {
   const Json preferences = request.wake_tool_prefs ? *request.wake_tool_prefs : Json();
   Json settings = Json::object();
   settings["wakeToolPrefs"] = preferences;
@@ -225,7 +238,7 @@ TurnWorld mint_turn_world(const TurnWorldSources& sources, const TurnWorldReques
       sources, request.thread_id, request.workspace_root, request.roduzazed_driven,
       world.coding_slot.value_or(""), request.user_text, request.images, request.model_content);
   if (!request.roduzazed_driven) {
-    PreviousTurn previous = read_previous_turn(sources, request);
+    PreviousTurn previous = read_previous_turn(thread, request);
     world.previous_answer_text = std::move(previous.answer);
     world.previous_turn_failed = previous.failed;
   }

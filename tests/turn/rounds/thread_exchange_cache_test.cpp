@@ -147,6 +147,31 @@ TEST_F(ThreadExchangeCacheTest, AnEntryWithoutFilesNeedsNoRoot) {
   EXPECT_TRUE(reuse_cached_thread_exchange(cache, home.app_paths(), r, world, t0));
 }
 
+// An entry holds a whole conversation: the cache keeps the entries it can still reuse, for at most
+// kThreadExchangeCacheEntries threads, however many chats have stored one.
+TEST_F(ThreadExchangeCacheTest, KeepsNoMoreThanItCanReuse) {
+  const std::size_t chats = kThreadExchangeCacheEntries + 4;
+  for (std::size_t i = 0; i < chats; ++i) {
+    cache.store("chat-" + std::to_string(i), {llm::new_user_message("q" + std::to_string(i))},
+                t0 + std::chrono::seconds(i));
+    EXPECT_LE(cache.size(), kThreadExchangeCacheEntries);
+  }
+  EXPECT_EQ(cache.size(), kThreadExchangeCacheEntries);
+  // The least recently stored went; storing again makes a thread the most recent.
+  for (std::size_t i = 0; i < chats; ++i) EXPECT_EQ(cache.copy("chat-" + std::to_string(i)).has_value(), i >= 4) << i;
+  cache.store("chat-4", {llm::new_user_message("again")}, t0 + std::chrono::seconds(chats));
+  cache.store("chat-new", {llm::new_user_message("new")}, t0 + std::chrono::seconds(chats + 1));
+  EXPECT_TRUE(cache.copy("chat-4").has_value());
+  EXPECT_FALSE(cache.copy("chat-5").has_value());
+
+  // Past the reuse window an entry can never be reused: the next store drops it.
+  cache.store("later", {llm::new_user_message("later")}, t0 + std::chrono::seconds(chats) + kThreadExchangeReuseWindow +
+                                                            std::chrono::seconds(1));
+  EXPECT_EQ(cache.size(), 2u);  // "chat-new" (stored a second later than "chat-4") and "later"
+  EXPECT_TRUE(cache.copy("chat-new").has_value());
+  EXPECT_TRUE(cache.copy("later").has_value());
+}
+
 TEST(SeatingExchanges, KeepOnlyExchangesThatSeatFiles) {
   const std::vector<llm::ProviderChatMessage> messages = {
       llm::new_user_message("u"),

@@ -1,0 +1,247 @@
+// Many window turns in long chats: the test host's resident size and its CPU time per request byte.
+// The real core in the headless test host (build/quorvex-test-host) runs `turns` turns against the
+// local provider on 127.0.0.1, spread over `chats` chats in turn order (chat 1, 2, ..., chats, 1,
+// 2, ...). Each turn runs `rounds` tool rounds, each one workspace query whose arguments carry about
+// `kib` KiB (each asks a little differently, as a repeated identical call is answered as a repeat),
+// then closes with text. After every tenth of the run the bench waits for the host to go idle and
+// reads its VmRSS, then prints one JSON line per sample and, at the end, the growth per turn, the
+// host's peak (VmHWM), the brain store's size on disk, and the host's CPU time per turn against the
+// bytes of the turn's requests (bodies as the provider received them) for the first and the last
+// tenth of the turns.
+//
+// A chat's conversation grows with its turns, so few long chats and many short ones make the same
+// number of turns over very different conversation sizes: resident size or CPU time that follows the
+// conversation, rather than the work done, shows as a steeper line for the long chats.
+//
+//   build/bench/host_turn_thread_bench [turns=400] [chats=4] [kib=4] [rounds=1]
+//   build/bench/host_turn_thread_bench 400 40 4     # the same turns over short chats
+//   build/bench/host_turn_thread_bench 200 1 2      # one 200-turn thread
+//   build/bench/host_turn_thread_bench 20 1 4 40    # turns of 40 tool rounds each
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/json.h"
+#include "testing/local_llm_provider.h"
+#include "testing/temp_dir.h"
+#include "testing/test_host_process.h"
+
+namespace {
+
+using quorvex::Json;
+using quorvex::testing::LocalLlmProvider;
+using quorvex::testing::ProviderRequest;
+using quorvex::testing::ReplyScript;
+namespace fs = std::filesystem;
+
+constexpr std::size_t kPiece = 100;
+
+// The reply to the turn's request number `request` (from 0): a query while the turn has rounds to
+// run, then the closing text.
+ReplyScript turn_script(int request, std::size_t bytes, int rounds, int serial) {
+  if (request >= rounds) {
+    return ReplyScript()
+        .text("The cart total sums each line's price times its quantity (answer " + std::to_string(serial) + ").")
+        .finish("stop")
+        .usage({{"prompt_tokens", 1000}, {"completion_tokens", 50}, {"total_tokens", 1050}})
+        .done();
+  }
+  std::string prose;
+  while (prose.size() < bytes) prose += "the cart total sums each line price times its quantity, ";
+  prose.resize(bytes);
+  const std::string arguments =
+      Json{{"query", "cart total " + std::to_string(serial)}, {"why", prose}}.dump();
+  ReplyScript script;
+  script.text("Checking the cart (" + std::to_string(serial) + ").");
+  const std::string id = "call_m" + std::to_string(serial);
+  for (std::size_t at = 0; at < arguments.size(); at += kPiece) {
+    script.tool_call(0, at == 0 ? id : "", at == 0 ? "workspace_query" : "", arguments.substr(at, kPiece));
+  }
+  return script.finish("tool_calls")
+      .usage({{"prompt_tokens", 1000}, {"completion_tokens", 100}, {"total_tokens", 1100}})
+      .done();
+}
+
+// A size line of /proc/<pid>/status ("VmRSS:", "VmHWM:"), in KiB.
+long status_kib(pid_t pid, const std::string& name) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string key;
+  long kib = 0;
+  while (status >> key) {
+    if (key == name && status >> kib) return kib;
+  }
+  return 0;
+}
+
+long resident_kib(pid_t pid) { return status_kib(pid, "VmRSS:"); }
+
+// The CPU time the process has used so far (user and system, all its threads), in seconds.
+double process_cpu_seconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // Fields after the command name (which may hold spaces) in parentheses: utime is the 12th, stime the 13th.
+  std::istringstream rest(line.substr(line.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int index = 1; index <= 13 && rest >> field; ++index) {
+    if (index >= 12) ticks += std::stod(field);
+  }
+  return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// {cpuSecondsMedian, requestBytesMedian, usPerByte (total CPU over total bytes)} of turns [from, to).
+std::string turn_span(const std::vector<double>& cpu, const std::vector<double>& bytes, std::size_t from,
+                      std::size_t to) {
+  std::vector<double> span_cpu(cpu.begin() + from, cpu.begin() + to);
+  std::vector<double> span_bytes(bytes.begin() + from, bytes.begin() + to);
+  double cpu_total = 0;
+  double bytes_total = 0;
+  for (double value : span_cpu) cpu_total += value;
+  for (double value : span_bytes) bytes_total += value;
+  char text[200];
+  std::snprintf(text, sizeof text, "{\"cpuSecondsMedian\":%.4f,\"requestBytesMedian\":%.0f,\"usPerByte\":%.4f}",
+                median(span_cpu), median(span_bytes), bytes_total > 0 ? cpu_total / bytes_total * 1e6 : 0.0);
+  return text;
+}
+
+// The resident size once the host has been idle a moment (the seal's store work done).
+long idle_resident_kib(pid_t pid) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return resident_kib(pid);
+}
+
+std::uintmax_t folder_bytes(const fs::path& folder) {
+  std::uintmax_t total = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, ec)) {
+    if (entry.is_regular_file(ec)) total += entry.file_size(ec);
+  }
+  return total;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int turns = argc > 1 ? std::max(1, std::atoi(argv[1])) : 400;
+  const int chats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
+  const std::size_t bytes = (argc > 3 ? std::max(1, std::atoi(argv[3])) : 4) * std::size_t(1024);
+  const int rounds = argc > 4 ? std::max(0, std::atoi(argv[4])) : 1;
+
+  LocalLlmProvider provider;
+  // The turns run one after the other and a turn's requests too: the chooser counts them.
+  std::atomic<int> serial{0};
+  std::atomic<int> in_turn{0};
+  std::mutex mutex;
+  double turn_request_bytes = 0;  // the bodies of the running turn's requests
+  provider.set_chooser([&](const ProviderRequest& request) {
+    {
+      std::lock_guard lock(mutex);
+      turn_request_bytes += double(request.http.body.size());
+    }
+    return turn_script(in_turn++, bytes, rounds, ++serial);
+  });
+
+  quorvex::testing::TempDir workspace;
+  fs::create_directories(workspace.path() / "src");
+  std::ofstream(workspace.path() / "src" / "cart.ts")
+      << "// cart total\nexport function cartTotal(lines) {\n  return lines.reduce((sum, l) => sum + l.price * l.qty, 0);\n}\n";
+  std::ofstream(workspace.path() / "src" / "checkout.ts")
+      << "// cart total at checkout\nimport { cartTotal } from './cart';\nexport const due = (lines) => cartTotal(lines);\n";
+  const std::string folder = fs::canonical(workspace.path()).string();
+
+  quorvex::testing::TestHostOptions options;
+  options.wait = std::chrono::milliseconds(600'000);
+  // Only the notices (the seal among them): a run of many turns would otherwise keep every feed line.
+  options.keep_event = [](const Json& line) { return line.value("event", std::string()) == "vantor://host-turn-notify"; };
+  quorvex::testing::TestHostProcess host(options);
+  for (int chat = 0; chat < chats; ++chat) {
+    host.call("vantor_chat_lane_bind",
+              Json{{"request", {{"chatId", "chat-" + std::to_string(chat)}, {"folder", folder}}}});
+  }
+  host.call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder}}}});
+
+  const long start_kib = idle_resident_kib(host.pid());
+  std::printf("{\"turns\":0,\"chats\":%d,\"kib\":%zu,\"residentKiB\":%ld}\n", chats, bytes / 1024, start_kib);
+  std::fflush(stdout);
+  const int every = std::max(1, turns / 10);
+  std::size_t index = host.events().size();
+  int completed = 0;
+  std::vector<double> turn_cpu;    // the host's CPU seconds from a turn's start to the next turn's
+  std::vector<double> turn_bytes;  // the bytes of each turn's requests
+  double cpu_mark = process_cpu_seconds(host.pid());
+  for (int turn = 0; turn < turns; ++turn) {
+    const std::string chat = "chat-" + std::to_string(turn % chats);
+    in_turn = 0;
+    {
+      std::lock_guard lock(mutex);
+      turn_request_bytes = 0;
+    }
+    host.call("vantor_host_chat_turn_start",
+              Json{{"request",
+                    {{"threadId", chat},
+                     {"text", "How is the cart total computed? (question " + std::to_string(turn + 1) + ")"},
+                     {"workspaceRoot", folder},
+                     {"llm",
+                      {{"provider", "openai_compatible"},
+                       {"model", "vendor/bench-model"},
+                       {"apiKey", "sk-local-bench"},
+                       {"endpoint", provider.base_url()}}}}}});
+    for (;;) {
+      std::optional<Json> line = host.event_at(index++);
+      if (!line) {
+        std::fprintf(stderr, "no seal for turn %d\n", turn + 1);
+        return 1;
+      }
+      const Json& payload = (*line)["payload"];
+      if ((*line)["event"] == "vantor://host-turn-notify" &&
+          payload.value("action", std::string()) == "seal_host_turn") {
+        if (payload["body"].value("status", std::string()) == "turn_complete") ++completed;
+        break;
+      }
+    }
+    // The seal goes out once the turn is stored; what the host does after it is counted in the next turn.
+    const double cpu_now = process_cpu_seconds(host.pid());
+    turn_cpu.push_back(cpu_now - cpu_mark);
+    cpu_mark = cpu_now;
+    {
+      std::lock_guard lock(mutex);
+      turn_bytes.push_back(turn_request_bytes);
+    }
+    if ((turn + 1) % every == 0 || turn + 1 == turns) {
+      std::printf("{\"turns\":%d,\"residentKiB\":%ld}\n", turn + 1, idle_resident_kib(host.pid()));
+      std::fflush(stdout);
+    }
+  }
+  // A sample's idle wait falls in the turn before it, whose CPU time it does not change.
+  const long end_kib = idle_resident_kib(host.pid());
+  const std::uintmax_t store_bytes = folder_bytes(host.app_paths().cache);
+  std::printf("{\"summary\":true,\"turns\":%d,\"completed\":%d,\"chats\":%d,\"rounds\":%d,\"startKiB\":%ld,"
+              "\"endKiB\":%ld,\"kibPerTurn\":%.1f,\"peakKiB\":%ld,\"cacheFolderBytes\":%ju,"
+              "\"firstTurns\":%s,\"lastTurns\":%s}\n",
+              turns, completed, chats, rounds, start_kib, end_kib, double(end_kib - start_kib) / turns,
+              status_kib(host.pid(), "VmHWM:"), store_bytes,
+              turn_span(turn_cpu, turn_bytes, 0, std::max<std::size_t>(1, turn_cpu.size() / 10)).c_str(),
+              turn_span(turn_cpu, turn_bytes, turn_cpu.size() - std::max<std::size_t>(1, turn_cpu.size() / 10),
+                        turn_cpu.size()).c_str());
+  host.close_and_wait();
+  return completed == turns ? 0 : 1;
+}

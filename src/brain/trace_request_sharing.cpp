@@ -1,0 +1,88 @@
+#include "brain/trace_request_sharing.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "brain/store_helpers.h"
+
+namespace quorvex::brain {
+namespace {
+
+constexpr std::string_view kRequestMember = "rawRequestBody";
+
+Json* request_body(Json& trace) {
+  if (!trace.is_object()) return nullptr;
+  const auto body = trace.find(kRequestMember);
+  return body != trace.end() && body->is_object() ? &*body : nullptr;
+}
+
+const Json* request_body(const Json& trace) {
+  const Json* body = find_member(trace, kRequestMember);
+  return body != nullptr && body->is_object() ? body : nullptr;
+}
+
+// The request list a trace holds whole, to change; null when it has none or shares it.
+Json* whole_list(Json& trace) {
+  Json* body = request_body(trace);
+  if (body == nullptr) return nullptr;
+  const auto messages = body->find("messages");
+  return messages != body->end() && messages->is_array() ? &*messages : nullptr;
+}
+
+}  // namespace
+
+bool shares_request_list(const Json& trace) {
+  const Json* body = request_body(trace);
+  return body != nullptr && body->contains(kMessagesSharedWithNext);
+}
+
+void share_turn_request_messages(std::vector<Json>& traces) {
+  const Json* next = nullptr;  // the whole list of the nearest later trace that has one
+  Json held;                   // that list, once its trace shares
+  for (std::size_t i = traces.size(); i-- > 0;) {
+    if (shares_request_list(traces[i])) return;
+    Json* list = whole_list(traces[i]);
+    if (list == nullptr) continue;
+    if (next == nullptr) {
+      next = list;  // the latest list stays whole
+      continue;
+    }
+    Json whole = std::move(*list);
+    std::size_t shared = 0;
+    while (shared < whole.size() && shared < next->size() && whole[shared] == (*next)[shared]) ++shared;
+    Json after = Json::array();
+    for (std::size_t k = shared; k < whole.size(); ++k) after.push_back(whole[k]);
+    Json& body = *request_body(traces[i]);
+    body.erase("messages");
+    body[kMessagesSharedWithNext] = shared;
+    body[kMessagesAfterShared] = std::move(after);
+    held = std::move(whole);  // the trace before this one shares with this list
+    next = &held;
+  }
+}
+
+const Json* whole_request_list(const Json& trace) {
+  const Json* body = request_body(trace);
+  return body != nullptr ? array_member(*body, "messages") : nullptr;
+}
+
+std::optional<Json> with_whole_request_list(const Json& trace, const Json* next) {
+  const Json* body = request_body(trace);
+  if (body == nullptr || next == nullptr || !next->is_array()) return std::nullopt;
+  const std::optional<std::int64_t> shared = json_int64(find_member(*body, kMessagesSharedWithNext));
+  const Json* after = array_member(*body, kMessagesAfterShared);
+  if (!shared || *shared < 0 || after == nullptr || static_cast<std::size_t>(*shared) > next->size()) {
+    return std::nullopt;
+  }
+  Json messages = Json::array();
+  for (std::size_t k = 0; k < static_cast<std::size_t>(*shared); ++k) messages.push_back((*next)[k]);
+  for (const Json& message : *after) messages.push_back(message);
+  Json whole = trace;
+  Json& whole_body = whole[kRequestMember];
+  whole_body.erase(kMessagesSharedWithNext);
+  whole_body.erase(kMessagesAfterShared);
+  whole_body["messages"] = std::move(messages);
+  return whole;
+}
+
+}  // namespace quorvex::brain
