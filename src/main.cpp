@@ -10,7 +10,10 @@ int main(int argc, char** argv) {
     quorvex::platform::GtkBackendOptions options;
     options.devtools = testing.devtools;
     options.automation = testing.automation;
-    options.accelerated_compositing = quorvex::platform::has_render_node();
+    // A window WebDriver drives keeps WebKit's compositing: WebKitGTK answers no
+    // WebDriver screenshot of a page painted without it. (The window start-up
+    // bench turns it off with WebKit's own WEBKIT_DISABLE_COMPOSITING_MODE.)
+    options.accelerated_compositing = testing.automation || quorvex::platform::has_render_node();
     if (testing.dialog_answers) options.dialog_answers = quorvex::app::dialog_answers_from_file(*testing.dialog_answers);
     return quorvex::platform::make_gtk_backend(quorvex::assets::page_asset_lookup(), std::move(options));
   });

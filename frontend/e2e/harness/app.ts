@@ -135,11 +135,11 @@ export interface RunningApp {
 }
 
 /** Starts the app (or, for a benchmark, another WebKitGTK program that heeds QUORVEX_AUTOMATION) under WebDriver. */
-export async function startApp(home: DataHome, binary = appBinary): Promise<RunningApp> {
+export async function startApp(home: DataHome, binary = appBinary, env: Record<string, string> = {}): Promise<RunningApp> {
   const port = await freePort();
   let output = '';
   const driver: ChildProcess = spawn(driverBinary, [`--port=${port}`, '--host=127.0.0.1'], {
-    env: { ...process.env, ...home.env, QUORVEX_AUTOMATION: '1', QUORVEX_AUTOMATION_DIALOG_ANSWERS: home.answersFile },
+    env: { ...process.env, ...home.env, ...env, QUORVEX_AUTOMATION: '1', QUORVEX_AUTOMATION_DIALOG_ANSWERS: home.answersFile },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   driver.stdout?.on('data', (chunk) => (output += chunk));

@@ -229,6 +229,35 @@ TEST_F(GtkBackendTest, WindowTakesItsConfig) {
   EXPECT_EQ(phase, 1);
 }
 
+// Where the machine has no GPU to composite on, the page is painted without
+// compositing; otherwise WebKit's own policy stands. Either way the context
+// keeps the smallest caches: its pages are the application's own.
+TEST_F(GtkBackendTest, CompositingFollowsTheOptionAndCachesStaySmall) {
+  pages_->add_html("/index.html", "<!doctype html><html><body></body></html>");
+  WebKitSettings* fresh = webkit_settings_new();
+  const WebKitHardwareAccelerationPolicy webkit_default = webkit_settings_get_hardware_acceleration_policy(fresh);
+  g_object_unref(fresh);
+  ASSERT_NE(webkit_default, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  for (const bool accelerated : {true, false}) {
+    backend_.reset();
+    GtkBackendOptions options;
+    options.accelerated_compositing = accelerated;
+    backend_ = make_gtk_backend(TestPages::lookup(pages_), options);
+    record();
+    int code = run_bounded(*backend_, [&] {
+      ASSERT_TRUE(backend_->create_window(small_window("main"), "").ok());
+      auto* view = WEBKIT_WEB_VIEW(find_descendant(GTK_WIDGET(window_for("main")), WEBKIT_TYPE_WEB_VIEW));
+      ASSERT_NE(view, nullptr);
+      EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(view)),
+                accelerated ? webkit_default : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+      EXPECT_EQ(webkit_web_context_get_cache_model(webkit_web_view_get_context(view)),
+                WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+      backend_->request_exit(0);
+    });
+    EXPECT_EQ(code, 0);
+  }
+}
+
 // What the screen shows where the page is: the boot colour before the page
 // paints anything of its own, and the new colour after set_background.
 TEST_F(GtkBackendTest, BackgroundIsWhatTheWindowPaints) {
