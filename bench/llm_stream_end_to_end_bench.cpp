@@ -6,7 +6,13 @@
 // child's whole rusage.
 //
 //   (cd bench/node && npm ci)
-//   build/bench/llm_stream_end_to_end_bench [megabytes=24] [runs=3] [write_bytes=0]
+//   build/bench/llm_stream_end_to_end_bench [megabytes=24] [runs=3] [write_bytes=0] [shape=plain] [pairs=1]
+//
+// The shape (plain, markup or stray; see llm_stream_fixture.h) puts
+// tool-transport markup into the content. With several pairs the two
+// consumers run in turn (ours, openai, ours, openai, ...), each child taking
+// the best of its runs, and the ratios of the pairs are printed as min /
+// median / max.
 //
 // write_bytes 0 sends each event as an HTTP chunk of its own, as a provider
 // flushes them; a larger value groups events into writes of about that size
@@ -95,7 +101,7 @@ std::optional<ConsumerFigures> figures_of(const char* who, const ChildRun& run) 
   return figures;
 }
 
-int compare_consumers(std::size_t megabytes, int runs, std::size_t write_bytes) {
+int compare_consumers(std::size_t megabytes, int runs, std::size_t write_bytes, StreamShape shape, int pairs) {
   namespace fs = std::filesystem;
   const fs::path node_dir = fs::path(QUORVEX_SOURCE_DIR) / "bench" / "node";
   if (!fs::exists(node_dir / "node_modules" / "openai")) {
@@ -103,29 +109,38 @@ int compare_consumers(std::size_t megabytes, int runs, std::size_t write_bytes) 
     return 2;
   }
 
-  const auto stream = quorvex::bench::make_recorded_stream_of_size(megabytes << 20);
+  const auto stream = quorvex::bench::make_recorded_stream_of_size(megabytes << 20, 7, shape);
   auto script = reply_script_of(stream, write_bytes);
   quorvex::testing::LocalLlmProvider provider;
   serve_script(provider, script);
-  std::printf("stream: %.1f MB, %zu events in %zu HTTP chunks, %zu payload deltas, %zu tool calls; %d runs each\n",
-              static_cast<double>(stream.bytes.size()) / (1 << 20), stream.event_ends.size(),
-              script->steps().size(), stream.deltas, stream.tool_calls, runs);
+  std::printf("stream (%s): %.1f MB, %zu events in %zu HTTP chunks, %zu payload deltas, %zu tool calls; %d runs "
+              "each, %d pairs\n",
+              stream_shape_name(shape), static_cast<double>(stream.bytes.size()) / (1 << 20),
+              stream.event_ends.size(), script->steps().size(), stream.deltas, stream.tool_calls, runs, pairs);
 
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const ChildRun ours_run = run_child({self, "--consume", provider.chat_url(), std::to_string(runs)});
-  const ChildRun node_run = run_child({"node", (node_dir / "consume_stream.mjs").string(), provider.base_url(),
-                                       "vendor/bench-model", std::to_string(runs)});
-  const auto ours = figures_of("our client", ours_run);
-  const auto theirs = figures_of("openai npm client", node_run);
-  if (!ours || !theirs) return 1;
-
   const double mb = static_cast<double>(stream.bytes.size()) / (1 << 20);
-  std::printf("ours:   %.3f s CPU per stream (%.1f MB/s of CPU), whole child %.3f s; %s\n", ours->best_cpu,
-              mb / ours->best_cpu, ours->whole_cpu, ours->report.dump().c_str());
-  std::printf("openai: %.3f s CPU per stream (%.1f MB/s of CPU), whole child %.3f s; %s\n", theirs->best_cpu,
-              mb / theirs->best_cpu, theirs->whole_cpu, theirs->report.dump().c_str());
-  const double ratio = ours->best_cpu / theirs->best_cpu;
-  std::printf("CPU time ours/openai: %.2f (goal <= 0.5): %s\n", ratio, ratio <= 0.5 ? "ok" : "OVER");
+  std::vector<double> ratios;
+  for (int pair = 0; pair < pairs; ++pair) {
+    const ChildRun ours_run = run_child({self, "--consume", provider.chat_url(), std::to_string(runs)});
+    const ChildRun node_run = run_child({"node", (node_dir / "consume_stream.mjs").string(), provider.base_url(),
+                                         "vendor/bench-model", std::to_string(runs)});
+    const auto ours = figures_of("our client", ours_run);
+    const auto theirs = figures_of("openai npm client", node_run);
+    if (!ours || !theirs) return 1;
+    std::printf("ours:   %.3f s CPU per stream (%.1f MB/s of CPU), whole child %.3f s; %s\n", ours->best_cpu,
+                mb / ours->best_cpu, ours->whole_cpu, ours->report.dump().c_str());
+    std::printf("openai: %.3f s CPU per stream (%.1f MB/s of CPU), whole child %.3f s; %s\n", theirs->best_cpu,
+                mb / theirs->best_cpu, theirs->whole_cpu, theirs->report.dump().c_str());
+    ratios.push_back(ours->best_cpu / theirs->best_cpu);
+    std::printf("pair %d: CPU time ours/openai %.3f\n", pair + 1, ratios.back());
+  }
+  std::sort(ratios.begin(), ratios.end());
+  const double median = ratios.size() % 2 == 1 ? ratios[ratios.size() / 2]
+                                               : (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
+  const double goal = shape == StreamShape::plain ? 0.2 : 0.3;
+  std::printf("CPU time ours/openai over %zu pairs: min %.3f / median %.3f / max %.3f (goal <= %.1f): %s\n",
+              ratios.size(), ratios.front(), median, ratios.back(), goal, median <= goal ? "ok" : "OVER");
   return 0;
 }
 
@@ -138,5 +153,7 @@ int main(int argc, char** argv) {
   const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 24;
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   const std::size_t write_bytes = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 0;
-  return compare_consumers(megabytes, runs, write_bytes);
+  const StreamShape shape = stream_shape_named(argc > 4 ? argv[4] : "plain");
+  const int pairs = argc > 5 ? std::max(1, std::atoi(argv[5])) : 1;
+  return compare_consumers(megabytes, runs, write_bytes, shape, pairs);
 }

@@ -33,6 +33,26 @@ std::optional<std::string> non_empty_string(const Json* value) {
   return text;
 }
 
+// The same without a copy: the view lives as long as the value.
+std::optional<std::string_view> non_empty_view(const Json* value) {
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  const auto& text = value->get_ref<const std::string&>();
+  if (text.empty()) return std::nullopt;
+  return std::string_view(text);
+}
+
+// merge_stream_text without the copy of what was added: its length.
+std::size_t merge_stream_text_length(std::string& merged, std::string_view fragment) {
+  std::string_view added = fragment;
+  // A text has at least as many bytes as characters: the count is needed only for a resend.
+  if (merged.size() >= kCumulativeResendMinChars && fragment.starts_with(merged) &&
+      character_count(merged) >= kCumulativeResendMinChars) {
+    added = fragment.substr(merged.size());
+  }
+  merged.append(added);
+  return added.size();
+}
+
 std::optional<std::uint64_t> non_negative_integer(const Json* value) {
   if (value == nullptr) return std::nullopt;
   if (value->is_number_unsigned()) return value->get<std::uint64_t>();
@@ -46,6 +66,112 @@ std::optional<std::uint64_t> non_negative_integer(const Json* value) {
 std::string compact_value_text(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
+
+// Reads a chunk into the value Json::parse makes of it, less the members nothing here reads: the
+// chunk's "id", "provider", "object", "created", "system_fingerprint" and "service_tier", and a
+// choice's "logprobs" and "native_finish_reason". Every chunk carries them; leaving them out
+// spares their strings and tree nodes.
+class ChunkReader {
+ public:
+  using string_t = Json::string_t;
+
+  // The chunk read, or a discarded value when it is not JSON.
+  static Json read(std::string_view payload) {
+    ChunkReader reader;
+    if (!Json::sax_parse(payload, &reader) || reader.failed_) return Json(Json::value_t::discarded);
+    return std::move(reader.root_);
+  }
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool value) { return put(value); }
+  bool number_integer(Json::number_integer_t value) { return put(value); }
+  bool number_unsigned(Json::number_unsigned_t value) { return put(value); }
+  bool number_float(Json::number_float_t value, const string_t&) { return put(value); }
+  bool string(string_t& value) { return put(std::move(value)); }
+  bool binary(Json::binary_t& value) { return put(std::move(value)); }
+  bool start_object(std::size_t) { return open(Json::value_t::object); }
+  bool start_array(std::size_t) { return open(Json::value_t::array); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(string_t& name) {
+    if (skipping_ != 0) return true;
+    choices_key_ = stack_.size() == 1 && name == "choices";
+    if (left_out(name)) {
+      skip_next_ = true;
+      return true;
+    }
+    member_ = &(*stack_.back())[name];
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    failed_ = true;
+    return false;
+  }
+
+ private:
+  bool left_out(std::string_view name) const {
+    if (stack_.size() == 1) {
+      return name == "id" || name == "provider" || name == "object" || name == "created" ||
+             name == "system_fingerprint" || name == "service_tier";
+    }
+    return stack_.size() == 3 && stack_[1] == choices_ && (name == "logprobs" || name == "native_finish_reason");
+  }
+
+  // Where the next value goes.
+  Json* place(Json&& value) {
+    if (stack_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Json& parent = *stack_.back();
+    if (parent.is_array()) {
+      parent.get_ref<Json::array_t&>().push_back(std::move(value));
+      return &parent.get_ref<Json::array_t&>().back();
+    }
+    *member_ = std::move(value);
+    return member_;
+  }
+  template <typename Value>
+  bool put(Value&& value) {
+    if (skipping_ != 0) return true;
+    if (skip_next_) {
+      skip_next_ = false;
+      return true;
+    }
+    place(Json(std::forward<Value>(value)));
+    return true;
+  }
+  bool open(Json::value_t type) {
+    if (skipping_ != 0 || skip_next_) {
+      skip_next_ = false;
+      ++skipping_;
+      return true;
+    }
+    const bool choices = choices_key_ && type == Json::value_t::array && stack_.size() == 1;
+    choices_key_ = false;
+    Json* container = place(Json(type));
+    if (choices) choices_ = container;
+    stack_.push_back(container);
+    return true;
+  }
+  bool close() {
+    if (skipping_ != 0) {
+      --skipping_;
+      return true;
+    }
+    stack_.pop_back();
+    return true;
+  }
+
+  Json root_;
+  std::vector<Json*> stack_;
+  Json* member_ = nullptr;
+  Json* choices_ = nullptr;
+  bool choices_key_ = false;
+  bool skip_next_ = false;
+  std::size_t skipping_ = 0;
+  bool failed_ = false;
+};
 
 // Both absent, or both present and equal.
 bool same_type(const Json& a, const Json& b) {
@@ -95,14 +221,8 @@ void scan_for_markup(std::string_view content, VisibleContentState& state) {
 }  // namespace
 
 std::string merge_stream_text(std::string& merged, std::string_view fragment) {
-  std::string_view added = fragment;
-  // A text has at least as many bytes as characters: the count is needed only for a resend.
-  if (merged.size() >= kCumulativeResendMinChars && fragment.starts_with(merged) &&
-      character_count(merged) >= kCumulativeResendMinChars) {
-    added = fragment.substr(merged.size());
-  }
-  merged.append(added);
-  return std::string(added);
+  const std::size_t added = merge_stream_text_length(merged, fragment);
+  return merged.substr(merged.size() - added);
 }
 
 std::string merge_tool_arguments(std::string& merged, std::string_view fragment) {
@@ -144,15 +264,23 @@ std::optional<ContentDelta> visible_content_delta(const std::string& content, Vi
     rest = state.strip.tail();
   }
   const std::size_t size = head.size() + rest.size();
+  // The bytes [start, end) of the visible text, in its two parts.
+  const auto parts = [&](std::size_t start, std::size_t end) {
+    const std::size_t split = std::clamp(head.size(), start, end);
+    return std::pair{start < head.size() ? head.substr(start, split - start) : std::string_view(),
+                     end > head.size() ? rest.substr(split - head.size(), end - split) : std::string_view()};
+  };
   const auto piece = [&](std::size_t start, std::size_t end) {
+    const auto [first, second] = parts(start, end);
     std::string out;
     out.reserve(end - start);
-    if (start < head.size()) out.append(head.substr(start, std::min(end, head.size()) - start));
-    if (end > head.size()) {
-      const std::size_t from = std::max(start, head.size()) - head.size();
-      out.append(rest.substr(from, end - head.size() - from));
-    }
+    out.append(first);
+    out.append(second);
     return out;
+  };
+  const auto piece_is = [&](std::size_t start, std::size_t end, std::string_view text) {
+    const auto [first, second] = parts(start, end);
+    return text.size() == end - start && text.starts_with(first) && text.substr(first.size()) == second;
   };
   const auto is_boundary = [&](std::size_t position) {
     if (position == 0 || position >= size) return true;
@@ -163,12 +291,14 @@ std::optional<ContentDelta> visible_content_delta(const std::string& content, Vi
   const std::size_t shown = state.shown_length;
   const bool intact = shown <= size && is_boundary(shown) &&
                       (state.tail.empty() ||
-                       (state.tail.size() <= shown && piece(shown - state.tail.size(), shown) == state.tail));
+                       (state.tail.size() <= shown && piece_is(shown - state.tail.size(), shown, state.tail)));
 
   state.shown_length = size;
   std::size_t tail_start = size > kVisibleTailBytes ? size - kVisibleTailBytes : 0;
   while (tail_start > 0 && !is_boundary(tail_start)) --tail_start;
-  state.tail = piece(tail_start, size);
+  const auto [tail_first, tail_second] = parts(tail_start, size);
+  state.tail.assign(tail_first);  // in place: the string keeps its room
+  state.tail.append(tail_second);
 
   if (!intact) return ContentDelta{piece(0, size), true};
   if (size == shown) return std::nullopt;
@@ -329,24 +459,32 @@ StreamStep StreamChunkParser::feed(std::string_view chunk, const std::function<b
   return StreamStep::more;
 }
 
+// A line is read as its UTF-8 repair. The line as it came is tried first: a payload that parses
+// holds only well-formed UTF-8 (the JSON reader accepts nothing else), and the trims never pass
+// over a malformed byte, so the repair would have changed nothing; only a line that does not
+// parse is checked and, when malformed, read again repaired.
 StreamStep StreamChunkParser::handle_line(std::string_view raw) {
   if (raw.ends_with('\r')) raw.remove_suffix(1);
-  std::string repaired;
-  if (!is_valid_utf8(raw)) {
-    repaired = to_valid_utf8(raw);
-    raw = repaired;
+  if (const std::string_view line = trim_white_space(raw); line.starts_with("data:")) {
+    const std::string_view payload = trim_white_space(line.substr(5));
+    if (payload == "[DONE]") return handle_payload(payload, Json());
+    Json value = ChunkReader::read(payload);
+    if (!value.is_discarded() || is_valid_utf8(raw)) return handle_payload(payload, std::move(value));
+  } else if (is_valid_utf8(raw)) {
+    return StreamStep::more;
   }
-  const std::string_view line = trim_white_space(raw);
+  const std::string repaired = to_valid_utf8(raw);
+  const std::string_view line = trim_white_space(repaired);
   if (!line.starts_with("data:")) return StreamStep::more;
-  return handle_payload(trim_white_space(line.substr(5)));
+  const std::string_view payload = trim_white_space(line.substr(5));
+  return handle_payload(payload, payload == "[DONE]" ? Json() : ChunkReader::read(payload));
 }
 
-StreamStep StreamChunkParser::handle_payload(std::string_view payload) {
+StreamStep StreamChunkParser::handle_payload(std::string_view payload, Json value) {
   if (payload == "[DONE]") {
     done_ = true;
     return StreamStep::done;
   }
-  Json value = Json::parse(payload, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded() || !value.is_object()) return StreamStep::more;
 
   if (const Json* error = find_member(value, "error")) {
@@ -359,7 +497,7 @@ StreamStep StreamChunkParser::handle_payload(std::string_view payload) {
   if (value.contains("usage")) usage_ = read_llm_usage(value);
   if (const Json* model = find_member(value, "model"); model != nullptr && model->is_string() &&
                                                  !is_blank(model->get_ref<const std::string&>())) {
-    model_ = model->get<std::string>();
+    model_ = model->get_ref<const std::string&>();  // copied into the room it has
   }
   const Json* choices = find_member(value, "choices");
   if (choices == nullptr || !choices->is_array() || choices->empty()) return StreamStep::more;
@@ -382,7 +520,7 @@ bool StreamChunkParser::grow(std::size_t added) {
 }
 
 void StreamChunkParser::take_content(std::string_view fragment) {
-  const std::size_t added = merge_stream_text(content_, fragment).size();
+  const std::size_t added = merge_stream_text_length(content_, fragment);
   if (!grow(added)) return;
   if (added != 0) {
     if (auto shown = visible_content_delta(content_, visible_)) emit(std::move(*shown));
@@ -405,7 +543,7 @@ void StreamChunkParser::handle_delta(const Json& delta) {
   if (!progress_ && delta_has_payload(delta)) progress_ = true;
   // A refusal is the model's answer in place of content: it is shown and kept as the reply.
   for (const char* key : {"content", "refusal"}) {
-    if (auto text = non_empty_string(find_member(delta, key))) {
+    if (const auto text = non_empty_view(find_member(delta, key))) {
       take_content(*text);
       if (failed_) return;
     }

@@ -124,7 +124,7 @@ class StreamChunkParser {
 
  private:
   StreamStep handle_line(std::string_view line);
-  StreamStep handle_payload(std::string_view payload);
+  StreamStep handle_payload(std::string_view payload, Json value);  // `value`: the payload parsed
   void handle_delta(const Json& delta);
   void take_content(std::string_view fragment);
   bool handle_tool_call(const Json& entry);

@@ -266,8 +266,9 @@ void TransportStripStream::read_opener(std::string_view text, std::size_t offset
 // points.
 void TransportStripStream::feed_stage2(std::string_view bytes) {
   const std::size_t base = stage2_length_ - stage2_recent_.size();
-  std::string lower = stage2_recent_;
-  lower.append(ascii_lower(bytes));
+  std::string& lower = stage2_scratch_;  // reused: no allocation per piece once it has grown
+  lower.assign(stage2_recent_);
+  for (const char byte : bytes) lower.push_back(lower_byte(byte));
   std::size_t done = 0;
   for (std::size_t lt = bytes.find('<'); lt != std::string_view::npos; lt = bytes.find('<', lt + 1)) {
     tidy_continue(bytes.substr(done, lt - done), tail_state_, tail_tidy_);
@@ -300,6 +301,7 @@ void TransportStripStream::feed_stage2(std::string_view bytes) {
   }
   const std::size_t keep = std::min<std::size_t>(lower.size(), kMarkerBytes - 1);
   stage2_recent_.assign(lower, lower.size() - keep, keep);
+  if (lower.capacity() > kTrimSlack) lower = std::string();  // a whole reading's room is not kept
 }
 
 bool TransportStripStream::stream(std::string_view added) {

@@ -99,6 +99,7 @@ class TransportStripStream {
   bool partial_ = false;           // the trailing opener is cut
   std::size_t stage2_length_ = 0;  // length of the tool-call stage's text of the tail (uncut)
   std::string stage2_recent_;      // its last up to 10 bytes, lower-cased
+  std::string stage2_scratch_;     // room for those bytes and a piece's, lower-cased
   std::vector<StripRecentOpen> recent_opens_;
   std::optional<std::size_t> marker_;  // the first tool-call marker in the stage-2 text
   std::size_t marker_shown_before_ = 0;

@@ -395,6 +395,38 @@ TEST_F(ParserTest, InvalidBytesBecomeReplacementCharacters) {
   EXPECT_EQ(parser.content(), "a\xEF\xBF\xBD");
 }
 
+// The members of a chunk nothing reads (its id, provider, object and creation time, a choice's
+// logprobs and native finish reason) are passed over whatever they hold; members of the same
+// names deeper down, and everything else, are read as before.
+TEST_F(ParserTest, ChunkMembersNothingReadsArePassedOver) {
+  const Json odd = {{"nested", Json::array({1, "two", Json::object({{"content", "no"}})})}};
+  const std::vector<Json> chunks = {
+      {{"id", "gen-1"}, {"provider", "P"}, {"object", "chat.completion.chunk"}, {"created", 1765960000},
+       {"model", "vendor/served-model"},
+       {"choices", {{{"index", 0}, {"delta", {{"content", "one "}, {"id", "kept"}}}, {"logprobs", nullptr},
+                     {"native_finish_reason", nullptr}}}}},
+      {{"id", odd}, {"created", Json::array({1, 2})}, {"system_fingerprint", odd},
+       {"choices", {{{"logprobs", odd}, {"native_finish_reason", odd}, {"delta", {{"content", "two"}}},
+                     {"finish_reason", "stop"}}}}},
+      {{"object", odd}, {"choices", Json::array()},
+       {"usage", {{"prompt_tokens", 3}, {"completion_tokens", 2}, {"total_tokens", 5}, {"id", "u"}}}},
+  };
+  auto parser = make();
+  for (const Json& chunk : chunks) EXPECT_EQ(parser.feed(sse_data_line(chunk)), StreamStep::more);
+  EXPECT_EQ(parser.feed("data: [DONE]\n\n"), StreamStep::done);
+  EXPECT_EQ(parser.content(), "one two");
+  const auto completion = parser.completion(nullptr);
+  EXPECT_EQ(completion.model, "vendor/served-model");
+  EXPECT_EQ(completion.finish_reason, "stop");
+  EXPECT_EQ(parser.usage().prompt_tokens, 3u);
+  EXPECT_EQ(parser.usage().total_tokens, 5u);
+  // A chunk whose envelope is broken is no chunk, whatever it would have passed over.
+  auto broken = make();
+  EXPECT_EQ(broken.feed("data: {\"id\": [1, , 2], \"choices\":[{\"delta\":{\"content\":\"x\"}}]}\n\n"),
+            StreamStep::more);
+  EXPECT_EQ(broken.content(), "");
+}
+
 TEST_F(ParserTest, ReasoningUsageModelAndFinish) {
   auto parser = make();
   std::string stream;
