@@ -4,6 +4,7 @@
 import { metaFromRecords, restoresByItself, rollbackId, type MutationFile } from '../changes/changeRecord';
 import { canRecordMutations, getLatestWorkspaceMutation, markWorkspaceMutationRolledBack, recordWorkspaceMutation } from '../changes/ledger';
 import { normalizeEntryPath } from '../changes/pathNames';
+import { markChangesReviewed } from '../changes/sessionChanges';
 import { noteUndoneEdit } from '../changes/undoneEdits';
 import { defaultModeFor } from '../fileKinds';
 import { deleteWorkspaceFile, readWorkspaceFile, writeWorkspaceFile } from '../fileOps';
@@ -235,6 +236,7 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
     },
 
     dismissChanges(): void {
+      markChangesReviewed(rootOf(ctx.getState()));
       ctx.setState((s) => ({
         changeMetaByPath: {},
         originalContentByPath: {},
