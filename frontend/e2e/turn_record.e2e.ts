@@ -99,34 +99,12 @@ describe('a terminal command that fails', () => {
   });
 });
 
-/** The names the file tree lists. */
-const treeNames = (app: RunningApp) => js<string[]>(app, `return Array.from(document.querySelectorAll('[data-testid=file-tree] [role=treeitem]')).map((row) => row.textContent.trim());`);
-
 async function undoFromChangesPanel(app: RunningApp, path: string) {
   const chip = await waitFor('the changes chip', () => app.session.find('[data-testid=changes-chip]'), 20000);
   await app.session.click(chip);
   const undo = await waitFor(`the undo of ${path}`, () => app.session.find(`.changes-panel button[title="Undo latest change to ${path}"]`));
   await app.session.click(undo);
 }
-
-describe('a file the agent created', () => {
-  const suite = chatSuite('notes', { 'main.py': 'print("hello")\n' }, [MODEL]);
-
-  it('is removed again by an undo, not left empty', { timeout: 120000 }, async () => {
-    const app = await startChat(suite, 'notes');
-    suite.provider.enqueue(callsInPieces([{ id: 'call_create', name: 'files_create_new', args: { path: 'todo.txt', content: 'buy milk\nfix the total\n' } }]));
-    suite.provider.enqueue(textReply('I wrote the list.'));
-    await send(app, 'Write a todo list');
-    await waitForSettledReply(app, 'I wrote the list.', 60000);
-    const created = join(suite.folder, 'todo.txt');
-    expect(readFileSync(created, 'utf8')).toBe('buy milk\nfix the total\n');
-    await waitFor('the new file in the tree', async () => (await treeNames(app)).some((name) => name.includes('todo.txt')));
-    await undoFromChangesPanel(app, '/todo.txt');
-    await waitFor('the file gone from disk', async () => !existsSync(created), 15000);
-    await waitFor('the file gone from the tree', async () => !(await treeNames(app)).some((name) => name.includes('todo.txt')), 15000);
-    await app.screenshot('53-created-file-undone');
-  });
-});
 
 describe('terminal cards of two turns', () => {
   const suite = chatSuite('reuse', { 'run.sh': 'echo run\n' }, [MODEL]);

@@ -10,6 +10,9 @@ import { isEmptyDiff } from './changeRecord';
 import type { LedgerMutation } from './ledger';
 import { normalizeEntryPath } from './pathNames';
 
+/** The id prefix of a record brought back from the ledger. */
+export const LEDGER_RECORD_PREFIX = 'ledger:';
+
 export interface RestoredChanges {
   changeHistory: ChangeRecord[];
   changeMetaByPath: Record<string, ChangeMeta>;
@@ -56,7 +59,7 @@ export async function restoreChanges(mutations: readonly LedgerMutation[], curre
     if (isEmptyDiff(diffStats)) continue;
     for (const step of chain) {
       restored.changeHistory.push({
-        id: `ledger:${step.mutation.id}`,
+        id: `${LEDGER_RECORD_PREFIX}${step.mutation.id}`,
         path,
         operation: step.operation,
         source: sourceOf(step.mutation),
