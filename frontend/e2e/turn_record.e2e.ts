@@ -99,34 +99,12 @@ describe('a terminal command that fails', () => {
   });
 });
 
-/** The names the file tree lists. */
-const treeNames = (app: RunningApp) => js<string[]>(app, `return Array.from(document.querySelectorAll('[data-testid=file-tree] [role=treeitem]')).map((row) => row.textContent.trim());`);
-
 async function undoFromChangesPanel(app: RunningApp, path: string) {
   const chip = await waitFor('the changes chip', () => app.session.find('[data-testid=changes-chip]'), 20000);
   await app.session.click(chip);
   const undo = await waitFor(`the undo of ${path}`, () => app.session.find(`.changes-panel button[title="Undo latest change to ${path}"]`));
   await app.session.click(undo);
 }
-
-describe('a file the agent created', () => {
-  const suite = chatSuite('notes', { 'main.py': 'print("hello")\n' }, [MODEL]);
-
-  it('is removed again by an undo, not left empty', { timeout: 120000 }, async () => {
-    const app = await startChat(suite, 'notes');
-    suite.provider.enqueue(callsInPieces([{ id: 'call_create', name: 'files_create_new', args: { path: 'todo.txt', content: 'buy milk\nfix the total\n' } }]));
-    suite.provider.enqueue(textReply('I wrote the list.'));
-    await send(app, 'Write a todo list');
-    await waitForSettledReply(app, 'I wrote the list.', 60000);
-    const created = join(suite.folder, 'todo.txt');
-    expect(readFileSync(created, 'utf8')).toBe('buy milk\nfix the total\n');
-    await waitFor('the new file in the tree', async () => (await treeNames(app)).some((name) => name.includes('todo.txt')));
-    await undoFromChangesPanel(app, '/todo.txt');
-    await waitFor('the file gone from disk', async () => !existsSync(created), 15000);
-    await waitFor('the file gone from the tree', async () => !(await treeNames(app)).some((name) => name.includes('todo.txt')), 15000);
-    await app.screenshot('53-created-file-undone');
-  });
-});
 
 describe('terminal cards of two turns', () => {
   const suite = chatSuite('reuse', { 'run.sh': 'echo run\n' }, [MODEL]);
@@ -233,5 +211,43 @@ describe('a turn the user stops', () => {
     await reload(app, 'Count for a while');
     await expectPartial('after the reload');
     await app.screenshot('59-stopped-after-reload');
+  });
+});
+
+describe('the change record of the agent\'s edits', () => {
+  const LEDGER = 'def balance(rows):\n    return 0\n';
+  const suite = chatSuite('books', { 'ledger.py': LEDGER }, [MODEL]);
+
+  it('comes back from the ledger after a reload, and its undo still works', { timeout: 180000 }, async () => {
+    const app = await startChat(suite, 'books');
+    suite.provider.enqueue(callsInPieces([{ id: 'call_read', name: 'workspace_read_files', args: { paths: ['ledger.py'] } }]));
+    suite.provider.enqueue(
+      callsInPieces([{ id: 'call_edit', name: 'files_make_edits', args: { edits: [{ path: 'ledger.py', exact_text_to_replace: 'return 0', replacement_text: 'return sum(rows)' }] } }]),
+    );
+    suite.provider.enqueue(callsInPieces([{ id: 'call_new', name: 'files_create_new', args: { path: 'notes.md', content: '# Notes\n\nBalance sums the rows.\n' } }]));
+    suite.provider.enqueue(textReply('Balance sums now, and I left notes.'));
+    await send(app, 'Make balance sum the rows and leave a note');
+    const approve = await waitFor('the approval bar', () => app.session.findByText('[data-testid=approval-row] button', 'Approve'), 30000);
+    await app.session.click(approve);
+    await waitForSettledReply(app, 'I left notes.', 60000);
+    const chipText = () => js<string>(app, `return document.querySelector('[data-testid=changes-chip]')?.textContent ?? '';`);
+    await waitFor('the changes chip', async () => (await chipText()).startsWith('2 Changed'), 15000);
+
+    await reload(app, 'I left notes.');
+    await waitFor('the changes chip after the reload', async () => (await chipText()).startsWith('2 Changed'), 20000);
+    await app.session.click(await app.session.find('[data-testid=changes-chip]'));
+    const listed = await waitFor('the changelog', async () => {
+      const paths = await app.session.texts('.changes-panel .changes-path');
+      return paths.length === 2 ? paths : null;
+    });
+    expect(listed.sort()).toEqual(['/ledger.py', '/notes.md']);
+    await app.screenshot('60-change-record-after-reload');
+
+    await app.session.click(await waitFor('the undo of the edit', () => app.session.find('.changes-panel button[title="Undo latest change to /ledger.py"]')));
+    await waitFor('the edit undone on disk', async () => readFileSync(join(suite.folder, 'ledger.py'), 'utf8') === LEDGER, 15000);
+    await app.session.click(await waitFor('the undo of the new file', () => app.session.find('.changes-panel button[title="Undo latest change to /notes.md"]')));
+    await waitFor('the created file removed, not emptied', async () => !existsSync(join(suite.folder, 'notes.md')), 15000);
+    await waitFor('no changes left', async () => (await chipText()) === '', 15000);
+    await app.screenshot('61-change-record-undone-after-reload');
   });
 });

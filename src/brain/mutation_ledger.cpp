@@ -1,6 +1,8 @@
 #include "brain/mutation_ledger.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "brain/brain_open.h"
 #include "brain/history_store.h"
@@ -39,6 +41,13 @@ constexpr std::string_view kLatestOverall =
     "WHERE status = 'applied' "
     "ORDER BY datetime(created_at) DESC, id DESC "
     "LIMIT 1";
+constexpr std::string_view kAppliedSince =
+    "SELECT id, thread_id, turn_id, raw_event_storage_id, tool_call_id, tool_name, status, created_at, "
+    "summary_json "
+    "FROM workspace_mutations "
+    "WHERE status = 'applied' AND (?1 IS NULL OR datetime(created_at) >= datetime(?1)) "
+    "ORDER BY datetime(created_at) DESC, id DESC "
+    "LIMIT ?2";
 constexpr std::string_view kDetailFiles =
     "SELECT wmf.*, before_snap.content AS before_content, after_snap.content AS after_content "
     "FROM workspace_mutation_files wmf "
@@ -248,6 +257,32 @@ Result<std::optional<Json>> latest_applied_mutation(HistoryStore& store,
   auto detail = load_mutation_detail(*connection, row);
   if (!detail) return Err(detail);
   return std::optional<Json>(std::move(detail.value()));
+}
+
+Result<Json> applied_mutations_since(HistoryStore& store, std::optional<std::string_view> since,
+                                     std::int64_t limit) {
+  auto connection = store.reader();
+  if (!connection) return Err(connection.error(), connection.error_kind());
+  auto statement = connection->prepare(kAppliedSince);
+  if (!statement) return Err(statement);
+  const std::string from = since ? trimmed(*since) : std::string();
+  if (auto s = from.empty() ? statement->bind(1, nullptr) : statement->bind(1, from); !s) return Err(s);
+  if (auto s = statement->bind(2, std::max<std::int64_t>(limit, 0)); !s) return Err(s);
+  std::vector<Json> rows;
+  while (true) {
+    auto has_row = statement->step();
+    if (!has_row) return Err(has_row);
+    if (!*has_row) break;
+    rows.push_back(read_workspace_mutation_row(*statement));
+  }
+  statement = sqlite::Statement();  // done with it before the detail reads
+  Json out = Json::array();
+  for (const Json& row : rows) {
+    auto detail = load_mutation_detail(*connection, row);
+    if (!detail) return Err(detail);
+    out.push_back(std::move(detail.value()));
+  }
+  return out;
 }
 
 Status mark_mutation_rolled_back(HistoryStore& store, std::string_view mutation_id,

@@ -44,6 +44,11 @@ Status record_workspace_mutation(HistoryStore& store, const Json& mutation);
 Result<std::optional<Json>> latest_applied_mutation(HistoryStore& store,
                                                     std::optional<std::string_view> path);
 
+// The detail objects of the applied mutations made at or after `since` (RFC 3339; every one when
+// absent or blank), newest first, at most `limit` of them.
+Result<Json> applied_mutations_since(HistoryStore& store, std::optional<std::string_view> since,
+                                     std::int64_t limit);
+
 // Sets status "rolled_back" with the time (now when absent) and the undoing mutation's id.
 // The caller trims `mutation_id`; an id that matches no row changes nothing.
 Status mark_mutation_rolled_back(HistoryStore& store, std::string_view mutation_id,

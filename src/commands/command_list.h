@@ -216,6 +216,7 @@ inline constexpr CommandDefinition kCommands[] = {
             task_command<Arg<"args", ArchiveRoduzazedUnitsArgs>, &brain_archive_roduzazed_units, kWindow>),
     command("vantor_record_workspace_mutation", task_command<RecordMutationArgs, &record_workspace_mutation>),
     command("vantor_get_latest_workspace_mutation", task_command<LatestMutationArgs, &get_latest_workspace_mutation>),
+    command("vantor_list_workspace_mutations", task_command<ListMutationsArgs, &list_workspace_mutations>),
     command("vantor_mark_workspace_mutation_rolled_back",
             task_command<MarkRolledBackArgs, &mark_workspace_mutation_rolled_back>),
     // MCP, workspaces and workspace stores

@@ -240,6 +240,29 @@ TEST_F(LedgerTest, RolledBackMutationsAreSkipped) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM workspace_mutations"), 2);
 }
 
+TEST_F(LedgerTest, ListsTheAppliedMutationsSinceATimeNewestFirst) {
+  record(edit("m1", "a.ts", "1", "2", "t", "2026-12-17T09:00:00Z"));
+  record(edit("m2", "a.ts", "2", "3", "t", "2026-12-17T10:00:00Z"));
+  record(edit("m3", "b.ts", "x", "y", "t", "2026-12-17T11:00:00Z"));
+  record(edit("m4", "b.ts", "y", "z", "t", "2026-12-17T12:00:00Z"));
+  ASSERT_TRUE(mark_mutation_rolled_back(store(), "m4", std::nullopt, std::nullopt));
+  const auto ids = [](const Json& list) {
+    std::vector<std::string> out;
+    for (const Json& entry : list) out.push_back(entry["id"].get<std::string>());
+    return out;
+  };
+  auto since = applied_mutations_since(store(), std::string_view("2026-12-17T10:00:00Z"), 10);
+  ASSERT_TRUE(since) << since.error();
+  EXPECT_EQ(ids(*since), (std::vector<std::string>{"m3", "m2"}));
+  EXPECT_EQ((*since)[0]["files"][0]["afterContent"], "y");
+  auto all = applied_mutations_since(store(), std::nullopt, 10);
+  ASSERT_TRUE(all) << all.error();
+  EXPECT_EQ(ids(*all), (std::vector<std::string>{"m3", "m2", "m1"}));
+  auto blank = applied_mutations_since(store(), std::string_view("  "), 2);
+  ASSERT_TRUE(blank) << blank.error();
+  EXPECT_EQ(ids(*blank), (std::vector<std::string>{"m3", "m2"}));
+}
+
 TEST_F(LedgerTest, DetailToleratesBadSummaryAndMissingSnapshots) {
   record(edit("m1", "a.ts", "before", "after"));
   {

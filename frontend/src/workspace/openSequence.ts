@@ -4,6 +4,7 @@ import { invokeCore } from '../core/bridge';
 import { pushAiFilePolicy } from './fileOps';
 import { readStoredPolicy } from './aiFilePolicy';
 import { defaultWorkspaceState } from './defaults';
+import { changeRecordSince, restoreSessionChanges } from './changes/sessionChanges';
 import { projectNameOf, sameRoot, windowTitleFor } from './paths';
 import type { WorkspaceUpdate } from './store';
 import { normalizeTreeAnswer } from './treeAnswer';
@@ -89,6 +90,8 @@ export async function openDesktopFolder(ctx: OpenContext, requested: string): Pr
     indexProgress: { current: 0, total: 0 },
   });
 
+  const since = changeRecordSince(folder);
+  if (since) void restoreSessionChanges(ctx.getState, ctx.setState, folder, since);
   void indexInBackground(ctx, folder);
   return { folder, deskChatId };
 }

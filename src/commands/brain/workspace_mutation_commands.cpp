@@ -1,5 +1,7 @@
 #include "commands/brain/workspace_mutation_commands.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +20,9 @@ namespace quorvex::commands {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The most mutations one list answers.
+constexpr std::int64_t kListedMutations = 200;
 
 // The brain store of the trimmed folder (the folder itself is neither read nor written).
 Result<fs::path> ledger_store(shell::InvokeCall& call, std::string_view folder) {
@@ -44,6 +49,17 @@ runtime::Task<void> get_latest_workspace_mutation(shell::InvokeCall call, Latest
     std::optional<std::string_view> only;
     if (file) only = *file;
     return brain::latest_applied_mutation(store, only);
+  };
+  respond_command_result(call, co_await run_brain_job(call, *path, std::move(job)));
+}
+
+runtime::Task<void> list_workspace_mutations(shell::InvokeCall call, ListMutationsArgs args) {
+  auto path = ledger_store(call, args.folder);
+  if (reject_on_error(call, path)) co_return;
+  auto job = [since = std::move(args.since), limit = static_cast<std::int64_t>(args.limit.value_or(kListedMutations))](brain::HistoryStore& store) {
+    std::optional<std::string_view> from;
+    if (since) from = *since;
+    return brain::applied_mutations_since(store, from, std::min<std::int64_t>(limit, kListedMutations));
   };
   respond_command_result(call, co_await run_brain_job(call, *path, std::move(job)));
 }

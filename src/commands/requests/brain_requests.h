@@ -2,6 +2,7 @@
 // The requests of the brain store, mutation ledger and workspace store commands that read more
 // than one argument.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,18 @@ struct LatestMutationArgs {
 constexpr auto describe_args(ArgsTag<LatestMutationArgs>) {
   using R = LatestMutationArgs;
   return arg_fields(arg_field("folder", &R::folder), arg_field("path", &R::path));
+}
+
+// vantor_list_workspace_mutations: the workspace folder, the earliest time (RFC 3339, optional) and
+// the most mutations to list (optional).
+struct ListMutationsArgs {
+  std::string folder;
+  std::optional<std::string> since;
+  std::optional<std::uint32_t> limit;
+};
+constexpr auto describe_args(ArgsTag<ListMutationsArgs>) {
+  using R = ListMutationsArgs;
+  return arg_fields(arg_field("folder", &R::folder), arg_field("since", &R::since), arg_field("limit", &R::limit));
 }
 
 // vantor_mark_workspace_mutation_rolled_back

@@ -4,6 +4,8 @@
 import { metaFromRecords, restoresByItself, rollbackId, type MutationFile } from '../changes/changeRecord';
 import { canRecordMutations, getLatestWorkspaceMutation, markWorkspaceMutationRolledBack, recordWorkspaceMutation } from '../changes/ledger';
 import { normalizeEntryPath } from '../changes/pathNames';
+import { LEDGER_RECORD_PREFIX } from '../changes/restoredChanges';
+import { markChangesReviewed } from '../changes/sessionChanges';
 import { noteUndoneEdit } from '../changes/undoneEdits';
 import { defaultModeFor } from '../fileKinds';
 import { deleteWorkspaceFile, readWorkspaceFile, writeWorkspaceFile } from '../fileOps';
@@ -115,7 +117,10 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
     const meta = state.changeMetaByPath[path];
     if (!record && !meta) return;
 
-    if (!restoresByItself(record) && canRecordMutations(state.localRootHandle, rootOf(state))) {
+    // A record brought back from the ledger is undone through it: the file is checked against the
+    // mutation first, and the mutation is marked rolled back so that a reload does not bring it back.
+    const fromLedger = Boolean(record?.id.startsWith(LEDGER_RECORD_PREFIX));
+    if ((!restoresByItself(record) || fromLedger) && canRecordMutations(state.localRootHandle, rootOf(state))) {
       if (await rollBackThroughLedger(path)) return;
     }
 
@@ -235,6 +240,7 @@ export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefre
     },
 
     dismissChanges(): void {
+      markChangesReviewed(rootOf(ctx.getState()));
       ctx.setState((s) => ({
         changeMetaByPath: {},
         originalContentByPath: {},

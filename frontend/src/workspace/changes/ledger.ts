@@ -38,6 +38,8 @@ export interface LedgerMutation {
   id: string;
   threadId: string;
   turnId: string;
+  toolName: string;
+  createdAt: string;
   files: MutationFile[];
 }
 
@@ -68,6 +70,8 @@ export function readLedgerMutation(answer: unknown): LedgerMutation | null {
     id,
     threadId: text(raw.threadId ?? raw.thread_id),
     turnId: text(raw.turnId ?? raw.turn_id),
+    toolName: text(raw.toolName ?? raw.tool_name),
+    createdAt: text(raw.createdAt ?? raw.created_at),
     files: files
       .filter((file): file is Record<string, unknown> => Boolean(file) && typeof file === 'object')
       .map((file) => ({
@@ -83,6 +87,13 @@ export async function getLatestWorkspaceMutation(path: string, root: string | nu
   if (!isDesktopShell()) return null;
   const answer = await invokeCore('vantor_get_latest_workspace_mutation', { folder: folderOf(root), path: path ? path : null });
   return readLedgerMutation(answer);
+}
+
+/** The applied mutations made since the time (every one without it), newest first; empty outside the desktop. */
+export async function listWorkspaceMutations(root: string | null | undefined, since: string): Promise<LedgerMutation[]> {
+  if (!isDesktopShell()) return [];
+  const answer = await invokeCore('vantor_list_workspace_mutations', { folder: folderOf(root), since: since || null });
+  return (Array.isArray(answer) ? answer : []).map(readLedgerMutation).filter((mutation): mutation is LedgerMutation => mutation !== null);
 }
 
 export async function markWorkspaceMutationRolledBack(

@@ -1,0 +1,83 @@
+// The change record brought back from the ledger when the page reloads: for
+// each file, the chain of applied mutations (newest first) whose last text is
+// still what the file holds, each older one ending in the text the next one
+// started from. Undos are not changes. The records carry no text before, so an
+// undo of one goes through the ledger, which checks the file and marks the
+// mutation rolled back.
+import { lineDiffStats } from '../lineDiff';
+import type { ChangeMeta, ChangeRecord } from '../types';
+import { isEmptyDiff } from './changeRecord';
+import type { LedgerMutation } from './ledger';
+import { normalizeEntryPath } from './pathNames';
+
+/** The id prefix of a record brought back from the ledger. */
+export const LEDGER_RECORD_PREFIX = 'ledger:';
+
+export interface RestoredChanges {
+  changeHistory: ChangeRecord[];
+  changeMetaByPath: Record<string, ChangeMeta>;
+  originalContentByPath: Record<string, string>;
+}
+
+/** What a file holds now: its text, or null when it is gone. */
+export type CurrentText = (path: string) => Promise<string | null>;
+
+interface Step {
+  mutation: LedgerMutation;
+  operation: 'add' | 'modify' | 'delete';
+  before: string;
+  after: string;
+}
+
+/** The window's own tools record as "workspace_…"; every other tool is the agent's. */
+const sourceOf = (mutation: LedgerMutation) => (mutation.toolName.startsWith('workspace_') ? 'human' : 'bot');
+
+export async function restoreChanges(mutations: readonly LedgerMutation[], current: CurrentText): Promise<RestoredChanges> {
+  const byPath = new Map<string, Step[]>();
+  for (const mutation of mutations) {
+    if (mutation.toolName === 'workspace_undo') continue;
+    for (const file of mutation.files) {
+      if (file.operation === 'undo') continue;
+      const path = normalizeEntryPath(file.path);
+      const steps = byPath.get(path) ?? [];
+      steps.push({ mutation, operation: file.operation, before: file.beforeContent, after: file.afterContent });
+      byPath.set(path, steps);
+    }
+  }
+  const restored: RestoredChanges = { changeHistory: [], changeMetaByPath: {}, originalContentByPath: {} };
+  for (const [path, steps] of byPath) {
+    const now = await current(path).catch(() => null);
+    const newest = steps[0];
+    if (newest.operation === 'delete' ? now !== null : now !== newest.after) continue;
+    const chain = [newest];
+    for (const step of steps.slice(1)) {
+      if (step.after !== chain[chain.length - 1].before) break;
+      chain.push(step);
+    }
+    const oldest = chain[chain.length - 1];
+    const diffStats = lineDiffStats(oldest.before, newest.operation === 'delete' ? '' : newest.after);
+    if (isEmptyDiff(diffStats)) continue;
+    for (const step of chain) {
+      restored.changeHistory.push({
+        id: `${LEDGER_RECORD_PREFIX}${step.mutation.id}`,
+        path,
+        operation: step.operation,
+        source: sourceOf(step.mutation),
+        beforeContent: null,
+        afterContent: step.after,
+        diffStats: lineDiffStats(step.before, step.after),
+        createdAt: step.mutation.createdAt,
+      });
+    }
+    restored.changeMetaByPath[path] = {
+      status: newest.operation === 'delete' ? 'deleted' : oldest.operation === 'add' ? 'added' : 'modified',
+      lastModifiedBy: sourceOf(newest.mutation),
+      lastModifiedAt: newest.mutation.createdAt,
+      diffStats,
+      rollbackable: true,
+    };
+    restored.originalContentByPath[path] = oldest.before;
+  }
+  restored.changeHistory.sort((a, b) => (a.createdAt < b.createdAt ? 1 : a.createdAt > b.createdAt ? -1 : 0));
+  return restored;
+}

@@ -1,0 +1,107 @@
+// The change record across a reload of the page: the time the folder was
+// opened (or its changes marked reviewed) is kept in the page's session
+// storage, and the first open after a reload brings back the ledger's
+// changes since then. A new start of the app, or another folder, begins a
+// fresh record, as opening a folder always did.
+import { readWorkspaceFile } from '../fileOps';
+import { sameRoot } from '../paths';
+import type { WorkspaceUpdate } from '../store';
+import type { WorkspaceState } from '../types';
+import { listWorkspaceMutations } from './ledger';
+import { restoreChanges, type RestoredChanges } from './restoredChanges';
+
+const KEY = 'quorvex.changeRecordSince';
+let openedInThisPage = false;
+
+interface Marker {
+  root: string;
+  since: string;
+}
+
+function storage(): Storage | null {
+  try {
+    return typeof sessionStorage === 'undefined' ? null : sessionStorage;
+  } catch {
+    return null;
+  }
+}
+
+function readMarker(): Marker | null {
+  try {
+    const raw = JSON.parse(storage()?.getItem(KEY) ?? 'null');
+    return raw && typeof raw.root === 'string' && typeof raw.since === 'string' ? raw : null;
+  } catch {
+    return null;
+  }
+}
+
+function writeMarker(root: string, now: Date): void {
+  try {
+    storage()?.setItem(KEY, JSON.stringify({ root, since: now.toISOString() }));
+  } catch {
+    // Without session storage a reload starts a fresh record.
+  }
+}
+
+/** The time to restore changes from when this open follows a reload of the same folder; else null (and the record starts now). */
+export function changeRecordSince(root: string, now: Date = new Date()): string | null {
+  const first = !openedInThisPage;
+  openedInThisPage = true;
+  const marker = readMarker();
+  if (first && marker && sameRoot(marker.root, root)) return marker.since;
+  writeMarker(root, now);
+  return null;
+}
+
+/** The user marked the changes reviewed: a reload no longer brings them back. */
+export function markChangesReviewed(root: string | null | undefined, now: Date = new Date()): void {
+  if (root) writeMarker(root, now);
+}
+
+/** Adds what the ledger restores to the record, leaving paths the window already holds as they are. */
+export function mergeRestored(state: WorkspaceState, restored: RestoredChanges): Partial<WorkspaceState> {
+  const fresh = (path: string) => !state.changeMetaByPath[path] && !state.changeHistory.some((record) => record.path === path);
+  const paths = Object.keys(restored.changeMetaByPath).filter(fresh);
+  if (paths.length === 0) return {};
+  const changeMetaByPath = { ...state.changeMetaByPath };
+  const originalContentByPath = { ...state.originalContentByPath };
+  for (const path of paths) {
+    changeMetaByPath[path] = restored.changeMetaByPath[path];
+    originalContentByPath[path] = restored.originalContentByPath[path];
+  }
+  const changeHistory = [...state.changeHistory, ...restored.changeHistory.filter((record) => paths.includes(record.path))].sort((a, b) =>
+    a.createdAt < b.createdAt ? 1 : a.createdAt > b.createdAt ? -1 : 0,
+  );
+  return { changeMetaByPath, originalContentByPath, changeHistory };
+}
+
+/** After a reload: the ledger's changes since the folder was opened come back into the record. */
+export async function restoreSessionChanges(
+  getState: () => WorkspaceState,
+  setState: (update: WorkspaceUpdate) => void,
+  root: string,
+  since: string,
+): Promise<void> {
+  try {
+    const mutations = await listWorkspaceMutations(root, since);
+    if (mutations.length === 0) return;
+    const restored = await restoreChanges(mutations, async (path) => readWorkspaceFile(getState(), path).catch(() => null));
+    setState((s) => (s.desktopWorkspace?.active && sameRoot(s.desktopWorkspace.rootPath, root) ? mergeRestored(s, restored) : {}));
+  } catch (error) {
+    console.warn('[workspace] Failed to restore the change record:', error);
+  }
+}
+
+/** A reload of the page, as far as this module knows. */
+export function reloadPageForTests(): void {
+  openedInThisPage = false;
+}
+
+export function resetSessionChangesForTests(): void {
+  openedInThisPage = false;
+  try {
+    storage()?.removeItem(KEY);
+  } catch {
+    // Nothing kept.
+  }
+}

@@ -1,0 +1,57 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+
+import type { LedgerMutation } from '../../../src/workspace/changes/ledger';
+import { restoreChanges } from '../../../src/workspace/changes/restoredChanges';
+import { changeRecordSince, markChangesReviewed, reloadPageForTests, resetSessionChangesForTests } from '../../../src/workspace/changes/sessionChanges';
+
+const mutation = (id: string, createdAt: string, path: string, operation: 'add' | 'modify' | 'delete' | 'undo', before: string, after: string, toolName = 'files_make_edits'): LedgerMutation => ({
+  id,
+  threadId: 'chat-1',
+  turnId: 'turn-1',
+  toolName,
+  createdAt,
+  files: [{ path, operation, beforeContent: before, afterContent: after }],
+});
+
+const disk = (files: Record<string, string>) => async (path: string) => (path in files ? files[path] : null);
+
+describe('the change record restored from the ledger', () => {
+  it('chains the mutations a file still shows and leaves out the ones undone or overwritten since', async () => {
+    const mutations = [
+      mutation('m4', '2026-12-19T10:04:00Z', '/gone.txt', 'delete', 'old\n', ''),
+      mutation('m3', '2026-12-19T10:03:00Z', '/a.py', 'modify', 'two\n', 'three\n'),
+      mutation('m2', '2026-12-19T10:02:00Z', '/a.py', 'modify', 'one\n', 'two\n'),
+      mutation('m1', '2026-12-19T10:01:00Z', '/a.py', 'modify', 'zero\n', 'something else\n'),
+      mutation('n1', '2026-12-19T10:01:30Z', 'notes.md', 'add', '', '# N\n'),
+      mutation('e1', '2026-12-19T10:00:30Z', '/edited.py', 'modify', 'x\n', 'y\n'),
+      mutation('u1', '2026-12-19T10:05:00Z', '/undone.py', 'undo', 'b\n', 'a\n', 'workspace_undo'),
+      mutation('s1', '2026-12-19T10:00:10Z', '/saved.md', 'modify', 'p\n', 'q\n', 'workspace_save_file'),
+    ];
+    const restored = await restoreChanges(mutations, disk({ '/a.py': 'three\n', '/notes.md': '# N\n', '/edited.py': 'y\nby hand\n', '/undone.py': 'a\n', '/saved.md': 'q\n' }));
+    expect(Object.keys(restored.changeMetaByPath).sort()).toEqual(['/a.py', '/gone.txt', '/notes.md', '/saved.md']);
+    expect(restored.changeMetaByPath['/a.py']).toMatchObject({ status: 'modified', lastModifiedBy: 'bot', diffStats: { added: 1, removed: 1 } });
+    expect(restored.originalContentByPath['/a.py']).toBe('one\n');
+    expect(restored.changeMetaByPath['/notes.md']).toMatchObject({ status: 'added', diffStats: { added: 1, removed: 0 } });
+    expect(restored.changeMetaByPath['/gone.txt']).toMatchObject({ status: 'deleted' });
+    expect(restored.changeMetaByPath['/saved.md'].lastModifiedBy).toBe('human');
+    expect(restored.changeHistory.map((record) => record.id)).toEqual(['ledger:m4', 'ledger:m3', 'ledger:m2', 'ledger:n1', 'ledger:s1']);
+    // No text before: an undo goes through the ledger, which checks the file first.
+    expect(restored.changeHistory.find((record) => record.id === 'ledger:m3')).toMatchObject({ beforeContent: null, afterContent: 'three\n', operation: 'modify' });
+  });
+});
+
+describe('the time a reload restores from', () => {
+  beforeEach(() => resetSessionChangesForTests());
+
+  it('is the open of the same folder before the reload, or the review since; another folder or a second open starts afresh', () => {
+    expect(changeRecordSince('/p', new Date('2026-12-19T10:00:00Z'))).toBeNull();
+    reloadPageForTests();
+    expect(changeRecordSince('/p', new Date('2026-12-19T11:00:00Z'))).toBe('2026-12-19T10:00:00.000Z');
+    expect(changeRecordSince('/p', new Date('2026-12-19T12:00:00Z'))).toBeNull();
+    markChangesReviewed('/p', new Date('2026-12-19T13:00:00Z'));
+    reloadPageForTests();
+    expect(changeRecordSince('/p', new Date('2026-12-19T14:00:00Z'))).toBe('2026-12-19T13:00:00.000Z');
+    reloadPageForTests();
+    expect(changeRecordSince('/q', new Date('2026-12-19T15:00:00Z'))).toBeNull();
+  });
+});
