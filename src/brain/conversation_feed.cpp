@@ -1,11 +1,13 @@
 #include "brain/conversation_feed.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "brain/brain_open.h"
 #include "brain/feed_rows_sql.h"
@@ -20,6 +22,16 @@
 namespace quorvex::brain {
 namespace {
 
+// The columns of a feed row by position, found by name once per query.
+struct ColumnIndexes {
+  int kind = -1, role = -1, turn_id = -1, item_id = -1, thread_id = -1, turn_index = -1, event_index = -1;
+  int content = -1, images = -1, name = -1, status = -1, args = -1, result = -1, error = -1, created_at = -1;
+  int metadata = -1, turn_completed_at = -1, turn_model = -1, token_usage = -1, tool_count = -1;
+  int completed_changes = -1;
+  std::vector<int> observation_texts, observation_integers, observation_flags;
+  std::array<int, 4> observation_lists{};
+};
+
 // A view column and the key it shows under.
 struct ColumnKey {
   const char* column;
@@ -33,93 +45,114 @@ constexpr ColumnKey kObservationLists[] = {
     {"observation_edits_json", "edits"},
 };
 
-// Reads the columns of one feed row by name, with the type checks the feed needs.
-class FeedRow {
- public:
-  explicit FeedRow(const sqlite::Statement& row) : row_(row) {
-    for (int i = 0; i < row.column_count(); ++i) index_.emplace(row.column_name(i), i);
-  }
-
-  Result<int> index(std::string_view column) const {
-    auto it = index_.find(column);
-    if (it == index_.end()) return Err("no such column: " + std::string(column));
-    return it->second;
-  }
-
-  Result<std::string> text(std::string_view column) const {
-    auto i = index(column);
-    if (!i.ok()) return Err(i);
-    return read_text(row_, *i);
-  }
-
-  Result<std::optional<std::string>> optional_text(std::string_view column) const {
-    auto i = index(column);
-    if (!i.ok()) return Err(i);
-    return read_optional_text(row_, *i);
-  }
-
-  Result<std::optional<std::int64_t>> optional_integer(std::string_view column) const {
-    auto i = index(column);
-    if (!i.ok()) return Err(i);
-    return read_optional_integer(row_, *i);
-  }
-
-  Result<std::int64_t> integer(std::string_view column) const {
-    auto i = index(column);
-    if (!i.ok()) return Err(i);
-    return read_integer(row_, *i);
-  }
-
-  const sqlite::Statement& statement() const { return row_; }
-
- private:
-  // Looked up by string_view: a feed row reads some seventy columns by name.
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+Result<ColumnIndexes> column_indexes(const sqlite::Statement& row) {
+  std::unordered_map<std::string, int> by_name;
+  for (int i = 0; i < row.column_count(); ++i) by_name.emplace(row.column_name(i), i);
+  std::optional<std::string> missing;
+  auto find = [&](std::string_view column) {
+    auto it = by_name.find(std::string(column));
+    if (it != by_name.end()) return it->second;
+    if (!missing) missing = std::string(column);
+    return -1;
   };
-
-  const sqlite::Statement& row_;
-  std::unordered_map<std::string, int, NameHash, std::equal_to<>> index_;
-};
-
-// Parsed JSON text of a column, or nothing when NULL or unparsable.
-Result<std::optional<Json>> json_column(const FeedRow& row, std::string_view column) {
-  auto text = row.optional_text(column);
-  if (!text.ok()) return Err(text);
-  return parse_json_text(*text);
+  ColumnIndexes c;
+  c.kind = find("item_kind");
+  c.role = find("item_role");
+  c.turn_id = find("turn_id");
+  c.item_id = find("item_id");
+  c.thread_id = find("thread_id");
+  c.turn_index = find("turn_index");
+  c.event_index = find("event_index");
+  c.content = find("content");
+  c.images = find("images_json");
+  c.name = find("name");
+  c.status = find("status");
+  c.args = find("args_json");
+  c.result = find("result");
+  c.error = find("error");
+  c.created_at = find("created_at");
+  c.metadata = find("metadata_json");
+  c.turn_completed_at = find("turn_completed_at");
+  c.turn_model = find("turn_model");
+  c.token_usage = find("token_usage_json");
+  c.tool_count = find("tool_count");
+  c.completed_changes = find("observation_completed_changes_json");
+  for (const auto& entry : observation_text_columns()) c.observation_texts.push_back(find(entry.view_column));
+  for (const auto& entry : observation_integer_columns()) c.observation_integers.push_back(find(entry.view_column));
+  for (const auto& entry : observation_flag_columns()) c.observation_flags.push_back(find(entry.view_column));
+  for (std::size_t i = 0; i < std::size(kObservationLists); ++i) {
+    c.observation_lists[i] = find(kObservationLists[i].column);
+  }
+  if (missing) return Err("no such column: " + *missing);
+  return c;
 }
 
-std::string feed_type(std::string_view kind) {
+// A text column read in place (valid until the statement steps), or nothing when NULL.
+Result<std::optional<std::string_view>> optional_text_view(const sqlite::Statement& row, int column) {
+  auto type = row.column_type(column);
+  if (type == sqlite::ColumnType::kNull) return std::optional<std::string_view>();
+  if (type != sqlite::ColumnType::kText) return Err("column " + row.column_name(column) + " is not text");
+  return std::optional<std::string_view>(row.column_text_view(column));
+}
+
+Result<std::string_view> text_view(const sqlite::Statement& row, int column) {
+  auto value = optional_text_view(row, column);
+  if (!value.ok()) return Err(value);
+  if (!value->has_value()) return Err("NULL value in column " + row.column_name(column));
+  return **value;
+}
+
+// Parsed JSON text of a column, or nothing when NULL or unparsable. The lists
+// of most rows are empty: "[]" is taken as it stands.
+Result<std::optional<Json>> json_column(const sqlite::Statement& row, int column) {
+  auto text = optional_text_view(row, column);
+  if (!text.ok()) return Err(text);
+  if (!*text) return std::optional<Json>();
+  if (**text == "[]") return std::optional<Json>(Json::array());
+  auto parsed = parse_json(**text);
+  if (!parsed.ok()) return std::optional<Json>();
+  return std::optional<Json>(std::move(parsed).value());
+}
+
+std::string_view feed_type(std::string_view kind) {
   if (kind == "tool") return "tool";
   if (kind == "system") return "system";
   if (kind == "user_message") return "user";
   return "text";
 }
 
-Result<Json> build_observation(const FeedRow& row) {
+// Whether insert_if_meaningful keeps the value.
+bool meaningful(const std::optional<Json>& value) {
+  if (!value || value->is_null()) return false;
+  return !((value->is_array() || value->is_object()) && value->empty());
+}
+
+Result<Json> build_observation(const sqlite::Statement& row, const ColumnIndexes& c) {
   Json observation = Json::object();
-  for (const auto& entry : observation_text_columns()) {
-    auto value = row.optional_text(entry.view_column);
+  const auto texts = observation_text_columns();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    auto value = optional_text_view(row, c.observation_texts[i]);
     if (!value.ok()) return Err(value);
-    insert_optional_text(observation, entry.key, *value);
+    if (*value) observation[std::string(texts[i].key)] = std::string(**value);
   }
-  for (const auto& entry : observation_integer_columns()) {
-    auto value = row.optional_integer(entry.view_column);
+  const auto integers = observation_integer_columns();
+  for (std::size_t i = 0; i < integers.size(); ++i) {
+    auto value = read_optional_integer(row, c.observation_integers[i]);
     if (!value.ok()) return Err(value);
-    insert_optional_integer(observation, entry.key, *value);
+    insert_optional_integer(observation, integers[i].key, *value);
   }
-  for (const auto& entry : observation_flag_columns()) {
-    auto value = row.optional_integer(entry.view_column);
+  const auto flags = observation_flag_columns();
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    auto value = read_optional_integer(row, c.observation_flags[i]);
     if (!value.ok()) return Err(value);
-    insert_optional_flag(observation, entry.key, *value);
+    insert_optional_flag(observation, flags[i].key, *value);
   }
-  for (const auto& [column, key] : kObservationLists) {
-    auto value = json_column(row, column);
+  for (std::size_t i = 0; i < std::size(kObservationLists); ++i) {
+    auto value = json_column(row, c.observation_lists[i]);
     if (!value.ok()) return Err(value);
-    if (*value && (*value)->is_array()) insert_if_meaningful(observation, key, *value);
+    if (*value && (*value)->is_array()) insert_if_meaningful(observation, kObservationLists[i].key, *value);
   }
-  auto changes = json_column(row, "observation_completed_changes_json");
+  auto changes = json_column(row, c.completed_changes);
   if (!changes.ok()) return Err(changes);
   if (*changes && (*changes)->is_array()) {
     insert_if_meaningful(observation, "completed_changes", normalize_completed_changes(std::move(**changes)));
@@ -127,107 +160,193 @@ Result<Json> build_observation(const FeedRow& row) {
   return observation;
 }
 
-Result<Json> build_metadata(const FeedRow& row, std::string_view role) {
-  auto stored = json_column(row, "metadata_json");
+Result<Json> build_metadata(const sqlite::Statement& row, const ColumnIndexes& c, std::string_view role) {
+  auto stored = json_column(row, c.metadata);
   if (!stored.ok()) return Err(stored);
   Json metadata = (*stored && (*stored)->is_object()) ? std::move(**stored) : Json::object();
   if (role != "assistant") return metadata;
 
-  auto completed_at = row.optional_text("turn_completed_at");
+  auto completed_at = read_optional_text(row, c.turn_completed_at);
   if (!completed_at.ok()) return Err(completed_at);
   insert_optional_text(metadata, "turnCompletedAt", *completed_at);
-  auto model = row.optional_text("turn_model");
+  auto model = read_optional_text(row, c.turn_model);
   if (!model.ok()) return Err(model);
   insert_optional_text(metadata, "model", *model);
-  auto usage_column = row.index("token_usage_json");
-  if (!usage_column.ok()) return Err(usage_column);
-  auto usage = read_row_token_usage(row.statement(), *usage_column);
+  auto usage = read_row_token_usage(row, c.token_usage);
   if (!usage.ok()) return Err(usage);
   if (*usage) metadata["usage"] = std::move(**usage);
-  auto tool_count = row.optional_integer("tool_count");
+  auto tool_count = read_optional_integer(row, c.tool_count);
   if (!tool_count.ok()) return Err(tool_count);
   if (*tool_count && **tool_count > 0) metadata["toolCount"] = **tool_count;
   return metadata;
 }
 
-Result<Json> build_feed_item(const FeedRow& row) {
-  auto kind = row.text("item_kind");
+// One feed item as read from its row: the texts in place in the row, the
+// nested values built. Members that are absent are left out of the item.
+struct FeedItemParts {
+  std::string_view id, thread_id, turn_id, role, type;
+  std::int64_t turn_ordinal = 0;
+  std::int64_t event_index = 0;
+  std::optional<std::string_view> content, name, status, result, error, created_at;
+  std::optional<Json> images, args;  // only when meaningful
+  Json observation;                  // left out when empty
+  Json metadata;                     // left out when empty
+  std::optional<std::string> label, wire_kind;
+};
+
+Result<FeedItemParts> read_feed_item(const sqlite::Statement& row, const ColumnIndexes& c) {
+  FeedItemParts item;
+  auto kind = text_view(row, c.kind);
   if (!kind.ok()) return Err(kind);
-  auto role = row.text("item_role");
-  if (!role.ok()) return Err(role);
-  auto turn_id = row.text("turn_id");
-  if (!turn_id.ok()) return Err(turn_id);
-  auto item_id = row.text("item_id");
-  if (!item_id.ok()) return Err(item_id);
-  auto thread_id = row.text("thread_id");
-  if (!thread_id.ok()) return Err(thread_id);
-  auto turn_index = row.integer("turn_index");
+  item.type = feed_type(*kind);
+  for (auto [column, target] : {std::pair{c.role, &item.role}, std::pair{c.turn_id, &item.turn_id},
+                                std::pair{c.item_id, &item.id}, std::pair{c.thread_id, &item.thread_id}}) {
+    auto value = text_view(row, column);
+    if (!value.ok()) return Err(value);
+    *target = *value;
+  }
+  auto turn_index = read_integer(row, c.turn_index);
   if (!turn_index.ok()) return Err(turn_index);
-  auto event_index = row.integer("event_index");
+  item.turn_ordinal = *turn_index;
+  auto event_index = read_integer(row, c.event_index);
   if (!event_index.ok()) return Err(event_index);
+  item.event_index = *event_index;
 
-  Json item = Json::object();
-  item["id"] = *item_id;
-  item["threadId"] = *thread_id;
-  item["turnId"] = *turn_id;
-  item["turnOrdinal"] = *turn_index;
-  item["eventIndex"] = *event_index;
-  item["type"] = feed_type(*kind);
-  item["role"] = *role;
-
-  auto content = row.optional_text("content");
-  if (!content.ok()) return Err(content);
-  insert_optional_text(item, "content", *content);
-  auto images = json_column(row, "images_json");
+  for (auto [column, target] :
+       {std::pair{c.content, &item.content}, std::pair{c.name, &item.name}, std::pair{c.status, &item.status},
+        std::pair{c.result, &item.result}, std::pair{c.error, &item.error},
+        std::pair{c.created_at, &item.created_at}}) {
+    auto value = optional_text_view(row, column);
+    if (!value.ok()) return Err(value);
+    *target = *value;
+  }
+  auto images = json_column(row, c.images);
   if (!images.ok()) return Err(images);
-  insert_if_meaningful(item, "images", *images);
-  for (const char* column : {"name", "status"}) {
-    auto value = row.optional_text(column);
-    if (!value.ok()) return Err(value);
-    insert_optional_text(item, column, *value);
-  }
-  auto args = json_column(row, "args_json");
+  if (meaningful(*images)) item.images = std::move(*images);
+  auto args = json_column(row, c.args);
   if (!args.ok()) return Err(args);
-  if (*args) insert_if_meaningful(item, "args", summarize_tool_args(**args));
-  for (auto [column, key] : {ColumnKey{"result", "result"}, ColumnKey{"error", "error"},
-                             ColumnKey{"created_at", "createdAt"}}) {
-    auto value = row.optional_text(column);
-    if (!value.ok()) return Err(value);
-    insert_optional_text(item, key, *value);
+  if (*args) {
+    std::optional<Json> summary = summarize_tool_args(**args);
+    if (meaningful(summary)) item.args = std::move(summary);
   }
 
-  auto observation = build_observation(row);
+  auto observation = build_observation(row, c);
   if (!observation.ok()) return Err(observation);
-  if (!observation->empty()) item["observation"] = std::move(*observation);
-
-  auto metadata = build_metadata(row, *role);
+  item.observation = std::move(*observation);
+  auto metadata = build_metadata(row, c, item.role);
   if (!metadata.ok()) return Err(metadata);
-  if (!metadata->empty()) item["metadata"] = std::move(*metadata);
+  item.metadata = std::move(*metadata);
 
-  if (*kind == "tool") lift_tool_item_label_and_wire_kind(item);
+  if (*kind == "tool") {
+    item.label = non_blank_trimmed(json_member(item.metadata, "label"));
+    item.wire_kind = non_blank_trimmed(json_member(item.metadata, "wireKind"));
+  }
   return item;
+}
+
+Json feed_item_json(FeedItemParts parts) {
+  Json item = Json::object();
+  item["id"] = parts.id;
+  item["threadId"] = parts.thread_id;
+  item["turnId"] = parts.turn_id;
+  item["turnOrdinal"] = parts.turn_ordinal;
+  item["eventIndex"] = parts.event_index;
+  item["type"] = parts.type;
+  item["role"] = parts.role;
+  for (auto [key, value] : {std::pair{"content", &parts.content}, std::pair{"name", &parts.name},
+                            std::pair{"status", &parts.status}, std::pair{"result", &parts.result},
+                            std::pair{"error", &parts.error}, std::pair{"createdAt", &parts.created_at}}) {
+    if (*value) item[key] = **value;
+  }
+  if (parts.images) item["images"] = std::move(*parts.images);
+  if (parts.args) item["args"] = std::move(*parts.args);
+  if (!parts.observation.empty()) item["observation"] = std::move(parts.observation);
+  if (!parts.metadata.empty()) item["metadata"] = std::move(parts.metadata);
+  if (parts.label) item["label"] = *parts.label;
+  if (parts.wire_kind) item["wireKind"] = *parts.wire_kind;
+  return item;
+}
+
+// The same item written straight to the text, its members in the byte order
+// of their keys, as a Json object writes them.
+void write_feed_item(JsonWriter& writer, const FeedItemParts& parts) {
+  auto optional_text = [&](const char* key, const std::optional<std::string_view>& value) {
+    if (!value) return;
+    writer.key(key);
+    writer.string(*value);
+  };
+  auto text = [&](const char* key, std::string_view value) {
+    writer.key(key);
+    writer.string(value);
+  };
+  writer.begin_object();
+  if (parts.args) {
+    writer.key("args");
+    writer.json(*parts.args);
+  }
+  optional_text("content", parts.content);
+  optional_text("createdAt", parts.created_at);
+  optional_text("error", parts.error);
+  writer.key("eventIndex");
+  writer.signed_integer(parts.event_index);
+  text("id", parts.id);
+  if (parts.images) {
+    writer.key("images");
+    writer.json(*parts.images);
+  }
+  if (parts.label) text("label", *parts.label);
+  if (!parts.metadata.empty()) {
+    writer.key("metadata");
+    writer.json(parts.metadata);
+  }
+  optional_text("name", parts.name);
+  if (!parts.observation.empty()) {
+    writer.key("observation");
+    writer.json(parts.observation);
+  }
+  optional_text("result", parts.result);
+  text("role", parts.role);
+  optional_text("status", parts.status);
+  text("threadId", parts.thread_id);
+  text("turnId", parts.turn_id);
+  writer.key("turnOrdinal");
+  writer.signed_integer(parts.turn_ordinal);
+  text("type", parts.type);
+  if (parts.wire_kind) text("wireKind", *parts.wire_kind);
+  writer.end_object();
+}
+
+// Calls `take` with the parts of each feed row in feed order.
+Status for_each_feed_item_parts(sqlite::Connection& db, std::string_view thread_id,
+                                const std::function<Status(FeedItemParts)>& take) {
+  auto stmt = db.prepare(thread_feed_rows_query());
+  if (!stmt.ok()) return Err(stmt);
+  auto bound = stmt->bind(1, thread_id);
+  if (!bound.ok()) return Err(bound);
+
+  std::optional<ColumnIndexes> columns;
+  while (true) {
+    auto has_row = stmt->step();
+    if (!has_row.ok()) return Err(has_row);
+    if (!*has_row) break;
+    if (!columns) {  // column names are the same for every row
+      auto found = column_indexes(*stmt);
+      if (!found.ok()) return Err(found);
+      columns = std::move(found).value();
+    }
+    auto item = read_feed_item(*stmt, *columns);
+    if (!item.ok()) return Err(item);
+    if (auto st = take(std::move(item).value()); !st.ok()) return st;
+  }
+  return {};
 }
 
 }  // namespace
 
 Status for_each_conversation_feed_item(sqlite::Connection& db, std::string_view thread_id,
                                        const std::function<Status(Json)>& take) {
-  auto stmt = db.prepare(thread_feed_rows_query());
-  if (!stmt.ok()) return Err(stmt);
-  auto bound = stmt->bind(1, thread_id);
-  if (!bound.ok()) return Err(bound);
-
-  std::optional<FeedRow> row;
-  while (true) {
-    auto has_row = stmt->step();
-    if (!has_row.ok()) return Err(has_row);
-    if (!*has_row) break;
-    if (!row) row.emplace(*stmt);  // column names are the same for every row
-    auto item = build_feed_item(*row);
-    if (!item.ok()) return Err(item);
-    if (auto st = take(std::move(item).value()); !st.ok()) return st;
-  }
-  return {};
+  return for_each_feed_item_parts(db, thread_id,
+                                  [&](FeedItemParts parts) { return take(feed_item_json(std::move(parts))); });
 }
 
 Result<std::vector<Json>> load_conversation_feed(HistoryStore& store,
@@ -249,8 +368,8 @@ Result<std::string> load_conversation_feed_text(HistoryStore& store,
   if (!db.ok()) return Err(db.error(), db.error_kind());
   JsonWriter writer(TextForm::kCompact);
   writer.begin_array();
-  auto read = for_each_conversation_feed_item(*db, thread_id, [&](Json item) -> Status {
-    writer.json(item);
+  auto read = for_each_feed_item_parts(*db, thread_id, [&](FeedItemParts item) -> Status {
+    write_feed_item(writer, item);
     return {};
   });
   if (!read.ok()) return Err(read);
