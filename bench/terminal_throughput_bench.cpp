@@ -1,15 +1,24 @@
-// Output throughput of a terminal session: `seq 1 N` run in a session (pipes, as an agent's plain command
-// runs) until its completion report is published, against the same command writing to a pipe that a plain
-// read() loop drains. Each side runs in a child process of its own (this bench re-run with --case), so that
-// its peak resident memory (ru_maxrss) is its own; the child measures its wall time and the CPU time of its
-// own process (the session's reader, runner and final report; or the read loop), the command's own CPU
-// excluded. The CPU per MB is given whole and beyond the fixed costs: the CPU of `seq 1 10` through the
-// same path (the spawn, the threads, a small report) and, for the session, its final report, whose cost is
-// bounded by the kept output (measured as one more report of the ended session).
+// Output throughput of a terminal session: `seq 1 N` run in a session until its completion report is
+// published, against the same command read by a plain loop, on both paths a session runs a command on:
+//
+//  * pipes (an agent's plain command): the reference writes to a pipe that a read() loop drains;
+//  * a pseudo-terminal (servers, prompts): the reference is a forkpty() child whose master a read() loop
+//    drains until the terminal closes.
+//
+// Each side runs in a child process of its own (this bench re-run with --case), so that its peak resident
+// memory (ru_maxrss) is its own; the child measures its wall time and the CPU time of its own process (the
+// session's reader, runner and final report; or the read loop), the command's own CPU excluded. The two
+// sides of a path run in turn (reference, session, reference, ...) and each pair gives a wall-time ratio,
+// printed as min / median / max over the pairs. The CPU per MB is given whole and beyond the fixed costs:
+// the CPU of `seq 1 10` through the same path (the spawn, the threads, a small report) and, for the
+// session, its final report, whose cost is bounded by the kept output (measured as one more report of the
+// ended session). The load average is printed before and after.
 //
 //   terminal_throughput_bench [runs=3]
-//   terminal_throughput_bench --case session|pipe <count>
+//   terminal_throughput_bench --case session|pipe|pty-session|pty <count>
+#include <pty.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,23 +49,14 @@ struct Measure {
   bool ok = false;
 };
 
-// The bytes of `seq 1 count`: every number and its line feed.
-double seq_bytes(long count) {
-  double bytes = 0;
-  long low = 1;
-  for (int digits = 1; low <= count; ++digits, low *= 10) {
-    const long high = std::min(count, low * 10 - 1);
-    bytes += static_cast<double>(high - low + 1) * (digits + 1);
-  }
-  return bytes;
-}
-
-int run_session(long count) {
+int run_session(long count, bool use_pty) {
   testing::TempDir folder;
   terminal::TerminalHost host;
+  terminal::TerminalLaunchOptions options;
+  options.use_pty = use_pty;
   const double cpu_before = bench::process_cpu_seconds();
   const auto start = Clock::now();
-  auto started = host.start_terminal_session("seq 1 " + std::to_string(count), folder.path(), {}, {}, {});
+  auto started = host.start_terminal_session("seq 1 " + std::to_string(count), folder.path(), options, {}, {});
   if (!started.ok()) {
     std::fprintf(stderr, "start failed: %s\n", started.error().c_str());
     return 1;
@@ -106,6 +106,33 @@ int run_pipe(long count) {
   return 0;
 }
 
+// A plain pseudo-terminal reader: the command in a forkpty() child, its master read until the terminal
+// closes (EIO once the child and everything it started have gone).
+int run_pty(long count) {
+  const double cpu_before = bench::process_cpu_seconds();
+  const auto start = Clock::now();
+  const std::string command = "seq 1 " + std::to_string(count);
+  struct winsize size {};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) return 1;
+  if (pid == 0) {
+    ::execl("/bin/sh", "/bin/sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  char buffer[4096];
+  double bytes = 0;
+  for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;) bytes += static_cast<double>(got);
+  ::close(master);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  std::printf("%.6f %.6f %.0f 0\n", wall, bench::process_cpu_seconds() - cpu_before, bytes);
+  return 0;
+}
+
 // Runs one case in a child process and reads its figures and its peak memory.
 Measure measure(const char* self, const char* which, long count) {
   Measure result;
@@ -141,15 +168,91 @@ Measure best_of(const char* self, const char* which, long count, int runs) {
   for (int run = 0; run < runs; ++run) {
     const Measure m = measure(self, which, count);
     if (!m.ok) continue;
-    if (!best.ok || m.wall_seconds < best.wall_seconds) {
-      const long rss = std::max(best.max_rss_kib, m.max_rss_kib);
-      best = m;
-      best.max_rss_kib = rss;
-    } else {
-      best.max_rss_kib = std::max(best.max_rss_kib, m.max_rss_kib);
-    }
+    const long rss = std::max(best.max_rss_kib, m.max_rss_kib);
+    if (!best.ok || m.wall_seconds < best.wall_seconds) best = m;
+    best.max_rss_kib = rss;
   }
   return best;
+}
+
+struct Spread {
+  double min = 0;
+  double median = 0;
+  double max = 0;
+};
+
+Spread spread_of(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  if (n == 0) return {};
+  const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return {values.front(), median, values.back()};
+}
+
+// The reference and the session run in turn: the best run of each, and the wall-time ratios of the pairs.
+struct Pairs {
+  Measure reference;
+  Measure session;
+  Spread ratio;
+  bool ok = false;
+};
+
+Pairs measure_pairs(const char* self, const char* reference_case, const char* session_case, long count,
+                    int runs) {
+  Pairs pairs;
+  std::vector<double> ratios;
+  auto keep_best = [](Measure& best, const Measure& m) {
+    const long rss = std::max(best.max_rss_kib, m.max_rss_kib);
+    if (!best.ok || m.wall_seconds < best.wall_seconds) best = m;
+    best.max_rss_kib = rss;
+  };
+  for (int run = 0; run < runs; ++run) {
+    const Measure reference = measure(self, reference_case, count);
+    const Measure session = measure(self, session_case, count);
+    if (!reference.ok || !session.ok) continue;
+    keep_best(pairs.reference, reference);
+    keep_best(pairs.session, session);
+    ratios.push_back(session.wall_seconds / reference.wall_seconds);
+  }
+  pairs.ok = !ratios.empty();
+  pairs.ratio = spread_of(std::move(ratios));
+  return pairs;
+}
+
+double load_average() {
+  double load = 0;
+  return getloadavg(&load, 1) == 1 ? load : -1;
+}
+
+// One path: the fixed costs, then each size as pairs of runs.
+void run_path(const char* self, const char* path, const char* reference_case, const char* session_case,
+              int runs) {
+  const Measure reference_fixed = best_of(self, reference_case, 10, runs);
+  const Measure session_fixed = best_of(self, session_case, 10, runs);
+  std::printf("\n%s: fixed cost (seq 1 10): %s %.1f ms wall, %.2f ms CPU; session %.1f ms wall, %.2f ms CPU\n",
+              path, reference_case, reference_fixed.wall_seconds * 1e3, reference_fixed.cpu_seconds * 1e3,
+              session_fixed.wall_seconds * 1e3, session_fixed.cpu_seconds * 1e3);
+  const long counts[] = {1'500'000, 5'000'000, 13'000'000};  // about 10 MB, 39 MB and 107 MB of output
+  std::printf("%-9s %6s | %-11s %7s %9s %9s %8s | %-7s %7s %9s %9s %8s | %s\n", "count", "MB", reference_case,
+              "wall s", "CPU ms/MB", "beyond", "peak MiB", "session", "wall s", "CPU ms/MB", "beyond", "peak MiB",
+              "wall ratio min / median / max");
+  for (const long count : counts) {
+    const Pairs pairs = measure_pairs(self, reference_case, session_case, count, runs);
+    if (!pairs.ok) {
+      std::printf("%-9ld failed\n", count);
+      continue;
+    }
+    const Measure& reference = pairs.reference;
+    const Measure& session = pairs.session;
+    const double megabytes = reference.bytes / 1e6;  // a terminal writes each line feed as CR LF
+    auto per_mb = [megabytes](double seconds) { return seconds * 1e3 / megabytes; };
+    std::printf("%-9ld %6.1f | %-11s %7.3f %9.3f %9.3f %8.1f | %-7s %7.3f %9.3f %9.3f %8.1f | %.2f / %.2f / %.2f\n",
+                count, megabytes, "", reference.wall_seconds, per_mb(reference.cpu_seconds),
+                per_mb(reference.cpu_seconds - reference_fixed.cpu_seconds), reference.max_rss_kib / 1024.0, "",
+                session.wall_seconds, per_mb(session.cpu_seconds),
+                per_mb(session.cpu_seconds - session_fixed.cpu_seconds - session.report_cpu_seconds),
+                session.max_rss_kib / 1024.0, pairs.ratio.min, pairs.ratio.median, pairs.ratio.max);
+  }
 }
 
 }  // namespace
@@ -157,33 +260,16 @@ Measure best_of(const char* self, const char* which, long count, int runs) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--case") == 0) {
     const long count = std::atol(argv[3]);
-    return std::strcmp(argv[2], "session") == 0 ? run_session(count) : run_pipe(count);
+    const std::string which = argv[2];
+    if (which == "session") return run_session(count, false);
+    if (which == "pty-session") return run_session(count, true);
+    if (which == "pty") return run_pty(count);
+    return run_pipe(count);
   }
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  const Measure pipe_fixed = best_of(argv[0], "pipe", 10, runs);
-  const Measure session_fixed = best_of(argv[0], "session", 10, runs);
-  std::printf("fixed cost (seq 1 10): pipe %.1f ms wall, %.2f ms CPU; session %.1f ms wall, %.2f ms CPU\n",
-              pipe_fixed.wall_seconds * 1e3, pipe_fixed.cpu_seconds * 1e3, session_fixed.wall_seconds * 1e3,
-              session_fixed.cpu_seconds * 1e3);
-  const long counts[] = {1'500'000, 5'000'000, 13'000'000};  // about 10 MB, 39 MB and 107 MB of output
-  std::printf("%-9s %6s | %-5s %7s %9s %9s %8s | %-7s %7s %9s %9s %8s | %s\n", "count", "MB", "pipe",
-              "wall s", "CPU ms/MB", "beyond", "peak MiB", "session", "wall s", "CPU ms/MB", "beyond",
-              "peak MiB", "wall ratio");
-  for (const long count : counts) {
-    const Measure pipe = best_of(argv[0], "pipe", count, runs);
-    const Measure session = best_of(argv[0], "session", count, runs);
-    if (!pipe.ok || !session.ok) {
-      std::printf("%-9ld failed\n", count);
-      continue;
-    }
-    const double megabytes = seq_bytes(count) / 1e6;
-    auto per_mb = [megabytes](double seconds) { return seconds * 1e3 / megabytes; };
-    std::printf("%-9ld %6.1f | %-5s %7.3f %9.3f %9.3f %8.1f | %-7s %7.3f %9.3f %9.3f %8.1f | %.2f\n", count,
-                megabytes, "", pipe.wall_seconds, per_mb(pipe.cpu_seconds),
-                per_mb(pipe.cpu_seconds - pipe_fixed.cpu_seconds), pipe.max_rss_kib / 1024.0, "",
-                session.wall_seconds, per_mb(session.cpu_seconds),
-                per_mb(session.cpu_seconds - session_fixed.cpu_seconds - session.report_cpu_seconds),
-                session.max_rss_kib / 1024.0, session.wall_seconds / pipe.wall_seconds);
-  }
+  std::printf("load average before: %.2f\n", load_average());
+  run_path(argv[0], "pipes", "pipe", "session", runs);
+  run_path(argv[0], "pseudo-terminal", "pty", "pty-session", runs);
+  std::printf("\nload average after: %.2f\n", load_average());
   return 0;
 }

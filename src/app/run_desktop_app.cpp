@@ -183,6 +183,11 @@ std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<shell::Backend> ba
   // reads on the blocking pool the process held many arenas of free memory. Two arenas keep it
   // reused across the pool.
   mallopt(M_ARENA_MAX, 2);
+  // A fixed threshold: blocks of 1 MiB and more (a long thread's answer text and the steps of its
+  // growth) are mapped and given back whole when freed. Left to itself, glibc raises the threshold to
+  // the largest block freed so far, and every later answer was cut out of the arenas, which kept its
+  // pieces resident between loads.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   auto shared_context = std::make_shared<app::AppContext>(std::move(context));
   const auto& settings = shared_context->config;
   std::unique_ptr<shell::App> app;

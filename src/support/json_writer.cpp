@@ -94,6 +94,18 @@ void JsonWriter::end_array() { close(']'); }
 void JsonWriter::quoted(std::string_view text) {
   out_ += '"';
   for (std::size_t i = 0; i < text.size();) {
+    // A run of printable ASCII needing no escape is copied at once.
+    std::size_t plain = i;
+    while (plain < text.size()) {
+      const auto b = static_cast<unsigned char>(text[plain]);
+      if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
+      ++plain;
+    }
+    if (plain > i) {
+      out_.append(text.data() + i, plain - i);
+      i = plain;
+      if (i == text.size()) break;
+    }
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
       const std::size_t length = utf8_length(text, i);

@@ -1,5 +1,8 @@
 // The thread and feed answers written item by item are byte for byte the text
-// of the whole value written at once, as the load commands answered before.
+// of the whole value written at once, as the load commands answered before:
+// the feed's text is written from the rows without building the items, so
+// every member an item may have (lifted labels, images, summarised arguments,
+// an empty content) is among the rows here.
 
 #include <gtest/gtest.h>
 
@@ -35,6 +38,17 @@ class ThreadAnswerTextTest : public quorvex::testing::BrainStoreTest {
                    {"role", "assistant"},
                    {"content", "line\u2028para\u2029 \x01 caf\u00e9 \U0001F600 </script>"},
                    {"metadata", {{"label", " spaced "}, {"score", -0.25}}}},
+                  {{"id", "shown"},
+                   {"type", "message"},
+                   {"role", "user"},
+                   {"content", ""},
+                   {"images", {{{"url", "data:image/png;base64,AA=="}, {"name", "a.png"}}}}},
+                  {{"id", "edit"},
+                   {"type", "tool_call"},
+                   {"toolCallId", "edit"},
+                   {"name", "edit_file"},
+                   {"args", {{"path", "a.txt"}, {"newContent", "x\ny"}, {"nested", {{"oldContent", nullptr}}}}},
+                   {"metadata", {{"label", "  Edit a.txt "}, {"wireKind", " edit "}, {"Zeta", 1}}}},
                   {{"id", "legacy"},
                    {"type", "tool"},
                    {"name", "shell"},
@@ -74,6 +88,11 @@ TEST_F(ThreadAnswerTextTest, FeedTextIsTheWholeListsText) {
     auto text = load_conversation_feed_text(store(), thread);
     ASSERT_TRUE(text.ok()) << text.error();
     EXPECT_EQ(*text, *expected) << thread;
+    if (thread != "th") continue;
+    for (const char* member : {R"("label":"Edit a.txt")", R"("wireKind":"edit")", R"("images":[{)",
+                               R"("newContentChars":3)", R"("content":"")"}) {
+      EXPECT_NE(text->find(member), std::string::npos) << member;
+    }
   }
 }
 
