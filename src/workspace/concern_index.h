@@ -7,6 +7,7 @@
 // inside the caller's transaction and open none.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,15 @@ namespace quorvex::workspace {
 // a ranked lookup reads the index alone: with an index of the token only, every
 // row it finds costs a seek into the table, and a question's common words find
 // most files of a large workspace.
+//
+// It also keeps the concern stamp: a random number in workspace_concern_stamp
+// that triggers on workspace_file_concern draw anew with every change of its
+// rows (and so of the token rows, which change only with them), for readers
+// that keep what they decoded from those rows between lookups.
 Status ensure_concern_tables(sqlite::Connection& db);
+
+// The concern stamp; none in a store that ensure_concern_tables has not seen.
+Result<std::optional<std::int64_t>> read_concern_stamp(sqlite::Connection& db);
 
 // Drops the token index, for a writer that adds many files' rows and then makes
 // the index again with ensure_concern_tables (one sort instead of an insert at
