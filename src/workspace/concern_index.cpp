@@ -237,8 +237,13 @@ Result<std::optional<std::int64_t>> read_concern_stamp(sqlite::Connection& db) {
   return std::optional<std::int64_t>{statement->column_int64(0)};
 }
 
-Status drop_token_index(sqlite::Connection& db) {
-  return db.exec("DROP INDEX IF EXISTS idx_workspace_file_tokens_token");
+Status drop_bulk_write_upkeep(sqlite::Connection& db) {
+  return db.exec(
+      "DROP INDEX IF EXISTS idx_workspace_file_tokens_token;"
+      "DROP TRIGGER IF EXISTS workspace_file_concern_added;"
+      "DROP TRIGGER IF EXISTS workspace_file_concern_changed;"
+      "DROP TRIGGER IF EXISTS workspace_file_concern_removed;"
+      "DELETE FROM workspace_concern_stamp;");
 }
 
 Result<bool> has_current_token_layout(sqlite::Connection& db) {
