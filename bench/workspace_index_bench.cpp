@@ -712,6 +712,12 @@ bool run_lookups(const fs::path& root, const fs::path& store, const GeneratedTre
               lookup_median < 0.025 && lookup_worst < 0.060 ? "ok" : "OVER");
   std::printf("concern lookup CPU time: median %.1f ms, worst %.1f ms\n", median(lookup_cpu) * 1e3,
               *std::max_element(lookup_cpu.begin(), lookup_cpu.end()) * 1e3);
+  // The process's first lookup reads every file's row; the later ones keep it while the store is unchanged.
+  if (lookups.size() > 1) {
+    std::printf("concern lookup: first %.1f ms; after it median %.1f ms, worst %.1f ms\n", lookups.front() * 1e3,
+                median(std::vector<double>(lookups.begin() + 1, lookups.end())) * 1e3,
+                *std::max_element(lookups.begin() + 1, lookups.end()) * 1e3);
+  }
   if (with_map_ranking) {
     std::printf("workspace map ranking: median %.1f ms, worst %.1f ms\n", median(map_rankings) * 1e3,
                 *std::max_element(map_rankings.begin(), map_rankings.end()) * 1e3);

@@ -210,12 +210,40 @@ Status ensure_concern_table_rows(sqlite::Connection& db) {
 
 Status ensure_concern_tables(sqlite::Connection& db) {
   if (auto tables = ensure_concern_table_rows(db); !tables.ok()) return tables;
-  return db.exec(
-      "CREATE INDEX IF NOT EXISTS idx_workspace_file_tokens_token ON workspace_file_tokens(token, file_path, tf);");
+  // The stamp and its triggers join older stores here too: nothing else of their layout changes.
+  auto made = db.exec(
+      "CREATE INDEX IF NOT EXISTS idx_workspace_file_tokens_token ON workspace_file_tokens(token, file_path, tf);"
+      "CREATE TABLE IF NOT EXISTS workspace_concern_stamp ("
+      " id INTEGER PRIMARY KEY CHECK (id = 1), stamp INTEGER NOT NULL);"
+      "CREATE TRIGGER IF NOT EXISTS workspace_file_concern_added AFTER INSERT ON workspace_file_concern BEGIN"
+      " INSERT OR REPLACE INTO workspace_concern_stamp (id, stamp) VALUES (1, random()); END;"
+      "CREATE TRIGGER IF NOT EXISTS workspace_file_concern_changed AFTER UPDATE ON workspace_file_concern BEGIN"
+      " INSERT OR REPLACE INTO workspace_concern_stamp (id, stamp) VALUES (1, random()); END;"
+      "CREATE TRIGGER IF NOT EXISTS workspace_file_concern_removed AFTER DELETE ON workspace_file_concern BEGIN"
+      " INSERT OR REPLACE INTO workspace_concern_stamp (id, stamp) VALUES (1, random()); END;");
+  if (!made.ok()) return made;
+  auto stamp = read_concern_stamp(db);
+  if (!stamp.ok()) return Err(stamp.error());
+  if (*stamp) return {};  // no write, so that a lookup takes no write lock
+  return db.exec("INSERT OR IGNORE INTO workspace_concern_stamp (id, stamp) VALUES (1, random())");
 }
 
-Status drop_token_index(sqlite::Connection& db) {
-  return db.exec("DROP INDEX IF EXISTS idx_workspace_file_tokens_token");
+Result<std::optional<std::int64_t>> read_concern_stamp(sqlite::Connection& db) {
+  auto statement = db.prepare("SELECT stamp FROM workspace_concern_stamp WHERE id = 1");
+  if (!statement.ok()) return Err(statement.error());
+  auto row = statement->step();
+  if (!row.ok()) return Err(row.error());
+  if (!*row) return std::optional<std::int64_t>{};
+  return std::optional<std::int64_t>{statement->column_int64(0)};
+}
+
+Status drop_bulk_write_upkeep(sqlite::Connection& db) {
+  return db.exec(
+      "DROP INDEX IF EXISTS idx_workspace_file_tokens_token;"
+      "DROP TRIGGER IF EXISTS workspace_file_concern_added;"
+      "DROP TRIGGER IF EXISTS workspace_file_concern_changed;"
+      "DROP TRIGGER IF EXISTS workspace_file_concern_removed;"
+      "DELETE FROM workspace_concern_stamp;");
 }
 
 Result<bool> has_current_token_layout(sqlite::Connection& db) {

@@ -7,6 +7,7 @@
 // inside the caller's transaction and open none.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,12 +24,21 @@ namespace quorvex::workspace {
 // a ranked lookup reads the index alone: with an index of the token only, every
 // row it finds costs a seek into the table, and a question's common words find
 // most files of a large workspace.
+//
+// It also keeps the concern stamp: a random number in workspace_concern_stamp
+// that triggers on workspace_file_concern draw anew with every change of its
+// rows (and so of the token rows, which change only with them), for readers
+// that keep what they decoded from those rows between lookups.
 Status ensure_concern_tables(sqlite::Connection& db);
 
-// Drops the token index, for a writer that adds many files' rows and then makes
-// the index again with ensure_concern_tables (one sort instead of an insert at
-// a random place of the index for every row).
-Status drop_token_index(sqlite::Connection& db);
+// The concern stamp; none in a store that ensure_concern_tables has not seen.
+Result<std::optional<std::int64_t>> read_concern_stamp(sqlite::Connection& db);
+
+// Drops the token index and the stamp (with its triggers), for a writer that adds
+// many files' rows in one transaction and then makes them again with
+// ensure_concern_tables: one sort instead of an insert at a random place of the
+// index for every row, and one new stamp instead of one for every file.
+Status drop_bulk_write_upkeep(sqlite::Connection& db);
 
 // Whether the token rows and their index have the current layout (a store made
 // with an older layout is built anew).

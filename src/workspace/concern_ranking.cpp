@@ -17,7 +17,7 @@ std::string_view strip_quotes(std::string_view word) {
 }
 
 RankedFile ranked_file(const ConcernScores& scores, std::size_t row) {
-  const std::int64_t lines = scores.rows[row].line_count;
+  const std::int64_t lines = scores.row(row).line_count;
   return {lines > 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(lines)) : std::nullopt,
           std::string(scores.path(row)), scores.scores[row]};
 }
@@ -38,9 +38,9 @@ Result<ConcernRanking> lookup_concern_ranking(sqlite::Connection& db, std::strin
   if (!scored.ok()) return Err(scored.error());
   const ConcernScores& scores = *scored;
   ConcernRanking ranking;
-  ranking.rows.reserve(scores.rows.size());
-  for (std::size_t row = 0; row < scores.rows.size(); ++row) {
-    ranking.rows.push_back({std::string(scores.path(row)), scores.rows[row].token_count, scores.rows[row].line_count});
+  ranking.rows.reserve(scores.size());
+  for (std::size_t row = 0; row < scores.size(); ++row) {
+    ranking.rows.push_back({std::string(scores.path(row)), scores.row(row).token_count, scores.row(row).line_count});
   }
   std::vector<std::size_t> ranked;
   for (const std::size_t row : scores.scored) {
@@ -59,7 +59,7 @@ Result<std::vector<RankedFile>> lookup_best_concern_files(sqlite::Connection& db
   const ConcernScores& scores = *scored;
   std::vector<std::size_t> ranked;
   for (const std::size_t row : scores.scored) {
-    if (scores.scores[row] > 0 && scores.rows[row].path_size > 0) ranked.push_back(row);
+    if (scores.scores[row] > 0 && scores.row(row).path_size > 0) ranked.push_back(row);
   }
   const auto best_end = ranked.begin() + static_cast<std::ptrdiff_t>(std::min(count, ranked.size()));
   std::partial_sort(ranked.begin(), best_end, ranked.end(), BetterRow{scores});

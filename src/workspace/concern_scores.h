@@ -3,34 +3,29 @@
 // frequencies of the question's tokens against their document frequencies, with
 // the files' token counts as their lengths. The rows of every indexed file are
 // held compactly (their paths back to back in one text), so that a lookup makes
-// no object per file; the ranked lists are made from it (concern_ranking.h).
+// no object per file, and kept between lookups (concern_file_rows.h); the ranked
+// lists are made from it (concern_ranking.h).
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "sqlite/sqlite.h"
 #include "support/result.h"
+#include "workspace/concern_file_rows.h"
 
 namespace quorvex::workspace {
 
 struct ConcernScores {
-  struct Row {
-    std::size_t path_start = 0;  // in path_text
-    std::size_t path_size = 0;
-    std::int64_t token_count = 0;
-    std::int64_t line_count = 0;
-  };
-  std::string path_text;            // every row's store path, back to back
-  std::vector<Row> rows;            // every indexed file, in the table's order
-  std::vector<double> scores;       // by row; 0 for a file sharing no token with the question
-  std::vector<std::size_t> scored;  // the rows with a token row, in the order of their first one
+  std::shared_ptr<const ConcernFileRows> files;  // every indexed file, in the table's order
+  std::vector<double> scores;                    // by row; 0 for a file sharing no token with the question
+  std::vector<std::size_t> scored;               // the rows with a token row, in the order of their first one
 
-  std::string_view path(std::size_t row) const {
-    return std::string_view(path_text).substr(rows[row].path_start, rows[row].path_size);
-  }
+  std::size_t size() const { return files ? files->size() : 0; }
+  const ConcernFileRows::Row& row(std::size_t position) const { return files->row(position); }
+  std::string_view path(std::size_t position) const { return files->path(position); }
 };
 
 // Scores the files for a question already clipped by clip_lookup_text. At most

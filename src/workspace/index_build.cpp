@@ -114,9 +114,9 @@ Status build_workspace_index(const fs::path& root, const fs::path& store_file,
   if (!transaction.begun().ok()) return transaction.begun();
   auto work = [&]() -> Status {
     if (auto schema = ensure_workspace_index_schema(db); !schema.ok()) return schema;
-    // The files' token rows arrive file by file; the token index and the document frequencies are made
-    // after them, in one sort and one pass over that index.
-    if (auto dropped = drop_token_index(db); !dropped.ok()) return dropped;
+    // The files' token rows arrive file by file; the token index, the document frequencies and the
+    // concern stamp are made after them, in one sort, one pass over that index and one new stamp.
+    if (auto dropped = drop_bulk_write_upkeep(db); !dropped.ok()) return dropped;
     const auto total = static_cast<std::uint64_t>(files.size());
     if (progress) progress(0, total);
     // Rows go in in the byte order of their paths, the order of the tables' keys, so every insert

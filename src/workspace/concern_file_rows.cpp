@@ -1,0 +1,135 @@
+#include "workspace/concern_file_rows.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+#include "workspace/concern_index.h"
+
+namespace quorvex::workspace {
+namespace {
+
+constexpr std::uint64_t kPositionMask = 0xffffffffu;
+
+std::uint64_t hash_tag(std::size_t hash) { return static_cast<std::uint64_t>(hash) & ~kPositionMask; }
+
+// The snapshots of the last few stores looked up in this process, the latest last.
+class KeptSnapshots {
+ public:
+  std::shared_ptr<const ConcernFileRows> find(const std::string& store, std::int64_t stamp) {
+    std::lock_guard lock(mutex_);
+    for (const Kept& kept : kept_) {
+      if (kept.store == store && kept.stamp == stamp) return kept.rows;
+    }
+    return nullptr;
+  }
+
+  void keep(const std::string& store, std::int64_t stamp, std::shared_ptr<const ConcernFileRows> rows) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(kept_, [&](const Kept& kept) { return kept.store == store; });
+    if (kept_.size() >= kMaxStores) kept_.erase(kept_.begin());
+    kept_.push_back({store, stamp, std::move(rows)});
+  }
+
+ private:
+  static constexpr std::size_t kMaxStores = 4;
+  struct Kept {
+    std::string store;
+    std::int64_t stamp = 0;
+    std::shared_ptr<const ConcernFileRows> rows;
+  };
+  std::mutex mutex_;
+  std::vector<Kept> kept_;
+};
+
+KeptSnapshots& kept_snapshots() {
+  static KeptSnapshots snapshots;
+  return snapshots;
+}
+
+// The store's file name, empty for a store in memory or a temporary one.
+std::string store_file_name(sqlite::Connection& db) {
+  const char* name = sqlite3_db_filename(db.raw(), "main");
+  return name == nullptr ? std::string() : std::string(name);
+}
+
+}  // namespace
+
+Result<std::shared_ptr<const ConcernFileRows>> ConcernFileRows::read(sqlite::Connection& db) {
+  auto statement = db.prepare("SELECT file_path, token_count, line_count FROM workspace_file_concern");
+  if (!statement.ok()) return Err(statement.error());
+  auto rows = std::make_shared<ConcernFileRows>();
+  while (true) {
+    auto row = statement->step();
+    if (!row.ok()) return Err(row.error());
+    if (!*row) break;
+    const std::string_view path = statement->column_text_view(0);
+    const std::int64_t token_count = statement->column_int64(1);
+    rows->rows_.push_back({rows->path_text_.size(), path.size(), token_count, statement->column_int64(2)});
+    rows->path_text_.append(path);
+    rows->token_total_ += static_cast<double>(std::max<std::int64_t>(token_count, 0));
+  }
+  // The positions live in 32 bits; no workspace has four billion files.
+  if (rows->rows_.size() >= kPositionMask) return Err("too many indexed files");
+  rows->index_paths();
+  return std::shared_ptr<const ConcernFileRows>(std::move(rows));
+}
+
+void ConcernFileRows::index_paths() {
+  std::size_t capacity = 16;
+  while (capacity < rows_.size() * 2) capacity *= 2;
+  slots_.assign(capacity, 0);
+  mask_ = capacity - 1;
+  for (std::size_t position = 0; position < rows_.size(); ++position) {
+    const std::string_view text = path(position);
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    std::size_t slot = hash & mask_;
+    for (; slots_[slot] != 0; slot = (slot + 1) & mask_) {
+      if (holds(slots_[slot], hash, text)) break;
+    }
+    if (slots_[slot] == 0) slots_[slot] = hash_tag(hash) | (position + 1);
+  }
+}
+
+bool ConcernFileRows::holds(std::uint64_t slot, std::size_t hash, std::string_view text) const {
+  return (slot & ~kPositionMask) == hash_tag(hash) && path((slot & kPositionMask) - 1) == text;
+}
+
+std::size_t ConcernFileRows::find(std::string_view text) const {
+  const std::size_t hash = std::hash<std::string_view>{}(text);
+  for (std::size_t slot = hash & mask_; slots_[slot] != 0; slot = (slot + 1) & mask_) {
+    if (holds(slots_[slot], hash, text)) return (slots_[slot] & kPositionMask) - 1;
+  }
+  return std::string_view::npos;
+}
+
+std::shared_ptr<const ConcernFileRows::TokenRows> ConcernFileRows::kept_token_rows(const std::string& token) const {
+  std::lock_guard lock(token_mutex_);
+  const auto found = token_rows_.find(token);
+  return found == token_rows_.end() ? nullptr : found->second;
+}
+
+void ConcernFileRows::keep_token_rows(const std::string& token, std::shared_ptr<const TokenRows> rows) const {
+  std::lock_guard lock(token_mutex_);
+  if (kept_token_row_count_ + rows->size() > kMaxKeptTokenRows) return;
+  if (token_rows_.emplace(token, rows).second) kept_token_row_count_ += rows->size();
+}
+
+Result<std::shared_ptr<const ConcernFileRows>> read_concern_file_rows(sqlite::Connection& db) {
+  auto stamp = read_concern_stamp(db);
+  if (!stamp.ok()) return Err(stamp.error());
+  const std::string store = store_file_name(db);
+  const bool keepable = *stamp && !store.empty();
+  if (keepable) {
+    if (auto kept = kept_snapshots().find(store, **stamp)) return kept;
+  }
+  auto read = ConcernFileRows::read(db);
+  if (!read.ok()) return Err(read.error());
+  if (keepable) kept_snapshots().keep(store, **stamp, *read);
+  return read;
+}
+
+}  // namespace quorvex::workspace
