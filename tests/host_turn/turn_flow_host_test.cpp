@@ -306,13 +306,15 @@ TEST_F(TurnFlow, ANewTurnOnTheChatStopsTheRunningOneAndKeepsItsWindow) {
       {{"questions", Json::array({Json{{"id", "db"}, {"prompt", "Which database?"}}})}}));
   provider_.enqueue(testing::text_reply("Postgres it is."));
   start("chat-1", "Second thought.");
-  TurnEvents first = until_seal();
-  EXPECT_EQ(first.seal.value("status", ""), "cancelled") << first.seal.dump();
-  // The second turn's question still reaches the window after the first turn's task has ended.
-  TurnEvents second = until_seal([](const Json& request) -> std::optional<Json> {
+  // The second turn's question still reaches the window after the first turn's task has ended. It
+  // may come before the first turn's seal, so the window answers it wherever it comes.
+  const auto answer = [](const Json& request) -> std::optional<Json> {
     if (request.value("action", std::string()) != "host_turn_ask") return std::nullopt;
     return Json{{"ok", true}, {"answers", {{"db", {{"type", "other"}, {"text", "Postgres"}}}}}};
-  });
+  };
+  TurnEvents first = until_seal(answer);
+  EXPECT_EQ(first.seal.value("status", ""), "cancelled") << first.seal.dump();
+  TurnEvents second = until_seal(answer);
   EXPECT_EQ(second.seal.value("status", ""), "turn_complete") << second.seal.dump();
   EXPECT_EQ(second.seal.value("assistantText", ""), "Postgres it is.");
   EXPECT_EQ(provider_.chat_requests().size(), 3u);
