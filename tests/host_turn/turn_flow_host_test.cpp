@@ -308,21 +308,26 @@ TEST_F(TurnFlow, AGemini3CallWithoutItsThoughtSignatureIsReportedAndStillRuns) {
 TEST_F(TurnFlow, ANewTurnOnTheChatStopsTheRunningOneAndKeepsItsWindow) {
   provider_.enqueue(ReplyScript().stall_before_head());
   start("chat-1", "First thought.");
-  wait_for_feed("attempt_start");
+  // The first turn's attempt is reported before its request is on the wire: a second turn started
+  // before the request arrived would stop it unsent, and the stall would answer the second turn.
+  ASSERT_TRUE(provider_.wait_for_chat_requests(1)) << "the first turn sent no request";
   provider_.enqueue(testing::tool_reply(
       "call_ask", "user_ask_question",
       {{"questions", Json::array({Json{{"id", "db"}, {"prompt", "Which database?"}}})}}));
   provider_.enqueue(testing::text_reply("Postgres it is."));
   start("chat-1", "Second thought.");
-  TurnEvents first = until_seal();
-  EXPECT_EQ(first.seal["status"], "cancelled") << first.seal.dump();
-  // The second turn's question still reaches the window after the first turn's task has ended.
-  TurnEvents second = until_seal([](const Json& request) -> std::optional<Json> {
+  // The second turn's question still reaches the window after the first turn's task has ended. It
+  // may come before the first turn's seal, so the window answers it wherever it comes.
+  const auto answer = [](const Json& request) -> std::optional<Json> {
     if (request.value("action", std::string()) != "host_turn_ask") return std::nullopt;
     return Json{{"ok", true}, {"answers", {{"db", {{"type", "other"}, {"text", "Postgres"}}}}}};
-  });
-  EXPECT_EQ(second.seal["status"], "turn_complete") << second.seal.dump();
-  EXPECT_EQ(second.seal["assistantText"], "Postgres it is.");
+  };
+  TurnEvents first = until_seal(answer);
+  EXPECT_EQ(first.seal.value("status", ""), "cancelled") << first.seal.dump();
+  TurnEvents second = until_seal(answer);
+  EXPECT_EQ(second.seal.value("status", ""), "turn_complete") << second.seal.dump();
+  EXPECT_EQ(second.seal.value("assistantText", ""), "Postgres it is.");
+  EXPECT_EQ(provider_.chat_requests().size(), 3u);
 }
 
 }  // namespace

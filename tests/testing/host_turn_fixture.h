@@ -23,7 +23,7 @@ inline constexpr const char* kTurnKey = "sk-turn-secret-0123456789";
 // One turn's events, in order, up to and with its seal.
 struct TurnEvents {
   std::vector<Json> lines;  // {event, payload, target}
-  Json seal;                // the body of "seal_host_turn"
+  Json seal = Json::object();  // the body of "seal_host_turn"; empty when none came
 
   // The feed deltas' kinds, in order.
   std::vector<std::string> feed_kinds() const;

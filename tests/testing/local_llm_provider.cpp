@@ -1,6 +1,7 @@
 #include "testing/local_llm_provider.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 
@@ -189,6 +190,7 @@ std::string ReplyScript::data_line(const Json& value) { return "data: " + compac
 
 struct LocalLlmProvider::State {
   mutable std::mutex mutex;  // guards everything below
+  mutable std::condition_variable chat_arrived;
   std::deque<ReplyScript> queue;
   ReplyChooser chooser;
   int models_status = 200;
@@ -232,6 +234,7 @@ struct LocalLlmProvider::State {
       std::lock_guard<std::mutex> lock(mutex);
       chat.push_back(request);
     }
+    chat_arrived.notify_all();
     const ReplyScript script = next_script(request);
     if (script.head_delay_duration().count() > 0) out.pause(script.head_delay_duration());
 
@@ -342,6 +345,11 @@ void LocalLlmProvider::set_models_reply(int status, std::string body) {
 std::vector<ProviderRequest> LocalLlmProvider::chat_requests() const {
   std::lock_guard<std::mutex> lock(state_->mutex);
   return state_->chat;
+}
+
+bool LocalLlmProvider::wait_for_chat_requests(std::size_t count, std::chrono::milliseconds limit) const {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  return state_->chat_arrived.wait_for(lock, limit, [&] { return state_->chat.size() >= count; });
 }
 
 std::vector<ProviderRequest> LocalLlmProvider::models_requests() const {

@@ -197,6 +197,11 @@ class LocalLlmProvider {
 
   // Chat requests in arrival order.
   std::vector<ProviderRequest> chat_requests() const;
+  // Waits until `count` chat requests have arrived (or `limit` passed); whether they had. A turn
+  // reports its attempt before its request is on the wire, so a test that needs the request to
+  // have reached the provider (to have taken its script) waits here.
+  bool wait_for_chat_requests(std::size_t count,
+                              std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
   // Models requests in arrival order.
   std::vector<ProviderRequest> models_requests() const;
 

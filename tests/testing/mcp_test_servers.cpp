@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
@@ -142,8 +143,12 @@ std::vector<pid_t> processes_with_environment(const std::string& marker) {
     // The processes of the jail a server runs in carry its environment too; they are not the server.
     const std::size_t open = stat_line.find('(');
     if (open != std::string::npos && stat_line.compare(open + 1, close - open - 1, "bwrap") == 0) continue;
+    // Read through the stream, which takes a process that ended meanwhile (ESRCH) as an empty file
+    // where a stream-buffer iterator would throw.
     std::ifstream environment(entry.path() / "environ", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(environment)), std::istreambuf_iterator<char>());
+    std::ostringstream read;
+    read << environment.rdbuf();
+    const std::string text = read.str();
     std::size_t start = 0;
     while (start < text.size()) {
       std::size_t end = text.find('\0', start);
