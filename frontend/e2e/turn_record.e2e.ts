@@ -77,11 +77,15 @@ describe('a terminal command that fails', () => {
       expect(strips.join('\n')).toContain('echo all-good');
       const index = strips.findIndex((line) => line.includes('exit 3'));
       expect(strips[index]).toContain('AssertionError');
-      const failed = (await app.session.findAll('[data-testid=thread-feed] [data-testid=tool-strip] .tool-summary'))[index];
-      await app.session.click(failed);
-      const details = await waitFor(`the failed run's details ${when}`, () =>
-        js<string>(app, `return document.querySelector('[data-testid=terminal-run][data-failed=true]')?.innerText ?? '';`),
-      );
+      // The details draw after the click. A page still reading the chat back may draw the strip
+      // again, folded: then it is opened again, as a person would.
+      const details = await waitFor(`the failed run's details ${when}`, async () => {
+        const shown = await js<string>(app, `return document.querySelector('[data-testid=terminal-run][data-failed=true]')?.innerText ?? '';`);
+        if (shown) return shown;
+        const failed = (await app.session.findAll('[data-testid=thread-feed] [data-testid=tool-strip] .tool-summary'))[index];
+        if ((await app.session.execute<string | null>('return arguments[0].getAttribute("aria-expanded");', failed)) !== 'true') await app.session.click(failed);
+        return null;
+      });
       expect(details).toContain('Exit code 3');
       expect(details).toContain('AssertionError: total');
     };
