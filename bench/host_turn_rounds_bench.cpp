@@ -34,6 +34,8 @@
 #include "testing/temp_dir.h"
 #include "testing/test_host_process.h"
 
+#include "query_round_reply.h"
+
 namespace {
 
 using quorvex::Json;
@@ -42,28 +44,14 @@ using quorvex::testing::ProviderRequest;
 using quorvex::testing::ReplyScript;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kPiece = 100;
-
 // Round `index`'s stream: a short text, then one workspace query whose arguments carry `bytes` of
 // prose, in pieces; the last stream closes the turn with text.
 ReplyScript round_script(int index, int rounds, std::size_t bytes) {
   if (index >= rounds) {
     return ReplyScript().text("The cart total is computed in cart.ts.").finish("stop").done();
   }
-  std::string prose;
-  while (prose.size() < bytes) prose += "the cart total sums each line price times its quantity, ";
-  prose.resize(bytes);
-  // Each round asks a little differently (a repeated identical call is answered as a repeat).
-  const std::string arguments = Json{{"query", "cart total " + std::to_string(index + 1)}, {"why", prose}}.dump();
-  ReplyScript script;
-  script.text("Checking step " + std::to_string(index + 1) + ".");
-  const std::string id = "call_q" + std::to_string(index);
-  for (std::size_t at = 0; at < arguments.size(); at += kPiece) {
-    script.tool_call(0, at == 0 ? id : "", at == 0 ? "workspace_query" : "", arguments.substr(at, kPiece));
-  }
-  return script.finish("tool_calls")
-      .usage({{"prompt_tokens", 1000}, {"completion_tokens", 100}, {"total_tokens", 1100}})
-      .done();
+  return quorvex::bench::query_round_reply("Checking step " + std::to_string(index + 1) + ".",
+                                           "call_q" + std::to_string(index), index + 1, bytes);
 }
 
 double cpu_of(int who) {

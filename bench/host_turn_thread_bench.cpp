@@ -38,6 +38,8 @@
 #include "testing/temp_dir.h"
 #include "testing/test_host_process.h"
 
+#include "query_round_reply.h"
+
 namespace {
 
 using quorvex::Json;
@@ -45,8 +47,6 @@ using quorvex::testing::LocalLlmProvider;
 using quorvex::testing::ProviderRequest;
 using quorvex::testing::ReplyScript;
 namespace fs = std::filesystem;
-
-constexpr std::size_t kPiece = 100;
 
 // The reply to the turn's request number `request` (from 0): a query while the turn has rounds to
 // run, then the closing text.
@@ -58,20 +58,8 @@ ReplyScript turn_script(int request, std::size_t bytes, int rounds, int serial) 
         .usage({{"prompt_tokens", 1000}, {"completion_tokens", 50}, {"total_tokens", 1050}})
         .done();
   }
-  std::string prose;
-  while (prose.size() < bytes) prose += "the cart total sums each line price times its quantity, ";
-  prose.resize(bytes);
-  const std::string arguments =
-      Json{{"query", "cart total " + std::to_string(serial)}, {"why", prose}}.dump();
-  ReplyScript script;
-  script.text("Checking the cart (" + std::to_string(serial) + ").");
-  const std::string id = "call_m" + std::to_string(serial);
-  for (std::size_t at = 0; at < arguments.size(); at += kPiece) {
-    script.tool_call(0, at == 0 ? id : "", at == 0 ? "workspace_query" : "", arguments.substr(at, kPiece));
-  }
-  return script.finish("tool_calls")
-      .usage({{"prompt_tokens", 1000}, {"completion_tokens", 100}, {"total_tokens", 1100}})
-      .done();
+  return quorvex::bench::query_round_reply("Checking the cart (" + std::to_string(serial) + ").",
+                                           "call_m" + std::to_string(serial), serial, bytes);
 }
 
 // A size line of /proc/<pid>/status ("VmRSS:", "VmHWM:"), in KiB.

@@ -6,11 +6,10 @@
 // leaving split view, and a floating side chat when the window shrinks.
 import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { freshDataHome, makeFolder, removeDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
+import { freePort, freshDataHome, makeFolder, removeDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
 import { feedText, openFolder, send, typeInto, waitForSettledReply } from './harness/chatSteps';
 import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider, type Step } from './harness/scriptedProvider';
 import { waitFor, type ElementRef } from './harness/webdriver';
@@ -36,17 +35,6 @@ async function click(css: string): Promise<void> {
 
 async function clickText(css: string, text: string): Promise<void> {
   await app.session.click(await waitFor(`"${text}"`, () => app.session.findByText(css, text)));
-}
-
-/** A port on 127.0.0.1 that nothing listens on. */
-function closedPort(): Promise<number> {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.listen(0, '127.0.0.1', () => {
-      const address = server.address();
-      server.close(() => (typeof address === 'object' && address ? resolve(address.port) : reject(new Error('no port'))));
-    });
-  });
 }
 
 /** One tool call whose arguments arrive `size` characters at a time, as real models stream them. */
@@ -102,7 +90,7 @@ describe('a first session in the window', () => {
     const session = app.session;
     await session.click((await waitFor('the start view', () => session.findByText('button', 'Use a custom model endpoint (beta)'), 20000))!);
     await clickText('button', 'Custom URL');
-    await typeInto(app, 'endpoint-url', `http://127.0.0.1:${await closedPort()}/v1/chat/completions`);
+    await typeInto(app, 'endpoint-url', `http://127.0.0.1:${await freePort()}/v1/chat/completions`);
     await clickText('button', 'Test connection');
     const shown = await waitFor('the connection error', async () => (await session.texts('.endpoint-dialog .settings-error'))[0], 30000);
     await app.screenshot('60-endpoint-unreachable');

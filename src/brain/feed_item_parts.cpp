@@ -24,25 +24,10 @@ constexpr ColumnKey kObservationLists[] = {
     {"observation_edits_json", "edits"},
 };
 
-// A text column read in place (valid until the statement steps), or nothing when NULL.
-Result<std::optional<std::string_view>> optional_text_view(const sqlite::Statement& row, int column) {
-  auto type = row.column_type(column);
-  if (type == sqlite::ColumnType::kNull) return std::optional<std::string_view>();
-  if (type != sqlite::ColumnType::kText) return Err("column " + row.column_name(column) + " is not text");
-  return std::optional<std::string_view>(row.column_text_view(column));
-}
-
-Result<std::string_view> text_view(const sqlite::Statement& row, int column) {
-  auto value = optional_text_view(row, column);
-  if (!value.ok()) return Err(value);
-  if (!value->has_value()) return Err("NULL value in column " + row.column_name(column));
-  return **value;
-}
-
 // Parsed JSON text of a column, or nothing when NULL or unparsable. The lists
 // of most rows are empty: "[]" is taken as it stands.
 Result<std::optional<Json>> json_column(const sqlite::Statement& row, int column) {
-  auto text = optional_text_view(row, column);
+  auto text = read_optional_text_view(row, column);
   if (!text.ok()) return Err(text);
   if (!*text) return std::optional<Json>();
   if (**text == "[]") return std::optional<Json>(Json::array());
@@ -68,7 +53,7 @@ Result<Json> build_observation(const sqlite::Statement& row, const FeedColumns& 
   Json observation = Json::object();
   const auto texts = observation_text_columns();
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    auto value = optional_text_view(row, c.observation_texts[i]);
+    auto value = read_optional_text_view(row, c.observation_texts[i]);
     if (!value.ok()) return Err(value);
     if (*value) observation[std::string(texts[i].key)] = std::string(**value);
   }
@@ -164,12 +149,12 @@ Result<FeedColumns> feed_columns(const sqlite::Statement& row) {
 
 Result<FeedItemParts> read_feed_item(const sqlite::Statement& row, const FeedColumns& c) {
   FeedItemParts item;
-  auto kind = text_view(row, c.kind);
+  auto kind = read_text_view(row, c.kind);
   if (!kind.ok()) return Err(kind);
   item.type = feed_type(*kind);
   for (auto [column, target] : {std::pair{c.role, &item.role}, std::pair{c.turn_id, &item.turn_id},
                                 std::pair{c.item_id, &item.id}, std::pair{c.thread_id, &item.thread_id}}) {
-    auto value = text_view(row, column);
+    auto value = read_text_view(row, column);
     if (!value.ok()) return Err(value);
     *target = *value;
   }
@@ -184,7 +169,7 @@ Result<FeedItemParts> read_feed_item(const sqlite::Statement& row, const FeedCol
        {std::pair{c.content, &item.content}, std::pair{c.name, &item.name}, std::pair{c.status, &item.status},
         std::pair{c.result, &item.result}, std::pair{c.error, &item.error},
         std::pair{c.created_at, &item.created_at}}) {
-    auto value = optional_text_view(row, column);
+    auto value = read_optional_text_view(row, column);
     if (!value.ok()) return Err(value);
     *target = *value;
   }

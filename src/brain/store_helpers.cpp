@@ -79,18 +79,31 @@ Json token_usage_object(std::int64_t prompt, std::int64_t completion, std::int64
   return usage;
 }
 
-Result<std::optional<std::string>> read_optional_text(const sqlite::Statement& row, int column) {
+Result<std::optional<std::string_view>> read_optional_text_view(const sqlite::Statement& row, int column) {
   auto type = row.column_type(column);
-  if (type == sqlite::ColumnType::kNull) return std::optional<std::string>();
+  if (type == sqlite::ColumnType::kNull) return std::optional<std::string_view>();
   if (type != sqlite::ColumnType::kText) return Err("column " + row.column_name(column) + " is not text");
-  return std::optional<std::string>(row.column_text(column));
+  return std::optional<std::string_view>(row.column_text_view(column));
+}
+
+Result<std::string_view> read_text_view(const sqlite::Statement& row, int column) {
+  auto value = read_optional_text_view(row, column);
+  if (!value.ok()) return Err(value);
+  if (!value->has_value()) return Err("NULL value in column " + row.column_name(column));
+  return **value;
+}
+
+Result<std::optional<std::string>> read_optional_text(const sqlite::Statement& row, int column) {
+  auto value = read_optional_text_view(row, column);
+  if (!value.ok()) return Err(value);
+  if (!value->has_value()) return std::optional<std::string>();
+  return std::optional<std::string>(std::string(**value));
 }
 
 Result<std::string> read_text(const sqlite::Statement& row, int column) {
-  auto value = read_optional_text(row, column);
+  auto value = read_text_view(row, column);
   if (!value.ok()) return Err(value);
-  if (!value->has_value()) return Err("NULL value in column " + row.column_name(column));
-  return std::move(**value);
+  return std::string(*value);
 }
 
 Result<std::optional<std::int64_t>> read_optional_integer(const sqlite::Statement& row, int column) {

@@ -61,6 +61,9 @@ inline std::string brain_time_now() { return now_rfc3339(UtcMark::kPlusZeroOffse
 // is required.
 Result<std::optional<std::string>> read_optional_text(const sqlite::Statement& row, int column);
 Result<std::string> read_text(const sqlite::Statement& row, int column);
+// The same, read in place: valid until the statement steps.
+Result<std::optional<std::string_view>> read_optional_text_view(const sqlite::Statement& row, int column);
+Result<std::string_view> read_text_view(const sqlite::Statement& row, int column);
 Result<std::optional<std::int64_t>> read_optional_integer(const sqlite::Statement& row, int column);
 Result<std::int64_t> read_integer(const sqlite::Statement& row, int column);
 
