@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "http/sse_parser.h"
+#include "piece_sizes_input.h"
 
 namespace {
 
@@ -69,13 +70,12 @@ std::vector<SseEvent> plain_reading(std::string_view stream) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  const std::size_t count = data[0] % 8 + 1;
-  if (size < 2 + count) return 0;
-  std::vector<std::size_t> sizes;
-  for (std::size_t i = 0; i < count; ++i) sizes.push_back(data[1 + i] % 64 + 1);
-  const std::size_t limit = std::size_t{data[1 + count]} * 4 + 1;
-  const std::string_view stream(reinterpret_cast<const char*>(data) + 2 + count, size - 2 - count);
+  // After the sizes, one byte of the event size limit, then the stream.
+  const auto input = quorvex::fuzz::read_piece_sizes_input(data, size);
+  if (!input || input->text.empty()) return 0;
+  const std::vector<std::size_t>& sizes = input->sizes;
+  const std::size_t limit = std::size_t{static_cast<std::uint8_t>(input->text[0])} * 4 + 1;
+  const std::string_view stream = input->text.substr(1);
 
   auto read_whole = [&](std::size_t max_event_bytes, bool& fits) {
     std::vector<SseEvent> events;

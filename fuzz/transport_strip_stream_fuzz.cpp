@@ -11,14 +11,13 @@
 
 #include "llm/tool_transport_strip.h"
 #include "llm/transport_strip_stream.h"
+#include "piece_sizes_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  const std::size_t count = data[0] % 8 + 1;
-  if (size < 1 + count) return 0;
-  std::vector<std::size_t> sizes;
-  for (std::size_t i = 0; i < count; ++i) sizes.push_back(data[1 + i] % 64 + 1);
-  const std::string_view reply(reinterpret_cast<const char*>(data) + 1 + count, size - 1 - count);
+  const auto input = quorvex::fuzz::read_piece_sizes_input(data, size);
+  if (!input) return 0;
+  const std::vector<std::size_t>& sizes = input->sizes;
+  const std::string_view reply = input->text;
 
   quorvex::llm::TransportStripStream stream;
   std::size_t at = 0;
