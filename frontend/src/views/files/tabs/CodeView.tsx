@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useState } from 'react';
 
 import { highlightToLines, type Highlighted } from '../highlight/highlighter';
-import { HIGHLIGHT_IDLE_WAIT_MS, highlightPlan } from './codeText';
+import { HIGHLIGHT_IDLE_WAIT_MS, highlightPlan, lineNumbersText } from './codeText';
 
 type IdleWindow = Window & {
   requestIdleCallback?: (work: () => void, options?: { timeout: number }) => number;
@@ -58,6 +58,7 @@ function HighlightedLines({ highlighted }: { highlighted: Highlighted }) {
 /** The read-only code view: the plain text at once, the highlighted lines when the page is next idle. */
 export function CodeView({ content, languageId }: { content: string; languageId: string }) {
   const plan = useMemo(() => highlightPlan(content, languageId), [content, languageId]);
+  const numbers = useMemo(() => lineNumbersText(content), [content]);
   const [highlighted, setHighlighted] = useState<{ content: string; languageId: string; result: Highlighted } | null>(null);
 
   useEffect(() => {
@@ -80,6 +81,9 @@ export function CodeView({ content, languageId }: { content: string; languageId:
     <div className="code-view" data-highlighted={shown ? 'true' : 'false'} data-language={languageId}>
       {plan.notice && <p className="code-notice">{plan.notice}</p>}
       <div className="code-body">
+        <pre className="code-gutter" aria-hidden="true" data-testid="code-line-numbers">
+          {numbers}
+        </pre>
         {shown ? (
           <HighlightedLines highlighted={shown} />
         ) : (

@@ -37,6 +37,8 @@ export default function FileTabView() {
   const { setTabMode, updateTabContent, saveActiveTab } = useWorkspaceActions();
   const [copied, setCopied] = useState(false);
   const copyTimer = useRef<number | undefined>(undefined);
+  // "Edit" hands the focus to the editor it opens.
+  const focusEditor = useRef(false);
   useSaveShortcut(saveActiveTab);
   useEffect(() => () => window.clearTimeout(copyTimer.current), []);
 
@@ -68,6 +70,11 @@ export default function FileTabView() {
         {tab.path === PROJECT_MEMORY && <p className="tab-banner">Project memory: included with every message in this workspace.</p>}
         <textarea
           className="tab-editor-text"
+          ref={(editor) => {
+            if (!editor || !focusEditor.current) return;
+            focusEditor.current = false;
+            editor.focus();
+          }}
           aria-label={`Edit ${tabTitle(tab)}`}
           spellCheck={false}
           value={tab.content}
@@ -103,7 +110,15 @@ export default function FileTabView() {
                 );
               case 'edit':
                 return (
-                  <button key={button} type="button" className="chrome-button" onClick={() => setTabMode(tab.path, 'edit')}>
+                  <button
+                    key={button}
+                    type="button"
+                    className="chrome-button"
+                    onClick={() => {
+                      focusEditor.current = true;
+                      setTabMode(tab.path, 'edit');
+                    }}
+                  >
                     Edit
                   </button>
                 );

@@ -26,3 +26,11 @@ export function highlightPlan(content: string, languageId: string | null | undef
   }
   return { highlight: true, notice: null };
 }
+
+/** The numbers of the lines the code view draws, one a line: a text's one trailing line feed ends its last line. */
+export function lineNumbersText(content: string): string {
+  const text = content.endsWith('\n') ? content.slice(0, -1) : content;
+  let lines = 1;
+  for (let index = text.indexOf('\n'); index >= 0; index = text.indexOf('\n', index + 1)) lines += 1;
+  return Array.from({ length: lines }, (_, at) => String(at + 1)).join('\n');
+}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { LARGE_FILE_NOTICE, PLAIN_TEXT_NOTICE, countLinesUpTo, highlightPlan } from '../../../../src/views/files/tabs/codeText';
+import { LARGE_FILE_NOTICE, PLAIN_TEXT_NOTICE, countLinesUpTo, highlightPlan, lineNumbersText } from '../../../../src/views/files/tabs/codeText';
 import { contentAsText, diffCounts, headerText, matchLines, splitLines, type DiffEntry } from '../../../../src/views/files/tabs/lineMatcher';
 import { externalAddress, tabButtons, tabTitle, typeLabel } from '../../../../src/views/files/tabs/tabLabels';
 import type { FileTab } from '../../../../src/workspace/types';
@@ -52,6 +52,20 @@ describe('the code view plan', () => {
 
   it('stops counting at the limit', () => {
     expect(countLinesUpTo('\n'.repeat(10_000), 4001)).toBe(4001);
+  });
+});
+
+describe('the code view line numbers', () => {
+  it.each([
+    ['', '1'],
+    ['one', '1'],
+    ['one\n', '1'],
+    ['one\ntwo', '1\n2'],
+    ['one\ntwo\n', '1\n2'],
+    ['one\n\n', '1\n2'],
+    ['\n', '1'],
+  ])('numbers %j as %j', (content, numbers) => {
+    expect(lineNumbersText(content)).toBe(numbers);
   });
 });
 
