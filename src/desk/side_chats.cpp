@@ -88,8 +88,7 @@ Result<lanes::WindowLaneView> split_new_chat(const DeskContext& ctx, const std::
   if (lanes::window_layout(host.lanes(), window_label) != lanes::WindowLayout::Columns) {
     return Err(kSplitChatNeedsSplitView);
   }
-  // A new column works on the window's folder, as its desk chat does.
-  auto side = open_window_side_chat(ctx, window_label);
+  auto side = open_side_chat(ctx, window_label, std::string());
   if (!side.ok()) return Err(side);
   auto rotated = lanes::rotate_window_column(host.lanes(), window_label, side->thread_id);
   if (!rotated.ok()) return Err(rotated);
@@ -106,7 +105,7 @@ Result<lanes::WindowLaneView> open_split_view(const DeskContext& ctx, const std:
   // against a host that does not keep what it was given.
   for (std::size_t round = 0; split && round < lanes::kMaxColumns; ++round) {
     if (lanes::window_columns(host.lanes(), window_label).size() >= 2) break;
-    auto side = open_window_side_chat(ctx, window_label);
+    auto side = open_side_chat(ctx, window_label, std::string());
     if (!side.ok()) {
       diag::line(diag::kDesktop, "split view mint failed: " + side.error());
       break;

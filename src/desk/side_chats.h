@@ -28,11 +28,9 @@ OrderedJson to_json(const SideChatOpenResult& result);  // {"cancelled","threadI
 Result<SideChatOpenResult> open_side_chat(const DeskContext& ctx, const std::string& window_label, const std::string& folder);
 // open_side_chat with the window's workspace folder (canonical; empty when the window has none).
 Result<SideChatOpenResult> open_window_side_chat(const DeskContext& ctx, const std::string& window_label);
-// A new chat on the window's workspace folder (unbound without one), rotated into the focused column of the
-// window's split view.
+// A new unbound chat rotated into the focused column of the window's split view.
 Result<lanes::WindowLaneView> split_new_chat(const DeskContext& ctx, const std::string& window_label);
-// Switches the window into (true) or out of split view; switching in fills the view to two columns
-// with chats on the window's workspace folder.
+// Switches the window into (true) or out of split view; switching in fills the view to two columns.
 Result<lanes::WindowLaneView> open_split_view(const DeskContext& ctx, const std::string& window_label, bool split);
 
 }  // namespace quorvex::desk

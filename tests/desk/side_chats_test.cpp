@@ -299,26 +299,6 @@ TEST_F(SideChats, SplitViewWithEnoughChatsCreatesNone) {
   }
 }
 
-TEST_F(SideChats, NewColumnsWorkOnTheWindowsFolder) {
-  const std::string folder = project_folder("shop");
-  ASSERT_TRUE(lanes::bind_desk_chat_folder(lanes(), "main", "desk", folder).ok());
-
-  // The chat that fills the view, and the one "New chat" puts in the focused column.
-  auto split = open_split_view(ctx(), "main", true);
-  ASSERT_TRUE(split.ok()) << split.error();
-  ASSERT_EQ(split->columns.size(), 2u);
-  auto fresh = split_new_chat(ctx(), "main");
-  ASSERT_TRUE(fresh.ok()) << fresh.error();
-  const auto created = thread_ids_in(folder_store(folder));
-  ASSERT_EQ(created.size(), 2u);
-  for (const auto& chat : created) {
-    const auto binding = lanes::binding_for_chat(lanes(), chat);
-    ASSERT_TRUE(binding.has_value()) << chat;
-    EXPECT_EQ(binding->main.folder, folder);
-  }
-  EXPECT_TRUE(threads_in(unbound_store()).empty());
-}
-
 TEST_F(SideChats, ClassicLayoutAnnouncesWithoutCreating) {
   ASSERT_TRUE(open_split_view(ctx(), "main", true).ok());
   const auto created = thread_ids_in(unbound_store());

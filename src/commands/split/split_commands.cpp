@@ -43,8 +43,7 @@ void column_add(shell::InvokeCall& call) {
     call.responder.reject_message("Add column requires split view.");
     return;
   }
-  // The new column works on the window's folder, as its desk chat does.
-  auto side = desk::open_window_side_chat(desk_context(app), label);
+  auto side = desk::open_side_chat(desk_context(app), label, std::string());
   if (reject_on_error(call, side)) return;
   // The side chat stays when it cannot become a column.
   if (reject_on_error(call, lanes::append_window_column(host.lanes(), label, side->thread_id))) return;
