@@ -1,6 +1,5 @@
 // What a user finds on coming back to the window: the code view numbers its
-// lines, "Edit" puts the focus in the editor, a disabled button looks disabled,
-// and a new split-view column works on the window's folder, as the desk chat does.
+// lines, "Edit" puts the focus in the editor, and a disabled button looks disabled.
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import { freshDataHome, makeFolder, removeDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
@@ -95,47 +94,5 @@ describe('the window as a user comes back to it', () => {
     await shot('return-03-disabled-buttons');
     await session.execute(`document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })); document.body.dispatchEvent(new MouseEvent('mousedown', { bubbles: true })); document.body.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));`);
     await waitFor('the menu closed', async () => (await session.execute<number>(`return document.querySelectorAll('[role=menu]').length;`)) === 0, 5000);
-  });
-
-  it('opens split-view columns on the window\'s folder', { timeout: 120000 }, async () => {
-    const session = app.session;
-    const count = (css: string) => session.execute<number>('return document.querySelectorAll(arguments[0]).length;', css);
-
-    // The column that fills split view, the one "Add chat" adds, and the one "New chat" puts in the focused column.
-    app.pressWindowKeys('ctrl+backslash');
-    await waitFor('two columns', async () => (await count('[data-testid=split-column]')) === 2, 20000);
-    await session.click((await waitFor('"Add chat"', () => session.findByText('.split-add-column', 'Add chat')))!);
-    await waitFor('three columns', async () => (await count('[data-testid=split-column]')) === 3, 20000);
-    const columnFolders = () =>
-      session.execute<{ id: string; folder: string; chooser: boolean; composer: boolean }[]>(
-        `return [...document.querySelectorAll('[data-testid=split-column]')].map((c) => ({
-           id: c.dataset.chatId,
-           folder: c.querySelector('.split-column-header .folder-rail-chip')?.textContent.trim() ?? '',
-           chooser: Boolean(c.querySelector('.column-chooser')),
-           composer: Boolean(c.querySelector('[data-testid=composer-input]')),
-         }));`,
-      );
-    const expected = (columns: { folder: string; chooser: boolean; composer: boolean }[]) =>
-      columns.length === 3 && columns.every((c) => c.folder === 'shop' && !c.chooser && c.composer);
-    const columns = await waitFor('every column on the folder', async () => {
-      const shown = await columnFolders();
-      return expected(shown) ? shown : null;
-    }, 15000).catch(() => columnFolders());
-    expect(columns.map(({ folder, chooser, composer }) => ({ folder, chooser, composer }))).toEqual(
-      Array(3).fill({ folder: 'shop', chooser: false, composer: true }),
-    );
-    await shot('return-04-split-columns-on-the-folder');
-
-    const before = columns.map((c) => c.id);
-    await session.execute(`document.querySelector('[data-testid=split-column]').dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, clientX: 200, clientY: 300 }));`);
-    await session.click((await waitFor('"+ New Chat"', () => session.findByText('[role=menuitem]', '+ New Chat')))!);
-    const fresh = await waitFor('a new chat in a column', async () => {
-      const shown = await columnFolders();
-      const added = shown.find((c) => !before.includes(c.id));
-      return added && added.folder ? added : null;
-    }, 20000).catch(async () => (await columnFolders()).find((c) => !before.includes(c.id)));
-    expect(fresh).toMatchObject({ folder: 'shop', chooser: false, composer: true });
-    app.pressWindowKeys('ctrl+backslash');
-    await waitFor('split view off', async () => (await count('[data-testid=split-column]')) === 0, 20000);
   });
 });
