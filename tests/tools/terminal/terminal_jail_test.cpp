@@ -103,6 +103,7 @@ class TerminalJail : public ::testing::Test {
     settings.jail.shared_writable = terminal::shared_writable_folders(home_);
     // A build inside the temporary folder would make the folder beside the workspace writable.
     if (root_.string().starts_with(std::string(terminal::kJailTemporaryFolder) + "/")) {
+      temporary_writable_ = false;
       std::erase(settings.jail.shared_writable, terminal::SharedWritable{terminal::kJailTemporaryFolder, false});
     }
     settings.jail.always_hidden = {app_.data, app_.cache, app_.config};
@@ -203,6 +204,7 @@ class TerminalJail : public ::testing::Test {
   ports::AppPaths app_;
   records::ChatBinding binding_;
   std::unique_ptr<terminal::TerminalHost> host_;
+  bool temporary_writable_ = true;  // false for a build inside the temporary folder (above)
 };
 
 TEST_F(TerminalJail, NoCommandWritesOutsideReadsAHiddenFileOrChangesABlockedOne) {
@@ -252,10 +254,14 @@ TEST_F(TerminalLandlockJail, NoCommandWritesOutside) { run_rows(write_escape_row
 
 TEST_F(TerminalJail, OrdinaryWorkRunsInTheWorkspaceTheTemporaryFolderAndThePackageCaches) {
   const std::string scratch = "/tmp/quorvex-jail-" + root_.filename().string();
+  // A build inside the temporary folder runs without it writable; the rest of the work is the same.
+  const std::string in_temporary = temporary_writable_ ? "echo scratch > " + scratch + " && cat " + scratch +
+                                                             " && rm " + scratch + " && "
+                                                       : "echo scratch && ";
   const Ran ran = run(
       "echo made > made.txt && mkdir -p sub && mv made.txt sub/moved.txt && cat sub/moved.txt blocked.txt && "
-      "echo cached > ~/.npm/probe && cat ~/.npm/probe && echo scratch > " + scratch + " && cat " + scratch +
-      " && rm " + scratch + " && git init -q repo && git -C repo status --short && echo git-ok && echo done");
+      "echo cached > ~/.npm/probe && cat ~/.npm/probe && " + in_temporary +
+      "git init -q repo && git -C repo status --short && echo git-ok && echo done");
   EXPECT_EQ(ran.status, "completed") << ran.output;
   EXPECT_NE(ran.output.find("made\nblocked-content"), std::string::npos) << ran.output;
   EXPECT_NE(ran.output.find("cached\n"), std::string::npos) << ran.output;
