@@ -33,6 +33,7 @@
 #include "brain_bench_store.h"
 #include "paths/brain_paths.h"
 #include "testing/temp_dir.h"
+#include "spread.h"
 
 namespace {
 
@@ -43,18 +44,8 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-struct Figures {
-  double min = 0;
-  double median = 0;
-  double max = 0;
-};
-
-Figures figures_of(std::vector<double> runs) {
-  std::sort(runs.begin(), runs.end());
-  const std::size_t n = runs.size();
-  const double median = n % 2 == 1 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2;
-  return {runs.front(), median, runs.back()};
-}
+using quorvex::bench::Spread;
+using quorvex::bench::spread_of;
 
 double time_once(const std::function<void()>& work) {
   const auto start = Clock::now();
@@ -62,17 +53,17 @@ double time_once(const std::function<void()>& work) {
   return seconds_since(start);
 }
 
-Figures time_runs(int runs, const std::function<void()>& work) {
+Spread time_runs(int runs, const std::function<void()>& work) {
   std::vector<double> took;
   for (int run = 0; run < runs; ++run) took.push_back(time_once(work));
-  return figures_of(std::move(took));
+  return spread_of(std::move(took));
 }
 
 // Runs `a` and `b` in turn, `runs` times each, and gives the times of each and the ratios a/b of the pairs.
 struct Paired {
-  Figures a;
-  Figures b;
-  Figures ratio;
+  Spread a;
+  Spread b;
+  Spread ratio;
 };
 
 Paired time_pairs(int runs, const std::function<void()>& a, const std::function<void()>& b) {
@@ -84,7 +75,7 @@ Paired time_pairs(int runs, const std::function<void()>& a, const std::function<
     b_took.push_back(time_once(b));
     ratios.push_back(a_took.back() / b_took.back());
   }
-  return {figures_of(std::move(a_took)), figures_of(std::move(b_took)), figures_of(std::move(ratios))};
+  return {spread_of(std::move(a_took)), spread_of(std::move(b_took)), spread_of(std::move(ratios))};
 }
 
 // The one-minute load average, as uptime shows it.
@@ -128,12 +119,12 @@ void shell_run(const std::filesystem::path& store, const std::string& sql) {
   }
 }
 
-void print(const char* what, Figures figures) {
+void print(const char* what, Spread figures) {
   std::printf("%-52s min %8.1f   median %8.1f   max %8.1f ms\n", what, figures.min * 1000, figures.median * 1000,
               figures.max * 1000);
 }
 
-void print_ratio(const char* what, Figures ratio, const char* goal) {
+void print_ratio(const char* what, Spread ratio, const char* goal) {
   std::printf("%-52s min %8.2f   median %8.2f   max %8.2f (goal %s)\n", what, ratio.min, ratio.median, ratio.max,
               goal);
 }

@@ -43,6 +43,7 @@
 #include "runtime/runtime.h"
 
 #include "testing/local_llm_provider.h"
+#include "spread.h"
 
 namespace {
 
@@ -135,12 +136,10 @@ int compare_consumers(std::size_t megabytes, int runs, std::size_t write_bytes, 
     ratios.push_back(ours->best_cpu / theirs->best_cpu);
     std::printf("pair %d: CPU time ours/openai %.3f\n", pair + 1, ratios.back());
   }
-  std::sort(ratios.begin(), ratios.end());
-  const double median = ratios.size() % 2 == 1 ? ratios[ratios.size() / 2]
-                                               : (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
+  const quorvex::bench::Spread spread = quorvex::bench::spread_of(ratios);
   const double goal = shape == StreamShape::plain ? 0.2 : 0.3;
   std::printf("CPU time ours/openai over %zu pairs: min %.3f / median %.3f / max %.3f (goal <= %.1f): %s\n",
-              ratios.size(), ratios.front(), median, ratios.back(), goal, median <= goal ? "ok" : "OVER");
+              ratios.size(), spread.min, spread.median, spread.max, goal, spread.median <= goal ? "ok" : "OVER");
   return 0;
 }
 

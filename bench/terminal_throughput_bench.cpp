@@ -34,6 +34,7 @@
 #include "bench_child_process.h"
 #include "terminal/terminal_host.h"
 #include "testing/temp_dir.h"
+#include "spread.h"
 
 namespace {
 
@@ -175,19 +176,8 @@ Measure best_of(const char* self, const char* which, long count, int runs) {
   return best;
 }
 
-struct Spread {
-  double min = 0;
-  double median = 0;
-  double max = 0;
-};
-
-Spread spread_of(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  if (n == 0) return {};
-  const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-  return {values.front(), median, values.back()};
-}
+using quorvex::bench::Spread;
+using quorvex::bench::spread_of;
 
 // The reference and the session run in turn: the best run of each, and the wall-time ratios of the pairs.
 struct Pairs {
