@@ -34,7 +34,7 @@
 #include "testing/temp_dir.h"
 #include "testing/test_host_process.h"
 
-#include "query_round_reply.h"
+#include "host_turn_bench_exchange.h"
 
 namespace {
 
@@ -123,15 +123,9 @@ int run_turn(int rounds, std::size_t bytes) {
   const double cpu_before = own_and_children_cpu();
   const Clock::time_point started = Clock::now();
   host.call("vantor_host_chat_turn_start",
-            Json{{"request",
-                  {{"threadId", "bench"},
-                   {"text", "How is the cart total computed? Look around as long as you need."},
-                   {"workspaceRoot", folder},
-                   {"llm",
-                    {{"provider", "openai_compatible"},
-                     {"model", "vendor/bench-model"},
-                     {"apiKey", "sk-local-bench"},
-                     {"endpoint", provider.base_url()}}}}}});
+            quorvex::bench::bench_turn_start_request(
+                "bench", "How is the cart total computed? Look around as long as you need.", folder,
+                provider.base_url()));
   Json seal;
   for (;;) {
     std::optional<Json> line = host.event_at(index++);

@@ -38,7 +38,7 @@
 #include "testing/temp_dir.h"
 #include "testing/test_host_process.h"
 
-#include "query_round_reply.h"
+#include "host_turn_bench_exchange.h"
 
 namespace {
 
@@ -184,15 +184,9 @@ int main(int argc, char** argv) {
       turn_request_bytes = 0;
     }
     host.call("vantor_host_chat_turn_start",
-              Json{{"request",
-                    {{"threadId", chat},
-                     {"text", "How is the cart total computed? (question " + std::to_string(turn + 1) + ")"},
-                     {"workspaceRoot", folder},
-                     {"llm",
-                      {{"provider", "openai_compatible"},
-                       {"model", "vendor/bench-model"},
-                       {"apiKey", "sk-local-bench"},
-                       {"endpoint", provider.base_url()}}}}}});
+              quorvex::bench::bench_turn_start_request(
+                  chat, "How is the cart total computed? (question " + std::to_string(turn + 1) + ")", folder,
+                  provider.base_url()));
     for (;;) {
       std::optional<Json> line = host.event_at(index++);
       if (!line) {

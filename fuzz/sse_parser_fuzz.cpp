@@ -4,7 +4,7 @@
 // (lines ending in "\n", "\r\n" or "\r"; a blank line ends an event; the `data` lines of one event
 // joined by "\n").
 //
-// Input: one byte n, then n bytes of piece sizes (each 1 to 64, used in turn), one byte for the
+// Input: one byte n, then n bytes of chunk sizes (each 1 to 64, used in turn), one byte for the
 // size limit, then the stream.
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "http/sse_parser.h"
-#include "piece_sizes_input.h"
+#include "chunk_sizes_input.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ std::vector<SseEvent> plain_reading(std::string_view stream) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // After the sizes, one byte of the event size limit, then the stream.
-  const auto input = quorvex::fuzz::read_piece_sizes_input(data, size);
+  const auto input = quorvex::fuzz::read_chunk_sizes_input(data, size);
   if (!input || input->text.empty()) return 0;
   const std::vector<std::size_t>& sizes = input->sizes;
   const std::size_t limit = std::size_t{static_cast<std::uint8_t>(input->text[0])} * 4 + 1;

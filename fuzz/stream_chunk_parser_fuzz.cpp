@@ -17,7 +17,7 @@
 #include "llm/stream_chunk_parser.h"
 #include "llm/tool_transport_strip.h"
 #include "support/text_clip.h"
-#include "piece_sizes_input.h"
+#include "chunk_sizes_input.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ void check_merge(std::string_view stream) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto input = quorvex::fuzz::read_piece_sizes_input(data, size);
+  const auto input = quorvex::fuzz::read_chunk_sizes_input(data, size);
   if (!input) return 0;
   const std::vector<std::size_t>& sizes = input->sizes;
   const std::string_view stream = input->text;

@@ -1,7 +1,7 @@
 // Fuzz target of the tool-transport strip read piece by piece: for any reply cut into any pieces,
 // the visible text after every piece must be the whole-text strip of what has arrived so far.
 //
-// Input: one byte n, then n bytes of piece sizes (each 1 to 64, used in turn), then the reply.
+// Input: one byte n, then n bytes of chunk sizes (each 1 to 64, used in turn), then the reply.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,10 +11,10 @@
 
 #include "llm/tool_transport_strip.h"
 #include "llm/transport_strip_stream.h"
-#include "piece_sizes_input.h"
+#include "chunk_sizes_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto input = quorvex::fuzz::read_piece_sizes_input(data, size);
+  const auto input = quorvex::fuzz::read_chunk_sizes_input(data, size);
   if (!input) return 0;
   const std::vector<std::size_t>& sizes = input->sizes;
   const std::string_view reply = input->text;

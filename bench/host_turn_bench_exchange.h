@@ -1,5 +1,6 @@
 #pragma once
-// The scripted stream of one tool round in the host-turn benches: a short lead text, then one
+// What the host-turn benches send and are answered: the request that starts a turn, and the
+// scripted stream of one tool round: a short lead text, then one
 // workspace query whose arguments carry `bytes` of prose, streamed in pieces as real models send
 // tool-call arguments.
 
@@ -30,6 +31,20 @@ inline testing::ReplyScript query_round_reply(const std::string& lead, const std
   return script.finish("tool_calls")
       .usage({{"prompt_tokens", 1000}, {"completion_tokens", 100}, {"total_tokens", 1100}})
       .done();
+}
+
+// The request that starts a bench turn on the local provider, as the window sends it.
+inline Json bench_turn_start_request(const std::string& thread_id, const std::string& text, const std::string& folder,
+                                     const std::string& provider_url) {
+  return Json{{"request",
+               {{"threadId", thread_id},
+                {"text", text},
+                {"workspaceRoot", folder},
+                {"llm",
+                 {{"provider", "openai_compatible"},
+                  {"model", "vendor/bench-model"},
+                  {"apiKey", "sk-local-bench"},
+                  {"endpoint", provider_url}}}}}};
 }
 
 }  // namespace quorvex::bench
