@@ -3,11 +3,11 @@ import { useEffect, useRef, useState } from 'react';
 
 import { isDesktopShell } from './core/bridge';
 import { SideChatRoomsProvider } from './chat/SideChatRoomsProvider';
-import { AppShell } from './shell/AppShell';
-import { TerminalJailNotice } from './shell/TerminalJailNotice';
+import { AppShell } from './views/shell/AppShell';
+import { TerminalJailNotice } from './views/shell/TerminalJailNotice';
 import { HostTurnListener } from './turn/hostTurn/HostTurnListener';
 import { ChatFontProvider, ChatScaleProvider } from './theme/ChatAppearance';
-import { isPhoneDevice, pickSurface } from './shell/surfaces';
+import { isPhoneDevice, pickSurface } from './views/shell/surfaces';
 import { applyThemeClass, revealAfterFirstFrame } from './theme/themeAtBoot';
 import { useThemeId } from './workspace/store';
 

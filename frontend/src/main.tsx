@@ -11,7 +11,7 @@ import './theme/themes.css';
 import './styles/tokens.css';
 import './styles/shell.css';
 import './styles/chat.css';
-import './settings/settings.css';
+import './views/settings/settings.css';
 import { getWorkspaceSnapshot } from './workspace/store';
 import { initWorkspaceTools } from './workspace/tools/workspaceTools';
 import { WorkspaceBrainProvider } from './threads/WorkspaceBrainProvider';

@@ -43,12 +43,12 @@ describe('the first script', () => {
   const graph = staticGraph(join(srcRoot, 'main.tsx'));
 
   it('holds the start view', () => {
-    expect(graph).toContain('start/GetStartedStage.tsx');
-    expect(graph).toContain('shell/AppShell.tsx');
+    expect(graph).toContain('views/start/GetStartedStage.tsx');
+    expect(graph).toContain('views/shell/AppShell.tsx');
     expect(graph).toContain('views/chat/lazyChatLane.tsx');
   });
 
-  it.each(['views/chat/ChatLane.tsx', 'views/chat/composer/Composer.tsx', 'shell/HelpDocsDialog.tsx', 'settings/ApiKeysDialog.tsx'])(
+  it.each(['views/chat/ChatLane.tsx', 'views/chat/composer/Composer.tsx', 'views/shell/HelpDocsDialog.tsx', 'views/settings/ApiKeysDialog.tsx'])(
     'leaves out %s, which the start view does not show',
     (module) => {
       expect(graph).not.toContain(module);

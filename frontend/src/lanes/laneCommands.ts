@@ -3,14 +3,14 @@
 // arguments; outside the shell it answers an empty value or fails with the
 // text given here.
 import { invokeCore, isDesktopShell } from '../core/bridge';
-import { readLaneBinding, type LaneBinding } from '../workspace/tools/laneBindings';
+import { readLaneBinding, type LaneBinding } from './laneBindings';
 import { readWindowView, windowViewStore, applyWindowView, type WindowView } from './windowView';
 import { ensureDeskLaneListening, setDeskLane, deskLaneStore } from './deskLane';
 import { readSeatedList } from './laneIds';
 
 export { laneChatId, readSeatedList } from './laneIds';
 
-export type { LaneBinding } from '../workspace/tools/laneBindings';
+export type { LaneBinding } from './laneBindings';
 
 const text = (value: unknown): string => (typeof value === 'string' ? value.trim() : '');
 

@@ -11,7 +11,7 @@ import {
   routingWithCoreweaveIgnored,
 } from '../../src/llm/catalog';
 import { MODEL_ALIASES } from '../../src/llm/catalogData';
-import { priceLabel } from '../../src/settings/modelPickerLists';
+import { priceLabel } from '../../src/views/settings/modelPickerLists';
 
 describe('the model catalogue', () => {
   it('holds 74 rows, 51 with vision, all with tools, in display order', () => {

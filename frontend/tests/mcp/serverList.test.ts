@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { splitCommandLine } from '../../src/mcp/localSettingsService';
-import { modeForValue } from '../../src/mcp/ExtensionsSheet';
+import { modeForValue } from '../../src/views/mcp/ExtensionsSheet';
 import {
   CHANGED_EVENT,
   connectServer,

@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useState } from 'react';
 
 import { isDesktopShell } from '../../core/bridge';
-import { ChatProviderGate } from '../../settings/ChatProviderGate';
+import { ChatProviderGate } from '../settings/ChatProviderGate';
 import { useWindowView } from '../../lanes/windowView';
 import type { Snippet } from '../../snippets/snippetCommands';
 import { signalSnippetsRevision } from '../../snippets/snippetCommands';

@@ -6,13 +6,13 @@ import { createPortal } from 'react-dom';
 
 import { useWindowView } from '../../lanes/windowView';
 import { useOptionalSideChatRooms } from '../../chat/SideChatRoomsProvider';
-import { useShell } from '../../shell/ShellContext';
+import { useShell } from '../common/ShellContext';
 import { themeButtonTexts, themeMeta } from '../../theme/themes';
 import { useThemeId } from '../../workspace/store';
 import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
 import { toggleHistoryDrawer, useHistoryDrawerOpen } from './history/historyDrawer';
 import { canFork } from './sideChats/SideChatDock';
-import { McpToolButton } from '../../mcp/McpChromeTools';
+import { McpToolButton } from '../mcp/McpChromeTools';
 
 export function NewChatZone() {
   const rooms = useOptionalSideChatRooms();

@@ -3,7 +3,7 @@
 // tab's view, and project find. With no folder open, the get-started stage.
 import { lazy, Suspense } from 'react';
 
-import { GetStartedStage } from '../../start/GetStartedStage';
+import { GetStartedStage } from '../start/GetStartedStage';
 import { useWorkspaceSelector } from '../../workspace/store';
 import { NO_WORKSPACE_NAME } from '../../workspace/paths';
 import { ProjectFind } from './find/ProjectFind';

@@ -6,7 +6,7 @@ import { treeWithoutHidden } from '../aiFilePolicy';
 import { isDesktopWorkspaceActive } from '../store';
 import type { WorkspaceState } from '../types';
 import { rewriteWorkspacePaths } from './commandPaths';
-import { LaneBindingCache } from './laneBindings';
+import { LaneBindingCache } from '../../lanes/laneBindings';
 import { resolveBoundPath, THREAD_ID_REQUIRED, type ResolvedPath } from './resolvePath';
 import { searchBatch, type SearchRequest, type SearchOptions, type SearchResult } from './searchBatch';
 import { awaitBoundaryFromCore, createReceiptWaiter, NO_SESSION_ID, type TerminalReceipt } from './terminalReceipt';

@@ -1,6 +1,6 @@
 // A path of a file operation, resolved through the asking chat's folders.
 import { folderKey, isAbsolutePath, isUnderFolder } from '../paths';
-import type { LaneBinding } from './laneBindings';
+import type { LaneBinding } from '../../lanes/laneBindings';
 
 export const THREAD_ID_REQUIRED = 'Tool I/O requires threadId (chat lane bind).';
 export const FILE_NOT_FOUND = 'File not found.';

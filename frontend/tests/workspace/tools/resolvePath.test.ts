@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import { rewriteWorkspacePaths } from '../../../src/workspace/tools/commandPaths';
-import { readLaneBinding } from '../../../src/workspace/tools/laneBindings';
+import { readLaneBinding } from '../../../src/lanes/laneBindings';
 import { FILE_NOT_FOUND, noFolderBind, resolveBoundPath, THREAD_ID_REQUIRED } from '../../../src/workspace/tools/resolvePath';
 
 const binding = readLaneBinding('c1', {

@@ -7,8 +7,8 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState, type Clipboa
 import { invokeCore, isDesktopShell } from '../../../core/bridge';
 import { useLlmSettings } from '../../../llm/LlmProvider';
 import { useGeneratingChats } from '../../../lanes/generatingChats';
-import { ModelPicker } from '../../../settings/ModelPicker';
-import { SettingsMenu } from '../../../settings/SettingsMenu';
+import { ModelPicker } from '../../settings/ModelPicker';
+import { SettingsMenu } from '../../settings/SettingsMenu';
 import { onRewoundMessage } from '../../../threads/rewoundMessages';
 import { startHumanHostChatTurn, stopHostChatTurn } from '../../../turn/hostTurn/hostTurnCommands';
 import { queueSend, takeAndSendQueued, useQueuedSend, withinSendNowWindow, dropQueuedSend } from '../../../turn/queuedSends';

@@ -2,7 +2,7 @@
 // each loaded when first opened: the start view shows none of them.
 import { lazy, Suspense } from 'react';
 
-import { useShell } from '../shell/ShellContext';
+import { useShell } from '../common/ShellContext';
 
 const ApiKeysDialog = lazy(() => import('./ApiKeysDialog').then((module) => ({ default: module.ApiKeysDialog })));
 

@@ -2,8 +2,8 @@
 // chosen section (or the feedback pane) on the right.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 
-import { openExternalUrl } from '../workspace/tools/osActions';
-import { BrandMark } from './BrandMark';
+import { openExternalUrl } from '../../workspace/tools/osActions';
+import { BrandMark } from '../common/BrandMark';
 
 const PRIVACY_PAGE = 'https://quorvex.dev/privacy/';
 

@@ -2,9 +2,9 @@
 // the chat (the composer's meta row holds the model picker and the settings menu).
 import type { ReactNode } from 'react';
 
-import { hasHouseAccess } from '../llm/account';
-import { useLlmSettings } from '../llm/LlmProvider';
-import { hasModelProvider } from '../llm/providerRecord';
+import { hasHouseAccess } from '../../llm/account';
+import { useLlmSettings } from '../../llm/LlmProvider';
+import { hasModelProvider } from '../../llm/providerRecord';
 import { ProviderStartView } from './ProviderStartView';
 
 export function ChatProviderGate({ chatId, children }: { chatId: string; children: ReactNode }) {

@@ -3,7 +3,7 @@
 // buttons into, and the shell's actions) and the application-wide dialogs.
 import { createContext, useContext } from 'react';
 
-import type { SlideIntent } from './dock';
+import type { SlideIntent } from '../shell/dock';
 
 export interface HeaderChrome {
   themeId: string;

@@ -2,7 +2,7 @@
 // (`vantor://terminal-jail-notice`, sent once per run): shown until dismissed.
 import { useState } from 'react';
 
-import { useCoreEvent } from '../core/useCoreEvent';
+import { useCoreEvent } from '../../core/useCoreEvent';
 
 export function TerminalJailNotice() {
   const [text, setText] = useState('');

@@ -1,11 +1,11 @@
 import { describe, expect, it } from 'vitest';
 
-import { MODEL_CATALOG, PREFERRED_MODELS } from '../../src/llm/catalog';
-import { createChatModelPreferenceStore } from '../../src/llm/chatModelPreference';
-import { filterByCatalogPolicy } from '../../src/llm/endpoints';
-import type { LiveModel } from '../../src/llm/openRouter';
-import { normalizeLlmSettings } from '../../src/llm/settingsRecord';
-import { maskKey } from '../../src/settings/keyMask';
+import { MODEL_CATALOG, PREFERRED_MODELS } from '../../../src/llm/catalog';
+import { createChatModelPreferenceStore } from '../../../src/llm/chatModelPreference';
+import { filterByCatalogPolicy } from '../../../src/llm/endpoints';
+import type { LiveModel } from '../../../src/llm/openRouter';
+import { normalizeLlmSettings } from '../../../src/llm/settingsRecord';
+import { maskKey } from '../../../src/views/settings/keyMask';
 import {
   contextLabel,
   emptyText,
@@ -19,7 +19,7 @@ import {
   searchPlaceholder,
   selectedProviderId,
   triggerLabel,
-} from '../../src/settings/modelPickerLists';
+} from '../../../src/views/settings/modelPickerLists';
 
 const withKey = normalizeLlmSettings({ openRouterApiKey: 'sk-or-v1-x' });
 const local = { id: 'http://127.0.0.1:9/v1', endpoint: 'http://127.0.0.1:9/v1', label: 'Custom endpoint', modelsEndpoint: 'http://127.0.0.1:9/v1/models', apiKey: '', model: '' };

@@ -1,13 +1,13 @@
 import { describe, expect, it } from 'vitest';
 
-import { dividerDragStep, dockedChatShare, pushCollapses, tuckWidth } from '../../src/shell/dock';
-import { pageAddressWithDeepLinks } from '../../src/shell/deepLinks';
-import { sectionFor } from '../../src/shell/HelpDocsDialog';
-import { platformClass } from '../../src/shell/desktopEffects';
-import { shortcutFor } from '../../src/shell/shortcuts';
-import { isPhoneDevice, pickSurface } from '../../src/shell/surfaces';
-import { folderButtonLabel } from '../../src/shell/WorkspaceChrome';
-import { recentRows } from '../../src/start/recentWorkspaces';
+import { dividerDragStep, dockedChatShare, pushCollapses, tuckWidth } from '../../../src/views/shell/dock';
+import { pageAddressWithDeepLinks } from '../../../src/views/shell/deepLinks';
+import { sectionFor } from '../../../src/views/shell/HelpDocsDialog';
+import { platformClass } from '../../../src/views/shell/desktopEffects';
+import { shortcutFor } from '../../../src/views/shell/shortcuts';
+import { isPhoneDevice, pickSurface } from '../../../src/views/shell/surfaces';
+import { folderButtonLabel } from '../../../src/views/shell/WorkspaceChrome';
+import { recentRows } from '../../../src/views/start/recentWorkspaces';
 
 describe('the docked workspace surface', () => {
   it('the chat takes the window less the dock, or the fallback when the width is unknown', () => {

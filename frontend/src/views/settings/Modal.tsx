@@ -3,7 +3,7 @@
 import { useRef, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 
-import { BrandMark } from '../shell/BrandMark';
+import { BrandMark } from '../common/BrandMark';
 
 export function Modal({ label, onClose, children, className = '' }: { label: string; onClose(): void; children: ReactNode; className?: string }) {
   const pressedOnBackdrop = useRef(false);

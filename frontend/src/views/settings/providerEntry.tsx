@@ -2,9 +2,9 @@
 // the custom endpoint dialog opened from a link.
 import { useCallback, useState } from 'react';
 
-import { useLlmSettings } from '../llm/LlmProvider';
-import { verifyOpenRouterKey } from '../llm/openRouter';
-import type { CustomProviderEntry } from '../llm/types';
+import { useLlmSettings } from '../../llm/LlmProvider';
+import { verifyOpenRouterKey } from '../../llm/openRouter';
+import type { CustomProviderEntry } from '../../llm/types';
 import { emptyDraft, EndpointDialog } from './EndpointDialog';
 
 export interface OpenRouterKeyEntry {

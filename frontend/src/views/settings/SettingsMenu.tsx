@@ -3,9 +3,9 @@ import { useCallback, useRef, useState } from 'react';
 
 import { createPortal } from 'react-dom';
 
-import { useLlmSettings } from '../llm/LlmProvider';
-import { DONE_CHIMES } from '../llm/speechTables';
-import { playChime } from '../theme/chime';
+import { useLlmSettings } from '../../llm/LlmProvider';
+import { DONE_CHIMES } from '../../llm/speechTables';
+import { playChime } from '../../theme/chime';
 import { settingsMenuPlacement, useFloating } from './floating';
 
 const HOUSE_TOOLS = [

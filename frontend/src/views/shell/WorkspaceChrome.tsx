@@ -2,10 +2,10 @@
 // files" while docked, and the tool strip (rendered into the shell's host).
 import { createPortal } from 'react-dom';
 
-import { useWorkspaceActions } from '../workspace/WorkspaceProvider';
-import { useWorkspaceSelector } from '../workspace/store';
-import { NO_WORKSPACE_NAME } from '../workspace/paths';
-import type { HeaderChrome } from './ShellContext';
+import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
+import { useWorkspaceSelector } from '../../workspace/store';
+import { NO_WORKSPACE_NAME } from '../../workspace/paths';
+import type { HeaderChrome } from '../common/ShellContext';
 
 export function folderButtonLabel(state: { isCloning: boolean; projectName: string; bound: boolean }): string {
   if (state.isCloning) return 'Indexing...';

@@ -1,10 +1,10 @@
 // The files area with no folder open: open a folder or return to a recent one.
 import { useEffect, useState } from 'react';
 
-import { invokeCore } from '../core/bridge';
-import { BrandMark } from '../shell/BrandMark';
-import { useWorkspaceActions } from '../workspace/WorkspaceProvider';
-import { useWorkspaceSelector } from '../workspace/store';
+import { invokeCore } from '../../core/bridge';
+import { BrandMark } from '../common/BrandMark';
+import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
+import { useWorkspaceSelector } from '../../workspace/store';
 import { recentRows, type RecentRow } from './recentWorkspaces';
 
 export function GetStartedStage() {

@@ -3,18 +3,18 @@
 // effects. The views inside each region belong to their own modules.
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
 
-import { isDesktopShell } from '../core/bridge';
-import { readLocal, writeLocal } from '../core/storage';
+import { isDesktopShell } from '../../core/bridge';
+import { readLocal, writeLocal } from '../../core/storage';
 import { SettingsDialogsHost } from '../settings/SettingsDialogsHost';
-import { ChatBody } from '../views/chat/ChatBody';
-import { ThreadHistoryDock } from '../views/chat/history/ThreadHistoryDock';
-import { useIsSplitView, windowViewStore } from '../views/chat/windowView';
-import { followPointer } from '../views/common/pointerDrag';
-import { FilesBody } from '../views/files/FilesBody';
-import { useWorkspaceActions } from '../workspace/WorkspaceProvider';
-import { useWorkspaceSelector } from '../workspace/store';
-import { NO_WORKSPACE_NAME } from '../workspace/paths';
-import { DesktopWorkspaceSync } from '../workspace/sync/DesktopWorkspaceSync';
+import { ChatBody } from '../chat/ChatBody';
+import { ThreadHistoryDock } from '../chat/history/ThreadHistoryDock';
+import { useIsSplitView, windowViewStore } from '../chat/windowView';
+import { followPointer } from '../common/pointerDrag';
+import { FilesBody } from '../files/FilesBody';
+import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
+import { useWorkspaceSelector } from '../../workspace/store';
+import { NO_WORKSPACE_NAME } from '../../workspace/paths';
+import { DesktopWorkspaceSync } from '../../workspace/sync/DesktopWorkspaceSync';
 import {
   BROWSER_DOCK_WIDTH,
   DESKTOP_DOCK_WIDTH,
@@ -28,7 +28,7 @@ import { useDeepLinks } from './deepLinks';
 import { useFullscreenClass, useMenuEvents, usePlatformClasses, useShortcuts } from './desktopEffects';
 import { useWhiteboardPayload, WhiteboardPanel } from './whiteboard/WhiteboardPanel';
 import { PrimaryHeader } from './PrimaryHeader';
-import { ShellContext, type ShellContextValue } from './ShellContext';
+import { ShellContext, type ShellContextValue } from '../common/ShellContext';
 import { WorkspaceChrome } from './WorkspaceChrome';
 
 // The help pages load when first opened; the start view does not show them.

@@ -2,9 +2,9 @@
 // connect after a live connection test.
 import { useEffect, useRef, useState } from 'react';
 
-import { ENDPOINT_PRESETS, findPreset, modelsEndpointFor, testEndpointConnection } from '../llm/endpoints';
-import type { CustomProviderEntry } from '../llm/types';
-import { openExternalUrl } from '../workspace/tools/osActions';
+import { ENDPOINT_PRESETS, findPreset, modelsEndpointFor, testEndpointConnection } from '../../llm/endpoints';
+import type { CustomProviderEntry } from '../../llm/types';
+import { openExternalUrl } from '../../workspace/tools/osActions';
 import { modelCount } from './keyMask';
 import { DialogHeader, Modal } from './Modal';
 

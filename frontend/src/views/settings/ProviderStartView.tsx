@@ -2,11 +2,11 @@
 // OpenAI-compatible endpoint.
 import { useEffect, useState } from 'react';
 
-import { SERVICE_BASE } from '../llm/account';
-import { OPENROUTER_KEY_PREFIX, OPENROUTER_KEYS_PAGE } from '../llm/openRouter';
-import { BrandMark } from '../shell/BrandMark';
-import { useWorkspaceSelector } from '../workspace/store';
-import { openExternalUrl } from '../workspace/tools/osActions';
+import { SERVICE_BASE } from '../../llm/account';
+import { OPENROUTER_KEY_PREFIX, OPENROUTER_KEYS_PAGE } from '../../llm/openRouter';
+import { BrandMark } from '../common/BrandMark';
+import { useWorkspaceSelector } from '../../workspace/store';
+import { openExternalUrl } from '../../workspace/tools/osActions';
 import { ErrorNote } from './ErrorNote';
 import { useCustomEndpointDialog, useOpenRouterKeyEntry } from './providerEntry';
 

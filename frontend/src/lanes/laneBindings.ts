@@ -1,6 +1,6 @@
 // The folder bindings of chats, as the desktop backend resolves paths through
 // them; cached per chat and dropped when the core says a binding changed.
-import { invokeCore } from '../../core/bridge';
+import { invokeCore } from '../core/bridge';
 
 export interface BoundFolder {
   folder: string;

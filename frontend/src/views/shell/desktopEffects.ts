@@ -3,8 +3,8 @@
 // keyboard shortcuts. Each hook lives while the shell is mounted.
 import { useEffect } from 'react';
 
-import { invokeCore } from '../core/bridge';
-import { subscribeCore } from '../core/useCoreEvent';
+import { invokeCore } from '../../core/bridge';
+import { subscribeCore } from '../../core/useCoreEvent';
 import { shortcutFor } from './shortcuts';
 
 export function platformClass(platform: string): string {

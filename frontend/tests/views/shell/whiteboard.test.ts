@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { panelWidth, readScenes, sceneFileName, sceneSize } from '../../src/shell/whiteboard/scenes';
+import { panelWidth, readScenes, sceneFileName, sceneSize } from '../../../src/views/shell/whiteboard/scenes';
 
 describe('whiteboard scenes', () => {
   it('reads scenes in the order of their time, with captions by scene id or by position', () => {

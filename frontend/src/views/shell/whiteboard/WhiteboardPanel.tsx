@@ -2,7 +2,7 @@
 // of a whiteboard payload (window event `vantor:explain-with-whiteboard`).
 import { useEffect, useState, type PointerEvent as ReactPointerEvent } from 'react';
 
-import { followPointer } from '../../views/common/pointerDrag';
+import { followPointer } from '../../common/pointerDrag';
 import { panelWidth, readScenes, sceneFileName, svgDataAddress, type WhiteboardScene } from './scenes';
 
 export const WHITEBOARD_EVENT = 'vantor:explain-with-whiteboard';

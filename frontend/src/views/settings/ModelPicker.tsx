@@ -2,17 +2,17 @@
 // among OpenRouter's catalogue and the models of each custom endpoint.
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
 
-import { hasHouseAccess } from '../llm/account';
-import { findCatalogModel, performanceModeOf, MODEL_CATALOG } from '../llm/catalog';
-import { setChatModelPreference } from '../llm/chatModelPreference';
-import { useChatModelPreference } from '../llm/useChatModel';
-import { catalogPolicyOf, entryKey, filterByCatalogPolicy, listEndpointModels, mapModelOntoList, reduceModelId } from '../llm/endpoints';
+import { hasHouseAccess } from '../../llm/account';
+import { findCatalogModel, performanceModeOf, MODEL_CATALOG } from '../../llm/catalog';
+import { setChatModelPreference } from '../../llm/chatModelPreference';
+import { useChatModelPreference } from '../../llm/useChatModel';
+import { catalogPolicyOf, entryKey, filterByCatalogPolicy, listEndpointModels, mapModelOntoList, reduceModelId } from '../../llm/endpoints';
 import { createPortal } from 'react-dom';
 
-import { useLlmSettings } from '../llm/LlmProvider';
-import { fetchOpenRouterModels, type LiveModel } from '../llm/openRouter';
-import type { EndpointModel } from '../llm/types';
-import { ShellContext } from '../shell/ShellContext';
+import { useLlmSettings } from '../../llm/LlmProvider';
+import { fetchOpenRouterModels, type LiveModel } from '../../llm/openRouter';
+import type { EndpointModel } from '../../llm/types';
+import { ShellContext } from '../common/ShellContext';
 import { pickerPlacement, useFloating } from './floating';
 import {
   emptyText,

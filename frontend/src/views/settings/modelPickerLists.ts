@@ -1,10 +1,10 @@
 // What the model picker lists: its provider rows, tabs, the rows of each tab filtered by the query,
 // and the labels of prices, context sizes and the trigger.
-import { canonicalModelId, findCatalogModel, MODEL_CATALOG, PREFERRED_MODELS } from '../llm/catalog';
-import type { ChatModelPreference } from '../llm/chatModelPreference';
-import { catalogPolicyOf, entryDisplayLabel, entryKey, reduceModelId } from '../llm/endpoints';
-import type { LiveModel } from '../llm/openRouter';
-import type { CatalogModel, CustomProviderEntry, EndpointModel, LlmSettings } from '../llm/types';
+import { canonicalModelId, findCatalogModel, MODEL_CATALOG, PREFERRED_MODELS } from '../../llm/catalog';
+import type { ChatModelPreference } from '../../llm/chatModelPreference';
+import { catalogPolicyOf, entryDisplayLabel, entryKey, reduceModelId } from '../../llm/endpoints';
+import type { LiveModel } from '../../llm/openRouter';
+import type { CatalogModel, CustomProviderEntry, EndpointModel, LlmSettings } from '../../llm/types';
 import { modelCount } from './keyMask';
 
 export type PickerTab = 'favorites' | 'preferred' | 'all' | 'packs';

@@ -2,8 +2,8 @@
 // button and its menu.
 import { useEffect, useRef, useState } from 'react';
 
-import { openExternalUrl } from '../workspace/tools/osActions';
-import { BrandMark } from './BrandMark';
+import { openExternalUrl } from '../../workspace/tools/osActions';
+import { BrandMark } from '../common/BrandMark';
 
 const MAKER_PAGE = 'https://quorvex.dev/';
 

@@ -1,9 +1,9 @@
 import { act } from 'react';
 import { describe, expect, it } from 'vitest';
 
-import { TerminalJailNotice } from '../../src/shell/TerminalJailNotice';
-import { installScriptedShell, settle, type ScriptedShell } from '../support/scriptedShell';
-import { testRoot } from '../support/testRoot';
+import { TerminalJailNotice } from '../../../src/views/shell/TerminalJailNotice';
+import { installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
+import { testRoot } from '../../support/testRoot';
 
 let shell: ScriptedShell | null = null;
 

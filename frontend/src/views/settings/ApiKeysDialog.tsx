@@ -2,10 +2,10 @@
 // reading replies aloud.
 import { useEffect, useState } from 'react';
 
-import { entryDisplayLabel, entryKey } from '../llm/endpoints';
-import { useLlmSettings } from '../llm/LlmProvider';
-import { OPENROUTER_KEY_PREFIX } from '../llm/openRouter';
-import { availableSttModels, findTtsModel, TTS_MODELS } from '../llm/speechTables';
+import { entryDisplayLabel, entryKey } from '../../llm/endpoints';
+import { useLlmSettings } from '../../llm/LlmProvider';
+import { OPENROUTER_KEY_PREFIX } from '../../llm/openRouter';
+import { availableSttModels, findTtsModel, TTS_MODELS } from '../../llm/speechTables';
 import { ErrorNote } from './ErrorNote';
 import { maskKey } from './keyMask';
 import { DialogHeader, Modal } from './Modal';

@@ -2,7 +2,7 @@
 // switched on and off; and the header's MCP button that opens it.
 import { useCallback, useEffect, useRef, useState } from 'react';
 
-import { invokeCore, isDesktopShell } from '../core/bridge';
+import { invokeCore, isDesktopShell } from '../../core/bridge';
 import { ErrorNote } from '../settings/ErrorNote';
 import {
   cachedServers,
@@ -16,7 +16,7 @@ import {
   serverSubtitle,
   toggleServer,
   type McpServerEntry,
-} from './serverList';
+} from '../../mcp/serverList';
 
 type Mode = 'http' | 'stdio';
 
