@@ -2,7 +2,7 @@
 import { createContext, useContext, useEffect, useMemo, useSyncExternalStore, type ReactNode } from 'react';
 
 import { subscribeCore } from '../core/useCoreEvent';
-import { setChimeSettingsSource } from '../theme/useCompletedTurnChime';
+import { setChimeSettingsSource } from '../theme/chime';
 import { listenForOtherWindows, chatModelPreferences } from './chatModelPreference';
 import { installChatModelPersistence } from './chatModelPersistence';
 import { GLOBAL_KEY } from './settingsRecord';

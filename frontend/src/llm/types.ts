@@ -1,6 +1,8 @@
 // The records of the LLM settings: catalogue rows, custom endpoint entries, the settings record, and
 // the records sent to the core with every chat turn.
 
+import type { McpServerPref } from '../mcp/serverList';
+
 export interface ProviderRouting {
   only?: string[];
   ignore?: string[];
@@ -87,16 +89,6 @@ export interface ProviderRecord {
   endpoint?: string;
   byokKey?: string;
   openRouterProvider?: ProviderRouting;
-}
-
-export interface McpServerPref {
-  id: string;
-  name?: string;
-  transport?: string;
-  command?: string;
-  args?: string[];
-  url?: string;
-  env?: Record<string, string>;
 }
 
 /** The tool preferences record (`wakeToolPrefs`). */

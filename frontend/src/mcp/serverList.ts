@@ -1,7 +1,17 @@
 // The window's MCP server list: the entries, the house entry, the cached copy of the last list the
 // settings service answered, and the four list operations (list, connect, delete, toggle).
-import type { McpServerPref } from '../llm/types';
 import { localMcpSettingsService, type McpSettingsService } from './localSettingsService';
+
+/** A server as the turn's tool preferences name it. */
+export interface McpServerPref {
+  id: string;
+  name?: string;
+  transport?: string;
+  command?: string;
+  args?: string[];
+  url?: string;
+  env?: Record<string, string>;
+}
 
 export interface McpTool {
   name: string;

@@ -25,6 +25,18 @@ export interface ChimeSettings {
   doneChimeCustomDataUrl?: unknown;
 }
 
+let settingsSource: () => ChimeSettings = () => ({});
+
+/** The LLM settings register where the chime's settings are read. */
+export function setChimeSettingsSource(source: (() => ChimeSettings) | null): void {
+  settingsSource = source ?? (() => ({}));
+}
+
+/** The chime's settings as the registered source reads them now; none before one is registered. */
+export function currentChimeSettings(): ChimeSettings {
+  return settingsSource();
+}
+
 export function chimeIdOf(id: unknown): string {
   return id === 'custom' || CHIME_CLIPS.some((clip) => clip.id === id) ? (id as string) : CHIME_CLIPS[0].id;
 }

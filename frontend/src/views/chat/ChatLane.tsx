@@ -4,7 +4,7 @@
 import type { ReactNode } from 'react';
 
 import { signalSnippetsRevision, type Snippet } from '../../snippets/snippetCommands';
-import { useCompletedTurnChime } from '../../theme/useCompletedTurnChime';
+import { useCompletedTurnChime } from './useCompletedTurnChime';
 import { ChatComposerMount, ChatTranscriptMount } from './ChatTurnMounts';
 import { SnippetsPanel } from './snippets/SnippetsPanel';
 

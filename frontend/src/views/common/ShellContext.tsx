@@ -3,7 +3,8 @@
 // buttons into, and the shell's actions) and the application-wide dialogs.
 import { createContext, useContext } from 'react';
 
-import type { SlideIntent } from '../shell/dock';
+/** Which way the workspace surface is sliding while the divider is dragged. */
+export type SlideIntent = 'in' | 'out' | null;
 
 export interface HeaderChrome {
   themeId: string;

@@ -1,5 +1,6 @@
 // The geometry of the docked workspace surface: the chat's share of the main
 // area, the divider drag and when a push collapses the surface.
+import type { SlideIntent } from '../common/ShellContext';
 
 export const DESKTOP_DOCK_WIDTH = 308;
 export const BROWSER_DOCK_WIDTH = 400;
@@ -8,7 +9,7 @@ export const COLLAPSE_PUSH = 88;
 /** The chat never takes less than this share while the divider is dragged. */
 export const MIN_CHAT_SHARE = 30;
 
-export type SlideIntent = 'in' | 'out' | null;
+export type { SlideIntent };
 
 /** The chat's share (percent) with the surface docked at its width; `fallback` when the window width is unknown. */
 export function dockedChatShare(windowWidth: number, dockWidth: number, fallback: number): number {

@@ -5,7 +5,7 @@ import { useEffect } from 'react';
 
 import { invokeCore, isDesktopShell, listenGlobal, type Unlisten } from '../../core/bridge';
 import { countHealthTick } from '../../core/sessionHealth';
-import { windowViewStore } from '../../views/chat/windowView';
+import { windowViewStore } from '../../lanes/windowView';
 import { sameRoot } from '../paths';
 import { useWorkspaceActions } from '../WorkspaceProvider';
 import { getWorkspaceSnapshot, useWorkspaceSelector } from '../store';

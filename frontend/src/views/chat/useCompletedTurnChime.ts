@@ -2,22 +2,15 @@
 // is, the completed-turn sound plays with the current settings.
 import { useEffect, useRef } from 'react';
 
-import { useGeneratingChats } from '../lanes/generatingChats';
-import { playChime, turnFinished, type ChimeSettings } from './chime';
-
-let settingsSource: () => ChimeSettings = () => ({});
-
-/** The LLM settings register where the chime's settings are read. */
-export function setChimeSettingsSource(source: (() => ChimeSettings) | null): void {
-  settingsSource = source ?? (() => ({}));
-}
+import { useGeneratingChats } from '../../lanes/generatingChats';
+import { currentChimeSettings, playChime, turnFinished } from '../../theme/chime';
 
 export function useCompletedTurnChime(chatId: string): void {
   const generating = useGeneratingChats();
   const previous = useRef<{ generating: boolean; chatId: string } | null>(null);
   const now = { generating: chatId !== '' && generating.has(chatId), chatId };
   useEffect(() => {
-    if (turnFinished(previous.current, now)) playChime(settingsSource());
+    if (turnFinished(previous.current, now)) playChime(currentChimeSettings());
     previous.current = now;
   });
 }
