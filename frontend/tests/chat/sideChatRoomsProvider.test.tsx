@@ -1,7 +1,8 @@
 import { act } from 'react';
 import { describe, expect, it } from 'vitest';
 
-import { SideChatRoomsProvider, useSideChatRooms, type SideChatRooms } from '../../src/chat/SideChatRoomsProvider';
+import { SideChatRoomsProvider } from '../../src/chat/SideChatRoomsProvider';
+import { useSideChatRooms, type SideChatRooms } from '../../src/chat/sideChatRooms';
 import { resetWindowViewForTests } from '../../src/lanes/windowView';
 import { WorkspaceBrainProvider } from '../../src/threads/WorkspaceBrainProvider';
 import { WorkspaceProvider } from '../../src/workspace/WorkspaceProvider';

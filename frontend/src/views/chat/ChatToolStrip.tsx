@@ -5,7 +5,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 
 import { useWindowView } from '../../lanes/windowView';
-import { useOptionalSideChatRooms } from '../../chat/SideChatRoomsProvider';
+import { useOptionalSideChatRooms } from '../../chat/sideChatRooms';
 import { useShell } from '../common/ShellContext';
 import { themeButtonTexts, themeMeta } from '../../theme/themes';
 import { useThemeId } from '../../workspace/store';

@@ -4,7 +4,7 @@ import { useState, type MouseEvent as ReactMouseEvent } from 'react';
 
 import { useWindowView } from '../../lanes/windowView';
 import type { Snippet } from '../../snippets/snippetCommands';
-import { useOptionalSideChatRooms } from '../../chat/SideChatRoomsProvider';
+import { useOptionalSideChatRooms } from '../../chat/sideChatRooms';
 import { useThreadSelector } from '../../threads/threadStore';
 import { useOptionalWorkspaceBrainActions } from '../../threads/WorkspaceBrainProvider';
 import { ChatLane } from './lazyChatLane';

@@ -8,7 +8,7 @@ import { hasThreadFeed, hydrateThreadFeed } from '../../../feed/threadFeeds';
 import { columnAdd, columnFocus, pickFolderPath, splitNewChat } from '../../../lanes/laneCommands';
 import { useChatLaneBinding } from '../../../lanes/useChatLaneBinding';
 import { useWindowView } from '../../../lanes/windowView';
-import { useOptionalSideChatRooms } from '../../../chat/SideChatRoomsProvider';
+import { useOptionalSideChatRooms } from '../../../chat/sideChatRooms';
 import { loadBrainFeed } from '../../../threads/brainCommands';
 import { useThreadSelector } from '../../../threads/threadStore';
 import { followPointer } from '../../common/pointerDrag';

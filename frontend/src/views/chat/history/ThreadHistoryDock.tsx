@@ -6,7 +6,7 @@ import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointer
 import { hasWaitingRequest } from '../../../lanes/chatBusy';
 import { useGeneratingChats } from '../../../lanes/generatingChats';
 import { useWindowView } from '../../../lanes/windowView';
-import { useOptionalSideChatRooms } from '../../../chat/SideChatRoomsProvider';
+import { useOptionalSideChatRooms } from '../../../chat/sideChatRooms';
 import { useOptionalWorkspaceBrainActions } from '../../../threads/WorkspaceBrainProvider';
 import { listedThreads } from '../../../threads/threadRecords';
 import { useThreadSelector } from '../../../threads/threadStore';

@@ -5,7 +5,7 @@ import { useCallback, useEffect, useRef, useState, type PointerEvent as ReactPoi
 
 import { hasThreadFeed } from '../../../feed/threadFeeds';
 import { pickFolderPath } from '../../../lanes/laneCommands';
-import { useSideChatRooms } from '../../../chat/SideChatRoomsProvider';
+import { useSideChatRooms } from '../../../chat/sideChatRooms';
 import type { Room } from '../../../chat/roomsState';
 import {
   clampGeometry,

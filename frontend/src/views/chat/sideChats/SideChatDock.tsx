@@ -6,7 +6,7 @@ import { hasSealedItems } from '../../../feed/threadFeeds';
 import { hasWaitingRequest } from '../../../lanes/chatBusy';
 import { columnFocus } from '../../../lanes/laneCommands';
 import { useWindowView } from '../../../lanes/windowView';
-import { useSideChatRooms } from '../../../chat/SideChatRoomsProvider';
+import { useSideChatRooms } from '../../../chat/sideChatRooms';
 import { getThreadState } from '../../../threads/threadStore';
 import { useWorkspaceSelector } from '../../../workspace/store';
 import type { Room } from '../../../chat/roomsState';

@@ -1,0 +1,186 @@
+// How rooms are seated and shown: the core's seated list applied to the
+// state (feeds loaded for rooms that arrive, dropped for rooms that go), a
+// room's title, focus and pin, an existing chat floated into a room, and a
+// room released.
+import { useCallback, type MutableRefObject } from 'react';
+
+import { failureText, isDesktopShell } from '../core/bridge';
+import { dropThreadFeed, hasThreadFeed } from '../feed/threadFeeds';
+import { isChatGenerating } from '../lanes/generatingChats';
+import { chatLaneBind, chatLaneSeatSide, chatLaneSnapshot, chatLaneUnseatSide, readChatLaneBinding, readChatLaneMainFolder } from '../lanes/laneCommands';
+import { applyWindowView, readWindowView, windowViewStore } from '../lanes/windowView';
+import { loadBrainThread } from '../threads/brainCommands';
+import { deletePipEntry, dockedPipIds, setPipDocked } from './pipGeometry';
+import { foldersOf, loadChatFeed } from './roomSources';
+import { applyOpenRooms, focusRoom, pinRoom, type RoomsState } from './roomsState';
+import type { FloatExisting } from './sideChatRooms';
+
+export interface RoomSeating {
+  refreshRoomTitle(id: string): void;
+  apply(ids: readonly string[], folders: Record<string, string>, cold?: boolean): void;
+  refreshRoomsFromSnapshot(): Promise<void>;
+  seatAndApply(id: string): Promise<void>;
+  focusNow(id: string): void;
+  pinSideChat(id: string): void;
+  floatExistingChat(input: FloatExisting): Promise<string | null>;
+  releaseSideChat(id: string, options?: { destroyFeed?: boolean }): Promise<void>;
+  handleSideChatOpened(payload: unknown): void;
+}
+
+export function useRoomSeating(
+  stateRef: MutableRefObject<RoomsState>,
+  live: MutableRefObject<boolean>,
+  update: (change: (s: RoomsState) => RoomsState) => void,
+  setError: (error: string) => void,
+): RoomSeating {
+  const refreshRoomTitle = useCallback(
+    (id: string) => {
+      loadBrainThread(id).then(
+        (thread) => {
+          const title = typeof thread?.title === 'string' ? thread.title.trim() : '';
+          if (thread && typeof thread.id === 'string' && thread.id) {
+            update((s) => (s.openRoomIds.includes(id) ? { ...s, titleOverrides: { ...s.titleOverrides, [id]: title } } : s));
+          }
+        },
+        () => {},
+      );
+    },
+    [update],
+  );
+
+  const apply = useCallback(
+    (ids: readonly string[], folders: Record<string, string>, cold = false) => {
+      const result = applyOpenRooms(stateRef.current, ids, folders, { cold, dockedIds: dockedPipIds() });
+      update(() => result.state);
+      const desk = windowViewStore.get().deskChatId;
+      for (const id of result.removed) {
+        if (id !== desk) dropThreadFeed(id);
+        deletePipEntry(id);
+      }
+      for (const id of result.added) {
+        if (!cold) void loadChatFeed(id);
+        refreshRoomTitle(id);
+      }
+    },
+    [update, refreshRoomTitle],
+  );
+
+  const refreshRoomsFromSnapshot = useCallback(async () => {
+    if (!isDesktopShell()) {
+      apply([], {});
+      return;
+    }
+    const snapshot = await chatLaneSnapshot();
+    if (!snapshot || !live.current) return;
+    applyWindowView(readWindowView(null, snapshot.raw));
+    apply(snapshot.seatedSide, foldersOf(snapshot));
+  }, [apply]);
+
+  const seatAndApply = useCallback(
+    async (id: string) => {
+      const seated = await chatLaneSeatSide(id);
+      apply(seated, { ...stateRef.current.folders });
+    },
+    [apply],
+  );
+
+  const focusNow = useCallback(
+    (id: string) => {
+      setPipDocked(id, false);
+      update((s) => focusRoom(s, id));
+      window.dispatchEvent(new CustomEvent('vantor:runtime-trace-focus', { detail: { threadId: id } }));
+    },
+    [update],
+  );
+
+  const pinSideChat = useCallback(
+    (id: string) => {
+      setPipDocked(id, true);
+      update((s) => pinRoom(s, id));
+    },
+    [update],
+  );
+
+  const floatExistingChat = useCallback(
+    async (input: FloatExisting): Promise<string | null> => {
+      const id = (input.threadId ?? '').trim();
+      if (!id || !isDesktopShell()) return null;
+      setError('');
+      try {
+        const given = (input.folder ?? '').trim();
+        let folder = '';
+        if (given) {
+          const existing = await readChatLaneMainFolder(id);
+          if (!existing) await chatLaneBind(id, given).catch(() => null);
+          folder = existing || given;
+        } else {
+          folder = (await readChatLaneBinding(id))?.main?.folder ?? '';
+        }
+        update((s) => {
+          let next = folder ? { ...s, folders: { ...s.folders, [id]: folder } } : s;
+          if (input.roduzazedJobId) {
+            const known = next.roduzazed[id];
+            next = {
+              ...next,
+              roduzazed: {
+                ...next.roduzazed,
+                [id]: {
+                  jobId: input.roduzazedJobId,
+                  threadIdB: input.roduzazedThreadIdB ?? known?.threadIdB ?? '',
+                  outcomeIntent: known?.outcomeIntent ?? '',
+                  projectFolder: folder || known?.projectFolder || '',
+                  status: (input.roduzazedStatus ?? '').toLowerCase() || known?.status || '',
+                  hasSeal: known?.hasSeal ?? false,
+                },
+              },
+            };
+          }
+          return next;
+        });
+        if (!hasThreadFeed(id) || isChatGenerating(id)) await loadChatFeed(id);
+        await seatAndApply(id);
+        if (input.focus !== false) focusNow(id);
+        return id;
+      } catch (error) {
+        setError(failureText(error, 'Something went wrong.'));
+        return null;
+      }
+    },
+    [setError, update, seatAndApply, focusNow],
+  );
+
+  const releaseSideChat = useCallback(
+    async (id: string, options: { destroyFeed?: boolean } = {}) => {
+      const desk = windowViewStore.get().deskChatId;
+      if (!(id === desk && !options.destroyFeed)) dropThreadFeed(id);
+      deletePipEntry(id);
+      try {
+        apply(await chatLaneUnseatSide(id), { ...stateRef.current.folders });
+      } catch {
+        // The next snapshot tells what is seated.
+      }
+    },
+    [apply],
+  );
+
+  const handleSideChatOpened = useCallback(
+    (payloadValue: unknown) => {
+      const payload = (payloadValue ?? {}) as Record<string, unknown>;
+      const thread = (payload.thread ?? null) as Record<string, unknown> | null;
+      const id = String(payload.threadId ?? payload.thread_id ?? thread?.id ?? '').trim();
+      if (!id) return;
+      const folder = typeof payload.folder === 'string' ? payload.folder.trim() : '';
+      const folders = { ...stateRef.current.folders, ...(folder ? { [id]: folder } : {}) };
+      const seated = Array.isArray(payload) ? payload : payload.seatedSide;
+      if (Array.isArray(seated)) apply(seated as string[], folders);
+      else {
+        if (folder) update((s) => ({ ...s, folders }));
+        void refreshRoomsFromSnapshot();
+      }
+      focusNow(id);
+    },
+    [apply, update, refreshRoomsFromSnapshot, focusNow],
+  );
+
+  return { refreshRoomTitle, apply, refreshRoomsFromSnapshot, seatAndApply, focusNow, pinSideChat, floatExistingChat, releaseSideChat, handleSideChatOpened };
+}

@@ -1,0 +1,82 @@
+// The core's lane events as the rooms follow them: the open lanes changed, a
+// side chat opened, a binding or a title changed, the desk chat was replaced
+// (a busy one floats into the rail), and a chat in flight was asked back.
+import { useEffect, type MutableRefObject } from 'react';
+
+import { subscribeCore } from '../core/useCoreEvent';
+import { isChatBusy } from '../lanes/chatBusy';
+import { readChatLaneBinding } from '../lanes/laneCommands';
+import { windowViewStore } from '../lanes/windowView';
+import { workspaceRoot } from './roomSources';
+import type { RoomsState } from './roomsState';
+import type { FloatExisting } from './sideChatRooms';
+
+export interface RoomsEventHandlers {
+  refreshRoomsFromSnapshot(): Promise<void>;
+  handleSideChatOpened(payload: unknown): void;
+  update(change: (s: RoomsState) => RoomsState): void;
+  floatExistingChat(input: FloatExisting): Promise<string | null>;
+  pinSideChat(id: string): void;
+  markHandoffLand(id: string): void;
+  focusSideChat(id: string): void;
+}
+
+export function useRoomsCoreEvents(on: boolean, stateRef: MutableRefObject<RoomsState>, handlers: RoomsEventHandlers): void {
+  const { refreshRoomsFromSnapshot, handleSideChatOpened, update, floatExistingChat, pinSideChat, markHandoffLand, focusSideChat } = handlers;
+  useEffect(() => {
+    if (!on) return undefined;
+    const stops = [
+      subscribeCore('global', 'vantor://open-lanes-changed', () => void refreshRoomsFromSnapshot()),
+      subscribeCore('window', 'vantor://side-chat-opened', (event) => handleSideChatOpened(event.payload)),
+      subscribeCore<Record<string, unknown>>('global', 'vantor://chat-lane-binding-changed', (event) => {
+        const id = String(event.payload?.chatId ?? '').trim();
+        if (!id || !stateRef.current.openRoomIds.includes(id)) return;
+        const folder = typeof event.payload?.folder === 'string' ? event.payload.folder.trim() : '';
+        update((s) => {
+          const folders = { ...s.folders };
+          if (folder) folders[id] = folder;
+          else delete folders[id];
+          return { ...s, folders };
+        });
+      }),
+      subscribeCore<Record<string, unknown>>('window', 'vantor://desktop-brain-notify', (event) => {
+        if (event.payload?.action !== 'thread_meta_updated') return;
+        const raw = (event.payload.thread ?? {}) as Record<string, unknown>;
+        const thread = ('Ok' in raw ? raw.Ok : raw) as Record<string, unknown> | null;
+        const id = String(thread?.id ?? '').trim();
+        if (!id || typeof thread?.title !== 'string' || !stateRef.current.openRoomIds.includes(id)) return;
+        const title = thread.title.trim();
+        update((s) => ({ ...s, titleOverrides: { ...s.titleOverrides, [id]: title } }));
+      }),
+      subscribeCore<Record<string, unknown>>('window', 'vantor://desk-chat-opened', (event) => {
+        if (windowViewStore.get().layout === 'columns') return;
+        const payload = event.payload ?? {};
+        const prior = String(payload.priorChatId ?? payload.prior_chat_id ?? '').trim();
+        const next = String(payload.threadId ?? payload.thread_id ?? '').trim();
+        if (!prior || prior === next) return;
+        if (isChatBusy(prior)) {
+          void (async () => {
+            const binding = await readChatLaneBinding(prior);
+            const folder = binding?.main?.folder || String(payload.folder ?? '').trim() || workspaceRoot();
+            const id = await floatExistingChat({ threadId: prior, folder, focus: false });
+            if (id) {
+              pinSideChat(id);
+              markHandoffLand(id);
+            }
+          })();
+        }
+        // A chat that is not busy stays where it is, listed in the folder's chats: only the user archives.
+      }),
+      subscribeCore<Record<string, unknown>>('window', 'vantor://in-flight-retrieve', (event) => {
+        const payload = event.payload ?? {};
+        const kind = String(payload.kind ?? '');
+        if (kind === 'roduzazed') return;
+        const id = String(payload.threadId ?? payload.thread_id ?? '').trim();
+        if (!id) return;
+        if (stateRef.current.openRoomIds.includes(id)) focusSideChat(id);
+        else if (kind !== 'open') void floatExistingChat({ threadId: id, folder: String(payload.folder ?? ''), focus: true });
+      }),
+    ];
+    return () => stops.forEach((stop) => stop());
+  }, [on, refreshRoomsFromSnapshot, handleSideChatOpened, update, floatExistingChat, pinSideChat, markHandoffLand, focusSideChat]);
+}
