@@ -2,62 +2,39 @@
 // and drop, dictation, the queued follow-up, the "@roduzazed" mention, the
 // question cards and approval bar above it, and the meta row below the desk
 // and split composers. A send starts a host chat turn in the core.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ClipboardEvent, type DragEvent, type KeyboardEvent } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type ClipboardEvent, type DragEvent, type KeyboardEvent } from 'react';
 
-import { invokeCore, isDesktopShell } from '../../../core/bridge';
+import { isDesktopShell } from '../../../core/bridge';
 import { useLlmSettings } from '../../../llm/LlmProvider';
 import { useGeneratingChats } from '../../../lanes/generatingChats';
 import { ModelPicker } from '../../settings/ModelPicker';
 import { SettingsMenu } from '../../settings/SettingsMenu';
 import { onRewoundMessage } from '../../../threads/rewoundMessages';
-import { startHumanHostChatTurn, stopHostChatTurn } from '../../../turn/hostTurn/hostTurnCommands';
-import { queueSend, takeAndSendQueued, useQueuedSend, withinSendNowWindow, dropQueuedSend } from '../../../turn/queuedSends';
-import { canChatSend, hasAnyProvider, setChatYolo, turnProviderRecord, turnToolPreferences, useChatYolo, useTurnSettingsRevision } from '../../../turn/turnSettings';
+import { stopHostChatTurn } from '../../../turn/hostTurn/hostTurnCommands';
+import { queueSend, takeAndSendQueued, useQueuedSend, dropQueuedSend } from '../../../turn/queuedSends';
+import { canChatSend, hasAnyProvider, useTurnSettingsRevision } from '../../../turn/turnSettings';
 import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
 import { useWorkspaceSelector } from '../../../workspace/store';
 import { readClipboardPaths } from '../../../workspace/tools/osActions';
 import { ApprovalBar, QuestionStrip } from '../gates/GateViews';
-import { TTS_STATE_EVENT, TTS_STOP_EVENT, type SpeechState } from '../transcript/navigation/readAloud';
-import {
-  acceptanceOf,
-  briefingStart,
-  completeMention,
-  composeMessage,
-  FILE_PICKER_ACCEPT,
-  findMention,
-  MAX_FILES,
-  MAX_IMAGES,
-  modifierHeld,
-  platformOf,
-  relativeToFolder,
-  type ComposerFile,
-  type ComposerImage,
-  type Platform,
-} from './composerMessage';
+import { ComposerAttachments } from './ComposerAttachments';
+import { BriefingNote, QueuedRow } from './ComposerNotes';
+import { briefingStart, completeMention, composeMessage, FILE_PICKER_ACCEPT, findMention, MAX_IMAGES, modifierHeld, relativeToFolder } from './composerMessage';
+import { micTitleOf, placeholderOf, sendTitleOf } from './composerTitles';
+import { startComposerTurn, startRoduzazedLite } from './composerTurns';
 import { Icon } from '../icons';
+import { SpeechStatusRow } from './SpeechStatusRow';
+import { useComposerAttachments } from './useComposerAttachments';
+import { useComposerPlatform } from './useComposerPlatform';
+import { useSendNowWindow } from './useSendNowWindow';
 import { useVoiceRecorder } from './voice/useVoiceRecorder';
 import { VoiceStage } from './voice/VoiceStage';
+import { YoloChip } from './YoloChip';
 
 export type ComposerSurface = 'desk' | 'side' | 'split';
 
 const BOX_MAX = 160;
 const NO_CHIPS: readonly string[] = Object.freeze([]);
-
-function readAs(file: File, kind: 'image' | 'text'): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(String(reader.result ?? ''));
-    reader.onerror = () => reject(reader.error);
-    if (kind === 'image') reader.readAsDataURL(file);
-    else reader.readAsText(file);
-  });
-}
-
-let platformAnswer: Promise<string> | null = null;
-function corePlatform(): Promise<string> {
-  if (!platformAnswer) platformAnswer = isDesktopShell() ? invokeCore<string>('vantor_desktop_platform').then((value) => (typeof value === 'string' ? value : ''), () => '') : Promise.resolve('');
-  return platformAnswer;
-}
 
 // The page never lets a dropped file replace it.
 if (typeof window !== 'undefined') {
@@ -78,30 +55,18 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
   }));
   const generating = useGeneratingChats().has(chatId);
   const queued = useQueuedSend(chatId);
-  const yolo = useChatYolo(chatId);
   const [draft, setDraft] = useState('');
   const [voiceUsed, setVoiceUsed] = useState(false);
   const [briefing, setBriefing] = useState(false);
-  const [images, setImages] = useState<ComposerImage[]>([]);
-  const [files, setFiles] = useState<ComposerFile[]>([]);
+  const { images, files, setImages, setFiles, addFiles, addImage, removeImage, removeFile } = useComposerAttachments();
   const [dragging, setDragging] = useState(false);
-  const [platform, setPlatform] = useState<Platform>(() => platformOf(storePlatform ?? navigator.platform));
-  const [speechState, setSpeechState] = useState<SpeechState | null>(null);
-  const [now, setNow] = useState(() => Date.now());
+  const platform = useComposerPlatform(storePlatform);
   const box = useRef<HTMLTextAreaElement | null>(null);
   const panel = useRef<HTMLDivElement | null>(null);
   const picker = useRef<HTMLInputElement | null>(null);
 
   const canSend = canChatSend(chatId);
   const chatFolder = surface === 'side' ? folder : desktopFolder;
-
-  useEffect(() => {
-    let live = true;
-    void corePlatform().then((answer) => live && setPlatform(platformOf(answer || storePlatform || navigator.platform)));
-    return () => {
-      live = false;
-    };
-  }, [storePlatform]);
 
   const recorder = useVoiceRecorder({
     settings: llm.llmSettings,
@@ -112,24 +77,7 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
     },
   });
 
-  // The send-now window of a queued follow-up.
-  useEffect(() => {
-    if (!queued) return undefined;
-    setNow(Date.now());
-    const timer = setInterval(() => setNow(Date.now()), 250);
-    const stop = setTimeout(() => clearInterval(timer), 2100);
-    return () => {
-      clearInterval(timer);
-      clearTimeout(stop);
-    };
-  }, [queued]);
-  const inSendNow = withinSendNowWindow(queued, now);
-
-  useEffect(() => {
-    const onState = (event: Event) => setSpeechState((event as CustomEvent<SpeechState>).detail ?? null);
-    window.addEventListener(TTS_STATE_EVENT, onState);
-    return () => window.removeEventListener(TTS_STATE_EVENT, onState);
-  }, []);
+  const inSendNow = useSendNowWindow(queued);
 
   // A rewind gives the message back to the box.
   useEffect(
@@ -162,36 +110,6 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
     setFiles([]);
   };
 
-  const sendNow = useCallback(
-    async (message: string, sentImages: { url: string; name: string }[], options: { modelContent?: string; workspaceRoot?: string; attachedPaths?: string[] }) => {
-      try {
-        const [record, prefs] = await Promise.all([turnProviderRecord(chatId), turnToolPreferences(chatId)]);
-        await startHumanHostChatTurn({
-          chatId,
-          text: message,
-          images: sentImages,
-          workspaceRoot: options.workspaceRoot,
-          modelContent: options.modelContent,
-          llm: record,
-          wakeToolPrefs: prefs,
-          attachedPaths: options.attachedPaths,
-        });
-      } catch (error) {
-        console.warn('[desk-chat] Host turn failed to start:', (error as Error)?.message ?? error);
-      }
-    },
-    [chatId],
-  );
-
-  const startLite = async (triggerQuery: string) => {
-    try {
-      const [record, prefs] = await Promise.all([turnProviderRecord(chatId), turnToolPreferences(chatId)]);
-      await invokeCore('vantor_roduzazed_lite_start', { request: { threadId: chatId, triggerQuery, workspaceRoot: chatFolder || undefined, llm: record, wakeToolPrefs: prefs } });
-    } catch (error) {
-      console.warn('[roduzazed-lite] Start failed:', (error as Error)?.message ?? error);
-    }
-  };
-
   const send = (options: { queue?: boolean; now?: boolean; afterDictation?: boolean } = {}, draftOverride?: string) => {
     const current = draftOverride ?? draft;
     if (!options.afterDictation && !hasContent && !current.trim()) return;
@@ -206,7 +124,7 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
       if (trigger) {
         setBriefing(false);
         clear();
-        void startLite(trigger);
+        void startRoduzazedLite(chatId, trigger, chatFolder);
         return;
       }
     }
@@ -218,7 +136,7 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
       workspaceRoot: surface === 'side' ? folder : undefined,
       attachedPaths: composed.attachedPaths,
     };
-    const run = () => void sendNow(composed.text, composed.images ?? [], sendOptions);
+    const run = () => void startComposerTurn(chatId, composed.text, composed.images ?? [], sendOptions);
     if (generating) queueSend(chatId, composed.text, composed.images ?? [], { ...sendOptions, metadata: composed.metadata }, run);
     else run();
     void options;
@@ -298,29 +216,6 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
     setDraft(value);
   };
 
-  const addFiles = async (list: File[]) => {
-    const seen = new Set<string>();
-    const nextImages: ComposerImage[] = [];
-    const nextFiles: ComposerFile[] = [];
-    for (const file of list) {
-      const key = `${file.name}\u0000${file.size}\u0000${file.type}`;
-      if (seen.has(key)) continue;
-      seen.add(key);
-      const kind = acceptanceOf(file);
-      if (!kind) continue;
-      try {
-        const content = await readAs(file, kind);
-        if (kind === 'image') nextImages.push({ url: content, name: file.name || 'image', type: file.type || 'image/*' });
-        else nextFiles.push({ name: file.name, content, type: file.type || 'text/plain', size: file.size });
-      } catch {
-        // An unreadable file is skipped.
-      }
-    }
-    if (nextImages.length) setImages((current) => [...current, ...nextImages].slice(0, MAX_IMAGES));
-    if (nextFiles.length) setFiles((current) => [...current, ...nextFiles].slice(0, MAX_FILES));
-    return nextImages.length + nextFiles.length;
-  };
-
   const onPaste = async (event: ClipboardEvent<HTMLTextAreaElement>) => {
     const items = Array.from(event.clipboardData.items ?? []);
     const pasted = items.map((item) => (item.kind === 'file' ? item.getAsFile() : null)).filter((file): file is File => file !== null);
@@ -342,7 +237,7 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
     if (hasImage) accepted = await addFiles(pasted);
     else if (clipboard.image) {
       const type = clipboard.image.mimeType;
-      setImages((current) => [...current, { url: `data:${type};base64,${clipboard.image!.dataBase64}`, name: `pasted-image.${type === 'image/jpeg' ? 'jpg' : 'png'}`, type }].slice(0, MAX_IMAGES));
+      addImage({ url: `data:${type};base64,${clipboard.image!.dataBase64}`, name: `pasted-image.${type === 'image/jpeg' ? 'jpg' : 'png'}`, type });
       accepted = 1;
     } else if (clipboard.paths.length) {
       for (const path of clipboard.paths) actions.addChatChip(chatId, relativeToFolder(path, desktopFolder));
@@ -360,39 +255,11 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
   // A queued follow-up is sent at once by the button only within its window; after that the
   // button stops the turn, and says so.
   const sendsQueuedNow = desktop && Boolean(queued) && !draft.trim() && inSendNow;
-  const sendTitle = generating
-    ? sendsQueuedNow
-      ? 'Send now'
-      : hasContent && canSend
-        ? 'Queue until this turn ends · Enter again to send now'
-        : 'Stop'
-    : briefing
-      ? 'Hand this brief to Roduzazed'
-      : 'Send';
+  const sendTitle = sendTitleOf({ generating, sendsQueuedNow, hasContent, canSend, briefing });
   const showsStop = generating && !hasContent && !sendsQueuedNow;
   const sendDisabled = !(generating || (hasContent && canSend));
-  const placeholder = briefing
-    ? 'What should be true when this is done?'
-    : canSend
-      ? surface === 'side'
-        ? folder
-          ? 'What are we doing next?'
-          : 'What are we talking about?'
-        : 'What should we do next?'
-      : hasAnyProvider()
-        ? 'Choose a model to start chatting…'
-        : 'Connect a model provider to start chatting…';
-  const micTitle = recorder.recording
-    ? 'Stop recording (Ctrl+M)'
-    : recorder.requesting
-      ? 'Cancel microphone request'
-      : recorder.stopping
-        ? 'Preparing voice message'
-        : recorder.transcribing
-          ? 'Transcribing voice message'
-          : recorder.hasProvider
-            ? 'Record voice message (transcribed via OpenRouter) — Ctrl+M'
-            : 'Choose a transcription model in the key menu';
+  const placeholder = placeholderOf({ briefing, canSend, surface, folder, anyProvider: hasAnyProvider() });
+  const micTitle = micTitleOf(recorder);
   const wouldQueue = generating && hasContent && canSend && !briefing && !recorder.captureActive && !mention?.ghost;
   const compact = surface === 'side';
 
@@ -411,66 +278,10 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
     >
       <QuestionStrip chatId={chatId} />
       <ApprovalBar chatId={chatId} compact={compact} />
-      {speechState && ['loading', 'speaking', 'error'].includes(speechState.status) && (
-        <div className="composer-speech" role="status">
-          <span>{speechState.status === 'loading' ? 'Preparing voice playback' : speechState.status === 'speaking' ? 'Reading assistant response' : speechState.error || 'Speech playback failed'}</span>
-          <button type="button" title="Stop voice playback" onClick={() => window.dispatchEvent(new CustomEvent(TTS_STOP_EVENT))}>
-            stop
-          </button>
-        </div>
-      )}
-      {queued && (
-        <div className="composer-queued" data-testid="queued-row">
-          <span className="composer-queued-label">Queued</span>
-          <span className="composer-queued-preview" title={queued.preview}>
-            {queued.preview || 'Follow-up ready'}
-          </span>
-          <button type="button" title="Send now and interrupt this turn" onClick={() => takeAndSendQueued(chatId)}>
-            Send now
-          </button>
-          <button type="button" title="Remove queued message" aria-label="Remove queued message" onClick={() => dropQueuedSend(chatId)}>
-            ✕
-          </button>
-        </div>
-      )}
-      {briefing && (
-        <div className="composer-briefing" role="note">
-          <strong>Takeover with Roduzazed</strong> <span>Optional: Tell Roduzazed what you want ultimately delivered.</span>
-          <button type="button" title="Cancel briefing" onClick={() => setBriefing(false)}>
-            Cancel
-          </button>
-        </div>
-      )}
-      {(images.length > 0 || files.length > 0 || chips.length > 0) && (
-        <div className="composer-attachments" data-testid="composer-attachments">
-          {images.map((image, index) => (
-            <span key={`i${index}`} className="composer-thumb">
-              <img src={image.url} alt={image.name} />
-              <button type="button" title="Remove image" aria-label="Remove image" onClick={() => setImages((current) => current.filter((_, i) => i !== index))}>
-                ✕
-              </button>
-            </span>
-          ))}
-          {files.map((file, index) => (
-            <span key={`f${index}`} className="attachment-chip">
-              {file.name}
-              <button type="button" title="Remove file" aria-label="Remove file" onClick={() => setFiles((current) => current.filter((_, i) => i !== index))}>
-                ✕
-              </button>
-            </span>
-          ))}
-          {chips.map((chip) => (
-            <span key={chip} className="attachment-chip attachment-path" title={chip}>
-              {chip.split('/').filter(Boolean).pop() ?? chip}
-              <button type="button" title="Remove" aria-label="Remove" onClick={() => actions.removeChatChip(chatId, chip)}>
-                ✕
-              </button>
-            </span>
-          ))}
-          {images.length >= MAX_IMAGES && <span className="composer-cap">max 4 images</span>}
-          {files.length >= MAX_FILES && <span className="composer-cap">max {MAX_FILES} files</span>}
-        </div>
-      )}
+      <SpeechStatusRow />
+      {queued && <QueuedRow chatId={chatId} queued={queued} />}
+      {briefing && <BriefingNote onCancel={() => setBriefing(false)} />}
+      <ComposerAttachments images={images} files={files} chips={chips} onRemoveImage={removeImage} onRemoveFile={removeFile} onRemoveChip={(chip) => actions.removeChatChip(chatId, chip)} />
       {recorder.error && (
         <div className="composer-mic-error" role="alert">
           {recorder.error}
@@ -514,22 +325,8 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
           <button type="button" className={`composer-mic${recorder.recording ? ' composer-mic-on' : ''}`} title={micTitle} aria-label={micTitle} onClick={() => recorder.toggle()}>
             <Icon name="mic" />
           </button>
-          {desktop && desktopFolder && surface !== 'side' && (
-            <button
-              type="button"
-              className={`composer-yolo${yolo ? ' composer-yolo-on' : ''}`}
-              data-testid="yolo-chip"
-              title={yolo ? 'YOLO mode active (Auto-Approve)' : 'Safe mode active (Require Approval)'}
-              onClick={() => setChatYolo(chatId, !yolo)}
-            >
-              {yolo ? 'YOLO' : 'SAFE'}
-            </button>
-          )}
-          {desktop && surface === 'side' && (
-            <button type="button" className={`composer-yolo${yolo ? ' composer-yolo-on' : ''}`} data-testid="yolo-chip" title={yolo ? 'YOLO mode active (Auto-Approve)' : 'Safe mode active (Require Approval)'} onClick={() => setChatYolo(chatId, !yolo)}>
-              {yolo ? 'Y' : 'S'}
-            </button>
-          )}
+          {desktop && desktopFolder && surface !== 'side' && <YoloChip chatId={chatId} short={false} />}
+          {desktop && surface === 'side' && <YoloChip chatId={chatId} short />}
           {inSendNow && !draft.trim() && <span className="composer-hint">Enter again to send now</span>}
           <button type="button" className={`composer-send${showsStop ? ' composer-stop' : ''}`} data-testid="composer-send" data-send-button title={sendTitle} aria-label={sendTitle} disabled={sendDisabled} onClick={onSendButton}>
             <Icon name={showsStop ? 'stopSquare' : 'arrowUp'} />
