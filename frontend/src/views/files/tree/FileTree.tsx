@@ -1,68 +1,40 @@
 // The file tree of the files pane: header, changes panel, the rows of the
 // display tree (virtualised: only the rows in view are in the page), and
-// selection, keyboard, context menu, rename, drag and drop and the dialogs.
+// selection, keyboard, context menu, rename and the dialogs; drag and drop,
+// deleting and the header are parts of their own.
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type MouseEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 
-import { failureText, invokeCore, isDesktopShell } from '../../../core/bridge';
+import { invokeCore, isDesktopShell } from '../../../core/bridge';
 import { deskLaneStore, useDeskLane } from '../../../lanes/deskLane';
 import { isCoveredBy } from '../../../workspace/aiFilePolicy';
-import { parentOf, reducePathList } from '../../../workspace/changes/pathNames';
+import { reducePathList } from '../../../workspace/changes/pathNames';
 import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
 import { getWorkspaceSnapshot, useWorkspaceSelector } from '../../../workspace/store';
-import { findNode } from '../../../workspace/sync/tree';
-import {
-  detectPreferredEditor,
-  openPathInEditor,
-  openPathInTerminal,
-  openPathWithSystem,
-  revealInFileManager,
-  type EditorRecord,
-} from '../../../workspace/tools/osActions';
-import { ContextMenu, type ContextMenuAction } from '../../common/ContextMenu';
-import { CheckIcon, EyeIcon, SearchIcon, WarnIcon } from '../icons';
+import { openPathInEditor, openPathInTerminal, openPathWithSystem, revealInFileManager } from '../../../workspace/tools/osActions';
+import { ContextMenu } from '../../common/ContextMenu';
 import { ChangesPanel } from './ChangesPanel';
 import { changeGroups } from './changeGroups';
-import { BRAIN_MEMORIES, BRAIN_ROOT, PROJECT_MEMORY, buildDisplayTree, isBrainPath, listsDatabase, type DisplayNode, type WhiteboardEntry } from './displayTree';
+import { BRAIN_MEMORIES, BRAIN_ROOT, PROJECT_MEMORY, buildDisplayTree, listsDatabase, type DisplayNode, type WhiteboardEntry } from './displayTree';
+import { DropOverlay } from './DropOverlay';
+import { EmptyFolderStage } from './EmptyFolderStage';
 import { flattenRows, isExpanded, rangeSelection, toggleExpansion, type Expansion } from './flatRows';
 import { NameDialog, type NameDialogRequest } from './NameDialog';
 import { treeMenuItems } from './treeMenu';
+import { TreeHeader } from './TreeHeader';
 import { ROW_HEIGHT, TreeRowView, type TreeHandlers } from './TreeRowView';
-import { absolutePathOf, deleteLabel, platformOfPage } from './treeText';
-import { TREE_PATHS_TYPE, TREE_PATH_TYPE, filesWord, isAcceptedUpload } from './uploadFilter';
+import { absolutePathOf, platformOfPage } from './treeText';
+import { usePreferredEditor } from './usePreferredEditor';
+import { useTreeDelete } from './useTreeDelete';
+import { useTreeDrop } from './useTreeDrop';
 
-export const DROP_RESET_MS = 2200;
+export { DROP_RESET_MS } from './useTreeDrop';
 const NO_WHITEBOARDS: WhiteboardEntry[] = [];
-
-interface DropStatus {
-  active: boolean;
-  status: 'idle' | 'working' | 'done' | 'error';
-  message: string;
-}
 
 interface MenuState {
   x: number;
   y: number;
   node: DisplayNode | null;
-}
-
-interface DeleteConfirmation {
-  x: number;
-  y: number;
-  label: string;
-  paths: string[];
-}
-
-const idleDrop: DropStatus = { active: false, status: 'idle', message: '' };
-
-function isTreeMove(types: readonly string[]): boolean {
-  return types.includes(TREE_PATHS_TYPE) || types.includes(TREE_PATH_TYPE);
-}
-
-function readAsText(file: File): Promise<string> {
-  return file.text().catch(() => {
-    throw new Error(`Could not read ${file.name || 'dropped file'}.`);
-  });
 }
 
 export interface FileTreeProps {
@@ -90,15 +62,13 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS }: FileTreeProps) {
   const [anchor, setAnchor] = useState<string | null>(null);
   const [renaming, setRenaming] = useState('');
   const [menu, setMenu] = useState<MenuState | null>(null);
-  const [confirmDelete, setConfirmDelete] = useState<DeleteConfirmation | null>(null);
   const [nameDialog, setNameDialog] = useState<NameDialogRequest | null>(null);
-  const [drop, setDrop] = useState<DropStatus>(idleDrop);
   const [showIgnored, setShowIgnored] = useState(false);
   const [showDatabase, setShowDatabase] = useState(false);
   const [changesOpen, setChangesOpen] = useState(false);
-  const [editor, setEditor] = useState<EditorRecord | null>(null);
   const [expansion, setExpansion] = useState<Expansion>(() => new Map());
   const scroller = useRef<HTMLDivElement | null>(null);
+  const { confirmDelete, setConfirmDelete, askDelete, runDelete, closeConfirm, confirmItem } = useTreeDelete(actions, setSelection);
 
   // A new root starts the view afresh.
   useEffect(() => {
@@ -111,19 +81,7 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS }: FileTreeProps) {
     setExpansion(new Map());
   }, [root]);
 
-  // The preferred editor, once per open root.
-  useEffect(() => {
-    setEditor(null);
-    if (!root || !isDesktopShell()) return undefined;
-    let current = true;
-    detectPreferredEditor().then(
-      (found) => current && setEditor(found),
-      () => {},
-    );
-    return () => {
-      current = false;
-    };
-  }, [root]);
+  const editor = usePreferredEditor(root);
 
   const displayTree = useMemo(
     () => buildDisplayTree(fileTree, whiteboards, { showIgnored, showDatabase }),
@@ -146,11 +104,7 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS }: FileTreeProps) {
   // Everything the stable handlers read, as of the last render.
   const latest = useRef({ rows, selection, anchor, renaming, expansion, confirmDelete, nameDialog, policy, root });
   latest.current = { rows, selection, anchor, renaming, expansion, confirmDelete, nameDialog, policy, root };
-
-  const setDropFor = useCallback((next: DropStatus, reset: boolean) => {
-    setDrop(next);
-    if (reset) window.setTimeout(() => setDrop((d) => (d.status === next.status && d.message === next.message ? { ...d, status: 'idle', message: '' } : d)), DROP_RESET_MS);
-  }, []);
+  const transfer = useTreeDrop(actions, latest, setSelection, setExpansion);
 
   const openNode = useCallback(
     (node: DisplayNode) => {
@@ -180,30 +134,6 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS }: FileTreeProps) {
     [actions],
   );
 
-  const askDelete = useCallback((paths: string[], at: { x: number; y: number }) => {
-    const tree = getWorkspaceSnapshot().fileTree;
-    const list = reducePathList(paths).filter((path) => path !== BRAIN_ROOT && !path.startsWith(`${BRAIN_ROOT}/whiteboards/`));
-    if (list.length === 0) return;
-    const single = list.length === 1 ? (findNode(tree, list[0]) as DisplayNode | null) : null;
-    setConfirmDelete({ ...at, label: deleteLabel(list, single), paths: list });
-  }, []);
-
-  const runDelete = useCallback(
-    async (paths: string[]) => {
-      const tree = getWorkspaceSnapshot().fileTree;
-      const list = reducePathList(paths).filter((path) => path !== BRAIN_ROOT && !path.startsWith(`${BRAIN_ROOT}/whiteboards/`));
-      if (list.length === 1) {
-        const node = findNode(tree, list[0]);
-        await actions.deleteEntry(list[0], node?.kind === 'directory');
-        if (node?.kind !== 'directory') actions.closeFileTab(list[0]);
-      } else if (list.length > 1) {
-        await actions.deleteEntries(list);
-      }
-      setSelection(new Set());
-    },
-    [actions],
-  );
-
   const askName = useCallback((request: NameDialogRequest) => setNameDialog(request), []);
   const newFile = useCallback(
     (folder: string) =>
@@ -217,42 +147,6 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS }: FileTreeProps) {
   );
 
   const expand = useCallback((path: string, depth: number) => setExpansion((e) => (isExpanded(e, path, depth) ? e : toggleExpansion(e, path, depth, true))), []);
-
-  const moveTo = useCallback(
-    async (paths: string[], target: string) => {
-      setDrop({ active: false, status: 'working', message: paths.length === 1 ? 'Moving item...' : `Moving ${paths.length} items...` });
-      try {
-        if (paths.length === 1) await actions.moveEntry(paths[0], target);
-        else await actions.moveEntries(paths, target);
-        setDropFor({ active: false, status: 'done', message: paths.length === 1 ? 'Moved item.' : `Moved ${paths.length} items.` }, true);
-        setSelection(new Set());
-      } catch (error) {
-        setDropFor({ active: false, status: 'error', message: failureText(error, 'Could not move item.') }, true);
-      }
-    },
-    [actions, setDropFor],
-  );
-
-  const upload = useCallback(
-    async (list: File[], target: string) => {
-      const accepted = list.filter((file) => isAcceptedUpload({ name: file.name, size: file.size, type: file.type }));
-      if (accepted.length === 0) {
-        setDropFor({ active: false, status: 'error', message: 'No supported text files found.' }, true);
-        return;
-      }
-      setDrop({ active: false, status: 'working', message: `Uploading ${filesWord(accepted.length)}...` });
-      try {
-        const files = await Promise.all(
-          accepted.map(async (file) => ({ name: file.name || 'untitled.txt', content: await readAsText(file), type: file.type || 'text/plain', size: file.size })),
-        );
-        const written = await actions.uploadFilesToWorkspace(target, files);
-        setDropFor({ active: false, status: 'done', message: `Uploaded ${filesWord(written.length)}.` }, true);
-      } catch (error) {
-        setDropFor({ active: false, status: 'error', message: failureText(error, 'Could not upload dropped files.') }, true);
-      }
-    },
-    [actions, setDropFor],
-  );
 
   const handlers = useMemo<TreeHandlers>(
     () => ({
@@ -303,61 +197,7 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS }: FileTreeProps) {
         setRenaming('');
       },
       cancelRename: () => setRenaming(''),
-      dragStart(event: DragEvent, node) {
-        if (isBrainPath(node.path)) {
-          event.preventDefault();
-          return;
-        }
-        const now = latest.current;
-        let paths = [node.path];
-        if (now.selection.has(node.path) && now.selection.size > 1) {
-          paths = reducePathList(Array.from(now.selection)).filter((path) => !isBrainPath(path));
-          if (paths.length === 0) {
-            event.preventDefault();
-            return;
-          }
-        }
-        event.dataTransfer.effectAllowed = 'move';
-        event.dataTransfer.setData(TREE_PATHS_TYPE, JSON.stringify(paths));
-        event.dataTransfer.setData(TREE_PATH_TYPE, paths[0]);
-        event.dataTransfer.setData('text/plain', paths.join('\n'));
-      },
-      dragOver(event: DragEvent) {
-        const types = Array.from(event.dataTransfer.types);
-        const move = isTreeMove(types);
-        if (!move && !types.includes('Files')) return;
-        event.preventDefault();
-        event.dataTransfer.dropEffect = move ? 'move' : 'copy';
-        setDrop((d) => (d.active ? d : { ...d, active: true, message: move ? 'Drop to move' : d.status === 'idle' ? '' : d.message }));
-      },
-      drop(event: DragEvent, node) {
-        const types = Array.from(event.dataTransfer.types);
-        const move = isTreeMove(types);
-        if (!move && !types.includes('Files')) return;
-        event.preventDefault();
-        event.stopPropagation();
-        setDrop((d) => ({ ...d, active: false }));
-        let target = '/';
-        if (node?.kind === 'directory') {
-          target = node.path;
-          setExpansion((e) => toggleExpansion(e, node.path, node.path.split('/').length - 2, true));
-        } else if (node) {
-          target = parentOf(node.path);
-        }
-        if (move) {
-          let paths: string[] = [];
-          try {
-            const raw = event.dataTransfer.getData(TREE_PATHS_TYPE);
-            paths = raw ? (JSON.parse(raw) as string[]) : [event.dataTransfer.getData(TREE_PATH_TYPE)];
-          } catch {
-            paths = [event.dataTransfer.getData(TREE_PATH_TYPE)];
-          }
-          const list = reducePathList(paths.filter((path) => typeof path === 'string'));
-          if (list.length > 0) void moveTo(list, target);
-          return;
-        }
-        void upload(Array.from(event.dataTransfer.files), target);
-      },
+      ...transfer.handlers,
       openMemories(node, depth) {
         expand(node.path, depth);
         const listed = node.children?.find((child) => child.name === 'user_memories.md');
@@ -393,7 +233,7 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS }: FileTreeProps) {
         }).catch((error) => console.warn('[file-tree] Failed to delete whiteboard:', error));
       },
     }),
-    [actions, askName, expand, moveTo, openNode, upload],
+    [actions, askName, expand, openNode, transfer.handlers],
   );
 
   const onTreeKeyDown = (event: React.KeyboardEvent) => {
@@ -467,17 +307,12 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS }: FileTreeProps) {
   }, [menu, menuNode, selection, platform, editor, policy, newFile, newFolder, openNode, handlers, actions, runDelete]);
 
   const closeMenu = useCallback(() => setMenu(null), []);
-  const closeConfirm = useCallback(() => setConfirmDelete(null), []);
-  const confirmItem = useMemo<ContextMenuAction | null>(
-    () =>
-      confirmDelete
-        ? { label: 'Delete', danger: true, confirm: confirmDelete.label, action: () => void runDelete(confirmDelete.paths).catch((e) => console.warn('[FileTree] delete failed', e)) }
-        : null,
-    [confirmDelete, runDelete],
-  );
 
   const showPicker = displayTree.every((node) => node.path === BRAIN_ROOT);
   const desktopOrTunnel = isDesktopShell() && (linkStatus === 'desktop' || linkStatus === 'connected');
+  const clearSelectionOnBackground = (event: MouseEvent<HTMLElement>) => {
+    if (!event.ctrlKey && !event.metaKey && !event.shiftKey && event.target === event.currentTarget) setSelection(new Set());
+  };
 
   return (
     <div
@@ -485,47 +320,22 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS }: FileTreeProps) {
       data-testid="file-tree"
       onDragOver={handlers.dragOver}
       onDragLeave={(event) => {
-        if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setDrop((d) => ({ ...d, active: false }));
+        if (!event.currentTarget.contains(event.relatedTarget as Node | null)) transfer.leave();
       }}
       onDrop={(event) => handlers.drop(event, null)}
     >
       {changesOpen && summary.groups.length > 0 && (
         <ChangesPanel groups={summary.groups} canMarkReviewed={desktopOrTunnel} onClose={() => setChangesOpen(false)} />
       )}
-      <div
-        className="tree-header"
-        onMouseDown={(event) => {
-          if (!event.ctrlKey && !event.metaKey && !event.shiftKey && event.target === event.currentTarget) setSelection(new Set());
-        }}
-      >
-        <span className="tree-header-label">Name</span>
-        <button type="button" className="tree-icon-button" title="Find in project" onClick={() => window.dispatchEvent(new CustomEvent('vantor:project-find-open'))}>
-          <SearchIcon />
-        </button>
-        <button
-          type="button"
-          className="tree-icon-button"
-          title={showIgnored ? 'Hide ignored files' : 'Show ignored files'}
-          aria-pressed={showIgnored}
-          onClick={() => setShowIgnored((on) => !on)}
-        >
-          <EyeIcon off={!showIgnored} />
-        </button>
-        <span className="tree-header-end">
-          {summary.groups.length > 0 && (
-            <button
-              type="button"
-              className="changes-chip"
-              data-testid="changes-chip"
-              title={changesOpen ? 'Hide workspace changes' : 'Show workspace changes'}
-              onClick={() => setChangesOpen((open) => !open)}
-            >
-              {summary.groups.length} Changed <span className="stat-added">+{summary.totals.added}</span>{' '}
-              <span className="stat-removed">-{summary.totals.removed}</span>
-            </button>
-          )}
-        </span>
-      </div>
+      <TreeHeader
+        showIgnored={showIgnored}
+        onToggleIgnored={() => setShowIgnored((on) => !on)}
+        changedCount={summary.groups.length}
+        totals={summary.totals}
+        changesOpen={changesOpen}
+        onToggleChanges={() => setChangesOpen((open) => !open)}
+        onMouseDown={clearSelectionOnBackground}
+      />
       <div
         ref={scroller}
         className="tree-scroll"
@@ -534,9 +344,7 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS }: FileTreeProps) {
         aria-multiselectable="true"
         tabIndex={-1}
         onKeyDown={onTreeKeyDown}
-        onMouseDown={(event) => {
-          if (!event.ctrlKey && !event.metaKey && !event.shiftKey && event.target === event.currentTarget) setSelection(new Set());
-        }}
+        onMouseDown={clearSelectionOnBackground}
         onContextMenu={(event) => {
           if (event.target !== event.currentTarget && (event.target as HTMLElement).closest('[role=treeitem]')) return;
           event.preventDefault();
@@ -568,12 +376,7 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS }: FileTreeProps) {
         </div>
         {showPicker && <EmptyFolderStage onAdd={askName} actions={actions} />}
       </div>
-      {(drop.active || drop.status !== 'idle') && (
-        <div className={`drop-overlay drop-${drop.status}`} role="status">
-          {drop.status === 'working' ? <span className="spinner" aria-hidden="true" /> : drop.status === 'error' ? <WarnIcon /> : <CheckIcon />}
-          <span>{drop.message || (drop.active ? 'Drop files into workspace' : '')}</span>
-        </div>
-      )}
+      <DropOverlay drop={transfer.drop} />
       {menu && <ContextMenu x={menu.x} y={menu.y} items={menuItems} onClose={closeMenu} label="File actions" />}
       {confirmDelete && confirmItem && (
         <ContextMenu x={confirmDelete.x} y={confirmDelete.y} items={[]} confirmItem={confirmItem} onClose={closeConfirm} label="Delete" />
@@ -582,32 +385,3 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS }: FileTreeProps) {
     </div>
   );
 }
-
-function EmptyFolderStage({ onAdd, actions }: { onAdd: (request: NameDialogRequest) => void; actions: ReturnType<typeof useWorkspaceActions> }) {
-  return (
-    <section className="empty-workspace" aria-label="No Files in Workspace">
-      <h3>No Files in Workspace</h3>
-      <div className="empty-workspace-actions">
-        <button
-          type="button"
-          className="button"
-          onClick={() =>
-            onAdd({ title: 'Add Folder', label: 'Folder name', defaultValue: 'src', confirmLabel: 'Add Folder', onSubmit: (name) => actions.createFolder('/', name) })
-          }
-        >
-          Add Folder
-        </button>
-        <button
-          type="button"
-          className="button"
-          onClick={() =>
-            onAdd({ title: 'Add File', label: 'File name', defaultValue: 'README.md', confirmLabel: 'Add File', onSubmit: (name) => actions.createFile('/', name) })
-          }
-        >
-          Add File
-        </button>
-      </div>
-    </section>
-  );
-}
-
