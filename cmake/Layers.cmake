@@ -8,6 +8,12 @@
 #
 # Declare dependencies before their users: a library's view is its own folder
 # plus the views of its dependencies.
+#
+# <folder> may be a subfolder (`tools/side_calls`): it is then a library of its
+# own, and the library of the folder holding it (declared before or after it)
+# leaves its sources out. A view that holds a folder holds all of its
+# subfolders, so scripts/check-layers is what keeps an include of a subfolder
+# library to the libraries that declare it.
 
 set(QUORVEX_VIEWS_DIR ${CMAKE_BINARY_DIR}/include-views)
 
@@ -19,9 +25,37 @@ function(quorvex_view_link view folder)
   get_filename_component(link ${view}/${folder} ABSOLUTE)
   get_filename_component(parent ${link} DIRECTORY)
   file(MAKE_DIRECTORY ${parent})
-  if(NOT IS_SYMLINK ${link})
-    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${link} SYMBOLIC)
+  if(IS_SYMLINK ${link})
+    return()
   endif()
+  if(EXISTS ${link})
+    message(FATAL_ERROR "${link} is a folder where the view needs a link to src/${folder}: "
+                        "delete ${QUORVEX_VIEWS_DIR} and configure again")
+  endif()
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${link} SYMBOLIC)
+endfunction()
+
+# True when `folder` lies inside one of `folders` (not when it is one of them).
+function(quorvex_inside_any out_var folder folders)
+  set(inside FALSE)
+  foreach(other IN LISTS folders)
+    string(FIND "${folder}" "${other}/" at)
+    if(at EQUAL 0)
+      set(inside TRUE)
+    endif()
+  endforeach()
+  set(${out_var} ${inside} PARENT_SCOPE)
+endfunction()
+
+# Leaves the sources under src/<folder>/ out of an already declared library.
+function(quorvex_leave_out target folder)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/src/${folder}/")
+  set_property(TARGET ${target} PROPERTY SOURCES ${sources})
 endfunction()
 
 function(quorvex_library folder)
@@ -33,6 +67,25 @@ function(quorvex_library folder)
   foreach(pattern IN LISTS ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${pattern}")
   endforeach()
+
+  # A subfolder declared as a library of its own is built there, not here; and
+  # a folder declared before this subfolder leaves it out now.
+  get_property(declared GLOBAL PROPERTY QUORVEX_LIBRARY_FOLDERS)
+  if("${folder}" IN_LIST declared)
+    message(FATAL_ERROR "${folder} is declared twice")
+  endif()
+  foreach(other IN LISTS declared)
+    string(FIND "${other}" "${folder}/" at)
+    if(at EQUAL 0)
+      list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/src/${other}/")
+    endif()
+    string(FIND "${folder}" "${other}/" at)
+    if(at EQUAL 0)
+      string(REPLACE "/" "_" other_name ${other})
+      quorvex_leave_out(quorvex_${other_name} ${folder})
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY QUORVEX_LIBRARY_FOLDERS ${folder})
 
   # The folders this library may include: its own and its dependencies' views.
   set(allowed ${folder})
@@ -48,9 +101,13 @@ function(quorvex_library folder)
   set_property(GLOBAL PROPERTY QUORVEX_ALLOWED_${name} ${allowed})
   set_property(GLOBAL APPEND PROPERTY QUORVEX_LIBRARIES ${target})
 
+  # One link per allowed folder; a subfolder comes with the folder holding it.
   set(view ${QUORVEX_VIEWS_DIR}/${name})
   foreach(allowed_folder IN LISTS allowed)
-    quorvex_view_link(${view} ${allowed_folder})
+    quorvex_inside_any(inside ${allowed_folder} "${allowed}")
+    if(NOT inside)
+      quorvex_view_link(${view} ${allowed_folder})
+    endif()
   endforeach()
 
   if(sources)

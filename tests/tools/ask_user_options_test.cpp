@@ -51,5 +51,9 @@ TEST(AskUserOptions, CollectingAndMappingKeepTheOrder) {
   EXPECT_TRUE(map_option_ids_to_labels(Json("a"), items).empty());
 }
 
+TEST(AskUserOptions, OptionLinesAreIdColonLabel) {
+  EXPECT_EQ(option_lines({{"a", "Apples"}, {"b", ""}}), (std::vector<std::string>{"a: Apples", "b: "}));
+}
+
 }  // namespace
 }  // namespace quorvex::tools

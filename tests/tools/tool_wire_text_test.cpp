@@ -68,6 +68,12 @@ TEST(ToolWireText, CallSignatures) {
   EXPECT_NE(signature("workspace_query", R"({"purpose":"a"})"), signature("workspace_query", R"({"purpose":"b"})"));
   EXPECT_NE(signature("workspace_query", R"({"q":"a"})"), signature("workspace_query", R"({"q":"a "})"));
   EXPECT_EQ(signature(" unknown.tool ", "{}"), "unknown.tool\n{}");
+  // Keys in byte order: "z" (0x7a) before "é" (0xc3 0xa9), a prefix before its extensions.
+  EXPECT_EQ(signature("workspace_query", R"({"é":1,"z":2,"ab":3,"a":4})"),
+            "workspace_query\n{\"a\":4,\"ab\":3,\"z\":2,\"é\":1}");
+  EXPECT_EQ(signature("terminal.run", R"({"command":"ls","purpose":"x"})"), "terminal_run\n{\"command\":\"ls\"}");
+  EXPECT_EQ(signature("files_make_edits", R"({"purpose":"x"})"), "files_make_edits\n{\"purpose\":\"x\"}");
+  EXPECT_EQ(signature("  ", "[]"), "\n[]");
   const std::string escaped = signature("workspace_query", R"({"q":"a\"b\nc"})");
   EXPECT_EQ(escaped.find('\n'), escaped.rfind('\n'));  // the only line break is the separator
 }

@@ -11,10 +11,9 @@
 #include "support/json.h"
 #include "support/result.h"
 #include "tools/tool_call.h"
+#include "tools/whiteboard_limits.h"
 
 namespace quorvex::tools {
-
-inline constexpr std::size_t kMaxWhiteboardScenes = 8;
 
 // {"scenes": [...]} from the call's arguments: 1 to 8 objects, each with a non-blank "scene" (sent trimmed),
 // and "order" (an integer 1..8), "heroCaption" (non-blank), "heroCaptionPlacement" ("left", "below",

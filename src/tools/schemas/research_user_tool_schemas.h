@@ -5,13 +5,12 @@
 #include <cstdint>
 
 #include "support/json.h"
+#include "tools/whiteboard_limits.h"
 
 namespace quorvex::tools {
 
 // The most web lookups one research_web call runs; the schema and the tool's description both state it.
 inline constexpr std::uint64_t kMaxWebLookupsPerRound = 4;
-// The most scenes one whiteboard call draws, and so the highest scene `order`.
-inline constexpr std::uint64_t kMaxWhiteboardScenes = 8;
 
 Json research_codebase_schema();
 Json glimmerod_analyze_schema();

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "turn/rounds/tool_call_signature.h"
 
 namespace quorvex::turn {
 namespace {
@@ -48,18 +47,6 @@ TEST(ToolCallJsonForms, MintsTheInspectCall) {
   EXPECT_EQ(reply.reasoning_details, std::nullopt);
   EXPECT_EQ(reply.usage, llm::LlmUsage{});
   EXPECT_EQ(mint_inspect_tool_call(world, {}, " Reading. ").content, " Reading. ");
-}
-
-TEST(ToolCallJsonForms, SignsExpandedCallsCanonically) {
-  const auto signature = [](std::string name, const char* arguments) {
-    return compute_tool_call_signature(ExpandedToolCall{"1", std::move(name), "1", Json::parse(arguments), false});
-  };
-  // Keys in byte order: "z" (0x7a) before "é" (0xc3 0xa9), a prefix before its extensions.
-  EXPECT_EQ(signature("workspace_query", R"({"é":1,"z":2,"ab":3,"a":4})"),
-            "workspace_query\n{\"a\":4,\"ab\":3,\"z\":2,\"é\":1}");
-  EXPECT_EQ(signature("terminal.run", R"({"command":"ls","purpose":"x"})"), "terminal_run\n{\"command\":\"ls\"}");
-  EXPECT_EQ(signature("files_make_edits", R"({"purpose":"x"})"), "files_make_edits\n{\"purpose\":\"x\"}");
-  EXPECT_EQ(signature("  ", "[]"), "\n[]");
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+# The library declarations of src/CMakeLists.txt, for scripts/check-layers and
+# scripts/structure-figures (awk -f scripts/lib/layers.awk -f <their program>).
+#
+# Reads the quorvex_library lines of the file named by `declarations` into
+# known[library] (declaration order in order[1..libraries]) and
+# allowed[library, other] (its own folder and its dependencies' closure); a
+# dependency declared after its user or a library declared twice is added to
+# declaration_problems, one line each.
+
+# The longest declared library that holds a path of src/ ("" for none).
+function library_of(path,   parts, n, i, prefix, best) {
+  n = split(path, parts, "/"); best = ""; prefix = ""
+  for (i = 1; i < n; i++) {
+    prefix = (i == 1) ? parts[1] : prefix "/" parts[i]
+    if (prefix in known) best = prefix
+  }
+  return best
+}
+
+function declaration_problem(text) {
+  declaration_problems = declaration_problems "src/CMakeLists.txt: " text "\n"
+}
+
+BEGIN {
+  while ((getline line < declarations) > 0) {
+    if (line !~ /^quorvex_library\(/) continue
+    sub(/^quorvex_library\(/, "", line); sub(/\).*$/, "", line)
+    n = split(line, words, /[ \t]+/)
+    library = words[1]
+    if (library in known) { declaration_problem(library " is declared twice"); continue }
+    known[library] = 1; order[++libraries] = library
+    allowed[library, library] = 1
+    deps = 0
+    for (i = 2; i <= n; i++) {
+      if (words[i] == "DEPS") { deps = 1; continue }
+      if (words[i] ~ /^(LIBS|EXCLUDE)$/) { deps = 0; continue }
+      if (!deps) continue
+      if (!(words[i] in known)) {
+        declaration_problem(library " depends on " words[i] ", which is not declared before it")
+        continue
+      }
+      # Declared bottom-up, so a dependency has its whole closure already.
+      for (f in known) if ((words[i], f) in allowed) allowed[library, f] = 1
+    }
+  }
+  close(declarations)
+}

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Runs scripts/check-layers on small trees built here, one per case, and
+# compares its exit status and its whole output with what each case expects.
+set -euo pipefail
+checker="$(cd "$(dirname "$0")/../.." && pwd)/scripts/check-layers"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# tree NAME: a fresh src/ for one case; the declarations are read from stdin.
+tree() {
+  root="$work/$1"
+  mkdir -p "$root/src"
+  cat >"$root/src/CMakeLists.txt"
+}
+# file PATH INCLUDE...: a source or header of src/ holding those includes.
+file() {
+  local path="$root/src/$1"; shift
+  mkdir -p "$(dirname "$path")"
+  : >"$path"
+  for header in "$@"; do echo "#include \"$header\"" >>"$path"; done
+}
+# expect STATUS: runs the checker on the case and compares; the expected
+# output is read from stdin.
+expect() {
+  local want_status=$1 want got status=0
+  want=$(cat)
+  got=$("$checker" "$root" 2>&1) || status=$?
+  if [ "$status" != "$want_status" ] || [ "$got" != "$want" ]; then
+    echo "FAIL $(basename "$root"): exit $status, wanted $want_status"
+    echo "--- got:"; echo "$got"; echo "--- wanted:"; echo "$want"
+    failures=$((failures + 1))
+  else
+    echo "ok   $(basename "$root")"
+  fi
+}
+
+# Two declared subfolders that include each other: the one declared first may
+# not include the other, as between two folders.
+tree subfolder_circle <<'EOF'
+quorvex_library(base)
+quorvex_library(base/wire DEPS base)
+quorvex_library(base/round DEPS base base/wire)
+EOF
+file base/common.h
+file base/wire/mint.h base/common.h
+file base/wire/mint.cpp base/wire/mint.h base/round/round.h
+file base/round/round.h base/wire/mint.h
+expect 1 <<'EOF'
+src/base/wire/mint.cpp:2: base/wire may not include base/round (#include "base/round/round.h")
+EOF
+
+# The same subfolders with the include that their declarations allow, and
+# <system> and unknown headers, which are not the checker's business.
+tree subfolder_allowed <<'EOF'
+quorvex_library(base)
+quorvex_library(base/wire DEPS base)
+quorvex_library(base/round DEPS base/wire)
+quorvex_library(top DEPS base/round)
+EOF
+file base/common.h
+file base/wire/mint.h base/common.h
+file base/round/round.cpp base/round/round.h base/wire/mint.h base/common.h generated/assets.h
+echo '#include <vector>' >>"$root/src/base/round/round.cpp"
+file base/round/round.h
+file top/door.cpp base/round/round.h base/wire/mint.h base/common.h
+file main.cpp top/door.h
+expect 0 <<'EOF'
+layers: ok
+EOF
+
+# A subfolder nobody declares is part of its parent: its files may use what the
+# parent may use, and others reach it through the parent.
+tree undeclared_subfolder <<'EOF'
+quorvex_library(base)
+quorvex_library(mid DEPS base)
+quorvex_library(top DEPS mid)
+EOF
+file base/util.h
+file mid/inner/deep/thing.h base/util.h
+file mid/inner/thing.cpp mid/inner/deep/thing.h base/util.h top/door.h
+file top/door.cpp mid/inner/deep/thing.h
+expect 1 <<'EOF'
+src/mid/inner/thing.cpp:3: mid may not include top (#include "top/door.h")
+EOF
+
+# The longest declared prefix wins: a library that depends on the parent does
+# not reach a declared subfolder of it, and the parent's own files do not reach
+# a subfolder declared above them.
+tree longest_prefix <<'EOF'
+quorvex_library(base)
+quorvex_library(base/wire DEPS base)
+quorvex_library(top DEPS base)
+EOF
+file base/common.cpp base/wire/mint.h
+file base/wire/mint.h base/common.h
+file top/door.cpp base/common.h base/wire/mint.h
+expect 1 <<'EOF'
+src/base/common.cpp:1: base may not include base/wire (#include "base/wire/mint.h")
+src/top/door.cpp:2: top may not include base/wire (#include "base/wire/mint.h")
+EOF
+
+# Between folders, as before: an upward include, a dependency declared after
+# its user, and a library declared twice.
+tree folders <<'EOF'
+quorvex_library(base)
+quorvex_library(top DEPS base later)
+quorvex_library(later DEPS base)
+quorvex_library(base)
+EOF
+file base/low.cpp top/door.h
+file top/door.h base/low.h
+expect 1 <<'EOF'
+src/CMakeLists.txt: top depends on later, which is not declared before it
+src/CMakeLists.txt: base is declared twice
+src/base/low.cpp:1: base may not include top (#include "top/door.h")
+EOF
+
+if [ "$failures" -gt 0 ]; then
+  echo "check-layers: $failures case(s) failed"
+  exit 1
+fi
+echo "check-layers: every case passed"
