@@ -468,6 +468,7 @@ StreamStep StreamChunkParser::handle_line(std::string_view raw) {
   if (const std::string_view line = trim_white_space(raw); line.starts_with("data:")) {
     const std::string_view payload = trim_white_space(line.substr(5));
     if (payload == "[DONE]") return handle_payload(payload, Json());
+    if (const ChunkSpans* chunk = span_reader_.read(payload)) return handle_chunk(*chunk);
     Json value = ChunkReader::read(payload);
     if (!value.is_discarded() || is_valid_utf8(raw)) return handle_payload(payload, std::move(value));
   } else if (is_valid_utf8(raw)) {
@@ -512,6 +513,18 @@ StreamStep StreamChunkParser::handle_payload(std::string_view payload, Json valu
   return StreamStep::more;
 }
 
+// The same steps as handle_payload for the members a span read gives.
+StreamStep StreamChunkParser::handle_chunk(const ChunkSpans& chunk) {
+  if (chunk.model != model_ && !is_blank(chunk.model)) model_.assign(chunk.model);
+  if (!chunk.has_choice) return StreamStep::more;
+  if (!chunk.finish_reason.empty() && chunk.finish_reason != "null") finish_reason_.assign(chunk.finish_reason);
+  if (chunk.has_delta) {
+    handle_delta(chunk);
+    if (failed_) return StreamStep::failed;
+  }
+  return StreamStep::more;
+}
+
 bool StreamChunkParser::grow(std::size_t added) {
   gathered_bytes_ += added;
   if (gathered_bytes_ <= limits_.max_reply_bytes) return true;
@@ -528,12 +541,17 @@ void StreamChunkParser::take_content(std::string_view fragment) {
   progress_ = true;
 }
 
+bool StreamChunkParser::take_reasoning(std::string_view fragment) {
+  std::string added = merge_stream_text(reasoning_, fragment);
+  if (!grow(added.size())) return false;
+  if (!added.empty()) emit(ReasoningDelta{std::move(added)});
+  progress_ = true;
+  return true;
+}
+
 void StreamChunkParser::handle_delta(const Json& delta) {
   if (auto text = delta_reasoning_text(delta)) {
-    std::string added = merge_stream_text(reasoning_, *text);
-    if (!grow(added.size())) return;
-    if (!added.empty()) emit(ReasoningDelta{std::move(added)});
-    progress_ = true;
+    if (!take_reasoning(*text)) return;
   }
   if (const Json* details = find_member(delta, "reasoning_details"); details != nullptr && details->is_array() &&
                                                                  !details->empty()) {
@@ -555,9 +573,42 @@ void StreamChunkParser::handle_delta(const Json& delta) {
   }
 }
 
+// The steps of handle_delta(const Json&) for a delta without reasoning details (a span read
+// declines those) and whose values are strings.
+void StreamChunkParser::handle_delta(const ChunkSpans& chunk) {
+  const std::string_view reasoning = !chunk.reasoning.empty() ? chunk.reasoning : chunk.reasoning_content;
+  if (!reasoning.empty() && !take_reasoning(reasoning)) return;
+  if (!progress_ && (!chunk.content.empty() || !chunk.refusal.empty() || !chunk.tool_calls.empty() ||
+                     !chunk.reasoning_content.empty())) {
+    progress_ = true;
+  }
+  for (const std::string_view text : {chunk.content, chunk.refusal}) {
+    if (text.empty()) continue;
+    take_content(text);
+    if (failed_) return;
+  }
+  for (const ChunkToolCallSpans& entry : chunk.tool_calls) {
+    if (!take_tool_call(entry, {})) return;
+  }
+}
+
 bool StreamChunkParser::handle_tool_call(const Json& entry) {
+  ChunkToolCallSpans spans;
+  spans.index = non_negative_integer(find_member(entry, "index")).value_or(0);
+  if (const auto id = non_empty_view(find_member(entry, "id"))) spans.id = *id;
+  auto signature = non_empty_view(at_path(entry, {"extra_content", "google", "thought_signature"}));
+  if (!signature) signature = non_empty_view(find_member(entry, "thought_signature"));
+  auto name = non_empty_view(at_path(entry, {"function", "name"}));
+  if (!name) name = non_empty_view(find_member(entry, "name"));
+  if (name) spans.name = *name;
+  const auto arguments = tool_arguments_text(at_path(entry, {"function", "arguments"}));
+  if (arguments) spans.arguments = *arguments;
+  return take_tool_call(spans, signature.value_or(std::string_view()));
+}
+
+bool StreamChunkParser::take_tool_call(const ChunkToolCallSpans& entry, std::string_view signature) {
   ++tool_delta_count_;
-  const std::uint64_t index = non_negative_integer(find_member(entry, "index")).value_or(0);
+  const std::uint64_t index = entry.index;
   if (index >= limits_.max_tool_slots) {
     fail(provider_label_ + " stream tool-call index " + std::to_string(index) + " exceeds the limit of " +
          std::to_string(limits_.max_tool_slots) + " calls.");
@@ -568,20 +619,12 @@ bool StreamChunkParser::handle_tool_call(const Json& entry) {
   if (!slot) slot.emplace();
   ProviderToolCall& call = *slot;
 
-  if (auto id = non_empty_string(find_member(entry, "id"))) call.id = std::move(*id);
-  if (!call.thought_signature) {
-    auto signature = non_empty_string(at_path(entry, {"extra_content", "google", "thought_signature"}));
-    if (!signature) signature = non_empty_string(find_member(entry, "thought_signature"));
-    if (signature) call.thought_signature = std::move(signature);
-  }
-  if (call.function.name.empty()) {
-    auto name = non_empty_string(at_path(entry, {"function", "name"}));
-    if (!name) name = non_empty_string(find_member(entry, "name"));
-    if (name) call.function.name = std::move(*name);
-  }
+  if (!entry.id.empty()) call.id.assign(entry.id);
+  if (!call.thought_signature && !signature.empty()) call.thought_signature.emplace(signature);
+  if (call.function.name.empty() && !entry.name.empty()) call.function.name.assign(entry.name);
   std::string added;
-  if (auto arguments = tool_arguments_text(at_path(entry, {"function", "arguments"}))) {
-    added = merge_tool_arguments(call.function.arguments, *arguments);
+  if (!entry.arguments.empty()) {
+    added = merge_tool_arguments(call.function.arguments, entry.arguments);
     if (!grow(added.size())) return false;
   }
   if (is_blank(call.id) && (!is_blank(call.function.name) || !is_blank(call.function.arguments))) {

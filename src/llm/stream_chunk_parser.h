@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "llm/chunk_span_reader.h"
 #include "llm/llm_usage.h"
 #include "llm/provider_chat_message.h"
 #include "llm/provider_reply_limits.h"
@@ -125,9 +126,14 @@ class StreamChunkParser {
  private:
   StreamStep handle_line(std::string_view line);
   StreamStep handle_payload(std::string_view payload, Json value);  // `value`: the payload parsed
+  StreamStep handle_chunk(const ChunkSpans& chunk);                 // a payload read as spans
   void handle_delta(const Json& delta);
+  void handle_delta(const ChunkSpans& chunk);
+  bool take_reasoning(std::string_view fragment);
   void take_content(std::string_view fragment);
   bool handle_tool_call(const Json& entry);
+  // One tool-call entry; `signature` is its thought signature, if any.
+  bool take_tool_call(const ChunkToolCallSpans& entry, std::string_view signature);
   // Counts bytes the gathered text grew by; false (and failed) past the reply limit.
   bool grow(std::size_t added);
   void emit(const StreamDelta& delta);
@@ -138,6 +144,7 @@ class StreamChunkParser {
   StreamDeltaSink sink_;
   StreamParserLimits limits_;
 
+  ChunkSpanReader span_reader_;
   std::string line_buffer_;
   std::size_t scanned_ = 0;  // bytes of the line buffer known to hold no line feed
   std::string content_;
