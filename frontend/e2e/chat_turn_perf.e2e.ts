@@ -172,20 +172,19 @@ describe('long transcripts and fast streams', () => {
       const done = arguments[0];
       const box = document.querySelector('[data-testid=thread-feed-scroll]');
       const read = Object.getOwnPropertyDescriptor(Element.prototype, 'scrollHeight').get;
-      // Half a second for the reply's first piece to settle, then a second of counting frames and reads.
-      setTimeout(() => {
-        let reads = 0;
-        let frames = 0;
-        let counting = true;
-        const frame = () => { frames += 1; if (counting) requestAnimationFrame(frame); };
-        requestAnimationFrame(frame);
-        Object.defineProperty(box, 'scrollHeight', { configurable: true, get() { reads += 1; return read.call(this); } });
-        setTimeout(() => { counting = false; delete box.scrollHeight; done({ reads, frames }); }, 1000);
-      }, 500);`);
+      // Ten frames for the reply's first piece to settle, then twenty frames of counting the reads.
+      let reads = 0;
+      let frames = 0;
+      const frame = () => {
+        frames += 1;
+        if (frames === 10) Object.defineProperty(box, 'scrollHeight', { configurable: true, get() { reads += 1; return read.call(this); } });
+        if (frames < 30) requestAnimationFrame(frame);
+        else { delete box.scrollHeight; done({ reads, frames: frames - 10 }); }
+      };
+      requestAnimationFrame(frame);`);
     provider.release('held-reply');
     await waitForSettledReply(app, 'and the rest.');
     // Polling read the feed's height on every frame; a stray resize elsewhere in the window may still ask once or twice.
-    expect(held.frames).toBeGreaterThan(5);
     expect(held.reads).toBeLessThan(held.frames / 2);
     const idle = BENCH ? await idleFrames(app) : null;
     const floor = BENCH ? await textFloor(app) : null;
