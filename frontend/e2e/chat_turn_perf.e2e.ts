@@ -8,12 +8,12 @@
 // streams 2,000 deltas, scrolls back twenty pages, measures the frame times
 // in the page and writes them beside the screenshots (transcript-frames.json).
 import { execFileSync } from 'node:child_process';
-import { readdirSync, statSync, writeFileSync } from 'node:fs';
+import { readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 
 import { artefactsDir, type RunningApp } from './harness/app';
-import { connectEndpoint, openFolder, send, waitForSettledReply } from './harness/chatSteps';
+import { connectEndpoint, lastAssistantText, openFolder, send, waitForSettledReply } from './harness/chatSteps';
 import { waitFor } from './harness/webdriver';
 import { textReply, toolCallsReply, type Step } from './harness/scriptedProvider';
 import { chatSuite } from './harness/suite';
@@ -24,6 +24,9 @@ const BENCH = process.env.QUORVEX_E2E_BENCH === '1';
 const STREAM_PIECES = BENCH ? 2000 : 200;
 const SCROLL_PAGES = BENCH ? 20 : 3;
 const grow = new URL('./harness/grow_thread.py', import.meta.url).pathname;
+/** WebKitGTK takes no WebDriver screenshot of a page painted without compositing (the benchmark's window, as a person's without a GPU). */
+const SCREENSHOTS = process.env.WEBKIT_DISABLE_COMPOSITING_MODE !== '1';
+const screenshot = (running: RunningApp, name: string) => (SCREENSHOTS ? running.screenshot(name) : Promise.resolve(''));
 
 const suite = chatSuite('ledger', { 'src/total.ts': 'export const total = (a: number, b: number) => a + b;\n', 'README.md': '# Ledger\n' }, ['scripted-coder']);
 
@@ -53,6 +56,27 @@ function stats(deltas: number[]): FrameStats {
   return { frames: sorted.length, p50: at(0.5), p95: at(0.95), p99: at(0.99), max: Math.round((sorted[sorted.length - 1] ?? 0) * 10) / 10, over50: sorted.filter((d) => d > 50).length };
 }
 
+/** CPU milliseconds used so far by the app's processes, by process name (the app, WebKit's web and network processes). */
+function cpuByProcess(running: RunningApp): Record<string, number> {
+  const ticksPerMs = 100 / 1000; // USER_HZ on Linux
+  const totals: Record<string, number> = {};
+  for (const pid of running.processes()) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      totals[name] = (totals[name] ?? 0) + (Number(fields[11]) + Number(fields[12])) / ticksPerMs;
+    } catch {
+      // A process that ended meanwhile.
+    }
+  }
+  return totals;
+}
+
+function cpuSince(before: Record<string, number>, after: Record<string, number>): Record<string, number> {
+  return Object.fromEntries(Object.entries(after).map(([name, ms]) => [name, Math.round(ms - (before[name] ?? 0))]));
+}
+
 const startFrames = `
   window.__frames = []; window.__lags = []; window.__recording = true;
   let last = performance.now();
@@ -71,11 +95,14 @@ async function idleFrames(running: RunningApp): Promise<FrameStats> {
 }
 
 /** The display's floor for growing text: a bare paragraph that gains a word every 16 ms, no page code involved. */
-async function textFloor(running: RunningApp): Promise<FrameStats> {
+async function textFloor(running: RunningApp): Promise<FrameStats & { cpuMsPerSecond: Record<string, number> }> {
   await running.session.execute(`const p = document.createElement('p'); p.id = 'frame-floor'; document.querySelector('.thread-feed-content').appendChild(p); let n = 0; window.__floorTimer = setInterval(() => { p.textContent += 'word' + (n++) + ' '; }, 16);`);
+  const cpuBefore = cpuByProcess(running);
   const floor = await idleFrames(running);
+  const cpu = cpuSince(cpuBefore, cpuByProcess(running));
   await running.session.execute(`clearInterval(window.__floorTimer); document.getElementById('frame-floor').remove();`);
-  return floor;
+  // The floor runs two seconds.
+  return { ...floor, cpuMsPerSecond: Object.fromEntries(Object.entries(cpu).map(([name, ms]) => [name, Math.round(ms / 2)])) };
 }
 
 /** A reply of STREAM_PIECES pieces, 5 ms apart (200 a second), measured while it streams. */
@@ -92,8 +119,10 @@ async function measureStream(running: RunningApp, message: string) {
       window.__QUORVEX__.event.listen('vantor://host-turn-feed', (e) => { if (e.payload?.delta?.kind === 'assistant') window.__deltas.push(performance.now()); }, { scope: 'window' });
     }`);
   await running.session.execute(startFrames);
+  const cpuBefore = cpuByProcess(running);
   await send(running, message);
   await waitForSettledReply(running, 'Stream done.', 120000);
+  const cpu = cpuSince(cpuBefore, cpuByProcess(running));
   const streamed = await running.session.execute<{ frames: number[]; lags: number[] }>(stopFrames);
   const deltaTimes = await running.session.execute<number[]>('return window.__deltas;');
   const spanSeconds = (deltaTimes[deltaTimes.length - 1] - deltaTimes[0]) / 1000;
@@ -104,6 +133,8 @@ async function measureStream(running: RunningApp, message: string) {
     ...stats(streamed.frames),
     eventLoopLagP95: stats(streamed.lags).p95,
     eventLoopLagMax: stats(streamed.lags).max,
+    /** CPU time of each process from the send to the settled reply. */
+    cpuMs: cpu,
   };
 }
 
@@ -130,7 +161,31 @@ describe('long transcripts and fast streams', () => {
     provider.enqueue(textReply('A second turn with a list:\n\n- one\n- two\n- three\n'));
     await send(app, 'And then?');
     await waitForSettledReply(app, 'three');
-    await app.screenshot('49-short-thread');
+    await screenshot(app, '49-short-thread');
+
+    // A reply held half-way: while nothing in the transcript changes, the scroll follower reads no
+    // layout (it is told of size changes; it does not measure the feed on every frame).
+    provider.enqueue([{ text: 'Half a reply, ' }, { gate: 'held-reply' }, { text: 'and the rest.' }, { finish: 'stop' }]);
+    await send(app, 'Hold on');
+    await waitFor('the held reply', async () => (await lastAssistantText(app)).includes('Half a reply'), 30000);
+    const held = await app.session.executeAsync<{ reads: number; frames: number }>(`
+      const done = arguments[0];
+      const box = document.querySelector('[data-testid=thread-feed-scroll]');
+      const read = Object.getOwnPropertyDescriptor(Element.prototype, 'scrollHeight').get;
+      // Ten frames for the reply's first piece to settle, then twenty frames of counting the reads.
+      let reads = 0;
+      let frames = 0;
+      const frame = () => {
+        frames += 1;
+        if (frames === 10) Object.defineProperty(box, 'scrollHeight', { configurable: true, get() { reads += 1; return read.call(this); } });
+        if (frames < 30) requestAnimationFrame(frame);
+        else { delete box.scrollHeight; done({ reads, frames: frames - 10 }); }
+      };
+      requestAnimationFrame(frame);`);
+    provider.release('held-reply');
+    await waitForSettledReply(app, 'and the rest.');
+    // Polling read the feed's height on every frame; a stray resize elsewhere in the window may still ask once or twice.
+    expect(held.reads).toBeLessThan(held.frames / 2);
     const idle = BENCH ? await idleFrames(app) : null;
     const floor = BENCH ? await textFloor(app) : null;
     const shortStream = await measureStream(app, 'Stream an answer here');
@@ -157,7 +212,7 @@ describe('long transcripts and fast streams', () => {
       check();`);
     const clickedAt = await running.session.execute<number>('return performance.now();');
     const openedAt = await waitFor('the long thread drawn', async () => (await running.session.execute<number>('return window.__openedAt;')) || null, 120000).catch(async (error) => {
-      await running.screenshot('failure-long-thread');
+      await screenshot(running, 'failure-long-thread');
       console.log('FEED', await running.session.execute<string>(`return (document.querySelector('[data-testid=thread-feed]')?.innerText ?? 'none').slice(0, 500) + ' / blocks ' + document.querySelectorAll('.feed-block').length;`));
       throw error;
     });
@@ -165,7 +220,7 @@ describe('long transcripts and fast streams', () => {
     const hiddenLabel = await running.session.execute<string>(`return document.querySelector('.feed-load-earlier button')?.textContent ?? '';`);
     expect(shownBlocks).toBeLessThanOrEqual(14);
     expect(hiddenLabel).toMatch(/^Load 13 earlier \(\d+ hidden\)$/);
-    await running.screenshot('50-long-thread-open');
+    await screenshot(running, '50-long-thread-open');
 
     // Scrolling back: wheel-like steps up the feed, loading earlier pages as the top is reached.
     await running.session.execute(startFrames);
@@ -183,16 +238,17 @@ describe('long transcripts and fast streams', () => {
       requestAnimationFrame(step);`);
     const scrolled = await running.session.execute<{ frames: number[]; lags: number[] }>(stopFrames);
     const pagesShown = await running.session.execute<number>(`return document.querySelectorAll('[data-testid=thread-feed] .feed-block').length;`);
-    await running.screenshot('51-long-thread-scrolled');
+    await screenshot(running, '51-long-thread-scrolled');
 
     // The display's floor with the long thread drawn, then streaming at 200 deltas a second into it, at its bottom.
     await running.session.execute(`const box = document.querySelector('[data-testid=thread-feed-scroll]'); box.scrollTop = box.scrollHeight;`);
     const longFloor = BENCH ? await textFloor(running) : null;
     const longStream = await measureStream(running, 'Stream a long answer');
-    await running.screenshot('52-fast-stream-done');
+    await screenshot(running, '52-fast-stream-done');
 
     const report = {
       turns: TURNS,
+      load: readFileSync('/proc/loadavg', 'utf8').trim(),
       open: { msToFirstPage: Math.round(openedAt - clickedAt), blocksDrawn: shownBlocks, loadEarlier: hiddenLabel },
       scroll: { ...stats(scrolled.frames), blocksDrawnAfter: pagesShown, eventLoopLagP95: stats(scrolled.lags).p95 },
       idle,

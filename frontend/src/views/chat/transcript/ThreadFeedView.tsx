@@ -116,9 +116,14 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
     setLoadingEarlier(false);
   }, [chatId]);
 
+  const watchBlock = useRef<(element: HTMLElement, on: boolean) => void>(() => {});
   const register = useCallback((id: string, element: HTMLElement | null) => {
-    if (element) elements.current.set(id, element);
-    else elements.current.delete(id);
+    const previous = elements.current.get(id);
+    if (previous && previous !== element) watchBlock.current(previous, false);
+    if (element) {
+      elements.current.set(id, element);
+      watchBlock.current(element, true);
+    } else elements.current.delete(id);
   }, []);
 
   const hidden = Math.max(0, blocks.length - shown);
@@ -127,6 +132,7 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
 
   const anchorBlock = running ? newestAnchor(blocks, liveBlocks) : undefined;
   const follower = useScrollFollow({ container, pad, blockElements: elements, chatId, anchorId: anchorBlock?.id ?? '', laneForm, hasContent: anyContent });
+  watchBlock.current = follower.watchBlock;
 
   const loadEarlier = () => {
     follower.stopFollowing();

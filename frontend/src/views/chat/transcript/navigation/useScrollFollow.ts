@@ -151,47 +151,32 @@ export function useScrollFollow(options: {
     lastContent.current = contentHeight();
   }, [anchorId, blockElements, container, contentHeight, laneForm, pad, recomputeRunway, scrollTo]);
 
-  // While an anchor is pinned: the runway follows the content; a full reply is kept at the bottom.
+  // The blocks and the viewport are watched for size changes instead of polled every frame: a
+  // resize observer is told after the engine's own layout of the frame, so it forces no extra
+  // layout, and a scroll it makes is painted in the same frame as the growth that asked for it.
+  // The runway is not watched (the follower itself sizes it). While an anchor is pinned the runway
+  // follows the content and a full reply is kept at the bottom; without an anchor new content
+  // keeps the bottom in view while following.
+  const observer = useRef<ResizeObserver | null>(null);
   useEffect(() => {
-    if (!anchorId) {
-      recomputeRunway();
-      return undefined;
-    }
-    let frame = 0;
-    const check = () => {
-      const height = contentHeight();
-      if (height !== lastContent.current) {
-        lastContent.current = height;
-        recomputeRunway();
-        if (follow.current && atMinimum.current) toBottom();
-      }
-      frame = requestAnimationFrame(check);
-    };
-    frame = requestAnimationFrame(check);
+    if (!anchorId) recomputeRunway();
     const box = container.current;
-    const observer = box && typeof ResizeObserver === 'function' ? new ResizeObserver(() => recomputeRunway()) : null;
-    if (box) observer?.observe(box);
-    return () => {
-      cancelAnimationFrame(frame);
-      observer?.disconnect();
-    };
-  }, [anchorId, container, contentHeight, recomputeRunway, toBottom]);
-
-  // Without an anchor, new content keeps the bottom in view while following.
-  useEffect(() => {
-    if (anchorId) return undefined;
-    let frame = 0;
-    const check = () => {
+    if (!box || typeof ResizeObserver !== 'function') return undefined;
+    const watching = new ResizeObserver((entries) => {
       const height = contentHeight();
-      if (height !== lastContent.current) {
-        lastContent.current = height;
-        if (follow.current) toBottom();
-      }
-      frame = requestAnimationFrame(check);
+      const grown = height !== lastContent.current;
+      lastContent.current = height;
+      if (anchorId && (grown || entries.some((entry) => entry.target === box))) recomputeRunway();
+      if (grown && follow.current && (!anchorId || atMinimum.current)) toBottom();
+    });
+    watching.observe(box);
+    for (const element of blockElements.current.values()) watching.observe(element);
+    observer.current = watching;
+    return () => {
+      observer.current = null;
+      watching.disconnect();
     };
-    frame = requestAnimationFrame(check);
-    return () => cancelAnimationFrame(frame);
-  }, [anchorId, contentHeight, toBottom]);
+  }, [anchorId, blockElements, container, contentHeight, recomputeRunway, toBottom]);
 
   // The user's own movement turns following off; a scroll near the bottom turns it on again.
   useEffect(() => {
@@ -233,6 +218,11 @@ export function useScrollFollow(options: {
       isFollowing: () => follow.current,
       markProgrammatic: () => {
         programmaticUntil.current = performance.now() + PROGRAMMATIC_MS;
+      },
+      /** Watches a block drawn in the feed (or stops when it goes). */
+      watchBlock: (element: HTMLElement, on: boolean) => {
+        if (on) observer.current?.observe(element);
+        else observer.current?.unobserve(element);
       },
     }),
     [],
