@@ -4,7 +4,9 @@
 // 2, ...). Each turn runs `rounds` tool rounds, each one workspace query whose arguments carry about
 // `kib` KiB (each asks a little differently, as a repeated identical call is answered as a repeat),
 // then closes with text. After every tenth of the run the bench waits for the host to go idle and
-// reads its VmRSS, then prints one JSON line per sample and, at the end, the growth per turn, the
+// reads its VmRSS and its anonymous part (RssAnon: the heap, without the program's code and the
+// libraries paged in), then prints one JSON line per sample and, at the end, the growth per turn
+// (from the start, and from the first sample on, past the first tenth's one-time warm-up), the
 // host's peak (VmHWM), the brain store's size on disk, and the host's CPU time per turn against the
 // bytes of the turn's requests (bodies as the provider received them) for the first and the last
 // tenth of the turns.
@@ -28,9 +30,11 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/json.h"
@@ -73,7 +77,10 @@ long status_kib(pid_t pid, const std::string& name) {
   return 0;
 }
 
-long resident_kib(pid_t pid) { return status_kib(pid, "VmRSS:"); }
+struct Resident {
+  long kib = 0;       // VmRSS
+  long anon_kib = 0;  // RssAnon
+};
 
 // The CPU time the process has used so far (user and system, all its threads), in seconds.
 double process_cpu_seconds(pid_t pid) {
@@ -112,9 +119,9 @@ std::string turn_span(const std::vector<double>& cpu, const std::vector<double>&
 }
 
 // The resident size once the host has been idle a moment (the seal's store work done).
-long idle_resident_kib(pid_t pid) {
+Resident idle_resident(pid_t pid) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  return resident_kib(pid);
+  return {status_kib(pid, "VmRSS:"), status_kib(pid, "RssAnon:")};
 }
 
 std::uintmax_t folder_bytes(const fs::path& folder) {
@@ -167,8 +174,9 @@ int main(int argc, char** argv) {
   }
   host.call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder}}}});
 
-  const long start_kib = idle_resident_kib(host.pid());
-  std::printf("{\"turns\":0,\"chats\":%d,\"kib\":%zu,\"residentKiB\":%ld}\n", chats, bytes / 1024, start_kib);
+  const Resident start = idle_resident(host.pid());
+  std::printf("{\"turns\":0,\"chats\":%d,\"kib\":%zu,\"residentKiB\":%ld,\"anonKiB\":%ld}\n", chats, bytes / 1024,
+              start.kib, start.anon_kib);
   std::fflush(stdout);
   const int every = std::max(1, turns / 10);
   std::size_t index = host.events().size();
@@ -176,6 +184,7 @@ int main(int argc, char** argv) {
   std::vector<double> turn_cpu;    // the host's CPU seconds from a turn's start to the next turn's
   std::vector<double> turn_bytes;  // the bytes of each turn's requests
   double cpu_mark = process_cpu_seconds(host.pid());
+  std::optional<std::pair<int, Resident>> first_sample;  // the first tenth's sample: turns done, size
   for (int turn = 0; turn < turns; ++turn) {
     const std::string chat = "chat-" + std::to_string(turn % chats);
     in_turn = 0;
@@ -209,17 +218,25 @@ int main(int argc, char** argv) {
       turn_bytes.push_back(turn_request_bytes);
     }
     if ((turn + 1) % every == 0 || turn + 1 == turns) {
-      std::printf("{\"turns\":%d,\"residentKiB\":%ld}\n", turn + 1, idle_resident_kib(host.pid()));
+      const Resident sample = idle_resident(host.pid());
+      if (!first_sample) first_sample = std::make_pair(turn + 1, sample);
+      std::printf("{\"turns\":%d,\"residentKiB\":%ld,\"anonKiB\":%ld}\n", turn + 1, sample.kib, sample.anon_kib);
       std::fflush(stdout);
     }
   }
   // A sample's idle wait falls in the turn before it, whose CPU time it does not change.
-  const long end_kib = idle_resident_kib(host.pid());
+  const Resident end = idle_resident(host.pid());
   const std::uintmax_t store_bytes = folder_bytes(host.app_paths().cache);
+  // Past the first sample: the program's code and the stores' first pages are in by then.
+  const int later_turns = first_sample ? turns - first_sample->first : 0;
+  const Resident from = first_sample ? first_sample->second : start;
+  const auto per_later_turn = [&](long grown) { return later_turns > 0 ? double(grown) / later_turns : 0.0; };
   std::printf("{\"summary\":true,\"turns\":%d,\"completed\":%d,\"chats\":%d,\"rounds\":%d,\"startKiB\":%ld,"
-              "\"endKiB\":%ld,\"kibPerTurn\":%.1f,\"peakKiB\":%ld,\"cacheFolderBytes\":%ju,"
+              "\"endKiB\":%ld,\"kibPerTurn\":%.1f,\"kibPerTurnAfterFirstSample\":%.1f,\"endAnonKiB\":%ld,"
+              "\"anonKibPerTurnAfterFirstSample\":%.1f,\"peakKiB\":%ld,\"cacheFolderBytes\":%ju,"
               "\"firstTurns\":%s,\"lastTurns\":%s}\n",
-              turns, completed, chats, rounds, start_kib, end_kib, double(end_kib - start_kib) / turns,
+              turns, completed, chats, rounds, start.kib, end.kib, double(end.kib - start.kib) / turns,
+              per_later_turn(end.kib - from.kib), end.anon_kib, per_later_turn(end.anon_kib - from.anon_kib),
               status_kib(host.pid(), "VmHWM:"), store_bytes,
               turn_span(turn_cpu, turn_bytes, 0, std::max<std::size_t>(1, turn_cpu.size() / 10)).c_str(),
               turn_span(turn_cpu, turn_bytes, turn_cpu.size() - std::max<std::size_t>(1, turn_cpu.size() / 10),
