@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "brain/store_helpers.h"
+#include "records/request_trace_keys.h"
 #include "sqlite/row_binder.h"
 
 namespace quorvex::brain {
@@ -35,6 +36,17 @@ std::string part_id(int level, std::string_view body) {
   keyed.push_back('\n');
   keyed.append(body);
   return sha256_hex(keyed).substr(0, kTracePartIdDigits);
+}
+
+bool messages_as_sent_texts(const Json& body) {
+  const auto flag = body.find(kMessagesAsSentTexts);
+  return flag != body.end() && flag->is_boolean() && flag->get<bool>();
+}
+
+// A message's part text; a message given as the text it was sent as is kept as that text.
+Result<std::string> message_part_text(const Json& message, bool as_sent_text) {
+  if (as_sent_text && message.is_string()) return message.get<std::string>();
+  return to_json_text(message);
 }
 
 bool ends_run(const std::string& id, std::size_t run_size) {
@@ -92,7 +104,7 @@ Status TracePartWriter::store(const std::vector<TreePart>& tree, std::size_t ind
     }
   }
   if (part.message != nullptr) {
-    auto text = to_json_text(*part.message);
+    auto text = message_part_text(*part.message, part.as_sent_text);
     if (!text.ok()) return Err(text);
     if (Status st = insert(part.id, 0, *text); !st.ok()) return st;
   } else if (Status st = insert(part.id, part.level, part.body); !st.ok()) {
@@ -102,14 +114,14 @@ Status TracePartWriter::store(const std::vector<TreePart>& tree, std::size_t ind
   return {};
 }
 
-Result<Json> TracePartWriter::put_messages(const Json& messages) {
+Result<Json> TracePartWriter::put_messages(const Json& messages, bool as_sent_texts) {
   std::vector<TreePart> tree;
   std::vector<std::size_t> current;  // the parts of the level being cut, by their place in `tree`
   tree.reserve(messages.size() + messages.size() / 8 + 1);
   for (const Json& message : messages) {
-    auto text = to_json_text(message);
+    auto text = message_part_text(message, as_sent_texts);
     if (!text.ok()) return Err(text);
-    tree.push_back(TreePart{0, part_id(0, *text), &message, {}, {}});
+    tree.push_back(TreePart{0, part_id(0, *text), &message, as_sent_texts, {}, {}});
     current.push_back(tree.size() - 1);
   }
   int level = 0;
@@ -125,7 +137,8 @@ Result<Json> TracePartWriter::put_messages(const Json& messages) {
       auto text = to_json_text(run);
       if (!text.ok()) return Err(text);
       std::string id = part_id(level + 1, *text);
-      tree.push_back(TreePart{level + 1, std::move(id), nullptr, std::move(text).value(), std::move(members)});
+      tree.push_back(
+          TreePart{level + 1, std::move(id), nullptr, false, std::move(text).value(), std::move(members)});
       runs.push_back(tree.size() - 1);
       run = Json::array();
       members.clear();
@@ -165,13 +178,13 @@ Result<SplitTrace> TracePartWriter::split(const Json& trace) {
     }
     Json head = Json::object();
     for (const auto& [name, field] : value.items()) {
-      if (name != "messages") head[name] = field;
+      if (name != "messages" && name != kMessagesAsSentTexts) head[name] = field;
     }
     auto head_text = to_json_text(head);
     if (!head_text.ok()) return Err(head_text);
     auto head_id = put(0, *head_text);
     if (!head_id.ok()) return Err(head_id);
-    auto listing = put_messages(value["messages"]);
+    auto listing = put_messages(value["messages"], messages_as_sent_texts(value));
     if (!listing.ok()) return Err(listing);
     (*listing)["head"] = std::move(head_id).value();
     parts[key] = std::move(listing).value();

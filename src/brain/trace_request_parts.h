@@ -8,7 +8,8 @@
 // digits (128 bits) of the SHA-256 of its level, a line feed and its body:
 //
 //  - level 0: the compact JSON text of one message, or of the body without its "messages" (the
-//    head: model, tools, options);
+//    head: model, tools, options); in a body marked kMessagesAsSentTexts (records/request_trace_keys.h)
+//    each message is given as the text it was sent as, which is kept as it is;
 //  - level n >= 1: a JSON array of the ids of level n - 1 parts, a run of a longer list.
 //
 // A message list is cut into runs after every id whose last digit is "0" (one in sixteen) and
@@ -21,7 +22,8 @@
 // The row's `request_parts_json` names its parts: {"<member>": {"head": id, "level": n,
 // "parts": [id, ...]}, ...}; a trace with no such member keeps NULL there and its whole object.
 // Reading a trace puts each member back as it was: the head's object with "messages" set to the
-// messages in order, so the trace's JSON text is byte for byte the one given to the writer.
+// messages in order, so the trace's JSON text is byte for byte the one given to the writer (a message
+// given as its text comes back as the object that text writes).
 
 #include <optional>
 #include <string>
@@ -63,6 +65,7 @@ class TracePartWriter {
     int level = 0;
     std::string id;
     const Json* message = nullptr;  // level 0
+    bool as_sent_text = false;      // the message is the text it was sent as
     std::string body;               // a run's text
     std::vector<std::size_t> children;
   };
@@ -71,7 +74,7 @@ class TracePartWriter {
   Result<bool> stored(const std::string& id);
   Result<std::string> put(int level, const std::string& body);
   Status store(const std::vector<TreePart>& tree, std::size_t index);
-  Result<Json> put_messages(const Json& messages);
+  Result<Json> put_messages(const Json& messages, bool as_sent_texts);
 
   sqlite::Connection& connection_;
   std::optional<sqlite::Statement> insert_;

@@ -6,6 +6,7 @@
 // tool-call list is not the same as one without a list.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ struct ProviderToolCall {
   bool recovered_from_text = false;
 };
 
+struct KeptWireText;  // message_wire_text.h
+
 struct ProviderChatMessage {
   std::string role;  // "system", "user", "assistant" or "tool"
   std::string content;
@@ -40,6 +43,9 @@ struct ProviderChatMessage {
   std::optional<std::vector<std::string>> images;
   std::optional<Json> metadata;              // kept in the process, never sent
   std::optional<std::uint8_t> context_slot;  // kept in the process, never sent
+  // The last wire text written of this message and what it was written from; copies share it, and it is
+  // used again only while the message still reads as it did (message_wire_text.h).
+  mutable std::shared_ptr<const KeptWireText> kept_wire;
 };
 
 ProviderChatMessage new_chat_message(std::string_view role, std::string_view content);

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "llm/message_serialisation.h"
+#include "llm/message_wire_text.h"
 #include "llm/model_family.h"
+#include "records/request_trace_keys.h"
 #include "support/text.h"
 
 namespace quorvex::llm {
@@ -44,6 +46,10 @@ std::string body_model(const Json& body) {
   const auto it = body.find("model");
   if (it == body.end() || !it->is_string()) return {};
   return it->get<std::string>();
+}
+
+std::string compact_member_text(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 bool is_positive_integer(const Json& value) {
@@ -245,13 +251,66 @@ Json strip_openrouter_fields(Json body) {
   body.erase("plugins");
   const auto messages = body.find("messages");
   if (messages == body.end() || !messages->is_array()) return body;
-  for (Json& message : *messages) {
-    if (!message.is_object()) continue;
-    const auto content = message.find("content");
-    if (content == message.end() || !content->is_array()) continue;
-    if (std::optional<std::string> text = flattened_text(*content)) *content = std::move(*text);
-  }
+  for (Json& message : *messages) flatten_text_only_content(message);
   return body;
+}
+
+void flatten_text_only_content(Json& message) {
+  if (!message.is_object()) return;
+  const auto content = message.find("content");
+  if (content == message.end() || !content->is_array()) return;
+  if (std::optional<std::string> text = flattened_text(*content)) *content = std::move(*text);
+}
+
+WrittenRequestBody write_agent_chat_request(std::string_view model_id, std::span<const ProviderChatMessage> messages,
+                                            std::span<const ProviderChatMessage> more, std::span<const Json> tools,
+                                            double temperature, const std::optional<Json>& tool_choice,
+                                            const std::optional<Json>& provider_preferences,
+                                            std::string_view session_id, bool openrouter_dialect) {
+  // Everything but the messages comes from the body's own builder; its members are written in its order.
+  WrittenRequestBody written;
+  written.record = build_agent_chat_request_body(model_id, {}, tools, temperature, tool_choice,
+                                                 provider_preferences, session_id, openrouter_dialect);
+  const WireDialect dialect = wire_dialect(model_id, openrouter_dialect);
+  Json texts = Json::array();
+  texts.get_ref<Json::array_t&>().reserve(messages.size() + more.size());
+  std::size_t size = 2;
+  for (std::span<const ProviderChatMessage> part : {messages, more}) {
+    for (const ProviderChatMessage& message : part) {
+      texts.push_back(message_wire_text(message, model_id, dialect));
+      size += texts.back().get_ref<const std::string&>().size() + 1;
+    }
+  }
+  std::vector<std::string> members;
+  members.reserve(written.record.size());
+  for (auto it = written.record.begin(); it != written.record.end(); ++it) {
+    members.push_back(it.key() == "messages" ? std::string()
+                                             : compact_member_text(Json(it.key())) + ':' + compact_member_text(*it));
+    size += members.back().size() + 1;
+  }
+  std::string& text = written.text;
+  text.reserve(size + 16);
+  text += '{';
+  std::size_t at = 0;
+  for (auto it = written.record.begin(); it != written.record.end(); ++it, ++at) {
+    if (at != 0) text += ',';
+    if (it.key() != "messages") {
+      text += members[at];
+      continue;
+    }
+    text += "\"messages\":[";
+    bool first = true;
+    for (const Json& message : texts) {
+      if (!first) text += ',';
+      first = false;
+      text += message.get_ref<const std::string&>();
+    }
+    text += ']';
+  }
+  text += '}';
+  written.record["messages"] = std::move(texts);
+  written.record[kMessagesAsSentTexts] = true;
+  return written;
 }
 
 }  // namespace quorvex::llm

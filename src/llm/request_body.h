@@ -30,6 +30,21 @@ Json build_agent_chat_request_body(std::string_view model_id, std::span<const Pr
                                    const std::optional<Json>& provider_preferences,
                                    std::string_view session_id, bool openrouter_dialect);
 
+// A streaming agent body written from its messages' kept wire texts (message_wire_text.h), so a
+// conversation sent again costs only its new or changed messages: `text` is byte for byte the compact text
+// of build_agent_chat_request_body's body for `messages` then `more` (ill-formed bytes replaced), and
+// `record` is that body for the call's trace with each message given as its wire text (a JSON string) and
+// kMessagesAsSentTexts set (records/request_trace_keys.h), which the trace store keeps as it was sent.
+struct WrittenRequestBody {
+  std::string text;
+  Json record;
+};
+WrittenRequestBody write_agent_chat_request(std::string_view model_id, std::span<const ProviderChatMessage> messages,
+                                            std::span<const ProviderChatMessage> more, std::span<const Json> tools,
+                                            double temperature, const std::optional<Json>& tool_choice,
+                                            const std::optional<Json>& provider_preferences,
+                                            std::string_view session_id, bool openrouter_dialect);
+
 // Streaming body of a Roduzazed wake: "tools" always (even empty), tool_choice
 // "required".
 Json build_wake_chat_request_body(std::string_view model_id, std::span<const ProviderChatMessage> messages,
@@ -66,5 +81,7 @@ std::string request_model_id(std::string_view model_id, bool openrouter_dialect)
 Json drop_tool_choice_for_model(Json body);
 // Removes the OpenRouter-only keys and flattens text-only content arrays.
 Json strip_openrouter_fields(Json body);
+// Flattens one wire message's content array to its texts joined by line feeds when it holds no image.
+void flatten_text_only_content(Json& message);
 
 }  // namespace quorvex::llm

@@ -35,6 +35,8 @@ inline constexpr std::chrono::milliseconds kStreamIdleTimeout{30'000};
 
 // The body comes back in the completion.
 struct StreamChatRequest : ProviderCall {
+  // When given, the text sent; `body` then goes back in the completion only (the caller's record of it).
+  std::optional<std::string> body_text;
   std::string model;     // the completion's model unless the stream names another
   StreamDeltaSink sink;  // may be empty
 

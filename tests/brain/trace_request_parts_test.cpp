@@ -8,7 +8,9 @@
 
 #include "brain/model_call_traces.h"
 #include "brain/trace_store_bound.h"
+#include "brain/trace_request_sharing.h"
 #include "brain/turn_upsert.h"
+#include "records/request_trace_keys.h"
 #include "testing/brain_store_fixture.h"
 
 namespace quorvex::brain {
@@ -172,6 +174,50 @@ TEST_F(TraceRequestPartsTest, UnreferencedPartsGoAndSharedOnesStay) {
   EXPECT_EQ(parts(), before - 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM model_call_trace_parts WHERE body LIKE '%only in one%'"), 0);
   EXPECT_EQ(load_turn_model_call_traces(db(), "T")[0]["rawRequestBody"]["messages"], both);
+}
+
+// A turn's own requests hand over each message as the text it was sent as: the store keeps those texts as
+// the parts an object of the same text makes, and reads them back as the objects they write; a string
+// message of an unmarked body stays a string.
+TEST_F(TraceRequestPartsTest, MessagesGivenAsTheirSentTextsShareTheirPartsAndReadBackAsObjects) {
+  Json objects = Json::array({message("system", "You code."),
+                              Json{{"role", "tool"}, {"tool_call_id", "c1"}, {"content", "ünïcødé \u2028 \"q\"\n"}},
+                              Json{{"role", "assistant"}, {"content", nullptr},
+                                   {"tool_calls", Json::array({Json{{"id", "c1"},
+                                                                    {"function", {{"name", "f"}, {"arguments", "{}"}}}}})}}});
+  for (int i = 0; i < 60; ++i) objects.push_back(message("user", "step " + std::to_string(i)));
+  auto as_sent = [](const Json& list) {
+    Json texts = Json::array();
+    for (const Json& each : list) texts.push_back(text_of(each));
+    return texts;
+  };
+  auto sent_trace = [&](const Json& list, int iteration) {
+    Json trace = wake_trace(as_sent(list), iteration);
+    trace["rawRequestBody"][kMessagesAsSentTexts] = true;
+    return trace;
+  };
+  write("OLD", Json::array({wake_trace(objects, 1)}));
+  const std::int64_t before = parts();
+
+  // Two requests of one turn, the earlier sharing its list with the later one while the turn runs.
+  Json longer = objects;
+  longer.push_back(message("assistant", "done"));
+  std::vector<Json> traces{sent_trace(objects, 1), sent_trace(longer, 2)};
+  share_turn_request_messages(traces);
+  ASSERT_TRUE(shares_request_list(traces[0]));
+  write("T", Json(traces));
+  // Only the new message, the head of the marked body and the runs along the change are new.
+  EXPECT_LE(parts() - before, 1 + 2 + 2);
+  const Json loaded = load_turn_model_call_traces(db(), "T");
+  ASSERT_EQ(loaded.size(), 2u);
+  const Json old = load_turn_model_call_traces(db(), "OLD");
+  EXPECT_EQ(text_of(loaded[0]["rawRequestBody"]), text_of(old[0]["rawRequestBody"]));
+  EXPECT_EQ(text_of(loaded[1]["rawRequestBody"]["messages"]), text_of(longer));
+  EXPECT_FALSE(loaded[1]["rawRequestBody"].contains(kMessagesAsSentTexts));
+
+  Json unmarked = wake_trace(Json::array({"not an object", message("user", "hi")}), 3);
+  write("T", Json::array({unmarked}));
+  EXPECT_EQ(load_turn_model_call_traces(db(), "T")[0]["rawRequestBody"]["messages"][0], "not an object");
 }
 
 // 200 turns of one chat as the host writes them (one upsert each, a tool round and a closing

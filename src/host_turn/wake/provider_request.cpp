@@ -1,6 +1,7 @@
 #include "host_turn/wake/provider_request.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "brain/trace_request_sharing.h"
@@ -86,8 +87,8 @@ runtime::Task<RequestOutcome> run_provider_request(HostTurnServices& services, H
   const runtime::CancellationToken request_cancel = state.args.cancel.child();
   std::unique_ptr<turn::TurnFeedContext> context = forwarder_context(services, state, request_cancel);
 
-  std::vector<llm::ProviderChatMessage> messages = world.messages;
-  if (state.pending_nudge) messages.push_back(*state.pending_nudge);
+  std::span<const llm::ProviderChatMessage> nudge;
+  if (state.pending_nudge) nudge = std::span<const llm::ProviderChatMessage>(&*state.pending_nudge, 1);
   const bool house = llm::uses_house_endpoint(world.endpoint);
 
   RequestOutcome outcome;
@@ -99,9 +100,13 @@ runtime::Task<RequestOutcome> run_provider_request(HostTurnServices& services, H
     }
     turn::feed_stream_delta(*context, turn::AttemptStart{});
     llm::StreamChatRequest request;
-    request.body = llm::build_agent_chat_request_body(world.model, messages, world.tool_schemas, kTurnTemperature,
-                                                      std::nullopt, world.open_router_provider, state.args.thread_id,
-                                                      house);
+    // Each message's wire text is kept with it in the world, so a resent conversation costs its new messages.
+    llm::WrittenRequestBody body = llm::write_agent_chat_request(world.model, world.messages, nudge,
+                                                                 world.tool_schemas, kTurnTemperature, std::nullopt,
+                                                                 world.open_router_provider, state.args.thread_id,
+                                                                 house);
+    request.body_text = std::move(body.text);
+    request.body = std::move(body.record);
     request.api_key = world.api_key;
     request.referer = services.tools.provider.referer;
     request.thread_id = state.args.thread_id;

@@ -1,0 +1,43 @@
+#pragma once
+// The wire text of one message, written once and kept with the message.
+//
+// A conversation grows by a few messages a request while every request sends it whole, so each message's
+// compact wire text (the message object of a request body, as serialise_messages_for_model and the body's
+// endpoint adaptation make it) is kept with the message and its copies. It is used again only for the same
+// wire dialect and while every field the wire reads still equals the one it was written from: a message
+// changed in place is written again. The text is byte for byte what the body's own writer gives.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "llm/model_family.h"
+#include "llm/provider_chat_message.h"
+
+namespace quorvex::llm {
+
+// What a message's wire text depends on besides the message.
+struct WireDialect {
+  ModelFamily family = ModelFamily::Other;
+  bool anthropic = false;       // cache marks on messages flagged cache_ephemeral
+  bool plain_endpoint = false;  // not the OpenRouter dialect: text-only content arrays are flattened
+  bool operator==(const WireDialect&) const = default;
+};
+
+WireDialect wire_dialect(std::string_view model_id, bool openrouter_dialect);
+
+struct KeptWireText {
+  WireDialect dialect;
+  ProviderChatMessage source;  // the fields the text was written from (metadata and slot left out)
+  std::string text;
+};
+
+// The message's wire text for `model_id` on the dialect: the kept one while it still holds, else written
+// now and kept with the message.
+const std::string& message_wire_text(const ProviderChatMessage& message, std::string_view model_id,
+                                     const WireDialect& dialect);
+
+// True when the two messages write the same wire text on every dialect.
+bool same_wire_fields(const ProviderChatMessage& left, const ProviderChatMessage& right);
+
+}  // namespace quorvex::llm

@@ -1,0 +1,153 @@
+#include "llm/message_wire_text.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "llm/request_body.h"
+#include "records/request_trace_keys.h"
+
+namespace quorvex::llm {
+namespace {
+
+ProviderToolCall wire_call(std::string id, std::string name, std::string arguments) {
+  ProviderToolCall made;
+  made.id = std::move(id);
+  made.function.name = std::move(name);
+  made.function.arguments = std::move(arguments);
+  return made;
+}
+
+// One conversation holding every shape a message takes on the wire.
+std::vector<ProviderChatMessage> wire_shapes() {
+  std::vector<ProviderChatMessage> messages;
+  ProviderChatMessage system = new_chat_message("system", "Rules\n\t\"quoted\" \\ back\x01slash");
+  system.cache_ephemeral = true;
+  messages.push_back(system);
+  messages.push_back(new_user_message("Grüße, 世界 🌍 — naïve café"));
+  messages.push_back(with_request_list(new_user_message("look at this"),
+                                       {"data:image/png;base64,AAAA", "https://example.test/b.png"}));
+  ProviderToolCall signed_call = wire_call("call_2", "read", "");
+  signed_call.thought_signature = "sig==";
+  ProviderChatMessage calls = new_assistant_tool_calls_message(
+      "  ", {wire_call("call_1", "workspace_query", R"( {"query": "cart", "n": 2.50, "deep": {"a": [1, null]}} )"),
+             signed_call, wire_call("call_3", "edit", "not json {")});
+  calls.reasoning = "Thinking about the cart…";
+  calls.reasoning_details = Json::parse(
+      R"([{"type":"reasoning.text","text":"t","signature":"s","format":"anthropic-claude-v1"},
+          {"type":"reasoning.text","text":"unsigned"},{"type":"reasoning.encrypted","data":"x"}])");
+  messages.push_back(calls);
+  messages.push_back(new_tool_result_message("call_1", "two files match: a.ts, b.ts"));
+  messages.push_back(new_tool_result_message("call_2", std::string("broken \xff\xfe bytes")));
+  messages.push_back(new_tool_result_message("call_3", ""));
+  ProviderChatMessage markup = new_chat_message(
+      "assistant", "Before <tool_call>{\"name\":\"read\"}</tool_call> after");
+  markup.reasoning = "plain reasoning";
+  messages.push_back(markup);
+  ProviderChatMessage recovered = new_assistant_tool_calls_message("Done.", {wire_call("call_4", "read", "{}")});
+  recovered.tool_calls->front().recovered_from_text = true;
+  recovered.metadata = Json{{"kept", "in the process"}};
+  recovered.context_slot = 3;
+  messages.push_back(recovered);
+  messages.push_back(new_user_message(""));
+  return messages;
+}
+
+std::string builder_body_text(std::string_view model, const std::vector<ProviderChatMessage>& messages, bool house) {
+  const std::vector<Json> tools{Json::parse(R"({"type":"function","function":{"name":"read","parameters":{}}})")};
+  return build_agent_chat_request_body(model, messages, tools, 0.3, std::nullopt,
+                                       Json{{"only", {"anthropic"}}, {"sort", "latency"}}, "thread-1", house)
+      .dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+WrittenRequestBody kept_text_body(std::string_view model, const std::vector<ProviderChatMessage>& messages,
+                            std::span<const ProviderChatMessage> more, bool house) {
+  const std::vector<Json> tools{Json::parse(R"({"type":"function","function":{"name":"read","parameters":{}}})")};
+  return write_agent_chat_request(model, messages, more, tools, 0.3, std::nullopt,
+                                  Json{{"only", {"anthropic"}}, {"sort", "latency"}}, "thread-1", house);
+}
+
+// Every family of model, on both dialects: the text written from kept wire texts is the body's own text.
+TEST(MessageWireTextTest, BodyTextIsTheBuiltBodysTextForEveryShapeFamilyAndDialect) {
+  const std::vector<std::string> models{" anthropic/claude-opus-5 ", "google/gemini-3.6-flash",
+                                        "deepseek/deepseek-v4-pro", "qwen/qwen3.8-max",
+                                        "openai/gpt-5",  "meta/muse-spark-1.2",
+                                        "mistral/devstral", ""};
+  for (const std::string& model : models) {
+    for (bool house : {true, false}) {
+      SCOPED_TRACE(model + (house ? " house" : " plain"));
+      const std::vector<ProviderChatMessage> messages = wire_shapes();
+      const WrittenRequestBody written = kept_text_body(model, messages, {}, house);
+      EXPECT_EQ(written.text, builder_body_text(model, messages, house));
+      // Written again from the kept texts, and from a copy that shares them: the same bytes.
+      EXPECT_EQ(kept_text_body(model, messages, {}, house).text, written.text);
+      const std::vector<ProviderChatMessage> copy = messages;
+      EXPECT_EQ(kept_text_body(model, copy, {}, house).text, written.text);
+      // The record holds each message as the text sent.
+      ASSERT_EQ(written.record["messages"].size(), messages.size());
+      Json record = written.record;
+      EXPECT_EQ(record[kMessagesAsSentTexts], true);
+      record.erase(kMessagesAsSentTexts);
+      for (Json& message : record["messages"]) message = Json::parse(message.get<std::string>());
+      EXPECT_EQ(record, Json::parse(written.text));
+    }
+  }
+}
+
+TEST(MessageWireTextTest, TheMessagesAfterTheListFollowIt) {
+  std::vector<ProviderChatMessage> messages = wire_shapes();
+  const std::vector<ProviderChatMessage> nudge{new_user_message("Finish now.")};
+  const std::string written = kept_text_body("openai/gpt-5", messages, nudge, true).text;
+  messages.push_back(nudge.front());
+  EXPECT_EQ(written, builder_body_text("openai/gpt-5", messages, true));
+  EXPECT_EQ(kept_text_body("openai/gpt-5", {}, {}, true).text, builder_body_text("openai/gpt-5", {}, true));
+}
+
+// A kept text is used again only while the message reads as it did, and only on its own dialect.
+TEST(MessageWireTextTest, AMessageChangedInPlaceOrSentElsewhereIsWrittenAgain) {
+  const std::string model = "anthropic/claude-opus-5";
+  std::vector<ProviderChatMessage> messages = wire_shapes();
+  (void)kept_text_body(model, messages, {}, true);
+  const std::vector<ProviderChatMessage> before = messages;  // shares the kept texts
+  auto changes = std::vector<void (*)(ProviderChatMessage&)>{
+      [](ProviderChatMessage& m) { m.content += "!"; },
+      [](ProviderChatMessage& m) { m.role = "user"; },
+      [](ProviderChatMessage& m) { m.cache_ephemeral = !m.cache_ephemeral; },
+      [](ProviderChatMessage& m) { m.tool_call_id = "other"; },
+      [](ProviderChatMessage& m) { m.reasoning = "changed"; },
+      [](ProviderChatMessage& m) { m.reasoning_details = Json::array({Json{{"type", "reasoning.summary"}}}); },
+      [](ProviderChatMessage& m) { m.images = std::vector<std::string>{"https://example.test/c.png"}; },
+      [](ProviderChatMessage& m) {
+        m.tool_calls = std::vector<ProviderToolCall>{wire_call("call_9", "read", R"({"path":"x"})")};
+      },
+  };
+  for (std::size_t index = 0; index < messages.size(); ++index) {
+    for (std::size_t change = 0; change < changes.size(); ++change) {
+      SCOPED_TRACE("message " + std::to_string(index) + ", change " + std::to_string(change));
+      std::vector<ProviderChatMessage> changed = before;
+      changes[change](changed[index]);
+      EXPECT_EQ(kept_text_body(model, changed, {}, true).text, builder_body_text(model, changed, true));
+    }
+  }
+  // A thought signature or call arguments changed inside a kept call list.
+  std::vector<ProviderChatMessage> changed = before;
+  changed[3].tool_calls->at(1).thought_signature.reset();
+  changed[3].tool_calls->at(0).function.arguments = "{}";
+  EXPECT_EQ(kept_text_body(model, changed, {}, true).text, builder_body_text(model, changed, true));
+  // The same messages for another family and the other dialect.
+  for (const std::string other : {"openai/gpt-5", "deepseek/deepseek-v4-pro"}) {
+    EXPECT_EQ(kept_text_body(other, before, {}, true).text, builder_body_text(other, before, true));
+  }
+  EXPECT_EQ(kept_text_body(model, before, {}, false).text, builder_body_text(model, before, false));
+  // What the wire never reads does not write the message again (on the dialect it was last written for).
+  std::vector<ProviderChatMessage> quiet = before;
+  const KeptWireText* kept = quiet[1].kept_wire.get();
+  quiet[1].metadata = Json{{"note", 1}};
+  quiet[1].context_slot = 7;
+  (void)kept_text_body(model, quiet, {}, false);
+  EXPECT_EQ(quiet[1].kept_wire.get(), kept);
+}
+
+}  // namespace
+}  // namespace quorvex::llm
