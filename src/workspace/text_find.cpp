@@ -1,10 +1,11 @@
 #include "workspace/text_find.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
-#include <iterator>
-#include <optional>
+#include <functional>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "support/text.h"
@@ -16,19 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kCut = "…";
-
-// The file's bytes, or none when it cannot be read, is above the read limit or holds a zero byte.
-std::optional<std::string> read_searchable_bytes(const std::string& file) {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(file, error);
-  if (error || size > kIndexReadLimitBytes) return std::nullopt;
-  std::ifstream stream(file, std::ios::binary);
-  if (!stream) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-  if (stream.bad() || bytes.size() > kIndexReadLimitBytes) return std::nullopt;
-  if (bytes.find('\0') != std::string::npos) return std::nullopt;
-  return bytes;
-}
 
 bool is_continuation_byte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
@@ -43,33 +31,62 @@ std::string workspace_path_of(const fs::path& root, const std::string& file) {
   return "/" + relative;
 }
 
-// Adds the lines of one file's bytes that hold `lowered_text`; false once `limit` lines are kept
-// and one more was found.
-bool collect_lines(const fs::path& root, const std::string& file, std::string_view bytes,
-                   std::string_view lowered_text, std::size_t limit, TextFindResult& out) {
-  const std::string lowered = ascii_lower(bytes);
+// One search thread's buffers, kept from file to file.
+struct FileBuffers {
+  std::string bytes;
+  std::string lowered;
+};
+
+// Reads the file into `bytes`; false when it cannot be read, is above the read limit or holds a
+// zero byte.
+bool read_searchable_bytes(const std::string& file, std::string& bytes) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(file, error);
+  if (error || size > kIndexReadLimitBytes) return false;
+  std::ifstream stream(file, std::ios::binary);
+  if (!stream) return false;
+  bytes.resize(static_cast<std::size_t>(size));
+  stream.read(bytes.data(), static_cast<std::streamsize>(size));
+  if (stream.bad()) return false;
+  bytes.resize(static_cast<std::size_t>(stream.gcount()));
+  return bytes.find('\0') == std::string::npos;
+}
+
+using Searcher = std::boyer_moore_horspool_searcher<std::string::const_iterator>;
+
+// The lines of one file's bytes that hold the text, at most `cap`.
+std::vector<TextFindLine> matching_lines(const fs::path& root, const std::string& file, FileBuffers& buffers,
+                                         const Searcher& searcher, std::size_t cap) {
+  std::vector<TextFindLine> lines;
+  const std::string& bytes = buffers.bytes;
+  std::string& lowered = buffers.lowered;
+  lowered.resize(bytes.size());
+  std::transform(bytes.begin(), bytes.end(), lowered.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
   std::string path;
   std::uint64_t line = 1;
   std::size_t counted_to = 0;  // line feeds before this offset are counted in `line`
-  std::size_t from = 0;
-  while (true) {
-    const std::size_t match = lowered.find(lowered_text, from);
-    if (match == std::string::npos) return true;
-    if (out.lines.size() >= limit) return false;
-    line += static_cast<std::uint64_t>(std::count(lowered.begin() + static_cast<std::ptrdiff_t>(counted_to),
-                                                  lowered.begin() + static_cast<std::ptrdiff_t>(match), '\n'));
+  auto from = lowered.cbegin();
+  while (lines.size() < cap) {
+    const auto found = searcher(from, lowered.cend()).first;
+    if (found == lowered.cend()) break;
+    const auto match = static_cast<std::size_t>(found - lowered.cbegin());
+    line += static_cast<std::uint64_t>(std::count(lowered.cbegin() + static_cast<std::ptrdiff_t>(counted_to),
+                                                  found, '\n'));
     const std::size_t feed_before = lowered.rfind('\n', match);
     const std::size_t start = feed_before == std::string::npos ? 0 : feed_before + 1;
     std::size_t end = lowered.find('\n', match);
     if (end == std::string::npos) end = lowered.size();
     if (path.empty()) path = workspace_path_of(root, file);
-    std::string_view text = bytes.substr(start, end - start);
+    std::string_view text = std::string_view(bytes).substr(start, end - start);
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    out.lines.push_back({path, line, text_find_preview(text, match - start)});
+    lines.push_back({path, line, text_find_preview(text, match - start)});
     // One entry per line: the search goes on after this line's feed.
     counted_to = end;
-    from = end;
+    from = lowered.cbegin() + static_cast<std::ptrdiff_t>(end);
   }
+  return lines;
 }
 
 }  // namespace
@@ -105,22 +122,50 @@ void to_json(OrderedJson& out, const TextFindResult& result) {
   out["truncated"] = result.truncated;
 }
 
-Result<TextFindResult> find_text_in_workspace(const fs::path& root, std::string_view text, std::size_t limit) {
+Result<TextFindResult> find_text_in_workspace(const fs::path& root, std::string_view text, std::size_t limit,
+                                              std::size_t threads) {
   TextFindResult result;
   // Lines are what is found: a text that spans lines finds none.
   if (text.empty() || text.find('\n') != std::string_view::npos) return result;
   const std::size_t kept = limit == 0 ? kTextFindDefaultLines : std::min(limit, kTextFindMaxLines);
-  auto files = collect_indexable_files(root, root);
-  if (!files.ok()) return Err(files.error());
+  threads = std::max<std::size_t>(threads, 1);
+  auto listed = collect_indexable_files(root, root, threads);
+  if (!listed.ok()) return Err(listed.error());
+  const std::vector<std::string>& files = *listed;
   const std::string lowered_text = ascii_lower(text);
-  for (const std::string& file : *files) {
-    if (is_binary_extension(file) || is_lockfile_name(file)) continue;
-    std::optional<std::string> bytes = read_searchable_bytes(file);
-    if (!bytes) continue;
-    ++result.searched_files;
-    if (!collect_lines(root, file, *bytes, lowered_text, kept, result)) {
-      result.truncated = true;
-      break;
+  const Searcher searcher(lowered_text.cbegin(), lowered_text.cend());
+
+  // The files are handed out in order, and no more once kept + 1 lines are found: then every file
+  // before the next one is searched, so the first kept + 1 lines in file order are known, whichever
+  // thread found them.
+  std::vector<std::vector<TextFindLine>> per_file(files.size());
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> found{0};
+  std::atomic<std::uint64_t> searched{0};
+  const auto search = [&] {
+    FileBuffers buffers;
+    while (found.load(std::memory_order_acquire) <= kept) {
+      const std::size_t at = next.fetch_add(1, std::memory_order_acq_rel);
+      if (at >= files.size()) return;
+      if (!read_searchable_bytes(files[at], buffers.bytes)) continue;
+      searched.fetch_add(1, std::memory_order_relaxed);
+      per_file[at] = matching_lines(root, files[at], buffers, searcher, kept + 1);
+      found.fetch_add(per_file[at].size(), std::memory_order_acq_rel);
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t helper = 1; helper < std::min(threads, files.size()); ++helper) helpers.emplace_back(search);
+    search();
+  }
+  result.searched_files = searched.load();
+  for (std::vector<TextFindLine>& lines : per_file) {
+    for (TextFindLine& line : lines) {
+      if (result.lines.size() == kept) {
+        result.truncated = true;
+        return result;
+      }
+      result.lines.push_back(std::move(line));
     }
   }
   return result;

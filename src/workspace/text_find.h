@@ -32,7 +32,7 @@ struct TextFindLine {
 
 struct TextFindResult {
   std::vector<TextFindLine> lines;  // files in walk order, each file's lines in order
-  std::uint64_t searched_files = 0;
+  std::uint64_t searched_files = 0;  // files read
   bool truncated = false;  // more lines hold the text than were kept
 };
 
@@ -41,10 +41,12 @@ struct TextFindResult {
 void to_json(OrderedJson& out, const TextFindResult& result);
 
 // The lines of the files under `root` that hold `text`, at most `limit` (see above); an empty
-// text or one holding a line feed finds nothing. Fails with the system's error text when the root
-// cannot be walked.
+// text or one holding a line feed finds nothing. The walk and the reads run on `threads` threads
+// (the calling one and threads - 1 others, ended before it returns); the answer is the same for
+// any number, but for `searched_files` of a truncated answer, which counts the files read before
+// the search stopped. Fails with the system's error text when the root cannot be walked.
 Result<TextFindResult> find_text_in_workspace(const std::filesystem::path& root, std::string_view text,
-                                              std::size_t limit);
+                                              std::size_t limit, std::size_t threads = 1);
 
 // The preview of a line whose first match starts at byte `match` (see kTextFindPreviewBytes).
 std::string text_find_preview(std::string_view line, std::size_t match);

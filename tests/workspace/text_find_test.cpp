@@ -126,6 +126,35 @@ TEST_F(TextFindTest, TheLimitKeepsTheFirstLinesAndSaysWhenMoreHoldTheText) {
   EXPECT_TRUE(truncated_);
 }
 
+TEST_F(TextFindTest, TheAnswerIsTheSameOnAnyNumberOfThreads) {
+  // Hits spread unevenly over many files, a few files with many, some without any.
+  for (int i = 0; i < 300; ++i) {
+    std::string text;
+    for (int line = 0; line < (i % 7 == 0 ? 30 : 3); ++line) text += line % 2 == i % 2 ? "miss\n" : "Hit here\n";
+    write_text(root_ / ("d" + std::to_string(i % 13)) / ("f" + std::to_string(i) + ".txt"), text);
+  }
+  std::string text = "hit";
+  const auto lines = [&](std::size_t limit, std::size_t threads) {
+    auto result = find_text_in_workspace(root_, text, limit, threads);
+    EXPECT_TRUE(result.ok());
+    std::vector<std::string> out;
+    for (const TextFindLine& line : result->lines) out.push_back(line.path + ":" + std::to_string(line.line));
+    out.push_back(result->truncated ? "truncated" : "whole");
+    return out;
+  };
+  for (std::size_t limit : {1u, 40u, 200u}) {
+    const std::vector<std::string> alone = lines(limit, 1);
+    EXPECT_EQ(alone.back(), "truncated") << limit;
+    for (std::size_t threads : {2u, 3u, 8u}) EXPECT_EQ(lines(limit, threads), alone) << limit << " " << threads;
+  }
+  text = "rare";
+  // A rare text: every file is read on every thread count, and the same three lines answer.
+  for (const char* file : {"d12/f12.txt", "d5/f200.txt", "a.txt"}) write_text(root_ / file, "rare\n");
+  const std::vector<std::string> rare = lines(40, 1);
+  EXPECT_EQ(rare, (std::vector<std::string>{"/a.txt:1", "/d12/f12.txt:1", "/d5/f200.txt:1", "whole"}));
+  for (std::size_t threads : {2u, 8u}) EXPECT_EQ(lines(40, threads), rare) << threads;
+}
+
 TEST_F(TextFindTest, LongLinesShowTheMatchWithValidText) {
   const std::string before(1000, 'a');
   const std::string after(1000, 'b');

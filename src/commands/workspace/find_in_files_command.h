@@ -1,6 +1,7 @@
 #pragma once
 // vantor_find_in_files: the lines of the files of the workspace open in the calling window that
-// hold a text (the window's find in project). The search runs on the blocking pool.
+// hold a text (the window's find in project). The search runs on the blocking pool, on as many
+// threads as the workspace index build.
 
 #include <cstdint>
 #include <optional>
