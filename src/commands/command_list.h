@@ -45,6 +45,7 @@
 #include "commands/tools/run_tool_command.h"
 #include "commands/window/new_workspace_command.h"
 #include "commands/window/window_commands.h"
+#include "commands/workspace/find_in_files_command.h"
 #include "commands/workspace/index_commands.h"
 #include "commands/workspace/index_read_commands.h"
 #include "commands/workspace/recent_workspace_commands.h"
@@ -145,6 +146,7 @@ inline constexpr CommandDefinition kCommands[] = {
             task_command<Arg<"limit", std::optional<std::uint32_t>>, &largest_code_files, kWindowFirst>),
     command("vantor_likely_relevant_files", task_command<FileQueryArgs, &likely_relevant_files, kWindowFirst>),
     command("vantor_ranked_files", task_command<FileQueryArgs, &ranked_files, kWindowFirst>),
+    command("vantor_find_in_files", task_command<FindInFilesArgs, &find_in_files, kWindow>),
     command("vantor_workspace_tree_generation", task_command<NoArgs, &workspace_tree_generation, kWindow>),
     command("vantor_read_file", task_command<PathInFoldersArgs, &read_file>),
     command("vantor_read_files", task_command<PathsInFoldersArgs, &read_files>),

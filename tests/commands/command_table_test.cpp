@@ -26,7 +26,7 @@ TEST(CommandTable, EveryListedCommandMatchesWithItsKind) {
 }
 
 TEST(CommandTable, HoldsTheWholeSurfaceWithItsCounts) {
-  ASSERT_EQ(command_table().size(), 147u);
+  ASSERT_EQ(command_table().size(), 148u);
   std::set<std::string_view> names;
   int sync = 0, task = 0, inline_count = 0;
   for (const auto& entry : command_table()) {
@@ -42,7 +42,7 @@ TEST(CommandTable, HoldsTheWholeSurfaceWithItsCounts) {
   }
   EXPECT_EQ(names.size(), command_table().size());
   EXPECT_EQ(sync, 62);
-  EXPECT_EQ(task, 84);  // the folder dialogs are tasks: they await the dialog
+  EXPECT_EQ(task, 85);  // the folder dialogs are tasks: they await the dialog
   EXPECT_EQ(inline_count, 1);
 }
 

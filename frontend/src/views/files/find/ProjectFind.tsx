@@ -1,29 +1,18 @@
 // Project find: Ctrl/Cmd+F (or the tree's find button) opens a dialog that
-// finds files by name in the store's tree and, in the desktop, by content
-// through the workspace search.
+// finds files by name in the store's tree and, in the desktop, the lines of
+// the files that hold the text.
 import { useEffect, useMemo, useRef, useState } from 'react';
 
-import { invokeCore, isDesktopShell } from '../../../core/bridge';
-import { windowViewStore } from '../../chat/windowView';
+import { isDesktopShell } from '../../../core/bridge';
 import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
 import { hasOpenWorkspace } from '../../../workspace/actions/support';
 import { useWorkspaceSelector } from '../../../workspace/store';
-import { searchBatch } from '../../../workspace/tools/searchBatch';
+import { findInFiles } from '../../../workspace/tools/findInFiles';
 import type { FileTreeNode } from '../../../workspace/types';
 import { FileIcon, SearchIcon } from '../icons';
 import { CONTENT_HITS_ASKED, FIND_DEBOUNCE_MS, contentHits, lineLabel, movedSelection, nameMatches, type ContentHit } from './findLanes';
 
 type ContentState = 'idle' | 'indexing' | 'need_query' | 'searching' | 'results' | 'empty';
-
-/** The chat whose folder the search runs in: the window's desk chat. */
-async function deskChatId(): Promise<string> {
-  const known = windowViewStore.get().deskChatId;
-  if (known) return known;
-  const view = (await invokeCore<Record<string, unknown> | null>('vantor_chat_lane_snapshot').catch(() => null)) ?? {};
-  const desk = view.desk as Record<string, unknown> | null | undefined;
-  const id = desk?.deskChatId ?? desk?.desk_chat_id;
-  return typeof id === 'string' ? id : '';
-}
 
 function isAbort(error: unknown): boolean {
   return error instanceof DOMException ? error.name === 'AbortError' : (error as { name?: string } | null)?.name === 'AbortError';
@@ -131,14 +120,11 @@ export function ProjectFind() {
     }
     const abort = new AbortController();
     setContentState('searching');
-    deskChatId()
-      .then((threadId) =>
-        searchBatch([{ path: '/', query: text, max_results: CONTENT_HITS_ASKED, use_regex: false }], { signal: abort.signal, threadId }),
-      )
+    findInFiles(text, CONTENT_HITS_ASKED, abort.signal)
       .then(
         (answer) => {
           if (abort.signal.aborted) return;
-          const found = contentHits(answer.observation);
+          const found = contentHits(answer);
           setHits(found);
           setContentState(found.length > 0 ? 'results' : 'empty');
         },

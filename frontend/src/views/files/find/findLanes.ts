@@ -63,19 +63,12 @@ function record(value: unknown): Record<string, unknown> {
 }
 
 /**
- * The hits of a search answer's `observation.blocks` (blocks without a path
- * are skipped). An answer that ranks several files names them in `paths`
- * without blocks: each becomes a hit without lines.
+ * The hits of a search answer's `blocks` (blocks without a path are skipped):
+ * each a line, or lines, of a file that holds the text.
  */
-export function contentHits(observation: unknown): ContentHit[] {
-  const blocks = record(observation).blocks;
-  const paths = record(observation).paths;
-  if (!Array.isArray(blocks) || blocks.length === 0) {
-    if (!Array.isArray(paths)) return [];
-    return paths
-      .filter((path): path is string => typeof path === 'string' && path !== '')
-      .map((path, position) => ({ id: [path, 0, 0, position].join(':'), path, name: path.split('/').filter(Boolean).pop() ?? path, start: null, end: null, preview: '' }));
-  }
+export function contentHits(answer: unknown): ContentHit[] {
+  const blocks = record(answer).blocks;
+  if (!Array.isArray(blocks)) return [];
   const hits: ContentHit[] = [];
   blocks.forEach((raw, position) => {
     const block = record(raw);

@@ -49,8 +49,29 @@ describe('the content lane', () => {
     expect(hits.map(lineLabel)).toEqual(['L3–9', 'L4', '']);
   });
 
-  it('takes the ranked paths when the answer has no blocks', () => {
-    expect(contentHits({ blocks: [], paths: ['src/x.ts', 7] }).map((hit) => hit.path)).toEqual(['src/x.ts']);
+  it.each([
+    ['ranked paths without blocks', { blocks: [], paths: ['/src/x.ts'] }],
+    ['ranked paths alone', { paths: ['/src/x.ts'] }],
+    ['no answer', null],
+    ['blocks that are not a list', { blocks: { path: '/src/x.ts' } }],
+  ])('lists no file for %s: a hit is a line that holds the text', (_, answer) => {
+    expect(contentHits(answer)).toEqual([]);
+  });
+
+  it('lists every matching line of each file', () => {
+    const hits = contentHits({
+      blocks: [
+        { id: '/src/cart.ts:2', path: '/src/cart.ts', start: 2, end: 2, preview: 'export const total_value_cents = 1;' },
+        { id: '/src/cart.ts:9', path: '/src/cart.ts', start: 9, end: 9, preview: 'return total_value_cents;' },
+        { id: '/lib/ledger.rb:4', path: '/lib/ledger.rb', start: 4, end: 4, preview: 'sum(&:total_value_cents)' },
+      ],
+    });
+    expect(hits.map((hit) => [hit.name, lineLabel(hit), hit.preview])).toEqual([
+      ['cart.ts', 'L2', 'export const total_value_cents = 1;'],
+      ['cart.ts', 'L9', 'return total_value_cents;'],
+      ['ledger.rb', 'L4', 'sum(&:total_value_cents)'],
+    ]);
+    expect(new Set(hits.map((hit) => hit.id)).size).toBe(3);
   });
 
   it.each([
