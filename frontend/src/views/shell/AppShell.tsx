@@ -8,7 +8,7 @@ import { readLocal, writeLocal } from '../../core/storage';
 import { SettingsDialogsHost } from '../settings/SettingsDialogsHost';
 import { ChatBody } from '../chat/ChatBody';
 import { ThreadHistoryDock } from '../chat/history/ThreadHistoryDock';
-import { useIsSplitView, windowViewStore } from '../chat/windowView';
+import { useIsSplitView, windowViewStore } from '../../lanes/windowView';
 import { followPointer } from '../common/pointerDrag';
 import { FilesBody } from '../files/FilesBody';
 import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
