@@ -75,10 +75,20 @@ Result<std::shared_ptr<const ConcernFileRows>> ConcernFileRows::read(sqlite::Con
 }
 
 std::size_t ConcernFileRows::find_file(std::int64_t file_id, std::size_t from) const {
-  if (from >= rows_.size()) return std::string_view::npos;
-  const auto found = std::lower_bound(rows_.begin() + static_cast<std::ptrdiff_t>(from), rows_.end(), file_id,
-                                      [](const Row& row, std::int64_t id) { return row.file_id < id; });
-  if (found == rows_.end() || found->file_id != file_id) return std::string_view::npos;
+  // A token's rows ask for files in the order of their numbers, most a short way after the last one:
+  // steps of growing length from `from` bound the range searched, so a row costs the log of its gap.
+  std::size_t low = from;
+  std::size_t step = 1;
+  std::size_t high = from;
+  while (high < rows_.size() && rows_[high].file_id < file_id) {
+    low = high + 1;
+    high = from + step;
+    step *= 2;
+  }
+  const auto begin = rows_.begin() + static_cast<std::ptrdiff_t>(std::min(low, rows_.size()));
+  const auto end = rows_.begin() + static_cast<std::ptrdiff_t>(std::min(high + 1, rows_.size()));
+  const auto found = std::lower_bound(begin, end, file_id, [](const Row& row, std::int64_t id) { return row.file_id < id; });
+  if (found == end || found->file_id != file_id) return std::string_view::npos;
   return static_cast<std::size_t>(found - rows_.begin());
 }
 
