@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -11,10 +10,6 @@
 
 namespace quorvex::workspace {
 namespace {
-
-constexpr std::uint64_t kPositionMask = 0xffffffffu;
-
-std::uint64_t hash_tag(std::size_t hash) { return static_cast<std::uint64_t>(hash) & ~kPositionMask; }
 
 // The snapshots of the last few stores looked up in this process, the latest last.
 class KeptSnapshots {
@@ -59,51 +54,42 @@ std::string store_file_name(sqlite::Connection& db) {
 }  // namespace
 
 Result<std::shared_ptr<const ConcernFileRows>> ConcernFileRows::read(sqlite::Connection& db) {
-  auto statement = db.prepare("SELECT file_path, token_count, line_count FROM workspace_file_concern");
+  auto statement = db.prepare(
+      "SELECT file_id, file_path, token_count, line_count FROM workspace_file_concern ORDER BY file_id");
   if (!statement.ok()) return Err(statement.error());
   auto rows = std::make_shared<ConcernFileRows>();
   while (true) {
     auto row = statement->step();
     if (!row.ok()) return Err(row.error());
     if (!*row) break;
-    const std::string_view path = statement->column_text_view(0);
-    const std::int64_t token_count = statement->column_int64(1);
-    rows->rows_.push_back({rows->path_text_.size(), path.size(), token_count, statement->column_int64(2)});
+    const std::string_view path = statement->column_text_view(1);
+    const std::int64_t token_count = statement->column_int64(2);
+    rows->rows_.push_back(
+        {rows->path_text_.size(), path.size(), token_count, statement->column_int64(3), statement->column_int64(0)});
     rows->path_text_.append(path);
     rows->token_total_ += static_cast<double>(std::max<std::int64_t>(token_count, 0));
   }
-  // The positions live in 32 bits; no workspace has four billion files.
-  if (rows->rows_.size() >= kPositionMask) return Err("too many indexed files");
-  rows->index_paths();
+  // The kept token rows hold positions in 32 bits; no workspace has four billion files.
+  if (rows->rows_.size() >= 0xffffffffu) return Err("too many indexed files");
   return std::shared_ptr<const ConcernFileRows>(std::move(rows));
 }
 
-void ConcernFileRows::index_paths() {
-  std::size_t capacity = 16;
-  while (capacity < rows_.size() * 2) capacity *= 2;
-  slots_.assign(capacity, 0);
-  mask_ = capacity - 1;
-  for (std::size_t position = 0; position < rows_.size(); ++position) {
-    const std::string_view text = path(position);
-    const std::size_t hash = std::hash<std::string_view>{}(text);
-    std::size_t slot = hash & mask_;
-    for (; slots_[slot] != 0; slot = (slot + 1) & mask_) {
-      if (holds(slots_[slot], hash, text)) break;
-    }
-    if (slots_[slot] == 0) slots_[slot] = hash_tag(hash) | (position + 1);
+std::size_t ConcernFileRows::find_file(std::int64_t file_id, std::size_t from) const {
+  // A token's rows ask for files in the order of their numbers, most a short way after the last one:
+  // steps of growing length from `from` bound the range searched, so a row costs the log of its gap.
+  std::size_t low = from;
+  std::size_t step = 1;
+  std::size_t high = from;
+  while (high < rows_.size() && rows_[high].file_id < file_id) {
+    low = high + 1;
+    high = from + step;
+    step *= 2;
   }
-}
-
-bool ConcernFileRows::holds(std::uint64_t slot, std::size_t hash, std::string_view text) const {
-  return (slot & ~kPositionMask) == hash_tag(hash) && path((slot & kPositionMask) - 1) == text;
-}
-
-std::size_t ConcernFileRows::find(std::string_view text) const {
-  const std::size_t hash = std::hash<std::string_view>{}(text);
-  for (std::size_t slot = hash & mask_; slots_[slot] != 0; slot = (slot + 1) & mask_) {
-    if (holds(slots_[slot], hash, text)) return (slots_[slot] & kPositionMask) - 1;
-  }
-  return std::string_view::npos;
+  const auto begin = rows_.begin() + static_cast<std::ptrdiff_t>(std::min(low, rows_.size()));
+  const auto end = rows_.begin() + static_cast<std::ptrdiff_t>(std::min(high + 1, rows_.size()));
+  const auto found = std::lower_bound(begin, end, file_id, [](const Row& row, std::int64_t id) { return row.file_id < id; });
+  if (found == end || found->file_id != file_id) return std::string_view::npos;
+  return static_cast<std::size_t>(found - rows_.begin());
 }
 
 std::shared_ptr<const ConcernFileRows::TokenRows> ConcernFileRows::kept_token_rows(const std::string& token) const {

@@ -1,11 +1,10 @@
 #pragma once
-// The rows of workspace_file_concern (every indexed file's store path, token and
-// line counts) as one read-only snapshot: the paths back to back in one text and
-// an open-addressed table of their positions. Reading and hashing every file's
-// row is most of a ranked lookup's work in a large workspace, so the snapshot of
-// a store is kept between lookups for as long as the store's concern stamp (a
-// random number its triggers renew with every change of those rows) stays the
-// same.
+// The rows of workspace_file_concern (every indexed file's number, store path,
+// token and line counts) as one read-only snapshot: the paths back to back in one
+// text, the rows in the order of their numbers. Reading every file's row is most
+// of a ranked lookup's work in a large workspace, so the snapshot of a store is
+// kept between lookups for as long as the store's concern stamp (a random number
+// its triggers renew with every change of those rows) stays the same.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,9 +27,10 @@ class ConcernFileRows {
     std::size_t path_size = 0;
     std::int64_t token_count = 0;
     std::int64_t line_count = 0;
+    std::int64_t file_id = 0;
   };
 
-  // Reads every row, in the table's order.
+  // Reads every row, in the order of the files' numbers.
   static Result<std::shared_ptr<const ConcernFileRows>> read(sqlite::Connection& db);
 
   std::size_t size() const { return rows_.size(); }
@@ -41,10 +41,11 @@ class ConcernFileRows {
   }
   // The sum of the token counts (negative ones as 0).
   double token_total() const { return token_total_; }
-  // The path's position, or npos. A path held twice answers its first position.
-  std::size_t find(std::string_view path) const;
+  // The position of the file numbered `file_id`, looked for from `from` on (the
+  // rows are in the order of their numbers), or npos.
+  std::size_t find_file(std::int64_t file_id, std::size_t from = 0) const;
 
-  // A token's rows (of files held here), in the order of their paths, as read for an earlier lookup
+  // A token's rows (of files held here), in the order of the files' numbers, as read for an earlier lookup
   // under the same stamp; kept for up to kMaxKeptTokenRows rows in all.
   struct TokenRow {
     std::uint32_t position = 0;
@@ -56,15 +57,9 @@ class ConcernFileRows {
   void keep_token_rows(const std::string& token, std::shared_ptr<const TokenRows> rows) const;
 
  private:
-  void index_paths();
-  bool holds(std::uint64_t slot, std::size_t hash, std::string_view path) const;
-
   std::string path_text_;
   std::vector<Row> rows_;
   double token_total_ = 0;
-  // A slot holds the upper half of the path's hash and the position + 1 (0: empty).
-  std::vector<std::uint64_t> slots_;
-  std::size_t mask_ = 0;
 
   mutable std::mutex token_mutex_;
   mutable std::unordered_map<std::string, std::shared_ptr<const TokenRows>> token_rows_;

@@ -1,6 +1,7 @@
 #include "workspace/concern_index.h"
 
 #include <map>
+#include <optional>
 
 #include "support/text.h"
 #include "support/text_split.h"
@@ -190,20 +191,34 @@ Status run_with_path(sqlite::Connection& db, std::string_view sql, std::string_v
 }
 
 // The tables without the token index: the writers below need no index by token,
-// and a full build makes that index once after its rows (drop_token_index).
-// The token rows are kept in the order of their key alone (no row ids): a third
-// fewer pages than a table beside a key index, and a build that adds files in
-// path order only ever appends to it.
+// and a full build makes that index once after its rows (drop_bulk_write_upkeep).
+// A file's concern row gives it a number (its row id), and its token rows name it
+// by that number: index entries a fraction of the size of ones holding the path,
+// and a lookup that finds each row's file by an integer. The token rows are kept
+// in the order of their key alone (no row ids), so a build that adds files one
+// after another, each with a higher number, only ever appends to them.
 Status ensure_concern_table_rows(sqlite::Connection& db) {
   return db.exec(
       "CREATE TABLE IF NOT EXISTS workspace_file_tokens ("
-      " file_path TEXT NOT NULL, token TEXT NOT NULL, tf INTEGER NOT NULL,"
-      " PRIMARY KEY (file_path, token)) WITHOUT ROWID;"
+      " file_id INTEGER NOT NULL, token TEXT NOT NULL, tf INTEGER NOT NULL,"
+      " PRIMARY KEY (file_id, token)) WITHOUT ROWID;"
       "CREATE TABLE IF NOT EXISTS workspace_file_concern ("
-      " file_path TEXT PRIMARY KEY, token_count INTEGER NOT NULL, line_count INTEGER NOT NULL DEFAULT 0);"
+      " file_id INTEGER PRIMARY KEY, file_path TEXT NOT NULL UNIQUE, token_count INTEGER NOT NULL,"
+      " line_count INTEGER NOT NULL DEFAULT 0);"
       "CREATE TABLE IF NOT EXISTS workspace_token_df (token TEXT PRIMARY KEY, df INTEGER NOT NULL);"
       "CREATE TABLE IF NOT EXISTS workspace_file_imports ("
       " file_path TEXT NOT NULL, specifier TEXT NOT NULL, PRIMARY KEY (file_path, specifier));");
+}
+
+// The file's number, none when it has no concern row.
+Result<std::optional<std::int64_t>> read_file_id(sqlite::Connection& db, std::string_view store_path) {
+  auto statement = db.prepare("SELECT file_id FROM workspace_file_concern WHERE file_path = ?1");
+  if (!statement.ok()) return Err(statement.error());
+  if (auto bound = statement->bind(1, store_path); !bound.ok()) return Err(bound.error());
+  auto row = statement->step();
+  if (!row.ok()) return Err(row.error());
+  if (!*row) return std::optional<std::int64_t>{};
+  return std::optional<std::int64_t>{statement->column_int64(0)};
 }
 
 }  // namespace
@@ -212,7 +227,7 @@ Status ensure_concern_tables(sqlite::Connection& db) {
   if (auto tables = ensure_concern_table_rows(db); !tables.ok()) return tables;
   // The stamp and its triggers join older stores here too: nothing else of their layout changes.
   auto made = db.exec(
-      "CREATE INDEX IF NOT EXISTS idx_workspace_file_tokens_token ON workspace_file_tokens(token, file_path, tf);"
+      "CREATE INDEX IF NOT EXISTS idx_workspace_file_tokens_token ON workspace_file_tokens(token, file_id, tf);"
       "CREATE TABLE IF NOT EXISTS workspace_concern_stamp ("
       " id INTEGER PRIMARY KEY CHECK (id = 1), stamp INTEGER NOT NULL);"
       "CREATE TRIGGER IF NOT EXISTS workspace_file_concern_added AFTER INSERT ON workspace_file_concern BEGIN"
@@ -259,10 +274,10 @@ Result<bool> has_current_token_layout(sqlite::Connection& db) {
     if (!*row) break;
     const std::string sql = statement->column_text(1);
     if (statement->column_text(0) == "table") {
-      keyed_table = sql.ends_with(") WITHOUT ROWID");
+      keyed_table = sql.find("file_id INTEGER NOT NULL") != std::string::npos && sql.ends_with(") WITHOUT ROWID");
     } else {
       covering_index =
-          sql == "CREATE INDEX idx_workspace_file_tokens_token ON workspace_file_tokens(token, file_path, tf)";
+          sql == "CREATE INDEX idx_workspace_file_tokens_token ON workspace_file_tokens(token, file_id, tf)";
     }
   }
   return keyed_table && covering_index;
@@ -309,8 +324,9 @@ Status index_file_concerns(sqlite::Connection& db, std::string_view store_path, 
   if (auto bound = concern->bind(2, static_cast<std::int64_t>(stream.size())); !bound.ok()) return bound;
   if (auto bound = concern->bind(3, line_count < 0 ? std::int64_t{0} : line_count); !bound.ok()) return bound;
   if (auto ran = concern->run(); !ran.ok()) return ran;
+  const std::int64_t file_id = db.last_insert_rowid();
 
-  auto token_row = db.prepare("INSERT INTO workspace_file_tokens (file_path, token, tf) VALUES (?1, ?2, ?3)");
+  auto token_row = db.prepare("INSERT INTO workspace_file_tokens (file_id, token, tf) VALUES (?1, ?2, ?3)");
   if (!token_row.ok()) return Err(token_row.error());
   auto df_row = db.prepare(
       "INSERT INTO workspace_token_df (token, df) VALUES (?1, 1)\n"
@@ -318,7 +334,7 @@ Status index_file_concerns(sqlite::Connection& db, std::string_view store_path, 
   if (!df_row.ok()) return Err(df_row.error());
   for (const auto& [token, tf] : frequencies) {
     token_row->reset();
-    if (auto bound = token_row->bind(1, store_path); !bound.ok()) return bound;
+    if (auto bound = token_row->bind(1, file_id); !bound.ok()) return bound;
     if (auto bound = token_row->bind(2, token); !bound.ok()) return bound;
     if (auto bound = token_row->bind(3, tf); !bound.ok()) return bound;
     if (auto ran = token_row->run(); !ran.ok()) return ran;
@@ -332,11 +348,16 @@ Status index_file_concerns(sqlite::Connection& db, std::string_view store_path, 
 
 Status remove_file_concerns(sqlite::Connection& db, std::string_view store_path, FrequencyUpkeep upkeep) {
   if (auto tables = ensure_concern_table_rows(db); !tables.ok()) return tables;
+  if (auto ran = run_with_path(db, "DELETE FROM workspace_file_imports WHERE file_path = ?1", store_path); !ran.ok())
+    return ran;
+  auto file_id = read_file_id(db, store_path);
+  if (!file_id.ok()) return Err(file_id.error());
+  if (!*file_id) return {};
   std::vector<std::string> tokens;
   if (upkeep == FrequencyUpkeep::kPerFile) {
-    auto select = db.prepare("SELECT token FROM workspace_file_tokens WHERE file_path = ?1");
+    auto select = db.prepare("SELECT token FROM workspace_file_tokens WHERE file_id = ?1");
     if (!select.ok()) return Err(select.error());
-    if (auto bound = select->bind(1, store_path); !bound.ok()) return bound;
+    if (auto bound = select->bind(1, **file_id); !bound.ok()) return bound;
     while (true) {
       auto row = select->step();
       if (!row.ok()) return Err(row.error());
@@ -356,10 +377,12 @@ Status remove_file_concerns(sqlite::Connection& db, std::string_view store_path,
     if (auto bound = drop->bind(1, token); !bound.ok()) return bound;
     if (auto ran = drop->run(); !ran.ok()) return ran;
   }
-  for (std::string_view sql : {"DELETE FROM workspace_file_tokens WHERE file_path = ?1",
-                               "DELETE FROM workspace_file_concern WHERE file_path = ?1",
-                               "DELETE FROM workspace_file_imports WHERE file_path = ?1"}) {
-    if (auto ran = run_with_path(db, sql, store_path); !ran.ok()) return ran;
+  for (std::string_view sql : {"DELETE FROM workspace_file_tokens WHERE file_id = ?1",
+                               "DELETE FROM workspace_file_concern WHERE file_id = ?1"}) {
+    auto statement = db.prepare(sql);
+    if (!statement.ok()) return Err(statement.error());
+    if (auto bound = statement->bind(1, **file_id); !bound.ok()) return bound;
+    if (auto ran = statement->run(); !ran.ok()) return ran;
   }
   return {};
 }

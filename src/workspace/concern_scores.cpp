@@ -27,22 +27,25 @@ std::vector<std::string> distinct_query_tokens(std::string_view query, std::size
   return tokens;
 }
 
-// The token's rows of the files the snapshot holds, in the order of their paths: kept from an earlier
-// lookup under the same stamp, or read (and kept).
+// The token's rows of the files the snapshot holds, in the order of the files' numbers: kept from an
+// earlier lookup under the same stamp, or read (and kept). The index returns them in that order too, so
+// each row's file is looked for only after the previous row's.
 Result<std::shared_ptr<const ConcernFileRows::TokenRows>> read_token_rows(sqlite::Connection& db,
                                                                           const ConcernFileRows& rows,
                                                                           const std::string& token) {
   if (auto kept = rows.kept_token_rows(token)) return kept;
-  auto statement = db.prepare("SELECT file_path, tf FROM workspace_file_tokens WHERE token = ?1 ORDER BY file_path");
+  auto statement = db.prepare("SELECT file_id, tf FROM workspace_file_tokens WHERE token = ?1 ORDER BY file_id");
   if (!statement.ok()) return Err(statement.error());
   if (auto bound = statement->bind(1, token); !bound.ok()) return Err(bound.error());
   auto read = std::make_shared<ConcernFileRows::TokenRows>();
+  std::size_t from = 0;
   while (true) {
     auto row = statement->step();
     if (!row.ok()) return Err(row.error());
     if (!*row) break;
-    const std::size_t position = rows.find(statement->column_text_view(0));
+    const std::size_t position = rows.find_file(statement->column_int64(0), from);
     if (position == std::string_view::npos) continue;
+    from = position + 1;
     const std::int64_t tf = std::clamp<std::int64_t>(statement->column_int64(1), 0, 0xffffffff);
     read->push_back({static_cast<std::uint32_t>(position), static_cast<std::uint32_t>(tf)});
   }

@@ -73,7 +73,7 @@ Result<sqlite::Connection> open_workspace_blocks_db_light(const fs::path& store_
 
 Status ensure_workspace_index_schema(sqlite::Connection& db) {
   auto tables = db.exec(
-      "PRAGMA user_version = 13;"
+      "PRAGMA user_version = 14;"
       "DROP TABLE IF EXISTS workspace_block_search;"
       "DROP TABLE IF EXISTS workspace_blocks;"
       "CREATE TABLE IF NOT EXISTS workspace_meta ("

@@ -21,7 +21,7 @@
 
 namespace quorvex::workspace {
 
-inline constexpr std::int64_t kIndexSchemaVersion = 13;
+inline constexpr std::int64_t kIndexSchemaVersion = 14;
 inline constexpr std::string_view kIndexSource = "vantor_desktop_blocks";
 
 // "c_" and the 32-bit FNV-1a hash of the bytes as 8 lower-case hex digits.
@@ -33,7 +33,7 @@ Result<sqlite::Connection> open_workspace_blocks_db(const std::filesystem::path&
 // The same for a file the caller has seen; creates no folders.
 Result<sqlite::Connection> open_workspace_blocks_db_light(const std::filesystem::path& store_file);
 
-// The schema pass: user_version 13, the older block tables dropped, the file and
+// The schema pass: user_version 14, the older block tables dropped, the file and
 // meta tables and the concern tables created when missing, the "schema" record
 // written. Runs inside the caller's transaction when there is one.
 Status ensure_workspace_index_schema(sqlite::Connection& db);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -64,11 +65,12 @@ TEST_F(WorkspaceWatchingHost, ChangesOnDiskReachTheWindowTheGenerationAndTheInde
   EXPECT_EQ((*added)["source"], "desktop");
   EXPECT_EQ((*added)["rootPath"], folder_);
   EXPECT_EQ(stored_paths(), (Texts{"/a.ts", "/b.ts"}));
-  // The generation rises once the batch is done (bounded wait).
+  // The generation rises once the batch is done, which a loaded machine can take seconds for:
+  // polled within the host's own bound of every wait.
   std::uint64_t now = generation();
-  for (int i = 0; i < 200 && now < 2; ++i) {
+  for (const auto until = std::chrono::steady_clock::now() + 20s;
+       now < 2 && std::chrono::steady_clock::now() < until; now = generation()) {
     std::this_thread::sleep_for(10ms);
-    now = generation();
   }
   EXPECT_GE(now, 2u);
 

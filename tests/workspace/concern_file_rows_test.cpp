@@ -133,5 +133,32 @@ TEST_F(ConcernFileRowsTest, EveryWriteOfTheFilesRowsDrawsANewStamp) {
   }
 }
 
+// Token rows find their files by number, each looked for from after the previous one's position: numbers
+// with gaps (files removed, files reindexed under a new number), asked from every position.
+TEST_F(ConcernFileRowsTest, FilesAreFoundByTheirNumbersFromAnyPosition) {
+  sqlite::Connection db = open_existing(store_);
+  ASSERT_TRUE(db.exec("DELETE FROM workspace_file_concern").ok());
+  const std::vector<std::int64_t> numbers = {1, 2, 3, 5, 8, 9, 40, 41, 1000, 1001, 1003, 70000};
+  for (const std::int64_t number : numbers) {
+    ASSERT_TRUE(db.exec("INSERT INTO workspace_file_concern (file_id, file_path, token_count) VALUES (" +
+                        std::to_string(number) + ", '/f" + std::to_string(number) + ".ts', 1)")
+                    .ok());
+  }
+  auto read = ConcernFileRows::read(db);
+  ASSERT_TRUE(read.ok()) << read.error();
+  const ConcernFileRows& rows = **read;
+  ASSERT_EQ(rows.size(), numbers.size());
+  for (std::size_t from = 0; from <= numbers.size() + 1; ++from) {
+    for (std::int64_t asked = 0; asked <= 70001; asked += asked < 1100 ? 1 : 6999) {
+      const auto held = std::find(numbers.begin(), numbers.end(), asked);
+      const std::size_t at = static_cast<std::size_t>(held - numbers.begin());
+      const std::size_t expected = held != numbers.end() && at >= from ? at : std::string_view::npos;
+      ASSERT_EQ(rows.find_file(asked, from), expected) << "number " << asked << " from " << from;
+      if (expected != std::string_view::npos) EXPECT_EQ(rows.path(expected), "/f" + std::to_string(asked) + ".ts");
+    }
+  }
+  EXPECT_EQ(rows.find_file(70000, 0), numbers.size() - 1);
+}
+
 }  // namespace
 }  // namespace quorvex::workspace

@@ -120,7 +120,8 @@ TEST_F(IndexBuildTest, BuildRemovesStaleRowsAndReportsProgress) {
   auto db = open_existing(store_);
   EXPECT_EQ(
       count(db,
-            "SELECT COUNT(*) FROM workspace_file_tokens WHERE file_path IN ('/src/gone.ts', '/notes.md')"),
+            "SELECT COUNT(*) FROM workspace_file_tokens WHERE file_id NOT IN (SELECT file_id FROM"
+            " workspace_file_concern WHERE file_path NOT IN ('/src/gone.ts', '/notes.md'))"),
       0);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM workspace_token_df WHERE token = 'gone'"), 0);
 }

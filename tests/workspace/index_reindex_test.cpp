@@ -141,7 +141,9 @@ TEST_F(IndexReindexTest, RemovingAFolderTakesItsRowsOnly) {
   ASSERT_TRUE(remove_workspace_path_from_index(root_, store_, "src/a").ok());
   EXPECT_EQ(stored_paths(), (Texts{"/src/a.ts", "/src/ab.ts"}));
   auto db = open_existing(store_);
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM workspace_file_tokens WHERE file_path LIKE '/src/a/%'"), 0);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM workspace_file_tokens WHERE file_id NOT IN (SELECT file_id FROM"
+                      " workspace_file_concern WHERE file_path NOT LIKE '/src/a/%')"),
+            0);
 }
 
 // "%", "_" and letter case in a removed folder's name are taken literally: the

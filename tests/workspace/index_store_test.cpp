@@ -66,15 +66,15 @@ TEST_F(IndexStoreTest, ShortHashes) {
 TEST_F(IndexStoreTest, SchemaAndGenerationRecord) {
   make_store({"/src/a.ts", "/b.md"});
   auto db = open_existing(store_);
-  EXPECT_EQ(count(db, "PRAGMA user_version"), 13);
+  EXPECT_EQ(count(db, "PRAGMA user_version"), 14);
   EXPECT_EQ(column(db, "SELECT value_json FROM workspace_meta WHERE key = 'schema'"),
-            std::vector<std::string>{R"({"source":"vantor_desktop_blocks","version":13})"});
+            std::vector<std::string>{R"({"source":"vantor_desktop_blocks","version":14})"});
   const std::string root_text = index_root_text(root_);
   const std::string manifest_hash = short_hash("/src/a.ts\n/b.md");
   const std::string expected = R"({"generationId":")" + short_hash(root_text + "\n" + manifest_hash + "\n2") +
                                R"(","indexedFileCount":2,"manifestHash":")" + manifest_hash +
                                R"(","rootPath":")" + root_text +
-                               R"(","schemaVersion":13,"source":"vantor_desktop_blocks","status":"ready"})";
+                               R"(","schemaVersion":14,"source":"vantor_desktop_blocks","status":"ready"})";
   EXPECT_EQ(column(db, "SELECT value_json FROM workspace_meta WHERE key = 'index_generation'"),
             std::vector<std::string>{expected});
   // An empty manifest hashes the empty text.
@@ -88,14 +88,16 @@ TEST_F(IndexStoreTest, SchemaAndGenerationRecord) {
 TEST_F(IndexStoreTest, GenerationMatching) {
   const std::string root_text = index_root_text(root_);
   const Json good = {{"source", "vantor_desktop_blocks"},
-                     {"schemaVersion", 13},
+                     {"schemaVersion", kIndexSchemaVersion},
                      {"status", "ready"},
                      {"rootPath", root_text}};
   EXPECT_TRUE(index_generation_matches(good, root_));
   EXPECT_TRUE(index_generation_matches(good, root_.string() + "/"));
   EXPECT_FALSE(index_generation_matches(std::nullopt, root_));
   Json changed = good;
-  changed["schemaVersion"] = 13.0;
+  changed["schemaVersion"] = static_cast<double>(kIndexSchemaVersion);
+  EXPECT_FALSE(index_generation_matches(changed, root_));
+  changed["schemaVersion"] = kIndexSchemaVersion - 1;  // a build by the earlier schema
   EXPECT_FALSE(index_generation_matches(changed, root_));
   changed = good;
   changed["rootPath"] = root_text + "/";
@@ -112,7 +114,7 @@ TEST_F(IndexStoreTest, CurrencyTest) {
   EXPECT_TRUE(current());
   {
     auto db = open_existing(store_);
-    ASSERT_TRUE(db.exec("PRAGMA user_version = 12").ok());
+    ASSERT_TRUE(db.exec("PRAGMA user_version = 13").ok());
   }
   EXPECT_FALSE(current());
   make_store({"/src/a.ts"});

@@ -38,7 +38,7 @@ TEST_F(TokenIndexTest, LookupsByTokenReadTheIndexAlone) {
   put(root_ / "src" / "session.ts", "export function loadUserSession() {}\n");
   put(root_ / "src" / "user.ts", "export const user = 1;\n");
   build();
-  EXPECT_EQ(plan("SELECT file_path, token, tf FROM workspace_file_tokens WHERE token IN (?, ?)"),
+  EXPECT_EQ(plan("SELECT file_id, token, tf FROM workspace_file_tokens WHERE token IN (?, ?)"),
             Texts{"SEARCH workspace_file_tokens USING COVERING INDEX idx_workspace_file_tokens_token (token=?)"});
   auto db = open_existing(store_);
   EXPECT_TRUE(*has_current_token_layout(db));
@@ -60,10 +60,19 @@ TEST_F(TokenIndexTest, AStoreWithAnOlderLayoutIsBuiltAnew) {
       // the rows in a row-id table beside their key
       "DROP INDEX idx_workspace_file_tokens_token;"
       "ALTER TABLE workspace_file_tokens RENAME TO keyed_tokens;"
-      "CREATE TABLE workspace_file_tokens (file_path TEXT NOT NULL, token TEXT NOT NULL, tf INTEGER NOT NULL,"
-      " PRIMARY KEY (file_path, token));"
-      "INSERT INTO workspace_file_tokens SELECT file_path, token, tf FROM keyed_tokens;"
+      "CREATE TABLE workspace_file_tokens (file_id INTEGER NOT NULL, token TEXT NOT NULL, tf INTEGER NOT NULL,"
+      " PRIMARY KEY (file_id, token));"
+      "INSERT INTO workspace_file_tokens SELECT file_id, token, tf FROM keyed_tokens;"
       "DROP TABLE keyed_tokens;"
+      "CREATE INDEX idx_workspace_file_tokens_token ON workspace_file_tokens(token, file_id, tf);",
+      // the rows naming their file by its path
+      "DROP INDEX idx_workspace_file_tokens_token;"
+      "ALTER TABLE workspace_file_tokens RENAME TO numbered_tokens;"
+      "CREATE TABLE workspace_file_tokens (file_path TEXT NOT NULL, token TEXT NOT NULL, tf INTEGER NOT NULL,"
+      " PRIMARY KEY (file_path, token)) WITHOUT ROWID;"
+      "INSERT INTO workspace_file_tokens SELECT file_path, token, tf FROM numbered_tokens"
+      " JOIN workspace_file_concern USING (file_id);"
+      "DROP TABLE numbered_tokens;"
       "CREATE INDEX idx_workspace_file_tokens_token ON workspace_file_tokens(token, file_path, tf);",
   };
   for (const char* older : older_layouts) {
@@ -92,7 +101,10 @@ TEST_F(TokenIndexTest, TheManifestKeepsTheWalkOrder) {
   auto generation = read_index_generation(db);
   ASSERT_TRUE(generation.ok() && *generation);
   EXPECT_EQ((**generation)["manifestHash"], short_hash("/a/b.ts\n/a-b.ts\n/a.ts"));
-  EXPECT_EQ(count(db, "SELECT COUNT(DISTINCT file_path) FROM workspace_file_tokens"), 3);
+  EXPECT_EQ(count(db, "SELECT COUNT(DISTINCT file_id) FROM workspace_file_tokens"), 3);
+  // Each file's number grows with its path's byte order, so every token row went in at the end.
+  EXPECT_EQ(column(db, "SELECT file_path FROM workspace_file_concern ORDER BY file_id"),
+            (Texts{"/a-b.ts", "/a.ts", "/a/b.ts"}));
 }
 
 TEST_F(TokenIndexTest, AFailedBuildKeepsTheIndex) {
@@ -106,6 +118,37 @@ TEST_F(TokenIndexTest, AFailedBuildKeepsTheIndex) {
   auto db = open_existing(store_);
   EXPECT_TRUE(*has_current_token_layout(db));
   EXPECT_TRUE(*is_workspace_index_current(root_, store_));
+}
+
+// A store of the earlier schema, whose token rows named their file by its path, is not current, and the
+// next open builds it anew before anything reads its rows by number.
+TEST_F(TokenIndexTest, AStoreOfTheEarlierSchemaIsBuiltAnew) {
+  put(root_ / "src" / "session.ts", "export function loadUserSession() {}\n");
+  put(root_ / "src" / "user.ts", "export const user = 1;\n");
+  {
+    std::filesystem::create_directories(store_.parent_path());
+    auto db = open_workspace_blocks_db(store_);
+    ASSERT_TRUE(db.ok());
+    ASSERT_TRUE(db->exec("PRAGMA user_version = 13;"
+                         "CREATE TABLE workspace_file_tokens (file_path TEXT NOT NULL, token TEXT NOT NULL,"
+                         " tf INTEGER NOT NULL, PRIMARY KEY (file_path, token)) WITHOUT ROWID;"
+                         "CREATE TABLE workspace_file_concern (file_path TEXT PRIMARY KEY,"
+                         " token_count INTEGER NOT NULL, line_count INTEGER NOT NULL DEFAULT 0);"
+                         "CREATE INDEX idx_workspace_file_tokens_token ON workspace_file_tokens(token, file_path, tf);"
+                         "INSERT INTO workspace_file_concern VALUES ('/src/user.ts', 3, 1);"
+                         "INSERT INTO workspace_file_tokens VALUES ('/src/user.ts', 'session', 9);")
+                    .ok());
+  }
+  EXPECT_FALSE(*is_workspace_index_current(root_, store_));
+  build();
+  EXPECT_TRUE(*is_workspace_index_current(root_, store_));
+  auto db = open_existing(store_);
+  EXPECT_TRUE(*has_current_token_layout(db));
+  EXPECT_EQ(count(db, "PRAGMA user_version"), kIndexSchemaVersion);
+  auto ranked = list_concern_ranked_files(root_, store_, "where is the user session loaded", 0);
+  ASSERT_TRUE(ranked.ok()) << ranked.error();
+  ASSERT_FALSE(ranked->core.empty());
+  EXPECT_EQ(ranked->core.front().path, "/src/session.ts");
 }
 
 }  // namespace
