@@ -15,50 +15,14 @@
 
 #include "llm/chunk_span_reader.h"
 #include "llm/stream_chunk_parser.h"
+#include "testing/stream_parse_outcome.h"
 
 namespace {
 
 using namespace quorvex::llm;
 
-std::string with_unknown_member(std::string_view payload) {
-  const std::size_t open = payload.find_first_not_of(" \t");
-  if (open == std::string_view::npos || payload[open] != '{') return std::string(payload);
-  const std::size_t next = payload.find_first_not_of(" \t\r", open + 1);
-  const bool empty = next != std::string_view::npos && payload[next] == '}';
-  return std::string(payload.substr(0, open + 1)) + (empty ? "\"x_unread\":0" : "\"x_unread\":0,") +
-         std::string(payload.substr(open + 1));
-}
-
-std::string outcome(const std::vector<std::string>& payloads) {
-  std::string seen;
-  StreamParserLimits limits;
-  limits.max_tool_slots = 8;
-  limits.max_reply_bytes = 2048;
-  StreamChunkParser parser("m", "OpenRouter", [&](const StreamDelta& delta) {
-    if (const auto* content = std::get_if<ContentDelta>(&delta)) {
-      seen += (content->replace ? "C=" : "c+") + content->text + "\n";
-    } else if (const auto* reasoning = std::get_if<ReasoningDelta>(&delta)) {
-      seen += "r+" + reasoning->text + "\n";
-    } else if (const auto* call = std::get_if<ToolCallDelta>(&delta)) {
-      seen += "t" + std::to_string(call->index) + " " + call->id + " " + call->name + " " + call->arguments + "\n";
-    }
-  }, limits);
-  for (const auto& payload : payloads) {
-    const StreamStep step = parser.feed("data: " + payload + "\n");
-    seen += std::to_string(static_cast<int>(step)) + (parser.progress() ? "p\n" : "\n");
-    if (step != StreamStep::more) break;
-  }
-  const StreamedCompletion done = parser.completion(quorvex::Json::object());
-  seen += parser.error() + "\n" + parser.content() + "\n" + parser.reasoning() + "\n" + done.model + "\n" +
-          done.raw_finish_reason + "\n" + std::to_string(parser.tool_delta_count()) + "\n" +
-          std::to_string(done.usage.total_tokens) + "\n" +
-          (done.reasoning_details ? done.reasoning_details->dump(-1, ' ', false, quorvex::Json::error_handler_t::replace) : "") + "\n";
-  for (const auto& slot : parser.tool_slots()) {
-    if (slot) seen += slot->id + " " + slot->function.name + " " + slot->function.arguments + " " + slot->thought_signature.value_or("-");
-    seen += "\n";
-  }
-  return seen;
-}
+using quorvex::testing::parse_outcome;
+using quorvex::testing::with_unknown_member;
 
 }  // namespace
 
@@ -78,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     payloads.push_back(payload);
     as_json.push_back(unread);
   }
-  if (outcome(payloads) != outcome(as_json)) std::abort();
+    StreamParserLimits limits;
+  limits.max_tool_slots = 8;
+  limits.max_reply_bytes = 2048;
+  if (parse_outcome(payloads, limits) != parse_outcome(as_json, limits)) std::abort();
   return 0;
 }

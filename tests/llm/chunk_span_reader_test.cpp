@@ -8,54 +8,13 @@
 #include <vector>
 
 #include "llm/stream_chunk_parser.h"
+#include "testing/stream_parse_outcome.h"
 
 namespace quorvex::llm {
 namespace {
 
-// The same chunk with a member in front that the span reader does not know, so the parser reads it
-// as JSON; the member means nothing to the parser.
-std::string with_unknown_member(std::string_view payload) {
-  const std::size_t open = payload.find_first_not_of(" \t");
-  if (open == std::string_view::npos || payload[open] != '{') return std::string(payload);
-  const std::size_t next = payload.find_first_not_of(" \t\r", open + 1);
-  const bool empty = next != std::string_view::npos && payload[next] == '}';
-  return std::string(payload.substr(0, open + 1)) + (empty ? "\"x_unread\":0" : "\"x_unread\":0,") +
-         std::string(payload.substr(open + 1));
-}
-
-// Everything a parser showed and kept of a stream, in one comparable text.
-std::string parse_outcome(const std::vector<std::string>& payloads, StreamParserLimits limits = {}) {
-  std::string seen;
-  StreamChunkParser parser("requested/model", "OpenRouter", [&](const StreamDelta& delta) {
-    if (const auto* content = std::get_if<ContentDelta>(&delta)) {
-      seen += "content" + std::string(content->replace ? " replace" : "") + ": " + content->text + "\n";
-    } else if (const auto* reasoning = std::get_if<ReasoningDelta>(&delta)) {
-      seen += "reasoning: " + reasoning->text + "\n";
-    } else if (const auto* call = std::get_if<ToolCallDelta>(&delta)) {
-      seen += "call " + std::to_string(call->index) + " " + call->id + " " + call->name + ": " + call->arguments + "\n";
-    }
-  }, limits);
-  StreamStep step = StreamStep::more;
-  for (const auto& payload : payloads) {
-    step = parser.feed("data: " + payload + "\n\n");
-    seen += "step " + std::to_string(static_cast<int>(step)) + (parser.progress() ? " progress" : "") + "\n";
-    if (step != StreamStep::more) break;
-  }
-  const StreamedCompletion done = parser.completion(Json::object());
-  seen += "error: " + parser.error() + "\ncontent: " + parser.content() + "\nreasoning: " + parser.reasoning() +
-          "\nmodel: " + done.model + "\nfinish: " + done.raw_finish_reason + "\ntool deltas: " +
-          std::to_string(parser.tool_delta_count()) + "\nusage: " + std::to_string(done.usage.total_tokens) +
-          "\ndetails: " + (done.reasoning_details ? done.reasoning_details->dump() : "none") + "\n";
-  for (const auto& slot : parser.tool_slots()) {
-    if (!slot) {
-      seen += "slot: none\n";
-      continue;
-    }
-    seen += "slot: " + slot->id + " " + slot->function.name + " " + slot->function.arguments + " " +
-            slot->thought_signature.value_or("-") + "\n";
-  }
-  return seen;
-}
+using testing::parse_outcome;
+using testing::with_unknown_member;
 
 // Chunks of every kind the reader takes or declines: escapes, \u escapes and surrogate pairs,
 // malformed UTF-8, nulls, missing and unknown members, values to pass over, numbers, blanks.
