@@ -1,8 +1,8 @@
 #pragma once
 // What the workspace tools need of the application: its folders (to find each
 // workspace's brain folder and AI file policy), the workspace index locks
-// (every index write holds the workspace's lock) and the concern snapshots its
-// ranked lookups keep.
+// (every index write holds the workspace's lock) and the concern snapshots that
+// the ranked lookups keep between calls.
 
 #include "ports/app_paths.h"
 #include "workspace/ai_file_policy.h"
