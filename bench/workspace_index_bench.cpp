@@ -684,10 +684,11 @@ bool run_lookups(const fs::path& root, const fs::path& store, const GeneratedTre
   std::vector<double> lookup_cpu;  // the thread's CPU time: less shaken by the machine's load
   std::vector<double> map_rankings;
   std::size_t answered = 0;
+  ws::ConcernSnapshotCache snapshots;  // what the application keeps between lookups
   for (const std::string& question : questions) {
     start = Clock::now();
     const double cpu_start = thread_cpu_seconds();
-    auto ranked = ws::list_concern_ranked_files(root, store, question, 0);
+    auto ranked = ws::list_concern_ranked_files(snapshots, root, store, question, 0);
     lookup_cpu.push_back(thread_cpu_seconds() - cpu_start);
     lookups.push_back(seconds_since(start));
     if (!ranked.ok()) {
@@ -697,7 +698,7 @@ bool run_lookups(const fs::path& root, const fs::path& store, const GeneratedTre
     if (!ranked->core.empty()) ++answered;
     if (!with_map_ranking) continue;
     start = Clock::now();
-    auto map = ws::rank_workspace_files(root, store, question, 0);
+    auto map = ws::rank_workspace_files(snapshots, root, store, question, 0);
     map_rankings.push_back(seconds_since(start));
     if (!map.ok()) {
       std::fprintf(stderr, "ranking failed: %s\n", map.error().c_str());

@@ -47,6 +47,7 @@
 #include "turn/host_turn_dispatch.h"
 #include "turn/host_turn_launcher.h"
 #include "workspace/ai_file_policy.h"
+#include "workspace/concern_snapshot_cache.h"
 #include "workspace/edit_attribution.h"
 #include "workspace/tree_generations.h"
 #include "workspace/workspace_index_locks.h"
@@ -146,6 +147,7 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
   state.manage(std::make_shared<brain::HistoryStores>());
   state.manage(index_locks);
   state.manage(std::make_shared<workspace::AiFilePolicyMemory>());
+  state.manage(std::make_shared<workspace::ConcernSnapshotCache>());
   state.manage(generations);
   state.manage(attribution);
   state.manage(lanes::new_chat_lane_host(environment.paths));

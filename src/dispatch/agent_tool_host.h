@@ -25,6 +25,7 @@
 #include "tools/web/page_text_reader.h"
 #include "turn/host_turn_dispatch.h"
 #include "workspace/ai_file_policy.h"
+#include "workspace/concern_snapshot_cache.h"
 #include "workspace/file_mutations.h"
 #include "workspace/workspace_index_locks.h"
 
@@ -64,6 +65,10 @@ struct AgentToolHost {
   std::shared_ptr<const tools::PageTextReader> page_reader;  // the research tools' pages; null: none read
   // The credentials stored for MCP servers that start a program; null: none are stored.
   std::shared_ptr<mcp::McpSecretStore> mcp_secrets;
+  // The concern snapshots the ranked lookups of the workspace map and tools keep; never null (the
+  // application hands its own; a host built without one keeps its own).
+  std::shared_ptr<workspace::ConcernSnapshotCache> concern_snapshots =
+      std::make_shared<workspace::ConcernSnapshotCache>();
 };
 
 }  // namespace quorvex::dispatch

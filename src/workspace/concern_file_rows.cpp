@@ -1,57 +1,9 @@
 #include "workspace/concern_file_rows.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <mutex>
-#include <optional>
-
-#include "workspace/concern_index.h"
 
 namespace quorvex::workspace {
-namespace {
-
-// The snapshots of the last few stores looked up in this process, the latest last.
-class KeptSnapshots {
- public:
-  std::shared_ptr<const ConcernFileRows> find(const std::string& store, std::int64_t stamp) {
-    std::lock_guard lock(mutex_);
-    for (const Kept& kept : kept_) {
-      if (kept.store == store && kept.stamp == stamp) return kept.rows;
-    }
-    return nullptr;
-  }
-
-  void keep(const std::string& store, std::int64_t stamp, std::shared_ptr<const ConcernFileRows> rows) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(kept_, [&](const Kept& kept) { return kept.store == store; });
-    if (kept_.size() >= kMaxStores) kept_.erase(kept_.begin());
-    kept_.push_back({store, stamp, std::move(rows)});
-  }
-
- private:
-  static constexpr std::size_t kMaxStores = 4;
-  struct Kept {
-    std::string store;
-    std::int64_t stamp = 0;
-    std::shared_ptr<const ConcernFileRows> rows;
-  };
-  std::mutex mutex_;
-  std::vector<Kept> kept_;
-};
-
-KeptSnapshots& kept_snapshots() {
-  static KeptSnapshots snapshots;
-  return snapshots;
-}
-
-// The store's file name, empty for a store in memory or a temporary one.
-std::string store_file_name(sqlite::Connection& db) {
-  const char* name = sqlite3_db_filename(db.raw(), "main");
-  return name == nullptr ? std::string() : std::string(name);
-}
-
-}  // namespace
 
 Result<std::shared_ptr<const ConcernFileRows>> ConcernFileRows::read(sqlite::Connection& db) {
   auto statement = db.prepare(
@@ -102,20 +54,6 @@ void ConcernFileRows::keep_token_rows(const std::string& token, std::shared_ptr<
   std::lock_guard lock(token_mutex_);
   if (kept_token_row_count_ + rows->size() > kMaxKeptTokenRows) return;
   if (token_rows_.emplace(token, rows).second) kept_token_row_count_ += rows->size();
-}
-
-Result<std::shared_ptr<const ConcernFileRows>> read_concern_file_rows(sqlite::Connection& db) {
-  auto stamp = read_concern_stamp(db);
-  if (!stamp.ok()) return Err(stamp.error());
-  const std::string store = store_file_name(db);
-  const bool keepable = *stamp && !store.empty();
-  if (keepable) {
-    if (auto kept = kept_snapshots().find(store, **stamp)) return kept;
-  }
-  auto read = ConcernFileRows::read(db);
-  if (!read.ok()) return Err(read.error());
-  if (keepable) kept_snapshots().keep(store, **stamp, *read);
-  return read;
 }
 
 }  // namespace quorvex::workspace

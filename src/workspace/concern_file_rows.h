@@ -3,8 +3,9 @@
 // token and line counts) as one read-only snapshot: the paths back to back in one
 // text, the rows in the order of their numbers. Reading every file's row is most
 // of a ranked lookup's work in a large workspace, so the snapshot of a store is
-// kept between lookups for as long as the store's concern stamp (a random number
-// its triggers renew with every change of those rows) stays the same.
+// kept between lookups (concern_snapshot_cache.h) for as long as the store's
+// concern stamp (a random number its triggers renew with every change of those
+// rows) stays the same.
 
 #include <cstddef>
 #include <cstdint>
@@ -65,12 +66,5 @@ class ConcernFileRows {
   mutable std::unordered_map<std::string, std::shared_ptr<const TokenRows>> token_rows_;
   mutable std::size_t kept_token_row_count_ = 0;
 };
-
-// The snapshot of the connection's store: the one kept from an earlier call when
-// the store's concern stamp is still the one it was read under, else read anew
-// (and kept, for a few stores at a time). Run it inside a read transaction with
-// the reads that the rows must agree with. A store without a stamp is read every
-// time.
-Result<std::shared_ptr<const ConcernFileRows>> read_concern_file_rows(sqlite::Connection& db);
 
 }  // namespace quorvex::workspace

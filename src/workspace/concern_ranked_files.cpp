@@ -40,8 +40,9 @@ void push_existing_mention(const fs::path& root, const std::string& mention, std
 
 }  // namespace
 
-Result<RankedFiles> list_concern_ranked_files(const fs::path& root, const fs::path& store_file,
-                                              std::string_view query, std::size_t limit) {
+Result<RankedFiles> list_concern_ranked_files(ConcernSnapshotCache& snapshots, const fs::path& root,
+                                              const fs::path& store_file, std::string_view query,
+                                              std::size_t limit) {
   const std::string clipped = clip_lookup_text(query);
   RankedFiles files;
   if (!store_exists(store_file)) return files;
@@ -49,7 +50,7 @@ Result<RankedFiles> list_concern_ranked_files(const fs::path& root, const fs::pa
   auto opened = sqlite::Connection::open(store_file, {.serialized = false});
   if (!opened.ok()) return Err(opened.error());
   const std::size_t count = limit == 0 ? kDefaultRankedLimit : std::min(limit, kMaxRankedLimit);
-  auto best = lookup_best_concern_files(*opened, clipped, count);
+  auto best = lookup_best_concern_files(*opened, snapshots, clipped, count);
   if (!best.ok()) return Err(best.error());
   for (RankedFile& entry : *best) {
     entry.path = to_prompt_path(root, entry.path);  // never empty for a path that is not
@@ -92,9 +93,10 @@ void pin_mentioned_files(const fs::path& root, const fs::path& store_file, std::
   files.core = std::move(pinned);
 }
 
-Result<RankedFilesWithCount> find_files_with_index_count(const fs::path& root, const fs::path& store_file,
-                                                         std::string_view query, std::size_t limit) {
-  auto files = list_concern_ranked_files(root, store_file, query, limit);
+Result<RankedFilesWithCount> find_files_with_index_count(ConcernSnapshotCache& snapshots, const fs::path& root,
+                                                         const fs::path& store_file, std::string_view query,
+                                                         std::size_t limit) {
+  auto files = list_concern_ranked_files(snapshots, root, store_file, query, limit);
   if (!files.ok()) return Err(files.error());
   RankedFilesWithCount result{std::move(*files), 0};
   if (!store_exists(store_file)) return result;

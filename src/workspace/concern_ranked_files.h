@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "support/result.h"
+#include "workspace/concern_snapshot_cache.h"
 #include "workspace/ranked_files.h"
 
 namespace quorvex::workspace {
@@ -16,7 +17,8 @@ namespace quorvex::workspace {
 inline constexpr std::size_t kDefaultRankedLimit = 15;
 inline constexpr std::size_t kMaxRankedLimit = 40;
 
-Result<RankedFiles> list_concern_ranked_files(const std::filesystem::path& root,
+// The lookup keeps what it reads of the store in `snapshots`.
+Result<RankedFiles> list_concern_ranked_files(ConcernSnapshotCache& snapshots, const std::filesystem::path& root,
                                               const std::filesystem::path& store_file, std::string_view query,
                                               std::size_t limit);
 
@@ -33,7 +35,8 @@ struct RankedFilesWithCount {
 };
 
 // The ranked list plus the number of indexed files (0 without a store or when counting fails).
-Result<RankedFilesWithCount> find_files_with_index_count(const std::filesystem::path& root,
+Result<RankedFilesWithCount> find_files_with_index_count(ConcernSnapshotCache& snapshots,
+                                                         const std::filesystem::path& root,
                                                          const std::filesystem::path& store_file,
                                                          std::string_view query, std::size_t limit);
 

@@ -33,8 +33,9 @@ struct BetterRow {
 
 }  // namespace
 
-Result<ConcernRanking> lookup_concern_ranking(sqlite::Connection& db, std::string_view query) {
-  auto scored = score_concern_rows(db, query, kMaxRankingTokens);
+Result<ConcernRanking> lookup_concern_ranking(sqlite::Connection& db, ConcernSnapshotCache& snapshots,
+                                              std::string_view query) {
+  auto scored = score_concern_rows(db, snapshots, query, kMaxRankingTokens);
   if (!scored.ok()) return Err(scored.error());
   const ConcernScores& scores = *scored;
   ConcernRanking ranking;
@@ -52,9 +53,9 @@ Result<ConcernRanking> lookup_concern_ranking(sqlite::Connection& db, std::strin
   return ranking;
 }
 
-Result<std::vector<RankedFile>> lookup_best_concern_files(sqlite::Connection& db, std::string_view query,
-                                                          std::size_t count) {
-  auto scored = score_concern_rows(db, query, kMaxRankingTokens);
+Result<std::vector<RankedFile>> lookup_best_concern_files(sqlite::Connection& db, ConcernSnapshotCache& snapshots,
+                                                          std::string_view query, std::size_t count) {
+  auto scored = score_concern_rows(db, snapshots, query, kMaxRankingTokens);
   if (!scored.ok()) return Err(scored.error());
   const ConcernScores& scores = *scored;
   std::vector<std::size_t> ranked;

@@ -13,6 +13,7 @@
 
 #include "sqlite/sqlite.h"
 #include "support/result.h"
+#include "workspace/concern_snapshot_cache.h"
 #include "workspace/import_graph.h"
 #include "workspace/ranked_files.h"
 
@@ -35,13 +36,15 @@ struct ConcernRanking {
 };
 
 // Ranks the files for a question already clipped by clip_lookup_text. Files that
-// share no token with the question are not ranked.
-Result<ConcernRanking> lookup_concern_ranking(sqlite::Connection& db, std::string_view query);
+// share no token with the question are not ranked. What it reads of the store
+// is kept in `snapshots` for later lookups.
+Result<ConcernRanking> lookup_concern_ranking(sqlite::Connection& db, ConcernSnapshotCache& snapshots,
+                                              std::string_view query);
 
 // The first `count` of lookup_concern_ranking's ranked list, files with an empty
 // path left out, without the list of rows or the rest of the ranking.
-Result<std::vector<RankedFile>> lookup_best_concern_files(sqlite::Connection& db, std::string_view query,
-                                                          std::size_t count);
+Result<std::vector<RankedFile>> lookup_best_concern_files(sqlite::Connection& db, ConcernSnapshotCache& snapshots,
+                                                          std::string_view query, std::size_t count);
 
 // Up to 64 candidate path mentions of a text: the whole trimmed text first when
 // it holds no white space, then each word; stripped of quotes and leading

@@ -56,14 +56,15 @@ Result<std::shared_ptr<const ConcernFileRows::TokenRows>> read_token_rows(sqlite
 
 }  // namespace
 
-Result<ConcernScores> score_concern_rows(sqlite::Connection& db, std::string_view query, std::size_t max_tokens) {
+Result<ConcernScores> score_concern_rows(sqlite::Connection& db, ConcernSnapshotCache& snapshots,
+                                         std::string_view query, std::size_t max_tokens) {
   if (auto tables = ensure_concern_tables(db); !tables.ok()) return Err(tables.error());
   // The file rows (perhaps kept from an earlier lookup), the frequencies and the token rows, all of one
   // state of the store.
   sqlite::Transaction reading(db, sqlite::TransactionMode::kDeferred);
   if (!reading.begun().ok()) return Err(reading.begun().error());
   ConcernScores scores;
-  auto files = read_concern_file_rows(db);
+  auto files = snapshots.read(db);
   if (!files.ok()) return Err(files.error());
   scores.files = std::move(*files);
   const ConcernFileRows& rows = *scores.files;

@@ -3,7 +3,7 @@
 // frequencies of the question's tokens against their document frequencies, with
 // the files' token counts as their lengths. The rows of every indexed file are
 // held compactly (their paths back to back in one text), so that a lookup makes
-// no object per file, and kept between lookups (concern_file_rows.h); the ranked
+// no object per file, and kept between lookups (concern_snapshot_cache.h); the ranked
 // lists are made from it (concern_ranking.h).
 
 #include <cstddef>
@@ -15,6 +15,7 @@
 #include "sqlite/sqlite.h"
 #include "support/result.h"
 #include "workspace/concern_file_rows.h"
+#include "workspace/concern_snapshot_cache.h"
 
 namespace quorvex::workspace {
 
@@ -31,7 +32,9 @@ struct ConcernScores {
 // Scores the files for a question already clipped by clip_lookup_text. At most
 // `max_tokens` distinct tokens of the question count (fewer when the connection
 // accepts fewer bound parameters). The scores of a file are summed in the order
-// its token rows arrive.
-Result<ConcernScores> score_concern_rows(sqlite::Connection& db, std::string_view query, std::size_t max_tokens);
+// its token rows arrive. The file and token rows are taken from `snapshots` while the store's
+// stamp allows, and kept there.
+Result<ConcernScores> score_concern_rows(sqlite::Connection& db, ConcernSnapshotCache& snapshots,
+                                         std::string_view query, std::size_t max_tokens);
 
 }  // namespace quorvex::workspace

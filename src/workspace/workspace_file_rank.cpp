@@ -86,8 +86,8 @@ std::size_t ranked_base_count(std::size_t total) {
   return std::max<std::size_t>(total - (2 * total) / 5, 1);
 }
 
-Result<RankedFiles> rank_workspace_files(const fs::path& root, const fs::path& store_file, std::string_view query,
-                                         std::size_t limit) {
+Result<RankedFiles> rank_workspace_files(ConcernSnapshotCache& snapshots, const fs::path& root,
+                                         const fs::path& store_file, std::string_view query, std::size_t limit) {
   const std::string clipped = clip_lookup_text(query);
   RankedFiles result;
   if (!store_exists(store_file)) return result;
@@ -95,7 +95,7 @@ Result<RankedFiles> rank_workspace_files(const fs::path& root, const fs::path& s
   auto opened = sqlite::Connection::open(store_file, {.serialized = false});
   if (!opened.ok()) return Err(opened.error());
   sqlite::Connection& db = *opened;
-  auto looked_up = lookup_concern_ranking(db, clipped);
+  auto looked_up = lookup_concern_ranking(db, snapshots, clipped);
   if (!looked_up.ok()) return Err(looked_up.error());
   const ConcernRanking& ranking = *looked_up;
 

@@ -48,14 +48,14 @@ void drop_hidden(std::vector<MapFileRow>& rows, const AiFilePolicyRead& policy) 
 
 // The ranked code files of both questions into one list of at most 20, then their stylesheets into
 // one of at most 5; a path is taken once, and never as a stylesheet once it is a code file.
-void take_likely_relevant(const fs::path& root, const fs::path& store_file, std::string_view primary,
-                          std::string_view secondary, std::vector<MapFileRow>& relevant,
-                          std::vector<MapFileRow>& styles) {
+void take_likely_relevant(ConcernSnapshotCache& snapshots, const fs::path& root, const fs::path& store_file,
+                          std::string_view primary, std::string_view secondary,
+                          std::vector<MapFileRow>& relevant, std::vector<MapFileRow>& styles) {
   std::vector<RankedFiles> rankings;
   for (std::string_view query : {primary, secondary}) {
     const std::string asked = trimmed(query);
     if (asked.empty()) continue;
-    auto ranked = rank_workspace_files(root, store_file, asked, kMapRankLimit);
+    auto ranked = rank_workspace_files(snapshots, root, store_file, asked, kMapRankLimit);
     rankings.push_back(ranked.ok() ? std::move(ranked).value() : RankedFiles{});
   }
   std::set<std::string> seen;
@@ -156,7 +156,8 @@ Result<ChatWorkspaceMapInput> prepare_chat_workspace_map(lanes::ChatLaneHost* ho
   return input;
 }
 
-Result<WorkspaceMap> mint_workspace_map(const ports::AppPaths& app, const fs::path& root,
+Result<WorkspaceMap> mint_workspace_map(const ports::AppPaths& app, ConcernSnapshotCache& snapshots,
+                                        const fs::path& root,
                                         std::string_view primary_query, std::string_view secondary_query,
                                         const WorkspaceMapOptions& options,
                                         const LastEditByUser& last_edit_by_user, AiFilePolicyMemory* policies) {
@@ -182,7 +183,7 @@ Result<WorkspaceMap> mint_workspace_map(const ports::AppPaths& app, const fs::pa
   const std::uint64_t total_files = count_files(listing);
 
   MapSections sections;
-  take_likely_relevant(root, store_file, primary_query, secondary_query, sections.relevant, sections.styles);
+  take_likely_relevant(snapshots, root, store_file, primary_query, secondary_query, sections.relevant, sections.styles);
   drop_hidden(sections.relevant, policy);
   drop_hidden(sections.styles, policy);
   std::vector<MapFileRow> shown_relevant = sections.relevant;

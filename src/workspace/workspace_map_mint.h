@@ -15,6 +15,7 @@
 #include "ports/app_paths.h"
 #include "support/result.h"
 #include "workspace/ai_file_policy.h"
+#include "workspace/concern_snapshot_cache.h"
 
 namespace quorvex::lanes {
 class ChatLaneHost;
@@ -69,8 +70,9 @@ Result<ChatWorkspaceMapInput> prepare_chat_workspace_map(lanes::ChatLaneHost* ho
 // one (blank ones are skipped). Fails only when the brain folder or the listing fails; a failed
 // index lookup leaves its list empty. Without `last_edit_by_user` every recent edit counts as the
 // user's. `policies` holds the folders' last readable AI file policies (without it, a policy file
-// that cannot be read hides every path).
-Result<WorkspaceMap> mint_workspace_map(const ports::AppPaths& app, const std::filesystem::path& root,
+// that cannot be read hides every path); the ranking keeps what it reads of the index in `snapshots`.
+Result<WorkspaceMap> mint_workspace_map(const ports::AppPaths& app, ConcernSnapshotCache& snapshots,
+                                        const std::filesystem::path& root,
                                         std::string_view primary_query, std::string_view secondary_query,
                                         const WorkspaceMapOptions& options,
                                         const LastEditByUser& last_edit_by_user = {},

@@ -43,7 +43,7 @@ class ConcernFileRowsTest : public ::testing::Test {
   }
 
   Lists listed(const std::string& query) {
-    auto files = list_concern_ranked_files(root_, store_, query, 0);
+    auto files = list_concern_ranked_files(snapshots_, root_, store_, query, 0);
     EXPECT_TRUE(files.ok()) << files.error();
     Lists out;
     if (files.ok()) {
@@ -60,6 +60,7 @@ class ConcernFileRowsTest : public ::testing::Test {
   quorvex::testing::TempDir dir_;
   fs::path root_;
   fs::path store_;
+  ConcernSnapshotCache snapshots_;
 };
 
 TEST_F(ConcernFileRowsTest, LookupsFollowFilesAddedChangedAndRemoved) {

@@ -132,12 +132,12 @@ class ConcernLookupRankingTest : public ::testing::Test {
     auto db = index_test::open_existing(store_);
     for (const char* question : kQuestions) {
       // Every ranked file, as a count and a digest of the whole list.
-      auto ranking = lookup_concern_ranking(db, question);
+      auto ranking = lookup_concern_ranking(db, snapshots_, question);
       EXPECT_TRUE(ranking.ok()) << ranking.error();
       if (!ranking.ok()) continue;
-      auto concern = list_concern_ranked_files(root_, store_, question, 8);
+      auto concern = list_concern_ranked_files(snapshots_, root_, store_, question, 8);
       EXPECT_TRUE(concern.ok()) << concern.error();
-      auto map = rank_workspace_files(root_, store_, question, 8);
+      auto map = rank_workspace_files(snapshots_, root_, store_, question, 8);
       EXPECT_TRUE(map.ok()) << map.error();
       if (!concern.ok() || !map.ok()) continue;
       char all[96];
@@ -152,6 +152,7 @@ class ConcernLookupRankingTest : public ::testing::Test {
   quorvex::testing::TempDir dir_;
   fs::path root_;
   fs::path store_;
+  ConcernSnapshotCache snapshots_;
 };
 
 TEST_F(ConcernLookupRankingTest, RankedListsAreAsPinned) {

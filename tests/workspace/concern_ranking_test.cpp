@@ -38,7 +38,7 @@ class ConcernRankingTest : public ::testing::Test {
   }
 
   Texts ranked_paths(const std::string& query) {
-    auto ranking = lookup_concern_ranking(db_, query);
+    auto ranking = lookup_concern_ranking(db_, snapshots_, query);
     EXPECT_TRUE(ranking.ok()) << ranking.error();
     Texts paths;
     if (ranking.ok()) {
@@ -51,6 +51,7 @@ class ConcernRankingTest : public ::testing::Test {
   fs::path root_;
   fs::path store_;
   sqlite::Connection db_;
+  ConcernSnapshotCache snapshots_;
   std::string words_;  // 100 distinct indexed words
 };
 
@@ -62,7 +63,7 @@ TEST_F(ConcernRankingTest, RanksFilesSharingTokensWithTheQuestion) {
   EXPECT_EQ(ranked_paths("nothing matches zebra"), Texts{});
   EXPECT_EQ(ranked_paths(""), Texts{});
 
-  auto ranking = lookup_concern_ranking(db_, "canvas");
+  auto ranking = lookup_concern_ranking(db_, snapshots_, "canvas");
   ASSERT_TRUE(ranking.ok());
   EXPECT_EQ(ranking->rows.size(), 4u);
   ASSERT_EQ(ranking->ranked.size(), 1u);

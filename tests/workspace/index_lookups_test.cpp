@@ -26,7 +26,7 @@ using Texts = std::vector<std::string>;
 class IndexLookupsTest : public IndexedFolderTest {
  protected:
   Texts core_paths(const std::string& query, std::size_t limit) {
-    auto files = list_concern_ranked_files(root_, store_, query, limit);
+    auto files = list_concern_ranked_files(snapshots_, root_, store_, query, limit);
     EXPECT_TRUE(files.ok()) << files.error();
     Texts paths;
     if (files.ok()) {
@@ -120,7 +120,7 @@ TEST_F(IndexLookupsTest, RankedListIsLimitedAndPinsNamedFiles) {
 
   // A file the index does not know yet, named with another letter case.
   put(root_ / "parser.ts", "p\n");
-  auto files = list_concern_ranked_files(root_, store_, "widget Parser", 3);
+  auto files = list_concern_ranked_files(snapshots_, root_, store_, "widget Parser", 3);
   ASSERT_TRUE(files.ok()) << files.error();
   ASSERT_EQ(files->core.size(), 4u);
   EXPECT_EQ(files->core[0].path, "/parser.ts");
@@ -142,11 +142,11 @@ TEST_F(IndexLookupsTest, RankedListWithoutStoreIsEmptyAndCountsNothing) {
   put(root_ / "parser.ts", "p\n");
   EXPECT_EQ(core_paths("parser", 5), Texts{});
   EXPECT_FALSE(fs::exists(store_));
-  auto counted = find_files_with_index_count(root_, store_, "parser", 40);
+  auto counted = find_files_with_index_count(snapshots_, root_, store_, "parser", 40);
   ASSERT_TRUE(counted.ok());
   EXPECT_EQ(counted->indexed_file_count, 0);
   build();
-  counted = find_files_with_index_count(root_, store_, "parser", 40);
+  counted = find_files_with_index_count(snapshots_, root_, store_, "parser", 40);
   ASSERT_TRUE(counted.ok()) << counted.error();
   EXPECT_EQ(counted->indexed_file_count, 1);
   ASSERT_EQ(counted->files.core.size(), 1u);

@@ -13,6 +13,7 @@
 
 #include "sqlite/sqlite.h"
 #include "testing/temp_dir.h"
+#include "workspace/concern_snapshot_cache.h"
 #include "workspace/index_build.h"
 #include "workspace/index_store.h"
 
@@ -88,6 +89,7 @@ class IndexedFolderTest : public ::testing::Test {
   quorvex::testing::TempDir dir_;
   std::filesystem::path root_;
   std::filesystem::path store_;
+  ConcernSnapshotCache snapshots_;
 };
 
 }  // namespace quorvex::workspace::index_test

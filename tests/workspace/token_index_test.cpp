@@ -46,7 +46,7 @@ TEST_F(TokenIndexTest, LookupsByTokenReadTheIndexAlone) {
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM workspace_file_tokens INDEXED BY idx_workspace_file_tokens_token"
                       " WHERE token > ''"),
             count(db, "SELECT COUNT(*) FROM workspace_file_tokens"));
-  auto ranked = list_concern_ranked_files(root_, store_, "where is the user session loaded", 0);
+  auto ranked = list_concern_ranked_files(snapshots_, root_, store_, "where is the user session loaded", 0);
   ASSERT_TRUE(ranked.ok()) << ranked.error();
   ASSERT_FALSE(ranked->core.empty());
   EXPECT_EQ(ranked->core.front().path, "/src/session.ts");
@@ -145,7 +145,7 @@ TEST_F(TokenIndexTest, AStoreOfTheEarlierSchemaIsBuiltAnew) {
   auto db = open_existing(store_);
   EXPECT_TRUE(*has_current_token_layout(db));
   EXPECT_EQ(count(db, "PRAGMA user_version"), kIndexSchemaVersion);
-  auto ranked = list_concern_ranked_files(root_, store_, "where is the user session loaded", 0);
+  auto ranked = list_concern_ranked_files(snapshots_, root_, store_, "where is the user session loaded", 0);
   ASSERT_TRUE(ranked.ok()) << ranked.error();
   ASSERT_FALSE(ranked->core.empty());
   EXPECT_EQ(ranked->core.front().path, "/src/session.ts");

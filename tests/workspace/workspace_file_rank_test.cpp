@@ -33,7 +33,7 @@ class WorkspaceFileRankTest : public IndexedFolderTest {
   // The concern ranking itself, as store paths.
   Texts ranking(const std::string& query) {
     auto db = open_existing(store_);
-    auto looked_up = lookup_concern_ranking(db, query);
+    auto looked_up = lookup_concern_ranking(db, snapshots_, query);
     EXPECT_TRUE(looked_up.ok()) << looked_up.error();
     Texts paths;
     if (looked_up.ok()) {
@@ -43,7 +43,7 @@ class WorkspaceFileRankTest : public IndexedFolderTest {
   }
 
   RankedFiles rank(const std::string& query, std::size_t limit) {
-    auto files = rank_workspace_files(root_, store_, query, limit);
+    auto files = rank_workspace_files(snapshots_, root_, store_, query, limit);
     EXPECT_TRUE(files.ok()) << files.error();
     return files.ok() ? *files : RankedFiles{};
   }

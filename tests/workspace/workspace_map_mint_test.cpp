@@ -66,7 +66,7 @@ class WorkspaceMapMint : public ::testing::Test {
 
   WorkspaceMap mint(const std::string& primary, const std::string& secondary = "",
                     const WorkspaceMapOptions& options = {}, const LastEditByUser& by_user = {}) {
-    auto map = mint_workspace_map(home_.app_paths(), root_, primary, secondary, options, by_user);
+    auto map = mint_workspace_map(home_.app_paths(), snapshots_, root_, primary, secondary, options, by_user);
     EXPECT_TRUE(map.ok()) << map.error();
     return map.ok() ? *map : WorkspaceMap{};
   }
@@ -88,6 +88,7 @@ class WorkspaceMapMint : public ::testing::Test {
   }
 
   quorvex::testing::TempDataHome home_;
+  ConcernSnapshotCache snapshots_;
   fs::path root_;
 };
 
@@ -172,14 +173,14 @@ TEST_F(WorkspaceMapMint, ABrokenPolicyKeepsTheLastReadableOneAndSaysSo) {
   index();
   AiFilePolicyMemory policies;
   hide("/secret/");
-  auto map = mint_workspace_map(home_.app_paths(), root_, "invoice keys", "", {}, {}, &policies);
+  auto map = mint_workspace_map(home_.app_paths(), snapshots_, root_, "invoice keys", "", {}, {}, &policies);
   ASSERT_TRUE(map.ok()) << map.error();
   EXPECT_FALSE(map->policy_problem);
 
   auto folder = paths::workspace_brain_data_dir(home_.app_paths(), root_);
   ASSERT_TRUE(folder.ok());
   std::ofstream(*folder / "ai-file-policy.json") << "{\"hiddenPaths\": [";
-  map = mint_workspace_map(home_.app_paths(), root_, "invoice keys", "", {}, {}, &policies);
+  map = mint_workspace_map(home_.app_paths(), snapshots_, root_, "invoice keys", "", {}, {}, &policies);
   ASSERT_TRUE(map.ok()) << map.error();
   ASSERT_TRUE(map->policy_problem);
   EXPECT_TRUE(map->policy_problem->ends_with("the paths its last readable version hid stay hidden."));

@@ -30,7 +30,7 @@ dispatch::AgentToolHost agent_tool_host(shell::App& app) {
   services.glimmerod_url = settings.glimmerod_url;
   if (settings.duckduckgo_url) services.duckduckgo_url = *settings.duckduckgo_url;
   const ports::AppPaths& paths = app_paths(app);
-  return dispatch::AgentToolHost{
+  dispatch::AgentToolHost host{
       app.runtime(),
       paths,
       state.try_get<lanes::ChatLaneHost>(),
@@ -52,6 +52,8 @@ dispatch::AgentToolHost agent_tool_host(shell::App& app) {
       std::make_shared<tools::HttpPageTextReader>(app.runtime()),
       state.try_get<mcp::McpSecretStore>(),
   };
+  if (auto snapshots = state.try_get<workspace::ConcernSnapshotCache>()) host.concern_snapshots = std::move(snapshots);
+  return host;
 }
 
 }  // namespace quorvex::commands

@@ -10,6 +10,7 @@
 #include "shell/app.h"
 #include "tools/desktop_tool_executor.h"
 #include "workspace/ai_file_policy.h"
+#include "workspace/concern_snapshot_cache.h"
 #include "workspace/tool_path_resolution.h"
 #include "workspace/workspace_index_locks.h"
 
@@ -25,11 +26,13 @@ runtime::Task<void> run_tool(shell::InvokeCall call, RunToolArgs args) {
   if (reject_on_error(call, locks)) co_return;
   auto policies = take_state<workspace::AiFilePolicyMemory>(call, "aiFilePolicies");
   if (reject_on_error(call, policies)) co_return;
+  auto snapshots = take_state<workspace::ConcernSnapshotCache>(call, "concernSnapshots");
+  if (reject_on_error(call, snapshots)) co_return;
 
   // A named job: GCC 12 destroys closure temporaries of a co_await expression twice.
   auto job = [args = std::move(args), binding = std::move(binding).value(), lanes = *lanes,
-              locks = *locks, policies = *policies]() -> Result<OrderedJson> {
-    const tools::WorkspaceToolServices services{lanes->paths(), *locks, policies.get()};
+              locks = *locks, policies = *policies, snapshots = *snapshots]() -> Result<OrderedJson> {
+    const tools::WorkspaceToolServices services{lanes->paths(), *locks, *snapshots, policies.get()};
     auto ran = tools::execute_desktop_tool(services, args.name, args.args, args.run.attached_paths, binding);
     if (!ran.ok()) return Err(ran.error());
     return tools::to_json(tools::ToolRunResult{std::move(ran->text), std::move(ran->value), {}, {}});

@@ -15,6 +15,7 @@
 #include "registry/window_registry.h"
 #include "support/text.h"
 #include "workspace/concern_ranked_files.h"
+#include "workspace/concern_snapshot_cache.h"
 #include "workspace/edit_attribution.h"
 #include "workspace/file_tree.h"
 #include "workspace/index_lookups.h"
@@ -42,14 +43,16 @@ Result<std::pair<fs::path, fs::path>> window_index_store(const shell::InvokeCall
   return registry::require_window_blocks_db(**registry, call.window_label);
 }
 
-// Takes the window's workspace and store, runs `rank(root, store)` on the blocking pool and
-// answers its ranked files.
+// Takes the window's workspace and store, runs `rank(snapshots, root, store)` on the blocking pool
+// (with the application's concern snapshots) and answers its ranked files.
 template <class Rank>
 runtime::Task<void> answer_ranked_files(shell::InvokeCall call, Rank rank) {
   auto store = window_index_store(call);
   if (reject_on_error(call, store)) co_return;
-  auto job = [store = *store, rank = std::move(rank)]() -> Result<OrderedJson> {
-    auto files = rank(store.first, store.second);
+  auto snapshots = take_state<workspace::ConcernSnapshotCache>(call, "concernSnapshots");
+  if (reject_on_error(call, snapshots)) co_return;
+  auto job = [store = *store, snapshots = *snapshots, rank = std::move(rank)]() -> Result<OrderedJson> {
+    auto files = rank(*snapshots, store.first, store.second);
     if (!files.ok()) return Err(files.error());
     return workspace::ranked_files_json(*files);
   };
@@ -114,16 +117,18 @@ runtime::Task<void> largest_code_files(shell::InvokeCall call, std::optional<std
 runtime::Task<void> likely_relevant_files(shell::InvokeCall call, FileQueryArgs args) {
   const std::size_t limit = effective_limit(args.limit, kRankedDefaultLimit);
   return answer_ranked_files(
-      std::move(call), [query = std::move(args.query), limit](const fs::path& root, const fs::path& store) {
-        return workspace::rank_workspace_files(root, store, query, limit);
+      std::move(call), [query = std::move(args.query), limit](workspace::ConcernSnapshotCache& snapshots,
+                                                               const fs::path& root, const fs::path& store) {
+        return workspace::rank_workspace_files(snapshots, root, store, query, limit);
       });
 }
 
 runtime::Task<void> ranked_files(shell::InvokeCall call, FileQueryArgs args) {
   const std::size_t limit = effective_limit(args.limit, kRankedDefaultLimit);
   return answer_ranked_files(
-      std::move(call), [query = std::move(args.query), limit](const fs::path& root, const fs::path& store) {
-        return workspace::list_concern_ranked_files(root, store, query, limit);
+      std::move(call), [query = std::move(args.query), limit](workspace::ConcernSnapshotCache& snapshots,
+                                                               const fs::path& root, const fs::path& store) {
+        return workspace::list_concern_ranked_files(snapshots, root, store, query, limit);
       });
 }
 
@@ -140,8 +145,11 @@ runtime::Task<void> load_workspace_file_mise(shell::InvokeCall call, std::string
 }
 
 runtime::Task<void> mint_lane_workspace_map(shell::InvokeCall call, LaneWorkspaceMapArgs args) {
+  auto snapshots = take_state<workspace::ConcernSnapshotCache>(call, "concernSnapshots");
+  if (reject_on_error(call, snapshots)) co_return;
   // The chat's folder is checked on the blocking pool too: it is a look at the disk.
-  auto job = [app = app_paths(*call.app), lanes = call.app->state().try_get<lanes::ChatLaneHost>(),
+  auto job = [app = app_paths(*call.app), snapshots = *snapshots,
+              lanes = call.app->state().try_get<lanes::ChatLaneHost>(),
               attribution = call.app->state().try_get<workspace::EditAttribution>(),
               policies = call.app->state().try_get<workspace::AiFilePolicyMemory>(),
               args = std::move(args)]() -> Result<OrderedJson> {
@@ -153,7 +161,7 @@ runtime::Task<void> mint_lane_workspace_map(shell::InvokeCall call, LaneWorkspac
         return attribution->last_edit_by_user(root, path);
       };
     }
-    auto map = workspace::mint_workspace_map(app, input->root, input->salience_query, "", input->options,
+    auto map = workspace::mint_workspace_map(app, *snapshots, input->root, input->salience_query, "", input->options,
                                              last_edit_by_user, policies.get());
     if (!map.ok()) return Err(map.error());
     if (trim_white_space(map->workspace_file_tree).empty()) return Err("Workspace map mint returned empty.");

@@ -22,12 +22,13 @@ constexpr std::string_view kNoBinding = "The chat has no folder bind.";
 // The chat's workspace tools, each run on the blocking pool.
 WorkspaceToolRunner workspace_tools_of(const ToolRound& round) {
   return [&host = round.host, binding = round.binding](std::string name, Json arguments) {
-    auto job = [paths = &host.paths, locks = host.index_locks, policies = host.policies, binding,
+    auto job = [paths = &host.paths, locks = host.index_locks, policies = host.policies,
+                snapshots = host.concern_snapshots, binding,
                 name = std::move(name), arguments = std::move(arguments)]() -> Result<std::string> {
       if (!binding) return Err(std::string(kNoBinding));
       if (!locks) return Err(std::string(kNoIndexLocks));
       try {
-        const tools::WorkspaceToolServices services{*paths, *locks, policies.get()};
+        const tools::WorkspaceToolServices services{*paths, *locks, *snapshots, policies.get()};
         auto ran = tools::execute_desktop_tool(services, name, arguments, {}, *binding);
         if (!ran.ok()) return Err(ran.error());
         return std::move(ran->text);

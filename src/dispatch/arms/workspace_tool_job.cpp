@@ -16,9 +16,10 @@ runtime::Task<Result<tools::DesktopToolOutput>> run_workspace_tool(ToolRound& ro
   if (!round.binding) co_return Err(tools::no_folder_bind_message(round.turn.thread_id));
   if (!round.host.index_locks) co_return Err(std::string(kIndexLocksNotRegistered));
   auto job = [paths = round.host.paths, locks = round.host.index_locks, policies = round.host.policies,
+              snapshots = round.host.concern_snapshots,
               name = std::move(tool_name), arguments = std::move(arguments),
               binding = *round.binding]() -> Result<tools::DesktopToolOutput> {
-    const tools::WorkspaceToolServices services{paths, *locks, policies.get()};
+    const tools::WorkspaceToolServices services{paths, *locks, *snapshots, policies.get()};
     // The turn names no attached files of its own: every path lies in the bound folders.
     const std::vector<std::string> attached;
     return tools::execute_desktop_tool(services, name, arguments, attached, binding);

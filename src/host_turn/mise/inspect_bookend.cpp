@@ -109,7 +109,8 @@ runtime::Task<InspectBookendResult> build_inspect_bookend(InspectBookendInput in
 
   // The bodies of the files read, seated in the round's result.
   auto seat = [&host, chat_id = input.thread_id, round = std::move(round)]() mutable {
-    const tools::WorkspaceToolServices services{host.paths, *host.index_locks, host.policies.get()};
+    const tools::WorkspaceToolServices services{host.paths, *host.index_locks, *host.concern_snapshots,
+                                                host.policies.get()};
     std::optional<Json> deposit;
     tools::wire::emit_inspect_seats(tools::wire::InspectContext{services, *host.lanes, chat_id}, round, deposit,
                                     std::nullopt, false);

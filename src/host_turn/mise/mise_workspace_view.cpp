@@ -28,8 +28,8 @@ MiseWorkspaceView read_mise_workspace_view(const dispatch::AgentToolHost& host, 
     if (!std::filesystem::is_directory(root, error)) continue;
     workspace::WorkspaceMapOptions options;
     options.label = root.filename().string();
-    auto map = workspace::mint_workspace_map(host.paths, root, user_text, assistant_text, options, {},
-                                             host.policies.get());
+    auto map = workspace::mint_workspace_map(host.paths, *host.concern_snapshots, root, user_text, assistant_text,
+                                             options, {}, host.policies.get());
     if (!map.ok()) continue;
     const std::string access = folder.is_writable ? "read+write" : "read-only";
     maps.push_back("ATTACHED FOLDER: " + options.label + " (" + access + ")\n\n" + trimmed(map->workspace_file_tree));

@@ -62,7 +62,7 @@ runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState&
   if (services.tools.lanes && services.tools.index_locks) {
     auto seat = [&services, &state, &round_result, &merged, window_mode] {
       const tools::WorkspaceToolServices workspace{services.tools.paths, *services.tools.index_locks,
-                                                   services.tools.policies.get()};
+                                                   *services.tools.concern_snapshots, services.tools.policies.get()};
       tools::wire::emit_inspect_seats(
           tools::wire::InspectContext{workspace, *services.tools.lanes, state.args.thread_id}, round_result,
           state.run.current_versions, merged, window_mode);

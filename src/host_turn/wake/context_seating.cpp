@@ -107,8 +107,8 @@ runtime::Task<void> reseat_turn_workspace_map(HostTurnServices& services, HostTu
       workspace::WorkspaceMapOptions options;
       options.label = folder.filename().string();
       options.in_context_paths = query.in_context;
-      return workspace::mint_workspace_map(services.tools.paths, folder, query.user, query.assistant, options, {},
-                                           services.tools.policies.get());
+      return workspace::mint_workspace_map(services.tools.paths, *services.tools.concern_snapshots, folder,
+                                           query.user, query.assistant, options, {}, services.tools.policies.get());
     };
     auto primary = mint_folder(root);
     if (!primary.ok()) return std::nullopt;

@@ -48,8 +48,8 @@ Result<DesktopToolOutput> answer_workspace_query(const WorkspaceToolServices& se
     return DesktopToolOutput{text, Json{{"kind", kQueryKind}, {"source", kQuerySource}, {"summary", text}}};
   }
   const std::string search = joined_with_spaces(queries);
-  auto ranked =
-      workspace::find_files_with_index_count(workspace_root, index_path, search, kWorkspaceQueryLimit);
+  auto ranked = workspace::find_files_with_index_count(services.concern_snapshots, workspace_root, index_path,
+                                                     search, kWorkspaceQueryLimit);
   if (!ranked.ok()) return Err(ranked.error());
 
   const workspace::AiFilePolicyRead policy =

@@ -22,6 +22,7 @@
 #include "shell/app.h"
 #include "support/json.h"
 #include "testing/temp_data_home.h"
+#include "workspace/concern_snapshot_cache.h"
 #include "workspace/file_mutations.h"
 #include "workspace/index_build.h"
 
@@ -45,6 +46,7 @@ class IndexReadAnswerText : public ::testing::Test {
     app_->state().manage(registry_);
     app_->state().manage(lanes_);
     app_->state().manage(std::make_shared<brain::HistoryStores>());
+    app_->state().manage(std::make_shared<workspace::ConcernSnapshotCache>());
     shell::WindowConfig main;
     main.label = "main";
     ASSERT_TRUE(app_->create_window(main).ok());

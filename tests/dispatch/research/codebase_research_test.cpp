@@ -82,7 +82,7 @@ class CodebaseResearchRun : public ResearchSideCallTest {
         runs_.emplace_back(name, arguments);
       }
       auto job = [this, root, name = std::move(name), arguments = std::move(arguments)]() -> Result<std::string> {
-        const tools::WorkspaceToolServices services{home_.app_paths(), locks_};
+        const tools::WorkspaceToolServices services{home_.app_paths(), locks_, snapshots_};
         const lanes::ChatBinding binding{"chat-1", {root.string(), true}, {}};
         auto ran = tools::execute_desktop_tool(services, name, arguments, {}, binding);
         if (!ran.ok()) return Err(ran.error());
@@ -108,6 +108,7 @@ class CodebaseResearchRun : public ResearchSideCallTest {
   testing::TempDir workspace_dir_;
   fs::path workspace_;
   workspace::WorkspaceIndexLocks locks_;
+  workspace::ConcernSnapshotCache snapshots_;
   std::mutex mutex_;
   std::vector<std::pair<std::string, Json>> runs_;
 };

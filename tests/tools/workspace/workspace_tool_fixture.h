@@ -14,6 +14,7 @@
 #include "testing/temp_data_home.h"
 #include "testing/temp_dir.h"
 #include "tools/workspace/workspace_tool_services.h"
+#include "workspace/concern_snapshot_cache.h"
 #include "workspace/workspace_index_locks.h"
 
 namespace quorvex::tools {
@@ -26,7 +27,7 @@ class WorkspaceToolTest : public ::testing::Test {
 
   const std::filesystem::path& workspace() const { return workspace_; }
   const std::filesystem::path& outside() const { return outside_; }
-  WorkspaceToolServices services() { return WorkspaceToolServices{home_.app_paths(), locks_}; }
+  WorkspaceToolServices services() { return WorkspaceToolServices{home_.app_paths(), locks_, snapshots_}; }
   workspace::WorkspaceIndexLocks& locks() { return locks_; }
   const ports::AppPaths& app_paths() const { return home_.app_paths(); }
 
@@ -52,6 +53,7 @@ class WorkspaceToolTest : public ::testing::Test {
   std::filesystem::path workspace_;
   std::filesystem::path outside_;
   workspace::WorkspaceIndexLocks locks_;
+  workspace::ConcernSnapshotCache snapshots_;
 };
 
 }  // namespace quorvex::tools
