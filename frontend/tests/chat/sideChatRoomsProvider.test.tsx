@@ -125,6 +125,23 @@ describe('SideChatRoomsProvider', () => {
     expect(rooms!.focusedRoom?.id).toBe('n1');
   });
 
+  it("a side chat's message starts a host turn on the room's folder, and its stop stops that chat's turn", async () => {
+    shell = installScriptedShell({
+      ...baseCore(() => ['a']),
+      vantor_host_chat_turn_start: () => ({ started: true }),
+      vantor_host_chat_turn_stop: () => true,
+    });
+    await mount();
+    await act(async () => {
+      await rooms!.sendSideMessage('a', 'Explain the cart', []);
+      await rooms!.stopSideGeneration('a');
+    });
+    const start = shell.calls.find((call) => call.cmd === 'vantor_host_chat_turn_start');
+    expect((start?.args.request as Record<string, unknown>) ?? {}).toMatchObject({ threadId: 'a', text: 'Explain the cart', workspaceRoot: '/w/a' });
+    const stop = shell.calls.find((call) => call.cmd === 'vantor_host_chat_turn_stop');
+    expect(stop?.args.request).toEqual({ threadId: 'a' });
+  });
+
   it('a cancelled fork changes nothing and shows no error', async () => {
     shell = installScriptedShell({ ...baseCore(() => ['a']), vantor_pick_folder_path: () => '' });
     await mount();

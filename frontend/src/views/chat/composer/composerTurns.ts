@@ -2,7 +2,7 @@
 // Roduzazed lite run for a brief. A start that fails is logged; the box was
 // already cleared.
 import { invokeCore } from '../../../core/bridge';
-import { startHumanHostChatTurn } from '../../../turn/hostTurn/hostTurnCommands';
+import { startChatTurn } from '../../../turn/hostTurn/chatTurnStart';
 import { turnProviderRecord, turnToolPreferences } from '../../../turn/turnSettings';
 
 export interface ComposerSendOptions {
@@ -13,15 +13,12 @@ export interface ComposerSendOptions {
 
 export async function startComposerTurn(chatId: string, message: string, sentImages: { url: string; name: string }[], options: ComposerSendOptions): Promise<void> {
   try {
-    const [record, prefs] = await Promise.all([turnProviderRecord(chatId), turnToolPreferences(chatId)]);
-    await startHumanHostChatTurn({
+    await startChatTurn({
       chatId,
       text: message,
       images: sentImages,
       workspaceRoot: options.workspaceRoot,
       modelContent: options.modelContent,
-      llm: record,
-      wakeToolPrefs: prefs,
       attachedPaths: options.attachedPaths,
     });
   } catch (error) {
