@@ -11,7 +11,7 @@
 #include "lanes/live_generations.h"
 #include "runtime/cancellation.h"
 #include "runtime/timer.h"
-#include "agent/tools/receipts/tool_round_output.h"
+#include "agent/core/round/tool_round_output.h"
 #include "agent/turn/host_turn_dispatch.h"
 #include "agent/turn/world/turn_world_mint.h"
 

@@ -8,9 +8,9 @@
 #include "desk/store_set_aside_event.h"
 #include "agent/dispatch/arms/arm_receipts.h"
 #include "agent/dispatch/execute_agent_tool.h"
-#include "agent/tools/receipts/tool_receipts.h"
-#include "agent/tools/receipts/unrun_tool_calls.h"
-#include "agent/tools/results/snippets_tool.h"
+#include "agent/core/round/tool_receipts.h"
+#include "agent/core/round/unrun_tool_calls.h"
+#include "agent/tools/snippets/snippets_tool.h"
 #include "agent/tools/skills/workspace_skills.h"
 
 namespace quorvex::dispatch {

@@ -9,8 +9,8 @@
 #include "agent/tools/current_versions/deposit_coverage.h"
 #include "agent/tools/current_versions/deposit_entries.h"
 #include "agent/tools/current_versions/deposit_folding.h"
-#include "agent/tools/desktop_tool_executor.h"
-#include "agent/tools/tool_wire_text.h"
+#include "agent/tools/workspace_executor/desktop_tool_executor.h"
+#include "agent/core/tool_wire_text.h"
 #include "workspace/tool_path_resolution.h"
 
 namespace quorvex::tools {

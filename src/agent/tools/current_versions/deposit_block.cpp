@@ -6,7 +6,7 @@
 
 #include "support/line_endings.h"
 #include "support/text.h"
-#include "agent/tools/tool_wire_text.h"
+#include "agent/core/tool_wire_text.h"
 
 namespace quorvex::tools {
 namespace {

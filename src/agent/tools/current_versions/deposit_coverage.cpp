@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "agent/tools/current_versions/deposit_block.h"
-#include "agent/tools/tool_wire_text.h"
+#include "agent/core/tool_wire_text.h"
 
 namespace quorvex::tools {
 namespace {

@@ -6,7 +6,7 @@
 #include "support/text.h"
 #include "agent/tools/current_versions/deposit_block.h"
 #include "agent/tools/current_versions/deposit_entries.h"
-#include "agent/tools/tool_wire_text.h"
+#include "agent/core/tool_wire_text.h"
 
 namespace quorvex::tools {
 namespace {

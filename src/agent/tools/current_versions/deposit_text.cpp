@@ -5,8 +5,8 @@
 #include "support/text_clip.h"
 #include "agent/tools/current_versions/deposit_block.h"
 #include "agent/tools/current_versions/deposit_entries.h"
-#include "agent/tools/tool_wire_text.h"
-#include "agent/tools/wire/current_versions_entry.h"
+#include "agent/core/tool_wire_text.h"
+#include "agent/tools/current_versions/current_versions_entry.h"
 
 namespace quorvex::tools {
 namespace {

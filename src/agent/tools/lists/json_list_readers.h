@@ -11,7 +11,7 @@
 #include "records/stored/mcp_records.h"
 #include "support/json.h"
 #include "terminal/toolchain_detection.h"
-#include "agent/tools/ask_user_options.h"
+#include "agent/tools/ask/ask_user_options.h"
 
 namespace quorvex::tools {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "support/text.h"
-#include "agent/tools/tool_wire_text.h"
+#include "agent/core/tool_wire_text.h"
 
 namespace quorvex::tools {
 

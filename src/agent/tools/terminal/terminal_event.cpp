@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "support/text.h"
-#include "agent/tools/lists/record_lists.h"
+#include "agent/tools/terminal/record_lists.h"
 
 namespace quorvex::tools {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "support/text.h"
-#include "agent/tools/receipts/tool_argument_readers.h"
+#include "agent/core/arguments/tool_argument_readers.h"
 
 namespace quorvex::turn {
 

@@ -6,11 +6,11 @@
 #include <tuple>
 
 #include "support/text.h"
-#include "agent/tools/round/change_summary.h"
-#include "agent/tools/round/seated_file_blocks.h"
-#include "agent/tools/tool_wire_text.h"
-#include "agent/tools/wire/receipt_lines.h"
-#include "agent/tools/wire/reseat_results.h"
+#include "agent/tools/change_summary/change_summary.h"
+#include "agent/tools/current_versions/seated_file_blocks.h"
+#include "agent/core/tool_wire_text.h"
+#include "agent/tools/receipts/receipt_lines.h"
+#include "agent/tools/reseating/reseat_results.h"
 
 namespace quorvex::turn {
 

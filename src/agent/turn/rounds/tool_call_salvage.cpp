@@ -3,8 +3,8 @@
 #include <array>
 
 #include "support/text.h"
-#include "agent/tools/agent_tool_registry.h"
-#include "agent/tools/wire/json_salvage.h"
+#include "agent/core/agent_tool_registry.h"
+#include "agent/tools/salvage/json_salvage.h"
 
 namespace quorvex::turn {
 

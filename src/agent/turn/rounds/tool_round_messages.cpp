@@ -7,11 +7,11 @@
 #include <set>
 
 #include "support/text.h"
-#include "agent/tools/agent_tool_registry.h"
-#include "agent/tools/results/loaded_skills.h"
-#include "agent/tools/tool_wire_text.h"
-#include "agent/tools/wire/receipt_summary.h"
-#include "agent/tools/wire/tool_result_labels.h"
+#include "agent/core/agent_tool_registry.h"
+#include "agent/tools/skills/loaded_skills.h"
+#include "agent/core/tool_wire_text.h"
+#include "agent/tools/receipts/receipt_summary.h"
+#include "agent/tools/receipts/tool_result_labels.h"
 
 namespace quorvex::turn {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "support/text.h"
-#include "agent/tools/agent_tool_registry.h"
+#include "agent/core/agent_tool_registry.h"
 #include "agent/turn/stream/stream_feed_head.h"
 
 namespace quorvex::turn {

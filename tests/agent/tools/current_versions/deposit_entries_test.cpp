@@ -10,7 +10,7 @@
 
 #include "agent/tools/current_versions/deposit_block.h"
 #include "agent/tools/current_versions/deposit_coverage.h"
-#include "agent/tools/tool_wire_text.h"
+#include "agent/core/tool_wire_text.h"
 
 namespace quorvex::tools {
 namespace {

@@ -14,7 +14,7 @@
 #include "agent/tools/current_versions/current_versions_inspection.h"
 #include "agent/tools/current_versions/deposit_entries.h"
 #include "agent/tools/current_versions/deposit_text.h"
-#include "agent/tools/workspace/workspace_tool_fixture.h"
+#include "agent/tools/read_files/workspace_tool_fixture.h"
 #include "agent/turn/context/current_versions_rounds.h"
 #include "agent/turn/context/current_versions_seat.h"
 #include "agent/turn/context/current_versions_storage.h"
