@@ -1,5 +1,6 @@
 #include "tools/terminal/terminal_stamp.h"
 
+#include "records/member_readers.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
@@ -7,11 +8,6 @@ namespace quorvex::tools {
 namespace {
 
 bool is_text(const Json* value) { return value != nullptr && value->is_string(); }
-
-std::string text_or_empty(const Json& entry, const char* key) {
-  const Json* value = find_member(entry, key);
-  return is_text(value) ? value->get<std::string>() : std::string();
-}
 
 Json build_errors_value(const std::vector<RunAppBuildError>& errors) {
   Json list = Json::array();
@@ -48,12 +44,12 @@ void stamp_native_terminal_state(WindowTerminalHosts& hosts, const std::optional
   auto results = document.find("results");
   if (results == document.end() || !results->is_array()) return;
   for (Json& entry : *results) {
-    if (!entry.is_object() || text_or_empty(entry, "wireKind") != "terminal") continue;
-    std::string session_id = trimmed(text_or_empty(entry, "sessionId"));
+    if (!entry.is_object() || records::exact_string_member(entry, "wireKind") != "terminal") continue;
+    std::string session_id = trimmed(records::exact_string_member(entry, "sessionId"));
     if (session_id.empty()) {
       const std::string command = is_text(find_member(entry, "sanitizedCommand"))
-                                      ? text_or_empty(entry, "sanitizedCommand")
-                                      : text_or_empty(entry, "command");
+                                      ? records::exact_string_member(entry, "sanitizedCommand")
+                                      : records::exact_string_member(entry, "command");
       auto found = host->find_chat_session_by_command(trimmed(command), chat);
       if (!found || found->empty()) continue;
       session_id = *found;
