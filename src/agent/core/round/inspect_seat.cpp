@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "agent/core/tool_wire_text.h"
+#include "records/member_readers.h"
 
 namespace quorvex::tools::wire {
 namespace {
@@ -24,11 +25,6 @@ std::optional<std::int64_t> seat_number(const Json& entry, const char* camel, co
   return signed_integer(*found);
 }
 
-std::string text_member(const Json& entry, const char* key) {
-  auto found = entry.find(key);
-  return found != entry.end() && found->is_string() ? found->get<std::string>() : "";
-}
-
 std::string appended_lines(const wire::InspectSeat& seat) {
   std::string text = ": appended lines " + std::to_string(*seat.appended_start) + "-" +
                      std::to_string(*seat.appended_end);
@@ -41,8 +37,8 @@ std::string appended_lines(const wire::InspectSeat& seat) {
 wire::InspectSeat read_inspect_seat(const Json& entry) {
   wire::InspectSeat seat;
   if (!entry.is_object()) return seat;
-  seat.path = normalize_rel_path(text_member(entry, "path"));
-  seat.status = text_member(entry, "status");
+  seat.path = normalize_rel_path(records::exact_string_member(entry, "path"));
+  seat.status = records::exact_string_member(entry, "status");
   seat.appended_start = seat_number(entry, "appendedStart", "appended_start");
   seat.appended_end = seat_number(entry, "appendedEnd", "appended_end");
   seat.total_lines = seat_number(entry, "totalLines", "total_lines");

@@ -37,9 +37,9 @@ Result<std::string> pick_session(const tools::TerminalTarget& target, const std:
 }
 
 Result<TerminalEvent> stop_session(const tools::TerminalTarget& target, const std::string& session_id) {
-  auto packet = target.host->stop_session(session_id, std::string_view(target.chat_id));
-  if (!packet.ok()) return Err(packet.error());
-  return tools::parse_terminal_event(*packet);
+  auto stopped = target.host->stop_session(session_id, std::string_view(target.chat_id));
+  if (!stopped.ok()) return Err(stopped.error());
+  return std::move(stopped).value().event;
 }
 
 // Runs the host's blocking work on the blocking pool; a job that ended abnormally is a failure.

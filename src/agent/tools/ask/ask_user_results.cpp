@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "records/member_readers.h"
 #include "support/text.h"
 #include "records/ask_option.h"
 #include "agent/core/tool_wire_text.h"
@@ -44,11 +45,6 @@ std::vector<AskedQuestion> read_questions(const Json& holder) {
   return questions;
 }
 
-bool has_nonempty_array(const Json& holder, std::string_view key) {
-  const Json* found = array_member(holder, key);
-  return found != nullptr && !found->empty();
-}
-
 }  // namespace
 
 std::optional<std::string> ask_summary_text(const Json& result) {
@@ -82,7 +78,7 @@ ToolReceiptDetails ask_receipt_details(const Json& result, std::string_view tool
   if (result.is_object()) {
     if (auto found = result.find("emittedArguments"); found != result.end()) emitted = &*found;
   }
-  const std::vector<AskedQuestion> source = emitted && has_nonempty_array(*emitted, "questions")
+  const std::vector<AskedQuestion> source = emitted && records::is_non_empty_array_member(*emitted, "questions")
                                                 ? read_questions(*emitted)
                                                 : read_questions(result);
   Json questions = Json::array();

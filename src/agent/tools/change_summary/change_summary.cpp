@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "records/member_readers.h"
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "agent/tools/change_summary/text_piece_lists.h"
@@ -26,11 +27,6 @@ std::string with_detail(std::string line, std::uint8_t detail_level, std::string
   const std::string_view shown = trim_white_space(detail);
   if (detail_level == 0 || shown.empty()) return line;
   return line + "\n\n" + std::string(shown);
-}
-
-bool non_empty_array(const Json& result, const char* key) {
-  const Json* list = array_member(result, key);
-  return list && !list->empty();
 }
 
 bool seat_is_complete(const Json& entry) { return string_member(entry, "status") == "complete"; }
@@ -143,7 +139,7 @@ std::vector<RoundSummaryItem> summarize_terminal_result(const Json& result) {
                                  .result = first_detected_url(result),
                                  .background = is_terminal_still_live(result)});
   }
-  if (non_empty_array(result, "inspectSeats") || non_empty_array(result, "deferredDepositBlocks")) {
+  if (records::is_non_empty_array_member(result, "inspectSeats") || records::is_non_empty_array_member(result, "deferredDepositBlocks")) {
     std::vector<std::string> paths = complete_seat_paths(result);
     if (paths.empty()) {
       if (const Json* listed = array_member(result, "inspectPaths")) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "records/member_readers.h"
 #include "support/line_endings.h"
 #include "support/text.h"
 #include "agent/tools/current_versions/deposit_block.h"
@@ -27,14 +28,10 @@ std::int64_t piece_count(std::string_view text) {
   return static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
 }
 
-bool string_member_is(const Json& block, const char* key, std::string_view wanted) {
-  const Json* value = first_present_member(block, {key});
-  return value != nullptr && value->is_string() && value->get_ref<const std::string&>() == wanted;
-}
-
 bool whole_file_material(const Json& block) {
   if (deposit_block_complete(block)) return true;
-  if (string_member_is(block, "lane", "full_file_chunks") || string_member_is(block, "kind", "full_file_chunk")) {
+  if (records::string_member_equals(block, "lane", "full_file_chunks") ||
+      records::string_member_equals(block, "kind", "full_file_chunk")) {
     return true;
   }
   const Json* start = first_present_member(block, {"start"});

@@ -25,37 +25,24 @@ struct FileGroup {
   std::vector<MutationEdit> edits;
 };
 
-std::string trimmed_text_member(const Json& object, const char* key) {
-  if (!object.is_object()) return {};
-  auto found = object.find(key);
-  if (found == object.end() || !found->is_string()) return {};
-  return trimmed(found->get_ref<const std::string&>());
-}
-
 std::string first_text_member(const Json& object, std::initializer_list<const char*> keys) {
   for (const char* key : keys) {
-    std::string text = trimmed_text_member(object, key);
+    std::string text = string_member(object, key);
     if (!text.empty()) return normalize_line_breaks(text);
   }
   return {};
 }
 
-const Json* member_or_null(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
 MutationEdit read_edit(const Json& edit, const std::string& default_path) {
-  std::string path = trimmed_text_member(edit, "path");
+  std::string path = string_member(edit, "path");
   return MutationEdit{path.empty() ? default_path : std::move(path), read_edit_exact_text(edit),
-                      read_edit_replacement_text(edit), parse_occurrence(member_or_null(edit, "occurrence"))};
+                      read_edit_replacement_text(edit), parse_occurrence(find_member(edit, "occurrence"))};
 }
 
 std::vector<MutationEdit> read_edits(const Json& arguments) {
-  const std::string top_path = trimmed_text_member(arguments, "path");
+  const std::string top_path = string_member(arguments, "path");
   std::vector<MutationEdit> edits;
-  const Json* list = member_or_null(arguments, "edits");
+  const Json* list = find_member(arguments, "edits");
   if (list != nullptr && list->is_array()) {
     for (const Json& edit : *list) edits.push_back(read_edit(edit, top_path));
     return edits;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "paths/jailed_folder.h"
+#include "records/member_readers.h"
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
 #include "agent/tools/edit/file_edits.h"
@@ -14,24 +15,6 @@
 
 namespace quorvex::tools::mutation {
 namespace {
-
-// The member's text as the model wrote it; empty when it is absent or not a text.
-std::string exact_text_member(const Json& arguments, const char* key) {
-  if (!arguments.is_object()) return {};
-  auto found = arguments.find(key);
-  if (found == arguments.end() || !found->is_string()) return {};
-  return found->get<std::string>();
-}
-
-std::string text_member(const Json& arguments, const char* key) {
-  return trimmed(exact_text_member(arguments, key));
-}
-
-const Json* argument_or_null(const Json& arguments, const char* key) {
-  if (!arguments.is_object()) return nullptr;
-  auto found = arguments.find(key);
-  return found == arguments.end() ? nullptr : &*found;
-}
 
 // True when something (a file, a folder, a link) is at the resolved path; looked up beneath the
 // bound folder without following a last link.
@@ -48,8 +31,8 @@ Result<bool> entry_exists(const workspace::ResolvedToolPath& target) {
 MutationResult insert_at_exact_text(const MutationContext& context, const ToolCall& call,
                                     const std::vector<std::string>& seated_paths) {
   const Json& arguments = call.arguments;
-  const std::string path = text_member(arguments, "path");
-  const std::string mode_text = ascii_lower(text_member(arguments, "prepend_or_append"));
+  const std::string path = string_member(arguments, "path");
+  const std::string mode_text = ascii_lower(string_member(arguments, "prepend_or_append"));
   EditMode mode;
   if (mode_text == "prepend") {
     mode = EditMode::Prepend;
@@ -58,12 +41,12 @@ MutationResult insert_at_exact_text(const MutationContext& context, const ToolCa
   } else {
     return mutation_write_failed_result(call, path, kInsertModeMessage);
   }
-  const Occurrence occurrence = parse_occurrence(argument_or_null(arguments, "occurrence"));
-  const std::string anchor = normalize_line_breaks(text_member(arguments, "exact_text"));
+  const Occurrence occurrence = parse_occurrence(find_member(arguments, "occurrence"));
+  const std::string anchor = normalize_line_breaks(string_member(arguments, "exact_text"));
   const std::string target_path = resolve_edit_path(context, path, seated_paths, anchor);
   if (trim_white_space(target_path).empty())
     return mutation_write_failed_result(call, "", kInsertNeedsPathMessage);
-  const std::string insert = normalize_line_breaks(exact_text_member(arguments, "text"));
+  const std::string insert = normalize_line_breaks(records::exact_string_member(arguments, "text"));
 
   auto target = resolve_mutation_path(context, target_path);
   if (!target.ok()) return mutation_write_failed_result(call, target_path, target.error());
@@ -89,8 +72,8 @@ MutationResult insert_at_exact_text(const MutationContext& context, const ToolCa
 }
 
 MutationResult create_file(const MutationContext& context, const ToolCall& call) {
-  const std::string path = text_member(call.arguments, "path");
-  const std::string content = normalize_line_breaks(exact_text_member(call.arguments, "content"));
+  const std::string path = string_member(call.arguments, "path");
+  const std::string content = normalize_line_breaks(records::exact_string_member(call.arguments, "content"));
   if (path.empty()) return mutation_write_failed_result(call, "", kCreateNeedsPathMessage);
 
   auto target = resolve_mutation_path(context, path);

@@ -4,6 +4,7 @@
 #include <utility>
 #include <variant>
 
+#include "records/member_readers.h"
 #include "support/text.h"
 #include "terminal/host_toolchain_report.h"
 #include "agent/tools/change_summary/text_piece_lists.h"
@@ -15,25 +16,14 @@ namespace {
 
 constexpr std::string_view kPartSeparator = "\n\n";
 
-// The trimmed text of a string member; empty when missing or not a string.
-std::string trimmed_text(const Json& result, const char* key) {
-  const Json* value = find_member(result, key);
-  return value != nullptr && value->is_string() ? trimmed(value->get<std::string>()) : std::string();
-}
-
-bool is_non_empty_array(const Json& result, const char* key) {
-  const Json* value = array_member(result, key);
-  return value != nullptr && !value->empty();
-}
-
 std::string failure_lines(const Json& result) {
   const Json* failures = array_member(result, "applyFailures");
   if (failures == nullptr) return {};
   std::vector<std::string> lines;
   for (const Json& failure : *failures) {
-    std::string line = trimmed_text(failure, "message");
+    std::string line = string_member(failure, "message");
     if (line.empty()) {
-      line = join_texts(collect_present_texts({trimmed_text(failure, "code"), trimmed_text(failure, "path")}),
+      line = join_texts(collect_present_texts({string_member(failure, "code"), string_member(failure, "path")}),
                         " | ");
     }
     if (!line.empty()) lines.push_back(std::move(line));
@@ -82,7 +72,7 @@ std::string edit_result_header(std::string_view file_text, std::string_view chan
 
 std::optional<std::string> read_receipt_text(const Json& result) {
   for (const char* key : {"receiptText", "receipt_text"}) {
-    std::string text = trimmed_text(result, key);
+    std::string text = string_member(result, key);
     if (!text.empty()) return text;
   }
   return std::nullopt;
@@ -90,7 +80,7 @@ std::optional<std::string> read_receipt_text(const Json& result) {
 
 std::optional<std::string> terminal_seat_receipt_text(const Json& result,
                                                        const std::vector<std::string>& seated_paths) {
-  if (!is_non_empty_array(result, "inspectSeats") && !is_non_empty_array(result, "deferredDepositBlocks")) {
+  if (!records::is_non_empty_array_member(result, "inspectSeats") && !records::is_non_empty_array_member(result, "deferredDepositBlocks")) {
     return read_receipt_text(result);
   }
   const std::vector<RoundSummaryItem> seats = summarize_terminal_result(result);
@@ -108,10 +98,10 @@ std::optional<std::string> terminal_seat_receipt_text(const Json& result,
 }
 
 std::optional<std::string> terminal_control_receipt_text(const Json& result) {
-  const std::string verb = trimmed_text(result, "terminalVerb");
-  std::string status = trimmed_text(result, "terminalStatus");
-  if (status.empty()) status = trimmed_text(result, "status");
-  const std::string command = trimmed_text(result, "command");
+  const std::string verb = string_member(result, "terminalVerb");
+  std::string status = string_member(result, "terminalStatus");
+  if (status.empty()) status = string_member(result, "status");
+  const std::string command = string_member(result, "command");
   std::vector<std::string> lines;
   if (verb == "stop") {
     lines.emplace_back("Stopped");

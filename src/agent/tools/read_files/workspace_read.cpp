@@ -7,6 +7,7 @@
 
 #include "paths/path_jail.h"
 #include "paths/path_rules.h"
+#include "records/member_readers.h"
 #include "support/text.h"
 #include "agent/tools/read_files/file_inspection.h"
 #include "agent/tools/read_files/inspection_records.h"
@@ -43,11 +44,6 @@ bool is_attached(std::string_view path, const std::vector<std::string>& attached
     if (attachment_key(attached) == wanted) return true;
   }
   return false;
-}
-
-std::string member_text(const Json& record, const char* key) {
-  const auto found = record.find(key);
-  return found != record.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
 void append_array(Json& into, const Json& record, const char* key) {
@@ -112,16 +108,16 @@ DesktopToolOutput fold_inspections(std::vector<Json> records) {
   Json miss_paths = Json::array();
   std::string text;
   for (const Json& record : records) {
-    const std::string reason = member_text(record, "reason");
-    if (member_text(record, "status") == "miss") {
+    const std::string reason = records::exact_string_member(record, "reason");
+    if (records::exact_string_member(record, "status") == "miss") {
       ++misses;
-      miss_paths.push_back(member_text(record, "path"));
+      miss_paths.push_back(records::exact_string_member(record, "path"));
       if (reason != kNoSuchFile.reason) all_missing_files = false;
     }
     if (reason != kPathIsDirectory.reason) all_directories = false;
     append_array(blocks, record, "blocks");
     append_array(context_blocks, record, "contextBlocks");
-    const std::string record_text = member_text(record, "text");
+    const std::string record_text = records::exact_string_member(record, "text");
     if (record_text.empty()) continue;
     if (!text.empty()) text += "\n\n---\n\n";
     text += record_text;

@@ -13,16 +13,9 @@ namespace {
 
 constexpr std::string_view kDefaultOverviewPath = "_glimmerod_blueprints/OVERVIEW.md";
 
-std::string trimmed_string(const Json& object, std::string_view key) {
-  if (!object.is_object()) return {};
-  const auto found = object.find(key);
-  return found != object.end() && found->is_string() ? trimmed(found->get_ref<const std::string&>())
-                                                     : std::string();
-}
-
 std::string content_or_display(const Json& result) {
-  std::string content = trimmed_string(result, "content");
-  return content.empty() ? trimmed_string(result, "displayResult") : content;
+  std::string content = string_member(result, "content");
+  return content.empty() ? string_member(result, "displayResult") : content;
 }
 
 // The path list of a created, edited, read or terminal-inspected line; null for other lines.
@@ -58,7 +51,7 @@ ReceiptLine research_receipt_line(const Json& result) {
     }
   }
   if (line.queries.empty()) {
-    std::string query = trimmed_string(result, "query");
+    std::string query = string_member(result, "query");
     if (query.empty()) return receipt::NothingToReport{};
     line.queries.push_back(std::move(query));
   }
@@ -69,8 +62,8 @@ ReceiptLine research_receipt_line(const Json& result) {
 
 ReceiptLine rerireda_receipt_line(const Json& result) {
   receipt::GlimmerodSummary line;
-  line.summary = trimmed_string(result, "overviewPath");
-  if (line.summary.empty()) line.summary = trimmed_string(result, "path");
+  line.summary = string_member(result, "overviewPath");
+  if (line.summary.empty()) line.summary = string_member(result, "path");
   if (line.summary.empty()) line.summary = std::string(kDefaultOverviewPath);
   if (result.is_object()) {
     const auto count = result.find("fileCount");

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "records/member_readers.h"
 #include "support/text.h"
 #include "agent/core/tool_wire_text.h"
 
@@ -32,25 +33,10 @@ constexpr std::array<FailureLabel, 11> kFailureLabels = {{
     {"terminal_control", "Terminal control failed."},
 }};
 
-// The trimmed text of a string member whose trimmed text is not empty.
-std::optional<std::string> non_blank_string(const Json& object, std::string_view key) {
-  const Json* value = find_member(object, key);
-  if (value == nullptr || !value->is_string()) return std::nullopt;
-  std::string text = trimmed(value->get_ref<const std::string&>());
-  if (text.empty()) return std::nullopt;
-  return text;
-}
-
-std::string trimmed_argument(const Json& object, std::string_view key) {
-  const Json* value = find_member(object, key);
-  return value != nullptr && value->is_string() ? trimmed(value->get_ref<const std::string&>())
-                                                : std::string();
-}
-
 // The first non-blank trimmed `key` of the result's completed changes.
 std::optional<std::string> first_change_text(const Json& result, std::string_view key) {
   for (const Json& change : json_array_field_or_empty(result, "completedChanges")) {
-    if (auto text = non_blank_string(change, key)) return text;
+    if (auto text = records::non_blank_string_member(change, key)) return text;
   }
   return std::nullopt;
 }
@@ -74,7 +60,7 @@ std::vector<Json> file_edit_entries(const Json& value) {
     return parsed ? file_edit_entries(*parsed) : std::vector<Json>();
   }
   if (value.is_array()) return value.get<std::vector<Json>>();
-  if (value.is_object() && non_blank_string(value, "path")) return {value};
+  if (value.is_object() && records::non_blank_string_member(value, "path")) return {value};
   return {};
 }
 
@@ -84,7 +70,7 @@ std::vector<Json> edits_of(const Json& args) {
 }
 
 void ensure_path_argument(Json& out, const Json& args, const Json& result) {
-  std::optional<std::string> path = non_blank_string(args, "path");
+  std::optional<std::string> path = records::non_blank_string_member(args, "path");
   if (!path) path = first_change_text(result, "path");
   if (path) out["path"] = *path;
 }
@@ -179,10 +165,10 @@ Json file_edit_receipt_details(std::string_view tool_name, const Json& result) {
   Json out = Json::object();
   const std::string_view tool = trim_white_space(tool_name);
   if (tool == kCreateTool) {
-    std::optional<std::string> path = non_blank_string(args, "path");
+    std::optional<std::string> path = records::non_blank_string_member(args, "path");
     if (!path) path = first_change_text(result, "path");
     if (path) out["path"] = *path;
-    std::optional<std::string> content = non_blank_string(args, "content");
+    std::optional<std::string> content = records::non_blank_string_member(args, "content");
     if (!content) content = first_change_text(result, "new_content");
     if (content) out["content"] = *content;
   } else if (tool == kEditTool) {
@@ -194,15 +180,15 @@ Json file_edit_receipt_details(std::string_view tool_name, const Json& result) {
   } else if (args.contains("edits")) {
     if (edits_of(args).empty()) ensure_path_argument(out, args, result);
     copy_edit_arguments(out, args, kEditTool);
-  } else if (non_blank_string(args, "path") &&
+  } else if (records::non_blank_string_member(args, "path") &&
              (args.contains("exact_text_to_replace") || args.contains("replacement_text") ||
               args.contains("exact_text") || args.contains("text"))) {
     ensure_path_argument(out, args, result);
     copy_edit_arguments(out, args, kEditTool);
   } else if (const Json* path = find_member(args, "path")) {
     if (path->is_string()) {
-      if (auto text = non_blank_string(args, "path")) out["path"] = *text;
-      if (auto content = non_blank_string(args, "content")) out["content"] = *content;
+      if (auto text = records::non_blank_string_member(args, "path")) out["path"] = *text;
+      if (auto content = records::non_blank_string_member(args, "content")) out["content"] = *content;
     }
   }
   return out;
@@ -246,10 +232,10 @@ std::string compact_tool_call_arguments(std::string_view arguments) {
 }
 
 std::string build_tool_failure_result(const Json& result) {
-  const std::string kind = trimmed_argument(result, "wireKind");
+  const std::string kind = string_member(result, "wireKind");
   if (kind == "terminal") return terminal_receipt_text_or_error(result);
-  std::string detail = trimmed_argument(result, "error");
-  if (detail.empty()) detail = trimmed_argument(result, "content");
+  std::string detail = string_member(result, "error");
+  if (detail.empty()) detail = string_member(result, "content");
   if (kind == "mutation")
     return detail.empty() ? "Mutation rejected: no write-proven completedChanges." : detail;
   if (kind == "inspect")
@@ -268,10 +254,10 @@ std::vector<Json> json_array_field_or_empty(const Json& object, std::string_view
 }
 
 std::string terminal_receipt_text_or_error(const Json& result) {
-  std::string receipt = trimmed_argument(result, "receiptText");
-  if (receipt.empty()) receipt = trimmed_argument(result, "receipt_text");
+  std::string receipt = string_member(result, "receiptText");
+  if (receipt.empty()) receipt = string_member(result, "receipt_text");
   if (!receipt.empty()) return receipt;
-  const std::string error = trimmed_argument(result, "error");
+  const std::string error = string_member(result, "error");
   if (!error.empty()) return "Terminal failed: " + error;
   return "Terminal command failed.";
 }

@@ -12,13 +12,4 @@ std::vector<Json> collect_full_file_chunk_blocks(std::span<const workspace::Work
   return out;
 }
 
-std::vector<RunAppBuildError> collect_build_errors(const Json& build_errors) {
-  std::vector<RunAppBuildError> out;
-  if (!build_errors.is_array()) return out;
-  for (const Json& each : build_errors) {
-    if (auto error = read_run_app_build_error(each)) out.push_back(std::move(*error));
-  }
-  return out;
-}
-
 }  // namespace quorvex::tools

@@ -1,18 +1,13 @@
 #include "agent/tools/whiteboard/whiteboard_scenes.h"
 
 #include "brain/tool_result_summaries.h"
+#include "records/member_readers.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
 namespace {
 
 constexpr std::string_view kSceneCountError = "user.explain_with_whiteboard requires 1-8 scenes.";
-
-std::optional<std::string> trimmed_string(const Json& scene, const char* key) {
-  auto found = scene.find(key);
-  if (found == scene.end() || !found->is_string()) return std::nullopt;
-  return trimmed(found->get_ref<const std::string&>());
-}
 
 bool is_scene_order(const Json& value) {
   if (value.is_number_unsigned()) return value.get<std::uint64_t>() >= 1 && value.get<std::uint64_t>() <= 8;
@@ -40,20 +35,20 @@ Result<Json> parse_whiteboard_scenes(const Json& arguments) {
   for (const Json& item : *scenes) {
     ++number;
     if (!item.is_object()) return Err(scene_error(number, " must be an object."));
-    std::optional<std::string> text = trimmed_string(item, "scene");
+    std::optional<std::string> text = records::trimmed_string_member(item, "scene");
     if (!text || text->empty()) return Err(scene_error(number, " requires scene."));
     Json scene = Json::object();
     scene["scene"] = *text;
     if (auto order = item.find("order"); order != item.end() && is_scene_order(*order)) scene["order"] = *order;
-    if (auto caption = trimmed_string(item, "heroCaption"); caption && !caption->empty()) {
+    if (auto caption = records::trimmed_string_member(item, "heroCaption"); caption && !caption->empty()) {
       scene["heroCaption"] = *caption;
     }
-    if (auto placement = trimmed_string(item, "heroCaptionPlacement");
+    if (auto placement = records::trimmed_string_member(item, "heroCaptionPlacement");
         placement && (*placement == "left" || *placement == "below" || *placement == "above" ||
                       *placement == "right")) {
       scene["heroCaptionPlacement"] = *placement;
     }
-    if (auto mode = trimmed_string(item, "mode"); mode && (*mode == "diagram" || *mode == "object")) {
+    if (auto mode = records::trimmed_string_member(item, "mode"); mode && (*mode == "diagram" || *mode == "object")) {
       scene["mode"] = *mode;
     }
     kept.push_back(std::move(scene));

@@ -1,5 +1,6 @@
 #include "agent/turn/prompt/stored_turn_readers.h"
 
+#include "records/member_readers.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
@@ -8,12 +9,6 @@ namespace {
 bool is_true_at(const Json& value, const char* pointer) {
   const Json::json_pointer at(pointer);
   return value.is_object() && value.contains(at) && value.at(at).is_boolean() && value.at(at).get<bool>();
-}
-
-bool is_string_member(const Json& value, const char* key, std::string_view expected) {
-  if (!value.is_object()) return false;
-  auto found = value.find(key);
-  return found != value.end() && found->is_string() && found->get_ref<const std::string&>() == expected;
 }
 
 }  // namespace
@@ -40,7 +35,7 @@ std::vector<Json> collect_history_turns(const Json& thread, bool drop_all, std::
 std::optional<Json> find_turn_user_message(const Json& turn) {
   if (const Json* events = array_member(turn, "rawEvents")) {
     for (const Json& event : *events) {
-      if (is_string_member(event, "type", "message") && is_string_member(event, "role", "user")) return event;
+      if (records::string_member_equals(event, "type", "message") && records::string_member_equals(event, "role", "user")) return event;
     }
   }
   if (turn.is_object()) {
@@ -86,7 +81,7 @@ std::string read_last_turn_text(const Json& turn) {
   const Json* events = array_member(turn, "rawEvents");
   if (!events) return last;
   for (const Json& event : *events) {
-    if (!is_string_member(event, "type", "message") || !is_string_member(event, "role", "assistant")) continue;
+    if (!records::string_member_equals(event, "type", "message") || !records::string_member_equals(event, "role", "assistant")) continue;
     if (is_true_at(event, "/metadata/reasoning")) continue;
     auto content = event.find("content");
     std::string text = content == event.end() ? "" : normalize_message_text(*content);

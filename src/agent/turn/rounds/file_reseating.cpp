@@ -37,12 +37,6 @@ std::string wire_kind_of(const Json& result) {
   return kind != result.end() && kind->is_string() ? trimmed(kind->get_ref<const std::string&>()) : std::string();
 }
 
-const Json* array_member(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found != object.end() && found->is_array() ? &*found : nullptr;
-}
-
 // The non-blank trimmed texts of the array member.
 std::vector<std::string> trimmed_texts_of(const Json& object, const char* key) {
   std::vector<std::string> texts;

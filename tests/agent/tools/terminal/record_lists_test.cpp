@@ -33,37 +33,5 @@ TEST(RecordLists, FullFileChunkBlocksKeepOnlyThatLaneWrittenByTheBlockWriter) {
   EXPECT_TRUE(collect_full_file_chunk_blocks({}).empty());
 }
 
-TEST(RecordLists, BuildErrorsKeepWhatTheReaderAccepts) {
-  struct Case {
-    Json element;
-    bool kept;
-    std::string path;
-    std::uint32_t line;
-    std::string kind;
-  };
-  const std::vector<Case> cases = {
-      {{{"path", " src/a.ts "}, {"line", 4}}, true, "src/a.ts", 4, "parse_error"},
-      {{{"path", "b.rs"}, {"line", 9}, {"kind", "type_error"}}, true, "b.rs", 9, "type_error"},
-      {{{"path", "  "}, {"line", 4}}, false, "", 0, ""},
-      {{{"path", "c.ts"}, {"line", 0}}, false, "", 0, ""},
-      {{{"path", "c.ts"}, {"line", -2}}, false, "", 0, ""},
-      {{{"path", "c.ts"}, {"line", 2.5}}, false, "", 0, ""},
-      {{{"path", "c.ts"}, {"line", "3"}}, false, "", 0, ""},
-      {{{"path", 5}, {"line", 3}}, false, "", 0, ""},
-      {{{"line", 3}}, false, "", 0, ""},
-      {"c.ts:3", false, "", 0, ""},
-  };
-  Json array = Json::array();
-  std::vector<RunAppBuildError> expected;
-  for (const Case& c : cases) {
-    array.push_back(c.element);
-    if (c.kept) expected.push_back({c.kind, c.path, c.line});
-    const std::vector<RunAppBuildError> one = collect_build_errors(Json::array({c.element}));
-    EXPECT_EQ(one.size(), c.kept ? 1u : 0u) << c.element.dump();
-  }
-  EXPECT_EQ(collect_build_errors(array), expected);
-  EXPECT_TRUE(collect_build_errors(Json::object({{"path", "a"}, {"line", 1}})).empty());
-}
-
 }  // namespace
 }  // namespace quorvex::tools
