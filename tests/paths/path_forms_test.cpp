@@ -1,0 +1,92 @@
+// Every place that brings a workspace path text to a normal form, run over the same tricky texts: the
+// places that agree share one row column, and the columns that differ show where the forms part.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "brain/mutation_ledger.h"
+#include "paths/path_rules.h"
+#include "registry/window_paths.h"
+#include "support/line_endings.h"
+#include "support/path_lists.h"
+#include "tools/mutation/exact_text_edit.h"
+#include "tools/round/project_check_detection.h"
+#include "tools/tool_wire_text.h"
+#include "turn/context/current_versions_resync.h"
+
+namespace quorvex {
+namespace {
+
+struct PathFormRow {
+  std::string input;
+  std::string folded;            // backslashes as "/", nothing else
+  std::string relative;          // trimmed, folded, no leading "/"
+  std::string rooted;            // trimmed, folded, one leading "/"; "/" for nothing left
+  std::string untrimmed_rooted;  // as rooted, white space kept
+  std::string rooted_or_empty;   // as rooted, but empty for nothing left
+  std::string rooted_no_trail;   // as rooted, trailing "/" dropped; empty for a blank text
+  std::string pairs_merged;      // as rooted, each non-overlapping "//" made "/"
+};
+
+const std::vector<PathFormRow>& path_form_rows() {
+  static const std::vector<PathFormRow> rows = {
+      {"a\\b", "a/b", "a/b", "/a/b", "/a/b", "/a/b", "/a/b", "/a/b"},
+      {"./a", "./a", "./a", "/./a", "/./a", "/./a", "/./a", "/./a"},
+      {"a//b", "a//b", "a//b", "/a//b", "/a//b", "/a//b", "/a//b", "/a/b"},
+      {"a///b", "a///b", "a///b", "/a///b", "/a///b", "/a///b", "/a///b", "/a//b"},
+      {"a/", "a/", "a/", "/a/", "/a/", "/a/", "/a", "/a/"},
+      {"/", "/", "", "/", "/", "", "/", "/"},
+      {"", "", "", "/", "/", "", "", "/"},
+      {"   ", "   ", "", "/", "/   ", "", "", "/"},
+      {"..", "..", "..", "/..", "/..", "/..", "/..", "/.."},
+      {"C:\\x", "C:/x", "C:/x", "/C:/x", "/C:/x", "/C:/x", "/C:/x", "/C:/x"},
+      {"\xC3\xBC/\xC3\xB1.ts", "\xC3\xBC/\xC3\xB1.ts", "\xC3\xBC/\xC3\xB1.ts", "/\xC3\xBC/\xC3\xB1.ts",
+       "/\xC3\xBC/\xC3\xB1.ts", "/\xC3\xBC/\xC3\xB1.ts", "/\xC3\xBC/\xC3\xB1.ts", "/\xC3\xBC/\xC3\xB1.ts"},
+      {"a.ts  ", "a.ts  ", "a.ts", "/a.ts", "/a.ts  ", "/a.ts", "/a.ts", "/a.ts"},
+      {"  \\\\src\\a.ts ", "  //src/a.ts ", "src/a.ts", "/src/a.ts", "/  //src/a.ts ", "/src/a.ts", "/src/a.ts",
+       "/src/a.ts"},
+      {"//a///b//", "//a///b//", "a///b//", "/a///b//", "/a///b//", "/a///b//", "/a///b", "/a//b/"},
+  };
+  return rows;
+}
+
+TEST(PathForms, FoldedSlashes) {
+  for (const PathFormRow& row : path_form_rows()) {
+    EXPECT_EQ(paths::forward_slashes(row.input), row.folded) << row.input;
+    EXPECT_EQ(slashes_for_backslashes(row.input), row.folded) << row.input;
+  }
+}
+
+TEST(PathForms, RelativeForm) {
+  for (const PathFormRow& row : path_form_rows()) {
+    EXPECT_EQ(normalize_rel_path(row.input), row.relative) << row.input;
+    EXPECT_EQ(tools::normalize_relative_path(row.input), row.relative) << row.input;
+  }
+}
+
+TEST(PathForms, RootedForms) {
+  for (const PathFormRow& row : path_form_rows()) {
+    EXPECT_EQ(paths::normalize_relative_path(row.input), row.rooted) << row.input;
+    EXPECT_EQ(registry::normalize_rooted_path(row.input), row.untrimmed_rooted) << row.input;
+    EXPECT_EQ(tools::normalize_rel_path(row.input), row.rooted_or_empty) << row.input;
+    EXPECT_EQ(turn::normalize_cv_path(row.input), row.rooted_no_trail) << row.input;
+    EXPECT_EQ(brain::normalize_ledger_path(row.input), row.pairs_merged) << row.input;
+  }
+}
+
+TEST(LineBreakForms, CrLfPairsBecomeLineFeeds) {
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"", ""},           {"a\r\nb", "a\nb"},   {"\r\r\n", "\r\n"},          {"\r", "\r"},
+      {"\n\r", "\n\r"},   {"a\r\n\r\n", "a\n\n"}, {"\r\n\n", "\n\n"},         {"x\r", "x\r"},
+      {"\r\n\r", "\n\r"}, {"\xC3\xBC\r\n", "\xC3\xBC\n"},
+  };
+  for (const auto& [input, expected] : rows) {
+    EXPECT_EQ(normalize_crlf(input), expected) << input;
+    EXPECT_EQ(tools::mutation::normalize_line_breaks(input), expected) << input;
+  }
+}
+
+}  // namespace
+}  // namespace quorvex
