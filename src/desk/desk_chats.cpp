@@ -9,7 +9,7 @@
 #include "brain/thread_create.h"
 #include "brain/thread_list.h"
 #include "desk/side_chats.h"
-#include "desk/store_set_aside_event.h"
+#include "brain/store_set_aside_event.h"
 #include "desk/window_folders.h"
 #include "desk/workspace_open.h"
 #include "lanes/chat_lane_host.h"
@@ -43,7 +43,7 @@ Result<Json> mint_new_chat(const DeskContext& ctx, const fs::path& store, const 
   records::stored::CreateThreadArgs args;
   args.folder = folder;
   args.title = kNewChatTitle;
-  return run_on_sound_brain(ctx.history, ctx.events, store, [&](brain::HistoryStore& opened) {
+  return brain::run_on_sound_brain(ctx.history, ctx.events, store, [&](brain::HistoryStore& opened) {
     return brain::create_thread(opened, args, std::nullopt);
   });
 }
@@ -72,7 +72,7 @@ Result<ChosenChat> choose_desk_chat(const DeskContext& ctx, lanes::ChatLaneState
 
   auto store = brain_store_of(ctx, folder);
   if (!store.ok()) return Err(store);
-  auto index = run_on_sound_brain(ctx.history, ctx.events, *store,
+  auto index = brain::run_on_sound_brain(ctx.history, ctx.events, *store,
                                   [](brain::HistoryStore& opened) { return brain::list_brain_threads(opened); });
   if (!index.ok()) return Err(index);
   std::vector<std::string> listed;

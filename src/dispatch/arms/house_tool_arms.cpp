@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "desk/store_set_aside_event.h"
+#include "brain/store_set_aside_event.h"
 #include "dispatch/arms/arm_receipts.h"
 #include "dispatch/execute_agent_tool.h"
 #include "tools/receipts/tool_receipts.h"
@@ -59,7 +59,7 @@ runtime::Task<void> run_snippets(ToolRound& round, const tools::ToolCall& call, 
     push_job_failure(call, failure_text(error), output);
     co_return;
   }
-  if (round.host.events) desk::emit_stores_set_aside(*round.host.events, outcome->set_aside);
+  if (round.host.events) brain::emit_stores_set_aside(*round.host.events, outcome->set_aside);
   if (outcome->error) {
     tools::push_tool_error_receipt(output, call, std::move(outcome->result), *outcome->error);
     co_return;
