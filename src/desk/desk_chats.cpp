@@ -165,7 +165,7 @@ Result<DeskFolderBinding> open_desk_folder(const DeskContext& ctx, const std::st
   lanes::emit_binding_changed(ctx.lanes, result.desk_chat_id, result.folder);
   lanes::emit_desk_chat_changed(ctx.lanes, ctx.history, window_label, result.desk_chat_id, result.folder);
   // Host-turn requests of the desk thread go to this window from now on.
-  turn::bind_thread_window(ctx.dispatch, result.desk_chat_id, window_label);
+  registry::bind_thread_window(ctx.dispatch.routing(), result.desk_chat_id, window_label);
   if (lanes::window_layout(lanes, window_label) != WindowLayout::Columns) {
     Status watched = lanes::ensure_window_watcher(host, window_label, result.folder);
     if (!watched.ok()) return Err(watched);
