@@ -1,5 +1,5 @@
-// Every place that brings a workspace path text to a normal form, run over the same tricky texts: the
-// places that agree share one row column, and the columns that differ show where the forms part.
+// The normal forms of workspace path texts and of line breaks, over the same tricky texts: each column
+// is one form, and the columns show where the forms part.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "paths/path_rules.h"
 #include "registry/window_paths.h"
 #include "support/line_endings.h"
-#include "support/path_lists.h"
+#include "paths/path_forms.h"
 #include "tools/mutation/exact_text_edit.h"
 #include "tools/round/project_check_detection.h"
 #include "tools/tool_wire_text.h"
@@ -55,24 +55,22 @@ const std::vector<PathFormRow>& path_form_rows() {
 TEST(PathForms, FoldedSlashes) {
   for (const PathFormRow& row : path_form_rows()) {
     EXPECT_EQ(paths::forward_slashes(row.input), row.folded) << row.input;
-    EXPECT_EQ(slashes_for_backslashes(row.input), row.folded) << row.input;
   }
 }
 
 TEST(PathForms, RelativeForm) {
   for (const PathFormRow& row : path_form_rows()) {
-    EXPECT_EQ(normalize_rel_path(row.input), row.relative) << row.input;
-    EXPECT_EQ(tools::normalize_relative_path(row.input), row.relative) << row.input;
+    EXPECT_EQ(paths::relative_path_form(row.input), row.relative) << row.input;
   }
 }
 
 TEST(PathForms, RootedForms) {
   for (const PathFormRow& row : path_form_rows()) {
-    EXPECT_EQ(paths::normalize_relative_path(row.input), row.rooted) << row.input;
-    EXPECT_EQ(registry::normalize_rooted_path(row.input), row.untrimmed_rooted) << row.input;
-    EXPECT_EQ(tools::normalize_rel_path(row.input), row.rooted_or_empty) << row.input;
-    EXPECT_EQ(turn::normalize_cv_path(row.input), row.rooted_no_trail) << row.input;
-    EXPECT_EQ(brain::normalize_ledger_path(row.input), row.pairs_merged) << row.input;
+    EXPECT_EQ(paths::rooted_path_form(row.input), row.rooted) << row.input;
+    EXPECT_EQ(paths::untrimmed_rooted_path_form(row.input), row.untrimmed_rooted) << row.input;
+    EXPECT_EQ(paths::rooted_path_form_or_empty(row.input), row.rooted_or_empty) << row.input;
+    EXPECT_EQ(paths::rooted_path_form_without_trailing_slashes(row.input), row.rooted_no_trail) << row.input;
+    EXPECT_EQ(paths::rooted_path_form_merging_slash_pairs(row.input), row.pairs_merged) << row.input;
   }
 }
 
@@ -84,7 +82,6 @@ TEST(LineBreakForms, CrLfPairsBecomeLineFeeds) {
   };
   for (const auto& [input, expected] : rows) {
     EXPECT_EQ(normalize_crlf(input), expected) << input;
-    EXPECT_EQ(tools::mutation::normalize_line_breaks(input), expected) << input;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "paths/jailed_folder.h"
+#include "support/line_endings.h"
 #include "support/text.h"
 #include "tools/agent_tool_registry.h"
 #include "tools/mutation/file_edits.h"
@@ -59,18 +60,18 @@ MutationResult insert_at_exact_text(const MutationContext& context, const ToolCa
     return mutation_write_failed_result(call, path, kInsertModeMessage);
   }
   const Occurrence occurrence = parse_occurrence(argument_or_null(arguments, "occurrence"));
-  const std::string anchor = normalize_line_breaks(text_member(arguments, "exact_text"));
+  const std::string anchor = normalize_crlf(text_member(arguments, "exact_text"));
   const std::string target_path = resolve_edit_path(context, path, seated_paths, anchor);
   if (trim_white_space(target_path).empty())
     return mutation_write_failed_result(call, "", kInsertNeedsPathMessage);
-  const std::string insert = normalize_line_breaks(exact_text_member(arguments, "text"));
+  const std::string insert = normalize_crlf(exact_text_member(arguments, "text"));
 
   auto target = resolve_mutation_path(context, target_path);
   if (!target.ok()) return mutation_write_failed_result(call, target_path, target.error());
   auto read = read_edit_target_text(*target);
   if (!read.ok()) return mutation_write_failed_result(call, target_path, read.error());
   if (!*read) return mutation_write_failed_result(call, target_path, binary_edit_refusal(target_path));
-  std::string next = normalize_line_breaks(**read);
+  std::string next = normalize_crlf(**read);
   if (auto failed = apply_exact_text_edit_in_place(next, anchor, insert, occurrence, mode, target_path,
                                                    context.locate_giant_base64)) {
     return build_mutation_result(context.checks, call, {}, {std::move(*failed)});
@@ -90,7 +91,7 @@ MutationResult insert_at_exact_text(const MutationContext& context, const ToolCa
 
 MutationResult create_file(const MutationContext& context, const ToolCall& call) {
   const std::string path = text_member(call.arguments, "path");
-  const std::string content = normalize_line_breaks(exact_text_member(call.arguments, "content"));
+  const std::string content = normalize_crlf(exact_text_member(call.arguments, "content"));
   if (path.empty()) return mutation_write_failed_result(call, "", kCreateNeedsPathMessage);
 
   auto target = resolve_mutation_path(context, path);

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "paths/path_forms.h"
 #include "tools/tool_wire_text.h"
 
 namespace quorvex::tools::wire {
@@ -41,7 +42,7 @@ std::string appended_lines(const wire::InspectSeat& seat) {
 wire::InspectSeat read_inspect_seat(const Json& entry) {
   wire::InspectSeat seat;
   if (!entry.is_object()) return seat;
-  seat.path = normalize_rel_path(text_member(entry, "path"));
+  seat.path = paths::rooted_path_form_or_empty(text_member(entry, "path"));
   seat.status = text_member(entry, "status");
   seat.appended_start = seat_number(entry, "appendedStart", "appended_start");
   seat.appended_end = seat_number(entry, "appendedEnd", "appended_end");

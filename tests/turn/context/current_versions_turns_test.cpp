@@ -11,6 +11,7 @@
 
 #include "brain/thread_create.h"
 #include "paths/brain_paths.h"
+#include "paths/path_forms.h"
 #include "tools/current_versions/current_versions_inspection.h"
 #include "tools/current_versions/deposit_entries.h"
 #include "tools/current_versions/deposit_text.h"
@@ -281,7 +282,9 @@ TEST(CurrentVersionsTurnPaths, FormsAndFingerprints) {
     std::string text;
     std::string cv;
   } paths[] = {{" \\src\\a.ts\\ ", "/src/a.ts"}, {"///", "/"}, {"  ", ""}, {"a//b/", "/a//b"}};
-  for (const auto& each : paths) EXPECT_EQ(normalize_cv_path(each.text), each.cv) << each.text;
+  for (const auto& each : paths) {
+    EXPECT_EQ(paths::rooted_path_form_without_trailing_slashes(each.text), each.cv) << each.text;
+  }
 
   const struct {
     std::string fingerprint;
