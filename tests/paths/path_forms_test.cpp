@@ -6,15 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "brain/mutation_ledger.h"
-#include "paths/path_rules.h"
-#include "registry/window_paths.h"
-#include "support/line_endings.h"
 #include "paths/path_forms.h"
-#include "tools/mutation/exact_text_edit.h"
-#include "tools/round/project_check_detection.h"
-#include "tools/tool_wire_text.h"
-#include "turn/context/current_versions_resync.h"
+#include "paths/path_rules.h"
+#include "support/line_endings.h"
 
 namespace quorvex {
 namespace {
