@@ -88,7 +88,7 @@ runtime::Task<void> run_round(shell::App& app, shell::InvokeCall call, tools::To
   }
   // As a turn's start does: what the round shows its window (side-call traces) goes to this window.
   if (const std::string label = round_text_arg(args, "windowLabel"); !label.empty()) {
-    turn::bind_thread_window(host.dispatch, turn.thread_id, label);
+    registry::bind_thread_window(host.dispatch.routing(), turn.thread_id, label);
   }
   const bool via_roduzazed = args.value("viaRoduzazed", false);
   dispatch::ToolRoundRequest request{calls,  metadata, turn, cancel, tracker, round_text_arg(args, "windowLabel"),

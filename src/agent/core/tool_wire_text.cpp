@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "support/path_lists.h"
+#include "paths/path_forms.h"
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "agent/core/agent_tool_registry.h"
@@ -34,21 +34,17 @@ std::string read_block_source_path(const Json& block) {
   for (std::string_view key : {"path", "sourceFile", "source_file"}) {
     const Json* value = find_member(block, key);
     if (value == nullptr || !value->is_string()) continue;
-    std::string path = normalize_rel_path(value->get_ref<const std::string&>());
+    std::string path = paths::rooted_path_form_or_empty(value->get_ref<const std::string&>());
     if (!path.empty()) return path;
   }
   return {};
 }
 
-std::string normalize_rel_path(std::string_view path) {
-  std::string relative = quorvex::normalize_rel_path(path);
-  return relative.empty() ? relative : "/" + relative;
-}
-
 bool path_list_contains(std::string_view path, const std::vector<std::string>& list) {
-  const std::string wanted = normalize_rel_path(path);
+  const std::string wanted = paths::rooted_path_form_or_empty(path);
   if (wanted.empty()) return false;
-  return std::any_of(list.begin(), list.end(), [&](const std::string& entry) { return normalize_rel_path(entry) == wanted; });
+  return std::any_of(list.begin(), list.end(),
+                     [&](const std::string& entry) { return paths::rooted_path_form_or_empty(entry) == wanted; });
 }
 
 std::vector<std::string> quote_truncated_path_list(const std::vector<std::string>& texts, std::size_t limit) {

@@ -19,13 +19,9 @@ std::string mint_wire_arguments(const Json& arguments);
 // The trimmed id without a trailing ":p<digits>" part suffix (kept when ":p" starts the id).
 std::string strip_tool_call_part_suffix(std::string_view id);
 
-// The normal form (normalize_rel_path) of the first of `path`, `sourceFile`, `source_file` that is a text
+// The normal form (paths::rooted_path_form_or_empty) of the first of `path`, `sourceFile`, `source_file` that is a text
 // with a non-empty normal form; else empty.
 std::string read_block_source_path(const Json& block);
-
-// The one normal form of a workspace path: trimmed, "\" turned into "/", leading "/" removed, then "/" put in
-// front of what is left; empty when nothing is left. Case, ".", ".." and trailing slashes are kept.
-std::string normalize_rel_path(std::string_view path);
 
 // True when the list holds the path, both normalised; never for an empty path.
 bool path_list_contains(std::string_view path, const std::vector<std::string>& list);

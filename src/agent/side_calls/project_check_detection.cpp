@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "paths/file_text.h"
+#include "paths/path_forms.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
@@ -114,21 +115,14 @@ std::optional<ProjectCheckCommand> node_build_command(const fs::path& root, cons
 
 }  // namespace
 
-std::string normalize_relative_path(std::string_view path) {
-  std::string text(trim_white_space(path));
-  std::replace(text.begin(), text.end(), '\\', '/');
-  const std::size_t first = text.find_first_not_of('/');
-  return first == std::string::npos ? "" : text.substr(first);
-}
-
 std::string parent_dir_of(std::string_view path) {
-  const std::string normal = normalize_relative_path(path);
+  const std::string normal = paths::relative_path_form(path);
   const std::size_t slash = normal.rfind('/');
   return slash == std::string::npos ? "" : normal.substr(0, slash);
 }
 
 std::size_t path_depth(std::string_view path) {
-  const std::string normal = normalize_relative_path(path);
+  const std::string normal = paths::relative_path_form(path);
   std::size_t depth = 0;
   std::size_t start = 0;
   while (start <= normal.size()) {
@@ -141,8 +135,8 @@ std::size_t path_depth(std::string_view path) {
 }
 
 bool path_is_within(std::string_view path, std::string_view folder) {
-  const std::string normal_path = normalize_relative_path(path);
-  const std::string normal_folder = normalize_relative_path(folder);
+  const std::string normal_path = paths::relative_path_form(path);
+  const std::string normal_folder = paths::relative_path_form(folder);
   if (normal_folder.empty() || normal_path == normal_folder) return true;
   return normal_path.size() > normal_folder.size() && normal_path.starts_with(normal_folder) &&
          normal_path[normal_folder.size()] == '/';

@@ -54,8 +54,6 @@ std::string package_script_command(std::string_view manager, std::string_view sc
 bool has_vite_config(const std::filesystem::path& folder);
 bool has_next_config(const std::filesystem::path& folder);
 
-// Trimmed, backslashes made slashes, leading slashes removed.
-std::string normalize_relative_path(std::string_view path);
 // The normalised path before its last slash; "" without one.
 std::string parent_dir_of(std::string_view path);
 // The number of non-empty segments of the normalised path.

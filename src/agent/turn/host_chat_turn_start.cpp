@@ -62,12 +62,12 @@ Result<HostChatTurnStart> start_host_chat_turn(const HostTurnStartServices& serv
     start.text = "(image)";
   }
 
-  bind_thread_window(services.dispatch, lane_chat, label);
+  registry::bind_thread_window(services.dispatch.routing(), lane_chat, label);
   auto folder = lanes::resolve_chat_folder(services.lanes.lanes(), lane_chat, request.workspace_root);
   if (!folder.ok()) return Err(folder.error());
   std::optional<std::string> bound;
   if (auto binding = lanes::binding_for_chat(services.lanes.lanes(), lane_chat)) bound = binding->main.folder;
-  mark_host_turn_ready(services.dispatch, label, bound);
+  registry::mark_host_turn_ready(services.dispatch.routing(), label, bound);
 
   if (!roduzazed) {
     if (services.reports.message_sent) services.reports.message_sent();
@@ -112,9 +112,9 @@ Result<bool> stop_host_chat_turn(lanes::ChatLaneHost& lanes, const HostTurnWindo
 void host_turn_ready_command(const HostTurnDispatch& dispatch, std::string_view window_label, bool ready,
                              std::string_view workspace_root) {
   if (ready) {
-    mark_host_turn_ready(dispatch, window_label, std::string(workspace_root));
+    registry::mark_host_turn_ready(dispatch.routing(), window_label, std::string(workspace_root));
   } else {
-    set_host_turn_ready(dispatch, window_label, std::nullopt);
+    registry::set_host_turn_ready(dispatch.routing(), window_label, std::nullopt);
   }
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "paths/path_forms.h"
+
 namespace quorvex::tools {
 namespace {
 
@@ -38,12 +40,12 @@ TEST(ToolWireText, ReadsTheFirstNonBlankSourcePath) {
 
 TEST(ToolWireText, NormalisesRelativePaths) {
   for (const char* spelling : {"src\\lib.rs", "/src/lib.rs", "//src/lib.rs", "  src/lib.rs \t"}) {
-    EXPECT_EQ(normalize_rel_path(spelling), "/src/lib.rs") << spelling;
+    EXPECT_EQ(paths::rooted_path_form_or_empty(spelling), "/src/lib.rs") << spelling;
   }
-  EXPECT_EQ(normalize_rel_path("./src/lib.rs"), "/./src/lib.rs");
-  EXPECT_EQ(normalize_rel_path("Src/Lib.rs"), "/Src/Lib.rs");
-  EXPECT_EQ(normalize_rel_path("src/app/"), "/src/app/");
-  for (const char* empty : {"/", "\\", "   ", ""}) EXPECT_EQ(normalize_rel_path(empty), "") << empty;
+  EXPECT_EQ(paths::rooted_path_form_or_empty("./src/lib.rs"), "/./src/lib.rs");
+  EXPECT_EQ(paths::rooted_path_form_or_empty("Src/Lib.rs"), "/Src/Lib.rs");
+  EXPECT_EQ(paths::rooted_path_form_or_empty("src/app/"), "/src/app/");
+  for (const char* empty : {"/", "\\", "   ", ""}) EXPECT_EQ(paths::rooted_path_form_or_empty(empty), "") << empty;
 
   EXPECT_TRUE(path_list_contains("/src/main.rs", {"other", "src\\main.rs"}));
   EXPECT_FALSE(path_list_contains("", {""}));

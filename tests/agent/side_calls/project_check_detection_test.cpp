@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "paths/path_forms.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::tools {
@@ -252,7 +253,7 @@ TEST(ProjectCandidates, RelativePathHelpers) {
       {"///", "", "", 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(normalize_relative_path(c.path), c.normal) << c.path;
+    EXPECT_EQ(paths::relative_path_form(c.path), c.normal) << c.path;
     EXPECT_EQ(parent_dir_of(c.path), c.parent) << c.path;
     EXPECT_EQ(path_depth(c.path), c.depth) << c.path;
   }

@@ -60,8 +60,8 @@ TEST_F(HostChatTurnStartTest, LaneChatWindowAndReadiness) {
     ASSERT_TRUE(start.ok()) << start.error();
     EXPECT_EQ(start->chat_id, c.lane_chat);
     EXPECT_EQ(start->window_label, "main");
-    EXPECT_EQ(lookup_thread_window(dispatch_, c.lane_chat), "main");
-    EXPECT_EQ(host_turn_ready_root(dispatch_, "main"), std::string(kNoWorkspaceMarker));
+    EXPECT_EQ(registry::lookup_thread_window(dispatch_.routing(), c.lane_chat), "main");
+    EXPECT_EQ(registry::host_turn_ready_root(dispatch_.routing(), "main"), std::string(kNoWorkspaceMarker));
   }
   EXPECT_EQ(start_host_chat_turn(services(), "  ", request("c", "go")).error(), "windowLabel is required.");
 }
@@ -155,7 +155,7 @@ TEST_F(HostChatTurnStartTest, StoppingARunningTurnKillsItInItsWindow) {
   set_host_turn_bus_mirror(dispatch_, [&](const std::string& action, const Json& body) {
     mirrored.push_back(Json{{"action", action}, {"body", body}});
   });
-  bind_thread_window(dispatch_, "chat-1", "main");
+  registry::bind_thread_window(dispatch_.routing(), "chat-1", "main");
   const HostTurnWindows to{app.ports(), app.ports(), dispatch_};
   records::HostChatTurnStopRequest stop{" chat-1 ", std::string(" t-1 ")};
   EXPECT_EQ(*stop_host_chat_turn(lanes_, to, stop), false);

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "agent/core/tool_wire_text.h"
+#include "paths/path_forms.h"
 #include "records/member_readers.h"
 
 namespace quorvex::tools::wire {
@@ -37,7 +38,7 @@ std::string appended_lines(const wire::InspectSeat& seat) {
 wire::InspectSeat read_inspect_seat(const Json& entry) {
   wire::InspectSeat seat;
   if (!entry.is_object()) return seat;
-  seat.path = normalize_rel_path(records::exact_string_member(entry, "path"));
+  seat.path = paths::rooted_path_form_or_empty(records::exact_string_member(entry, "path"));
   seat.status = records::exact_string_member(entry, "status");
   seat.appended_start = seat_number(entry, "appendedStart", "appended_start");
   seat.appended_end = seat_number(entry, "appendedEnd", "appended_end");

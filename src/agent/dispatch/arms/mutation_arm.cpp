@@ -11,7 +11,7 @@
 
 #include "agent/dispatch/window_request.h"
 #include "support/diag.h"
-#include "support/path_lists.h"
+#include "paths/path_forms.h"
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
 #include "agent/tools/edit/mutation_context.h"
@@ -152,15 +152,15 @@ const Json& array_member(const Json& object, const char* key) {
 // Paths are told apart in their relative form: the apply step names a file "/src/a.ts" where the
 // model wrote "src/a.ts", and both are one file.
 bool lists_path(const std::vector<std::string>& list, const std::string& path) {
-  const std::string wanted = normalize_rel_path(path);
+  const std::string wanted = paths::relative_path_form(path);
   return std::any_of(list.begin(), list.end(),
-                     [&wanted](const std::string& listed) { return normalize_rel_path(listed) == wanted; });
+                     [&wanted](const std::string& listed) { return paths::relative_path_form(listed) == wanted; });
 }
 
 // Files the outcome created or edited count as seated for the calls after it.
 void reseat(std::vector<std::string>& seated, const Json& outcome) {
   for (const Json& change : array_member(outcome, "completedChanges")) {
-    const std::string path = normalize_rel_path(change_path(change));
+    const std::string path = paths::relative_path_form(change_path(change));
     if (path.empty()) continue;
     if (!lists_path(seated, path)) seated.push_back(path);
   }

@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "paths/path_forms.h"
 #include "records/member_readers.h"
 #include "support/text.h"
 #include "support/text_clip.h"
@@ -75,11 +76,11 @@ std::string render_change_summary(const RoundSummaryItem& item, const std::vecto
         } else if constexpr (std::is_same_v<T, summary::TerminalSeatedPaths>) {
           std::vector<std::string> shown;
           for (const std::string& path : held.paths) {
-            const std::string normal = normalize_rel_path(path);
+            const std::string normal = paths::rooted_path_form_or_empty(path);
             const bool seated =
                 !normal.empty() && std::any_of(current_versions.begin(), current_versions.end(),
                                                [&](const std::string& other) {
-                                                 return normalize_rel_path(other) == normal;
+                                                 return paths::rooted_path_form_or_empty(other) == normal;
                                                });
             shown.push_back(seated ? path + " (In CURRENT VERSIONS above)" : path);
           }

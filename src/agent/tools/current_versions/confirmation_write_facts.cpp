@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "agent/core/tool_wire_text.h"
+#include "paths/path_forms.h"
 
 namespace quorvex::tools {
 namespace {
@@ -69,7 +70,7 @@ std::vector<std::string> completed_paths(const Json& result) {
     if (!change.is_object()) continue;
     auto path = change.find("path");
     if (path == change.end() || !path->is_string()) continue;
-    std::string normal = normalize_rel_path(path->get_ref<const std::string&>());
+    std::string normal = paths::rooted_path_form_or_empty(path->get_ref<const std::string&>());
     if (!normal.empty()) paths.push_back(std::move(normal));
   }
   return paths;
@@ -82,7 +83,7 @@ void attach_confirmation_write_facts(Json& tool_output, const std::vector<std::s
   if (inspected_paths.empty()) return;
   std::vector<std::string> targets;
   targets.reserve(inspected_paths.size());
-  for (const std::string& path : inspected_paths) targets.push_back(normalize_rel_path(path));
+  for (const std::string& path : inspected_paths) targets.push_back(paths::rooted_path_form_or_empty(path));
 
   const FactsByPath facts = gather_facts(targets, file_blocks);
   if (facts.empty() || !tool_output.is_object()) return;

@@ -15,7 +15,7 @@
 
 namespace quorvex::tools {
 
-// The paths normalised (normalize_rel_path), blanks dropped, each once, in first-seen order.
+// The paths normalised (paths::rooted_path_form_or_empty), blanks dropped, each once, in first-seen order.
 std::vector<std::string> normalize_unique_paths(const std::vector<std::string>& paths);
 
 // The blocks of a workspace read's answer: each inspection's blocks, a block object taking the inspection's

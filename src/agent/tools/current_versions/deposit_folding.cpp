@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "paths/path_forms.h"
 #include "records/member_readers.h"
 #include "support/line_endings.h"
 #include "support/text.h"
@@ -47,7 +48,7 @@ bool covered_complete(const std::optional<Json>& coverage, const std::string& ke
     record = &*found;
   } else {
     for (const auto& [other, value] : coverage->items()) {
-      if (normalize_rel_path(other) == key && value.is_object()) {
+      if (paths::rooted_path_form_or_empty(other) == key && value.is_object()) {
         record = &value;
         break;
       }
@@ -114,7 +115,7 @@ wire::InspectSeat update_current_versions(std::string_view path, const std::vect
                                           const std::optional<Json>& coverage,
                                           const std::optional<Json>& inspection) {
   wire::InspectSeat seat;
-  seat.path = normalize_rel_path(path);
+  seat.path = paths::rooted_path_form_or_empty(path);
   if (covered_complete(coverage, seat.path)) {
     seat.status = "complete";
     return seat;
@@ -158,7 +159,7 @@ std::vector<std::string> mutation_changed_paths(const Json& round) {
   std::vector<std::string> paths;
   const auto add = [&paths](const Json* value) {
     if (value == nullptr || !value->is_string()) return;
-    std::string path = normalize_rel_path(value->get_ref<const std::string&>());
+    std::string path = paths::rooted_path_form_or_empty(value->get_ref<const std::string&>());
     if (!path.empty() && std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
   };
   const Json* results = array_member(round, "results");

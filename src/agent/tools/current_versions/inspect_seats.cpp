@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "paths/path_forms.h"
 #include "support/text.h"
 #include "agent/tools/current_versions/deposit_block.h"
 #include "agent/core/tool_wire_text.h"
@@ -28,7 +29,7 @@ std::vector<std::string> own_inspect_paths(const Json& result) {
   if (inspect_paths == nullptr || !inspect_paths->is_array()) return paths;
   for (const Json& path : *inspect_paths) {
     if (!path.is_string()) continue;
-    std::string normalised = normalize_rel_path(path.get_ref<const std::string&>());
+    std::string normalised = paths::rooted_path_form_or_empty(path.get_ref<const std::string&>());
     if (!normalised.empty()) paths.push_back(std::move(normalised));
   }
   return paths;
@@ -100,7 +101,7 @@ bool result_wants_inspect_seats(const Json& result) {
 }
 
 Json inspect_seat_object(const InspectSeat& seat) {
-  Json object = {{"path", normalize_rel_path(seat.path)},
+  Json object = {{"path", paths::rooted_path_form_or_empty(seat.path)},
                  {"status", seat.status},
                  {"hasBlocks", !seat.blocks.empty()},
                  {"appendedStart", optional_number(seat.appended_start)},
@@ -115,7 +116,7 @@ Json inspect_seat_object(const InspectSeat& seat) {
 }
 
 Json failed_inspect_seat_object(const std::string& path) {
-  return {{"path", normalize_rel_path(path)}, {"status", "failed"}, {"hasBlocks", false}};
+  return {{"path", paths::rooted_path_form_or_empty(path)}, {"status", "failed"}, {"hasBlocks", false}};
 }
 
 void annotate_inspect_results(Json& round, const std::vector<Json>& seats,
@@ -131,7 +132,7 @@ void annotate_inspect_results(Json& round, const std::vector<Json>& seats,
     for (const Json& seat : seats) {
       const Json* path = find_member(seat, "path");
       if (path != nullptr && path->is_string() &&
-          contains(own, normalize_rel_path(path->get<std::string>()))) {
+          contains(own, paths::rooted_path_form_or_empty(path->get<std::string>()))) {
         own_seats.push_back(seat);
       }
     }
@@ -230,9 +231,9 @@ void seat_inspect_outcome(Json& round, InspectOutcome& outcome, const std::vecto
   }
   if (inspect_paths.empty()) return;
   std::vector<std::string> asked;
-  for (const std::string& path : inspect_paths) asked.push_back(normalize_rel_path(path));
+  for (const std::string& path : inspect_paths) asked.push_back(paths::rooted_path_form_or_empty(path));
   std::vector<std::string> changed;
-  for (const std::string& path : changed_paths) changed.push_back(normalize_rel_path(path));
+  for (const std::string& path : changed_paths) changed.push_back(paths::rooted_path_form_or_empty(path));
   std::vector<Json> deferred;
   for (const Json& block : outcome.blocks) {
     const std::string path = read_block_source_path(block);

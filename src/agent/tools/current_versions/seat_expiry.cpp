@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "paths/path_forms.h"
 #include "support/text.h"
 #include "agent/core/tool_wire_text.h"
 
@@ -10,7 +11,7 @@ namespace quorvex::tools::wire {
 namespace {
 
 void take_path(std::vector<std::string>& paths, std::string_view candidate) {
-  std::string path = normalize_rel_path(candidate);
+  std::string path = paths::rooted_path_form_or_empty(candidate);
   if (path.empty() || std::find(paths.begin(), paths.end(), path) != paths.end()) return;
   paths.push_back(std::move(path));
 }

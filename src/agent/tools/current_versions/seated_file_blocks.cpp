@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "paths/path_forms.h"
 #include "support/text.h"
 #include "agent/core/tool_wire_text.h"
 
@@ -15,7 +16,7 @@ constexpr std::string_view kSourceFile = "sourceFile:";
 std::set<std::string> path_set(const std::vector<std::string>& paths) {
   std::set<std::string> set;
   for (const std::string& path : paths) {
-    std::string normal = normalize_rel_path(path);
+    std::string normal = paths::rooted_path_form_or_empty(path);
     if (!normal.empty()) set.insert(std::move(normal));
   }
   return set;
@@ -25,7 +26,7 @@ std::set<std::string> path_set(const std::vector<std::string>& paths) {
 std::optional<std::string> source_file_of(std::string_view line) {
   const std::string_view trimmed_line = trim_white_space(line);
   if (!trimmed_line.starts_with(kSourceFile)) return std::nullopt;
-  return normalize_rel_path(trimmed_line.substr(kSourceFile.size()));
+  return paths::rooted_path_form_or_empty(trimmed_line.substr(kSourceFile.size()));
 }
 
 std::string block_path(std::string_view block) {
@@ -155,7 +156,7 @@ std::set<std::string> collect_seated_file_paths(const std::vector<llm::ProviderC
     if (!seats_files(message)) continue;
     if (const Json* map = seated_map(message)) {
       for (const auto& [key, value] : map->items()) {
-        std::string path = normalize_rel_path(key);
+        std::string path = paths::rooted_path_form_or_empty(key);
         if (!path.empty()) seated.insert(std::move(path));
       }
       continue;
@@ -178,7 +179,7 @@ std::vector<std::string> filter_unseated_paths(const std::set<std::string>& seat
                                                const std::vector<std::string>& paths) {
   std::vector<std::string> unseated;
   for (const std::string& path : paths) {
-    std::string normal = normalize_rel_path(path);
+    std::string normal = paths::rooted_path_form_or_empty(path);
     if (normal.empty() || seated.contains(normal)) continue;
     if (std::find(unseated.begin(), unseated.end(), normal) == unseated.end()) unseated.push_back(std::move(normal));
   }
@@ -192,7 +193,7 @@ std::map<std::string, std::string> collect_seated_file_versions(
     const Json* map = seated_map(message);
     if (!map) continue;
     for (const auto& [key, value] : map->items()) {
-      std::string path = normalize_rel_path(key);
+      std::string path = paths::rooted_path_form_or_empty(key);
       if (path.empty() || !value.is_string()) continue;
       std::string version = trimmed(value.get_ref<const std::string&>());
       if (!version.empty()) versions[std::move(path)] = std::move(version);
@@ -206,7 +207,7 @@ void unseat_paths(llm::ProviderChatMessage& message, const std::vector<std::stri
   const std::set<std::string> removed = path_set(paths);
   Json& map = *message.metadata;
   for (auto entry = map.begin(); entry != map.end();) {
-    entry = removed.contains(normalize_rel_path(entry.key())) ? map.erase(entry) : std::next(entry);
+    entry = removed.contains(paths::rooted_path_form_or_empty(entry.key())) ? map.erase(entry) : std::next(entry);
   }
 }
 
@@ -215,7 +216,7 @@ void keep_seated_paths(llm::ProviderChatMessage& message, const std::vector<std:
   const std::set<std::string> kept = path_set(paths);
   Json& map = *message.metadata;
   for (auto entry = map.begin(); entry != map.end();) {
-    entry = kept.contains(normalize_rel_path(entry.key())) ? std::next(entry) : map.erase(entry);
+    entry = kept.contains(paths::rooted_path_form_or_empty(entry.key())) ? std::next(entry) : map.erase(entry);
   }
   if (map.empty()) message.metadata.reset();
 }

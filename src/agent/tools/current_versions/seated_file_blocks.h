@@ -4,7 +4,7 @@
 // "###### END FILE"). When a file is read again or changed, older copies must not compete with the newest:
 // these operations find the blocks by path, strip them, keep some, or hang them (replace them with a stub
 // pointing at the newer version), and read or prune the seated-file map a message may carry (its metadata
-// object: seated path -> version text). Paths are compared after normalize_rel_path, exactly; blank ones
+// object: seated path -> version text). Paths are compared after paths::rooted_path_form_or_empty, exactly; blank ones
 // are dropped.
 
 #include <cstddef>

@@ -96,19 +96,6 @@ Occurrence parse_occurrence(const Json* value) {
   return Occurrence::none();
 }
 
-std::string normalize_line_breaks(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t from = 0;
-  for (std::size_t at = text.find("\r\n"); at != std::string_view::npos; at = text.find("\r\n", from)) {
-    out.append(text.substr(from, at - from));
-    out.push_back('\n');
-    from = at + 2;
-  }
-  out.append(text.substr(from));
-  return out;
-}
-
 bool is_blank_text(std::string_view text) { return trim_white_space(text).empty(); }
 
 std::vector<std::size_t> find_exact_matches(std::string_view text, std::string_view exact) {

@@ -6,7 +6,7 @@
 // changed. No file I/O and no state.
 //
 // The callers pass the texts normalised: the quoted and the inserted text trimmed, and every
-// "\r\n" of all three texts turned into "\n" (normalize_line_breaks). Matching compares bytes
+// "\r\n" of all three texts turned into "\n" (normalize_crlf). Matching compares bytes
 // exactly; positions are byte offsets. The work is linear in the size of the file: matches are
 // found left to right without overlap and the new text is built in one pass.
 
@@ -86,9 +86,6 @@ using ExactEditResult = std::variant<std::string, ApplyFailure>;
 // "one" (any letter case) none, "all" all, else an unsigned decimal (optional "+") nth; anything
 // else none. 0 reads as 1.
 Occurrence parse_occurrence(const Json* value);
-
-// Every "\r\n" turned into "\n" (a lone "\r" stays).
-std::string normalize_line_breaks(std::string_view text);
 
 // True when the text is empty or white space only.
 bool is_blank_text(std::string_view text);

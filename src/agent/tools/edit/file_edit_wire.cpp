@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "paths/path_forms.h"
 #include "support/text.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/current_versions/current_versions_entry.h"
@@ -49,14 +50,14 @@ std::int64_t truncated_integer(const Json& value) {
 
 std::int64_t created_line_count(const Json& result, const FileEditRecord& record) {
   std::int64_t lines = 0;
-  const std::string path = normalize_rel_path(record.path);
+  const std::string path = paths::rooted_path_form_or_empty(record.path);
   const Json* facts = array_member(result, "confirmationWriteFacts");
   if (!path.empty() && facts != nullptr) {
     for (const Json& fact : *facts) {
       if (!fact.is_object()) continue;
       const auto fact_path = fact.find("path");
       if (fact_path == fact.end() || !fact_path->is_string()) continue;
-      if (normalize_rel_path(fact_path->get_ref<const std::string&>()) != path) continue;
+      if (paths::rooted_path_form_or_empty(fact_path->get_ref<const std::string&>()) != path) continue;
       const auto total = fact.find("totalLines");
       lines = total == fact.end() ? 0 : truncated_integer(*total);
       break;

@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "paths/path_forms.h"
+#include "support/line_endings.h"
 #include "support/text.h"
 #include "agent/tools/edit/tool_file_io.h"
 #include "agent/core/tool_wire_text.h"
@@ -28,7 +30,7 @@ struct FileGroup {
 std::string first_text_member(const Json& object, std::initializer_list<const char*> keys) {
   for (const char* key : keys) {
     std::string text = string_member(object, key);
-    if (!text.empty()) return normalize_line_breaks(text);
+    if (!text.empty()) return normalize_crlf(text);
   }
   return {};
 }
@@ -64,7 +66,7 @@ std::variant<std::string, ApplyFailure> read_group_text(const MutationContext& c
   auto text = read_edit_target_text(*target);
   if (!text.ok()) return write_failed(path, text.error());
   if (!*text) return write_failed(path, binary_edit_refusal(path));
-  return normalize_line_breaks(**text);
+  return normalize_crlf(**text);
 }
 
 // Applies one group's edits and writes the file once; adds what came of it to the call's lists.
@@ -122,7 +124,7 @@ std::string read_edit_replacement_text(const Json& edit) {
 std::vector<std::string> seated_path_candidates(const std::vector<std::string>& seated_paths) {
   std::vector<std::string> candidates;
   for (const std::string& path : seated_paths) {
-    std::string normal = normalize_rel_path(path);
+    std::string normal = paths::rooted_path_form_or_empty(path);
     if (!normal.empty()) candidates.push_back(std::move(normal));
   }
   std::sort(candidates.begin(), candidates.end());
@@ -132,7 +134,7 @@ std::vector<std::string> seated_path_candidates(const std::vector<std::string>& 
 
 std::string resolve_edit_path(const MutationContext& context, std::string_view path,
                               const std::vector<std::string>& seated_paths, std::string_view exact_text) {
-  std::string own = normalize_rel_path(path);
+  std::string own = paths::rooted_path_form_or_empty(path);
   if (!own.empty()) return own;
   const std::vector<std::string> candidates = seated_path_candidates(seated_paths);
   if (candidates.size() == 1) return candidates.front();
@@ -143,7 +145,7 @@ std::string resolve_edit_path(const MutationContext& context, std::string_view p
     if (!target.ok()) continue;
     auto text = read_edit_target_text(*target);
     if (!text.ok() || !*text) continue;
-    if (normalize_line_breaks(**text).find(exact_text) == std::string::npos) continue;
+    if (normalize_crlf(**text).find(exact_text) == std::string::npos) continue;
     if (holder) return {};  // a second seated file holds the quote too
     holder = candidate;
   }

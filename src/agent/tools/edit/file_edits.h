@@ -28,7 +28,7 @@ std::string read_edit_exact_text(const Json& edit);
 // The same over `replacement_text`, `replace`.
 std::string read_edit_replacement_text(const Json& edit);
 
-// The seated paths in their normal form (normalize_rel_path), empty ones dropped, without
+// The seated paths in their normal form (paths::rooted_path_form_or_empty), empty ones dropped, without
 // repeats, in byte order.
 std::vector<std::string> seated_path_candidates(const std::vector<std::string>& seated_paths);
 

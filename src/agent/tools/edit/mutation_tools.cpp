@@ -8,6 +8,7 @@
 
 #include "paths/jailed_folder.h"
 #include "records/member_readers.h"
+#include "support/line_endings.h"
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
 #include "agent/tools/edit/file_edits.h"
@@ -42,18 +43,18 @@ MutationResult insert_at_exact_text(const MutationContext& context, const ToolCa
     return mutation_write_failed_result(call, path, kInsertModeMessage);
   }
   const Occurrence occurrence = parse_occurrence(find_member(arguments, "occurrence"));
-  const std::string anchor = normalize_line_breaks(string_member(arguments, "exact_text"));
+  const std::string anchor = normalize_crlf(string_member(arguments, "exact_text"));
   const std::string target_path = resolve_edit_path(context, path, seated_paths, anchor);
   if (trim_white_space(target_path).empty())
     return mutation_write_failed_result(call, "", kInsertNeedsPathMessage);
-  const std::string insert = normalize_line_breaks(records::exact_string_member(arguments, "text"));
+  const std::string insert = normalize_crlf(records::exact_string_member(arguments, "text"));
 
   auto target = resolve_mutation_path(context, target_path);
   if (!target.ok()) return mutation_write_failed_result(call, target_path, target.error());
   auto read = read_edit_target_text(*target);
   if (!read.ok()) return mutation_write_failed_result(call, target_path, read.error());
   if (!*read) return mutation_write_failed_result(call, target_path, binary_edit_refusal(target_path));
-  std::string next = normalize_line_breaks(**read);
+  std::string next = normalize_crlf(**read);
   if (auto failed = apply_exact_text_edit_in_place(next, anchor, insert, occurrence, mode, target_path,
                                                    context.locate_giant_base64)) {
     return build_mutation_result(context.checks, call, {}, {std::move(*failed)});
@@ -73,7 +74,7 @@ MutationResult insert_at_exact_text(const MutationContext& context, const ToolCa
 
 MutationResult create_file(const MutationContext& context, const ToolCall& call) {
   const std::string path = string_member(call.arguments, "path");
-  const std::string content = normalize_line_breaks(records::exact_string_member(call.arguments, "content"));
+  const std::string content = normalize_crlf(records::exact_string_member(call.arguments, "content"));
   if (path.empty()) return mutation_write_failed_result(call, "", kCreateNeedsPathMessage);
 
   auto target = resolve_mutation_path(context, path);

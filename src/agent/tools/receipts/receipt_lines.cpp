@@ -4,6 +4,7 @@
 #include <set>
 #include <type_traits>
 
+#include "paths/path_forms.h"
 #include "support/text.h"
 #include "terminal/host_toolchain_report.h"
 #include "agent/core/tool_wire_text.h"
@@ -83,7 +84,7 @@ std::optional<std::vector<std::string>> collect_tool_call_paths(const std::vecto
     const auto* list = path_list_of(line);
     if (list == nullptr) continue;
     for (const std::string& path : *list) {
-      std::string normalised = normalize_rel_path(path);
+      std::string normalised = paths::rooted_path_form_or_empty(path);
       if (normalised.empty() || std::find(paths.begin(), paths.end(), normalised) != paths.end()) continue;
       paths.push_back(std::move(normalised));
     }
@@ -96,7 +97,7 @@ void drop_paths_from_tool_calls(std::vector<ReceiptLine>& lines, const std::vect
   std::set<std::string> keep;
   std::set<std::string> languages;
   for (const std::string& path : kept_paths) {
-    std::string normalised = normalize_rel_path(path);
+    std::string normalised = paths::rooted_path_form_or_empty(path);
     if (normalised.empty()) continue;
     if (auto language = terminal::toolchain_language_for_path(normalised)) languages.insert(*language);
     keep.insert(std::move(normalised));
@@ -104,10 +105,10 @@ void drop_paths_from_tool_calls(std::vector<ReceiptLine>& lines, const std::vect
   for (ReceiptLine& line : lines) {
     if (auto* list = path_list_of(line)) {
       std::erase_if(*list,
-                    [&](const std::string& path) { return keep.count(normalize_rel_path(path)) == 0; });
+                    [&](const std::string& path) { return keep.count(paths::rooted_path_form_or_empty(path)) == 0; });
     } else if (auto* checks = std::get_if<receipt::ArchitectureFileChecks>(&line)) {
       std::erase_if(checks->checks, [&](const brain::FileCheckEntry& check) {
-        return keep.count(normalize_rel_path(check.path)) == 0;
+        return keep.count(paths::rooted_path_form_or_empty(check.path)) == 0;
       });
     } else if (auto* toolchains = std::get_if<receipt::ArchitectureToolchains>(&line)) {
       std::erase_if(toolchains->toolchains, [&](const terminal::ToolchainRecord& record) {

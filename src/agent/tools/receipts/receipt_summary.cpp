@@ -5,6 +5,7 @@
 #include <string>
 
 #include "brain/file_check_entry.h"
+#include "paths/path_forms.h"
 #include "support/text.h"
 #include "terminal/host_toolchain_report.h"
 #include "agent/core/arguments/tool_argument_readers.h"
@@ -73,7 +74,7 @@ std::vector<ReceiptLine> inspect_receipt_lines(const Json& result) {
       if (json_string_field_or_empty(seat, "status") != "complete") continue;
       const Json* path = find_member(seat, "path");
       if (path != nullptr && path->is_string()) {
-        add_unique_path(paths, normalize_rel_path(path->get_ref<const std::string&>()));
+        add_unique_path(paths, paths::rooted_path_form_or_empty(path->get_ref<const std::string&>()));
       }
     }
   }

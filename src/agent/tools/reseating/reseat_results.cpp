@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 
+#include "paths/path_forms.h"
 #include "support/text.h"
 #include "terminal/host_toolchain_report.h"
 #include "agent/tools/change_summary/text_piece_lists.h"
@@ -53,7 +54,7 @@ void rewrite_exchange(std::vector<llm::ProviderChatMessage>& conversation, std::
 std::set<std::string> normalised_set(const std::vector<std::string>& paths) {
   std::set<std::string> set;
   for (const std::string& path : paths) {
-    std::string normal = normalize_rel_path(path);
+    std::string normal = paths::rooted_path_form_or_empty(path);
     if (!normal.empty()) set.insert(std::move(normal));
   }
   return set;
@@ -98,7 +99,7 @@ std::string reseated_edit_text(std::string_view earlier_text, const std::vector<
       edited = edited || !edit->paths.empty();
     } else if (const auto* file_checks = std::get_if<receipt::ArchitectureFileChecks>(&line)) {
       for (const FileCheckRecord& check : file_checks->checks) {
-        if (kept.empty() || kept.contains(normalize_rel_path(check.path))) checks.push_back(check);
+        if (kept.empty() || kept.contains(paths::rooted_path_form_or_empty(check.path))) checks.push_back(check);
       }
     } else if (const auto* chains = std::get_if<receipt::ArchitectureToolchains>(&line)) {
       // With no language among the kept paths every toolchain is still reported.

@@ -159,10 +159,7 @@ TEST(ExactTextEdit, SpliceAtMatchKeepsTheSurroundings) {
   EXPECT_EQ(splice_at_match("abcd", 4, 0, "X", EditMode::Replace), "abcdX");
 }
 
-TEST(ExactTextEdit, LineBreakNormalisation) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"a\r\nb\r\n", "a\nb\n"}, {"a\rb", "a\rb"}, {"\r\r\n", "\r\n"}, {"", ""}, {"\r\n\r\n", "\n\n"}};
-  for (const auto& [in, out] : cases) EXPECT_EQ(normalize_line_breaks(in), out);
+TEST(ExactTextEdit, MatchesDoNotOverlap) {
   EXPECT_EQ(find_exact_matches("aaaa", "aa"), (std::vector<std::size_t>{0, 2}));
   EXPECT_EQ(find_exact_matches("aaa", "aa"), (std::vector<std::size_t>{0}));
   EXPECT_TRUE(find_exact_matches("abc", "").empty());

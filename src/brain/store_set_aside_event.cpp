@@ -1,8 +1,8 @@
-#include "desk/store_set_aside_event.h"
+#include "brain/store_set_aside_event.h"
 
-#include "desk/desk_chats.h"
+#include "brain/brain_notify_event.h"
 
-namespace quorvex::desk {
+namespace quorvex::brain {
 
 Json store_set_aside_payload(const sqlite::SetAsideStore& report) {
   return Json{{"action", "store_set_aside"},
@@ -18,4 +18,4 @@ void emit_stores_set_aside(ports::EventSink& events, const std::vector<sqlite::S
   }
 }
 
-}  // namespace quorvex::desk
+}  // namespace quorvex::brain
