@@ -63,7 +63,6 @@ std::uint32_t ConcernTokenBatch::number_of(std::string_view token) {
       place.length = static_cast<std::uint32_t>(token.size());
       if (token.size() <= sizeof place.text) std::copy(token.begin(), token.end(), place.text);
       tokens_.emplace_back(token);
-      postings_.emplace_back();
       return place.number;
     }
     if (place.hash != hash || place.length != token.size()) continue;
@@ -88,12 +87,11 @@ void ConcernTokenBatch::grow_places() {
 
 void ConcernTokenBatch::add_file(std::int64_t file_id,
                                  const std::map<std::string_view, std::int64_t>& frequencies) {
-  const auto file = static_cast<std::uint32_t>(file_ids_.size());
   file_ids_.push_back(file_id);
+  file_starts_.push_back(added_.size());
   for (const auto& [token, tf] : frequencies) {
     const std::int64_t kept = std::clamp<std::int64_t>(tf, 0, std::numeric_limits<std::uint32_t>::max());
-    postings_[number_of(token)].push_back(Posting{file, static_cast<std::uint32_t>(kept)});
-    ++rows_;
+    added_.push_back(Added{number_of(token), static_cast<std::uint32_t>(kept)});
   }
 }
 
@@ -103,26 +101,45 @@ Status ConcernTokenBatch::write(sqlite::Connection& db) {
   for (std::uint32_t number = 0; number < order.size(); ++number) order[number] = number;
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return tokens_[a] < tokens_[b]; });
 
-  // Row `at` of the whole list: the token in order whose postings hold it, stepped through once.
-  std::size_t token_at = 0;
-  std::size_t posting_at = 0;
-  const auto bind_token_row = [&](sqlite::RowBinder& binder, std::size_t) {
-    while (posting_at == postings_[order[token_at]].size()) {
-      ++token_at;
-      posting_at = 0;
-    }
-    const std::uint32_t token = order[token_at];
-    const Posting& posting = postings_[token][posting_at++];
-    binder.add(tokens_[token]).add(file_ids_[posting.file]).add(static_cast<std::int64_t>(posting.tf));
+  // The rows in key order by counting: each token's rows begin after those of the tokens before it,
+  // and a token's rows keep the order in which their files were added.
+  std::vector<std::size_t> counts(tokens_.size(), 0);
+  for (const Added& row : added_) ++counts[row.token];
+  std::vector<std::size_t> next(tokens_.size(), 0);
+  std::size_t placed = 0;
+  for (const std::uint32_t token : order) {
+    next[token] = placed;
+    placed += counts[token];
+  }
+  struct Row {
+    std::uint32_t file;  // a position in file_ids_
+    std::uint32_t tf;
   };
-  if (auto rows = insert_in_runs(db, "INSERT INTO workspace_file_tokens (token, file_id, tf)", 3, "", rows_,
-                                 bind_token_row);
-      !rows.ok())
-    return rows;
+  std::vector<Row> rows(added_.size());
+  for (std::size_t file = 0; file < file_starts_.size(); ++file) {
+    const std::size_t end = file + 1 < file_starts_.size() ? file_starts_[file + 1] : added_.size();
+    for (std::size_t at = file_starts_[file]; at < end; ++at) {
+      rows[next[added_[at].token]++] = Row{static_cast<std::uint32_t>(file), added_[at].tf};
+    }
+  }
+  added_.clear();
+  added_.shrink_to_fit();
+
+  // Row `at` of the list belongs to the token in order whose count it is within, stepped through once.
+  std::size_t token_at = 0;
+  std::size_t token_end = order.empty() ? 0 : counts[order[0]];
+  const auto bind_token_row = [&](sqlite::RowBinder& binder, std::size_t at) {
+    while (at == token_end) token_end += counts[order[++token_at]];
+    binder.add(tokens_[order[token_at]]).add(file_ids_[rows[at].file]).add(static_cast<std::int64_t>(rows[at].tf));
+  };
+  if (auto written = insert_in_runs(db, "INSERT INTO workspace_file_tokens (token, file_id, tf)", 3, "", rows.size(),
+                                    bind_token_row);
+      !written.ok())
+    return written;
 
   const auto bind_frequency_row = [&](sqlite::RowBinder& binder, std::size_t at) {
     const std::uint32_t token = order[at];
-    binder.add(tokens_[token]).add(static_cast<std::int64_t>(postings_[token].size()));
+    binder.add(tokens_[token]).add(static_cast<std::int64_t>(counts[token]));
   };
   if (auto frequencies = insert_in_runs(db, "INSERT INTO workspace_token_df (token, df)", 2,
                                         " ON CONFLICT(token) DO UPDATE SET df = df + excluded.df", order.size(),
@@ -132,9 +149,8 @@ Status ConcernTokenBatch::write(sqlite::Connection& db) {
 
   places_.clear();
   tokens_.clear();
-  postings_.clear();
+  file_starts_.clear();
   file_ids_.clear();
-  rows_ = 0;
   return {};
 }
 

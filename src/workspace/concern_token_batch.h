@@ -28,11 +28,13 @@ class ConcernTokenBatch {
   // connection inside the caller's transaction.
   Status write(sqlite::Connection& db);
 
-  std::size_t row_count() const { return rows_; }
+  std::size_t row_count() const { return added_.size(); }
 
  private:
-  struct Posting {
-    std::uint32_t file;  // a position in file_ids_
+  // One token row as added: the token's number and its term frequency, the rows
+  // of one file after another (file_starts_ marks where each begins).
+  struct Added {
+    std::uint32_t token;
     std::uint32_t tf;
   };
   // A place of the open-addressed table of tokens: the token's hash (0 when the
@@ -48,11 +50,11 @@ class ConcernTokenBatch {
   std::uint32_t number_of(std::string_view token);
   void grow_places();
 
-  std::vector<Place> places_;                   // a power of two of them, at most half taken
-  std::vector<std::string> tokens_;             // by token number
-  std::vector<std::vector<Posting>> postings_;  // by token number, in the order added
+  std::vector<Place> places_;        // a power of two of them, at most half taken
+  std::vector<std::string> tokens_;  // by token number
+  std::vector<Added> added_;         // appended in order: no scattered writes while files are read
+  std::vector<std::size_t> file_starts_;
   std::vector<std::int64_t> file_ids_;
-  std::size_t rows_ = 0;
 };
 
 }  // namespace quorvex::workspace

@@ -43,8 +43,9 @@ inline constexpr std::string_view kIndexBuildStopped = "The index build was stop
 // Indexes the files into the store in one transaction, drops stale rows and
 // records the build; on any error nothing of it is kept. A cancelled `stop` ends
 // the build between two files with kIndexBuildStopped (nothing kept either). The
-// files' token rows are held in memory until all files are read (about 8 bytes a
-// row, some 40 MB for 50,000 source files) and then written in key order.
+// files' token rows are held in memory until all files are read (8 bytes a row:
+// some 40 MB for 50,000 source files, twice that while they are put in key order)
+// and then written in key order.
 Status build_workspace_index(const std::filesystem::path& root, const std::filesystem::path& store_file,
                              const std::vector<std::string>& files,
                              const IndexBuildProgress& progress = {},
