@@ -19,6 +19,13 @@ namespace quorvex::workspace {
 
 class ConcernTokenBatch {
  public:
+  // Rows a writer holds before it writes them (8 bytes each, twice that while they
+  // are put in order: 128 MB at most), so that a very large workspace's build does
+  // not hold all its rows at once. Rows of a later write go in among those written
+  // before: correct, but no longer only appended.
+  static constexpr std::size_t kRowsHeld = std::size_t{8} << 20;
+
+
   // The file's term frequencies by token. Files are best added in the order of
   // their numbers: a token's rows are written in the order they were added.
   void add_file(std::int64_t file_id, const std::map<std::string_view, std::int64_t>& frequencies);
@@ -29,6 +36,7 @@ class ConcernTokenBatch {
   Status write(sqlite::Connection& db);
 
   std::size_t row_count() const { return added_.size(); }
+  bool full() const { return added_.size() >= kRowsHeld; }
 
  private:
   // One token row as added: the token's number and its term frequency, the rows

@@ -126,6 +126,9 @@ Status build_workspace_index(const fs::path& root, const fs::path& store_file,
       if (stop && stop->is_cancelled()) return Err(std::string(kIndexBuildStopped));
       auto indexed = index_source_file(db, root, files[at], &token_rows);
       if (!indexed.ok()) return Err(indexed.error());
+      if (token_rows.full()) {
+        if (auto written = token_rows.write(db); !written.ok()) return written;
+      }
       indexed_paths[at] = std::move(*indexed);
       if (progress) progress(++done, total);
     }

@@ -45,7 +45,8 @@ inline constexpr std::string_view kIndexBuildStopped = "The index build was stop
 // the build between two files with kIndexBuildStopped (nothing kept either). The
 // files' token rows are held in memory until all files are read (8 bytes a row:
 // some 40 MB for 50,000 source files, twice that while they are put in key order)
-// and then written in key order.
+// and then written in key order; a workspace with more rows than a batch holds
+// (ConcernTokenBatch::kRowsHeld) writes them in several batches.
 Status build_workspace_index(const std::filesystem::path& root, const std::filesystem::path& store_file,
                              const std::vector<std::string>& files,
                              const IndexBuildProgress& progress = {},

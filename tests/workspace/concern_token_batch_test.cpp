@@ -45,6 +45,28 @@ TEST_F(ConcernTokenBatchTest, RowsGoInInKeyOrderWithTheirFrequencies) {
   EXPECT_EQ(token_rows().size(), 5u);
 }
 
+// A full batch is written before the next files are added (a very large build): the rows and
+// frequencies after two writes are those of one.
+TEST_F(ConcernTokenBatchTest, TwoWritesEndAsOne) {
+  const Frequencies first{{"alpha", 1}, {"beta", 2}};
+  const Frequencies second{{"beta", 3}, {"gamma", 1}};
+  ConcernTokenBatch batch;
+  batch.add_file(1, first);
+  ASSERT_TRUE(batch.write(db_).ok());
+  batch.add_file(2, second);
+  ASSERT_TRUE(batch.write(db_).ok());
+  const Texts rows = token_rows();
+  const Texts frequencies = frequency_rows();
+  ASSERT_TRUE(db_.exec("DELETE FROM workspace_file_tokens; DELETE FROM workspace_token_df").ok());
+  ConcernTokenBatch once;
+  once.add_file(1, first);
+  once.add_file(2, second);
+  ASSERT_TRUE(once.write(db_).ok());
+  EXPECT_EQ(rows, token_rows());
+  EXPECT_EQ(frequencies, frequency_rows());
+  EXPECT_EQ(frequencies, (Texts{"alpha=1", "beta=2", "gamma=1"}));
+}
+
 // Many tokens (the table of tokens grows several times), tokens longer than the text a place holds,
 // tokens that differ only in their last byte, and more rows than one statement binds.
 TEST_F(ConcernTokenBatchTest, ManyAndLongTokensKeepTheirRows) {
