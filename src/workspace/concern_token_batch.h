@@ -20,11 +20,10 @@ namespace quorvex::workspace {
 class ConcernTokenBatch {
  public:
   // Rows a writer holds before it writes them (8 bytes each, twice that while they
-  // are put in order: 128 MB at most), so that a very large workspace's build does
+  // are put in order: about 128 MB), so that a very large workspace's build does
   // not hold all its rows at once. Rows of a later write go in among those written
   // before: correct, but no longer only appended.
   static constexpr std::size_t kRowsHeld = std::size_t{8} << 20;
-
 
   // The file's term frequencies by token. Files are best added in the order of
   // their numbers: a token's rows are written in the order they were added.
