@@ -228,18 +228,20 @@ TEST(RoduzazedSeal, AKillDuringTheWriteLeavesAWholeSeal) {
   ASSERT_TRUE(write_roduzazed_seal(seal, base.path()).ok());
   RoduzazedSeal on_disk = seal;
   int replaced = 0;
-  for (int round = 1; round <= 40; ++round) {
+  for (int round = 1; round <= 30; ++round) {
     RoduzazedSeal next = seal;
     next.rounds = static_cast<std::uint32_t>(round);
-    next.session.turns.assign(200 + round, RoduzazedTurn{"user", std::string(20'000, static_cast<char>('a' + round % 26)),
-                                                        "a"});
+    next.session.turns.assign(60 + round, RoduzazedTurn{"user", std::string(16'000, static_cast<char>('a' + round % 26)),
+                                                       "a"});
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       const bool ok = write_roduzazed_seal(next, base.path()).ok();
       ::_exit(ok ? 0 : 1);
     }
-    ::usleep(static_cast<useconds_t>((round % 10) * 1500));  // kills at varying points of the write
+    // Kills at varying points: before the temporary file, during its write, around the rename, after.
+    const int step = round % 10;
+    ::usleep(static_cast<useconds_t>(step * step * 3000));
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -253,6 +255,19 @@ TEST(RoduzazedSeal, AKillDuringTheWriteLeavesAWholeSeal) {
     on_disk = std::move(*read);
   }
   RecordProperty("replaced", replaced);
+
+  // A writer left alone finishes, and its seal is the one read.
+  RoduzazedSeal last = seal;
+  last.rounds = 1000;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(write_roduzazed_seal(last, base.path()).ok() ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  auto read = read_roduzazed_seal(base.path(), kJobId);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(*read, last);
 }
 
 }  // namespace
