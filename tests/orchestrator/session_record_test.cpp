@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "agent/tools/current_versions/deposit_entries.h"
+#include "agent/tools/current_versions/deposit_text.h"
 #include "orchestrator/read_error.h"
-#include "tools/current_versions/deposit_entries.h"
-#include "tools/current_versions/deposit_text.h"
 
 namespace quorvex::orchestrator {
 namespace {

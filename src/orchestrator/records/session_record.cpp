@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "agent/tools/current_versions/deposit_text.h"
 #include "records/record_json.h"
 #include "support/text.h"
-#include "tools/current_versions/deposit_text.h"
 
 namespace quorvex::orchestrator {
 
