@@ -1,6 +1,7 @@
 #include "brain/thread_load.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -23,6 +24,10 @@ constexpr std::string_view kThreadQuery =
 constexpr std::string_view kTurnsQuery =
     "SELECT id, user_message_json, started_at, completed_at, token_usage_json, tool_count, model, "
     "metadata_json, remote_tunnel_run_id, cloud_run_id FROM turns WHERE thread_id = ? ORDER BY turn_index ASC";
+constexpr std::string_view kOneTurnQuery =
+    "SELECT id, user_message_json, started_at, completed_at, token_usage_json, tool_count, model, "
+    "metadata_json, remote_tunnel_run_id, cloud_run_id FROM turns WHERE thread_id = ? AND id = ?";
+constexpr std::string_view kTurnIdsQuery = "SELECT id FROM turns WHERE thread_id = ? ORDER BY turn_index ASC";
 constexpr std::string_view kEventsQuery =
     "SELECT storage_id, id, type, role, tool_call_id, name, status, content, args_json, result, error, "
     "metadata_json, images_json, created_at FROM raw_events WHERE turn_id = ? ORDER BY event_index ASC";
@@ -63,14 +68,19 @@ class TurnLoader {
  public:
   explicit TurnLoader(sqlite::Connection& connection) : connection_(connection), observations_(connection) {}
 
-  // Calls `take` with each turn object in order; the first error ends the call.
-  Status for_each(std::string_view thread_id, const std::function<Status(Json)>& take) {
-    auto turns_statement = connection_.prepare(kTurnsQuery);
+  // Calls `take` with each turn object in order (only the turn `only_id` when given); the first error ends
+  // the call.
+  Status for_each(std::string_view thread_id, const std::function<Status(Json)>& take,
+                  std::optional<std::string_view> only_id = std::nullopt) {
+    auto turns_statement = connection_.prepare(only_id ? kOneTurnQuery : kTurnsQuery);
     if (!turns_statement.ok()) return Err(turns_statement);
     auto events_statement = connection_.prepare(kEventsQuery);
     if (!events_statement.ok()) return Err(events_statement);
     events_ = &*events_statement;
     if (auto st = turns_statement->bind(1, thread_id); !st.ok()) return Err(st);
+    if (only_id) {
+      if (auto st = turns_statement->bind(2, *only_id); !st.ok()) return Err(st);
+    }
 
     auto read = for_each_row(*turns_statement, [&](const sqlite::Statement& row) -> Status {
       auto turn = build_turn(row);
@@ -197,6 +207,44 @@ Result<std::optional<Json>> load_thread_with_turns(sqlite::Connection& connectio
   auto turns = load_thread_turns(connection, thread_id);
   if (!turns.ok()) return Err(turns);
   (**thread)[kTurnsKey] = std::move(turns).value();
+  return thread;
+}
+
+Result<std::optional<Json>> load_thread_with_turn_before(sqlite::Connection& connection,
+                                                         std::string_view thread_id, std::string_view turn_id) {
+  auto thread = read_thread_row(connection, thread_id);
+  if (!thread.ok() || !*thread) return thread;
+  auto ids_statement = connection.prepare(kTurnIdsQuery);
+  if (!ids_statement.ok()) return Err(ids_statement);
+  if (auto st = ids_statement->bind(1, thread_id); !st.ok()) return Err(st);
+  std::optional<std::string> chosen;
+  bool reached = false;
+  auto ids = for_each_row(*ids_statement, [&](const sqlite::Statement& row) -> Status {
+    if (reached) return {};
+    auto id = read_text(row, 0);
+    if (!id.ok()) return Err(id);
+    if (!turn_id.empty() && *id == turn_id) {
+      reached = true;
+    } else if (!id->empty()) {
+      chosen = std::move(id).value();
+    }
+    return {};
+  });
+  ids_statement->reset();
+  if (!ids.ok()) return Err(ids);
+  Json turns = Json::array();
+  if (chosen) {
+    TurnLoader loader(connection);
+    auto read = loader.for_each(
+        thread_id,
+        [&](Json turn) -> Status {
+          turns.push_back(std::move(turn));
+          return {};
+        },
+        *chosen);
+    if (!read.ok()) return Err(read);
+  }
+  (**thread)[kTurnsKey] = std::move(turns);
   return thread;
 }
 

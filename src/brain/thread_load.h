@@ -27,6 +27,12 @@ inline Result<std::optional<Json>> load_thread_row(sqlite::Connection& connectio
 // The thread object with its `turns`; nothing when no row has that id.
 Result<std::optional<Json>> load_thread_with_turns(sqlite::Connection& connection, std::string_view thread_id);
 
+// The same with only the stored turn that comes before the turn `turn_id` under `turns`: the last turn with a
+// non-empty id before it (before the end when no turn has that id or it is blank), or none. The other turns'
+// ids are all it reads of them.
+Result<std::optional<Json>> load_thread_with_turn_before(sqlite::Connection& connection,
+                                                         std::string_view thread_id, std::string_view turn_id);
+
 // The turn objects of the thread by ascending turn index (a JSON array).
 Result<Json> load_thread_turns(sqlite::Connection& connection, std::string_view thread_id);
 

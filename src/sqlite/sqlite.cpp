@@ -200,6 +200,11 @@ Result<Connection> Connection::open(const std::filesystem::path& file, const Ope
     // process; only the newest ones can be lost to a power failure. FULL would
     // sync the log on every commit.
     if (auto st = connection.exec("PRAGMA synchronous=NORMAL"); !st.ok()) return Err(st);
+    if (options.keep_log_files) {
+      int keep = 1;
+      sqlite3_file_control(connection.db_, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+      if (auto st = connection.exec("PRAGMA journal_size_limit=4194304"); !st.ok()) return Err(st);
+    }
   }
   return connection;
 }

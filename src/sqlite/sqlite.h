@@ -28,6 +28,10 @@ struct OpenOptions {
   // Off: the connection takes no lock of its own around each call, for one used by one thread at a
   // time (a short read that steps through many rows).
   bool serialized = true;
+  // WAL only: the log and its index file stay beside the store when the last connection closes (the log
+  // folded into the store and cut to at most 4 MiB), so that a store opened and closed again and again does
+  // not make and delete both files every time.
+  bool keep_log_files = false;
 };
 
 enum class ColumnType { kInteger, kFloat, kText, kBlob, kNull };

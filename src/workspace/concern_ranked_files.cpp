@@ -47,7 +47,7 @@ Result<RankedFiles> list_concern_ranked_files(ConcernSnapshotCache& snapshots, c
   RankedFiles files;
   if (!store_exists(store_file)) return files;
   // This thread alone steps through tens of thousands of rows: no lock around each call.
-  auto opened = sqlite::Connection::open(store_file, {.serialized = false});
+  auto opened = sqlite::Connection::open(store_file, {.serialized = false, .keep_log_files = true});
   if (!opened.ok()) return Err(opened.error());
   const std::size_t count = limit == 0 ? kDefaultRankedLimit : std::min(limit, kMaxRankedLimit);
   auto best = lookup_best_concern_files(*opened, snapshots, clipped, count);

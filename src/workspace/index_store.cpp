@@ -64,11 +64,11 @@ Result<sqlite::Connection> open_workspace_blocks_db(const fs::path& store_file) 
       return Err(folder.error() + ": " + store_file.parent_path().string());
     }
   }
-  return sqlite::Connection::open(store_file);
+  return sqlite::Connection::open(store_file, {.keep_log_files = true});
 }
 
 Result<sqlite::Connection> open_workspace_blocks_db_light(const fs::path& store_file) {
-  return sqlite::Connection::open(store_file);
+  return sqlite::Connection::open(store_file, {.keep_log_files = true});
 }
 
 Status ensure_workspace_index_schema(sqlite::Connection& db) {

@@ -28,7 +28,7 @@ inline constexpr std::string_view kIndexSource = "vantor_desktop_blocks";
 std::string short_hash(std::string_view bytes);
 
 // Creates the parent folders, opens (or makes) the file with foreign keys on,
-// WAL and a 5000 ms busy time-out.
+// WAL (its log files kept between opens) and a 5000 ms busy time-out.
 Result<sqlite::Connection> open_workspace_blocks_db(const std::filesystem::path& store_file);
 // The same for a file the caller has seen; creates no folders.
 Result<sqlite::Connection> open_workspace_blocks_db_light(const std::filesystem::path& store_file);

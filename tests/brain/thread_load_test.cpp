@@ -170,5 +170,33 @@ TEST_F(BrainThreadLoad, StoredTurnComesBackWithItsObservations) {
   EXPECT_EQ(events[1]["label"], turn["rawEvents"][1]["metadata"]["label"]);
 }
 
+TEST_F(BrainThreadLoad, TurnBeforeIsTheWholeLoadsTurnBeforeAndNoOther) {
+  exec(R"sql(
+    INSERT INTO turns (id, thread_id, turn_index, metadata_json) VALUES
+      ('t1', 'th', 1, '{"status":"done"}'), ('t3', 'th', 3, NULL), ('t2', 'th', 2, NULL), ('', 'th', 4, NULL);
+    INSERT INTO raw_events (storage_id, id, thread_id, turn_id, event_index, type, role, content) VALUES
+      ('t1:1', 'a1', 'th', 't1', 1, 'message', 'assistant', 'one'),
+      ('t2:1', 'a2', 'th', 't2', 1, 'message', 'assistant', 'two'),
+      ('t3:1', 'a3', 'th', 't3', 1, 'message', 'assistant', 'three'),
+      ('t3:2', 'a4', 'th', 't3', 2, 'message', 'assistant', 'three again');
+  )sql");
+  Json whole = load();
+  // The turn before: the last one with an id before the given turn, or before the end (blank ids skipped).
+  const struct {
+    const char* before;
+    int index;  // in the whole load's turns; -1: none
+  } cases[] = {{"t3", 1}, {"t2", 0}, {"t1", -1}, {"", 2}, {"t9", 2}, {" t3", 2}};
+  for (const auto& c : cases) {
+    auto thread = load_thread_with_turn_before(db(), "th", c.before);
+    ASSERT_TRUE(thread.ok() && thread->has_value()) << c.before;
+    Json expected = whole;
+    expected["turns"] = c.index < 0 ? Json::array() : Json::array({whole["turns"][c.index]});
+    EXPECT_EQ(**thread, expected) << c.before;
+  }
+  auto missing = load_thread_with_turn_before(db(), "nobody", "t1");
+  ASSERT_TRUE(missing.ok()) << missing.error();
+  EXPECT_FALSE(missing->has_value());
+}
+
 }  // namespace
 }  // namespace quorvex::brain

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "testing/temp_dir.h"
@@ -42,6 +43,34 @@ TEST_F(SqliteTest, AConnectionOpenedUnserializedHasNoLockOfItsOwn) {
   ASSERT_TRUE(unserialized.ok()) << unserialized.error();
   EXPECT_EQ(sqlite3_db_mutex(unserialized->raw()), nullptr);
   EXPECT_TRUE(unserialized->exec("CREATE TABLE t (x)").ok());
+}
+
+// Kept log files stay beside the store after the last connection closes, with everything written folded into
+// the store (so a copy of the store file alone has every row); by default both go with the last connection.
+TEST_F(SqliteTest, KeptLogFilesOutliveTheLastConnectionAndHoldNothingUnfolded) {
+  for (const bool keep : {false, true}) {
+    const std::filesystem::path file = dir_.path() / (keep ? "kept.sqlite" : "default.sqlite");
+    const std::filesystem::path log = file.string() + "-wal";
+    const std::filesystem::path index = file.string() + "-shm";
+    for (int round = 0; round < 2; ++round) {
+      {
+        auto db = Connection::open(file, {.keep_log_files = keep});
+        ASSERT_TRUE(db.ok()) << db.error();
+        ASSERT_TRUE(db->exec("CREATE TABLE IF NOT EXISTS t (x); INSERT INTO t VALUES (1)").ok());
+        EXPECT_TRUE(std::filesystem::exists(log)) << keep;
+      }
+      EXPECT_EQ(std::filesystem::exists(log), keep) << keep;
+      EXPECT_EQ(std::filesystem::exists(index), keep) << keep;
+    }
+    // The rows are in the store itself: a copy of the file alone has them.
+    const std::filesystem::path copy = dir_.path() / (keep ? "kept-copy.sqlite" : "default-copy.sqlite");
+    std::filesystem::copy_file(file, copy);
+    auto alone = Connection::open(copy, {.create = false});
+    ASSERT_TRUE(alone.ok()) << alone.error();
+    auto rows = alone->query_int("SELECT COUNT(*) FROM t");
+    ASSERT_TRUE(rows.ok()) << rows.error();
+    EXPECT_EQ(*rows, 2) << keep;
+  }
 }
 
 TEST_F(SqliteTest, BindAndReadEveryType) {

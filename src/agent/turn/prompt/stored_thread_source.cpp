@@ -5,17 +5,36 @@
 
 namespace quorvex::turn {
 
-std::optional<Json> load_turn_thread(const StoredThreadSource& source, const std::optional<std::string>& root,
-                                     std::string_view thread_id) {
+namespace {
+
+template <class Load>
+std::optional<Json> load_from_store(const StoredThreadSource& source, const std::optional<std::string>& root,
+                                    Load load) {
   auto path = paths::workspace_history_db_path(source.paths, root);
   if (!path.ok()) return std::nullopt;
   auto store = source.stores.open(*path);
   if (!store.ok()) return std::nullopt;
   auto connection = (*store)->reader();
   if (!connection.ok()) return std::nullopt;
-  auto thread = brain::load_thread_with_turns(*connection, thread_id);
+  auto thread = load(*connection);
   if (!thread.ok()) return std::nullopt;
   return std::move(thread).value();
+}
+
+}  // namespace
+
+std::optional<Json> load_turn_thread(const StoredThreadSource& source, const std::optional<std::string>& root,
+                                     std::string_view thread_id) {
+  return load_from_store(source, root, [&](sqlite::Connection& connection) {
+    return brain::load_thread_with_turns(connection, thread_id);
+  });
+}
+
+std::optional<Json> load_turn_thread_before(const StoredThreadSource& source, const std::optional<std::string>& root,
+                                            std::string_view thread_id, std::string_view turn_id) {
+  return load_from_store(source, root, [&](sqlite::Connection& connection) {
+    return brain::load_thread_with_turn_before(connection, thread_id, turn_id);
+  });
 }
 
 }  // namespace quorvex::turn

@@ -22,4 +22,9 @@ struct StoredThreadSource {
 std::optional<Json> load_turn_thread(const StoredThreadSource& source, const std::optional<std::string>& root,
                                      std::string_view thread_id);
 
+// The same thread with only the stored turn before the turn `turn_id` under its turns (what the answer of the
+// turn before needs), reading none of the other turns' events.
+std::optional<Json> load_turn_thread_before(const StoredThreadSource& source, const std::optional<std::string>& root,
+                                            std::string_view thread_id, std::string_view turn_id);
+
 }  // namespace quorvex::turn

@@ -109,15 +109,23 @@ void cache_thread_exchange(std::string_view thread_id, const std::vector<llm::Pr
   cache_thread_exchange(thread_exchange_cache(), thread_id, messages, std::chrono::steady_clock::now());
 }
 
-bool reuse_cached_thread_exchange(ThreadExchangeCache& cache, const ports::AppPaths& app,
-                                  const ExchangeReuseRequest& request, TurnWorld& world,
-                                  std::chrono::steady_clock::time_point now) {
+std::optional<ThreadExchangeEntry> reusable_thread_exchange(ThreadExchangeCache& cache, const ports::AppPaths& app,
+                                                            const ExchangeReuseRequest& request,
+                                                            std::chrono::steady_clock::time_point now) {
   std::optional<ThreadExchangeEntry> entry = cache.copy(request.thread_id);
-  if (!entry || entry->messages.empty()) return false;
-  if (now - entry->stored_at > kThreadExchangeReuseWindow) return false;
-  if (!files_unchanged(request, app, entry->file_groups)) return false;
+  if (!entry || entry->messages.empty()) return std::nullopt;
+  if (now - entry->stored_at > kThreadExchangeReuseWindow) return std::nullopt;
+  if (!files_unchanged(request, app, entry->file_groups)) return std::nullopt;
+  return entry;
+}
 
-  std::vector<llm::ProviderChatMessage> messages = std::move(entry->messages);
+std::optional<ThreadExchangeEntry> reusable_thread_exchange(const ports::AppPaths& app,
+                                                            const ExchangeReuseRequest& request) {
+  return reusable_thread_exchange(thread_exchange_cache(), app, request, std::chrono::steady_clock::now());
+}
+
+void install_thread_exchange(ThreadExchangeEntry entry, const ExchangeReuseRequest& request, TurnWorld& world) {
+  std::vector<llm::ProviderChatMessage> messages = std::move(entry.messages);
   std::size_t added = 1;
   const std::string answer = trimmed(request.previous_answer_text);
   if (!answer.empty()) {
@@ -130,6 +138,14 @@ bool reuse_cached_thread_exchange(ThreadExchangeCache& cache, const ports::AppPa
   std::erase_if(messages, has_context_slot);
   world.messages = std::move(messages);
   world.turn_start_mark = world.messages.size() >= added ? world.messages.size() - added : 0;
+}
+
+bool reuse_cached_thread_exchange(ThreadExchangeCache& cache, const ports::AppPaths& app,
+                                  const ExchangeReuseRequest& request, TurnWorld& world,
+                                  std::chrono::steady_clock::time_point now) {
+  std::optional<ThreadExchangeEntry> entry = reusable_thread_exchange(cache, app, request, now);
+  if (!entry) return false;
+  install_thread_exchange(std::move(*entry), request, world);
   return true;
 }
 

@@ -81,6 +81,15 @@ bool reuse_cached_thread_exchange(ThreadExchangeCache& cache, const ports::AppPa
                                   std::chrono::steady_clock::time_point now);
 bool reuse_cached_thread_exchange(const ports::AppPaths& app, const ExchangeReuseRequest& request, TurnWorld& world);
 
+// The two halves of a reuse, for an opening that decides early: the thread's entry when a reuse at `now`
+// would install it (a copy), then its installation (with the previous answer and the user message).
+std::optional<ThreadExchangeEntry> reusable_thread_exchange(ThreadExchangeCache& cache, const ports::AppPaths& app,
+                                                            const ExchangeReuseRequest& request,
+                                                            std::chrono::steady_clock::time_point now);
+std::optional<ThreadExchangeEntry> reusable_thread_exchange(const ports::AppPaths& app,
+                                                            const ExchangeReuseRequest& request);
+void install_thread_exchange(ThreadExchangeEntry entry, const ExchangeReuseRequest& request, TurnWorld& world);
+
 // Copies of the list's exchanges (an assistant message with calls and the tool messages directly answering
 // it) in which at least one tool message has a non-empty seated-file map.
 std::vector<llm::ProviderChatMessage> collect_seating_exchanges(const std::vector<llm::ProviderChatMessage>& messages);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "paths/brain_paths.h"
+#include "sqlite/sqlite.h"
 #include "testing/host_turn_fixture.h"
 
 namespace quorvex::host_turn {
@@ -141,6 +143,46 @@ TEST_F(WindowTurn, TheNextTurnOfAThreadContinuesFromItsExactExchange) {
       answer_then_user = true;
   }
   EXPECT_TRUE(answer_then_user) << sent.substr(0, 3000);
+}
+
+// A continued exchange takes the answer of the turn before from the thread as stored when the turn opens: a
+// turn deleted between two turns by another writer leaves the answer of the turn now last.
+TEST_F(WindowTurn, AContinuedExchangeTakesThePreviousAnswerFromTheThreadAsStoredNow) {
+  testing::answer_value(
+      host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", "chat-d"}, {"folder", folder_}}}}));
+  provider_.enqueue(testing::text_reply("First answer."));
+  start("chat-d", "One?");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  provider_.enqueue(testing::text_reply("Second answer."));
+  start("chat-d", "Two?");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+
+  const Json stored = stored_thread("chat-d");
+  ASSERT_EQ(stored["turns"].size(), 2u) << stored.dump().substr(0, 2000);
+  // Another writer of the store (another window, another process) deletes the second turn.
+  auto store_file = paths::workspace_history_db_path(host().app_paths(), folder_);
+  ASSERT_TRUE(store_file.ok()) << store_file.error();
+  {
+    auto db = sqlite::Connection::open(*store_file, {.create = false});
+    ASSERT_TRUE(db.ok()) << db.error();
+    auto deleted = db->exec("DELETE FROM turns WHERE id = '" + stored["turns"][1]["id"].get<std::string>() + "'");
+    ASSERT_TRUE(deleted.ok()) << deleted.error();
+  }
+  ASSERT_EQ(stored_thread("chat-d")["turns"].size(), 1u);
+
+  provider_.enqueue(testing::text_reply("Third answer."));
+  start("chat-d", "Three?");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  const auto requests = turn_requests();
+  ASSERT_EQ(requests.size(), 3u);
+  const Json& messages = requests[2].body["messages"];
+  const std::string sent = messages.dump();
+  std::string before_user;  // the assistant text right before the new message
+  for (std::size_t i = 1; i < messages.size(); ++i) {
+    if (messages[i]["role"] == "user" && messages[i]["content"] == "Three?" && messages[i - 1]["role"] == "assistant")
+      before_user = messages[i - 1].value("content", std::string());
+  }
+  EXPECT_EQ(before_user, "First answer.") << sent.substr(0, 3000);
 }
 
 }  // namespace

@@ -80,17 +80,31 @@ runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurn
 
   const turn::TurnWorldSources sources = world_sources(services);
   const turn::TurnPreparationHost host = preparation_host(services);
+  turn::ExchangeReuseRequest reuse;
+  reuse.thread_id = args.thread_id;
+  reuse.workspace_root = args.workspace_root;
+  reuse.user_content = state.user_content;
+  // The cached exchange this turn continues, when it does: chosen before the stored thread is read.
+  std::optional<turn::ThreadExchangeEntry> continued;
   auto mint = [&] {
-    // The stored thread is read once: the answer of the turn before and the previous-turns block both
-    // come from it, and reading it parses every stored turn of the chat.
+    const turn::StoredThreadSource store{services.tools.paths, *services.stores};
+    // A turn that continues the cached exchange replaces the opening's messages with it, so it reads only the
+    // stored turn before it (for its answer) instead of every stored turn the previous-turns block is
+    // rendered from; the whole thread is read once otherwise, for both.
     std::optional<Json> thread;
     if (!args.roduzazed_mode) {
-      thread = turn::load_turn_thread(turn::StoredThreadSource{services.tools.paths, *services.stores},
-                                      args.workspace_root, args.thread_id);
+      continued = turn::reusable_thread_exchange(services.tools.paths, reuse);
+      thread = continued ? turn::load_turn_thread_before(store, args.workspace_root, args.thread_id, state.turn_id)
+                         : turn::load_turn_thread(store, args.workspace_root, args.thread_id);
     }
-    const Json* stored = thread ? &*thread : nullptr;
-    turn::TurnWorld world = turn::mint_turn_world(sources, world_request(state), stored);
+    turn::TurnWorld world = turn::mint_turn_world(sources, world_request(state), thread ? &*thread : nullptr);
+    if (continued && is_first_exchange(world)) {
+      // The mise-en-place stage runs instead of the reuse, on the opening with its previous-turns block.
+      continued.reset();
+      thread = turn::load_turn_thread(store, args.workspace_root, args.thread_id);
+    }
     turn::prepare_turn_workspace(world, state.gates, host, args.roduzazed_mode, args.llm);
+    const Json* stored = thread && !continued ? &*thread : nullptr;
     turn::build_turn_conversation(world, stored, args.roduzazed_mode, args.text, state.message_images,
                                   state.model_text, services.facts);
     return world;
@@ -110,14 +124,10 @@ runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurn
   if (!args.roduzazed_mode) {
     if (is_first_exchange(state.world)) {
       if (co_await run_mise_stage(services, state) == MiseStageEnd::Stopped) co_return OpeningEnd::Stopped;
-    } else {
-      turn::ExchangeReuseRequest reuse;
-      reuse.thread_id = args.thread_id;
-      reuse.workspace_root = args.workspace_root;
-      reuse.user_content = state.user_content;
+    } else if (continued) {
       reuse.previous_answer_text = state.world.previous_answer_text;
       if (turn::is_image_capable_model(args.llm)) reuse.user_images = turn_image_strings(state.message_images);
-      turn::reuse_cached_thread_exchange(services.tools.paths, reuse, state.world);
+      turn::install_thread_exchange(std::move(*continued), reuse, state.world);
     }
   }
 
