@@ -5,8 +5,8 @@
 #include <string>
 
 #include "orchestrator/read_error.h"
-#include "tools/current_versions/deposit_entries.h"
-#include "tools/current_versions/deposit_text.h"
+#include "agent/tools/current_versions/deposit_entries.h"
+#include "agent/tools/current_versions/deposit_text.h"
 
 namespace quorvex::orchestrator {
 namespace {

@@ -5,9 +5,9 @@
 #include "commands/service_context.h"
 #include "records/host_turn_records.h"
 #include "support/result.h"
-#include "turn/host_chat_turn_start.h"
-#include "turn/host_turn_dispatch.h"
-#include "turn/host_turn_launcher.h"
+#include "agent/turn/host_chat_turn_start.h"
+#include "agent/turn/host_turn_dispatch.h"
+#include "agent/turn/host_turn_launcher.h"
 
 namespace quorvex::test_host {
 

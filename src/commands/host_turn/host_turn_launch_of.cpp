@@ -5,12 +5,12 @@
 
 #include "commands/host_turn/agent_tool_host_of.h"
 #include "commands/service_context.h"
-#include "host_turn/host_turn_task.h"
+#include "agent/turn/host/host_turn_task.h"
 #include "http/transfer_loop.h"
 #include "ports/app_settings.h"
 #include "support/diag.h"
-#include "turn/host_turn_events.h"
-#include "turn/host_turn_launcher.h"
+#include "agent/turn/host_turn_events.h"
+#include "agent/turn/host_turn_launcher.h"
 
 namespace quorvex::commands {
 namespace {

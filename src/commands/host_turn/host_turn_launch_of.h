@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "host_turn/host_turn_services.h"
+#include "agent/turn/host/host_turn_services.h"
 #include "shell/app.h"
 
 namespace quorvex::commands {

@@ -1,7 +1,7 @@
 #include "commands/tools/cancel_tool_command.h"
 
 #include "commands/respond.h"
-#include "tools/receipts/tool_cancel_tokens.h"
+#include "agent/core/round/tool_cancel_tokens.h"
 
 namespace quorvex::commands {
 

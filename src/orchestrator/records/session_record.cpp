@@ -4,7 +4,7 @@
 
 #include "records/record_json.h"
 #include "support/text.h"
-#include "tools/current_versions/deposit_text.h"
+#include "agent/tools/current_versions/deposit_text.h"
 
 namespace quorvex::orchestrator {
 

@@ -15,8 +15,8 @@
 #include "platform/headless/headless_backend.h"
 #include "shell/app.h"
 #include "testing/temp_data_home.h"
-#include "turn/host_turn_dispatch.h"
-#include "turn/host_turn_launcher.h"
+#include "agent/turn/host_turn_dispatch.h"
+#include "agent/turn/host_turn_launcher.h"
 
 namespace quorvex::commands {
 namespace {
