@@ -146,7 +146,7 @@ runtime::Task<std::optional<TerminalEvent>> reinstall_and_rerun_terminal_command
 std::string reinstall_command_for_lockfile(const std::filesystem::path& folder) {
   auto has = [&folder](const char* name) {
     std::error_code error;
-    return std::filesystem::exists(folder / name, error);
+    return std::filesystem::is_regular_file(folder / name, error);
   };
   std::string install = "npm install";
   if (has("pnpm-lock.yaml")) {

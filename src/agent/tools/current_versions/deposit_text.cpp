@@ -85,7 +85,10 @@ bool refresh_current_versions(std::optional<Json>& deposit, std::string& text, c
   if (blocks.empty() && !paths) return false;
   if (!deposit) deposit = empty_current_versions();
   if (!blocks.empty()) upsert_current_versions_entries(*deposit, blocks);
-  if (paths) order_current_versions_paths(*deposit, *paths);
+  // An empty path list handed with blocks names nothing to keep beside them; it must not throw away
+  // the blocks just deposited.
+  const bool narrows = paths && !(paths->empty() && !blocks.empty());
+  if (narrows) order_current_versions_paths(*deposit, *paths);
   text = render_current_versions_text(*deposit).value_or("");
   return true;
 }

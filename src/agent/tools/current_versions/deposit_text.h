@@ -34,9 +34,9 @@ struct CurrentVersionsEntryMeasure {
 std::vector<CurrentVersionsEntryMeasure> measure_current_versions_entries(const Json& deposit);
 
 // Folds into a held deposit and re-renders its text. Reset empties both (blocks and paths are ignored).
-// Otherwise blocks are deposited (a missing deposit becomes the empty one first) and then, when a path list
-// is given, even an empty one, the deposit is narrowed to those paths in their order; with no blocks a
-// given path list alone narrows it. The text is then the deposit's rendering, or empty. True when the text
+// Otherwise blocks are deposited (a missing deposit becomes the empty one first) and then, when a non-empty
+// path list is given, the deposit is narrowed to those paths in their order (an empty list beside blocks
+// keeps them); with no blocks a given path list alone narrows it, an empty one to nothing. The text is then the deposit's rendering, or empty. True when the text
 // was set; with no blocks and no path list nothing changes.
 bool refresh_current_versions(std::optional<Json>& deposit, std::string& text, const std::vector<Json>& blocks,
                               const std::optional<std::vector<std::string>>& paths, bool reset);

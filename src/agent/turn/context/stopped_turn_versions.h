@@ -15,8 +15,8 @@
 
 namespace quorvex::turn {
 
-// Moves every source note into the destination, skipping one whose paths and trimmed text equal those of a
-// note already there.
+// Moves every source note into the destination with its text trimmed, skipping a blank one and one whose
+// paths and trimmed text equal those of a note already there.
 void append_unique_path_notes(std::vector<tools::PathNote>& destination, std::vector<tools::PathNote> source);
 
 // Seals the paths into the deposit (when there is one; a failed read leaves it) and moves `later_notes` into

@@ -268,12 +268,21 @@ TEST(ReinstallCommandForLockfile, TheFirstLockFileNamesThePackageManager) {
       {{"bun.lock"}, "rm -rf node_modules && bun install"},
       {{"yarn.lock", "bun.lock"}, "rm -rf node_modules && yarn install"},
       {{"pnpm-lock.yaml", "yarn.lock"}, "rm -rf node_modules && pnpm install"},
+      {{"yarn.lock/"}, "rm -rf node_modules && npm install"},
+      {{"pnpm-lock.yaml/", "bun.lockb"}, "rm -rf node_modules && bun install"},
   };
   int n = 0;
   for (const auto& c : cases) {
     const fs::path at = folder.path() / std::to_string(n++);
     fs::create_directories(at);
-    for (const char* file : c.files) std::ofstream(at / file) << "";
+    // A name ending in "/" is made as a folder, which is no lock file.
+    for (const std::string file : c.files) {
+      if (file.ends_with('/')) {
+        fs::create_directories(at / file);
+      } else {
+        std::ofstream(at / file) << "";
+      }
+    }
     EXPECT_EQ(reinstall_command_for_lockfile(at), c.command);
   }
 }

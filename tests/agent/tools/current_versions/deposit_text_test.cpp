@@ -86,7 +86,8 @@ TEST(CurrentVersionsText, RefreshesAHeldDeposit) {
   } cases[] = {
       {"reset empties even with blocks", Json(nullptr), {block}, std::nullopt, true, true, {}, ""},
       {"blocks into a missing deposit", std::nullopt, {block}, std::nullopt, false, true, {"/a.md"}, rendered},
-      {"blocks then an empty path list", std::nullopt, {block}, Paths(std::vector<std::string>{}), false, true, {}, ""},
+      {"blocks with an empty path list are kept", std::nullopt, {block}, Paths(std::vector<std::string>{}), false,
+       true, {"/a.md"}, rendered},
       {"blocks then their own path", std::nullopt, {block}, Paths(std::vector<std::string>{"a.md"}), false, true,
        {"/a.md"}, rendered},
       {"an empty path list alone empties", std::nullopt, {}, Paths(std::vector<std::string>{}), false, true, {}, ""},

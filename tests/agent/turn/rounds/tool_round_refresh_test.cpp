@@ -79,6 +79,18 @@ TEST(PathNotes, AppendOnlyNewNotes) {
   EXPECT_EQ(list[1].paths, (Texts{"a", "b"}));
 }
 
+TEST(PathNotes, BlankNotesAreDroppedAndKeptNotesTrimmed) {
+  std::vector<tools::PathNote> list;
+  std::vector<tools::PathNote> notes = {
+      {{"a"}, " \n "}, {{"b"}, "  seen  "}, {{"b"}, "seen\t"}, {{"c", "b"}, "seen"}, {{"b", "c"}, "seen"}};
+  append_unique_path_notes(list, std::move(notes));
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].paths, (Texts{"b"}));
+  EXPECT_EQ(list[0].text, "seen");
+  EXPECT_EQ(list[1].paths, (Texts{"c", "b"}));
+  EXPECT_EQ(list[2].paths, (Texts{"b", "c"}));
+}
+
 TEST(RefreshTail, RebuildsTheTailAfterTheMark) {
   TurnWorld world;
   auto cleared = llm::new_chat_message("system", "cleared");
