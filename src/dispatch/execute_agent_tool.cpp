@@ -241,7 +241,8 @@ runtime::Task<ToolRoundOutput> execute_agent_tool(AgentToolHost& host, ToolRound
                   request.turn,
                   request.cancel,
                   request.request_metadata,
-                  request.via_roduzazed || metadata_says_roduzazed(request.request_metadata),
+                  metadata_says_roduzazed(request.request_metadata) ? records::ApprovalAsker::kOrchestrator
+                                                                    : request.edit_approvals,
                   request.window_label,
                   std::move(binding),
                   terminal_target_for_window(host, request.window_label, request.turn.thread_id),

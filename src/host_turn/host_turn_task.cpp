@@ -70,17 +70,16 @@ runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services
   args.window_label = window_label;
   args.given_turn_id = std::move(launch.turn_id);
   args.given_assistant_live_id = std::move(launch.assistant_live_id);
-  args.roduzazed_slot = launch.policy.coding_slot;
   args.workspace_root = folder;
   args.model_content = std::move(launch.model_content);
   args.images = std::move(launch.images);
   args.wake_tool_prefs = std::move(launch.wake_tool_prefs);
   args.prior_usage = launch.prior_usage;
   args.cancel = live->token;
-  args.roduzazed_mode = launch.policy.driver == records::TurnDriver::kOrchestrator;
-  args.via_roduzazed = launch.policy.origin == records::TurnOrigin::kOrchestrator;
-  args.origin = records::mcp_origin(launch.policy);
-  if (args.roduzazed_mode) {
+  args.policy = launch.policy;
+  // The orchestrator's turns carry the chat's CURRENT VERSIONS deposit from one turn to the next.
+  const bool keeps_deposit = args.policy.driver == records::TurnDriver::kOrchestrator;
+  if (keeps_deposit) {
     if (launch.current_versions_deposit && launch.current_versions_deposit->is_object()) {
       args.current_versions_deposit = std::move(launch.current_versions_deposit);
     } else if (auto kept = lanes::current_versions_deposit_for_chat(lanes.lanes(), thread_id)) {
@@ -89,11 +88,10 @@ runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services
       args.current_versions_deposit = co_await load_stored_deposit(services, *folder, thread_id);
     }
   }
-  const bool roduzazed_mode = args.roduzazed_mode;
 
   TurnOutcome outcome = co_await run_host_turn(services, std::move(args));
 
-  if (!roduzazed_mode) {
+  if (!keeps_deposit) {
     co_await keep_deposit(services, lanes, thread_id, folder, std::nullopt);
   } else if (outcome.status == TurnStatus::Completed ||
              (outcome.status == TurnStatus::Stopped && outcome.current_versions)) {
