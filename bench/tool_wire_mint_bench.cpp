@@ -13,8 +13,8 @@
 #include <string>
 
 #include "support/json.h"
-#include "tools/wire/file_edit_wire.h"
-#include "tools/wire/giant_base64.h"
+#include "agent/tools/wire/file_edit_wire.h"
+#include "agent/tools/wire/giant_base64.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "tools/mutation/exact_text_edit.h"
+#include "agent/tools/mutation/exact_text_edit.h"
 
 namespace {
 

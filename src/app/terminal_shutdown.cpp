@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "tools/terminal/window_terminal_hosts.h"
+#include "agent/tools/terminal/window_terminal_hosts.h"
 
 namespace quorvex::app {
 

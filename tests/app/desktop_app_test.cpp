@@ -23,9 +23,9 @@
 #include "support/uuid.h"
 #include "testing/file_text.h"
 #include "testing/temp_dir.h"
-#include "tools/house_tool_seating_host.h"
-#include "turn/host_provider_seat.h"
-#include "turn/host_turn_dispatch.h"
+#include "agent/tools/house_tool_seating_host.h"
+#include "agent/turn/host_provider_seat.h"
+#include "agent/turn/host_turn_dispatch.h"
 
 namespace quorvex::app {
 namespace {

@@ -9,7 +9,7 @@
 #include "registry/app_registry.h"
 #include "roduzazed/roduzazed_host_controller.h"
 #include "shell/app.h"
-#include "turn/host_turn_dispatch.h"
+#include "agent/turn/host_turn_dispatch.h"
 
 namespace quorvex {
 namespace {

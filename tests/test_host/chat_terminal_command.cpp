@@ -5,7 +5,7 @@
 
 #include "commands/host_turn/agent_tool_host_of.h"
 #include "support/result.h"
-#include "tools/terminal/terminal_event_emitters.h"
+#include "agent/tools/terminal/terminal_event_emitters.h"
 #include "workspace/tool_path_resolution.h"
 
 namespace quorvex::test_host {

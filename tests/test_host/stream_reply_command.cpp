@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "commands/service_context.h"
-#include "feed/host_turn_context.h"
+#include "agent/turn/feed/host_turn_context.h"
 #include "llm/stream_chat.h"
 #include "runtime/cancellation.h"
-#include "turn/seal/turn_seal.h"
-#include "turn/stream/stream_feed.h"
-#include "turn/stream/turn_feed_context.h"
+#include "agent/turn/seal/turn_seal.h"
+#include "agent/turn/stream/stream_feed.h"
+#include "agent/turn/stream/turn_feed_context.h"
 
 namespace quorvex::test_host {
 

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "commands/host_turn/agent_tool_host_of.h"
-#include "dispatch/execute_agent_tool.h"
+#include "agent/dispatch/execute_agent_tool.h"
 #include "lanes/live_generations.h"
 #include "runtime/cancellation.h"
 #include "runtime/timer.h"
-#include "tools/receipts/tool_round_output.h"
-#include "turn/host_turn_dispatch.h"
-#include "turn/world/turn_world_mint.h"
+#include "agent/tools/receipts/tool_round_output.h"
+#include "agent/turn/host_turn_dispatch.h"
+#include "agent/turn/world/turn_world_mint.h"
 
 namespace quorvex::test_host {
 

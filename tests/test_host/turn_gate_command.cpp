@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "commands/host_turn/agent_tool_host_of.h"
-#include "gates/automatic_verification.h"
-#include "gates/quality_gate.h"
-#include "gates/reasoning_condense.h"
+#include "agent/side_calls/automatic_verification.h"
+#include "agent/side_calls/quality_gate.h"
+#include "agent/side_calls/reasoning_condense.h"
 #include "llm/side_call_trace.h"
 #include "runtime/cancellation.h"
 #include "runtime/timer.h"
-#include "turn/host_turn_dispatch.h"
-#include "turn/host_turn_events.h"
+#include "agent/turn/host_turn_dispatch.h"
+#include "agent/turn/host_turn_events.h"
 
 namespace quorvex::test_host {
 

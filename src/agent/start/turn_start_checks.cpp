@@ -5,9 +5,9 @@
 #include "lanes/lane_reads.h"
 #include "lanes/live_generations.h"
 #include "support/text.h"
-#include "turn/host_llm_settings.h"
-#include "turn/world/tool_preferences.h"
-#include "turn/world/turn_world_mint.h"
+#include "agent/turn/host_llm_settings.h"
+#include "agent/turn/world/tool_preferences.h"
+#include "agent/turn/world/turn_world_mint.h"
 
 namespace quorvex::start {
 namespace {

@@ -17,8 +17,8 @@
 #include "records/turn_policy.h"
 #include "support/json.h"
 #include "support/result.h"
-#include "turn/host_provider_seat.h"
-#include "turn/host_turn_dispatch.h"
+#include "agent/turn/host_provider_seat.h"
+#include "agent/turn/host_turn_dispatch.h"
 
 namespace quorvex::start {
 

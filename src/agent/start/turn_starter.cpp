@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "host_turn/host_turn_task.h"
+#include "agent/turn/host/host_turn_task.h"
 #include "lanes/live_generations.h"
 #include "support/diag.h"
 #include "support/text.h"
-#include "tools/receipts/tool_cancel_tokens.h"
+#include "agent/tools/receipts/tool_cancel_tokens.h"
 
 namespace quorvex::start {
 namespace {

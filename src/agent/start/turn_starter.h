@@ -13,7 +13,7 @@
 
 #include "agent/start/launch/turn_launch.h"
 #include "agent/start/turn_start_checks.h"
-#include "host_turn/host_turn_services.h"
+#include "agent/turn/host/host_turn_services.h"
 #include "lanes/chat_lane_host.h"
 #include "platform/host_platform_facts.h"
 #include "records/command_request_records.h"
@@ -22,7 +22,7 @@
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"
-#include "turn/host_turn_events.h"
+#include "agent/turn/host_turn_events.h"
 
 namespace quorvex::start {
 

@@ -9,11 +9,11 @@
 #include "commands/respond.h"
 #include "commands/service_context.h"
 #include "ports/windows.h"
-#include "tools/house_tool_seating_host.h"
-#include "turn/host_llm_settings.h"
-#include "turn/host_provider_seat.h"
-#include "turn/host_turn_dispatch.h"
-#include "turn/host_turn_events.h"
+#include "agent/tools/house_tool_seating_host.h"
+#include "agent/turn/host_llm_settings.h"
+#include "agent/turn/host_provider_seat.h"
+#include "agent/turn/host_turn_dispatch.h"
+#include "agent/turn/host_turn_events.h"
 
 namespace quorvex::commands {
 namespace {

@@ -7,7 +7,7 @@
 #include "commands/service_context.h"
 #include "http/transfer_loop.h"
 #include "ports/app_settings.h"
-#include "turn/host_turn_events.h"
+#include "agent/turn/host_turn_events.h"
 
 namespace quorvex::commands {
 namespace {

@@ -18,10 +18,10 @@
 #include "registry/app_registry.h"
 #include "shell/app.h"
 #include "support/text.h"
-#include "tools/terminal/terminal_confinement.h"
+#include "agent/tools/terminal/terminal_confinement.h"
 #include "workspace/ai_file_policy.h"
-#include "tools/terminal/terminal_event_emitters.h"
-#include "tools/terminal/window_terminal_hosts.h"
+#include "agent/tools/terminal/terminal_event_emitters.h"
+#include "agent/tools/terminal/window_terminal_hosts.h"
 
 namespace quorvex::commands {
 

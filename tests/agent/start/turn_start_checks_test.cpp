@@ -10,8 +10,8 @@
 #include "lanes/live_generations.h"
 #include "testing/headless_test_app.h"
 #include "testing/temp_data_home.h"
-#include "turn/host_llm_settings.h"
-#include "turn/host_turn_events.h"
+#include "agent/turn/host_llm_settings.h"
+#include "agent/turn/host_turn_events.h"
 #include "records/turn_policy.h"
 
 namespace quorvex::start {

@@ -1,0 +1,30 @@
+#include "agent/dispatch/arms/arm_receipts.h"
+
+#include <typeinfo>
+#include <utility>
+
+#include "agent/tools/receipts/tool_receipts.h"
+
+namespace quorvex::dispatch {
+
+Json build_outcome_receipt(const tools::ToolCall& call, std::string_view status, std::string label,
+                           std::string result, Json observation, std::string_view wire_kind) {
+  Json receipt = Json::object();
+  receipt["id"] = call.id;
+  receipt["name"] = call.name;
+  receipt["args"] = call.arguments;
+  receipt["status"] = std::string(status);
+  receipt["label"] = std::move(label);
+  receipt["result"] = std::move(result);
+  receipt["observation"] = std::move(observation);
+  receipt["metadata"] = Json{{"workspaceRuntime", true}};
+  tools::set_receipt_wire_kind(receipt, wire_kind);
+  return receipt;
+}
+
+std::string failure_text(const std::exception& error) {
+  std::string text = error.what();
+  return text.empty() ? std::string(typeid(error).name()) : text;
+}
+
+}  // namespace quorvex::dispatch

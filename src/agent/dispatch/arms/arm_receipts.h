@@ -1,0 +1,22 @@
+#pragma once
+// The receipt of a call whose arm ran it to an outcome of its own (a read, a query, a terminal
+// send or stop): {"id", "name", "args", "status", "label", "result", "observation", "metadata"
+// {"workspaceRuntime": true}} with the wire kind stamped on it and on its metadata. And the text a
+// blocking job's failure is reported with.
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "support/json.h"
+#include "agent/tools/tool_call.h"
+
+namespace quorvex::dispatch {
+
+Json build_outcome_receipt(const tools::ToolCall& call, std::string_view status, std::string label,
+                           std::string result, Json observation, std::string_view wire_kind);
+
+// The exception's message (its type's name when it has none).
+std::string failure_text(const std::exception& error);
+
+}  // namespace quorvex::dispatch

@@ -1,0 +1,29 @@
+#pragma once
+// Asking the user: in a turn from a window the questions go to the turn's window as a host-turn
+// request ("host_turn_ask": the turn's request metadata with questions, toolId and toolName; answered
+// {ok, answers, error}) and the answers come back as the tool result; the receipt keeps them
+// structured. In a turn the Roduzazed runs (`viaRoduzazed` true in the request metadata) nobody is
+// at the window: the questions are posed to the Roduzazed as text, and the round seals the turn with
+// that text as the answer to the user.
+
+#include <span>
+
+#include "agent/dispatch/tool_round.h"
+#include "runtime/runtime.h"
+#include "support/json.h"
+#include "agent/tools/receipts/tool_round_output.h"
+#include "agent/tools/tool_call.h"
+
+namespace quorvex::dispatch {
+
+inline constexpr const char* kAskKind = "host_turn_ask";
+
+runtime::Task<void> ask_user_question(ToolRound& round, const tools::ToolCall& call, tools::ToolRoundOutput& output);
+
+// The proxy path: the question text as the result, a receipt marked posed to the proxy, and the
+// round's `sealTurn` and `architectureOwnedResponseToUser` set (the metadata's `assistantContent`,
+// when not blank, before the questions).
+void pose_question_to_proxy(const Json& questions, const Json& metadata, const tools::ToolCall& call,
+                            tools::ToolRoundOutput& output);
+
+}  // namespace quorvex::dispatch

@@ -1,0 +1,16 @@
+#pragma once
+// The agent browser tools.
+
+#include <span>
+
+#include "agent/dispatch/tool_round.h"
+#include "runtime/runtime.h"
+#include "agent/tools/receipts/tool_round_output.h"
+#include "agent/tools/tool_call.h"
+
+namespace quorvex::dispatch {
+
+runtime::Task<void> execute_browser_action(ToolRound& round, const tools::ToolCall& call,
+                                           tools::ToolRoundOutput& output);
+
+}  // namespace quorvex::dispatch

@@ -1,0 +1,271 @@
+#include "agent/dispatch/arms/mutation_arm.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "agent/dispatch/window_request.h"
+#include "support/diag.h"
+#include "support/path_lists.h"
+#include "support/text.h"
+#include "agent/tools/agent_tool_registry.h"
+#include "agent/tools/mutation/mutation_context.h"
+#include "agent/tools/mutation/mutation_ledger_entry.h"
+#include "agent/tools/mutation/mutation_ledger_writes.h"
+#include "agent/tools/mutation/mutation_result.h"
+#include "agent/tools/mutation/mutation_tools.h"
+#include "agent/tools/mutation/standard_mutation_checks.h"
+#include "agent/tools/receipts/tool_argument_readers.h"
+#include "agent/tools/receipts/tool_receipts.h"
+#include "agent/tools/receipts/unrun_tool_calls.h"
+#include "agent/tools/round/seated_file_blocks.h"
+#include "agent/turn/faces/mutation_flight_face.h"
+
+namespace quorvex::dispatch {
+
+using tools::ToolCall;
+using tools::mutation::MutationResult;
+
+namespace {
+
+constexpr std::string_view kStoppedLabel = "Stopped";
+
+std::string tool_name_of(const ToolCall& call) {
+  const std::string name = trimmed(call.name);
+  return tools::canonical_tool_wire_name(name).value_or(name);
+}
+
+MutationResult stopped(const ToolCall& call) {
+  return tools::mutation::mutation_stopped_result(call, tools::kStoppedByUser);
+}
+
+Json approval_payload(const ToolCall& call) {
+  const std::vector<std::string> paths = tools::parse_mutation_file_paths(call.arguments);
+  Json payload = Json::object();
+  payload["operationId"] = call.id;
+  payload["toolId"] = call.id;
+  payload["toolName"] = tool_name_of(call);
+  payload["paths"] = paths;
+  payload["targetCount"] = std::max<std::size_t>(paths.size(), 1);
+  return payload;
+}
+
+// None when the user approved; otherwise the call's outcome (stopped, declined, or the request's
+// failure).
+runtime::Task<std::optional<MutationResult>> ask_approval(ToolRound& round, const ToolCall& call) {
+  auto reply = co_await request_from_turn_window(round, kFileEditApprovalKind, approval_payload(call));
+  if (!reply) co_return stopped(call);
+  if (!reply->ok()) {
+    if (reply->error() == "cancelled" || round.cancel.is_cancelled()) co_return stopped(call);
+    co_return tools::mutation::mutation_write_failed_result(call, "", reply->error());
+  }
+  const Json& answer = reply->value();
+  if (is_true_member(answer, "ok")) {
+    if (is_true_member(answer, "approved")) co_return std::nullopt;
+  } else if (round.cancel.is_cancelled()) {
+    co_return stopped(call);
+  }
+  co_return tools::mutation::mutation_write_failed_result(call, "", kUserDeclinedFileEdit);
+}
+
+// What applying one call needs, held by the blocking job itself: the job runs to its end even when
+// the turn's task stops waiting for it.
+struct ApplyJob {
+  std::shared_ptr<lanes::ChatLaneHost> lanes;
+  std::shared_ptr<registry::AppRegistry> registry;
+  workspace::WorkspaceChangeHooks hooks;
+  std::shared_ptr<ports::EventSink> events;
+  std::shared_ptr<workspace::AiFilePolicyMemory> policies;
+  std::shared_ptr<brain::HistoryStores> brain_stores;
+  const ports::AppPaths* paths = nullptr;
+  std::string search_path;
+  std::string thread_id;
+  std::string turn_id;
+  std::string window_label;
+  ToolCall call;
+  std::vector<std::string> seated;
+};
+
+ApplyJob apply_job(const ToolRound& round, const ToolCall& call, const std::vector<std::string>& seated) {
+  const AgentToolHost& host = round.host;
+  return ApplyJob{host.lanes,          host.registry,     host.change_hooks,  host.events,
+                  host.policies,       host.brain_stores, &host.paths,        host.search_path,
+                  round.turn.thread_id, round.turn.turn_id, round.window_label, call,
+                  seated};
+}
+
+// Applies the call and records its writes in the ledger. Blocking: file work, the checks of the
+// changed files and the brain stores.
+MutationResult apply_and_record(const ApplyJob& job) {
+  const ToolCall& call = job.call;
+  if (!job.lanes || !job.registry) {
+    return tools::mutation::mutation_write_failed_result(call, "", "Chat lane host is not registered.");
+  }
+  const tools::mutation::MutationContext context{
+      *job.lanes,
+      job.thread_id,
+      workspace::ChangingWindow{*job.registry, job.window_label},
+      job.hooks,
+      job.events,
+      tools::mutation::standard_mutation_checks(*job.lanes, job.thread_id, job.search_path),
+      tools::mutation::giant_base64_locator(),
+      job.policies.get(),
+  };
+  MutationResult result = tools::mutation::apply_prepend_or_append(context, call, job.seated);
+  if (result.writes.empty() || !job.brain_stores) return result;
+
+  std::vector<tools::mutation::LedgerRecord> records =
+      tools::mutation::mutation_ledger_records(tools::mutation::new_mutation_id(), call, result.writes, job.thread_id);
+  if (const std::string turn_id = trimmed(job.turn_id); !turn_id.empty()) {
+    for (tools::mutation::LedgerRecord& record : records) record.mutation["turnId"] = turn_id;
+  }
+  if (Status recorded = tools::mutation::record_mutation_ledger(*job.brain_stores, *job.paths, records);
+      !recorded.ok()) {
+    diag::line(diag::kDesktop, "mutation ledger record failed: " + recorded.error());
+  }
+  return result;
+}
+
+bool is_stopped(const MutationResult& result) {
+  if (is_true_member(result.outcome, "stopped")) return true;
+  const Json* status = find_member(result.receipt, "status");
+  return status != nullptr && status->is_string() && trimmed(status->get_ref<const std::string&>()) == "stopped";
+}
+
+// A path in a change object: its `path` text, else "".
+std::string change_path(const Json& change) {
+  const Json* path = find_member(change, "path");
+  return path != nullptr && path->is_string() ? path->get<std::string>() : std::string();
+}
+
+const Json& array_member(const Json& object, const char* key) {
+  static const Json kEmpty = Json::array();
+  const Json* found = find_member(object, key);
+  return found != nullptr && found->is_array() ? *found : kEmpty;
+}
+
+// Paths are told apart in their relative form: the apply step names a file "/src/a.ts" where the
+// model wrote "src/a.ts", and both are one file.
+bool lists_path(const std::vector<std::string>& list, const std::string& path) {
+  const std::string wanted = normalize_rel_path(path);
+  return std::any_of(list.begin(), list.end(),
+                     [&wanted](const std::string& listed) { return normalize_rel_path(listed) == wanted; });
+}
+
+// Files the outcome created or edited count as seated for the calls after it.
+void reseat(std::vector<std::string>& seated, const Json& outcome) {
+  for (const Json& change : array_member(outcome, "completedChanges")) {
+    const std::string path = normalize_rel_path(change_path(change));
+    if (path.empty()) continue;
+    if (!lists_path(seated, path)) seated.push_back(path);
+  }
+}
+
+void add_distinct(std::vector<std::string>& list, const std::string& path) {
+  if (!path.empty() && !lists_path(list, path)) list.push_back(path);
+}
+
+// The receipt as the window shows it: status, label, the flight face and the change lists.
+Json finished_receipt(const ToolCall& call, const MutationResult& result) {
+  const Json& content = result.outcome;
+  const bool create_call = tool_name_of(call) == tools::mutation::kCreateToolName;
+  std::vector<std::string> created;
+  std::vector<std::string> edited;
+  Json completed = Json::array();
+  for (const Json& change : array_member(content, "completedChanges")) {
+    const std::string path = trimmed(change_path(change));
+    const Json* kind = find_member(change, "kind");
+    const bool is_create = kind != nullptr && kind->is_string() ? kind->get_ref<const std::string&>() == "create"
+                                                                : create_call;
+    add_distinct(is_create ? created : edited, path);
+    completed.push_back(change);
+  }
+  const Json& failures = array_member(content, "applyFailures");
+  for (const std::string& path : tools::parse_edit_paths(call.arguments)) {
+    add_distinct(create_call ? created : edited, trimmed(path));
+  }
+  std::vector<std::string> all_paths = created;
+  for (const std::string& path : edited) {
+    if (!lists_path(created, path)) all_paths.push_back(path);
+  }
+
+  const bool was_stopped = is_stopped(result);
+  const std::string status = was_stopped ? "stopped" : !completed.empty() ? "done" : "error";
+  Json face = turn::paint_mutation_flight_face(call.id, created.size(), edited.size(), all_paths, status,
+                                               completed.size(), 0);
+  const Json* verb = find_member(face, "verb");
+  const bool creates = verb != nullptr && verb->is_string() && verb->get_ref<const std::string&>() == "create";
+  std::string label;
+  if (was_stopped) {
+    label = kStoppedLabel;
+  } else if (status == "done") {
+    label = creates ? "Created" : "Applied";
+  } else {
+    label = creates ? "Create failed" : "Apply failed";
+  }
+
+  Json receipt = result.receipt;
+  tools::set_receipt_wire_kind(receipt, tools::mutation::kMutationWireKind);
+  receipt["id"] = call.id;
+  receipt["status"] = status;
+  receipt["label"] = label;
+  if (auto observation = receipt.find("observation"); observation != receipt.end() && observation->is_object()) {
+    observation->erase("internalOnly");
+    observation->erase("batchedInto");
+    (*observation)["mutationFlight"] = std::move(face);
+    (*observation)["completed_changes"] = std::move(completed);
+    (*observation)["apply_failures"] = failures;
+    (*observation)["createCount"] = created.size();
+    (*observation)["editCount"] = edited.size();
+  }
+  if (auto metadata = receipt.find("metadata"); metadata != receipt.end() && metadata->is_object()) {
+    metadata->erase("internalOnly");
+    (*metadata)["mutationFlightId"] = call.id;
+    (*metadata)["microMutation"] = true;
+    (*metadata)["streamedToolStart"] = false;
+    (*metadata)["streamedSemanticToolStart"] = false;
+    (*metadata)["transportProviderToolCallId"] = call.id;
+    (*metadata)["uiInvocationId"] = "mutation-invocation-" + call.id;
+  }
+  return receipt;
+}
+
+}  // namespace
+
+runtime::Task<void> apply_mutation_with_approval(ToolRound& round, std::span<const ToolCall> batch,
+                                                 tools::ToolRoundOutput& output) {
+  if (batch.empty()) co_return;
+  const std::set<std::string> seated_set = tools::collect_seated_file_paths(round.turn.conversation);
+  std::vector<std::string> seated(seated_set.begin(), seated_set.end());  // byte order
+
+  std::vector<MutationResult> outcomes;
+  outcomes.reserve(batch.size());
+  for (const ToolCall& call : batch) {
+    if (round.cancel.is_cancelled()) {
+      outcomes.push_back(stopped(call));
+      continue;
+    }
+    std::optional<MutationResult> decided;
+    if (round.edit_approvals == records::ApprovalAsker::kWindow && tools::mutation::is_existing_file_edit_call(call.name)) {
+      decided = co_await ask_approval(round, call);
+    }
+    if (!decided) {
+      auto apply = [job = apply_job(round, call, seated)] { return apply_and_record(job); };
+      decided = co_await round.host.runtime.run_blocking(std::move(apply));
+    }
+    if (!is_stopped(*decided)) reseat(seated, decided->outcome);
+    outcomes.push_back(std::move(*decided));
+  }
+
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    output.results.push_back(outcomes[i].outcome);
+    output.receipts.push_back(finished_receipt(batch[i], outcomes[i]));
+  }
+}
+
+}  // namespace quorvex::dispatch

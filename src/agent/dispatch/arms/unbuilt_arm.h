@@ -1,0 +1,11 @@
+#pragma once
+// The answer of a tool whose arm is not part of the app yet: a refused result and an error receipt.
+
+#include "agent/tools/receipts/tool_round_output.h"
+#include "agent/tools/tool_call.h"
+
+namespace quorvex::dispatch {
+
+void push_unbuilt_arm(const tools::ToolCall& call, tools::ToolRoundOutput& output);
+
+}  // namespace quorvex::dispatch

@@ -1,0 +1,18 @@
+#pragma once
+// The whiteboard tool: the model's one to eight scenes posted, with the turn's OpenRouter key, to the
+// hosted scene service ({openRouterKey, scenes}; its address is a setting, and without one the call
+// says the service is not configured), and the scene script it draws mounted in the window's side
+// panel through the receipt's observation. An image-safety refusal of the service ends as done and
+// retryable, so the model can try a simpler drawing. Waits at most 180 seconds for the service.
+
+#include "agent/dispatch/tool_round.h"
+#include "runtime/runtime.h"
+#include "agent/tools/receipts/tool_round_output.h"
+#include "agent/tools/tool_call.h"
+
+namespace quorvex::dispatch {
+
+runtime::Task<void> generate_whiteboard_scenes(ToolRound& round, const tools::ToolCall& call,
+                                               tools::ToolRoundOutput& output);
+
+}  // namespace quorvex::dispatch

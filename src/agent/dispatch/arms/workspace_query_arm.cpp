@@ -1,0 +1,108 @@
+#include "agent/dispatch/arms/workspace_query_arm.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "agent/dispatch/arms/arm_receipts.h"
+#include "agent/dispatch/arms/workspace_tool_job.h"
+#include "support/text.h"
+#include "agent/tools/receipts/tool_argument_readers.h"
+#include "agent/tools/receipts/tool_receipts.h"
+
+namespace quorvex::dispatch {
+
+namespace {
+
+using tools::ToolCall;
+
+constexpr const char* kQueryToolName = "workspace_query";
+
+void push_distinct(std::vector<std::string>& list, const std::string& text) {
+  if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(text);
+}
+
+// The trimmed, non-empty texts of the metadata's `paths` (repeats kept).
+Json metadata_paths(const Json& metadata) {
+  Json paths = Json::array();
+  const Json* list = find_member(metadata, "paths");
+  if (list == nullptr || !list->is_array()) return paths;
+  for (const Json& item : *list) {
+    if (!item.is_string()) continue;
+    std::string path = trimmed(item.get<std::string>());
+    if (!path.empty()) paths.push_back(std::move(path));
+  }
+  return paths;
+}
+
+bool single_match_inspected(const Json& metadata) {
+  const Json* flag = find_member(metadata, "singleMatchInspected");
+  return flag != nullptr && flag->is_boolean() && flag->get<bool>();
+}
+
+}  // namespace
+
+Json merge_query_arguments(std::span<const ToolCall> calls) {
+  if (calls.empty()) return Json::object();
+  Json merged = calls.front().arguments;
+  if (calls.size() == 1 || !merged.is_object()) return merged;
+  std::vector<std::string> queries;
+  for (const ToolCall& call : calls) {
+    for (const std::string& query : tools::parse_query_args(call.arguments)) push_distinct(queries, query);
+  }
+  if (queries.empty()) return merged;
+  merged["query"] = queries.front();
+  if (queries.size() > 1) merged["queries"] = queries;
+  return merged;
+}
+
+runtime::Task<void> execute_inspect_tool(ToolRound& round, std::span<const ToolCall> calls,
+                                         tools::ToolRoundOutput& output) {
+  if (calls.empty()) co_return;
+  // Named first: GCC 12 destroys a temporary made inside a co_await expression twice.
+  std::string tool_name = kQueryToolName;
+  Json merged = merge_query_arguments(calls);
+  auto ran = co_await run_workspace_tool(round, std::move(tool_name), std::move(merged));
+  if (!ran.ok()) {
+    for (const ToolCall& call : calls) {
+      tools::push_tool_error_receipt(output, call, tools::build_query_failure_result(call, ran.error()),
+                                     ran.error());
+    }
+    co_return;
+  }
+  const tools::DesktopToolOutput& outcome = ran.value();
+  const Json& metadata = outcome.value;
+  const std::vector<std::string> first_queries = tools::parse_query_args(calls.front().arguments);
+  const std::vector<std::string> inspected = tools::parse_read_paths(Json::object(), metadata);
+  const bool inspect_mode = single_match_inspected(metadata) && !inspected.empty();
+  const char* wire_kind = inspect_mode ? "inspect" : "query";
+  const Json paths = metadata_paths(metadata);
+
+  for (std::size_t index = 0; index < calls.size(); ++index) {
+    const ToolCall& call = calls[index];
+    std::vector<std::string> queries = tools::parse_query_args(call.arguments);
+    if (queries.empty()) queries = first_queries;
+    Json result = tools::tool_result_head(call, wire_kind);
+    result["queries"] = std::move(queries);
+    result["paths"] = paths;
+    if (inspect_mode) {
+      result["inspectPaths"] = inspected;
+      result["queryFold"] = true;
+    } else {
+      result["content"] = outcome.text;
+    }
+    output.results.push_back(std::move(result));
+
+    Json observation = metadata;
+    if (index > 0 && observation.is_object()) {
+      observation["internalOnly"] = true;
+      observation["batchedInto"] = calls.front().id;
+    }
+    // The executor's outcome carries no error text of its own: a lookup that answered is done.
+    output.receipts.push_back(build_outcome_receipt(call, "done", tools::tool_receipt_label(call), outcome.text,
+                                                    std::move(observation), wire_kind));
+  }
+}
+
+}  // namespace quorvex::dispatch

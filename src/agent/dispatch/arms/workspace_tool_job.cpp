@@ -1,0 +1,34 @@
+#include "agent/dispatch/arms/workspace_tool_job.h"
+
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include "agent/dispatch/arms/arm_receipts.h"
+#include "agent/tools/desktop_tool_executor.h"
+#include "agent/tools/receipts/unrun_tool_calls.h"
+
+namespace quorvex::dispatch {
+
+runtime::Task<Result<tools::DesktopToolOutput>> run_workspace_tool(ToolRound& round, std::string tool_name,
+                                                                   Json arguments) {
+  // The dispatcher only sends calls of bound chats here.
+  if (!round.binding) co_return Err(tools::no_folder_bind_message(round.turn.thread_id));
+  if (!round.host.index_locks) co_return Err(std::string(kIndexLocksNotRegistered));
+  auto job = [paths = round.host.paths, locks = round.host.index_locks, policies = round.host.policies,
+              snapshots = round.host.concern_snapshots,
+              name = std::move(tool_name), arguments = std::move(arguments),
+              binding = *round.binding]() -> Result<tools::DesktopToolOutput> {
+    const tools::WorkspaceToolServices services{paths, *locks, *snapshots, policies.get()};
+    // The turn names no attached files of its own: every path lies in the bound folders.
+    const std::vector<std::string> attached;
+    return tools::execute_desktop_tool(services, name, arguments, attached, binding);
+  };
+  try {
+    co_return co_await round.host.runtime.run_blocking(std::move(job));
+  } catch (const std::exception& error) {
+    co_return Err(failure_text(error));
+  }
+}
+
+}  // namespace quorvex::dispatch

@@ -1,0 +1,297 @@
+#include "agent/dispatch/execute_agent_tool.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "agent/dispatch/arms/ask_arm.h"
+#include "agent/dispatch/arms/browser_arm.h"
+#include "agent/dispatch/arms/codebase_research_arm.h"
+#include "agent/dispatch/arms/glimmerod_arm.h"
+#include "agent/dispatch/arms/house_tool_arms.h"
+#include "agent/dispatch/arms/mcp_arm.h"
+#include "agent/dispatch/arms/mutation_arm.h"
+#include "agent/dispatch/arms/read_files_arm.h"
+#include "agent/dispatch/arms/terminal_control_arm.h"
+#include "agent/dispatch/arms/terminal_run_arm.h"
+#include "agent/dispatch/arms/web_research_arm.h"
+#include "agent/dispatch/arms/whiteboard_arm.h"
+#include "agent/dispatch/arms/workspace_query_arm.h"
+#include "agent/dispatch/tool_round.h"
+#include "support/text.h"
+#include "agent/tools/agent_tool_registry.h"
+#include "agent/tools/receipts/tool_receipts.h"
+#include "agent/tools/receipts/unrun_tool_calls.h"
+#include "agent/tools/tool_wire_text.h"
+#include "agent/turn/host_turn_events.h"
+#include "workspace/tool_path_resolution.h"
+
+namespace quorvex::dispatch {
+
+using tools::ToolCall;
+using tools::ToolKind;
+using tools::ToolRoundOutput;
+
+namespace {
+
+// A repeat is answered instead of run once the same call ran three times in a row.
+constexpr std::uint32_t kRepeatsBeforeRedirect = 3;
+
+bool is_folder_bound(ToolKind kind) {
+  switch (kind) {
+    case ToolKind::Mutation:
+    case ToolKind::Inspect:
+    case ToolKind::Terminal:
+    case ToolKind::Query:
+    case ToolKind::WorkspaceResearch:
+    case ToolKind::Rerireda:
+    case ToolKind::Skill:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The registry row the call names (its trimmed name, canonicalised where possible), or null.
+const tools::AgentToolSpec* spec_of(const ToolCall& call) {
+  return tools::find_tool_spec(tools::wire_tool_name_or_raw(call.name));
+}
+
+bool kind_is(const ToolCall& call, ToolKind kind) {
+  const tools::AgentToolSpec* spec = spec_of(call);
+  return spec != nullptr && spec->kind == kind;
+}
+
+bool answers_as_repeat(const tools::ToolRepeatTracker& tracker, const ToolCall& call) {
+  return tracker.last_signature && tracker.repeat_count >= kRepeatsBeforeRedirect &&
+         *tracker.last_signature == tools::compute_tool_call_signature(call);
+}
+
+bool metadata_says_roduzazed(const Json& metadata) {
+  if (!metadata.is_object()) return false;
+  auto found = metadata.find("viaRoduzazed");
+  return found != metadata.end() && found->is_boolean() && found->get<bool>();
+}
+
+void stop_remaining(std::span<const ToolCall> calls, std::size_t from, ToolRoundOutput& output) {
+  for (std::size_t i = from; i < calls.size(); ++i) {
+    output.results.push_back(tools::build_stopped_tool_result(calls[i], tools::kStoppedByUser));
+    output.receipts.push_back(tools::build_tool_stopped_receipt(calls[i], tools::kStoppedByUser));
+  }
+}
+
+// The run of calls from `from` whose kind is `kind` (the first is known to be).
+std::size_t run_of_kind(std::span<const ToolCall> calls, std::size_t from, ToolKind kind) {
+  std::size_t end = from + 1;
+  while (end < calls.size() && kind_is(calls[end], kind)) ++end;
+  return end;
+}
+
+// The query batch: following query calls join while a copy of the tracker would still run them.
+std::size_t query_batch_end(std::span<const ToolCall> calls, std::size_t from,
+                            const tools::ToolRepeatTracker& tracker) {
+  tools::ToolRepeatTracker copy = tracker;
+  tools::note_tool_call_repeat(copy, calls[from]);
+  std::size_t end = from + 1;
+  while (end < calls.size() && kind_is(calls[end], ToolKind::Query) && !answers_as_repeat(copy, calls[end])) {
+    tools::note_tool_call_repeat(copy, calls[end]);
+    ++end;
+  }
+  return end;
+}
+
+// Runs the arm of the call's kind on the handled calls; every one of them is answered.
+runtime::Task<void> run_arm_of_kind(ToolRound& round, ToolKind kind, std::span<const ToolCall> handled,
+                                    ToolRoundOutput& output) {
+  const ToolCall& call = handled.front();
+  switch (kind) {
+    case ToolKind::Mutation:
+      co_await apply_mutation_with_approval(round, handled, output);
+      break;
+    case ToolKind::Query:
+      co_await execute_inspect_tool(round, handled, output);
+      break;
+    case ToolKind::Inspect:
+      co_await run_read_files(round, call, output);
+      break;
+    case ToolKind::Terminal:
+      co_await run_terminal_run(round, call, output);
+      break;
+    case ToolKind::TerminalControl:
+      co_await execute_terminal_control(round, call, output);
+      break;
+    case ToolKind::Research:
+      co_await run_web_research(round, call, output);
+      break;
+    case ToolKind::WorkspaceResearch:
+      co_await run_codebase_research_call(round, call, output);
+      break;
+    case ToolKind::Rerireda:
+      co_await run_glimmerod_analyze(round, call, output);
+      break;
+    case ToolKind::Whiteboard:
+      co_await generate_whiteboard_scenes(round, call, output);
+      break;
+    case ToolKind::Ask:
+      co_await ask_user_question(round, call, output);
+      break;
+    case ToolKind::Mcp:
+      co_await execute_mcp_call(round, call, output);
+      break;
+    case ToolKind::Browser:
+      co_await execute_browser_action(round, call, output);
+      break;
+    case ToolKind::Skill:
+      co_await run_skill_use(round, call, output);
+      break;
+    case ToolKind::Snippet:
+      co_await run_snippets(round, call, output);
+      break;
+    case ToolKind::Reject:
+      break;
+  }
+}
+
+// An arm that fails instead of answering: the calls it answered in full keep their answers, the
+// others get its failure.
+runtime::Task<void> run_arm(ToolRound& round, ToolKind kind, std::span<const ToolCall> handled,
+                            ToolRoundOutput& output) {
+  const std::size_t results_before = output.results.size();
+  const std::size_t receipts_before = output.receipts.size();
+  std::optional<std::string> failure;
+  try {
+    co_await run_arm_of_kind(round, kind, handled, output);
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (!failure) co_return;
+  const std::size_t answered = std::min({output.results.size() - results_before,
+                                         output.receipts.size() - receipts_before, handled.size()});
+  output.results.resize(results_before + answered);
+  output.receipts.resize(receipts_before + answered);
+  for (std::size_t i = answered; i < handled.size(); ++i) {
+    tools::push_tool_error_receipt(output, handled[i], tools::build_rejected_tool_result(handled[i], *failure),
+                                   *failure);
+  }
+}
+
+}  // namespace
+
+std::optional<tools::TerminalTarget> terminal_target_for_window(const AgentToolHost& host,
+                                                                std::string_view window_label,
+                                                                std::string_view thread_id) {
+  const std::string label = trimmed(window_label);
+  const std::string chat = trimmed(thread_id);
+  if (label.empty() || chat.empty() || !host.terminals) return std::nullopt;
+  tools::TerminalTarget target;
+  if (host.windows && host.windows->has_window(label)) target.window_label = label;
+  target.chat_id = chat;
+  target.host = host.terminals->host_for(label);
+  target.events = host.events;
+  if (!target.host) return std::nullopt;
+  if (host.lanes) {
+    if (auto binding = workspace::require_chat_binding(*host.lanes, chat); binding.ok()) {
+      target.confinement = tools::ChatConfinementSource{std::move(binding).value(), host.paths, host.policies};
+    }
+  }
+  return target;
+}
+
+tools::SideCallContext build_side_call_context(const AgentToolHost& host, const tools::ToolTurnContext& turn,
+                                               const runtime::CancellationToken& cancel,
+                                               std::shared_ptr<tools::SideCallLedger> ledger) {
+  tools::SideCallContext side;
+  side.api_key = turn.api_key;
+  side.model = turn.side_call_model;
+  side.endpoint = turn.endpoint;
+  side.thread_id = turn.thread_id;
+  side.turn_id = turn.turn_id;
+  side.cancel = cancel.child();
+  side.ledger = std::move(ledger);
+  side.provider = host.provider;
+  if (side.live() && host.events && host.windows) {
+    side.trace_sink = [events = host.events, windows = host.windows, dispatch = host.dispatch,
+                       thread_id = turn.thread_id, turn_id = turn.turn_id](const Json& trace) {
+      const turn::HostTurnWindows to{*events, *windows, dispatch};
+      turn::emit_host_turn_feed(to, tools::side_call_feed_record(thread_id, turn_id, trace));
+    };
+  }
+  return side;
+}
+
+runtime::Task<ToolRoundOutput> execute_agent_tool(AgentToolHost& host, ToolRoundRequest request) {
+  ToolRoundOutput output;
+  const std::span<const ToolCall> calls = request.calls;
+  if (calls.empty()) co_return output;
+  if (!host.lanes) {
+    co_return tools::reject_all_tool_calls(calls, kChatLaneHostNotRegistered);
+  }
+
+  std::optional<lanes::ChatBinding> binding;
+  if (auto found = workspace::require_chat_binding(*host.lanes, request.turn.thread_id); found.ok()) {
+    binding = std::move(found).value();
+  }
+  auto ledger = std::make_shared<tools::SideCallLedger>();
+  ToolRound round{host,
+                  request.turn,
+                  request.cancel,
+                  request.request_metadata,
+                  metadata_says_roduzazed(request.request_metadata) ? records::ApprovalAsker::kOrchestrator
+                                                                    : request.edit_approvals,
+                  request.window_label,
+                  std::move(binding),
+                  terminal_target_for_window(host, request.window_label, request.turn.thread_id),
+                  build_side_call_context(host, request.turn, request.cancel, ledger)};
+
+  std::size_t position = 0;
+  while (position < calls.size()) {
+    const ToolCall& call = calls[position];
+    if (request.cancel.is_cancelled()) {
+      stop_remaining(calls, position, output);
+      co_return output;  // the round's side calls are dropped with it
+    }
+    if (answers_as_repeat(request.tracker, call)) {
+      tools::answer_repeated_tool_call(
+          call, tools::RepeatedCallState{request.tracker.last_command, request.tracker.repeat_count}, output);
+      ++position;
+      continue;
+    }
+    const tools::AgentToolSpec* spec = spec_of(call);
+    if (spec == nullptr) {
+      const std::string message = kUnknownDesktopTool + call.name;
+      tools::push_tool_error_receipt(output, call, tools::build_rejected_tool_result(call, message), message);
+      ++position;
+      continue;
+    }
+    const ToolKind kind = spec->kind;
+    if (is_folder_bound(kind) && !round.binding) {
+      // A refused query takes the queries right behind it with it.
+      const std::size_t end = kind == ToolKind::Query ? run_of_kind(calls, position, kind) : position + 1;
+      for (std::size_t i = position; i < end; ++i) {
+        tools::reject_tool_call_without_folder(calls[i], request.turn.thread_id, output);
+      }
+      position = end;
+      continue;
+    }
+    std::size_t end = position + 1;
+    if (kind == ToolKind::Mutation) end = run_of_kind(calls, position, kind);
+    if (kind == ToolKind::Query) end = query_batch_end(calls, position, request.tracker);
+    const std::span<const ToolCall> handled = calls.subspan(position, end - position);
+    co_await run_arm(round, kind, handled, output);
+    for (const ToolCall& done : handled) tools::note_tool_call_repeat(request.tracker, done);
+    position = end;
+  }
+
+  std::vector<Json> traces = ledger->take_traces();
+  output.side_traces.insert(output.side_traces.end(), std::make_move_iterator(traces.begin()),
+                            std::make_move_iterator(traces.end()));
+  llm::add_llm_usage(output.side_usage, ledger->usage());
+  co_return output;
+}
+
+}  // namespace quorvex::dispatch

@@ -1,0 +1,55 @@
+#pragma once
+// The dispatcher of a turn's tool calls: all the calls of one model reply, one after the other in
+// the model's order, each checked (stopped turn, repeated call, known tool, folder binding) and
+// run through the arm of its kind. Every call ends as one tool result for the model and one
+// receipt for the window; the dispatcher itself never fails. Consecutive file mutations and
+// consecutive workspace queries go to their arms as one batch.
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "agent/dispatch/agent_tool_host.h"
+#include "records/turn_policy.h"
+#include "runtime/cancellation.h"
+#include "runtime/runtime.h"
+#include "support/json.h"
+#include "agent/tools/receipts/tool_round_output.h"
+#include "agent/tools/terminal/terminal_runner.h"
+#include "agent/tools/tool_call.h"
+#include "agent/tools/tool_turn_context.h"
+#include "agent/tools/workspace/tool_repeat_tracker.h"
+
+namespace quorvex::dispatch {
+
+inline constexpr const char* kChatLaneHostNotRegistered = "Chat lane host is not registered.";
+inline constexpr const char* kUnknownDesktopTool = "Unknown desktop tool: ";
+
+// One round's calls and what the turn lends the round.
+struct ToolRoundRequest {
+  std::span<const tools::ToolCall> calls;
+  const Json& request_metadata;  // the turn's description for the window (`viaRoduzazed` read)
+  const tools::ToolTurnContext& turn;
+  runtime::CancellationToken cancel;  // the turn's token
+  tools::ToolRepeatTracker& tracker;  // the turn's, lent for the round
+  std::string window_label;           // may be empty
+  records::ApprovalAsker edit_approvals = records::ApprovalAsker::kWindow;  // the turn's policy's
+};
+
+runtime::Task<tools::ToolRoundOutput> execute_agent_tool(AgentToolHost& host, ToolRoundRequest request);
+
+// The window's terminal target for the chat: none when the label or the thread id is blank or the
+// app keeps no terminal hosts. Makes the window's host when it has none.
+std::optional<tools::TerminalTarget> terminal_target_for_window(const AgentToolHost& host,
+                                                                std::string_view window_label,
+                                                                std::string_view thread_id);
+
+// The round's side-call context: the turn's side-call settings, a child of its token, the ledger
+// and a sink that shows each trace to the turn's window.
+tools::SideCallContext build_side_call_context(const AgentToolHost& host, const tools::ToolTurnContext& turn,
+                                               const runtime::CancellationToken& cancel,
+                                               std::shared_ptr<tools::SideCallLedger> ledger);
+
+}  // namespace quorvex::dispatch

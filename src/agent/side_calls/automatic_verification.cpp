@@ -1,0 +1,116 @@
+#include "agent/side_calls/automatic_verification.h"
+
+#include <system_error>
+#include <utility>
+
+#include "agent/dispatch/execute_agent_tool.h"
+#include "agent/tools/round/verification_output.h"
+#include "agent/turn/host_turn_events.h"
+#include "workspace/tool_path_resolution.h"
+
+namespace quorvex::gates {
+
+namespace {
+
+constexpr std::string_view kBuildCheckNote = "build_check";
+
+Json check_receipt_head(const tools::ProjectCheckCommand& check, bool passed) {
+  return Json{{"kind", std::string(kBuildCheckKind)},
+              {"status", passed ? "passed" : "failed"},
+              {"command", check.command},
+              {"label", check.label},
+              {"ecosystem", check.kind},
+              {"cwd", check.cwd},
+              {"summary", std::string(passed ? kBuildCheckPassed : kBuildCheckFailed)}};
+}
+
+// The chat's bound folder when it is an existing folder.
+std::optional<std::filesystem::path> verification_root(const dispatch::AgentToolHost& host,
+                                                       const std::string& thread_id) {
+  if (!host.lanes) return std::nullopt;
+  auto binding = workspace::require_chat_binding(*host.lanes, thread_id);
+  if (!binding.ok()) return std::nullopt;
+  std::filesystem::path root(binding->main.folder);
+  std::error_code error;
+  if (!std::filesystem::is_directory(root, error)) return std::nullopt;
+  return root;
+}
+
+}  // namespace
+
+Json verification_note(std::string_view thread_id, std::string_view kind, std::string_view phase) {
+  return Json{{"threadId", std::string(thread_id)}, {"kind", std::string(kind)}, {"phase", std::string(phase)}};
+}
+
+Json build_check_receipt(const tools::ProjectCheckCommand& check, const tools::TerminalEvent& event) {
+  const bool passed = tools::terminal_receipt_succeeded(event);
+  const std::string tail = tools::output_tail(event.recent_output);
+  Json receipt = check_receipt_head(check, passed);
+  receipt["exitCode"] = event.exit_code ? Json(*event.exit_code) : Json(nullptr);
+  receipt["detail"] = passed ? std::string() : tail;
+  receipt["text"] = tail;
+  return receipt;
+}
+
+Json unrun_build_check_receipt(const tools::ProjectCheckCommand& check, std::string_view error) {
+  Json receipt = check_receipt_head(check, false);
+  receipt["detail"] = tools::output_tail(error);
+  return receipt;
+}
+
+runtime::Task<Result<tools::TerminalEvent>> run_check_command(runtime::Runtime& runtime,
+                                                              tools::TerminalTarget target, std::string command,
+                                                              std::filesystem::path folder,
+                                                              std::uint64_t timeout_ms, bool long_running,
+                                                              runtime::CancellationToken cancel) {
+  terminal::TerminalLaunchOptions options;
+  options.timeout_ms = timeout_ms;
+  options.stdin_open = false;
+  options.long_running = long_running;
+  options.use_pty = long_running;
+  Result<tools::TerminalRunOutcome> run = co_await tools::emit_terminal_events(
+      runtime, std::move(target), std::move(command), folder.string(), options, {}, std::move(cancel));
+  if (!run.ok()) co_return Err(run.error());
+  co_return std::move(run->event);
+}
+
+runtime::Task<std::vector<Json>> run_automatic_verification(const dispatch::AgentToolHost& host,
+                                                            VerificationInput input) {
+  std::vector<Json> receipts;
+  if (input.cancel.is_cancelled()) co_return receipts;
+  const std::vector<std::string> changed = tools::collect_entry_paths(input.mutation_receipts);
+  if (changed.empty()) co_return receipts;
+  const std::optional<std::filesystem::path> root = verification_root(host, input.thread_id);
+  if (!root) co_return receipts;
+  std::optional<tools::TerminalTarget> target =
+      dispatch::terminal_target_for_window(host, input.window_label.value_or(""), input.thread_id);
+  if (!target) co_return receipts;
+
+  std::optional<turn::HostTurnWindows> windows;
+  if (host.events && host.windows) windows.emplace(turn::HostTurnWindows{*host.events, *host.windows, host.dispatch});
+  const turn::HostTurnWindows* notes = windows ? &*windows : nullptr;
+
+  // The build check.
+  auto detect = [folder = *root, changed] { return tools::detect_build_command(folder, changed); };
+  std::optional<tools::ProjectCheckCommand> check = co_await host.runtime.run_blocking(std::move(detect));
+  if (check && !input.cancel.is_cancelled()) {
+    turn::emit_prep_activity(notes, verification_note(input.thread_id, kBuildCheckNote, "running"));
+    Result<tools::TerminalEvent> run = co_await run_check_command(host.runtime, *target, check->command,
+                                                                  check->folder, kBuildCheckTimeoutMs,
+                                                                  /*long_running=*/false, input.cancel);
+    if (run.ok()) {
+      const bool passed = tools::terminal_receipt_succeeded(*run);
+      turn::emit_prep_activity(notes, verification_note(input.thread_id, kBuildCheckNote, passed ? "done" : "error"));
+      receipts.push_back(build_check_receipt(*check, *run));
+    } else {
+      // A stopped check only closes its note: the verification ends with it.
+      turn::emit_prep_activity(notes, verification_note(input.thread_id, kBuildCheckNote, "error"));
+      if (run.error() == tools::kTerminalRunStopped || input.cancel.is_cancelled()) co_return receipts;
+      receipts.push_back(unrun_build_check_receipt(*check, run.error()));
+    }
+  }
+  // The render check of the project's preview follows here, its receipt after the build's.
+  co_return receipts;
+}
+
+}  // namespace quorvex::gates

@@ -1,0 +1,76 @@
+#pragma once
+// The automatic verification of a turn that changed files: when the turn is sealed (with its
+// verification switch on and at least one mutation receipt), the project the turn touched is
+// built, and each check that runs leaves one verification receipt; the turn keeps the list under
+// `verificationReceipts` of its turn receipt. While a check runs the window is told through
+// "prep_activity" notes {threadId, kind, phase}.
+//
+//   VerificationInput input{window_label, thread_id, mutation_receipts, round_results, turn_token};
+//   std::vector<Json> receipts = co_await run_automatic_verification(host, std::move(input));
+//
+// The build check runs the command the project's markers call for (tools/round/
+// project_check_detection.h) in a new pipe session of the window's terminal, with its input
+// closed. It passes when the run completed without an exit code other than 0. Nothing fails
+// towards the caller: a missing chat folder or terminal gives an empty list, a run that could not
+// be carried out a failed receipt. A stop of the turn ends the verification at once, stopping the
+// check's session; the stopped check leaves no receipt.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "agent/dispatch/agent_tool_host.h"
+#include "runtime/cancellation.h"
+#include "runtime/runtime.h"
+#include "support/json.h"
+#include "support/result.h"
+#include "agent/tools/round/project_check_detection.h"
+#include "agent/tools/terminal/terminal_event.h"
+#include "agent/tools/terminal/terminal_runner.h"
+
+namespace quorvex::gates {
+
+inline constexpr std::uint64_t kBuildCheckTimeoutMs = 180000;
+inline constexpr std::string_view kBuildCheckKind = "automatic_build_check";
+inline constexpr std::string_view kBuildCheckPassed = "Automatic build check passed.";
+inline constexpr std::string_view kBuildCheckFailed = "Automatic build check failed.";
+
+// What the turn loop hands over.
+struct VerificationInput {
+  std::optional<std::string> window_label;  // none for a turn without a window
+  std::string thread_id;
+  std::vector<Json> mutation_receipts;  // one per file change; each may carry a `path`
+  std::vector<Json> round_results;      // every tool result of every round, in order
+  runtime::CancellationToken cancel;    // the turn's token: a stop ends the verification
+};
+
+// A progress note: {threadId, kind ("build_check" or "render_check"), phase ("running", "done"
+// or "error")}.
+Json verification_note(std::string_view thread_id, std::string_view kind, std::string_view phase);
+
+// The receipt of a build check that ran: {kind, status "passed"/"failed", command, label,
+// ecosystem, cwd (the relative folder), exitCode (null when none), summary, detail (the output
+// tail when failed, else ""), text (the output tail)}.
+Json build_check_receipt(const tools::ProjectCheckCommand& check, const tools::TerminalEvent& event);
+// The receipt of a build check that could not be run: status "failed", the failed summary and the
+// tail of the error as detail; no exitCode, no text.
+Json unrun_build_check_receipt(const tools::ProjectCheckCommand& check, std::string_view error);
+
+// Runs the command in `folder` in a new session of the target's terminal and returns the settled
+// run's record. Options: the time-out, input closed, long-running and pseudo-terminal both as
+// `long_running`. Errors are the runner's (tools::kTerminalRunStopped after a stop).
+runtime::Task<Result<tools::TerminalEvent>> run_check_command(runtime::Runtime& runtime,
+                                                              tools::TerminalTarget target, std::string command,
+                                                              std::filesystem::path folder,
+                                                              std::uint64_t timeout_ms, bool long_running,
+                                                              runtime::CancellationToken cancel);
+
+// The build check of the project the receipts' paths belong to; the receipts in the order their
+// checks finished.
+runtime::Task<std::vector<Json>> run_automatic_verification(const dispatch::AgentToolHost& host,
+                                                            VerificationInput input);
+
+}  // namespace quorvex::gates

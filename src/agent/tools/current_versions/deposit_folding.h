@@ -1,0 +1,38 @@
+#pragma once
+// Folding tool results into a CURRENT VERSIONS deposit: sealing one inspected path from the blocks of a
+// workspace read, the canonical form sealed blocks are deposited in, the paths a round's file mutations
+// changed, and the deferred blocks of a round's inspect and terminal results.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/json.h"
+#include "agent/tools/wire/inspect_seat.h"
+
+namespace quorvex::tools {
+
+// {"id": block key, "path", "content" ("\r\n" as "\n"), "completeFile"} and, when they read, "start",
+// "end", "totalLines" and the trimmed "contentFingerprint"; nothing else of the block. None without a path.
+std::optional<Json> canonical_current_versions_block(const Json& block);
+
+// Seals one path from a read's blocks into one complete-file block. A path the coverage map already holds
+// complete gives "complete" with nothing sealed. Otherwise a complete-file block of the path is sealed as it
+// is; else its whole-file material (complete, full-file chunks, or numbered ranges) is joined in line order
+// into one block of lines 1 to the file's line count. With nothing to seal the status comes from the
+// inspection's reason and status ("directory", "empty", "missing"), else "complete" when the read returned
+// blocks for the path, else "missing".
+wire::InspectSeat update_current_versions(std::string_view path, const std::vector<Json>& blocks,
+                                          const std::optional<Json>& coverage,
+                                          const std::optional<Json>& inspection);
+
+// The normalised "path" then "file_path" of every completed change of the round's "mutation" results, each
+// once, in order of first sight (whether the mutation succeeded is not looked at).
+std::vector<std::string> mutation_changed_paths(const Json& round);
+
+// Deposits the "deferredDepositBlocks" of the round's "terminal" and "inspect" results (wire kinds
+// trimmed), in order; nothing happens when there are none.
+void deposit_deferred_blocks(Json& deposit, const Json& round);
+
+}  // namespace quorvex::tools

@@ -1,0 +1,65 @@
+#include "agent/tools/lists/json_entry_lists.h"
+
+#include "support/text.h"
+#include "agent/tools/tool_wire_text.h"
+#include "agent/tools/wire/inspect_seats.h"
+
+namespace quorvex::tools {
+
+std::vector<Json> face_query_jobs_json(const std::vector<std::string>& queries, const std::string& prefix) {
+  std::vector<Json> out;
+  for (std::size_t i = 0; i < queries.size(); ++i) {
+    out.push_back(Json{{"id", prefix + ":" + std::to_string(i)},
+                       {"question", queries[i]},
+                       {"query", queries[i]},
+                       {"status", "running"}});
+  }
+  return out;
+}
+
+std::vector<Json> face_question_progress_json(const std::vector<Json>& values) {
+  std::vector<Json> out;
+  for (const Json& value : values) {
+    std::string query;
+    if (value.is_object()) {
+      if (auto it = value.find("question"); it != value.end() && it->is_string())
+        query = it->get<std::string>();
+    }
+    out.push_back(Json{{"query", std::move(query)}, {"status", "running"}});
+  }
+  return out;
+}
+
+std::vector<Json> mutation_flight_paths_json(const std::vector<std::string>& paths,
+                                             const std::string& stage) {
+  std::vector<Json> out;
+  for (const std::string& path : paths) out.push_back(Json{{"path", path}, {"stage", stage}});
+  return out;
+}
+
+std::vector<Json> failed_inspect_seats_json(const std::vector<std::string>& paths) {
+  std::vector<Json> out;
+  for (const std::string& path : paths) out.push_back(wire::failed_inspect_seat_object(path));
+  return out;
+}
+
+std::vector<Json> inspect_seats_json(const std::vector<wire::InspectSeat>& seats) {
+  std::vector<Json> out;
+  for (const wire::InspectSeat& seat : seats) out.push_back(wire::inspect_seat_object(seat));
+  return out;
+}
+
+std::vector<Json> texts_to_json_strings(const std::vector<std::string>& texts) {
+  return std::vector<Json>(texts.begin(), texts.end());
+}
+
+std::vector<Json> concat_seat_values(const std::vector<std::pair<std::string, Json>>& sorted,
+                                     const std::vector<Json>& rest) {
+  std::vector<Json> out;
+  out.reserve(sorted.size() + rest.size());
+  for (const auto& entry : sorted) out.push_back(entry.second);
+  out.insert(out.end(), rest.begin(), rest.end());
+  return out;
+}
+
+}  // namespace quorvex::tools

@@ -1,0 +1,69 @@
+#pragma once
+// The `skill_use` tool: the model loads a skill (a Markdown text of instructions for one reusable
+// capability) by name. A name resolves, in this order, to a built-in skill, to the workspace's own skill
+// file "/.WorkspaceBrain/skills/<name>.md" (kept in the workspace's brain data folder), or to a project
+// skill: a folder named exactly like the skill, at most five levels below "/.agents/skills", holding
+// SKILL.md, SKILLS.md, skill.md or skills.md (the first present in that order). Every path goes through
+// the tool path resolution of the chat's folders (workspace/tool_path_resolution.h).
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "support/json.h"
+#include "support/result.h"
+#include "agent/tools/tool_call.h"
+
+namespace quorvex::lanes {
+class ChatLaneHost;
+}  // namespace quorvex::lanes
+
+namespace quorvex::tools {
+
+// The folders a tool's paths resolve in: the chat's bound folders when `thread_id` is set, else the
+// explicit canvas folder.
+struct SkillToolContext {
+  lanes::ChatLaneHost& lanes;
+  std::optional<std::string> thread_id;
+  std::optional<std::string> canvas_folder;
+};
+
+// The deepest level below "/.agents/skills" a project skill folder is looked for at.
+inline constexpr std::size_t kProjectSkillMaxDepth = 5;
+// Longer names are refused.
+inline constexpr std::size_t kSkillNameMaxBytes = 120;
+
+// The text of a skill file as the model gets it: CR LF turned into LF, the tail that truncated tool output
+// leaves ("\n\n[Output truncated." and what follows) cut off, trimmed.
+std::string clean_skill_body(std::string_view text);
+
+// The skill file of the project skill folder named `name` in the tree below `folder`, searched from `depth`
+// (the folder itself counts when its own name matches). Subfolders are searched in name order; links
+// are not followed; unreadable folders are skipped.
+std::optional<std::filesystem::path> find_project_skill_file(const std::filesystem::path& folder,
+                                                             std::string_view name, std::size_t depth);
+
+// The body of the named skill (the name trimmed first), or the error text the model reads:
+// "Unknown workspace skill: <name>" ("(empty)" for a blank name), "Could not read skill `<name>`: <error>"
+// or "Workspace skill file not found: <name>".
+Result<std::string> load_skill_body(const SkillToolContext& context, std::string_view name);
+
+// What one `skill_use` call ends in: the tool result and what its receipt records.
+struct SkillUseOutcome {
+  // id, name, transportToolCallId, emittedArguments, wireKind "skill", then "skill" and "content" when not
+  // empty, and "error" on failure.
+  Json result;
+  // The body on success, the error text on failure.
+  std::string receipt_text;
+  // {"kind": "skill.use", "skill", "skillBody"} on success; none on failure.
+  std::optional<Json> observation;
+  bool ok() const { return observation.has_value(); }
+};
+
+// Runs one `skill_use` call (its `skill` argument; a missing or non-text one is the empty name). Blocking:
+// run it on the blocking pool.
+SkillUseOutcome run_skill_use_tool(const SkillToolContext& context, const ToolCall& call);
+
+}  // namespace quorvex::tools

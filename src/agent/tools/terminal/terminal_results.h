@@ -1,0 +1,38 @@
+#pragma once
+// The terminal tools' own members of their tool results and receipts: the failure result of a
+// terminal_run call that never reached an outcome, the failure result of terminal_send and
+// terminal_stop, the observation a finished run's receipt carries, and the input of the
+// blocked-input decision.
+
+#include <string>
+#include <string_view>
+
+#include "support/json.h"
+#include "agent/tools/terminal/terminal_event.h"
+#include "agent/tools/terminal/terminal_tool_result.h"
+#include "agent/tools/tool_call.h"
+
+namespace quorvex::tools {
+
+inline constexpr std::string_view kNoTerminalCoreForWindow = "No native terminal core for this window.";
+inline constexpr std::string_view kTerminalRunNeedsCommand = "terminal.run requires a non-empty command.";
+inline constexpr int kMaxBlockedDecisions = 2;
+
+// The head with wireKind "terminal", then "command" (the call's command argument, trimmed; empty
+// when absent), "error" (the message) and "terminalStatus" "failed".
+Json build_terminal_failure_result(const ToolCall& call, std::string_view message);
+
+// The head with wireKind "terminal_control", then "terminalVerb" ("stop" or "send") and "error".
+Json build_terminal_control_failure_result(const ToolCall& call, std::string_view verb,
+                                           std::string_view message);
+
+// The observation of a finished run's receipt: kind (the record's name), command, terminalStatus,
+// terminalIntent, sessionId, resultClassification, followupFixCommand, purposeSettlement,
+// purposeAnswer (the summary), detectedUrls, stdinPolicy and spawnModality always; stdout and
+// stderr when not empty; summary when not blank. Texts are copied unchanged.
+Json build_terminal_receipt_fields(const TerminalToolResult& record);
+
+// {"command", "status" (the event's), "recentOutput" (whole), "attempt" (1 or 2), "maxAttempts" 2}.
+Json build_blocked_decision_input(std::string_view command, const TerminalEvent& event, int attempt);
+
+}  // namespace quorvex::tools

@@ -1,0 +1,24 @@
+#pragma once
+// Refreshes the terminal entries of a tool round's results from the live sessions: after a
+// round, each entry whose wireKind is "terminal" gets the current state of its session (found by
+// its id, or by its command within the chat when it has none) written over its terminal members.
+// Entries whose session is gone or has nothing to report stay as they are; nothing fails.
+
+#include <optional>
+#include <string>
+
+#include "support/json.h"
+#include "agent/tools/terminal/window_terminal_hosts.h"
+
+namespace quorvex::tools {
+
+// `document` is {"results": [...]}; changed in place. Does nothing for an absent or blank window
+// label, a blank chat id, a window without sessions or a document without a results list.
+// Blocking (it asks the terminal host): run it on the blocking pool.
+void stamp_native_terminal_state(WindowTerminalHosts& hosts, const std::optional<std::string>& window_label,
+                                 const std::string& chat_id, Json& document);
+
+// The members written from one boundary object into one entry.
+void stamp_terminal_entry(Json& entry, const Json& boundary);
+
+}  // namespace quorvex::tools

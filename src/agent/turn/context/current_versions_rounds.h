@@ -1,0 +1,37 @@
+#pragma once
+// A turn's CURRENT VERSIONS across its tool rounds: after each round the deposit ages when files were
+// created or edited, the files touched in earlier rounds are read again and sealed whole, and the round's
+// deferred inspect and terminal blocks are deposited; at the end of the turn the deposit keeps only the
+// files the turn touched, when it touched any.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lanes/chat_lane_host.h"
+#include "support/json.h"
+#include "agent/tools/workspace/workspace_tool_services.h"
+
+namespace quorvex::turn {
+
+struct TurnCurrentVersions {
+  std::optional<Json> deposit;
+  std::vector<std::string> touched_paths;  // changed by the turn's mutations, normalised, each once
+  std::optional<Json> coverage;            // the deposit's coverage map after the last round
+};
+
+// True when one of the round's "mutation" results has no error text and completed a create or an edit
+// (a change without "kind" is an edit when it carries "old_content", else a create).
+bool round_created_or_edited(const Json& round);
+
+// Folds one tool round into the turn's deposit (see above); the round's changed paths are touched from
+// then on, so they are read again at the next round. Blocking.
+void fold_round_into_current_versions(const tools::WorkspaceToolServices& services, lanes::ChatLaneHost& lanes,
+                                      const std::string& chat_id, TurnCurrentVersions& state, const Json& round);
+
+// At the end of the turn: seals the touched paths and keeps only them (a turn that touched nothing keeps
+// its deposit as it is). Blocking.
+void finish_turn_current_versions(const tools::WorkspaceToolServices& services, lanes::ChatLaneHost& lanes,
+                                  const std::string& chat_id, TurnCurrentVersions& state);
+
+}  // namespace quorvex::turn

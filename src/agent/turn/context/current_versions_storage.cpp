@@ -1,0 +1,42 @@
+#include "agent/turn/context/current_versions_storage.h"
+
+#include <system_error>
+
+#include "brain/current_versions_deposit.h"
+#include "paths/brain_paths.h"
+
+namespace quorvex::turn {
+namespace {
+
+// The open store of the workspace when its brain file exists.
+std::shared_ptr<brain::HistoryStore> existing_store(const ports::AppPaths& app, brain::HistoryStores& stores,
+                                                    const std::filesystem::path& workspace_root) {
+  auto folder = paths::workspace_brain_dir(app, workspace_root);
+  if (!folder.ok()) return nullptr;
+  const std::filesystem::path file = *folder / std::string(paths::kBrainFileName);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return nullptr;
+  auto store = stores.open(file);
+  return store.ok() ? *store : nullptr;
+}
+
+}  // namespace
+
+void store_current_versions_deposit(const ports::AppPaths& app, brain::HistoryStores& stores,
+                                    const std::filesystem::path& workspace_root, const std::string& thread_id,
+                                    const std::optional<Json>& deposit) {
+  if (auto store = existing_store(app, stores, workspace_root)) {
+    (void)brain::save_thread_current_versions_deposit(*store, thread_id, deposit);
+  }
+}
+
+std::optional<Json> load_turn_current_versions_deposit(const ports::AppPaths& app, brain::HistoryStores& stores,
+                                                       const std::filesystem::path& workspace_root,
+                                                       const std::string& thread_id) {
+  auto store = existing_store(app, stores, workspace_root);
+  if (!store) return std::nullopt;
+  auto loaded = brain::load_thread_current_versions_deposit(*store, thread_id);
+  return loaded.ok() ? *loaded : std::nullopt;
+}
+
+}  // namespace quorvex::turn

@@ -1,0 +1,101 @@
+#include "agent/turn/faces/tool_face_arguments.h"
+
+#include <array>
+#include <span>
+
+#include "support/text.h"
+#include "agent/tools/agent_tool_registry.h"
+
+namespace quorvex::turn {
+
+namespace {
+
+constexpr std::string_view kWrapperName = "swissarmyknife";
+
+constexpr std::array<std::string_view, 6> kEnvelopeKeys{"action", "toolName",  "tool",
+                                                        "name",   "arguments", "input"};
+
+constexpr std::array<std::string_view, 9> kLongTextKeys{
+    "content",     "old_text",     "new_text",         "old_string",           "new_string",
+    "replacement", "file_content", "replacement_text", "exact_text_to_replace"};
+
+bool is_one_of(std::string_view key, std::span<const std::string_view> keys) {
+  for (std::string_view candidate : keys) {
+    if (candidate == key) return true;
+  }
+  return false;
+}
+
+const Json* object_member(const Json& value, std::string_view key) {
+  if (!value.is_object()) return nullptr;
+  const auto it = value.find(key);
+  return it != value.end() && it->is_object() ? &*it : nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> offered_tool_name(std::string_view name) {
+  const std::string_view core = trim_white_space(name);
+  if (core.empty()) return std::nullopt;
+  std::string candidate = tools::canonical_tool_wire_name(core).value_or(std::string(core));
+  if (candidate.empty() || is_multi_tool_wrapper_name(candidate)) return std::nullopt;
+  if (tools::lookup_tool_spec(candidate) == nullptr) return std::nullopt;
+  return candidate;
+}
+
+bool is_multi_tool_wrapper_name(std::string_view name) {
+  return name.size() == kWrapperName.size() && ascii_lower(name) == kWrapperName;
+}
+
+Json inner_tool_arguments(const Json& value) {
+  if (const Json* arguments = object_member(value, "arguments")) return *arguments;
+  if (const Json* input = object_member(value, "input")) return *input;
+  if (!value.is_object()) return Json::object();
+  Json copy = Json::object();
+  for (const auto& [key, member] : value.items()) {
+    if (!is_one_of(key, kEnvelopeKeys)) copy[key] = member;
+  }
+  return copy;
+}
+
+Json face_arguments_for_tool(std::string_view tool_name, const Json& arguments) {
+  const tools::AgentToolSpec* row = tools::lookup_tool_spec(tool_name);
+  if (row == nullptr || row->kind != tools::ToolKind::Mcp) return inner_tool_arguments(arguments);
+  Json target = Json::object();
+  if (!arguments.is_object()) return target;
+  for (std::string_view key : {"server", "serverName", "tool"}) {
+    const auto it = arguments.find(key);
+    if (it == arguments.end() || !it->is_string()) continue;
+    std::string text = trimmed(it->get_ref<const std::string&>());
+    if (!text.empty()) target[std::string(key)] = std::move(text);
+  }
+  return target;
+}
+
+Json summarize_face_args(const Json& value) {
+  if (value.is_array()) {
+    Json copy = Json::array();
+    for (const Json& element : value) copy.push_back(summarize_face_args(element));
+    return copy;
+  }
+  if (!value.is_object()) return value;
+  Json copy = Json::object();
+  for (const auto& [key, member] : value.items()) {
+    if (is_one_of(key, kLongTextKeys)) {
+      if (member.is_string()) copy[key + "Chars"] = member.get_ref<const std::string&>().size();
+      continue;
+    }
+    copy[key] = summarize_face_args(member);
+  }
+  return copy;
+}
+
+void push_unique_ignoring_case(std::vector<std::string>& texts, std::unordered_set<std::string>& seen,
+                               std::string_view text) {
+  const std::string_view core = trim_white_space(text);
+  if (core.empty()) return;
+  if (!seen.insert(ascii_lower(core)).second) return;
+  texts.emplace_back(core);
+}
+
+}  // namespace quorvex::turn

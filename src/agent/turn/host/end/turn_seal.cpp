@@ -1,0 +1,124 @@
+#include "agent/turn/host/end/turn_seal.h"
+
+#include <utility>
+
+#include "agent/side_calls/automatic_verification.h"
+#include "lanes/live_generations.h"
+#include "agent/tools/current_versions/deposit_text.h"
+#include "agent/tools/results/written_paths.h"
+#include "agent/turn/seal/stopped_turn_outcome.h"
+#include "agent/turn/seal/turn_seal.h"
+#include "agent/turn/snapshot/model_call_trace.h"
+#include "agent/turn/world/turn_world_mint.h"
+
+namespace quorvex::host_turn {
+namespace {
+
+Json seal_base(const HostTurnState& state) {
+  Json base = host_turn_context(state);
+  base["sessionId"] = state.session_id;
+  base["assistantLiveId"] = turn::mint_assistant_live_id(state.assistant_live_id, state.turn_id, state.wake_index);
+  return base;
+}
+
+// Stores the turn in its thread and sends the seal; the store blocks, so it runs on the blocking pool.
+runtime::Task<void> store_and_emit(HostTurnServices& services, HostTurnState& state, std::string status,
+                                   std::optional<std::string> error, Json base) {
+  auto seal = [&services, &state, status = std::move(status), error = std::move(error), base = std::move(base)] {
+    turn::emit_seal_host_turn(services.emit, turn::TurnStoreAccess{services.tools.paths, *services.stores},
+                              state.run.record, state.turn_id, status, error, base, state.args.llm);
+  };
+  co_await services.tools.runtime.run_blocking(std::move(seal));
+}
+
+void release_generation(HostTurnServices& services, const HostTurnState& state) {
+  if (services.tools.lanes)
+    lanes::end_lane_generation_if_current(*services.tools.lanes, state.args.lane_key, state.args.generation);
+}
+
+std::optional<std::string> id_or_none(const std::string& id) {
+  return id.empty() ? std::nullopt : std::optional<std::string>(id);
+}
+
+void put_current_versions(TurnOutcome& outcome, const std::optional<Json>& current_versions) {
+  if (!current_versions) return;
+  outcome.current_versions = *current_versions;
+  outcome.current_versions_content = tools::render_current_versions_text(*current_versions).value_or("");
+}
+
+}  // namespace
+
+TurnOutcome early_stopped_outcome(const HostTurnState& state) {
+  TurnOutcome outcome;
+  outcome.status = TurnStatus::Stopped;
+  outcome.thread_id = state.args.thread_id;
+  outcome.error = std::string(turn::kStoppedByYouError);
+  return outcome;
+}
+
+runtime::Task<TurnOutcome> seal_stopped_turn(HostTurnServices& services, HostTurnState& state) {
+  Json base = seal_base(state);
+  base["status"] = "cancelled";
+  co_await store_and_emit(services, state, "cancelled", std::nullopt, std::move(base));
+  TurnOutcome outcome = early_stopped_outcome(state);
+  outcome.turn_id = id_or_none(state.turn_id);
+  put_current_versions(outcome, state.run.current_versions);
+  co_return outcome;
+}
+
+runtime::Task<TurnOutcome> seal_failed_turn(HostTurnServices& services, HostTurnState& state, std::string error) {
+  Json base = seal_base(state);
+  base["status"] = "failed";
+  base["error"] = error;
+  co_await store_and_emit(services, state, "failed", error, std::move(base));
+  TurnOutcome outcome;
+  outcome.status = TurnStatus::Failed;
+  outcome.thread_id = state.args.thread_id;
+  outcome.turn_id = id_or_none(state.turn_id);
+  outcome.error = std::move(error);
+  co_return outcome;
+}
+
+runtime::Task<TurnOutcome> seal_completed_turn(HostTurnServices& services, HostTurnState& state) {
+  Json base = seal_base(state);
+  base["turnId"] = state.turn_id;
+  base["status"] = "turn_complete";
+  base["assistantText"] = state.final_text;
+  base["reasoning"] = state.final_reasoning;
+  base["usage"] = turn::snake_case_usage_json(state.final_usage);
+  const Json aggregate = turn::snake_case_usage_json(state.run.record.usage);
+  base["aggregateUsage"] = aggregate;
+
+  // The files the turn wrote, from its results and from its receipts' observations.
+  std::vector<Json> records = state.run.results;
+  records.insert(records.end(), state.run.receipts.begin(), state.run.receipts.end());
+  Json written = tools::collect_written_paths(records);
+  std::vector<Json> verification;
+  if (state.args.policy.build_check && !written.empty()) {
+    gates::VerificationInput input{state.args.window_label, state.args.thread_id,
+                                   std::vector<Json>(written.begin(), written.end()), state.run.results,
+                                   state.args.cancel};
+    verification = co_await gates::run_automatic_verification(services.tools, std::move(input));
+    // A stop during the check ends the check and with it the turn.
+    if (is_stopped(state)) co_return co_await seal_stopped_turn(services, state);
+  }
+  Json receipt = Json{{"mutationReceipts", written},
+                      {"verificationReceipts", verification},
+                      {"usage", aggregate},
+                      {"stepBudgetExhausted", state.step_budget_exhausted}};
+  base["turnReceipt"] = receipt;
+  release_generation(services, state);
+  co_await store_and_emit(services, state, "turn_complete", std::nullopt, std::move(base));
+
+  TurnOutcome outcome;
+  outcome.status = TurnStatus::Completed;
+  outcome.turn_receipt = std::move(receipt);
+  outcome.assistant_text = std::move(state.final_text);
+  outcome.thread_id = state.args.thread_id;
+  outcome.turn_id = id_or_none(state.turn_id);
+  outcome.current_versions_content = std::string();
+  put_current_versions(outcome, state.run.current_versions);
+  co_return outcome;
+}
+
+}  // namespace quorvex::host_turn

@@ -1,0 +1,139 @@
+// The last stage of the opening: the user message's content, the world, the conversation, the tool
+// catalogue, the first seats, the mise-en-place stage or the cached exchange, the seats before the
+// first request, its announcement and the provider readiness check.
+#include <utility>
+
+#include "agent/turn/host/opening/mise_stage.h"
+#include "agent/turn/host/opening/turn_opening.h"
+#include "agent/turn/host/wake/context_seating.h"
+#include "llm/provider_settings.h"
+#include "platform/host_platform_facts.h"
+#include "support/text.h"
+#include "agent/tools/round/llm_settings_ready.h"
+#include "agent/turn/context/context_seats.h"
+#include "agent/turn/context/current_versions_seat.h"
+#include "agent/turn/context/step_budget.h"
+#include "agent/turn/prompt/image_transcription.h"
+#include "agent/turn/prompt/turn_opening.h"
+#include "agent/turn/rounds/thread_exchange_cache.h"
+#include "agent/turn/rounds/tool_round_refresh.h"
+
+namespace quorvex::host_turn {
+namespace {
+
+turn::TurnWorldRequest world_request(const HostTurnState& state) {
+  const HostTurnArgs& args = state.args;
+  turn::TurnWorldRequest request;
+  request.thread_id = args.thread_id;
+  request.turn_id = state.turn_id;
+  request.roduzazed_driven = driven_by_orchestrator(args);
+  request.coding_slot = args.policy.coding_slot;
+  request.llm = args.llm;
+  request.workspace_root = args.workspace_root;
+  request.user_text = args.text;
+  request.images = state.message_images;
+  request.model_content = state.model_text;
+  request.wake_tool_prefs = args.wake_tool_prefs;
+  request.attached_paths = args.attached_paths;
+  request.origin = records::mcp_origin(args.policy);
+  return request;
+}
+
+std::string date_line_now() {
+  const auto today = platform::local_date_time_at(std::chrono::system_clock::now());
+  return today ? turn::render_user_datetime(*today) : std::string();
+}
+
+// The tail refresh of the opening: no exchanges yet, no notes, no skills.
+void refresh_opening_tail(HostTurnState& state) {
+  bool touched = false;
+  bool pending = false;
+  std::vector<tools::PathNote> no_new_notes;
+  turn::ToolRoundRefresh refresh{touched,
+                                 pending,
+                                 state.run.path_notes,
+                                 no_new_notes,
+                                 !driven_by_orchestrator(state.args),
+                                 {},
+                                 turn::ToolExchangeRecords{state.turn_messages, state.calls_by_id,
+                                                           state.called_with_parsed_calls, state.compacted_groups},
+                                 std::vector<tools::LoadedSkill>{},
+                                 date_line_now()};
+  turn::refresh_tail_after_tool_round(state.world, refresh);
+}
+
+}  // namespace
+
+bool world_llm_ready(const turn::TurnWorld& world) {
+  llm::ProviderSettings settings;
+  settings.provider = world.provider;
+  settings.api_key = world.api_key;
+  settings.model = world.model;
+  settings.byok_key = world.byok_key;
+  settings.endpoint = world.endpoint;
+  return tools::llm_settings_ready(settings);
+}
+
+runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurnState& state) {
+  const HostTurnArgs& args = state.args;
+  state.user_content = turn::render_user_message_content(args.text, state.message_images, state.model_text);
+
+  const turn::TurnWorldSources sources = world_sources(services);
+  const turn::TurnPreparationHost host = preparation_host(services);
+  auto mint = [&] {
+    // The stored thread is read once: the answer of the turn before and the previous-turns block both
+    // come from it, and reading it parses every stored turn of the chat.
+    std::optional<Json> thread;
+    if (!driven_by_orchestrator(args)) {
+      thread = turn::load_turn_thread(turn::StoredThreadSource{services.tools.paths, *services.stores},
+                                      args.workspace_root, args.thread_id);
+    }
+    const Json* stored = thread ? &*thread : nullptr;
+    turn::TurnWorld world = turn::mint_turn_world(sources, world_request(state), stored);
+    turn::prepare_turn_workspace(world, state.gates, host, driven_by_orchestrator(args), args.llm);
+    turn::build_turn_conversation(world, stored, driven_by_orchestrator(args), args.text, state.message_images,
+                                  state.model_text, services.facts);
+    return world;
+  };
+  state.world = co_await services.tools.runtime.run_blocking(std::move(mint));
+  state.world.turn_id = state.turn_id;
+  state.run.record.model = state.world.model;
+  prepare_tool_catalog(services, state);
+
+  std::optional<Json> last_seated;
+  turn::reseat_current_versions(state.world.messages, state.world.turn_start_mark, state.run.current_versions,
+                                !driven_by_orchestrator(args), last_seated);
+  turn::unseat_browser_live(state.world);
+  seat_terminal_board(services, state);
+  refresh_opening_tail(state);
+
+  if (!driven_by_orchestrator(args)) {
+    if (is_first_exchange(state.world)) {
+      if (co_await run_mise_stage(services, state) == MiseStageEnd::Stopped) co_return OpeningEnd::Stopped;
+    } else {
+      turn::ExchangeReuseRequest reuse;
+      reuse.thread_id = args.thread_id;
+      reuse.workspace_root = args.workspace_root;
+      reuse.user_content = state.user_content;
+      reuse.previous_answer_text = state.world.previous_answer_text;
+      if (turn::is_image_capable_model(args.llm)) reuse.user_images = turn_image_strings(state.message_images);
+      turn::reuse_cached_thread_exchange(services.tools.paths, reuse, state.world);
+    }
+  }
+
+  turn::unseat_browser_live(state.world);
+  seat_terminal_board(services, state);
+  co_await reseat_turn_workspace_map(services, state);
+  const std::string date_line = date_line_now();
+  turn::reseat_next_move_in_tail(state.world, date_line);
+  turn::enforce_step_budget(state.world, driven_by_orchestrator(args), state.run.wake_counter, state.run.record.tool_count,
+                            date_line);
+  announce_provider_request(services, state, true);
+
+  if (!world_llm_ready(state.world)) co_return OpeningEnd::NotRunnable;
+  add_usage(state, state.run.side_usage);
+  state.wake_index = state.run.wake_counter;
+  co_return OpeningEnd::Ready;
+}
+
+}  // namespace quorvex::host_turn

@@ -1,0 +1,18 @@
+#pragma once
+// A wake's tool round: the reply packed into the round's batch context, the calls' faces painted,
+// the calls run through the agent tool dispatcher, the receipts shown, and the round filed into the
+// run record (counts, side calls, results, the wake's snapshot and the round record).
+
+#include "agent/turn/host/host_turn_state.h"
+#include "agent/turn/host/wake/reply_intake.h"
+#include "runtime/runtime.h"
+
+namespace quorvex::host_turn {
+
+enum class RoundEnd { Done, Stopped };
+
+// The round's result ({ok, results, toolEvents, ...}) is left in `round_result`.
+runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurnState& state,
+                                            const ProviderReply& reply, const Intake& intake, Json& round_result);
+
+}  // namespace quorvex::host_turn

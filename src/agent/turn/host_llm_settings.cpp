@@ -1,0 +1,162 @@
+#include "agent/turn/host_llm_settings.h"
+
+#include <utility>
+
+#include "llm/provider_settings.h"
+#include "llm/request_body.h"
+#include "support/json.h"
+#include "support/text.h"
+
+namespace quorvex::turn {
+namespace {
+
+using records::HostTurnLlmOverlay;
+
+// The first of the keys present in the object, whatever its value.
+const Json* first_present(const Json& object, std::initializer_list<const char*> keys) {
+  for (const char* key : keys) {
+    if (const Json* value = find_member(object, key)) return value;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> text_of(const Json* value) {
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+std::string trimmed_or_empty(const std::optional<std::string>& text) { return text ? trimmed(*text) : ""; }
+
+bool is_blank(const std::optional<std::string>& text) { return trimmed_or_empty(text).empty(); }
+
+}  // namespace
+
+std::optional<HostTurnLlmOverlay> read_llm_settings_value(const Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  HostTurnLlmOverlay settings;
+  settings.provider = text_of(find_member(value, "provider"));
+  settings.model = text_of(find_member(value, "model"));
+  const Json* custom = find_member(value, "customProvider");
+  const Json* key = first_present(value, {"openRouterApiKey", "apiKey", "api_key"});
+  if (key == nullptr && custom != nullptr) key = first_present(*custom, {"apiKey", "api_key"});
+  settings.api_key = text_of(key);
+  std::optional<std::string> endpoint;
+  for (const Json* candidate : {custom == nullptr ? nullptr : find_member(*custom, "endpoint"),
+                                find_member(value, "endpoint"), find_member(value, "baseUrl")}) {
+    if (candidate != nullptr) {
+      endpoint = text_of(candidate);
+      break;
+    }
+  }
+  settings.endpoint = std::move(endpoint);
+  if (const Json* routing = first_present(value, {"openRouterProvider", "openrouter_provider"});
+      routing != nullptr && routing->is_object()) {
+    settings.open_router_provider = *routing;
+  }
+  settings.byok_key = text_of(first_present(value, {"byokKey", "byok_key"}));
+  return settings;
+}
+
+std::optional<HostTurnLlmOverlay> normalize_llm_settings(const HostTurnLlmOverlay& settings) {
+  const std::string api_key = trimmed_or_empty(settings.api_key);
+  const std::string model = trimmed_or_empty(settings.model);
+  const std::string endpoint = trimmed_or_empty(settings.endpoint);
+  const std::string byok_key = trimmed_or_empty(settings.byok_key);
+  const std::string named = ascii_lower(trimmed_or_empty(settings.provider));
+  const bool has_endpoint = !endpoint.empty();
+  const bool compatible = has_endpoint || named == "openai_compatible" || named == "openai-compatible";
+  const bool house = llm::is_house_endpoint(endpoint);
+
+  HostTurnLlmOverlay normal;
+  normal.api_key = api_key;
+  normal.model = model;
+  normal.byok_key = byok_key;
+  if (compatible && !house) {
+    if (!has_endpoint || model.empty()) return std::nullopt;
+    normal.provider = kOpenAiCompatibleProvider;
+    normal.endpoint = endpoint;
+    return normal;
+  }
+  std::optional<Json> routing;
+  if (settings.open_router_provider && settings.open_router_provider->is_object()) {
+    routing = settings.open_router_provider;
+  }
+  normal.open_router_provider = llm::apply_openrouter_provider_options(routing, model);
+  if (house) {
+    if (model.empty()) return std::nullopt;
+    normal.provider = kOpenAiCompatibleProvider;
+    normal.endpoint = endpoint;
+    return normal;
+  }
+  if (api_key.empty() || model.empty()) return std::nullopt;
+  normal.provider = kOpenRouterProvider;
+  return normal;
+}
+
+bool is_runnable_llm_settings(const HostTurnLlmOverlay& settings) {
+  if (is_blank(settings.model)) return false;
+  const std::string provider = ascii_lower(trimmed_or_empty(settings.provider));
+  const bool has_endpoint = !is_blank(settings.endpoint);
+  if (provider == "openai_compatible" || provider == "openai-compatible") return has_endpoint;
+  return has_endpoint || !is_blank(settings.api_key);
+}
+
+void set_host_provider_seat(HostProviderSeat& seat, const std::optional<HostTurnLlmOverlay>& settings) {
+  std::optional<HostTurnLlmOverlay> seated;
+  if (settings) {
+    seated = normalize_llm_settings(*settings);
+    if (seated && !is_runnable_llm_settings(*seated)) seated.reset();
+  }
+  auto held = seat.overlay.lock();
+  if (!held.ok()) return;
+  **held = std::move(seated);
+}
+
+std::optional<HostTurnLlmOverlay> resolve_llm_settings(HostProviderSeat* seat,
+                                                       const std::optional<Json>& main_session_settings) {
+  if (seat != nullptr) {
+    if (auto held = seat->overlay.lock(); held.ok() && (*held)->has_value()) return **held;
+  }
+  if (!main_session_settings || !main_session_settings->is_object()) return std::nullopt;
+  auto read = read_llm_settings_value(*main_session_settings);
+  if (!read) return std::nullopt;
+  auto normal = normalize_llm_settings(*read);
+  if (!normal || !is_runnable_llm_settings(*normal)) return std::nullopt;
+  return normal;
+}
+
+std::string resolve_openrouter_key(const std::optional<HostTurnLlmOverlay>& settings) {
+  if (!settings) return "";
+  if (std::string byok = trimmed_or_empty(settings->byok_key); !byok.empty()) return byok;
+  if (ascii_lower(trimmed_or_empty(settings->provider)) == kOpenRouterProvider) {
+    return trimmed_or_empty(settings->api_key);
+  }
+  return "";
+}
+
+void set_house_tool_seating(tools::HouseToolSeatingHost& host,
+                            const records::HouseToolSeatingSetRequest& request) {
+  auto seating = host.seating.lock();
+  if (!seating.ok()) return;
+  **seating = tools::HouseToolSeating{request.whiteboard, request.snippets, request.browser};
+}
+
+void read_house_tool_seating(tools::HouseToolSeatingHost* host, ToolPreferences& preferences) {
+  if (host == nullptr) return;
+  std::optional<tools::HouseToolSeating> seated;
+  if (auto seating = host->seating.lock(); seating.ok()) seated = **seating;
+  if (!seated) return;
+  preferences.whiteboard = seated->whiteboard;
+  preferences.snippets = seated->snippets;
+  preferences.browser = seated->browser;
+  preferences.derived_browser = seated->browser;
+}
+
+void seat_house_tools_if_unseated(tools::HouseToolSeatingHost* host, const ToolPreferences& preferences) {
+  if (host == nullptr) return;
+  auto seating = host->seating.lock();
+  if (!seating.ok() || (*seating)->has_value()) return;
+  **seating = tools::HouseToolSeating{preferences.whiteboard, preferences.snippets, preferences.browser};
+}
+
+}  // namespace quorvex::turn

@@ -1,0 +1,163 @@
+#include "agent/turn/prompt/turn_opening.h"
+
+#include <map>
+#include <utility>
+
+#include "brain/prompt_budget.h"
+#include "records/image_reference.h"
+#include "support/text.h"
+#include "support/text_clip.h"
+#include "agent/tools/round/previous_turns.h"
+#include "agent/tools/round/stored_turn_readers.h"
+#include "agent/turn/prompt/system_prompt.h"
+
+namespace quorvex::turn {
+namespace {
+
+constexpr std::size_t kFullReasoningMessages = 6;
+constexpr std::size_t kReasoningClipChars = 9999;
+
+// The labels of the images the list names (see render_user_message_content).
+std::vector<std::string> image_labels(const Json& images) {
+  std::vector<std::string> labels;
+  if (!images.is_array()) return labels;
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const Json& image = images[i];
+    const std::string numbered = "image-" + std::to_string(i + 1);
+    if (image.is_string()) {
+      labels.push_back(numbered);
+      continue;
+    }
+    // An object names its image by its url; a string is one even when empty (unlike read_image_reference).
+    if (!image.is_object() || !records::read_image_reference(image)) continue;
+    auto name = image.find("name");
+    std::string label =
+        name != image.end() && name->is_string() ? trimmed(name->get_ref<const std::string&>()) : "";
+    labels.push_back(label.empty() ? numbered : std::move(label));
+  }
+  return labels;
+}
+
+llm::ProviderChatMessage opening_message(std::string_view role, std::string content,
+                                         std::optional<std::uint8_t> slot) {
+  llm::ProviderChatMessage message = llm::new_chat_message(role, content);
+  message.cache_ephemeral = true;
+  message.context_slot = slot;
+  return message;
+}
+
+}  // namespace
+
+std::string render_user_message_content(std::string_view text, const std::optional<Json>& images,
+                                        const std::optional<std::string>& override_text) {
+  std::string content;
+  if (override_text) content = trimmed(*override_text);
+  if (content.empty()) content = trimmed(text);
+  const std::vector<std::string> labels = images ? image_labels(*images) : std::vector<std::string>{};
+  if (labels.empty()) return content;
+  std::string line = labels.size() == 1 ? "User has attached image: " : "User has attached images: ";
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (i > 0) line += ", ";
+    line += "[" + labels[i] + "]";
+  }
+  return content.empty() ? line : content + "\n\n" + line;
+}
+
+void build_turn_conversation(TurnWorld& world, const StoredThreadSource& store,
+                             const std::optional<std::string>& workspace_root, std::string_view thread_id,
+                             bool roduzazed_driven, std::string_view user_text,
+                             const std::optional<Json>& images,
+                             const std::optional<std::string>& override_text,
+                             const platform::HostPlatformFacts& facts) {
+  if (!world.opening_input || world.turn_start_mark != 0) {
+    build_turn_conversation(world, nullptr, roduzazed_driven, user_text, images, override_text, facts);
+    return;
+  }
+  const std::optional<Json> thread = load_turn_thread(store, workspace_root, thread_id);
+  build_turn_conversation(world, thread ? &*thread : nullptr, roduzazed_driven, user_text, images, override_text,
+                          facts);
+}
+
+void build_turn_conversation(TurnWorld& world, const Json* thread, bool roduzazed_driven,
+                             std::string_view user_text, const std::optional<Json>& images,
+                             const std::optional<std::string>& override_text,
+                             const platform::HostPlatformFacts& facts) {
+  if (!world.opening_input) return;
+  TurnOpeningInput input = std::move(*world.opening_input);
+  world.opening_input.reset();
+  if (world.turn_start_mark != 0) return;
+
+  const std::string system_prompt = build_system_prompt(input, facts);
+  const std::string user_content = render_user_message_content(user_text, images, override_text);
+
+  std::string history;
+  if (thread != nullptr) {
+    const std::optional<std::string> turn_id = world.turn_id;
+    std::size_t skip = 0;
+    std::map<std::size_t, std::string> rendered;  // the blocks the budget measured, by skip
+    if (!roduzazed_driven && input.history_token_budget != 0) {
+      std::vector<std::string> context_texts;
+      for (const llm::ProviderChatMessage& message : input.context_messages)
+        context_texts.push_back(message.content);
+      const brain::PreviousTurnsRenderer render = [&](const Json& stored, std::size_t k) {
+        std::string block = tools::render_previous_turns(stored, false, k, turn_id);
+        rendered[k] = block;
+        return block;
+      };
+      const std::size_t history_turns = tools::collect_history_turns(*thread, false, 0).size();
+      skip = brain::previous_turns_to_skip(*thread, system_prompt, user_content, context_texts,
+                                           input.history_token_budget, history_turns, render);
+    }
+    const auto measured = rendered.find(skip);
+    history = measured != rendered.end() ? std::move(measured->second)
+                                         : tools::render_previous_turns(*thread, roduzazed_driven, skip, turn_id);
+  }
+
+  std::vector<llm::ProviderChatMessage> messages;
+  if (std::string text = trimmed(system_prompt); !text.empty()) {
+    messages.push_back(opening_message("system", std::move(text), std::nullopt));
+  }
+  if (std::string text = trimmed(history); !text.empty()) {
+    messages.push_back(opening_message("system", std::move(text), kPreviousTurnsSlot));
+  }
+  if (std::string text = trimmed(user_content); !text.empty()) {
+    llm::ProviderChatMessage user = opening_message("user", std::move(text), std::nullopt);
+    if (!input.user_images.empty()) user.images = input.user_images;
+    messages.push_back(std::move(user));
+  }
+  for (llm::ProviderChatMessage& context : input.context_messages) messages.push_back(std::move(context));
+  world.messages = std::move(messages);
+}
+
+void trim_old_reasoning_details(std::vector<llm::ProviderChatMessage>& messages) {
+  std::vector<std::size_t> positions;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    const llm::ProviderChatMessage& message = messages[i];
+    if (message.role == "assistant" && message.tool_calls && !message.tool_calls->empty())
+      positions.push_back(i);
+  }
+  if (positions.size() <= kFullReasoningMessages) return;
+  for (std::size_t i = 0; i + kFullReasoningMessages < positions.size(); ++i) {
+    llm::ProviderChatMessage& message = messages[positions[i]];
+    message.reasoning = std::string();
+    message.reasoning_details = Json::array();
+  }
+}
+
+std::string clip_reasoning_text(std::string_view text) {
+  return std::string(first_chars(text, kReasoningClipChars));
+}
+
+Json build_condense_output_schema() {
+  return {{"type", "object"},
+          {"additionalProperties", false},
+          {"required", Json::array({"condensed"})},
+          {"properties",
+           {{"condensed",
+             {{"type", "string"},
+              {"description",
+               "Smaller version of the reasoning in the same voice, focused on important understanding or "
+               "decisions."}}}}}};
+}
+
+}  // namespace quorvex::turn

@@ -1,0 +1,135 @@
+#include "agent/turn/prompt/wire_cap.h"
+
+#include <algorithm>
+
+#include "brain/prompt_budget.h"
+#include "agent/tools/current_versions/deposit_coverage.h"
+#include "agent/tools/current_versions/deposit_entries.h"
+#include "agent/tools/current_versions/deposit_text.h"
+#include "agent/tools/round/previous_turns.h"
+#include "agent/tools/round/stored_turn_readers.h"
+#include "agent/turn/context/current_versions_seat.h"
+#include "agent/turn/prompt/token_estimate.h"
+#include "agent/turn/prompt/turn_opening.h"
+
+namespace quorvex::turn {
+namespace {
+
+using Messages = std::vector<llm::ProviderChatMessage>;
+
+std::uint64_t estimate_json_tokens(const Json& value) {
+  auto text = to_json_text(value);
+  return text.ok() ? estimate_text_tokens(*text) : 0;
+}
+
+std::optional<std::size_t> first_of_slot(const Messages& messages, std::uint8_t slot) {
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    if (messages[i].context_slot == slot) return i;
+  }
+  return std::nullopt;
+}
+
+WireCapReport cap_current_versions(TurnWorld& world, std::optional<Json>& current_versions,
+                                   std::uint64_t estimate) {
+  const std::optional<std::size_t> at = first_of_slot(world.messages, kCurrentVersionsSlot);
+  if (!at || !current_versions) return {};
+  std::vector<tools::CurrentVersionsEntryMeasure> entries =
+      tools::measure_current_versions_entries(*current_versions);
+  if (entries.empty()) return {};
+  const std::string& content = world.messages[*at].content;
+  const std::uint64_t base = saturating_sub(estimate, estimate_text_tokens(content));
+  if (base > world.wire_cap) return {};
+
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const auto& a, const auto& b) { return a.retain_wakes < b.retain_wakes; });
+  const std::uint64_t content_characters = brain::count_scalar_values(content);
+  std::uint64_t dropped_characters = 0;
+  std::vector<std::string> dropped;
+  for (const tools::CurrentVersionsEntryMeasure& entry : entries) {
+    const std::uint64_t left = saturating_sub(content_characters, dropped_characters);
+    if (saturating_add(base, estimate_character_tokens(left)) <= world.wire_cap) break;
+    dropped.push_back(entry.path);
+    dropped_characters = saturating_add(dropped_characters, entry.rendered_chars);
+  }
+  if (dropped.empty()) return {};
+
+  std::vector<std::string> kept;
+  for (const tools::CurrentVersionsEntryMeasure& entry : entries) {
+    if (std::find(dropped.begin(), dropped.end(), entry.path) == dropped.end()) kept.push_back(entry.path);
+  }
+  tools::retain_current_versions_paths(*current_versions, kept);
+  // The section as the seat writes it: the deposit's text, with its fingerprints by path beside it.
+  const std::optional<std::string> text = tools::render_current_versions_text(*current_versions);
+  const Json blocks = tools::current_versions_blocks_by_path(*current_versions);
+  llm::ProviderChatMessage& message = world.messages[*at];
+  if (!blocks.empty()) {
+    message.content = text.value_or("");
+    message.metadata = blocks;
+  } else if (text) {
+    message.content = *text;
+    message.metadata.reset();
+  } else {
+    world.messages.erase(world.messages.begin() + static_cast<std::ptrdiff_t>(*at));
+  }
+  world.current_versions = *current_versions;
+  return {saturating_sub(estimate, estimate_wire_tokens(world.messages, world.tool_schemas)), dropped.size(),
+          0};
+}
+
+WireCapReport cap_previous_turns(TurnWorld& world, std::uint64_t estimate, const StoredThreadSource& store,
+                                 const std::optional<std::string>& workspace_root,
+                                 std::string_view thread_id) {
+  const std::optional<std::size_t> at = first_of_slot(world.messages, kPreviousTurnsSlot);
+  if (!at) return {};
+  const std::uint64_t base = saturating_sub(estimate, estimate_text_tokens(world.messages[*at].content));
+  const std::optional<Json> thread = load_turn_thread(store, workspace_root, thread_id);
+  if (!thread) return {};
+  const std::optional<std::string> turn_id = world.turn_id;
+  const std::size_t history_turns = tools::collect_history_turns(*thread, false, 0).size();
+  for (std::size_t skip = 0; skip <= history_turns; ++skip) {
+    std::string block = tools::render_previous_turns(*thread, false, skip, turn_id);
+    if (saturating_add(base, estimate_text_tokens(block)) > world.wire_cap) continue;
+    if (!block.empty()) {
+      world.messages[*at].content = std::move(block);
+    } else {
+      world.messages.erase(world.messages.begin() + static_cast<std::ptrdiff_t>(*at));
+      if (*at < world.turn_start_mark) --world.turn_start_mark;
+    }
+    return {saturating_sub(estimate, estimate_wire_tokens(world.messages, world.tool_schemas)), 0, skip};
+  }
+  return {};
+}
+
+}  // namespace
+
+std::uint64_t estimate_wire_tokens(const std::vector<llm::ProviderChatMessage>& messages,
+                                   const std::vector<Json>& tool_schemas) {
+  std::uint64_t total = 0;
+  for (const llm::ProviderChatMessage& message : messages) {
+    total = saturating_add(total, estimate_text_tokens(message.content));
+    if (message.tool_calls && !message.tool_calls->empty()) {
+      Json calls = Json::array();
+      for (const llm::ProviderToolCall& call : *message.tool_calls)
+        calls.push_back(llm::tool_call_json(call));
+      total = saturating_add(total, estimate_json_tokens(calls));
+    }
+    if (message.images) {
+      for (std::size_t i = 0; i < message.images->size(); ++i)
+        total = saturating_add(total, kImageTokenEstimate);
+    }
+  }
+  for (const Json& schema : tool_schemas) total = saturating_add(total, estimate_json_tokens(schema));
+  return total;
+}
+
+WireCapReport cap_turn_wire(TurnWorld& world, std::optional<Json>& current_versions, bool roduzazed_driven,
+                            const StoredThreadSource& store, const std::optional<std::string>& workspace_root,
+                            std::string_view thread_id) {
+  if (world.wire_cap == 0) return {};
+  const std::uint64_t estimate = estimate_wire_tokens(world.messages, world.tool_schemas);
+  if (estimate <= world.wire_cap) return {};
+  if (roduzazed_driven) return cap_current_versions(world, current_versions, estimate);
+  return cap_previous_turns(world, estimate, store, workspace_root, thread_id);
+}
+
+}  // namespace quorvex::turn

@@ -1,0 +1,40 @@
+#pragma once
+// Keeping what a turn sends under its wire cap. The size is an estimate (token_estimate.h); when it runs
+// over, one context section shrinks: for a window turn the previous-turns block (slot 0) is rendered again
+// with fewer old turns; for a Roduzazed-driven turn whole files leave the CURRENT VERSIONS section (slot 8),
+// those the deposit keeps for the fewest wakes first. Nothing else of the conversation is touched.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "llm/provider_chat_message.h"
+#include "support/json.h"
+#include "agent/turn/prompt/stored_thread_source.h"
+#include "agent/turn/world/turn_world.h"
+
+namespace quorvex::turn {
+
+struct WireCapReport {
+  std::uint64_t tokens_saved = 0;
+  std::size_t current_versions_dropped = 0;  // CURRENT VERSIONS entries left out
+  std::size_t history_turns_dropped = 0;     // oldest turns left out of the previous-turns block
+  bool operator==(const WireCapReport&) const = default;
+};
+
+// The estimate of the messages (content, tool calls as compact JSON, 1600 per image) and the tool schemas
+// (as compact JSON). Roles, call ids and reasoning do not count.
+std::uint64_t estimate_wire_tokens(const std::vector<llm::ProviderChatMessage>& messages,
+                                   const std::vector<Json>& tool_schemas);
+
+// Shrinks the world's wire to its cap (0: no cap) as above; `current_versions` is narrowed in place and the
+// world keeps a copy of the narrowed value. Never fails: whatever stands in the way leaves the world as it
+// was and reports nothing. A window turn reads its thread from the store (blocking).
+WireCapReport cap_turn_wire(TurnWorld& world, std::optional<Json>& current_versions, bool roduzazed_driven,
+                            const StoredThreadSource& store, const std::optional<std::string>& workspace_root,
+                            std::string_view thread_id);
+
+}  // namespace quorvex::turn

@@ -1,0 +1,220 @@
+#include "agent/turn/rounds/file_reseating.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <tuple>
+
+#include "support/text.h"
+#include "agent/tools/round/change_summary.h"
+#include "agent/tools/round/seated_file_blocks.h"
+#include "agent/tools/tool_wire_text.h"
+#include "agent/tools/wire/receipt_lines.h"
+#include "agent/tools/wire/reseat_results.h"
+
+namespace quorvex::turn {
+
+namespace {
+
+namespace receipt = tools::wire::receipt;
+using tools::wire::ReceiptLine;
+
+void take_path(std::vector<std::string>& paths, std::string_view candidate) {
+  std::string path = tools::normalize_rel_path(candidate);
+  if (path.empty() || std::find(paths.begin(), paths.end(), path) != paths.end()) return;
+  paths.push_back(std::move(path));
+}
+
+const Json* results_of(const Json& output) {
+  if (!output.is_object()) return nullptr;
+  const auto results = output.find("results");
+  return results != output.end() && results->is_array() ? &*results : nullptr;
+}
+
+std::string wire_kind_of(const Json& result) {
+  if (!result.is_object()) return {};
+  const auto kind = result.find("wireKind");
+  return kind != result.end() && kind->is_string() ? trimmed(kind->get_ref<const std::string&>()) : std::string();
+}
+
+const Json* array_member(const Json& object, const char* key) {
+  if (!object.is_object()) return nullptr;
+  const auto found = object.find(key);
+  return found != object.end() && found->is_array() ? &*found : nullptr;
+}
+
+// The non-blank trimmed texts of the array member.
+std::vector<std::string> trimmed_texts_of(const Json& object, const char* key) {
+  std::vector<std::string> texts;
+  if (const Json* list = array_member(object, key)) {
+    for (const Json& item : *list) {
+      if (!item.is_string()) continue;
+      std::string text = trimmed(item.get_ref<const std::string&>());
+      if (!text.empty()) texts.push_back(std::move(text));
+    }
+  }
+  return texts;
+}
+
+std::set<std::string> normalised_set(const std::vector<std::string>& paths) {
+  std::set<std::string> set;
+  for (const std::string& path : paths) {
+    std::string normal = tools::normalize_rel_path(path);
+    if (!normal.empty()) set.insert(std::move(normal));
+  }
+  return set;
+}
+
+bool is_read_call_with_paths(const std::vector<ReceiptLine>& lines) {
+  return std::any_of(lines.begin(), lines.end(), [](const ReceiptLine& line) {
+    if (const auto* read = std::get_if<receipt::ReadIntoCurrentVersions>(&line)) return !read->paths.empty();
+    if (const auto* seated = std::get_if<receipt::TerminalSeatedPaths>(&line)) return !seated->paths.empty();
+    return false;
+  });
+}
+
+// Narrows the id's parsed calls to the kept paths and rewrites its exchange as a read or as an edit (without
+// a given choice: a read when the narrowed calls still read a path).
+void rewrite_exchange(std::vector<llm::ProviderChatMessage>& messages, CallsById& calls_by_id,
+                      const std::string& call_id, const std::vector<std::string>& kept, std::optional<bool> read,
+                      bool seated_files) {
+  const auto entry = calls_by_id.find(call_id);
+  if (entry != calls_by_id.end()) tools::wire::drop_paths_from_tool_calls(entry->second, kept);
+  if (!read) read = entry != calls_by_id.end() && is_read_call_with_paths(entry->second);
+  if (*read) {
+    tools::wire::reseat_read_results(messages, call_id, kept, seated_files);
+    return;
+  }
+  const std::vector<ReceiptLine> lines = entry != calls_by_id.end() ? entry->second : std::vector<ReceiptLine>{};
+  tools::wire::reseat_edit_results(messages, call_id, kept, lines, seated_files);
+}
+
+}  // namespace
+
+std::vector<std::string> collect_mutated_result_paths(const Json& round_output) {
+  std::vector<std::string> paths;
+  const Json* results = results_of(round_output);
+  if (results == nullptr) return paths;
+  for (const Json& result : *results) {
+    const std::string kind = wire_kind_of(result);
+    if (kind == "mutation") {
+      if (const Json* changes = array_member(result, "completedChanges")) {
+        for (const Json& change : *changes) {
+          if (!change.is_object()) continue;
+          const auto path = change.find("path");
+          if (path != change.end() && path->is_string()) take_path(paths, path->get_ref<const std::string&>());
+        }
+      }
+    } else if (kind == "inspect" || kind == "terminal") {
+      if (const Json* inspect = array_member(result, "inspectPaths")) {
+        for (const Json& path : *inspect) {
+          if (path.is_string()) take_path(paths, path.get_ref<const std::string&>());
+        }
+      }
+    }
+  }
+  return paths;
+}
+
+std::vector<std::string> collect_emitted_mutation_paths(const Json& round_output) {
+  std::vector<std::string> paths;
+  const Json* results = results_of(round_output);
+  if (results == nullptr) return paths;
+  for (const Json& result : *results) {
+    if (wire_kind_of(result) != "mutation") continue;
+    const Json* changes = array_member(result, "completedChanges");
+    if (changes == nullptr || changes->empty()) continue;
+    std::vector<std::string> released = trimmed_texts_of(result, "previous_file_reads_no_longer_needed");
+    if (released.empty()) {
+      const auto emitted = result.find("emittedArguments");
+      if (emitted != result.end()) released = trimmed_texts_of(*emitted, "previous_file_reads_no_longer_needed");
+    }
+    for (const std::string& path : released) take_path(paths, path);
+  }
+  return paths;
+}
+
+std::set<std::string> reseat_files_after_tool_round(std::vector<llm::ProviderChatMessage>& messages,
+                                                    CallsById& calls_by_id,
+                                                    const std::vector<std::string>& touched_paths,
+                                                    const std::vector<std::string>& released_paths,
+                                                    bool seated_files) {
+  std::set<std::string> superseded;
+  if (touched_paths.empty() && released_paths.empty()) return superseded;
+  const std::set<std::string> reseated = normalised_set(touched_paths);
+  if (!reseated.empty()) {
+    std::vector<std::string> to_hang;
+    std::vector<std::pair<std::string, std::vector<std::string>>> to_rewrite;
+    for (const auto& [call_id, lines] : calls_by_id) {
+      const std::optional<std::vector<std::string>> named = tools::wire::collect_tool_call_paths(lines);
+      if (!named) continue;
+      const bool touched = std::any_of(named->begin(), named->end(),
+                                       [&](const std::string& path) { return reseated.contains(path); });
+      if (!touched) continue;
+      if (seated_files && is_read_call_with_paths(lines)) {
+        to_hang.push_back(call_id);
+        continue;
+      }
+      std::vector<std::string> remaining;
+      for (const std::string& path : *named) {
+        if (!reseated.contains(tools::normalize_rel_path(path))) remaining.push_back(path);
+      }
+      if (remaining.empty()) {
+        superseded.insert(call_id);
+      } else {
+        to_rewrite.emplace_back(call_id, std::move(remaining));
+      }
+    }
+    for (const std::string& call_id : to_hang) {
+      for (llm::ProviderChatMessage& message : messages) {
+        if (message.role != "tool" || message.tool_call_id != call_id) continue;
+        message.content = tools::hang_seated_file_blocks(message.content, touched_paths);
+        tools::unseat_paths(message, touched_paths);
+      }
+    }
+    for (const auto& [call_id, remaining] : to_rewrite) {
+      rewrite_exchange(messages, calls_by_id, call_id, remaining, std::nullopt, seated_files);
+    }
+  }
+  const std::set<std::string> released = reseat_file_results(messages, calls_by_id, released_paths, seated_files);
+  superseded.insert(released.begin(), released.end());
+  return superseded;
+}
+
+std::set<std::string> reseat_file_results(std::vector<llm::ProviderChatMessage>& messages, CallsById& calls_by_id,
+                                          const std::vector<std::string>& paths, bool seated_files) {
+  std::set<std::string> superseded;
+  if (paths.empty() || !seated_files) return superseded;
+  const std::set<std::string> reseated = normalised_set(paths);
+  if (reseated.empty()) return superseded;
+  std::vector<std::tuple<std::string, std::vector<std::string>, bool>> rewrites;
+  for (const auto& [call_id, lines] : calls_by_id) {
+    const std::string& id = call_id;
+    const auto message = std::find_if(messages.begin(), messages.end(), [&](const llm::ProviderChatMessage& m) {
+      return m.role == "tool" && m.tool_call_id == id;
+    });
+    if (message == messages.end()) continue;
+    std::vector<std::string> seated;
+    for (auto& [path, version] : tools::collect_seated_file_versions({*message})) seated.push_back(path);
+    const bool hit = std::any_of(seated.begin(), seated.end(),
+                                 [&](const std::string& path) { return reseated.contains(path); });
+    if (!hit) continue;
+    std::vector<std::string> remaining;
+    for (const std::string& path : seated) {
+      if (!reseated.contains(path)) remaining.push_back(path);
+    }
+    if (remaining.empty()) {
+      superseded.insert(call_id);
+    } else if (is_read_call_with_paths(lines)) {
+      rewrites.emplace_back(call_id, std::move(remaining), true);
+    } else if (tools::wire::collect_tool_call_paths(lines)) {
+      rewrites.emplace_back(call_id, std::move(remaining), false);
+    }
+  }
+  for (const auto& [call_id, remaining, read] : rewrites) {
+    rewrite_exchange(messages, calls_by_id, call_id, remaining, read, true);
+  }
+  return superseded;
+}
+
+}  // namespace quorvex::turn

@@ -1,0 +1,45 @@
+#include "agent/turn/rounds/offered_tool_catalogue.h"
+
+#include <string_view>
+#include <unordered_set>
+
+#include "agent/tools/agent_tool_registry.h"
+#include "agent/tools/lists/turn_list_filters.h"
+#include "agent/tools/offer/tool_offer_filter.h"
+
+namespace quorvex::turn {
+
+namespace {
+
+// Tools a Roduzazed-driven turn is never offered: they need a person at the window or belong to chat use.
+const std::unordered_set<std::string> kRoduzazedWithheld = {
+    "user_explain_with_whiteboard", "user_ask_question", "kestrevo.css_cleanup", "mcp_call",
+    "research_codebase",           "glimmerod_analyze", "skill_use",           "skill_search",
+    "user_snippets_stash",         "user_snippets_search"};
+
+}  // namespace
+
+std::vector<std::string> offered_tool_names(const ToolPreferences& preferences, const TurnToolGates& gates,
+                                            const TurnFlagWord& flags) {
+  if (flags.is_set(TurnFlag::kBudgetExhausted)) return {};
+  const bool roduzazed_driven = flags.is_set(TurnFlag::kRoduzazedDriven);
+  const tools::ToolOfferSettings settings{preferences.whiteboard,      preferences.snippets,
+                                          preferences.browser,         preferences.surface,
+                                          gates.mcp_servers_available, gates.web_research_available,
+                                          gates.glimmerod_available,   gates.browser_available,
+                                          gates.workspace_bound};
+  const tools::ToolOfferFlags offer_flags{roduzazed_driven,
+                                          flags.is_set(TurnFlag::kSeatedVersions),
+                                          flags.is_set(TurnFlag::kTerminalLive),
+                                          flags.is_set(TurnFlag::kTerminalBlocked),
+                                          flags.is_set(TurnFlag::kBrowserTab),
+                                          flags.is_set(TurnFlag::kBrowserTabFlag)};
+  std::vector<std::string> offered;
+  for (const tools::AgentToolSpec& row : tools::agent_tool_registry()) {
+    if (tools::tool_offered(row.name, settings, offer_flags)) offered.emplace_back(row.name);
+  }
+  if (!roduzazed_driven) return offered;
+  return tools::order_offered_tool_names(tools::names_not_in_set(offered, kRoduzazedWithheld));
+}
+
+}  // namespace quorvex::turn

@@ -1,0 +1,195 @@
+#include "agent/turn/rounds/thread_exchange_cache.h"
+
+#include <algorithm>
+
+#include "support/text.h"
+#include "agent/tools/round/seated_file_blocks.h"
+#include "workspace/index_lookups.h"
+
+namespace quorvex::turn {
+
+namespace {
+
+bool has_seat_map(const llm::ProviderChatMessage& message) {
+  return message.metadata && message.metadata->is_object() && !message.metadata->empty();
+}
+
+bool has_seats(const llm::ProviderChatMessage& message) {
+  return has_seat_map(message) || !tools::find_seated_file_blocks(message.content).empty();
+}
+
+bool has_context_slot(const llm::ProviderChatMessage& message) {
+  return message.context_slot && *message.context_slot >= 1;
+}
+
+std::vector<SeatedFileGroup> seated_file_groups(const std::vector<llm::ProviderChatMessage>& messages) {
+  std::vector<SeatedFileGroup> groups;
+  for (const llm::ProviderChatMessage& message : messages) {
+    if (message.role != "tool" || !has_seats(message)) continue;
+    const auto versions = tools::collect_seated_file_versions({message});
+    SeatedFileGroup group;
+    for (const tools::SeatedFileBlock& block : tools::find_seated_file_blocks(message.content)) {
+      const auto version = versions.find(block.path);
+      group.emplace_back(block.path, version != versions.end() ? version->second : std::string());
+    }
+    if (!group.empty()) groups.push_back(std::move(group));
+  }
+  return groups;
+}
+
+std::ptrdiff_t last_user_index(const std::vector<llm::ProviderChatMessage>& messages) {
+  for (std::size_t i = messages.size(); i > 0; --i) {
+    if (messages[i - 1].role == "user") return static_cast<std::ptrdiff_t>(i - 1);
+  }
+  return -1;
+}
+
+bool files_unchanged(const ExchangeReuseRequest& request, const ports::AppPaths& app,
+                     const std::vector<SeatedFileGroup>& groups) {
+  if (groups.empty()) return true;
+  const std::string root = trimmed(request.workspace_root.value_or(""));
+  if (root.empty()) return false;
+  for (const SeatedFileGroup& group : groups) {
+    for (const auto& [path, version] : group) {
+      if (version.empty()) return false;
+      if (workspace::read_content_fingerprint_key(app, root, path).value_or("") != version) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void ThreadExchangeCache::store(std::string_view thread_id, const std::vector<llm::ProviderChatMessage>& messages,
+                                std::chrono::steady_clock::time_point now) {
+  const std::string id = trimmed(thread_id);
+  if (id.empty()) return;
+  ThreadExchangeEntry entry{seated_file_groups(messages), {}, now};
+  entry.messages.reserve(messages.size());
+  for (const llm::ProviderChatMessage& message : messages) {
+    if (!has_context_slot(message)) entry.messages.push_back(message);
+  }
+  auto entries = entries_.lock();
+  if (!entries.ok()) return;
+  std::map<std::string, ThreadExchangeEntry>& map = **entries;
+  map[id] = std::move(entry);
+  std::erase_if(map, [now](const auto& item) { return now - item.second.stored_at > kThreadExchangeReuseWindow; });
+  while (map.size() > kThreadExchangeCacheEntries) {
+    map.erase(std::min_element(map.begin(), map.end(), [](const auto& a, const auto& b) {
+      return a.second.stored_at < b.second.stored_at;
+    }));
+  }
+}
+
+std::size_t ThreadExchangeCache::size() {
+  auto entries = entries_.lock();
+  return entries.ok() ? (*entries)->size() : 0;
+}
+
+std::optional<ThreadExchangeEntry> ThreadExchangeCache::copy(std::string_view thread_id) {
+  auto entries = entries_.lock();
+  if (!entries.ok()) return std::nullopt;
+  const auto found = (*entries)->find(trimmed(thread_id));
+  if (found == (*entries)->end()) return std::nullopt;
+  return found->second;
+}
+
+ThreadExchangeCache& thread_exchange_cache() {
+  static ThreadExchangeCache cache;
+  return cache;
+}
+
+void cache_thread_exchange(ThreadExchangeCache& cache, std::string_view thread_id,
+                           const std::vector<llm::ProviderChatMessage>& messages,
+                           std::chrono::steady_clock::time_point now) {
+  cache.store(thread_id, messages, now);
+}
+
+void cache_thread_exchange(std::string_view thread_id, const std::vector<llm::ProviderChatMessage>& messages) {
+  cache_thread_exchange(thread_exchange_cache(), thread_id, messages, std::chrono::steady_clock::now());
+}
+
+bool reuse_cached_thread_exchange(ThreadExchangeCache& cache, const ports::AppPaths& app,
+                                  const ExchangeReuseRequest& request, TurnWorld& world,
+                                  std::chrono::steady_clock::time_point now) {
+  std::optional<ThreadExchangeEntry> entry = cache.copy(request.thread_id);
+  if (!entry || entry->messages.empty()) return false;
+  if (now - entry->stored_at > kThreadExchangeReuseWindow) return false;
+  if (!files_unchanged(request, app, entry->file_groups)) return false;
+
+  std::vector<llm::ProviderChatMessage> messages = std::move(entry->messages);
+  std::size_t added = 1;
+  const std::string answer = trimmed(request.previous_answer_text);
+  if (!answer.empty()) {
+    messages.push_back(llm::new_chat_message("assistant", answer));
+    ++added;
+  }
+  llm::ProviderChatMessage user = llm::new_chat_message("user", request.user_content);
+  if (!request.user_images.empty()) user.images = request.user_images;
+  messages.push_back(std::move(user));
+  std::erase_if(messages, has_context_slot);
+  world.messages = std::move(messages);
+  world.turn_start_mark = world.messages.size() >= added ? world.messages.size() - added : 0;
+  return true;
+}
+
+bool reuse_cached_thread_exchange(const ports::AppPaths& app, const ExchangeReuseRequest& request, TurnWorld& world) {
+  return reuse_cached_thread_exchange(thread_exchange_cache(), app, request, world, std::chrono::steady_clock::now());
+}
+
+std::vector<llm::ProviderChatMessage> collect_seating_exchanges(const std::vector<llm::ProviderChatMessage>& messages) {
+  std::vector<llm::ProviderChatMessage> exchanges;
+  std::size_t index = 0;
+  while (index < messages.size()) {
+    const llm::ProviderChatMessage& message = messages[index];
+    if (message.role != "assistant" || !message.tool_calls || message.tool_calls->empty()) {
+      ++index;
+      continue;
+    }
+    std::vector<std::string> ids;
+    for (const llm::ProviderToolCall& call : *message.tool_calls) ids.push_back(call.id);
+    std::size_t next = index + 1;
+    bool seats = false;
+    while (next < messages.size() && messages[next].role == "tool" && messages[next].tool_call_id &&
+           std::find(ids.begin(), ids.end(), *messages[next].tool_call_id) != ids.end()) {
+      seats = seats || has_seat_map(messages[next]);
+      ++next;
+    }
+    if (seats) exchanges.insert(exchanges.end(), messages.begin() + index, messages.begin() + next);
+    index = next;
+  }
+  return exchanges;
+}
+
+void rebuild_history_before_last_user(TurnWorld& world, std::vector<llm::ProviderChatMessage>& carried) {
+  const std::ptrdiff_t user = last_user_index(world.messages);
+  const std::vector<llm::ProviderChatMessage> head(
+      world.messages.begin(), user < 0 ? world.messages.end() : world.messages.begin() + user);
+  std::vector<llm::ProviderChatMessage> exchanges = collect_seating_exchanges(head);
+  carried = exchanges.empty() ? collect_seating_exchanges(carried) : std::move(exchanges);
+  world.turn_start_mark = 0;
+}
+
+void insert_before_last_user_message(TurnWorld& world, const std::vector<llm::ProviderChatMessage>& messages) {
+  if (messages.empty()) return;
+  const std::ptrdiff_t user = last_user_index(world.messages);
+  const auto at = user < 0 ? world.messages.end() : world.messages.begin() + user;
+  world.messages.insert(at, messages.begin(), messages.end());
+}
+
+bool hang_file_blocks_in_tool_messages(std::vector<llm::ProviderChatMessage>& messages,
+                                       const std::vector<std::string>& paths) {
+  if (paths.empty() || messages.empty()) return false;
+  bool changed = false;
+  for (llm::ProviderChatMessage& message : messages) {
+    if (message.role != "tool") continue;
+    std::string hung = tools::hang_seated_file_blocks(message.content, paths);
+    if (hung == message.content) continue;
+    message.content = std::move(hung);
+    tools::unseat_paths(message, paths);
+    changed = true;
+  }
+  return changed;
+}
+
+}  // namespace quorvex::turn

@@ -1,0 +1,163 @@
+#include "agent/turn/rounds/tool_call_salvage.h"
+
+#include <array>
+
+#include "support/text.h"
+#include "agent/tools/agent_tool_registry.h"
+#include "agent/tools/wire/json_salvage.h"
+
+namespace quorvex::turn {
+
+namespace {
+
+constexpr std::array<std::string_view, 12> kListValuedKeys = {
+    "paths",           "edits",           "scenes",
+    "queries",         "options",         "questions",
+    "allowed_domains", "excluded_domains", "new_files_to_create",
+    "exact_texts_to_replace", "existing_files_to_edit", "codebase_understanding_queries"};
+
+constexpr std::string_view kCreateAction = "files_create_new";
+
+bool is_file_write_action(std::string_view name) {
+  return name == "files_create_new" || name == "files_make_edits" ||
+         name == "files_prepend_or_append_to_exact_match_text";
+}
+
+bool has_non_blank_string(const Json& object, const char* key) {
+  if (!object.is_object()) return false;
+  const auto found = object.find(key);
+  return found != object.end() && found->is_string() && !trim_white_space(found->get_ref<const std::string&>()).empty();
+}
+
+bool is_whole_create(const Json& arguments) {
+  return has_non_blank_string(arguments, "path") && has_non_blank_string(arguments, "content");
+}
+
+std::string canonical_or_trimmed(std::string_view trimmed_name) {
+  auto canonical = tools::canonical_tool_wire_name(trimmed_name);
+  return canonical ? *canonical : std::string(trimmed_name);
+}
+
+std::string with_length(std::string_view text, std::size_t raw_length) {
+  return std::string(text) + " (arguments_chars=" + std::to_string(raw_length) + ")";
+}
+
+// The arguments as an object or array, or the failure text.
+Result<Json> read_arguments(std::string_view trimmed_arguments) {
+  if (trimmed_arguments.empty()) return Json::object();
+  auto parsed = parse_json(trimmed_arguments);
+  if (!parsed.ok()) return Err("JSON parse error: " + parsed.error());
+  if (!parsed->is_object() && !parsed->is_array()) {
+    return Err(std::string("Tool arguments must be a JSON object or array."));
+  }
+  return std::move(parsed).value();
+}
+
+}  // namespace
+
+std::optional<Json> coerce_to_json_list(const Json& value) {
+  if (value.is_array()) return value;
+  if (!value.is_string()) return std::nullopt;
+  const std::string_view text = trim_white_space(value.get_ref<const std::string&>());
+  if (text.empty()) return std::nullopt;
+  if (text.front() == '[') {
+    auto parsed = parse_json(text);
+    if (parsed.ok() && parsed->is_array()) return std::move(parsed).value();
+  }
+  return Json::array({std::string(text)});
+}
+
+Json flatten_json_list(const Json& list) {
+  Json flat = Json::array();
+  for (const Json& element : list) {
+    if (auto spliced = coerce_to_json_list(element)) {
+      for (Json& inner : *spliced) flat.push_back(std::move(inner));
+    } else {
+      flat.push_back(element);
+    }
+  }
+  return flat;
+}
+
+Json normalize_list_arguments(const Json& arguments) {
+  if (!arguments.is_object()) return arguments;
+  Json normal = arguments;
+  for (std::string_view key : kListValuedKeys) {
+    const auto found = normal.find(std::string(key));
+    if (found == normal.end()) continue;
+    if (auto list = coerce_to_json_list(*found)) *found = flatten_json_list(*list);
+  }
+  return normal;
+}
+
+std::optional<std::string> resolve_available_action(std::string_view name, const AvailableActionNames& available) {
+  const std::string_view trimmed_name = trim_white_space(name);
+  if (trimmed_name.empty()) return std::nullopt;
+  std::string canonical = canonical_or_trimmed(trimmed_name);
+  if (!available.contains(canonical)) return std::nullopt;
+  return canonical;
+}
+
+ToolCallExpansion salvage_tool_call(const std::vector<llm::ProviderToolCall>& transport_calls,
+                                    const AvailableActionNames& available) {
+  ToolCallExpansion expansion;
+  for (std::size_t position = 0; position < transport_calls.size(); ++position) {
+    const llm::ProviderToolCall& call = transport_calls[position];
+    std::string id = trimmed(call.id);
+    if (id.empty()) id = "call_synth_" + std::to_string(position);
+    const std::string transport_name = trimmed(call.function.name);
+    auto note = [&](std::string action_name, std::string_view reason, std::string detail) {
+      expansion.notes.push_back({id, transport_name, std::move(action_name), std::string(reason), std::move(detail)});
+    };
+    auto expand = [&](std::string name, Json arguments, bool truncated_mid_write) {
+      expansion.calls.push_back({id, std::move(name), id, std::move(arguments), truncated_mid_write});
+    };
+    if (transport_name.empty()) {
+      note("", kEmptyTransportName, "provider tool_call had an empty function name");
+      continue;
+    }
+    const std::string& raw_arguments = call.function.arguments;
+    const std::string canonical = canonical_or_trimmed(transport_name);
+    auto arguments = read_arguments(trim_white_space(raw_arguments));
+    if (!arguments.ok()) {
+      const std::string& failure = arguments.error();
+      if (available.empty() || !available.contains(canonical)) {
+        note(transport_name, kArgumentsJsonParse, with_length(failure, raw_arguments.size()));
+        continue;
+      }
+      auto salvaged = tools::wire::extract_json_objects(raw_arguments);
+      if (!salvaged) {
+        note(transport_name, kArgumentsJsonParse, with_length(failure, raw_arguments.size()));
+        continue;
+      }
+      if (canonical == kCreateAction && !is_whole_create(salvaged->object)) {
+        note(canonical, kCreateMissingContent,
+             with_length("salvaged direct create lacked non-empty content; " + failure, raw_arguments.size()));
+        continue;
+      }
+      note(canonical, salvaged->string_closed ? kArgumentsStringClosed : kArgumentsPrefixSalvaged,
+           with_length("kept arg fields from truncated/broken JSON; " + failure, raw_arguments.size()));
+      expand(canonical, normalize_list_arguments(salvaged->object),
+             salvaged->string_closed && is_file_write_action(canonical));
+      continue;
+    }
+    if (available.empty()) {
+      note(canonical, kActionCatalogEmpty, "host ctx.available_action_names was empty");
+      continue;
+    }
+    Json normal = normalize_list_arguments(*arguments);
+    if (!available.contains(canonical)) {
+      note(canonical, kActionNotAvailable, "action `" + canonical + "` not in host available_action_names");
+      continue;
+    }
+    if (canonical == kCreateAction && !is_whole_create(*arguments)) {
+      note(canonical, kCreateMissingContent,
+           "action `" + canonical + "` requires non-empty path + content; refuse hollow create expand");
+      continue;
+    }
+    expand(canonical, std::move(normal), false);
+  }
+  return expansion;
+}
+
+}  // namespace quorvex::turn

@@ -1,0 +1,83 @@
+#include "agent/turn/rounds/tool_round_refresh.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "support/text.h"
+#include "agent/tools/round/seated_file_blocks.h"
+#include "agent/tools/wire/seat_expiry.h"
+#include "agent/tools/wire/tool_result_labels.h"
+#include "agent/turn/context/stopped_turn_versions.h"
+#include "agent/turn/prompt/turn_opening.h"
+#include "agent/turn/rounds/file_reseating.h"
+#include "agent/turn/rounds/thread_exchange_cache.h"
+
+namespace quorvex::turn {
+
+namespace {
+
+constexpr std::uint8_t kClearedAfterRoundSlot = 7;
+
+}  // namespace
+
+bool refresh_seats_after_mutation(std::set<std::string>& touched_paths, const Json& result,
+                                  std::vector<llm::ProviderChatMessage>& first,
+                                  std::vector<llm::ProviderChatMessage>* second, ToolExchangeRecords records,
+                                  bool enabled) {
+  if (!enabled) return false;
+  const std::vector<std::string> result_paths = tools::wire::collect_touched_paths(result);
+  touched_paths.insert(result_paths.begin(), result_paths.end());
+  if (!tools::wire::receipt_mutated_paths(result, {"create", "edit"})) return false;
+
+  std::set<std::string> seated = tools::collect_seated_file_paths(first);
+  seated.merge(tools::collect_seated_file_paths(records.wire));
+  if (second != nullptr) seated.merge(tools::collect_seated_file_paths(*second));
+  std::vector<std::string> stale;
+  for (const std::string& path : result_paths) {
+    if (seated.contains(path) && touched_paths.contains(path)) stale.push_back(path);
+  }
+  if (stale.empty()) return false;
+
+  const std::set<std::string> superseded = reseat_file_results(records.wire, records.calls_by_id, stale, true);
+  if (!superseded.empty()) {
+    compact_tool_exchanges(records.wire, records.calls_by_id, records.called_with_parsed_calls, records.groups,
+                           superseded);
+  }
+  bool changed = hang_file_blocks_in_tool_messages(first, stale);
+  if (second != nullptr) changed = hang_file_blocks_in_tool_messages(*second, stale) || changed;
+  return changed;
+}
+
+void refresh_tail_after_tool_round(TurnWorld& world, ToolRoundRefresh& refresh) {
+  const std::size_t mark = std::min(world.turn_start_mark, world.messages.size());
+  std::vector<llm::ProviderChatMessage> tail(std::make_move_iterator(world.messages.begin() + mark),
+                                             std::make_move_iterator(world.messages.end()));
+  world.messages.resize(mark);
+
+  if (refresh.touched) append_unique_path_notes(refresh.path_notes, std::exchange(refresh.new_path_notes, {}));
+  ToolSummaryContext context;
+  if (!refresh.seated_files) context.current_versions_paths = refresh.current_versions_paths;
+
+  ToolExchangeRecords& records = refresh.records;
+  refresh_compacted_tool_messages(records.wire, records.calls_by_id, records.called_with_parsed_calls, context,
+                                  records.groups, refresh.seated_files);
+  if (refresh.touched) {
+    prune_tool_exchanges(records.wire, records.calls_by_id, context, records.groups, refresh.seated_files);
+  }
+  trim_old_reasoning_details(records.wire);
+
+  std::erase_if(tail, [](const llm::ProviderChatMessage& message) {
+    return message.context_slot == kClearedAfterRoundSlot;
+  });
+  tools::reseat_context_messages(tail, refresh.loaded_skills.value_or(std::vector<tools::LoadedSkill>{}));
+  tail.insert(tail.end(), records.wire.begin(), records.wire.end());
+  seat_next_move_nudge(tail, refresh.date_line);
+  if (refresh.pending) {
+    refresh.pending = false;
+    refresh.touched = true;
+  }
+  world.messages.insert(world.messages.end(), std::make_move_iterator(tail.begin()),
+                        std::make_move_iterator(tail.end()));
+}
+
+}  // namespace quorvex::turn

@@ -1,0 +1,30 @@
+#pragma once
+// Storing a finished host turn: its record, with the status the turn ended in, upserted into the
+// thread it belongs to in the workspace's brain store. A turn that cannot be stored is dropped without
+// a word to the turn or the window. The write blocks: callers on a runtime worker hand it to the
+// blocking pool.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "brain/history_stores.h"
+#include "ports/app_paths.h"
+#include "agent/turn/snapshot/turn_snapshot_state.h"
+
+namespace quorvex::turn {
+
+// Where a turn is stored: the app's folders (to find the workspace's brain store) and the owner of the
+// open stores.
+struct TurnStoreAccess {
+  const ports::AppPaths& app;
+  brain::HistoryStores& stores;
+};
+
+// Adopts the trimmed turn id when it is not blank; stores nothing when the state's turn id is blank.
+// The record's metadata gets status, stopped (for "cancelled") and error (when given); a cancelled turn's
+// last assistant event is marked stopped with the error (or "Stopped by you.") and a completion time.
+void finish_turn_snapshot(const TurnStoreAccess& access, TurnSnapshotState& state, std::string_view turn_id,
+                          std::string_view status, const std::optional<std::string>& error);
+
+}  // namespace quorvex::turn

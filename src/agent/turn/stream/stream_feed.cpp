@@ -1,0 +1,44 @@
+#include "agent/turn/stream/stream_feed.h"
+
+#include <utility>
+
+#include "agent/turn/stream/stream_feed_relay.h"
+
+namespace quorvex::turn {
+
+StreamFeedHandle start_stream_feed(runtime::TaskGroup& owner, feed::HostTurnEventEmitter emit,
+                                   runtime::CancellationToken stop,
+                                   const std::optional<std::string>& shown_reasoning) {
+  auto inbox = std::make_shared<FeedInbox>();
+  auto head =
+      std::make_shared<SharedStreamFeedHead>(kStreamFeedHeadLock, new_stream_feed_head(shown_reasoning));
+  StreamFeedHandle handle{FeedSender(inbox), head};
+  StreamFeedRelay relay{std::move(emit), inbox, head, std::move(stop),
+                        std::make_shared<FeedReceiverGuard>(inbox)};
+  owner.spawn([relay = std::move(relay)]() { return stream_feed_head_task(relay); });
+  return handle;
+}
+
+void push_stream_feed_delta(const StreamFeedHandle& handle, Json record) {
+  {
+    auto head = handle.head->lock_or_fatal();
+    ingest_feed_record(*head, std::move(record));
+  }
+  if (FeedInbox* inbox = handle.commands.inbox()) inbox->ring();
+}
+
+boost::asio::awaitable<void> flush_stream_feed(StreamFeedHandle handle) {
+  FeedReplyPair reply = new_feed_reply();
+  if (FeedInbox* inbox = handle.commands.inbox()) inbox->send(FeedFlushCommand{std::move(reply.sender)});
+  co_await reply.receiver.wait();
+}
+
+boost::asio::awaitable<void> record_stream_feed(StreamFeedHandle handle, std::optional<Json> payload) {
+  FeedReplyPair reply = new_feed_reply();
+  if (FeedInbox* inbox = handle.commands.inbox()) {
+    inbox->send(FeedRecordCommand{std::move(payload), std::move(reply.sender)});
+  }
+  co_await reply.receiver.wait();
+}
+
+}  // namespace quorvex::turn

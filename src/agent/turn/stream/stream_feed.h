@@ -1,0 +1,54 @@
+#pragma once
+// A turn's stream feed: its head, and the relay task that takes frames out of the head at the
+// typing pace and sends them to the window as host-turn feed records.
+//
+//   auto feed = start_stream_feed(turn_tasks, emit, stop, std::nullopt);
+//   push_stream_feed_delta(feed, record);         // from the streaming request, any thread
+//   co_await flush_stream_feed(std::move(feed));  // everything pushed so far is out; the relay ends
+//                                                  // once every handle is gone
+//
+// The relay belongs to the owner's task group (cancelling the group ends it). The stop token only
+// shortens the closing of the assistant text (record_stream_feed); a stopped turn still flushes.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "agent/turn/feed/host_turn_context.h"
+#include "runtime/cancellation.h"
+#include "runtime/task_group.h"
+#include "support/json.h"
+#include "agent/turn/stream/feed_inbox.h"
+#include "agent/turn/stream/stream_feed_head.h"
+
+namespace quorvex::turn {
+
+// What the turn holds of its feed; copies share the head and the relay and count as senders of
+// the command queue, which ends (and with it the relay) when the last copy is gone.
+struct StreamFeedHandle {
+  FeedSender commands;
+  std::shared_ptr<SharedStreamFeedHead> head;
+};
+
+// Makes the head (its reasoning lane already showing `shown_reasoning`, when not empty) and starts
+// its relay task in `owner`; the relay sends its frames through `emit` as host-turn feed records.
+StreamFeedHandle start_stream_feed(runtime::TaskGroup& owner, feed::HostTurnEventEmitter emit,
+                                   runtime::CancellationToken stop,
+                                   const std::optional<std::string>& shown_reasoning);
+
+// Merges the record into the head and wakes the relay, which sends what is ready at once.
+void push_stream_feed_delta(const StreamFeedHandle& handle, Json record);
+
+// Completes once everything pushed so far has been sent in full (or at once when the relay has
+// ended); the handle is consumed.
+boost::asio::awaitable<void> flush_stream_feed(StreamFeedHandle handle);
+
+// Merges `payload` (when given), closes the assistant text and completes once it has been sent,
+// 6 characters per 16 ms; a stop cuts the closing short and nothing more is sent then.
+boost::asio::awaitable<void> record_stream_feed(StreamFeedHandle handle, std::optional<Json> payload);
+
+}  // namespace quorvex::turn

@@ -1,0 +1,69 @@
+#pragma once
+// The stream feed head of a turn: what a streamed model reply has delivered so far and what the
+// window has been sent of it. Streamed fragments go in as feed records (ingest_feed_record); frames
+// come out (take_frames) at the pace of the relay that drives the head. Reasoning and assistant
+// text are revealed progressively, the fragments of each tool call are merged by call id so its
+// face can be painted as it grows, and the start of a new attempt withdraws what the failed one
+// had shown. Records of any other kind pass through unchanged.
+//
+// The head is shared by the turn that feeds it and the relay task, always under its lock
+// (SharedStreamFeedHead); none of these operations waits.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/json.h"
+#include "support/named_mutex.h"
+#include "agent/turn/faces/face_paint_state.h"
+#include "agent/turn/stream/reveal_lane.h"
+
+namespace quorvex::turn {
+
+inline constexpr const char* kStreamFeedHeadLock = "stream feed head";
+
+struct StreamFeedHead {
+  std::vector<std::string> painted_face_ids;  // faces sent in the current attempt
+  RevealLane reasoning;
+  RevealLane assistant;
+  FacePaintState faces;
+  std::vector<Json> pass_through;                     // records of other kinds, sent unchanged in order
+  std::optional<std::string> current_file_edit_call;  // id of the file-edit call whose face went last
+  std::optional<Json> pending_attempt;                // the latest "attempt_start" record
+  std::optional<Json> pending_abandon;                // its "abandon_running_paints" record
+};
+
+using SharedStreamFeedHead = NamedMutex<StreamFeedHead>;
+
+// A head whose reasoning lane starts with `shown_reasoning`, all of it revealed and sent.
+StreamFeedHead new_stream_feed_head(const std::optional<std::string>& shown_reasoning);
+
+// Routes one feed record by delta.kind: "reasoning" and "assistant" into their lane,
+// "tool_call_delta" into the call's merged record (a record without a usable id is dropped),
+// "attempt_start" starts a new attempt; anything else waits to be passed through.
+void ingest_feed_record(StreamFeedHead& head, Json record);
+
+// The frames to send now, in order: the pending abandon and attempt records, the reasoning and
+// assistant frames, the changed tool-call faces, the pass-through records.
+std::vector<Json> take_frames(StreamFeedHead& head);
+// The same after revealing both lanes completely; every lane with an envelope gives a frame.
+std::vector<Json> take_final_frames(StreamFeedHead& head);
+// take_frames as fresh pieces arrive: a call's face is painted at once only when it has none yet;
+// faces that grew are repainted by the next take_frames (so a long call's arguments, which every
+// paint reads whole, are not read again for each piece).
+std::vector<Json> take_arrival_frames(StreamFeedHead& head);
+
+// The head holds something to send.
+bool feed_head_has_pending(const StreamFeedHead& head);
+
+// Moves both lanes' revealed counts on by the typing pace over `elapsed`, or by the fast pace
+// (2.2 times) that a closing feed uses.
+void advance_reveal_paced(StreamFeedHead& head, std::chrono::nanoseconds elapsed);
+void advance_reveal_fast(StreamFeedHead& head, std::chrono::nanoseconds elapsed);
+
+// The "paint_face" records of the tool calls whose face changed, in order; notes each face as
+// painted in this attempt and which file-edit call was painted last.
+std::vector<Json> drain_tool_call_faces(StreamFeedHead& head);
+
+}  // namespace quorvex::turn

@@ -1,0 +1,99 @@
+#include "agent/turn/stream/turn_feed_context.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "support/text.h"
+#include "support/text_clip.h"
+#include "agent/turn/world/turn_world_mint.h"
+
+namespace quorvex::turn {
+
+namespace {
+
+void watch_reasoning(TurnFeedContext& context, const std::string& fragment) {
+  auto reasoning = context.reasoning_so_far->lock_or_fatal();
+  *reasoning += fragment;
+  if (context.watchdog_fired->load()) return;
+  // A text has at least as many bytes as characters: the count is needed only past the mark.
+  if (reasoning->size() < kReasoningWatchdogChars || character_count(*reasoning) < kReasoningWatchdogChars)
+    return;
+  context.watchdog_count->fetch_add(1);
+  context.watchdog_fired->store(true);
+  context.bail_out.cancel();
+}
+
+void keep_reply_text(TurnFeedContext& context, const llm::ContentDelta& text) {
+  auto content = context.content_so_far->lock_or_fatal();
+  if (text.replace) *content = text.text;
+  else *content += text.text;
+}
+
+void note_tool_call_id(TurnFeedContext& context, const std::string& id) {
+  std::string core = trimmed(id);
+  if (core.empty()) return;
+  auto seen = context.seen_tool_call_ids->lock_or_fatal();
+  if (std::find(seen->begin(), seen->end(), core) == seen->end()) seen->push_back(std::move(core));
+}
+
+// The delta object of the fragment, or none when nothing is to be pushed.
+std::optional<Json> delta_object(TurnFeedContext& context, TurnStreamDelta& delta) {
+  if (std::holds_alternative<AttemptStart>(delta)) {
+    context.seen_tool_call_ids->lock_or_fatal()->clear();
+    context.content_so_far->lock_or_fatal()->clear();
+    Json out{{"kind", "attempt_start"}};
+    if (context.continue_reasoning) out["continueReasoning"] = true;
+    return out;
+  }
+  if (auto* text = std::get_if<llm::ContentDelta>(&delta)) {
+    keep_reply_text(context, *text);
+    if (text->text.empty() && !text->replace) return std::nullopt;
+    return Json{{"kind", "assistant"}, {"content", std::move(text->text)}, {"fragment", !text->replace}};
+  }
+  if (auto* reasoning = std::get_if<llm::ReasoningDelta>(&delta)) {
+    if (reasoning->text.empty()) return std::nullopt;
+    const bool line_break = context.reasoning_line_break_pending.exchange(false);
+    std::string content =
+        line_break ? std::string(1, '\n').append(reasoning->text) : std::move(reasoning->text);
+    return Json{{"kind", "reasoning"}, {"content", std::move(content)}, {"fragment", true}};
+  }
+  auto& call = std::get<llm::ToolCallDelta>(delta);
+  note_tool_call_id(context, call.id);
+  return Json{{"kind", "tool_call_delta"},
+              {"id", std::move(call.id)},
+              {"name", std::move(call.name)},
+              {"arguments", std::move(call.arguments)},
+              {"index", call.index}};
+}
+
+}  // namespace
+
+void feed_stream_delta(TurnFeedContext& context, TurnStreamDelta delta) {
+  if (auto* reasoning = std::get_if<llm::ReasoningDelta>(&delta)) watch_reasoning(context, reasoning->text);
+  const bool is_reasoning = std::holds_alternative<llm::ReasoningDelta>(delta);
+  std::optional<Json> delta_json = delta_object(context, delta);
+  if (!delta_json) return;
+
+  Json record = Json::object();
+  record["jobId"] = context.job_id;
+  record["threadId"] = context.thread_id;
+  record["chatId"] = context.thread_id;
+  record["sessionId"] = context.session_id;
+  record["turnId"] = context.turn_id;
+  record["wakeIndex"] = is_reasoning ? context.reasoning_wake_index : context.wake_index;
+  record["assistantLiveId"] =
+      mint_assistant_live_id(context.assistant_live_id, context.turn_id, context.wake_index);
+  record["mode"] = context.mode;
+  record["delta"] = std::move(*delta_json);
+  if (context.origin == records::TurnOrigin::kOrchestrator) record["viaRoduzazed"] = true;
+  if (context.window_label) record["windowLabel"] = *context.window_label;
+  push_stream_feed_delta(context.feed, std::move(record));
+}
+
+llm::StreamDeltaSink turn_feed_sink(TurnFeedContext& context) {
+  return [&context](const llm::StreamDelta& delta) {
+    std::visit([&context](const auto& piece) { feed_stream_delta(context, TurnStreamDelta(piece)); }, delta);
+  };
+}
+
+}  // namespace quorvex::turn

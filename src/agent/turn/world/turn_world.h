@@ -1,0 +1,71 @@
+#pragma once
+// The record of one running host turn, minted from the start request and the user's settings:
+// ids, conversation, offered tools, LLM settings, tool preferences, MCP servers, the pending
+// opening input, the CURRENT VERSIONS value, the turn start mark and the wire cap.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "llm/provider_chat_message.h"
+#include "records/stored/mcp_records.h"
+#include "support/json.h"
+#include "agent/turn/prompt/turn_opening_input.h"
+
+namespace quorvex::turn {
+
+// The window's `wakeToolPrefs`, read leniently (camelCase, then snake_case).
+struct ToolPreferences {
+  std::string surface;             // set to "desktop" by turn preparation
+  bool whiteboard = true;          // houseWhiteboard
+  bool snippets = true;            // houseSnippets
+  bool browser = true;             // houseBrowser
+  bool open_router_key = false;    // hasOpenRouterKey
+  bool quality_gate_enabled = false;
+  // Filled by turn preparation.
+  bool derived_whiteboard = false;
+  bool derived_snippets = false;
+  bool derived_browser = false;
+  bool derived_terminal = false;
+  bool derived_research = false;
+};
+
+inline constexpr std::uint64_t kDefaultWireCapTokens = 256000;  // 0: no cap
+
+struct TurnWorld {
+  std::string passed_through_text;  // a text of the start request kept for the turn loop
+  std::string thread_id;
+  std::string turn_id;
+  std::vector<llm::ProviderChatMessage> messages;
+  std::vector<Json> tool_schemas;
+  std::vector<std::string> offered_tool_names;
+  std::string model;
+  std::string api_key;
+  std::string provider = "openrouter";
+  std::string byok_key;
+  std::string loop_text_a = "A";  // four texts carried for the turn loop
+  std::string loop_text_b;
+  std::string loop_text_c;
+  std::string loop_text_d = "none";
+  std::string previous_answer_text;
+  ToolPreferences tool_preferences;
+  std::vector<records::stored::McpServerPayload> mcp_servers;
+  std::string id_token;          // analysis-service credential
+  std::string desktop_api_base;  // analysis-service base address
+  std::string turn_state_note;   // seated as slot 9 by the turn loop
+  std::vector<std::string> attached_paths;
+  std::optional<std::string> endpoint;
+  std::optional<TurnOpeningInput> opening_input;
+  std::optional<std::string> coding_slot;  // lower-cased
+  std::optional<Json> open_router_provider;
+  std::optional<Json> current_versions;  // the turn's CURRENT VERSIONS value
+  std::size_t turn_start_mark = 0;       // where this turn's own messages begin
+  std::uint64_t wire_cap = kDefaultWireCapTokens;
+  bool loop_flag_a = false;
+  bool previous_turn_failed = false;
+  bool loop_flag_c = false;
+};
+
+}  // namespace quorvex::turn

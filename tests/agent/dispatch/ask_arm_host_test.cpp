@@ -1,0 +1,133 @@
+// Asking the user through the test host: the questions reach the window as a host-turn request and
+// the answers come back as the tool result (an answer, a time-out, a refusal, a stopped turn); a
+// turn run for the Roduzazed poses them as text and seals the turn, without asking the window.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "agent/dispatch/tool_round_host.h"
+
+namespace quorvex::dispatch {
+namespace {
+
+using quorvex::testing::answer_value;
+using testing::tool_call;
+
+Json questions() {
+  return Json::array({Json{{"id", "db"},
+                           {"prompt", "Which database?"},
+                           {"options", Json::array({Json{{"id", "pg"}, {"label", "Postgres"}}, Json{{"id", "lite"}}})},
+                           {"allow_multiple", true}},
+                      Json{{"id", "name"}, {"prompt", " "}}});
+}
+
+Json ask_call() { return tool_call("a1", "user_ask_question", {{"questions", questions()}}); }
+
+class AskArmHost : public testing::ToolRoundHostTest {
+ protected:
+  void SetUp() override { mark_window_ready(); }
+};
+
+TEST_F(AskArmHost, TheWindowsAnswersBecomeTheResult) {
+  const Json round_id = start_round("c1", Json::array({ask_call()}), {{"metadata", {{"mode", "coding"}}}});
+  const Json request = next_request();
+  EXPECT_EQ(request["action"], "host_turn_ask");
+  EXPECT_EQ(request["body"], (Json{{"mode", "coding"},
+                                   {"threadId", "c1"},
+                                   {"turnId", "turn-1"},
+                                   {"windowLabel", "main"},
+                                   {"chatId", "c1"},
+                                   {"questions", questions()},
+                                   {"toolId", "a1"},
+                                   {"toolName", "user_ask_question"}}));
+  const Json answers{{"db", {{"type", "option"}, {"optionIds", {"pg", " lite ", "other-id", 3}}}},
+                     {"name", {{"type", "other"}, {"text", "  shop  "}}}};
+  answer_value(reply(request, {{"ok", true}, {"answers", answers}}));
+
+  const Json round = round_answer(round_id);
+  const Json& result = round["results"][0];
+  EXPECT_EQ(result["wireKind"], "ask");
+  EXPECT_EQ(result["content"], "db: Postgres, lite, other-id; name: shop");
+  EXPECT_EQ(result["questions"],
+            (Json::array({Json{{"id", "db"}, {"prompt", "Which database?"}, {"answer", "Postgres, lite, other-id"}},
+                          Json{{"id", "name"}, {"prompt", "name"}, {"answer", "shop"}}})));
+  EXPECT_FALSE(result.contains("error"));
+  const Json& receipt = round["toolEvents"][0];
+  EXPECT_EQ(receipt["status"], "done");
+  EXPECT_EQ(receipt["label"], "Answered Question");
+  EXPECT_EQ(receipt["result"], "db: Postgres, lite, other-id; name: shop");
+  EXPECT_EQ(receipt["observation"], (Json{{"kind", "user_ask_question"},
+                                          {"summary", "User answered clarifying questions."},
+                                          {"structuredAnswers", answers},
+                                          {"questions", questions()}}));
+}
+
+TEST_F(AskArmHost, ADismissedOrRefusedQuestionAndOneNobodyAnswers) {
+  struct Case {
+    const char* name;
+    Json answer;   // null: nobody answers
+    Json content;  // null: none
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"dismissed", Json{{"ok", true}}, "(no answer)", ""},
+      {"refused with a text", Json{{"ok", false}, {"error", ""}}, nullptr, ""},
+      {"refused without one", Json{{"ok", false}, {"error", 5}}, nullptr, "Ask failed."},
+      {"timed out", nullptr, nullptr, "Host turn request timed out after 300ms (host_turn_ask)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // No questions at all; the case's name keeps the calls apart for the repeat guard.
+    const Json round_id = start_round("c1", Json::array({tool_call("a2", "ask_question", {{"why", c.name}})}),
+                                      {{"requestTimeoutMs", 300}});
+    const Json request = next_request();
+    EXPECT_EQ(request["body"]["questions"], Json::array());
+    if (!c.answer.is_null()) answer_value(reply(request, c.answer));
+    const Json round = round_answer(round_id);
+    const Json& result = round["results"][0];
+    EXPECT_EQ(result["questions"], Json::array());
+    if (c.content.is_null()) {
+      EXPECT_FALSE(result.contains("content"));
+      EXPECT_EQ(result["error"], c.error);
+      EXPECT_EQ(round["toolEvents"][0]["status"], "error");
+      EXPECT_EQ(round["toolEvents"][0]["error"], c.error);
+    } else {
+      EXPECT_EQ(result["content"], c.content);
+      EXPECT_EQ(round["toolEvents"][0]["observation"]["summary"], "User dismissed the clarifying questions.");
+      EXPECT_EQ(round["toolEvents"][0]["observation"]["structuredAnswers"], Json::object());
+    }
+  }
+}
+
+TEST_F(AskArmHost, StoppingTheTurnWhileTheQuestionWaitsCancelsIt) {
+  const Json round_id = start_round("c1", Json::array({ask_call()}), {{"liveTurn", true}});
+  const Json request = next_request();
+  answer_value(host().call("vantor_host_chat_turn_stop", Json{{"request", {{"threadId", "c1"}}}}));
+  const Json round = round_answer(round_id);
+  EXPECT_EQ(round["results"][0]["error"], "cancelled");
+  EXPECT_EQ(round["toolEvents"][0]["status"], "error");
+  EXPECT_EQ(round["toolEvents"][0]["label"], "Ask stopped");
+  EXPECT_EQ(quorvex::testing::answer_error(reply(request, {{"ok", true}})),
+            "No pending host turn request `" + request["requestId"].get<std::string>() + "`.");
+}
+
+TEST_F(AskArmHost, ARoduzazedTurnPosesTheQuestionsAndSealsTheTurn) {
+  const Json metadata{{"viaRoduzazed", true}, {"assistantContent", "  I need to know two things.  "}};
+  const Json round = run_round("c1", Json::array({ask_call()}), {{"metadata", metadata}});
+  const std::string asked = "Which database?\n- Postgres\n- lite";
+  const Json& result = round["results"][0];
+  EXPECT_EQ(result["content"], asked);
+  EXPECT_EQ(result["questions"], (Json::array({Json{{"id", "db"}, {"prompt", "Which database?"}},
+                                               Json{{"id", "name"}, {"prompt", "name"}}})));
+  EXPECT_EQ(round["toolEvents"][0]["observation"], (Json{{"kind", "user_ask_question"},
+                                                         {"summary", "Questions posed."},
+                                                         {"posedToProxy", true},
+                                                         {"questions", questions()}}));
+  EXPECT_EQ(round["sealTurn"], true);
+  EXPECT_EQ(round["architectureOwnedResponseToUser"], "I need to know two things.\n\n" + asked);
+  EXPECT_EQ(requests_sent(), 0u);
+}
+
+}  // namespace
+}  // namespace quorvex::dispatch

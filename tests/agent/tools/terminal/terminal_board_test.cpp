@@ -1,0 +1,118 @@
+// The TERMINAL STATUS board and the choice of a live session by id or board slot.
+
+#include "agent/tools/terminal/terminal_board.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorvex::tools {
+namespace {
+
+using Summary = terminal::TerminalSessionSummary;
+
+const std::vector<Summary> kThree = {
+    {"desktoppty_a", "running", "npm run dev", "http://localhost:5173/"},
+    {"7", "blocked_for_input", "npm init", ""},
+    {"desktoppty_c", "ready_background",
+     "python3 -m http.server 8000 --bind 127.0.0.1 --directory site/public", " "},
+};
+
+TEST(TerminalBoard, CommandsAndStatusWords) {
+  EXPECT_EQ(render_board_command("  "), "\u2014");
+  EXPECT_EQ(render_board_command(" ls "), "`ls`");
+  const std::string exactly_48(48, 'x');
+  EXPECT_EQ(render_board_command(exactly_48), "`" + exactly_48 + "`");
+  std::string wide;
+  for (int i = 0; i < 49; ++i) wide += "\u00e9";
+  std::string wide_47;
+  for (int i = 0; i < 47; ++i) wide_47 += "\u00e9";
+  EXPECT_EQ(render_board_command(wide), "`" + wide_47 + "\u2026`");
+  EXPECT_EQ(board_status_word("blocked_for_input"), "blocked");
+  EXPECT_EQ(board_status_word("ready_background"), "ready");
+  EXPECT_EQ(board_status_word("running"), "running");
+  EXPECT_EQ(render_live_session_list({}), "Live: none.");
+}
+
+TEST(TerminalBoard, TheProgramsOwnRepairSessionsAreHidden) {
+  struct Case {
+    const char* command;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {"pnpm install --config.dependency-store-repair=true", true},
+      {"npm run build:followup-fix", true},
+      {"  rm -rf node_modules && npm install", true},
+      {"sudo rm -rf node_modules/.cache", true},
+      {"rm -rf node_modules", false},  // not followed by "&&"
+      {"echo rm -rf node_modules && ls", false},
+      {"npm run dev", false},
+      {"", false},
+  };
+  std::vector<Summary> sessions;
+  std::vector<Summary> kept;
+  int n = 0;
+  for (const Case& c : cases) {
+    const Summary session{"s" + std::to_string(n++), "running", c.command, ""};
+    sessions.push_back(session);
+    if (!c.hidden) kept.push_back(session);
+  }
+  EXPECT_EQ(hide_internal_terminal_sessions(sessions), kept);
+}
+
+TEST(TerminalBoard, ChoosesASession) {
+  const std::string list =
+      "Live:\nslot 1 running `npm run dev`\nslot 2 blocked `npm init`\n"
+      "slot 3 ready `python3 -m http.server 8000 --bind 127.0.0.1 --\u2026`";
+  EXPECT_EQ(render_live_session_list(kThree), list);
+  struct Case {
+    std::vector<Summary> sessions;
+    const char* requested;
+    std::string chosen;  // the session id, or the error text
+  };
+  const std::vector<Summary> one = {kThree[0]};
+  const std::vector<Case> cases = {
+      {kThree, "slot 2", "7"},
+      {kThree, " Slot3 ", "desktoppty_c"},
+      {kThree, "+1", "desktoppty_a"},
+      {kThree, "7", "7"},  // a session id wins over the slot number it looks like
+      {kThree, "desktoppty_c", "desktoppty_c"},
+      {one, "0", "desktoppty_a"},
+      {one, "", "desktoppty_a"},
+      {one, "whatever", "desktoppty_a"},
+      {{}, "", "No live terminal session."},
+      {kThree, "", "3 sessions are live. Pass a board slot.\n" + list},
+      {{kThree[0], kThree[2]},
+       "9",
+       "Board slot 9 is empty.\nLive:\nslot 1 running `npm run dev`\n"
+       "slot 2 ready `python3 -m http.server 8000 --bind 127.0.0.1 --\u2026`"},
+      {kThree, "300", "No live session matched `300`.\n" + list},
+      {kThree, "0", "No live session matched `0`.\n" + list},
+      {kThree, "slot x", "No live session matched `slot x`.\n" + list},
+  };
+  for (const Case& c : cases) {
+    auto chosen = resolve_terminal_session_slot(c.sessions, c.requested);
+    EXPECT_EQ(chosen.ok() ? chosen->session_id : chosen.error(), c.chosen) << c.requested;
+  }
+}
+
+TEST(TerminalBoard, RendersTheStatusBoard) {
+  EXPECT_EQ(render_terminal_status_board({}, "  "), std::nullopt);
+  EXPECT_EQ(render_terminal_status_board({}, " /work/app "),
+            "\u2501\u2501\u2501 TERMINAL STATUS \u2501\u2501\u2501\n\ncwd: /work/app");
+  EXPECT_EQ(render_terminal_status_board(kThree, "/work/app"),
+            "\u2501\u2501\u2501 TERMINAL STATUS \u2501\u2501\u2501\n\ncwd: /work/app\n\n"
+            "| slot | status  | command              |\n"
+            "| 1    | running | `npm run dev`        |\n"
+            "| 2    | blocked | `npm init`           |\n"
+            "| 3    | ready   | `python3 -m http.server 8000 --bind 127.0.0.1 --\u2026` |\n"
+            "slot 1 url: http://localhost:5173/");
+  EXPECT_EQ(render_terminal_status_board({kThree[1]}, ""),
+            "\u2501\u2501\u2501 TERMINAL STATUS \u2501\u2501\u2501\n\n"
+            "| slot | status  | command              |\n"
+            "| 1    | blocked | `npm init`           |");
+}
+
+}  // namespace
+}  // namespace quorvex::tools

@@ -1,0 +1,150 @@
+#include "agent/tools/terminal/terminal_tool_result.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "agent/tools/terminal/terminal_results.h"
+
+namespace quorvex::tools {
+namespace {
+
+TerminalToolResult run_record() {
+  TerminalToolResult record;
+  record.id = "call_1";
+  record.name = "terminal.run";
+  record.transport_tool_call_id = "call_1";
+  record.wire_kind = "terminal";
+  record.command = "npm test";
+  record.terminal_status = "completed";
+  record.session_id = "desktoppty_ab";
+  return record;
+}
+
+bool has(const Json& object, const char* key) { return object.contains(key); }
+
+TEST(TerminalToolResultJson, AlwaysPresentMembersAndKeyOrder) {
+  const Json result = courier_terminal_receipt(run_record());
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : result.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"command", "cwd", "detectedUrls", "id", "inspectSeats", "live",
+                                            "name", "runAppBuildStatus", "sessionId", "spawnModality",
+                                            "stderr", "stdinPolicy", "terminalIntent", "terminalReason",
+                                            "terminalStatus", "transportToolCallId", "wireKind"}));
+  EXPECT_EQ(result["live"], false);
+  EXPECT_EQ(result["stderr"], "");
+  EXPECT_EQ(result["detectedUrls"], Json::array());
+}
+
+TEST(TerminalToolResultJson, OptionalMembersFollowTheirPresenceRules) {
+  const struct {
+    const char* what;
+    void (*change)(TerminalToolResult&);
+    const char* key;
+    Json value;  // null: absent
+  } cases[] = {
+      {"emitted equal", [](TerminalToolResult& r) { r.emitted_command = "npm test"; }, "emittedCommand",
+       nullptr},
+      {"emitted padded", [](TerminalToolResult& r) { r.emitted_command = " npm test "; }, "emittedCommand",
+       " npm test "},
+      {"emitted blank", [](TerminalToolResult& r) { r.emitted_command = "  "; }, "emittedCommand", nullptr},
+      {"receipt spaces", [](TerminalToolResult& r) { r.receipt_text = "   "; }, "receiptText", nullptr},
+      {"receipt text", [](TerminalToolResult& r) { r.receipt_text = " ok\n"; }, "receiptText", " ok\n"},
+      {"stdout space", [](TerminalToolResult& r) { r.stdout_text = " "; }, "stdout", " "},
+      {"stdout empty", [](TerminalToolResult& r) { r.stdout_text = ""; }, "stdout", nullptr},
+      {"error space", [](TerminalToolResult& r) { r.error = " "; }, "error", " "},
+      {"summary blank", [](TerminalToolResult& r) { r.summary = "\t"; }, "summary", nullptr},
+      {"class", [](TerminalToolResult& r) { r.result_classification = "condensed"; }, "resultClassification",
+       "condensed"},
+      {"fix blank", [](TerminalToolResult& r) { r.followup_fix_command = " "; }, "followupFixCommand",
+       nullptr},
+      {"settlement", [](TerminalToolResult& r) { r.purpose_settlement = "Sought: x"; }, "purposeSettlement",
+       "Sought: x"},
+      {"exit -1", [](TerminalToolResult& r) { r.exit_code = -1; }, "exitCode", -1},
+      {"no exit", [](TerminalToolResult&) {}, "exitCode", nullptr},
+      {"pid", [](TerminalToolResult& r) { r.pid = 77u; }, "pid", 77},
+      {"settled false", [](TerminalToolResult& r) { r.architecture_settled = false; }, "architectureSettled",
+       nullptr},
+      {"settled true", [](TerminalToolResult& r) { r.architecture_settled = true; }, "architectureSettled",
+       true},
+      {"live", [](TerminalToolResult& r) { r.live = true; }, "live", true},
+  };
+  for (const auto& each : cases) {
+    TerminalToolResult record = run_record();
+    each.change(record);
+    const Json result = courier_terminal_receipt(record);
+    if (each.value.is_null()) {
+      EXPECT_FALSE(has(result, each.key)) << each.what;
+    } else {
+      ASSERT_TRUE(has(result, each.key)) << each.what;
+      EXPECT_EQ(result[each.key], each.value) << each.what;
+    }
+  }
+}
+
+TEST(TerminalToolResults, FailureResultsCarryTheHeadAndTheirMembers) {
+  const ToolCall call{"c7", "terminal.run", "t7", Json{{"command", "  ls -la  "}, {"cwd", "x"}}};
+  const Json failed = build_terminal_failure_result(call, kNoTerminalCoreForWindow);
+  EXPECT_EQ(failed, (Json{{"id", "c7"},
+                          {"name", "terminal.run"},
+                          {"transportToolCallId", "t7"},
+                          {"emittedArguments", call.arguments},
+                          {"wireKind", "terminal"},
+                          {"command", "ls -la"},
+                          {"error", "No native terminal core for this window."},
+                          {"terminalStatus", "failed"}}));
+
+  // Without a command argument (or with one that is not text) the command is empty.
+  for (const Json& arguments : {Json::object(), Json{{"command", 3}}, Json::array()}) {
+    const Json result =
+        build_terminal_failure_result({"c", "terminal_run", "t", arguments}, kTerminalRunNeedsCommand);
+    EXPECT_EQ(result["command"], "") << arguments;
+    EXPECT_EQ(result["error"], "terminal.run requires a non-empty command.");
+  }
+
+  const Json control = build_terminal_control_failure_result({"c8", "terminal_stop", "t8", Json::object()},
+                                                             "stop", kNoTerminalCoreForWindow);
+  EXPECT_EQ(control["wireKind"], "terminal_control");
+  EXPECT_EQ(control["terminalVerb"], "stop");
+  EXPECT_EQ(control["error"], "No native terminal core for this window.");
+  EXPECT_FALSE(control.contains("terminalStatus"));
+}
+
+TEST(TerminalToolResults, ObservationCopiesTextsAndKeepsPresenceRules) {
+  TerminalToolResult record = run_record();
+  record.summary = "   ";
+  record.stdout_text = " ";
+  record.detected_urls = {"http://127.0.0.1:8000/"};
+  Json observation = build_terminal_receipt_fields(record);
+  EXPECT_EQ(observation["kind"], "terminal.run");
+  EXPECT_EQ(observation["purposeAnswer"], "   ");
+  EXPECT_FALSE(observation.contains("summary"));
+  EXPECT_EQ(observation["stdout"], " ");
+  EXPECT_FALSE(observation.contains("stderr"));
+  EXPECT_EQ(observation["detectedUrls"], Json::array({"http://127.0.0.1:8000/"}));
+
+  record.summary = " tests pass ";
+  record.stderr_text = "warn";
+  observation = build_terminal_receipt_fields(record);
+  EXPECT_EQ(observation["summary"], " tests pass ");
+  EXPECT_EQ(observation["purposeAnswer"], " tests pass ");
+  EXPECT_EQ(observation["stderr"], "warn");
+}
+
+TEST(TerminalToolResults, BlockedDecisionInputNamesTheAttempt) {
+  TerminalEvent event;
+  event.status = "blocked_for_input";
+  event.recent_output = "Proceed? (y/N) ";
+  for (int attempt : {1, 2}) {
+    EXPECT_EQ(build_blocked_decision_input("npx create-app", event, attempt),
+              (Json{{"command", "npx create-app"},
+                    {"status", "blocked_for_input"},
+                    {"recentOutput", "Proceed? (y/N) "},
+                    {"attempt", attempt},
+                    {"maxAttempts", 2}}));
+  }
+}
+
+}  // namespace
+}  // namespace quorvex::tools

@@ -1,0 +1,277 @@
+// The wire estimate and the cap: old history turns leave the previous-turns block of a recorded thread first;
+// a Roduzazed-driven turn drops CURRENT VERSIONS files, those kept for the fewest wakes first.
+
+#include "agent/turn/prompt/wire_cap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "brain/history_stores.h"
+#include "brain/turn_upsert.h"
+#include "paths/brain_paths.h"
+#include "testing/brain_turn_fixture.h"
+#include "testing/temp_dir.h"
+#include "brain/prompt_budget.h"
+#include "agent/tools/current_versions/deposit_coverage.h"
+#include "agent/tools/current_versions/deposit_entries.h"
+#include "agent/tools/current_versions/deposit_text.h"
+#include "agent/turn/prompt/token_estimate.h"
+
+namespace quorvex::turn {
+namespace {
+
+using llm::ProviderChatMessage;
+using Messages = std::vector<ProviderChatMessage>;
+
+const std::string kCapTitle = "━━━ PREVIOUS MESSAGES FROM THIS CONVO - TOOL CALLS OMITTED FOR BREVITY ━━━";
+
+std::string capped_block_of(std::vector<int> turns) {
+  std::string block = kCapTitle;
+  for (int index : turns) {
+    const std::string n = std::to_string(index);
+    block += "\n\n[USER]\nPlease look at module " + n +
+             " and tidy the imports.\n\n[AssistantToUser]\nThe imports of "
+             "module " +
+             n + " are tidy now.";
+  }
+  return block;
+}
+
+ProviderChatMessage slotted(std::string role, std::string content, std::optional<std::uint8_t> slot) {
+  ProviderChatMessage message = llm::new_chat_message(role, content);
+  message.context_slot = slot;
+  return message;
+}
+
+TEST(WireEstimate, CountsContentCallsImagesAndSchemas) {
+  ProviderChatMessage seven = llm::new_chat_message("user", "1234567");
+  ProviderChatMessage one = llm::new_chat_message("user", "é");
+  ProviderChatMessage empty = llm::new_chat_message("tool", "");
+  ProviderChatMessage pictures = llm::new_chat_message("user", "");
+  pictures.images = std::vector<std::string>{"a", "b", "c"};
+  ProviderChatMessage no_pictures = llm::new_chat_message("user", "");
+  no_pictures.images = std::vector<std::string>{};
+  ProviderChatMessage reasoning = llm::new_chat_message("assistant", "");
+  reasoning.reasoning = std::string(700, 'r');
+  reasoning.tool_calls = std::vector<llm::ProviderToolCall>{};
+  ProviderChatMessage calls =
+      llm::new_assistant_tool_calls_message("", {llm::ProviderToolCall{"c1", "function", {"read", "{}"}}});
+  // [{"function":{"arguments":"{}","name":"read"},"id":"c1","type":"function"}]: 75 characters.
+  const Json schema = {{"name", "x"}};  // {"name":"x"}: 12 characters
+
+  struct Case {
+    const char* name;
+    Messages messages;
+    std::vector<Json> schemas;
+    std::uint64_t tokens;
+  };
+  const std::vector<Case> cases = {
+      {"seven characters", {seven}, {}, 2},
+      {"one two-byte character", {one}, {}, 1},
+      {"empty content", {empty}, {}, 0},
+      {"three images", {pictures}, {}, 4800},
+      {"an empty image list", {no_pictures}, {}, 0},
+      {"reasoning and an empty call list do not count", {reasoning}, {}, 0},
+      {"tool calls as JSON", {calls}, {}, 22},
+      {"a schema", {}, {schema}, 4},
+      {"sums", {seven, one, pictures, calls}, {schema, schema}, 2 + 1 + 4800 + 22 + 8},
+  };
+  for (const Case& c : cases) EXPECT_EQ(estimate_wire_tokens(c.messages, c.schemas), c.tokens) << c.name;
+  EXPECT_EQ(estimate_character_tokens(UINT64_MAX), UINT64_MAX / 7 * 2 + (UINT64_MAX % 7 * 2 + 6) / 7);
+  EXPECT_EQ(saturating_add(UINT64_MAX - 1, 5), UINT64_MAX);
+}
+
+class WireCapTest : public ::testing::Test {
+ protected:
+  WireCapTest() {
+    paths_.data = dir_.path() / "data";
+    paths_.cache = dir_.path() / "cache";
+    auto path = paths::workspace_history_db_path(paths_, root_);
+    auto store = stores_.open(*path);
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_TRUE(brain::upsert_brain_turn(**store, "thread-1", testing::sample_tool_turn(i)).ok());
+    }
+  }
+
+  // System prompt, previous-turns block, the user message, the turn's own work from index 4.
+  TurnWorld window_world(std::uint64_t cap) const {
+    TurnWorld world;
+    world.turn_id = "turn-live";
+    world.wire_cap = cap;
+    world.messages = {slotted("system", std::string(70, 'p'), std::nullopt),
+                      slotted("system", capped_block_of({1, 2, 3}), 0), slotted("user", "go on", std::nullopt),
+                      slotted("system", "notes", 9),
+                      slotted("assistant", std::string(140, 'a'), std::nullopt)};
+    world.tool_schemas = {Json{{"name", "x"}}};
+    world.turn_start_mark = 4;
+    return world;
+  }
+
+  WireCapReport cap(TurnWorld& world, std::string thread = "thread-1") {
+    std::optional<Json> no_versions;
+    return cap_turn_wire(world, no_versions, false, StoredThreadSource{paths_, stores_}, root_, thread);
+  }
+
+  testing::TempDir dir_;
+  std::string root_ = (dir_.path() / "app").string();
+  ports::AppPaths paths_;
+  brain::HistoryStores stores_;
+};
+
+std::vector<std::string> contents(const Messages& messages) {
+  std::vector<std::string> out;
+  for (const ProviderChatMessage& message : messages) out.push_back(message.content);
+  return out;
+}
+
+TEST_F(WireCapTest, WindowTurnLeavesOutTheOldestTurnsFirst) {
+  const TurnWorld sample = window_world(0);
+  const std::uint64_t base =
+      estimate_wire_tokens(sample.messages, sample.tool_schemas) - estimate_text_tokens(capped_block_of({1, 2, 3}));
+  const std::vector<std::string> blocks = {capped_block_of({1, 2, 3}), capped_block_of({2, 3}), capped_block_of({3}), ""};
+
+  for (std::size_t kept = 1; kept < blocks.size(); ++kept) {
+    TurnWorld world = window_world(base + estimate_text_tokens(blocks[kept]));
+    const std::uint64_t before = estimate_wire_tokens(world.messages, world.tool_schemas);
+    const WireCapReport report = cap(world);
+    std::vector<std::string> expected = {std::string(70, 'p'), blocks[kept], "go on", "notes",
+                                         std::string(140, 'a')};
+    if (blocks[kept].empty()) expected.erase(expected.begin() + 1);
+    EXPECT_EQ(contents(world.messages), expected) << kept;
+    EXPECT_EQ(world.turn_start_mark, blocks[kept].empty() ? 3u : 4u);
+    EXPECT_EQ(report,
+              (WireCapReport{before - estimate_wire_tokens(world.messages, world.tool_schemas), 0, kept}));
+  }
+
+  struct Unchanged {
+    const char* name;
+    std::uint64_t cap;
+    std::string thread;
+  };
+  const std::vector<Unchanged> unchanged = {
+      {"no cap", 0, "thread-1"},
+      {"within the cap", estimate_wire_tokens(sample.messages, sample.tool_schemas), "thread-1"},
+      {"nothing fits", base - 1, "thread-1"},
+      {"a thread the store does not hold", base, "no-such-thread"},
+  };
+  for (const Unchanged& c : unchanged) {
+    TurnWorld world = window_world(c.cap);
+    EXPECT_EQ(cap(world, c.thread), WireCapReport{}) << c.name;
+    EXPECT_EQ(contents(world.messages), contents(sample.messages)) << c.name;
+    EXPECT_EQ(world.turn_start_mark, 4u) << c.name;
+  }
+
+  TurnWorld without_block = window_world(1);
+  without_block.messages.erase(without_block.messages.begin() + 1);
+  EXPECT_EQ(cap(without_block), WireCapReport{});
+  EXPECT_EQ(without_block.messages.size(), 4u);
+}
+
+Json file_block(std::string path, char fill) {
+  return {{"path", std::move(path)},
+          {"content", std::string(300, fill)},
+          {"contentFingerprint", std::string("fp-") + fill}};
+}
+
+Json versions_value() {
+  Json entry_a = {{"path", "src/a.ts"}, {"blocks", {file_block("src/a.ts", 'a')}}, {"retainWakes", 1}};
+  Json entry_b = {{"path", "\\src\\b.ts"}, {"blocks", {file_block("src/b.ts", 'b')}}};
+  Json entry_c = {{"path", "src/c.ts"}, {"blocks", {file_block("src/c.ts", 'c')}}, {"retainWakes", 3}};
+  return {{"entries", {entry_a, entry_b, entry_c}},
+          {"paths", {"/src/a.ts", "/src/b.ts", "/src/c.ts"}},
+          {"renderedContent", "old"}};
+}
+
+TEST(WireCap, RoduzazedTurnDropsTheFilesKeptForTheFewestWakesFirst) {
+  const std::string full_text = *tools::render_current_versions_text(versions_value());
+  const std::vector<tools::CurrentVersionsEntryMeasure> entries =
+      tools::measure_current_versions_entries(versions_value());
+  ASSERT_EQ(entries.size(), 3u);
+  const std::uint64_t size = entries[0].rendered_chars;
+  ASSERT_EQ(entries[1].rendered_chars, size);
+  const std::uint64_t characters = brain::count_scalar_values(full_text);
+  auto world_with = [&](std::uint64_t cap) {
+    TurnWorld world;
+    world.wire_cap = cap;
+    world.messages = {slotted("system", std::string(700, 'p'), std::nullopt),
+                      slotted("user", "brief", std::nullopt)};
+    ProviderChatMessage seated = slotted("system", full_text, 8);
+    seated.metadata = tools::current_versions_blocks_by_path(versions_value());
+    world.messages.push_back(seated);
+    return world;
+  };
+  const TurnWorld sample = world_with(0);
+  const std::uint64_t base = estimate_wire_tokens({sample.messages[0], sample.messages[1]}, {});
+  const ports::AppPaths no_paths;
+  brain::HistoryStores no_stores;
+  const StoredThreadSource unused{no_paths, no_stores};
+
+  struct Case {
+    const char* name;
+    std::uint64_t cap;
+    std::vector<std::string> kept;  // entries left, by fill
+  };
+  const std::vector<Case> cases = {
+      {"the entry kept one wake goes first", base + estimate_character_tokens(characters - size), {"b", "c"}},
+      {"then the one kept three wakes; an entry without a count counts six",
+       base + estimate_character_tokens(characters - size) - 1,
+       {"b"}},
+      {"everything", base + 1, {}},
+  };
+  for (const Case& c : cases) {
+    TurnWorld world = world_with(c.cap);
+    const std::uint64_t before = estimate_wire_tokens(world.messages, world.tool_schemas);
+    std::optional<Json> versions = versions_value();
+    const WireCapReport report = cap_turn_wire(world, versions, true, unused, std::nullopt, "t");
+
+    Json expected = versions_value();
+    std::vector<std::string> kept_paths;
+    for (const std::string& fill : c.kept) kept_paths.push_back("src/" + fill + ".ts");
+    tools::retain_current_versions_paths(expected, kept_paths);
+    EXPECT_EQ(versions, expected) << c.name;
+    EXPECT_EQ(world.current_versions, expected) << c.name;
+    if (c.kept.empty()) {
+      EXPECT_EQ(world.messages.size(), 2u) << c.name;
+    } else {
+      ASSERT_EQ(world.messages.size(), 3u) << c.name;
+      // Rewritten as the seat writes it: the narrowed deposit's text and its fingerprints by path.
+      EXPECT_EQ(world.messages[2].content, *tools::render_current_versions_text(expected)) << c.name;
+      Json fingerprints = Json::object();
+      for (const std::string& fill : c.kept) fingerprints["/src/" + fill + ".ts"] = "fp-" + fill;
+      EXPECT_EQ(world.messages[2].metadata, fingerprints) << c.name;
+      EXPECT_EQ(world.messages[2].context_slot, 8) << c.name;
+    }
+    EXPECT_EQ(report, (WireCapReport{before - estimate_wire_tokens(world.messages, world.tool_schemas),
+                                     3 - c.kept.size(), 0}))
+        << c.name;
+  }
+
+  struct Unchanged {
+    const char* name;
+    std::uint64_t cap;
+    std::optional<Json> versions;
+    bool seated;
+  };
+  const std::vector<Unchanged> unchanged = {
+      {"the rest alone is over the cap", base - 1, versions_value(), true},
+      {"no value", base + 1, std::nullopt, true},
+      {"a value without entries", base + 1, Json{{"blocks", Json::array()}}, true},
+      {"no seated message", 1, versions_value(), false},
+      {"no cap", 0, versions_value(), true},
+  };
+  for (const Unchanged& c : unchanged) {
+    TurnWorld world = world_with(c.cap);
+    if (!c.seated) world.messages.pop_back();
+    const std::vector<std::string> before = contents(world.messages);
+    std::optional<Json> versions = c.versions;
+    EXPECT_EQ(cap_turn_wire(world, versions, true, unused, std::nullopt, "t"), WireCapReport{}) << c.name;
+    EXPECT_EQ(contents(world.messages), before) << c.name;
+    EXPECT_EQ(versions, c.versions) << c.name;
+    EXPECT_FALSE(world.current_versions.has_value()) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace quorvex::turn

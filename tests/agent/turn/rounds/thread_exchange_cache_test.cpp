@@ -1,0 +1,224 @@
+#include "agent/turn/rounds/thread_exchange_cache.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/temp_data_home.h"
+#include "workspace/file_mutations.h"
+#include "workspace/index_build.h"
+#include "workspace/index_lookups.h"
+#include "workspace/index_test_support.h"
+
+namespace quorvex::turn {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Texts = std::vector<std::string>;
+
+std::string cached_block(std::string_view path) {
+  return "###### FILE\nsourceFile: " + std::string(path) + "\n```ts\nbody\n```\n###### END FILE";
+}
+
+llm::ProviderChatMessage cached_slotted(std::string role, std::string content, std::optional<std::uint8_t> slot) {
+  auto message = llm::new_chat_message(role, content);
+  message.context_slot = slot;
+  return message;
+}
+
+llm::ProviderChatMessage calls(std::vector<std::string> ids) {
+  std::vector<llm::ProviderToolCall> tool_calls;
+  for (auto& id : ids) {
+    llm::ProviderToolCall call;
+    call.id = id;
+    call.function = {"workspace_read_files", "{}"};
+    tool_calls.push_back(std::move(call));
+  }
+  return llm::new_assistant_tool_calls_message("", std::move(tool_calls));
+}
+
+llm::ProviderChatMessage seating(std::string id, std::string content, Json seats) {
+  auto message = llm::new_tool_result_message(id, std::move(content));
+  if (!seats.is_null()) message.metadata = std::move(seats);
+  return message;
+}
+
+Texts cached_contents(const std::vector<llm::ProviderChatMessage>& messages) {
+  Texts out;
+  for (const auto& message : messages) out.push_back(message.role + ":" + message.content);
+  return out;
+}
+
+class ThreadExchangeCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = home.path() / "proj";
+    workspace::index_test::put(root / "a.ts", "a\n");
+    workspace::index_test::put(root / "b.ts", "b\n");
+    auto store = workspace::index_store_file(home.app_paths(), root);
+    ASSERT_TRUE(store.ok()) << store.error();
+    ASSERT_TRUE(workspace::ensure_workspace_index(root, *store).ok());
+    fingerprint_a = workspace::read_content_fingerprint_key(home.app_paths(), root, "a.ts").value_or("");
+    ASSERT_FALSE(fingerprint_a.empty());
+  }
+
+  ExchangeReuseRequest request(std::string thread) {
+    ExchangeReuseRequest r;
+    r.thread_id = std::move(thread);
+    r.workspace_root = root.string();
+    r.user_content = "  next question ";
+    r.previous_answer_text = " the answer ";
+    return r;
+  }
+
+  quorvex::testing::TempDataHome home;
+  fs::path root;
+  std::string fingerprint_a;
+  ThreadExchangeCache cache;
+  const Clock::time_point t0 = Clock::time_point{} + std::chrono::hours(1);
+};
+
+TEST_F(ThreadExchangeCacheTest, ReusesWithinTheWindowWhileSeatedFilesAreUnchanged) {
+  const std::vector<llm::ProviderChatMessage> ended = {
+      cached_slotted("system", "history", 0), llm::new_user_message("first"), calls({"c1"}),
+      seating("c1", cached_block("a.ts"), {{"a.ts", fingerprint_a}}), cached_slotted("system", "current versions", 8),
+      llm::new_chat_message("assistant", "done")};
+  cache_thread_exchange(cache, " thread-1 ", ended, t0);
+
+  struct Case {
+    const char* what;
+    Clock::duration age;
+    bool reused;
+  };
+  for (const Case& c : std::vector<Case>{{"299 s", std::chrono::seconds(299), true},
+                                         {"300 s", std::chrono::seconds(300), true},
+                                         {"300.001 s", std::chrono::milliseconds(300001), false}}) {
+    TurnWorld world;
+    world.messages = {llm::new_user_message("rebuilt")};
+    EXPECT_EQ(reuse_cached_thread_exchange(cache, home.app_paths(), request("thread-1"), world, t0 + c.age), c.reused)
+        << c.what;
+    if (!c.reused) {
+      EXPECT_EQ(cached_contents(world.messages), (Texts{"user:rebuilt"})) << c.what;
+      continue;
+    }
+    EXPECT_EQ(cached_contents(world.messages), (Texts{"system:history", "user:first", "assistant:", "tool:" + cached_block("a.ts"),
+                                               "assistant:done", "assistant:the answer", "user:  next question "}))
+        << c.what;
+    EXPECT_EQ(world.turn_start_mark, 5u) << c.what;
+  }
+
+  // A file whose fingerprint changed misses.
+  workspace::index_test::put(root / "a.ts", "changed\n");
+  auto store = workspace::index_store_file(home.app_paths(), root);
+  ASSERT_TRUE(workspace::ensure_workspace_index(root, *store).ok());
+  ASSERT_NE(workspace::read_content_fingerprint_key(home.app_paths(), root, "a.ts"), fingerprint_a);
+  TurnWorld world;
+  EXPECT_FALSE(reuse_cached_thread_exchange(cache, home.app_paths(), request("thread-1"), world, t0));
+}
+
+TEST_F(ThreadExchangeCacheTest, MissesOnUnknownEmptyOrUnprovableEntries) {
+  cache_thread_exchange(cache, "empty", {cached_slotted("system", "slot only", 3)}, t0);
+  cache_thread_exchange(cache, "no version", {seating("c1", cached_block("a.ts"), Json::object())}, t0);
+  cache_thread_exchange(cache, "unindexed", {seating("c1", cached_block("zz.ts"), {{"zz.ts", "c_1:2"}})}, t0);
+  cache_thread_exchange(cache, "seated", {seating("c1", cached_block("a.ts"), {{"a.ts", fingerprint_a}})}, t0);
+  cache_thread_exchange(cache, "   ", {llm::new_user_message("x")}, t0);
+  for (const char* thread : {"unknown", "empty", "no version", "unindexed", "   "}) {
+    TurnWorld world;
+    EXPECT_FALSE(reuse_cached_thread_exchange(cache, home.app_paths(), request(thread), world, t0)) << thread;
+    EXPECT_TRUE(world.messages.empty()) << thread;
+  }
+  ExchangeReuseRequest rootless = request("seated");
+  rootless.workspace_root = "  ";
+  TurnWorld world;
+  EXPECT_FALSE(reuse_cached_thread_exchange(cache, home.app_paths(), rootless, world, t0));
+}
+
+TEST_F(ThreadExchangeCacheTest, AnEntryWithoutFilesNeedsNoRoot) {
+  cache_thread_exchange(cache, "t", {llm::new_user_message("first"), llm::new_chat_message("assistant", "a")}, t0);
+  ExchangeReuseRequest r = request("t");
+  r.workspace_root.reset();
+  r.previous_answer_text = "   ";
+  r.user_images = {"data:image/png;base64,AAAA"};
+  TurnWorld world;
+  ASSERT_TRUE(reuse_cached_thread_exchange(cache, home.app_paths(), r, world, t0));
+  EXPECT_EQ(cached_contents(world.messages), (Texts{"user:first", "assistant:a", "user:  next question "}));
+  EXPECT_EQ(world.turn_start_mark, 2u);
+  EXPECT_EQ(world.messages.back().images, (std::optional<Texts>{{"data:image/png;base64,AAAA"}}));
+  // The entry stays for the next reuse.
+  EXPECT_TRUE(reuse_cached_thread_exchange(cache, home.app_paths(), r, world, t0));
+}
+
+// An entry holds a whole conversation: the cache keeps the entries it can still reuse, for at most
+// kThreadExchangeCacheEntries threads, however many chats have stored one.
+TEST_F(ThreadExchangeCacheTest, KeepsNoMoreThanItCanReuse) {
+  const std::size_t chats = kThreadExchangeCacheEntries + 4;
+  for (std::size_t i = 0; i < chats; ++i) {
+    cache.store("chat-" + std::to_string(i), {llm::new_user_message("q" + std::to_string(i))},
+                t0 + std::chrono::seconds(i));
+    EXPECT_LE(cache.size(), kThreadExchangeCacheEntries);
+  }
+  EXPECT_EQ(cache.size(), kThreadExchangeCacheEntries);
+  // The least recently stored went; storing again makes a thread the most recent.
+  for (std::size_t i = 0; i < chats; ++i) EXPECT_EQ(cache.copy("chat-" + std::to_string(i)).has_value(), i >= 4) << i;
+  cache.store("chat-4", {llm::new_user_message("again")}, t0 + std::chrono::seconds(chats));
+  cache.store("chat-new", {llm::new_user_message("new")}, t0 + std::chrono::seconds(chats + 1));
+  EXPECT_TRUE(cache.copy("chat-4").has_value());
+  EXPECT_FALSE(cache.copy("chat-5").has_value());
+
+  // Past the reuse window an entry can never be reused: the next store drops it.
+  cache.store("later", {llm::new_user_message("later")}, t0 + std::chrono::seconds(chats) + kThreadExchangeReuseWindow +
+                                                            std::chrono::seconds(1));
+  EXPECT_EQ(cache.size(), 2u);  // "chat-new" (stored a second later than "chat-4") and "later"
+  EXPECT_TRUE(cache.copy("chat-new").has_value());
+  EXPECT_TRUE(cache.copy("later").has_value());
+}
+
+TEST(SeatingExchanges, KeepOnlyExchangesThatSeatFiles) {
+  const std::vector<llm::ProviderChatMessage> messages = {
+      llm::new_user_message("u"),
+      calls({"A", "B"}), seating("A", "a", {{"a.ts", "v"}}), seating("B", "b", Json()), seating("C", "c", {{"c.ts", "v"}}),
+      calls({"D"}), seating("D", "d", Json::object()),
+      seating("E", "stray", {{"e.ts", "v"}})};
+  EXPECT_EQ(cached_contents(collect_seating_exchanges(messages)), (Texts{"assistant:", "tool:a", "tool:b"}));
+}
+
+TEST(SeatingExchanges, RebuildAndInsertAroundTheLastUserMessage) {
+  TurnWorld world;
+  world.turn_start_mark = 4;
+  world.messages = {calls({"A"}), seating("A", "a", {{"a.ts", "v"}}), llm::new_user_message("u1"),
+                    calls({"B"}), seating("B", "b", {{"b.ts", "v"}}), llm::new_user_message("u2")};
+  std::vector<llm::ProviderChatMessage> carried = {calls({"Z"}), seating("Z", "z", Json())};
+  rebuild_history_before_last_user(world, carried);
+  EXPECT_EQ(cached_contents(carried), (Texts{"assistant:", "tool:a", "assistant:", "tool:b"}));
+  EXPECT_EQ(world.turn_start_mark, 0u);
+
+  TurnWorld fresh;
+  fresh.messages = {llm::new_chat_message("system", "s"), llm::new_user_message("u")};
+  std::vector<llm::ProviderChatMessage> kept = {calls({"Q"}), seating("Q", "q", {{"q.ts", "v"}})};
+  rebuild_history_before_last_user(fresh, kept);  // nothing seats before the user: the carried ones stay
+  EXPECT_EQ(cached_contents(kept), (Texts{"assistant:", "tool:q"}));
+  insert_before_last_user_message(fresh, kept);
+  EXPECT_EQ(cached_contents(fresh.messages), (Texts{"system:s", "assistant:", "tool:q", "user:u"}));
+  insert_before_last_user_message(fresh, {});
+  EXPECT_EQ(fresh.messages.size(), 4u);
+
+  TurnWorld no_user;
+  no_user.messages = {llm::new_chat_message("system", "s")};
+  insert_before_last_user_message(no_user, kept);
+  EXPECT_EQ(cached_contents(no_user.messages), (Texts{"system:s", "assistant:", "tool:q"}));
+}
+
+TEST(HangFileBlocks, OnlyToolMessagesThatChange) {
+  std::vector<llm::ProviderChatMessage> messages = {seating("A", cached_block("a.ts"), {{"/a.ts", "v"}}),
+                                                    seating("B", cached_block("b.ts"), {{"/b.ts", "v"}}),
+                                                    llm::new_chat_message("assistant", cached_block("a.ts"))};
+  EXPECT_FALSE(hang_file_blocks_in_tool_messages(messages, {}));
+  EXPECT_TRUE(hang_file_blocks_in_tool_messages(messages, {"a.ts"}));
+  EXPECT_NE(messages[0].content.find("[Superseded by newer version below]"), std::string::npos);
+  EXPECT_EQ(*messages[0].metadata, Json::object());
+  EXPECT_EQ(*messages[1].metadata, Json({{"/b.ts", "v"}}));
+  EXPECT_EQ(messages[2].content, cached_block("a.ts"));
+  EXPECT_FALSE(hang_file_blocks_in_tool_messages(messages, {"c.ts"}));
+}
+
+}  // namespace
+}  // namespace quorvex::turn

@@ -1,0 +1,133 @@
+#include "agent/turn/rounds/tool_round_refresh.h"
+#include "agent/turn/context/step_budget.h"
+#include "agent/turn/context/stopped_turn_versions.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvex::turn {
+namespace {
+
+namespace receipt = tools::wire::receipt;
+using Texts = std::vector<std::string>;
+
+std::string refresh_block(std::string_view path) {
+  return "###### FILE\nsourceFile: " + std::string(path) + "\n```ts\nold\n```\n###### END FILE";
+}
+
+llm::ProviderChatMessage call_message(std::string id) {
+  llm::ProviderToolCall call;
+  call.id = std::move(id);
+  call.function = {"workspace_read_files", "{}"};
+  return llm::new_assistant_tool_calls_message("", {call});
+}
+
+llm::ProviderChatMessage refresh_seating(std::string id, std::string path) {
+  auto message = llm::new_tool_result_message(id, refresh_block(path));
+  message.metadata = Json{{path, "v1"}};
+  return message;
+}
+
+Json mutation(std::string path, std::string kind) {
+  return Json{{"results",
+               {{{"wireKind", "mutation"}, {"completedChanges", {{{"path", std::move(path)}, {"kind", std::move(kind)}}}}}}}};
+}
+
+Texts refresh_shape(const std::vector<llm::ProviderChatMessage>& messages) {
+  Texts out;
+  for (const auto& m : messages) {
+    std::string line = m.role + ":" + m.content.substr(0, 20);
+    if (m.context_slot) line += "@" + std::to_string(*m.context_slot);
+    out.push_back(line);
+  }
+  return out;
+}
+
+class SeatRefresh : public ::testing::Test {
+ protected:
+  std::vector<llm::ProviderChatMessage> conversation = {call_message("r0"), refresh_seating("r0", "/a.ts")};
+  std::vector<llm::ProviderChatMessage> wire = {call_message("r1"), refresh_seating("r1", "/a.ts")};
+  CallsById calls = {{"r1", {receipt::ReadIntoCurrentVersions{{"/a.ts"}}}}};
+  Texts called = {"r1"};
+  CompactedGroups groups;
+  std::set<std::string> touched;
+  ToolExchangeRecords records() { return {wire, calls, called, groups}; }
+};
+
+TEST_F(SeatRefresh, AnEditRefreshesTheSeatsOfItsFiles) {
+  EXPECT_FALSE(refresh_seats_after_mutation(touched, mutation("a.ts", "edit"), conversation, nullptr, records(), false));
+  EXPECT_TRUE(touched.empty());
+
+  EXPECT_TRUE(refresh_seats_after_mutation(touched, mutation("a.ts", "edit"), conversation, nullptr, records(), true));
+  EXPECT_EQ(touched, (std::set<std::string>{"/a.ts"}));
+  EXPECT_NE(conversation[1].content.find("[Superseded by newer version below]"), std::string::npos);
+  EXPECT_TRUE(wire.empty());  // the read seated nothing else: superseded and compacted
+  EXPECT_FALSE(calls.contains("r1"));
+}
+
+TEST_F(SeatRefresh, ADeletionChangesNoSeatedBody) {
+  EXPECT_FALSE(refresh_seats_after_mutation(touched, mutation("a.ts", "delete"), conversation, nullptr, records(), true));
+  EXPECT_EQ(touched, (std::set<std::string>{"/a.ts"}));
+  EXPECT_EQ(conversation[1].content, refresh_block("/a.ts"));
+  EXPECT_EQ(wire.size(), 2u);
+}
+
+TEST(PathNotes, AppendOnlyNewNotes) {
+  std::vector<tools::PathNote> list = {{{"a"}, "read"}};
+  std::vector<tools::PathNote> notes = {{{"a"}, " read "}, {{"a", "b"}, "read"}, {{"a", "b"}, "read"}};
+  append_unique_path_notes(list, std::move(notes));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1].paths, (Texts{"a", "b"}));
+}
+
+TEST(RefreshTail, RebuildsTheTailAfterTheMark) {
+  TurnWorld world;
+  auto cleared = llm::new_chat_message("system", "cleared");
+  cleared.context_slot = 7;
+  auto old_notice = llm::new_chat_message("system", "old notice");
+  old_notice.context_slot = 10;
+  world.messages = {llm::new_chat_message("system", "earlier turn"), llm::new_user_message("question"), cleared,
+                    old_notice};
+  world.turn_start_mark = 1;
+  // Seven exchanges, each call with its reasoning; only the first is recorded (and so pruned).
+  std::vector<llm::ProviderChatMessage> wire;
+  for (int n = 1; n <= 7; ++n) {
+    const std::string id = "c" + std::to_string(n);
+    wire.push_back(call_message(id));
+    wire.back().reasoning = "why " + id;
+    wire.push_back(llm::new_tool_result_message(id, "raw output"));
+  }
+  CallsById calls = {{"c1", {receipt::PlainText{"\u2713 Noted"}}}};
+  Texts called = {"c1"};
+  CompactedGroups groups;
+  bool touched = true;
+  bool pending = true;
+  std::vector<tools::PathNote> notes;
+  std::vector<tools::PathNote> new_notes = {{{"a.ts"}, "read"}};
+  ToolRoundRefresh refresh{touched, pending, notes, new_notes, true, {}, {wire, calls, called, groups},
+                           std::vector<tools::LoadedSkill>{{"deploy", "Run the deploy script."}},
+                           "(User's current date/time is: Thu, December 17, 2026 09:05 UTC+1.)"};
+  refresh_tail_after_tool_round(world, refresh);
+  Texts expected = {"system:earlier turn", "user:question", "system:━━━ LOADED WOR@1", "assistant:",
+                    "tool:\u2713 Noted"};
+  for (int n = 2; n <= 7; ++n) {
+    expected.push_back("assistant:");
+    expected.push_back("tool:raw output");
+  }
+  expected.push_back("system:(User's current date@10");
+  EXPECT_EQ(refresh_shape(world.messages), expected);
+  EXPECT_EQ(world.messages.back().content,
+            next_move_notice("(User's current date/time is: Thu, December 17, 2026 09:05 UTC+1.)"));
+  // Reasoning stays on the latest six assistant tool-call messages only.
+  EXPECT_EQ(world.messages[3].reasoning, "");
+  EXPECT_EQ(world.messages[3].reasoning_details, Json::array());
+  EXPECT_EQ(world.messages[5].reasoning, "why c2");
+  EXPECT_EQ(world.messages[15].reasoning, "why c7");
+  EXPECT_EQ(wire[0].reasoning, "") << "the exchanges themselves are trimmed";
+  EXPECT_EQ(notes.size(), 1u);
+  EXPECT_EQ(groups, (CompactedGroups{{"c1"}}));
+  EXPECT_FALSE(pending);
+  EXPECT_TRUE(touched);
+}
+
+}  // namespace
+}  // namespace quorvex::turn

@@ -1,0 +1,112 @@
+#include "agent/turn/snapshot/model_call_trace.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvex::turn {
+namespace {
+
+TEST(FailedCallTrace, StopKindFollowsTheTrimmedErrorText) {
+  struct Case {
+    std::string_view error;
+    const char* stop_kind;
+    const char* phase;
+    bool left_machine;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {" cancelled ", "user_stop", "failed", false, "cancelled"},
+      {"stopped", "user_stop", "failed", false, "stopped"},
+      {"Cancelled", "transport", "failed", true, "Cancelled"},
+      {"reasoning_bailout", "reasoning_bailout", "reasoning_bailout", true, "reasoning_bailout"},
+      {"No runnable LLM provider for host chat turn.", "local_gate", "failed", false,
+       "No runnable LLM provider for host chat turn."},
+      {"HTTP 502 from provider", "transport", "failed", true, "HTTP 502 from provider"},
+  };
+  for (const Case& c : cases) {
+    const Json trace = snapshot_turn_outcome(4, 7, {"workspace_query"}, "model-x", "2026-12-18T10:00:00Z",
+                                             c.error, Json{{"model", "model-x"}});
+    EXPECT_EQ(trace["wakeDiagnostic"], (Json{{"stopKind", c.stop_kind},
+                                             {"phase", c.phase},
+                                             {"leftMachine", c.left_machine},
+                                             {"reason", c.reason}}))
+        << c.error;
+    EXPECT_EQ(trace["error"], std::string(c.error));
+    EXPECT_EQ(trace["response"]["error"], std::string(c.error));
+  }
+  // The call ends now: a start long before any clock this runs under gives a duration above zero.
+  const Json trace = snapshot_turn_outcome(4, 7, {"workspace_query"}, "model-x", "2000-01-01T00:00:00Z", "x",
+                                           Json{{"model", "model-x"}});
+  EXPECT_EQ(trace["actor"], "coding");
+  EXPECT_EQ(trace["iteration"], 4);
+  EXPECT_EQ(trace["messageCount"], 7);
+  EXPECT_EQ(trace["requestBody"], (Json{{"model", "model-x"}}));
+  EXPECT_EQ(trace["availableTools"], Json::array({"workspace_query"}));
+  EXPECT_TRUE(trace["finishReason"].is_null());
+  EXPECT_EQ(trace["content"], "");
+  EXPECT_EQ(trace["response"]["toolCalls"], Json::array());
+  EXPECT_EQ(trace["response"]["hadToolCalls"], false);
+  EXPECT_GT(trace["durationMs"].get<std::int64_t>(), 0);
+}
+
+TEST(ReplyTrace, CarriesTheReplyTwiceAndCountsCharacters) {
+  llm::StreamedCompletion reply;
+  reply.content = "héllo";
+  reply.reasoning = "think";
+  reply.finish_reason = "tool_calls";
+  reply.raw_finish_reason = "TOOL_CALLS";
+  reply.request_body = Json{{"model", "m"}, {"messages", Json::array()}};
+  reply.usage = llm::LlmUsage{10, 5, 15, 2, 0.25};
+  llm::ProviderToolCall call;
+  call.id = "c1";
+  call.function = {"workspace_query", R"({"query":"a"})"};
+  reply.tool_calls.push_back(call);
+
+  const Json trace = snapshot_turn_run(reply, 2, 9, {"a", "b"}, "m", "not a time");
+  EXPECT_EQ(trace["durationMs"], 0);
+  EXPECT_EQ(trace["startedAt"], "not a time");
+  EXPECT_EQ(trace["rawRequestBody"], reply.request_body);
+  EXPECT_EQ(trace["finishReason"], "tool_calls");
+  EXPECT_EQ(trace["rawFinishReason"], "TOOL_CALLS");
+  EXPECT_EQ(trace["content"], "héllo");
+  EXPECT_EQ(trace["reasoning"], "think");
+  EXPECT_EQ(trace["response"], Json::parse(R"({
+    "model": "m", "content": "héllo", "messageToUserForChat": "héllo", "reasoning": "think", "assistantChars": 5,
+    "hadToolCalls": true, "finishReason": "tool_calls",
+    "toolCalls": [{"id": "c1", "type": "function", "function": {"name": "workspace_query", "arguments": "{\"query\":\"a\"}"}}],
+    "usage": {"prompt_tokens": 10, "completion_tokens": 5, "total_tokens": 15, "cached_tokens": 2, "cost": 0.25}
+  })"));
+}
+
+TEST(TraceDuration, WholeMillisecondsBetweenParsableTimes) {
+  struct Case {
+    std::string_view start, end;
+    std::int64_t ms;
+  };
+  const Case cases[] = {
+      {" 2026-12-18T10:00:00Z ", "2026-12-18T10:00:01.5009Z", 1500},
+      {"2026-12-18T10:00:02Z", "2026-12-18T10:00:01Z", 0},
+      {"2026-12-18T10:00:00.0004Z", "2026-12-18T10:00:00.0009Z", 0},
+      {"yesterday", "2026-12-18T10:00:01Z", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(trace_duration_ms(c.start, c.end), c.ms) << c.start;
+}
+
+TEST(TracesHaveError, OnlyNonBlankErrorTextsCount) {
+  struct Case {
+    const char* traces;
+    bool has_error;
+  };
+  const Case cases[] = {
+      {"[]", false},
+      {R"([{"error":"  "},{"response":{"error":""}},{"error":5}])", false},
+      {R"([{"content":"ok"},{"error":"boom"}])", true},
+      {R"([{"response":{"error":"late"}}])", true},
+  };
+  for (const Case& c : cases) {
+    const Json traces = Json::parse(c.traces);
+    EXPECT_EQ(traces_have_error(std::vector<Json>(traces.begin(), traces.end())), c.has_error) << c.traces;
+  }
+}
+
+}  // namespace
+}  // namespace quorvex::turn

@@ -1,0 +1,118 @@
+#include "agent/turn/snapshot/turn_record.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace quorvex::turn {
+namespace {
+
+TurnSnapshotState three_round_state() {
+  TurnSnapshotState state;
+  state.turn_id = "turn-1";
+  state.thread_id = "thread-1";
+  state.user_text = "Fix the bug";
+  state.started_at = "2026-12-18T10:00:00Z";
+  state.model = "model-x";
+  state.usage = llm::LlmUsage{100, 20, 120, 120, 0.5};
+  state.tool_count = 1;
+  state.segments.push_back({"Looking.", "plan", {}});
+  state.segments.push_back(
+      {"Done.", "", {Json{{"type", "tool_call"}, {"id", "call-1"}, {"name", "workspace_query"}}}});
+  state.segments.push_back({"", "", {}});
+  state.model_call_traces = {Json{{"actor", "coding"}}, Json{{"actor", "side"}}};
+  return state;
+}
+
+TEST(TurnRecord, AssistantEventsAreNumberedByRoundAndTheLastOneCarriesTheUsage) {
+  TurnSnapshotState state = three_round_state();
+  const Json record = snapshot_turn_record(state);
+  EXPECT_TRUE(state.model_call_traces.empty());
+  EXPECT_EQ(record["modelCallTraces"], Json::parse(R"([{"actor":"coding"},{"actor":"side"}])"));
+
+  const Json& events = record["rawEvents"];
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0],
+            Json::parse(R"({"id":"turn-1:user","type":"message","role":"user","content":"Fix the bug",
+                                       "createdAt":"2026-12-18T10:00:00Z"})"));
+  EXPECT_EQ(events[1], Json::parse(R"({"id":"assistant_turn-1","type":"message","role":"assistant",
+                                       "content":"Looking.","createdAt":"2026-12-18T10:00:00Z","reasoning":"plan"})"));
+  EXPECT_EQ(events[2]["id"], "turn-1:wake:2:assistant");
+  EXPECT_FALSE(events[2].contains("reasoning"));
+  const Json& metadata = events[2]["metadata"];
+  EXPECT_EQ(metadata["feedLane"], "durable");
+  EXPECT_EQ(metadata["streaming"], false);
+  EXPECT_EQ(metadata["pending"], false);
+  EXPECT_EQ(metadata["model"], "model-x");
+  EXPECT_EQ(metadata["turnCompletedAt"], record["completedAt"]);
+  EXPECT_EQ(metadata["usage"], Json::parse(R"({"prompt_tokens":100,"completion_tokens":20,"total_tokens":120,
+                                               "cached_tokens":120,"fresh_prompt_tokens":0,"cost":0.5})"));
+  EXPECT_EQ(events[3]["type"], "tool_call");
+  EXPECT_EQ(events[3]["id"], "call-1");
+
+  EXPECT_EQ(record["tokenUsage"], Json::parse(R"({"prompt":100,"completion":20,"total":120,"cached":120,
+                                                  "freshPrompt":0,"cost":0.5})"));
+  EXPECT_EQ(record["userMessage"], Json::parse(R"({"id":"turn-1:user","content":"Fix the bug","metadata":null,
+                                                   "createdAt":"2026-12-18T10:00:00Z"})"));
+  EXPECT_EQ(record["id"], "turn-1");
+  EXPECT_EQ(record["model"], "model-x");
+  EXPECT_EQ(record["toolCount"], 1);
+  EXPECT_EQ(record["startedAt"], "2026-12-18T10:00:00Z");
+  EXPECT_FALSE(record.contains("metadata"));
+}
+
+TEST(TurnRecord, SilentRoundsLeaveOnlyTheirToolEvents) {
+  TurnSnapshotState state = three_round_state();
+  for (AssistantSegment& segment : state.segments) segment.content.clear();
+  state.usage.cost = std::numeric_limits<double>::infinity();
+  const Json record = snapshot_turn_record(state);
+  ASSERT_EQ(record["rawEvents"].size(), 2u);
+  EXPECT_EQ(record["rawEvents"][1]["id"], "call-1");
+  EXPECT_EQ(record.dump().find("turnCompletedAt"), std::string::npos);
+  EXPECT_TRUE(record["tokenUsage"]["cost"].is_null());
+}
+
+TEST(UserMetadata, ModelContentAndRoduzazedMarks) {
+  struct Case {
+    std::optional<std::string> model_content;
+    records::TurnOrigin origin;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, records::TurnOrigin::kWindow, "{}"},
+      {" Fix the bug ", records::TurnOrigin::kWindow, "{}"},
+      {"   ", records::TurnOrigin::kGateway, "{}"},
+      {" Fix the bug in a.rs ", records::TurnOrigin::kWindow, R"({"modelContent":"Fix the bug in a.rs"})"},
+      {std::nullopt, records::TurnOrigin::kOrchestrator, R"({"viaRoduzazed":true,"humanProxy":true,"actor":"roduzazed"})"},
+  };
+  for (const Case& c : cases) {
+    TurnSnapshotState state = three_round_state();
+    state.model_content = c.model_content;
+    state.origin = c.origin;
+    const Json expected = Json::parse(c.expected);
+    EXPECT_EQ(snapshot_user_metadata(state), expected) << c.expected;
+    const Json record = snapshot_turn_record(state);
+    EXPECT_EQ(record["userMessage"]["metadata"], expected.empty() ? Json(nullptr) : expected);
+    EXPECT_EQ(record["rawEvents"][0].contains("metadata"), !expected.empty());
+  }
+}
+
+TEST(TurnRecord, ImagesGoWithTheUserMessage) {
+  TurnSnapshotState state = three_round_state();
+  state.images = Json::array({"data:image/png;base64,AAAA"});
+  const Json record = snapshot_turn_record(state);
+  EXPECT_EQ(record["userMessage"]["images"], *state.images);
+  EXPECT_EQ(record["rawEvents"][0]["images"], *state.images);
+}
+
+TEST(TurnStatusMetadata, StatusStoppedAndError) {
+  Json metadata = Json{{"kept", 1}};
+  write_turn_status_metadata("cancelled", std::string(" why "), metadata);
+  EXPECT_EQ(metadata, Json::parse(R"({"kept":1,"status":"cancelled","stopped":true,"error":" why "})"));
+  Json done = Json::object();
+  write_turn_status_metadata("turn_complete", std::nullopt, done);
+  EXPECT_EQ(done, Json::parse(R"({"status":"turn_complete"})"));
+}
+
+}  // namespace
+}  // namespace quorvex::turn

@@ -1,0 +1,267 @@
+#include "agent/turn/stream/stream_feed_head.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "agent/turn/stream/reveal_pacing.h"
+
+namespace quorvex::turn {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+
+Json record(Json delta) { return Json{{"turnId", "t1"}, {"delta", std::move(delta)}}; }
+
+Json head_text(const std::string& kind, const std::string& content) {
+  return record(Json{{"kind", kind}, {"content", content}, {"fragment", true}});
+}
+
+std::vector<std::string> kinds(const std::vector<Json>& frames) {
+  std::vector<std::string> out;
+  for (const Json& frame : frames) {
+    auto delta = frame.find("delta");
+    const bool named = delta != frame.end() && delta->is_object() && delta->contains("kind");
+    out.push_back(named ? delta->at("kind").get<std::string>() : "-");
+  }
+  return out;
+}
+
+TEST(RevealPacing, StepsFollowTheBacklogAndTheElapsedTime) {
+  struct Case {
+    std::size_t backlog;
+    nanoseconds elapsed;
+    double factor;
+    std::size_t step;
+  };
+  const double fast_reasoning = kReasoningPaceFactor * kFastPaceFactor;
+  const std::vector<Case> cases = {
+      {1, milliseconds(10), 1.0, 1},  // floor(0.01 x 435.3) = 4, capped by the backlog
+      {1, milliseconds(1), 1.0, 0},   // below 16 ms a zero step stays zero
+      {1, nanoseconds(15'999'999), 0.001, 0},
+      {1, milliseconds(16), 0.001, 1},                     // from 16 ms at least one character
+      {2000, milliseconds(1000), 1.0, 1400},               // 64 or more: the full rate
+      {32, milliseconds(1000), 1.0, 32},                   // 420 + 490 = 910, capped by the backlog
+      {64, milliseconds(16), 1.0, 22},                     // floor(0.016 x 1400)
+      {1000, milliseconds(16), kReasoningPaceFactor, 17},  // floor(0.016 x 1092)
+      {1000, milliseconds(16), kFastPaceFactor, 49},       // floor(0.016 x 3080)
+      {1000, milliseconds(16), fast_reasoning, 38},        // floor(0.016 x 2402.4)
+      {5, nanoseconds(-5), 1.0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.backlog << " chars, " << c.elapsed.count() << " ns, x" << c.factor);
+    EXPECT_EQ(reveal_step(c.backlog, c.elapsed, c.factor), c.step);
+  }
+  EXPECT_DOUBLE_EQ(fast_reasoning, 0.78 * 2.2);
+}
+
+TEST(StreamFeedHead, PacingMovesBothLanesByTheirOwnRate) {
+  StreamFeedHead head;
+  ingest_feed_record(head, head_text("reasoning", std::string(200, 'r')));
+  ingest_feed_record(head, head_text("assistant", std::string(200, 'a')));
+  advance_reveal_paced(head, milliseconds(16));
+  EXPECT_EQ(head.reasoning.revealed, 17u);
+  EXPECT_EQ(head.assistant.revealed, 22u);
+  advance_reveal_fast(head, milliseconds(16));
+  EXPECT_EQ(head.reasoning.revealed, 17u + 38u);
+  EXPECT_EQ(head.assistant.revealed, 22u + 49u);
+
+  StreamFeedHead tail;
+  ingest_feed_record(tail, head_text("assistant", "x"));
+  advance_reveal_paced(tail, milliseconds(1));
+  EXPECT_EQ(tail.assistant.revealed, 0u);
+  advance_reveal_paced(tail, milliseconds(10));
+  EXPECT_EQ(tail.assistant.revealed, 1u) << "the last character goes out";
+}
+
+TEST(StreamFeedHead, RecordsAreRoutedByKindAndTakenInOrder) {
+  StreamFeedHead head;
+  EXPECT_FALSE(feed_head_has_pending(head));
+  ingest_feed_record(head, record(Json{{"kind", "plan_note"}, {"n", 1}}));
+  ingest_feed_record(head, head_text("assistant", "hello"));
+  ingest_feed_record(head, head_text("reasoning", "think"));
+  ingest_feed_record(head, Json{{"turnId", "t1"}});  // no delta at all: passed through
+  ingest_feed_record(head, record(Json{{"kind", "plan_note"}, {"n", 2}}));
+  EXPECT_TRUE(feed_head_has_pending(head));
+
+  advance_reveal_paced(head, milliseconds(1000));
+  std::vector<Json> frames = take_frames(head);
+  EXPECT_EQ(kinds(frames),
+            (std::vector<std::string>{"reasoning", "assistant", "plan_note", "-", "plan_note"}));
+  EXPECT_EQ(frames[0]["delta"]["content"], "think");
+  EXPECT_EQ(frames[1]["delta"]["content"], "hello");
+  EXPECT_EQ(frames[2]["delta"]["n"], 1);
+  EXPECT_EQ(frames[4]["delta"]["n"], 2);
+  EXPECT_FALSE(feed_head_has_pending(head));
+  EXPECT_TRUE(take_frames(head).empty());
+
+  std::vector<Json> final_frames = take_final_frames(head);
+  EXPECT_EQ(kinds(final_frames), (std::vector<std::string>{"reasoning", "assistant"}));
+}
+
+TEST(StreamFeedHead, ToolCallDeltasCloseTheTextAndKeepTheirFirstOrder) {
+  StreamFeedHead head;
+  ingest_feed_record(head, head_text("assistant", "calling"));
+  const std::vector<std::string> ids = {" call_b ", "", "call_a", "call_b"};
+  for (const std::string& id : ids) {
+    ingest_feed_record(
+        head, record(Json{{"kind", "tool_call_delta"}, {"id", id}, {"name", "n"}, {"arguments", "{"}}));
+  }
+  ingest_feed_record(head, record(Json{{"kind", "tool_call_delta"}, {"id", 5}}));  // no usable id: dropped
+  ingest_feed_record(head, record(Json{{"kind", "tool_call_delta"}}));
+  EXPECT_TRUE(head.assistant.ingest_closed);
+  EXPECT_EQ(head.faces.pending_call_ids, (std::vector<std::string>{"call_b", "call_a"}));
+  EXPECT_EQ(head.faces.records_by_id.size(), 2u);
+  EXPECT_TRUE(head.faces.tool_call_changes);
+  EXPECT_TRUE(feed_head_has_pending(head));
+}
+
+Json call_piece(const std::string& id, const Json& name, const Json& arguments, const Json& index = 0) {
+  Json delta{{"kind", "tool_call_delta"}, {"id", id}, {"index", index}};
+  if (!name.is_null()) delta["name"] = name;
+  if (!arguments.is_null()) delta["arguments"] = arguments;
+  return record(delta);
+}
+
+TEST(StreamFeedHead, PiecesOfACallAreMergedIntoItsRecord) {
+  struct Case {
+    const char* name;
+    std::vector<Json> pieces;  // records of call "c1", in order
+    Json merged_delta;
+  };
+  const std::vector<Case> cases = {
+      {"arguments appended, blank name kept, index replaced",
+       {call_piece("c1", "files_read", "{\"pa", 0), call_piece(" c1", "  ", "ths\":[]}", 3)},
+       {{"kind", "tool_call_delta"},
+        {"id", "c1"},
+        {"name", "files_read"},
+        {"arguments", "{\"paths\":[]}"},
+        {"index", 3}}},
+      {"later name trimmed",
+       {call_piece("c1", "", "", 0), call_piece("c1", " snippets ", nullptr, 1)},
+       {{"kind", "tool_call_delta"}, {"id", "c1"}, {"name", "snippets"}, {"arguments", ""}, {"index", 1}}},
+      {"args merged like arguments",
+       {record(Json{{"kind", "tool_call_delta"}, {"id", "c1"}, {"args", "{"}}),
+        record(Json{{"kind", "tool_call_delta"}, {"id", "c1"}, {"args", "}"}})},
+       {{"kind", "tool_call_delta"}, {"id", "c1"}, {"args", "{}"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StreamFeedHead head;
+    for (const Json& piece : c.pieces) ingest_feed_record(head, piece);
+    EXPECT_EQ(head.faces.pending_call_ids, (std::vector<std::string>{"c1"}));
+    EXPECT_EQ(head.faces.records_by_id.at("c1")["delta"], c.merged_delta);
+  }
+}
+
+TEST(StreamFeedHead, PaintedFacesFollowTheTextAndAreWithdrawnByTheNextAttempt) {
+  StreamFeedHead head;
+  ingest_feed_record(head, head_text("assistant", "Editing."));
+  ingest_feed_record(head, call_piece("read_1", "workspace.read_files", R"({"paths":["a.txt"]})"));
+  ingest_feed_record(
+      head, call_piece("edit_1", "files_make_edits", R"({"edits":[{"path":"src/a.rs","old_text":"x")"));
+  advance_reveal_paced(head, milliseconds(1000));
+  std::vector<Json> frames = take_frames(head);
+  EXPECT_EQ(kinds(frames), (std::vector<std::string>{"assistant", "paint_face", "paint_face"}));
+  EXPECT_EQ(frames[0]["delta"]["ingestClosed"], true) << "tool calls close the text";
+  EXPECT_EQ(frames[1]["delta"]["face"]["id"], "read_1");
+  EXPECT_EQ(frames[2]["delta"]["face"]["id"], "edit_1");
+  EXPECT_EQ(head.painted_face_ids, (std::vector<std::string>{"read_1", "edit_1"}));
+  EXPECT_EQ(head.current_file_edit_call, "edit_1");
+  EXPECT_TRUE(take_frames(head).empty()) << "unchanged faces are not sent again";
+
+  // A face painted after the file edit's: the file edit is no longer the last face.
+  ingest_feed_record(head, call_piece("read_2", "workspace.read_files", R"({"paths":["b.txt"]})"));
+  frames = take_frames(head);
+  ASSERT_EQ(kinds(frames), (std::vector<std::string>{"paint_face"}));
+  EXPECT_EQ(head.current_file_edit_call, std::nullopt);
+  EXPECT_EQ(head.painted_face_ids, (std::vector<std::string>{"read_1", "edit_1", "read_2"}));
+
+  ingest_feed_record(head, record(Json{{"kind", "attempt_start"}}));
+  frames = take_frames(head);
+  ASSERT_EQ(kinds(frames), (std::vector<std::string>{"abandon_running_paints", "attempt_start"}));
+  EXPECT_EQ(frames[0]["delta"]["ids"], (Json{"read_1", "edit_1", "read_2"}));
+}
+
+TEST(StreamFeedHead, AttemptStartWithdrawsTheFailedAttempt) {
+  struct Case {
+    const char* name;
+    bool continue_reasoning;
+    std::vector<std::string> painted;
+    std::optional<std::string> file_edit;
+    std::optional<std::vector<std::string>> abandoned;  // none: no abandon record
+  };
+  const std::vector<Case> cases = {
+      {"two faces", false, {"f1", "f2"}, std::nullopt, std::vector<std::string>{"f1", "f2"}},
+      {"file edit joins", true, {"f1"}, "edit_1", std::vector<std::string>{"f1", "edit_1"}},
+      {"file edit once", false, {"edit_1"}, "edit_1", std::vector<std::string>{"edit_1"}},
+      {"blank file edit", false, {}, "  ", std::nullopt},
+      {"nothing painted", true, {}, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StreamFeedHead head;
+    ingest_feed_record(head, head_text("reasoning", "earlier thought"));
+    ingest_feed_record(head, head_text("assistant", "half an answer"));
+    ingest_feed_record(head, record(Json{{"kind", "tool_call_delta"}, {"id", "c1"}}));
+    ingest_feed_record(head, record(Json{{"kind", "plan_note"}}));
+    head.painted_face_ids = c.painted;
+    head.current_file_edit_call = c.file_edit;
+
+    Json attempt{{"turnId", "t1"}, {"wakeIndex", 3}, {"delta", {{"kind", "attempt_start"}}}};
+    if (c.continue_reasoning) attempt["delta"]["continueReasoning"] = true;
+    ingest_feed_record(head, attempt);
+
+    EXPECT_TRUE(head.painted_face_ids.empty());
+    EXPECT_FALSE(head.current_file_edit_call);
+    EXPECT_TRUE(head.faces.pending_call_ids.empty());
+    EXPECT_FALSE(head.faces.tool_call_changes);
+    EXPECT_EQ(head.assistant.text, "");
+    EXPECT_FALSE(head.assistant.envelope);
+    EXPECT_EQ(head.reasoning.text, c.continue_reasoning ? "earlier thought" : "");
+
+    std::vector<Json> frames = take_frames(head);
+    std::vector<std::string> expected_kinds;
+    if (c.abandoned) expected_kinds.push_back("abandon_running_paints");
+    expected_kinds.push_back("attempt_start");
+    ASSERT_EQ(kinds(frames), expected_kinds) << "the pass-through record of the failed attempt is gone";
+    if (c.abandoned) {
+      Json expected = attempt;
+      expected["delta"] = Json{{"kind", "abandon_running_paints"}, {"ids", *c.abandoned}};
+      EXPECT_EQ(frames[0], expected);
+    }
+    EXPECT_EQ(frames.back(), attempt);
+    EXPECT_EQ(feed_head_has_pending(head), c.continue_reasoning)
+        << "only kept reasoning waits to be revealed";
+  }
+}
+
+TEST(StreamFeedHead, ALaterAttemptReplacesThePendingOne) {
+  StreamFeedHead head;
+  head.painted_face_ids = {"f1"};
+  ingest_feed_record(head, record(Json{{"kind", "attempt_start"}, {"n", 1}}));
+  ingest_feed_record(head, record(Json{{"kind", "attempt_start"}, {"n", 2}}));
+  std::vector<Json> frames = take_frames(head);
+  EXPECT_EQ(kinds(frames), (std::vector<std::string>{"abandon_running_paints", "attempt_start"}));
+  EXPECT_EQ(frames[1]["delta"]["n"], 2);
+}
+
+TEST(StreamFeedHead, ShownReasoningIsNotSentAgain) {
+  StreamFeedHead head = new_stream_feed_head(std::string("seed "));
+  EXPECT_FALSE(feed_head_has_pending(head));
+  EXPECT_TRUE(take_final_frames(head).empty()) << "no envelope yet";
+  ingest_feed_record(head, head_text("reasoning", "more"));
+  std::vector<Json> frames = take_final_frames(head);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0]["delta"]["content"], "more");
+  EXPECT_EQ(frames[0]["delta"]["fragment"], true);
+
+  EXPECT_EQ(new_stream_feed_head(std::string()).reasoning.envelope, std::nullopt);
+  EXPECT_EQ(new_stream_feed_head(std::string()).reasoning.revealed, 0u);
+}
+
+}  // namespace
+}  // namespace quorvex::turn

@@ -1,0 +1,202 @@
+#include "agent/turn/stream/turn_feed_context.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "agent/turn/world/turn_world_mint.h"
+
+namespace quorvex::turn {
+namespace {
+
+// A feed whose head the test reads directly: no relay takes anything out of it.
+StreamFeedHandle idle_feed() {
+  return StreamFeedHandle{FeedSender(std::make_shared<FeedInbox>()),
+                          std::make_shared<SharedStreamFeedHead>(kStreamFeedHeadLock, StreamFeedHead{})};
+}
+
+void fill(TurnFeedContext& context) {
+  context.job_id = "job-1";
+  context.thread_id = "thread-1";
+  context.session_id = "session-1";
+  context.turn_id = "turn-1";
+  context.assistant_live_id = " live-1 ";
+  context.mode = "human";
+  context.feed = idle_feed();
+  context.reasoning_wake_index = 4;
+  context.wake_index = 1;
+}
+
+// Everything the head would send now, lanes fully revealed.
+std::vector<Json> sent(TurnFeedContext& context) {
+  auto head = context.feed.head->lock_or_fatal();
+  return take_final_frames(*head);
+}
+
+TEST(AssistantLiveId, WakeIndexGivenIdOrTurnId) {
+  struct Case {
+    std::string given;
+    std::uint32_t wake;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"live", 2, "turn-9:wake:2:assistant"},
+      {"live", 31, "turn-9:wake:31:assistant"},
+      {" live ", 1, "live"},
+      {"live", 0, "live"},
+      {" \t", 1, "assistant_turn-9"},
+      {"", 0, "assistant_turn-9"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(mint_assistant_live_id(c.given, "turn-9", c.wake), c.expected) << c.given << " " << c.wake;
+  }
+}
+
+TEST(FeedStreamDelta, RecordsNameTheTurnChatAndWindow) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> window;
+    records::TurnOrigin origin;
+  };
+  const std::vector<Case> cases = {
+      {"window", std::string("main"), records::TurnOrigin::kWindow},
+      {"no window", std::nullopt, records::TurnOrigin::kGateway},
+      {"roduzazed", std::string("w2"), records::TurnOrigin::kOrchestrator},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TurnFeedContext context;
+    fill(context);
+    context.window_label = c.window;
+    context.origin = c.origin;
+    feed_stream_delta(context, llm::ReasoningDelta{"hmm"});
+    feed_stream_delta(context, llm::ContentDelta{"Hi", false});
+    std::vector<Json> frames = sent(context);
+    ASSERT_EQ(frames.size(), 2u);
+
+    Json expected{{"jobId", "job-1"},
+                  {"threadId", "thread-1"},
+                  {"chatId", "thread-1"},
+                  {"sessionId", "session-1"},
+                  {"turnId", "turn-1"},
+                  {"wakeIndex", 4},
+                  {"assistantLiveId", "live-1"},
+                  {"mode", "human"}};
+    if (c.window) expected["windowLabel"] = *c.window;
+    if (c.origin == records::TurnOrigin::kOrchestrator) expected["viaRoduzazed"] = true;
+    Json reasoning = frames[0];
+    EXPECT_EQ(reasoning["delta"]["kind"], "reasoning");
+    EXPECT_EQ(reasoning["delta"]["content"], "hmm");
+    reasoning.erase("delta");
+    EXPECT_EQ(reasoning, expected);
+
+    Json assistant = frames[1];
+    EXPECT_EQ(assistant["delta"]["content"], "Hi");
+    assistant.erase("delta");
+    expected["wakeIndex"] = 1;  // the live id is minted from this one for both
+    EXPECT_EQ(assistant, expected);
+  }
+}
+
+TEST(FeedStreamDelta, DeltaObjectsByVariant) {
+  TurnFeedContext context;
+  fill(context);
+  context.wake_index = 3;
+  context.continue_reasoning = true;
+  context.reasoning_line_break_pending = true;
+
+  feed_stream_delta(context, AttemptStart{});
+  feed_stream_delta(context, llm::ReasoningDelta{""});  // dropped, and does not take the line break
+  feed_stream_delta(context, llm::ReasoningDelta{"next"});
+  feed_stream_delta(context, llm::ReasoningDelta{" thought"});
+  feed_stream_delta(context, llm::ContentDelta{"", false});  // dropped
+  feed_stream_delta(context, llm::ToolCallDelta{" call_1 ", "files_read", "{\"pa", 2});
+  feed_stream_delta(context, llm::ToolCallDelta{"call_1", "", "th\"}", 2});
+  feed_stream_delta(context, llm::ToolCallDelta{"  ", "x", "{}", 0});
+
+  auto head = context.feed.head->lock_or_fatal();
+  ASSERT_TRUE(head->pending_attempt);
+  EXPECT_EQ((*head->pending_attempt)["delta"],
+            (Json{{"kind", "attempt_start"}, {"continueReasoning", true}}));
+  EXPECT_EQ((*head->pending_attempt)["assistantLiveId"], "turn-1:wake:3:assistant");
+  EXPECT_EQ(head->reasoning.text, "\nnext thought");
+  EXPECT_FALSE(head->assistant.envelope);
+  ASSERT_EQ(head->faces.pending_call_ids, (std::vector<std::string>{"call_1"}))
+      << "a blank id is dropped by the head";
+  const Json& call = head->faces.records_by_id.at("call_1");
+  EXPECT_EQ(call["wakeIndex"], 3);
+  EXPECT_EQ(call["delta"]["kind"], "tool_call_delta");
+  EXPECT_EQ(call["delta"]["index"], 2);
+  EXPECT_FALSE(context.reasoning_line_break_pending.load());
+  EXPECT_EQ(*context.seen_tool_call_ids->lock_or_fatal(), (std::vector<std::string>{"call_1"}));
+
+  // The delta of the first fragment as it was pushed: texts unchanged.
+  StreamFeedHandle plain = idle_feed();
+  TurnFeedContext fresh;
+  fill(fresh);
+  fresh.feed = plain;
+  feed_stream_delta(fresh, llm::ToolCallDelta{" call_1 ", "files_read", "{\"pa", 2});
+  EXPECT_EQ(plain.head->lock_or_fatal()->faces.records_by_id.at("call_1")["delta"],
+            (Json{{"kind", "tool_call_delta"},
+                  {"id", " call_1 "},
+                  {"name", "files_read"},
+                  {"arguments", "{\"pa"},
+                  {"index", 2}}));
+}
+
+TEST(FeedStreamDelta, AttemptStartForgetsTheSeenToolCalls) {
+  TurnFeedContext context;
+  fill(context);
+  feed_stream_delta(context, llm::ToolCallDelta{"a", "n", "", 0});
+  feed_stream_delta(context, llm::ToolCallDelta{" b", "n", "", 1});
+  feed_stream_delta(context, llm::ToolCallDelta{"a ", "n", "", 0});
+  EXPECT_EQ(*context.seen_tool_call_ids->lock_or_fatal(), (std::vector<std::string>{"a", "b"}));
+  feed_stream_delta(context, AttemptStart{});
+  EXPECT_TRUE(context.seen_tool_call_ids->lock_or_fatal()->empty());
+  auto head = context.feed.head->lock_or_fatal();
+  EXPECT_EQ((*head->pending_attempt)["delta"], (Json{{"kind", "attempt_start"}}));
+}
+
+TEST(FeedStreamDelta, ReplacingAssistantTextMayClearIt) {
+  TurnFeedContext context;
+  fill(context);
+  feed_stream_delta(context, llm::ContentDelta{"draft", false});
+  feed_stream_delta(context, llm::ContentDelta{"", true});
+  auto head = context.feed.head->lock_or_fatal();
+  EXPECT_EQ(head->assistant.text, "");
+  EXPECT_EQ((*head->assistant.envelope)["delta"], (Json{{"kind", "assistant"}, {"fragment", false}}));
+}
+
+TEST(FeedStreamDelta, ReasoningWatchdogFiresAtTheMarkInEveryRequest) {
+  TurnFeedContext context;
+  fill(context);
+  const std::string wide = "\u00e9";  // two bytes, one character
+  std::string almost;
+  for (std::size_t i = 0; i + 1 < kReasoningWatchdogChars; ++i) almost += wide;
+  feed_stream_delta(context, llm::ReasoningDelta{almost});
+  feed_stream_delta(context, llm::ReasoningDelta{""});
+  EXPECT_FALSE(context.watchdog_fired->load()) << "32,999 characters";
+  EXPECT_FALSE(context.bail_out.is_cancelled());
+
+  feed_stream_delta(context, llm::ReasoningDelta{"!"});
+  EXPECT_TRUE(context.watchdog_fired->load()) << "33,000 characters";
+  EXPECT_EQ(context.watchdog_count->load(), 1u);
+  EXPECT_TRUE(context.bail_out.is_cancelled());
+
+  feed_stream_delta(context, llm::ReasoningDelta{"."});
+  EXPECT_EQ(context.watchdog_count->load(), 1u) << "not again while the flag is set";
+
+  // Each further request (a fresh flag and token) that runs past the mark is cut off too.
+  for (std::uint32_t expected : {2u, 3u, 4u}) {
+    context.watchdog_fired->store(false);
+    context.bail_out = runtime::CancellationToken();
+    feed_stream_delta(context, llm::ReasoningDelta{"."});
+    EXPECT_EQ(context.watchdog_count->load(), expected);
+    EXPECT_TRUE(context.watchdog_fired->load());
+    EXPECT_TRUE(context.bail_out.is_cancelled());
+  }
+}
+
+}  // namespace
+}  // namespace quorvex::turn
