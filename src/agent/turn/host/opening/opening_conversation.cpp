@@ -26,7 +26,7 @@ turn::TurnWorldRequest world_request(const HostTurnState& state) {
   turn::TurnWorldRequest request;
   request.thread_id = args.thread_id;
   request.turn_id = state.turn_id;
-  request.roduzazed_driven = driven_by_orchestrator(args);
+  request.driver = args.policy.driver;
   request.coding_slot = args.policy.coding_slot;
   request.llm = args.llm;
   request.workspace_root = args.workspace_root;
