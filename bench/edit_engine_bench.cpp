@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/tools/mutation/exact_text_edit.h"
+#include "agent/tools/edit/exact_text_edit.h"
 
 namespace {
 

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "bench_child_process.h"
+#include "terminal/run_result.h"
 #include "terminal/terminal_host.h"
 #include "testing/temp_dir.h"
 #include "spread.h"
@@ -70,11 +71,13 @@ int run_session(long count, bool use_pty) {
     std::fprintf(stderr, "the session did not complete\n");
     return 1;
   }
-  // One more report of the ended session: its cost (bounded by the kept output) is part of `cpu` once.
+  // One more report of the ended session, written as the window is answered: its cost (bounded by the
+  // kept output) is part of `cpu` once.
   const double report_before = bench::process_cpu_seconds();
   const auto report = host.terminal_session_boundary(started.value().session_id);
+  const std::string report_text = report ? terminal::boundary_report_json(*report) : std::string();
   const double report_cpu = bench::process_cpu_seconds() - report_before;
-  if (!report) return 1;
+  if (!report || report_text.empty()) return 1;
   std::printf("%.6f %.6f %.0f %.6f\n", wall, cpu, static_cast<double>(session->output_bytes_received()),
               report_cpu);
   return 0;

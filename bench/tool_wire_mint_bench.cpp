@@ -13,8 +13,8 @@
 #include <string>
 
 #include "support/json.h"
-#include "agent/tools/wire/file_edit_wire.h"
-#include "agent/tools/wire/giant_base64.h"
+#include "agent/tools/edit/file_edit_wire.h"
+#include "agent/tools/file_view/giant_base64.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "agent/tools/mutation/exact_text_edit.h"
+#include "agent/tools/edit/exact_text_edit.h"
 
 namespace {
 

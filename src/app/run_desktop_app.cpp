@@ -42,7 +42,7 @@
 #include "support/diag.h"
 #include "support/fatal.h"
 #include "system/install_id.h"
-#include "agent/tools/house_tool_seating_host.h"
+#include "agent/core/house_tool_seating_host.h"
 #include "agent/tools/terminal/window_terminal_hosts.h"
 #include "agent/turn/host_provider_seat.h"
 #include "agent/turn/host_turn_dispatch.h"

@@ -7,6 +7,7 @@
 #include "brain/brain_open.h"
 #include "brain/history_store.h"
 #include "brain/store_helpers.h"
+#include "paths/path_forms.h"
 #include "support/text.h"
 #include "support/time.h"
 
@@ -150,7 +151,7 @@ Status insert_file_entry(sqlite::Statement& snapshot_insert, sqlite::Statement& 
   if (!args_json) return Err(args_json);
 
   file_insert.reset();
-  Status bound = bind_all(file_insert, {mutation_id, normalize_ledger_path(path),
+  Status bound = bind_all(file_insert, {mutation_id, paths::rooted_path_form_merging_slash_pairs(path),
                                         text_or(fields, "operation", kDefaultOperation),
                                         optional_text(fields, "mode"), optional_text(fields, "blockId"),
                                         *range_json, before.id, after.id, before.sha256, after.sha256,
@@ -176,21 +177,6 @@ FileSnapshot snapshot_file_content(std::string_view text) {
     snapshot.line_count = line_feeds + 1;
   }
   return snapshot;
-}
-
-std::string normalize_ledger_path(std::string_view path) {
-  std::string slashed(path);
-  for (char& c : slashed) {
-    if (c == '\\') c = '/';
-  }
-  std::string_view rest = trim_white_space(slashed);
-  while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
-  std::string out = "/";
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    out.push_back(rest[i]);
-    if (rest[i] == '/' && i + 1 < rest.size() && rest[i + 1] == '/') ++i;  // a pair becomes one
-  }
-  return out;
 }
 
 Status record_workspace_mutation(HistoryStore& store, const Json& mutation) {
@@ -246,7 +232,7 @@ Result<std::optional<Json>> latest_applied_mutation(HistoryStore& store,
   auto statement = connection->prepare(wanted_path.empty() ? kLatestOverall : kLatestForPath);
   if (!statement) return Err(statement);
   if (!wanted_path.empty()) {
-    if (auto s = statement->bind(1, normalize_ledger_path(wanted_path)); !s) return Err(s);
+    if (auto s = statement->bind(1, paths::rooted_path_form_merging_slash_pairs(wanted_path)); !s) return Err(s);
   }
   auto has_row = statement->step();
   if (!has_row) return Err(has_row);

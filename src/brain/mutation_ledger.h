@@ -31,10 +31,6 @@ struct FileSnapshot {
 
 FileSnapshot snapshot_file_content(std::string_view text);
 
-// Forward slashes only, exactly one leading slash, no surrounding white space:
-// "src\\app.ts" -> "/src/app.ts". Each non-overlapping pair of slashes becomes one.
-std::string normalize_ledger_path(std::string_view path);
-
 // Records the mutation object sent by the window (camelCase keys) in one transaction,
 // then prunes the texts no file row references any more.
 Status record_workspace_mutation(HistoryStore& store, const Json& mutation);

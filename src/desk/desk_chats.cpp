@@ -9,7 +9,7 @@
 #include "brain/thread_create.h"
 #include "brain/thread_list.h"
 #include "desk/side_chats.h"
-#include "desk/store_set_aside_event.h"
+#include "brain/store_set_aside_event.h"
 #include "desk/window_folders.h"
 #include "desk/workspace_open.h"
 #include "lanes/chat_lane_host.h"
@@ -43,7 +43,7 @@ Result<Json> mint_new_chat(const DeskContext& ctx, const fs::path& store, const 
   records::stored::CreateThreadArgs args;
   args.folder = folder;
   args.title = kNewChatTitle;
-  return run_on_sound_brain(ctx.history, ctx.events, store, [&](brain::HistoryStore& opened) {
+  return brain::run_on_sound_brain(ctx.history, ctx.events, store, [&](brain::HistoryStore& opened) {
     return brain::create_thread(opened, args, std::nullopt);
   });
 }
@@ -72,7 +72,7 @@ Result<ChosenChat> choose_desk_chat(const DeskContext& ctx, lanes::ChatLaneState
 
   auto store = brain_store_of(ctx, folder);
   if (!store.ok()) return Err(store);
-  auto index = run_on_sound_brain(ctx.history, ctx.events, *store,
+  auto index = brain::run_on_sound_brain(ctx.history, ctx.events, *store,
                                   [](brain::HistoryStore& opened) { return brain::list_brain_threads(opened); });
   if (!index.ok()) return Err(index);
   std::vector<std::string> listed;
@@ -165,7 +165,7 @@ Result<DeskFolderBinding> open_desk_folder(const DeskContext& ctx, const std::st
   lanes::emit_binding_changed(ctx.lanes, result.desk_chat_id, result.folder);
   lanes::emit_desk_chat_changed(ctx.lanes, ctx.history, window_label, result.desk_chat_id, result.folder);
   // Host-turn requests of the desk thread go to this window from now on.
-  turn::bind_thread_window(ctx.dispatch, result.desk_chat_id, window_label);
+  registry::bind_thread_window(ctx.dispatch.routing(), result.desk_chat_id, window_label);
   if (lanes::window_layout(lanes, window_label) != WindowLayout::Columns) {
     Status watched = lanes::ensure_window_watcher(host, window_label, result.folder);
     if (!watched.ok()) return Err(watched);

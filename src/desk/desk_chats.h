@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "brain/brain_notify_event.h"
 #include "desk/desk_context.h"
 #include "lanes/chat_binding.h"
 #include "runtime/runtime.h"
@@ -18,7 +19,7 @@
 
 namespace quorvex::desk {
 
-inline constexpr const char* kBrainNotifyEvent = "vantor://desktop-brain-notify";
+using brain::kBrainNotifyEvent;
 inline constexpr const char* kDeskChatOpenedEvent = "vantor://desk-chat-opened";
 inline constexpr const char* kNewChatTitle = "New Chat";
 inline constexpr const char* kSplitViewNoFocusedChat = "Split view has no focused chat.";

@@ -6,7 +6,7 @@
 
 #include "brain/thread_create.h"
 #include "desk/desk_chats.h"
-#include "desk/store_set_aside_event.h"
+#include "brain/store_set_aside_event.h"
 #include "desk/window_folders.h"
 #include "lanes/chat_lane_host.h"
 #include "lanes/folder_bindings.h"
@@ -48,7 +48,7 @@ Result<SideChatOpenResult> open_side_chat(const DeskContext& ctx, const std::str
   records::stored::CreateThreadArgs args;
   args.folder = folder;
   args.title = "Side chat";
-  auto thread = run_on_sound_brain(ctx.history, ctx.events, *store, [&](brain::HistoryStore& opened) {
+  auto thread = brain::run_on_sound_brain(ctx.history, ctx.events, *store, [&](brain::HistoryStore& opened) {
     return brain::create_thread(opened, args, std::nullopt);
   });
   if (!thread.ok()) return Err(thread);

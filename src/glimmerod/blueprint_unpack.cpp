@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "http/http_client.h"
-#include "support/path_lists.h"
+#include "paths/path_rules.h"
 #include "support/text.h"
 
 namespace quorvex::glimmerod {
@@ -83,7 +83,7 @@ Status write_all(int fd, const char* data, std::size_t size) {
 }  // namespace
 
 Result<std::optional<std::string>> blueprint_entry_file_name(std::string_view stored_name) {
-  const std::string name = slashes_for_backslashes(stored_name);
+  const std::string name = paths::forward_slashes(stored_name);
   if (!name.empty() && name.back() == '/') return std::optional<std::string>();
   const auto unsafe = [&name] { return Err("glimmerod.analyze: refused unsafe zip path: " + name); };
   if (name.empty() || name.front() == '/' || name.find("..") != std::string::npos) return unsafe();
@@ -132,7 +132,7 @@ Status read_glimmerod_blueprints(const fs::path& archive_path, const fs::path& d
     if (!file_name->has_value()) continue;
     const std::string& target = **file_name;
     if (is_link_entry(reader.archive, index)) {
-      return Err("glimmerod.analyze: refused link zip entry: " + slashes_for_backslashes(stored));
+      return Err("glimmerod.analyze: refused link zip entry: " + paths::forward_slashes(stored));
     }
     zip_stat_t stat;
     zip_stat_init(&stat);

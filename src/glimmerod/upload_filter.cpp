@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "glimmerod/deposit_layout.h"
-#include "support/path_lists.h"
+#include "paths/path_rules.h"
 #include "support/text.h"
 #include "workspace/ignore_aware_walk.h"
 
@@ -75,7 +75,7 @@ bool is_credential_file_name(std::string_view name) {
 
 bool keeps_upload_path(const workspace::WorkspaceIgnore& ignore, std::string_view relative_path,
                        bool is_folder) {
-  std::string path = slashes_for_backslashes(relative_path);
+  std::string path = paths::forward_slashes(relative_path);
   path.erase(0, std::min(path.find_first_not_of('/'), path.size()));
   if (path.empty()) return true;
   if (!passes_upload_rules(path, is_folder)) return false;
@@ -86,7 +86,7 @@ Status walk_upload_tree(const fs::path& root, const std::function<Status(const U
   workspace::WorkspaceIgnore ignore = workspace::load_workspace_ignore(root);
   const auto upload = [&visit](const workspace::IgnoreWalkEntry& entry) -> Result<workspace::WalkStep> {
     const bool is_folder = entry.type == fs::file_type::directory;
-    std::string relative = slashes_for_backslashes(to_valid_utf8(entry.relative));
+    std::string relative = paths::forward_slashes(to_valid_utf8(entry.relative));
     if (!passes_upload_rules(relative, is_folder)) return workspace::WalkStep::kSkip;
     const UploadWalkEntry kept{entry.path, std::move(relative), entry.type == fs::file_type::regular};
     if (auto visited = visit(kept); !visited.ok()) return Err(visited);

@@ -94,20 +94,9 @@ std::optional<std::string> flattened_text(const Json& parts) {
     }
   }
   std::string text;
-  bool first = true;
-  auto add = [&](const std::string& piece) {
-    if (piece.empty()) return;
-    if (!first) text += '\n';
+  for (const std::string& piece : content_part_texts(parts)) {
+    if (!text.empty()) text += '\n';
     text += piece;
-    first = false;
-  };
-  for (const Json& part : parts) {
-    if (part.is_string()) {
-      add(part.get_ref<const std::string&>());
-    } else if (part.is_object()) {
-      const auto inner = part.find("text");
-      if (inner != part.end() && inner->is_string()) add(inner->get_ref<const std::string&>());
-    }
   }
   return text;
 }
@@ -253,6 +242,22 @@ Json strip_openrouter_fields(Json body) {
   if (messages == body.end() || !messages->is_array()) return body;
   for (Json& message : *messages) flatten_text_only_content(message);
   return body;
+}
+
+std::vector<std::string> content_part_texts(const Json& parts) {
+  std::vector<std::string> texts;
+  if (!parts.is_array()) return texts;
+  for (const Json& part : parts) {
+    const Json* text = &part;
+    if (part.is_object()) {
+      const auto inner = part.find("text");
+      text = inner != part.end() ? &*inner : nullptr;
+    }
+    if (text != nullptr && text->is_string() && !text->get_ref<const std::string&>().empty()) {
+      texts.push_back(text->get_ref<const std::string&>());
+    }
+  }
+  return texts;
 }
 
 void flatten_text_only_content(Json& message) {

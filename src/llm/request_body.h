@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "llm/provider_chat_message.h"
@@ -81,6 +82,9 @@ std::string request_model_id(std::string_view model_id, bool openrouter_dialect)
 Json drop_tool_choice_for_model(Json body);
 // Removes the OpenRouter-only keys and flattens text-only content arrays.
 Json strip_openrouter_fields(Json body);
+// The texts of a content array's parts, in order: a string part's text, an object part's string
+// "text"; other parts and empty texts give nothing.
+std::vector<std::string> content_part_texts(const Json& parts);
 // Flattens one wire message's content array to its texts joined by line feeds when it holds no image.
 void flatten_text_only_content(Json& message);
 

@@ -286,6 +286,13 @@ std::vector<ParsedTextToolCall> parse_tool_call_blocks(std::string_view text) {
   return calls;
 }
 
+std::vector<ProviderToolCall> mint_text_tool_calls(std::vector<ParsedTextToolCall> calls, std::size_t numbered) {
+  std::vector<ProviderToolCall> minted;
+  minted.reserve(calls.size());
+  for (ParsedTextToolCall& call : calls) minted.push_back(recovered_call(++numbered, std::move(call.name), call.arguments));
+  return minted;
+}
+
 std::vector<ProviderToolCall> action_map_to_tool_calls(Json action_map) {
   std::vector<ProviderToolCall> calls;
   if (!action_map.is_object()) return calls;
@@ -344,7 +351,8 @@ TextToolCallRecovery parse_text_tool_calls(std::string_view content, std::vector
   std::vector<Json> payloads;
   for (const ParsedTextToolCall& call : calls) append_payloads(call, payloads);
 
-  Json action_map = Json::object();
+  // Every call is kept in the order written, two calls of one tool included.
+  std::vector<ParsedTextToolCall> named;
   for (const Json& payload : payloads) {
     const auto action = payload.find("action");
     std::string name = action != payload.end() && action->is_string() ? trimmed(action->get_ref<const std::string&>()) : "";
@@ -353,9 +361,9 @@ TextToolCallRecovery parse_text_tool_calls(std::string_view content, std::vector
       if (c == '.') c = '_';
     }
     const auto arguments = payload.find("arguments");
-    action_map[name] = arguments != payload.end() ? *arguments : Json::object();
+    named.push_back({std::move(name), arguments != payload.end() ? *arguments : Json::object()});
   }
-  result.tool_calls = action_map_to_tool_calls(std::move(action_map));
+  result.tool_calls = mint_text_tool_calls(std::move(named), 0);
   result.recovered_count = result.tool_calls.size();
   result.calls_recovered = result.recovered_count > 0;
   return result;

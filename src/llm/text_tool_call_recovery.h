@@ -38,8 +38,9 @@ struct TextToolCallRecovery {
 // position among all parsed calls ("dsml-recovered-<n>", from 1).
 TextToolCallRecovery recover_text_tool_calls(std::string_view content, std::vector<ProviderToolCall> provider_calls);
 
-// Host-turn recovery: DSML calls and tool-call blocks, "swissarmyknife" bundles expanded, at most
-// one call per tool name ('.' written as '_'), ids numbered in tool-name order.
+// Host-turn recovery: DSML calls and tool-call blocks, "swissarmyknife" bundles expanded, every call
+// kept in the order written, two calls of one tool included ('.' written as '_'), ids numbered in
+// that order.
 TextToolCallRecovery parse_text_tool_calls(std::string_view content, std::vector<ProviderToolCall> provider_calls);
 
 // The tool names the wake turn accepts from text.
@@ -60,6 +61,10 @@ std::vector<ParsedTextToolCall> parse_tool_call_blocks(std::string_view text);
 // A raw markup value as JSON: blank gives "", one complete JSON document gives its value, anything
 // else the raw text as written.
 Json type_markup_value(std::string_view raw);
+
+// One completion call per call read from text, in the order given, numbered on from the `numbered`
+// calls already counted ("dsml-recovered-<numbered + 1>", ...), with compact JSON arguments.
+std::vector<ProviderToolCall> mint_text_tool_calls(std::vector<ParsedTextToolCall> calls, std::size_t numbered);
 
 // One call per member of a tool-name -> arguments object, in key order, with ids
 // "dsml-recovered-1", "dsml-recovered-2", ... and compact JSON arguments.

@@ -86,10 +86,4 @@ std::optional<std::string> map_brain_virtual_path(std::string_view text) {
   return std::nullopt;
 }
 
-std::string normalize_relative_path(std::string_view text) {
-  std::string path = forward_slashes(trim_white_space(text));
-  const std::size_t start = path.find_first_not_of('/');
-  return start == std::string::npos ? "/" : "/" + path.substr(start);
-}
-
 }  // namespace quorvex::paths

@@ -39,8 +39,4 @@ std::filesystem::path normalize_path_lexically(const std::filesystem::path& path
 // -> "memories[/rest]" (backslashes read as "/"); none for any other text.
 std::optional<std::string> map_brain_virtual_path(std::string_view text);
 
-// The rooted form: trimmed, backslashes as "/", leading slashes collapsed to one
-// ("  \src\a.ts " -> "/src/a.ts"; "///" and "" -> "/").
-std::string normalize_relative_path(std::string_view text);
-
 }  // namespace quorvex::paths

@@ -85,6 +85,8 @@ bool value_empty(const V& value) {
     return !value.has_value();
   } else if constexpr (requires { value.empty(); }) {
     return value.empty();
+  } else if constexpr (std::is_same_v<V, bool>) {
+    return !value;
   } else {
     return false;
   }
@@ -146,7 +148,8 @@ class RecordDescription {
     return *this;
   }
 
-  // The last field added is left out of written JSON when it is empty (a text, list or map).
+  // The last field added is left out of written JSON when it is empty (a text, list or map, or a flag
+  // that is false).
   RecordDescription& omit_when_empty() {
     fields_.back().write_rule = WriteRule::kOmitWhenEmpty;
     return *this;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "paths/brain_paths.h"
+#include "paths/path_forms.h"
 #include "paths/path_jail.h"
 #include "paths/path_rules.h"
 #include "support/text.h"
@@ -11,7 +12,6 @@
 namespace quorvex::registry {
 
 namespace fs = std::filesystem;
-
 
 Result<fs::path> entry_brain_cache_dir_path(const ports::AppPaths& app, const registry::WindowEntry& entry) {
   if (!entry.workspace_root) return Err(std::string(kOpenWorkspaceFirst));
@@ -51,21 +51,15 @@ Result<fs::path> resolve_window_path(const ports::AppPaths& app, const registry:
   return relative->empty() ? root : root / *relative;
 }
 
-std::string normalize_rooted_path(std::string_view text) {
-  const std::string path = paths::forward_slashes(text);
-  const std::size_t start = path.find_first_not_of('/');
-  return start == std::string::npos ? "/" : "/" + path.substr(start);
-}
-
 std::vector<std::string> payload_paths(const std::optional<Json>& value) {
   std::vector<std::string> paths;
   if (!value || !value->is_object()) return paths;
   if (auto one = value->find("path"); one != value->end() && one->is_string()) {
-    paths.push_back(normalize_rooted_path(one->get_ref<const std::string&>()));
+    paths.push_back(paths::untrimmed_rooted_path_form(one->get_ref<const std::string&>()));
   }
   if (auto many = value->find("paths"); many != value->end() && many->is_array()) {
     for (const Json& item : *many) {
-      if (item.is_string()) paths.push_back(normalize_rooted_path(item.get_ref<const std::string&>()));
+      if (item.is_string()) paths.push_back(paths::untrimmed_rooted_path_form(item.get_ref<const std::string&>()));
     }
   }
   std::sort(paths.begin(), paths.end());

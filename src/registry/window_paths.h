@@ -30,9 +30,6 @@ Result<std::filesystem::path> window_brain_cache_dir(const ports::AppPaths& app,
 Result<std::filesystem::path> resolve_window_path(const ports::AppPaths& app, const registry::WindowEntry& entry,
                                                   std::string_view path);
 
-// "/" followed by the text without its leading slashes, backslashes read as "/" ("" -> "/").
-std::string normalize_rooted_path(std::string_view text);
-
 // The sorted, de-duplicated rooted forms of the value's string `path` and the strings of its
 // `paths` array; empty for an absent value.
 std::vector<std::string> payload_paths(const std::optional<Json>& value);

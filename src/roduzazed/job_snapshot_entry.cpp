@@ -7,12 +7,13 @@ namespace quorvex::roduzazed {
 
 const records::RecordDescription<RoduzazedJobUsage>& describe(records::Tag<RoduzazedJobUsage>) {
   using R = RoduzazedJobUsage;
-  static const auto description = records::RecordDescription<R>("RoduzazedJobUsage")
+  static const auto description = records::RecordDescription<R>("RoduzazedUsage")
                                       .required("promptTokens", &R::prompt_tokens)
                                       .required("completionTokens", &R::completion_tokens)
                                       .required("totalTokens", &R::total_tokens)
-                                      .required("costUsd", &R::cost_usd)
-                                      .required("wakes", &R::wakes);
+                                      .required("cachedTokens", &R::cached_tokens)
+                                      .required("wakeCount", &R::wake_count)
+                                      .required("cost", &R::cost);
   return description;
 }
 
@@ -27,20 +28,30 @@ const records::RecordDescription<RoduzazedJobSnapshotEntry>& describe(
                                       .required("projectFolder", &R::project_folder)
                                       .required("runOwner", &R::run_owner)
                                       .required("kind", &R::kind)
-                                      .required("briefing", &R::briefing)
-                                      .required("handbackTrigger", &R::handback_trigger)
-                                      .required("receiptMustContain", &R::receipt_must_contain)
-                                      .required("receiptPath", &R::receipt_path)
+                                      .defaulted("briefing", &R::briefing)
+                                      .omit_when_empty()
+                                      .defaulted("handbackTrigger", &R::handback_trigger)
+                                      .omit_when_empty()
+                                      .defaulted("receiptMustContain", &R::receipt_must_contain)
+                                      .omit_when_empty()
+                                      .defaulted("receiptPath", &R::receipt_path)
+                                      .omit_when_empty()
                                       .optional("liveActor", &R::live_actor)
+                                      .omit_when_absent()
                                       .optional("threadId", &R::thread_id)
+                                      .omit_when_absent()
                                       .optional("threadIdB", &R::thread_id_b)
+                                      .omit_when_absent()
                                       .optional("blocker", &R::blocker)
+                                      .omit_when_absent()
                                       .optional("pauseReason", &R::pause_reason)
+                                      .omit_when_absent()
                                       .required("rounds", &R::rounds)
                                       .required("startedAtMs", &R::started_at_ms)
                                       .optional("finishedAtMs", &R::finished_at_ms)
+                                      .omit_when_absent()
                                       .required("hasSeal", &R::has_seal)
-                                      .optional("diskPulse", &R::disk_pulse)
+                                      .required("diskPulse", &R::disk_pulse)
                                       .required("usage", &R::usage);
   return description;
 }
@@ -67,8 +78,12 @@ RoduzazedJobSnapshotEntry job_snapshot_entry(const RoduzazedJobEntry& job) {
   entry.started_at_ms = job.started_at_ms;
   entry.finished_at_ms = job.finished_at_ms;
   entry.has_seal = job.has_seal;
-  entry.disk_pulse = job.disk_pulse;
+  entry.disk_pulse = job.disk_pulse.value_or(records::stored::DiskPulse{});
   return entry;
+}
+
+std::string job_snapshot_entry_text(const RoduzazedJobSnapshotEntry& entry) {
+  return records::write_json_text(entry).value_or(std::string());
 }
 
 Json job_snapshot_entry_json(const RoduzazedJobSnapshotEntry& entry) { return records::to_json_value(entry); }

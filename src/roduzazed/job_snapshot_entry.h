@@ -12,13 +12,15 @@
 
 namespace quorvex::roduzazed {
 
-// The job's usage, summed from its wake records by the snapshot.
+// The job's token use, summed from its wake records by the snapshot: the five counts, then the cost
+// (written as null when it is not finite).
 struct RoduzazedJobUsage {
-  std::uint64_t prompt_tokens = 0;
-  std::uint64_t completion_tokens = 0;
-  std::uint64_t total_tokens = 0;
-  double cost_usd = 0;
-  std::uint32_t wakes = 0;
+  std::uint32_t prompt_tokens = 0;
+  std::uint32_t completion_tokens = 0;
+  std::uint32_t total_tokens = 0;
+  std::uint32_t cached_tokens = 0;
+  std::uint32_t wake_count = 0;
+  double cost = 0;
 };
 const records::RecordDescription<RoduzazedJobUsage>& describe(records::Tag<RoduzazedJobUsage>);
 
@@ -43,16 +45,20 @@ struct RoduzazedJobSnapshotEntry {
   std::int64_t started_at_ms = 0;
   std::optional<std::int64_t> finished_at_ms;
   bool has_seal = false;
-  std::optional<records::stored::DiskPulse> disk_pulse;
+  records::stored::DiskPulse disk_pulse;
   RoduzazedJobUsage usage;
 };
 const records::RecordDescription<RoduzazedJobSnapshotEntry>& describe(
     records::Tag<RoduzazedJobSnapshotEntry>);
 
-// Every field copied; the kind "full" when the record's is blank (else as it is, untrimmed); usage at zero.
+// Every field copied; the kind "full" when the record's is blank (else as it is, untrimmed); a disk
+// pulse of zeros when the record has none; usage at zero.
 RoduzazedJobSnapshotEntry job_snapshot_entry(const RoduzazedJobEntry& job);
 
-// The entry's JSON form.
+// The entry's compact text: members in field order; `briefing`, `handbackTrigger`,
+// `receiptMustContain` and `receiptPath` left out when empty, the optional members when absent.
+std::string job_snapshot_entry_text(const RoduzazedJobSnapshotEntry& entry);
+// The same members as an in-memory value (its keys in byte order).
 Json job_snapshot_entry_json(const RoduzazedJobSnapshotEntry& entry);
 
 }  // namespace quorvex::roduzazed

@@ -111,12 +111,12 @@ Status check_session_chat(const std::optional<std::string>& session_chat,
   return {};
 }
 
-std::string boundary_report_json(const TerminalEvent& event, std::string_view text) {
+std::string boundary_report_json(const BoundaryReport& report) {
   JsonWriter writer(TextForm::kCompact);
-  writer.string(to_valid_utf8(text));
+  writer.string(to_valid_utf8(report.text));
   auto quoted = std::move(writer).finish();
   return "{\"text\":" + (quoted.ok() ? quoted.value() : std::string("\"\"")) +
-         ",\"boundary\":" + terminal_event_json(event) + "}";
+         ",\"boundary\":" + terminal_event_json(report.event) + "}";
 }
 
 }  // namespace quorvex::terminal

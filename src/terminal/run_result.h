@@ -58,6 +58,6 @@ Status check_session_chat(const std::optional<std::string>& session_chat,
                           std::optional<std::string_view> caller_chat_id);
 
 // {"text": <text>, "boundary": <event>} as one compact JSON text.
-std::string boundary_report_json(const TerminalEvent& event, std::string_view text);
+std::string boundary_report_json(const BoundaryReport& report);
 
 }  // namespace quorvex::terminal

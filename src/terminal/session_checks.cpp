@@ -1,5 +1,6 @@
 #include "terminal/session_checks.h"
 
+#include "support/text.h"
 #include "terminal/output_clipping.h"
 #include "terminal/run_result.h"
 #include "terminal/text_helpers.h"
@@ -96,9 +97,10 @@ TerminalEvent terminal_event_of(const SessionCore& core, std::optional<std::stri
   return event;
 }
 
-std::string detect_terminal_boundary(const SessionCore& core, std::optional<std::string> status_override) {
-  const TerminalEvent event = terminal_event_of(core, std::move(status_override));
-  return boundary_report_json(event, render_terminal_result_text(event, event.command));
+BoundaryReport detect_terminal_boundary(const SessionCore& core, std::optional<std::string> status_override) {
+  TerminalEvent event = terminal_event_of(core, std::move(status_override));
+  std::string text = render_terminal_result_text(event, event.command);
+  return BoundaryReport{to_valid_utf8(text), with_valid_utf8(std::move(event))};
 }
 
 }  // namespace quorvex::terminal::detail

@@ -32,8 +32,8 @@ bool is_stdin_quiet_after_output_locked(SessionCore& core, Clock::time_point now
 
 // The run result now; `status_override` replaces the status read from the session.
 TerminalEvent terminal_event_of(const SessionCore& core, std::optional<std::string> status_override = {});
-// The boundary report text ({"text", "boundary"}).
-std::string detect_terminal_boundary(const SessionCore& core,
+// The boundary report now.
+BoundaryReport detect_terminal_boundary(const SessionCore& core,
                                      std::optional<std::string> status_override = {});
 
 }  // namespace quorvex::terminal::detail

@@ -24,7 +24,7 @@ bool pause(SessionCore& core) {
   return !core.closing.load();
 }
 
-void publish_completion(const RunnerContext& context, const std::string& report) {
+void publish_completion(const RunnerContext& context, const BoundaryReport& report) {
   if (context.on_completion) context.on_completion(context.core->id, report);
   context.core->completion_slot.store(report);
 }
@@ -95,7 +95,7 @@ void watch_until_end(const RunnerContext& context) {
 void run_terminal_command_thread(RunnerContext context) {
   SessionCore& core = *context.core;
   if (watch_until_boundary(context)) {
-    const std::string report = detect_terminal_boundary(core);
+    const BoundaryReport report = detect_terminal_boundary(core);
     if (context.on_boundary) context.on_boundary(core.id, report);
     core.boundary_slot.store(report);
     std::string status;

@@ -25,7 +25,23 @@ std::string finished(JsonWriter&& out) {
   return text.ok() ? std::move(text).value() : std::string("{}");
 }
 
+std::string valid_utf8(std::string text) { return is_valid_utf8(text) ? text : to_valid_utf8(text); }
+
 }  // namespace
+
+TerminalEvent with_valid_utf8(TerminalEvent event) {
+  for (std::string* text : {&event.status, &event.reason, &event.command, &event.cwd, &event.session_id,
+                            &event.intent, &event.recent_output, &event.run_app_build_status,
+                            &event.stdin_policy, &event.spawn_modality}) {
+    *text = valid_utf8(std::move(*text));
+  }
+  for (std::string& url : event.detected_urls) url = valid_utf8(std::move(url));
+  for (ParseErrorRecord& record : event.run_app_build_errors) {
+    record.kind = valid_utf8(std::move(record.kind));
+    record.path = valid_utf8(std::move(record.path));
+  }
+  return event;
+}
 
 std::string parse_error_record_json(const ParseErrorRecord& record) {
   JsonWriter out(TextForm::kCompact);

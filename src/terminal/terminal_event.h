@@ -38,6 +38,17 @@ struct TerminalEvent {
   bool operator==(const TerminalEvent&) const = default;
 };
 
+// What a session reports at a boundary: the result text rendered for the agent and the run result it
+// was rendered from. Its texts are valid UTF-8 (invalid sequences were replaced with U+FFFD).
+struct BoundaryReport {
+  std::string text;
+  TerminalEvent event;
+  bool operator==(const BoundaryReport&) const = default;
+};
+
+// The record with every text made valid UTF-8 (invalid sequences replaced with U+FFFD).
+TerminalEvent with_valid_utf8(TerminalEvent event);
+
 // The compact JSON text of the record (texts that are not valid UTF-8 are repaired with U+FFFD).
 std::string parse_error_record_json(const ParseErrorRecord& record);
 std::string terminal_event_json(const TerminalEvent& event);

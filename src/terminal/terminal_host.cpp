@@ -150,7 +150,7 @@ Result<std::string> TerminalHost::start_cli_wrapper_session(std::string_view com
   return id;
 }
 
-Result<std::string> TerminalHost::stop_session(std::string_view session_id,
+Result<BoundaryReport> TerminalHost::stop_session(std::string_view session_id,
                                                std::optional<std::string_view> caller_chat_id) {
   std::shared_ptr<TerminalSession> session;
   {
@@ -170,20 +170,20 @@ Result<std::string> TerminalHost::stop_session(std::string_view session_id,
     if (!core.settled_at) core.settled_at = detail::Clock::now();
   }
   core.child->stop_group(settings_.stop_grace);
-  std::string report = detail::detect_terminal_boundary(core, std::string(kStatusStopped));
+  BoundaryReport report = detail::detect_terminal_boundary(core, std::string(kStatusStopped));
   // The runner publishes the stopped session's completion on its next pass; let it before the session goes.
   if (core.has_runner) core.completion_slot.wait_closed_until(detail::Clock::now() + std::chrono::seconds(2));
   return report;
 }
 
-Result<std::string> TerminalHost::stop_terminal_session(std::string_view session_id,
+Result<BoundaryReport> TerminalHost::stop_terminal_session(std::string_view session_id,
                                                         std::optional<std::string_view> caller_chat_id) {
   const std::string_view id = trim_white_space(session_id);
   if (id.empty()) return Err(std::string(kSessionIdEmpty));
   return stop_session(id, caller_chat_id);
 }
 
-Result<std::string> TerminalHost::send_terminal_input(std::string_view session_id, std::string_view input,
+Result<BoundaryReport> TerminalHost::send_terminal_input(std::string_view session_id, std::string_view input,
                                                       std::optional<std::string_view> caller_chat_id) {
   std::vector<std::shared_ptr<TerminalSession>> dropped;
   std::lock_guard lock(mutex_);
@@ -207,7 +207,7 @@ Result<std::string> TerminalHost::send_terminal_input(std::string_view session_i
     }
     core.completion_slot.clear();
     // The report is the session as the input reaches it: running, with the output so far.
-    std::string report = detail::detect_terminal_boundary(core);
+    BoundaryReport report = detail::detect_terminal_boundary(core);
     if (auto wrote = platform::write_all(core.input.get(), input); !wrote.ok()) {
       std::lock_guard state(core.state_mutex);
       if (core.status == kStatusRunning) core.status = previous_status;
@@ -238,18 +238,18 @@ Result<TerminalHost::SessionMap::iterator> TerminalHost::refreshed_session_locke
   return found;
 }
 
-Result<std::optional<std::string>> TerminalHost::poll_terminal_session(std::string_view session_id) {
+Result<std::optional<BoundaryReport>> TerminalHost::poll_terminal_session(std::string_view session_id) {
   std::vector<std::shared_ptr<TerminalSession>> dropped;
   std::lock_guard lock(mutex_);
   expire_locked(dropped);
   auto refreshed = refreshed_session_locked(session_id);
   if (!refreshed.ok()) return Err(refreshed.error());
   TerminalSession& session = *(*refreshed)->second;
-  if (status_of(session) == kStatusRunning) return std::optional<std::string>{};
-  return std::optional<std::string>{detail::detect_terminal_boundary(session.core())};
+  if (status_of(session) == kStatusRunning) return std::optional<BoundaryReport>{};
+  return std::optional<BoundaryReport>{detail::detect_terminal_boundary(session.core())};
 }
 
-Result<std::string> TerminalHost::read_terminal_session(std::string_view session_id) {
+Result<BoundaryReport> TerminalHost::read_terminal_session(std::string_view session_id) {
   std::vector<std::shared_ptr<TerminalSession>> dropped;
   std::lock_guard lock(mutex_);
   expire_locked(dropped);
@@ -257,7 +257,7 @@ Result<std::string> TerminalHost::read_terminal_session(std::string_view session
   if (!refreshed.ok()) return Err(refreshed.error());
   const auto found = *refreshed;
   const bool live = is_live_status(status_of(*found->second));
-  std::string report = detail::detect_terminal_boundary(found->second->core());
+  BoundaryReport report = detail::detect_terminal_boundary(found->second->core());
   if (!live) {
     dropped.push_back(std::move(found->second));
     sessions_.erase(found);
@@ -273,7 +273,7 @@ std::optional<TerminalSnapshot> TerminalHost::terminal_session_snapshot(std::str
                           static_cast<std::uint64_t>(found->second->since_last_output().count())};
 }
 
-std::optional<std::string> TerminalHost::terminal_session_boundary(std::string_view session_id) {
+std::optional<BoundaryReport> TerminalHost::terminal_session_boundary(std::string_view session_id) {
   std::lock_guard lock(mutex_);
   auto found = sessions_.find(std::string(session_id));
   if (found == sessions_.end()) return std::nullopt;

@@ -1,9 +1,9 @@
 #pragma once
 // The terminal sessions of one window (or the process-wide command-line wrapper sessions), keyed by session
 // id, and every operation on them. Each operation takes the host's lock for its own length; the session
-// threads never take it. A boundary report (the text that stop, input, poll, read and the boundary lookup
-// return, and that the runner publishes) is the JSON text {"text": <result text>, "boundary": <run result>}
-// of run_result.h.
+// threads never take it. Stop, input, poll, read and the boundary lookup return a boundary report (the
+// result text and the run result, terminal_event.h), as the runner publishes it; its JSON text, for those
+// outside, is boundary_report_json of run_result.h.
 //
 // Ended sessions do not stay forever: a settled session that nobody reads is dropped once it has been
 // settled for `ended_session_keep`, and a host keeps at most `max_ended_sessions` settled sessions (the
@@ -83,14 +83,14 @@ class TerminalHost {
   Result<std::string> start_cli_wrapper_session(std::string_view command, const std::filesystem::path& cwd);
 
   // Removes the session and ends its process group; the report says "stopped". The id is matched exactly.
-  Result<std::string> stop_session(std::string_view session_id,
+  Result<BoundaryReport> stop_session(std::string_view session_id,
                                    std::optional<std::string_view> caller_chat_id);
   // The same with the id trimmed first ("Terminal session id is empty." for a blank one).
-  Result<std::string> stop_terminal_session(std::string_view session_id,
+  Result<BoundaryReport> stop_terminal_session(std::string_view session_id,
                                             std::optional<std::string_view> caller_chat_id);
 
   // Writes the input exactly as given (no line end added), sets "running" and empties the completion slot.
-  Result<std::string> send_terminal_input(std::string_view session_id, std::string_view input,
+  Result<BoundaryReport> send_terminal_input(std::string_view session_id, std::string_view input,
                                           std::optional<std::string_view> caller_chat_id);
 
   // The output that arrived since the last call (never a cut character); nothing when there is none. When
@@ -98,13 +98,13 @@ class TerminalHost {
   std::optional<std::string> take_new_terminal_output(std::string_view session_id);
 
   // Nothing while the session runs; else its boundary report.
-  Result<std::optional<std::string>> poll_terminal_session(std::string_view session_id);
+  Result<std::optional<BoundaryReport>> poll_terminal_session(std::string_view session_id);
 
   // The boundary report; a session that is settled is removed by the read.
-  Result<std::string> read_terminal_session(std::string_view session_id);
+  Result<BoundaryReport> read_terminal_session(std::string_view session_id);
 
   std::optional<TerminalSnapshot> terminal_session_snapshot(std::string_view session_id);
-  std::optional<std::string> terminal_session_boundary(std::string_view session_id);
+  std::optional<BoundaryReport> terminal_session_boundary(std::string_view session_id);
 
   // The live sessions of the chat (of every chat when the id is blank), sorted by id; settled ones are
   // removed.

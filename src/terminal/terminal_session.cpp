@@ -13,7 +13,7 @@ bool is_live_status(std::string_view status) {
   return status == kStatusRunning || status == kStatusReadyBackground || status == kStatusBlockedForInput;
 }
 
-void ReportSlot::store(std::string report) {
+void ReportSlot::store(BoundaryReport report) {
   {
     std::lock_guard lock(mutex_);
     report_ = std::move(report);
@@ -26,7 +26,7 @@ void ReportSlot::clear() {
   report_.reset();
 }
 
-std::optional<std::string> ReportSlot::take() {
+std::optional<BoundaryReport> ReportSlot::take() {
   std::lock_guard lock(mutex_);
   return std::exchange(report_, std::nullopt);
 }
@@ -39,7 +39,7 @@ void ReportSlot::close() {
   changed_.notify_all();
 }
 
-std::optional<std::string> ReportSlot::value() const {
+std::optional<BoundaryReport> ReportSlot::value() const {
   std::lock_guard lock(mutex_);
   return report_;
 }
@@ -49,7 +49,7 @@ bool ReportSlot::closed() const {
   return closed_;
 }
 
-std::optional<std::string> ReportSlot::wait_until(std::chrono::steady_clock::time_point deadline) const {
+std::optional<BoundaryReport> ReportSlot::wait_until(std::chrono::steady_clock::time_point deadline) const {
   std::unique_lock lock(mutex_);
   changed_.wait_until(lock, deadline, [&] { return report_.has_value() || closed_; });
   return report_;

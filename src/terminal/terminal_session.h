@@ -22,6 +22,7 @@
 
 #include "platform/child_process.h"
 #include "support/result.h"
+#include "terminal/terminal_event.h"
 
 namespace quorvex::terminal {
 
@@ -57,29 +58,29 @@ struct SessionModes {
 };
 
 // Called on the runner thread with (session id, boundary report).
-using SessionCallback = std::function<void(const std::string& session_id, const std::string& report)>;
+using SessionCallback = std::function<void(const std::string& session_id, const BoundaryReport& report)>;
 
 // One report published by the runner, and the waiters for it. Closed for good when the session's runner
 // ends without a further report or the session goes, which wakes every waiter.
 class ReportSlot {
  public:
-  void store(std::string report);
+  void store(BoundaryReport report);
   void clear();
   void close();
-  std::optional<std::string> value() const;
+  std::optional<BoundaryReport> value() const;
   // The report, taken out in one step (the slot is then empty), so a waiter that takes it waits for the
   // next one and a report stored meanwhile is never lost.
-  std::optional<std::string> take();
+  std::optional<BoundaryReport> take();
   bool closed() const;
   // The report once one is stored; nothing when the slot closes empty or the deadline passes first.
-  std::optional<std::string> wait_until(std::chrono::steady_clock::time_point deadline) const;
+  std::optional<BoundaryReport> wait_until(std::chrono::steady_clock::time_point deadline) const;
   // True once the slot is closed; false when the deadline passes first.
   bool wait_closed_until(std::chrono::steady_clock::time_point deadline) const;
 
  private:
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
-  std::optional<std::string> report_;
+  std::optional<BoundaryReport> report_;
   bool closed_ = false;
 };
 

@@ -190,24 +190,46 @@ Status run_with_path(sqlite::Connection& db, std::string_view sql, std::string_v
   return statement->run();
 }
 
-// The tables without the token index: the writers below need no index by token,
-// and a full build makes that index once after its rows (drop_bulk_write_upkeep).
 // A file's concern row gives it a number (its row id), and its token rows name it
-// by that number: index entries a fraction of the size of ones holding the path,
-// and a lookup that finds each row's file by an integer. The token rows are kept
-// in the order of their key alone (no row ids), so a build that adds files one
-// after another, each with a higher number, only ever appends to them.
+// by that number. The token rows are the one table a lookup reads by token: keyed
+// by (token, file number), without row ids, so a token's rows lie together in the
+// order of the files' numbers and hold their term frequency. A file's tokens are
+// listed once more beside its number, for its removal to find its rows.
 Status ensure_concern_table_rows(sqlite::Connection& db) {
   return db.exec(
       "CREATE TABLE IF NOT EXISTS workspace_file_tokens ("
-      " file_id INTEGER NOT NULL, token TEXT NOT NULL, tf INTEGER NOT NULL,"
-      " PRIMARY KEY (file_id, token)) WITHOUT ROWID;"
+      " token TEXT NOT NULL, file_id INTEGER NOT NULL, tf INTEGER NOT NULL,"
+      " PRIMARY KEY (token, file_id)) WITHOUT ROWID;"
+      "CREATE TABLE IF NOT EXISTS workspace_file_token_lists ("
+      " file_id INTEGER PRIMARY KEY, tokens TEXT NOT NULL);"
       "CREATE TABLE IF NOT EXISTS workspace_file_concern ("
       " file_id INTEGER PRIMARY KEY, file_path TEXT NOT NULL UNIQUE, token_count INTEGER NOT NULL,"
       " line_count INTEGER NOT NULL DEFAULT 0);"
       "CREATE TABLE IF NOT EXISTS workspace_token_df (token TEXT PRIMARY KEY, df INTEGER NOT NULL);"
       "CREATE TABLE IF NOT EXISTS workspace_file_imports ("
       " file_path TEXT NOT NULL, specifier TEXT NOT NULL, PRIMARY KEY (file_path, specifier));");
+}
+
+// The tokens of a file's list, written with a blank between two (tokens hold none).
+std::string joined_tokens(const std::map<std::string_view, std::int64_t>& frequencies) {
+  std::string joined;
+  for (const auto& [token, tf] : frequencies) {
+    if (!joined.empty()) joined += ' ';
+    joined += token;
+  }
+  return joined;
+}
+
+std::vector<std::string> listed_tokens(std::string_view joined) {
+  std::vector<std::string> tokens;
+  std::size_t start = 0;
+  while (start < joined.size()) {
+    std::size_t end = joined.find(' ', start);
+    if (end == std::string_view::npos) end = joined.size();
+    if (end > start) tokens.emplace_back(joined.substr(start, end - start));
+    start = end + 1;
+  }
+  return tokens;
 }
 
 // The file's number, none when it has no concern row.
@@ -227,7 +249,6 @@ Status ensure_concern_tables(sqlite::Connection& db) {
   if (auto tables = ensure_concern_table_rows(db); !tables.ok()) return tables;
   // The stamp and its triggers join older stores here too: nothing else of their layout changes.
   auto made = db.exec(
-      "CREATE INDEX IF NOT EXISTS idx_workspace_file_tokens_token ON workspace_file_tokens(token, file_id, tf);"
       "CREATE TABLE IF NOT EXISTS workspace_concern_stamp ("
       " id INTEGER PRIMARY KEY CHECK (id = 1), stamp INTEGER NOT NULL);"
       "CREATE TRIGGER IF NOT EXISTS workspace_file_concern_added AFTER INSERT ON workspace_file_concern BEGIN"
@@ -254,7 +275,6 @@ Result<std::optional<std::int64_t>> read_concern_stamp(sqlite::Connection& db) {
 
 Status drop_bulk_write_upkeep(sqlite::Connection& db) {
   return db.exec(
-      "DROP INDEX IF EXISTS idx_workspace_file_tokens_token;"
       "DROP TRIGGER IF EXISTS workspace_file_concern_added;"
       "DROP TRIGGER IF EXISTS workspace_file_concern_changed;"
       "DROP TRIGGER IF EXISTS workspace_file_concern_removed;"
@@ -263,24 +283,29 @@ Status drop_bulk_write_upkeep(sqlite::Connection& db) {
 
 Result<bool> has_current_token_layout(sqlite::Connection& db) {
   auto statement = db.prepare(
-      "SELECT type, sql FROM sqlite_master WHERE (type = 'table' AND name = 'workspace_file_tokens')"
-      " OR (type = 'index' AND name = 'idx_workspace_file_tokens_token')");
+      "SELECT type, name, sql FROM sqlite_master WHERE tbl_name IN ('workspace_file_tokens',"
+      " 'workspace_file_token_lists') AND type IN ('table', 'index')");
   if (!statement.ok()) return Err(statement.error());
-  bool keyed_table = false;
-  bool covering_index = false;
+  bool keyed_by_token = false;
+  bool lists = false;
+  bool other_index = false;
   while (true) {
     auto row = statement->step();
     if (!row.ok()) return Err(row.error());
     if (!*row) break;
-    const std::string sql = statement->column_text(1);
-    if (statement->column_text(0) == "table") {
-      keyed_table = sql.find("file_id INTEGER NOT NULL") != std::string::npos && sql.ends_with(") WITHOUT ROWID");
+    const std::string type = statement->column_text(0);
+    const std::string name = statement->column_text(1);
+    const std::string sql = statement->column_text(2);
+    if (type == "index") {
+      // The key's own index of a row-id table has no text; a created one is of an older layout.
+      other_index = other_index || !sql.empty();
+    } else if (name == "workspace_file_tokens") {
+      keyed_by_token = sql.ends_with("PRIMARY KEY (token, file_id)) WITHOUT ROWID");
     } else {
-      covering_index =
-          sql == "CREATE INDEX idx_workspace_file_tokens_token ON workspace_file_tokens(token, file_id, tf)";
+      lists = true;
     }
   }
-  return keyed_table && covering_index;
+  return keyed_by_token && lists && !other_index;
 }
 
 std::vector<std::string> tokenize_concern_text(std::string_view text) {
@@ -296,9 +321,9 @@ std::vector<std::string> extract_import_specifiers(std::string_view store_path, 
 }
 
 Status index_file_concerns(sqlite::Connection& db, std::string_view store_path, std::int64_t line_count,
-                           std::string_view text, std::string_view prompt_path, FrequencyUpkeep upkeep) {
+                           std::string_view text, std::string_view prompt_path, ConcernTokenBatch* batch) {
   if (auto tables = ensure_concern_table_rows(db); !tables.ok()) return tables;
-  if (auto removed = remove_file_concerns(db, store_path, upkeep); !removed.ok()) return removed;
+  if (auto removed = remove_file_concerns(db, store_path); !removed.ok()) return removed;
 
   auto imports =
       db.prepare("INSERT OR IGNORE INTO workspace_file_imports (file_path, specifier) VALUES (?1, ?2)");
@@ -326,27 +351,22 @@ Status index_file_concerns(sqlite::Connection& db, std::string_view store_path, 
   if (auto ran = concern->run(); !ran.ok()) return ran;
   const std::int64_t file_id = db.last_insert_rowid();
 
-  auto token_row = db.prepare("INSERT INTO workspace_file_tokens (file_id, token, tf) VALUES (?1, ?2, ?3)");
-  if (!token_row.ok()) return Err(token_row.error());
-  auto df_row = db.prepare(
-      "INSERT INTO workspace_token_df (token, df) VALUES (?1, 1)\n"
-      "  ON CONFLICT(token) DO UPDATE SET df = df + 1");
-  if (!df_row.ok()) return Err(df_row.error());
-  for (const auto& [token, tf] : frequencies) {
-    token_row->reset();
-    if (auto bound = token_row->bind(1, file_id); !bound.ok()) return bound;
-    if (auto bound = token_row->bind(2, token); !bound.ok()) return bound;
-    if (auto bound = token_row->bind(3, tf); !bound.ok()) return bound;
-    if (auto ran = token_row->run(); !ran.ok()) return ran;
-    if (upkeep == FrequencyUpkeep::kRecountAfter) continue;
-    df_row->reset();
-    if (auto bound = df_row->bind(1, token); !bound.ok()) return bound;
-    if (auto ran = df_row->run(); !ran.ok()) return ran;
+  auto list = db.prepare("INSERT OR REPLACE INTO workspace_file_token_lists (file_id, tokens) VALUES (?1, ?2)");
+  if (!list.ok()) return Err(list.error());
+  if (auto bound = list->bind(1, file_id); !bound.ok()) return bound;
+  if (auto bound = list->bind(2, joined_tokens(frequencies)); !bound.ok()) return bound;
+  if (auto ran = list->run(); !ran.ok()) return ran;
+
+  if (batch) {
+    batch->add_file(file_id, frequencies);
+    return {};
   }
-  return {};
+  ConcernTokenBatch own;
+  own.add_file(file_id, frequencies);
+  return own.write(db);
 }
 
-Status remove_file_concerns(sqlite::Connection& db, std::string_view store_path, FrequencyUpkeep upkeep) {
+Status remove_file_concerns(sqlite::Connection& db, std::string_view store_path) {
   if (auto tables = ensure_concern_table_rows(db); !tables.ok()) return tables;
   if (auto ran = run_with_path(db, "DELETE FROM workspace_file_imports WHERE file_path = ?1", store_path); !ran.ok())
     return ran;
@@ -354,22 +374,25 @@ Status remove_file_concerns(sqlite::Connection& db, std::string_view store_path,
   if (!file_id.ok()) return Err(file_id.error());
   if (!*file_id) return {};
   std::vector<std::string> tokens;
-  if (upkeep == FrequencyUpkeep::kPerFile) {
-    auto select = db.prepare("SELECT token FROM workspace_file_tokens WHERE file_id = ?1");
+  {
+    auto select = db.prepare("SELECT tokens FROM workspace_file_token_lists WHERE file_id = ?1");
     if (!select.ok()) return Err(select.error());
     if (auto bound = select->bind(1, **file_id); !bound.ok()) return bound;
-    while (true) {
-      auto row = select->step();
-      if (!row.ok()) return Err(row.error());
-      if (!*row) break;
-      tokens.push_back(select->column_text(0));
-    }
+    auto row = select->step();
+    if (!row.ok()) return Err(row.error());
+    if (*row) tokens = listed_tokens(select->column_text_view(0));
   }
+  auto row = db.prepare("DELETE FROM workspace_file_tokens WHERE token = ?1 AND file_id = ?2");
+  if (!row.ok()) return Err(row.error());
   auto lower = db.prepare("UPDATE workspace_token_df SET df = df - 1 WHERE token = ?1");
   if (!lower.ok()) return Err(lower.error());
   auto drop = db.prepare("DELETE FROM workspace_token_df WHERE token = ?1 AND df <= 0");
   if (!drop.ok()) return Err(drop.error());
   for (const std::string& token : tokens) {
+    row->reset();
+    if (auto bound = row->bind(1, token); !bound.ok()) return bound;
+    if (auto bound = row->bind(2, **file_id); !bound.ok()) return bound;
+    if (auto ran = row->run(); !ran.ok()) return ran;
     lower->reset();
     if (auto bound = lower->bind(1, token); !bound.ok()) return bound;
     if (auto ran = lower->run(); !ran.ok()) return ran;
@@ -377,7 +400,7 @@ Status remove_file_concerns(sqlite::Connection& db, std::string_view store_path,
     if (auto bound = drop->bind(1, token); !bound.ok()) return bound;
     if (auto ran = drop->run(); !ran.ok()) return ran;
   }
-  for (std::string_view sql : {"DELETE FROM workspace_file_tokens WHERE file_id = ?1",
+  for (std::string_view sql : {"DELETE FROM workspace_file_token_lists WHERE file_id = ?1",
                                "DELETE FROM workspace_file_concern WHERE file_id = ?1"}) {
     auto statement = db.prepare(sql);
     if (!statement.ok()) return Err(statement.error());
@@ -385,12 +408,6 @@ Status remove_file_concerns(sqlite::Connection& db, std::string_view store_path,
     if (auto ran = statement->run(); !ran.ok()) return ran;
   }
   return {};
-}
-
-Status recount_token_frequencies(sqlite::Connection& db) {
-  return db.exec(
-      "DELETE FROM workspace_token_df;"
-      "INSERT INTO workspace_token_df (token, df) SELECT token, COUNT(*) FROM workspace_file_tokens GROUP BY token;");
 }
 
 }  // namespace quorvex::workspace

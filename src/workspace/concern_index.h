@@ -14,16 +14,17 @@
 
 #include "sqlite/sqlite.h"
 #include "support/result.h"
+#include "workspace/concern_token_batch.h"
 
 namespace quorvex::workspace {
 
-// workspace_file_tokens (with its token index), workspace_file_concern,
+// workspace_file_tokens, workspace_file_token_lists, workspace_file_concern,
 // workspace_token_df and workspace_file_imports, when missing.
 //
-// The token index holds each row's path and term frequency beside its token, so
-// a ranked lookup reads the index alone: with an index of the token only, every
-// row it finds costs a seek into the table, and a question's common words find
-// most files of a large workspace.
+// The token rows are keyed by token and then the file's number, and hold the term
+// frequency, so a ranked lookup reads one B-tree: a token's rows lie together in
+// the order of the files' numbers. A file's tokens are listed once more beside its
+// number (workspace_file_token_lists), for its removal to find its token rows.
 //
 // It also keeps the concern stamp: a random number in workspace_concern_stamp
 // that triggers on workspace_file_concern draw anew with every change of its
@@ -34,14 +35,13 @@ Status ensure_concern_tables(sqlite::Connection& db);
 // The concern stamp; none in a store that ensure_concern_tables has not seen.
 Result<std::optional<std::int64_t>> read_concern_stamp(sqlite::Connection& db);
 
-// Drops the token index and the stamp (with its triggers), for a writer that adds
-// many files' rows in one transaction and then makes them again with
-// ensure_concern_tables: one sort instead of an insert at a random place of the
-// index for every row, and one new stamp instead of one for every file.
+// Drops the stamp and its triggers, for a writer that adds many files' rows in one
+// transaction and then makes them again with ensure_concern_tables: one new stamp
+// instead of one for every file.
 Status drop_bulk_write_upkeep(sqlite::Connection& db);
 
-// Whether the token rows and their index have the current layout (a store made
-// with an older layout is built anew).
+// Whether the token rows and the files' token lists have the current layout (a
+// store made with an older layout is built anew).
 Result<bool> has_current_token_layout(sqlite::Connection& db);
 
 // The tokens of a text in order, repeats included: camel-case words separated
@@ -54,26 +54,18 @@ std::vector<std::string> tokenize_concern_text(std::string_view text);
 // from-imports of Python files, each kept once, 3 to 240 bytes long.
 std::vector<std::string> extract_import_specifiers(std::string_view store_path, std::string_view text);
 
-// How the writers below keep the tokens' document frequencies: with every file
-// (one path reindexed), or not at all, the caller recounting them all once its
-// files are written (a full build: per-token updates at random places in a table
-// that grows with the workspace would make the build's cost grow faster than it).
-enum class FrequencyUpkeep { kPerFile, kRecountAfter };
-
 // Replaces what the concern index holds for the file with the entries of its
 // current text. The prompt path feeds the path tokens (a blank one counts as the
-// store path); a negative line count is stored as 0.
+// store path); a negative line count is stored as 0. With a batch the file's token
+// rows and their document frequencies wait in it until it is written (its concern
+// row, token list and imports are written now); without one they are written now.
 Status index_file_concerns(sqlite::Connection& db, std::string_view store_path, std::int64_t line_count,
                            std::string_view text, std::string_view prompt_path,
-                           FrequencyUpkeep upkeep = FrequencyUpkeep::kPerFile);
+                           ConcernTokenBatch* batch = nullptr);
 
 // Removes the file's tokens (lowering their document frequencies, dropping those
 // that reach 0), its concern row and its import specifiers. A file without
 // entries is no error.
-Status remove_file_concerns(sqlite::Connection& db, std::string_view store_path,
-                            FrequencyUpkeep upkeep = FrequencyUpkeep::kPerFile);
-
-// Counts every token's document frequency anew from the files' token rows.
-Status recount_token_frequencies(sqlite::Connection& db);
+Status remove_file_concerns(sqlite::Connection& db, std::string_view store_path);
 
 }  // namespace quorvex::workspace

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "paths/path_rules.h"
 #include "support/text.h"
 
 namespace quorvex::workspace {
@@ -11,17 +12,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string forward_slashes(std::string text) {
-  std::replace(text.begin(), text.end(), '\\', '/');
-  return text;
-}
-
 // The root made canonical (as given when that fails), slashes forward, trailing slashes removed.
 std::string workspace_key(const fs::path& root) {
   std::error_code error;
   fs::path canonical = fs::canonical(root, error);
   if (error) canonical = root;
-  std::string key = forward_slashes(to_valid_utf8(canonical.string()));
+  std::string key = paths::forward_slashes(to_valid_utf8(canonical.string()));
   while (key.size() > 1 && key.back() == '/') key.pop_back();
   return key;
 }
@@ -51,7 +47,7 @@ std::optional<EditWriterKind> parse_edit_writer_kind(std::string_view source) {
 }
 
 std::string attribution_path_key(const fs::path& root, std::string_view path) {
-  const fs::path given(forward_slashes(std::string(trim_white_space(path))));
+  const fs::path given(paths::forward_slashes(std::string(trim_white_space(path))));
   fs::path relative;
   std::optional<fs::path> below;
   if (given.is_absolute()) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <set>
 
+#include "paths/path_rules.h"
 #include "support/text.h"
 
 namespace quorvex::workspace {
@@ -14,14 +15,8 @@ constexpr std::array<std::string_view, 17> kImportExtensions = {
     ".scss", ".sass", ".less", ".json", ".vue", ".svelte", ".rs",  ".py",
 };
 
-std::string forward(std::string_view text) {
-  std::string out(text);
-  std::replace(out.begin(), out.end(), '\\', '/');
-  return out;
-}
-
 std::string importer_folder(std::string_view importer) {
-  std::string path = forward(importer);
+  std::string path = paths::forward_slashes(importer);
   while (!path.empty() && path.back() == '/') path.pop_back();
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos || slash == 0) return "/";
@@ -42,7 +37,7 @@ std::vector<std::string> segments(std::string_view text) {
 
 std::string resolve_base(std::string_view folder, std::string_view specifier) {
   std::vector<std::string> stack = segments(folder);
-  for (const std::string& segment : segments(forward(specifier))) {
+  for (const std::string& segment : segments(paths::forward_slashes(specifier))) {
     if (segment == ".") continue;
     if (segment == "..") {
       if (!stack.empty()) stack.pop_back();
@@ -62,7 +57,7 @@ std::string_view last_piece(std::string_view path) {
 
 // ".ts" for "/src/a.ts"; empty without a dot or with only a leading one.
 std::string importer_extension(std::string_view importer) {
-  const std::string path = forward(importer);
+  const std::string path = paths::forward_slashes(importer);
   const std::string_view piece = last_piece(path);
   const std::size_t dot = piece.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return {};

@@ -23,8 +23,8 @@ std::string join_prefix(std::string_view prefix, std::string_view name) {
   return prefix.empty() ? std::string(name) : std::string(prefix) + "/" + std::string(name);
 }
 
-Status delete_source_row(sqlite::Connection& db, const std::string& store_path, FrequencyUpkeep upkeep) {
-  if (auto removed = remove_file_concerns(db, store_path, upkeep); !removed.ok()) return removed;
+Status delete_source_row(sqlite::Connection& db, const std::string& store_path) {
+  if (auto removed = remove_file_concerns(db, store_path); !removed.ok()) return removed;
   auto statement = db.prepare("DELETE FROM workspace_source_files WHERE path = ?1");
   if (!statement.ok()) return Err(statement.error());
   if (auto bound = statement->bind(1, store_path); !bound.ok()) return bound;
@@ -79,8 +79,7 @@ Result<std::vector<std::string>> collect_indexable_files(const fs::path& root, c
   return taken.files_in_walk_order(prefix);
 }
 
-Status remove_stale_source_rows(sqlite::Connection& db, const std::vector<std::string>& manifest,
-                                FrequencyUpkeep upkeep) {
+Status remove_stale_source_rows(sqlite::Connection& db, const std::vector<std::string>& manifest) {
   const std::unordered_set<std::string> kept(manifest.begin(), manifest.end());
   std::vector<std::string> stale;
   {
@@ -95,28 +94,28 @@ Status remove_stale_source_rows(sqlite::Connection& db, const std::vector<std::s
     }
   }
   for (const std::string& path : stale) {
-    if (auto removed = delete_source_row(db, path, upkeep); !removed.ok()) return removed;
+    if (auto removed = delete_source_row(db, path); !removed.ok()) return removed;
   }
   return {};
 }
 
 Status build_workspace_index(const fs::path& root, const fs::path& store_file,
                              const std::vector<std::string>& files, const IndexBuildProgress& progress,
-                             const runtime::CancellationToken* stop, std::size_t sort_threads) {
+                             const runtime::CancellationToken* stop) {
   auto opened = open_workspace_blocks_db(store_file);
   if (!opened.ok()) return Err(opened.error());
   sqlite::Connection& db = *opened;
-  // The rows only append (see below), so a modest page cache serves them; the
-  // token index is sorted at the end in memory of the cache's size, which is
-  // raised for it. The connection ends with the build.
+  // The rows only append (see below), so a modest page cache serves them. The
+  // connection ends with the build.
   if (auto cache = db.exec("PRAGMA cache_size = -16384"); !cache.ok()) return cache;
   sqlite::Transaction transaction(db, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();
   auto work = [&]() -> Status {
     if (auto schema = ensure_workspace_index_schema(db); !schema.ok()) return schema;
-    // The files' token rows arrive file by file; the token index, the document frequencies and the
-    // concern stamp are made after them, in one sort, one pass over that index and one new stamp.
+    // The files' token rows wait in memory and go in after them in the order of their key, with their
+    // document frequencies; one concern stamp is drawn after them.
     if (auto dropped = drop_bulk_write_upkeep(db); !dropped.ok()) return dropped;
+    ConcernTokenBatch token_rows;
     const auto total = static_cast<std::uint64_t>(files.size());
     if (progress) progress(0, total);
     // Rows go in in the byte order of their paths, the order of the tables' keys, so every insert
@@ -125,8 +124,11 @@ Status build_workspace_index(const fs::path& root, const fs::path& store_file,
     std::uint64_t done = 0;
     for (const std::size_t at : in_key_order(files)) {
       if (stop && stop->is_cancelled()) return Err(std::string(kIndexBuildStopped));
-      auto indexed = index_source_file(db, root, files[at], FrequencyUpkeep::kRecountAfter);
+      auto indexed = index_source_file(db, root, files[at], &token_rows);
       if (!indexed.ok()) return Err(indexed.error());
+      if (token_rows.full()) {
+        if (auto written = token_rows.write(db); !written.ok()) return written;
+      }
       indexed_paths[at] = std::move(*indexed);
       if (progress) progress(++done, total);
     }
@@ -135,15 +137,9 @@ Status build_workspace_index(const fs::path& root, const fs::path& store_file,
     for (std::optional<std::string>& path : indexed_paths) {
       if (path) manifest.push_back(std::move(*path));
     }
-    if (auto removed = remove_stale_source_rows(db, manifest, FrequencyUpkeep::kRecountAfter); !removed.ok())
-      return removed;
-    if (auto cache = db.exec("PRAGMA cache_size = -131072"); !cache.ok()) return cache;
-    // The token index's sort is the one part of the build that grows faster than its files (n log n,
-    // in runs of the cache's size merged from temporary files): SQLite sorts the runs on helper threads.
-    const std::size_t helpers = std::max<std::size_t>(sort_threads, 1) - 1;
-    if (auto threads = db.exec("PRAGMA threads = " + std::to_string(helpers)); !threads.ok()) return threads;
+    if (auto removed = remove_stale_source_rows(db, manifest); !removed.ok()) return removed;
+    if (auto written = token_rows.write(db); !written.ok()) return written;
     if (auto tables = ensure_concern_tables(db); !tables.ok()) return tables;
-    if (auto counted = recount_token_frequencies(db); !counted.ok()) return counted;
     return write_index_generation(db, root, manifest);
   };
   return transaction.commit_or_rollback(work());
@@ -160,7 +156,7 @@ Status ensure_workspace_index(const fs::path& root, const fs::path& store_file,
   if (auto discarded = discard_stale_store(root, store_file); !discarded.ok()) return discarded;
   auto files = collect_indexable_files(root, root, build_threads);
   if (!files.ok()) return Err(files.error());
-  return build_workspace_index(root, store_file, *files, progress, nullptr, build_threads);
+  return build_workspace_index(root, store_file, *files, progress, nullptr);
 }
 
 }  // namespace quorvex::workspace

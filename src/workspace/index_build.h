@@ -36,22 +36,24 @@ Result<std::vector<std::string>> collect_indexable_files(const std::filesystem::
                                                          std::size_t walk_threads = 1);
 
 // Deletes the rows (and concern entries) of stored files not in the manifest.
-Status remove_stale_source_rows(sqlite::Connection& db, const std::vector<std::string>& manifest,
-                                FrequencyUpkeep upkeep = FrequencyUpkeep::kPerFile);
+Status remove_stale_source_rows(sqlite::Connection& db, const std::vector<std::string>& manifest);
 
 inline constexpr std::string_view kIndexBuildStopped = "The index build was stopped.";
 
 // Indexes the files into the store in one transaction, drops stale rows and
 // records the build; on any error nothing of it is kept. A cancelled `stop` ends
 // the build between two files with kIndexBuildStopped (nothing kept either). The
-// token index is sorted on up to `sort_threads` threads.
+// files' token rows are held in memory until all files are read (8 bytes a row:
+// some 40 MB for 50,000 source files, twice that while they are put in key order)
+// and then written in key order; a workspace with more rows than a batch holds
+// (ConcernTokenBatch::kRowsHeld) writes them in several batches.
 Status build_workspace_index(const std::filesystem::path& root, const std::filesystem::path& store_file,
                              const std::vector<std::string>& files,
                              const IndexBuildProgress& progress = {},
-                             const runtime::CancellationToken* stop = nullptr, std::size_t sort_threads = 1);
+                             const runtime::CancellationToken* stop = nullptr);
 
 // Builds the index when the store is missing or not current; a current store is left as it is. The
-// walk and the token index's sort run on up to `build_threads` threads.
+// walk runs on up to `build_threads` threads.
 Status ensure_workspace_index(const std::filesystem::path& root, const std::filesystem::path& store_file,
                               const IndexBuildProgress& progress = {}, std::size_t build_threads = 1);
 

@@ -4,17 +4,12 @@
 #include <optional>
 #include <system_error>
 
+#include "paths/path_rules.h"
 #include "support/text.h"
 
 namespace quorvex::workspace {
 namespace fs = std::filesystem;
 namespace {
-
-std::string forward_slashed(std::string_view text) {
-  std::string out(text);
-  std::replace(out.begin(), out.end(), '\\', '/');
-  return out;
-}
 
 std::string_view drop_leading_slashes(std::string_view text) {
   while (!text.empty() && text.front() == '/') text.remove_prefix(1);
@@ -68,18 +63,18 @@ bool entry_exists(const fs::path& path) {
 }  // namespace
 
 std::string index_root_text(const fs::path& root) {
-  std::string text = forward_slashed(to_valid_utf8(root.string()));
+  std::string text = paths::forward_slashes(to_valid_utf8(root.string()));
   drop_trailing_slashes(text);
   return text;
 }
 
 std::string to_store_path(std::string_view text) {
-  const std::string converted = forward_slashed(trim_white_space(text));
+  const std::string converted = paths::forward_slashes(trim_white_space(text));
   return "/" + std::string(drop_leading_slashes(converted));
 }
 
 bool looks_like_host_absolute_path(const fs::path& root, std::string_view text) {
-  const std::string converted = forward_slashed(trim_white_space(text));
+  const std::string converted = paths::forward_slashes(trim_white_space(text));
   if (has_drive_form(converted)) return true;
   if (converted.size() < 2 || converted[0] != '/' || converted[1] == '/') return false;
   const std::string_view rest = std::string_view(converted).substr(1);
@@ -94,7 +89,7 @@ bool looks_like_host_absolute_path(const fs::path& root, std::string_view text) 
 }
 
 Result<std::string> guard_workspace_path(const fs::path& root, std::string_view text) {
-  const std::string input = forward_slashed(trim_white_space(text));
+  const std::string input = paths::forward_slashes(trim_white_space(text));
   const std::string root_text = index_root_text(root);
   const auto outside = [&] {
     return Err("Path is outside the open workspace (" + root_text + "): " + input);
@@ -122,7 +117,7 @@ Result<std::string> guard_workspace_path(const fs::path& root, std::string_view 
 
 std::string to_prompt_path(const fs::path& root, std::string_view path) {
   if (path.empty()) return {};
-  const std::string p = forward_slashed(path);
+  const std::string p = paths::forward_slashes(path);
   const std::string r = index_root_text(root);
   const auto slashed = [](std::string_view rest) {
     rest = drop_leading_slashes(rest);

@@ -98,7 +98,7 @@ std::string read_language(std::string_view path) {
 }
 
 Result<MaybePath> index_read_file(sqlite::Connection& db, const fs::path& root, const fs::path& file,
-                                  const std::string& store_path, FrequencyUpkeep upkeep) {
+                                  const std::string& store_path, ConcernTokenBatch* batch) {
   auto text = read_indexable_text(file);
   if (!text.ok()) return Err(text.error());
   if (!*text) return MaybePath{};
@@ -118,7 +118,7 @@ Result<MaybePath> index_read_file(sqlite::Connection& db, const fs::path& root, 
     auto concern = has_concern_row(db, store_path);
     if (!concern.ok()) return Err(concern.error());
     if (!*concern) {
-      auto indexed = index_file_concerns(db, store_path, row.line_count, body, prompt_path, upkeep);
+      auto indexed = index_file_concerns(db, store_path, row.line_count, body, prompt_path, batch);
       if (!indexed.ok()) return Err(indexed.error());
     }
     return MaybePath{store_path};
@@ -127,19 +127,18 @@ Result<MaybePath> index_read_file(sqlite::Connection& db, const fs::path& root, 
   if (!mise.ok()) return Err(mise.error());
   row.mise_json = std::move(*mise);
   if (auto written = write_row(db, store_path, row); !written.ok()) return Err(written.error());
-  auto indexed = index_file_concerns(db, store_path, row.line_count, body, prompt_path, upkeep);
+  auto indexed = index_file_concerns(db, store_path, row.line_count, body, prompt_path, batch);
   if (!indexed.ok()) return Err(indexed.error());
   return MaybePath{store_path};
 }
 
-Result<MaybePath> index_name_only(sqlite::Connection& db, std::uintmax_t size, const std::string& store_path,
-                                  FrequencyUpkeep upkeep) {
+Result<MaybePath> index_name_only(sqlite::Connection& db, std::uintmax_t size, const std::string& store_path) {
   SourceRow row;
   row.content_fingerprint = "name:" + std::to_string(size);
   auto stored = stored_fingerprint(db, store_path);
   if (!stored.ok()) return Err(stored.error());
   if (*stored == row.content_fingerprint) return MaybePath{store_path};
-  if (auto removed = remove_file_concerns(db, store_path, upkeep); !removed.ok()) return Err(removed.error());
+  if (auto removed = remove_file_concerns(db, store_path); !removed.ok()) return Err(removed.error());
   row.language = language_for_path(store_path).value_or(fallback_language_label(store_path));
   row.parse_status = "name_only";
   row.byte_count = static_cast<std::int64_t>(size);
@@ -153,15 +152,15 @@ Result<MaybePath> index_name_only(sqlite::Connection& db, std::uintmax_t size, c
 }  // namespace
 
 Result<MaybePath> index_source_file(sqlite::Connection& db, const fs::path& root, const fs::path& file,
-                                    FrequencyUpkeep upkeep) {
+                                    ConcernTokenBatch* batch) {
   const std::optional<fs::path> relative = relative_below(root, file);
   if (!relative) return Err("prefix not found");
   const std::string store_path = to_store_path(to_valid_utf8(relative->string()));
   std::error_code error;
   const std::uintmax_t size = fs::file_size(file, error);
   if (error) return Err(error.message() + ": " + file.string());
-  if (size <= kIndexReadLimitBytes) return index_read_file(db, root, file, store_path, upkeep);
-  return index_name_only(db, size, store_path, upkeep);
+  if (size <= kIndexReadLimitBytes) return index_read_file(db, root, file, store_path, batch);
+  return index_name_only(db, size, store_path);
 }
 
 }  // namespace quorvex::workspace

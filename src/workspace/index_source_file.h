@@ -16,10 +16,11 @@ namespace quorvex::workspace {
 
 // The file's store path when it is indexed (written or already current), none
 // when it was skipped, or the error ("prefix not found" for a file outside the
-// root, the system's or the database's text otherwise).
+// root, the system's or the database's text otherwise). With a batch the file's
+// token rows wait in it (see index_file_concerns).
 Result<std::optional<std::string>> index_source_file(sqlite::Connection& db,
                                                      const std::filesystem::path& root,
                                                      const std::filesystem::path& file,
-                                                     FrequencyUpkeep upkeep = FrequencyUpkeep::kPerFile);
+                                                     ConcernTokenBatch* batch = nullptr);
 
 }  // namespace quorvex::workspace

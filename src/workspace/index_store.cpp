@@ -12,9 +12,9 @@ namespace quorvex::workspace {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::string_view kCurrentTables[] = {"workspace_meta",        "workspace_source_files",
-                                               "workspace_file_tokens", "workspace_file_concern",
-                                               "workspace_token_df",    "workspace_file_imports"};
+constexpr std::string_view kCurrentTables[] = {
+    "workspace_meta",         "workspace_source_files", "workspace_file_tokens", "workspace_file_token_lists",
+    "workspace_file_concern", "workspace_token_df",     "workspace_file_imports"};
 
 Status write_meta(sqlite::Connection& db, std::string_view key, const Json& value) {
   auto text = to_json_text(value);
@@ -73,7 +73,7 @@ Result<sqlite::Connection> open_workspace_blocks_db_light(const fs::path& store_
 
 Status ensure_workspace_index_schema(sqlite::Connection& db) {
   auto tables = db.exec(
-      "PRAGMA user_version = 14;"
+      "PRAGMA user_version = " + std::to_string(kIndexSchemaVersion) + ";"
       "DROP TABLE IF EXISTS workspace_block_search;"
       "DROP TABLE IF EXISTS workspace_blocks;"
       "CREATE TABLE IF NOT EXISTS workspace_meta ("

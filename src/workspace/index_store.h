@@ -21,7 +21,7 @@
 
 namespace quorvex::workspace {
 
-inline constexpr std::int64_t kIndexSchemaVersion = 14;
+inline constexpr std::int64_t kIndexSchemaVersion = 15;
 inline constexpr std::string_view kIndexSource = "vantor_desktop_blocks";
 
 // "c_" and the 32-bit FNV-1a hash of the bytes as 8 lower-case hex digits.

@@ -52,7 +52,7 @@ Status index_workspace_locked(WorkspaceIndexLocks& locks, const fs::path& root, 
     if (Status discarded = discard_stale_store(root, store); !discarded.ok()) return discarded;
     auto files = collect_indexable_files(root, root, locks.build_threads());
     if (!files.ok()) return Err(files.error());
-    return build_workspace_index(root, store, *files, progress, stop, locks.build_threads());
+    return build_workspace_index(root, store, *files, progress, stop);
   });
 }
 

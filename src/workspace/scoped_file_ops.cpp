@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "paths/file_text.h"
+#include "paths/path_forms.h"
 #include "paths/path_rules.h"
 #include "registry/window_registry.h"
 #include "support/diag.h"
@@ -65,7 +66,7 @@ Result<std::vector<FileReadResult>> read_files_in_scope(lanes::ChatLaneHost& lan
       target = resolve_confined_path_under_root(lanes.paths(), *canvas, path);
     }
     if (!target.ok()) return Err(target.error());
-    targets.push_back({*target, paths::normalize_relative_path(path)});
+    targets.push_back({*target, paths::rooted_path_form(path)});
   }
   return read_target_texts(targets);
 }
@@ -126,8 +127,8 @@ Result<PathChangeResult> move_path_in_scope(lanes::ChatLaneHost& lanes, const Ch
   auto to_store = index_store_file(lanes.paths(), destination->root);
   if (!to_store.ok()) return Err(to_store.error());
   record_baseline(window, source->root, from, source->path);
-  const std::string from_text = paths::normalize_relative_path(from);
-  const std::string to_text = paths::normalize_relative_path(to);
+  const std::string from_text = paths::rooted_path_form(from);
+  const std::string to_text = paths::rooted_path_form(to);
   auto plan = plan_move(from_text, to_text);
   if (!plan.ok()) return Err(plan.error());
   if (*plan == MovePlan::Nothing) return PathChangeResult{};

@@ -4,16 +4,11 @@
 #include <array>
 #include <vector>
 
+#include "paths/path_rules.h"
 #include "support/text.h"
 
 namespace quorvex::workspace {
 namespace {
-
-std::string forward_slashes(std::string_view path) {
-  std::string text(path);
-  std::replace(text.begin(), text.end(), '\\', '/');
-  return text;
-}
 
 // The "/"-separated components, empty ones included.
 std::vector<std::string_view> components_of(std::string_view path) {
@@ -41,14 +36,14 @@ bool is_hash_character(char c) {
 }  // namespace
 
 std::string slash_path_key(std::string_view path) {
-  const std::string text = forward_slashes(path);
+  const std::string text = paths::forward_slashes(path);
   const std::size_t first = text.find_first_not_of('/');
   if (first == std::string::npos) return {};
   return "/" + text.substr(first);
 }
 
 std::string slash_dir_key(std::string_view path) {
-  std::string text = forward_slashes(path);
+  std::string text = paths::forward_slashes(path);
   while (!text.empty() && text.back() == '/') text.pop_back();
   if (text.empty()) return "/";
   if (text.front() != '/') text.insert(text.begin(), '/');
@@ -65,7 +60,7 @@ std::string parent_dir_key(std::string_view path) {
 
 std::string display_map_path(std::string_view path, const std::filesystem::path& root, bool absolute) {
   if (!absolute) return std::string(path);
-  std::string base = forward_slashes(root.string());
+  std::string base = paths::forward_slashes(root.string());
   while (!base.empty() && base.back() == '/') base.pop_back();
   if (path == "/") return base.empty() ? std::string("/") : base;
   const std::size_t first = path.find_first_not_of('/');
@@ -101,7 +96,7 @@ bool is_map_code_file(std::string_view path) {
       "fs",  "jsx", "tsx", "mjs",  "cjs",  "vue",  "sql",   "php",   "lua",    "zsh",    "cpp",    "hpp",
       "cxx", "kts", "fsx", "bash", "java", "dart", "astro", "swift", "svelte", "prisma", "graphql"};
 
-  const std::string slashed = forward_slashes(path);
+  const std::string slashed = paths::forward_slashes(path);
   const std::vector<std::string_view> components = components_of(slashed);
   for (std::string_view component : components) {
     if (!component.empty() && component.front() == '.') return false;

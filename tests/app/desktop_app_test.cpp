@@ -23,7 +23,7 @@
 #include "support/uuid.h"
 #include "testing/file_text.h"
 #include "testing/temp_dir.h"
-#include "agent/tools/house_tool_seating_host.h"
+#include "agent/core/house_tool_seating_host.h"
 #include "agent/turn/host_provider_seat.h"
 #include "agent/turn/host_turn_dispatch.h"
 

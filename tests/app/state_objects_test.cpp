@@ -89,8 +89,8 @@ TEST(ChatLaneHost, LockTextsAndLayout) {
 TEST(HostTurnDispatch, StartsEmptyAndSharesItsInnerState) {
   HostTurnDispatch dispatch(new_host_turn_dispatch());
   HostTurnDispatch copy = dispatch;
-  copy.inner().ready.lock_or_fatal()->insert_or_assign("main", "/src/a");
-  EXPECT_EQ(dispatch.inner().ready.lock_or_fatal()->at("main"), "/src/a");
+  copy.routing().ready.lock_or_fatal()->insert_or_assign("main", "/src/a");
+  EXPECT_EQ(dispatch.routing().ready.lock_or_fatal()->at("main"), "/src/a");
   EXPECT_TRUE(dispatch.inner().pending.lock_or_fatal()->empty());
   poison(dispatch.inner().pending);
   EXPECT_EQ(dispatch.inner().pending.lock().error(), "Host turn pending lock poisoned.");

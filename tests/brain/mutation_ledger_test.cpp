@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "brain/mutation_paths.h"
+#include "paths/path_forms.h"
 #include "sqlite/sqlite.h"
 #include "testing/brain_store_fixture.h"
 #include "testing/temp_dir.h"
@@ -64,7 +65,9 @@ TEST(LedgerPathTest, NormalisesToOneLeadingSlashAndForwardSlashes) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"  \\src\\app.ts  ", "/src/app.ts"}, {"//a//b", "/a/b"}, {"a///b", "/a//b"}, {"/", "/"},
       {"", "/"},                            {"src/app.ts", "/src/app.ts"},         {"a////b", "/a//b"}};
-  for (const auto& [input, expected] : cases) EXPECT_EQ(normalize_ledger_path(input), expected) << input;
+  for (const auto& [input, expected] : cases) {
+    EXPECT_EQ(paths::rooted_path_form_merging_slash_pairs(input), expected) << input;
+  }
 }
 
 TEST_F(LedgerTest, RejectsMissingIdOrFilesBeforeOpeningTheStore) {

@@ -150,7 +150,7 @@ TEST_F(CommandSurfaceHost, ArgumentErrorsComeBackWithTheirTexts) {
        "invalid args `request` for command `vantor_roduzazed_lite_interject`: invalid length 1, expected struct "
        "InterjectRoduzazedLiteRequest with 8 elements"},
       {"vantor_roduzazed_lite_start", Json{{"request", {{"threadId", "t"}, {"endpoint", "a"}, {"base_url", "b"}}}},
-       "invalid args `request` for command `vantor_roduzazed_lite_start`: duplicate field `endpoint`"},
+       "invalid args `request` for command `vantor_roduzazed_lite_start`: duplicate field `baseUrl`"},
       {"vantor_run_tool", Json{{"name", "n"}, {"args", Json::object()}, {"run", {{"attachedPaths", nullptr}}}},
        "invalid args `run` for command `vantor_run_tool`: invalid type: null, expected a sequence"},
       {"vantor_desktop_brain_create_thread", Json{{"args", 5}},

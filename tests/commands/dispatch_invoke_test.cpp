@@ -11,7 +11,7 @@
 
 #include "platform/headless/headless_backend.h"
 #include "shell/app.h"
-#include "agent/tools/receipts/tool_cancel_tokens.h"
+#include "agent/core/round/tool_cancel_tokens.h"
 
 namespace quorvex::commands {
 namespace {

@@ -90,7 +90,7 @@ class DeskTestApp {
   }
   // The window the host-turn dispatch routes the thread to; empty when none.
   std::string thread_window(const std::string& thread_id) {
-    auto windows = dispatch_->inner().thread_windows.lock();
+    auto windows = dispatch_->routing().thread_windows.lock();
     if (!windows.ok()) return "<poisoned>";
     auto found = (*windows)->find(thread_id);
     return found == (*windows)->end() ? std::string() : found->second;

@@ -100,6 +100,24 @@ src/base/common.cpp:1: base may not include base/wire (#include "base/wire/mint.
 src/top/door.cpp:2: top may not include base/wire (#include "base/wire/mint.h")
 EOF
 
+# A folder that only holds declared libraries is none itself: a file beside
+# them, or in a subfolder nobody declares, belongs to no library, so it would be
+# neither built nor checked.
+tree outside_every_library <<'EOF'
+quorvex_library(base)
+quorvex_library(wing/low DEPS base)
+quorvex_library(wing/high DEPS wing/low)
+EOF
+file base/util.h
+file wing/low/a.h base/util.h
+file wing/loose.cpp wing/high/b.h
+file wing/stray/c.h base/util.h
+file main.cpp wing/high/b.h
+expect 1 <<'EOF'
+src/wing/loose.cpp: belongs to no declared library
+src/wing/stray/c.h: belongs to no declared library
+EOF
+
 # Between folders, as before: an upward include, a dependency declared after
 # its user, and a library declared twice.
 tree folders <<'EOF'

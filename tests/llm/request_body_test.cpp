@@ -20,6 +20,16 @@ std::vector<ProviderChatMessage> cached_conversation() {
 
 const std::vector<Json> kTools{Json::parse(R"({"type":"function","function":{"name":"read"}})")};
 
+TEST(LlmRequestBodyTest, ContentPartTexts) {
+  const Json parts = Json::array({"first", Json{{"type", "text"}, {"text", "second"}},
+                                  Json{{"type", "image_url"}, {"image_url", Json{{"url", "data:x"}}}},
+                                  Json{{"type", "text"}, {"text", ""}}, 5, Json{{"text", 7}}, nullptr, "",
+                                  Json::array({"nested"}), "third"});
+  EXPECT_EQ(content_part_texts(parts), (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_TRUE(content_part_texts(Json::array()).empty());
+  EXPECT_TRUE(content_part_texts(Json("not a list")).empty());
+}
+
 TEST(LlmRequestBodyTest, ClaudeAgentBodyOnOpenRouter) {
   const Json body = build_agent_chat_request_body(" anthropic/claude-opus-5 ", cached_conversation(), kTools,
                                                    0.2, std::nullopt, std::nullopt, " s-1 ", true);

@@ -254,7 +254,7 @@ TEST(LlmTextToolCallRecovery, ReadsToolCallBlocks) {
   }
 }
 
-TEST(LlmTextToolCallRecovery, HostTurnBuildsOneCallPerTool) {
+TEST(LlmTextToolCallRecovery, HostTurnKeepsEveryCallInTheOrderWritten) {
   using Calls = std::vector<std::pair<std::string, std::string>>;
   struct Case {
     const char* what;
@@ -264,12 +264,15 @@ TEST(LlmTextToolCallRecovery, HostTurnBuildsOneCallPerTool) {
   const std::string bundle_payloads =
       R"([{"action":"workspace.read_files","arguments":{"paths":["a"]}},{"action":"search_repo","arguments":{"q":"x"}}])";
   const Case cases[] = {
-      {"dotted and underscored names merge, the later wins",
+      {"two calls of one tool, dotted and underscored, are both kept",
        invoke("workspace.read_files", param("paths", "[\"a\"]", "false")) +
            "<tool_call>workspace_read_files\n<arg_key>paths</arg_key><arg_value>[\"b\"]</arg_value></tool_call>",
-       {{"workspace_read_files", R"({"paths":["b"]})"}}},
+       {{"workspace_read_files", R"({"paths":["a"]})"}, {"workspace_read_files", R"({"paths":["b"]})"}}},
+      {"calls stay in the order written, not in name order",
+       invoke("web.search", param("q", "1")) + invoke("a_tool", param("k", "2")) + invoke("web_search", param("q", "3")),
+       {{"web_search", R"({"q":"1"})"}, {"a_tool", R"({"k":"2"})"}, {"web_search", R"({"q":"3"})"}}},
       {"bundle with payloads as JSON text", invoke("swissarmyknife", param("payloads", bundle_payloads)),
-       {{"search_repo", R"({"q":"x"})"}, {"workspace_read_files", R"({"paths":["a"]})"}}},
+       {{"workspace_read_files", R"({"paths":["a"]})"}, {"search_repo", R"({"q":"x"})"}}},
       {"bundle with a payload array; actionless elements dropped",
        invoke("swissarmyknife", param("payloads", R"([{"action":" "},{"x":1},{"action":"a.b"}])", "false")),
        {{"a_b", "{}"}}},
@@ -298,6 +301,20 @@ TEST(LlmTextToolCallRecovery, HostTurnBuildsOneCallPerTool) {
     EXPECT_TRUE(result.markup_stripped) << c.what;
     EXPECT_EQ(result.calls_recovered, !c.calls.empty()) << c.what;
   }
+}
+
+TEST(LlmTextToolCallRecovery, MintedCallsAreNumberedOnInTheOrderGiven) {
+  std::vector<ParsedTextToolCall> calls = {{"b", Json("text")}, {"a", Json{{"y", 1}, {"x", nullptr}}}, {"b", Json::object()}};
+  const auto minted = mint_text_tool_calls(calls, 0);
+  EXPECT_EQ(ids(minted), (std::vector<std::string>{"dsml-recovered-1", "dsml-recovered-2", "dsml-recovered-3"}));
+  EXPECT_EQ(names_and_arguments(minted), (std::vector<std::pair<std::string, std::string>>{
+                                             {"b", R"("text")"}, {"a", R"({"x":null,"y":1})"}, {"b", "{}"}}));
+  for (const auto& call : minted) {
+    EXPECT_EQ(call.type, "function");
+    EXPECT_FALSE(call.thought_signature.has_value());
+  }
+  EXPECT_EQ(ids(mint_text_tool_calls({{"c", Json::object()}}, 4)), std::vector<std::string>{"dsml-recovered-5"});
+  EXPECT_TRUE(mint_text_tool_calls({}, 0).empty());
 }
 
 TEST(LlmTextToolCallRecovery, ActionMapGivesNumberedCalls) {

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "paths/path_forms.h"
+
 namespace quorvex::paths {
 namespace {
 
@@ -63,10 +65,10 @@ TEST(WorkspacePathRules, BrainVirtualPaths) {
 }
 
 TEST(WorkspacePathRules, RootedForm) {
-  EXPECT_EQ(normalize_relative_path("  \\src\\a.ts "), "/src/a.ts");
-  EXPECT_EQ(normalize_relative_path("///"), "/");
-  EXPECT_EQ(normalize_relative_path(""), "/");
-  EXPECT_EQ(normalize_relative_path("a/b"), "/a/b");
+  EXPECT_EQ(rooted_path_form("  \\src\\a.ts "), "/src/a.ts");
+  EXPECT_EQ(rooted_path_form("///"), "/");
+  EXPECT_EQ(rooted_path_form(""), "/");
+  EXPECT_EQ(rooted_path_form("a/b"), "/a/b");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "paths/brain_paths.h"
+#include "paths/path_forms.h"
 #include "registry/registry_fixture.h"
 #include "testing/file_text.h"
 
@@ -83,10 +84,10 @@ TEST_F(WindowPaths, BrainCacheFolderTakesOverTheLegacyFolder) {
 
 TEST(RootedPaths, NormaliseAndCollect) {
   for (const char* text : {"src\\a.ts", "/src/a.ts", "//src/a.ts", "\\src\\a.ts"}) {
-    EXPECT_EQ(normalize_rooted_path(text), "/src/a.ts") << text;
+    EXPECT_EQ(paths::untrimmed_rooted_path_form(text), "/src/a.ts") << text;
   }
-  EXPECT_EQ(normalize_rooted_path(""), "/");
-  EXPECT_EQ(normalize_rooted_path("///"), "/");
+  EXPECT_EQ(paths::untrimmed_rooted_path_form(""), "/");
+  EXPECT_EQ(paths::untrimmed_rooted_path_form("///"), "/");
 
   EXPECT_EQ(payload_paths(Json{{"path", "b"}, {"paths", {"a", "/b", 7}}}),
             (std::vector<std::string>{"/a", "/b"}));

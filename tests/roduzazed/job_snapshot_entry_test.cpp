@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,45 @@ TEST(JobSnapshotEntry, CopiesEveryFieldAndStartsUsageAtZero) {
   EXPECT_EQ(written["finishedAtMs"], 2000);
   EXPECT_EQ(written["hasSeal"], true);
   EXPECT_EQ(written["diskPulse"]["addedLines"], 10);
-  EXPECT_EQ(written["usage"]["wakes"], 0);
+  EXPECT_EQ(written["usage"]["wakeCount"], 0);
   EXPECT_EQ(written["usage"]["totalTokens"], 0);
+}
+
+TEST(JobSnapshotEntry, ItsTextLeavesOutEmptyAndAbsentMembers) {
+  RoduzazedJobSnapshotEntry entry = job_snapshot_entry(job("j", ""));
+  EXPECT_EQ(job_snapshot_entry_text(entry),
+            R"({"id":"j","status":"running","outcomeIntent":"","summary":"","projectFolder":"","runOwner":"desktop",)"
+            R"("kind":"full","rounds":0,"startedAtMs":0,"hasSeal":false,)"
+            R"("diskPulse":{"created":0,"edited":0,"deleted":0,"files":0,"addedLines":0,"removedLines":0,)"
+            R"("hasActivity":false},)"
+            R"("usage":{"promptTokens":0,"completionTokens":0,"totalTokens":0,"cachedTokens":0,"wakeCount":0,)"
+            R"("cost":0.0}})");
+}
+
+TEST(JobSnapshotEntry, ItsTextWritesEveryMemberInFieldOrder) {
+  RoduzazedJobSnapshotEntry entry = job_snapshot_entry(job("j", "lite"));
+  entry.briefing = " ";  // a blank text is not empty
+  entry.receipt_path = "/r";
+  entry.live_actor = "driver";
+  entry.thread_id = "ta";
+  entry.thread_id_b = "tb";
+  entry.blocker = "b";
+  entry.pause_reason = "user";
+  entry.rounds = 4294967295u;
+  entry.started_at_ms = 5;
+  entry.finished_at_ms = -1;  // before the epoch
+  entry.usage = {1, 2, 3, 4, 5, 0.5};
+  EXPECT_EQ(job_snapshot_entry_text(entry),
+            R"({"id":"j","status":"running","outcomeIntent":"","summary":"","projectFolder":"","runOwner":"desktop",)"
+            R"("kind":"lite","briefing":" ","receiptPath":"/r","liveActor":"driver","threadId":"ta","threadIdB":"tb",)"
+            R"("blocker":"b","pauseReason":"user","rounds":4294967295,"startedAtMs":5,"finishedAtMs":-1,)"
+            R"("hasSeal":false,)"
+            R"("diskPulse":{"created":0,"edited":0,"deleted":0,"files":0,"addedLines":0,"removedLines":0,)"
+            R"("hasActivity":false},)"
+            R"("usage":{"promptTokens":1,"completionTokens":2,"totalTokens":3,"cachedTokens":4,"wakeCount":5,)"
+            R"("cost":0.5}})");
+  entry.usage.cost = std::numeric_limits<double>::infinity();
+  EXPECT_NE(job_snapshot_entry_text(entry).find(R"("cost":null})"), std::string::npos);
 }
 
 TEST(JobTableLists, UnknownJobsStillGiveTargets) {

@@ -15,22 +15,25 @@ namespace {
 
 using std::chrono::steady_clock;
 
+// A report told apart from others by its text.
+BoundaryReport report(std::string text) { return BoundaryReport{std::move(text), {}}; }
+
 TEST(ReportSlot, ATakeEmptiesTheSlotAndTheNextReportIsTheNextTakes) {
   ReportSlot slot;
   EXPECT_EQ(slot.take(), std::nullopt);
-  slot.store("first");
-  EXPECT_EQ(slot.take(), "first");
+  slot.store(report("first"));
+  EXPECT_EQ(slot.take(), report("first"));
   EXPECT_EQ(slot.take(), std::nullopt);
   EXPECT_EQ(slot.value(), std::nullopt);
-  slot.store("second");
-  slot.store("third");  // a later report replaces one nobody took
-  EXPECT_EQ(slot.take(), "third");
+  slot.store(report("second"));
+  slot.store(report("third"));  // a later report replaces one nobody took
+  EXPECT_EQ(slot.take(), report("third"));
 }
 
 TEST(ReportSlot, AWaiterWakesForAReportOrForTheClosing) {
   ReportSlot slot;
-  std::thread storer([&] { slot.store("done"); });
-  EXPECT_EQ(slot.wait_until(steady_clock::now() + std::chrono::seconds(20)), "done");
+  std::thread storer([&] { slot.store(report("done")); });
+  EXPECT_EQ(slot.wait_until(steady_clock::now() + std::chrono::seconds(20)), report("done"));
   storer.join();
 
   ReportSlot closing;

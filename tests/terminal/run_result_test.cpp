@@ -162,5 +162,49 @@ TEST(OutputScanTest, KeepsItsFindingsBounded) {
   EXPECT_EQ(scan.diagnostics().size(), OutputScan::kMaxDiagnostics);
 }
 
+TEST(BoundaryReportJsonTest, WritesTheTextAndTheRunResultInTheirFieldOrder) {
+  TerminalEvent event;
+  event.status = "ready_background";
+  event.reason = "run_app_build_failed";
+  event.command = "npm run dev";
+  event.cwd = "/w";
+  event.session_id = "desktoppty_1";
+  event.intent = "run_app";
+  event.detected_urls = {"http://127.0.0.1:5173/"};
+  event.recent_output = "up\n";
+  event.run_app_build_status = "failed";
+  event.run_app_build_errors = {at("src/a.ts", 3)};
+  event.stdin_policy = "closed";
+  event.spawn_modality = "pty_server";
+  event.pid = 42;
+  EXPECT_EQ(boundary_report_json(BoundaryReport{"Terminal Command Receipt\n", event}),
+            R"({"text":"Terminal Command Receipt\n","boundary":{"status":"ready_background",)"
+            R"("reason":"run_app_build_failed","command":"npm run dev","cwd":"/w","sessionId":"desktoppty_1",)"
+            R"("intent":"run_app","exitCode":null,"detectedUrls":["http://127.0.0.1:5173/"],"recentOutput":"up\n",)"
+            R"("runAppBuildStatus":"failed","runAppBuildErrors":[{"kind":"parse_error","path":"src/a.ts","line":3}],)"
+            R"("stdinPolicy":"closed","spawnModality":"pty_server","pid":42}})");
+  TerminalEvent ended;
+  ended.exit_code = -2;
+  EXPECT_EQ(boundary_report_json(BoundaryReport{"", ended}),
+            R"({"text":"","boundary":{"status":"","reason":"","command":"","cwd":"","sessionId":"","intent":"",)"
+            R"("exitCode":-2,"detectedUrls":[],"recentOutput":"","runAppBuildStatus":"","runAppBuildErrors":[],)"
+            R"("stdinPolicy":"","spawnModality":"","pid":null}})");
+}
+
+TEST(BoundaryReportJsonTest, ARecordMadeValidUtf8WritesTheSameTextsAsTheRawOne) {
+  TerminalEvent raw;
+  raw.command = "printf '\xff'";
+  raw.cwd = "/w/\xc3";
+  raw.recent_output = "a\xe2\x82z";
+  raw.detected_urls = {"http://h/\xff"};
+  raw.run_app_build_errors = {at("b\xffz.ts", 2)};
+  const TerminalEvent valid = with_valid_utf8(raw);
+  EXPECT_EQ(valid.command, "printf '\xEF\xBF\xBD'");
+  EXPECT_EQ(valid.recent_output, "a\xEF\xBF\xBD\xEF\xBF\xBDz");  // each ill-formed byte
+  EXPECT_EQ(valid.run_app_build_errors[0].path, "b\xEF\xBF\xBDz.ts");
+  EXPECT_EQ(terminal_event_json(valid), terminal_event_json(raw));
+  EXPECT_EQ(with_valid_utf8(valid), valid);
+}
+
 }  // namespace
 }  // namespace quorvex::terminal

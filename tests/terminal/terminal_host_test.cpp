@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/child_process.h"
+#include "terminal/run_result.h"
 #include "terminal/session_core.h"
 #include "testing/ended_process.h"
 #include "testing/env_guard.h"
@@ -53,22 +54,23 @@ bool group_runs(pid_t group, std::string_view name) {
   return false;
 }
 
-json boundary_of(const std::string& report) { return json::parse(report).at("boundary"); }
+// The run result as the report's JSON text carries it.
+json boundary_of(const BoundaryReport& report) { return json::parse(boundary_report_json(report)).at("boundary"); }
 
 // The reports a session's callbacks were called with.
 struct Published {
   std::mutex mutex;
-  std::vector<std::pair<std::string, std::string>> boundaries;
-  std::vector<std::pair<std::string, std::string>> completions;
+  std::vector<std::pair<std::string, BoundaryReport>> boundaries;
+  std::vector<std::pair<std::string, BoundaryReport>> completions;
 
   SessionCallback on_boundary() {
-    return [this](const std::string& id, const std::string& report) {
+    return [this](const std::string& id, const BoundaryReport& report) {
       std::lock_guard lock(mutex);
       boundaries.emplace_back(id, report);
     };
   }
   SessionCallback on_completion() {
-    return [this](const std::string& id, const std::string& report) {
+    return [this](const std::string& id, const BoundaryReport& report) {
       std::lock_guard lock(mutex);
       completions.emplace_back(id, report);
     };
@@ -149,7 +151,7 @@ TEST_F(TerminalHostTest, AFinishedCommandPublishesOneReportAsBoundaryAndCompleti
   EXPECT_EQ(published.boundaries[0].first, id);
   EXPECT_EQ(published.boundaries[0].second, published.completions[0].second);
   EXPECT_EQ(*session->completion_slot().value(), published.completions[0].second);
-  EXPECT_TRUE(json::parse(published.boundaries[0].second)
+  EXPECT_TRUE(json::parse(boundary_report_json(published.boundaries[0].second))
                   .at("text")
                   .get<std::string>()
                   .starts_with("Terminal Command Receipt"));
@@ -173,6 +175,25 @@ TEST_F(TerminalHostTest, AFailingCommandIsFailedWithItsExitCodeAndReadingForgets
   auto again = host_.read_terminal_session(id);
   ASSERT_FALSE(again.ok());
   EXPECT_EQ(again.error(), "Terminal session was not found.");
+}
+
+TEST_F(TerminalHostTest, AReportHoldsTheTextsItsJsonTextCarries) {
+  // A byte that is not UTF-8 in the command line and in the output.
+  const std::string id = start("printf 'a\\377b\\n' # \xff");
+  EXPECT_EQ(wait_completion(id).at("status"), "completed");
+  auto read = host_.read_terminal_session(id);
+  ASSERT_TRUE(read.ok());
+  const BoundaryReport& report = read.value();
+  EXPECT_NE(report.event.command.find("# \xEF\xBF\xBD"), std::string::npos);
+  const json packet = json::parse(boundary_report_json(report));
+  EXPECT_EQ(packet.at("text"), report.text);
+  const json& boundary = packet.at("boundary");
+  EXPECT_EQ(boundary.at("command"), report.event.command);
+  EXPECT_EQ(boundary.at("recentOutput"), report.event.recent_output);
+  EXPECT_EQ(boundary.at("cwd"), report.event.cwd);
+  EXPECT_EQ(boundary.at("exitCode"), 0);
+  EXPECT_EQ(report.event.exit_code, 0);
+  EXPECT_EQ(boundary.at("pid"), *report.event.pid);
 }
 
 TEST_F(TerminalHostTest, PollingARunningSessionGivesNothingAndReadingKeepsALiveOne) {

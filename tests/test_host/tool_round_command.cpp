@@ -11,7 +11,7 @@
 #include "lanes/live_generations.h"
 #include "runtime/cancellation.h"
 #include "runtime/timer.h"
-#include "agent/tools/receipts/tool_round_output.h"
+#include "agent/core/round/tool_round_output.h"
 #include "agent/turn/host_turn_dispatch.h"
 #include "agent/turn/world/turn_world_mint.h"
 
@@ -88,7 +88,7 @@ runtime::Task<void> run_round(shell::App& app, shell::InvokeCall call, tools::To
   }
   // As a turn's start does: what the round shows its window (side-call traces) goes to this window.
   if (const std::string label = round_text_arg(args, "windowLabel"); !label.empty()) {
-    turn::bind_thread_window(host.dispatch, turn.thread_id, label);
+    registry::bind_thread_window(host.dispatch.routing(), turn.thread_id, label);
   }
   // A round of the orchestrator's turn: its edits need no approval at the window.
   const records::ApprovalAsker edit_approvals =

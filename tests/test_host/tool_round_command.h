@@ -26,7 +26,7 @@
 
 #include "shell/app.h"
 #include "shell/invoke_call.h"
-#include "agent/tools/workspace/tool_repeat_tracker.h"
+#include "agent/core/round/tool_repeat_tracker.h"
 
 namespace quorvex::test_host {
 

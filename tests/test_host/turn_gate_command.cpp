@@ -171,7 +171,7 @@ runtime::Task<Json> run_verify(shell::App& app, const Json& args) {
   input.mutation_receipts = list_arg(args, "mutationReceipts");
   input.round_results = list_arg(args, "roundResults");
   input.cancel = turn_token(app, args);
-  if (input.window_label) turn::bind_thread_window(host.dispatch, input.thread_id, *input.window_label);
+  if (input.window_label) registry::bind_thread_window(host.dispatch.routing(), input.thread_id, *input.window_label);
   std::vector<Json> receipts = co_await gates::run_automatic_verification(host, std::move(input));
   co_return Json{{"receipts", std::move(receipts)}};
 }

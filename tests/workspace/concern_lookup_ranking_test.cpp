@@ -129,15 +129,16 @@ class ConcernLookupRankingTest : public ::testing::Test {
 
   std::string lookups() {
     std::string text;
+    ConcernSnapshotCache snapshots;  // of this store alone
     auto db = index_test::open_existing(store_);
     for (const char* question : kQuestions) {
       // Every ranked file, as a count and a digest of the whole list.
-      auto ranking = lookup_concern_ranking(db, snapshots_, question);
+      auto ranking = lookup_concern_ranking(db, snapshots, question);
       EXPECT_TRUE(ranking.ok()) << ranking.error();
       if (!ranking.ok()) continue;
-      auto concern = list_concern_ranked_files(snapshots_, root_, store_, question, 8);
+      auto concern = list_concern_ranked_files(snapshots, root_, store_, question, 8);
       EXPECT_TRUE(concern.ok()) << concern.error();
-      auto map = rank_workspace_files(snapshots_, root_, store_, question, 8);
+      auto map = rank_workspace_files(snapshots, root_, store_, question, 8);
       EXPECT_TRUE(map.ok()) << map.error();
       if (!concern.ok() || !map.ok()) continue;
       char all[96];
@@ -152,7 +153,6 @@ class ConcernLookupRankingTest : public ::testing::Test {
   quorvex::testing::TempDir dir_;
   fs::path root_;
   fs::path store_;
-  ConcernSnapshotCache snapshots_;
 };
 
 TEST_F(ConcernLookupRankingTest, RankedListsAreAsPinned) {
@@ -322,6 +322,15 @@ TEST_F(ConcernLookupRankingTest, RankedListsAreAsPinned) {
 # periphery 0
 )";
   EXPECT_EQ("\n" + lookups(), expected);
+}
+
+// The full build holds every file's token rows back and writes them at its end in the order of their key;
+// a store whose files were written one by one, in the walk's order, answers every question the same.
+TEST_F(ConcernLookupRankingTest, AStoreWrittenFileByFileAnswersAsTheBuiltOne) {
+  const std::string built = lookups();
+  store_ = dir_.path() / "file-by-file" / "workspace-blocks.sqlite";
+  ASSERT_TRUE(reindex_workspace_path(root_, store_, "/", false).ok());
+  EXPECT_EQ(lookups(), built);
 }
 
 }  // namespace

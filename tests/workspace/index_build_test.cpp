@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -180,6 +181,50 @@ TEST_F(IndexBuildTest, StoppedBuildKeepsNothing) {
 
   ASSERT_TRUE(build_workspace_index(root_, store_, *files, {}, nullptr).ok());
   EXPECT_EQ(stored_paths(), (Texts{"/a.ts", "/b.ts", "/c.ts"}));
+}
+
+// The concern rows as text, files named by their paths: the same for two stores of one tree
+// whatever numbers their files got.
+Texts concern_rows(const fs::path& store) {
+  auto db = open_existing(store);
+  Texts rows = column(db,
+                      "SELECT file_path || ' ' || token || '=' || tf FROM workspace_file_tokens"
+                      " JOIN workspace_file_concern USING (file_id) ORDER BY file_path, token");
+  for (std::string& row : column(db, "SELECT token || ' df=' || df FROM workspace_token_df ORDER BY token"))
+    rows.push_back(std::move(row));
+  for (std::string& row : column(db,
+                                 "SELECT file_path || ' ' || token_count || ' ' || line_count || ': ' || tokens"
+                                 " FROM workspace_file_concern JOIN workspace_file_token_lists USING (file_id)"
+                                 " ORDER BY file_path"))
+    rows.push_back(std::move(row));
+  return rows;
+}
+
+// A build over a store that already holds the files' rows writes only what changed, and its token
+// rows, document frequencies and token lists are those of a build into an empty store.
+TEST_F(IndexBuildTest, ABuildOverAnEarlierStoreEndsAsAFreshOne) {
+  put(root_ / "src" / "keep.ts", "export const keepUser = sessionToken;\n");
+  put(root_ / "src" / "change.ts", "export function changeOrder(order) { return order; }\n");
+  put(root_ / "src" / "gone.ts", "export const goneOnly = 1; // only here: farewell\n");
+  put(root_ / "notes.md", "session token notes\n");
+  ASSERT_TRUE(ensure_workspace_index(root_, store_).ok());
+
+  put(root_ / "src" / "change.ts", "export function changeInvoice(invoice, sessionToken) {}\n");
+  fs::remove(root_ / "src" / "gone.ts");
+  put(root_ / "src" / "added.ts", "export const addedSession = keepUser;\n");
+  auto files = collect_indexable_files(root_, root_);
+  ASSERT_TRUE(files.ok());
+  ASSERT_TRUE(build_workspace_index(root_, store_, *files).ok());
+
+  const fs::path fresh = dir_.path() / "fresh" / "workspace-blocks.sqlite";
+  ASSERT_TRUE(build_workspace_index(root_, fresh, *files).ok());
+  const Texts rows = concern_rows(store_);
+  EXPECT_EQ(rows, concern_rows(fresh));
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "session df=4"), rows.end());
+  for (const std::string& row : rows) {
+    EXPECT_EQ(row.find("farewell"), std::string::npos) << row;
+    EXPECT_EQ(row.find("/src/gone.ts"), std::string::npos) << row;
+  }
 }
 
 TEST_F(IndexBuildTest, StaleStoreIsRebuilt) {

@@ -66,15 +66,15 @@ TEST_F(IndexStoreTest, ShortHashes) {
 TEST_F(IndexStoreTest, SchemaAndGenerationRecord) {
   make_store({"/src/a.ts", "/b.md"});
   auto db = open_existing(store_);
-  EXPECT_EQ(count(db, "PRAGMA user_version"), 14);
+  EXPECT_EQ(count(db, "PRAGMA user_version"), 15);
   EXPECT_EQ(column(db, "SELECT value_json FROM workspace_meta WHERE key = 'schema'"),
-            std::vector<std::string>{R"({"source":"vantor_desktop_blocks","version":14})"});
+            std::vector<std::string>{R"({"source":"vantor_desktop_blocks","version":15})"});
   const std::string root_text = index_root_text(root_);
   const std::string manifest_hash = short_hash("/src/a.ts\n/b.md");
   const std::string expected = R"({"generationId":")" + short_hash(root_text + "\n" + manifest_hash + "\n2") +
                                R"(","indexedFileCount":2,"manifestHash":")" + manifest_hash +
                                R"(","rootPath":")" + root_text +
-                               R"(","schemaVersion":14,"source":"vantor_desktop_blocks","status":"ready"})";
+                               R"(","schemaVersion":15,"source":"vantor_desktop_blocks","status":"ready"})";
   EXPECT_EQ(column(db, "SELECT value_json FROM workspace_meta WHERE key = 'index_generation'"),
             std::vector<std::string>{expected});
   // An empty manifest hashes the empty text.

@@ -22,7 +22,7 @@
 #include "runtime/runtime.h"
 #include "agent/side_calls/context/side_call_context.h"
 #include "agent/tools/terminal/window_terminal_hosts.h"
-#include "agent/tools/web/page_text_reader.h"
+#include "agent/tools/web_research/page_text_reader.h"
 #include "agent/turn/host_turn_dispatch.h"
 #include "workspace/ai_file_policy.h"
 #include "workspace/concern_snapshot_cache.h"

@@ -16,11 +16,11 @@
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
-#include "agent/tools/receipts/tool_round_output.h"
+#include "agent/core/round/tool_round_output.h"
 #include "agent/tools/terminal/terminal_runner.h"
-#include "agent/tools/tool_call.h"
-#include "agent/tools/tool_turn_context.h"
-#include "agent/tools/workspace/tool_repeat_tracker.h"
+#include "agent/core/tool_call.h"
+#include "agent/core/tool_turn_context.h"
+#include "agent/core/round/tool_repeat_tracker.h"
 
 namespace quorvex::dispatch {
 

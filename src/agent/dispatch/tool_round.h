@@ -15,7 +15,7 @@
 #include "support/json.h"
 #include "agent/side_calls/context/side_call_context.h"
 #include "agent/tools/terminal/terminal_runner.h"
-#include "agent/tools/tool_turn_context.h"
+#include "agent/core/tool_turn_context.h"
 
 namespace quorvex::dispatch {
 

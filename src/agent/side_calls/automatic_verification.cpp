@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "agent/dispatch/execute_agent_tool.h"
-#include "agent/tools/round/verification_output.h"
+#include "agent/side_calls/verification_output.h"
 #include "agent/turn/host_turn_events.h"
 #include "workspace/tool_path_resolution.h"
 

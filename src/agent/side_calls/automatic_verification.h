@@ -27,7 +27,7 @@
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"
-#include "agent/tools/round/project_check_detection.h"
+#include "agent/side_calls/project_check_detection.h"
 #include "agent/tools/terminal/terminal_event.h"
 #include "agent/tools/terminal/terminal_runner.h"
 

@@ -4,6 +4,7 @@
 
 #include "lanes/lane_reads.h"
 #include "lanes/live_generations.h"
+#include "registry/window_routing.h"
 #include "support/text.h"
 #include "agent/turn/host_llm_settings.h"
 #include "agent/turn/world/tool_preferences.h"
@@ -70,12 +71,12 @@ Result<TurnLaunch> check_turn_start(const TurnStartServices& services, std::stri
     launch.text = "(image)";
   }
 
-  turn::bind_thread_window(services.dispatch, lane_chat, label);
+  registry::bind_thread_window(services.dispatch.routing(), lane_chat, label);
   auto folder = lanes::resolve_chat_folder(services.lanes.lanes(), lane_chat, request.workspace_root);
   if (!folder.ok()) return Err(folder.error());
   std::optional<std::string> bound;
   if (auto binding = lanes::binding_for_chat(services.lanes.lanes(), lane_chat)) bound = binding->main.folder;
-  turn::mark_host_turn_ready(services.dispatch, label, bound);
+  registry::mark_host_turn_ready(services.dispatch.routing(), label, bound);
 
   // Only the user's own messages count as sent.
   if (!driven) {

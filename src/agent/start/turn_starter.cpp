@@ -4,9 +4,10 @@
 
 #include "agent/turn/host/host_turn_task.h"
 #include "lanes/live_generations.h"
+#include "registry/window_routing.h"
 #include "support/diag.h"
 #include "support/text.h"
-#include "agent/tools/receipts/tool_cancel_tokens.h"
+#include "agent/core/round/tool_cancel_tokens.h"
 
 namespace quorvex::start {
 namespace {
@@ -70,9 +71,9 @@ bool TurnStarter::cancel_tool(std::string_view thread_id, std::string_view call_
 void mark_window_ready(const turn::HostTurnDispatch& dispatch, std::string_view window_label, bool ready,
                        std::string_view workspace_root) {
   if (ready) {
-    turn::mark_host_turn_ready(dispatch, window_label, std::string(workspace_root));
+    registry::mark_host_turn_ready(dispatch.routing(), window_label, std::string(workspace_root));
   } else {
-    turn::set_host_turn_ready(dispatch, window_label, std::nullopt);
+    registry::set_host_turn_ready(dispatch.routing(), window_label, std::nullopt);
   }
 }
 

@@ -10,7 +10,7 @@
 
 #include "records/host_turn_records.h"
 #include "support/json.h"
-#include "agent/tools/house_tool_seating_host.h"
+#include "agent/core/house_tool_seating_host.h"
 #include "agent/turn/host_provider_seat.h"
 #include "agent/turn/world/turn_world.h"
 

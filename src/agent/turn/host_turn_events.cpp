@@ -3,18 +3,11 @@
 #include <set>
 #include <utility>
 
+#include "registry/window_routing.h"
 #include "support/text.h"
 
 namespace quorvex::turn {
 namespace {
-
-const Json* first_present_member(const Json& payload, std::initializer_list<const char*> keys) {
-  if (!payload.is_object()) return nullptr;
-  for (const char* key : keys) {
-    if (auto found = payload.find(key); found != payload.end()) return &*found;
-  }
-  return nullptr;
-}
 
 void emit_if_open(const HostTurnWindows& to, const std::string& label, const std::string& event,
                   const Json& payload) {
@@ -25,29 +18,8 @@ void emit_if_open(const HostTurnWindows& to, const std::string& label, const std
 
 }  // namespace
 
-std::string first_present_text(const Json& payload, std::initializer_list<const char*> keys) {
-  const Json* value = first_present_member(payload, keys);
-  if (value == nullptr || !value->is_string()) return "";
-  return trimmed(value->get_ref<const std::string&>());
-}
-
-Result<std::string> resolve_host_turn_window(const HostTurnDispatch& dispatch, const Json& payload) {
-  if (const Json* label = first_present_member(payload, {"windowLabel", "window_label"});
-      label != nullptr && label->is_string()) {
-    std::string named = trimmed(label->get_ref<const std::string&>());
-    if (!named.empty()) return named;
-  }
-  const std::string chat_id = first_present_text(payload, {"threadId", "thread_id", "chatId", "chat_id"});
-  if (auto bound = lookup_thread_window(dispatch, chat_id)) return *bound;
-  const std::string job_id = first_present_text(payload, {"jobId", "job_id"});
-  if (auto bound = lookup_job_window(dispatch, job_id)) return *bound;
-  if (!chat_id.empty()) return Err("No Vantor window is bound to chat `" + chat_id + "`.");
-  if (!job_id.empty()) return Err("No Vantor window is bound to Roduzazed job `" + job_id + "`.");
-  return Err("Host turn request has no windowLabel / chatId / jobId owning window.");
-}
-
 void emit_host_turn_feed(const HostTurnWindows& to, const Json& record) {
-  auto label = resolve_host_turn_window(to.dispatch, record);
+  auto label = registry::resolve_payload_window(to.dispatch.routing(), record);
   if (!label.ok()) return;
   Json copy = record;
   copy["windowLabel"] = *label;
@@ -56,7 +28,7 @@ void emit_host_turn_feed(const HostTurnWindows& to, const Json& record) {
 }
 
 void emit_host_turn_notify(const HostTurnWindows& to, std::string_view action, const Json& body) {
-  auto label = resolve_host_turn_window(to.dispatch, body);
+  auto label = registry::resolve_payload_window(to.dispatch.routing(), body);
   if (!label.ok()) return;
   Json notify = Json::object();
   notify["action"] = std::string(action);
@@ -74,7 +46,7 @@ void emit_host_turn_kill(const HostTurnWindows& to, std::string_view chat_id,
                          const std::optional<std::string>& turn_id) {
   const std::string chat = trimmed(chat_id);
   if (chat.empty()) return;
-  auto label = lookup_thread_window(to.dispatch, chat);
+  auto label = registry::lookup_thread_window(to.dispatch.routing(), chat);
   if (!label) return;
   Json payload = Json::object();
   payload["chatIds"] = Json::array({chat});
@@ -94,14 +66,14 @@ void emit_host_turn_kill_for_jobs(const HostTurnWindows& to, const std::vector<s
   payload["targets"] = targets;
   std::set<std::string> labels;
   for (const auto& job_id : job_ids) {
-    if (auto label = lookup_job_window(to.dispatch, job_id)) labels.insert(std::move(*label));
+    if (auto label = registry::lookup_job_window(to.dispatch.routing(), job_id)) labels.insert(std::move(*label));
   }
   for (const auto& label : labels) emit_if_open(to, label, kHostTurnKillEvent, payload);
 }
 
 void emit_job_window_event(const HostTurnWindows& to, std::string_view job_id, const std::string& event,
                            const Json& payload) {
-  auto label = lookup_job_window(to.dispatch, job_id);
+  auto label = registry::lookup_job_window(to.dispatch.routing(), job_id);
   if (!label) return;
   Json copy = payload;
   if (copy.is_object()) copy["windowLabel"] = *label;
@@ -122,7 +94,7 @@ Status settle_host_turn_reply(const HostTurnWindows& to, std::string_view reques
   body["requestId"] = id;
   body["threadId"] = pending.thread_id;
   body["turnId"] = pending.turn_id;
-  if (auto label = lookup_thread_window(to.dispatch, pending.thread_id)) {
+  if (auto label = registry::lookup_thread_window(to.dispatch.routing(), pending.thread_id)) {
     Json notify = Json::object();
     notify["action"] = kHostTurnGateSettledAction;
     notify["body"] = body;

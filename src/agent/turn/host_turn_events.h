@@ -1,11 +1,10 @@
 #pragma once
-// How host turns reach their windows: the payload's window resolved through the dispatch, the
+// How host turns reach their windows: the payload's window resolved through the routing, the
 // events `vantor://host-turn-feed`, `vantor://host-turn-notify` and `vantor://host-turn-kill`, the
 // mirror of most of them for a remote device, and the settling of a window's reply to a pending
 // host-turn request. A window that is resolved but not open gets no event (the mirror still goes);
 // a payload that resolves to no window is dropped silently.
 
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,18 +30,8 @@ struct HostTurnWindows {
   HostTurnDispatch dispatch;
 };
 
-// The trimmed text of the first of the keys the payload has; "" when that value is not a text (the
-// later keys are not consulted) or the payload has none of them.
-std::string first_present_text(const Json& payload, std::initializer_list<const char*> keys);
-
-// The payload's window: a non-blank `windowLabel` (else `window_label`), else the window bound to
-// the first present of threadId / thread_id / chatId / chat_id, else to the first present of
-// jobId / job_id. Errors name the chat, else the job, else "Host turn request has no windowLabel /
-// chatId / jobId owning window.".
-Result<std::string> resolve_host_turn_window(const HostTurnDispatch& dispatch, const Json& payload);
-
-// The record with `windowLabel` set to its window, as `vantor://host-turn-feed`; mirrored as
-// "project_host_feed".
+// The record with `windowLabel` set to its window (registry::resolve_payload_window), as
+// `vantor://host-turn-feed`; mirrored as "project_host_feed".
 void emit_host_turn_feed(const HostTurnWindows& to, const Json& record);
 // {action, body, windowLabel} as `vantor://host-turn-notify`, the window resolved from the body;
 // mirrored as the action with the body unchanged.

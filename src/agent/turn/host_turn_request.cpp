@@ -48,7 +48,7 @@ runtime::Task<bool> wait_until_ready(const HostTurnDispatch& dispatch, const std
   const auto deadline = std::chrono::steady_clock::now() + ready.deadline;
   for (;;) {
     if (std::chrono::steady_clock::now() >= deadline) co_return false;
-    if (is_host_turn_ready(dispatch, label)) co_return true;
+    if (registry::is_host_turn_ready(dispatch.routing(), label)) co_return true;
     co_await runtime::sleep_for(ready.poll);
   }
 }
@@ -57,7 +57,7 @@ runtime::Task<bool> wait_until_ready(const HostTurnDispatch& dispatch, const std
 
 runtime::Task<Result<Json>> emit_host_turn_request(HostTurnWindows to, Json payload, std::string action,
                                                    std::uint64_t request_timeout_ms, HostTurnReadyWait ready) {
-  Result<std::string> resolved = resolve_host_turn_window(to.dispatch, payload);
+  Result<std::string> resolved = registry::resolve_payload_window(to.dispatch.routing(), payload);
   if (!resolved.ok()) co_return Err(resolved);
   const std::string label = std::move(resolved).value();
   const bool is_ready = co_await wait_until_ready(to.dispatch, label, ready);
@@ -65,8 +65,8 @@ runtime::Task<Result<Json>> emit_host_turn_request(HostTurnWindows to, Json payl
     co_return Err(window_text(label, "has no host-turn worker ready."));
   }
 
-  const std::string thread_id = first_present_text(payload, {"threadId", "thread_id", "chatId", "chat_id"});
-  const std::string turn_id = first_present_text(payload, {"turnId", "turn_id"});
+  const std::string thread_id = registry::first_present_text(payload, {"threadId", "thread_id", "chatId", "chat_id"});
+  const std::string turn_id = registry::first_present_text(payload, {"turnId", "turn_id"});
   auto opened = open_pending_host_turn_request(to.dispatch, thread_id, turn_id);
   if (!opened.ok()) co_return Err(opened);
   const std::string request_id = opened->first;

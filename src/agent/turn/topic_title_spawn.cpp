@@ -64,7 +64,7 @@ void emit_thread_meta_updated(ports::EventSink& events, const ports::WindowDirec
   Json payload = Json::object();
   payload["action"] = kThreadMetaUpdatedAction;
   payload["thread"] = thread;
-  Status sent = events.emit_to(label, kDesktopBrainNotifyEvent, payload);
+  Status sent = events.emit_to(label, brain::kBrainNotifyEvent, payload);
   (void)sent;  // a failed emit is ignored
 }
 

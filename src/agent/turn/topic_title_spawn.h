@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "brain/brain_notify_event.h"
 #include "brain/history_stores.h"
 #include "http/transfer_loop.h"
 #include "ports/event_sink.h"
@@ -18,7 +19,6 @@
 
 namespace quorvex::turn {
 
-inline constexpr const char* kDesktopBrainNotifyEvent = "vantor://desktop-brain-notify";
 inline constexpr const char* kThreadMetaUpdatedAction = "thread_meta_updated";
 inline constexpr std::chrono::seconds kTopicTitleTimeLimit{30};
 

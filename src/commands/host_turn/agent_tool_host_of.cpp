@@ -5,7 +5,7 @@
 #include "commands/service_context.h"
 #include "http/transfer_loop.h"
 #include "ports/app_settings.h"
-#include "agent/tools/web/http_page_text_reader.h"
+#include "agent/tools/web_research/http_page_text_reader.h"
 #include "workspace/edit_attribution.h"
 #include "workspace/tree_generations.h"
 #include "workspace/workspace_change_hooks.h"

@@ -9,7 +9,7 @@
 #include "commands/respond.h"
 #include "commands/service_context.h"
 #include "ports/windows.h"
-#include "agent/tools/house_tool_seating_host.h"
+#include "agent/core/house_tool_seating_host.h"
 #include "agent/turn/host_llm_settings.h"
 #include "agent/turn/host_provider_seat.h"
 #include "agent/turn/host_turn_dispatch.h"

@@ -9,7 +9,7 @@
 #include "commands/call_state.h"
 #include "commands/respond.h"
 #include "commands/service_context.h"
-#include "desk/store_set_aside_event.h"
+#include "brain/store_set_aside_event.h"
 #include "records/stash_snippet_input.h"
 #include "shell/app.h"
 #include "snippets/snippet_store.h"
@@ -30,7 +30,7 @@ auto with_snippets_db(shell::InvokeCall& call, Operation&& operation)
   if (!folder.ok()) return Err("Vantor snippets dir unavailable: " + folder.error());
   std::vector<sqlite::SetAsideStore> set_aside;
   auto outcome = snippets::with_sound_snippets_db(*folder, set_aside, std::forward<Operation>(operation));
-  desk::emit_stores_set_aside(event_sink(*call.app), set_aside);
+  brain::emit_stores_set_aside(event_sink(*call.app), set_aside);
   return outcome;
 }
 

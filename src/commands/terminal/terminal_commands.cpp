@@ -18,6 +18,7 @@
 #include "registry/app_registry.h"
 #include "shell/app.h"
 #include "support/text.h"
+#include "terminal/run_result.h"
 #include "agent/tools/terminal/terminal_confinement.h"
 #include "workspace/ai_file_policy.h"
 #include "agent/tools/terminal/terminal_event_emitters.h"
@@ -34,6 +35,12 @@ Result<HostRef> existing_window_host(const shell::InvokeCall& call) {
   auto hosts = take_state<tools::WindowTerminalHosts>(call, "terminalHosts");
   if (!hosts.ok()) return Err(hosts.error());
   return (*hosts)->find(call.window_label);
+}
+
+// The JSON text the window is answered with for a session's report.
+Result<std::string> report_text(const Result<terminal::BoundaryReport>& report) {
+  if (!report.ok()) return Err(report.error());
+  return terminal::boundary_report_json(report.value());
 }
 
 // Runs `work(host)` on the blocking pool with the calling window's host and answers its outcome;
@@ -144,7 +151,7 @@ runtime::Task<void> await_terminal_completion(shell::InvokeCall call, std::strin
 
 runtime::Task<void> send_terminal_input(shell::InvokeCall call, SessionInputArgs args) {
   return answer_on_window_host(std::move(call), [args = std::move(args)](terminal::TerminalHost& host) {
-    return host.send_terminal_input(args.session_id, args.input, std::nullopt);
+    return report_text(host.send_terminal_input(args.session_id, args.input, std::nullopt));
   });
 }
 
@@ -166,14 +173,14 @@ runtime::Task<void> list_terminal_sessions(shell::InvokeCall call) {
 runtime::Task<void> stop_terminal_session(shell::InvokeCall call, std::string session_id) {
   return answer_on_window_host(std::move(call),
                                [session_id = std::move(session_id)](terminal::TerminalHost& host) {
-                                 return host.stop_session(session_id, std::nullopt);
+                                 return report_text(host.stop_session(session_id, std::nullopt));
                                });
 }
 
 runtime::Task<void> read_terminal_session(shell::InvokeCall call, std::string session_id) {
   return answer_on_window_host(std::move(call),
                                [session_id = std::move(session_id)](terminal::TerminalHost& host) {
-                                 return host.read_terminal_session(session_id);
+                                 return report_text(host.read_terminal_session(session_id));
                                });
 }
 

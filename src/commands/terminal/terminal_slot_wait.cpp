@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "runtime/timer.h"
+#include "terminal/run_result.h"
 
 namespace quorvex::commands {
 
@@ -31,12 +32,12 @@ runtime::Task<Result<std::string>> await_terminal_slot(runtime::Runtime& runtime
   terminal::ReportSlot& slot = slot_of(*session, which);
   const auto deadline = std::chrono::steady_clock::now() + bound;
   for (;;) {
-    if (auto report = slot.take()) co_return std::move(*report);
+    if (auto report = slot.take()) co_return terminal::boundary_report_json(*report);
     if (slot.closed()) {
       if (session->status() == terminal::kStatusStopped) co_return Err(std::string(kTerminalSessionStopped));
       auto look = [host, session_id] { return host->terminal_session_boundary(session_id); };
       auto current = co_await runtime.run_blocking(std::move(look));
-      if (current) co_return std::move(*current);
+      if (current) co_return terminal::boundary_report_json(*current);
       co_return Err(std::string(terminal::kSessionNotFound));
     }
     if (std::chrono::steady_clock::now() >= deadline) {

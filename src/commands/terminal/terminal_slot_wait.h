@@ -22,7 +22,7 @@ inline constexpr std::chrono::milliseconds kTerminalAwaitBound = std::chrono::mi
 std::string terminal_await_timeout_message(TerminalSlot which, std::chrono::milliseconds bound);
 inline constexpr std::string_view kTerminalSessionStopped = "Terminal session was stopped.";
 
-// The report taken out of the slot of the host's session (the next await waits for a new one).
+// The JSON text of the report taken out of the slot of the host's session (the next await waits for a new one).
 // When the slot closes empty: "Terminal session was stopped." for a stopped session, the
 // session's current boundary report while the host still holds it, else "Terminal session was
 // not found.". The host is only called on the blocking pool.

@@ -12,8 +12,8 @@
 
 #include "agent/dispatch/dispatch_round_fixture.h"
 #include "agent/tools/receipts/tool_message_text.h"
-#include "agent/tools/receipts/tool_round_output.h"
-#include "agent/tools/tool_wire_text.h"
+#include "agent/core/round/tool_round_output.h"
+#include "agent/core/tool_wire_text.h"
 
 namespace quorvex::dispatch {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "runtime/run_task.h"
 #include "testing/temp_dir.h"
-#include "agent/tools/round/verification_output.h"
+#include "agent/side_calls/verification_output.h"
 
 namespace quorvex::gates {
 namespace {

@@ -13,6 +13,7 @@
 #include "agent/turn/host_llm_settings.h"
 #include "agent/turn/host_turn_events.h"
 #include "records/turn_policy.h"
+#include "registry/window_routing.h"
 
 namespace quorvex::start {
 namespace {
@@ -65,8 +66,8 @@ TEST_F(TurnStartChecksTest, LaneChatWindowAndReadiness) {
     ASSERT_TRUE(start.ok()) << start.error();
     EXPECT_EQ(start->thread_id, c.lane_chat);
     EXPECT_EQ(start->window_label, std::string("main"));
-    EXPECT_EQ(turn::lookup_thread_window(dispatch_, c.lane_chat), "main");
-    EXPECT_EQ(turn::host_turn_ready_root(dispatch_, "main"), std::string(turn::kNoWorkspaceMarker));
+    EXPECT_EQ(registry::lookup_thread_window(dispatch_.routing(), c.lane_chat), "main");
+    EXPECT_EQ(registry::host_turn_ready_root(dispatch_.routing(), "main"), std::string(registry::kNoWorkspaceMarker));
   }
   EXPECT_EQ(check("  ", request("c", "go")).error(), "windowLabel is required.");
 }
@@ -205,7 +206,7 @@ TEST_F(TurnStartChecksTest, StoppingARunningTurnKillsItInItsWindow) {
   turn::set_host_turn_bus_mirror(dispatch_, [&](const std::string& action, const Json& body) {
     mirrored.push_back(Json{{"action", action}, {"body", body}});
   });
-  turn::bind_thread_window(dispatch_, "chat-1", "main");
+  registry::bind_thread_window(dispatch_.routing(), "chat-1", "main");
   const turn::HostTurnWindows to{app.ports(), app.ports(), dispatch_};
   records::HostChatTurnStopRequest stop{" chat-1 ", std::string(" t-1 ")};
   EXPECT_EQ(*TurnStarter::stop(lanes_, to, stop), false);

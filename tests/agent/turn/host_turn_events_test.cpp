@@ -31,8 +31,8 @@ class HostTurnEventsTest : public ::testing::Test {
 };
 
 TEST_F(HostTurnEventsTest, ResolvesThePayloadsWindow) {
-  bind_thread_window(dispatch, " chat-1 ", " main ");
-  bind_job_window(dispatch, "job-1", "w2");
+  registry::bind_thread_window(dispatch.routing(), " chat-1 ", " main ");
+  registry::bind_job_window(dispatch.routing(), "job-1", "w2");
   struct Case {
     const char* name;
     Json payload;
@@ -56,34 +56,34 @@ TEST_F(HostTurnEventsTest, ResolvesThePayloadsWindow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto label = resolve_host_turn_window(dispatch, c.payload);
+    auto label = registry::resolve_payload_window(dispatch.routing(), c.payload);
     ASSERT_EQ(label.ok(), c.ok);
     EXPECT_EQ(c.ok ? *label : label.error(), c.expected);
   }
 }
 
 TEST_F(HostTurnEventsTest, ReadyWindowsAndBindings) {
-  mark_host_turn_ready(dispatch, "main", std::string("   "));
-  EXPECT_EQ(host_turn_ready_root(dispatch, "main"), std::string(kNoWorkspaceMarker));
-  mark_host_turn_ready(dispatch, " main ", std::string(" /w "));
-  EXPECT_EQ(host_turn_ready_root(dispatch, "main"), "/w");
-  set_host_turn_ready(dispatch, "main", std::string(" "));
-  EXPECT_FALSE(is_host_turn_ready(dispatch, "main"));
-  set_host_turn_ready(dispatch, " ", std::string("/w"));
-  EXPECT_FALSE(is_host_turn_ready(dispatch, ""));
+  registry::mark_host_turn_ready(dispatch.routing(), "main", std::string("   "));
+  EXPECT_EQ(registry::host_turn_ready_root(dispatch.routing(), "main"), std::string(kNoWorkspaceMarker));
+  registry::mark_host_turn_ready(dispatch.routing(), " main ", std::string(" /w "));
+  EXPECT_EQ(registry::host_turn_ready_root(dispatch.routing(), "main"), "/w");
+  registry::set_host_turn_ready(dispatch.routing(), "main", std::string(" "));
+  EXPECT_FALSE(registry::is_host_turn_ready(dispatch.routing(), "main"));
+  registry::set_host_turn_ready(dispatch.routing(), " ", std::string("/w"));
+  EXPECT_FALSE(registry::is_host_turn_ready(dispatch.routing(), ""));
 
-  bind_thread_window(dispatch, "c", "main");
-  bind_thread_window(dispatch, "c", "w2");
-  EXPECT_EQ(lookup_thread_window(dispatch, " c "), "w2");
-  unbind_thread_window(dispatch, "c ");
-  EXPECT_FALSE(lookup_thread_window(dispatch, "c"));
-  bind_job_window(dispatch, "j", " ");
-  EXPECT_FALSE(lookup_job_window(dispatch, "j"));
+  registry::bind_thread_window(dispatch.routing(), "c", "main");
+  registry::bind_thread_window(dispatch.routing(), "c", "w2");
+  EXPECT_EQ(registry::lookup_thread_window(dispatch.routing(), " c "), "w2");
+  registry::unbind_thread_window(dispatch.routing(), "c ");
+  EXPECT_FALSE(registry::lookup_thread_window(dispatch.routing(), "c"));
+  registry::bind_job_window(dispatch.routing(), "j", " ");
+  EXPECT_FALSE(registry::lookup_job_window(dispatch.routing(), "j"));
 }
 
 TEST_F(HostTurnEventsTest, FeedAndNotifyGoToTheOpenWindowAndTheMirror) {
-  bind_thread_window(dispatch, "chat-1", "main");
-  bind_thread_window(dispatch, "chat-closed", "gone");
+  registry::bind_thread_window(dispatch.routing(), "chat-1", "main");
+  registry::bind_thread_window(dispatch.routing(), "chat-closed", "gone");
   emit_host_turn_feed(to(),
                       Json{{"threadId", "chat-1"}, {"windowLabel", " "}, {"delta", {{"kind", "text"}}}});
   emit_host_turn_notify(to(), "seal_host_turn", Json{{"chatId", "chat-closed"}, {"x", 1}});
@@ -101,7 +101,7 @@ TEST_F(HostTurnEventsTest, FeedAndNotifyGoToTheOpenWindowAndTheMirror) {
 }
 
 TEST_F(HostTurnEventsTest, PreparationNoticesGoAsNotifiesOnlyWithWindowsToReach) {
-  bind_thread_window(dispatch, "chat-1", "w2");
+  registry::bind_thread_window(dispatch.routing(), "chat-1", "w2");
   emit_prep_activity(nullptr, Json{{"chatId", "chat-1"}, {"step", "index"}});
   EXPECT_TRUE((kept.sent_count() == 0));
   const HostTurnWindows windows = to();
@@ -115,8 +115,8 @@ TEST_F(HostTurnEventsTest, PreparationNoticesGoAsNotifiesOnlyWithWindowsToReach)
 }
 
 TEST_F(HostTurnEventsTest, KillsOfOneChatAndOfJobs) {
-  bind_thread_window(dispatch, "chat-1", "main");
-  bind_thread_window(dispatch, "chat-closed", "gone");
+  registry::bind_thread_window(dispatch.routing(), "chat-1", "main");
+  registry::bind_thread_window(dispatch.routing(), "chat-closed", "gone");
   emit_host_turn_kill(to(), " chat-1 ", std::string(" t1 "));
   emit_host_turn_kill(to(), "chat-1", std::string("  "));
   emit_host_turn_kill(to(), "chat-closed", std::nullopt);
@@ -131,8 +131,8 @@ TEST_F(HostTurnEventsTest, KillsOfOneChatAndOfJobs) {
 
   kept.forget_sent();
   mirrored.clear();
-  bind_job_window(dispatch, "j1", "w2");
-  bind_job_window(dispatch, "j2", "w2");
+  registry::bind_job_window(dispatch.routing(), "j1", "w2");
+  registry::bind_job_window(dispatch.routing(), "j2", "w2");
   const Json targets = Json::array({Json{{"jobId", "j1"}, {"reason", "cancel"}}});
   emit_host_turn_kill_for_jobs(to(), {"j1", "j2", "j3"}, targets);
   ASSERT_EQ(kept.sent_count(), 1u);
@@ -145,7 +145,7 @@ TEST_F(HostTurnEventsTest, KillsOfOneChatAndOfJobs) {
 }
 
 TEST_F(HostTurnEventsTest, SettlingHandsTheReplyOverOnce) {
-  bind_thread_window(dispatch, "chat-1", "main");
+  registry::bind_thread_window(dispatch.routing(), "chat-1", "main");
   auto opened = open_pending_host_turn_request(dispatch, " chat-1 ", " turn-1 ");
   ASSERT_TRUE(opened.ok());
   auto& [request_id, receiver] = *opened;
@@ -193,7 +193,7 @@ TEST_F(HostTurnEventsTest, SettlingAfterTheTurnStoppedWaitingStillSucceeds) {
 }
 
 TEST_F(HostTurnEventsTest, TheFeedEmitterRoutesThroughTheDispatch) {
-  bind_thread_window(dispatch, "chat-1", "w2");
+  registry::bind_thread_window(dispatch.routing(), "chat-1", "w2");
   auto emit = host_turn_dispatch_emitter(kept, kept, dispatch);
   feed::emit_host_turn_event(emit, "project_host_feed", Json{{"threadId", "chat-1"}}, std::nullopt);
   feed::emit_host_turn_event(emit, "seal_host_turn", Json{{"threadId", "chat-1"}}, std::nullopt);

@@ -83,7 +83,7 @@ class HostTurnRequestTest : public ::testing::Test {
 };
 
 TEST_F(HostTurnRequestTest, AReadyWindowGetsTheEventAndTheSettledReplyComesBackUnchanged) {
-  mark_host_turn_ready(dispatch_, "main", std::nullopt);
+  registry::mark_host_turn_ready(dispatch_.routing(), "main", std::nullopt);
   const Json payload{{"windowLabel", " main "}, {"threadId", "chat-1"}, {"turnId", " turn-1 "}, {"q", 1}};
   for (const Json& reply : {Json(42), Json("text"), Json(nullptr), Json::array({1}), Json{{"ok", true}}}) {
     SCOPED_TRACE(reply.dump());
@@ -116,11 +116,11 @@ TEST_F(HostTurnRequestTest, AReadyWindowGetsTheEventAndTheSettledReplyComesBackU
 }
 
 TEST_F(HostTurnRequestTest, TheRequestWaitsForTheWindowToBecomeReady) {
-  bind_thread_window(dispatch_, "chat-1", "w2");
+  registry::bind_thread_window(dispatch_.routing(), "chat-1", "w2");
   auto pending = start(Json{{"windowLabel", "  "}, {"chatId", "chat-1"}}, 1'800'000);
   EXPECT_EQ(pending_count(), 0u);  // not before the window is ready
   EXPECT_EQ(kept_.sent_count(), 0u);
-  mark_host_turn_ready(dispatch_, "w2", std::string("/work/project"));
+  registry::mark_host_turn_ready(dispatch_.routing(), "w2", std::string("/work/project"));
   auto sent = kept_.wait_for_count(1);
   ASSERT_TRUE(sent);
   EXPECT_EQ(sent->target, "w2");  // the blank label gave way to the chat's window
@@ -141,7 +141,7 @@ TEST_F(HostTurnRequestTest, AWindowThatNeverBecomesReadyFailsBeforeAnythingIsSen
 }
 
 TEST_F(HostTurnRequestTest, ATimeOutTakesThePendingEntryOutAndALateReplyFindsNone) {
-  mark_host_turn_ready(dispatch_, "main", std::nullopt);
+  registry::mark_host_turn_ready(dispatch_.routing(), "main", std::nullopt);
   auto pending = start(Json{{"windowLabel", "main"}}, 50);
   auto sent = kept_.wait_for_count(1);
   ASSERT_TRUE(sent);
@@ -156,8 +156,8 @@ TEST_F(HostTurnRequestTest, ATimeOutTakesThePendingEntryOutAndALateReplyFindsNon
 }
 
 TEST_F(HostTurnRequestTest, FailuresBeforeTheWaitLeaveNothingPending) {
-  mark_host_turn_ready(dispatch_, "w9", std::nullopt);
-  mark_host_turn_ready(dispatch_, "main", std::nullopt);
+  registry::mark_host_turn_ready(dispatch_.routing(), "w9", std::nullopt);
+  registry::mark_host_turn_ready(dispatch_.routing(), "main", std::nullopt);
   struct Case {
     const char* name;
     Json payload;
@@ -185,7 +185,7 @@ TEST_F(HostTurnRequestTest, FailuresBeforeTheWaitLeaveNothingPending) {
 }
 
 TEST_F(HostTurnRequestTest, TheChatKeyIsTheFirstPresentOneAndOnlyATextCounts) {
-  mark_host_turn_ready(dispatch_, "main", std::nullopt);
+  registry::mark_host_turn_ready(dispatch_.routing(), "main", std::nullopt);
   const Json payload{{"windowLabel", "main"}, {"threadId", 7}, {"chatId", "chat-1"}, {"turn_id", "t2"}};
   auto pending = start(payload, 1'800'000);
   auto sent = kept_.wait_for_count(1);
@@ -206,7 +206,7 @@ TEST_F(HostTurnRequestTest, TheChatKeyIsTheFirstPresentOneAndOnlyATextCounts) {
 }
 
 TEST_F(HostTurnRequestTest, TheTokenWinsAndTheDroppedRequestLeavesNothingPending) {
-  mark_host_turn_ready(dispatch_, "main", std::nullopt);
+  registry::mark_host_turn_ready(dispatch_.routing(), "main", std::nullopt);
   {
     runtime::CancellationToken token;
     auto pending = start_or_cancel(Json{{"windowLabel", "main"}}, token);

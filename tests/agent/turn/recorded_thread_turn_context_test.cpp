@@ -17,7 +17,7 @@
 #include "testing/brain_turn_fixture.h"
 #include "testing/file_text.h"
 #include "testing/temp_data_home.h"
-#include "agent/tools/house_tool_seating_host.h"
+#include "agent/core/house_tool_seating_host.h"
 #include "agent/turn/context/context_seats.h"
 #include "agent/turn/context/step_budget.h"
 #include "agent/turn/prompt/system_prompt_texts.h"

@@ -3,7 +3,7 @@
 #include <typeinfo>
 #include <utility>
 
-#include "agent/tools/receipts/tool_receipts.h"
+#include "agent/core/round/tool_receipts.h"
 
 namespace quorvex::dispatch {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "support/json.h"
-#include "agent/tools/tool_call.h"
+#include "agent/core/tool_call.h"
 
 namespace quorvex::dispatch {
 

@@ -6,9 +6,9 @@
 
 #include "agent/dispatch/window_request.h"
 #include "support/text.h"
-#include "agent/tools/ask_user_options.h"
-#include "agent/tools/receipts/tool_receipts.h"
-#include "agent/tools/results/ask_answers.h"
+#include "agent/tools/ask/ask_user_options.h"
+#include "agent/core/round/tool_receipts.h"
+#include "agent/tools/ask/ask_answers.h"
 
 namespace quorvex::dispatch {
 

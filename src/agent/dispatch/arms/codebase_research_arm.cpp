@@ -8,10 +8,10 @@
 
 #include "agent/dispatch/research/codebase_research.h"
 #include "agent/dispatch/research/research_side_call.h"
-#include "agent/tools/desktop_tool_executor.h"
-#include "agent/tools/receipts/tool_cancel_tokens.h"
-#include "agent/tools/receipts/tool_receipts.h"
-#include "agent/tools/results/tool_job_entries.h"
+#include "agent/tools/workspace_executor/desktop_tool_executor.h"
+#include "agent/core/round/tool_cancel_tokens.h"
+#include "agent/core/round/tool_receipts.h"
+#include "agent/tools/job_entries/tool_job_entries.h"
 
 namespace quorvex::dispatch {
 namespace {

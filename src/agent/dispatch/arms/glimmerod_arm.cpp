@@ -14,9 +14,9 @@
 #include "glimmerod/service_address.h"
 #include "glimmerod/token_mint.h"
 #include "support/text.h"
-#include "agent/tools/receipts/tool_cancel_tokens.h"
-#include "agent/tools/receipts/tool_receipts.h"
-#include "agent/tools/results/tool_job_entries.h"
+#include "agent/core/round/tool_cancel_tokens.h"
+#include "agent/core/round/tool_receipts.h"
+#include "agent/tools/job_entries/tool_job_entries.h"
 #include "workspace/tool_path_resolution.h"
 
 namespace quorvex::dispatch {

@@ -5,13 +5,13 @@
 #include <string>
 #include <utility>
 
-#include "desk/store_set_aside_event.h"
 #include "agent/dispatch/arms/arm_receipts.h"
 #include "agent/dispatch/execute_agent_tool.h"
-#include "agent/tools/receipts/tool_receipts.h"
-#include "agent/tools/receipts/unrun_tool_calls.h"
-#include "agent/tools/results/snippets_tool.h"
+#include "agent/core/round/tool_receipts.h"
+#include "agent/core/round/unrun_tool_calls.h"
+#include "agent/tools/snippets/snippets_tool.h"
 #include "agent/tools/skills/workspace_skills.h"
+#include "brain/store_set_aside_event.h"
 
 namespace quorvex::dispatch {
 
@@ -59,7 +59,7 @@ runtime::Task<void> run_snippets(ToolRound& round, const tools::ToolCall& call, 
     push_job_failure(call, failure_text(error), output);
     co_return;
   }
-  if (round.host.events) desk::emit_stores_set_aside(*round.host.events, outcome->set_aside);
+  if (round.host.events) brain::emit_stores_set_aside(*round.host.events, outcome->set_aside);
   if (outcome->error) {
     tools::push_tool_error_receipt(output, call, std::move(outcome->result), *outcome->error);
     co_return;

@@ -15,9 +15,9 @@
 #include "mcp/mcp_session.h"
 #include "records/stored/mcp_records.h"
 #include "support/text.h"
-#include "agent/tools/receipts/tool_argument_readers.h"
-#include "agent/tools/receipts/tool_receipts.h"
-#include "agent/tools/results/mcp_call_results.h"
+#include "agent/core/arguments/tool_argument_readers.h"
+#include "agent/core/round/tool_receipts.h"
+#include "agent/tools/mcp/mcp_call_results.h"
 
 namespace quorvex::dispatch {
 

@@ -11,19 +11,19 @@
 
 #include "agent/dispatch/window_request.h"
 #include "support/diag.h"
-#include "support/path_lists.h"
+#include "paths/path_forms.h"
 #include "support/text.h"
-#include "agent/tools/agent_tool_registry.h"
-#include "agent/tools/mutation/mutation_context.h"
-#include "agent/tools/mutation/mutation_ledger_entry.h"
-#include "agent/tools/mutation/mutation_ledger_writes.h"
-#include "agent/tools/mutation/mutation_result.h"
-#include "agent/tools/mutation/mutation_tools.h"
-#include "agent/tools/mutation/standard_mutation_checks.h"
-#include "agent/tools/receipts/tool_argument_readers.h"
-#include "agent/tools/receipts/tool_receipts.h"
-#include "agent/tools/receipts/unrun_tool_calls.h"
-#include "agent/tools/round/seated_file_blocks.h"
+#include "agent/core/agent_tool_registry.h"
+#include "agent/tools/edit/mutation_context.h"
+#include "agent/tools/edit/mutation_ledger_entry.h"
+#include "agent/tools/edit/mutation_ledger_writes.h"
+#include "agent/tools/edit/mutation_result.h"
+#include "agent/tools/edit/mutation_tools.h"
+#include "agent/tools/edit/standard_mutation_checks.h"
+#include "agent/core/arguments/tool_argument_readers.h"
+#include "agent/core/round/tool_receipts.h"
+#include "agent/core/round/unrun_tool_calls.h"
+#include "agent/tools/current_versions/seated_file_blocks.h"
 #include "agent/turn/faces/mutation_flight_face.h"
 
 namespace quorvex::dispatch {
@@ -152,15 +152,15 @@ const Json& array_member(const Json& object, const char* key) {
 // Paths are told apart in their relative form: the apply step names a file "/src/a.ts" where the
 // model wrote "src/a.ts", and both are one file.
 bool lists_path(const std::vector<std::string>& list, const std::string& path) {
-  const std::string wanted = normalize_rel_path(path);
+  const std::string wanted = paths::relative_path_form(path);
   return std::any_of(list.begin(), list.end(),
-                     [&wanted](const std::string& listed) { return normalize_rel_path(listed) == wanted; });
+                     [&wanted](const std::string& listed) { return paths::relative_path_form(listed) == wanted; });
 }
 
 // Files the outcome created or edited count as seated for the calls after it.
 void reseat(std::vector<std::string>& seated, const Json& outcome) {
   for (const Json& change : array_member(outcome, "completedChanges")) {
-    const std::string path = normalize_rel_path(change_path(change));
+    const std::string path = paths::relative_path_form(change_path(change));
     if (path.empty()) continue;
     if (!lists_path(seated, path)) seated.push_back(path);
   }

@@ -9,9 +9,9 @@
 #include "agent/dispatch/arms/arm_receipts.h"
 #include "support/text.h"
 #include "terminal/output_clipping.h"
-#include "agent/tools/agent_tool_registry.h"
-#include "agent/tools/receipts/tool_argument_readers.h"
-#include "agent/tools/receipts/tool_receipts.h"
+#include "agent/core/agent_tool_registry.h"
+#include "agent/core/arguments/tool_argument_readers.h"
+#include "agent/core/round/tool_receipts.h"
 #include "agent/tools/terminal/terminal_board.h"
 #include "agent/tools/terminal/terminal_event.h"
 #include "agent/tools/terminal/terminal_results.h"
@@ -37,9 +37,9 @@ Result<std::string> pick_session(const tools::TerminalTarget& target, const std:
 }
 
 Result<TerminalEvent> stop_session(const tools::TerminalTarget& target, const std::string& session_id) {
-  auto packet = target.host->stop_session(session_id, std::string_view(target.chat_id));
-  if (!packet.ok()) return Err(packet.error());
-  return tools::parse_terminal_event(*packet);
+  auto stopped = target.host->stop_session(session_id, std::string_view(target.chat_id));
+  if (!stopped.ok()) return Err(stopped.error());
+  return std::move(stopped).value().event;
 }
 
 // Runs the host's blocking work on the blocking pool; a job that ended abnormally is a failure.

@@ -11,8 +11,8 @@
 
 #include "agent/dispatch/tool_round.h"
 #include "runtime/runtime.h"
-#include "agent/tools/receipts/tool_round_output.h"
-#include "agent/tools/tool_call.h"
+#include "agent/core/round/tool_round_output.h"
+#include "agent/core/tool_call.h"
 
 namespace quorvex::dispatch {
 

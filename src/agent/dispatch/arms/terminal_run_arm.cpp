@@ -10,10 +10,10 @@
 #include "lanes/lane_reads.h"
 #include "paths/path_jail.h"
 #include "paths/shell_path_policy.h"
-#include "agent/tools/receipts/tool_argument_readers.h"
-#include "agent/tools/receipts/tool_receipts.h"
+#include "agent/core/arguments/tool_argument_readers.h"
+#include "agent/core/round/tool_receipts.h"
 #include "agent/tools/receipts/tool_result_checks.h"
-#include "agent/tools/receipts/unrun_tool_calls.h"
+#include "agent/core/round/unrun_tool_calls.h"
 #include "agent/tools/terminal/terminal_results.h"
 #include "agent/tools/terminal/terminal_tool_result.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "agent/tools/receipts/tool_receipts.h"
-#include "agent/tools/receipts/unrun_tool_calls.h"
+#include "agent/core/round/tool_receipts.h"
+#include "agent/core/round/unrun_tool_calls.h"
 
 namespace quorvex::dispatch {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The answer of a tool whose arm is not part of the app yet: a refused result and an error receipt.
 
-#include "agent/tools/receipts/tool_round_output.h"
-#include "agent/tools/tool_call.h"
+#include "agent/core/round/tool_round_output.h"
+#include "agent/core/tool_call.h"
 
 namespace quorvex::dispatch {
 

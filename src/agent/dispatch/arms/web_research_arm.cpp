@@ -8,11 +8,11 @@
 #include "agent/dispatch/research/research_side_call.h"
 #include "agent/dispatch/research/web_research_gathering.h"
 #include "agent/dispatch/research/web_research_summary.h"
-#include "agent/tools/receipts/tool_cancel_tokens.h"
-#include "agent/tools/receipts/tool_receipts.h"
-#include "agent/tools/results/tool_job_entries.h"
-#include "agent/tools/web/web_lookups.h"
-#include "agent/tools/web/web_research_texts.h"
+#include "agent/core/round/tool_cancel_tokens.h"
+#include "agent/core/round/tool_receipts.h"
+#include "agent/tools/job_entries/tool_job_entries.h"
+#include "agent/tools/web_research/web_lookups.h"
+#include "agent/tools/web_research/web_research_texts.h"
 
 namespace quorvex::dispatch {
 namespace {

@@ -7,10 +7,10 @@
 #include "http/http_status.h"
 #include "records/replies/scene_script_reply.h"
 #include "support/text.h"
-#include "agent/tools/receipts/tool_argument_readers.h"
-#include "agent/tools/receipts/tool_receipts.h"
-#include "agent/tools/round/whiteboard_scene_service.h"
-#include "agent/tools/round/whiteboard_scenes.h"
+#include "agent/core/arguments/tool_argument_readers.h"
+#include "agent/core/round/tool_receipts.h"
+#include "agent/tools/whiteboard/whiteboard_scene_service.h"
+#include "agent/tools/whiteboard/whiteboard_scenes.h"
 
 namespace quorvex::dispatch {
 

@@ -8,8 +8,8 @@
 #include "agent/dispatch/arms/arm_receipts.h"
 #include "agent/dispatch/arms/workspace_tool_job.h"
 #include "support/text.h"
-#include "agent/tools/receipts/tool_argument_readers.h"
-#include "agent/tools/receipts/tool_receipts.h"
+#include "agent/core/arguments/tool_argument_readers.h"
+#include "agent/core/round/tool_receipts.h"
 
 namespace quorvex::dispatch {
 

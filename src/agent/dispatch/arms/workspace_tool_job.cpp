@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "agent/dispatch/arms/arm_receipts.h"
-#include "agent/tools/desktop_tool_executor.h"
-#include "agent/tools/receipts/unrun_tool_calls.h"
+#include "agent/tools/workspace_executor/desktop_tool_executor.h"
+#include "agent/core/round/unrun_tool_calls.h"
 
 namespace quorvex::dispatch {
 

@@ -4,19 +4,12 @@
 #include <utility>
 
 #include "agent/dispatch/research/workspace_research_side_calls.h"
+#include "records/member_readers.h"
 #include "support/text.h"
 #include "agent/tools/lists/json_array_pickers.h"
 
 namespace quorvex::dispatch {
 namespace {
-
-std::optional<std::string> trimmed_text_member(const Json& arguments, const char* key) {
-  auto found = arguments.find(key);
-  if (found == arguments.end() || !found->is_string()) return std::nullopt;
-  std::string text = trimmed(found->get<std::string>());
-  if (text.empty()) return std::nullopt;
-  return text;
-}
 
 // The non-blank entries (kept as written), at most `limit`.
 std::vector<std::string> non_blank(std::vector<std::string> entries, std::size_t limit) {
@@ -33,13 +26,13 @@ std::vector<std::string> non_blank(std::vector<std::string> entries, std::size_t
 std::vector<std::string> parse_codebase_research_args(const Json& arguments) {
   if (!arguments.is_object()) return {};
   std::vector<std::string> candidates;
-  if (auto question = trimmed_text_member(arguments, "question")) candidates.push_back(std::move(*question));
+  if (auto question = records::non_blank_string_member(arguments, "question")) candidates.push_back(std::move(*question));
   for (const char* key : {"codebase_understanding_queries", "queries"}) {
     if (auto found = arguments.find(key); found != arguments.end()) {
       for (std::string& text : tools::collect_trimmed_json_strings(*found)) candidates.push_back(std::move(text));
     }
   }
-  if (auto query = trimmed_text_member(arguments, "query")) candidates.push_back(std::move(*query));
+  if (auto query = records::non_blank_string_member(arguments, "query")) candidates.push_back(std::move(*query));
 
   std::vector<std::string> questions;
   std::unordered_set<std::string> seen;

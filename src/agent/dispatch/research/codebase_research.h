@@ -15,7 +15,7 @@
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"
-#include "agent/tools/tool_call.h"
+#include "agent/core/tool_call.h"
 
 namespace quorvex::dispatch {
 

@@ -24,7 +24,7 @@
 #include "support/result.h"
 #include "support/text.h"
 #include "support/time.h"
-#include "agent/tools/receipts/tool_round_output.h"
+#include "agent/core/round/tool_round_output.h"
 #include "agent/side_calls/context/side_call_context.h"
 
 namespace quorvex::dispatch {

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "support/text.h"
-#include "agent/tools/web/duckduckgo_lookup.h"
-#include "agent/tools/web/duckduckgo_results.h"
+#include "agent/tools/web_research/duckduckgo_lookup.h"
+#include "agent/tools/web_research/duckduckgo_results.h"
 
 namespace quorvex::dispatch {
 namespace {

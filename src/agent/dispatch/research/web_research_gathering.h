@@ -7,9 +7,9 @@
 
 #include "runtime/runtime.h"
 #include "support/result.h"
-#include "agent/tools/web/page_text_reader.h"
-#include "agent/tools/web/web_lookups.h"
-#include "agent/tools/web/web_research_items.h"
+#include "agent/tools/web_research/page_text_reader.h"
+#include "agent/tools/web_research/web_lookups.h"
+#include "agent/tools/web_research/web_research_items.h"
 
 namespace quorvex::dispatch {
 

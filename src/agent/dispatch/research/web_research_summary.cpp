@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "records/replies/research_replies.h"
-#include "agent/tools/web/web_research_texts.h"
+#include "agent/tools/web_research/web_research_texts.h"
 
 namespace quorvex::dispatch {
 namespace {

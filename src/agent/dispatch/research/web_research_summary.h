@@ -11,7 +11,7 @@
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"
-#include "agent/tools/web/web_research_items.h"
+#include "agent/tools/web_research/web_research_items.h"
 
 namespace quorvex::dispatch {
 

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <utility>
 
+#include "records/member_readers.h"
 #include "support/text.h"
 #include "terminal/command_intent.h"
 #include "terminal/terminal_session.h"
@@ -17,12 +18,6 @@ using tools::TerminalEvent;
 
 constexpr std::string_view kSendInput = "send_input";
 constexpr std::string_view kDependencyStoreCorruption = "dependency_store_corruption";
-
-std::string string_member_or_empty(const Json& object, const char* key) {
-  if (!object.is_object()) return {};
-  auto found = object.find(key);
-  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
 
 // A build that failed, was stopped, or completed without a clean exit or with build errors.
 bool is_repairable_build(const std::string& command, const TerminalEvent& event) {
@@ -44,8 +39,8 @@ runtime::Task<TerminalEvent> answer_blocked_input(TerminalEvent current, const T
     auto ask = tools::run_terminal_supervision_check(
         supervision.side, std::string(tools::kTerminalBlockedDecision), std::move(input));
     std::optional<Json> verdict = co_await std::move(ask);
-    if (!verdict || string_member_or_empty(*verdict, "action") != kSendInput) break;
-    auto send = supervision.runner.send_input(current.session_id, string_member_or_empty(*verdict, "input"));
+    if (!verdict || records::exact_string_member(*verdict, "action") != kSendInput) break;
+    auto send = supervision.runner.send_input(current.session_id, records::exact_string_member(*verdict, "input"));
     Result<TerminalEvent> next = co_await std::move(send);
     if (!next.ok()) break;
     current = std::move(next).value();

@@ -10,16 +10,6 @@
 
 namespace quorvex::dispatch {
 
-namespace {
-
-std::string trimmed_string_member(const Json& object, const char* key) {
-  if (!object.is_object()) return {};
-  auto found = object.find(key);
-  return found != object.end() && found->is_string() ? trimmed(found->get<std::string>()) : std::string();
-}
-
-}  // namespace
-
 bool is_large_terminal_output(const tools::TerminalEvent& event) {
   return character_count(terminal::join_kept_lines(event.recent_output)) >= kLargeTerminalOutputChars;
 }
@@ -55,10 +45,10 @@ runtime::Task<CondensedTerminalOutput> condense_terminal_output(std::string comm
   std::optional<Json> verdict = co_await std::move(ask);
   CondensedTerminalOutput condensed{std::string(kCondenseFallbackAnswer), ""};
   if (!verdict) co_return condensed;
-  std::string answer = trimmed_string_member(*verdict, "answer");
+  std::string answer = string_member(*verdict, "answer");
   if (answer.empty()) co_return condensed;
   condensed.answer = std::move(answer);
-  condensed.suggested_next_command = trimmed_string_member(*verdict, "suggested_next_command");
+  condensed.suggested_next_command = string_member(*verdict, "suggested_next_command");
   co_return condensed;
 }
 

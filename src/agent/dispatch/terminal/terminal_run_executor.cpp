@@ -9,7 +9,7 @@
 #include "paths/same_path.h"
 #include "support/text.h"
 #include "terminal/command_rewrites.h"
-#include "agent/tools/receipts/unrun_tool_calls.h"
+#include "agent/core/round/unrun_tool_calls.h"
 #include "agent/tools/terminal/command_prechecks.h"
 #include "agent/tools/terminal/terminal_fire_receipts.h"
 #include "agent/tools/terminal/terminal_results.h"

@@ -4,13 +4,14 @@
 #include <unordered_set>
 #include <utility>
 
+#include "paths/path_forms.h"
 #include "support/json.h"
 #include "support/text.h"
 #include "agent/tools/current_versions/deposit_coverage.h"
 #include "agent/tools/current_versions/deposit_entries.h"
 #include "agent/tools/current_versions/deposit_folding.h"
-#include "agent/tools/desktop_tool_executor.h"
-#include "agent/tools/tool_wire_text.h"
+#include "agent/tools/workspace_executor/desktop_tool_executor.h"
+#include "agent/core/tool_wire_text.h"
 #include "workspace/tool_path_resolution.h"
 
 namespace quorvex::tools {
@@ -37,7 +38,7 @@ std::string inspection_fingerprint(const Json& inspection) {
 
 std::string inspection_path(const Json& inspection) {
   const Json* value = find_member(inspection, "path");
-  return value != nullptr && value->is_string() ? normalize_rel_path(value->get_ref<const std::string&>())
+  return value != nullptr && value->is_string() ? paths::rooted_path_form_or_empty(value->get_ref<const std::string&>())
                                                 : std::string();
 }
 
@@ -83,7 +84,7 @@ std::vector<std::string> normalize_unique_paths(const std::vector<std::string>& 
   std::vector<std::string> out;
   std::unordered_set<std::string> seen;
   for (const std::string& path : paths) {
-    std::string normal = normalize_rel_path(path);
+    std::string normal = paths::rooted_path_form_or_empty(path);
     if (normal.empty() || normal == "/" || !seen.insert(normal).second) continue;
     out.push_back(std::move(normal));
   }
@@ -92,12 +93,12 @@ std::vector<std::string> normalize_unique_paths(const std::vector<std::string>& 
 
 bool is_path_inspection_complete(const std::optional<Json>& inspections, const std::string& path) {
   if (!inspections || !inspections->is_object()) return false;
-  const std::string normal = normalize_rel_path(path);
+  const std::string normal = paths::rooted_path_form_or_empty(path);
   const Json* record = find_member(*inspections, normal.c_str());
   if (record == nullptr) record = find_member(*inspections, path.c_str());
   if (record == nullptr) {
     for (const auto& [key, value] : inspections->items()) {
-      if (normalize_rel_path(key) == normal) {
+      if (paths::rooted_path_form_or_empty(key) == normal) {
         record = &value;
         break;
       }

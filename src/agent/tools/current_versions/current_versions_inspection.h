@@ -10,12 +10,12 @@
 #include "lanes/chat_lane_host.h"
 #include "support/json.h"
 #include "support/result.h"
-#include "agent/tools/wire/inspect_seats.h"
+#include "agent/tools/current_versions/inspect_seats.h"
 #include "agent/tools/workspace/workspace_tool_services.h"
 
 namespace quorvex::tools {
 
-// The paths normalised (normalize_rel_path), blanks dropped, each once, in first-seen order.
+// The paths normalised (paths::rooted_path_form_or_empty), blanks dropped, each once, in first-seen order.
 std::vector<std::string> normalize_unique_paths(const std::vector<std::string>& paths);
 
 // The blocks of a workspace read's answer: each inspection's blocks, a block object taking the inspection's

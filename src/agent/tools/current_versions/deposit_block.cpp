@@ -4,9 +4,10 @@
 #include <array>
 #include <limits>
 
+#include "paths/path_forms.h"
 #include "support/line_endings.h"
 #include "support/text.h"
-#include "agent/tools/tool_wire_text.h"
+#include "agent/core/tool_wire_text.h"
 
 namespace quorvex::tools {
 namespace {
@@ -55,7 +56,7 @@ std::optional<std::int64_t> deposit_integer(const Json* value) {
 std::string deposit_block_path(const Json& block) {
   const Json* path = first_present_member(block, {"path", "sourceFile", "sourceFilePath"});
   if (path == nullptr || !path->is_string()) return {};
-  return normalize_rel_path(path->get_ref<const std::string&>());
+  return paths::rooted_path_form_or_empty(path->get_ref<const std::string&>());
 }
 
 bool deposit_block_complete(const Json& block) {
@@ -125,7 +126,7 @@ std::vector<const Json*> sorted_entry_blocks(const Json& entry) {
 }
 
 bool is_sealable_source_path(std::string_view path) {
-  const std::string name = file_name_lower(normalize_rel_path(path));
+  const std::string name = file_name_lower(paths::rooted_path_form_or_empty(path));
   const std::size_t dot = name.rfind('.');
   const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
   if (dot != std::string::npos &&

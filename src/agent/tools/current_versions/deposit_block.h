@@ -4,7 +4,7 @@
 // A deposit holds, per file path, the latest bodies of the file (whole files or line ranges) as JSON
 // blocks. Blocks come from many producers, so members are read leniently and the same way everywhere:
 // where a member has several keys the first key present is taken (a value of the wrong type then counts as
-// missing; later keys are not consulted); paths are normalised with normalize_rel_path ("/" then the path
+// missing; later keys are not consulted); paths are normalised with paths::rooted_path_form_or_empty ("/" then the path
 // without leading slashes); integers are any JSON number truncated toward zero and saturated to 64 bits.
 
 #include <cstdint>

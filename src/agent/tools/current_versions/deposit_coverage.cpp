@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "agent/tools/current_versions/deposit_block.h"
-#include "agent/tools/tool_wire_text.h"
+#include "agent/core/tool_wire_text.h"
+#include "paths/path_forms.h"
 
 namespace quorvex::tools {
 namespace {
 
 std::string string_path(const Json& object) {
   const Json* path = first_present_member(object, {"path"});
-  return path != nullptr && path->is_string() ? normalize_rel_path(path->get_ref<const std::string&>())
+  return path != nullptr && path->is_string() ? paths::rooted_path_form_or_empty(path->get_ref<const std::string&>())
                                               : std::string();
 }
 

@@ -8,7 +8,8 @@
 #include <utility>
 
 #include "agent/tools/current_versions/deposit_block.h"
-#include "agent/tools/tool_wire_text.h"
+#include "agent/core/tool_wire_text.h"
+#include "paths/path_forms.h"
 
 namespace quorvex::tools {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 // The normalised form of the entry's "path" string; empty when it has none.
 std::string entry_path(const Json& entry) {
   const Json* path = first_present_member(entry, {"path"});
-  return path != nullptr && path->is_string() ? normalize_rel_path(path->get_ref<const std::string&>())
+  return path != nullptr && path->is_string() ? paths::rooted_path_form_or_empty(path->get_ref<const std::string&>())
                                               : std::string();
 }
 
@@ -40,7 +41,7 @@ std::vector<Json> entries_of(const Json& deposit) {
 std::vector<std::string> normalised_paths(const std::vector<std::string>& paths) {
   std::vector<std::string> out;
   for (const std::string& path : paths) {
-    std::string normal = normalize_rel_path(path);
+    std::string normal = paths::rooted_path_form_or_empty(path);
     if (!normal.empty()) out.push_back(std::move(normal));
   }
   return out;
@@ -69,7 +70,7 @@ std::vector<std::string> collect_current_versions_paths(const Json& deposit) {
   if (const Json* paths = array_member(deposit, "paths")) {
     for (const Json& path : *paths) {
       if (!path.is_string()) continue;
-      std::string normal = normalize_rel_path(path.get_ref<const std::string&>());
+      std::string normal = paths::rooted_path_form_or_empty(path.get_ref<const std::string&>());
       if (!normal.empty()) out.push_back(std::move(normal));
     }
     if (!out.empty()) return out;

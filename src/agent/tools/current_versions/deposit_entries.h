@@ -6,7 +6,8 @@
 // block had one, "contentFingerprint"), with "paths" and "blocks" derived from the entries and rewritten
 // whenever they change (a stored "renderedContent" is then dropped); other members stay. The empty deposit
 // holds the three arrays empty. Operations never fail: members of the wrong type count as missing, and
-// blocks or entries without a usable path are skipped. Paths are compared normalised (normalize_rel_path).
+// blocks or entries without a usable path are skipped. Paths are compared normalised
+// (paths::rooted_path_form_or_empty).
 
 #include <cstdint>
 #include <string>

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "paths/path_forms.h"
+#include "records/member_readers.h"
 #include "support/line_endings.h"
 #include "support/text.h"
 #include "agent/tools/current_versions/deposit_block.h"
 #include "agent/tools/current_versions/deposit_entries.h"
-#include "agent/tools/tool_wire_text.h"
+#include "agent/core/tool_wire_text.h"
 
 namespace quorvex::tools {
 namespace {
@@ -27,14 +29,10 @@ std::int64_t piece_count(std::string_view text) {
   return static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
 }
 
-bool string_member_is(const Json& block, const char* key, std::string_view wanted) {
-  const Json* value = first_present_member(block, {key});
-  return value != nullptr && value->is_string() && value->get_ref<const std::string&>() == wanted;
-}
-
 bool whole_file_material(const Json& block) {
   if (deposit_block_complete(block)) return true;
-  if (string_member_is(block, "lane", "full_file_chunks") || string_member_is(block, "kind", "full_file_chunk")) {
+  if (records::string_member_equals(block, "lane", "full_file_chunks") ||
+      records::string_member_equals(block, "kind", "full_file_chunk")) {
     return true;
   }
   const Json* start = first_present_member(block, {"start"});
@@ -50,7 +48,7 @@ bool covered_complete(const std::optional<Json>& coverage, const std::string& ke
     record = &*found;
   } else {
     for (const auto& [other, value] : coverage->items()) {
-      if (normalize_rel_path(other) == key && value.is_object()) {
+      if (paths::rooted_path_form_or_empty(other) == key && value.is_object()) {
         record = &value;
         break;
       }
@@ -117,7 +115,7 @@ wire::InspectSeat update_current_versions(std::string_view path, const std::vect
                                           const std::optional<Json>& coverage,
                                           const std::optional<Json>& inspection) {
   wire::InspectSeat seat;
-  seat.path = normalize_rel_path(path);
+  seat.path = paths::rooted_path_form_or_empty(path);
   if (covered_complete(coverage, seat.path)) {
     seat.status = "complete";
     return seat;
@@ -161,7 +159,7 @@ std::vector<std::string> mutation_changed_paths(const Json& round) {
   std::vector<std::string> paths;
   const auto add = [&paths](const Json* value) {
     if (value == nullptr || !value->is_string()) return;
-    std::string path = normalize_rel_path(value->get_ref<const std::string&>());
+    std::string path = paths::rooted_path_form_or_empty(value->get_ref<const std::string&>());
     if (!path.empty() && std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
   };
   const Json* results = array_member(round, "results");

@@ -2,11 +2,12 @@
 
 #include <limits>
 
+#include "paths/path_forms.h"
 #include "support/text_clip.h"
 #include "agent/tools/current_versions/deposit_block.h"
 #include "agent/tools/current_versions/deposit_entries.h"
-#include "agent/tools/tool_wire_text.h"
-#include "agent/tools/wire/current_versions_entry.h"
+#include "agent/core/tool_wire_text.h"
+#include "agent/tools/current_versions/current_versions_entry.h"
 
 namespace quorvex::tools {
 namespace {
@@ -65,7 +66,7 @@ std::vector<CurrentVersionsEntryMeasure> measure_current_versions_entries(const 
     const Json* path = first_present_member(entry, {"path"});
     if (path == nullptr || !path->is_string()) continue;
     CurrentVersionsEntryMeasure measure;
-    measure.path = normalize_rel_path(path->get_ref<const std::string&>());
+    measure.path = paths::rooted_path_form_or_empty(path->get_ref<const std::string&>());
     if (measure.path.empty()) continue;
     for (const std::string& section : entry_sections(entry)) measure.rendered_chars += character_count(section);
     measure.retain_wakes = measured_retain_wakes(entry);

@@ -1,8 +1,8 @@
 #include "agent/tools/lists/json_entry_lists.h"
 
 #include "support/text.h"
-#include "agent/tools/tool_wire_text.h"
-#include "agent/tools/wire/inspect_seats.h"
+#include "agent/core/tool_wire_text.h"
+#include "agent/tools/current_versions/inspect_seats.h"
 
 namespace quorvex::tools {
 

@@ -3,9 +3,10 @@
 #include <optional>
 #include <utility>
 
+#include "paths/path_forms.h"
 #include "support/text.h"
 #include "agent/tools/lists/json_array_pickers.h"
-#include "agent/tools/tool_wire_text.h"
+#include "agent/core/tool_wire_text.h"
 
 namespace quorvex::tools {
 
@@ -31,7 +32,7 @@ std::optional<std::string> non_blank(const Json* value) {
 
 std::optional<std::string> normalized_path(const Json* value) {
   if (!value || !value->is_string()) return std::nullopt;
-  std::string path = normalize_rel_path(value->get_ref<const std::string&>());
+  std::string path = paths::rooted_path_form_or_empty(value->get_ref<const std::string&>());
   if (path.empty()) return std::nullopt;
   return path;
 }

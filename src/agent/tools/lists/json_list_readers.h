@@ -11,7 +11,7 @@
 #include "records/stored/mcp_records.h"
 #include "support/json.h"
 #include "terminal/toolchain_detection.h"
-#include "agent/tools/ask_user_options.h"
+#include "agent/tools/ask/ask_user_options.h"
 
 namespace quorvex::tools {
 
@@ -20,7 +20,8 @@ std::vector<std::string> read_trimmed_string_list(const Json& source);
 // Texts, numbers (as the JSON writer prints them) and booleans ("true", "false") as trimmed texts, blank
 // ones left out; null, arrays and objects give nothing.
 std::vector<std::string> read_scalar_text_list(const Json& source);
-// Texts in the normal form of workspace paths (normalize_rel_path), those that normalise to nothing left out.
+// Texts in the normal form of workspace paths (paths::rooted_path_form_or_empty), those that normalise to
+// nothing left out.
 std::vector<std::string> read_normalized_path_list(const Json& source);
 // The normalised `path` of each object of a mutation result's `completedChanges`.
 std::vector<std::string> read_change_paths(const Json& source);

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
+#include "paths/path_forms.h"
 #include "support/text.h"
-#include "agent/tools/tool_wire_text.h"
+#include "agent/core/tool_wire_text.h"
 
 namespace quorvex::tools {
 
@@ -15,7 +16,7 @@ bool holds(const std::vector<std::string>& list, const std::string& path) {
 
 bool holds_normalised(const std::vector<std::string>& list, const std::string& path) {
   return std::any_of(list.begin(), list.end(),
-                     [&](const std::string& entry) { return normalize_rel_path(entry) == path; });
+                     [&](const std::string& entry) { return paths::rooted_path_form_or_empty(entry) == path; });
 }
 
 }  // namespace
@@ -59,7 +60,7 @@ std::vector<std::string> collect_unseated_paths(const std::vector<std::string>& 
                                                 const std::unordered_set<std::string>& seated) {
   std::vector<std::string> out;
   for (const std::string& path : paths) {
-    if (!seated.contains(normalize_rel_path(path))) out.push_back(path);
+    if (!seated.contains(paths::rooted_path_form_or_empty(path))) out.push_back(path);
   }
   return out;
 }
@@ -98,7 +99,7 @@ std::vector<Json> collect_values_with_listed_paths(const std::vector<Json>& valu
     if (!value.is_object()) continue;
     auto path = value.find("path");
     if (path == value.end() || !path->is_string()) continue;
-    const std::string normal = normalize_rel_path(path->get_ref<const std::string&>());
+    const std::string normal = paths::rooted_path_form_or_empty(path->get_ref<const std::string&>());
     if (!normal.empty() && holds(listed, normal)) out.push_back(value);
   }
   return out;

@@ -1,7 +1,7 @@
 #pragma once
 // Path lists cut out of other lists: by inspection status, by what was carried or seated, by what is
 // listed elsewhere. Two comparisons occur: exact (byte for byte) and normalised (both sides through
-// normalize_rel_path first). Outputs keep the input order and the paths as given; duplicates stay. Where
+// paths::rooted_path_form_or_empty first). Outputs keep the input order and the paths as given; duplicates stay. Where
 // the input is a hash container its own order holds.
 
 #include <filesystem>

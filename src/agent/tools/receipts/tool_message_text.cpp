@@ -4,13 +4,13 @@
 #include <optional>
 
 #include "support/text.h"
-#include "agent/tools/receipts/unrun_tool_calls.h"
-#include "agent/tools/results/ask_user_results.h"
-#include "agent/tools/round/change_summary.h"
-#include "agent/tools/wire/file_edit_wire.h"
-#include "agent/tools/wire/receipt_status.h"
-#include "agent/tools/wire/receipt_wire_arguments.h"
-#include "agent/tools/workspace/tool_result_texts.h"
+#include "agent/core/round/unrun_tool_calls.h"
+#include "agent/tools/ask/ask_user_results.h"
+#include "agent/tools/change_summary/change_summary.h"
+#include "agent/tools/edit/file_edit_wire.h"
+#include "agent/tools/receipts/receipt_status.h"
+#include "agent/tools/receipts/receipt_wire_arguments.h"
+#include "agent/tools/edit/tool_result_texts.h"
 
 namespace quorvex::tools {
 

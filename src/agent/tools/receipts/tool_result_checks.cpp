@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "agent/tools/lists/json_array_pickers.h"
-#include "agent/tools/tool_wire_text.h"
+#include "agent/core/tool_wire_text.h"
 
 namespace quorvex::tools {
 

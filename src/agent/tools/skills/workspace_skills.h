@@ -14,7 +14,7 @@
 
 #include "support/json.h"
 #include "support/result.h"
-#include "agent/tools/tool_call.h"
+#include "agent/core/tool_call.h"
 
 namespace quorvex::lanes {
 class ChatLaneHost;

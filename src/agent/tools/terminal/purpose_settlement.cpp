@@ -17,13 +17,6 @@ constexpr std::array<std::string_view, 9> kClassifications = {
     "lint_failure",
 };
 
-std::string trimmed_string_member(const Json& reply, const char* key) {
-  if (!reply.is_object()) return {};
-  auto found = reply.find(key);
-  if (found == reply.end() || !found->is_string()) return {};
-  return trimmed(found->get<std::string>());
-}
-
 // The output's lines (a trailing "\r" removed, no empty piece after a final "\n"), the last 1500 of them.
 std::string bounded_lines(std::string_view output) {
   std::vector<std::string_view> lines;
@@ -58,11 +51,11 @@ Json terminal_check_input(std::string_view command, const terminal::TerminalEven
 
 std::optional<PurposeSettlement> parse_purpose_settlement(const Json& reply) {
   PurposeSettlement settlement;
-  settlement.result_classification = trimmed_string_member(reply, "result_classification");
+  settlement.result_classification = string_member(reply, "result_classification");
   if (!is_result_classification(settlement.result_classification)) return std::nullopt;
-  settlement.sanitized_command = trimmed_string_member(reply, "sanitized_command");
+  settlement.sanitized_command = string_member(reply, "sanitized_command");
   if (settlement.sanitized_command.empty()) return std::nullopt;
-  settlement.answer = trimmed_string_member(reply, "answer");
+  settlement.answer = string_member(reply, "answer");
   if (settlement.answer.empty()) return std::nullopt;
   return settlement;
 }

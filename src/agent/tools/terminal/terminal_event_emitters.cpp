@@ -3,40 +3,41 @@
 #include <utility>
 
 #include "system/terminal_event_record.h"
+#include "terminal/run_result.h"
 
 namespace quorvex::tools {
 
-OrderedJson terminal_event_payload(std::string_view session_id, std::string_view packet) {
+OrderedJson terminal_event_payload(std::string_view session_id, const terminal::BoundaryReport& report) {
   OrderedJson payload;
-  to_json(payload, system::split_text_and_boundary(session_id, packet));
+  to_json(payload, system::split_text_and_boundary(session_id, terminal::boundary_report_json(report)));
   return payload;
 }
 
 namespace {
 
 // The payload as the sink takes it (an event payload's members are named, their order is not kept).
-Json payload_for_sink(std::string_view session_id, std::string_view packet) {
-  return Json(terminal_event_payload(session_id, packet));
+Json payload_for_sink(std::string_view session_id, const terminal::BoundaryReport& report) {
+  return Json(terminal_event_payload(session_id, report));
 }
 
 }  // namespace
 
 TerminalPacketEmitter emit_terminal_packet(const std::shared_ptr<ports::EventSink>& sink, std::string event) {
   return [weak = std::weak_ptr<ports::EventSink>(sink), event = std::move(event)](
-             const std::string& session_id, const std::string& packet) {
+             const std::string& session_id, const terminal::BoundaryReport& report) {
     auto target = weak.lock();
     if (!target) return;
-    (void)target->emit(event, payload_for_sink(session_id, packet));
+    (void)target->emit(event, payload_for_sink(session_id, report));
   };
 }
 
 TerminalPacketEmitter emit_window_terminal_packet(const std::shared_ptr<ports::EventSink>& sink,
                                                   std::string label, std::string event) {
   return [weak = std::weak_ptr<ports::EventSink>(sink), label = std::move(label), event = std::move(event)](
-             const std::string& session_id, const std::string& packet) {
+             const std::string& session_id, const terminal::BoundaryReport& report) {
     auto target = weak.lock();
     if (!target) return;
-    (void)target->emit_to(label, event, payload_for_sink(session_id, packet));
+    (void)target->emit_to(label, event, payload_for_sink(session_id, report));
   };
 }
 

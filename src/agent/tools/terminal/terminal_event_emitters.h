@@ -1,9 +1,9 @@
 #pragma once
 // The events through which terminal sessions tell the windows of their boundaries and of their
 // completion. The terminal core calls an emitter on its own threads with a session id and a
-// packet; the emitter sends {"sessionId", "receipt" (the packet's "text"), "boundary" (its
-// "boundary" value), "packet" (the whole packet text)} under its event name. A failed emit is
-// dropped: the session goes on.
+// boundary report; the emitter sends {"sessionId", "receipt" (the report's text), "boundary" (its
+// run result), "packet" (the report's JSON text, run_result.h)} under its event name. A failed
+// emit is dropped: the session goes on.
 
 #include <functional>
 #include <memory>
@@ -12,17 +12,18 @@
 
 #include "ports/event_sink.h"
 #include "support/json.h"
+#include "terminal/terminal_session.h"
 
 namespace quorvex::tools {
 
 inline constexpr std::string_view kTerminalBoundaryEvent = "vantor://terminal-boundary";
 inline constexpr std::string_view kTerminalCompletionEvent = "vantor://terminal-completion";
 
-// Called with (session id, packet text).
-using TerminalPacketEmitter = std::function<void(const std::string&, const std::string&)>;
+// Called with (session id, report).
+using TerminalPacketEmitter = terminal::SessionCallback;
 
-// The payload of both events. A packet that is not JSON gives an empty receipt and a null boundary.
-OrderedJson terminal_event_payload(std::string_view session_id, std::string_view packet);
+// The payload of both events.
+OrderedJson terminal_event_payload(std::string_view session_id, const terminal::BoundaryReport& report);
 
 // An emitter to every window (the agent's runs). The sink is held weakly: once the application's
 // ports are gone nothing is sent.

@@ -1,7 +1,7 @@
 #include "agent/tools/terminal/terminal_results.h"
 
 #include "support/text.h"
-#include "agent/tools/receipts/tool_argument_readers.h"
+#include "agent/core/arguments/tool_argument_readers.h"
 
 namespace quorvex::tools {
 

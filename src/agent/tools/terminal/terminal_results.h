@@ -10,7 +10,7 @@
 #include "support/json.h"
 #include "agent/tools/terminal/terminal_event.h"
 #include "agent/tools/terminal/terminal_tool_result.h"
-#include "agent/tools/tool_call.h"
+#include "agent/core/tool_call.h"
 
 namespace quorvex::tools {
 

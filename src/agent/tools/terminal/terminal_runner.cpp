@@ -17,26 +17,24 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// Hands the first boundary packet of a session from the core's thread to the waiting run.
+// Hands the first boundary report of a session from the core's thread to the waiting run.
 struct BoundaryRelay {
   std::mutex mutex;
   bool used = false;
-  runtime::ResultSlot<std::string> slot;
+  runtime::ResultSlot<terminal::BoundaryReport> slot;
 
-  void offer(const std::string& packet) {
+  void offer(const terminal::BoundaryReport& report) {
     {
       std::lock_guard lock(mutex);
       if (used) return;
       used = true;
     }
-    slot.put(packet);
+    slot.put(report);
   }
 };
 
-Result<TerminalRunOutcome> settled(const std::string& packet) {
-  auto event = parse_terminal_event(packet);
-  if (!event.ok()) return Err(event.error());
-  return TerminalRunOutcome{std::move(event).value(), std::nullopt};
+TerminalRunOutcome settled(terminal::BoundaryReport report) {
+  return TerminalRunOutcome{std::move(report.event), std::nullopt};
 }
 
 std::string not_found() { return std::string(terminal::kSessionNotFound); }
@@ -75,7 +73,7 @@ runtime::Task<Result<TerminalRunOutcome>> wait_terminal_completion(
         co_return Err(std::move(stopped));
       }
       if (*woken) {
-        if (auto packet = slot.take()) co_return settled(*packet);
+        if (auto report = slot.take()) co_return settled(std::move(*report));
       }
     }
     if (stop.is_cancelled()) {
@@ -95,9 +93,7 @@ runtime::Task<Result<TerminalRunOutcome>> wait_terminal_completion(
         };
         auto stopped = co_await runtime.run_blocking(std::move(halt));
         if (!stopped.ok()) co_return Err(stopped.error());
-        auto event = parse_terminal_event(*stopped);
-        if (!event.ok()) co_return Err(event.error());
-        co_return TerminalRunOutcome{std::move(event).value(), std::move(notice)};
+        co_return TerminalRunOutcome{std::move(stopped).value().event, std::move(notice)};
       }
       // A live session whose slot closed cannot post again: look again after a cycle.
       if (slot_closed) {
@@ -153,9 +149,10 @@ runtime::Task<Result<TerminalRunOutcome>> emit_terminal_events(
     to_windows_completion = emit_terminal_packet(target.events, std::string(kTerminalCompletionEvent));
   }
   terminal::SessionCallback on_boundary = [relay, emit = std::move(to_windows_boundary)](
-                                              const std::string& session_id, const std::string& packet) {
-    if (emit) emit(session_id, packet);
-    relay->offer(packet);
+                                              const std::string& session_id,
+                                              const terminal::BoundaryReport& report) {
+    if (emit) emit(session_id, report);
+    relay->offer(report);
   };
   terminal::SessionCallback on_completion;
   if (to_windows_completion) on_completion = std::move(to_windows_completion);
@@ -185,12 +182,11 @@ runtime::Task<Result<TerminalRunOutcome>> emit_terminal_events(
         std::string stopped = co_await end_stopped_session(runtime, target, session_id);
         co_return Err(std::move(stopped));
       }
-      Result<std::optional<std::string>> packet = std::move(*waited);
-      if (!packet.ok()) co_return Err(packet.error());
-      if (*packet) {
-        auto event = parse_terminal_event(**packet);
-        if (!event.ok()) co_return Err(event.error());
-        if (terminal::is_terminal_result_settled(*event)) co_return TerminalRunOutcome{std::move(*event), {}};
+      Result<std::optional<terminal::BoundaryReport>> report = std::move(*waited);
+      if (!report.ok()) co_return Err(report.error());
+      if (*report) {
+        TerminalEvent& event = (*report)->event;
+        if (terminal::is_terminal_result_settled(event)) co_return TerminalRunOutcome{std::move(event), {}};
         break;
       }
       // No boundary yet: the session must still be there to send one.
@@ -226,7 +222,7 @@ runtime::Task<Result<TerminalEvent>> send_terminal_input_and_wait(runtime::Runti
     auto poll = [host = target.host, session_id] { return host->poll_terminal_session(session_id); };
     auto polled = co_await runtime.run_blocking(std::move(poll));
     if (!polled.ok()) co_return Err(polled.error());
-    if (*polled) co_return parse_terminal_event(**polled);
+    if (*polled) co_return std::move(**polled).event;
     co_await runtime::sleep_for(timing.input_poll);
   }
 }
@@ -250,9 +246,9 @@ runtime::Task<Result<TerminalEvent>> NativeTerminalRunner::stop_session(std::str
   auto halt = [host = target_.host, session_id = std::move(session_id), chat = target_.chat_id] {
     return host->stop_terminal_session(session_id, std::string_view(chat));
   };
-  Result<std::string> stopped = co_await runtime_.run_blocking(std::move(halt));
+  Result<terminal::BoundaryReport> stopped = co_await runtime_.run_blocking(std::move(halt));
   if (!stopped.ok()) co_return Err(stopped.error());
-  co_return parse_terminal_event(*stopped);
+  co_return std::move(stopped).value().event;
 }
 
 }  // namespace quorvex::tools

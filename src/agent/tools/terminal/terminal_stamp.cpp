@@ -1,7 +1,6 @@
 #include "agent/tools/terminal/terminal_stamp.h"
 
-#include <limits>
-
+#include "records/member_readers.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
@@ -10,47 +9,29 @@ namespace {
 
 bool is_text(const Json* value) { return value != nullptr && value->is_string(); }
 
-bool is_non_negative_integer(const Json* value) {
-  return value != nullptr &&
-         (value->is_number_unsigned() || (value->is_number_integer() && value->get<std::int64_t>() >= 0));
-}
-
-bool is_signed_64(const Json* value) {
-  if (value == nullptr || !value->is_number_integer()) return false;
-  return !value->is_number_unsigned() ||
-         value->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-}
-
-// The first member when present (whatever its type), else the second.
-const Json* member_or(const Json& object, const char* first, const char* second) {
-  const Json* value = find_member(object, first);
-  return value != nullptr ? value : find_member(object, second);
-}
-
-std::string text_or_empty(const Json& entry, const char* key) {
-  const Json* value = find_member(entry, key);
-  return is_text(value) ? value->get<std::string>() : std::string();
+Json build_errors_value(const std::vector<RunAppBuildError>& errors) {
+  Json list = Json::array();
+  for (const RunAppBuildError& error : errors) {
+    list.push_back(Json{{"kind", error.kind}, {"path", error.path}, {"line", error.line}});
+  }
+  return list;
 }
 
 }  // namespace
 
-void stamp_terminal_entry(Json& entry, const Json& boundary) {
-  const auto copy_text = [&](const char* to, const Json* from) {
-    if (is_text(from)) entry[to] = *from;
-  };
-  copy_text("terminalStatus", find_member(boundary, "status"));
-  copy_text("terminalReason", find_member(boundary, "reason"));
-  copy_text("cwd", find_member(boundary, "cwd"));
-  copy_text("sessionId", member_or(boundary, "sessionId", "session_id"));
-  if (const Json* pid = find_member(boundary, "pid"); is_non_negative_integer(pid)) entry["pid"] = *pid;
-  if (const Json* urls = find_member(boundary, "detectedUrls")) entry["detectedUrls"] = *urls;
-  if (const Json* code = member_or(boundary, "exitCode", "exit_code"); is_signed_64(code))
-    entry["exitCode"] = *code;
-  if (const Json* errors = find_member(boundary, "runAppBuildErrors")) entry["runAppBuildErrors"] = *errors;
-  copy_text("stdinPolicy", find_member(boundary, "stdinPolicy"));
-  copy_text("spawnModality", find_member(boundary, "spawnModality"));
-  copy_text("runAppBuildStatus", find_member(boundary, "runAppBuildStatus"));
-  copy_text("terminalIntent", find_member(boundary, "intent"));
+void stamp_terminal_entry(Json& entry, const TerminalEvent& event) {
+  entry["terminalStatus"] = event.status;
+  entry["terminalReason"] = event.reason;
+  entry["cwd"] = event.cwd;
+  entry["sessionId"] = event.session_id;
+  if (event.pid) entry["pid"] = *event.pid;
+  entry["detectedUrls"] = event.detected_urls;
+  if (event.exit_code) entry["exitCode"] = *event.exit_code;
+  entry["runAppBuildErrors"] = build_errors_value(event.run_app_build_errors);
+  entry["stdinPolicy"] = event.stdin_policy;
+  entry["spawnModality"] = event.spawn_modality;
+  entry["runAppBuildStatus"] = event.run_app_build_status;
+  entry["terminalIntent"] = event.intent;
 }
 
 void stamp_native_terminal_state(WindowTerminalHosts& hosts, const std::optional<std::string>& window_label,
@@ -63,24 +44,20 @@ void stamp_native_terminal_state(WindowTerminalHosts& hosts, const std::optional
   auto results = document.find("results");
   if (results == document.end() || !results->is_array()) return;
   for (Json& entry : *results) {
-    if (!entry.is_object() || text_or_empty(entry, "wireKind") != "terminal") continue;
-    std::string session_id = trimmed(text_or_empty(entry, "sessionId"));
+    if (!entry.is_object() || records::exact_string_member(entry, "wireKind") != "terminal") continue;
+    std::string session_id = trimmed(records::exact_string_member(entry, "sessionId"));
     if (session_id.empty()) {
       const std::string command = is_text(find_member(entry, "sanitizedCommand"))
-                                      ? text_or_empty(entry, "sanitizedCommand")
-                                      : text_or_empty(entry, "command");
+                                      ? records::exact_string_member(entry, "sanitizedCommand")
+                                      : records::exact_string_member(entry, "command");
       auto found = host->find_chat_session_by_command(trimmed(command), chat);
       if (!found || found->empty()) continue;
       session_id = *found;
     }
     entry["sessionId"] = session_id;
-    auto packet = host->poll_terminal_session(session_id);
-    if (!packet.ok() || !*packet) continue;
-    Json parsed = Json::parse(**packet, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded() || !parsed.is_object()) continue;
-    const Json* boundary = find_member(parsed, "boundary");
-    if (boundary == nullptr || !boundary->is_object()) continue;
-    stamp_terminal_entry(entry, *boundary);
+    auto report = host->poll_terminal_session(session_id);
+    if (!report.ok() || !*report) continue;
+    stamp_terminal_entry(entry, (*report)->event);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/json.h"
+#include "agent/tools/terminal/terminal_event.h"
 #include "agent/tools/terminal/window_terminal_hosts.h"
 
 namespace quorvex::tools {
@@ -18,7 +19,7 @@ namespace quorvex::tools {
 void stamp_native_terminal_state(WindowTerminalHosts& hosts, const std::optional<std::string>& window_label,
                                  const std::string& chat_id, Json& document);
 
-// The members written from one boundary object into one entry.
-void stamp_terminal_entry(Json& entry, const Json& boundary);
+// The members written from one session's run result into one entry.
+void stamp_terminal_entry(Json& entry, const TerminalEvent& event);
 
 }  // namespace quorvex::tools

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "llm/provider_chat_message.h"
-#include "agent/tools/results/loaded_skills.h"
+#include "agent/tools/skills/loaded_skills.h"
 #include "agent/turn/world/turn_world.h"
 #include "workspace/workspace_map_mint.h"
 

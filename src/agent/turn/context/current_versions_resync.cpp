@@ -3,10 +3,11 @@
 #include <map>
 #include <vector>
 
+#include "paths/path_forms.h"
 #include "support/json.h"
 #include "support/text.h"
 #include "agent/tools/current_versions/deposit_entries.h"
-#include "agent/tools/desktop_tool_executor.h"
+#include "agent/tools/workspace_executor/desktop_tool_executor.h"
 #include "workspace/index_lookups.h"
 #include "workspace/tool_path_resolution.h"
 
@@ -31,7 +32,7 @@ std::string expected_fingerprint(const Json& deposit, const std::string& path) {
   for (const Json& entry : *entries) {
     const Json* entry_path = find_member(entry, "path");
     if (entry_path == nullptr || !entry_path->is_string() ||
-        normalize_cv_path(entry_path->get_ref<const std::string&>()) != path) {
+        paths::rooted_path_form_without_trailing_slashes(entry_path->get_ref<const std::string&>()) != path) {
       continue;
     }
     if (std::string own = usable_text(find_member(entry, "contentFingerprint")); !own.empty()) return own;
@@ -91,7 +92,8 @@ std::string block_cv_path(const Json& block) {
   for (const char* key : {"path", "sourceFile", "sourceFilePath"}) {
     const Json* value = find_member(block, key);
     if (value == nullptr) continue;
-    return value->is_string() ? normalize_cv_path(value->get_ref<const std::string&>()) : std::string();
+    return value->is_string() ? paths::rooted_path_form_without_trailing_slashes(value->get_ref<const std::string&>())
+                              : std::string();
   }
   return {};
 }
@@ -107,18 +109,6 @@ void finish(std::optional<Json>& deposit, const std::vector<std::string>& unchan
 }
 
 }  // namespace
-
-std::string normalize_cv_path(std::string_view path) {
-  std::string text = trimmed(path);
-  if (text.empty()) return {};
-  for (char& c : text) {
-    if (c == '\\') c = '/';
-  }
-  const std::size_t first = text.find_first_not_of('/');
-  if (first == std::string::npos) return "/";
-  const std::size_t last = text.find_last_not_of('/');
-  return "/" + text.substr(first, last - first + 1);
-}
 
 bool is_usable_content_fingerprint(std::string_view fingerprint) {
   const std::string_view text = trim_white_space(fingerprint);

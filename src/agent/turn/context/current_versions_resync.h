@@ -12,10 +12,6 @@
 
 namespace quorvex::turn {
 
-// Trimmed, "\" as "/", leading and trailing slashes removed, then "/" in front; "" for a blank text and
-// "/" for slashes only.
-std::string normalize_cv_path(std::string_view path);
-
 // A non-blank trimmed fingerprint that is not the short form "c_" followed only by ASCII letters and digits
 // (such a fingerprint names no length and is not trusted).
 bool is_usable_content_fingerprint(std::string_view fingerprint);

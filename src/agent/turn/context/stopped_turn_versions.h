@@ -9,7 +9,7 @@
 
 #include "lanes/chat_lane_host.h"
 #include "support/json.h"
-#include "agent/tools/receipts/tool_argument_readers.h"
+#include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/tools/workspace/workspace_tool_services.h"
 #include "agent/turn/seal/host_turn_outcome.h"
 

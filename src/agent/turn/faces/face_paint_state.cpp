@@ -6,7 +6,7 @@
 #include "agent/turn/feed/face_lists.h"
 #include "support/text.h"
 #include "agent/tools/lists/json_list_readers.h"
-#include "agent/tools/wire/json_salvage.h"
+#include "agent/tools/salvage/json_salvage.h"
 #include "agent/turn/faces/face_paths.h"
 #include "agent/turn/faces/tool_call_face.h"
 #include "agent/turn/faces/tool_face_arguments.h"
@@ -18,12 +18,6 @@ namespace {
 
 constexpr std::string_view kPartSeparator = "\x1e";
 constexpr std::string_view kListSeparator = "\x1f";
-
-const Json* member(const Json& value, std::string_view key) {
-  if (!value.is_object()) return nullptr;
-  const auto it = value.find(key);
-  return it != value.end() ? &*it : nullptr;
-}
 
 std::string trimmed_text(const Json* value) {
   return value != nullptr && value->is_string() ? trimmed(value->get_ref<const std::string&>())
@@ -46,20 +40,20 @@ std::string join(const std::vector<std::string>& texts) {
 // The files a face shows, by the first source that names any: its flight, its files, its arguments.
 std::vector<std::string> face_signature_paths(const Json& face) {
   std::vector<std::string> paths;
-  const Json* observation = member(face, "observation");
-  if (const Json* flight = observation != nullptr ? member(*observation, "mutationFlight") : nullptr) {
+  const Json* observation = find_member(face, "observation");
+  if (const Json* flight = observation != nullptr ? find_member(*observation, "mutationFlight") : nullptr) {
     std::vector<std::string> gathered;
     gather_paths_from_value(*flight, gathered);
     merge_face_paths(paths, gathered);
     if (!paths.empty()) return paths;
   }
-  if (const Json* files = member(face, "files")) {
+  if (const Json* files = find_member(face, "files")) {
     std::vector<std::string> gathered;
     gather_paths_from_value(Json{{"files", *files}}, gathered);
     merge_face_paths(paths, gathered);
     if (!paths.empty()) return paths;
   }
-  if (const Json* args = member(face, "args")) return collect_face_paths(*args);
+  if (const Json* args = find_member(face, "args")) return collect_face_paths(*args);
   return paths;
 }
 
@@ -68,18 +62,18 @@ std::vector<std::string> face_signature_paths(const Json& face) {
 std::string face_signature(const Json* face) {
   static const Json kNone = Json::object();
   if (face == nullptr) face = &kNone;
-  const Json* observation = member(*face, "observation");
+  const Json* observation = find_member(*face, "observation");
   if (observation == nullptr) observation = &kNone;
   std::vector<std::string> questions;
-  if (const Json* jobs = member(*observation, "jobs"); jobs != nullptr && jobs->is_array()) {
+  if (const Json* jobs = find_member(*observation, "jobs"); jobs != nullptr && jobs->is_array()) {
     questions = tools::read_job_questions(*jobs);
   }
-  const std::vector<std::string> target{raw_text(member(*observation, "serverName")),
-                                        raw_text(member(*observation, "server")),
-                                        raw_text(member(*observation, "tool"))};
-  std::string signature = trimmed_text(member(*face, "name"));
+  const std::vector<std::string> target{raw_text(find_member(*observation, "serverName")),
+                                        raw_text(find_member(*observation, "server")),
+                                        raw_text(find_member(*observation, "tool"))};
+  std::string signature = trimmed_text(find_member(*face, "name"));
   signature += kPartSeparator;
-  signature += trimmed_text(member(*face, "label"));
+  signature += trimmed_text(find_member(*face, "label"));
   signature += kPartSeparator;
   signature += join(face_signature_paths(*face));
   signature += kPartSeparator;
@@ -95,30 +89,30 @@ Json streamed_arguments(const Json& delta, std::string_view text) {
     if (auto salvaged = tools::wire::extract_json_objects(text)) return std::move(salvaged->object);
   }
   for (std::string_view key : {"arguments", "args"}) {
-    if (const Json* value = member(delta, key); value != nullptr && value->is_object()) return *value;
+    if (const Json* value = find_member(delta, key); value != nullptr && value->is_object()) return *value;
   }
   return Json::object();
 }
 
 std::vector<Json> paint_record_faces(const Json& record) {
-  const Json* delta = member(record, "delta");
-  if (delta == nullptr || !delta->is_object() || trimmed_text(member(*delta, "kind")) != "tool_call_delta") {
+  const Json* delta = find_member(record, "delta");
+  if (delta == nullptr || !delta->is_object() || trimmed_text(find_member(*delta, "kind")) != "tool_call_delta") {
     return {};
   }
-  const std::string call_id = trimmed_text(member(*delta, "id"));
+  const std::string call_id = trimmed_text(find_member(*delta, "id"));
   if (call_id.empty()) return {};
-  const std::string name = trimmed_text(member(*delta, "name"));
+  const std::string name = trimmed_text(find_member(*delta, "name"));
 
   std::string text;
-  if (const Json* arguments = member(*delta, "arguments"); arguments != nullptr && arguments->is_string()) {
+  if (const Json* arguments = find_member(*delta, "arguments"); arguments != nullptr && arguments->is_string()) {
     text = arguments->get<std::string>();
-  } else if (const Json* args = member(*delta, "args"); args != nullptr && args->is_string()) {
+  } else if (const Json* args = find_member(*delta, "args"); args != nullptr && args->is_string()) {
     text = args->get<std::string>();
   }
   const auto streamed_bytes = static_cast<std::int64_t>(text.size());
   const Json arguments = streamed_arguments(*delta, text);
   std::optional<Json> stream_index;
-  if (const Json* index = member(*delta, "index")) stream_index = *index;
+  if (const Json* index = find_member(*delta, "index")) stream_index = *index;
 
   std::vector<Json> calls;
   if (auto resolved = offered_tool_name(name)) {
@@ -159,9 +153,9 @@ std::vector<Json> paint_pending_tool_faces(FacePaintState& state) {
     const auto record = state.records_by_id.find(pending_id);
     if (record == state.records_by_id.end()) continue;
     for (Json& wrapped : feed::face_events(paint_record_faces(record->second), record->second)) {
-      const Json* delta = member(wrapped, "delta");
-      const Json* face = delta != nullptr ? member(*delta, "face") : nullptr;
-      std::string face_id = face != nullptr ? trimmed_text(member(*face, "id")) : std::string();
+      const Json* delta = find_member(wrapped, "delta");
+      const Json* face = delta != nullptr ? find_member(*delta, "face") : nullptr;
+      std::string face_id = face != nullptr ? trimmed_text(find_member(*face, "id")) : std::string();
       if (face_id.empty()) face_id = pending_id;
       std::string signature = face_signature(face);
       const auto known = state.signatures_by_face_id.find(face_id);

@@ -3,22 +3,11 @@
 #include <algorithm>
 
 #include "support/text.h"
-#include "agent/tools/receipts/tool_argument_readers.h"
+#include "agent/core/arguments/tool_argument_readers.h"
 
 namespace quorvex::turn {
 
 namespace {
-
-const Json* path_member(const Json& value, std::string_view key) {
-  if (!value.is_object()) return nullptr;
-  const auto it = value.find(key);
-  return it != value.end() ? &*it : nullptr;
-}
-
-const Json* array_member(const Json& value, std::string_view key) {
-  const Json* found = path_member(value, key);
-  return found != nullptr && found->is_array() ? found : nullptr;
-}
 
 void push_text(std::vector<std::string>& paths, const Json* value) {
   if (value != nullptr && value->is_string()) {
@@ -45,17 +34,17 @@ bool is_bare_file_name(std::string_view name, std::string_view path) {
 }  // namespace
 
 void gather_paths_from_value(const Json& value, std::vector<std::string>& paths) {
-  push_text(paths, path_member(value, "path"));
+  push_text(paths, find_member(value, "path"));
   if (const Json* edits = array_member(value, "edits")) {
-    for (const Json& edit : *edits) push_text(paths, path_member(edit, "path"));
+    for (const Json& edit : *edits) push_text(paths, find_member(edit, "path"));
   }
   if (const Json* files = array_member(value, "files")) {
-    for (const Json& file : *files) push_text(paths, file.is_string() ? &file : path_member(file, "path"));
+    for (const Json& file : *files) push_text(paths, file.is_string() ? &file : find_member(file, "path"));
   }
   if (const Json* listed = array_member(value, "paths")) {
     for (const Json& path : *listed) push_text(paths, &path);
   }
-  if (const Json* arguments = path_member(value, "arguments")) gather_paths_from_value(*arguments, paths);
+  if (const Json* arguments = find_member(value, "arguments")) gather_paths_from_value(*arguments, paths);
   for (std::string_view key : {"payloads", "actions"}) {
     if (const Json* elements = array_member(value, key)) {
       for (const Json& element : *elements) gather_paths_from_value(element, paths);

@@ -7,9 +7,9 @@
 
 #include "support/text.h"
 #include "terminal/command_intent.h"
-#include "agent/tools/agent_tool_registry.h"
+#include "agent/core/agent_tool_registry.h"
 #include "agent/tools/lists/json_entry_lists.h"
-#include "agent/tools/results/tool_job_entries.h"
+#include "agent/tools/job_entries/tool_job_entries.h"
 #include "agent/turn/faces/face_paths.h"
 #include "agent/turn/faces/mutation_flight_face.h"
 #include "agent/turn/faces/tool_face_arguments.h"
@@ -59,14 +59,6 @@ std::string research_wait_hint(ToolKind kind, std::uint64_t seconds) {
          std::to_string(rest);
 }
 
-// The trimmed text of the member, or empty when it is missing or not a text.
-std::string text_member(const Json& value, std::string_view key) {
-  if (!value.is_object()) return {};
-  const auto it = value.find(key);
-  if (it == value.end() || !it->is_string()) return {};
-  return trimmed(it->get_ref<const std::string&>());
-}
-
 void push_query(std::vector<std::string>& queries, std::unordered_set<std::string>& seen, const Json* value) {
   if (value != nullptr && value->is_string()) {
     push_unique_ignoring_case(queries, seen, value->get_ref<const std::string&>());
@@ -102,7 +94,7 @@ Json research_observation(ToolKind kind, std::string_view call_id, const std::ve
 }
 
 Json terminal_observation(const Json& arguments) {
-  std::string command = text_member(arguments, "command");
+  std::string command = string_member(arguments, "command");
   Json observation = Json::object();
   observation["terminalIntent"] =
       command.empty() ? std::string()
@@ -113,10 +105,10 @@ Json terminal_observation(const Json& arguments) {
 }
 
 Json mcp_observation(const Json& arguments) {
-  std::string tool = text_member(arguments, "tool");
+  std::string tool = string_member(arguments, "tool");
   Json observation = Json::object();
-  observation["server"] = text_member(arguments, "server");
-  observation["serverName"] = text_member(arguments, "serverName");
+  observation["server"] = string_member(arguments, "server");
+  observation["serverName"] = string_member(arguments, "serverName");
   observation["mcpMode"] = tool.empty() || ascii_lower(tool) == "discover" ? "discover" : "call";
   observation["tool"] = std::move(tool);
   return observation;

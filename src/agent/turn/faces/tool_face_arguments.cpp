@@ -4,7 +4,7 @@
 #include <span>
 
 #include "support/text.h"
-#include "agent/tools/agent_tool_registry.h"
+#include "agent/core/agent_tool_registry.h"
 
 namespace quorvex::turn {
 

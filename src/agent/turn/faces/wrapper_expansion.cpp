@@ -6,7 +6,7 @@
 
 #include "agent/turn/feed/face_lists.h"
 #include "support/text.h"
-#include "agent/tools/agent_tool_registry.h"
+#include "agent/core/agent_tool_registry.h"
 #include "agent/turn/faces/tool_call_face.h"
 #include "agent/turn/faces/tool_face_arguments.h"
 

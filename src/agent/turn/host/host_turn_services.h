@@ -19,7 +19,7 @@
 #include "runtime/runtime.h"
 #include "runtime/task_group.h"
 #include "support/json.h"
-#include "agent/tools/house_tool_seating_host.h"
+#include "agent/core/house_tool_seating_host.h"
 #include "agent/turn/topic_title_spawn.h"
 
 namespace quorvex::host_turn {

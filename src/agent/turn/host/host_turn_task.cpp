@@ -43,21 +43,23 @@ runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services
   // holds the thread's window binding and folder for its own life.
   const std::string thread_id = launch.thread_id;
   const std::optional<std::string> window_label = launch.window_label;
-  if (window_label) turn::bind_thread_window(dispatch, thread_id, *window_label);
+  if (window_label) registry::bind_thread_window(dispatch.routing(), thread_id, *window_label);
 
   auto resolved = lanes::resolve_chat_folder(lanes.lanes(), thread_id, launch.workspace_root);
   if (!resolved.ok()) {
-    turn::unbind_thread_window(dispatch, thread_id);
+    registry::unbind_thread_window(dispatch.routing(), thread_id);
     co_return Result<TurnOutcome>(Err(resolved));
   }
   auto live = lanes::start_live_generation(lanes, thread_id, launch.parent_cancel);
   if (!live.ok()) {
-    turn::unbind_thread_window(dispatch, thread_id);
+    registry::unbind_thread_window(dispatch.routing(), thread_id);
     co_return Result<TurnOutcome>(Err(live));
   }
   const std::uint64_t generation = live->generation;
   const std::optional<std::string> folder = live->bound_folder;
-  if (window_label) turn::mark_host_turn_ready(dispatch, *window_label, folder ? folder : kNoWorkspaceMarker);
+  if (window_label) {
+    registry::mark_host_turn_ready(dispatch.routing(), *window_label, folder ? folder : kNoWorkspaceMarker);
+  }
 
   HostTurnArgs args;
   args.lane_key = thread_id;
@@ -99,7 +101,9 @@ runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services
   }
   lanes::end_lane_generation_if_current(lanes, thread_id, generation);
   // A newer turn of the chat may already run, bound to its window: it keeps its binding.
-  if (!lanes::is_lane_generating(lanes.lanes(), thread_id)) turn::unbind_thread_window(dispatch, thread_id);
+  if (!lanes::is_lane_generating(lanes.lanes(), thread_id)) {
+    registry::unbind_thread_window(dispatch.routing(), thread_id);
+  }
   // The turn's copies of its conversation are freed by now; their pages go back instead of keeping the
   // process as large as its largest turn.
   co_await services.tools.runtime.run_blocking([] { release_free_heap(); });

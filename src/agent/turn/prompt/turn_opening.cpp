@@ -7,8 +7,8 @@
 #include "records/image_reference.h"
 #include "support/text.h"
 #include "support/text_clip.h"
-#include "agent/tools/round/previous_turns.h"
-#include "agent/tools/round/stored_turn_readers.h"
+#include "agent/turn/prompt/previous_turns.h"
+#include "agent/turn/prompt/stored_turn_readers.h"
 #include "agent/turn/prompt/system_prompt.h"
 
 namespace quorvex::turn {

@@ -5,12 +5,13 @@
 #include <string_view>
 #include <tuple>
 
+#include "paths/path_forms.h"
 #include "support/text.h"
-#include "agent/tools/round/change_summary.h"
-#include "agent/tools/round/seated_file_blocks.h"
-#include "agent/tools/tool_wire_text.h"
-#include "agent/tools/wire/receipt_lines.h"
-#include "agent/tools/wire/reseat_results.h"
+#include "agent/tools/change_summary/change_summary.h"
+#include "agent/tools/current_versions/seated_file_blocks.h"
+#include "agent/core/tool_wire_text.h"
+#include "agent/tools/receipts/receipt_lines.h"
+#include "agent/tools/reseating/reseat_results.h"
 
 namespace quorvex::turn {
 
@@ -20,7 +21,7 @@ namespace receipt = tools::wire::receipt;
 using tools::wire::ReceiptLine;
 
 void take_path(std::vector<std::string>& paths, std::string_view candidate) {
-  std::string path = tools::normalize_rel_path(candidate);
+  std::string path = paths::rooted_path_form_or_empty(candidate);
   if (path.empty() || std::find(paths.begin(), paths.end(), path) != paths.end()) return;
   paths.push_back(std::move(path));
 }
@@ -35,12 +36,6 @@ std::string wire_kind_of(const Json& result) {
   if (!result.is_object()) return {};
   const auto kind = result.find("wireKind");
   return kind != result.end() && kind->is_string() ? trimmed(kind->get_ref<const std::string&>()) : std::string();
-}
-
-const Json* array_member(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found != object.end() && found->is_array() ? &*found : nullptr;
 }
 
 // The non-blank trimmed texts of the array member.
@@ -59,7 +54,7 @@ std::vector<std::string> trimmed_texts_of(const Json& object, const char* key) {
 std::set<std::string> normalised_set(const std::vector<std::string>& paths) {
   std::set<std::string> set;
   for (const std::string& path : paths) {
-    std::string normal = tools::normalize_rel_path(path);
+    std::string normal = paths::rooted_path_form_or_empty(path);
     if (!normal.empty()) set.insert(std::move(normal));
   }
   return set;
@@ -157,7 +152,7 @@ std::set<std::string> reseat_files_after_tool_round(std::vector<llm::ProviderCha
       }
       std::vector<std::string> remaining;
       for (const std::string& path : *named) {
-        if (!reseated.contains(tools::normalize_rel_path(path))) remaining.push_back(path);
+        if (!reseated.contains(paths::rooted_path_form_or_empty(path))) remaining.push_back(path);
       }
       if (remaining.empty()) {
         superseded.insert(call_id);

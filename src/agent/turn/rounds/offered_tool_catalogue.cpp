@@ -3,9 +3,9 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "agent/tools/agent_tool_registry.h"
+#include "agent/core/agent_tool_registry.h"
 #include "agent/tools/lists/turn_list_filters.h"
-#include "agent/tools/offer/tool_offer_filter.h"
+#include "agent/core/catalogue/tool_offer_filter.h"
 
 namespace quorvex::turn {
 

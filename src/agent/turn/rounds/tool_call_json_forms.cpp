@@ -1,6 +1,6 @@
 #include "agent/turn/rounds/tool_call_json_forms.h"
 
-#include "agent/tools/tool_wire_text.h"
+#include "agent/core/tool_wire_text.h"
 
 namespace quorvex::turn {
 

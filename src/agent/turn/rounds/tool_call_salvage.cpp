@@ -2,9 +2,10 @@
 
 #include <array>
 
+#include "records/member_readers.h"
 #include "support/text.h"
-#include "agent/tools/agent_tool_registry.h"
-#include "agent/tools/wire/json_salvage.h"
+#include "agent/core/agent_tool_registry.h"
+#include "agent/tools/salvage/json_salvage.h"
 
 namespace quorvex::turn {
 
@@ -23,14 +24,8 @@ bool is_file_write_action(std::string_view name) {
          name == "files_prepend_or_append_to_exact_match_text";
 }
 
-bool has_non_blank_string(const Json& object, const char* key) {
-  if (!object.is_object()) return false;
-  const auto found = object.find(key);
-  return found != object.end() && found->is_string() && !trim_white_space(found->get_ref<const std::string&>()).empty();
-}
-
 bool is_whole_create(const Json& arguments) {
-  return has_non_blank_string(arguments, "path") && has_non_blank_string(arguments, "content");
+  return records::non_blank_string_member(arguments, "path") && records::non_blank_string_member(arguments, "content");
 }
 
 std::string canonical_or_trimmed(std::string_view trimmed_name) {

@@ -6,10 +6,10 @@
 
 #include "llm/context_slot_messages.h"
 #include "support/text.h"
-#include "agent/tools/receipts/tool_argument_readers.h"
+#include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/tools/receipts/tool_result_checks.h"
-#include "agent/tools/round/change_summary.h"
-#include "agent/tools/tool_wire_text.h"
+#include "agent/tools/change_summary/change_summary.h"
+#include "agent/core/tool_wire_text.h"
 #include "agent/turn/context/step_budget.h"
 #include "agent/turn/rounds/file_reseating.h"
 

@@ -7,11 +7,11 @@
 #include <set>
 
 #include "support/text.h"
-#include "agent/tools/agent_tool_registry.h"
-#include "agent/tools/results/loaded_skills.h"
-#include "agent/tools/tool_wire_text.h"
-#include "agent/tools/wire/receipt_summary.h"
-#include "agent/tools/wire/tool_result_labels.h"
+#include "agent/core/agent_tool_registry.h"
+#include "agent/tools/skills/loaded_skills.h"
+#include "agent/core/tool_wire_text.h"
+#include "agent/tools/receipts/receipt_summary.h"
+#include "agent/tools/receipts/tool_result_labels.h"
 
 namespace quorvex::turn {
 
@@ -36,18 +36,11 @@ std::atomic<std::uint64_t> stock_line_picks{0};
 constexpr std::size_t kNamedNotes = 8;
 constexpr std::size_t kNoteDetailBytes = 400;
 
-std::string trimmed_member(const Json& object, const char* key) {
-  if (!object.is_object()) return {};
-  const auto found = object.find(key);
-  if (found == object.end() || !found->is_string()) return {};
-  return trimmed(found->get_ref<const std::string&>());
-}
-
 // The result's call key: its trimmed transport id, else its trimmed id without a part suffix.
 std::string result_key(const Json& result) {
-  std::string key = trimmed_member(result, "transportToolCallId");
+  std::string key = string_member(result, "transportToolCallId");
   if (!key.empty()) return key;
-  return tools::strip_tool_call_part_suffix(trimmed_member(result, "id"));
+  return tools::strip_tool_call_part_suffix(string_member(result, "id"));
 }
 
 void store_result_text(std::map<std::string, std::string>& texts, const std::string& key, std::string text) {
@@ -141,7 +134,7 @@ ExpandedToolResults expand_tool_results(const std::vector<llm::ProviderToolCall>
     const auto record = expanded.result_records.find(call.id);
     const Json no_record;
     const Json& result = record != expanded.result_records.end() ? record->second : no_record;
-    std::string reason = trimmed_member(result, "error");
+    std::string reason = string_member(result, "error");
     if (reason.empty()) reason = std::string(kNoTypedResult);
     std::string name;
     if (result.is_object() && result.contains("name") && result["name"].is_string()) {

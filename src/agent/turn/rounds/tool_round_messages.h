@@ -13,7 +13,7 @@
 #include "llm/provider_chat_message.h"
 #include "support/json.h"
 #include "agent/tools/receipts/tool_message_text.h"
-#include "agent/tools/wire/receipt_line.h"
+#include "agent/tools/receipts/receipt_line.h"
 #include "agent/turn/rounds/expanded_tool_call.h"
 
 namespace quorvex::turn {

@@ -10,8 +10,8 @@
 
 #include "llm/provider_chat_message.h"
 #include "support/json.h"
-#include "agent/tools/receipts/tool_argument_readers.h"
-#include "agent/tools/results/loaded_skills.h"
+#include "agent/core/arguments/tool_argument_readers.h"
+#include "agent/tools/skills/loaded_skills.h"
 #include "agent/turn/rounds/tool_exchange_compaction.h"
 #include "agent/turn/world/turn_world.h"
 

@@ -7,9 +7,9 @@
 #include "lanes/chat_lane_state.h"
 #include "lanes/lane_reads.h"
 #include "support/text.h"
-#include "agent/tools/house_tool_seating_host.h"
-#include "agent/tools/round/seated_file_blocks.h"
-#include "agent/tools/schemas/provider_tools.h"
+#include "agent/core/house_tool_seating_host.h"
+#include "agent/tools/current_versions/seated_file_blocks.h"
+#include "agent/core/catalogue/provider_tools.h"
 #include "agent/tools/terminal/window_terminal_hosts.h"
 #include "agent/turn/seal/host_turn_llm_overlay.h"
 

@@ -14,13 +14,6 @@ namespace quorvex::turn {
 
 namespace {
 
-std::string non_blank_text(const Json& object, std::string_view key) {
-  if (!object.is_object()) return {};
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return {};
-  return trimmed(it->get_ref<const std::string&>());
-}
-
 // The request body of the latest trace that sent messages, else {model}.
 Json failure_request_body(const TurnSnapshotState& state) {
   for (auto trace = state.model_call_traces.rbegin(); trace != state.model_call_traces.rend(); ++trace) {
@@ -42,7 +35,7 @@ void emit_seal_host_turn(const feed::HostTurnEventEmitter& emit, const TurnStore
   Json payload = base_payload.is_object() ? std::move(base_payload) : Json::object();
   if (const std::string id = trimmed(turn_id); !id.empty()) {
     payload["turnId"] = id;
-    if (non_blank_text(payload, "assistantLiveId").empty()) {
+    if (string_member(payload, "assistantLiveId").empty()) {
       payload["assistantLiveId"] = mint_assistant_live_id("", id, state.first_round);
     }
   }
@@ -79,11 +72,11 @@ void note_settled_tool_events(TurnSnapshotState& state, const Json& round_result
   if (events == round_result.end() || !events->is_array()) return;
   std::set<std::string, std::less<>> settled;
   for (const Json& event : *events) {
-    const std::string status = non_blank_text(event, "status");
+    const std::string status = string_member(event, "status");
     if (status != "stopped" && status != "error" && status != "done") continue;
-    if (std::string id = non_blank_text(event, "id"); !id.empty()) settled.insert(std::move(id));
+    if (std::string id = string_member(event, "id"); !id.empty()) settled.insert(std::move(id));
     if (event.contains("metadata")) {
-      if (std::string flight = non_blank_text(event["metadata"], "mutationFlightId"); !flight.empty()) {
+      if (std::string flight = string_member(event["metadata"], "mutationFlightId"); !flight.empty()) {
         settled.insert(std::move(flight));
       }
     }

@@ -2,6 +2,7 @@
 
 #include "brain/turn_upsert.h"
 #include "paths/brain_paths.h"
+#include "records/member_readers.h"
 #include "support/text.h"
 #include "support/time.h"
 #include "agent/turn/snapshot/turn_record.h"
@@ -11,12 +12,6 @@ namespace quorvex::turn {
 namespace {
 
 constexpr std::string_view kStoppedByYou = "Stopped by you.";
-
-bool is_blank_text(const Json& metadata, std::string_view key) {
-  const auto it = metadata.find(key);
-  return it == metadata.end() || !it->is_string() ||
-         trim_white_space(it->get_ref<const std::string&>()).empty();
-}
 
 // The last assistant event of a stopped turn says so.
 void mark_last_assistant_stopped(Json& raw_events, const std::optional<std::string>& error) {
@@ -29,7 +24,7 @@ void mark_last_assistant_stopped(Json& raw_events, const std::optional<std::stri
     const std::string reason = error ? trimmed(*error) : std::string();
     metadata["stopped"] = true;
     metadata["error"] = reason.empty() ? std::string(kStoppedByYou) : reason;
-    if (is_blank_text(metadata, "turnCompletedAt")) metadata["turnCompletedAt"] = now_rfc3339();
+    if (!records::non_blank_string_member(metadata, "turnCompletedAt")) metadata["turnCompletedAt"] = now_rfc3339();
     return;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "records/member_readers.h"
 #include "support/text.h"
 #include "support/time.h"
 
@@ -50,13 +51,6 @@ Json wake_diagnostic(std::string_view error) {
               {"leftMachine", left_machine},
               {"stopKind", std::string(stop_kind)},
               {"reason", reason}};
-}
-
-bool is_non_blank_text(const Json& object, std::string_view key) {
-  if (!object.is_object()) return false;
-  const auto it = object.find(key);
-  return it != object.end() && it->is_string() &&
-         !trim_white_space(it->get_ref<const std::string&>()).empty();
 }
 
 }  // namespace
@@ -124,10 +118,10 @@ Json snapshot_turn_outcome(std::uint32_t iteration, std::uint64_t message_count,
 
 bool traces_have_error(const std::vector<Json>& traces) {
   for (const Json& trace : traces) {
-    if (is_non_blank_text(trace, "error")) return true;
+    if (records::non_blank_string_member(trace, "error")) return true;
     if (trace.is_object()) {
       const auto response = trace.find("response");
-      if (response != trace.end() && is_non_blank_text(*response, "error")) return true;
+      if (response != trace.end() && records::non_blank_string_member(*response, "error")) return true;
     }
   }
   return false;

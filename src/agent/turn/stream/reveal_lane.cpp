@@ -34,11 +34,6 @@ bool continues_sent_text(const RevealLane& lane, std::size_t cut) {
   return !lane.resend && cut >= lane.sent_cut && on_char_boundary(lane.text, lane.sent_cut);
 }
 
-bool flag_true(const Json& object, const char* key) {
-  auto found = object.find(key);
-  return found != object.end() && found->is_boolean() && found->get<bool>();
-}
-
 }  // namespace
 
 void reset_reveal_lane(RevealLane& lane) { lane = RevealLane{}; }
@@ -64,7 +59,7 @@ void ingest_reveal_delta(RevealLane& lane, Json record) {
     if (auto found = delta->find("content"); found != delta->end() && found->is_string()) {
       content = found->get<std::string>();
     }
-    fragment = flag_true(*delta, "fragment");
+    fragment = is_true_member(*delta, "fragment");
   }
 
   if (fragment) {

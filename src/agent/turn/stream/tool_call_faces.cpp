@@ -6,8 +6,9 @@
 #include <string_view>
 #include <utility>
 
+#include "records/member_readers.h"
 #include "support/text.h"
-#include "agent/tools/agent_tool_registry.h"
+#include "agent/core/agent_tool_registry.h"
 #include "agent/turn/stream/stream_feed_head.h"
 
 namespace quorvex::turn {
@@ -17,15 +18,6 @@ namespace {
 constexpr std::array<std::string_view, 3> kFileEditTools = {"files_create_new", "files_make_edits",
                                                             "files_prepend_or_append_to_exact_match_text"};
 
-// The member's trimmed text when it is a non-blank text.
-std::optional<std::string> non_blank_face_text(const Json& object, const char* key) {
-  auto found = object.find(key);
-  if (found == object.end() || !found->is_string()) return std::nullopt;
-  std::string core = trimmed(found->get_ref<const std::string&>());
-  if (core.empty()) return std::nullopt;
-  return core;
-}
-
 void merge_into(Json& stored, const Json& record) {
   auto stored_delta = stored.find("delta");
   if (stored_delta == stored.end() || !stored_delta->is_object()) {
@@ -33,7 +25,7 @@ void merge_into(Json& stored, const Json& record) {
     return;
   }
   const Json& delta = record.at("delta");
-  if (auto name = non_blank_face_text(delta, "name")) (*stored_delta)["name"] = *name;
+  if (auto name = records::non_blank_string_member(delta, "name")) (*stored_delta)["name"] = *name;
   for (const char* key : {"arguments", "args"}) {
     if (auto piece = delta.find(key); piece != delta.end()) merge_delta_field(*stored_delta, key, *piece);
   }
@@ -51,7 +43,7 @@ void ingest_tool_call_delta(FacePaintState& faces, Json record) {
   if (!record.is_object()) return;
   auto delta = record.find("delta");
   if (delta == record.end() || !delta->is_object()) return;
-  std::optional<std::string> id = non_blank_face_text(*delta, "id");
+  std::optional<std::string> id = records::non_blank_string_member(*delta, "id");
   if (!id) return;
 
   faces.tool_call_changes = true;
@@ -71,8 +63,8 @@ std::vector<Json> drain_tool_call_faces(StreamFeedHead& head) {
     if (delta == record.end() || !delta->is_object()) continue;
     auto face = delta->find("face");
     if (face == delta->end() || !face->is_object()) continue;
-    const std::optional<std::string> id = non_blank_face_text(*face, "id");
-    const std::string name = non_blank_face_text(*face, "name").value_or(std::string());
+    const std::optional<std::string> id = records::non_blank_string_member(*face, "id");
+    const std::string name = records::non_blank_string_member(*face, "name").value_or(std::string());
     head.current_file_edit_call = id && is_file_edit_tool(name) ? id : std::nullopt;
     if (id && std::find(head.painted_face_ids.begin(), head.painted_face_ids.end(), *id) ==
                   head.painted_face_ids.end()) {

@@ -16,7 +16,7 @@
 #include "records/host_turn_records.h"
 #include "records/stored/mcp_records.h"
 #include "support/json.h"
-#include "agent/tools/house_tool_seating_host.h"
+#include "agent/core/house_tool_seating_host.h"
 #include "agent/turn/world/turn_world.h"
 #include "workspace/ai_file_policy.h"
 

@@ -12,7 +12,7 @@
 #include "agent/dispatch/dispatch_round_fixture.h"
 #include "glimmerod/zip_fixture.h"
 #include "testing/local_http_server.h"
-#include "agent/tools/receipts/tool_cancel_tokens.h"
+#include "agent/core/round/tool_cancel_tokens.h"
 
 namespace quorvex::dispatch {
 namespace {

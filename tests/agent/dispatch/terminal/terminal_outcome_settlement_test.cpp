@@ -204,7 +204,7 @@ class BlockedInputSettlementTest : public TerminalOutcomeSettlementTest {
     auto started = host_->start_terminal_session(
         command, workspace_,
         terminal::TerminalLaunchOptions{.chat_id = "chat-1", .stdin_open = true, .use_pty = true},
-        [](const std::string&, const std::string&) {}, nullptr);
+        [](const std::string&, const terminal::BoundaryReport&) {}, nullptr);
     EXPECT_TRUE(started.ok()) << started.error();
     if (!started.ok()) return {};
     const std::string id = started->session_id;
@@ -214,9 +214,9 @@ class BlockedInputSettlementTest : public TerminalOutcomeSettlementTest {
     };
     for (int i = 0; i < 400 && !blocked(); ++i) std::this_thread::sleep_for(milliseconds(25));
     EXPECT_TRUE(blocked());
-    auto event = tools::parse_terminal_event(host_->terminal_session_boundary(id).value_or(""));
-    EXPECT_TRUE(event.ok());
-    return tools::TerminalRunOutcome{event.ok() ? *event : tools::TerminalEvent{}, std::nullopt};
+    auto report = host_->terminal_session_boundary(id);
+    EXPECT_TRUE(report);
+    return tools::TerminalRunOutcome{report ? report->event : tools::TerminalEvent{}, std::nullopt};
   }
 
   static ReplyScript decision(const Json& verdict) {

@@ -12,7 +12,7 @@
 #include "agent/dispatch/terminal/terminal_output_condense.h"
 #include "agent/dispatch/terminal/terminal_run_fixture.h"
 #include "testing/ended_process.h"
-#include "agent/tools/receipts/unrun_tool_calls.h"
+#include "agent/core/round/unrun_tool_calls.h"
 
 namespace quorvex::dispatch {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "agent/tools/current_versions/deposit_entries.h"
-#include "agent/tools/workspace/workspace_tool_fixture.h"
+#include "agent/tools/read_files/workspace_tool_fixture.h"
 
 namespace quorvex::tools {
 namespace {

@@ -10,7 +10,8 @@
 
 #include "agent/tools/current_versions/deposit_block.h"
 #include "agent/tools/current_versions/deposit_coverage.h"
-#include "agent/tools/tool_wire_text.h"
+#include "agent/core/tool_wire_text.h"
+#include "paths/path_forms.h"
 
 namespace quorvex::tools {
 namespace {
@@ -67,8 +68,8 @@ TEST(CurrentVersionsDeposit, PathsAndBlockKeys) {
   } paths[] = {{"  src\\app\\main.rs \t", "/src/app/main.rs"}, {"//a//b/", "/a//b/"}, {"/", ""},
                {"///", ""},                                  {"  ", ""},             {"./A/../b", "/./A/../b"}};
   for (const auto& each : paths) {
-    EXPECT_EQ(normalize_rel_path(each.path), each.normal) << each.path;
-    EXPECT_EQ(normalize_rel_path(each.normal), each.normal) << each.path;
+    EXPECT_EQ(paths::rooted_path_form_or_empty(each.path), each.normal) << each.path;
+    EXPECT_EQ(paths::rooted_path_form_or_empty(each.normal), each.normal) << each.path;
   }
 
   const struct {

@@ -129,9 +129,8 @@ class TerminalJail : public ::testing::Test {
     while (std::chrono::steady_clock::now() < deadline) {
       auto report = session->completion_slot().wait_until(deadline);
       if (!report) break;
-      const json boundary = json::parse(*report).at("boundary");
-      if (!terminal::is_live_status(boundary.at("status").get<std::string>())) {
-        return {boundary.at("status"), boundary.at("recentOutput")};
+      if (!terminal::is_live_status(report->event.status)) {
+        return {report->event.status, report->event.recent_output};
       }
     }
     ADD_FAILURE() << "no end of `" << command << "`: " << session->output_text();

@@ -118,7 +118,7 @@ TEST_F(TerminalRunnerTest, InputIsAnsweredWithTheBoundaryThatFollowsIt) {
   auto started = host_->start_terminal_session(
       "printf 'name? '; read name; printf 'hi %s\\n' \"$name\"; sleep 30", folder_.path(),
       terminal::TerminalLaunchOptions{.chat_id = "chat-1", .stdin_open = true, .use_pty = true},
-      [](const std::string&, const std::string&) {}, nullptr);
+      [](const std::string&, const terminal::BoundaryReport&) {}, nullptr);
   ASSERT_TRUE(started.ok()) << started.error();
   const std::string id = started->session_id;
   auto blocked = [&] {

@@ -13,48 +13,63 @@
 namespace quorvex::tools {
 namespace {
 
-TEST(TerminalStampEntry, CopiesOnlyMembersOfTheirType) {
+TEST(TerminalStampEntry, WritesTheRunResultsMembersOverTheEntrys) {
+  TerminalEvent running;
+  running.status = "ready_background";
+  running.reason = "app_url_detected";
+  running.command = "npm run dev";
+  running.cwd = "/w";
+  running.session_id = "desktoppty_a";
+  running.intent = "run_app";
+  running.detected_urls = {"http://127.0.0.1:5173/"};
+  running.run_app_build_status = "failed";
+  running.run_app_build_errors = {{"parse_error", "src/a.ts", 3}};
+  running.stdin_policy = "closed";
+  running.spawn_modality = "pty_server";
+  running.pid = 4242;
+  TerminalEvent ended;
+  ended.exit_code = -5;
+  const Json untouched = {{"exitCode", 7}, {"pid", 9}, {"other", 1}};
   const struct {
     const char* what;
-    Json boundary;
-    Json expected;  // the entry after the stamp, from {"exitCode": 7, "pid": 9, "other": 1}
+    TerminalEvent event;
+    Json expected;  // the entry after the stamp
   } cases[] = {
-      {"texts",
-       Json{{"status", "completed"},
-            {"reason", "process_exited"},
+      {"a live session: no exit code yet",
+       running,
+       Json{{"exitCode", 7},
+            {"pid", 4242},
+            {"other", 1},
+            {"terminalStatus", "ready_background"},
+            {"terminalReason", "app_url_detected"},
             {"cwd", "/w"},
-            {"intent", "run_app"},
+            {"sessionId", "desktoppty_a"},
+            {"detectedUrls", {"http://127.0.0.1:5173/"}},
+            {"runAppBuildErrors", Json::array({Json{{"kind", "parse_error"}, {"path", "src/a.ts"}, {"line", 3}}})},
             {"stdinPolicy", "closed"},
             {"spawnModality", "pty_server"},
-            {"runAppBuildStatus", "ready"}},
-       Json{{"exitCode", 7},
+            {"runAppBuildStatus", "failed"},
+            {"terminalIntent", "run_app"}}},
+      {"an ended session without a pid: empty texts and lists are written too",
+       ended,
+       Json{{"exitCode", -5},
             {"pid", 9},
             {"other", 1},
-            {"terminalStatus", "completed"},
-            {"terminalReason", "process_exited"},
-            {"cwd", "/w"},
-            {"terminalIntent", "run_app"},
-            {"stdinPolicy", "closed"},
-            {"spawnModality", "pty_server"},
-            {"runAppBuildStatus", "ready"}}},
-      {"wrong types", Json{{"status", 1}, {"exitCode", 1.5}, {"pid", -1}, {"cwd", nullptr}},
-       Json{{"exitCode", 7}, {"pid", 9}, {"other", 1}}},
-      {"snake case ids", Json{{"session_id", "desktoppty_a"}, {"exit_code", 2}},
-       Json{{"exitCode", 2}, {"pid", 9}, {"other", 1}, {"sessionId", "desktoppty_a"}}},
-      {"camel case first", Json{{"sessionId", 5}, {"session_id", "x"}, {"exitCode", "1"}, {"exit_code", 3}},
-       Json{{"exitCode", 7}, {"pid", 9}, {"other", 1}}},
-      {"any value lists", Json{{"detectedUrls", nullptr}, {"runAppBuildErrors", "x"}},
-       Json{
-           {"exitCode", 7}, {"pid", 9}, {"other", 1}, {"detectedUrls", nullptr}, {"runAppBuildErrors", "x"}}},
-      {"big numbers", Json{{"exitCode", -5}, {"pid", 4294967296ull}},
-       Json{{"exitCode", -5}, {"pid", 4294967296ull}, {"other", 1}}},
-      {"beyond signed 64", Json{{"exitCode", 18446744073709551615ull}},
-       Json{{"exitCode", 7}, {"pid", 9}, {"other", 1}}},
+            {"terminalStatus", ""},
+            {"terminalReason", ""},
+            {"cwd", ""},
+            {"sessionId", ""},
+            {"detectedUrls", Json::array()},
+            {"runAppBuildErrors", Json::array()},
+            {"stdinPolicy", ""},
+            {"spawnModality", ""},
+            {"runAppBuildStatus", ""},
+            {"terminalIntent", ""}}},
   };
   for (const auto& each : cases) {
-    Json entry = {{"exitCode", 7}, {"pid", 9}, {"other", 1}};
-    stamp_terminal_entry(entry, each.boundary);
-    EXPECT_EQ(entry, each.expected) << each.what;
+    Json entry = untouched;
+    stamp_terminal_entry(entry, each.event);
+    EXPECT_EQ(entry.dump(), each.expected.dump()) << each.what;
   }
 }
 

@@ -14,11 +14,12 @@
 #include "agent/tools/current_versions/current_versions_inspection.h"
 #include "agent/tools/current_versions/deposit_entries.h"
 #include "agent/tools/current_versions/deposit_text.h"
-#include "agent/tools/workspace/workspace_tool_fixture.h"
+#include "agent/tools/read_files/workspace_tool_fixture.h"
 #include "agent/turn/context/current_versions_rounds.h"
 #include "agent/turn/context/current_versions_seat.h"
 #include "agent/turn/context/current_versions_storage.h"
 #include "agent/turn/context/stopped_turn_versions.h"
+#include "paths/path_forms.h"
 
 namespace quorvex::turn {
 namespace {
@@ -281,7 +282,9 @@ TEST(CurrentVersionsTurnPaths, FormsAndFingerprints) {
     std::string text;
     std::string cv;
   } paths[] = {{" \\src\\a.ts\\ ", "/src/a.ts"}, {"///", "/"}, {"  ", ""}, {"a//b/", "/a//b"}};
-  for (const auto& each : paths) EXPECT_EQ(normalize_cv_path(each.text), each.cv) << each.text;
+  for (const auto& each : paths) {
+    EXPECT_EQ(paths::rooted_path_form_without_trailing_slashes(each.text), each.cv) << each.text;
+  }
 
   const struct {
     std::string fingerprint;

@@ -12,7 +12,7 @@
 #include "brain/turn_upsert.h"
 #include "testing/brain_turn_fixture.h"
 #include "testing/temp_dir.h"
-#include "agent/tools/round/stored_turn_readers.h"
+#include "agent/turn/prompt/stored_turn_readers.h"
 
 namespace quorvex::turn {
 namespace {

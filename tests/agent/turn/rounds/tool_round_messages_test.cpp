@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/text.h"
-#include "agent/tools/round/change_summary.h"
+#include "agent/tools/change_summary/change_summary.h"
 
 namespace quorvex::turn {
 namespace {

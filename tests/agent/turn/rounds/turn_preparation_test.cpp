@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lanes/chat_lane_state.h"
-#include "agent/tools/house_tool_seating_host.h"
+#include "agent/core/house_tool_seating_host.h"
 
 namespace quorvex::turn {
 namespace {

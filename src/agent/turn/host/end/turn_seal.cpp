@@ -5,7 +5,7 @@
 #include "agent/side_calls/automatic_verification.h"
 #include "lanes/live_generations.h"
 #include "agent/tools/current_versions/deposit_text.h"
-#include "agent/tools/results/written_paths.h"
+#include "agent/tools/edit/written_paths.h"
 #include "agent/turn/seal/stopped_turn_outcome.h"
 #include "agent/turn/seal/turn_seal.h"
 #include "agent/turn/snapshot/model_call_trace.h"

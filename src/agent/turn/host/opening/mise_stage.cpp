@@ -5,7 +5,7 @@
 
 #include "agent/turn/host/wake/context_seating.h"
 #include "support/text.h"
-#include "agent/tools/round/seated_file_blocks.h"
+#include "agent/tools/current_versions/seated_file_blocks.h"
 #include "agent/turn/context/context_seats.h"
 #include "agent/turn/prompt/design_stance.h"
 #include "workspace/index_lookups.h"

@@ -5,8 +5,8 @@
 #include "agent/turn/host/rounds/after_round.h"
 #include "agent/side_calls/reasoning_condense.h"
 #include "agent/tools/current_versions/deposit_entries.h"
-#include "agent/tools/wire/inspect_seats.h"
-#include "agent/tools/wire/receipt_lines.h"
+#include "agent/tools/current_versions/inspect_seats.h"
+#include "agent/tools/receipts/receipt_lines.h"
 #include "agent/turn/prompt/turn_opening.h"
 #include "agent/turn/rounds/tool_round_messages.h"
 

@@ -5,8 +5,8 @@
 
 #include "agent/dispatch/execute_agent_tool.h"
 #include "llm/provider_settings.h"
-#include "agent/tools/agent_tool_registry.h"
-#include "agent/tools/receipts/tool_round_output.h"
+#include "agent/core/agent_tool_registry.h"
+#include "agent/core/round/tool_round_output.h"
 #include "agent/turn/faces/round_faces.h"
 #include "agent/turn/rounds/tool_call_json_forms.h"
 #include "agent/turn/seal/turn_seal.h"

@@ -1,0 +1,82 @@
+#pragma once
+// The agent tools a chat turn can offer the model: one static table of their wire names, the descriptions the
+// model reads, the other spellings accepted for each and their kind, and the name resolution every caller that
+// meets a tool name from the model goes through. The kind decides a call's arm, its receipt's wire kind and the
+// labels the window shows for it.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "agent/core/tool_call.h"
+
+namespace quorvex::tools {
+
+// The family of a tool. `Reject` is carried by no row: it stands for a name the registry does not know.
+enum class ToolKind : std::uint8_t {
+  Mutation = 0,
+  Inspect = 1,
+  Terminal = 2,
+  TerminalControl = 3,
+  Query = 4,
+  Research = 5,
+  WorkspaceResearch = 6,
+  Rerireda = 7,
+  Whiteboard = 8,
+  Ask = 9,
+  Mcp = 10,
+  Snippet = 11,
+  Browser = 12,
+  Skill = 13,
+  Reject = 14,
+};
+
+// One row of the registry: static, read-only.
+struct AgentToolSpec {
+  std::string_view name;                      // the canonical wire name (snake_case)
+  std::string_view description;               // what the model reads in the tool list
+  std::span<const std::string_view> aliases;  // other accepted spellings, matched exactly
+  ToolKind kind;
+};
+
+// The 22 rows in offer order (also the scan order of the alias search).
+std::span<const AgentToolSpec> agent_tool_registry();
+
+// The row whose wire name is exactly `name` (no trimming, no aliases), or null.
+const AgentToolSpec* find_tool_spec(std::string_view name);
+
+// The wire name of a tool named in any accepted spelling: the trimmed name when it is a wire name; else the
+// trimmed name with dots turned into underscores when that is one; else the first row whose alias equals the
+// trimmed name. None for a blank or unknown name. Case-sensitive throughout.
+std::optional<std::string> canonical_tool_wire_name(std::string_view name);
+
+// The row of a tool named in any accepted spelling, or null.
+const AgentToolSpec* lookup_tool_spec(std::string_view name);
+
+// The canonical wire name; for an unknown name the trimmed name as given; empty for a blank one.
+std::string wire_tool_name_or_raw(std::string_view name);
+
+// The kind of a tool named in any accepted spelling; `Reject` for an unknown or blank name.
+ToolKind tool_kind_of_name(std::string_view name);
+
+// The text a receipt carries in `wireKind` for the kind ("mutation", "inspect", ..., "reject").
+std::string_view wire_kind(ToolKind kind);
+
+// True when the name resolves to one of the five agent browser tools.
+bool is_browser_tool(std::string_view name);
+
+// Receipt labels of a call of the kind: finished; failed or stopped (a trimmed error text equal to "cancelled",
+// ASCII case ignored, gives the stopped label); still running (research kinds count their jobs when above 1:
+// "Web search · 3").
+std::string tool_kind_done_label(ToolKind kind);
+std::string tool_kind_failure_label(ToolKind kind, std::string_view error);
+std::string tool_kind_progress_label(ToolKind kind, std::size_t count);
+
+// True when a call of the round is a workspace query or read, by the names as written (aliases are not resolved):
+// the trimmed name is one of the query/read spellings or begins with "vovovedi." or "vovovedi_".
+bool round_has_workspace_lookup(std::span<const ToolCall> calls);
+
+}  // namespace quorvex::tools

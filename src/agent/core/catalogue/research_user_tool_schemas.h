@@ -1,0 +1,24 @@
+#pragma once
+// The argument schemas of the research tools, the skill tool and the tools that act towards the user
+// (whiteboard, questions, snippets).
+
+#include <cstdint>
+
+#include "support/json.h"
+#include "agent/tools/whiteboard/whiteboard_limits.h"
+
+namespace quorvex::tools {
+
+// The most web lookups one research_web call runs; the schema and the tool's description both state it.
+inline constexpr std::uint64_t kMaxWebLookupsPerRound = 4;
+
+Json research_codebase_schema();
+Json glimmerod_analyze_schema();
+Json research_web_schema();
+Json skill_use_schema();
+Json user_explain_with_whiteboard_schema();
+Json user_ask_question_schema();
+Json user_snippets_stash_schema();
+Json user_snippets_search_schema();
+
+}  // namespace quorvex::tools

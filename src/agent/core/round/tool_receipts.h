@@ -1,0 +1,60 @@
+#pragma once
+// The receipt every tool call leaves for the user, and the failure results of the query, inspect and analysis
+// tools.
+//
+// A receipt is {"args", "error" (failures only), "id", "label", "metadata" {"workspaceRuntime": true,
+// "wireKind",
+// ...}, "name", "observation", "result", "status" ("done", "error" or "stopped"), "wireKind"}; a repeated
+// call's also carries "code". The wire kind and the labels come from the registry row the call's name
+// resolves to
+// ("reject" and the labels of an unknown tool when it resolves to none); `name` keeps the name as the model
+// wrote it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "support/json.h"
+#include "agent/core/agent_tool_registry.h"
+#include "agent/core/round/tool_round_output.h"
+#include "agent/core/tool_call.h"
+
+namespace quorvex::tools {
+
+// The kind of the registry row the call's name resolves to (`Reject` when none), and its wire kind text.
+ToolKind call_tool_kind(const ToolCall& call);
+std::string call_wire_kind(const ToolCall& call);
+
+// Without a message the done label of the call's kind; with one its failed or stopped label for that message.
+std::string tool_receipt_label(const ToolCall& call, std::optional<std::string_view> message = std::nullopt);
+
+// Sets the receipt's `wireKind` and its metadata's `wireKind` (metadata that is not an object becomes
+// {"workspaceRuntime": true, "wireKind"}).
+Json& set_receipt_wire_kind(Json& receipt, std::string_view wire_kind);
+
+Json build_tool_error_receipt(const ToolCall& call, std::string_view message);
+
+// Appends the result (built by the caller), then the call's error receipt for the message.
+void push_tool_error_receipt(ToolRoundOutput& output, const ToolCall& call, Json result,
+                             std::string_view message);
+
+// Appends the result, then a done receipt: its label is `label` trimmed when that is not blank, else the
+// kind's done label; `result` is the result text unchanged.
+void push_tool_done_receipt(ToolRoundOutput& output, const ToolCall& call, Json result,
+                            std::string result_text, Json observation,
+                            std::optional<std::string_view> label = std::nullopt);
+
+// The head with wireKind "query", the queries the arguments name, and the error.
+Json build_query_failure_result(const ToolCall& call, std::string_view error);
+
+// The head with wireKind "inspect", the paths the arguments name ("inspectPaths"), and the error.
+Json build_inspect_failure_result(const ToolCall& call, std::string_view error);
+
+// The head with wireKind "rerireda", then "overviewPath" and "indexPath" when not empty, "fileCount" when
+// above 0, "content" when not empty, and "error" whenever one is given (even empty).
+Json build_rerireda_result(const ToolCall& call, std::string_view overview_path, std::string_view index_path,
+                           std::int64_t file_count, std::string_view content,
+                           std::optional<std::string_view> error = std::nullopt);
+
+}  // namespace quorvex::tools

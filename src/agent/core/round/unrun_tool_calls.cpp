@@ -1,0 +1,91 @@
+#include "agent/core/round/unrun_tool_calls.h"
+
+#include "support/text.h"
+#include "agent/core/round/tool_receipts.h"
+
+namespace quorvex::tools {
+
+std::string repeated_call_message(std::uint64_t executed_count, std::string_view last_command) {
+  const std::string_view command = trim_white_space(last_command);
+  std::string message =
+      "you called this " + std::to_string(executed_count) + "x already with the same request";
+  if (!command.empty()) {
+    message += ": `";
+    message += command;
+    message += '`';
+  }
+  message += ". Nothing will change. Find another path.";
+  return message;
+}
+
+std::string no_folder_bind_message(std::string_view chat_id) {
+  return "Chat `" + std::string(chat_id) +
+         "` has no folder bind. File inspection, file mutation, and terminal tools are unavailable until the "
+         "user "
+         "opens a folder.";
+}
+
+Json build_rejected_tool_result(const ToolCall& call, std::string_view message) {
+  Json result = tool_result_head(call, "reject");
+  result["error"] = std::string(message);
+  return result;
+}
+
+void reject_tool_call_without_folder(const ToolCall& call, std::string_view chat_id,
+                                     ToolRoundOutput& output) {
+  const std::string message = no_folder_bind_message(chat_id);
+  push_tool_error_receipt(output, call, build_rejected_tool_result(call, message), message);
+}
+
+Json build_stopped_tool_result(const ToolCall& call, std::string_view message) {
+  Json result = tool_result_head(call, call_wire_kind(call));
+  result["stopped"] = true;
+  result["error"] = std::string(message);
+  return result;
+}
+
+Json build_tool_stopped_receipt(const ToolCall& call, std::string_view message) {
+  Json receipt = Json::object();
+  receipt["id"] = call.id;
+  receipt["name"] = call.name;
+  receipt["args"] = call.arguments;
+  receipt["status"] = "stopped";
+  receipt["label"] = tool_receipt_label(call, message);
+  receipt["result"] = std::string(message);
+  receipt["observation"] = Json{{"kind", call.name}, {"summary", std::string(message)}};
+  receipt["metadata"] =
+      Json{{"workspaceRuntime", true}, {"streamedToolStart", false}, {"streamedSemanticToolStart", false}};
+  return set_receipt_wire_kind(receipt, call_wire_kind(call));
+}
+
+void answer_repeated_tool_call(const ToolCall& call, const RepeatedCallState& state,
+                               ToolRoundOutput& output) {
+  const std::string message =
+      repeated_call_message(state.executed_count, state.last_command.value_or(std::string()));
+  const std::string code(kDuplicateToolCallRedirect);
+
+  Json result = tool_result_head(call, "repeated_request");
+  result["code"] = code;
+  result["executedCount"] = state.executed_count;
+  result["lastCommand"] = state.last_command ? Json(*state.last_command) : Json(nullptr);
+  result["content"] = message;
+  result["error"] = message;
+  output.results.push_back(std::move(result));
+
+  Json receipt = Json::object();
+  receipt["id"] = call.id;
+  receipt["name"] = call.name;
+  receipt["args"] = call.arguments;
+  receipt["status"] = "error";
+  receipt["code"] = code;
+  receipt["label"] = message;
+  receipt["result"] = message;
+  receipt["error"] = message;
+  receipt["observation"] =
+      Json{{"kind", code}, {"code", code}, {"summary", message}, {"executedCount", state.executed_count}};
+  receipt["metadata"] = Json{{"workspaceRuntime", true}};
+  set_receipt_wire_kind(receipt, "repeated_request");
+  output.receipts.push_back(std::move(receipt));
+}
+
+}  // namespace quorvex::tools

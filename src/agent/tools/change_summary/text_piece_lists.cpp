@@ -1,0 +1,30 @@
+#include "agent/tools/change_summary/text_piece_lists.h"
+
+#include "agent/tools/lists/turn_list_filters.h"
+#include "agent/tools/change_summary/change_summary.h"
+
+namespace quorvex::tools {
+
+std::vector<std::string> collect_trimmed_texts(std::initializer_list<std::string_view> pieces) {
+  return trimmed_texts(std::vector<std::string>(pieces.begin(), pieces.end()));
+}
+
+std::vector<std::string> collect_present_texts(std::initializer_list<std::string_view> pieces) {
+  std::vector<std::string> out;
+  for (std::string_view piece : pieces) {
+    if (!piece.empty()) out.emplace_back(piece);
+  }
+  return out;
+}
+
+std::vector<std::string> collect_change_summaries(const std::vector<RoundSummaryItem>& items,
+                                                  const std::vector<std::string>& current_versions) {
+  std::vector<std::string> lines;
+  for (const RoundSummaryItem& item : items) {
+    std::string line = render_change_summary(item, current_versions);
+    if (!line.empty()) lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+}  // namespace quorvex::tools

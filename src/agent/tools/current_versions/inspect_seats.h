@@ -1,0 +1,66 @@
+#pragma once
+// The file seats of a tool round: which results ask for file bodies ("inspectPaths" of terminal and
+// mutation results, and every inspect result), the seats and deferred CURRENT VERSIONS blocks written back
+// into each asking result, the preparation of a block before it reaches the model (content fingerprint,
+// giant base64 elided, bodies over 8000 lines cut with a notice), and a result's path-to-fingerprint map.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/json.h"
+#include "agent/core/round/inspect_seat.h"
+
+namespace quorvex::tools::wire {
+
+inline constexpr std::int64_t kSeatBlockMaxLines = 8000;
+
+// What one inspection of a round's paths gave: all blocks read, and one seat per inspected path.
+struct InspectOutcome {
+  std::vector<Json> blocks;
+  std::vector<InspectSeat> seats;
+};
+
+// True for a "terminal" or "mutation" result (wire kind exact) naming a non-blank string in
+// "inspectPaths", and for every "inspect" result.
+bool result_wants_inspect_seats(const Json& result);
+
+// The seat object of a result's "inspectSeats": path (normalised), status, hasBlocks, the four numbers (null
+// when unknown) and, when the first block carries one, its trimmed content fingerprint.
+Json inspect_seat_object(const InspectSeat& seat);
+
+// The seat object of a path whose inspection failed: {path, status "failed", hasBlocks false}.
+Json failed_inspect_seat_object(const std::string& path);
+
+// Writes into each asking result of round["results"] its own seats ("inspectSeats", always) and its own
+// deferred blocks ("deferredDepositBlocks", when any; style sheets first, largest first).
+void annotate_inspect_results(Json& round, const std::vector<Json>& seats, const std::vector<Json>& deferred);
+
+// The inspect paths of a round: the trimmed non-blank "inspectPaths" strings of its asking results, in
+// order, each text once (not normalised).
+std::vector<std::string> collect_round_inspect_paths(const Json& round);
+
+// The inspect paths followed by each changed path not already among them (exact text).
+std::vector<std::string> inspect_request_paths(const std::vector<std::string>& inspect_paths,
+                                               const std::vector<std::string>& changed_paths);
+
+// After a successful inspection: prepares every block of the outcome (in place), and, when there are inspect
+// paths, writes the seats and the deferred blocks (those of an inspect path that no mutation changed) into
+// the asking results. The caller keeps the deposit and the write confirmations with the prepared blocks.
+void seat_inspect_outcome(Json& round, InspectOutcome& outcome, const std::vector<std::string>& inspect_paths,
+                          const std::vector<std::string>& changed_paths);
+
+// After a failed inspection: every asking result gets a "failed" seat for each of its inspect paths.
+void seat_failed_inspection(Json& round, const std::vector<std::string>& inspect_paths);
+
+// Prepares a block whose "content" is a non-empty string: a "contentFingerprint" unless a well-formed one
+// (holding ":") is there, giant base64 elided, and a body over 8000 lines cut to its first 8000 with a
+// notice that tells how to read the rest.
+void prepare_seat_block(Json& block);
+
+// The map from each block's source path to its trimmed fingerprint over "deferredDepositBlocks", then
+// "depositBlocks", then "resultFileBlocks" (a later block wins); none when empty.
+std::optional<Json> collect_block_fingerprints(const Json& result);
+
+}  // namespace quorvex::tools::wire

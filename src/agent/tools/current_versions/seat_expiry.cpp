@@ -1,0 +1,71 @@
+#include "agent/tools/current_versions/seat_expiry.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "paths/path_forms.h"
+#include "support/text.h"
+#include "agent/core/tool_wire_text.h"
+
+namespace quorvex::tools::wire {
+namespace {
+
+void take_path(std::vector<std::string>& paths, std::string_view candidate) {
+  std::string path = paths::rooted_path_form_or_empty(candidate);
+  if (path.empty() || std::find(paths.begin(), paths.end(), path) != paths.end()) return;
+  paths.push_back(std::move(path));
+}
+
+}  // namespace
+
+// The changes of "mutation" results are among the changes of all results, so walking every result's
+// completed changes covers the mutated paths too.
+std::vector<std::string> collect_touched_paths(const Json& round) {
+  std::vector<std::string> paths;
+  if (!round.is_object()) return paths;
+  const auto results = round.find("results");
+  if (results == round.end() || !results->is_array()) return paths;
+  for (const Json& result : *results) {
+    if (!result.is_object()) continue;
+    if (const auto inspect = result.find("inspectPaths"); inspect != result.end() && inspect->is_array()) {
+      for (const Json& path : *inspect) {
+        if (path.is_string() && !trim_white_space(path.get_ref<const std::string&>()).empty()) {
+          take_path(paths, path.get_ref<const std::string&>());
+        }
+      }
+    }
+    if (const auto changes = result.find("completedChanges");
+        changes != result.end() && changes->is_array()) {
+      for (const Json& change : *changes) {
+        if (!change.is_object()) continue;
+        const auto path = change.find("path");
+        if (path != change.end() && path->is_string()) take_path(paths, path->get_ref<const std::string&>());
+      }
+    }
+  }
+  return paths;
+}
+
+std::vector<std::string> expire_seat_countdowns(SeatCountdown& countdown, const std::set<std::string>& seated,
+                                                const std::set<std::string>& touched) {
+  for (const std::string& path : seated) countdown.try_emplace(path, kTouchedSeatCount);
+  std::vector<std::string> expired;
+  for (auto it = countdown.begin(); it != countdown.end();) {
+    const bool is_seated = seated.count(it->first) > 0;
+    if (!is_seated && touched.count(it->first) == 0) {
+      it = countdown.erase(it);
+    } else if (touched.count(it->first) > 0) {
+      it->second = kTouchedSeatCount;
+      ++it;
+    } else if (it->second >= kTouchedSeatCount) {
+      --it->second;
+      ++it;
+    } else {
+      expired.push_back(it->first);
+      it = countdown.erase(it);
+    }
+  }
+  return expired;
+}
+
+}  // namespace quorvex::tools::wire

@@ -1,0 +1,131 @@
+#include "agent/tools/edit/file_checks.h"
+
+#include <set>
+#include <system_error>
+
+#include "lanes/chat_lane_host.h"
+#include "paths/file_text.h"
+#include "support/text.h"
+#include "system/program_launch.h"
+#include "workspace/tool_path_resolution.h"
+
+namespace quorvex::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMaxCheckDetailBytes = 1200;
+constexpr std::string_view kEllipsis = "…";
+
+FileCheckRecord make_record(std::string_view path, std::string_view kind, std::string_view label, bool passed,
+                            std::string detail) {
+  return FileCheckRecord{std::string(path), std::string(kind), std::string(label), passed, std::move(detail)};
+}
+
+// The text after the last "." of the file name, lower-cased in ASCII.
+std::string extension_of(const fs::path& file) {
+  const std::string name = file.filename().string();
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return "";
+  return ascii_lower(std::string_view(name).substr(dot + 1));
+}
+
+bool is_utf8_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+std::string seconds_text(std::chrono::milliseconds limit) {
+  const auto whole = limit.count() / 1000;
+  const auto rest = limit.count() % 1000;
+  if (rest == 0) return std::to_string(whole);
+  std::string fraction = std::to_string(rest + 1000).substr(1);
+  while (fraction.back() == '0') fraction.pop_back();
+  return std::to_string(whole) + "." + fraction;
+}
+
+}  // namespace
+
+std::string clip_check_output(std::string_view raw) {
+  std::string text;
+  text.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    text += raw[i];
+  }
+  std::string_view whole = trim_white_space(text);
+  if (whole.size() <= kMaxCheckDetailBytes) return std::string(whole);
+  std::size_t cut = whole.size() - (kMaxCheckDetailBytes - 1);
+  while (cut < whole.size() && is_utf8_continuation(whole[cut])) ++cut;
+  return std::string(kEllipsis) + std::string(trim_white_space(whole.substr(cut)));
+}
+
+FileCheckRecord run_check_command(std::string_view path, std::string_view kind, std::string_view label,
+                                  const std::string& program, const std::vector<std::string>& fixed_args,
+                                  const fs::path& file, std::chrono::milliseconds time_limit) {
+  fs::path folder = file.parent_path();
+  if (folder.empty()) folder = ".";
+  std::vector<std::string> args = fixed_args;
+  args.push_back(file.string());
+  Result<system::CapturedRun> run = system::run_captured(folder, program, args, time_limit);
+  if (!run.ok()) return make_record(path, kind, label, false, program + " not available (" + run.error() + ")");
+  if (run->timed_out) {
+    return make_record(path, kind, label, false,
+                       program + " did not finish within " + seconds_text(time_limit) + " seconds.");
+  }
+  if (run->exited_zero()) return make_record(path, kind, label, true, "");
+  const std::string err = to_valid_utf8(run->err);
+  const std::string& output = trim_white_space(err).empty() ? to_valid_utf8(run->out) : err;
+  return make_record(path, kind, label, false, clip_check_output(output));
+}
+
+FileCheckRecord run_json_check(std::string_view path, const paths::ConfinedPath& file) {
+  Result<Json> parsed = parse_json(paths::read_utf8_file_or_empty(file));
+  if (parsed.ok()) return make_record(path, "json_parse", "json parse", true, "");
+  return make_record(path, "json_parse", "json parse", false, clip_check_output(parsed.error()));
+}
+
+void run_file_checks(lanes::ChatLaneHost& host, const std::optional<std::string>& chat_id, Json& result,
+                     const std::vector<Json>& change_entries, const FileCheckPrograms& programs) {
+  std::vector<FileCheckRecord> records;
+  std::set<std::string> seen;
+  for (const Json& entry : change_entries) {
+    const std::string path = string_member(entry, "path");
+    if (path.empty() || !seen.insert(path).second) continue;
+    Result<workspace::ResolvedToolPath> resolved =
+        workspace::resolve_tool_io_path(host, chat_id, std::nullopt, path, false);
+    if (!resolved.ok()) continue;
+    std::error_code error;
+    if (!fs::is_regular_file(resolved->path, error)) continue;
+    const std::string extension = extension_of(resolved->path);
+    if (extension == "py") {
+      records.push_back(run_check_command(path, "python_compile", "python compile", programs.python,
+                                          {"-m", "py_compile"}, resolved->path, programs.time_limit));
+    } else if (extension == "js" || extension == "mjs" || extension == "cjs") {
+      records.push_back(run_check_command(path, "node_check", "node check", programs.node, {"--check"},
+                                          resolved->path, programs.time_limit));
+    } else if (extension == "json") {
+      records.push_back(run_json_check(path, resolved->confined));
+    }
+  }
+  if (records.empty()) return;
+  if (!result.is_object()) result = Json::object();
+  result[std::string(kArchitectureFileChecksKey)] = brain::file_check_entries_json(records);
+}
+
+std::vector<FileCheckRecord> read_file_checks(const Json& result) {
+  if (!result.is_object()) return {};
+  auto found = result.find(std::string(kArchitectureFileChecksKey));
+  if (found == result.end() || !found->is_array()) return {};
+  return brain::parse_file_check_entries(*found);
+}
+
+std::string render_architecture_check(const std::vector<FileCheckRecord>& records) {
+  if (records.empty()) return "";
+  std::vector<std::string> lines = {"━━━ ARCHITECTURE CHECK ━━━"};
+  for (const FileCheckRecord& record : records) {
+    const std::string& label = record.label.empty() ? record.kind : record.label;
+    lines.push_back(record.path + " — " + label + ": " + (record.passed ? "passed" : "failed"));
+    if (!record.passed && !record.detail.empty()) lines.push_back(record.detail);
+  }
+  return join_lines(lines);
+}
+
+}  // namespace quorvex::tools

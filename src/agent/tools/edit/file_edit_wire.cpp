@@ -1,0 +1,150 @@
+#include "agent/tools/edit/file_edit_wire.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+#include "paths/path_forms.h"
+#include "support/text.h"
+#include "agent/core/tool_wire_text.h"
+#include "agent/tools/current_versions/current_versions_entry.h"
+#include "agent/tools/edit/file_edit_record.h"
+#include "agent/tools/edit/tool_result_texts.h"
+
+namespace quorvex::tools::wire {
+namespace {
+
+// The file name shown for a created file: the last non-empty "/" segment, else the whole path.
+std::string display_name(std::string_view path) {
+  std::size_t end = path.size();
+  while (end > 0) {
+    const std::size_t slash = path.rfind('/', end - 1);
+    const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+    if (end > start) return std::string(path.substr(start, end - start));
+    if (slash == std::string_view::npos) break;
+    end = slash;
+  }
+  return std::string(path);
+}
+
+// A JSON number read as an integer: fractions truncated toward zero, saturated at the 64-bit limits; 0 for
+// anything else.
+std::int64_t truncated_integer(const Json& value) {
+  if (value.is_number_unsigned()) {
+    const auto n = value.get<std::uint64_t>();
+    return n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+               ? std::numeric_limits<std::int64_t>::max()
+               : static_cast<std::int64_t>(n);
+  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  if (value.is_number_float()) {
+    const double d = value.get<double>();
+    if (std::isnan(d)) return 0;
+    if (d >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+    if (d <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(d);
+  }
+  return 0;
+}
+
+std::int64_t created_line_count(const Json& result, const FileEditRecord& record) {
+  std::int64_t lines = 0;
+  const std::string path = paths::rooted_path_form_or_empty(record.path);
+  const Json* facts = array_member(result, "confirmationWriteFacts");
+  if (!path.empty() && facts != nullptr) {
+    for (const Json& fact : *facts) {
+      if (!fact.is_object()) continue;
+      const auto fact_path = fact.find("path");
+      if (fact_path == fact.end() || !fact_path->is_string()) continue;
+      if (paths::rooted_path_form_or_empty(fact_path->get_ref<const std::string&>()) != path) continue;
+      const auto total = fact.find("totalLines");
+      lines = total == fact.end() ? 0 : truncated_integer(*total);
+      break;
+    }
+  }
+  if (lines < 1 && !record.new_content.empty()) lines = count_text_lines(record.new_content);
+  return lines;
+}
+
+void add_unique(std::vector<std::string>& list, const std::string& path) {
+  for (const std::string& seen : list) {
+    if (seen == path) return;
+  }
+  list.push_back(path);
+}
+
+bool all_deposited(const std::vector<std::string>& paths, const std::vector<std::string>& deposited) {
+  for (const std::string& path : paths) {
+    if (!path_list_contains(path, deposited)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> mint_file_edit_wire(const Json& result,
+                                               const std::vector<std::string>& deposited_paths) {
+  std::vector<std::string> created;
+  std::vector<std::string> edited;
+  std::vector<std::string> file_sections;
+  const Json* changes = array_member(result, "completedChanges");
+  if (changes == nullptr) return std::nullopt;
+  for (const Json& entry : *changes) {
+    const auto record = file_edit_record_json(entry);
+    if (!record || record->path.empty()) continue;
+    if (record->kind == "create") {
+      add_unique(created, record->path);
+      const std::int64_t lines = created_line_count(result, *record);
+      std::string section = display_name(record->path) + " \u2014 created";
+      if (lines >= 1) section += " \u00b7 " + std::to_string(lines) + " lines";
+      file_sections.push_back(std::move(section));
+    } else {
+      add_unique(edited, record->path);
+      if (auto diff = render_unified_diff(record->old_content, record->new_content, record->path)) {
+        file_sections.push_back(std::move(*diff));
+      }
+    }
+  }
+  if (created.empty() && edited.empty()) return std::nullopt;
+
+  std::vector<std::string> sections;
+  if (!created.empty()) sections.push_back("\u2713 Created: " + join_texts(created, ", "));
+  if (!edited.empty()) sections.push_back("\u2713 Edited: " + join_texts(edited, ", "));
+  sections.insert(sections.end(), file_sections.begin(), file_sections.end());
+  if (!created.empty() && all_deposited(created, deposited_paths))
+    sections.emplace_back("Added to CURRENT VERSIONS.");
+  if (!edited.empty() && all_deposited(edited, deposited_paths))
+    sections.emplace_back("Updated in CURRENT VERSIONS.");
+  sections.push_back(render_mutation_extras(result));
+
+  std::string text;
+  for (const std::string& section : sections) {
+    const std::string_view part = trim_white_space(section);
+    if (part.empty()) continue;
+    if (!text.empty()) text += "\n\n";
+    text += part;
+  }
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+std::optional<std::string> collect_deposit_blocks(const Json& result) {
+  if (!result.is_object()) return std::nullopt;
+  const Json* blocks = nullptr;
+  for (std::string_view key : {"deferredDepositBlocks", "depositBlocks"}) {
+    const auto found = result.find(key);
+    if (found != result.end() && found->is_array() && !found->empty()) {
+      blocks = &*found;
+      break;
+    }
+  }
+  if (blocks == nullptr) {
+    const auto found = result.find("resultFileBlocks");
+    if (found != result.end() && found->is_array()) blocks = &*found;
+  }
+  if (blocks == nullptr || blocks->empty()) return std::nullopt;
+  return render_current_versions_blocks(blocks->get<std::vector<Json>>());
+}
+
+}  // namespace quorvex::tools::wire

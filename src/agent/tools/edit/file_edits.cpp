@@ -1,0 +1,182 @@
+#include "agent/tools/edit/file_edits.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "paths/path_forms.h"
+#include "support/line_endings.h"
+#include "support/text.h"
+#include "agent/tools/edit/tool_file_io.h"
+#include "agent/core/tool_wire_text.h"
+
+namespace quorvex::tools::mutation {
+namespace {
+
+// One requested edit: its path as given (trimmed, may be empty) and its normalised texts.
+struct MutationEdit {
+  std::string path;
+  std::string exact;
+  std::string replacement;
+  Occurrence occurrence;
+};
+
+// The edits of one resolved path, in the order they came.
+struct FileGroup {
+  std::string path;
+  std::vector<MutationEdit> edits;
+};
+
+std::string first_text_member(const Json& object, std::initializer_list<const char*> keys) {
+  for (const char* key : keys) {
+    std::string text = string_member(object, key);
+    if (!text.empty()) return normalize_crlf(text);
+  }
+  return {};
+}
+
+MutationEdit read_edit(const Json& edit, const std::string& default_path) {
+  std::string path = string_member(edit, "path");
+  return MutationEdit{path.empty() ? default_path : std::move(path), read_edit_exact_text(edit),
+                      read_edit_replacement_text(edit), parse_occurrence(find_member(edit, "occurrence"))};
+}
+
+std::vector<MutationEdit> read_edits(const Json& arguments) {
+  const std::string top_path = string_member(arguments, "path");
+  std::vector<MutationEdit> edits;
+  const Json* list = find_member(arguments, "edits");
+  if (list != nullptr && list->is_array()) {
+    for (const Json& edit : *list) edits.push_back(read_edit(edit, top_path));
+    return edits;
+  }
+  MutationEdit single = read_edit(arguments, top_path);
+  if (!single.path.empty() || !single.exact.empty()) edits.push_back(std::move(single));
+  return edits;
+}
+
+ApplyFailure write_failed(std::string_view path, std::string message) {
+  return ApplyFailure{std::string(kWriteFailed), std::string(path), std::move(message)};
+}
+
+// The current text of the group's file, or the one failure that ends the group.
+std::variant<std::string, ApplyFailure> read_group_text(const MutationContext& context,
+                                                        const std::string& path) {
+  auto target = resolve_mutation_path(context, path);
+  if (!target.ok()) return write_failed(path, target.error());
+  auto text = read_edit_target_text(*target);
+  if (!text.ok()) return write_failed(path, text.error());
+  if (!*text) return write_failed(path, binary_edit_refusal(path));
+  return normalize_crlf(**text);
+}
+
+// Applies one group's edits and writes the file once; adds what came of it to the call's lists.
+void apply_group(const MutationContext& context, const FileGroup& group,
+                 std::vector<CompletedChange>& changes, std::vector<ApplyFailure>& failures,
+                 std::vector<FileWrite>& writes) {
+  auto read = read_group_text(context, group.path);
+  if (auto* failed = std::get_if<ApplyFailure>(&read)) {
+    failures.push_back(std::move(*failed));
+    return;
+  }
+  std::string current = std::get<std::string>(std::move(read));
+  std::vector<CompletedChange> group_changes;
+  std::vector<ApplyFailure> group_failures;
+  for (const MutationEdit& edit : group.edits) {
+    if (auto failed =
+            apply_exact_text_edit_in_place(current, edit.exact, edit.replacement, edit.occurrence,
+                                           EditMode::Replace, group.path, context.locate_giant_base64)) {
+      group_failures.push_back(std::move(*failed));
+      continue;
+    }
+    group_changes.push_back(CompletedChange{"edit", group.path, false, edit.exact, edit.replacement, 0});
+  }
+  if (group_changes.empty()) {
+    failures.insert(failures.end(), group_failures.begin(), group_failures.end());
+    return;
+  }
+  auto written = write_tool_file(context, group.path, current, "bot");
+  if (!written.ok()) {
+    failures.push_back(write_failed(group.path, written.error()));
+    return;
+  }
+  if (written->bytes_written == 0 && !current.empty()) {
+    failures.push_back(write_failed(group.path, std::string(kNoBytesWrittenMessage)));
+    return;
+  }
+  for (CompletedChange& change : group_changes) {
+    change.bytes_written = written->bytes_written;
+    changes.push_back(std::move(change));
+  }
+  failures.insert(failures.end(), group_failures.begin(), group_failures.end());
+  writes.push_back(std::move(written).value());
+}
+
+}  // namespace
+
+std::string read_edit_exact_text(const Json& edit) {
+  return first_text_member(edit, {"exact_text_to_replace", "exact_text", "find"});
+}
+
+std::string read_edit_replacement_text(const Json& edit) {
+  return first_text_member(edit, {"replacement_text", "replace"});
+}
+
+std::vector<std::string> seated_path_candidates(const std::vector<std::string>& seated_paths) {
+  std::vector<std::string> candidates;
+  for (const std::string& path : seated_paths) {
+    std::string normal = paths::rooted_path_form_or_empty(path);
+    if (!normal.empty()) candidates.push_back(std::move(normal));
+  }
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  return candidates;
+}
+
+std::string resolve_edit_path(const MutationContext& context, std::string_view path,
+                              const std::vector<std::string>& seated_paths, std::string_view exact_text) {
+  std::string own = paths::rooted_path_form_or_empty(path);
+  if (!own.empty()) return own;
+  const std::vector<std::string> candidates = seated_path_candidates(seated_paths);
+  if (candidates.size() == 1) return candidates.front();
+  if (candidates.empty() || exact_text.empty()) return {};
+  std::optional<std::string> holder;
+  for (const std::string& candidate : candidates) {
+    auto target = resolve_mutation_path(context, candidate);
+    if (!target.ok()) continue;
+    auto text = read_edit_target_text(*target);
+    if (!text.ok() || !*text) continue;
+    if (normalize_crlf(**text).find(exact_text) == std::string::npos) continue;
+    if (holder) return {};  // a second seated file holds the quote too
+    holder = candidate;
+  }
+  return holder.value_or(std::string());
+}
+
+MutationResult apply_file_edits(const MutationContext& context, const ToolCall& call,
+                                const std::vector<std::string>& seated_paths) {
+  const std::vector<MutationEdit> edits = read_edits(call.arguments);
+  if (edits.empty()) return mutation_write_failed_result(call, "", kNoEditsMessage);
+
+  std::vector<ApplyFailure> failures;
+  std::vector<FileGroup> groups;
+  for (const MutationEdit& edit : edits) {
+    std::string path = resolve_edit_path(context, edit.path, seated_paths, edit.exact);
+    if (path.empty()) {
+      failures.push_back(ApplyFailure{std::string(kNoMatch), "", std::string(kEditNeedsPathMessage)});
+      continue;
+    }
+    auto group =
+        std::find_if(groups.begin(), groups.end(), [&path](const FileGroup& g) { return g.path == path; });
+    if (group == groups.end()) group = groups.insert(groups.end(), FileGroup{std::move(path), {}});
+    group->edits.push_back(edit);
+  }
+
+  std::vector<CompletedChange> changes;
+  std::vector<FileWrite> writes;
+  for (const FileGroup& group : groups) apply_group(context, group, changes, failures, writes);
+  MutationResult result = build_mutation_result(context.checks, call, changes, failures);
+  result.writes = std::move(writes);
+  return result;
+}
+
+}  // namespace quorvex::tools::mutation

@@ -1,0 +1,47 @@
+#include "agent/tools/edit/mutation_ledger_writes.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "brain/mutation_ledger.h"
+#include "brain/sound_brain_stores.h"
+#include "paths/brain_paths.h"
+#include "support/uuid.h"
+
+namespace quorvex::tools::mutation {
+
+std::string new_mutation_id() {
+  const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  char head[40];
+  std::snprintf(head, sizeof head, "mutation-%016lld-", static_cast<long long>(now));
+  return head + new_uuid_v4().substr(0, 8);
+}
+
+Status record_mutation_ledger(brain::HistoryStores& stores, const ports::AppPaths& app,
+                              const std::vector<LedgerRecord>& records) {
+  std::string failures;
+  auto note = [&failures](const std::string& text) {
+    if (!failures.empty()) failures += "\n";
+    failures += text;
+  };
+  for (const LedgerRecord& record : records) {
+    auto store = paths::workspace_history_db_path_for_root(app, record.root);
+    if (!store.ok()) {
+      note(store.error());
+      continue;
+    }
+    std::vector<sqlite::SetAsideStore> set_aside;
+    Status recorded = brain::run_on_sound_brain(stores, *store, set_aside, [&record](brain::HistoryStore& open) {
+      return brain::record_workspace_mutation(open, record.mutation);
+    });
+    if (!recorded.ok()) note(recorded.error());
+  }
+  if (!failures.empty()) return Err(std::move(failures));
+  return {};
+}
+
+}  // namespace quorvex::tools::mutation

@@ -1,0 +1,154 @@
+#include "agent/tools/edit/mutation_result.h"
+
+#include <utility>
+
+#include "support/text.h"
+
+namespace quorvex::tools::mutation {
+namespace {
+
+Json receipt_head(const ToolCall& call) {
+  return Json{{"id", call.id},
+              {"name", call.name},
+              {"args", call.arguments},
+              {"wireKind", kMutationWireKind},
+              {"metadata", Json{{"workspaceRuntime", true}, {"wireKind", kMutationWireKind}}}};
+}
+
+Json failures_json(const std::vector<ApplyFailure>& failures) {
+  Json out = Json::array();
+  for (const ApplyFailure& failure : failures) out.push_back(to_json(failure));
+  return out;
+}
+
+std::string error_text_of(const std::vector<CompletedChange>& changes,
+                          const std::vector<ApplyFailure>& failures) {
+  if (!changes.empty()) return {};
+  std::string joined;
+  for (const ApplyFailure& failure : failures) {
+    if (trim_white_space(failure.message).empty()) continue;
+    if (!joined.empty()) joined += "\n\n";
+    joined += failure.message;
+  }
+  return joined.empty() ? std::string(kNoWriteProvenChanges) : joined;
+}
+
+Json inspect_paths_of(const std::vector<ApplyFailure>& failures) {
+  Json paths = Json::array();
+  for (const ApplyFailure& failure : failures) {
+    const std::string path = trimmed(failure.path);
+    if (!path.empty()) paths.push_back(path);
+  }
+  return paths;
+}
+
+// The texts of the call's `previous_file_reads_no_longer_needed` array, trimmed, blanks left out.
+Json previous_reads_of(const Json& arguments) {
+  Json reads = Json::array();
+  if (!arguments.is_object()) return reads;
+  auto list = arguments.find("previous_file_reads_no_longer_needed");
+  if (list == arguments.end() || !list->is_array()) return reads;
+  for (const Json& item : *list) {
+    if (!item.is_string()) continue;
+    const std::string path = trimmed(item.get_ref<const std::string&>());
+    if (!path.empty()) reads.push_back(path);
+  }
+  return reads;
+}
+
+}  // namespace
+
+Json to_json(const CompletedChange& change) {
+  return Json{{"kind", change.kind},
+              {"path", change.path},
+              {"editable_block_id", ""},
+              {"complete_file", change.complete_file},
+              {"old_content", change.old_content},
+              {"new_content", change.new_content},
+              {"content_bytes", change.bytes_written},
+              {"bytes_written", change.bytes_written}};
+}
+
+MutationResult build_mutation_result(const MutationChecks& checks, const ToolCall& call,
+                                     const std::vector<CompletedChange>& changes,
+                                     const std::vector<ApplyFailure>& failures) {
+  const std::string error = error_text_of(changes, failures);
+  std::vector<Json> change_objects;
+  change_objects.reserve(changes.size());
+  for (const CompletedChange& change : changes) change_objects.push_back(to_json(change));
+
+  MutationResult result;
+  Json& outcome = result.outcome;
+  outcome = tool_result_head(call, std::string(kMutationWireKind));
+  outcome["completedChanges"] = Json(change_objects);
+  if (!failures.empty()) outcome["applyFailures"] = failures_json(failures);
+  if (Json inspect = inspect_paths_of(failures); !inspect.empty())
+    outcome["inspectPaths"] = std::move(inspect);
+  if (!error.empty()) outcome["error"] = error;
+  if (!changes.empty()) {
+    if (Json reads = previous_reads_of(call.arguments); !reads.empty()) {
+      outcome["previous_file_reads_no_longer_needed"] = std::move(reads);
+    }
+  }
+
+  Json& receipt = result.receipt;
+  receipt = receipt_head(call);
+  receipt["status"] = changes.empty() ? "error" : "done";
+  receipt["result"] = error.empty() ? std::string("ok") : error;
+  receipt["observation"] = Json{{"kind", call.name},
+                                {"completed_changes", Json(change_objects)},
+                                {"apply_failures", failures_json(failures)}};
+
+  if (!changes.empty()) {
+    if (checks.check_changed_files) checks.check_changed_files(outcome, change_objects);
+    if (checks.find_toolchains) checks.find_toolchains(outcome, change_objects);
+    for (const char* member : {"architectureFileChecks", "architectureToolchains"}) {
+      if (auto found = outcome.find(member); found != outcome.end()) receipt["observation"][member] = *found;
+    }
+  }
+  return result;
+}
+
+MutationResult mutation_write_failed_result(const ToolCall& call, std::string_view path,
+                                            std::string_view message) {
+  const ApplyFailure failure{std::string(kWriteFailed), std::string(path), std::string(message)};
+  MutationResult result;
+  Json& outcome = result.outcome;
+  outcome = tool_result_head(call, std::string(kMutationWireKind));
+  outcome["completedChanges"] = Json::array();
+  outcome["applyFailures"] = Json::array({to_json(failure)});
+  if (const std::string trimmed_path = trimmed(path); !trimmed_path.empty()) {
+    outcome["inspectPaths"] = Json::array({trimmed_path});
+  }
+  outcome["error"] = message;
+
+  Json& receipt = result.receipt;
+  receipt = receipt_head(call);
+  receipt["status"] = "error";
+  receipt["result"] = message;
+  receipt["error"] = message;
+  receipt["observation"] =
+      Json{{"kind", call.name}, {"summary", message}, {"apply_failures", Json::array({to_json(failure)})}};
+  return result;
+}
+
+MutationResult mutation_stopped_result(const ToolCall& call, std::string_view message) {
+  MutationResult result;
+  Json& outcome = result.outcome;
+  outcome = tool_result_head(call, std::string(kMutationWireKind));
+  outcome["completedChanges"] = Json::array();
+  outcome["applyFailures"] = Json::array();
+  outcome["error"] = message;
+  outcome["stopped"] = true;
+
+  Json& receipt = result.receipt;
+  receipt = receipt_head(call);
+  receipt["status"] = "stopped";
+  receipt["result"] = message;
+  receipt["observation"] = Json{{"kind", call.name}, {"summary", message}};
+  receipt["metadata"]["streamedToolStart"] = false;
+  receipt["metadata"]["streamedSemanticToolStart"] = false;
+  return result;
+}
+
+}  // namespace quorvex::tools::mutation

@@ -1,0 +1,84 @@
+#pragma once
+// How every call of a file mutation tool ends: one MutationResult, a pair of JSON objects. The
+// outcome is what the rest of the turn works from (the tool-wire text the model reads, the
+// changed paths); the receipt is the call's tool receipt that the turn keeps and shows.
+//
+// build_mutation_result makes the pair for a call that ran (its completed changes and its
+// failures), mutation_write_failed_result for a call that failed as a whole with one message, and
+// mutation_stopped_result for a call stopped before it ran (the approval was cancelled, the turn
+// stopped).
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/json.h"
+#include "agent/tools/edit/exact_text_edit.h"
+#include "agent/core/tool_call.h"
+
+namespace quorvex::tools::mutation {
+
+inline constexpr std::string_view kMutationWireKind = "mutation";
+inline constexpr std::string_view kNoWriteProvenChanges =
+    "Mutation returned no write-proven completedChanges.";
+
+// One change a call made and wrote. Edits (replace, prepend, append) have kind "edit" and hold the
+// quoted text and what took its place; a create has kind "create", the whole new text and
+// `complete_file`. `bytes_written` is the size of the whole file as written.
+struct CompletedChange {
+  std::string kind;
+  std::string path;
+  bool complete_file = false;
+  std::string old_content;
+  std::string new_content;
+  std::uint64_t bytes_written = 0;
+  bool operator==(const CompletedChange&) const = default;
+};
+// {"bytes_written", "complete_file", "content_bytes" (= bytes_written), "editable_block_id" (""),
+//  "kind", "new_content", "old_content", "path"}.
+Json to_json(const CompletedChange& change);
+
+// A file a call wrote, with its text before and after, for the mutation ledger (an undo gets the
+// very bytes back) and for the turn's record of the round. Not part of the JSON the model reads.
+struct FileWrite {
+  std::filesystem::path root;  // the bound folder the file lies in
+  std::string path;            // rooted below the root: "/src/a.ts"
+  bool existed = false;
+  std::string before_content;  // the file's bytes before the write ("" when it did not exist)
+  std::string after_content;   // the bytes written
+  std::uint64_t bytes_written = 0;
+};
+
+// The checks a finished mutation runs on the files it changed; each sets its member of the
+// outcome ("architectureFileChecks", "architectureToolchains") when it has something to report.
+// Left empty, a check does not run.
+struct MutationChecks {
+  std::function<void(Json& outcome, const std::vector<Json>& changes)> check_changed_files;
+  std::function<void(Json& outcome, const std::vector<Json>& changes)> find_toolchains;
+};
+
+struct MutationResult {
+  Json outcome;
+  Json receipt;
+  std::vector<FileWrite> writes;  // in the order written
+};
+
+// The pair for a call that ran. With at least one change the call is done (status "done", result
+// "ok") even when some edits failed; otherwise the failures' messages joined by a blank line (or
+// kNoWriteProvenChanges) are its error. The failures' paths become `inspectPaths`, so the next
+// request sees those files as they are now.
+MutationResult build_mutation_result(const MutationChecks& checks, const ToolCall& call,
+                                     const std::vector<CompletedChange>& changes,
+                                     const std::vector<ApplyFailure>& failures);
+
+// The pair for a call that failed as a whole: one "write_failed" failure for `path`.
+MutationResult mutation_write_failed_result(const ToolCall& call, std::string_view path,
+                                            std::string_view message);
+
+// The pair for a call that was stopped before it ran (receipt status "stopped").
+MutationResult mutation_stopped_result(const ToolCall& call, std::string_view message);
+
+}  // namespace quorvex::tools::mutation

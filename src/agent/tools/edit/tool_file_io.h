@@ -1,0 +1,44 @@
+#pragma once
+// How the file mutation tools reach files: every path resolves in the chat's bound folders (the
+// one path jail, workspace/tool_path_resolution.h) as a path that must be writable, is read
+// beneath its bound folder, and is written through the workspace's write path
+// (workspace/scoped_file_ops.h), which writes atomically, records the window's first-seen text,
+// the writer and the index, and gives the change event that goes out here. Paths the workspace's
+// AI file policy hides or blocks from edits are answered "File not found.". Blocking: the calls
+// run on the mutation call's blocking job.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "support/result.h"
+#include "agent/tools/edit/mutation_context.h"
+#include "agent/tools/edit/mutation_result.h"
+#include "workspace/tool_path_resolution.h"
+
+namespace quorvex::tools::mutation {
+
+inline constexpr std::string_view kPolicyRefusal = "File not found.";
+// The largest file whose text an edit loads.
+inline constexpr std::uint64_t kEditReadLimitBytes = 2'097'152;
+
+// The path resolved for writing in the chat's bound folders, refused when the AI file policy
+// hides it or blocks it from edits.
+Result<workspace::ResolvedToolPath> resolve_mutation_path(const MutationContext& context,
+                                                          std::string_view path);
+
+// The text of a file an edit works on: none for a path whose extension marks a binary file (the
+// file is not looked at); the reader's message for a file that is missing or cannot be read;
+// "<path> is <size> bytes. The body is not loaded. ..." above kEditReadLimitBytes; and a refusal
+// for a file that is not UTF-8 text, whose bytes an edit could not write back unchanged.
+Result<std::optional<std::string>> read_edit_target_text(const workspace::ResolvedToolPath& target);
+
+// The refusal of an edit of a file with a binary extension.
+std::string binary_edit_refusal(std::string_view path);
+
+// Writes the whole text to the path (parent folders made), with `author` as the writer, and sends
+// the change event of the agent's write. The FileWrite holds the text before and after.
+Result<FileWrite> write_tool_file(const MutationContext& context, std::string_view path,
+                                  const std::string& text, std::string_view author);
+
+}  // namespace quorvex::tools::mutation

@@ -1,0 +1,33 @@
+#pragma once
+// The job entries a research or analysis call records (one per query) and the labels its tool-call face
+// shows while it runs and its receipt carries when it ends.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/json.h"
+#include "agent/core/agent_tool_registry.h"
+
+namespace quorvex::tools {
+
+// {id, question, query, status, answer?, summary?, error?}: question and query the trimmed question; answer
+// and summary the trimmed answer when not blank; a non-blank error is kept trimmed and makes the status
+// "failed".
+Json build_tool_event(std::string_view id, std::string_view question, std::string_view status,
+                      const std::optional<std::string>& answer, const std::optional<std::string>& error);
+
+// One "completed" entry per query, with ids "{call id}:{index}" and the same answer on each.
+std::vector<Json> completed_tool_event(std::string_view call_id, std::span<const std::string> queries,
+                                       std::string_view answer);
+
+// The label of a running call's face; `count` is the number of job entries the face knows.
+std::string tool_face_progress_label(ToolKind kind, std::size_t count);
+
+// The label of a finished call's receipt.
+std::string tool_progress_label(ToolKind kind, std::span<const std::string> queries, std::size_t job_count);
+
+}  // namespace quorvex::tools

@@ -1,0 +1,84 @@
+#include "agent/tools/skills/loaded_skills.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "llm/context_slot_messages.h"
+#include "support/text.h"
+#include "agent/core/tool_wire_text.h"
+
+namespace quorvex::tools {
+namespace {
+
+std::string skill_body(const Json& result) {
+  auto body = result.find("content");
+  if (body == result.end()) body = result.find("skillBody");
+  if (body == result.end() || !body->is_string()) return {};
+  return trimmed(body->get_ref<const std::string&>());
+}
+
+}  // namespace
+
+bool is_skill_load_entry(const Json& result) {
+  if (!result.is_object()) return false;
+  auto kind = result.find("wireKind");
+  if (kind == result.end() || !kind->is_string() ||
+      trim_white_space(kind->get_ref<const std::string&>()) != "skill") {
+    return false;
+  }
+  if (!string_member(result, "error").empty()) return false;
+  return !string_member(result, "skill").empty();
+}
+
+void collect_loaded_skills(const Json& tool_output, std::vector<LoadedSkill>& skills) {
+  const Json* results = array_member(tool_output, "results");
+  if (!results) return;
+  for (const Json& result : *results) {
+    if (!is_skill_load_entry(result)) continue;
+    std::string name = string_member(result, "skill");
+    std::string body = skill_body(result);
+    if (body.empty()) continue;
+    auto held = std::find_if(skills.begin(), skills.end(),
+                             [&](const LoadedSkill& skill) { return skill.name == name; });
+    if (held != skills.end()) {
+      held->body = std::move(body);
+    } else {
+      skills.push_back({std::move(name), std::move(body)});
+    }
+  }
+}
+
+std::set<std::string> collect_result_call_ids(const Json& tool_output) {
+  std::set<std::string> ids;
+  const Json* results = array_member(tool_output, "results");
+  if (!results) return ids;
+  for (const Json& result : *results) {
+    if (!is_skill_load_entry(result)) continue;
+    if (std::string transport = string_member(result, "transportToolCallId"); !transport.empty()) {
+      ids.insert(std::move(transport));
+    } else if (std::string id = string_member(result, "id"); !id.empty()) {
+      ids.insert(strip_tool_call_part_suffix(id));
+    }
+  }
+  return ids;
+}
+
+void reseat_context_messages(std::vector<llm::ProviderChatMessage>& messages,
+                             const std::vector<LoadedSkill>& skills) {
+  std::erase_if(messages, [](const llm::ProviderChatMessage& message) {
+    return message.context_slot && *message.context_slot == kLoadedSkillsSlot;
+  });
+  std::vector<std::string> sections;
+  for (const LoadedSkill& skill : skills) {
+    const std::string name = trimmed(skill.name);
+    const std::string body = trimmed(skill.body);
+    if (name.empty() || body.empty()) continue;
+    sections.push_back(body.starts_with('#') ? body : "## " + name + "\n\n" + body);
+  }
+  if (sections.empty()) return;
+  std::string content = "━━━ LOADED WORKSPACE SKILLS ━━━";
+  for (const std::string& section : sections) content += "\n\n" + section;
+  llm::put_context_message(messages, kLoadedSkillsSlot, llm::new_chat_message("system", content));
+}
+
+}  // namespace quorvex::tools

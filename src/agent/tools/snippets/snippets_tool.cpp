@@ -1,0 +1,200 @@
+#include "agent/tools/snippets/snippets_tool.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "records/stash_snippet_input.h"
+#include "snippets/snippet_store.h"
+#include "snippets/snippets_db.h"
+#include "support/text.h"
+#include "support/text_clip.h"
+#include "agent/core/agent_tool_registry.h"
+#include "agent/core/arguments/tool_argument_readers.h"
+#include "agent/core/arguments/json_whole_number.h"
+#include "agent/core/tool_wire_text.h"
+
+namespace quorvex::tools {
+namespace {
+
+constexpr std::string_view kStashToolName = "user_snippets_stash";
+constexpr std::string_view kSearchToolName = "user_snippets_search";
+constexpr std::int64_t kDefaultSearchLimit = 20;
+constexpr std::int64_t kMaxSearchLimit = 50;
+constexpr std::size_t kListedContentChars = 800;
+constexpr std::size_t kSnippetQueryInLabelChars = 90;
+constexpr std::size_t kQueryInReceiptChars = 120;
+
+std::string argument_text(const ToolCall& call, std::string_view key) {
+  return string_member(call.arguments, key);
+}
+
+class SnippetCall {
+ public:
+  SnippetCall(const std::filesystem::path& folder, std::string_view thread_id, const ToolCall& call)
+      : folder_(folder), thread_id_(thread_id), call_(call) {}
+
+  SnippetToolOutcome stash() {
+    const std::string content = argument_text(call_, "content");
+    if (content.empty()) return fail(kSnippetStash, "", "", "user_snippets_stash requires content.");
+    records::StashSnippetInput input;
+    input.content = content;
+    input.note = argument_text(call_, "note");
+    input.conversation_id = thread_id_;
+    input.source_role = "assistant";
+    input.agent_visible = true;
+    auto stored = snippets::with_sound_snippets_db(folder_, set_aside_, [&](sqlite::Connection& db) {
+      return snippets::stash_snippet(db, input, snippets::kCreatorAgent);
+    });
+    if (!stored.ok()) return fail(kSnippetStash, "", "", stored.error());
+
+    const std::string text = "Stashed snippet `" + stored->id + "`.";
+    Json observation = Json::object();
+    observation["kind"] = call_.name;
+    observation["snippetId"] = stored->id;
+    observation["mode"] = "stash";
+    return done(snippet_call_observation(call_, kSnippetStash, stored->id, "", 0, text, std::nullopt), text,
+                std::move(observation));
+  }
+
+  SnippetToolOutcome search_or_load() {
+    const std::string id = argument_text(call_, "id");
+    const std::string query = argument_text(call_, "query");
+    std::int64_t limit = kDefaultSearchLimit;
+    if (auto given = json_number_arg(call_.arguments, "limit")) {
+      limit = std::clamp<std::int64_t>(*given, 1, kMaxSearchLimit);
+    }
+    return id.empty() ? search(query, static_cast<std::uint32_t>(limit)) : load(id, query);
+  }
+
+ private:
+  SnippetToolOutcome load(const std::string& id, const std::string& query) {
+    auto found = snippets::with_sound_snippets_db(
+        folder_, set_aside_, [&](sqlite::Connection& db) { return snippets::read_snippet(db, id, true); });
+    if (!found.ok()) return fail(kSnippetLoad, id, query, found.error());
+    if (!found->has_value()) return fail(kSnippetLoad, id, "", "Snippet not found: " + id);
+
+    const snippets::SnippetRecord& snippet = **found;
+    std::vector<std::string> lines{"Snippet `" + snippet.id + "`"};
+    if (!trim_white_space(snippet.note).empty()) lines.push_back("Note: " + snippet.note);
+    lines.push_back(snippet.content);
+    const std::string text = join_lines(lines);
+    Json observation = Json::object();
+    observation["kind"] = call_.name;
+    observation["snippetId"] = snippet.id;
+    observation["mode"] = "id";
+    observation["hitCount"] = 1;
+    return done(snippet_call_observation(call_, kSnippetLoad, snippet.id, "", 1, text, std::nullopt), text,
+                std::move(observation));
+  }
+
+  SnippetToolOutcome search(const std::string& query, std::uint32_t limit) {
+    auto found = snippets::with_sound_snippets_db(folder_, set_aside_, [&](sqlite::Connection& db) {
+      return snippets::search_snippets(db, query, limit, true);
+    });
+    if (!found.ok()) return fail(kSnippetSearch, "", query, found.error());
+
+    std::string text;
+    if (found->empty()) {
+      text = "No snippets matched \"" + query + "\".";
+    } else {
+      std::vector<std::string> lines{"Snippet search: \"" + query + "\" — " + std::to_string(found->size()) +
+                                     " snippets"};
+      for (const snippets::SnippetRecord& snippet : *found) {
+        lines.emplace_back();
+        lines.push_back("## `" + snippet.id + "`");
+        if (!trim_white_space(snippet.note).empty()) lines.push_back("Note: " + snippet.note);
+        lines.emplace_back(first_chars(snippet.content, kListedContentChars));
+      }
+      text = join_lines(lines);
+    }
+    Json observation = Json::object();
+    observation["kind"] = call_.name;
+    observation["query"] = query;
+    observation["mode"] = "search";
+    observation["hitCount"] = found->size();
+    return done(snippet_call_observation(call_, kSnippetSearch, "", query, found->size(), text, std::nullopt),
+                text, std::move(observation));
+  }
+
+  SnippetToolOutcome fail(std::string_view operation, std::string_view id, std::string_view query,
+                          std::string error) {
+    SnippetToolOutcome outcome;
+    outcome.result = snippet_call_observation(call_, operation, id, query, 0, "", error);
+    outcome.error = std::move(error);
+    outcome.set_aside = std::move(set_aside_);
+    return outcome;
+  }
+
+  SnippetToolOutcome done(Json result, std::string text, Json observation) {
+    SnippetToolOutcome outcome;
+    outcome.result = std::move(result);
+    outcome.result_text = std::move(text);
+    outcome.observation = std::move(observation);
+    outcome.set_aside = std::move(set_aside_);
+    return outcome;
+  }
+
+  const std::filesystem::path& folder_;
+  std::string thread_id_;
+  const ToolCall& call_;
+  std::vector<sqlite::SetAsideStore> set_aside_;
+};
+
+bool is_stash_call(std::string_view name) {
+  const std::string trimmed_name = trimmed(name);
+  if (trimmed_name.empty()) return false;
+  return canonical_tool_wire_name(trimmed_name).value_or(trimmed_name) == kStashToolName;
+}
+
+}  // namespace
+
+SnippetToolOutcome run_snippets_tool(const std::filesystem::path& snippets_folder, std::string_view thread_id,
+                                     const ToolCall& call) {
+  SnippetCall snippet_call(snippets_folder, thread_id, call);
+  return is_stash_call(call.name) ? snippet_call.stash() : snippet_call.search_or_load();
+}
+
+Json snippet_call_observation(const ToolCall& call, std::string_view operation, std::string_view snippet_id,
+                              std::string_view query, std::uint64_t hit_count, std::string_view content,
+                              const std::optional<std::string>& error) {
+  Json result = tool_result_head(call, "snippet");
+  result["snippetKind"] = std::string(operation);
+  if (!snippet_id.empty()) result["snippetId"] = std::string(snippet_id);
+  if (!query.empty()) result["query"] = std::string(query);
+  if (operation == kSnippetSearch || hit_count > 0) result["hitCount"] = hit_count;
+  if (!content.empty()) result["content"] = std::string(content);
+  if (error) result["error"] = *error;
+  return result;
+}
+
+std::optional<std::string> snippet_summary_label(const Json& result) {
+  const std::string operation = string_member(result, "snippetKind");
+  const std::string id = string_member(result, "snippetId");
+  const std::string query = string_member(result, "query");
+  if (operation == kSnippetLoad && !id.empty()) return "✓ Loaded snippet: " + id;
+  if (operation == kSnippetStash && !id.empty()) return "✓ Stashed snippet: " + id;
+  if (operation != kSnippetSearch || query.empty()) return std::nullopt;
+
+  std::string count;
+  if (result.is_object()) {
+    if (auto hits = result.find("hitCount"); hits != result.end()) {
+      if (auto whole = json_whole_number(*hits)) {
+        count = *whole == 1 ? " — 1 snippet" : " — " + std::to_string(*whole) + " snippets";
+      }
+    }
+  }
+  return "✓ Searched snippets: \"" + truncate_chars(query, kSnippetQueryInLabelChars) + "\"" + count;
+}
+
+ToolReceiptDetails snippet_receipt_details(const Json& result, std::string_view tool_name) {
+  Json arguments = Json::object();
+  if (std::string id = string_member(result, "snippetId"); !id.empty()) arguments["id"] = id;
+  if (std::string query = string_member(result, "query"); !query.empty()) {
+    arguments["query"] = truncate_chars(query, kQueryInReceiptChars);
+  }
+  const std::string_view fallback =
+      string_member(result, "snippetKind") == kSnippetStash ? kStashToolName : kSearchToolName;
+  return {receipt_tool_name(tool_name, fallback), mint_wire_arguments(arguments), false};
+}
+
+}  // namespace quorvex::tools

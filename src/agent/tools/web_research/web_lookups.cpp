@@ -1,0 +1,108 @@
+#include "agent/tools/web_research/web_lookups.h"
+
+#include <unordered_set>
+
+#include "support/text.h"
+#include "agent/tools/lists/json_array_pickers.h"
+
+namespace quorvex::tools {
+namespace {
+
+constexpr std::string_view kWww = "www.";
+
+std::vector<std::string> text_list(const Json& arguments, const char* key) {
+  if (!arguments.is_object()) return {};
+  auto found = arguments.find(key);
+  return found == arguments.end() ? std::vector<std::string>{} : collect_trimmed_json_strings(*found);
+}
+
+// Trimmed, lower-cased, without leading "www." labels and a closing dot.
+std::string plain_domain(std::string_view text) {
+  std::string domain = ascii_lower(trim_white_space(text));
+  std::string_view rest = domain;
+  while (rest.starts_with(kWww)) rest.remove_prefix(kWww.size());
+  while (!rest.empty() && rest.back() == '.') rest.remove_suffix(1);
+  return std::string(rest);
+}
+
+}  // namespace
+
+std::vector<std::string> parse_web_lookups(const Json& arguments) {
+  std::vector<std::string> candidates;
+  if (arguments.is_object()) {
+    if (auto query = arguments.find("query"); query != arguments.end() && query->is_string()) {
+      if (std::string text = trimmed(query->get<std::string>()); !text.empty()) candidates.push_back(text);
+    }
+  }
+  for (std::string& text : text_list(arguments, "queries")) candidates.push_back(std::move(text));
+
+  std::vector<std::string> lookups;
+  std::unordered_set<std::string> seen;
+  for (std::string& text : candidates) {
+    if (lookups.size() == kMaxWebLookups) break;
+    if (seen.insert(ascii_lower(text)).second) lookups.push_back(std::move(text));
+  }
+  return lookups;
+}
+
+WebDomainRules parse_web_domain_rules(const Json& arguments) {
+  return WebDomainRules{text_list(arguments, "allowed_domains"), text_list(arguments, "excluded_domains")};
+}
+
+std::string web_url_host(std::string_view url) {
+  std::string_view rest = trim_white_space(url);
+  if (auto scheme = rest.find("://"); scheme != std::string_view::npos) rest.remove_prefix(scheme + 3);
+  rest = rest.substr(0, rest.find_first_of("/?#\\"));
+  if (auto at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
+  if (rest.starts_with('[')) {
+    rest.remove_prefix(1);
+    rest = rest.substr(0, rest.find(']'));
+  } else {
+    rest = rest.substr(0, rest.find(':'));
+  }
+  return plain_domain(rest);
+}
+
+bool web_domain_matches(std::string_view host, std::string_view rule) {
+  const std::string domain = plain_domain(rule);
+  if (domain.empty()) return false;
+  if (host == domain) return true;
+  return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
+}
+
+bool web_domain_allowed(std::string_view url, const WebDomainRules& rules) {
+  const std::string host = web_url_host(url);
+  for (const std::string& rule : rules.excluded) {
+    if (web_domain_matches(host, rule)) return false;
+  }
+  if (rules.allowed.empty()) return true;
+  for (const std::string& rule : rules.allowed) {
+    if (web_domain_matches(host, rule)) return true;
+  }
+  return false;
+}
+
+void apply_web_domain_rules(std::vector<WebLookup>& lookups, const WebDomainRules& rules) {
+  if (rules.empty()) return;
+  for (WebLookup& lookup : lookups) {
+    std::erase_if(lookup.results,
+                  [&](const WebSearchResult& result) { return !web_domain_allowed(result.url, rules); });
+  }
+}
+
+std::vector<WebPageTarget> merge_lookup_results(const std::vector<WebLookup>& lookups) {
+  std::vector<WebPageTarget> targets;
+  std::unordered_set<std::string> taken;
+  for (std::size_t position = 0; position < kWebResultPositionsWalked; ++position) {
+    for (const WebLookup& lookup : lookups) {
+      if (position >= lookup.results.size()) continue;
+      std::string url = trimmed(lookup.results[position].url);
+      if (url.empty() || !taken.insert(url).second) continue;
+      targets.push_back(WebPageTarget{lookup.query, std::move(url)});
+      if (targets.size() == kMaxWebPageTargets) return targets;
+    }
+  }
+  return targets;
+}
+
+}  // namespace quorvex::tools

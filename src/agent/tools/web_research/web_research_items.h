@@ -1,0 +1,41 @@
+#pragma once
+// The JSON entries of a web research run: the lookups and pages the summary side call reads (its
+// `lookups` and `pages`) and the progress entries of the research tool's output (`progress`).
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/json.h"
+#include "agent/tools/web_research/duckduckgo_results.h"
+
+namespace quorvex::tools {
+
+// One web search and what it found.
+struct WebLookup {
+  std::string query;
+  std::vector<WebSearchResult> results;
+};
+
+// One page the run fetched.
+struct WebResearchPage {
+  std::string url;
+  std::string title;
+  std::string text;
+  std::optional<std::string> error;
+  bool ok = false;
+};
+
+// Per lookup {"query", "results": [{"index" (from 1 in each lookup), "title", "url", "displayUrl",
+// "date", "snippet"}]}.
+std::vector<Json> build_web_research_results_item(const std::vector<WebLookup>& lookups);
+
+// Per page {"index" (already_listed + position from 1), "ok", "query": null, "title", "url", "error"
+// (or null), "text" (null unless ok)}.
+std::vector<Json> build_web_research_page_items(const std::vector<WebResearchPage>& pages, std::size_t already_listed);
+
+// Per query {"query", "status": "done"}.
+std::vector<Json> build_web_research_done_item(const std::vector<std::string>& queries);
+
+}  // namespace quorvex::tools

@@ -1,0 +1,53 @@
+#include "agent/tools/whiteboard/whiteboard_results.h"
+
+#include <cstdint>
+#include <optional>
+
+#include "support/text.h"
+#include "support/text_clip.h"
+#include "agent/core/arguments/json_whole_number.h"
+#include "agent/core/tool_wire_text.h"
+
+namespace quorvex::tools {
+namespace {
+
+constexpr std::size_t kTitleBesideScenesChars = 70;
+constexpr std::size_t kTitleAloneChars = 90;
+
+// `sceneCount` when it is a whole number of at least 1, else the length of `scenes`, else none.
+std::optional<std::int64_t> scene_count(const Json& result) {
+  if (!result.is_object()) return std::nullopt;
+  if (auto count = result.find("sceneCount"); count != result.end()) {
+    if (auto whole = json_whole_number(*count); whole && *whole >= 1) return whole;
+  }
+  if (auto scenes = result.find("scenes"); scenes != result.end() && scenes->is_array()) {
+    return static_cast<std::int64_t>(scenes->size());
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string whiteboard_summary_label(const Json& result) {
+  const std::string title = string_member(result, "title");
+  const std::optional<std::int64_t> count = scene_count(result);
+  std::string scenes;
+  if (count && *count == 1) scenes = "1 scene";
+  if (count && *count >= 2) scenes = std::to_string(*count) + " scenes";
+
+  if (title.empty() && scenes.empty()) return "✓ Whiteboard delivered";
+  if (title.empty()) return "✓ Whiteboard: " + scenes;
+  if (!scenes.empty())
+    return "✓ Whiteboard: " + truncate_chars(title, kTitleBesideScenesChars) + " · " + scenes;
+  return "✓ Whiteboard: " + truncate_chars(title, kTitleAloneChars);
+}
+
+ToolReceiptDetails whiteboard_receipt_details(const Json& result, std::string_view tool_name) {
+  Json arguments = Json::object();
+  if (std::string title = string_member(result, "title"); !title.empty()) arguments["title"] = title;
+  if (auto count = scene_count(result); count && *count > 0) arguments["sceneCount"] = *count;
+  return {receipt_tool_name(tool_name, "user_explain_with_whiteboard"), mint_wire_arguments(arguments),
+          false};
+}
+
+}  // namespace quorvex::tools

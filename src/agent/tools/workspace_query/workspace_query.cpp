@@ -1,0 +1,115 @@
+#include "agent/tools/workspace_query/workspace_query.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/text.h"
+#include "agent/tools/read_files/file_inspection.h"
+#include "agent/tools/workspace/tool_args.h"
+#include "workspace/ai_file_policy.h"
+#include "workspace/concern_ranked_files.h"
+
+namespace quorvex::tools {
+namespace {
+
+constexpr std::string_view kQueryKind = "workspace.query";
+constexpr std::string_view kQuerySource = "concern_bm25";
+
+std::vector<std::string> collect_queries(const Json& args) {
+  std::vector<std::string> queries = read_string_list_arg(args, "queries");
+  if (!queries.empty() || !args.is_object()) return queries;
+  const auto found = args.find("query");
+  if (found == args.end()) return queries;
+  if (auto text = json_value_text(*found)) {
+    std::string query = trimmed(*text);
+    if (!query.empty()) queries.push_back(std::move(query));
+  }
+  return queries;
+}
+
+std::string joined_with_spaces(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& text : texts) {
+    if (!out.empty()) out += ' ';
+    out += text;
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<DesktopToolOutput> answer_workspace_query(const WorkspaceToolServices& services, const Json& args,
+                                                 const std::filesystem::path& index_path,
+                                                 const std::filesystem::path& workspace_root) {
+  const std::vector<std::string> queries = collect_queries(args);
+  if (queries.empty()) {
+    const std::string text = "workspace.query received no query.";
+    return DesktopToolOutput{text, Json{{"kind", kQueryKind}, {"source", kQuerySource}, {"summary", text}}};
+  }
+  const std::string search = joined_with_spaces(queries);
+  auto ranked = workspace::find_files_with_index_count(services.concern_snapshots, workspace_root, index_path,
+                                                     search, kWorkspaceQueryLimit);
+  if (!ranked.ok()) return Err(ranked.error());
+
+  const workspace::AiFilePolicyRead policy =
+      workspace::load_ai_file_policy(services.app, workspace_root, services.policies);
+  std::vector<workspace::RankedFile> matches;
+  for (const workspace::RankedFile& file : ranked->files.core) {
+    if (!policy.hides(file.path)) matches.push_back(file);
+  }
+
+  std::vector<std::string> lines{"━━━ BEST MATCHES ━━━"};
+  for (const workspace::RankedFile& file : matches) {
+    lines.push_back(file.line_count ? file.path + " (Lines: " + std::to_string(*file.line_count) + ")"
+                                    : file.path);
+  }
+  if (matches.empty()) {
+    lines.emplace_back(ranked->indexed_file_count > 0 ? "No ranked files for these keywords."
+                                                      : "Workspace index has no source files.");
+  }
+  lines.emplace_back("━━━ END BEST MATCHES ━━━");
+  lines.emplace_back("Use workspace.read_files on paths to load bodies.");
+
+  Json paths = Json::array();
+  for (const workspace::RankedFile& file : matches) paths.push_back(file.path);
+  const std::size_t count = matches.size();
+  Json value = Json::object();
+  value["kind"] = kQueryKind;
+  value["source"] = kQuerySource;
+  value["summary"] = std::to_string(count) + " best match" + (count == 1 ? "" : "es") + ".";
+  value["paths"] = std::move(paths);
+  value["peripheryCount"] = ranked->files.periphery_count;
+  value["matchCount"] = count;
+  value["matchUnitCount"] = 0;
+  value["searchedFileCount"] = ranked->indexed_file_count;
+  value["noProgress"] = count == 0;
+  // A policy that could not be read hides more than usual; the turn tells the user why.
+  if (policy.problem) value["policyProblem"] = *policy.problem;
+  DesktopToolOutput output{join_lines(lines), std::move(value)};
+  if (count != 1) return output;
+
+  const std::string& path = matches.front().path;
+  auto record =
+      inspect_workspace_file(services.index_locks, index_path, path, workspace_root, workspace_root);
+  if (!record.ok()) return Err(record.error());
+  const auto blocks = record->find("blocks");
+  if (blocks == record->end() || !blocks->is_array() || blocks->empty()) return output;
+
+  const auto text = record->find("text");
+  const std::string record_text =
+      text != record->end() && text->is_string() ? trimmed(text->get<std::string>()) : "";
+  const std::string literal = Json(search).dump();
+  output.text = record_text.empty() ? "Result: 1 match for " + literal + ".\nFILE INSPECTED: `" + path + "`."
+                                    : "Result: 1 match for " + literal + ".\n" + record_text;
+  const auto context = record->find("contextBlocks");
+  output.value["summary"] = "1 match; inspected `" + path + "`.";
+  output.value["singleMatchInspected"] = true;
+  output.value["contentsIncluded"] = true;
+  output.value["blocks"] = *blocks;
+  output.value["contextBlocks"] = context != record->end() && context->is_array() ? *context : Json::array();
+  output.value["inspections"] = Json::array({record.value()});
+  return output;
+}
+
+}  // namespace quorvex::tools

@@ -1,0 +1,79 @@
+#include "agent/turn/prompt/previous_turns.h"
+
+#include <vector>
+
+#include "support/text.h"
+#include "agent/turn/prompt/stored_turn_readers.h"
+#include "agent/tools/edit/file_edit_record.h"
+
+namespace quorvex::tools {
+namespace {
+
+// Edits show for the turns from the tenth-last completed turn on.
+constexpr std::size_t kRecentCompletedTurns = 10;
+
+bool is_completed(const Json& turn) {
+  return turn.is_object() && turn.contains("completedAt") && turn["completedAt"].is_string();
+}
+
+// The diffs of the turn's completed changes (creates left out).
+std::vector<std::string> turn_edit_diffs(const Json& turn) {
+  std::vector<std::string> diffs;
+  auto events = turn.find("rawEvents");
+  if (events == turn.end() || !events->is_array()) return diffs;
+  const Json::json_pointer changes_at("/observation/completed_changes");
+  for (const Json& event : *events) {
+    if (!event.is_object() || !event.contains(changes_at)) continue;
+    const Json& changes = event.at(changes_at);
+    if (!changes.is_array()) continue;
+    for (const Json& entry : changes) {
+      std::optional<wire::FileEditRecord> change = wire::file_edit_record_json(entry);
+      if (!change || change->kind == "create") continue;
+      if (auto diff = wire::render_unified_diff(change->old_content, change->new_content, change->path)) {
+        diffs.push_back(std::move(*diff));
+      }
+    }
+  }
+  return diffs;
+}
+
+}  // namespace
+
+std::string render_previous_turns(const Json& thread, bool omit, std::size_t skip,
+                                  const std::optional<std::string>& exclude_id) {
+  if (omit) return "";
+  const std::string excluded = exclude_id ? trimmed(*exclude_id) : "";
+  const std::vector<Json> turns = collect_history_turns(thread, false, skip);
+
+  // completed_after[i]: the completed turns listed after position i.
+  std::vector<std::size_t> completed_after(turns.size(), 0);
+  std::size_t completed = 0;
+  for (std::size_t i = turns.size(); i > 0; --i) {
+    completed_after[i - 1] = completed;
+    if (is_completed(turns[i - 1])) ++completed;
+  }
+
+  std::vector<std::string> pieces;
+  for (std::size_t i = 0; i < turns.size(); ++i) {
+    const Json& turn = turns[i];
+    if (!excluded.empty() && turn.is_object()) {
+      auto id = turn.find("id");
+      if (id != turn.end() && id->is_string() && id->get_ref<const std::string&>() == excluded) continue;
+    }
+    if (is_lite_interject_turn(turn)) continue;
+    if (std::optional<Json> message = find_turn_user_message(turn)) {
+      const std::string text = read_model_content_text(*message);
+      if (!text.empty()) pieces.push_back("[USER]\n" + text);
+    }
+    const std::string reply = read_last_turn_text(turn);
+    if (!reply.empty()) pieces.push_back("[AssistantToUser]\n" + reply);
+    if (completed_after[i] < kRecentCompletedTurns) {
+      const std::vector<std::string> diffs = turn_edit_diffs(turn);
+      if (!diffs.empty()) pieces.push_back("[Edited]\n" + join_texts(diffs, "\n\n"));
+    }
+  }
+  if (pieces.empty()) return "";
+  return trimmed(std::string(kPreviousTurnsTitle) + "\n\n" + join_texts(pieces, "\n\n"));
+}
+
+}  // namespace quorvex::tools

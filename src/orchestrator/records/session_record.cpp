@@ -1,0 +1,96 @@
+#include "orchestrator/records/session_record.h"
+
+#include <utility>
+
+#include "agent/tools/current_versions/deposit_text.h"
+#include "records/record_json.h"
+#include "support/text.h"
+
+namespace quorvex::orchestrator {
+
+using records::RecordDescription;
+using records::Tag;
+
+const RecordDescription<RoduzazedTurn>& describe(Tag<RoduzazedTurn>) {
+  static const auto description = RecordDescription<RoduzazedTurn>("RoduzazedTurn")
+                                      .required("role", &RoduzazedTurn::role)
+                                      .required("content", &RoduzazedTurn::content)
+                                      .optional("slot", &RoduzazedTurn::slot)
+                                      .omit_when_absent();
+  return description;
+}
+
+const RecordDescription<RoduzazedSession>& describe(Tag<RoduzazedSession>) {
+  using S = RoduzazedSession;
+  static const auto description =
+      RecordDescription<S>("RoduzazedSession")
+          .required("turns", &S::turns)
+          .optional("codingThreadId", &S::coding_thread_id)
+          .optional("codingThreadIdB", &S::coding_thread_id_b)
+          .omit_when_absent()
+          .optional("latestTurnReceipt", &S::latest_turn_receipt)
+          .optional("currentVersionsDeposit", &S::current_versions_deposit)
+          .omit_when_absent()
+          .defaulted("latestCurrentVersionsContent", &S::latest_current_versions_content)
+          .defaulted("latestVerificationReceipts", &S::latest_verification_receipts)
+          .defaulted("verificationCloseChallengeIssued", &S::verification_close_challenge_issued)
+          .defaulted("qualityGateIterationFocus", &S::quality_gate_iteration_focus)
+          .defaulted("qualityGateRedirectIssued", &S::quality_gate_redirect_issued)
+          .defaulted("qualityGateRunCount", &S::quality_gate_run_count)
+          .defaulted("uiChassisDispatched", &S::ui_chassis_dispatched);
+  return description;
+}
+
+std::optional<std::string> normalize_turn_slot(std::optional<std::string_view> slot) {
+  if (!slot) return std::nullopt;
+  const std::string_view kept = trim_white_space(*slot);
+  if (kept.empty()) return std::nullopt;
+  return ascii_lower(kept);
+}
+
+void absorb_turn_receipt(RoduzazedSession& session, const TurnReceipt& receipt, std::optional<std::string> content,
+                         std::optional<Json> deposit) {
+  if (deposit) {
+    session.current_versions_deposit.reset();
+    if (deposit->is_object()) {
+      session.latest_current_versions_content = tools::render_current_versions_text(*deposit).value_or("");
+      session.current_versions_deposit = std::move(*deposit);
+    } else {
+      session.latest_current_versions_content.clear();
+    }
+  } else if (content) {
+    session.latest_current_versions_content = std::move(*content);
+  }
+  session.latest_verification_receipts = receipt.verification_receipts;
+  session.verification_close_challenge_issued = false;
+  session.quality_gate_iteration_focus.clear();
+  session.quality_gate_redirect_issued = false;
+}
+
+void push_user_turn(RoduzazedSession& session, std::string_view text, std::optional<std::string_view> slot) {
+  session.turns.push_back({"user", std::string(text), normalize_turn_slot(slot)});
+}
+
+void record_coding_reply(RoduzazedSession& session, std::string_view reply, const TurnReceipt& receipt,
+                         std::optional<std::string> content, std::optional<Json> deposit,
+                         std::optional<std::string_view> slot) {
+  session.turns.push_back({"assistant", std::string(reply), normalize_turn_slot(slot)});
+  absorb_turn_receipt(session, receipt, std::move(content), std::move(deposit));
+  session.latest_turn_receipt = receipt;
+}
+
+bool refresh_session_current_versions(RoduzazedSession& session, const std::vector<Json>& blocks,
+                                      const std::optional<std::vector<std::string>>& paths, bool reset) {
+  return tools::refresh_current_versions(session.current_versions_deposit, session.latest_current_versions_content,
+                                         blocks, paths, reset);
+}
+
+Result<std::string> write_session_json(const RoduzazedSession& session) {
+  return records::write_json_text(session, TextForm::kPretty);
+}
+
+Result<RoduzazedSession> read_session_json(std::string_view text) {
+  return records::read_from_text<RoduzazedSession>(text);
+}
+
+}  // namespace quorvex::orchestrator

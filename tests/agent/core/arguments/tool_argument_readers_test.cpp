@@ -1,0 +1,246 @@
+#include "agent/core/arguments/tool_argument_readers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quorvex::tools {
+namespace {
+
+using Paths = std::vector<std::string>;
+
+TEST(ToolArgumentReaders, StringFieldsAreTrimmedTextsOnly) {
+  const Json object = {{"a", "  x \u00a0"}, {"n", 3}, {"b", true}, {"o", Json::object()}, {"e", " "}};
+  EXPECT_EQ(json_string_field_or_empty(object, "a"), "x");
+  for (const char* key : {"n", "b", "o", "e", "missing"})
+    EXPECT_EQ(json_string_field_or_empty(object, key), "");
+  EXPECT_EQ(json_string_field_or_empty(Json::array({"a"}), "a"), "");
+  EXPECT_EQ(json_string_field_or_empty(Json(), "a"), "");
+  const Json padded = {{"a", " text "}, {"n", 4}};
+  EXPECT_EQ(json_string_field_or_empty(padded, "a"), "text");
+  EXPECT_EQ(json_string_field_or_empty(padded, "n"), "");
+  EXPECT_EQ(json_string_field_or_empty(padded, "missing"), "");
+  EXPECT_EQ(json_string_field_or_empty(Json::array(), "a"), "");
+}
+
+TEST(ToolArgumentReaders, QueryListsPutTheQueryFirstAndDropRepeats) {
+  struct Case {
+    Json arguments;
+    Paths queries;
+  };
+  const Case cases[] = {
+      {{{"query", " auth flow "}, {"queries", {"auth flow", 7, "", "token refresh", " token refresh"}}},
+       {"auth flow", "token refresh"}},
+      {{{"query", 5}, {"queries", Json::array({"a"})}}, {"a"}},
+      {{{"query", "  "}, {"queries", "not a list"}}, {}},
+      {{{"queries", {"b", "a", "b"}}}, {"b", "a"}},
+      {Json::array({"a"}), {}},
+      {Json(), {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_query_args(c.arguments), c.queries) << c.arguments.dump();
+}
+
+TEST(ToolArgumentReaders, ReadPathsComeFromTheArgumentsBeforeTheResult) {
+  const Json blocks_result = {
+      {"paths", {" src/a.ts", 4}},
+      {"blocks", {{{"path", "src/b.ts"}}, {{"path", "src/b.ts"}}, {{"nopath", 1}}, "x"}}};
+  struct Case {
+    Json arguments;
+    Json result;
+    Paths paths;
+  };
+  const Case cases[] = {
+      {{{"paths", {" ", ""}}, {"path", " lib/x.rs "}}, blocks_result, {"lib/x.rs"}},
+      {{{"paths", {"a", " a", "b"}}, {"path", "c"}}, blocks_result, {"a", "b"}},
+      {Json::object(), blocks_result, {"src/a.ts", "src/b.ts"}},
+      {Json::object(), {{"blocks", {{{"path", "same"}}, {{"path", " same "}}}}}, {"same"}},
+      {{{"path", 12}}, Json::object(), {}},
+      {Json(), Json(), {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(parse_read_paths(c.arguments, c.result), c.paths) << c.arguments.dump();
+}
+
+TEST(ToolArgumentReaders, EditPathsAreThePathThenEachEditsPath) {
+  EXPECT_EQ(parse_edit_paths(
+                {{"path", " a.ts"}, {"edits", {{{"path", "b.ts"}}, {{"path", "a.ts"}}, {{"x", 1}}, 3}}}),
+            (Paths{"a.ts", "b.ts"}));
+  EXPECT_EQ(parse_edit_paths({{"edits", "x"}}), Paths{});
+}
+
+TEST(ToolArgumentReaders, MutationPathsDropRootsAndEditableBlockIds) {
+  const Json arguments = {
+      {"path", "/"},
+      {"edits",
+       {{{"path", "editable_block_id_12"}},
+        {{"path", " editable_block.ts "}},
+        {{"path", "src/a.ts"}},
+        {{"path", 9}}}},
+      {"files", {"src/b.ts", {{"path", "src/c.ts"}}, {{"path", "src/a.ts"}}, {{"name", "d"}}, 5, " "}},
+  };
+  EXPECT_EQ(parse_mutation_file_paths(arguments),
+            (Paths{"editable_block.ts", "src/a.ts", "src/b.ts", "src/c.ts"}));
+
+  Paths paths;
+  for (const char* path : {" x ", "x", "/", "", "editable_block_id_", "editable_block_i", " /a "}) {
+    push_distinct_mutation_path(paths, path);
+  }
+  EXPECT_EQ(paths, (Paths{"x", "editable_block_i", "/a"}));
+}
+
+TEST(ToolArgumentReaders, SessionIdsReadFromTextsAndNumbers) {
+  struct Case {
+    Json arguments;
+    const char* id;
+  };
+  const Case cases[] = {
+      {{{"session_id", 42}}, "42"},
+      {{{"session_id", -7}}, "-7"},
+      {{{"session_id", 2.9}}, "2"},
+      {{{"session_id", -2.9}}, "-2"},
+      {{{"session_id", 1e30}}, "9223372036854775807"},
+      {{{"session_id", std::numeric_limits<std::uint64_t>::max()}}, "18446744073709551615"},
+      {{{"session_id", "  desktoppty_3 "}}, "desktoppty_3"},
+      {{{"session_id", "  "}, {"sessionId", "desktoppty_4"}}, "desktoppty_4"},
+      {{{"session_id", true}, {"sessionId", 5}}, "5"},
+      {{{"sessionId", Json::array({1})}}, ""},
+      {Json::object(), ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_session_id_arg(c.arguments), c.id) << c.arguments.dump();
+}
+
+TEST(ToolArgumentReaders, NumberArgumentsAcceptNumbersAndPlainDecimalTexts) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  struct Case {
+    Json value;
+    std::optional<std::int64_t> number;
+  };
+  const Case cases[] = {
+      {3, 3},
+      {3.99, 3},
+      {-3.99, -3},
+      {1e300, kMax},
+      {-1e300, kMin},
+      {std::numeric_limits<std::uint64_t>::max(), kMax},
+      {" +42 ", 42},
+      {"-17", -17},
+      {"9223372036854775807", kMax},
+      {"-9223372036854775808", kMin},
+      {"9223372036854775808", std::nullopt},
+      {"-9223372036854775809", std::nullopt},
+      {"+", std::nullopt},
+      {"-", std::nullopt},
+      {"12a", std::nullopt},
+      {"+-1", std::nullopt},
+      {"1 2", std::nullopt},
+      {"", std::nullopt},
+      {"  ", std::nullopt},
+      {true, std::nullopt},
+      {Json(), std::nullopt},
+      {Json::array({1}), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(json_number_arg(Json{{"n", c.value}}, "n"), c.number) << c.value.dump();
+  }
+  EXPECT_EQ(json_number_arg(Json{{"m", 1}}, "n"), std::nullopt);
+  EXPECT_EQ(json_number_arg(Json::array(), "n"), std::nullopt);
+}
+
+TEST(ToolArgumentReaders, NumberArgumentsAsTheBrowserDelayReadsThem) {
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+  struct Case {
+    Json value;
+    std::optional<std::int64_t> number;
+  };
+  const std::vector<Case> cases = {
+      {Json(3), 3},
+      {Json(3.99), 3},
+      {Json(-3.99), -3},
+      {Json(1e300), kMax},
+      {Json(-1e300), kMin},
+      {Json(18446744073709551615u), kMax},
+      {Json(" +12 "), 12},
+      {Json("-7"), -7},
+      {Json("-9223372036854775808"), kMin},
+      {Json("9223372036854775808"), std::nullopt},
+      {Json("+"), std::nullopt},
+      {Json("-"), std::nullopt},
+      {Json(""), std::nullopt},
+      {Json("12a"), std::nullopt},
+      {Json("1.0"), std::nullopt},
+      {Json(true), std::nullopt},
+      {Json(nullptr), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(json_number_arg(Json{{"n", c.value}}, "n"), c.number) << c.value.dump();
+  }
+  EXPECT_EQ(json_number_arg(Json{{"n", 1}}, "m"), std::nullopt);
+  EXPECT_EQ(json_number_arg(Json::array({1}), "n"), std::nullopt);
+}
+
+TEST(ToolArgumentReaders, ExactTextEditCallsAreKnownByAnySpelling) {
+  struct Case {
+    const char* name;
+    bool exact_text;
+  };
+  const Case cases[] = {
+      {"files_make_edits", true},
+      {" files.make_edits ", true},
+      {"micro_mutation.apply", true},
+      {"file.edit", true},
+      {"append_block", true},
+      {"files_prepend_or_append_to_exact_match_text", true},
+      {"files_create_new", false},
+      {"create_file", false},
+      {"FILES_MAKE_EDITS", false},
+      {"", false},
+      {"   ", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_exact_text_edit_call(c.name), c.exact_text) << c.name;
+}
+
+TEST(ToolArgumentReaders, DistinctPathsOfNotes) {
+  struct Case {
+    std::vector<PathNote> notes;
+    Paths paths;
+  };
+  const Case cases[] = {
+      {{{{}, "checked"}, {{}, "also checked"}}, {""}},
+      {{{{"a.ts", "b.ts"}, "  "}, {{"c.ts"}, "ok"}}, {"c.ts"}},
+      {{{{" a.ts", "", "b.ts"}, "x"}, {{"b.ts", "a.ts "}, "y"}, {{}, "z"}}, {"a.ts", "b.ts", ""}},
+      {{{{" "}, "only blank paths"}}, {}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(collect_distinct_paths(c.notes), c.paths);
+}
+
+TEST(ToolArgumentReaders, ReseatPathsOnlyAfterASuccessfulQuery) {
+  const std::set<std::string> paths = {"a.ts", "b.ts"};
+  struct Case {
+    Json round;
+    bool reseats;
+  };
+  const Case cases[] = {
+      {{{"results", {{{"wireKind", "inspect"}}, {{"wireKind", " query "}, {"error", "  "}}}}}, true},
+      {{{"results", {{{"wireKind", "query"}}}}}, true},
+      {{{"results", {{{"wireKind", "query"}, {"error", "index missing"}}}}}, false},
+      {{{"results", {{{"wireKind", "Query"}}}}}, false},
+      {{{"results", Json::array()}}, false},
+      {{{"results", {{"wireKind", "query"}}}}, false},
+      {Json::array(), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(query_reseat_paths(c.round, paths), c.reseats ? paths : std::set<std::string>())
+        << c.round.dump();
+  }
+}
+
+}  // namespace
+}  // namespace quorvex::tools

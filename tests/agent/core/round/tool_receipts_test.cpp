@@ -1,0 +1,403 @@
+#include "agent/core/round/tool_receipts.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "agent/core/round/tool_round_output.h"
+#include "agent/core/round/unrun_tool_calls.h"
+#include "agent/tools/terminal/terminal_results.h"
+
+namespace quorvex::tools {
+namespace {
+
+ToolCall call_named(std::string name, Json arguments = Json::object()) {
+  return ToolCall{"call-1", std::move(name), "transport-1", std::move(arguments)};
+}
+
+std::string receipt_text_of(const Json& value) { return value.dump(); }
+
+TEST(ToolReceipts, AnyAcceptedSpellingGetsTheCanonicalToolsWireKindAndKeepsItsName) {
+  struct Case {
+    const char* name;
+    const char* wire_kind;
+    const char* done_label;
+  };
+  const Case cases[] = {
+      {"workspace_read_files", "inspect", "Inspected"},
+      {" workspace.read_files ", "inspect", "Inspected"},
+      {"read_file", "inspect", "Inspected"},
+      {"vovovedi.query", "query", "Searched"},
+      {"terminal.run", "terminal", "Terminal"},
+      {"terminal.stop", "terminal_control", "Terminal"},
+      {"file.edit", "mutation", "Applied"},
+      {"navigate", "browser", "Agent Browser"},
+      {"UserTools.snippets.stash", "snippet", "Snippets"},
+      {"usertools.snippets.stash", "reject", "Working"},  // aliases are case-sensitive
+      {"no_such_tool", "reject", "Working"},
+      {"", "reject", "Working"},
+  };
+  for (const Case& c : cases) {
+    const ToolCall call = call_named(c.name, Json{{"paths", Json::array({"a.txt"})}});
+    ToolRoundOutput output;
+    push_tool_done_receipt(output, call, tool_result_head(call, call_wire_kind(call)), "text", Json());
+    ASSERT_EQ(output.receipts.size(), 1u);
+    const Json& receipt = output.receipts[0];
+    EXPECT_EQ(receipt["name"], c.name);
+    EXPECT_EQ(receipt["wireKind"], c.wire_kind) << c.name;
+    EXPECT_EQ(receipt["metadata"]["wireKind"], c.wire_kind) << c.name;
+    EXPECT_EQ(receipt["label"], c.done_label) << c.name;
+    EXPECT_EQ(output.results[0]["wireKind"], c.wire_kind) << c.name;
+    EXPECT_EQ(output.results[0]["name"], c.name);
+  }
+}
+
+TEST(ToolReceipts, AnErrorReceiptOfAnUnknownToolIsARejectWithTheUnknownKindsLabels) {
+  const ToolCall call = call_named("frobnicate", Json{{"x", 1}});
+  EXPECT_EQ(receipt_text_of(build_tool_error_receipt(call, "no such tool")),
+            R"({"args":{"x":1},"error":"no such tool","id":"call-1","label":"Failed",)"
+            R"("metadata":{"wireKind":"reject","workspaceRuntime":true},"name":"frobnicate",)"
+            R"("observation":{"kind":"frobnicate","summary":"no such tool"},"result":"no such tool",)"
+            R"("status":"error","wireKind":"reject"})");
+  EXPECT_EQ(build_tool_error_receipt(call, " CANCELLED ")["label"], "Stopped");
+}
+
+TEST(ToolReceipts, ErrorReceiptLabelsFollowTheMessage) {
+  struct Case {
+    const char* name;
+    const char* message;
+    const char* label;
+  };
+  const Case cases[] = {
+      {"mcp_call", " CANCELLED ", "MCP Call stopped"},  {"mcp_call", "cancelled.", "MCP Call failed"},
+      {"mcp_call", "canceled", "MCP Call failed"},      {"research_web", "cancelled", "Web search stopped"},
+      {"research_codebase", "boom", "Research failed"}, {"user_snippets_search", "", "Snippet failed"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(build_tool_error_receipt(call_named(c.name), c.message)["label"], c.label)
+        << c.name << c.message;
+  }
+}
+
+TEST(ToolReceipts, ADoneReceiptTakesAGivenLabelTrimmedElseTheKindsDoneLabel) {
+  struct Case {
+    std::optional<std::string_view> label;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {std::nullopt, "Searched"},
+      {"", "Searched"},
+      {" \t\u00a0", "Searched"},
+      {"  Found 3 files \n", "Found 3 files"},
+  };
+  for (const Case& c : cases) {
+    const ToolCall call = call_named("workspace_query", Json{{"query", "x"}});
+    ToolRoundOutput output;
+    push_tool_done_receipt(output, call, Json{{"result", 1}}, "  the text \n", Json{{"seen", true}}, c.label);
+    const Json& receipt = output.receipts.at(0);
+    EXPECT_EQ(receipt["label"], c.shown);
+    EXPECT_EQ(receipt["result"], "  the text \n");  // unchanged
+    EXPECT_EQ(
+        receipt_text_of(receipt),
+        std::string(R"({"args":{"query":"x"},"id":"call-1","label":")") + c.shown +
+            R"(","metadata":{"wireKind":"query","workspaceRuntime":true},"name":"workspace_query",)"
+            R"("observation":{"seen":true},"result":"  the text \n","status":"done","wireKind":"query"})");
+    EXPECT_EQ(output.results, (std::vector<Json>{Json{{"result", 1}}}));
+  }
+}
+
+TEST(ToolReceipts, PushesAppendTheResultBeforeTheReceiptInCallOrder) {
+  ToolRoundOutput output;
+  const ToolCall first = call_named("workspace_query");
+  ToolCall second = call_named("terminal_run");
+  second.id = "call-2";
+  push_tool_done_receipt(output, first, Json{{"n", 1}}, "one", Json());
+  push_tool_error_receipt(output, second, Json{{"n", 2}}, "broke");
+  ASSERT_EQ(output.results.size(), 2u);
+  ASSERT_EQ(output.receipts.size(), 2u);
+  EXPECT_EQ(output.results[1]["n"], 2);
+  EXPECT_EQ(output.receipts[0]["status"], "done");
+  EXPECT_EQ(output.receipts[1]["status"], "error");
+  EXPECT_EQ(output.receipts[1]["id"], "call-2");
+  EXPECT_EQ(output.receipts[1]["label"], "Terminal failed");
+}
+
+TEST(ToolReceipts, SettingTheWireKindKeepsMetadataKeysOrReplacesMetadataThatIsNoObject) {
+  struct Case {
+    Json metadata;  // null: no metadata key at all
+    bool present;
+    Json expected;
+  };
+  const Case cases[] = {
+      {Json(), true, Json{{"workspaceRuntime", true}, {"wireKind", "terminal"}}},
+      {Json(), false, Json{{"workspaceRuntime", true}, {"wireKind", "terminal"}}},
+      {Json("text"), true, Json{{"workspaceRuntime", true}, {"wireKind", "terminal"}}},
+      {Json::array({1}), true, Json{{"workspaceRuntime", true}, {"wireKind", "terminal"}}},
+      {Json{{"chatResearchTerminal", true}, {"wireKind", "old"}}, true,
+       Json{{"chatResearchTerminal", true}, {"wireKind", "terminal"}}},
+  };
+  for (const Case& c : cases) {
+    Json receipt{{"id", "x"}, {"wireKind", "mutation"}};
+    if (c.present) receipt["metadata"] = c.metadata;
+    set_receipt_wire_kind(receipt, "terminal");
+    EXPECT_EQ(receipt["wireKind"], "terminal");
+    EXPECT_EQ(receipt["metadata"], c.expected) << c.metadata.dump();
+  }
+}
+
+TEST(ToolReceipts, QueryAndInspectFailureResultsReadTheirArguments) {
+  const ToolCall query =
+      call_named("workspace.query", Json{{"query", " a "}, {"queries", {"a", 3, "", "b"}}});
+  EXPECT_EQ(
+      receipt_text_of(build_query_failure_result(query, "index missing")),
+      R"({"emittedArguments":{"queries":["a",3,"","b"],"query":" a "},"error":"index missing",)"
+      R"("id":"call-1","name":"workspace.query","queries":["a","b"],"transportToolCallId":"transport-1",)"
+      R"("wireKind":"query"})");
+
+  const ToolCall inspect = call_named("read", Json{{"paths", {" ", ""}}, {"path", " src/a.ts "}});
+  const Json result = build_inspect_failure_result(inspect, "outside the folder");
+  EXPECT_EQ(result["inspectPaths"], Json::array({"src/a.ts"}));
+  EXPECT_EQ(result["wireKind"], "inspect");
+  EXPECT_EQ(result["error"], "outside the folder");
+
+  const ToolCall no_arguments = call_named("workspace_read_files", Json());  // null arguments
+  EXPECT_EQ(build_inspect_failure_result(no_arguments, "x")["inspectPaths"], Json::array());
+  EXPECT_EQ(build_inspect_failure_result(no_arguments, "x")["emittedArguments"], Json());
+}
+
+TEST(ToolReceipts, AnalysisResultsWriteOnlyWhatTheyHave) {
+  const ToolCall call = call_named("glimmerod_analyze");
+  const Json head = tool_result_head(call, "rerireda");
+  auto with = [&head](Json extra) {
+    Json out = head;
+    out.update(extra);
+    return out;
+  };
+  struct Case {
+    Json built;
+    Json expected;
+  };
+  const Case cases[] = {
+      {build_rerireda_result(call, "/o.md", "/i.json", 12, "overview", std::nullopt),
+       with({{"overviewPath", "/o.md"},
+             {"indexPath", "/i.json"},
+             {"fileCount", 12},
+             {"content", "overview"}})},
+      {build_rerireda_result(call, "", "", 0, "", "service not configured"),
+       with({{"error", "service not configured"}})},
+      {build_rerireda_result(call, "", "/i.json", -4, "", std::nullopt), with({{"indexPath", "/i.json"}})},
+      {build_rerireda_result(call, "", "", 0, "", ""), with({{"error", ""}})},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.built, c.expected);
+}
+
+TEST(ToolReceipts, TerminalFailuresPairWithAnErrorReceiptOfTheTerminalKinds) {
+  ToolRoundOutput output;
+  const ToolCall run = call_named("terminal_command", Json::object());
+  push_tool_error_receipt(output, run, build_terminal_failure_result(run, kTerminalRunNeedsCommand),
+                          kTerminalRunNeedsCommand);
+  const ToolCall send = call_named("terminal.send", Json{{"session_id", 3}});
+  push_tool_error_receipt(output, send,
+                          build_terminal_control_failure_result(send, "send", kNoTerminalCoreForWindow),
+                          kNoTerminalCoreForWindow);
+  ASSERT_EQ(output.results.size(), 2u);
+  EXPECT_EQ(output.results[0]["command"], "");
+  EXPECT_EQ(output.results[0]["terminalStatus"], "failed");
+  EXPECT_EQ(output.receipts[0]["status"], "error");
+  EXPECT_EQ(output.receipts[0]["wireKind"], "terminal");
+  EXPECT_EQ(output.receipts[0]["error"], "terminal.run requires a non-empty command.");
+  EXPECT_EQ(output.receipts[1]["wireKind"], "terminal_control");
+  EXPECT_EQ(output.receipts[1]["label"], "Terminal failed");
+}
+
+TEST(UnrunToolCalls, RedirectMessagesCarryTheCountAndTheTrimmedCommand) {
+  struct Case {
+    std::optional<std::string> last_command;
+    std::uint32_t count;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"  npm test \n", 3,
+       "you called this 3x already with the same request: `npm test`. Nothing will change. Find another "
+       "path."},
+      {std::nullopt, 4,
+       "you called this 4x already with the same request. Nothing will change. Find another path."},
+      {" \t", 0, "you called this 0x already with the same request. Nothing will change. Find another path."},
+  };
+  for (const Case& c : cases) {
+    const ToolCall call = call_named("terminal.run", Json{{"command", "npm test"}});
+    ToolRoundOutput output;
+    answer_repeated_tool_call(call, RepeatedCallState{c.last_command, c.count}, output);
+    ASSERT_EQ(output.results.size(), 1u);
+    ASSERT_EQ(output.receipts.size(), 1u);
+    const Json& result = output.results[0];
+    EXPECT_EQ(result["content"], c.message);
+    EXPECT_EQ(result["error"], c.message);
+    EXPECT_EQ(result["executedCount"], c.count);
+    EXPECT_EQ(result["lastCommand"], c.last_command ? Json(*c.last_command) : Json());  // kept untrimmed
+    EXPECT_EQ(result["wireKind"], "repeated_request");
+    EXPECT_EQ(result["code"], "duplicate_tool_call_redirect");
+    EXPECT_EQ(result["name"], "terminal.run");
+    const Json& receipt = output.receipts[0];
+    EXPECT_EQ(receipt, (Json{{"id", "call-1"},
+                             {"name", "terminal.run"},
+                             {"args", {{"command", "npm test"}}},
+                             {"status", "error"},
+                             {"code", "duplicate_tool_call_redirect"},
+                             {"label", c.message},
+                             {"result", c.message},
+                             {"error", c.message},
+                             {"observation",
+                              {{"kind", "duplicate_tool_call_redirect"},
+                               {"code", "duplicate_tool_call_redirect"},
+                               {"summary", c.message},
+                               {"executedCount", c.count}}},
+                             {"metadata", {{"workspaceRuntime", true}, {"wireKind", "repeated_request"}}},
+                             {"wireKind", "repeated_request"}}));
+  }
+}
+
+TEST(UnrunToolCalls, ARefusedCallHasOnlyTheHeadAndTheError) {
+  const ToolCall call = call_named("files_create_new", Json{{"path", "a"}});
+  const Json result = build_rejected_tool_result(call, "nope");
+  EXPECT_EQ(result, (Json{{"id", "call-1"},
+                          {"name", "files_create_new"},
+                          {"transportToolCallId", "transport-1"},
+                          {"emittedArguments", {{"path", "a"}}},
+                          {"wireKind", "reject"},
+                          {"error", "nope"}}));
+}
+
+TEST(UnrunToolCalls, ACallWithoutAFolderIsRefusedWithTheChatInTheMessage) {
+  ToolRoundOutput output;
+  reject_tool_call_without_folder(call_named("terminal_run"), "chat-7", output);
+  const std::string message =
+      "Chat `chat-7` has no folder bind. File inspection, file mutation, and terminal tools are unavailable "
+      "until "
+      "the user opens a folder.";
+  ASSERT_EQ(output.results.size(), 1u);
+  EXPECT_EQ(output.results[0]["wireKind"], "reject");
+  EXPECT_EQ(output.results[0]["error"], message);
+  EXPECT_EQ(output.receipts.at(0)["status"], "error");
+  EXPECT_EQ(output.receipts.at(0)["error"], message);
+  EXPECT_EQ(output.receipts.at(0)["wireKind"], "terminal");  // the receipt tells the tool's own kind
+  EXPECT_EQ(output.receipts.at(0)["label"], "Terminal failed");
+}
+
+TEST(UnrunToolCalls, StoppedCallsKeepTheirToolsWireKindAndShowTheFailedLabel) {
+  struct Case {
+    const char* name;
+    const char* wire_kind;
+    const char* label;
+  };
+  const Case cases[] = {
+      {"terminal_run", "terminal", "Terminal failed"},
+      {"research.web", "research", "Web search failed"},
+      {"made_up", "reject", "Failed"},
+  };
+  for (const Case& c : cases) {
+    const ToolCall call = call_named(c.name, Json{{"q", 1}});
+    const Json result = build_stopped_tool_result(call, kStoppedByUser);
+    EXPECT_EQ(result["wireKind"], c.wire_kind);
+    EXPECT_EQ(result["stopped"], true);
+    EXPECT_EQ(result["error"], "Stopped by user.");
+    EXPECT_FALSE(result.contains("status"));
+    const Json receipt = build_tool_stopped_receipt(call, kStoppedByUser);
+    EXPECT_EQ(receipt, (Json{{"id", "call-1"},
+                             {"name", c.name},
+                             {"args", {{"q", 1}}},
+                             {"status", "stopped"},
+                             {"label", c.label},
+                             {"result", "Stopped by user."},
+                             {"observation", {{"kind", c.name}, {"summary", "Stopped by user."}}},
+                             {"metadata",
+                              {{"workspaceRuntime", true},
+                               {"streamedToolStart", false},
+                               {"streamedSemanticToolStart", false},
+                               {"wireKind", c.wire_kind}}},
+                             {"wireKind", c.wire_kind}}));
+  }
+  EXPECT_EQ(build_tool_stopped_receipt(call_named("terminal_run"), "cancelled")["label"], "Terminal stopped");
+}
+
+TEST(ToolRoundOutput, TheRoundObjectWritesOnlyWhatTheRoundHas) {
+  struct Case {
+    const char* what;
+    ToolRoundOutput output;
+    const char* text;
+  };
+  ToolRoundOutput with_cached;
+  with_cached.side_usage.cached_tokens = 5;
+  ToolRoundOutput with_cost;
+  with_cost.side_usage.cost = 0.25;
+  ToolRoundOutput with_nan_cost;
+  with_nan_cost.side_usage.cost = std::numeric_limits<double>::quiet_NaN();
+  ToolRoundOutput empty_answer;
+  empty_answer.architecture_owned_response = "";
+  ToolRoundOutput sealed;
+  sealed.seal_turn = true;
+  sealed.architecture_owned_response = "Done.";
+  sealed.side_traces = {Json{{"actor", "side"}}};
+  sealed.results = {Json{{"id", "a"}}};
+  sealed.receipts = {Json{{"id", "a"}}};
+  const Case cases[] = {
+      {"nothing", ToolRoundOutput{}, R"({"ok":true,"results":[],"toolEvents":[]})"},
+      {"cached tokens only", with_cached,
+       R"({"ok":true,"results":[],"sideUsage":{"cached_tokens":5,"completion_tokens":0,"cost":0.0,)"
+       R"("prompt_tokens":0,"total_tokens":0},"toolEvents":[]})"},
+      {"cost only", with_cost,
+       R"({"ok":true,"results":[],"sideUsage":{"cached_tokens":0,"completion_tokens":0,"cost":0.25,)"
+       R"("prompt_tokens":0,"total_tokens":0},"toolEvents":[]})"},
+      {"a cost that is no number", with_nan_cost,
+       R"({"ok":true,"results":[],"sideUsage":{"cached_tokens":0,"completion_tokens":0,"cost":null,)"
+       R"("prompt_tokens":0,"total_tokens":0},"toolEvents":[]})"},
+      {"an empty answer", empty_answer,
+       R"({"architectureOwnedResponseToUser":"","ok":true,"results":[],"toolEvents":[]})"},
+      {"sealed", sealed,
+       R"({"architectureOwnedResponseToUser":"Done.","ok":true,"results":[{"id":"a"}],"sealTurn":true,)"
+       R"("sideTraces":[{"actor":"side"}],"toolEvents":[{"id":"a"}]})"},
+  };
+  for (const Case& c : cases) {
+    const auto text = to_json_text(tool_round_result_json(c.output));
+    ASSERT_TRUE(text.ok()) << c.what;
+    EXPECT_EQ(*text, c.text) << c.what;
+  }
+}
+
+TEST(ToolRoundOutput, RejectingARoundRefusesEveryCallInOrderWithOneReason) {
+  std::vector<ToolCall> calls = {call_named("workspace_query"), call_named("terminal_run"),
+                                 call_named("nope")};
+  calls[1].id = "call-2";
+  calls[2].id = "call-3";
+  const ToolRoundOutput output = reject_all_tool_calls(calls, "dispatcher failed: no model");
+  ASSERT_EQ(output.results.size(), 3u);
+  ASSERT_EQ(output.receipts.size(), 3u);
+  const char* receipt_kinds[] = {"query", "terminal", "reject"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(output.results[i], build_rejected_tool_result(calls[i], "dispatcher failed: no model"));
+    EXPECT_EQ(output.receipts[i], build_tool_error_receipt(calls[i], "dispatcher failed: no model"));
+    EXPECT_EQ(output.results[i]["wireKind"], "reject");
+    EXPECT_EQ(output.receipts[i]["wireKind"], receipt_kinds[i]);
+  }
+  EXPECT_TRUE(reject_all_tool_calls({}, "x").results.empty());
+  EXPECT_TRUE(reject_all_tool_calls({}, "x").receipts.empty());
+}
+
+TEST(ToolRoundOutput, ACallsContextCopiesTheTurnsSideCallSettings) {
+  ToolTurnContext turn;
+  turn.api_key = "sk-1";
+  turn.side_call_model = "side/model";
+  turn.thread_id = "thread-9";
+  turn.endpoint = "http://127.0.0.1:8080/v1";
+  const ToolCallContext context = tool_call_context(turn);
+  turn.api_key = "changed";
+  turn.endpoint.reset();
+  EXPECT_EQ(context, (ToolCallContext{"sk-1", "side/model", "thread-9", "http://127.0.0.1:8080/v1"}));
+  EXPECT_EQ(tool_call_context(ToolTurnContext{}).endpoint, std::nullopt);
+}
+
+}  // namespace
+}  // namespace quorvex::tools

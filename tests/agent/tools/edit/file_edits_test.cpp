@@ -1,0 +1,275 @@
+// files_make_edits against a real temporary workspace bound to a chat: edits applied in order to
+// one file written once, failures that skip an edit, the file inferred from the seated files,
+// line breaks, binary and non-text files, paths outside the folders and the file policy.
+
+#include "agent/tools/edit/file_edits.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "paths/brain_paths.h"
+#include "agent/tools/edit/mutation_workspace.h"
+
+namespace quorvex::tools::mutation {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileEditsTest : public testing::MutationWorkspaceTest {
+ protected:
+  MutationResult edit(const Json& arguments, const std::vector<std::string>& seated = {}) {
+    return run("files_make_edits", arguments, seated);
+  }
+  static Json triple(const std::string& path, const std::string& exact, const std::string& replacement) {
+    return Json{{"path", path}, {"exact_text_to_replace", exact}, {"replacement_text", replacement}};
+  }
+};
+
+TEST_F(FileEditsTest, EditsOfOneFileApplyInOrderAndWriteItOnce) {
+  put("src/a.ts", "const a = 1;\nconst b = 2;\n");
+  const MutationResult result =
+      edit(Json{{"edits", Json::array({triple("src/a.ts", "const a = 1;", "const a = 10;"),
+                                       triple("src/a.ts", "const a = 10;", "const a = 100;"),
+                                       triple("src/a.ts", "nowhere", "x"),
+                                       triple("src/a.ts", "const b = 2;", "const b = 20;")})}});
+  EXPECT_EQ(bytes_of("src/a.ts"), "const a = 100;\nconst b = 20;\n");
+  ASSERT_EQ(result.outcome["completedChanges"].size(), 3u);
+  for (const Json& change : result.outcome["completedChanges"]) {
+    EXPECT_EQ(change["path"], "/src/a.ts");
+    EXPECT_EQ(change["bytes_written"], 29);
+    EXPECT_EQ(change["content_bytes"], 29);
+  }
+  EXPECT_EQ(result.outcome["completedChanges"][1]["old_content"], "const a = 10;");
+  EXPECT_EQ(result.outcome["applyFailures"],
+            Json::array({Json{{"code", "no_match"},
+                              {"path", "/src/a.ts"},
+                              {"message", "exact_text_to_replace was not found in /src/a.ts."}}}));
+  EXPECT_EQ(result.receipt["status"], "done");
+  ASSERT_EQ(result.writes.size(), 1u);  // written once
+  EXPECT_EQ(result.writes[0].before_content, "const a = 1;\nconst b = 2;\n");
+  EXPECT_EQ(result.writes[0].after_content, "const a = 100;\nconst b = 20;\n");
+  EXPECT_EQ(result.writes[0].path, "/src/a.ts");
+  EXPECT_TRUE(result.writes[0].existed);
+}
+
+TEST_F(FileEditsTest, ReadsEditsInEveryShape) {
+  struct Case {
+    std::string name;
+    Json arguments;
+    std::string expected_file;  // a.txt afterwards
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      {"top-level single edit",
+       Json{{"path", "a.txt"}, {"exact_text_to_replace", "one"}, {"replacement_text", "1"}}, "1 two two",
+       "done"},
+      {"aliases of the texts", Json{{"path", "a.txt"}, {"find", " one "}, {"replace", "1"}}, "1 two two",
+       "done"},
+      {"top-level path for the edits",
+       Json{{"path", "a.txt"}, {"edits", Json::array({{{"exact_text", "one"}, {"replacement_text", "1"}}})}},
+       "1 two two", "done"},
+      {"occurrence of an edit",
+       Json{{"edits", Json::array({{{"path", "a.txt"},
+                                    {"exact_text", "two"},
+                                    {"replacement_text", "2"},
+                                    {"occurrence", "2"}}})}},
+       "one two 2", "done"},
+      {"occurrence all",
+       Json{{"edits", Json::array({{{"path", "a.txt"},
+                                    {"exact_text", "two"},
+                                    {"replacement_text", "2"},
+                                    {"occurrence", "all"}}})}},
+       "one 2 2", "done"},
+      {"ambiguous", Json{{"edits", Json::array({triple("a.txt", "two", "2")})}}, "one two two", "error"},
+      {"a blank quote skips to the next member",
+       Json{{"path", "a.txt"},
+            {"exact_text_to_replace", "  "},
+            {"exact_text", "one"},
+            {"replacement_text", "1"}},
+       "1 two two", "done"},
+  };
+  for (const Case& c : cases) {
+    put("a.txt", "one two two");
+    const MutationResult result = edit(c.arguments);
+    EXPECT_EQ(bytes_of("a.txt"), c.expected_file) << c.name;
+    EXPECT_EQ(result.receipt["status"], c.status) << c.name << ": " << result.receipt.dump();
+  }
+}
+
+TEST_F(FileEditsTest, CallsWithoutEdits) {
+  for (const Json& arguments :
+       {Json::object(), Json{{"edits", Json::array()}}, Json{{"replacement_text", "x"}},
+        Json{{"edits", "not a list"}}, Json::array()}) {
+    const MutationResult result = edit(arguments);
+    EXPECT_EQ(result.outcome["error"], std::string(kNoEditsMessage)) << arguments.dump();
+    EXPECT_EQ(result.outcome["applyFailures"][0]["path"], "") << arguments.dump();
+    EXPECT_FALSE(result.outcome.contains("inspectPaths"));
+  }
+  // Elements that are not objects give edits with empty texts: each fails on its own.
+  const MutationResult odd = edit(Json{{"edits", Json::array({7})}});
+  EXPECT_EQ(odd.outcome["applyFailures"][0]["message"], std::string(kEditNeedsPathMessage));
+}
+
+TEST_F(FileEditsTest, TheFileIsInferredFromTheSeatedFiles) {
+  put("src/a.ts", "alpha();\nshared();\n");
+  put("src/b.ts", "beta();\nshared();\n");
+  struct Case {
+    std::string name;
+    std::vector<std::string> seated;
+    std::string exact;
+    std::string changed;  // "" when nothing may change
+  };
+  const std::vector<Case> cases = {
+      {"one seated file", {"src/a.ts"}, "alpha();", "/src/a.ts"},
+      {"the same file seated twice in two spellings", {"src/a.ts", "\\src\\a.ts"}, "alpha();", "/src/a.ts"},
+      {"only one holds the quote", {"src/a.ts", "src/b.ts"}, "beta();", "/src/b.ts"},
+      {"both hold the quote", {"src/a.ts", "src/b.ts"}, "shared();", ""},
+      {"nothing seated", {}, "alpha();", ""},
+      {"neither holds the quote", {"src/a.ts", "src/b.ts"}, "gamma();", ""},
+  };
+  for (const Case& c : cases) {
+    const MutationResult result = edit(
+        Json{{"edits", Json::array({{{"exact_text_to_replace", c.exact}, {"replacement_text", "done();"}}})}},
+        c.seated);
+    if (c.changed.empty()) {
+      EXPECT_EQ(result.outcome["applyFailures"],
+                Json::array({Json{
+                    {"code", "no_match"}, {"path", ""}, {"message", std::string(kEditNeedsPathMessage)}}}))
+          << c.name;
+      EXPECT_EQ(bytes_of("src/a.ts"), "alpha();\nshared();\n") << c.name;
+      EXPECT_EQ(bytes_of("src/b.ts"), "beta();\nshared();\n") << c.name;
+    } else {
+      ASSERT_EQ(result.outcome["completedChanges"].size(), 1u) << c.name;
+      EXPECT_EQ(result.outcome["completedChanges"][0]["path"], c.changed) << c.name;
+      put("src/a.ts", "alpha();\nshared();\n");
+      put("src/b.ts", "beta();\nshared();\n");
+    }
+  }
+}
+
+TEST_F(FileEditsTest, PathsInTwoSpellingsShareOneGroup) {
+  put("src/a.ts", "x;\ny;\n");
+  const MutationResult result =
+      edit(Json{{"edits", Json::array({triple("src\\a.ts", "x;", "x1;"), triple("/src/a.ts", "y;", "y1;"),
+                                       triple("/src/a.ts", "z;", "z1;")})}});
+  EXPECT_EQ(bytes_of("src/a.ts"), "x1;\ny1;\n");
+  EXPECT_EQ(result.writes.size(), 1u);
+  EXPECT_EQ(result.outcome["applyFailures"][0]["message"],
+            "exact_text_to_replace was not found in /src/a.ts.");
+  EXPECT_EQ(result.outcome["inspectPaths"], Json::array({"/src/a.ts"}));
+}
+
+TEST_F(FileEditsTest, LineBreaksAndBytes) {
+  struct Case {
+    std::string name;
+    std::string before, exact, replacement, after;
+  };
+  const std::vector<Case> cases = {
+      {"CRLF is matched with LF and written with LF", "a();\r\nb();\r\n", "a();\nb();", "c();\r\nd();",
+       "c();\nd();\n"},
+      {"no final line break stays without one", "first\nlast", "last", "final", "first\nfinal"},
+      {"multi-byte text", "naïve — ünïcödé 🙂\n", "ünïcödé 🙂", "ascii 😀",
+       "naïve — ascii 😀\n"},
+      {"a lone CR is a plain byte", "a\rb\n", "a\rb", "ab", "ab\n"},
+      {"an existing blank file is filled", " \n\t", "anything", "content", "content"},
+  };
+  for (const Case& c : cases) {
+    put("f.txt", c.before);
+    const MutationResult result =
+        edit(Json{{"edits", Json::array({triple("f.txt", c.exact, c.replacement)})}});
+    EXPECT_EQ(bytes_of("f.txt"), c.after) << c.name << ": " << result.outcome.dump();
+    ASSERT_EQ(result.writes.size(), 1u) << c.name;
+    EXPECT_EQ(result.writes[0].before_content, c.before) << c.name;  // the bytes before, as they were
+    EXPECT_EQ(result.outcome["completedChanges"][0]["bytes_written"], c.after.size()) << c.name;
+  }
+}
+
+TEST_F(FileEditsTest, FilesThatCannotBeEditedAreLeftAlone) {
+  put("logo.png", std::string("\x89PNG\r\n\x1a\n\0\0", 10));
+  put("latin1.txt", "caf\xe9\n");
+  put("big.txt", std::string(2'097'153, 'x'));
+  fs::create_directories(base_ / "outside");
+  put("secret.txt", "secret", base_ / "outside");
+  fs::create_symlink(base_ / "outside" / "secret.txt", ws_ / "link.txt");
+  put("r.txt", "read only", ref_);
+  struct Case {
+    std::string path;
+    std::string message;  // a prefix of it
+  };
+  const std::vector<Case> cases = {
+      {"logo.png", "/logo.png has a binary file extension. The file tools edit text files only"},
+      {"new.png", "/new.png has a binary file extension."},
+      {"latin1.txt", (ws_ / "latin1.txt").string() + " is not UTF-8 text."},
+      {"big.txt", (ws_ / "big.txt").string() + " is 2097153 bytes. The body is not loaded."},
+      {"missing.txt", "No such file or directory"},
+      {"../outside/secret.txt", "Path cannot escape the workspace."},
+      {"link.txt", "Path cannot escape the workspace."},
+      {(ref_ / "r.txt").string(), "Path is read-only in this chat."},
+  };
+  for (const Case& c : cases) {
+    const MutationResult result = edit(Json{{"edits", Json::array({triple(c.path, "x", "replaced")})}});
+    ASSERT_EQ(result.outcome["applyFailures"].size(), 1u) << c.path;
+    const Json& failure = result.outcome["applyFailures"][0];
+    EXPECT_EQ(failure["code"], "write_failed") << c.path;
+    EXPECT_EQ(failure["message"].get<std::string>().rfind(c.message, 0), 0u)
+        << c.path << ": " << failure["message"];
+    EXPECT_EQ(result.receipt["status"], "error") << c.path;
+    EXPECT_TRUE(result.writes.empty()) << c.path;
+  }
+  EXPECT_EQ(bytes_of("logo.png"), std::string("\x89PNG\r\n\x1a\n\0\0", 10));
+  EXPECT_FALSE(exists("new.png"));
+  EXPECT_FALSE(exists("missing.txt"));
+  EXPECT_EQ(bytes_of("latin1.txt"), "caf\xe9\n");
+  EXPECT_EQ(bytes_of("secret.txt", base_ / "outside"), "secret");
+  EXPECT_EQ(bytes_of("r.txt", ref_), "read only");
+}
+
+TEST_F(FileEditsTest, ThePolicyHidesAndBlocksFiles) {
+  put("src/hidden.ts", "h();");
+  put("src/blocked.ts", "b();");
+  put("src/open.ts", "o();");
+  auto brain = paths::workspace_brain_data_dir(home_.app_paths(), ws_);
+  ASSERT_TRUE(brain.ok()) << brain.error();
+  put("ai-file-policy.json", R"({"hiddenPaths": ["src/hidden.ts"], "editBlockedPaths": ["/src/blocked.ts"]})",
+      *brain);
+  for (const std::string path : {"src/hidden.ts", "src/blocked.ts"}) {
+    const MutationResult result = edit(Json{{"edits", Json::array({triple(path, "();", "(1);")})}});
+    EXPECT_EQ(result.outcome["applyFailures"][0]["message"], "File not found.") << path;
+  }
+  EXPECT_EQ(bytes_of("src/hidden.ts"), "h();");
+  EXPECT_EQ(bytes_of("src/blocked.ts"), "b();");
+  EXPECT_EQ(edit(Json{{"edits", Json::array({triple("src/open.ts", "();", "(1);")})}}).receipt["status"],
+            "done");
+}
+
+TEST_F(FileEditsTest, AWriteIsAnnouncedAndPutDownToTheAgent) {
+  put("a.txt", "old");
+  const MutationResult result = edit(Json{{"edits", Json::array({triple("a.txt", "old", "new")})}});
+  ASSERT_EQ(result.receipt["status"], "done");
+  ASSERT_EQ(events_->sent.size(), 1u);
+  EXPECT_EQ(events_->sent[0].event, "vantor://desktop-fs-change");
+  EXPECT_EQ(events_->sent[0].payload["source"], "bot");
+  EXPECT_EQ(events_->sent[0].payload["path"], "/a.txt");
+  EXPECT_EQ(events_->sent[0].payload["beforeContent"], "old");
+  EXPECT_EQ(events_->sent[0].payload["content"], "new");
+  EXPECT_FALSE(attribution_->last_edit_by_user(ws_, "a.txt"));
+}
+
+TEST_F(FileEditsTest, AChatWithoutABindingCannotEdit) {
+  put("a.txt", "old");
+  MutationContext unbound = context();
+  unbound.thread_id = "thread-2";
+  const MutationResult result = apply_file_edits(
+      unbound,
+      ToolCall{"c", "files_make_edits", "t", Json{{"edits", Json::array({triple("a.txt", "old", "new")})}}},
+      {});
+  EXPECT_EQ(result.outcome["applyFailures"][0]["message"],
+            "Chat `thread-2` has no folder bind. Bind the chat before tool I/O.");
+  EXPECT_EQ(bytes_of("a.txt"), "old");
+}
+
+}  // namespace
+}  // namespace quorvex::tools::mutation

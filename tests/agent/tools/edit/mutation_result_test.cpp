@@ -1,0 +1,159 @@
+// The outcome and receipt pairs of file mutation calls: a call that ran (changes, failures or
+// both), one that failed as a whole and one that was stopped.
+
+#include "agent/tools/edit/mutation_result.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorvex::tools::mutation {
+namespace {
+
+ToolCall call_with(Json arguments) {
+  return ToolCall{"call-1", "files_make_edits", "transport-1", std::move(arguments)};
+}
+
+const CompletedChange kChange{"edit", "/src/a.ts", false, "old();", "new();", 120};
+
+TEST(MutationResult, ACallThatRan) {
+  struct Case {
+    std::string name;
+    std::vector<CompletedChange> changes;
+    std::vector<ApplyFailure> failures;
+    std::string status, result;
+    Json inspect_paths;  // null: absent
+    bool has_failures;
+  };
+  const ApplyFailure missing{"no_match", "/src/b.ts", "exact_text_to_replace was not found in /src/b.ts."};
+  const ApplyFailure ambiguous{"ambiguous_match", " /src/c.ts ", "matched twice"};
+  const ApplyFailure blank{"no_match", "", "  "};
+  const std::vector<Case> cases = {
+      {"one change", {kChange}, {}, "done", "ok", nullptr, false},
+      {"a change and a failure", {kChange}, {missing}, "done", "ok", Json::array({"/src/b.ts"}), true},
+      {"two failures",
+       {},
+       {missing, ambiguous},
+       "error",
+       missing.message + "\n\nmatched twice",
+       Json::array({"/src/b.ts", "/src/c.ts"}),
+       true},
+      {"blank messages only", {}, {blank, blank}, "error", std::string(kNoWriteProvenChanges), nullptr, true},
+      {"nothing at all", {}, {}, "error", std::string(kNoWriteProvenChanges), nullptr, false},
+      {"the same path twice stays twice",
+       {},
+       {missing, missing},
+       "error",
+       missing.message + "\n\n" + missing.message,
+       Json::array({"/src/b.ts", "/src/b.ts"}),
+       true},
+  };
+  for (const Case& c : cases) {
+    const MutationResult result = build_mutation_result({}, call_with(Json::object()), c.changes, c.failures);
+    const Json& outcome = result.outcome;
+    const Json& receipt = result.receipt;
+    EXPECT_EQ(receipt["status"], c.status) << c.name;
+    EXPECT_EQ(receipt["result"], c.result) << c.name;
+    EXPECT_FALSE(receipt.contains("error")) << c.name;
+    EXPECT_EQ(outcome.contains("error"), c.status == "error") << c.name;
+    if (c.status == "error") {
+      EXPECT_EQ(outcome["error"], c.result) << c.name;
+    }
+    EXPECT_EQ(outcome.value("inspectPaths", Json(nullptr)), c.inspect_paths) << c.name;
+    EXPECT_EQ(outcome.contains("applyFailures"), c.has_failures) << c.name;
+    EXPECT_EQ(outcome["completedChanges"].size(), c.changes.size()) << c.name;
+    EXPECT_EQ(receipt["observation"]["apply_failures"].size(), c.failures.size()) << c.name;
+  }
+}
+
+TEST(MutationResult, TheWholePairOfADoneCall) {
+  const Json arguments = {{"edits", Json::array()},
+                          {"previous_file_reads_no_longer_needed", Json::array({" /src/a.ts ", " ", 3})}};
+  const MutationResult result = build_mutation_result({}, call_with(arguments), {kChange}, {});
+  const Json change = {{"kind", "edit"},         {"path", "/src/a.ts"},     {"editable_block_id", ""},
+                       {"complete_file", false}, {"old_content", "old();"}, {"new_content", "new();"},
+                       {"content_bytes", 120},   {"bytes_written", 120}};
+  EXPECT_EQ(result.outcome, (Json{{"id", "call-1"},
+                                  {"name", "files_make_edits"},
+                                  {"transportToolCallId", "transport-1"},
+                                  {"emittedArguments", arguments},
+                                  {"wireKind", "mutation"},
+                                  {"completedChanges", Json::array({change})},
+                                  {"previous_file_reads_no_longer_needed", Json::array({"/src/a.ts"})}}));
+  EXPECT_EQ(result.receipt, (Json{{"id", "call-1"},
+                                  {"name", "files_make_edits"},
+                                  {"args", arguments},
+                                  {"status", "done"},
+                                  {"result", "ok"},
+                                  {"observation", Json{{"kind", "files_make_edits"},
+                                                       {"completed_changes", Json::array({change})},
+                                                       {"apply_failures", Json::array()}}},
+                                  {"wireKind", "mutation"},
+                                  {"metadata", Json{{"workspaceRuntime", true}, {"wireKind", "mutation"}}}}));
+  // Keys come out in byte order.
+  EXPECT_EQ(result.outcome.dump().rfind("{\"completedChanges\"", 0), 0u);
+
+  // Without a change the previous reads are left out.
+  const MutationResult failed =
+      build_mutation_result({}, call_with(arguments), {}, {ApplyFailure{"no_match", "/a", "gone"}});
+  EXPECT_FALSE(failed.outcome.contains("previous_file_reads_no_longer_needed"));
+}
+
+TEST(MutationResult, ChecksRunOnlyForChangesAndReachTheReceipt) {
+  int runs = 0;
+  MutationChecks checks;
+  checks.check_changed_files = [&runs](Json& outcome, const std::vector<Json>& changes) {
+    ++runs;
+    outcome["architectureFileChecks"] =
+        Json::array({Json{{"path", changes.at(0)["path"]}, {"status", "passed"}}});
+  };
+  checks.find_toolchains = [](Json&, const std::vector<Json>&) {};  // nothing to report
+  const MutationResult done = build_mutation_result(checks, call_with(Json::object()), {kChange}, {});
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(done.receipt["observation"]["architectureFileChecks"], done.outcome["architectureFileChecks"]);
+  EXPECT_FALSE(done.outcome.contains("architectureToolchains"));
+  EXPECT_FALSE(done.receipt["observation"].contains("architectureToolchains"));
+
+  build_mutation_result(checks, call_with(Json::object()), {}, {ApplyFailure{"no_match", "/a", "gone"}});
+  EXPECT_EQ(runs, 1);
+}
+
+TEST(MutationResult, WriteFailedAndStopped) {
+  const ToolCall call = call_with(Json{{"path", "a"}});
+  const MutationResult with_path = mutation_write_failed_result(call, " /src/a.ts ", "disk full");
+  EXPECT_EQ(with_path.outcome["applyFailures"],
+            Json::array({Json{{"code", "write_failed"}, {"path", " /src/a.ts "}, {"message", "disk full"}}}));
+  EXPECT_EQ(with_path.outcome["inspectPaths"], Json::array({"/src/a.ts"}));
+  EXPECT_EQ(with_path.outcome["error"], "disk full");
+  EXPECT_EQ(with_path.outcome["completedChanges"], Json::array());
+  EXPECT_EQ(with_path.receipt["status"], "error");
+  EXPECT_EQ(with_path.receipt["result"], "disk full");
+  EXPECT_EQ(with_path.receipt["error"], "disk full");
+  EXPECT_EQ(with_path.receipt["observation"], (Json{{"kind", "files_make_edits"},
+                                                    {"summary", "disk full"},
+                                                    {"apply_failures", with_path.outcome["applyFailures"]}}));
+
+  const MutationResult no_path = mutation_write_failed_result(call, "", "User declined this file edit.");
+  EXPECT_EQ(no_path.outcome["applyFailures"][0]["path"], "");
+  EXPECT_FALSE(no_path.outcome.contains("inspectPaths"));
+
+  const MutationResult stopped = mutation_stopped_result(call, "Stopped by user.");
+  EXPECT_EQ(stopped.outcome["stopped"], true);
+  EXPECT_EQ(stopped.outcome["completedChanges"], Json::array());
+  EXPECT_EQ(stopped.outcome["applyFailures"], Json::array());
+  EXPECT_EQ(stopped.outcome["error"], "Stopped by user.");
+  EXPECT_FALSE(stopped.outcome.contains("inspectPaths"));
+  EXPECT_EQ(stopped.receipt["status"], "stopped");
+  EXPECT_EQ(stopped.receipt["result"], "Stopped by user.");
+  EXPECT_FALSE(stopped.receipt.contains("error"));
+  EXPECT_EQ(stopped.receipt["observation"],
+            (Json{{"kind", "files_make_edits"}, {"summary", "Stopped by user."}}));
+  EXPECT_EQ(stopped.receipt["metadata"], (Json{{"workspaceRuntime", true},
+                                               {"wireKind", "mutation"},
+                                               {"streamedToolStart", false},
+                                               {"streamedSemanticToolStart", false}}));
+}
+
+}  // namespace
+}  // namespace quorvex::tools::mutation

@@ -1,0 +1,35 @@
+// A file tool call wired as the app wires it runs the real checkers on the files it changed.
+
+#include "agent/tools/edit/standard_mutation_checks.h"
+
+#include <gtest/gtest.h>
+
+#include "agent/tools/edit/mutation_workspace.h"
+#include "agent/tools/edit/mutation_tools.h"
+
+namespace quorvex::tools::mutation {
+namespace {
+
+class StandardMutationChecksTest : public testing::MutationWorkspaceTest {};
+
+TEST_F(StandardMutationChecksTest, ACreatedPythonFileIsCheckedByPython) {
+  MutationContext with_checks = context();
+  with_checks.checks = standard_mutation_checks(*lanes_, std::string("thread-1"), "/usr/bin:/bin");
+  const auto create = [&](const std::string& path, const std::string& content) {
+    return apply_prepend_or_append(
+        with_checks, ToolCall{"call-1", "files_create_new", "t-1", Json{{"path", path}, {"content", content}}},
+        {});
+  };
+
+  const MutationResult broken = create("broken.py", "def f(:\n    pass\n");
+  ASSERT_TRUE(broken.outcome.contains("architectureFileChecks")) << broken.outcome.dump();
+  const Json& record = broken.outcome["architectureFileChecks"].at(0);
+  EXPECT_EQ(record["status"], "failed") << record.dump();
+  EXPECT_NE(record["detail"].get<std::string>().find("SyntaxError"), std::string::npos) << record.dump();
+
+  const MutationResult fine = create("fine.py", "def f():\n    pass\n");
+  EXPECT_EQ(fine.outcome["architectureFileChecks"].at(0)["status"], "passed") << fine.outcome.dump();
+}
+
+}  // namespace
+}  // namespace quorvex::tools::mutation

@@ -1,0 +1,45 @@
+// The files a turn's tool results report as written.
+
+#include "agent/tools/edit/written_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quorvex::tools {
+namespace {
+
+Json parsed_paths(const char* text) {
+  auto value = parse_json(text);
+  EXPECT_TRUE(value.ok()) << text;
+  return value.ok() ? *value : Json();
+}
+
+TEST(WrittenPaths, OnePathOneEntrySortedLastReportWins) {
+  const std::vector<Json> results{
+      parsed_paths(
+          R"({"observation":{"completed_changes":[{"path":" src/b.ts ","kind":"create"},{"path":"src/a.ts","kind":" "},{"path":5},{"kind":"create"}]}})"),
+      parsed_paths(
+          R"({"result":{"observation":{"completed_changes":[{"path":"src/b.ts","kind":"edit"}],"writtenPaths":["z.md",3,"  "]}}})"),
+      parsed_paths(R"({"observation":{"path":"gen/out.rs","kind":"kestrevo_write"}})"),
+      parsed_paths(R"({"observation":{"path":"ignored.rs","kind":"terminal"}})"),
+      parsed_paths(R"({"content":"no observation"})"),
+      parsed_paths(R"({"observation":{"completed_changes":{"path":"not a list"}}})"),
+  };
+  EXPECT_EQ(collect_written_paths(results), parsed_paths(R"([
+      {"kind":"edit","path":"gen/out.rs"},
+      {"kind":"edit","path":"src/a.ts"},
+      {"kind":"edit","path":"src/b.ts"},
+      {"kind":"edit","path":"z.md"}])"));
+}
+
+TEST(WrittenPaths, KindsArePassedOnTrimmed) {
+  const std::vector<Json> results{parsed_paths(
+      R"({"observation":{"completed_changes":[{"path":"new.txt","kind":" create "},{"path":"B.txt"}]}})")};
+  EXPECT_EQ(collect_written_paths(results),
+            parsed_paths(R"([{"kind":"edit","path":"B.txt"},{"kind":"create","path":"new.txt"}])"));
+  EXPECT_EQ(collect_written_paths({}), Json::array());
+}
+
+}  // namespace
+}  // namespace quorvex::tools
