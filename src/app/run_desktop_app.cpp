@@ -24,7 +24,8 @@
 #include "cli/cli_client.h"
 #include "cli/cli_invocation.h"
 #include "commands/dispatch_invoke.h"
-#include "commands/host_turn/host_turn_launch_of.h"
+#include "agent/start/turn_starter.h"
+#include "commands/host_turn/host_turn_services_of.h"
 #include "platform/host_platform_facts.h"
 #include "http/transfer_loop.h"
 #include "lanes/chat_lane_host.h"
@@ -45,7 +46,6 @@
 #include "agent/tools/terminal/window_terminal_hosts.h"
 #include "agent/turn/host_provider_seat.h"
 #include "agent/turn/host_turn_dispatch.h"
-#include "agent/turn/host_turn_launcher.h"
 #include "workspace/ai_file_policy.h"
 #include "workspace/concern_snapshot_cache.h"
 #include "workspace/edit_attribution.h"
@@ -165,8 +165,7 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
   register_mcp_state(state, environment, transfers, jail);
   state.manage(roduzazed::new_roduzazed_host_controller());
   state.manage(std::make_shared<turn::HostTurnDispatch>(turn::new_host_turn_dispatch()));
-  state.manage(std::make_shared<turn::HostTurnLauncher>());
-  commands::install_host_turn_launch(app, [] { return platform::read_host_platform_facts(); });
+  state.manage(std::make_shared<start::TurnStarter>([] { return platform::read_host_platform_facts(); }));
   if (auto data = app.app_data_dir(); data.ok()) {
     state.manage(std::make_shared<system::InstallIdentity>(*data));
   } else {

@@ -2,12 +2,13 @@
 
 #include <utility>
 
+#include "agent/start/turn_starter.h"
+#include "commands/host_turn/host_turn_services_of.h"
 #include "commands/service_context.h"
 #include "records/host_turn_records.h"
+#include "records/turn_policy.h"
 #include "support/result.h"
-#include "agent/turn/host_chat_turn_start.h"
 #include "agent/turn/host_turn_dispatch.h"
-#include "agent/turn/host_turn_launcher.h"
 
 namespace quorvex::test_host {
 
@@ -20,21 +21,19 @@ runtime::Task<void> start_remote_turn(shell::App& app, shell::InvokeCall call) {
     call.responder.reject_message(request.error());
     co_return;
   }
-  auto prepare = [&app, label = call.window_label, request = std::move(request).value()] {
-    auto& state = app.state();
-    const turn::HostTurnStartServices services{commands::lane_host(app), state.get<turn::HostTurnDispatch>(),
-                                               state.try_get<turn::HostProviderSeat>().get(), std::nullopt, {}};
-    // The origin is left at its default: not the window's own.
-    return turn::start_host_chat_turn(services, label, request);
-  };
-  Result<turn::HostChatTurnStart> start = co_await app.runtime().run_blocking(std::move(prepare));
-  if (!start.ok()) {
-    call.responder.reject_message(start.error());
+  auto& state = app.state();
+  const start::TurnStartServices checks{commands::lane_host(app), state.get<turn::HostTurnDispatch>(),
+                                        state.try_get<turn::HostProviderSeat>().get(), std::nullopt, {}};
+  // A caller from outside the window: not the window's own origin.
+  records::TurnPolicy policy = start::policy_of_request(records::TurnOrigin::kGateway, request->mode);
+  Result<OrderedJson> answer =
+      co_await commands::turn_starter(app).start(app.runtime(), checks, call.window_label, std::move(request).value(),
+                                                 std::move(policy), commands::turn_services_of(app));
+  if (!answer.ok()) {
+    call.responder.reject_message(answer.error());
     co_return;
   }
-  const std::string answer = turn::started_turn_answer(*start).dump();
-  app.state().get<turn::HostTurnLauncher>().launch(std::move(start).value());
-  call.responder.resolve_json_text(answer);
+  call.responder.resolve_json_text(answer->dump());
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ runtime::Task<void> stream_reply(shell::App& app, http::LoopClient transfers, sh
     state.thread_id = context.thread_id;
     state.model = "local/model";
     Json base =
-        feed::build_host_turn_context("", context.thread_id, false, context.window_label, std::nullopt);
+        feed::build_host_turn_context("", context.thread_id, records::window_turn_policy(), context.window_label);
     base["sessionId"] = context.session_id;
     auto seal = [&app, &state, &context, &base, error = completion.error()] {
       turn::emit_seal_host_turn(

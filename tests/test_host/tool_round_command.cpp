@@ -90,9 +90,11 @@ runtime::Task<void> run_round(shell::App& app, shell::InvokeCall call, tools::To
   if (const std::string label = round_text_arg(args, "windowLabel"); !label.empty()) {
     registry::bind_thread_window(host.dispatch.routing(), turn.thread_id, label);
   }
-  const bool via_roduzazed = args.value("viaRoduzazed", false);
+  // A round of the orchestrator's turn: its edits need no approval at the window.
+  const records::ApprovalAsker edit_approvals =
+      args.value("viaRoduzazed", false) ? records::ApprovalAsker::kOrchestrator : records::ApprovalAsker::kWindow;
   dispatch::ToolRoundRequest request{calls,  metadata, turn, cancel, tracker, round_text_arg(args, "windowLabel"),
-                                     via_roduzazed};
+                                     edit_approvals};
   tools::ToolRoundOutput output = co_await dispatch::execute_agent_tool(host, std::move(request));
   if (live) lanes::end_lane_generation_if_current(*host.lanes, turn.thread_id, live->generation);
   call.responder.resolve_json_text(tools::tool_round_result_json(std::move(output)).dump());

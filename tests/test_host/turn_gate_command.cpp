@@ -97,7 +97,7 @@ runtime::Task<Json> run_quality(shell::App& app, const Json& args) {
   input.user_request = gate_text_arg(args, "userRequest");
   input.edited_paths = texts_arg(args, "editedPaths");
   input.window_label = optional_text_arg(args, "windowLabel");
-  input.roduzazed_slot = optional_text_arg(args, "roduzazedSlot");
+  input.policy.coding_slot = optional_text_arg(args, "roduzazedSlot");
   input.session_id = gate_text_arg(args, "sessionId", "test-host-session");
   input.thread_id = gate_text_arg(args, "threadId");
   input.turn_id = gate_text_arg(args, "turnId", "test-host-turn");
@@ -108,14 +108,13 @@ runtime::Task<Json> run_quality(shell::App& app, const Json& args) {
   input.provider = host.provider;
   input.cancel = turn_token(app, args);
   input.wake_index = args.value("wakeIndex", 0u);
-  input.roduzazed_driven = args.value("roduzazedDriven", false);
+  if (args.value("roduzazedDriven", false)) input.policy.driver = records::TurnDriver::kOrchestrator;
   if (auto limit = args.find("timeLimitMs"); limit != args.end() && limit->is_number_unsigned()) {
     input.time_limit = std::chrono::milliseconds(limit->get<std::uint64_t>());
   }
   const std::string closer = input.closer;
-  gates::QualityGateRelease release{emit,        "",           input.session_id,   input.thread_id, input.turn_id,
-                                    input.wake_index, input.roduzazed_driven, input.window_label,
-                                    input.roduzazed_slot, std::nullopt};
+  gates::QualityGateRelease release{emit,          "",           input.session_id, input.thread_id, input.turn_id,
+                                    input.wake_index, input.policy, input.window_label, std::nullopt};
 
   gates::QualityGateResult result = co_await gates::run_quality_gate(std::move(input));
   gates::QualityGateSettlement settled = gates::settle_quality_gate(result, closer);

@@ -72,7 +72,8 @@ bool answers_as_repeat(const tools::ToolRepeatTracker& tracker, const ToolCall& 
          *tracker.last_signature == tools::compute_tool_call_signature(call);
 }
 
-bool metadata_says_roduzazed(const Json& metadata) {
+// A round whose metadata says the orchestrator started its turn: the orchestrator approved its edits.
+bool metadata_names_orchestrator_turn(const Json& metadata) {
   if (!metadata.is_object()) return false;
   auto found = metadata.find("viaRoduzazed");
   return found != metadata.end() && found->is_boolean() && found->get<bool>();
@@ -241,7 +242,8 @@ runtime::Task<ToolRoundOutput> execute_agent_tool(AgentToolHost& host, ToolRound
                   request.turn,
                   request.cancel,
                   request.request_metadata,
-                  request.via_roduzazed || metadata_says_roduzazed(request.request_metadata),
+                  metadata_names_orchestrator_turn(request.request_metadata) ? records::ApprovalAsker::kOrchestrator
+                                                                    : request.edit_approvals,
                   request.window_label,
                   std::move(binding),
                   terminal_target_for_window(host, request.window_label, request.turn.thread_id),

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "agent/dispatch/agent_tool_host.h"
+#include "records/turn_policy.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
@@ -34,7 +35,7 @@ struct ToolRoundRequest {
   runtime::CancellationToken cancel;  // the turn's token
   tools::ToolRepeatTracker& tracker;  // the turn's, lent for the round
   std::string window_label;           // may be empty
-  bool via_roduzazed = false;         // the turn runs on behalf of the Roduzazed
+  records::ApprovalAsker edit_approvals = records::ApprovalAsker::kWindow;  // the turn's policy's
 };
 
 runtime::Task<tools::ToolRoundOutput> execute_agent_tool(AgentToolHost& host, ToolRoundRequest request);

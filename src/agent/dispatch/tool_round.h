@@ -10,6 +10,7 @@
 
 #include "agent/dispatch/agent_tool_host.h"
 #include "lanes/chat_binding.h"
+#include "records/turn_policy.h"
 #include "runtime/cancellation.h"
 #include "support/json.h"
 #include "agent/side_calls/context/side_call_context.h"
@@ -23,7 +24,7 @@ struct ToolRound {
   const tools::ToolTurnContext& turn;
   const runtime::CancellationToken& cancel;  // the turn's token
   const Json& request_metadata;              // what the turn tells the window about itself
-  bool via_roduzazed = false;                // the turn runs on behalf of the Roduzazed
+  records::ApprovalAsker edit_approvals = records::ApprovalAsker::kWindow;  // who approves edits of files
   std::string window_label;                  // the turn's window; may be empty
   std::optional<lanes::ChatBinding> binding;       // none: the chat has no folder
   std::optional<tools::TerminalTarget> terminal;   // none: no window, chat or terminal host

@@ -25,9 +25,8 @@ using GateCompletion = llm::StructuredCompletion<records::turn_gate::QualityGate
 feed::HostTurnFeedIdentity gate_identity(const QualityGateInput& input) {
   return feed::HostTurnFeedIdentity{"",
                                     input.thread_id,
-                                    input.roduzazed_driven,
+                                    input.policy,
                                     input.window_label,
-                                    input.roduzazed_slot,
                                     input.session_id,
                                     input.turn_id,
                                     input.wake_index};
@@ -113,7 +112,8 @@ runtime::Task<QualityGateResult> run_quality_gate(QualityGateInput input) {
   GateAsk ask;
   ask.model = input.model;
   ask.messages = turn::build_quality_gate_messages(input.conversation, input.closer, input.user_request,
-                                                   input.edited_paths, input.roduzazed_driven);
+                                                   input.edited_paths,
+                                                   input.policy.driver == records::TurnDriver::kOrchestrator);
   emit_gate_event(input, feed::build_minted_request_event(
                              input.model, Json{{"triage", true}, {"triageMode", std::string(kQualityGateTriageMode)}}));
 
@@ -195,8 +195,8 @@ runtime::Task<QualityGateResult> run_quality_gate(QualityGateInput input) {
 void emit_quality_gate_release(const QualityGateRelease& to, std::string_view content) {
   const std::string text = trimmed(content);
   if (text.empty()) return;
-  const feed::HostTurnFeedIdentity identity{to.job_id,       to.thread_id,  to.roduzazed_driven, to.window_label,
-                                            to.roduzazed_slot, to.session_id, to.turn_id,          to.wake_index};
+  const feed::HostTurnFeedIdentity identity{to.job_id,     to.thread_id, to.policy,     to.window_label,
+                                            to.session_id, to.turn_id,   to.wake_index};
   feed::emit_host_turn_event(
       to.emit, feed::kProjectHostFeedAction,
       feed::build_host_turn_feed_record(identity, Json{{"kind", "quality_gate_release"}, {"content", text}}), to.llm);

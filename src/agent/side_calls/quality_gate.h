@@ -28,6 +28,7 @@
 #include "llm/llm_usage.h"
 #include "llm/provider_chat_message.h"
 #include "records/host_turn_records.h"
+#include "records/turn_policy.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "runtime/task_group.h"
@@ -55,7 +56,7 @@ struct QualityGateInput {
   std::string user_request;                // "User expects: " line
   std::vector<std::string> edited_paths;   // files edited this turn (the first 24 are listed)
   std::optional<std::string> window_label;
-  std::optional<std::string> roduzazed_slot;
+  records::TurnPolicy policy;                      // the turn's
   std::optional<records::HostTurnLlmOverlay> llm;  // attached as "llm" to every feed event
 
   // The turn.
@@ -69,7 +70,6 @@ struct QualityGateInput {
   tools::ProviderAccess provider;       // transfers, OpenRouter's address, referer
   runtime::CancellationToken cancel;    // the turn's token
   std::uint32_t wake_index = 0;
-  bool roduzazed_driven = false;
 
   std::chrono::milliseconds time_limit = kQualityGateTimeout;
 };
@@ -99,9 +99,8 @@ struct QualityGateRelease {
   std::string thread_id;
   std::string turn_id;
   std::uint32_t wake_index = 0;
-  bool roduzazed_driven = false;
+  records::TurnPolicy policy;  // the turn's
   std::optional<std::string> window_label;
-  std::optional<std::string> roduzazed_slot;
   std::optional<records::HostTurnLlmOverlay> llm;
 };
 

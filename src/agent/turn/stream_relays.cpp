@@ -16,12 +16,11 @@ runtime::Task<void> emit_proof_record(feed::HostTurnEventEmitter emit, Json reco
 }  // namespace
 
 Json mise_proof_record(const MiseStreamRelay& relay) {
-  Json record = feed::build_host_turn_context("", relay.thread_id, relay.roduzazed_driven, relay.window_label,
-                                              relay.roduzazed_slot);
+  Json record = feed::build_host_turn_context("", relay.thread_id, relay.policy, relay.window_label);
   record["sessionId"] = relay.session_id;
   record["turnId"] = relay.turn_id;
   record["wakeIndex"] = 0;
-  record["delta"] = Json{{"kind", "mise_proof"}, {"triageMode", "mise"}, {"mode", relay.mode}};
+  record["delta"] = Json{{"kind", "mise_proof"}, {"triageMode", "mise"}, {"mode", records::turn_mode_name(relay.policy)}};
   return record;
 }
 

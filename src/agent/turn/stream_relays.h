@@ -11,6 +11,7 @@
 #include "agent/turn/feed/host_turn_context.h"
 #include "llm/stream_delta.h"
 #include "records/host_turn_records.h"
+#include "records/turn_policy.h"
 #include "runtime/runtime.h"
 
 namespace quorvex::turn {
@@ -19,10 +20,8 @@ struct MiseStreamRelay {
   std::string session_id;
   std::string turn_id;
   std::string thread_id;
-  std::string mode;
-  bool roduzazed_driven = false;
+  records::TurnPolicy policy;  // the turn's
   std::optional<std::string> window_label;
-  std::optional<std::string> roduzazed_slot;
   std::optional<records::HostTurnLlmOverlay> llm;
   feed::HostTurnEventEmitter emit;
   runtime::Runtime* runtime = nullptr;  // where the proof record is emitted from; must outlive the sink

@@ -3,17 +3,17 @@
 #include <string>
 #include <utility>
 
+#include "agent/start/turn_starter.h"
 #include "commands/call_state.h"
+#include "commands/host_turn/host_turn_services_of.h"
 #include "commands/respond.h"
 #include "commands/service_context.h"
 #include "ports/windows.h"
 #include "agent/core/house_tool_seating_host.h"
-#include "agent/turn/host_chat_turn_start.h"
 #include "agent/turn/host_llm_settings.h"
 #include "agent/turn/host_provider_seat.h"
 #include "agent/turn/host_turn_dispatch.h"
 #include "agent/turn/host_turn_events.h"
-#include "agent/turn/host_turn_launcher.h"
 
 namespace quorvex::commands {
 namespace {
@@ -25,13 +25,12 @@ turn::HostTurnWindows host_turn_windows(shell::App& app) {
 }
 
 void settle_reply(shell::InvokeCall& call, const std::string& request_id, const Json& payload) {
-  respond_command_result(call,
-                         turn::settle_host_turn_reply(host_turn_windows(*call.app), request_id, payload));
+  respond_command_result(call, start::TurnStarter::reply(host_turn_windows(*call.app), request_id, payload));
 }
 
 void mark_ready(shell::InvokeCall& call, bool ready, const std::string& workspace_root) {
-  turn::host_turn_ready_command(call.app->state().get<turn::HostTurnDispatch>(), call.window_label, ready,
-                                workspace_root);
+  start::mark_window_ready(call.app->state().get<turn::HostTurnDispatch>(), call.window_label, ready,
+                           workspace_root);
   respond_command_result(call, Status());
 }
 
@@ -66,36 +65,25 @@ void roduzazed_coding_ready(shell::InvokeCall& call,
 }
 
 void host_chat_turn_stop(shell::InvokeCall& call, const records::HostChatTurnStopRequest& request) {
-  respond_command_result(call,
-                         turn::stop_host_chat_turn(lane_host(*call.app), host_turn_windows(*call.app), request));
+  respond_command_result(
+      call, start::TurnStarter::stop(lane_host(*call.app), host_turn_windows(*call.app), request));
 }
 
 runtime::Task<void> host_chat_turn_start(shell::InvokeCall call, records::HostChatTurnStartRequest request) {
   shell::App& app = *call.app;
-  const std::string label = call.window_label;
-  // The preparation may bind the chat to the request's folder, which looks at the disk.
-  auto prepare = [&app, &label, &request]() -> Result<turn::HostChatTurnStart> {
-    auto& state = app.state();
-    const turn::HostTurnStartServices services{lane_host(app),
-                                               state.get<turn::HostTurnDispatch>(),
-                                               state.try_get<turn::HostProviderSeat>().get(),
-                                               std::nullopt,
-                                               {}};
-    // The window's own command path: its settings (and their MCP servers) are the user's own.
-    return turn::start_host_chat_turn(services, label, request, records::stored::McpServerOrigin::kLocalWindow);
-  };
-  Result<turn::HostChatTurnStart> start = co_await app.runtime().run_blocking(std::move(prepare));
-  if (!start.ok()) {
-    call.responder.reject_message(start.error());
+  auto& state = app.state();
+  const start::TurnStartServices checks{lane_host(app), state.get<turn::HostTurnDispatch>(),
+                                        state.try_get<turn::HostProviderSeat>().get(), std::nullopt, {}};
+  // The window's own command path: its settings (and their MCP servers) are the user's own.
+  records::TurnPolicy policy = start::policy_of_request(records::TurnOrigin::kWindow, request.mode);
+  Result<OrderedJson> answer = co_await turn_starter(app).start(app.runtime(), checks, call.window_label,
+                                                                std::move(request), std::move(policy),
+                                                                turn_services_of(app));
+  if (!answer.ok()) {
+    call.responder.reject_message(answer.error());
     co_return;
   }
-  if (start->designer) {
-    call.responder.reject_message("The designer is not available yet.");
-    co_return;
-  }
-  OrderedJson answer = turn::started_turn_answer(*start);
-  app.state().get<turn::HostTurnLauncher>().launch(std::move(start).value());
-  respond_command_result(call, Result<OrderedJson>(std::move(answer)));
+  respond_command_result(call, std::move(answer));
 }
 
 }  // namespace quorvex::commands

@@ -86,7 +86,7 @@ struct RoundSetup {
   std::string thread_id = "chat-1";
   std::string window_label = "main";
   runtime::CancellationToken cancel;
-  bool via_roduzazed = false;
+  records::ApprovalAsker edit_approvals = records::ApprovalAsker::kWindow;
 };
 
 class DispatchRoundTest : public ::testing::Test {
@@ -131,7 +131,7 @@ class DispatchRoundTest : public ::testing::Test {
     AgentToolHost agent_host = host();
     auto make = [&]() {
       ToolRoundRequest request{calls,        metadata,          turn_, setup.cancel, tracker_,
-                               setup.window_label, setup.via_roduzazed};
+                               setup.window_label, setup.edit_approvals};
       return execute_agent_tool(agent_host, std::move(request));
     };
     return runtime::testing::run_task<tools::ToolRoundOutput>(runtime_, make, std::chrono::seconds(60));

@@ -353,8 +353,7 @@ TEST(QualityGateRelease, TheReleasedTextGoesOutTrimmedAndBlanksNotAtAll) {
   to.thread_id = "chat-1";
   to.turn_id = "turn-1";
   to.wake_index = 2;
-  to.roduzazed_driven = true;
-  to.roduzazed_slot = "B";
+  to.policy = records::orchestrator_turn_policy("B");
   emit_quality_gate_release(to, " \n ");
   EXPECT_TRUE(sent.empty());
   emit_quality_gate_release(to, "  Checked.\n\nAll done. ");

@@ -36,10 +36,8 @@ class LlmStreamRelays : public ::testing::Test {
     relay->session_id = "session-1";
     relay->turn_id = "turn-1";
     relay->thread_id = "thread-1";
-    relay->mode = "research";
-    relay->roduzazed_driven = true;
+    relay->policy = records::orchestrator_turn_policy("A");
     relay->window_label = " main ";
-    relay->roduzazed_slot = "A";
     records::HostTurnLlmOverlay llm;
     llm.provider = "openrouter";
     llm.model = "vendor/mise";
@@ -94,7 +92,7 @@ TEST_F(LlmStreamRelays, OneProofRecordForManyDeltas) {
   EXPECT_EQ(record["sessionId"], "session-1");
   EXPECT_EQ(record["turnId"], "turn-1");
   EXPECT_EQ(record["wakeIndex"], 0);
-  EXPECT_EQ(record["delta"], (Json{{"kind", "mise_proof"}, {"triageMode", "mise"}, {"mode", "research"}}));
+  EXPECT_EQ(record["delta"], (Json{{"kind", "mise_proof"}, {"triageMode", "mise"}, {"mode", "roduzazed"}}));
   EXPECT_EQ(record["llm"], (Json{{"provider", "openrouter"}, {"model", "vendor/mise"}}));
   EXPECT_EQ(record.dump().find("piece"), std::string::npos);
   EXPECT_EQ(record.dump().find("sk-never-sent"), std::string::npos);

@@ -251,7 +251,7 @@ runtime::Task<void> apply_mutation_with_approval(ToolRound& round, std::span<con
       continue;
     }
     std::optional<MutationResult> decided;
-    if (!round.via_roduzazed && tools::mutation::is_existing_file_edit_call(call.name)) {
+    if (round.edit_approvals == records::ApprovalAsker::kWindow && tools::mutation::is_existing_file_edit_call(call.name)) {
       decided = co_await ask_approval(round, call);
     }
     if (!decided) {

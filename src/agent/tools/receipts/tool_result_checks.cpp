@@ -65,7 +65,7 @@ std::vector<std::string> query_receipt_paths(const Json& result) {
   return paths == nullptr ? std::vector<std::string>() : collect_trimmed_json_strings(*paths);
 }
 
-void drop_roduzazed_driven_entries(std::vector<Json>& entries) {
+void drop_orchestrator_driven_entries(std::vector<Json>& entries) {
   std::erase_if(entries, [](const Json& entry) {
     return is_true_at(entry, {"metadata", "roduzazedDriven"}) ||
            is_true_at(entry, {"userMessage", "metadata", "roduzazedDriven"});

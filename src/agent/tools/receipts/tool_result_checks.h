@@ -24,7 +24,7 @@ std::vector<std::string> query_receipt_paths(const Json& result);
 
 // Removes every value whose "/metadata/roduzazedDriven" or "/userMessage/metadata/roduzazedDriven" is the
 // boolean true; the rest keep their order.
-void drop_roduzazed_driven_entries(std::vector<Json>& entries);
+void drop_orchestrator_driven_entries(std::vector<Json>& entries);
 
 // Keeps exactly the values whose `path` is a text the list holds (both normalised as workspace paths); the
 // kept values keep their order.

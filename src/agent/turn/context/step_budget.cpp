@@ -47,14 +47,14 @@ std::string step_budget_notice(std::string_view date_line) {
          "\u2014 then stop.";
 }
 
-bool enforce_step_budget(TurnWorld& world, bool roduzazed_driven, std::uint64_t wake_index,
+bool enforce_step_budget(TurnWorld& world, bool orchestrator_drives, std::uint64_t wake_index,
                          std::uint64_t tool_call_count, std::string_view date_line) {
   const bool exhausted =
-      roduzazed_driven ? wake_index >= kDrivenWakeBudget : tool_call_count >= kWindowToolCallBudget;
+      orchestrator_drives ? wake_index >= kDrivenWakeBudget : tool_call_count >= kWindowToolCallBudget;
   if (!exhausted) return false;
   world.tool_schemas.clear();
   world.offered_tool_names.clear();
-  if (roduzazed_driven) {
+  if (orchestrator_drives) {
     llm::ProviderChatMessage notice = llm::new_chat_message("system", step_budget_notice(date_line));
     llm::put_context_message(world.messages, llm::kCurrentDateSlot, std::move(notice));
   }

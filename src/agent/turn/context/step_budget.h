@@ -27,7 +27,7 @@ std::string step_budget_notice(std::string_view date_line);
 // Once the budget is used (Roduzazed-driven: wake index 31 or more; else 150 tool calls or more) the next
 // request offers no tools, and a Roduzazed-driven turn gets the step-budget notice as the date seat of the
 // whole list. True when the budget is used.
-bool enforce_step_budget(TurnWorld& world, bool roduzazed_driven, std::uint64_t wake_index,
+bool enforce_step_budget(TurnWorld& world, bool orchestrator_drives, std::uint64_t wake_index,
                          std::uint64_t tool_call_count, std::string_view date_line);
 
 }  // namespace quorvex::turn

@@ -18,17 +18,16 @@ std::optional<std::string> non_blank_trimmed(const std::optional<std::string>& t
 
 }  // namespace
 
-Json build_host_turn_context(std::string_view job_id, std::string_view thread_id, bool roduzazed_driven,
-                             const std::optional<std::string>& window_label,
-                             const std::optional<std::string>& roduzazed_slot) {
+Json build_host_turn_context(std::string_view job_id, std::string_view thread_id, const records::TurnPolicy& policy,
+                             const std::optional<std::string>& window_label) {
   Json context = Json::object();
   context["jobId"] = std::string(job_id);
   context["threadId"] = std::string(thread_id);
   context["chatId"] = std::string(thread_id);
-  context["mode"] = roduzazed_driven ? "roduzazed" : "human";
-  context["roduzazedDriven"] = roduzazed_driven;
+  context["mode"] = records::turn_mode_name(policy);
+  context["roduzazedDriven"] = policy.driver == records::TurnDriver::kOrchestrator;
   if (auto label = non_blank_trimmed(window_label)) context["windowLabel"] = *label;
-  if (auto slot = non_blank_trimmed(roduzazed_slot)) context["roduzazedSlot"] = ascii_lower(*slot);
+  if (auto slot = non_blank_trimmed(policy.coding_slot)) context["roduzazedSlot"] = ascii_lower(*slot);
   return context;
 }
 

@@ -9,6 +9,7 @@
 
 #include "ports/event_sink.h"
 #include "records/host_turn_records.h"
+#include "records/turn_policy.h"
 #include "support/json.h"
 
 
@@ -18,11 +19,11 @@ inline constexpr std::string_view kHostTurnFeedEvent = "vantor://host-turn-feed"
 inline constexpr std::string_view kHostTurnNotifyEvent = "vantor://host-turn-notify";
 inline constexpr std::string_view kProjectHostFeedAction = "project_host_feed";
 
-// {jobId, threadId, chatId (the thread id), mode ("human" or "roduzazed"), roduzazedDriven,
-//  windowLabel (trimmed, when not blank), roduzazedSlot (trimmed, lower-cased, when not blank)}.
-Json build_host_turn_context(std::string_view job_id, std::string_view thread_id, bool roduzazed_driven,
-                             const std::optional<std::string>& window_label,
-                             const std::optional<std::string>& roduzazed_slot);
+// {jobId, threadId, chatId (the thread id), mode (turn_mode_name), roduzazedDriven (whether the
+//  orchestrator drives the turn), windowLabel (trimmed, when not blank), roduzazedSlot (the policy's
+//  coding slot, trimmed and lower-cased, when not blank)}.
+Json build_host_turn_context(std::string_view job_id, std::string_view thread_id, const records::TurnPolicy& policy,
+                             const std::optional<std::string>& window_label);
 
 // Where host-turn events go: an event name and payload for one window (or all windows when no
 // label is known). The application's emitter is event_sink_emitter; tests plug in their own.

@@ -5,8 +5,7 @@
 namespace quorvex::feed {
 
 Json build_host_turn_feed_record(const HostTurnFeedIdentity& identity, Json delta) {
-  Json record = build_host_turn_context(identity.job_id, identity.chat_id, identity.roduzazed_driven,
-                                        identity.window_label, identity.roduzazed_slot);
+  Json record = build_host_turn_context(identity.job_id, identity.chat_id, identity.policy, identity.window_label);
   record["sessionId"] = identity.session_id;
   record["turnId"] = identity.turn_id;
   record["wakeIndex"] = identity.wake_index;

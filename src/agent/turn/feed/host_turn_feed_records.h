@@ -21,9 +21,8 @@ inline constexpr std::string_view kAbandonRunningPaintsKind = "abandon_running_p
 struct HostTurnFeedIdentity {
   std::string job_id;  // empty for a window-started turn
   std::string chat_id;
-  bool roduzazed_driven = false;
+  records::TurnPolicy policy;
   std::optional<std::string> window_label;
-  std::optional<std::string> roduzazed_slot;
   std::string session_id;
   std::string turn_id;
   std::uint32_t wake_index = 0;

@@ -9,9 +9,8 @@ feed::HostTurnFeedIdentity feed_identity(const HostTurnState& state) {
   feed::HostTurnFeedIdentity identity;
   identity.job_id = state.args.job_id;
   identity.chat_id = state.args.thread_id;
-  identity.roduzazed_driven = state.args.roduzazed_mode;
+  identity.policy = state.args.policy;
   identity.window_label = state.args.window_label;
-  identity.roduzazed_slot = state.args.roduzazed_slot;
   identity.session_id = state.session_id;
   identity.turn_id = state.turn_id;
   identity.wake_index = state.wake_index;
@@ -19,8 +18,8 @@ feed::HostTurnFeedIdentity feed_identity(const HostTurnState& state) {
 }
 
 Json host_turn_context(const HostTurnState& state) {
-  return feed::build_host_turn_context(state.args.job_id, state.args.thread_id, state.args.roduzazed_mode,
-                                       state.args.window_label, state.args.roduzazed_slot);
+  return feed::build_host_turn_context(state.args.job_id, state.args.thread_id, state.args.policy,
+                                       state.args.window_label);
 }
 
 Json feed_payload(const HostTurnState& state, Json delta) {

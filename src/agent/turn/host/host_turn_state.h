@@ -18,6 +18,7 @@
 #include "llm/stream_delta.h"
 #include "records/host_turn_records.h"
 #include "records/stored/mcp_records.h"
+#include "records/turn_policy.h"
 #include "runtime/cancellation.h"
 #include "support/json.h"
 #include "agent/core/arguments/tool_argument_readers.h"
@@ -51,19 +52,21 @@ struct HostTurnArgs {
   std::optional<std::string> window_label;  // trimmed, not blank
   std::optional<std::string> given_turn_id;
   std::optional<std::string> given_assistant_live_id;
-  std::optional<std::string> roduzazed_slot;  // lower-cased
   std::optional<std::string> workspace_root;  // the folder bound to the lane at registration
   std::optional<std::string> model_content;
   std::optional<Json> images;
-  std::optional<Json> current_versions_deposit;  // Roduzazed mode only
+  std::optional<Json> current_versions_deposit;  // only when the orchestrator drives the turn
   std::optional<Json> wake_tool_prefs;
   llm::LlmUsage prior_usage;
   runtime::CancellationToken cancel;  // the live generation's
-  bool roduzazed_mode = false;
-  bool via_roduzazed = false;
-  // The launch's origin: the world offers and runs MCP processes only for a local one.
-  records::stored::McpServerOrigin origin = records::stored::McpServerOrigin::kRemoteGateway;
+  // How the turn runs; the world offers and runs MCP processes only for one started at the window.
+  records::TurnPolicy policy;
 };
+
+// Whether the orchestrator, not the user, drives the turn from one wake to the next.
+inline bool driven_by_orchestrator(const HostTurnArgs& args) {
+  return args.policy.driver == records::TurnDriver::kOrchestrator;
+}
 
 // The run record: what the snapshots, the stored turn and the seal read. `record` is what the brain
 // store keeps (its segments are the tool rounds, its traces the exchanges, its usage the aggregate).

@@ -13,13 +13,6 @@
 namespace quorvex::host_turn {
 namespace {
 
-std::optional<std::string> non_blank(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  std::string value = trimmed(*text);
-  if (value.empty()) return std::nullopt;
-  return value;
-}
-
 // Reading and writing the stored deposit block on the brain store.
 runtime::Task<std::optional<Json>> load_stored_deposit(HostTurnServices& services, std::string root,
                                                        std::string thread) {
@@ -41,17 +34,15 @@ runtime::Task<void> keep_deposit(HostTurnServices& services, lanes::ChatLaneHost
 
 }  // namespace
 
-runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services, HostTurnLaunch launch) {
+runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services, start::TurnLaunch launch) {
   const turn::HostTurnDispatch& dispatch = services.tools.dispatch;
   if (!services.tools.lanes) co_return Result<TurnOutcome>(Err(kLaneHostUnavailable));
   lanes::ChatLaneHost& lanes = *services.tools.lanes;
 
-  const std::string thread_id = trimmed(launch.thread_id);
-  if (thread_id.empty()) co_return Result<TurnOutcome>(Err(kThreadIdRequired));
-  std::string text = trimmed(launch.text);
-  if (text.empty()) co_return Result<TurnOutcome>(Err(kTextRequired));
-
-  const std::optional<std::string> window_label = non_blank(launch.window_label);
+  // The starter checked the launch: its ids are trimmed and given, its text is not blank. The turn
+  // holds the thread's window binding and folder for its own life.
+  const std::string thread_id = launch.thread_id;
+  const std::optional<std::string> window_label = launch.window_label;
   if (window_label) registry::bind_thread_window(dispatch.routing(), thread_id, *window_label);
 
   auto resolved = lanes::resolve_chat_folder(lanes.lanes(), thread_id, launch.workspace_root);
@@ -75,23 +66,22 @@ runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services
   args.generation = generation;
   args.job_id = trimmed(launch.job_id);
   args.thread_id = thread_id;
-  args.text = std::move(text);
+  args.text = std::move(launch.text);
   args.attached_paths = std::move(launch.attached_paths);
   args.llm = std::move(launch.llm);
   args.window_label = window_label;
   args.given_turn_id = std::move(launch.turn_id);
   args.given_assistant_live_id = std::move(launch.assistant_live_id);
-  if (auto slot = non_blank(launch.roduzazed_slot)) args.roduzazed_slot = ascii_lower(*slot);
   args.workspace_root = folder;
   args.model_content = std::move(launch.model_content);
   args.images = std::move(launch.images);
   args.wake_tool_prefs = std::move(launch.wake_tool_prefs);
   args.prior_usage = launch.prior_usage;
   args.cancel = live->token;
-  args.roduzazed_mode = launch.roduzazed_mode;
-  args.via_roduzazed = launch.via_roduzazed;
-  args.origin = launch.origin;
-  if (args.roduzazed_mode) {
+  args.policy = launch.policy;
+  // The orchestrator's turns carry the chat's CURRENT VERSIONS deposit from one turn to the next.
+  const bool keeps_deposit = args.policy.driver == records::TurnDriver::kOrchestrator;
+  if (keeps_deposit) {
     if (launch.current_versions_deposit && launch.current_versions_deposit->is_object()) {
       args.current_versions_deposit = std::move(launch.current_versions_deposit);
     } else if (auto kept = lanes::current_versions_deposit_for_chat(lanes.lanes(), thread_id)) {
@@ -100,11 +90,10 @@ runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services
       args.current_versions_deposit = co_await load_stored_deposit(services, *folder, thread_id);
     }
   }
-  const bool roduzazed_mode = args.roduzazed_mode;
 
   TurnOutcome outcome = co_await run_host_turn(services, std::move(args));
 
-  if (!roduzazed_mode) {
+  if (!keeps_deposit) {
     co_await keep_deposit(services, lanes, thread_id, folder, std::nullopt);
   } else if (outcome.status == TurnStatus::Completed ||
              (outcome.status == TurnStatus::Stopped && outcome.current_versions)) {

@@ -108,7 +108,7 @@ Lines ordinary_head(const TurnOpeningInput& input, const std::string& environmen
   return lines;
 }
 
-Lines roduzazed_head(const TurnOpeningInput& input, const std::string& environment,
+Lines orchestrator_turn_head(const TurnOpeningInput& input, const std::string& environment,
                      const std::string& folder_name) {
   Lines lines = {
       "You are " + std::string(coding_agent_for_slot(input.coding_slot)) +
@@ -162,8 +162,8 @@ std::string build_system_prompt(const TurnOpeningInput& input, const platform::H
   const std::string folder_name = project_folder_name(input.folder_label, input.folder_path);
 
   Lines parts;
-  if (input.roduzazed_driven) {
-    add_if_present(parts, join_lines(roduzazed_head(input, environment, folder_name)));
+  if (input.driver == records::TurnDriver::kOrchestrator) {
+    add_if_present(parts, join_lines(orchestrator_turn_head(input, environment, folder_name)));
     parts.emplace_back(kVoiceRule);
   } else {
     add_if_present(parts, join_lines(ordinary_head(input, environment)));

@@ -65,20 +65,20 @@ std::string render_user_message_content(std::string_view text, const std::option
 
 void build_turn_conversation(TurnWorld& world, const StoredThreadSource& store,
                              const std::optional<std::string>& workspace_root, std::string_view thread_id,
-                             bool roduzazed_driven, std::string_view user_text,
+                             bool orchestrator_drives, std::string_view user_text,
                              const std::optional<Json>& images,
                              const std::optional<std::string>& override_text,
                              const platform::HostPlatformFacts& facts) {
   if (!world.opening_input || world.turn_start_mark != 0) {
-    build_turn_conversation(world, nullptr, roduzazed_driven, user_text, images, override_text, facts);
+    build_turn_conversation(world, nullptr, orchestrator_drives, user_text, images, override_text, facts);
     return;
   }
   const std::optional<Json> thread = load_turn_thread(store, workspace_root, thread_id);
-  build_turn_conversation(world, thread ? &*thread : nullptr, roduzazed_driven, user_text, images, override_text,
+  build_turn_conversation(world, thread ? &*thread : nullptr, orchestrator_drives, user_text, images, override_text,
                           facts);
 }
 
-void build_turn_conversation(TurnWorld& world, const Json* thread, bool roduzazed_driven,
+void build_turn_conversation(TurnWorld& world, const Json* thread, bool orchestrator_drives,
                              std::string_view user_text, const std::optional<Json>& images,
                              const std::optional<std::string>& override_text,
                              const platform::HostPlatformFacts& facts) {
@@ -95,7 +95,7 @@ void build_turn_conversation(TurnWorld& world, const Json* thread, bool roduzaze
     const std::optional<std::string> turn_id = world.turn_id;
     std::size_t skip = 0;
     std::map<std::size_t, std::string> rendered;  // the blocks the budget measured, by skip
-    if (!roduzazed_driven && input.history_token_budget != 0) {
+    if (!orchestrator_drives && input.history_token_budget != 0) {
       std::vector<std::string> context_texts;
       for (const llm::ProviderChatMessage& message : input.context_messages)
         context_texts.push_back(message.content);
@@ -110,7 +110,7 @@ void build_turn_conversation(TurnWorld& world, const Json* thread, bool roduzaze
     }
     const auto measured = rendered.find(skip);
     history = measured != rendered.end() ? std::move(measured->second)
-                                         : tools::render_previous_turns(*thread, roduzazed_driven, skip, turn_id);
+                                         : tools::render_previous_turns(*thread, orchestrator_drives, skip, turn_id);
   }
 
   std::vector<llm::ProviderChatMessage> messages;

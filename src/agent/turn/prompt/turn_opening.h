@@ -32,12 +32,12 @@ std::string render_user_message_content(std::string_view text, const std::option
 // Reads the thread from its store (blocking).
 void build_turn_conversation(TurnWorld& world, const StoredThreadSource& store,
                              const std::optional<std::string>& workspace_root, std::string_view thread_id,
-                             bool roduzazed_driven, std::string_view user_text,
+                             bool orchestrator_drives, std::string_view user_text,
                              const std::optional<Json>& images,
                              const std::optional<std::string>& override_text,
                              const platform::HostPlatformFacts& facts);
 // The same with the thread as the store gave it (null when it is not stored or could not be read).
-void build_turn_conversation(TurnWorld& world, const Json* thread, bool roduzazed_driven,
+void build_turn_conversation(TurnWorld& world, const Json* thread, bool orchestrator_drives,
                              std::string_view user_text, const std::optional<Json>& images,
                              const std::optional<std::string>& override_text,
                              const platform::HostPlatformFacts& facts);

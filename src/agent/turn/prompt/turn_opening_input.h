@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "records/turn_policy.h"
 #include "llm/provider_chat_message.h"
 
 namespace quorvex::turn {
@@ -21,7 +22,7 @@ struct TurnOpeningInput {
   std::string work_patterns;    // the user's patterns file, a Markdown bullet list
   bool browser_yolo = false;    // browser connection writes straight to disk
   bool workspace_attached = false;
-  bool roduzazed_driven = false;
+  records::TurnDriver driver = records::TurnDriver::kUser;
   std::string extra_text;       // carried for the turn loop; empty at mint
   std::string user_content;     // the rendered user message content
   std::vector<std::string> user_images;                   // image references of the user message

@@ -122,13 +122,13 @@ std::uint64_t estimate_wire_tokens(const std::vector<llm::ProviderChatMessage>& 
   return total;
 }
 
-WireCapReport cap_turn_wire(TurnWorld& world, std::optional<Json>& current_versions, bool roduzazed_driven,
+WireCapReport cap_turn_wire(TurnWorld& world, std::optional<Json>& current_versions, bool orchestrator_drives,
                             const StoredThreadSource& store, const std::optional<std::string>& workspace_root,
                             std::string_view thread_id) {
   if (world.wire_cap == 0) return {};
   const std::uint64_t estimate = estimate_wire_tokens(world.messages, world.tool_schemas);
   if (estimate <= world.wire_cap) return {};
-  if (roduzazed_driven) return cap_current_versions(world, current_versions, estimate);
+  if (orchestrator_drives) return cap_current_versions(world, current_versions, estimate);
   return cap_previous_turns(world, estimate, store, workspace_root, thread_id);
 }
 

@@ -33,7 +33,7 @@ std::uint64_t estimate_wire_tokens(const std::vector<llm::ProviderChatMessage>& 
 // Shrinks the world's wire to its cap (0: no cap) as above; `current_versions` is narrowed in place and the
 // world keeps a copy of the narrowed value. Never fails: whatever stands in the way leaves the world as it
 // was and reports nothing. A window turn reads its thread from the store (blocking).
-WireCapReport cap_turn_wire(TurnWorld& world, std::optional<Json>& current_versions, bool roduzazed_driven,
+WireCapReport cap_turn_wire(TurnWorld& world, std::optional<Json>& current_versions, bool orchestrator_drives,
                             const StoredThreadSource& store, const std::optional<std::string>& workspace_root,
                             std::string_view thread_id);
 

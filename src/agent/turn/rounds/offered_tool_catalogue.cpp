@@ -12,7 +12,7 @@ namespace quorvex::turn {
 namespace {
 
 // Tools a Roduzazed-driven turn is never offered: they need a person at the window or belong to chat use.
-const std::unordered_set<std::string> kRoduzazedWithheld = {
+const std::unordered_set<std::string> kWithheldWhenOrchestratorDrives = {
     "user_explain_with_whiteboard", "user_ask_question", "kestrevo.css_cleanup", "mcp_call",
     "research_codebase",           "glimmerod_analyze", "skill_use",           "skill_search",
     "user_snippets_stash",         "user_snippets_search"};
@@ -22,13 +22,13 @@ const std::unordered_set<std::string> kRoduzazedWithheld = {
 std::vector<std::string> offered_tool_names(const ToolPreferences& preferences, const TurnToolGates& gates,
                                             const TurnFlagWord& flags) {
   if (flags.is_set(TurnFlag::kBudgetExhausted)) return {};
-  const bool roduzazed_driven = flags.is_set(TurnFlag::kRoduzazedDriven);
+  const bool orchestrator_drives = flags.is_set(TurnFlag::kOrchestratorDrives);
   const tools::ToolOfferSettings settings{preferences.whiteboard,      preferences.snippets,
                                           preferences.browser,         preferences.surface,
                                           gates.mcp_servers_available, gates.web_research_available,
                                           gates.glimmerod_available,   gates.browser_available,
                                           gates.workspace_bound};
-  const tools::ToolOfferFlags offer_flags{roduzazed_driven,
+  const tools::ToolOfferFlags offer_flags{orchestrator_drives,
                                           flags.is_set(TurnFlag::kSeatedVersions),
                                           flags.is_set(TurnFlag::kTerminalLive),
                                           flags.is_set(TurnFlag::kTerminalBlocked),
@@ -38,8 +38,8 @@ std::vector<std::string> offered_tool_names(const ToolPreferences& preferences, 
   for (const tools::AgentToolSpec& row : tools::agent_tool_registry()) {
     if (tools::tool_offered(row.name, settings, offer_flags)) offered.emplace_back(row.name);
   }
-  if (!roduzazed_driven) return offered;
-  return tools::order_offered_tool_names(tools::names_not_in_set(offered, kRoduzazedWithheld));
+  if (!orchestrator_drives) return offered;
+  return tools::order_offered_tool_names(tools::names_not_in_set(offered, kWithheldWhenOrchestratorDrives));
 }
 
 }  // namespace quorvex::turn

@@ -16,7 +16,7 @@ namespace quorvex::turn {
 
 // The bytes of a request's flag word; each byte holds 0 or 1.
 enum class TurnFlag : std::size_t {
-  kRoduzazedDriven = 0,
+  kOrchestratorDrives = 0,
   kBudgetExhausted = 1,   // the turn's step budget is spent
   kSeatedVersions = 2,    // the conversation already seats file versions
   kTerminalLive = 3,      // a session of the chat is running, ready in the background or blocked for input

@@ -57,7 +57,7 @@ bool is_glimmerod_mcp_server(const records::stored::McpServerPayload& server, st
 }
 
 void prepare_turn_workspace(TurnWorld& world, TurnToolGates& gates, const TurnPreparationHost& host,
-                            bool roduzazed_driven, const std::optional<records::HostTurnLlmOverlay>& overlay) {
+                            bool orchestrator_drives, const std::optional<records::HostTurnLlmOverlay>& overlay) {
   apply_host_turn_llm_overlay(world, overlay);
   const std::optional<std::string> folder = bound_folder(host, world.thread_id);
   ToolPreferences& preferences = world.tool_preferences;
@@ -75,7 +75,7 @@ void prepare_turn_workspace(TurnWorld& world, TurnToolGates& gates, const TurnPr
 
   if (!world.opening_input) return;
   TurnOpeningInput& input = *world.opening_input;
-  input.roduzazed_driven = roduzazed_driven;
+  input.driver = orchestrator_drives ? records::TurnDriver::kOrchestrator : records::TurnDriver::kUser;
   input.coding_slot = world.coding_slot.value_or("");
   input.workspace_attached = folder.has_value();
   input.mode = preferences.surface;
@@ -96,10 +96,10 @@ void set_terminal_flags(TurnFlagWord& flags, const std::vector<terminal::Termina
 }
 
 TurnFlagWord turn_flag_word(const TurnWorld& world, const TurnPreparationHost& host,
-                            const std::optional<std::string>& window_label, bool roduzazed_driven,
+                            const std::optional<std::string>& window_label, bool orchestrator_drives,
                             bool budget_exhausted, bool seated_versions) {
   TurnFlagWord flags;
-  flags.set(TurnFlag::kRoduzazedDriven, roduzazed_driven);
+  flags.set(TurnFlag::kOrchestratorDrives, orchestrator_drives);
   flags.set(TurnFlag::kBudgetExhausted, budget_exhausted);
   flags.set(TurnFlag::kSeatedVersions, seated_versions);
   const std::string label = trimmed(window_label.value_or(""));
@@ -117,14 +117,14 @@ TurnFlagWord turn_flag_word(const TurnWorld& world, const TurnPreparationHost& h
 }
 
 void prepare_turn_tool_catalog(TurnWorld& world, TurnToolGates& gates,
-                               const std::optional<records::HostTurnLlmOverlay>& overlay, bool roduzazed_driven,
+                               const std::optional<records::HostTurnLlmOverlay>& overlay, bool orchestrator_drives,
                                const TurnPreparationHost& host, const std::optional<std::string>& window_label,
                                bool budget_exhausted, bool seated_versions) {
   apply_host_turn_llm_overlay(world, overlay);
   copy_house_tool_seating(world.tool_preferences, host);
   gates.browser_available = world.tool_preferences.browser;
   const TurnFlagWord flags =
-      turn_flag_word(world, host, window_label, roduzazed_driven, budget_exhausted, seated_versions);
+      turn_flag_word(world, host, window_label, orchestrator_drives, budget_exhausted, seated_versions);
   world.offered_tool_names = offered_tool_names(world.tool_preferences, gates, flags);
   world.tool_schemas = tools::build_provider_tool_list(world.offered_tool_names, world.mcp_servers);
 }
@@ -138,11 +138,11 @@ bool has_seated_versions(const TurnWorld& world, const std::vector<llm::Provider
   return entries != current_versions->end() && entries->is_array() && !entries->empty();
 }
 
-std::vector<std::string> collect_turn_seated_versions(bool roduzazed_driven,
+std::vector<std::string> collect_turn_seated_versions(bool orchestrator_drives,
                                                       const std::vector<std::string>& current_versions_paths,
                                                       const std::vector<llm::ProviderChatMessage>& messages,
                                                       const std::vector<llm::ProviderChatMessage>& extra) {
-  if (roduzazed_driven) return current_versions_paths;
+  if (orchestrator_drives) return current_versions_paths;
   std::set<std::string> paths;
   for (auto& [path, version] : tools::collect_seated_file_versions(messages)) paths.insert(path);
   for (auto& [path, version] : tools::collect_seated_file_versions(extra)) paths.insert(path);

@@ -48,12 +48,12 @@ struct TurnPreparationHost {
 // the house-tool seating, the browser, research, MCP and Glimmerod gates (Glimmerod servers leave the MCP
 // list for good), and the opening input's folder facts.
 void prepare_turn_workspace(TurnWorld& world, TurnToolGates& gates, const TurnPreparationHost& host,
-                            bool roduzazed_driven, const std::optional<records::HostTurnLlmOverlay>& overlay);
+                            bool orchestrator_drives, const std::optional<records::HostTurnLlmOverlay>& overlay);
 
 // Lays the request's LLM settings over the world's again, then rebuilds the world's offered tool names and
 // tool schemas for this request.
 void prepare_turn_tool_catalog(TurnWorld& world, TurnToolGates& gates,
-                               const std::optional<records::HostTurnLlmOverlay>& overlay, bool roduzazed_driven,
+                               const std::optional<records::HostTurnLlmOverlay>& overlay, bool orchestrator_drives,
                                const TurnPreparationHost& host, const std::optional<std::string>& window_label,
                                bool budget_exhausted, bool seated_versions);
 
@@ -63,7 +63,7 @@ void set_terminal_flags(TurnFlagWord& flags, const std::vector<terminal::Termina
 
 // The request's flag word from the chat's terminal sessions and browser, and the three given bytes.
 TurnFlagWord turn_flag_word(const TurnWorld& world, const TurnPreparationHost& host,
-                            const std::optional<std::string>& window_label, bool roduzazed_driven,
+                            const std::optional<std::string>& window_label, bool orchestrator_drives,
                             bool budget_exhausted, bool seated_versions);
 
 // True when the conversation or the extra messages seat a file version, or the CURRENT VERSIONS value has a
@@ -73,7 +73,7 @@ bool has_seated_versions(const TurnWorld& world, const std::vector<llm::Provider
 
 // A Roduzazed-driven turn: the paths its CURRENT VERSIONS value names (given by the caller); a window-started
 // turn: the distinct paths seated in both lists, in ascending byte order.
-std::vector<std::string> collect_turn_seated_versions(bool roduzazed_driven,
+std::vector<std::string> collect_turn_seated_versions(bool orchestrator_drives,
                                                       const std::vector<std::string>& current_versions_paths,
                                                       const std::vector<llm::ProviderChatMessage>& messages,
                                                       const std::vector<llm::ProviderChatMessage>& extra);

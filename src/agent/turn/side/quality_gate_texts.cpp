@@ -72,14 +72,14 @@ std::vector<llm::ProviderChatMessage> build_quality_gate_messages(std::vector<ll
                                                                   std::string_view closer,
                                                                   std::string_view expectation,
                                                                   const std::vector<std::string>& edited_paths,
-                                                                  bool roduzazed_driven) {
+                                                                  bool orchestrator_drives) {
   const std::string closing = trimmed(closer);
   if (!closing.empty()) messages.push_back(llm::new_chat_message("assistant", closing));
   // The gate text takes the nudge's slot, so an earlier continuation nudge does not reach the gate.
   std::vector<llm::ProviderChatMessage> gate;
   gate.push_back(llm::new_chat_message("system", quality_gate_text(expectation, edited_paths)));
   replace_slot_messages(messages, llm::kGateInstructionSlot, std::move(gate));
-  messages = roduzazed_driven ? llm::normalize_context_messages(std::move(messages))
+  messages = orchestrator_drives ? llm::normalize_context_messages(std::move(messages))
                               : llm::order_context_messages(std::move(messages));
   std::erase_if(messages, [](const llm::ProviderChatMessage& message) {
     return message.context_slot == llm::kCurrentDateSlot;

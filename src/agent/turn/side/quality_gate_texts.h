@@ -43,7 +43,7 @@ std::vector<llm::ProviderChatMessage> build_quality_gate_messages(std::vector<ll
                                                                   std::string_view closer,
                                                                   std::string_view expectation,
                                                                   const std::vector<std::string>& edited_paths,
-                                                                  bool roduzazed_driven);
+                                                                  bool orchestrator_drives);
 
 // The JSON schema of the gate's reply: transition, verdict (acceptable | polish_only | redo),
 // next_pass and agent_instruction, all required texts, no other members.

@@ -27,7 +27,7 @@ Json snapshot_user_metadata(const TurnSnapshotState& state) {
     const std::string content = trimmed(*state.model_content);
     if (!content.empty() && content != trim_white_space(state.user_text)) metadata["modelContent"] = content;
   }
-  if (state.via_roduzazed) {
+  if (state.origin == records::TurnOrigin::kOrchestrator) {
     metadata["viaRoduzazed"] = true;
     metadata["humanProxy"] = true;
     metadata["actor"] = "roduzazed";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "llm/llm_usage.h"
+#include "records/turn_policy.h"
 #include "support/json.h"
 
 namespace quorvex::turn {
@@ -35,7 +36,7 @@ struct TurnSnapshotState {
   llm::LlmUsage usage;                        // summed with add_llm_usage
   std::uint32_t tool_count = 0;
   std::uint32_t first_round = 0;
-  bool via_roduzazed = false;
+  records::TurnOrigin origin = records::TurnOrigin::kWindow;  // who started the turn
   // Faces painted in the window whose tool events have not settled yet; each id once.
   std::vector<std::string> running_paint_ids;
 };

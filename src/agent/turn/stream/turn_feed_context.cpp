@@ -85,7 +85,7 @@ void feed_stream_delta(TurnFeedContext& context, TurnStreamDelta delta) {
       mint_assistant_live_id(context.assistant_live_id, context.turn_id, context.wake_index);
   record["mode"] = context.mode;
   record["delta"] = std::move(*delta_json);
-  if (context.via_roduzazed) record["viaRoduzazed"] = true;
+  if (context.origin == records::TurnOrigin::kOrchestrator) record["viaRoduzazed"] = true;
   if (context.window_label) record["windowLabel"] = *context.window_label;
   push_stream_feed_delta(context.feed, std::move(record));
 }

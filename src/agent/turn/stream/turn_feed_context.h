@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "llm/stream_delta.h"
+#include "records/turn_policy.h"
 #include "runtime/cancellation.h"
 #include "support/named_mutex.h"
 #include "agent/turn/stream/stream_feed.h"
@@ -59,7 +60,7 @@ struct TurnFeedContext {
   std::uint32_t wake_index = 0;
   bool continue_reasoning = false;
   std::atomic<bool> reasoning_line_break_pending{false};
-  bool via_roduzazed = false;
+  records::TurnOrigin origin = records::TurnOrigin::kWindow;  // who started the turn
 };
 
 // Turns the fragment into a feed record and pushes it into the turn's feed; empty assistant text

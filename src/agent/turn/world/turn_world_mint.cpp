@@ -176,7 +176,7 @@ std::vector<McpServerPayload> turn_mcp_servers(const Json& preferences, McpServe
 TurnOpeningInput collect_instruction_files_and_memories(const TurnWorldSources& sources,
                                                         std::string_view thread_id,
                                                         const std::optional<std::string>& workspace_root,
-                                                        bool roduzazed_driven, std::string_view coding_slot,
+                                                        bool orchestrator_drives, std::string_view coding_slot,
                                                         std::string_view user_text,
                                                         const std::optional<Json>& images,
                                                         const std::optional<std::string>& model_content) {
@@ -194,7 +194,7 @@ TurnOpeningInput collect_instruction_files_and_memories(const TurnWorldSources& 
   input.work_patterns = memory_file(sources, thread_id, kUserPatternsPath);
   input.browser_yolo = !root.empty();
   input.workspace_attached = !root.empty();
-  input.roduzazed_driven = roduzazed_driven;
+  input.driver = orchestrator_drives ? records::TurnDriver::kOrchestrator : records::TurnDriver::kUser;
   input.user_content = render_user_message_content(user_text, images, model_content);
   if (images) input.user_images = read_image_refs(*images);
   input.history_token_budget = kHistoryTokenBudget;
@@ -203,7 +203,7 @@ TurnOpeningInput collect_instruction_files_and_memories(const TurnWorldSources& 
 
 TurnWorld mint_turn_world(const TurnWorldSources& sources, const TurnWorldRequest& request) {
   std::optional<Json> thread;
-  if (!request.roduzazed_driven) thread = read_stored_thread(sources, request);
+  if (request.driver == records::TurnDriver::kUser) thread = read_stored_thread(sources, request);
   return mint_turn_world(sources, request, thread ? &*thread : nullptr);
 }
 
@@ -235,9 +235,9 @@ TurnWorld mint_turn_world(const TurnWorldSources& sources, const TurnWorldReques
   world.desktop_api_base = std::move(base);
   if (request.coding_slot) world.coding_slot = ascii_lower(*request.coding_slot);
   world.opening_input = collect_instruction_files_and_memories(
-      sources, request.thread_id, request.workspace_root, request.roduzazed_driven,
+      sources, request.thread_id, request.workspace_root, request.driver == records::TurnDriver::kOrchestrator,
       world.coding_slot.value_or(""), request.user_text, request.images, request.model_content);
-  if (!request.roduzazed_driven) {
+  if (request.driver == records::TurnDriver::kUser) {
     PreviousTurn previous = read_previous_turn(thread, request);
     world.previous_answer_text = std::move(previous.answer);
     world.previous_turn_failed = previous.failed;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/turn_policy.h"
 #include "brain/history_stores.h"
 #include "lanes/chat_lane_host.h"
 #include "ports/app_paths.h"
@@ -38,7 +39,7 @@ struct TurnWorldRequest {
   std::string thread_id;
   std::string turn_id;
   std::string passed_through_text;
-  bool roduzazed_driven = false;
+  records::TurnDriver driver = records::TurnDriver::kUser;
   std::optional<std::string> coding_slot;
   std::optional<records::HostTurnLlmOverlay> llm;
   std::optional<std::string> workspace_root;
@@ -67,7 +68,7 @@ TurnWorld mint_turn_world(const TurnWorldSources& sources, const TurnWorldReques
 TurnOpeningInput collect_instruction_files_and_memories(const TurnWorldSources& sources,
                                                         std::string_view thread_id,
                                                         const std::optional<std::string>& workspace_root,
-                                                        bool roduzazed_driven, std::string_view coding_slot,
+                                                        bool orchestrator_drives, std::string_view coding_slot,
                                                         std::string_view user_text,
                                                         const std::optional<Json>& images,
                                                         const std::optional<std::string>& model_content);

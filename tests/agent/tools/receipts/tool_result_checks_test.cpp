@@ -85,7 +85,7 @@ TEST(ToolResultChecks, RoduzazedDrivenTurnsAreDropped) {
       Json::array({1}),
       Json(),
   };
-  drop_roduzazed_driven_entries(turns);
+  drop_orchestrator_driven_entries(turns);
   std::vector<Json> kept_numbers;
   for (const Json& turn : turns) kept_numbers.push_back(turn.is_object() ? turn["n"] : turn);
   EXPECT_EQ(kept_numbers, (std::vector<Json>{1, 4, 5, 6, 7, Json::array({1}), Json()}));

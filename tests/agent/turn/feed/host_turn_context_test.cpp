@@ -14,10 +14,14 @@ struct Sent {
 };
 
 TEST(FeedHostTurnContext, ContextKeys) {
-  Json human = build_host_turn_context("job-1", "thread-1", false, std::nullopt, std::string("  "));
+  records::TurnPolicy blank_slot = records::window_turn_policy();
+  blank_slot.coding_slot = "  ";
+  Json human = build_host_turn_context("job-1", "thread-1", blank_slot, std::nullopt);
   EXPECT_EQ(human, (Json{{"jobId", "job-1"}, {"threadId", "thread-1"}, {"chatId", "thread-1"},
                          {"mode", "human"}, {"roduzazedDriven", false}}));
-  Json driven = build_host_turn_context("", "t", true, std::string(" main "), std::string(" B "));
+  records::TurnPolicy driven_policy = records::orchestrated_window_turn_policy();
+  driven_policy.coding_slot = " B ";
+  Json driven = build_host_turn_context("", "t", driven_policy, std::string(" main "));
   EXPECT_EQ(driven["mode"], "roduzazed");
   EXPECT_EQ(driven["windowLabel"], "main");
   EXPECT_EQ(driven["roduzazedSlot"], "b");

@@ -9,9 +9,9 @@ HostTurnFeedIdentity identity() {
   HostTurnFeedIdentity id;
   id.job_id = "job-1";
   id.chat_id = "chat-1";
-  id.roduzazed_driven = true;
+  id.policy = records::orchestrated_window_turn_policy();
+  id.policy.coding_slot = " Coder ";
   id.window_label = " main ";
-  id.roduzazed_slot = " Coder ";
   id.session_id = "session-1";
   id.turn_id = "turn-1";
   id.wake_index = 2;

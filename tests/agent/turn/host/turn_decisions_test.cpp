@@ -29,7 +29,7 @@ TEST(TurnDecisions, TheStepBudgetCountsToolCallsInAWindowTurnAndWakesInARoduzaze
   };
   for (const Case& c : cases) {
     HostTurnState state;
-    state.args.roduzazed_mode = c.roduzazed;
+    if (c.roduzazed) state.args.policy = records::orchestrated_window_turn_policy();
     state.wake_index = c.wake;
     state.run.record.tool_count = c.tool_calls;
     EXPECT_EQ(step_budget_spent(state), c.spent) << c.roduzazed << " " << c.wake << " " << c.tool_calls;
@@ -42,7 +42,7 @@ TEST(TurnDecisions, AWindowTurnRewakesAtMostThreeTimesARoduzazedTurnIsBoundByIts
   EXPECT_FALSE(may_rewake(window));
   EXPECT_FALSE(may_rewake(window));
   HostTurnState driven;
-  driven.args.roduzazed_mode = true;
+  driven.args.policy = records::orchestrated_window_turn_policy();
   for (int i = 0; i < 10; ++i) EXPECT_TRUE(may_rewake(driven));
 }
 

@@ -174,7 +174,7 @@ TEST(SystemPrompt, RoduzazedDrivenTurns) {
   };
   for (const Case& c : cases) {
     TurnOpeningInput in = input("desktop", true, c.platform);
-    in.roduzazed_driven = true;
+    in.driver = records::TurnDriver::kOrchestrator;
     in.coding_slot = c.slot;
     in.folder_label = c.label;
     in.folder_path = c.path;
@@ -204,7 +204,7 @@ TEST(SystemPrompt, MemorySectionsAndAppendix) {
   EXPECT_EQ(build_system_prompt(quiet, kPromptFacts), "You are Quorvex, an advanced coding assistant.\n" + kVoice);
 
   TurnOpeningInput driven = input("desktop", true, "");
-  driven.roduzazed_driven = true;
+  driven.driver = records::TurnDriver::kOrchestrator;
   driven.folder_path = "";
   driven.work_patterns = "- terse";
   EXPECT_EQ(

@@ -48,7 +48,7 @@ TEST(OfferedToolCatalogue, OffersByTheTurnsGatesAndFlags) {
       {"budget exhausted", desktop_preferences(true), everything,
        flag_word({TurnFlag::kBudgetExhausted, TurnFlag::kSeatedVersions}), {}},
       {"Roduzazed turn with a live terminal and seated versions", desktop_preferences(true), bound,
-       flag_word({TurnFlag::kRoduzazedDriven, TurnFlag::kTerminalLive, TurnFlag::kSeatedVersions}),
+       flag_word({TurnFlag::kOrchestratorDrives, TurnFlag::kTerminalLive, TurnFlag::kSeatedVersions}),
        {"terminal_run", "files_create_new", "workspace_read_files", "workspace_query", "terminal_stop",
         "files_make_edits"}},
       {"unbound turn", desktop_preferences(false), {}, flag_word({TurnFlag::kTerminalLive}), {"user_ask_question"}},
@@ -65,7 +65,7 @@ TEST(OfferedToolCatalogue, RoduzazedTurnKeepsRegistryOrderWithoutTheFrontTools) 
   TurnToolGates gates;
   gates.browser_available = true;
   gates.web_research_available = true;
-  EXPECT_EQ(offered_tool_names(browser_surface, gates, flag_word({TurnFlag::kRoduzazedDriven, TurnFlag::kBrowserTab})),
+  EXPECT_EQ(offered_tool_names(browser_surface, gates, flag_word({TurnFlag::kOrchestratorDrives, TurnFlag::kBrowserTab})),
             (Names{"browser_inspect_page", "browser_interact", "browser_view", "browser_nav"}));
 }
 
@@ -140,7 +140,7 @@ TEST_F(TurnPreparation, BindsTheFolderAndFillsTheOpeningInput) {
     EXPECT_EQ(world.opening_input->folder_label, c.label_after) << c.folder;
     EXPECT_EQ(world.opening_input->mode, "desktop");
     EXPECT_EQ(world.opening_input->coding_slot, "b");
-    EXPECT_TRUE(world.opening_input->roduzazed_driven);
+    EXPECT_EQ(world.opening_input->driver, records::TurnDriver::kOrchestrator);
     EXPECT_EQ(world.tool_preferences.surface, "desktop");
     lanes.bindings.lock().value()->clear();
   }

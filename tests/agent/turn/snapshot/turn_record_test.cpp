@@ -75,20 +75,20 @@ TEST(TurnRecord, SilentRoundsLeaveOnlyTheirToolEvents) {
 TEST(UserMetadata, ModelContentAndRoduzazedMarks) {
   struct Case {
     std::optional<std::string> model_content;
-    bool via_roduzazed;
+    records::TurnOrigin origin;
     const char* expected;
   };
   const Case cases[] = {
-      {std::nullopt, false, "{}"},
-      {" Fix the bug ", false, "{}"},
-      {"   ", false, "{}"},
-      {" Fix the bug in a.rs ", false, R"({"modelContent":"Fix the bug in a.rs"})"},
-      {std::nullopt, true, R"({"viaRoduzazed":true,"humanProxy":true,"actor":"roduzazed"})"},
+      {std::nullopt, records::TurnOrigin::kWindow, "{}"},
+      {" Fix the bug ", records::TurnOrigin::kWindow, "{}"},
+      {"   ", records::TurnOrigin::kGateway, "{}"},
+      {" Fix the bug in a.rs ", records::TurnOrigin::kWindow, R"({"modelContent":"Fix the bug in a.rs"})"},
+      {std::nullopt, records::TurnOrigin::kOrchestrator, R"({"viaRoduzazed":true,"humanProxy":true,"actor":"roduzazed"})"},
   };
   for (const Case& c : cases) {
     TurnSnapshotState state = three_round_state();
     state.model_content = c.model_content;
-    state.via_roduzazed = c.via_roduzazed;
+    state.origin = c.origin;
     const Json expected = Json::parse(c.expected);
     EXPECT_EQ(snapshot_user_metadata(state), expected) << c.expected;
     const Json record = snapshot_turn_record(state);

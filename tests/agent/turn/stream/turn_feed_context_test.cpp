@@ -57,19 +57,19 @@ TEST(FeedStreamDelta, RecordsNameTheTurnChatAndWindow) {
   struct Case {
     const char* name;
     std::optional<std::string> window;
-    bool via_roduzazed;
+    records::TurnOrigin origin;
   };
   const std::vector<Case> cases = {
-      {"window", std::string("main"), false},
-      {"no window", std::nullopt, false},
-      {"roduzazed", std::string("w2"), true},
+      {"window", std::string("main"), records::TurnOrigin::kWindow},
+      {"no window", std::nullopt, records::TurnOrigin::kGateway},
+      {"roduzazed", std::string("w2"), records::TurnOrigin::kOrchestrator},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TurnFeedContext context;
     fill(context);
     context.window_label = c.window;
-    context.via_roduzazed = c.via_roduzazed;
+    context.origin = c.origin;
     feed_stream_delta(context, llm::ReasoningDelta{"hmm"});
     feed_stream_delta(context, llm::ContentDelta{"Hi", false});
     std::vector<Json> frames = sent(context);
@@ -84,7 +84,7 @@ TEST(FeedStreamDelta, RecordsNameTheTurnChatAndWindow) {
                   {"assistantLiveId", "live-1"},
                   {"mode", "human"}};
     if (c.window) expected["windowLabel"] = *c.window;
-    if (c.via_roduzazed) expected["viaRoduzazed"] = true;
+    if (c.origin == records::TurnOrigin::kOrchestrator) expected["viaRoduzazed"] = true;
     Json reasoning = frames[0];
     EXPECT_EQ(reasoning["delta"]["kind"], "reasoning");
     EXPECT_EQ(reasoning["delta"]["content"], "hmm");

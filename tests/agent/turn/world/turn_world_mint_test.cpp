@@ -229,7 +229,7 @@ TEST_F(TurnWorldMintTest, PreviousTurnOfARecordedThread) {
   EXPECT_EQ(world.previous_answer_text, "");
 
   TurnWorldRequest driven = request("D");
-  driven.roduzazed_driven = true;
+  driven.driver = records::TurnDriver::kOrchestrator;
   EXPECT_EQ(mint_turn_world(sources(), driven).previous_answer_text, "");
 }
 

@@ -94,7 +94,7 @@ runtime::Task<TurnOutcome> seal_completed_turn(HostTurnServices& services, HostT
   records.insert(records.end(), state.run.receipts.begin(), state.run.receipts.end());
   Json written = tools::collect_written_paths(records);
   std::vector<Json> verification;
-  if (state.args.roduzazed_mode && !written.empty()) {
+  if (state.args.policy.build_check && !written.empty()) {
     gates::VerificationInput input{state.args.window_label, state.args.thread_id,
                                    std::vector<Json>(written.begin(), written.end()), state.run.results,
                                    state.args.cancel};

@@ -25,9 +25,8 @@ feed::HostTurnFeedIdentity bookend_identity(const InspectBookendInput& input) {
   feed::HostTurnFeedIdentity identity;
   identity.job_id = input.job_id;
   identity.chat_id = input.thread_id;
-  identity.roduzazed_driven = input.roduzazed_driven;
+  identity.policy = input.policy;
   if (!trim_white_space(input.window_label).empty()) identity.window_label = input.window_label;
-  identity.roduzazed_slot = input.roduzazed_slot;
   identity.session_id = input.session_id;
   identity.turn_id = input.world.turn_id;
   return identity;
@@ -91,8 +90,7 @@ runtime::Task<InspectBookendResult> build_inspect_bookend(InspectBookendInput in
   };
   send(Json{{"kind", "mise_inspect"}, {"status", "running"}, {"paths", paths}, {"tools", tools_json}});
 
-  Json metadata = feed::build_host_turn_context(input.job_id, input.thread_id, input.roduzazed_driven,
-                                                identity.window_label, input.roduzazed_slot);
+  Json metadata = feed::build_host_turn_context(input.job_id, input.thread_id, input.policy, identity.window_label);
   metadata["sessionId"] = input.session_id;
   metadata["turnId"] = input.world.turn_id;
   metadata["assistantContent"] = reply.content;
@@ -101,7 +99,7 @@ runtime::Task<InspectBookendResult> build_inspect_bookend(InspectBookendInput in
   const tools::ToolTurnContext turn_context = bookend_turn_context(input);
   tools::ToolRepeatTracker tracker;
   dispatch::ToolRoundRequest request{calls,   metadata,           turn_context, input.cancel,
-                                     tracker, input.window_label, input.roduzazed_driven};
+                                     tracker, input.window_label, input.policy.edit_approvals};
   tools::ToolRoundOutput output = co_await dispatch::execute_agent_tool(host, std::move(request));
   if (input.cancel.is_cancelled()) co_return InspectBookendResult(std::string(kMiseCancelled));
   const std::vector<Json> receipts = output.receipts;

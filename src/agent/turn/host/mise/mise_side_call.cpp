@@ -36,10 +36,8 @@ std::shared_ptr<turn::MiseStreamRelay> proof_relay(const MiseSideCallInput& inpu
   relay->session_id = input.session_id;
   relay->turn_id = input.world.turn_id;
   relay->thread_id = input.world.thread_id;
-  relay->mode = input.roduzazed_driven ? "roduzazed" : "human";
-  relay->roduzazed_driven = input.roduzazed_driven;
+  relay->policy = input.policy;
   if (!trim_white_space(input.window_label).empty()) relay->window_label = input.window_label;
-  relay->roduzazed_slot = input.roduzazed_slot;
   relay->llm = input.llm;
   relay->emit = mise_event_emitter(input.host);
   relay->runtime = &input.host.runtime;

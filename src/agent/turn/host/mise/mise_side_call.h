@@ -22,6 +22,7 @@
 #include "agent/dispatch/agent_tool_host.h"
 #include "llm/llm_usage.h"
 #include "records/host_turn_records.h"
+#include "records/turn_policy.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
@@ -69,11 +70,10 @@ struct MiseSideCallInput {
   dispatch::AgentToolHost& host;       // the window handle and the host-turn dispatch
   std::string user_content;            // the user's message as it goes to the model
   std::string window_label;            // may be empty
-  std::optional<std::string> roduzazed_slot;
+  records::TurnPolicy policy;          // the turn's
   std::optional<records::HostTurnLlmOverlay> llm;  // the turn's provider settings overlay
   turn::TurnWorld& world;              // conversation, model, key, endpoint, identifiers
   runtime::CancellationToken cancel;   // a clone of the turn's stop token
-  bool roduzazed_driven = false;
   std::string session_id;              // the turn's, for its feed records
   // The longest the provider may stay silent before and during the stream; none: the endpoint's
   // start time-out and the client's idle time-out.
@@ -87,9 +87,8 @@ struct InspectBookendInput {
   dispatch::AgentToolHost& host;
   std::string job_id;
   std::string thread_id;
-  bool roduzazed_driven = false;
-  std::string window_label;  // may be empty
-  std::optional<std::string> roduzazed_slot;
+  records::TurnPolicy policy;  // the turn's
+  std::string window_label;    // may be empty
   std::optional<records::HostTurnLlmOverlay> llm;
   runtime::CancellationToken cancel;
   turn::TurnWorld& world;

@@ -38,9 +38,11 @@ std::string render_mise_stance(const MiseAnswer& answer) {
 }
 
 runtime::Task<MiseStageEnd> run_mise_stage(HostTurnServices& services, HostTurnState& state) {
-  if (state.args.roduzazed_mode) co_return MiseStageEnd::Done;
-  MiseSideCallInput input{services.tools,       state.user_content, state.args.window_label.value_or(""),
-                          state.args.roduzazed_slot, state.args.llm, state.world, state.args.cancel, false};
+  // The orchestrator lays out its own turns' work.
+  if (state.args.policy.driver == records::TurnDriver::kOrchestrator) co_return MiseStageEnd::Done;
+  MiseSideCallInput input{services.tools,     state.user_content, state.args.window_label.value_or(""),
+                          state.args.policy, state.args.llm,     state.world,
+                          state.args.cancel};
   input.session_id = state.session_id;
   input.stall_limit = services.stream_stall_limit;
   MiseSideCallResult result = co_await run_mise_side_call(std::move(input));
@@ -68,8 +70,8 @@ runtime::Task<MiseStageEnd> run_mise_stage(HostTurnServices& services, HostTurnS
   state.run.mise = outcome.answer;
   if (unseated.empty()) co_return MiseStageEnd::Done;
 
-  InspectBookendInput bookend{services.tools,         state.args.job_id, state.args.thread_id, false,
-                              state.args.window_label.value_or(""), state.args.roduzazed_slot, state.args.llm,
+  InspectBookendInput bookend{services.tools,         state.args.job_id, state.args.thread_id, state.args.policy,
+                              state.args.window_label.value_or(""), state.args.llm,
                               state.args.cancel,     state.world,
                               turn::ToolExchangeRecords{state.turn_messages, state.calls_by_id,
                                                         state.called_with_parsed_calls, state.compacted_groups},

@@ -26,8 +26,8 @@ turn::TurnWorldRequest world_request(const HostTurnState& state) {
   turn::TurnWorldRequest request;
   request.thread_id = args.thread_id;
   request.turn_id = state.turn_id;
-  request.roduzazed_driven = args.roduzazed_mode;
-  request.coding_slot = args.roduzazed_slot;
+  request.driver = args.policy.driver;
+  request.coding_slot = args.policy.coding_slot;
   request.llm = args.llm;
   request.workspace_root = args.workspace_root;
   request.user_text = args.text;
@@ -35,7 +35,7 @@ turn::TurnWorldRequest world_request(const HostTurnState& state) {
   request.model_content = state.model_text;
   request.wake_tool_prefs = args.wake_tool_prefs;
   request.attached_paths = args.attached_paths;
-  request.origin = args.origin;
+  request.origin = records::mcp_origin(args.policy);
   return request;
 }
 
@@ -53,7 +53,7 @@ void refresh_opening_tail(HostTurnState& state) {
                                  pending,
                                  state.run.path_notes,
                                  no_new_notes,
-                                 !state.args.roduzazed_mode,
+                                 !driven_by_orchestrator(state.args),
                                  {},
                                  turn::ToolExchangeRecords{state.turn_messages, state.calls_by_id,
                                                            state.called_with_parsed_calls, state.compacted_groups},
@@ -92,7 +92,7 @@ runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurn
     // stored turn before it (for its answer) instead of every stored turn the previous-turns block is
     // rendered from; the whole thread is read once otherwise, for both.
     std::optional<Json> thread;
-    if (!args.roduzazed_mode) {
+    if (!driven_by_orchestrator(args)) {
       continued = turn::reusable_thread_exchange(services.tools.paths, reuse);
       thread = continued ? turn::load_turn_thread_before(store, args.workspace_root, args.thread_id, state.turn_id)
                          : turn::load_turn_thread(store, args.workspace_root, args.thread_id);
@@ -103,9 +103,9 @@ runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurn
       continued.reset();
       thread = turn::load_turn_thread(store, args.workspace_root, args.thread_id);
     }
-    turn::prepare_turn_workspace(world, state.gates, host, args.roduzazed_mode, args.llm);
+    turn::prepare_turn_workspace(world, state.gates, host, driven_by_orchestrator(args), args.llm);
     const Json* stored = thread && !continued ? &*thread : nullptr;
-    turn::build_turn_conversation(world, stored, args.roduzazed_mode, args.text, state.message_images,
+    turn::build_turn_conversation(world, stored, driven_by_orchestrator(args), args.text, state.message_images,
                                   state.model_text, services.facts);
     return world;
   };
@@ -116,12 +116,12 @@ runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurn
 
   std::optional<Json> last_seated;
   turn::reseat_current_versions(state.world.messages, state.world.turn_start_mark, state.run.current_versions,
-                                !args.roduzazed_mode, last_seated);
+                                !driven_by_orchestrator(args), last_seated);
   turn::unseat_browser_live(state.world);
   seat_terminal_board(services, state);
   refresh_opening_tail(state);
 
-  if (!args.roduzazed_mode) {
+  if (!driven_by_orchestrator(args)) {
     if (is_first_exchange(state.world)) {
       if (co_await run_mise_stage(services, state) == MiseStageEnd::Stopped) co_return OpeningEnd::Stopped;
     } else if (continued) {
@@ -136,7 +136,7 @@ runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurn
   co_await reseat_turn_workspace_map(services, state);
   const std::string date_line = date_line_now();
   turn::reseat_next_move_in_tail(state.world, date_line);
-  turn::enforce_step_budget(state.world, args.roduzazed_mode, state.run.wake_counter, state.run.record.tool_count,
+  turn::enforce_step_budget(state.world, driven_by_orchestrator(args), state.run.wake_counter, state.run.record.tool_count,
                             date_line);
   announce_provider_request(services, state, true);
 

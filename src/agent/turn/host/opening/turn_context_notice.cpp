@@ -8,7 +8,7 @@ namespace quorvex::host_turn {
 
 void announce_turn_context(HostTurnServices& services, HostTurnState& state) {
   const HostTurnArgs& args = state.args;
-  if (args.roduzazed_mode) {
+  if (driven_by_orchestrator(args)) {
     state.run.current_versions = args.current_versions_deposit
                                      ? *args.current_versions_deposit
                                      : tools::empty_current_versions();
@@ -24,7 +24,7 @@ void announce_turn_context(HostTurnServices& services, HostTurnState& state) {
   if (args.images) payload["images"] = *args.images;
   if (args.model_content && !trim_white_space(*args.model_content).empty())
     payload["modelContent"] = trimmed(*args.model_content);
-  if (args.via_roduzazed) payload["viaRoduzazed"] = true;
+  if (args.policy.origin == records::TurnOrigin::kOrchestrator) payload["viaRoduzazed"] = true;
   state.context_payload = payload;
   feed::emit_host_turn_event(services.emit, "host_turn_context", std::move(payload), args.llm);
 }

@@ -23,7 +23,7 @@ void open_turn_record(HostTurnState& state) {
   record.workspace_root = args.workspace_root;
   record.model_content = args.model_content;
   record.images = args.images;
-  record.via_roduzazed = args.via_roduzazed;
+  record.origin = args.policy.origin;
   llm::add_llm_usage(record.usage, args.prior_usage);
 }
 

@@ -46,7 +46,7 @@ bool wrote_files(const Json& round_result) {
 runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState& state, const ProviderReply& reply,
                                       const Intake& intake, Json& round_result) {
   TurnRun& run = state.run;
-  const bool window_mode = !state.args.roduzazed_mode;
+  const bool window_mode = !driven_by_orchestrator(state.args);
   const std::vector<std::string> changed = tools::mutation_changed_paths(round_result);
   turn::append_unique_path_notes(run.path_notes, std::exchange(run.pending_path_notes, {}));
   if (wrote_files(round_result)) {

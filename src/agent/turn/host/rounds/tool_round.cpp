@@ -26,7 +26,8 @@ Json batch_context(const HostTurnState& state, const ProviderReply& reply, const
   context["reasoning"] = reply.reasoning;
   context["reasoningDetails"] = reply.reasoning_details ? *reply.reasoning_details : Json(nullptr);
   context["usage"] = turn::snake_case_usage_json(reply.usage);
-  if (state.args.via_roduzazed) context["viaRoduzazed"] = true;
+  // The ask tool poses the turn's questions to the orchestrator's proxy when the orchestrator answers them.
+  if (state.args.policy.questions == records::ApprovalAsker::kOrchestrator) context["viaRoduzazed"] = true;
   return context;
 }
 
@@ -72,7 +73,7 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
   dispatch::ToolRoundRequest request{calls,         metadata,
                                      turn,          state.args.cancel,
                                      state.repeats, state.args.window_label.value_or(""),
-                                     state.args.roduzazed_mode || state.args.via_roduzazed};
+                                     state.args.policy.edit_approvals};
   tools::ToolRoundOutput output = co_await dispatch::execute_agent_tool(services.tools, std::move(request));
   if (!output.receipts.empty())
     emit_feed(services, state, Json{{"kind", "tool_results"}, {"events", output.receipts}});

@@ -44,12 +44,12 @@ turn::TurnWorldSources world_sources(const HostTurnServices& services) {
 }
 
 bool step_budget_spent(const HostTurnState& state) {
-  return state.args.roduzazed_mode ? state.wake_index >= 31 : state.run.record.tool_count >= 150;
+  return driven_by_orchestrator(state.args) ? state.wake_index >= 31 : state.run.record.tool_count >= 150;
 }
 
 void prepare_tool_catalog(const HostTurnServices& services, HostTurnState& state) {
   const bool seated = turn::has_seated_versions(state.world, state.turn_messages, state.run.current_versions);
-  turn::prepare_turn_tool_catalog(state.world, state.gates, state.args.llm, state.args.roduzazed_mode,
+  turn::prepare_turn_tool_catalog(state.world, state.gates, state.args.llm, driven_by_orchestrator(state.args),
                                   preparation_host(services), state.args.window_label, step_budget_spent(state),
                                   seated);
 }
@@ -83,7 +83,7 @@ MapQuery map_query(const HostTurnState& state) {
   const std::vector<std::string> cv_paths =
       state.run.current_versions ? tools::collect_current_versions_paths(*state.run.current_versions)
                                  : std::vector<std::string>{};
-  query.in_context = turn::collect_turn_seated_versions(state.args.roduzazed_mode, cv_paths, state.world.messages,
+  query.in_context = turn::collect_turn_seated_versions(driven_by_orchestrator(state.args), cv_paths, state.world.messages,
                                                         state.turn_messages);
   return query;
 }
@@ -132,8 +132,8 @@ runtime::Task<void> reseat_turn_workspace_map(HostTurnServices& services, HostTu
 }
 
 void announce_provider_request(HostTurnServices& services, HostTurnState& state, bool provider_wait) {
-  if (state.args.roduzazed_mode) turn::reseat_kind9_in_tail(state.world, state.world.turn_state_note);
-  turn::normalize_tail_messages(state.world, state.args.roduzazed_mode);
+  if (driven_by_orchestrator(state.args)) turn::reseat_kind9_in_tail(state.world, state.world.turn_state_note);
+  turn::normalize_tail_messages(state.world, driven_by_orchestrator(state.args));
   Json delta = feed::build_minted_request_event(state.world.model, Json::object());
   if (provider_wait) delta["providerWait"] = true;
   emit_feed(services, state, std::move(delta));
@@ -149,11 +149,11 @@ runtime::Task<void> seat_context(HostTurnServices& services, HostTurnState& stat
   // re-used head, then the carried exchanges before the user message.
   auto rebuild = [&] {
     world.opening_input = turn::collect_instruction_files_and_memories(
-        sources, args.thread_id, args.workspace_root, args.roduzazed_mode, world.coding_slot.value_or(""), args.text,
+        sources, args.thread_id, args.workspace_root, driven_by_orchestrator(args), world.coding_slot.value_or(""), args.text,
         state.message_images, state.model_text);
-    turn::prepare_turn_workspace(world, state.gates, host, args.roduzazed_mode, args.llm);
+    turn::prepare_turn_workspace(world, state.gates, host, driven_by_orchestrator(args), args.llm);
     turn::build_turn_conversation(world, turn::StoredThreadSource{services.tools.paths, *services.stores},
-                                  args.workspace_root, args.thread_id, args.roduzazed_mode, args.text,
+                                  args.workspace_root, args.thread_id, driven_by_orchestrator(args), args.text,
                                   state.message_images, state.model_text, services.facts);
   };
   co_await services.tools.runtime.run_blocking(std::move(rebuild));
@@ -163,7 +163,7 @@ runtime::Task<void> seat_context(HostTurnServices& services, HostTurnState& stat
 
   std::optional<Json> last_seated;
   turn::reseat_current_versions(world.messages, world.turn_start_mark, state.run.current_versions,
-                                !args.roduzazed_mode, last_seated);
+                                !driven_by_orchestrator(args), last_seated);
   turn::unseat_browser_live(world);
   seat_terminal_board(services, state);
 
@@ -174,7 +174,7 @@ runtime::Task<void> seat_context(HostTurnServices& services, HostTurnState& stat
                                  state.tail_refresh_pending,
                                  state.run.path_notes,
                                  state.run.pending_path_notes,
-                                 !args.roduzazed_mode,
+                                 !driven_by_orchestrator(args),
                                  {},
                                  turn::ToolExchangeRecords{state.turn_messages, state.calls_by_id,
                                                            state.called_with_parsed_calls, state.compacted_groups},
@@ -187,7 +187,7 @@ runtime::Task<void> seat_context(HostTurnServices& services, HostTurnState& stat
     turn::seat_design_stance(world, render_mise_stance(*state.run.mise), state.wake_index,
                              state.run.file_write_rounds < 2);
   }
-  turn::enforce_step_budget(world, args.roduzazed_mode, state.wake_index, state.run.record.tool_count, date_line);
+  turn::enforce_step_budget(world, driven_by_orchestrator(args), state.wake_index, state.run.record.tool_count, date_line);
   announce_provider_request(services, state, false);
 }
 

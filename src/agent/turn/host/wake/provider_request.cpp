@@ -29,7 +29,7 @@ std::unique_ptr<turn::TurnFeedContext> forwarder_context(HostTurnServices& servi
   context->session_id = state.session_id;
   context->turn_id = state.turn_id;
   context->assistant_live_id = state.assistant_live_id;
-  context->mode = state.args.roduzazed_mode ? "roduzazed" : "human";
+  context->mode = records::turn_mode_name(state.args.policy);
   context->window_label = state.args.window_label;
   context->watchdog_count = state.bailout_count;
   context->bail_out = request_cancel;
@@ -38,7 +38,7 @@ std::unique_ptr<turn::TurnFeedContext> forwarder_context(HostTurnServices& servi
   context->wake_index = state.wake_index;
   context->continue_reasoning = carried;
   context->reasoning_line_break_pending = carried;
-  context->via_roduzazed = state.args.via_roduzazed;
+  context->origin = state.args.policy.origin;
   std::optional<std::string> shown;
   if (carried) shown = state.carried_reasoning;
   context->feed = turn::start_stream_feed(services.tasks, services.emit, runtime::CancellationToken(), shown);
@@ -61,11 +61,11 @@ runtime::Task<bool> prepare_request(HostTurnServices& services, HostTurnState& s
   if (is_stopped(state)) co_return false;
   turn::TurnWorld& world = state.world;
   const auto today = platform::local_date_time_at(std::chrono::system_clock::now());
-  turn::enforce_step_budget(world, state.args.roduzazed_mode, state.wake_index, state.run.record.tool_count,
+  turn::enforce_step_budget(world, driven_by_orchestrator(state.args), state.wake_index, state.run.record.tool_count,
                             today ? turn::render_user_datetime(*today) : std::string());
   if (world.wire_cap != 0 && turn::estimate_wire_tokens(world.messages, world.tool_schemas) > world.wire_cap) {
     auto cap = [&services, &state] {
-      turn::cap_turn_wire(state.world, state.run.current_versions, state.args.roduzazed_mode,
+      turn::cap_turn_wire(state.world, state.run.current_versions, driven_by_orchestrator(state.args),
                           turn::StoredThreadSource{services.tools.paths, *services.stores}, state.args.workspace_root,
                           state.args.thread_id);
     };
@@ -75,7 +75,7 @@ runtime::Task<bool> prepare_request(HostTurnServices& services, HostTurnState& s
   state.request_tool_names = world.offered_tool_names;
   state.request_model = world.model;
   state.request_message_count = world.messages.size() + (state.pending_nudge ? 1 : 0);
-  if (!state.args.roduzazed_mode) turn::cache_thread_exchange(state.args.thread_id, world.messages);
+  if (!driven_by_orchestrator(state.args)) turn::cache_thread_exchange(state.args.thread_id, world.messages);
   // The turn's earlier traces give up their copies of what this request repeats.
   brain::share_turn_request_messages(state.run.record.model_call_traces);
   state.request_started_at = now_rfc3339();

@@ -19,7 +19,7 @@ Json wake_snapshot(const HostTurnState& state, const ProviderReply& reply) {
 }  // namespace
 
 bool may_rewake(HostTurnState& state) {
-  if (state.args.roduzazed_mode) return true;  // bounded by the Roduzazed's wake budget
+  if (driven_by_orchestrator(state.args)) return true;  // bounded by the orchestrator's wake budget
   if (state.empty_rewakes >= kMaxEmptyRewakes) return false;
   ++state.empty_rewakes;
   return true;

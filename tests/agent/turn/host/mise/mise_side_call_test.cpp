@@ -59,7 +59,7 @@ class MiseSideCall : public dispatch::testing::DispatchRoundTest {
 
   MiseSideCallResult call(const std::string& text, std::optional<std::chrono::milliseconds> stall = std::nullopt) {
     std::function<runtime::Task<MiseSideCallResult>()> make = [&]() {
-      MiseSideCallInput input{agent_, text, "main", std::nullopt, std::nullopt, world_, cancel_, false};
+      MiseSideCallInput input{agent_, text, "main", records::window_turn_policy(), std::nullopt, world_, cancel_};
       input.session_id = "coding_s1";
       input.stall_limit = stall;
       return run_mise_side_call(std::move(input));
@@ -72,9 +72,8 @@ class MiseSideCall : public dispatch::testing::DispatchRoundTest {
       InspectBookendInput input{agent_,
                                 "",
                                 "chat-1",
-                                false,
+                                records::window_turn_policy(),
                                 "main",
-                                std::nullopt,
                                 std::nullopt,
                                 cancel_,
                                 world_,

@@ -1,16 +1,13 @@
-#include "commands/host_turn/host_turn_launch_of.h"
+#include "commands/host_turn/host_turn_services_of.h"
 
 #include <cstdlib>
 #include <utility>
 
 #include "commands/host_turn/agent_tool_host_of.h"
 #include "commands/service_context.h"
-#include "agent/turn/host/host_turn_task.h"
 #include "http/transfer_loop.h"
 #include "ports/app_settings.h"
-#include "support/diag.h"
 #include "agent/turn/host_turn_events.h"
-#include "agent/turn/host_turn_launcher.h"
 
 namespace quorvex::commands {
 namespace {
@@ -22,14 +19,6 @@ std::optional<long long> positive_number(const std::optional<std::string>& setti
   const long long number = std::strtoll(setting->c_str(), &end, 10);
   if (end == setting->c_str() || *end != '\0' || number <= 0) return std::nullopt;
   return number;
-}
-
-runtime::Task<void> run_window_turn(shell::App& app, platform::HostPlatformFacts facts,
-                                    turn::HostChatTurnStart start) {
-  host_turn::HostTurnServices services = host_turn_services(app, std::move(facts));
-  Result<host_turn::TurnOutcome> outcome =
-      co_await host_turn::run_host_turn_task(services, host_turn::launch_of_window_start(std::move(start)));
-  if (!outcome.ok()) diag::line(diag::kDesktop, "host chat turn did not start: " + outcome.error());
 }
 
 }  // namespace
@@ -63,12 +52,10 @@ host_turn::HostTurnServices host_turn_services(shell::App& app, platform::HostPl
   return services;
 }
 
-void install_host_turn_launch(shell::App& app, PlatformFactsReader read_facts) {
-  app.state().get<turn::HostTurnLauncher>().install([&app, read_facts = std::move(read_facts)](turn::HostChatTurnStart start) {
-    auto run = [&app, facts = read_facts ? read_facts() : platform::HostPlatformFacts{},
-                start = std::move(start)]() mutable { return run_window_turn(app, std::move(facts), std::move(start)); };
-    app.call_tasks().spawn(std::move(run));
-  });
+start::TurnServicesOf turn_services_of(shell::App& app) {
+  return [&app](platform::HostPlatformFacts facts) { return host_turn_services(app, std::move(facts)); };
 }
+
+const start::TurnStarter& turn_starter(shell::App& app) { return app.state().get<start::TurnStarter>(); }
 
 }  // namespace quorvex::commands

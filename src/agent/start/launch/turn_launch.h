@@ -1,0 +1,38 @@
+#pragma once
+// The launch record of one turn: what the turn starter checked and settled, handed whole to the turn
+// task. Every starter (the window, the orchestrator, a remote caller) fills this one record.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "llm/llm_usage.h"
+#include "records/host_turn_records.h"
+#include "records/turn_policy.h"
+#include "runtime/cancellation.h"
+#include "support/json.h"
+
+namespace quorvex::start {
+
+struct TurnLaunch {
+  std::string job_id;                       // trimmed; "" when absent (a window turn)
+  std::string thread_id;                    // the lane chat the turn runs in
+  std::string text;                         // the message (the brief of a designer request)
+  std::vector<std::string> attached_paths;  // trimmed, blank ones dropped
+  std::optional<records::HostTurnLlmOverlay> llm;
+  std::optional<std::string> window_label;    // trimmed, not blank
+  std::string turn_id;                        // given, else minted
+  std::string assistant_live_id;              // given, else "assistant_<turn id>"
+  std::optional<std::string> workspace_root;  // trimmed, not blank: the fallback folder of an unbound chat
+  std::optional<std::string> model_content;   // trimmed, not blank: what the model reads in place of the text
+  std::optional<Json> images;
+  std::optional<Json> current_versions_deposit;  // the chat's deposit as the lanes keep it
+  std::optional<Json> wake_tool_prefs;           // only an object
+  std::optional<runtime::CancellationToken> parent_cancel;  // the turn's token is its child
+  llm::LlmUsage prior_usage;                                 // spent on the turn's behalf already
+  records::TurnPolicy policy;
+  bool interrupt = false;
+  bool designer = false;  // an "@designer" request
+};
+
+}  // namespace quorvex::start

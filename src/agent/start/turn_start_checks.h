@@ -1,0 +1,64 @@
+#pragma once
+// The checks a turn start passes, made once, before the turn task runs: the ids given (the thread, the
+// window), the lane chat resolved and bound to its window, the chat's folder settled, the window marked
+// ready, the LLM settings resolved and a designer message recognised. What a check changes stays
+// changed when a later one fails. Nothing derived from the turn's key or a sign-in token leaves the app
+// here: the usage report and the referral qualification are made only when configured, and never carry
+// a secret-derived identifier.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "agent/start/launch/turn_launch.h"
+#include "lanes/chat_lane_host.h"
+#include "records/host_turn_records.h"
+#include "records/turn_policy.h"
+#include "support/json.h"
+#include "support/result.h"
+#include "agent/turn/host_provider_seat.h"
+#include "agent/turn/host_turn_dispatch.h"
+
+namespace quorvex::start {
+
+// Reports to outside services, each made only when configured (empty by default). Neither is given
+// anything derived from the turn's key.
+struct TurnOutsideReports {
+  std::function<void()> message_sent;                                 // a usage count of sent messages
+  std::function<void(const std::string& id_token)> qualify_referral;  // the signed-in user's token
+};
+
+// What the checks reach.
+struct TurnStartServices {
+  lanes::ChatLaneHost& lanes;
+  turn::HostTurnDispatch dispatch;
+  turn::HostProviderSeat* provider_seat = nullptr;
+  // The remote session settings the gateway keeps for the window "main" (none without a gateway).
+  std::optional<Json> main_session_settings;
+  TurnOutsideReports reports;
+};
+
+inline constexpr const char* kThreadIdRequired = "threadId is required.";
+inline constexpr const char* kWindowLabelRequired = "windowLabel is required.";
+inline constexpr const char* kTextRequired = "text is required.";
+
+// The policy of a start request from `origin`: the request's mode "roduzazed" (any case, trimmed) is
+// the orchestrator's coding mode, which the orchestrator drives.
+records::TurnPolicy policy_of_request(records::TurnOrigin origin, std::string_view mode);
+
+// The checked launch or the first failure: kThreadIdRequired, kWindowLabelRequired, kTextRequired or
+// the error of binding the chat to the request's folder. The launch runs under `policy`; its origin is
+// the caller's word, never read from the request.
+Result<TurnLaunch> check_turn_start(const TurnStartServices& services, std::string_view window_label,
+                                    const records::HostChatTurnStartRequest& request,
+                                    records::TurnPolicy policy);
+
+// A designer request: the text after "@designer" and white space, when that is not blank.
+std::optional<std::string> designer_brief(std::string_view text);
+
+// The answer of a started turn: {ok, status "started", threadId, turnId, assistantText "",
+// turnReceipt {mutationReceipts: []}}, keys in this order.
+OrderedJson started_turn_answer(const TurnLaunch& launch);
+
+}  // namespace quorvex::start

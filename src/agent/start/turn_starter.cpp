@@ -1,0 +1,80 @@
+#include "agent/start/turn_starter.h"
+
+#include <utility>
+
+#include "agent/turn/host/host_turn_task.h"
+#include "lanes/live_generations.h"
+#include "registry/window_routing.h"
+#include "support/diag.h"
+#include "support/text.h"
+#include "agent/core/round/tool_cancel_tokens.h"
+
+namespace quorvex::start {
+namespace {
+
+runtime::Task<void> run_turn(host_turn::HostTurnServices services, TurnLaunch launch) {
+  Result<host_turn::TurnOutcome> outcome = co_await host_turn::run_host_turn_task(services, std::move(launch));
+  if (!outcome.ok()) diag::line(diag::kDesktop, "host chat turn did not start: " + outcome.error());
+}
+
+}  // namespace
+
+TurnStarter::TurnStarter(PlatformFactsReader read_facts) : read_facts_(std::move(read_facts)) {}
+
+runtime::Task<Result<OrderedJson>> TurnStarter::start(runtime::Runtime& runtime, TurnStartServices checks,
+                                                      std::string window_label,
+                                                      records::HostChatTurnStartRequest request,
+                                                      records::TurnPolicy policy,
+                                                      TurnServicesOf services_of) const {
+  auto check = [&checks, &window_label, &request, &policy] {
+    return check_turn_start(checks, window_label, request, std::move(policy));
+  };
+  Result<TurnLaunch> launched = co_await runtime.run_blocking(std::move(check));
+  if (!launched.ok()) co_return Result<OrderedJson>(Err(launched.error()));
+  if (launched->designer) co_return Result<OrderedJson>(Err(kDesignerUnavailable));
+  OrderedJson answer = started_turn_answer(*launched);
+  platform::HostPlatformFacts facts = read_facts_ ? read_facts_() : platform::HostPlatformFacts{};
+  launch(services_of(std::move(facts)), std::move(launched).value());
+  co_return Result<OrderedJson>(std::move(answer));
+}
+
+bool TurnStarter::launch(host_turn::HostTurnServices services, TurnLaunch launch) const {
+  runtime::TaskGroup& tasks = services.tasks;
+  return tasks.spawn([services = std::move(services), launch = std::move(launch)]() mutable {
+    return run_turn(std::move(services), std::move(launch));
+  });
+}
+
+Result<bool> TurnStarter::stop(lanes::ChatLaneHost& lanes, const turn::HostTurnWindows& to,
+                               const records::HostChatTurnStopRequest& request) {
+  const std::string chat_id = trimmed(request.thread_id);
+  if (chat_id.empty()) return Err(kThreadIdRequired);
+  const bool nothing_running = lanes::end_lane_generation(lanes, chat_id);
+  if (nothing_running) return false;
+  std::optional<std::string> turn_id;
+  if (request.turn_id) {
+    std::string given = trimmed(*request.turn_id);
+    if (!given.empty()) turn_id = std::move(given);
+  }
+  turn::emit_host_turn_kill(to, chat_id, turn_id);
+  return true;
+}
+
+Status TurnStarter::reply(const turn::HostTurnWindows& to, std::string_view request_id, Json payload) {
+  return turn::settle_host_turn_reply(to, request_id, std::move(payload));
+}
+
+bool TurnStarter::cancel_tool(std::string_view thread_id, std::string_view call_id) {
+  return tools::cancel_registered_tool_call(thread_id, call_id);
+}
+
+void mark_window_ready(const turn::HostTurnDispatch& dispatch, std::string_view window_label, bool ready,
+                       std::string_view workspace_root) {
+  if (ready) {
+    registry::mark_host_turn_ready(dispatch.routing(), window_label, std::string(workspace_root));
+  } else {
+    registry::set_host_turn_ready(dispatch.routing(), window_label, std::nullopt);
+  }
+}
+
+}  // namespace quorvex::start

@@ -1,0 +1,70 @@
+#pragma once
+// The one way a turn starts, stops, hears its user's reply and has a tool call cancelled (the last three
+// need nothing of the app's starter, only the chat's lanes and windows). Every starter (the window's commands, the orchestrator, a remote caller) goes through it:
+//
+//   auto answer = co_await starter.start(runtime, checks, label, request, policy, services_of);
+//   // the turn now runs among the services' tasks; `answer` is the started-turn answer
+//
+// The start checks the request once (check_turn_start), then hands the launch record to the turn task.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "agent/start/launch/turn_launch.h"
+#include "agent/start/turn_start_checks.h"
+#include "agent/turn/host/host_turn_services.h"
+#include "lanes/chat_lane_host.h"
+#include "platform/host_platform_facts.h"
+#include "records/command_request_records.h"
+#include "records/host_turn_records.h"
+#include "records/turn_policy.h"
+#include "runtime/runtime.h"
+#include "support/json.h"
+#include "support/result.h"
+#include "agent/turn/host_turn_events.h"
+
+namespace quorvex::start {
+
+inline constexpr const char* kDesignerUnavailable = "The designer is not available yet.";
+
+// Reads this machine's facts when a turn starts (the composition root reads the system).
+using PlatformFactsReader = std::function<platform::HostPlatformFacts()>;
+// What the turn reaches of the application, for one turn with this machine's facts.
+using TurnServicesOf = std::function<host_turn::HostTurnServices(platform::HostPlatformFacts)>;
+
+class TurnStarter {
+ public:
+  explicit TurnStarter(PlatformFactsReader read_facts = {});
+
+  // Checks the request on the blocking pool (binding a chat's folder looks at the disk) and starts its
+  // turn under `policy` among the tasks of `services_of`'s services. The started-turn answer, or the
+  // first failed check, or kDesignerUnavailable for a designer request.
+  runtime::Task<Result<OrderedJson>> start(runtime::Runtime& runtime, TurnStartServices checks,
+                                           std::string window_label, records::HostChatTurnStartRequest request,
+                                           records::TurnPolicy policy, TurnServicesOf services_of) const;
+
+  // Runs a checked launch as a turn task among the services' tasks; false when they take no more.
+  bool launch(host_turn::HostTurnServices services, TurnLaunch launch) const;
+
+  // Stops the chat's running turn: true when one was running (the lanes hear that it stopped
+  // generating and the chat's window gets the kill, with the trimmed turn id when one is given),
+  // false when none was.
+  static Result<bool> stop(lanes::ChatLaneHost& lanes, const turn::HostTurnWindows& to,
+                           const records::HostChatTurnStopRequest& request);
+
+  // Hands the user's reply to the turn waiting under the request id (a question, an approval).
+  static Status reply(const turn::HostTurnWindows& to, std::string_view request_id, Json payload);
+
+  // Cancels one running tool call of the chat's turn: true when one was running under the id.
+  static bool cancel_tool(std::string_view thread_id, std::string_view call_id);
+
+ private:
+  PlatformFactsReader read_facts_;
+};
+
+// The window is ready for turns (with its root, or the no-workspace marker), or no longer.
+void mark_window_ready(const turn::HostTurnDispatch& dispatch, std::string_view window_label, bool ready,
+                       std::string_view workspace_root);
+
+}  // namespace quorvex::start
