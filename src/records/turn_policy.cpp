@@ -36,9 +36,4 @@ const char* turn_mode_name(const TurnPolicy& policy) {
   return policy.driver == TurnDriver::kOrchestrator ? "roduzazed" : "human";
 }
 
-stored::McpServerOrigin mcp_origin(const TurnPolicy& policy) {
-  return policy.origin == TurnOrigin::kWindow ? stored::McpServerOrigin::kLocalWindow
-                                              : stored::McpServerOrigin::kRemoteGateway;
-}
-
 }  // namespace quorvex::records

@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "records/stored/mcp_records.h"
 
 namespace quorvex::records {
 
@@ -51,8 +50,5 @@ TurnPolicy remote_turn_policy(TurnOrigin origin);
 
 // The feed's name of the turn's driver: "roduzazed" or "human".
 const char* turn_mode_name(const TurnPolicy& policy);
-
-// Only a turn started at the window itself may start the processes its MCP servers name.
-stored::McpServerOrigin mcp_origin(const TurnPolicy& policy);
 
 }  // namespace quorvex::records

@@ -1,4 +1,4 @@
-#include "orchestrator/driver/job_clock.h"
+#include "orchestrator/job_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "orchestrator/driver/job_clock.h"
+#include "orchestrator/job_clock.h"
 #include "records/record_json.h"
 #include "support/files.h"
 

@@ -1,5 +1,6 @@
 #include "agent/start/turn_start_checks.h"
 #include "agent/start/turn_starter.h"
+#include "agent/start/launch/mcp_origin.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +164,7 @@ TEST_F(TurnStartChecksTest, TheCallerAndTheModeSetThePolicy) {
     EXPECT_EQ(start->policy.questions, ApprovalAsker::kWindow) << "only the orchestrator's own turns ask it";
     EXPECT_EQ(start->policy.build_check, c.build_check);
     EXPECT_EQ(start->policy.coding_slot, std::nullopt);
-    EXPECT_EQ(records::mcp_origin(start->policy), c.mcp);
+    EXPECT_EQ(start::mcp_origin(start->policy), c.mcp);
   }
 }
 
@@ -175,7 +176,7 @@ TEST(TurnPolicyTest, TheOrchestratorsOwnTurnAsksItAndFillsItsSlot) {
   EXPECT_EQ(policy.edit_approvals, records::ApprovalAsker::kOrchestrator);
   EXPECT_EQ(policy.questions, records::ApprovalAsker::kOrchestrator);
   EXPECT_EQ(policy.coding_slot, std::string("backend"));
-  EXPECT_EQ(records::mcp_origin(policy), records::stored::McpServerOrigin::kRemoteGateway);
+  EXPECT_EQ(start::mcp_origin(policy), records::stored::McpServerOrigin::kRemoteGateway);
   EXPECT_EQ(records::orchestrator_turn_policy("  ").coding_slot, std::nullopt);
   EXPECT_EQ(std::string(records::turn_mode_name(policy)), "roduzazed");
   EXPECT_EQ(std::string(records::turn_mode_name(records::window_turn_policy())), "human");

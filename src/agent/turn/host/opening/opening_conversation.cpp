@@ -3,6 +3,7 @@
 // first request, its announcement and the provider readiness check.
 #include <utility>
 
+#include "agent/start/launch/mcp_origin.h"
 #include "agent/turn/host/opening/mise_stage.h"
 #include "agent/turn/host/opening/turn_opening.h"
 #include "agent/turn/host/wake/context_seating.h"
@@ -35,7 +36,7 @@ turn::TurnWorldRequest world_request(const HostTurnState& state) {
   request.model_content = state.model_text;
   request.wake_tool_prefs = args.wake_tool_prefs;
   request.attached_paths = args.attached_paths;
-  request.origin = records::mcp_origin(args.policy);
+  request.origin = start::mcp_origin(args.policy);
   return request;
 }
 
