@@ -8,7 +8,7 @@
 #include "records/member_readers.h"
 #include "support/text.h"
 #include "support/text_clip.h"
-#include "agent/tools/change_summary/text_piece_lists.h"
+#include "agent/tools/change_summary/text_fragment_lists.h"
 #include "agent/core/round/inspect_seat.h"
 #include "agent/tools/terminal/terminal_result_readers.h"
 #include "agent/core/tool_wire_text.h"

@@ -7,7 +7,7 @@
 #include "paths/path_forms.h"
 #include "support/text.h"
 #include "terminal/host_toolchain_report.h"
-#include "agent/tools/change_summary/text_piece_lists.h"
+#include "agent/tools/change_summary/text_fragment_lists.h"
 #include "agent/tools/reseating/tool_argument_compaction.h"
 #include "agent/tools/change_summary/change_summary.h"
 #include "agent/tools/edit/file_checks.h"

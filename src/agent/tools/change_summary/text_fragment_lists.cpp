@@ -1,18 +1,18 @@
-#include "agent/tools/change_summary/text_piece_lists.h"
+#include "agent/tools/change_summary/text_fragment_lists.h"
 
 #include "agent/tools/lists/turn_list_filters.h"
 #include "agent/tools/change_summary/change_summary.h"
 
 namespace quorvex::tools {
 
-std::vector<std::string> collect_trimmed_texts(std::initializer_list<std::string_view> pieces) {
-  return trimmed_texts(std::vector<std::string>(pieces.begin(), pieces.end()));
+std::vector<std::string> collect_trimmed_texts(std::initializer_list<std::string_view> fragments) {
+  return trimmed_texts(std::vector<std::string>(fragments.begin(), fragments.end()));
 }
 
-std::vector<std::string> collect_present_texts(std::initializer_list<std::string_view> pieces) {
+std::vector<std::string> collect_present_texts(std::initializer_list<std::string_view> fragments) {
   std::vector<std::string> out;
-  for (std::string_view piece : pieces) {
-    if (!piece.empty()) out.emplace_back(piece);
+  for (std::string_view fragment : fragments) {
+    if (!fragment.empty()) out.emplace_back(fragment);
   }
   return out;
 }

@@ -1,6 +1,6 @@
-// The pieces of joined texts: blank or empty pieces are left out before the join.
+// The fragments of joined texts: blank or empty fragments are left out before the join.
 
-#include "agent/tools/change_summary/text_piece_lists.h"
+#include "agent/tools/change_summary/text_fragment_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +12,19 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-TEST(TextPieceLists, TrimmedTextsDropBlankPieces) {
+TEST(TextFragmentLists, TrimmedTextsDropBlankFragments) {
   EXPECT_EQ(collect_trimmed_texts({" Header ", " \n\t\n"}), (Texts{"Header"}));
   EXPECT_EQ(collect_trimmed_texts({"a", "\u00a0b\u3000", "c\n"}), (Texts{"a", "b", "c"}));
   EXPECT_TRUE(collect_trimmed_texts({" ", "", "\n"}).empty());
 }
 
-TEST(TextPieceLists, PresentTextsDropOnlyEmptyPieces) {
+TEST(TextFragmentLists, PresentTextsDropOnlyEmptyFragments) {
   EXPECT_EQ(collect_present_texts({" ", ""}), (Texts{" "}));
   EXPECT_EQ(collect_present_texts({"no_match", "src/a.ts"}), (Texts{"no_match", "src/a.ts"}));
   EXPECT_TRUE(collect_present_texts({"", ""}).empty());
 }
 
-TEST(TextPieceLists, ChangeSummariesSkipItemsWithoutALine) {
+TEST(TextFragmentLists, ChangeSummariesSkipItemsWithoutALine) {
   const std::vector<RoundSummaryItem> items{summary::Created{{"a.ts"}}, summary::Edited{},
                                             summary::TerminalSeatedPaths{{"b.ts"}},
                                             summary::ReadIntoCurrentVersions{{"c.ts", "d.ts"}}};

@@ -1,6 +1,6 @@
 #pragma once
-// The pieces of a text that is joined from a few parts (an edit result's body and notes, a receipt line, the
-// listing lines of a call): the pieces that carry nothing are left out before the caller joins the rest with
+// The fragments of a text that is joined from a few parts (an edit result's body and notes, a receipt line, the
+// listing lines of a call): the fragments that carry nothing are left out before the caller joins the rest with
 // its own separator, so the joined text never holds empty segments or doubled separators. Order is kept;
 // nothing is sorted or de-duplicated. "Trimmed" removes Unicode white space.
 
@@ -13,10 +13,10 @@
 
 namespace quorvex::tools {
 
-// Each piece trimmed; the pieces that are then empty left out.
-std::vector<std::string> collect_trimmed_texts(std::initializer_list<std::string_view> pieces);
-// Each piece as it is; only the empty ones left out (a piece of one space stays).
-std::vector<std::string> collect_present_texts(std::initializer_list<std::string_view> pieces);
+// Each fragment trimmed; the fragments that are then empty left out.
+std::vector<std::string> collect_trimmed_texts(std::initializer_list<std::string_view> fragments);
+// Each fragment as it is; only the empty ones left out (a fragment of one space stays).
+std::vector<std::string> collect_present_texts(std::initializer_list<std::string_view> fragments);
 // The line render_change_summary gives each item (with the CURRENT VERSIONS paths), the empty ones left out.
 std::vector<std::string> collect_change_summaries(const std::vector<RoundSummaryItem>& items,
                                                   const std::vector<std::string>& current_versions);
