@@ -11,6 +11,7 @@
 #include "orchestrator/job_clock.h"
 #include "records/record_json.h"
 #include "support/files.h"
+#include "support/uuid.h"
 
 namespace quorvex::orchestrator {
 
@@ -22,8 +23,6 @@ namespace {
 
 constexpr std::string_view kRefusedJobId =
     "Roduzazed seal refused: the job id is not one the Roduzazed mints (a lower-case hyphenated UUID).";
-
-bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 std::string system_text(int code) { return std::generic_category().message(code); }
 
@@ -79,13 +78,10 @@ const RecordDescription<RoduzazedSeal>& describe(Tag<RoduzazedSeal>) {
 
 std::string_view pause_reason_word(PauseReason reason) { return describe(Tag<PauseReason>{}).word_of(reason); }
 
+// The minted form is the one parse_uuid writes back: a text it would rewrite is not a minted id.
 bool is_minted_job_id(std::string_view job_id) {
-  if (job_id.size() != 36) return false;
-  for (std::size_t i = 0; i < job_id.size(); ++i) {
-    const bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
-    if (hyphen_place ? job_id[i] != '-' : !is_lower_hex(job_id[i])) return false;
-  }
-  return true;
+  const std::optional<std::string> uuid = parse_uuid(job_id);
+  return uuid && *uuid == job_id;
 }
 
 Result<std::filesystem::path> roduzazed_seal_path(const std::filesystem::path& base, std::string_view job_id) {
