@@ -242,7 +242,7 @@ TEST(StepTooLargeWarningTest, StandsForTheCodingAgentsAnswer) {
   };
   for (const Case& c : cases) {
     CodingTurnOutcome outcome;
-    outcome.failed = c.failed;
+    outcome.status = c.failed ? CodingTurnStatus::kFailed : CodingTurnStatus::kOk;
     outcome.error = c.error;
     outcome.reply = c.reply;
     outcome.receipt.step_budget_exhausted = c.exhausted;

@@ -15,6 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using runtime::CancellationToken;
+using roduzazed::LiveJobRegistration;
+using roduzazed::LivePauseGates;
+using roduzazed::PauseGateTokens;
 
 constexpr const char* kJobId = "0f8fad5b-d9cb-469f-a165-70867728950e";
 

@@ -180,7 +180,7 @@ std::optional<llm::ProviderSettings> overlay_provider_settings(const RoduzazedBr
 
 std::string step_too_large_warning(const CodingTurnOutcome& outcome) {
   std::string text;
-  if (outcome.failed) {
+  if (outcome.failed()) {
     const std::string error = outcome.error && !is_blank(*outcome.error)
                                   ? *outcome.error
                                   : std::string("Coding backend failed without an error receipt.");

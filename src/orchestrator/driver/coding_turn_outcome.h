@@ -9,13 +9,19 @@
 
 namespace quorvex::orchestrator {
 
+enum class CodingTurnStatus { kOk, kFailed, kCancelled };
+
 struct CodingTurnOutcome {
-  TurnReceipt receipt;
-  std::string reply;                                  // the coding agent's answer
+  CodingTurnStatus status = CodingTurnStatus::kOk;
+  std::optional<std::string> turn_id;
   std::optional<std::string> error;                   // why the turn failed, when it says
-  bool failed = false;
+  TurnReceipt receipt;                                // carries the turn's usage
+  std::string reply;                                  // the coding agent's answer
+  std::string thread_id;                              // the coding thread the turn ran on
   std::optional<std::string> current_versions_content;  // the CURRENT VERSIONS text the turn carried
   std::optional<Json> current_versions_deposit;         // and its deposit
+
+  bool failed() const { return status == CodingTurnStatus::kFailed; }
 };
 
 }  // namespace quorvex::orchestrator

@@ -150,12 +150,12 @@ StopDecision stop_release_record(const JobReleaseInputs& job, const runtime::Can
   return std::monostate{};
 }
 
-void rearm_pause_tokens(PauseGate* gate, PauseGateTokens& copies) {
+void rearm_pause_tokens(roduzazed::PauseGate* gate, roduzazed::PauseGateTokens& copies) {
   if (gate == nullptr) return;
-  copies.cancel = clone_cancel_token(*gate);
-  copies.pause = clone_pause_token(*gate);
-  copies.abort = clone_abort_token(*gate);
-  copies.halt = clone_halt_token(*gate);
+  copies.cancel = roduzazed::clone_cancel_token(*gate);
+  copies.pause = roduzazed::clone_pause_token(*gate);
+  copies.abort = roduzazed::clone_abort_token(*gate);
+  copies.halt = roduzazed::clone_halt_token(*gate);
 }
 
 }  // namespace quorvex::orchestrator

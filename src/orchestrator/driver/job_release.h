@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "orchestrator/driver/pause_gate.h"
+#include "roduzazed/pause_gate.h"
 #include "orchestrator/records/brief_records.h"
 #include "orchestrator/records/pending_flight.h"
 #include "orchestrator/records/prep_receipt.h"
@@ -81,6 +81,6 @@ StopDecision stop_release_record(const JobReleaseInputs& job, const runtime::Can
                                  const runtime::CancellationToken& cancel);
 
 // The run's copies of its gate's tokens, refreshed after a resume (a resume renews pause and halt).
-void rearm_pause_tokens(PauseGate* gate, PauseGateTokens& copies);
+void rearm_pause_tokens(roduzazed::PauseGate* gate, roduzazed::PauseGateTokens& copies);
 
 }  // namespace quorvex::orchestrator

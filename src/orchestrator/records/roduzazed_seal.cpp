@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "orchestrator/job_clock.h"
+#include "roduzazed/job_clock.h"
 #include "records/record_json.h"
 #include "support/files.h"
 #include "support/uuid.h"
@@ -102,7 +102,7 @@ RoduzazedSeal new_roduzazed_seal(std::string_view job_id, std::string_view proje
   seal.thread_id = session.coding_thread_id;
   seal.rounds = rounds;
   seal.pause_reason = reason;
-  seal.paused_at_ms = now_unix_ms();
+  seal.paused_at_ms = roduzazed::now_unix_ms();
   seal.session = std::move(session);
   seal.prep = std::move(prep);
   seal.driver_model = driver_model;

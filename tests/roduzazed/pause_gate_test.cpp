@@ -1,4 +1,4 @@
-#include "orchestrator/driver/pause_gate.h"
+#include "roduzazed/pause_gate.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +13,7 @@
 
 #include "runtime/runtime.h"
 
-namespace quorvex::orchestrator {
+namespace quorvex::roduzazed {
 namespace {
 
 using runtime::CancellationToken;
@@ -280,4 +280,4 @@ TEST(PauseGateTest, RacingPauseResumeCancelAndAbortNeverLoseTheWakeUp) {
 }
 
 }  // namespace
-}  // namespace quorvex::orchestrator
+}  // namespace quorvex::roduzazed

@@ -1,8 +1,8 @@
-#include "orchestrator/job_clock.h"
+#include "roduzazed/job_clock.h"
 
 #include <algorithm>
 
-namespace quorvex::orchestrator {
+namespace quorvex::roduzazed {
 namespace {
 
 struct EpochSpan {
@@ -41,4 +41,4 @@ std::string epoch_nanos_id_at(std::chrono::system_clock::time_point at) {
 
 std::string format_epoch_nanos_id() { return epoch_nanos_id_at(std::chrono::system_clock::now()); }
 
-}  // namespace quorvex::orchestrator
+}  // namespace quorvex::roduzazed

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace quorvex::orchestrator {
+namespace quorvex::roduzazed {
 
 // Milliseconds since the Unix epoch, truncated (1.9999 s gives 1999).
 std::int64_t now_unix_ms();
@@ -18,4 +18,4 @@ std::int64_t unix_ms_at(std::chrono::system_clock::time_point at);
 std::string format_epoch_nanos_id();
 std::string epoch_nanos_id_at(std::chrono::system_clock::time_point at);
 
-}  // namespace quorvex::orchestrator
+}  // namespace quorvex::roduzazed

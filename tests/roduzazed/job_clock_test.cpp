@@ -1,10 +1,10 @@
-#include "orchestrator/job_clock.h"
+#include "roduzazed/job_clock.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-namespace quorvex::orchestrator {
+namespace quorvex::roduzazed {
 namespace {
 
 using std::chrono::nanoseconds;
@@ -43,4 +43,4 @@ TEST(JobClock, PresentDayReadings) {
 }
 
 }  // namespace
-}  // namespace quorvex::orchestrator
+}  // namespace quorvex::roduzazed

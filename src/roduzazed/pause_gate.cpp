@@ -1,8 +1,8 @@
-#include "orchestrator/driver/pause_gate.h"
+#include "roduzazed/pause_gate.h"
 
 #include <utility>
 
-namespace quorvex::orchestrator {
+namespace quorvex::roduzazed {
 namespace {
 
 using runtime::CancellationToken;
@@ -169,4 +169,4 @@ void remove_pause_gate(LivePauseGates& gates, std::string_view job_id) {
   (**table).erase(std::string(job_id));
 }
 
-}  // namespace quorvex::orchestrator
+}  // namespace quorvex::roduzazed

@@ -21,7 +21,7 @@
 #include "support/named_mutex.h"
 #include "support/result.h"
 
-namespace quorvex::orchestrator {
+namespace quorvex::roduzazed {
 
 // The run state byte of a gate.
 inline constexpr std::uint8_t kGateRunning = 0;
@@ -114,4 +114,4 @@ std::uint8_t resume_job_gate(LivePauseGates& gates, std::string_view job_id);
 std::vector<std::string> abort_all_pause_gates(LivePauseGates& gates);
 void remove_pause_gate(LivePauseGates& gates, std::string_view job_id);
 
-}  // namespace quorvex::orchestrator
+}  // namespace quorvex::roduzazed

@@ -1,0 +1,1 @@
+#include "orchestrator/run/wake/wake_turn.h"
