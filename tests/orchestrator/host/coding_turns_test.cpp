@@ -312,8 +312,10 @@ TEST_F(Seating, AnOpeningMessageRunsTheFirstTurnOnSlotA) {
 
 class PeerTurns : public CodingTurns {
  protected:
-  std::future<Result<host_turn::TurnOutcome>> start(std::optional<std::string> mode, const std::string& job_id) {
+  std::future<Result<host_turn::TurnOutcome>> start(std::optional<std::string> mode, const std::string& job_id,
+                                                    runtime::CancellationToken stop = {}) {
     BackendHostTurnRequest request;
+    request.stop = stop;
     request.job_id = job_id;
     request.thread_id = "chat-a";
     request.message = "Bump the total.";
@@ -366,6 +368,29 @@ TEST_F(PeerTurns, APeerTurnWithoutTheRoduzazedModeAsksTheWindowBeforeItEdits) {
   Result<host_turn::TurnOutcome> outcome = turn.get();
   ASSERT_TRUE(outcome.ok()) << outcome.error();
   EXPECT_EQ(read_project_file("src/app.ts"), "export const total = 1;\n") << "the user refused the edit";
+}
+
+TEST_F(PeerTurns, AnApprovalLeftOpenWhenItsTurnIsStoppedLeavesNothingPending) {
+  bind_chat("chat-a");
+  open_window("w1");
+  registry::bind_thread_window(routing(), "chat-a", "w1");
+  script_edit();
+  runtime::CancellationToken stop;
+  auto turn = start(std::nullopt, "", stop);
+  std::optional<Json> asked = next_request(turn);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(dispatch_->inner().pending.lock_or_fatal()->size(), 1u);
+  stop.cancel();
+  ASSERT_EQ(turn.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  Result<host_turn::TurnOutcome> outcome = turn.get();
+  ASSERT_TRUE(outcome.ok()) << outcome.error();
+  EXPECT_EQ(outcome->status, host_turn::TurnStatus::Stopped);
+  EXPECT_TRUE(dispatch_->inner().pending.lock_or_fatal()->empty()) << "the stopped turn's request stays pending";
+  // The window's late answer finds nothing to settle.
+  Status late = turn::settle_host_turn_reply(services_->windows, (*asked)["requestId"].get<std::string>(),
+                                             Json{{"ok", true}, {"approved", true}});
+  EXPECT_FALSE(late.ok());
+  EXPECT_EQ(read_project_file("src/app.ts"), "export const total = 1;\n");
 }
 
 TEST_F(PeerTurns, OnlyTheRoduzazedModeByNameEditsWithoutAsking) {
