@@ -92,6 +92,32 @@ TEST_F(CodingTurns, AMessageRunsOneTurnOnTheThreadThatEditsTheFolderAndMovesTheJ
   EXPECT_EQ(all_event_text().find(kTestKey), std::string::npos) << "the key left the app";
 }
 
+TEST_F(CodingTurns, TheSlotTextBInAnyCaseSendsToSlotBAndAnyOtherToSlotA) {
+  bind_chat("chat-a");
+  add_job("running");
+  struct Case {
+    std::string slot;
+    std::string agent;
+  };
+  const std::vector<Case> cases = {{" B ", "CodingAgentB"}, {"b", "CodingAgentB"}, {"a", "CodingAgentA"},
+                                   {"", "CodingAgentA"},   {"  ", "CodingAgentA"}, {"bb", "CodingAgentA"}};
+  // Every request is answered alike: side calls of the turns may come in between.
+  provider_.set_chooser([](const testing::ProviderRequest&) { return testing::text_reply("Fine."); });
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string message = "Say fine, round " + std::to_string(i) + ".";
+    Result<CodingTurnOutcome> outcome = send("chat-a", message, cases[i].slot);
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    bool found = false;
+    for (const auto& request : provider_.chat_requests()) {
+      const std::string messages = request.body["messages"].dump();
+      if (messages.find(message) == std::string::npos || !request.body.contains("tools")) continue;
+      found = true;
+      EXPECT_NE(messages.find("You are " + cases[i].agent), std::string::npos) << "'" << cases[i].slot << "'";
+    }
+    EXPECT_TRUE(found) << message;
+  }
+}
+
 TEST_F(CodingTurns, TheDiskPulseCountsWhatTheTurnChangedAgainstTheBaselines) {
   write_project_file("src/app.ts", "export const total = 1;\n");
   bind_chat("chat-a");
