@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "orchestrator/host/chat_workspace_map.h"
+#include "orchestrator/host/prep/prep_host.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::host {
@@ -23,7 +23,7 @@ runtime::Task<Result<std::string>> begin_prep_body(Services services, std::strin
   const std::string thread = trimmed(thread_id);
   if (thread.empty()) co_return Result<std::string>(Err(kBeginPrepThreadRequired));
   const std::string query = salience_query.value_or("");
-  Result<ChatWorkspaceMap> map = co_await await_chat_workspace_map(*services, thread, query);
+  Result<workspace::WorkspaceMap> map = co_await prep::await_nonblank_chat_workspace_map(*services, thread, query);
   if (!map.ok()) co_return Result<std::string>(Err(map.error()));
   Json body = Json::object();
   body["jobId"] = job_id;
@@ -31,7 +31,7 @@ runtime::Task<Result<std::string>> begin_prep_body(Services services, std::strin
   body["salienceQuery"] = query;
   body["hostOwnsWorkspaceMap"] = true;
   turn::emit_host_turn_notify(services->windows, "begin_prep", body);
-  co_return Result<std::string>(std::move(map->text));
+  co_return Result<std::string>(std::move(map->workspace_file_tree));
 }
 
 runtime::Task<Status> release_body(Services services, std::string job_id, JobCompletion completion) {

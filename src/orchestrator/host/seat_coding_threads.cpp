@@ -1,7 +1,7 @@
 #include <utility>
 
 #include "lanes/folder_bindings.h"
-#include "orchestrator/host/chat_workspace_map.h"
+#include "orchestrator/host/prep/prep_host.h"
 #include "orchestrator/host/coding_thread_turn.h"
 #include "orchestrator/host/host_backend.h"
 #include "orchestrator/records/roduzazed_seal.h"
@@ -95,7 +95,7 @@ runtime::Task<Result<SeatedCodingThreads>> seat_body(std::shared_ptr<const Roduz
     registry::bind_thread_window(routing, *slot_b, *label);
   }
 
-  Result<ChatWorkspaceMap> map = co_await await_chat_workspace_map(*services, *slot_a, "");
+  Result<workspace::WorkspaceMap> map = co_await prep::await_nonblank_chat_workspace_map(*services, *slot_a, "");
   if (!map.ok()) co_return Answer(Err(map.error()));
 
   Json notice = Json::object();
@@ -105,7 +105,7 @@ runtime::Task<Result<SeatedCodingThreads>> seat_body(std::shared_ptr<const Roduz
   notice["rootPath"] = root_path;
   notice["resume"] = ground->resume;
   notice["runOwner"] = "vantor_host";
-  notice["workspaceFileTree"] = map->text;
+  notice["workspaceFileTree"] = map->workspace_file_tree;
   notice["workspaceHasSourceFiles"] = ground->has_visible_files;
   turn::emit_host_turn_notify(services->windows, "roduzazed_seated", notice);
 
@@ -124,7 +124,7 @@ runtime::Task<Result<SeatedCodingThreads>> seat_body(std::shared_ptr<const Roduz
   }
   seated.thread_id = std::move(*slot_a);
   seated.root_path = std::move(root_path);
-  seated.workspace_map = std::move(map->text);
+  seated.workspace_map = std::move(map->workspace_file_tree);
   seated.thread_id_b = std::move(*slot_b);
   seated.has_visible_files = ground->has_visible_files;
   co_return Answer(std::move(seated));
