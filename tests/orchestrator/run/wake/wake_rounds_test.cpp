@@ -350,6 +350,25 @@ TEST_F(WakeRoundsTest, AfterTwoBailOutsTheReasoningRunsUnchecked) {
   EXPECT_EQ(kept_->records[2].reasoning, runaway);
 }
 
+TEST_F(WakeRoundsTest, AnAttemptAfterACutStreamStartsFromAClearedLiveMessage) {
+  // The pause puts the reasoning past the throttle interval that the attempt's start opened.
+  provider_.enqueue(
+      std::move(ReplyScript().pause(100ms).reasoning("half a thought").text("Half an answer").drop()));
+  provider_.enqueue(calling("mark_outcome_as_fully_delivered", {{"summary", "whole"}}));
+  auto outcome = wake();
+  ASSERT_TRUE(outcome.has_value());
+  ASSERT_TRUE(outcome->ok()) << outcome->error();
+  EXPECT_EQ(provider_.chat_requests().size(), 2u);
+  // The second attempt's start clears what the first one showed.
+  std::vector<Json> snapshots = items_of("assistant");
+  bool cleared = false;
+  for (const Json& item : snapshots)
+    if (item["reasoningReplace"] == true && item["reasoningFragment"] == "") cleared = true;
+  EXPECT_TRUE(cleared) << Json(snapshots).dump();
+  ASSERT_EQ(kept_->records.size(), 1u);
+  EXPECT_EQ(kept_->records[0].decision_action, "done");
+}
+
 TEST_F(WakeRoundsTest, ACloseCallBesideAHandOffWithInstructionsIsIgnored) {
   provider_.enqueue(calling_all({{"blocked", {{"summary", "stop"}}},
                                  {"files_to_pass_coding_agent_this_turn",
