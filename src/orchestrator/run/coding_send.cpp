@@ -139,26 +139,27 @@ std::vector<PendingHandoff> parallel_send_plan(const RoduzazedSession& session, 
   std::stable_sort(handoffs.begin(), handoffs.end(), [](const PendingHandoff& left, const PendingHandoff& right) {
     return normalize_slot_key(left.slot) < normalize_slot_key(right.slot);
   });
-  // One per slot text, then one per thread; the last given wins, in slot order.
-  auto keep_last_by = [](std::vector<PendingHandoff> list, auto key_of) {
-    std::map<std::string, std::size_t> last;
-    for (std::size_t at = 0; at < list.size(); ++at) last[key_of(list[at], at)] = at;
-    std::vector<PendingHandoff> kept;
-    std::vector<std::string> order;
-    for (std::size_t at = 0; at < list.size(); ++at) {
-      const std::string key = key_of(list[at], at);
-      if (std::find(order.begin(), order.end(), key) != order.end()) continue;
-      order.push_back(key);
-      kept.push_back(std::move(list[last[key]]));
+  // One per slot text, the last given; then one per coding thread, the first in slot order.
+  std::vector<PendingHandoff> per_slot;
+  for (std::size_t at = 0; at < handoffs.size(); ++at) {
+    const std::string slot = normalize_slot_key(handoffs[at].slot);
+    bool later = false;
+    for (std::size_t next = at + 1; next < handoffs.size(); ++next) {
+      if (normalize_slot_key(handoffs[next].slot) == slot) later = true;
     }
-    return kept;
-  };
-  handoffs = keep_last_by(std::move(handoffs),
-                          [](const PendingHandoff& handoff, std::size_t) { return normalize_slot_key(handoff.slot); });
-  return keep_last_by(std::move(handoffs), [&session](const PendingHandoff& handoff, std::size_t at) {
-    std::optional<std::string> thread = coding_thread_for_slot(session, handoff.slot);
-    return thread ? "thread:" + *thread : "unseated:" + std::to_string(at);
-  });
+    if (!later) per_slot.push_back(std::move(handoffs[at]));
+  }
+  std::vector<PendingHandoff> plan;
+  std::vector<std::string> threads;
+  for (PendingHandoff& handoff : per_slot) {
+    const std::optional<std::string> thread = coding_thread_for_slot(session, handoff.slot);
+    if (thread) {
+      if (std::find(threads.begin(), threads.end(), *thread) != threads.end()) continue;
+      threads.push_back(*thread);
+    }
+    plan.push_back(std::move(handoff));
+  }
+  return plan;
 }
 
 runtime::Task<CodingSendResult> roduzazed_parallel_coding_send(CodingSendCall call,

@@ -5,8 +5,8 @@
 // fail).
 //
 // A reply that came back in full is always recorded, also when a stop arrived while it ran, and is
-// never sent again after a resume. A parallel send goes once to each coding thread: hand-offs whose
-// slots name the same thread are one send (the last of them).
+// never sent again after a resume. A parallel send goes once to each coding thread: of hand-offs
+// whose slots name the same thread only the first in slot order is sent.
 
 #include <optional>
 #include <string>
@@ -48,7 +48,7 @@ runtime::Task<CodingSendResult> roduzazed_parallel_coding_send(CodingSendCall ca
                                                                std::vector<PendingHandoff> handoffs);
 
 // The hand-offs a parallel send makes: ordered by slot, one per slot (the last given), then one per
-// coding thread (the last given); hand-offs without a thread stay as they are.
+// coding thread (the first in slot order); hand-offs without a thread stay as they are.
 std::vector<PendingHandoff> parallel_send_plan(const RoduzazedSession& session, std::vector<PendingHandoff> handoffs);
 
 }  // namespace quorvex::orchestrator::run

@@ -40,7 +40,7 @@ runtime::Task<Result<workspace::WorkspaceMap>> await_chat_workspace_map(const Ro
 
 runtime::Task<Result<workspace::WorkspaceMap>> await_nonblank_chat_workspace_map(
     const RoduzazedHostServices& services, std::string thread_id, std::string salience_query) {
-  auto minting = await_chat_workspace_map(services, std::move(thread_id), std::move(salience_query));
+  auto minting = prep::await_chat_workspace_map(services, std::move(thread_id), std::move(salience_query));
   Result<workspace::WorkspaceMap> map = co_await std::move(minting);
   if (!map.ok()) co_return Err(map.error());
   if (is_blank(map->workspace_file_tree)) co_return Err(std::string(kEmptyWorkspaceMap));

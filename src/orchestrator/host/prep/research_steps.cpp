@@ -106,7 +106,7 @@ runtime::Task<Result<std::string>> run_roduzazed_codebase_research(
   auto binding = workspace::require_chat_binding(services->lanes, thread);
   if (!binding.ok()) co_return Err(binding.error());
 
-  auto minting = await_chat_workspace_map(*services, thread, "");
+  auto minting = prep::await_chat_workspace_map(*services, thread, "");
   Result<workspace::WorkspaceMap> map = co_await std::move(minting);
   if (!map.ok()) co_return Err(map.error());
   const std::vector<std::string> asked = distinct_questions(questions);
