@@ -331,6 +331,44 @@ TEST_F(WakeRoundsTest, WithoutACondensedAnswerTheNoticeIsTheGenericText) {
   EXPECT_EQ(kept_->records[0].messages.back()["content"], std::string(bailout_closing_paragraph()));
 }
 
+TEST_F(WakeRoundsTest, AfterTwoBailOutsTheReasoningRunsUnchecked) {
+  const std::string runaway(33'500, 'q');
+  int wakes = 0;
+  provider_.set_chooser([&wakes, runaway](const ProviderRequest& request) {
+    if (!is_wake_request(request)) return ReplyScript::http_error(500, R"({"error":{"message":"down"}})");
+    if (++wakes <= 2) return std::move(ReplyScript().reasoning(runaway).stall());
+    return calling("mark_outcome_as_fully_delivered", {{"summary", "made it"}}, runaway);
+  });
+  auto outcome = wake();
+  ASSERT_TRUE(outcome.has_value());
+  ASSERT_TRUE(outcome->ok()) << outcome->error();
+  EXPECT_EQ(outcome->value().summary, "made it");
+  ASSERT_EQ(kept_->records.size(), 3u);
+  EXPECT_EQ(kept_->records[0].result_summary, "reasoning_bailout_generic");
+  EXPECT_EQ(kept_->records[1].result_summary, "reasoning_bailout_generic");
+  EXPECT_EQ(kept_->records[2].decision_action, "done");
+  EXPECT_EQ(kept_->records[2].reasoning, runaway);
+}
+
+TEST_F(WakeRoundsTest, AnAttemptAfterACutStreamStartsFromAClearedLiveMessage) {
+  // The pause puts the reasoning past the throttle interval that the attempt's start opened.
+  provider_.enqueue(
+      std::move(ReplyScript().pause(100ms).reasoning("half a thought").text("Half an answer").drop()));
+  provider_.enqueue(calling("mark_outcome_as_fully_delivered", {{"summary", "whole"}}));
+  auto outcome = wake();
+  ASSERT_TRUE(outcome.has_value());
+  ASSERT_TRUE(outcome->ok()) << outcome->error();
+  EXPECT_EQ(provider_.chat_requests().size(), 2u);
+  // The second attempt's start clears what the first one showed.
+  std::vector<Json> snapshots = items_of("assistant");
+  bool cleared = false;
+  for (const Json& item : snapshots)
+    if (item["reasoningReplace"] == true && item["reasoningFragment"] == "") cleared = true;
+  EXPECT_TRUE(cleared) << Json(snapshots).dump();
+  ASSERT_EQ(kept_->records.size(), 1u);
+  EXPECT_EQ(kept_->records[0].decision_action, "done");
+}
+
 TEST_F(WakeRoundsTest, ACloseCallBesideAHandOffWithInstructionsIsIgnored) {
   provider_.enqueue(calling_all({{"blocked", {{"summary", "stop"}}},
                                  {"files_to_pass_coding_agent_this_turn",
