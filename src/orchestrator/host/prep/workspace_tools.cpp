@@ -62,7 +62,8 @@ runtime::Task<Result<WorkspaceToolOutcome>> run_workspace_tool_body(std::shared_
       outcome.result = is_blank(searched->text) ? std::string(kNoSearchStrings) : std::move(searched->text);
       return outcome;
     };
-    co_return co_await tool_on_blocking_pool(*services, std::move(work));
+    auto working = tool_on_blocking_pool(*services, std::move(work));
+    co_return co_await std::move(working);
   }
   if (name == "inspect_file") {
     auto work = [services, thread_id, paths, coverage]() -> Result<WorkspaceToolOutcome> {
@@ -76,7 +77,8 @@ runtime::Task<Result<WorkspaceToolOutcome>> run_workspace_tool_body(std::shared_
       outcome.current_versions = std::move(sealed->blocks);
       return outcome;
     };
-    co_return co_await tool_on_blocking_pool(*services, std::move(work));
+    auto working = tool_on_blocking_pool(*services, std::move(work));
+    co_return co_await std::move(working);
   }
   if (name == "research_codebase" || name == "research.codebase") {
     auto researching = prep::run_roduzazed_codebase_research(
@@ -100,7 +102,8 @@ runtime::Task<Result<WorkspaceToolOutcome>> run_workspace_tool_body(std::shared_
       outcome.reset = carried->nothing_carried;
       return outcome;
     };
-    co_return co_await tool_on_blocking_pool(*services, std::move(work));
+    auto working = tool_on_blocking_pool(*services, std::move(work));
+    co_return co_await std::move(working);
   }
   co_return Err("Unknown Roduzazed workspace tool: " + (name.empty() ? std::string("(empty)") : name));
 }
