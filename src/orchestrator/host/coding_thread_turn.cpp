@@ -4,7 +4,8 @@
 
 #include "agent/start/launch/turn_launch.h"
 #include "agent/turn/world/turn_world_mint.h"
-#include "orchestrator/host/job_disk_pulse.h"
+#include "llm/llm_usage.h"
+#include "roduzazed/job_baselines.h"
 #include "records/record_json.h"
 #include "records/turn_policy.h"
 #include "registry/window_routing.h"
@@ -25,6 +26,18 @@ CodingTurnStatus status_of(host_turn::TurnStatus status) {
   return CodingTurnStatus::kFailed;
 }
 
+// The turn's receipt as the job keeps it. The turn writes its usage in the provider's spelling, which
+// the usage reader takes in every spelling; the rest is read as it is.
+TurnReceipt turn_receipt_of(const Json& written) {
+  if (!written.is_object()) return TurnReceipt{};
+  Json rest = written;
+  rest.erase("usage");
+  TurnReceipt receipt;
+  if (auto read = records::read_from_value<TurnReceipt>(rest); read.ok()) receipt = std::move(read).value();
+  if (written.contains("usage") && written["usage"].is_object()) receipt.usage = llm::read_llm_usage(written);
+  return receipt;
+}
+
 }  // namespace
 
 CodingTurnOutcome coding_turn_outcome(const host_turn::TurnOutcome& outcome) {
@@ -32,8 +45,7 @@ CodingTurnOutcome coding_turn_outcome(const host_turn::TurnOutcome& outcome) {
   coding.status = status_of(outcome.status);
   coding.turn_id = outcome.turn_id;
   coding.error = outcome.error;
-  if (auto receipt = records::read_from_value<TurnReceipt>(outcome.turn_receipt); receipt.ok())
-    coding.receipt = std::move(receipt).value();
+  coding.receipt = turn_receipt_of(outcome.turn_receipt);
   coding.reply = outcome.assistant_text;
   coding.thread_id = outcome.thread_id;
   coding.current_versions_content = outcome.current_versions_content;
@@ -65,7 +77,11 @@ runtime::Task<Result<CodingTurnOutcome>> run_coding_thread_turn(const RoduzazedH
 
   Result<host_turn::TurnOutcome> ran = co_await services.starter.run(services.turn_services_of, std::move(launch));
   if (!ran.ok()) co_return Result<CodingTurnOutcome>(Err(ran.error()));
-  if (ran->status == host_turn::TurnStatus::Completed) co_await refresh_job_disk_pulse(services, job_id);
+  if (ran->status == host_turn::TurnStatus::Completed && services.controller) {
+    co_await roduzazed::refresh_job_disk_pulse(
+        services.runtime, roduzazed::ControllerContext{*services.controller, services.windows.events, services.stores.get()},
+        job_id);
+  }
   co_return Result<CodingTurnOutcome>(coding_turn_outcome(*ran));
 }
 
