@@ -7,7 +7,7 @@
 #include "orchestrator/records/roduzazed_seal.h"
 #include "paths/brain_paths.h"
 #include "registry/window_routing.h"
-#include "orchestrator/host/job_disk_pulse.h"
+#include "roduzazed/job_baselines.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::jobs {
@@ -120,11 +120,7 @@ runtime::Task<Result<roduzazed::RoduzazedStartedAnswer>> resume_roduzazed_job(Re
     roduzazed::forget_roduzazed_job(context, job_id, replaced);
   };
 
-  auto capture = [controller = services.controller, job_id, folder] {
-    (void)host::job_baselines_or_scan(*controller, job_id, folder);
-    return true;
-  };
-  co_await services.runtime.run_blocking(std::move(capture));
+  co_await roduzazed::capture_job_baselines(services.runtime, *services.controller, job_id, folder);
   roduzazed::attach_roduzazed_coding_threads(context, job_id, thread_a, thread_b);
   if (call.window_label) {
     registry::WindowRouting& routing = services.windows.dispatch.routing();

@@ -8,7 +8,7 @@
 #include "orchestrator/jobs/job_run_task.h"
 #include "orchestrator/jobs/seat_job_threads.h"
 #include "registry/window_routing.h"
-#include "orchestrator/host/job_disk_pulse.h"
+#include "roduzazed/job_baselines.h"
 #include "support/text.h"
 #include "support/uuid.h"
 
@@ -79,11 +79,7 @@ runtime::Task<Result<roduzazed::RoduzazedStartedAnswer>> start_roduzazed_job(Sta
   if (!claim.ok()) co_return Err(claim);
   FiledJob filed{services, job_id, std::move(claim->replaced)};
   roduzazed::attach_roduzazed_coding_threads(context, job_id, thread_a, thread_b);
-  auto capture = [controller = services.controller, job_id, folder] {
-    (void)host::job_baselines_or_scan(*controller, job_id, folder);
-    return true;
-  };
-  co_await services.runtime.run_blocking(std::move(capture));
+  co_await roduzazed::capture_job_baselines(services.runtime, *services.controller, job_id, folder);
   bind_windows(filed, call.window_label, thread_a, thread_b);
 
   Result<roduzazed::LiveJobRegistration> live =

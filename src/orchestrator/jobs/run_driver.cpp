@@ -6,7 +6,7 @@
 #include "orchestrator/run/run_loop.h"
 #include "paths/brain_paths.h"
 #include "registry/window_routing.h"
-#include "orchestrator/host/job_disk_pulse.h"
+#include "roduzazed/job_baselines.h"
 #include "roduzazed/job_reports.h"
 #include "roduzazed/wake_usage.h"
 
@@ -78,7 +78,7 @@ runtime::Task<void> roduzazed_job_driver(JobDriverInputs inputs) {
     };
     co_await services.runtime.run_blocking(std::move(remove_seal));
   }
-  co_await host::refresh_job_disk_pulse(services, inputs.job_id);
+  co_await roduzazed::refresh_job_disk_pulse(services.runtime, context, inputs.job_id);
   const std::optional<records::stored::DiskPulse> pulse = roduzazed::roduzazed_job_disk_pulse(controller, inputs.job_id);
 
   roduzazed::JobFinish finish{settled.status, settled.summary, settled.blocker, settled.thread_id, settled.rounds};
