@@ -19,7 +19,7 @@ using roduzazed::LiveJobRegistration;
 using roduzazed::LivePauseGates;
 using roduzazed::PauseGateTokens;
 
-constexpr const char* kJobId = "0f8fad5b-d9cb-469f-a165-70867728950e";
+constexpr const char* kReleasedJobId = "0f8fad5b-d9cb-469f-a165-70867728950e";
 
 TEST(JobReleaseTest, ClassifiesFailedModelCalls) {
   struct Case {
@@ -101,9 +101,9 @@ class JobReleaseSealTest : public ::testing::Test {
     app.data = root.path() / "data";
     app.cache = root.path() / "cache";
   }
-  JobReleaseInputs inputs() const { return {kJobId, brief, "driver/model", session, prep, 4, flight, app}; }
+  JobReleaseInputs inputs() const { return {kReleasedJobId, brief, "driver/model", session, prep, 4, flight, app}; }
   std::string seal_text() const {
-    std::ifstream file(root.path() / "brain" / "roduzazed-seals" / (std::string(kJobId) + ".json"));
+    std::ifstream file(root.path() / "brain" / "roduzazed-seals" / (std::string(kReleasedJobId) + ".json"));
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
@@ -122,9 +122,9 @@ TEST_F(JobReleaseSealTest, APausedRecordComesWithItsSeal) {
   ASSERT_TRUE(record.ok()) << record.error();
   EXPECT_EQ(*record, (JobReleaseRecord{JobReleaseStatus::kPaused, "Paused. Model provider error. upstream 503",
                                        std::nullopt, "thread-a", PauseReason::kProvider, 4, true}));
-  Result<RoduzazedSeal> seal = read_roduzazed_seal(root.path() / "brain", kJobId);
+  Result<RoduzazedSeal> seal = read_roduzazed_seal(root.path() / "brain", kReleasedJobId);
   ASSERT_TRUE(seal.ok()) << seal.error();
-  EXPECT_EQ(seal->job_id, kJobId);
+  EXPECT_EQ(seal->job_id, kReleasedJobId);
   EXPECT_EQ(seal->rounds, 4U);
   EXPECT_EQ(seal->pause_reason, PauseReason::kProvider);
   EXPECT_EQ(seal->driver_model, "driver/model");
@@ -147,7 +147,7 @@ TEST_F(JobReleaseSealTest, WithoutABrainFolderTheWorkspaceBrainDataFolderHoldsTh
   EXPECT_EQ(record->summary, "Paused. Provider credits or token limit.");
   Result<fs::path> brain = paths::workspace_brain_data_dir(app, brief.project_folder);
   ASSERT_TRUE(brain.ok());
-  EXPECT_TRUE(read_roduzazed_seal(*brain, kJobId).ok());
+  EXPECT_TRUE(read_roduzazed_seal(*brain, kReleasedJobId).ok());
 }
 
 TEST_F(JobReleaseSealTest, AFailedSealWriteGivesItsErrorAndNoRecord) {
@@ -157,7 +157,7 @@ TEST_F(JobReleaseSealTest, AFailedSealWriteGivesItsErrorAndNoRecord) {
   Result<JobReleaseRecord> record = build_job_release_record(inputs(), PauseReason::kUser, std::nullopt);
   ASSERT_FALSE(record.ok());
   // The seal writer's own error, unchanged.
-  const RoduzazedSeal seal = new_roduzazed_seal(kJobId, brief.project_folder, brief.outcome_intent, "", 0,
+  const RoduzazedSeal seal = new_roduzazed_seal(kReleasedJobId, brief.project_folder, brief.outcome_intent, "", 0,
                                                 PauseReason::kUser, session, prep, "driver/model");
   Result<fs::path> direct = write_roduzazed_seal(seal, brief.brain_root);
   ASSERT_FALSE(direct.ok());
@@ -185,9 +185,9 @@ TEST_F(JobReleaseSealTest, StopDecisions) {
   EXPECT_EQ(paused.summary, "Paused. Vantor disconnected.");
   EXPECT_EQ(paused.pause_reason, PauseReason::kDisconnect);
   EXPECT_TRUE(paused.has_seal);
-  EXPECT_TRUE(read_roduzazed_seal(root.path() / "brain", kJobId).ok());
+  EXPECT_TRUE(read_roduzazed_seal(root.path() / "brain", kReleasedJobId).ok());
 
-  brief.brain_root = (root.path() / "brain" / "roduzazed-seals" / (std::string(kJobId) + ".json")).string();
+  brief.brain_root = (root.path() / "brain" / "roduzazed-seals" / (std::string(kReleasedJobId) + ".json")).string();
   StopDecision failed = stop_release_record(inputs(), abort, cancel);
   ASSERT_TRUE(std::holds_alternative<StopRunError>(failed));
   EXPECT_FALSE(std::get<StopRunError>(failed).message.empty());
