@@ -7,6 +7,8 @@
 #include "mcp/mcp_registry.h"
 #include "peer/peer_controller.h"
 #include "registry/app_registry.h"
+#include "registry/window_routing.h"
+#include "agent/turn/host_turn_dispatch.h"
 #include "roduzazed/roduzazed_host_controller.h"
 
 namespace quorvex::app {
@@ -32,6 +34,10 @@ void on_run_event(shell::App& app, shell::RunEvent event) {
 void on_workspace_window_event(shell::App& app, const std::string& label, shell::WindowEventKind kind) {
   if (kind != shell::WindowEventKind::Destroyed) return;
   app.state().get<registry::AppRegistry>().remove_window(label);
+  // A closed window answers no host-turn request: a request for it fails at once instead of waiting.
+  if (auto dispatch = app.state().try_get<turn::HostTurnDispatch>()) {
+    registry::set_host_turn_ready(dispatch->routing(), label, std::nullopt);
+  }
   stop_window_terminals(app, label);
 }
 

@@ -11,6 +11,8 @@
 
 #include "platform/headless/headless_backend.h"
 #include "registry/app_registry.h"
+#include "registry/window_routing.h"
+#include "agent/turn/host_turn_dispatch.h"
 #include "shell/app.h"
 #include "testing/headless_test_app.h"
 #include "testing/temp_dir.h"
@@ -119,14 +121,19 @@ TEST_F(WorkspaceWindow, RefusesFoldersThatCannotBeWorkspaces) {
   EXPECT_EQ(entry_count(), 0u);
 }
 
-TEST_F(WorkspaceWindow, ClosingTheWindowDropsItsRegistryEntry) {
+TEST_F(WorkspaceWindow, ClosingTheWindowDropsItsRegistryEntryAndItsHostTurnReadiness) {
+  auto dispatch = std::make_shared<turn::HostTurnDispatch>(turn::new_host_turn_dispatch());
+  app_->state().manage(dispatch);
   std::string label;
   std::optional<fs::path> root_while_open;
+  bool ready_while_open = false;
   app_->set_setup_hook([&](shell::App& app) -> Status {
     auto opened = open_workspace_window(app, folder().string());
     if (!opened.ok()) return Err(opened.error());
     label = opened->label;
     root_while_open = registered_root(label);
+    registry::mark_host_turn_ready(dispatch->routing(), label, folder().string());
+    ready_while_open = registry::is_host_turn_ready(dispatch->routing(), label);
     // The last window closing ends the run.
     return headless_->close_window(label);
   });
@@ -134,6 +141,8 @@ TEST_F(WorkspaceWindow, ClosingTheWindowDropsItsRegistryEntry) {
   EXPECT_EQ(root_while_open, fs::canonical(folder()));
   EXPECT_FALSE(label.empty());
   EXPECT_EQ(entry_count(), 0u);
+  EXPECT_TRUE(ready_while_open);
+  EXPECT_FALSE(registry::is_host_turn_ready(dispatch->routing(), label));
 }
 
 }  // namespace

@@ -45,6 +45,12 @@ bool TurnStarter::launch(host_turn::HostTurnServices services, TurnLaunch launch
   });
 }
 
+runtime::Task<Result<host_turn::TurnOutcome>> TurnStarter::run(TurnServicesOf services_of, TurnLaunch launch) const {
+  platform::HostPlatformFacts facts = read_facts_ ? read_facts_() : platform::HostPlatformFacts{};
+  host_turn::HostTurnServices services = services_of(std::move(facts));
+  co_return co_await host_turn::run_host_turn_task(services, std::move(launch));
+}
+
 Result<bool> TurnStarter::stop(lanes::ChatLaneHost& lanes, const turn::HostTurnWindows& to,
                                const records::HostChatTurnStopRequest& request) {
   const std::string chat_id = trimmed(request.thread_id);

@@ -13,6 +13,7 @@
 
 #include "agent/start/launch/turn_launch.h"
 #include "agent/start/turn_start_checks.h"
+#include "agent/turn/host/end/turn_outcome.h"
 #include "agent/turn/host/host_turn_services.h"
 #include "lanes/chat_lane_host.h"
 #include "platform/host_platform_facts.h"
@@ -46,6 +47,11 @@ class TurnStarter {
 
   // Runs a checked launch as a turn task among the services' tasks; false when they take no more.
   bool launch(host_turn::HostTurnServices services, TurnLaunch launch) const;
+
+  // Runs the launch as a turn inside the calling task, among the services `services_of` gives for
+  // this machine's facts, and waits for its end: the turn's outcome, or the error that kept it from
+  // starting. For a starter that acts on how the turn ended.
+  runtime::Task<Result<host_turn::TurnOutcome>> run(TurnServicesOf services_of, TurnLaunch launch) const;
 
   // Stops the chat's running turn: true when one was running (the lanes hear that it stopped
   // generating and the chat's window gets the kill, with the trimmed turn id when one is given),

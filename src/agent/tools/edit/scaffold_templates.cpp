@@ -191,9 +191,9 @@ Result<std::string> confine_scaffold_target(const std::filesystem::path& bound_f
 std::string build_create_next_app_command(std::string_view target) {
   std::string folder(trim_white_space(target));
   if (folder.empty()) folder = ".";
-  return "npx --yes " + std::string(kCreateNextAppPackage) + " " + shell_single_quoted(folder) +
+  return "npx " + std::string(kCreateNextAppPackage) + " " + shell_single_quoted(folder) +
          " --ts --eslint --tailwind --app --src-dir --import-alias \"@/*\" --use-npm --disable-git"
-         " --no-agents-md --yes";
+         " --no-agents-md";
 }
 
 Result<std::string> create_next_app_command_in(const std::filesystem::path& bound_folder,

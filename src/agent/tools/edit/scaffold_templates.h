@@ -39,7 +39,9 @@ std::string join_relative_path(std::string_view base, std::string_view relative)
 Result<std::string> confine_scaffold_target(const std::filesystem::path& bound_folder,
                                             std::string_view target);
 
-// The generator's command line for a target folder (trimmed, "." when blank, quoted for the shell).
+// The generator's command line for a target folder (trimmed, "." when blank, quoted for the shell). It
+// answers no prompt for the user: npx asks before it installs the package, and the generator asks what
+// its flags leave open, in the terminal the user watches.
 std::string build_create_next_app_command(std::string_view target);
 
 // The generator's command line for a target inside the bound folder (its working folder): the target is

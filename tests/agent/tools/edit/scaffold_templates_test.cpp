@@ -145,9 +145,10 @@ TEST(ScaffoldTemplates, FixedTextFiles) {
 
 TEST(ScaffoldTemplates, NextCommandPinsTheGeneratorVersion) {
   EXPECT_EQ(build_create_next_app_command(" my app "),
-            "npx --yes " + std::string(kCreateNextAppPackage) +
+            "npx " + std::string(kCreateNextAppPackage) +
                 " 'my app' --ts --eslint --tailwind --app --src-dir --import-alias \"@/*\" --use-npm "
-                "--disable-git --no-agents-md --yes");
+                "--disable-git --no-agents-md");
+  EXPECT_EQ(build_create_next_app_command("web").find("--yes"), std::string::npos);
   EXPECT_NE(build_create_next_app_command("").find(" '.' "), std::string::npos);
   EXPECT_NE(build_create_next_app_command("it's").find(" 'it'\\''s' "), std::string::npos);
   EXPECT_EQ(build_create_next_app_command("web").find("@latest"), std::string::npos);

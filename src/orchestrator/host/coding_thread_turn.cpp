@@ -1,0 +1,72 @@
+#include "orchestrator/host/coding_thread_turn.h"
+
+#include <utility>
+
+#include "agent/start/launch/turn_launch.h"
+#include "agent/turn/world/turn_world_mint.h"
+#include "orchestrator/host/job_disk_pulse.h"
+#include "records/record_json.h"
+#include "records/turn_policy.h"
+#include "registry/window_routing.h"
+#include "support/text.h"
+
+namespace quorvex::orchestrator::host {
+namespace {
+
+CodingTurnStatus status_of(host_turn::TurnStatus status) {
+  switch (status) {
+    case host_turn::TurnStatus::Completed:
+      return CodingTurnStatus::kOk;
+    case host_turn::TurnStatus::Failed:
+      return CodingTurnStatus::kFailed;
+    case host_turn::TurnStatus::Stopped:
+      return CodingTurnStatus::kCancelled;
+  }
+  return CodingTurnStatus::kFailed;
+}
+
+}  // namespace
+
+CodingTurnOutcome coding_turn_outcome(const host_turn::TurnOutcome& outcome) {
+  CodingTurnOutcome coding;
+  coding.status = status_of(outcome.status);
+  coding.turn_id = outcome.turn_id;
+  coding.error = outcome.error;
+  if (auto receipt = records::read_from_value<TurnReceipt>(outcome.turn_receipt); receipt.ok())
+    coding.receipt = std::move(receipt).value();
+  coding.reply = outcome.assistant_text;
+  coding.thread_id = outcome.thread_id;
+  coding.current_versions_content = outcome.current_versions_content;
+  coding.current_versions_deposit = outcome.current_versions;
+  return coding;
+}
+
+runtime::Task<Result<CodingTurnOutcome>> run_coding_thread_turn(const RoduzazedHostServices& services,
+                                                                CodingThreadTurn turn) {
+  const turn::HostTurnDispatch& dispatch = services.windows.dispatch;
+  const std::string job_id = trimmed(turn.job_id);
+  const std::string thread_id = trimmed(turn.thread_id);
+  std::string message = trimmed(turn.message);
+  if (thread_id.empty()) co_return Result<CodingTurnOutcome>(Err(kCodingThreadRequired));
+  if (message.empty()) co_return Result<CodingTurnOutcome>(Err(kCodingTextRequired));
+
+  start::TurnLaunch launch;
+  launch.job_id = job_id;
+  launch.thread_id = thread_id;
+  launch.text = std::move(message);
+  launch.llm = std::move(turn.settings);
+  // The turn talks to the job's window: its feed, notices and requests go there.
+  if (auto label = registry::lookup_job_window(dispatch.routing(), job_id)) launch.window_label = std::move(label);
+  launch.turn_id = turn::mint_turn_id();
+  launch.assistant_live_id = "assistant_" + launch.turn_id;
+  if (turn.deposit && turn.deposit->is_object()) launch.current_versions_deposit = std::move(turn.deposit);
+  launch.parent_cancel = std::move(turn.cancel);
+  launch.policy = records::orchestrator_turn_policy(trimmed(turn.lane).empty() ? "" : ascii_lower(trimmed(turn.lane)));
+
+  Result<host_turn::TurnOutcome> ran = co_await services.starter.run(services.turn_services_of, std::move(launch));
+  if (!ran.ok()) co_return Result<CodingTurnOutcome>(Err(ran.error()));
+  if (ran->status == host_turn::TurnStatus::Completed) co_await refresh_job_disk_pulse(services, job_id);
+  co_return Result<CodingTurnOutcome>(coding_turn_outcome(*ran));
+}
+
+}  // namespace quorvex::orchestrator::host

@@ -1,0 +1,77 @@
+#include "orchestrator/host/host_backend.h"
+
+#include <utility>
+
+#include "orchestrator/host/chat_workspace_map.h"
+#include "support/text.h"
+
+namespace quorvex::orchestrator::host {
+namespace {
+
+using Services = std::shared_ptr<const RoduzazedHostServices>;
+
+inline constexpr const char* kFeedEvent = "vantor://roduzazed-feed";
+inline constexpr const char* kCancelled = "cancelled";
+inline constexpr const char* kBeginPrepThreadRequired = "begin_prep requires thread_id (lane bind).";
+
+// Each body owns its copy of the services and its arguments, so the pending operation borrows
+// nothing from the backend or the caller.
+runtime::Task<Result<std::string>> begin_prep_body(Services services, std::string job_id, std::string thread_id,
+                                                   std::optional<std::string> salience_query,
+                                                   runtime::CancellationToken token) {
+  if (token.is_cancelled()) co_return Result<std::string>(Err(kCancelled));
+  const std::string thread = trimmed(thread_id);
+  if (thread.empty()) co_return Result<std::string>(Err(kBeginPrepThreadRequired));
+  const std::string query = salience_query.value_or("");
+  Result<ChatWorkspaceMap> map = co_await await_chat_workspace_map(*services, thread, query);
+  if (!map.ok()) co_return Result<std::string>(Err(map.error()));
+  Json body = Json::object();
+  body["jobId"] = job_id;
+  body["threadId"] = thread;
+  body["salienceQuery"] = query;
+  body["hostOwnsWorkspaceMap"] = true;
+  turn::emit_host_turn_notify(services->windows, "begin_prep", body);
+  co_return Result<std::string>(std::move(map->text));
+}
+
+runtime::Task<Status> release_body(Services services, std::string job_id, JobCompletion completion) {
+  Json body = Json::object();
+  body["jobId"] = job_id;
+  body["completion"] = job_completion_json(completion);
+  turn::emit_host_turn_notify(services->windows, "release", body);
+  co_return Status();
+}
+
+}  // namespace
+
+Json job_completion_json(const JobCompletion& completion) {
+  Json out = Json::object();
+  out["status"] = completion.status;
+  out["summary"] = completion.summary;
+  if (completion.blocker) out["blocker"] = *completion.blocker;
+  if (completion.thread_id) out["threadId"] = *completion.thread_id;
+  out["rounds"] = completion.rounds;
+  return out;
+}
+
+runtime::Task<Result<std::string>> HostBackend::begin_prep(std::string job_id, std::string thread_id,
+                                                           std::optional<std::string> salience_query,
+                                                           runtime::CancellationToken token) const {
+  return begin_prep_body(services_, std::move(job_id), std::move(thread_id), std::move(salience_query),
+                         std::move(token));
+}
+
+runtime::Task<Status> HostBackend::release(std::string job_id, JobCompletion completion) const {
+  return release_body(services_, std::move(job_id), std::move(completion));
+}
+
+void HostBackend::emit_feed_item(const std::string& job_id, const std::string& thread_id, const Json& item) const {
+  Json payload = item;
+  if (payload.is_object()) {
+    payload["jobId"] = job_id;
+    payload["threadId"] = thread_id;
+  }
+  turn::emit_job_window_event(services_->windows, job_id, kFeedEvent, payload);
+}
+
+}  // namespace quorvex::orchestrator::host

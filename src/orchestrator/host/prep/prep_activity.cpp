@@ -1,0 +1,66 @@
+// The scaffold step of a job's preparation as the host runs it: the window hears that it runs and how
+// it ended, the job's cancellation is raced against it, and the chat's map is minted again after it.
+
+#include <utility>
+
+#include "orchestrator/host/host_backend.h"
+#include "orchestrator/host/prep/prep_host.h"
+#include "orchestrator/host/prep/scaffold_preparation.h"
+#include "registry/window_routing.h"
+#include "runtime/timer.h"
+
+namespace quorvex::orchestrator::host {
+namespace {
+
+
+void notify_scaffold(const RoduzazedHostServices& services, const std::string& job_id, const std::string& thread_id,
+                     const std::string& framework, std::string_view phase) {
+  Json body = Json::object();
+  body["jobId"] = job_id;
+  body["threadId"] = thread_id;
+  body["kind"] = "scaffold";
+  body["phase"] = phase;
+  body["framework"] = framework;
+  prep::notify_window(services, "prep_activity", body);
+}
+
+runtime::Task<Result<PrepActivityOutcome>> run_prep_activity(std::shared_ptr<const RoduzazedHostServices> services,
+                                                             std::string job_id, std::string thread_id,
+                                                             std::string framework, std::string framework_root,
+                                                             runtime::CancellationToken token) {
+  registry::WindowRouting& routing = services->windows.dispatch.routing();
+  std::optional<std::string> window = registry::lookup_thread_window(routing, thread_id);
+  if (!window) window = registry::lookup_job_window(routing, job_id);
+
+  notify_scaffold(*services, job_id, thread_id, framework, "running");
+  auto scaffolding = prep::execute_prep_framework(services, thread_id, framework, framework_root, window);
+  std::optional<Result<std::string>> scaffolded = co_await runtime::until_cancelled(token, std::move(scaffolding));
+  Result<std::string> summary = scaffolded ? std::move(*scaffolded) : Result<std::string>(Err(std::string(prep::kPrepCancelled)));
+  if (!summary.ok()) {
+    notify_scaffold(*services, job_id, thread_id, framework, "error");
+    co_return Err(summary.error());
+  }
+  notify_scaffold(*services, job_id, thread_id, framework, "done");
+
+  auto minting = prep::await_nonblank_chat_workspace_map(*services, thread_id, "");
+  Result<workspace::WorkspaceMap> map = co_await std::move(minting);
+  if (!map.ok()) co_return Err(map.error());
+  co_return PrepActivityOutcome{std::move(summary).value(), std::move(map->workspace_file_tree),
+                                map->workspace_has_source_files};
+}
+
+}  // namespace
+
+runtime::Task<Result<PrepActivityOutcome>> HostBackend::prep_activity(std::string job_id, std::string thread_id,
+                                                                      std::string framework,
+                                                                      std::string framework_root,
+                                                                      std::string scaffold_command,
+                                                                      ProviderSettingsArg settings,
+                                                                      runtime::CancellationToken token) const {
+  (void)scaffold_command;  // the receipt's description of the step; the host carries the step out itself
+  (void)settings;
+  return run_prep_activity(services_, std::move(job_id), std::move(thread_id), std::move(framework),
+                           std::move(framework_root), std::move(token));
+}
+
+}  // namespace quorvex::orchestrator::host

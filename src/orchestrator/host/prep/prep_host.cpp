@@ -1,0 +1,50 @@
+#include "orchestrator/host/prep/prep_host.h"
+
+#include <exception>
+#include <utility>
+
+#include "agent/turn/host_turn_events.h"
+#include "support/text.h"
+
+namespace quorvex::orchestrator::host::prep {
+
+dispatch::AgentToolHost agent_tool_host(const RoduzazedHostServices& services) {
+  return services.turn_services_of(platform::HostPlatformFacts{}).tools;
+}
+
+tools::WorkspaceToolServices workspace_tool_services(const dispatch::AgentToolHost& host) {
+  return tools::WorkspaceToolServices{host.paths, *host.index_locks, *host.concern_snapshots, host.policies.get()};
+}
+
+void notify_window(const RoduzazedHostServices& services, std::string_view action, const Json& body) {
+  turn::emit_host_turn_notify(services.windows, action, body);
+}
+
+runtime::Task<Result<workspace::WorkspaceMap>> await_chat_workspace_map(const RoduzazedHostServices& services,
+                                                                        std::string thread_id,
+                                                                        std::string salience_query) {
+  dispatch::AgentToolHost host = agent_tool_host(services);
+  auto job = [&lanes = services.lanes, host = std::move(host), thread_id = std::move(thread_id),
+              salience_query = std::move(salience_query)]() -> Result<workspace::WorkspaceMap> {
+    try {
+      auto input = workspace::prepare_chat_workspace_map(&lanes, thread_id, salience_query);
+      if (!input.ok()) return Err(input.error());
+      return workspace::mint_workspace_map(host.paths, *host.concern_snapshots, input->root, input->salience_query,
+                                           "", input->options, {}, host.policies.get());
+    } catch (const std::exception& failure) {
+      return Err(std::string(failure.what()));
+    }
+  };
+  co_return co_await services.runtime.run_blocking(std::move(job));
+}
+
+runtime::Task<Result<workspace::WorkspaceMap>> await_nonblank_chat_workspace_map(
+    const RoduzazedHostServices& services, std::string thread_id, std::string salience_query) {
+  auto minting = prep::await_chat_workspace_map(services, std::move(thread_id), std::move(salience_query));
+  Result<workspace::WorkspaceMap> map = co_await std::move(minting);
+  if (!map.ok()) co_return Err(map.error());
+  if (is_blank(map->workspace_file_tree)) co_return Err(std::string(kEmptyWorkspaceMap));
+  co_return std::move(map).value();
+}
+
+}  // namespace quorvex::orchestrator::host::prep

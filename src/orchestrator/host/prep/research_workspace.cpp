@@ -1,0 +1,160 @@
+// The workspace research the job asks the host for: the chat's preparation research (paths to read,
+// strings to search for), the web research and the codebase research side by side, joined into one
+// text, and the CURRENT VERSIONS entries of every path the research nominated.
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/deferred.hpp>
+#include <boost/asio/experimental/parallel_group.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <exception>
+#include <utility>
+
+#include "agent/tools/current_versions/current_versions_inspection.h"
+#include "orchestrator/host/host_backend.h"
+#include "orchestrator/host/prep/prep_host.h"
+#include "orchestrator/host/prep/repo_search.h"
+#include "orchestrator/host/prep/research_steps.h"
+#include "support/text.h"
+
+namespace quorvex::orchestrator::host {
+namespace {
+
+constexpr std::string_view kWebHeader = "━━━ WEB RESEARCH ━━━\n";
+constexpr std::string_view kCodebaseHeader = "━━━ CODEBASE RESEARCH ━━━\n";
+
+struct ResearchInputs {
+  std::string job_id;
+  std::string thread_id;
+  std::vector<std::string> paths_to_read;
+  std::vector<std::string> search_strings;
+  std::vector<std::string> web_queries;
+  std::vector<std::string> codebase_questions;
+  ProviderSettingsArg settings;
+  runtime::CancellationToken token;
+};
+
+Json research_notice(const ResearchInputs& inputs, std::string_view phase) {
+  Json body = Json::object();
+  body["jobId"] = inputs.job_id;
+  body["threadId"] = inputs.thread_id;
+  body["kind"] = "research";
+  body["phase"] = phase;
+  return body;
+}
+
+using PrepBranch = std::optional<Result<prep::PrepResearchResult>>;
+using TextBranch = std::optional<Result<std::string>>;
+
+runtime::Task<PrepBranch> prep_branch(std::shared_ptr<const RoduzazedHostServices> services,
+                                      const ResearchInputs& inputs) {
+  if (inputs.paths_to_read.empty() && inputs.search_strings.empty()) {
+    co_return PrepBranch(prep::PrepResearchResult{});
+  }
+  Json running = research_notice(inputs, "running");
+  running["pathsToRead"] = inputs.paths_to_read;
+  running["searchRepoForStrings"] = inputs.search_strings;
+  prep::notify_window(*services, "prep_activity", running);
+  auto job = [services, &inputs]() -> Result<prep::PrepResearchResult> {
+    try {
+      return prep::run_prep_research_for_thread(*services, inputs.thread_id, inputs.paths_to_read,
+                                                inputs.search_strings);
+    } catch (const std::exception& failure) {
+      return Err(std::string(failure.what()));
+    }
+  };
+  Result<prep::PrepResearchResult> researched = co_await services->runtime.run_blocking(std::move(job));
+  if (researched.ok()) {
+    Json done = research_notice(inputs, "done");
+    done["pathsToRead"] = researched->paths_to_seal;
+    done["searchRepoForStrings"] = inputs.search_strings;
+    prep::notify_window(*services, "prep_activity", done);
+  } else {
+    prep::notify_window(*services, "prep_activity", research_notice(inputs, "error"));
+  }
+  co_return PrepBranch(std::move(researched));
+}
+
+runtime::Task<TextBranch> web_branch(std::shared_ptr<const RoduzazedHostServices> services,
+                                     const ResearchInputs& inputs) {
+  if (collect_nonempty_trimmed(inputs.web_queries).empty()) co_return TextBranch(std::string());
+  auto researching = prep::run_roduzazed_web_research(services, inputs.web_queries, inputs.token, inputs.thread_id,
+                                                      inputs.settings);
+  co_return TextBranch(co_await std::move(researching));
+}
+
+runtime::Task<TextBranch> codebase_branch(std::shared_ptr<const RoduzazedHostServices> services,
+                                          const ResearchInputs& inputs) {
+  if (collect_nonempty_trimmed(inputs.codebase_questions).empty()) co_return TextBranch(std::string());
+  auto researching = prep::run_roduzazed_codebase_research(services, inputs.thread_id, inputs.codebase_questions,
+                                                           inputs.token, inputs.settings);
+  co_return TextBranch(co_await std::move(researching));
+}
+
+void add_section(std::vector<std::string>& sections, std::string_view header, const Result<std::string>& research) {
+  if (!research.ok()) {
+    sections.push_back(std::string(header) + research.error());
+  } else if (!is_blank(*research)) {
+    sections.push_back(std::string(header) + trimmed(*research));
+  }
+}
+
+runtime::Task<Result<WorkspaceResearch>> run_research_workspace(std::shared_ptr<const RoduzazedHostServices> services,
+                                                                ResearchInputs inputs) {
+  auto executor = co_await boost::asio::this_coro::executor;
+  auto branches = boost::asio::experimental::make_parallel_group(
+      boost::asio::co_spawn(executor, prep_branch(services, inputs), boost::asio::deferred),
+      boost::asio::co_spawn(executor, web_branch(services, inputs), boost::asio::deferred),
+      boost::asio::co_spawn(executor, codebase_branch(services, inputs), boost::asio::deferred));
+  auto [order, prep_failure, prep_result, web_failure, web_result, codebase_failure, codebase_result] =
+      co_await branches.async_wait(boost::asio::experimental::wait_for_all(), boost::asio::use_awaitable);
+  (void)order;
+  for (const std::exception_ptr& failure : {prep_failure, web_failure, codebase_failure}) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  if (!prep_result->ok()) co_return Err(prep_result->error());
+  const prep::PrepResearchResult& prepared = prep_result->value();
+
+  std::vector<std::string> sections;
+  if (!is_blank(prepared.text)) sections.push_back(trimmed(prepared.text));
+  add_section(sections, kWebHeader, *web_result);
+  add_section(sections, kCodebaseHeader, *codebase_result);
+
+  WorkspaceResearch research;
+  research.text = sections.empty() ? std::string(prep::kPrepComplete)
+                                   : join_texts(sections, prep::kResearchSectionSeparator);
+  std::vector<std::string> nominated = inputs.paths_to_read;
+  nominated.insert(nominated.end(), prepared.path_hits.begin(), prepared.path_hits.end());
+  nominated.insert(nominated.end(), prepared.paths_to_seal.begin(), prepared.paths_to_seal.end());
+  if (!nominated.empty()) {
+    auto job = [services, thread = trimmed(inputs.thread_id), nominated = std::move(nominated)]() -> std::vector<Json> {
+      try {
+        const dispatch::AgentToolHost host = prep::agent_tool_host(*services);
+        if (!host.index_locks) return {};
+        auto sealed = tools::seal_inspected_bodies(prep::workspace_tool_services(host), services->lanes, thread,
+                                                   nominated, std::nullopt);
+        if (!sealed.ok()) return {};
+        return std::move(sealed->blocks);
+      } catch (const std::exception&) {
+        return {};
+      }
+    };
+    research.current_versions = co_await services->runtime.run_blocking(std::move(job));
+  }
+  co_return research;
+}
+
+}  // namespace
+
+runtime::Task<Result<WorkspaceResearch>> HostBackend::research_workspace(
+    std::string job_id, std::string thread_id, std::vector<std::string> paths_to_read,
+    std::vector<std::string> search_strings, std::vector<std::string> web_queries,
+    std::vector<std::string> codebase_questions, ProviderSettingsArg settings,
+    runtime::CancellationToken token) const {
+  ResearchInputs inputs{std::move(job_id),           std::move(thread_id),   std::move(paths_to_read),
+                        std::move(search_strings),   std::move(web_queries), std::move(codebase_questions),
+                        std::move(settings),         std::move(token)};
+  return run_research_workspace(services_, std::move(inputs));
+}
+
+}  // namespace quorvex::orchestrator::host
