@@ -75,6 +75,16 @@ struct HostFigures {
   int host_threads = 0;    // the most threads it had at once
   double wall = 0;
   bool ok = false;
+  int requests[3] = {0, 0, 0};  // driver, coding and side requests the provider answered
+};
+
+// Counts the provider's requests by role.
+struct RoleCounts {
+  std::atomic<int> counts[3] = {0, 0, 0};
+  void add(CallRole role) { ++counts[static_cast<int>(role)]; }
+  void into(HostFigures& figures) const {
+    for (int i = 0; i < 3; ++i) figures.requests[i] = counts[i];
+  }
 };
 
 // Samples the host's thread count until stopped.
@@ -142,8 +152,11 @@ HostFigures finish(quorvex::testing::TestHostProcess& host, Clock::time_point st
 HostFigures run_job(int rounds, std::size_t bytes) {
   LocalLlmProvider provider;
   std::atomic<int> wakes{0};
+  RoleCounts roles;
   provider.set_chooser([&](const ProviderRequest& request) {
-    switch (quorvex::testing::call_role(request)) {
+    const CallRole role = quorvex::testing::call_role(request);
+    roles.add(role);
+    switch (role) {
       case CallRole::driver: {
         const int wake = ++wakes;
         return wake <= rounds ? quorvex::testing::hand_off_reply({"src/cart.ts"}, {}, instructions(wake))
@@ -184,12 +197,17 @@ HostFigures run_job(int rounds, std::size_t bytes) {
     }
     threads = sampler.most();
   }
-  return finish(host, started, ok, threads);
+  HostFigures figures = finish(host, started, ok, threads);
+  provider.stop();
+  roles.into(figures);
+  return figures;
 }
 
 HostFigures run_bare(int rounds, std::size_t bytes) {
   LocalLlmProvider provider;
+  RoleCounts roles;
   provider.set_chooser([&](const ProviderRequest& request) {
+    roles.add(quorvex::testing::call_role(request));
     if (quorvex::testing::call_role(request) == CallRole::coding) return coding_reply(round_of(request), bytes);
     return quorvex::testing::text_reply("{}");
   });
@@ -223,14 +241,18 @@ HostFigures run_bare(int rounds, std::size_t bytes) {
     }
     threads = sampler.most();
   }
-  return finish(host, started, ok, threads);
+  HostFigures figures = finish(host, started, ok, threads);
+  provider.stop();
+  roles.into(figures);
+  return figures;
 }
 
 void print(const char* mode, int rounds, std::size_t bytes, const HostFigures& figures) {
   std::printf("{\"mode\":\"%s\",\"rounds\":%d,\"kib\":%zu,\"ok\":%s,\"hostCpuSeconds\":%.3f,\"wallSeconds\":%.2f,"
-              "\"hostPeakKiB\":%ld,\"hostThreadsMost\":%d}\n",
+              "\"hostPeakKiB\":%ld,\"hostThreadsMost\":%d,\"driverRequests\":%d,\"codingRequests\":%d,\"sideRequests\":%d}\n",
               mode, rounds, bytes / 1024, figures.ok ? "true" : "false", figures.host_cpu, figures.wall,
-              figures.host_peak_kib, figures.host_threads);
+              figures.host_peak_kib, figures.host_threads, figures.requests[0], figures.requests[1],
+              figures.requests[2]);
   std::fflush(stdout);
 }
 

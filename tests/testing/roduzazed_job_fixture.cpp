@@ -276,6 +276,10 @@ std::optional<Json> RoduzazedJobTest::next_event(const std::string& name,
 }
 
 Json RoduzazedJobTest::wait_finished(const std::string& job_id) {
+  if (job_id.empty()) {
+    ADD_FAILURE() << "no job to wait for";
+    return Json();
+  }
   std::optional<Json> finished =
       next_event(kJobFinishedEvent, [&](const Json& payload) { return payload.value("jobId", std::string()) == job_id; });
   if (!finished) {

@@ -68,7 +68,7 @@ TEST_F(JobClose, ReachesDoneThroughTwoCodingRounds) {
   EXPECT_FALSE(job.thread_b.empty());
   EXPECT_NE(job.thread_a, job.thread_b);
 
-  const Json finished = wait_finished(job.id);
+  Json finished = wait_finished(job.id);
   EXPECT_EQ(finished["kind"], "codingRoduzazedFinished");
   EXPECT_EQ(finished["status"], "done") << finished.dump();
   EXPECT_EQ(finished["summary"], "The total is 2 and the note is written.");
@@ -119,7 +119,7 @@ TEST_F(JobClose, ReachesDoneThroughTwoCodingRounds) {
   bool seen_running = false;
   std::size_t done_at = changed.size();
   for (std::size_t i = 0; i < changed.size(); ++i) {
-    const Json entry = job_entry(changed[i]["payload"], job.id);
+    Json entry = job_entry(changed[i]["payload"], job.id);
     if (!entry.is_object()) continue;
     EXPECT_FALSE(entry.contains("windowLabel"));
     if (entry["status"] == "running") seen_running = true;
@@ -127,12 +127,12 @@ TEST_F(JobClose, ReachesDoneThroughTwoCodingRounds) {
   }
   EXPECT_TRUE(seen_running);
   ASSERT_LT(done_at, changed.size()) << "no snapshot showed the job done";
-  const Json done_entry = job_entry(changed[done_at]["payload"], job.id);
+  Json done_entry = job_entry(changed[done_at]["payload"], job.id);
   EXPECT_EQ(done_entry["threadId"], job.thread_a);
   EXPECT_EQ(done_entry["threadIdB"], job.thread_b);
   EXPECT_EQ(done_entry["kind"], "full");
   EXPECT_EQ(done_entry["runOwner"], "vantor_host");
-  const Json after = snapshot();
+  Json after = snapshot();
   EXPECT_TRUE(job_entry(after, job.id).is_null()) << after.dump();
   EXPECT_EQ(after["runningCount"], 0);
 
@@ -161,27 +161,27 @@ TEST_F(JobClose, ReachesDoneThroughTwoCodingRounds) {
   }
   ASSERT_EQ(actions.size(), 3u);
   EXPECT_EQ(actions.back(), "done");
-  const Json wakes_report = job_wakes(job.id);
+  Json wakes_report = job_wakes(job.id);
   EXPECT_EQ(wakes_report["jobId"], job.id);
   EXPECT_GE(wakes_report["wakes"].size(), 3u);
   EXPECT_GE(wakes_report["usage"]["wakeCount"].get<int>(), 3);
   EXPECT_GT(wakes_report["usage"]["promptTokens"].get<int>(), 0);
 
   // The coding threads are stored: slot A holds the two coding turns with the driver's texts, slot B none.
-  const Json thread_a = stored_thread(job.thread_a);
+  Json thread_a = stored_thread(job.thread_a);
   ASSERT_EQ(thread_a["turns"].size(), 2u) << thread_a.dump().substr(0, 3000);
   EXPECT_TRUE(holds(thread_a["turns"][0], "Set the total in src/app.ts to 2."));
   EXPECT_TRUE(holds(thread_a["turns"][1], "The note is written."));
-  const Json thread_b = stored_thread(job.thread_b);
+  Json thread_b = stored_thread(job.thread_b);
   EXPECT_TRUE(!thread_b.contains("turns") || thread_b["turns"].empty()) << thread_b.dump().substr(0, 2000);
 
   // The mutation ledger undoes every edit of the job, byte for byte.
-  const Json edit = latest_mutation("/src/app.ts");
+  Json edit = latest_mutation("/src/app.ts");
   ASSERT_TRUE(edit.is_object()) << edit.dump();
   EXPECT_EQ(edit["threadId"], job.thread_a);
   EXPECT_EQ(edit["files"][0]["beforeContent"], kOriginal);
   EXPECT_EQ(edit["files"][0]["afterContent"], kEdited);
-  const Json create = latest_mutation("/notes/todo.md");
+  Json create = latest_mutation("/notes/todo.md");
   ASSERT_TRUE(create.is_object()) << create.dump();
   EXPECT_EQ(create["files"][0]["operation"], "create");
   EXPECT_EQ(create["files"][0]["afterContent"], kNote);
@@ -207,7 +207,8 @@ TEST_F(JobClose, ReachesDoneThroughTwoCodingRounds) {
 TEST_F(JobClose, EndsBlockedWithTheDriversBlocker) {
   scripts_.driver(testing::blocked_reply("Needs a currency.", "Which currency should the total use?"));
   const StartedJob job = start_job("Show the total in the user's currency.");
-  const Json finished = wait_finished(job.id);
+  ASSERT_FALSE(job.id.empty());
+  Json finished = wait_finished(job.id);
   EXPECT_EQ(finished["status"], "blocked") << finished.dump();
   EXPECT_EQ(finished["summary"], "Needs a currency.");
   EXPECT_EQ(finished["blocker"], "Which currency should the total use?");
@@ -222,7 +223,8 @@ TEST_F(JobClose, EndsBlockedWithTheDriversBlocker) {
 TEST_F(JobClose, BlockedWithABlankBlockerUsesTheSummary) {
   scripts_.driver(testing::blocked_reply("The brief contradicts itself.", "   "));
   const StartedJob job = start_job("Make the total both 1 and 2.");
-  const Json finished = wait_finished(job.id);
+  ASSERT_FALSE(job.id.empty());
+  Json finished = wait_finished(job.id);
   EXPECT_EQ(finished["status"], "blocked") << finished.dump();
   EXPECT_EQ(finished["blocker"], "The brief contradicts itself.");
 }
@@ -231,7 +233,8 @@ TEST_F(JobClose, ADriverReplyWithoutAToolCallIsAskedAgainWithTheDiagnostic) {
   scripts_.driver(testing::text_reply("I would bump the total next."));
   scripts_.driver(testing::delivered_reply("Nothing left to do."));
   const StartedJob job = start_job("Check the total.");
-  const Json finished = wait_finished(job.id);
+  ASSERT_FALSE(job.id.empty());
+  Json finished = wait_finished(job.id);
   EXPECT_EQ(finished["status"], "done") << finished.dump();
   EXPECT_EQ(finished["rounds"], 1) << "a miss is another round of the same wake";
 
@@ -241,7 +244,7 @@ TEST_F(JobClose, ADriverReplyWithoutAToolCallIsAskedAgainWithTheDiagnostic) {
   ASSERT_GE(messages.size(), 2u);
   const Json& diagnostic = messages[messages.size() - 1];
   EXPECT_EQ(diagnostic["role"], "system");
-  const Json said = Json::parse(diagnostic.value("content", std::string("null")), nullptr, false);
+  Json said = Json::parse(diagnostic.value("content", std::string("null")), nullptr, false);
   EXPECT_EQ(said, (Json{{"codingChatTool", "files_to_pass_coding_agent_this_turn"},
                         {"kind", "roduzazed_tool_required"},
                         {"reason", "empty_tool_calls"},
@@ -270,7 +273,8 @@ TEST_F(JobClose, RunawayReasoningIsCutOffAndTheDriverIsToldToAct) {
   scripts_.driver(std::move(runaway));
   scripts_.driver(testing::delivered_reply("Acted at last."));
   const StartedJob job = start_job("Decide quickly.");
-  const Json finished = wait_finished(job.id);
+  ASSERT_FALSE(job.id.empty());
+  Json finished = wait_finished(job.id);
   EXPECT_EQ(finished["status"], "done") << finished.dump();
   EXPECT_EQ(finished["summary"], "Acted at last.");
 
@@ -309,7 +313,7 @@ TEST_F(JobClose, TheStartCommandRefusesWhatItCannotRun) {
   EXPECT_EQ(answer_error(call_start(no_endpoint)), "Roduzazed requires an OpenAI-compatible endpoint.");
 
   // Nothing was filed for the refused starts.
-  const Json table = snapshot();
+  Json table = snapshot();
   EXPECT_EQ(table["runningCount"], 0);
   EXPECT_TRUE(table["jobs"].empty()) << table.dump();
 }

@@ -73,7 +73,7 @@ TEST_F(JobCrash, AKilledHostLeavesAWholeSealOrNoneAndNoGhostJob) {
 
     expect_whole_seals(job.id);
     // The new host knows of no job: nothing runs, nothing blocks the threads or the chat.
-    const Json table = snapshot();
+    Json table = snapshot();
     EXPECT_EQ(table["runningCount"], 0) << table.dump();
     EXPECT_TRUE(table["jobs"].empty()) << table.dump();
     // A whole seal resumes the job; with none the resume is refused in words.
@@ -98,6 +98,7 @@ TEST_F(JobCrash, AFailedResumeLeavesNoGhostJob) {
     return ReplyScript::http_error(503, R"({"error":{"message":"upstream unavailable"}})");
   });
   const StartedJob job = start_job("Set the total to 2.");
+  ASSERT_FALSE(job.id.empty());
   EXPECT_EQ(wait_finished(job.id)["status"], "paused");
   ASSERT_TRUE(fs::exists(seal_path(job.id)));
   const std::string other = project_folder("elsewhere");
@@ -106,7 +107,7 @@ TEST_F(JobCrash, AFailedResumeLeavesNoGhostJob) {
   const std::optional<Json> refused = resume(job.id, other);
   EXPECT_EQ(answer_error(refused), "Roduzazed resume folder `" + other + "` does not match the sealed job folder `" +
                                         folder_ + "`.");
-  const Json table = snapshot();
+  Json table = snapshot();
   EXPECT_TRUE(table["jobs"].empty()) << table.dump();
   EXPECT_EQ(table["runningCount"], 0);
 
@@ -114,8 +115,8 @@ TEST_F(JobCrash, AFailedResumeLeavesNoGhostJob) {
   scripts_.choose(CallRole::driver, [](const ProviderRequest&) {
     return ReplyScript().reasoning("Slow").pause(std::chrono::milliseconds(200)).stall();
   });
-  const Json first_id = host().send_call("vantor_roduzazed_resume_job", resume_request(job.id));
-  const Json second_id = host().send_call("vantor_roduzazed_resume_job", resume_request(job.id));
+  Json first_id = host().send_call("vantor_roduzazed_resume_job", resume_request(job.id));
+  Json second_id = host().send_call("vantor_roduzazed_resume_job", resume_request(job.id));
   const std::optional<Json> first = host().next_answer(first_id);
   const std::optional<Json> second = host().next_answer(second_id);
   ASSERT_TRUE(first && second);
@@ -123,7 +124,7 @@ TEST_F(JobCrash, AFailedResumeLeavesNoGhostJob) {
   EXPECT_EQ(won, 1) << first->dump() << "\n" << second->dump();
   const Json& loser = (*first)["ok"] == true ? *second : *first;
   EXPECT_EQ(loser.value("error", std::string()), "Roduzazed job already live: " + job.id) << loser.dump();
-  const Json live = snapshot();
+  Json live = snapshot();
   EXPECT_EQ(live["runningCount"], 1) << live.dump();
   EXPECT_EQ(answer_value(cancel(job.id)), 1);
   EXPECT_EQ(wait_finished(job.id)["status"], "cancelled");

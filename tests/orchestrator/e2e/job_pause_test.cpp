@@ -74,7 +74,7 @@ class JobPause : public testing::RoduzazedJobTest {
     EXPECT_EQ((*paused)["pauseReason"], "user");
     EXPECT_EQ((*paused)["hasSeal"], true);
     EXPECT_EQ((*paused)["windowLabel"], "main");
-    const Json entry = job_entry(snapshot(), job.id);
+    Json entry = job_entry(snapshot(), job.id);
     EXPECT_EQ(entry["status"], "paused") << entry.dump();
     EXPECT_EQ(entry["hasSeal"], true);
   }
@@ -83,7 +83,8 @@ class JobPause : public testing::RoduzazedJobTest {
 TEST_F(JobPause, AProviderThatKeepsFailingPausesTheJobWithItsSealAndTheSealResumesIt) {
   driver_unavailable();
   const StartedJob job = start_job("Set the total to 2.");
-  const Json paused = wait_finished(job.id);
+  ASSERT_FALSE(job.id.empty());
+  Json paused = wait_finished(job.id);
   EXPECT_EQ(paused["status"], "paused") << paused.dump();
   EXPECT_EQ(paused["pauseReason"], "provider");
   EXPECT_EQ(paused["hasSeal"], true);
@@ -109,12 +110,12 @@ TEST_F(JobPause, AProviderThatKeepsFailingPausesTheJobWithItsSealAndTheSealResum
   EXPECT_TRUE(job_entry(snapshot(), job.id).is_null());
   driver_delivers("The total was already fine.");
   const std::optional<Json> resumed = resume(job.id);
-  const Json started = answer_value(resumed);
+  Json started = answer_value(resumed);
   EXPECT_EQ(started["kind"], "codingRoduzazedStarted") << answer_error(resumed);
   EXPECT_EQ(started["jobId"], job.id);
   EXPECT_EQ(started["threadId"], job.thread_a);
   EXPECT_EQ(started["threadIdB"], job.thread_b);
-  const Json finished = wait_finished(job.id);
+  Json finished = wait_finished(job.id);
   EXPECT_EQ(finished["status"], "done") << finished.dump();
   EXPECT_EQ(finished["rounds"], 1);
   EXPECT_EQ(everything_said().find(testing::kJobKey), std::string::npos);
@@ -125,12 +126,13 @@ TEST_F(JobPause, ASealResumesTheJobAfterTheHostRestarts) {
     SCOPED_TRACE(crash ? "killed" : "closed");
     driver_unavailable();
     const StartedJob job = start_job("Set the total to 2.");
+    ASSERT_FALSE(job.id.empty());
     EXPECT_EQ(wait_finished(job.id)["status"], "paused");
     ASSERT_TRUE(fs::exists(seal_path(job.id)));
 
     restart_host(crash);
     // Nothing of the job lives in the new host but its seal.
-    const Json table = snapshot();
+    Json table = snapshot();
     EXPECT_TRUE(table["jobs"].empty()) << table.dump();
     EXPECT_TRUE(seal_exists_command(job.id));
 
@@ -145,13 +147,13 @@ TEST_F(JobPause, ASealResumesTheJobAfterTheHostRestarts) {
       return ++*wakes == 1 ? testing::hand_off_reply({"src/app.ts"}, {}, "Set the total to 2.")
                           : testing::delivered_reply("The total is 2.");
     });
-    const Json started = answer_value(resume(job.id));
+    Json started = answer_value(resume(job.id));
     EXPECT_EQ(started["threadId"], job.thread_a);
-    const Json finished = wait_finished(job.id);
+    Json finished = wait_finished(job.id);
     EXPECT_EQ(finished["status"], "done") << finished.dump();
     EXPECT_EQ(read_project_file("src/app.ts"), "export const total = 2;\n");
     // The coding turn ran on the sealed thread of slot A.
-    const Json thread = stored_thread(job.thread_a);
+    Json thread = stored_thread(job.thread_a);
     ASSERT_FALSE(thread["turns"].empty()) << thread.dump().substr(0, 2000);
     write_project_file("src/app.ts", kOriginal);
   }
@@ -161,6 +163,7 @@ TEST_F(JobPause, PausedMidWakeTheJobWaitsAtItsGateAndResumesInPlace) {
   scripts_.driver(stalled_wake());
   scripts_.driver(testing::delivered_reply("Done after the pause."));
   const StartedJob job = start_job("Set the total to 2.");
+  ASSERT_FALSE(job.id.empty());
   ASSERT_TRUE(scripts_.wait_for(CallRole::driver, 1));
   pause_and_check(job);
   // The run parked at its gate wrote its seal.
@@ -168,15 +171,15 @@ TEST_F(JobPause, PausedMidWakeTheJobWaitsAtItsGateAndResumesInPlace) {
   EXPECT_EQ(read_seal(job.id).job_id, job.id);
 
   const std::optional<Json> resumed = resume(job.id);
-  const Json started = answer_value(resumed);
+  Json started = answer_value(resumed);
   EXPECT_EQ(started["jobId"], job.id) << answer_error(resumed);
   EXPECT_EQ(started["threadId"], job.thread_a);
   EXPECT_EQ(started["threadIdB"], job.thread_b);
-  const Json running = wait_job_status(job.id, "running");
+  Json running = wait_job_status(job.id, "running");
   EXPECT_EQ(job_entry(running, job.id)["hasSeal"], false);
   EXPECT_FALSE(job_entry(running, job.id).contains("pauseReason"));
 
-  const Json finished = wait_finished(job.id);
+  Json finished = wait_finished(job.id);
   EXPECT_EQ(finished["status"], "done") << finished.dump();
   EXPECT_EQ(finished["rounds"], 1) << "the stopped wake's round was taken back";
   EXPECT_EQ(scripts_.count(CallRole::driver), 2u);
@@ -198,12 +201,13 @@ TEST_F(JobPause, PausedMidCodingTurnTheMessageIsSentAgainAfterTheResume) {
   scripts_.coding(testing::text_reply("The total is 2."));
   scripts_.driver(testing::delivered_reply("The total is 2."));
   const StartedJob job = start_job("Set the total to 2.");
+  ASSERT_FALSE(job.id.empty());
   ASSERT_TRUE(scripts_.wait_for(CallRole::coding, 1));
   pause_and_check(job);
   EXPECT_EQ(read_project_file("src/app.ts"), kOriginal);
 
   answer_value(resume(job.id));
-  const Json finished = wait_finished(job.id);
+  Json finished = wait_finished(job.id);
   EXPECT_EQ(finished["status"], "done") << finished.dump();
   EXPECT_EQ(read_project_file("src/app.ts"), "export const total = 2;\n");
   // The driver was not asked again for the interrupted message: it went out again as it was.
@@ -225,6 +229,7 @@ TEST_F(JobPause, CancelledMidWakeOrMidCodingTurnTheJobEndsAndLeavesNothing) {
       scripts_.coding(stalled_coding());
     }
     const StartedJob job = start_job("Set the total to 2.");
+    ASSERT_FALSE(job.id.empty());
     if (where == CallRole::driver) {
       ASSERT_TRUE(scripts_.wait_for(CallRole::driver, driver_before + 1));
     } else {
@@ -237,7 +242,7 @@ TEST_F(JobPause, CancelledMidWakeOrMidCodingTurnTheJobEndsAndLeavesNothing) {
     });
     ASSERT_TRUE(kill);
     EXPECT_EQ((*kill)["targets"][0]["reason"], "cancel");
-    const Json finished = wait_finished(job.id);
+    Json finished = wait_finished(job.id);
     EXPECT_EQ(finished["status"], "cancelled") << finished.dump();
     EXPECT_EQ(finished["summary"], "Task Ready to Begin");
     EXPECT_EQ(finished["rounds"], 0);
@@ -253,12 +258,14 @@ TEST_F(JobPause, CancelledMidWakeOrMidCodingTurnTheJobEndsAndLeavesNothing) {
   // The project takes a new job at once.
   scripts_.driver(testing::delivered_reply("Fine as it is."));
   const StartedJob next = start_job("Check the total.");
+  ASSERT_FALSE(next.id.empty());
   EXPECT_EQ(wait_finished(next.id)["status"], "done");
 }
 
 TEST_F(JobPause, CancelAllStopsEveryRunningJob) {
   scripts_.choose(CallRole::driver, [](const ProviderRequest&) { return stalled_wake(); });
   const StartedJob job = start_job("Set the total to 2.");
+  ASSERT_FALSE(job.id.empty());
   ASSERT_TRUE(scripts_.wait_for(CallRole::driver, 1));
   EXPECT_EQ(answer_value(cancel_all()), 1);
   EXPECT_EQ(wait_finished(job.id)["status"], "cancelled");
@@ -276,7 +283,7 @@ TEST_F(JobPause, TheJobCommandsAnswerForJobsTheyCannotAct) {
   no_folder["request"]["projectFolder"] = " ";
   EXPECT_EQ(answer_error(host().call("vantor_roduzazed_resume_job", no_folder)), "projectFolder is required.");
   EXPECT_FALSE(seal_exists_command("", folder_));
-  const Json wakes = job_wakes("5d7b3a8e-1c2f-4a6b-9d0e-7f8a9b0c1d2e");
+  Json wakes = job_wakes("5d7b3a8e-1c2f-4a6b-9d0e-7f8a9b0c1d2e");
   EXPECT_EQ(wakes["wakes"], Json::array());
   EXPECT_EQ(wakes["usage"]["wakeCount"], 0);
   EXPECT_EQ(answer_error(host().call("vantor_roduzazed_job_wakes", Json{{"request", {{"jobId", " "}}}})),
@@ -286,6 +293,7 @@ TEST_F(JobPause, TheJobCommandsAnswerForJobsTheyCannotAct) {
 TEST_F(JobPause, ARunningJobCannotBeResumed) {
   scripts_.driver(stalled_wake());
   const StartedJob job = start_job("Set the total to 2.");
+  ASSERT_FALSE(job.id.empty());
   ASSERT_TRUE(scripts_.wait_for(CallRole::driver, 1));
   EXPECT_EQ(answer_error(resume(job.id)), "Roduzazed job already live: " + job.id);
   EXPECT_EQ(answer_value(cancel(job.id)), 1);

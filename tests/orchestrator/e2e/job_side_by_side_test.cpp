@@ -62,9 +62,10 @@ TEST_F(JobsSideBySide, TwoJobsOnTwoProjectsRunAtOnceAndEachEditsOnlyItsOwn) {
   });
 
   const StartedJob first = start_job("ALPHA: set the total to 3.", alpha);
+  ASSERT_FALSE(first.id.empty());
   const std::optional<Json> second_answer =
       host().call("vantor_roduzazed_start", start_request("BETA: set the total to 3.", beta), "second");
-  const Json second_value = answer_value(second_answer);
+  Json second_value = answer_value(second_answer);
   const std::string second = second_value.value("jobId", std::string());
   ASSERT_FALSE(second.empty()) << answer_error(second_answer);
   EXPECT_NE(second, first.id);
@@ -128,7 +129,8 @@ TEST_F(JobsSideBySide, ALookaheadWakeProposesTheNextStepWhileTheCodingAgentWorks
   scripts_.driver(testing::delivered_reply("The page shows the total under a heading."));
 
   const StartedJob job = start_job("A page that shows the cart total.");
-  const Json finished = wait_finished(job.id);
+  ASSERT_FALSE(job.id.empty());
+  Json finished = wait_finished(job.id);
   EXPECT_EQ(finished["status"], "done") << finished.dump();
 
   // The lookahead wake ran under its own index while the first coding turn was open.
