@@ -2,6 +2,8 @@
 
 #include "app/terminal_shutdown.h"
 #include "app/workspace_watching.h"
+#include "agent/turn/host_turn_dispatch.h"
+#include "agent/turn/host_turn_events.h"
 #include "brain/history_stores.h"
 #include "gateway/gateway_controller.h"
 #include "mcp/mcp_registry.h"
@@ -26,7 +28,14 @@ void on_run_event(shell::App& app, shell::RunEvent event) {
     return;
   }
   if (event != shell::RunEvent::ExitRequested) return;
-  app.state().get<roduzazed::RoduzazedHostController>().pause_running_jobs_at_exit();
+  // The jobs' live host turns stop in their windows while the jobs wind down.
+  auto kill = [&app](const std::vector<std::string>& job_ids, const Json& targets) {
+    auto& state = app.state();
+    const turn::HostTurnWindows windows{state.get<ports::EventSink>(), state.get<ports::WindowDirectory>(),
+                                        state.get<turn::HostTurnDispatch>()};
+    turn::emit_host_turn_kill_for_jobs(windows, job_ids, targets);
+  };
+  app.state().get<roduzazed::RoduzazedHostController>().pause_running_jobs_at_exit(kill);
   app.state().get<gateway::GatewayController>().reset();
   app.state().get<peer::PeerController>().cleanup();
 }

@@ -35,6 +35,7 @@
 #include "commands/models/model_list_command.h"
 #include "commands/models/provider_key_commands.h"
 #include "commands/policy/ai_file_policy_command.h"
+#include "commands/roduzazed/job_control_commands.h"
 #include "commands/snippets/snippet_commands.h"
 #include "commands/split/split_commands.h"
 #include "commands/terminal/terminal_commands.h"
@@ -83,9 +84,9 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_host_turn_ready", sync_command<Arg<"request", HostTurnReadyRequest>, &host_turn_ready>),
     command("vantor_roduzazed_coding_reply", sync_command<Arg<"request", RoduzazedCodingReplyRequest>, &roduzazed_coding_reply>),
     command("vantor_roduzazed_coding_ready", sync_command<Arg<"request", RoduzazedCodingReadyRequest>, &roduzazed_coding_ready>),
-    command("vantor_roduzazed_job_wakes", sync_command<Arg<"request", RoduzazedJobWakesRequest>, kNotBuilt>),
-    command("vantor_roduzazed_snapshot", sync_command<NoArgs, kNotBuilt>),
-    command("vantor_roduzazed_seal_exists", sync_command<Arg<"request", RoduzazedSealExistsRequest>, kNotBuilt>),
+    command("vantor_roduzazed_job_wakes", sync_command<Arg<"request", RoduzazedJobWakesRequest>, &roduzazed_job_wakes>),
+    command("vantor_roduzazed_snapshot", sync_command<NoArgs, &roduzazed_snapshot>),
+    command("vantor_roduzazed_seal_exists", sync_command<Arg<"request", RoduzazedSealExistsRequest>, &roduzazed_seal_exists>),
     command("vantor_roduzazed_lite_set_briefing",
             sync_command<Arg<"request", SetRoduzazedLiteBriefingRequest>, kNotBuilt>),
     // Windows, platform and columns
@@ -184,9 +185,9 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_host_chat_turn_start", task_command<Arg<"request", HostChatTurnStartRequest>, &host_chat_turn_start>),
     command("vantor_roduzazed_start", task_command<Arg<"request", StartRoduzazedRequest>, kNotBuilt>),
     command("vantor_roduzazed_resume_job", task_command<Arg<"request", ResumeRoduzazedJobRequest>, kNotBuilt>),
-    command("vantor_roduzazed_pause_job", task_command<Arg<"request", PauseRoduzazedJobRequest>, kNotBuilt>),
-    command("vantor_roduzazed_cancel_job", task_command<Arg<"request", CancelRoduzazedJobRequest>, kNotBuilt>),
-    command("vantor_roduzazed_cancel", task_command<NoArgs, kNotBuilt>),
+    command("vantor_roduzazed_pause_job", task_command<Arg<"request", PauseRoduzazedJobRequest>, &roduzazed_pause_job>),
+    command("vantor_roduzazed_cancel_job", task_command<Arg<"request", CancelRoduzazedJobRequest>, &roduzazed_cancel_job>),
+    command("vantor_roduzazed_cancel", task_command<NoArgs, &roduzazed_cancel>),
     command("vantor_roduzazed_lite_start", task_command<Arg<"request", StartRoduzazedLiteRequest>, kNotBuilt>),
     command("vantor_roduzazed_lite_interject",
             task_command<Arg<"request", InterjectRoduzazedLiteRequest>, kNotBuilt>),

@@ -85,6 +85,52 @@ ProviderSettings resolve_roduzazed_provider(const RoduzazedLlmSettings& settings
   return out;
 }
 
+RoduzazedLlmSettings new_roduzazed_llm_settings(std::string_view api_key, std::string_view model,
+                                                std::optional<std::string_view> endpoint,
+                                                std::string_view referer) {
+  RoduzazedLlmSettings settings;
+  settings.api_key = std::string(api_key);
+  settings.model = std::string(model);
+  if (endpoint && !trim_white_space(*endpoint).empty()) settings.base_url = trimmed(*endpoint);
+  settings.referer = std::string(referer);
+  return settings;
+}
+
+Result<RoduzazedLlmSettings> resolve_roduzazed_llm_settings(std::string_view api_key, std::string_view model,
+                                                            const std::optional<std::string>& provider,
+                                                            const std::optional<std::string>& endpoint,
+                                                            const std::optional<std::string>& byok_key,
+                                                            std::string_view referer) {
+  const std::string key = trimmed(api_key);
+  const std::string model_id = trimmed(model);
+  std::optional<std::string> base_url;
+  if (endpoint && !trim_white_space(*endpoint).empty()) base_url = trimmed(*endpoint);
+  const std::string kind = ascii_lower(trim_white_space(provider.value_or(std::string())));
+  const bool openai_compatible = kind == "openai_compatible" || kind == "openai-compatible";
+  if (openai_compatible && !model_id.empty()) {
+    if (!base_url) return Err("Roduzazed requires an OpenAI-compatible endpoint.");
+  } else {
+    if (model_id.empty()) return Err("Roduzazed requires a selected model.");
+    if (key.empty() && !base_url) return Err("Roduzazed requires an OpenRouter API key.");
+  }
+  RoduzazedLlmSettings settings = new_roduzazed_llm_settings(key, model_id, base_url, referer);
+  settings.byok_key = trimmed(byok_key.value_or(std::string()));
+  if (Status valid = validate_roduzazed_llm_settings(settings); !valid.ok()) return Err(valid.error());
+  return settings;
+}
+
+records::HostTurnLlmOverlay roduzazed_llm_overlay(const RoduzazedLlmSettings& settings) {
+  const ProviderSettings chosen = resolve_roduzazed_provider(settings);
+  records::HostTurnLlmOverlay overlay;
+  overlay.provider = chosen.provider;
+  overlay.model = chosen.model;
+  overlay.api_key = chosen.api_key;
+  overlay.endpoint = chosen.endpoint;
+  overlay.open_router_provider = chosen.provider_preferences;
+  overlay.byok_key = chosen.byok_key;
+  return overlay;
+}
+
 bool is_house_endpoint(std::optional<std::string_view> url) {
   if (is_blank(url)) return false;
   return ascii_lower(trim_white_space(*url)).find(kHouseEndpointMarker) != std::string::npos;

@@ -24,13 +24,36 @@ struct ProviderSettings {
   std::optional<Json> provider_preferences;
 };
 
-// The LLM part of a Roduzazed job's settings.
+// The LLM settings of one Roduzazed job for its whole life, fixed when it starts or resumes. The
+// two labels tag its calls (which feature, for what); `referer` and `title` are the attribution
+// sent to OpenRouter (HTTP-Referer, X-OpenRouter-Title and X-Title), never to a custom endpoint.
+// It holds the API key: it is never written into a job's record, wake, trace or event.
 struct RoduzazedLlmSettings {
   std::string api_key;
   std::string model;
-  std::string byok_key;
-  std::optional<std::string> base_url;
+  std::string byok_key;                 // the user's own OpenRouter key, trimmed; may be empty
+  std::optional<std::string> base_url;  // a custom endpoint, trimmed; none when blank
+  std::string source_label = "vantor_roduzazed";
+  std::string purpose_label = "coding_roduzazed_decision";
+  std::string referer;  // the application's site address
+  std::string title = "Quorvex";
 };
+
+// The settings with the fixed labels and attribution and no own key; a blank endpoint is none.
+RoduzazedLlmSettings new_roduzazed_llm_settings(std::string_view api_key, std::string_view model,
+                                                std::optional<std::string_view> endpoint,
+                                                std::string_view referer = {});
+
+// A job's settings from a start or resume request, each text trimmed and checked in this order:
+// the provider "openai_compatible" or "openai-compatible" (any case) with a model needs an endpoint
+// ("Roduzazed requires an OpenAI-compatible endpoint."); a model is required ("Roduzazed requires a
+// selected model."); an API key unless there is an endpoint ("Roduzazed requires an OpenRouter API
+// key.").
+Result<RoduzazedLlmSettings> resolve_roduzazed_llm_settings(std::string_view api_key, std::string_view model,
+                                                            const std::optional<std::string>& provider,
+                                                            const std::optional<std::string>& endpoint,
+                                                            const std::optional<std::string>& byok_key,
+                                                            std::string_view referer = {});
 
 // Addresses of the outside services the client knows by name. Defaults are the public ones; each
 // can be moved (tests point them at 127.0.0.1) through its environment variable, which the
@@ -65,6 +88,9 @@ Json default_provider_preferences();
 // "Roduzazed requires a selected model." / "Roduzazed requires an OpenRouter API key."
 Status validate_roduzazed_llm_settings(const RoduzazedLlmSettings& settings);
 ProviderSettings resolve_roduzazed_provider(const RoduzazedLlmSettings& settings);
+// The provider part of a job's request settings, as the host backend takes it (`provider_settings`):
+// the chosen provider and preferences, the endpoint, the key, the model and the own key.
+records::HostTurnLlmOverlay roduzazed_llm_overlay(const RoduzazedLlmSettings& settings);
 
 // Contains "/api/house/" (ASCII case-insensitive); false for none or blank.
 bool is_house_endpoint(std::optional<std::string_view> url);

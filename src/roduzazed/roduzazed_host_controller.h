@@ -8,7 +8,9 @@
 // snapshot; a wake filed is announced as `vantor://roduzazed-wake`.
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,13 +19,18 @@
 #include <vector>
 
 #include "brain/history_stores.h"
+#include "ports/app_paths.h"
 #include "ports/event_sink.h"
+#include "ports/windows.h"
 #include "records/stored/disk_pulse.h"
 #include "roduzazed/pause_gate.h"
 #include "roduzazed/wake_record.h"
 #include "runtime/cancellation.h"
+#include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/named_mutex.h"
+#include "support/result.h"
+#include "workspace/file_map.h"
 
 namespace quorvex::roduzazed {
 
@@ -57,8 +64,8 @@ struct RoduzazedJobEntry {
   std::optional<records::stored::DiskPulse> disk_pulse;
 };
 
-// A file of a job's baselines: what the file held when the job started.
-using FileBaselines = std::map<std::string, std::string>;  // relative path -> content digest or text
+// A job's baselines: the text files of its folder as they were when the job started or resumed.
+using FileBaselines = workspace::FileMap;  // "/<relative path>" -> the file's text
 
 // The handle of a job's run task: cancelling it aborts the task at its next await.
 struct RunTaskHandle {
@@ -75,19 +82,35 @@ class RoduzazedHostController {
   NamedMutex<std::map<std::string, std::vector<WakeRecord>>> wakes{"roduzazed wakes lock"};
   LivePauseGates gates{"roduzazed live jobs lock"};
 
-  // At an exit request: stops every job's pause gate and waits a bounded time (about 1.8 s) for
-  // the live jobs to wind down. Returns at once when no job runs.
-  void pause_running_jobs_at_exit();
+  // What stops the live host turns of jobs in their windows: (job ids, their kill targets).
+  using HostTurnKill = std::function<void(const std::vector<std::string>& job_ids, const Json& targets)>;
+
+  // At an exit request: asks every job's pause gate to stop (abort and halt), sends the kill of the
+  // stopped jobs' host turns, then waits until their gates are gone, at most about 1.8 s. Returns at
+  // once when no gate is live (no kill is sent then).
+  void pause_running_jobs_at_exit(const HostTurnKill& kill = {});
 };
 
 std::shared_ptr<RoduzazedHostController> new_roduzazed_host_controller();
 
 // What the controller's operations announce through, and where the coding threads are stamped.
+// Stamping needs the stores and the application's folders; with a runtime it runs on its blocking
+// pool (the operation does not wait for it), without one on the calling thread.
 struct ControllerContext {
   RoduzazedHostController& controller;
   ports::EventSink& events;
   brain::HistoryStores* stores = nullptr;  // none: stamping is skipped
+  const ports::AppPaths* paths = nullptr;  // none: stamping is skipped
+  const ports::WindowDirectory* windows = nullptr;  // none: a stamp notice goes to every window
+  runtime::Runtime* runtime = nullptr;
 };
+
+inline constexpr const char* kJobRunning = "running";
+inline constexpr const char* kJobPaused = "paused";
+inline constexpr const char* kJobCancelling = "cancelling";
+inline constexpr const char* kJobCancelled = "cancelled";
+// "running" or "cancelling".
+bool is_live_job_status(std::string_view status);
 
 // ---- Reading the table -------------------------------------------------------------------------
 std::optional<std::string> roduzazed_job_thread_id(RoduzazedHostController& controller, std::string_view job_id);
@@ -99,8 +122,21 @@ std::pair<std::string, std::string> roduzazed_job_intent_and_folder(RoduzazedHos
 std::vector<WakeRecord> roduzazed_job_wakes(RoduzazedHostController& controller, std::string_view job_id);
 std::optional<records::stored::DiskPulse> roduzazed_job_disk_pulse(RoduzazedHostController& controller,
                                                                    std::string_view job_id);
-// {runningCount, jobs}: every record with its wakes' usage summed.
+// {runningCount, jobs}: every record with its wakes' usage summed; live jobs first, then paused
+// ones (each newest start first), then the rest (newest finish first). runningCount: the live jobs
+// that are not Lite.
 Json snapshot_roduzazed_jobs(RoduzazedHostController& controller);
+// The ids of the jobs that run ("running" or "cancelling"); paused jobs are not among them.
+std::set<std::string> live_roduzazed_job_ids(RoduzazedHostController& controller);
+// A paused, cancelling or running job with the thread (trimmed) as slot A or B; none for a blank id.
+std::optional<std::string> find_live_job_for_thread(RoduzazedHostController& controller,
+                                                    std::string_view thread_id);
+// A copy of the job's record.
+std::optional<RoduzazedJobEntry> roduzazed_job_record(RoduzazedHostController& controller, std::string_view job_id);
+// The job's briefing; empty for an unknown job.
+std::string roduzazed_job_briefing(RoduzazedHostController& controller, std::string_view job_id);
+// The job's disk pulse (zeros when none is stored yet); all zero for a blank or unknown id.
+records::stored::DiskPulse roduzazed_job_report_block(RoduzazedHostController& controller, std::string_view job_id);
 
 // ---- Changing it ----------------------------------------------------------------------------------
 void emit_roduzazed_changed(const ControllerContext& context);
@@ -115,11 +151,58 @@ struct JobRegistration {
   std::string run_owner;
   std::string mode;  // "lite", "design", else a full job
 };
+// Files a fresh "running" record (replacing one filed under the id) and drops the id's baselines.
 void register_roduzazed_job(const ControllerContext& context, const JobRegistration& job);
+
+// The registration of a job's start or resume, of which only one can win: the record is filed
+// unless a live one ("running" or "cancelling") is under the id, which fails with
+// "Roduzazed job already live: <id>". The record it replaced (a paused job's) comes back so that a
+// start that fails before its run task is filed can put it back with forget_roduzazed_job.
+struct JobClaim {
+  std::optional<RoduzazedJobEntry> replaced;
+};
+Result<JobClaim> claim_roduzazed_job(const ControllerContext& context, const JobRegistration& job);
+// Undoes a claim whose run never started: the record is removed (or the replaced one put back) with
+// the id's baselines; a run task filed under the id keeps it all in place. A pause gate the caller
+// registered is the caller's to remove (one it did not register belongs to a parked run).
+void forget_roduzazed_job(const ControllerContext& context, std::string_view job_id,
+                          std::optional<RoduzazedJobEntry> replaced = std::nullopt);
+// Removes the record and the id's baselines.
+void remove_roduzazed_job(const ControllerContext& context, std::string_view job_id);
 void set_roduzazed_job_threads(const ControllerContext& context, std::string_view job_id, std::string_view thread_a,
                                std::string_view thread_b);
+// Slot A becomes the thread; stamped with slot B as it stands.
 void attach_roduzazed_job_thread(const ControllerContext& context, std::string_view job_id,
                                  std::string_view thread_id);
+// Both slots as given, then stamped.
+void attach_roduzazed_coding_threads(const ControllerContext& context, std::string_view job_id,
+                                     std::string_view thread_a, std::string_view thread_b);
+// Slot A becomes the thread, slot B is cleared; no stamping.
+void bind_roduzazed_job_thread(const ControllerContext& context, std::string_view job_id,
+                               std::string_view thread_id);
+void set_roduzazed_job_briefing(const ControllerContext& context, std::string_view job_id,
+                                std::string_view briefing, const std::optional<std::string>& outcome_intent);
+void set_roduzazed_job_handback_terms(const ControllerContext& context, std::string_view job_id,
+                                      std::string_view outcome_intent, std::string_view trigger,
+                                      std::string_view receipt_must_contain, std::string_view receipt_path);
+// "Briefing cannot be empty.", "Roduzazed job is not live.", "Not a Lite takeover.",
+// "Roduzazed is not running.".
+Status set_lite_takeover_briefing(const ControllerContext& context, std::string_view job_id,
+                                  std::string_view briefing);
+// Announced only when the label (trimmed; blank is none) changes.
+void set_roduzazed_job_live_actor(const ControllerContext& context, std::string_view job_id,
+                                  const std::optional<std::string>& label);
+// Paused in place (its run still holds the gate): not for an unknown or cancelled job.
+void mark_roduzazed_job_paused(const ControllerContext& context, std::string_view job_id, std::string_view summary,
+                               std::string_view pause_reason, const std::optional<std::string>& thread_id,
+                               std::uint32_t rounds);
+// The job parked at its gate by the user: "paused", "Paused by you.", reason "user", a seal on disk.
+void mark_roduzazed_job_paused_by_user(const ControllerContext& context, std::string_view job_id);
+// Running again after its gate reopened: empty summary, no pause reason, no seal.
+void mark_roduzazed_job_resumed(const ControllerContext& context, std::string_view job_id);
+// The job's disk pulse, stored only while the job is live; always announced.
+void store_roduzazed_job_disk_pulse(const ControllerContext& context, std::string_view job_id,
+                                    const records::stored::DiskPulse& pulse);
 
 struct JobFinish {
   std::string status;
@@ -132,9 +215,16 @@ struct JobFinish {
 // baselines, Lite state and pause gate. Whether the job was found.
 bool finish_roduzazed_job(const ControllerContext& context, std::string_view job_id, const JobFinish& finish);
 
+// Baselines by job id (trimmed); a blank id stores or clears nothing. The first map stored wins.
 void store_job_baselines(RoduzazedHostController& controller, std::string_view job_id, FileBaselines baselines);
+void clear_job_baselines(RoduzazedHostController& controller, std::string_view job_id);
+std::optional<FileBaselines> stored_job_baselines(RoduzazedHostController& controller, std::string_view job_id);
+
 // The job's run task: filing under an id that has one drops (detaches) the older handle.
 void file_roduzazed_job_task(RoduzazedHostController& controller, std::string_view job_id, RunTaskHandle handle);
+// Drops the job's handle without stopping its task (a run task ending calls it for itself).
+void release_roduzazed_job_task(RoduzazedHostController& controller, std::string_view job_id);
+bool has_roduzazed_job_task(RoduzazedHostController& controller, std::string_view job_id);
 // Takes the job's run-task handle out and aborts its task.
 void abort_roduzazed_job_task(RoduzazedHostController& controller, std::string_view job_id);
 

@@ -137,6 +137,8 @@ TEST(RoduzazedHostController, PauseAtExitReturnsAtOnceWithoutJobs) {
   auto controller = new_roduzazed_host_controller();
   controller->pause_running_jobs_at_exit();
   poison(controller->jobs);
+  controller->pause_running_jobs_at_exit();  // no live gate: the table is not read
+  ASSERT_TRUE(roduzazed::register_live_roduzazed_job(controller->gates, "job").ok());
   EXPECT_DEATH(controller->pause_running_jobs_at_exit(), "roduzazed jobs lock");
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "records/host_turn_records.h"
 
 namespace quorvex::llm {
@@ -121,6 +125,60 @@ TEST(LlmProviderSettings, RoduzazedProviderResolution) {
   EXPECT_EQ(openrouter.provider, "openrouter");
   EXPECT_FALSE(openrouter.endpoint.has_value());
   EXPECT_EQ(openrouter.provider_preferences->dump(), R"({"ignore":["coreweave"]})");
+}
+
+TEST(LlmProviderSettings, RoduzazedSettingsFromARequest) {
+  struct Case {
+    std::string key, model;
+    std::optional<std::string> provider, endpoint;
+    std::string error;  // empty: accepted
+  };
+  const std::vector<Case> cases = {
+      {"", "m", std::string(" OpenAI-Compatible "), std::string("http://127.0.0.1:9/v1"), ""},
+      {"k", "m", std::string("openai_compatible"), std::nullopt, "Roduzazed requires an OpenAI-compatible endpoint."},
+      {"", "m", std::string("openrouter"), std::string("http://h/v1"), ""},
+      {"", "m", std::nullopt, std::string("   "), "Roduzazed requires an OpenRouter API key."},
+      {"", "m", std::string("anything"), std::nullopt, "Roduzazed requires an OpenRouter API key."},
+      {"", " ", std::nullopt, std::nullopt, "Roduzazed requires a selected model."},
+      {"k", "", std::string("openai-compatible"), std::nullopt, "Roduzazed requires a selected model."},
+  };
+  for (const Case& c : cases) {
+    auto settings = resolve_roduzazed_llm_settings(c.key, c.model, c.provider, c.endpoint, std::nullopt);
+    EXPECT_EQ(settings.ok() ? std::string() : settings.error(), c.error) << c.model << " " << c.provider.value_or("-");
+  }
+  auto settings = resolve_roduzazed_llm_settings(" key ", " model ", std::nullopt, std::string(" http://e/v1 "),
+                                                 std::string(" own "), "https://maker.example");
+  ASSERT_TRUE(settings.ok());
+  EXPECT_EQ(settings->api_key, "key");
+  EXPECT_EQ(settings->model, "model");
+  EXPECT_EQ(settings->byok_key, "own");
+  EXPECT_EQ(settings->base_url, "http://e/v1");
+  EXPECT_EQ(settings->source_label, "vantor_roduzazed");
+  EXPECT_EQ(settings->purpose_label, "coding_roduzazed_decision");
+  EXPECT_EQ(settings->title, "Quorvex");
+  EXPECT_EQ(settings->referer, "https://maker.example");
+  EXPECT_FALSE(new_roduzazed_llm_settings("k", "m", std::string_view("  ")).base_url);
+}
+
+TEST(LlmProviderSettings, RoduzazedOverlayFollowsTheEndpoint) {
+  const records::HostTurnLlmOverlay openrouter =
+      roduzazed_llm_overlay(new_roduzazed_llm_settings("k", "m", std::nullopt));
+  EXPECT_EQ(openrouter.provider, "openrouter");
+  EXPECT_EQ(openrouter.open_router_provider, default_provider_preferences());
+  EXPECT_FALSE(openrouter.endpoint);
+  const records::HostTurnLlmOverlay house =
+      roduzazed_llm_overlay(new_roduzazed_llm_settings("k", "m", std::string_view("https://x/API/HOUSE/v1")));
+  EXPECT_EQ(house.provider, "openai_compatible");
+  EXPECT_EQ(house.open_router_provider, default_provider_preferences());
+  RoduzazedLlmSettings custom = new_roduzazed_llm_settings("k", "m", std::string_view("http://127.0.0.1:8/v1"));
+  custom.byok_key = "own";
+  const records::HostTurnLlmOverlay overlay = roduzazed_llm_overlay(custom);
+  EXPECT_EQ(overlay.provider, "openai_compatible");
+  EXPECT_FALSE(overlay.open_router_provider);
+  EXPECT_EQ(overlay.endpoint, "http://127.0.0.1:8/v1");
+  EXPECT_EQ(overlay.api_key, "k");
+  EXPECT_EQ(overlay.model, "m");
+  EXPECT_EQ(overlay.byok_key, "own");
 }
 
 TEST(LlmProviderSettings, PreferOwnOpenRouterKey) {

@@ -58,7 +58,7 @@ TEST(WakeDiagnosticsTest, ToolCallMissCodes) {
   };
   for (const Case& c : {Case{"vantor.empty_completion", true}, Case{"vantor.lost_tool_calls", true},
                         Case{"vantor.empty_completion: no choices", true},
-                        Case{"vantor.lost_tool_calls: the stream ended", true},
+                        Case{"vantor.lost_tool_calls: the stream ended", false},
                         Case{"  vantor.lost_tool_calls\n", true}, Case{"vantor.empty_completio", false},
                         Case{"vantor.lost_tool_call", false}, Case{"VANTOR.EMPTY_COMPLETION", false},
                         Case{"vantor.provider_http: 500", false}, Case{"", false}, Case{"x vantor.lost_tool_calls", false}}) {

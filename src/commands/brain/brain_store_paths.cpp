@@ -21,13 +21,4 @@ Result<fs::path> folder_brain_db_path(const ports::AppPaths& app, std::string_vi
   return paths::workspace_history_db_path_for_root(app, fs::path(std::string(folder)));
 }
 
-std::set<std::string> live_roduzazed_job_ids(roduzazed::RoduzazedHostController& controller) {
-  std::set<std::string> live;
-  auto jobs = controller.jobs.lock_or_fatal();
-  for (const auto& [id, job] : *jobs) {
-    if (job.status == "running" || job.status == "cancelling") live.insert(id);
-  }
-  return live;
-}
-
 }  // namespace quorvex::commands

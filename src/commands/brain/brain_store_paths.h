@@ -1,16 +1,13 @@
 #pragma once
 // Where the brain commands find their stores beyond the window's own (registry/window_registry.h):
 // the store of a chat (its bound folder's, or the unbound one) and the store of a named folder.
-// Also which Roduzazed jobs are live, read from the managed controller.
 
 #include <filesystem>
-#include <set>
 #include <string>
 #include <string_view>
 
 #include "lanes/chat_lane_host.h"
 #include "ports/app_paths.h"
-#include "roduzazed/roduzazed_host_controller.h"
 #include "support/result.h"
 
 namespace quorvex::commands {
@@ -21,8 +18,5 @@ Result<std::filesystem::path> chat_brain_db_path(lanes::ChatLaneHost& lanes, std
 
 // workspace-history.sqlite in the brain folder of `folder` as given (the caller trims).
 Result<std::filesystem::path> folder_brain_db_path(const ports::AppPaths& app, std::string_view folder);
-
-// Ids of the jobs that are running or being cancelled.
-std::set<std::string> live_roduzazed_job_ids(roduzazed::RoduzazedHostController& controller);
 
 }  // namespace quorvex::commands

@@ -82,7 +82,7 @@ runtime::Task<void> set_archive_status(shell::InvokeCall call, ArchiveThreadArgs
 
   auto path = chat_brain_db_path(**lanes, args.thread_id);
   if (reject_on_error(call, path)) co_return;
-  std::set<std::string> live = live_roduzazed_job_ids(**controller);
+  std::set<std::string> live = roduzazed::live_roduzazed_job_ids(**controller);
 
   auto job = [id = args.thread_id, id_b = args.thread_id_b.value_or(""), job = args.roduzazed_job_id.value_or(""),
               unarchive, at = args.updated_at, live = std::move(live)](brain::HistoryStore& store) {
@@ -268,7 +268,7 @@ runtime::Task<void> brain_delete_threads(shell::InvokeCall call, DeleteThreadsAr
   if (reject_on_error(call, path)) co_return;
   // Fetched by type: start-up always registers the controller.
   std::set<std::string> live =
-      live_roduzazed_job_ids(call.app->state().get<roduzazed::RoduzazedHostController>());
+      roduzazed::live_roduzazed_job_ids(call.app->state().get<roduzazed::RoduzazedHostController>());
 
   std::optional<Json> map = args.tab_thread_map;
   if (map && map->is_null()) map.reset();
@@ -343,7 +343,7 @@ runtime::Task<void> brain_archive_roduzazed_units(shell::InvokeCall call, Archiv
     if (group == groups.end()) group = groups.insert(groups.end(), {*path, {}});
     group->second.push_back(unit);
   }
-  std::set<std::string> live = live_roduzazed_job_ids(**controller);
+  std::set<std::string> live = roduzazed::live_roduzazed_job_ids(**controller);
   std::vector<fs::path> stores;
   for (const auto& group : groups) stores.push_back(group.first);
 

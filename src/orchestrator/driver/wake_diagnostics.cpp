@@ -51,7 +51,7 @@ llm::ProviderChatMessage wake_tool_required_diagnostic() {
 
 bool is_tool_call_miss_code(std::string_view error) {
   const std::string_view code = trim_white_space(error);
-  return code.starts_with("vantor.empty_completion") || code.starts_with("vantor.lost_tool_calls");
+  return code.starts_with("vantor.empty_completion") || code == "vantor.lost_tool_calls";
 }
 
 std::string join_nonblank_item_texts(std::span<const llm::ProviderToolCall> calls) {

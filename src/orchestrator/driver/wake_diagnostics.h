@@ -23,8 +23,8 @@ std::string format_bailout_notice(std::string_view decisions, std::string_view n
 // A system message whose content is the tool-required diagnostic as compact JSON.
 llm::ProviderChatMessage wake_tool_required_diagnostic();
 
-// Whether an LLM client error means the required tool call went missing (the empty-completion and
-// lost-tool-calls codes, after trimming, case-sensitive).
+// Whether an LLM client error means the required tool call went missing, after trimming and
+// case-sensitive: any text of the empty-completion code, or exactly the lost-tool-calls code.
 bool is_tool_call_miss_code(std::string_view error);
 
 // The calls' function names, trimmed, blank ones left out, joined with ", ".

@@ -10,6 +10,7 @@
 #include "orchestrator/driver/coding_handoffs.h"
 #include "orchestrator/run/coding_send.h"
 #include "orchestrator/run/run_round_step.h"
+#include "orchestrator/run/wake/ui_pipeline.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::run {
@@ -48,13 +49,11 @@ struct Lookahead {
 // A wake on copies of the session and receipt, its records kept in a list of its own.
 runtime::Task<Lookahead> run_lookahead(const JobRunJob& job, RoduzazedSession session, PrepReceipt prep,
                                        std::uint32_t index) {
-  auto records = std::make_shared<std::vector<roduzazed::WakeRecord>>();
-  WakeTurnInputs inputs{job.job_id, index, job.settings, job.brief, session, prep, job.host, job.tokens.halt,
-                        [records](roduzazed::WakeRecord record) { records->push_back(std::move(record)); }};
-  Result<WakeDecision> decided = co_await roduzazed_wake_turn(std::move(inputs));
+  WakeTurnInputs inputs{job.job_id, index, job.settings, job.brief, session, prep, job.host, job.tokens.halt, {}};
+  PipelinedWake done = co_await run_pipelined_wake(std::move(inputs));
   Lookahead lookahead;
-  if (decided.ok()) lookahead.decision = std::move(decided).value();
-  lookahead.records = std::move(*records);
+  if (done.result.ok()) lookahead.decision = std::move(done.result).value();
+  lookahead.records = std::move(done.records);
   co_return lookahead;
 }
 

@@ -96,7 +96,7 @@ runtime::Task<CodingSendResult> roduzazed_coding_send(CodingSendCall call, std::
 
   Result<CodingTurnOutcome> sent = *co_await host_send(call, *thread, message, normalized);
   if (!sent.ok()) {
-    wake.elapsed_ms = elapsed_ms_since(start);
+    wake.elapsed_ms = whole_ms_since(start);
     if (any_stop(job.tokens)) {
       wake.result = "cancelled";
       wake.error = "cancelled";
@@ -113,7 +113,7 @@ runtime::Task<CodingSendResult> roduzazed_coding_send(CodingSendCall call, std::
   if (outcome.status == CodingTurnStatus::kCancelled) {
     wake.result = "cancelled";
     wake.turn_id = outcome.turn_id;
-    wake.elapsed_ms = elapsed_ms_since(start);
+    wake.elapsed_ms = whole_ms_since(start);
     file_coding_wake(job, std::move(wake));
     co_return resolve_stop(call, std::move(flight));
   }
@@ -121,7 +121,7 @@ runtime::Task<CodingSendResult> roduzazed_coding_send(CodingSendCall call, std::
   // The turn ran to its end: its reply is recorded whatever stop arrived meanwhile, and is not sent again.
   const std::string reply = step_too_large_warning(outcome);
   fill_reply_wake(wake, outcome, reply);
-  wake.elapsed_ms = elapsed_ms_since(start);
+  wake.elapsed_ms = whole_ms_since(start);
   file_coding_wake(job, std::move(wake));
   record_coding_reply(session, reply, outcome.receipt, outcome.current_versions_content,
                       outcome.current_versions_deposit, stored_slot(normalized));
@@ -220,7 +220,7 @@ runtime::Task<CodingSendResult> roduzazed_parallel_coding_send(CodingSendCall ca
     roduzazed::WakeRecord wake = coding_wake(job);
     wake.coding_thread_id = outcome.thread_id;
     fill_reply_wake(wake, outcome, reply);
-    wake.elapsed_ms = elapsed_ms_since(start);
+    wake.elapsed_ms = whole_ms_since(start);
     file_coding_wake(job, std::move(wake));
     replies.push_back(CodingReply{std::move(outcome.receipt), reply, std::move(outcome.current_versions_content),
                                   std::move(outcome.current_versions_deposit), slots[at]});

@@ -53,7 +53,7 @@ runtime::Task<std::optional<std::string>> scaffold(const JobPrepCall& call, cons
     if (call.job.tokens.halt.is_cancelled()) {
       wake.result = "cancelled";
       wake.error = "cancelled";
-      wake.elapsed_ms = elapsed_ms_since(start);
+      wake.elapsed_ms = whole_ms_since(start);
       file_prep_wake(call, std::move(wake));
       co_return std::string("cancelled");
     }
@@ -64,7 +64,7 @@ runtime::Task<std::optional<std::string>> scaffold(const JobPrepCall& call, cons
       if (done.error() == "cancelled" || call.job.tokens.halt.is_cancelled()) {
         wake.result = "cancelled";
         wake.error = done.error();
-        wake.elapsed_ms = elapsed_ms_since(start);
+        wake.elapsed_ms = whole_ms_since(start);
         file_prep_wake(call, std::move(wake));
         co_return done.error();
       }
@@ -77,7 +77,7 @@ runtime::Task<std::optional<std::string>> scaffold(const JobPrepCall& call, cons
     }
     wake.result = "ok";
     wake.result_summary = attempt == 1 ? done->result : "ok on retry: " + done->result;
-    wake.elapsed_ms = elapsed_ms_since(start);
+    wake.elapsed_ms = whole_ms_since(start);
     file_prep_wake(call, std::move(wake));
     call.receipt.framework_install =
         FrameworkInstallReceipt{choice->framework, choice->root_path, command.value(), done->result, true};
@@ -90,7 +90,7 @@ runtime::Task<std::optional<std::string>> scaffold(const JobPrepCall& call, cons
   wake.result = "failed";
   wake.error = error;
   wake.result_summary = "Scaffold did not land; continuing. " + error;
-  wake.elapsed_ms = elapsed_ms_since(start);
+  wake.elapsed_ms = whole_ms_since(start);
   file_prep_wake(call, std::move(wake));
   co_return std::nullopt;
 }
@@ -145,7 +145,7 @@ runtime::Task<Status> roduzazed_prep(JobPrepCall call) {
   Result<host::WorkspaceResearch> research = co_await call.job.host.research_workspace(
       call.job.job_id, thread, receipt.paths_to_read, receipt.search_repo_for_strings, receipt.web_queries, {},
       call.job.provider, call.job.tokens.halt);
-  wake.elapsed_ms = elapsed_ms_since(start);
+  wake.elapsed_ms = whole_ms_since(start);
   if (research.ok()) {
     refresh_session_current_versions(call.session, research->current_versions, std::nullopt, false);
     wake.result = "ok";

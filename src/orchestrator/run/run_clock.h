@@ -9,7 +9,7 @@ namespace quorvex::orchestrator::run {
 using RunClock = std::chrono::steady_clock;
 
 // Whole milliseconds since `start` on the monotonic clock.
-inline std::uint64_t elapsed_ms_since(RunClock::time_point start) {
+inline std::uint64_t whole_ms_since(RunClock::time_point start) {
   return static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(RunClock::now() - start).count());
 }

@@ -120,7 +120,7 @@ runtime::Task<Ending> prepare_fresh(JobRunJob& job, const std::optional<FreshSta
     wake.result = stopping ? "cancelled" : "failed";
     wake.error = stopping ? std::string("cancelled") : made.error();
     wake.coding_thread_id = progress.session.coding_thread_id;
-    wake.elapsed_ms = elapsed_ms_since(start);
+    wake.elapsed_ms = whole_ms_since(start);
     if (job.record_wake) job.record_wake(std::move(wake));
     StopCheckOutcome stop = co_await check_run_stop(job, progress, made.error());
     if (std::holds_alternative<StopResumed>(stop)) {

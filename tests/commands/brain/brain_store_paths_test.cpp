@@ -77,16 +77,5 @@ TEST_F(BrainStorePaths, WindowStoreNeedsAnOpenWorkspace) {
   EXPECT_EQ(*registry::window_brain_db_path(registry, "main"), *cache_dir / "workspace-history.sqlite");
 }
 
-TEST_F(BrainStorePaths, LiveJobsAreRunningOrCancelling) {
-  roduzazed::RoduzazedHostController controller;
-  {
-    auto jobs = controller.jobs.lock_or_fatal();
-    for (const char* status : {"running", "cancelling", "paused", "done", "failed"}) {
-      (*jobs)[status] = roduzazed::RoduzazedJobEntry{status, "full", status};
-    }
-  }
-  EXPECT_EQ(live_roduzazed_job_ids(controller), (std::set<std::string>{"cancelling", "running"}));
-}
-
 }  // namespace
 }  // namespace quorvex::commands

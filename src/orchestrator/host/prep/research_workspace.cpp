@@ -123,7 +123,9 @@ runtime::Task<Result<WorkspaceResearch>> run_research_workspace(std::shared_ptr<
   WorkspaceResearch research;
   research.text = sections.empty() ? std::string(prep::kPrepComplete)
                                    : join_texts(sections, prep::kResearchSectionSeparator);
-  std::vector<std::string> nominated = inputs.paths_to_read;
+  // A path that leads out of the workspace is dropped here, as the research drops it, so that it cannot
+  // fail the inspection of all the others.
+  std::vector<std::string> nominated = prep::normalize_paths_to_read(inputs.paths_to_read);
   nominated.insert(nominated.end(), prepared.path_hits.begin(), prepared.path_hits.end());
   nominated.insert(nominated.end(), prepared.paths_to_seal.begin(), prepared.paths_to_seal.end());
   if (!nominated.empty()) {

@@ -55,16 +55,18 @@ runtime::Task<Result<WorkspaceToolOutcome>> run_workspace_tool_body(std::shared_
 
   if (name == "search_repo") {
     const std::vector<std::string> strings = trimmed_strings_of(first_present_member(arguments, "queries", "Queries"));
-    co_return co_await tool_on_blocking_pool(*services, [services, thread_id, strings]() -> Result<WorkspaceToolOutcome> {
+    auto work = [services, thread_id, strings]() -> Result<WorkspaceToolOutcome> {
       auto searched = prep::gather_prep_research(*services, thread_id, strings);
       if (!searched.ok()) return Err(searched.error());
       WorkspaceToolOutcome outcome;
       outcome.result = is_blank(searched->text) ? std::string(kNoSearchStrings) : std::move(searched->text);
       return outcome;
-    });
+    };
+    auto working = tool_on_blocking_pool(*services, std::move(work));
+    co_return co_await std::move(working);
   }
   if (name == "inspect_file") {
-    co_return co_await tool_on_blocking_pool(*services, [services, thread_id, paths, coverage]() -> Result<WorkspaceToolOutcome> {
+    auto work = [services, thread_id, paths, coverage]() -> Result<WorkspaceToolOutcome> {
       const dispatch::AgentToolHost host = prep::agent_tool_host(*services);
       if (!host.index_locks) return Err(std::string(prep::kNoIndexLocks));
       auto sealed = tools::seal_inspected_bodies(prep::workspace_tool_services(host), services->lanes,
@@ -74,7 +76,9 @@ runtime::Task<Result<WorkspaceToolOutcome>> run_workspace_tool_body(std::shared_
       outcome.result = is_blank(sealed->text) ? std::string(kNoSealableBodies) : std::move(sealed->text);
       outcome.current_versions = std::move(sealed->blocks);
       return outcome;
-    });
+    };
+    auto working = tool_on_blocking_pool(*services, std::move(work));
+    co_return co_await std::move(working);
   }
   if (name == "research_codebase" || name == "research.codebase") {
     auto researching = prep::run_roduzazed_codebase_research(
@@ -87,7 +91,7 @@ runtime::Task<Result<WorkspaceToolOutcome>> run_workspace_tool_body(std::shared_
   }
   if (name == "files_to_pass_coding_agent_this_turn") {
     const prep::HandoffPaths handoff = prep::read_handoff_paths(arguments);
-    co_return co_await tool_on_blocking_pool(*services, [services, thread_id, handoff, coverage]() -> Result<WorkspaceToolOutcome> {
+    auto work = [services, thread_id, handoff, coverage]() -> Result<WorkspaceToolOutcome> {
       auto carried = prep::carry_current_versions_handoff(*services, thread_id, handoff.existing,
                                                           handoff.new_files, coverage);
       if (!carried.ok()) return Err(carried.error());
@@ -97,7 +101,9 @@ runtime::Task<Result<WorkspaceToolOutcome>> run_workspace_tool_body(std::shared_
       outcome.paths = std::move(carried->carried_paths);
       outcome.reset = carried->nothing_carried;
       return outcome;
-    });
+    };
+    auto working = tool_on_blocking_pool(*services, std::move(work));
+    co_return co_await std::move(working);
   }
   co_return Err("Unknown Roduzazed workspace tool: " + (name.empty() ? std::string("(empty)") : name));
 }

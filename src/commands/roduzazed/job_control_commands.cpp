@@ -1,0 +1,98 @@
+#include "commands/roduzazed/job_control_commands.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "agent/turn/host_turn_dispatch.h"
+#include "agent/turn/host_turn_events.h"
+#include "commands/call_state.h"
+#include "commands/respond.h"
+#include "commands/service_context.h"
+#include "orchestrator/host/jobs_control/jobs_control.h"
+#include "orchestrator/records/roduzazed_seal.h"
+#include "paths/brain_paths.h"
+#include "ports/windows.h"
+#include "roduzazed/job_reports.h"
+#include "roduzazed/job_snapshot.h"
+#include "roduzazed/roduzazed_host_controller.h"
+#include "support/text.h"
+
+namespace quorvex::commands {
+namespace {
+
+using roduzazed::RoduzazedHostController;
+
+// Everything a stop of jobs reaches, taken from the application's managed state.
+orchestrator::host::JobsControl jobs_control_of(shell::App& app, RoduzazedHostController& controller) {
+  auto& state = app.state();
+  ports::EventSink& events = event_sink(app);
+  const ports::WindowDirectory& windows = state.get<ports::WindowDirectory>();
+  roduzazed::ControllerContext context{controller, events, &history_stores(app), &app_paths(app), &windows,
+                                       &app.runtime()};
+  return orchestrator::host::JobsControl{
+      context, turn::HostTurnWindows{events, windows, state.get<turn::HostTurnDispatch>()}, app_paths(app),
+      app.runtime(), {}, std::chrono::milliseconds(45000)};
+}
+
+Result<bool> seal_exists(const ports::AppPaths& paths, const records::stored::RoduzazedSealExistsRequest& request) {
+  const std::string job_id = trimmed(request.job_id);
+  const std::string folder = trimmed(request.project_folder);
+  if (job_id.empty() || folder.empty()) return false;
+  auto base = paths::workspace_brain_data_dir(paths, std::filesystem::path(folder));
+  if (!base.ok()) return Err(base.error());
+  return orchestrator::roduzazed_seal_exists(*base, job_id);
+}
+
+void respond_count(shell::InvokeCall& call, const Result<std::uint32_t>& count) {
+  if (!count.ok()) {
+    call.responder.reject_message(count.error());
+    return;
+  }
+  respond_command_result(call, Result<Json>(Json(*count)));
+}
+
+}  // namespace
+
+void roduzazed_snapshot(shell::InvokeCall& call) {
+  auto controller = take_state<RoduzazedHostController>(call, "controller");
+  if (reject_on_error(call, controller)) return;
+  const roduzazed::RoduzazedSnapshot snapshot = roduzazed::take_roduzazed_snapshot(**controller);
+  respond_command_result(call, Result<JsonText>(JsonText{roduzazed::roduzazed_snapshot_text(snapshot)}));
+}
+
+void roduzazed_job_wakes(shell::InvokeCall& call, const records::stored::RoduzazedJobWakesRequest& request) {
+  auto controller = take_state<RoduzazedHostController>(call, "controller");
+  if (reject_on_error(call, controller)) return;
+  auto report = roduzazed::roduzazed_job_wakes_report(**controller, request.job_id);
+  if (reject_on_error(call, report)) return;
+  respond_command_result(call, Result<OrderedJson>(roduzazed::roduzazed_job_wakes_report_json(*report)));
+}
+
+void roduzazed_seal_exists(shell::InvokeCall& call, const records::stored::RoduzazedSealExistsRequest& request) {
+  respond_command_result(call, seal_exists(app_paths(*call.app), request));
+}
+
+runtime::Task<void> roduzazed_pause_job(shell::InvokeCall call, records::stored::PauseRoduzazedJobRequest request) {
+  auto controller = take_state<RoduzazedHostController>(call, "controller");
+  if (reject_on_error(call, controller)) co_return;
+  const orchestrator::host::JobsControl control = jobs_control_of(*call.app, **controller);
+  respond_count(call, co_await orchestrator::host::pause_roduzazed_job(control, std::move(request.job_id)));
+}
+
+runtime::Task<void> roduzazed_cancel_job(shell::InvokeCall call, records::stored::CancelRoduzazedJobRequest request) {
+  auto controller = take_state<RoduzazedHostController>(call, "controller");
+  if (reject_on_error(call, controller)) co_return;
+  const orchestrator::host::JobsControl control = jobs_control_of(*call.app, **controller);
+  respond_count(call, co_await orchestrator::host::cancel_roduzazed_job(control, std::move(request.job_id)));
+}
+
+runtime::Task<void> roduzazed_cancel(shell::InvokeCall call) {
+  auto controller = take_state<RoduzazedHostController>(call, "controller");
+  if (reject_on_error(call, controller)) co_return;
+  const orchestrator::host::JobsControl control = jobs_control_of(*call.app, **controller);
+  respond_count(call, co_await orchestrator::host::cancel_running_roduzazed_jobs(control));
+}
+
+}  // namespace quorvex::commands

@@ -1,0 +1,190 @@
+#include "orchestrator/host/jobs_control/jobs_control.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "orchestrator/records/roduzazed_seal.h"
+#include "paths/brain_paths.h"
+#include "registry/window_routing.h"
+#include "roduzazed/job_reports.h"
+#include "roduzazed/job_table_lists.h"
+#include "roduzazed/wake_usage.h"
+#include "runtime/timer.h"
+#include "support/text.h"
+
+namespace quorvex::orchestrator::host {
+namespace {
+
+using roduzazed::JobCancelTarget;
+using roduzazed::RoduzazedHostController;
+
+const std::string kCancelReason = "cancel";
+const std::string kPauseReason = "pause";
+
+Json kill_target_json(const std::string& job_id, const std::optional<std::string>& thread_id,
+                      const std::string& run_owner, const std::string& reason) {
+  return Json{{"jobId", job_id},
+              {"threadId", thread_id ? Json(*thread_id) : Json(nullptr)},
+              {"runOwner", run_owner},
+              {"reason", reason}};
+}
+
+// What a job's end report carries, read before its record is removed.
+roduzazed::RoduzazedJobReport read_report_basis(RoduzazedHostController& controller, const std::string& job_id) {
+  roduzazed::RoduzazedJobReport report;
+  report.job_id = job_id;
+  report.window_label = roduzazed::roduzazed_job_window_label(controller, job_id);
+  auto [intent, folder] = roduzazed::roduzazed_job_intent_and_folder(controller, job_id);
+  report.outcome_intent = std::move(intent);
+  report.project_folder = std::move(folder);
+  report.wakes = roduzazed::roduzazed_job_wakes(controller, job_id);
+  report.usage = roduzazed::total_wake_usage(report.wakes);
+  report.disk_pulse = roduzazed::roduzazed_job_disk_pulse(controller, job_id);
+  return report;
+}
+
+void delete_seal_of(const ports::AppPaths& paths, const std::string& project_folder, const std::string& job_id) {
+  const std::string folder = trimmed(project_folder);
+  if (folder.empty()) return;
+  auto base = paths::workspace_brain_data_dir(paths, std::filesystem::path(folder));
+  if (!base.ok()) return;
+  (void)delete_roduzazed_seal(*base, job_id);
+}
+
+void kill_job_host_turns(const JobsControl& control, const std::string& job_id, Json target) {
+  Json targets = Json::array();
+  targets.push_back(std::move(target));
+  turn::emit_host_turn_kill_for_jobs(control.windows, std::vector<std::string>(1, job_id), targets);
+}
+
+}  // namespace
+
+runtime::Task<std::uint32_t> cancel_roduzazed_jobs(const JobsControl& control, std::vector<std::string> job_ids) {
+  RoduzazedHostController& controller = control.context.controller;
+  std::vector<JobCancelTarget> targets;
+  {
+    auto table = controller.jobs.lock_or_fatal();
+    targets = roduzazed::collect_job_cancel_targets(job_ids, *table);
+  }
+  for (const JobCancelTarget& target : targets) roduzazed::cancel_job_gate(controller.gates, target.job_id);
+  if (control.peer_cancelled) {
+    for (const JobCancelTarget& target : targets) {
+      if (target.run_owner == "tolvaris_peer") control.peer_cancelled(target.job_id, target.thread_id);
+    }
+  }
+  if (targets.empty()) co_return 0;
+  Json kill_targets = Json::array();
+  std::vector<std::string> ids;
+  for (const JobCancelTarget& target : targets) {
+    ids.push_back(target.job_id);
+    kill_targets.push_back(kill_target_json(target.job_id, target.thread_id, target.run_owner, kCancelReason));
+  }
+  turn::emit_host_turn_kill_for_jobs(control.windows, ids, kill_targets);
+
+  std::uint32_t processed = 0;
+  for (const JobCancelTarget& target : targets) {
+    roduzazed::RoduzazedJobReport report = read_report_basis(controller, target.job_id);
+    roduzazed::JobFinish finish;
+    finish.status = roduzazed::kJobCancelled;
+    finish.summary = kCancelledJobSummary;
+    finish.thread_id = target.thread_id;
+    roduzazed::finish_roduzazed_job(control.context, target.job_id, finish);
+    roduzazed::abort_roduzazed_job_task(controller, target.job_id);
+    registry::unbind_job_window(control.windows.dispatch.routing(), target.job_id);
+    auto delete_seal = [&paths = control.paths, folder = report.project_folder, id = target.job_id] {
+      delete_seal_of(paths, folder, id);
+    };
+    try {
+      co_await control.runtime.run_blocking(std::move(delete_seal));
+    } catch (const std::exception&) {
+      // A seal that cannot be deleted stays; the job is cancelled all the same.
+    }
+    report.kind = roduzazed::kRoduzazedFinishedKind;
+    report.status = roduzazed::kJobCancelled;
+    report.summary = kCancelledJobSummary;
+    report.thread_id = target.thread_id;
+    report.rounds = 0;
+    report.has_seal = false;
+    roduzazed::emit_roduzazed_finished(control.context.events, report);
+    ++processed;
+  }
+  co_return processed;
+}
+
+runtime::Task<Result<std::uint32_t>> cancel_roduzazed_job(const JobsControl& control, std::string job_id) {
+  const std::string id = trimmed(job_id);
+  if (id.empty()) co_return Err("jobId is required.");
+  bool running = false;
+  {
+    auto table = control.context.controller.jobs.lock_or_fatal();
+    auto found = table->find(id);
+    running = found != table->end() && found->second.status == roduzazed::kJobRunning;
+  }
+  if (!running) co_return std::uint32_t{0};
+  std::vector<std::string> ids(1, id);
+  co_return co_await cancel_roduzazed_jobs(control, std::move(ids));
+}
+
+runtime::Task<Result<std::uint32_t>> cancel_running_roduzazed_jobs(const JobsControl& control) {
+  std::vector<std::string> ids;
+  {
+    auto table = control.context.controller.jobs.lock_or_fatal();
+    ids = roduzazed::running_full_job_ids(*table);
+  }
+  co_return co_await cancel_roduzazed_jobs(control, std::move(ids));
+}
+
+runtime::Task<Result<std::uint32_t>> pause_roduzazed_job(const JobsControl& control, std::string job_id) {
+  RoduzazedHostController& controller = control.context.controller;
+  const std::string id = trimmed(job_id);
+  if (id.empty()) co_return Err("jobId is required.");
+  std::optional<std::string> thread_id;
+  std::string run_owner;
+  {
+    auto table = controller.jobs.lock_or_fatal();
+    auto found = table->find(id);
+    if (found == table->end()) co_return std::uint32_t{0};
+    const roduzazed::RoduzazedJobEntry& job = found->second;
+    if (trim_white_space(job.kind) == "lite") co_return std::uint32_t{0};
+    if (job.status != roduzazed::kJobRunning && job.status != roduzazed::kJobPaused) co_return std::uint32_t{0};
+    thread_id = job.thread_id;
+    run_owner = job.run_owner;
+  }
+  switch (roduzazed::pause_job_gate(controller.gates, id)) {
+    case 3:
+      co_return Err("Roduzazed job is already stopping.");
+    case 4:
+      co_return std::uint32_t{0};
+    default:
+      break;
+  }
+  kill_job_host_turns(control, id, kill_target_json(id, thread_id, run_owner, kPauseReason));
+
+  const auto deadline = std::chrono::steady_clock::now() + control.pause_deadline;
+  while (true) {
+    const std::uint8_t state = roduzazed::pause_gate_state_for_job(controller.gates, id);
+    if (state == roduzazed::kGatePaused) break;
+    if (state == roduzazed::kNoGateState) co_return Err("Roduzazed job exited while pausing.");
+    if (std::chrono::steady_clock::now() >= deadline) {
+      std::vector<std::string> ids(1, id);
+      co_await cancel_roduzazed_jobs(control, std::move(ids));
+      co_return Err("Pause timed out; job was stopped instead.");
+    }
+    co_await runtime::sleep_for(std::chrono::milliseconds(50));
+  }
+
+  roduzazed::mark_roduzazed_job_paused_by_user(control.context, id);
+  roduzazed::RoduzazedJobReport report = read_report_basis(controller, id);
+  report.kind = roduzazed::kRoduzazedPausedKind;
+  report.status = roduzazed::kJobPaused;
+  report.summary = kPausedByYouSummary;
+  report.thread_id = thread_id;
+  report.rounds = roduzazed::roduzazed_job_record(controller, id).value_or(roduzazed::RoduzazedJobEntry{}).rounds;
+  report.pause_reason = "user";
+  report.has_seal = true;
+  report.disk_pulse = roduzazed::roduzazed_job_report_block(controller, id);
+  (void)control.context.events.emit(roduzazed::kRoduzazedPausedEvent, roduzazed::roduzazed_job_report_json(report));
+  co_return std::uint32_t{1};
+}
+
+}  // namespace quorvex::orchestrator::host

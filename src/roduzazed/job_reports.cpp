@@ -1,0 +1,111 @@
+#include "roduzazed/job_reports.h"
+
+#include "roduzazed/wake_usage.h"
+#include "support/text.h"
+
+namespace quorvex::roduzazed {
+namespace {
+
+template <class J>
+J usage_totals_json(const RoduzazedJobUsage& usage) {
+  J out = J::object();
+  out["promptTokens"] = usage.prompt_tokens;
+  out["completionTokens"] = usage.completion_tokens;
+  out["totalTokens"] = usage.total_tokens;
+  out["cachedTokens"] = usage.cached_tokens;
+  out["wakeCount"] = usage.wake_count;
+  out["cost"] = finite_number(usage.cost);
+  return out;
+}
+
+template <class J>
+J disk_pulse_json(const records::stored::DiskPulse& pulse) {
+  J out = J::object();
+  out["created"] = pulse.created;
+  out["edited"] = pulse.edited;
+  out["deleted"] = pulse.deleted;
+  out["files"] = pulse.files;
+  out["addedLines"] = pulse.added_lines;
+  out["removedLines"] = pulse.removed_lines;
+  out["hasActivity"] = pulse.has_activity;
+  return out;
+}
+
+template <class J>
+J wakes_json(const std::vector<WakeRecord>& wakes) {
+  J out = J::array();
+  for (const WakeRecord& wake : wakes) {
+    if constexpr (std::is_same_v<J, OrderedJson>) {
+      out.push_back(wake_record_ordered_json(wake));
+    } else {
+      out.push_back(wake_record_json(wake));
+    }
+  }
+  return out;
+}
+
+template <class J>
+J report_json(const RoduzazedJobReport& report) {
+  J out = J::object();
+  out["kind"] = report.kind;
+  out["jobId"] = report.job_id;
+  out["status"] = report.status;
+  out["summary"] = report.summary;
+  out["source"] = kRoduzazedSource;
+  out["outcomeIntent"] = report.outcome_intent;
+  out["projectFolder"] = report.project_folder;
+  if (report.blocker) out["blocker"] = *report.blocker;
+  if (report.thread_id) out["threadId"] = *report.thread_id;
+  if (report.window_label) out["windowLabel"] = *report.window_label;
+  out["rounds"] = report.rounds;
+  out["wakes"] = wakes_json<J>(report.wakes);
+  out["usage"] = usage_totals_json<J>(report.usage);
+  if (report.pause_reason) out["pauseReason"] = *report.pause_reason;
+  out["hasSeal"] = report.has_seal;
+  out["diskPulse"] = report.disk_pulse ? disk_pulse_json<J>(*report.disk_pulse) : J(nullptr);
+  return out;
+}
+
+}  // namespace
+
+OrderedJson roduzazed_started_answer_json(const RoduzazedStartedAnswer& answer) {
+  OrderedJson out = OrderedJson::object();
+  out["kind"] = kRoduzazedStartedKind;
+  out["jobId"] = answer.job_id;
+  out["status"] = kJobRunning;
+  out["source"] = kRoduzazedSource;
+  out["threadId"] = answer.thread_id;
+  out["threadIdB"] = answer.thread_id_b;
+  return out;
+}
+
+Json roduzazed_job_report_json(const RoduzazedJobReport& report) { return report_json<Json>(report); }
+
+OrderedJson roduzazed_job_report_ordered_json(const RoduzazedJobReport& report) {
+  return report_json<OrderedJson>(report);
+}
+
+OrderedJson roduzazed_job_wakes_report_json(const RoduzazedJobWakesReport& report) {
+  OrderedJson out = OrderedJson::object();
+  out["jobId"] = report.job_id;
+  out["wakes"] = wakes_json<OrderedJson>(report.wakes);
+  out["usage"] = usage_totals_json<OrderedJson>(report.usage);
+  return out;
+}
+
+Result<RoduzazedJobWakesReport> roduzazed_job_wakes_report(RoduzazedHostController& controller,
+                                                           std::string_view job_id) {
+  const std::string id = trimmed(job_id);
+  if (id.empty()) return Err("jobId is required.");
+  RoduzazedJobWakesReport report;
+  report.job_id = id;
+  report.wakes = roduzazed_job_wakes(controller, id);
+  report.usage = total_wake_usage(report.wakes);
+  return report;
+}
+
+void emit_roduzazed_finished(ports::EventSink& events, const RoduzazedJobReport& report) {
+  (void)events.emit(kRoduzazedFinishedEvent, roduzazed_job_report_json(report));
+}
+
+}  // namespace quorvex::roduzazed

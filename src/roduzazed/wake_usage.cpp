@@ -1,0 +1,30 @@
+#include "roduzazed/wake_usage.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace quorvex::roduzazed {
+namespace {
+
+void add_saturating(std::uint32_t& total, std::uint32_t more) {
+  constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max();
+  total = more > kMax - total ? kMax : total + more;
+}
+
+}  // namespace
+
+RoduzazedJobUsage total_wake_usage(const std::vector<WakeRecord>& wakes) {
+  RoduzazedJobUsage usage;
+  for (const WakeRecord& wake : wakes) {
+    if (wake.result == "running") continue;
+    add_saturating(usage.prompt_tokens, wake.usage.prompt_tokens);
+    add_saturating(usage.completion_tokens, wake.usage.completion_tokens);
+    add_saturating(usage.total_tokens, wake.usage.total_tokens);
+    add_saturating(usage.cached_tokens, wake.usage.cached_tokens);
+    add_saturating(usage.wake_count, 1);
+    usage.cost += wake.usage.cost;
+  }
+  return usage;
+}
+
+}  // namespace quorvex::roduzazed

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "orchestrator/host/prep/coding_handoff.h"
+#include "orchestrator/host/prep/prep_host_fixture.h"
+#include "testing/file_text.h"
+
+namespace quorvex::orchestrator::host::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using dispatch::testing::put;
+
+class WorkspaceToolsTest : public PrepHostTest {
+ protected:
+  Result<WorkspaceToolOutcome> tool(const std::string& name, const Json& arguments,
+                                    runtime::CancellationToken token = {}, ProviderSettingsArg settings = {},
+                                    const std::string& chat = "chat-1") {
+    return run<Result<WorkspaceToolOutcome>>([&] {
+      return backend_.run_workspace_tool("job-1", chat, name, arguments, "call-1", settings, token);
+    });
+  }
+};
+
+TEST_F(WorkspaceToolsTest, UnknownToolsAreNamed) {
+  bind_chat("chat-1");
+  struct Case {
+    std::string name;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"  ", "Unknown Roduzazed workspace tool: (empty)"},
+      {" web_search ", "Unknown Roduzazed workspace tool: web_search"},
+      {"Search_Repo", "Unknown Roduzazed workspace tool: Search_Repo"},
+  };
+  for (const Case& c : cases) {
+    auto refused = tool(c.name, Json::object());
+    ASSERT_FALSE(refused.ok()) << c.name;
+    EXPECT_EQ(refused.error(), c.error);
+  }
+}
+
+TEST_F(WorkspaceToolsTest, SearchesWithQueriesElseTheCapitalisedKey) {
+  const auto folder = bind_chat("chat-1");
+  put(folder / "src/checkout.ts", "export function checkout() {}\n");
+  runtime::CancellationToken cancelled;
+  cancelled.cancel();  // the search does not look at the token
+
+  auto found = tool(" search_repo ", Json{{"Queries", {"checkout"}}}, cancelled);
+  ASSERT_TRUE(found.ok()) << found.error();
+  EXPECT_NE(found->result.find("### checkout\nPath hits:\n- /src/checkout.ts"), std::string::npos) << found->result;
+  EXPECT_TRUE(found->current_versions.empty());
+  EXPECT_FALSE(found->paths.has_value());
+
+  for (const Json& arguments : {Json::object(), Json{{"queries", "checkout"}, {"Queries", {"checkout"}}},
+                                Json{{"queries", {" ", 3}}}, Json::array()}) {
+    auto none = tool("search_repo", arguments);
+    ASSERT_TRUE(none.ok()) << none.error();
+    EXPECT_EQ(none->result, "No valid search strings.") << arguments.dump();
+  }
+}
+
+TEST_F(WorkspaceToolsTest, InspectsPathsIntoCurrentVersions) {
+  const auto folder = bind_chat("chat-1");
+  put(folder / "src/a.ts", "export const a = 1;\n");
+  auto inspected = tool("inspect_file", Json{{"paths", {"src/a.ts"}}});
+  ASSERT_TRUE(inspected.ok()) << inspected.error();
+  EXPECT_FALSE(inspected->current_versions.empty());
+  EXPECT_FALSE(inspected->reset);
+
+  auto as_text = tool("inspect_file", Json{{"paths", "src/a.ts"}, {"Paths", {"src/a.ts"}}});
+  ASSERT_TRUE(as_text.ok()) << as_text.error();
+  EXPECT_EQ(as_text->result, "No valid workspace paths to inspect.");
+}
+
+TEST_F(WorkspaceToolsTest, HandsFilesToTheCodingAgent) {
+  const auto folder = bind_chat("chat-1");
+  put(folder / "src/a.ts", "export const a = 1;\n");
+  auto handed = tool("files_to_pass_coding_agent_this_turn",
+                     Json{{"existing_files_to_edit", {"src\\a.ts", "/src/a.ts", "src/missing.ts"}},
+                          {"new_files_to_create", {"src/new.ts", "src/a.ts"}},
+                          {"paths", {"ignored.ts"}}});
+  ASSERT_TRUE(handed.ok()) << handed.error();
+  EXPECT_TRUE(fs::is_regular_file(folder / "src/new.ts"));
+  EXPECT_EQ(quorvex::testing::read_text(folder / "src/new.ts"), "");
+  EXPECT_EQ(quorvex::testing::read_text(folder / "src/a.ts"), "export const a = 1;\n");
+  ASSERT_TRUE(handed->paths.has_value());
+  EXPECT_EQ(handed->result.rfind("CURRENT VERSIONS handoff — live set is now exactly the carried paths.\n", 0), 0u);
+  EXPECT_NE(handed->result.find("Existing files to edit:\n- /src/a.ts\n- /src/missing.ts\n"
+                                "New files to create (empty on disk, seated last):\n- /src/new.ts"),
+            std::string::npos)
+      << handed->result;
+  EXPECT_NE(handed->result.find("Failed / empty:\n"), std::string::npos) << handed->result;
+  EXPECT_EQ(handed->paths->front(), "/src/a.ts");
+  EXPECT_FALSE(handed->reset);
+  EXPECT_FALSE(fs::exists(folder / "ignored.ts"));
+
+  auto cleared = tool("files_to_pass_coding_agent_this_turn", Json{{"existingFilesToEdit", {"/", "\\"}}});
+  ASSERT_TRUE(cleared.ok()) << cleared.error();
+  EXPECT_EQ(cleared->result,
+            "CURRENT VERSIONS handoff — live set is now exactly the carried paths.\nCarrying 0 path(s).\n"
+            "(empty lists — CURRENT VERSIONS cleared for this handoff)");
+  EXPECT_TRUE(cleared->reset);
+  ASSERT_TRUE(cleared->paths.has_value());
+  EXPECT_TRUE(cleared->paths->empty());
+}
+
+TEST_F(WorkspaceToolsTest, ANewFileOutsideTheChatFolderIsReportedNotMade) {
+  const auto folder = bind_chat("chat-1");
+  auto handed = tool("files_to_pass_coding_agent_this_turn", Json{{"newFilesToCreate", {"../outside.ts"}}});
+  ASSERT_TRUE(handed.ok()) << handed.error();
+  EXPECT_FALSE(fs::exists(folder.parent_path() / "outside.ts"));
+  EXPECT_NE(handed->result.find("Create write failed:\n- /../outside.ts: "), std::string::npos) << handed->result;
+  EXPECT_TRUE(handed->reset);
+}
+
+TEST_F(WorkspaceToolsTest, ResearchChecksTheTokenThenTheModelThenTheChat) {
+  runtime::CancellationToken cancelled;
+  cancelled.cancel();
+  for (const std::string name : {"research_codebase", "research.codebase"}) {
+    auto stopped = tool(name, Json{{"question", "q"}}, cancelled, {}, "");
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.error(), "cancelled");
+    auto no_model = tool(name, Json{{"question", "q"}}, {}, {}, "");
+    ASSERT_FALSE(no_model.ok());
+    EXPECT_EQ(no_model.error(), "Roduzazed codebase research requires a backend model.");
+    auto no_chat = tool(name, Json{{"question", "q"}}, {}, endpoint_settings("http://127.0.0.1:9/v1"), " ");
+    ASSERT_FALSE(no_chat.ok());
+    EXPECT_EQ(no_chat.error(), "research.codebase requires threadId (lane bind).");
+  }
+}
+
+}  // namespace
+}  // namespace quorvex::orchestrator::host::testing
