@@ -272,22 +272,41 @@ TEST_F(JobPause, CancelAllStopsEveryRunningJob) {
   EXPECT_EQ(answer_value(cancel_all()), 0);
 }
 
-TEST_F(JobPause, TheJobCommandsAnswerForJobsTheyCannotAct) {
+TEST_F(JobPause, ThePauseCancelAndReadCommandsAnswerForJobsThatAreNotThere) {
+  const std::string unknown = "5d7b3a8e-1c2f-4a6b-9d0e-7f8a9b0c1d2e";
   EXPECT_EQ(answer_error(pause("  ")), "jobId is required.");
   EXPECT_EQ(answer_error(cancel("")), "jobId is required.");
-  EXPECT_EQ(answer_value(pause("5d7b3a8e-1c2f-4a6b-9d0e-7f8a9b0c1d2e")), 0);
-  EXPECT_EQ(answer_value(cancel("5d7b3a8e-1c2f-4a6b-9d0e-7f8a9b0c1d2e")), 0);
-  EXPECT_EQ(answer_error(resume("5d7b3a8e-1c2f-4a6b-9d0e-7f8a9b0c1d2e")), "No pause seal found for this Roduzazed run.");
-  EXPECT_EQ(answer_error(resume("  ")), "jobId is required.");
-  Json no_folder = resume_request("5d7b3a8e-1c2f-4a6b-9d0e-7f8a9b0c1d2e");
-  no_folder["request"]["projectFolder"] = " ";
-  EXPECT_EQ(answer_error(host().call("vantor_roduzazed_resume_job", no_folder)), "projectFolder is required.");
+  EXPECT_EQ(answer_value(pause(unknown)), 0);
+  EXPECT_EQ(answer_value(cancel(unknown)), 0);
+  EXPECT_EQ(answer_value(cancel_all()), 0);
   EXPECT_FALSE(seal_exists_command("", folder_));
-  Json wakes = job_wakes("5d7b3a8e-1c2f-4a6b-9d0e-7f8a9b0c1d2e");
+  EXPECT_FALSE(seal_exists_command(unknown));
+  Json wakes = job_wakes(unknown);
+  EXPECT_EQ(wakes["jobId"], unknown);
   EXPECT_EQ(wakes["wakes"], Json::array());
   EXPECT_EQ(wakes["usage"]["wakeCount"], 0);
   EXPECT_EQ(answer_error(host().call("vantor_roduzazed_job_wakes", Json{{"request", {{"jobId", " "}}}})),
             "jobId is required.");
+  Json table = snapshot();
+  EXPECT_EQ(table["runningCount"], 0);
+  EXPECT_EQ(table["jobs"], Json::array());
+  // Nothing was announced for jobs that are not there.
+  EXPECT_TRUE(events_named(testing::kJobFinishedEvent).empty());
+  EXPECT_TRUE(events_named(testing::kHostTurnKillEvent).empty());
+}
+
+TEST_F(JobPause, TheResumeCommandRefusesWhatItCannotResume) {
+  const std::string unknown = "5d7b3a8e-1c2f-4a6b-9d0e-7f8a9b0c1d2e";
+  EXPECT_EQ(answer_error(resume(unknown)), "No pause seal found for this Roduzazed run.");
+  EXPECT_EQ(answer_error(resume("  ")), "jobId is required.");
+  Json no_folder = resume_request(unknown);
+  no_folder["request"]["projectFolder"] = " ";
+  EXPECT_EQ(answer_error(host().call("vantor_roduzazed_resume_job", no_folder)), "projectFolder is required.");
+  // The settings are checked before the job id.
+  Json no_model = resume_request(" ");
+  no_model["request"]["model"] = "";
+  EXPECT_EQ(answer_error(host().call("vantor_roduzazed_resume_job", no_model)), "Roduzazed requires a selected model.");
+  EXPECT_TRUE(snapshot()["jobs"].empty());
 }
 
 TEST_F(JobPause, ARunningJobCannotBeResumed) {
