@@ -15,6 +15,7 @@
 #include "brain/thread_create.h"
 #include "brain/thread_job_ids.h"
 #include "paths/brain_paths.h"
+#include "roduzazed/coding_thread_create.h"
 #include "roduzazed/job_baselines.h"
 #include "roduzazed/roduzazed_host_controller.h"
 #include "roduzazed/thread_stamping.h"
@@ -249,6 +250,22 @@ TEST_F(ThreadStamping, OnTheRuntimeTheStampRunsOnTheBlockingPool) {
   stamp_roduzazed_coding_threads_in_context(on_runtime, project.path().string(), "job-3", a, "", std::nullopt);
   ASSERT_TRUE(windows.wait_for_count(1));
   EXPECT_EQ(job_of(a), "job-3");
+}
+
+TEST_F(ThreadStamping, CodingThreadsAreMadeInTheProjectsStore) {
+  runtime::Runtime runtime;
+  const CodingThreadSeat seat{store_file(), project.path().string()};
+  auto first = run_on(runtime, create_coding_thread(runtime, stores, seat, std::string("  ")));
+  auto second = run_on(runtime, create_coding_thread(runtime, stores, seat, std::string("Slot B")));
+  ASSERT_TRUE(first.ok()) << first.error();
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_EQ((*first)["id"].get<std::string>().rfind("thread-", 0), 0u);
+  EXPECT_NE((*first)["id"], (*second)["id"]);
+  EXPECT_EQ((*first)["title"], "Side chat");
+  EXPECT_EQ((*second)["title"], "Slot B");
+  auto store = stores.open(store_file());
+  auto reader = (*store)->reader();
+  EXPECT_TRUE(brain::load_thread_roduzazed_job_id(*reader, (*first)["id"].get<std::string>()).ok());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "agent/turn/host_turn_events.h"
 #include "commands/call_state.h"
 #include "commands/respond.h"
+#include "commands/roduzazed/controller_context_of.h"
 #include "commands/service_context.h"
 #include "orchestrator/host/jobs_control/jobs_control.h"
 #include "orchestrator/records/roduzazed_seal.h"
@@ -29,10 +30,9 @@ orchestrator::host::JobsControl jobs_control_of(shell::App& app, RoduzazedHostCo
   auto& state = app.state();
   ports::EventSink& events = event_sink(app);
   const ports::WindowDirectory& windows = state.get<ports::WindowDirectory>();
-  roduzazed::ControllerContext context{controller, events, &history_stores(app), &app_paths(app), &windows,
-                                       &app.runtime()};
   return orchestrator::host::JobsControl{
-      context, turn::HostTurnWindows{events, windows, state.get<turn::HostTurnDispatch>()}, app_paths(app),
+      controller_context_of(app, controller),
+      turn::HostTurnWindows{events, windows, state.get<turn::HostTurnDispatch>()}, app_paths(app),
       app.runtime(), {}, std::chrono::milliseconds(45000)};
 }
 

@@ -4,6 +4,7 @@
 
 #include "agent/start/launch/turn_launch.h"
 #include "agent/turn/world/turn_world_mint.h"
+#include "llm/llm_usage.h"
 #include "orchestrator/host/job_disk_pulse.h"
 #include "records/record_json.h"
 #include "records/turn_policy.h"
@@ -25,6 +26,18 @@ CodingTurnStatus status_of(host_turn::TurnStatus status) {
   return CodingTurnStatus::kFailed;
 }
 
+// The turn's receipt as the job keeps it. The turn writes its usage in the provider's spelling, which
+// the usage reader takes in every spelling; the rest is read as it is.
+TurnReceipt turn_receipt_of(const Json& written) {
+  if (!written.is_object()) return TurnReceipt{};
+  Json rest = written;
+  rest.erase("usage");
+  TurnReceipt receipt;
+  if (auto read = records::read_from_value<TurnReceipt>(rest); read.ok()) receipt = std::move(read).value();
+  if (written.contains("usage") && written["usage"].is_object()) receipt.usage = llm::read_llm_usage(written);
+  return receipt;
+}
+
 }  // namespace
 
 CodingTurnOutcome coding_turn_outcome(const host_turn::TurnOutcome& outcome) {
@@ -32,8 +45,7 @@ CodingTurnOutcome coding_turn_outcome(const host_turn::TurnOutcome& outcome) {
   coding.status = status_of(outcome.status);
   coding.turn_id = outcome.turn_id;
   coding.error = outcome.error;
-  if (auto receipt = records::read_from_value<TurnReceipt>(outcome.turn_receipt); receipt.ok())
-    coding.receipt = std::move(receipt).value();
+  coding.receipt = turn_receipt_of(outcome.turn_receipt);
   coding.reply = outcome.assistant_text;
   coding.thread_id = outcome.thread_id;
   coding.current_versions_content = outcome.current_versions_content;

@@ -32,8 +32,8 @@ struct CodingThreadTurn {
   std::optional<runtime::CancellationToken> cancel;
 };
 
-// The turn's outcome as the job reads it: its status, ids, reply, receipt (an unreadable receipt
-// reads as an empty one) and CURRENT VERSIONS.
+// The turn's outcome as the job reads it: its status, ids, reply, receipt with its usage (a receipt
+// that cannot be read reads as an empty one) and CURRENT VERSIONS.
 CodingTurnOutcome coding_turn_outcome(const host_turn::TurnOutcome& outcome);
 
 // The outcome of a turn that ran, whatever its status; kCodingThreadRequired or kCodingTextRequired
