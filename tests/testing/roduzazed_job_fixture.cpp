@@ -23,23 +23,7 @@ bool offers_job_tool(const Json& body, const std::string& name) {
   return false;
 }
 
-ReplyScript empty_arguments_call(const std::string& name) {
-  return ReplyScript()
-      .tool_call(0, "call_side", name, "{")
-      .tool_call(0, "", "", "}")
-      .finish("tool_calls")
-      .usage({{"prompt_tokens", 50}, {"completion_tokens", 5}, {"total_tokens", 55}})
-      .done();
-}
-
-ReplyScript default_side_answer(const ProviderRequest& request) {
-  const Json& body = request.body;
-  if (body.is_object() && body.contains("tool_choice") && body["tool_choice"].is_object()) {
-    const std::string name = body["tool_choice"].value("function", Json::object()).value("name", std::string());
-    if (!name.empty()) return empty_arguments_call(name);
-  }
-  return text_reply("{}");
-}
+ReplyScript default_side_answer(const ProviderRequest& request) { return side_reply(request, Json::object()); }
 
 }  // namespace
 
@@ -61,6 +45,17 @@ const char* call_role_name(CallRole role) {
       return "side";
   }
   return "?";
+}
+
+ReplyScript side_reply(const ProviderRequest& request, const Json& answer) {
+  const Json& body = request.body;
+  if (body.is_object() && body.contains("tool_choice") && body["tool_choice"].is_object()) {
+    const std::string name = body["tool_choice"].value("function", Json::object()).value("name", std::string());
+    if (!name.empty()) return tool_reply("call_side", name, answer);
+  }
+  if (body.is_object() && body.value("stream", true) == false)
+    return ReplyScript::json_reply(ReplyScript::chat_completion_json(answer.dump()));
+  return text_reply(answer.dump());
 }
 
 ReplyScript hand_off_reply(const std::vector<std::string>& files_to_edit, const std::vector<std::string>& files_to_create,

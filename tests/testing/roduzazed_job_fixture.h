@@ -52,6 +52,10 @@ enum class CallRole { driver, coding, side };
 CallRole call_role(const ProviderRequest& request);
 const char* call_role_name(CallRole role);
 
+// A side request's answer carrying `answer`: as a call of the function its `tool_choice` names, as a
+// whole JSON reply when it asked for no stream, else as a streamed text.
+ReplyScript side_reply(const ProviderRequest& request, const Json& answer);
+
 // The driver's decisions as a provider streams them (one tool call, its arguments in pieces).
 ReplyScript hand_off_reply(const std::vector<std::string>& files_to_edit, const std::vector<std::string>& files_to_create,
                            const std::string& instructions, const std::string& call_id = "call_handoff");
@@ -63,7 +67,7 @@ ReplyScript blocked_reply(const std::string& summary, const std::string& blocker
 // calls in on its connection threads). With its queue empty the driver blocks the job ("the
 // driver's script ran out", so a test that under-scripts ends visibly) and the coding agent
 // answers "Done.". Side requests get `side` (by default: a call of the function `tool_choice`
-// names with empty arguments, else the text "{}").
+// names with empty arguments, else the text "{}", streamed or whole as it was asked for).
 class JobScripts {
  public:
   JobScripts();

@@ -102,19 +102,13 @@ TEST_F(JobsSideBySide, ALookaheadWakeProposesTheNextStepWhileTheCodingAgentWorks
   write_project_file("src/app.ts", "export const total = 1;\n");
   // The preparation finds a surface the user sees: the outcome is a page.
   scripts_.side([](const ProviderRequest& request) {
-    const Json& body = request.body;
-    std::string name;
-    if (body.is_object() && body.contains("tool_choice") && body["tool_choice"].is_object())
-      name = body["tool_choice"].value("function", Json::object()).value("name", std::string());
-    const Json answer{{"hasUiSurface", true},
-                      {"whatShouldBeTrue", Json::array({"The page shows the total."})},
-                      {"walkAwayWith", "the total"},
-                      {"mustDo", "show the total"},
-                      {"canStopThem", "nothing"},
-                      {"lookaheadStillValid", true},
-                      {"mustResolveFirst", Json::array()}};
-    if (!name.empty()) return testing::tool_reply("call_side", name, answer);
-    return testing::text_reply(answer.dump());
+    return testing::side_reply(request, Json{{"hasUiSurface", true},
+                                             {"whatShouldBeTrue", Json::array({"The page shows the total."})},
+                                             {"walkAwayWith", "the total"},
+                                             {"mustDo", "show the total"},
+                                             {"canStopThem", "nothing"},
+                                             {"lookaheadStillValid", true},
+                                             {"mustResolveFirst", Json::array()}});
   });
   // The first coding turn holds until the lookahead wake has asked the driver.
   scripts_.choose(CallRole::coding, [this](const ProviderRequest& request) {
@@ -143,6 +137,13 @@ TEST_F(JobsSideBySide, ALookaheadWakeProposesTheNextStepWhileTheCodingAgentWorks
   const auto coding = scripts_.requests(CallRole::coding);
   EXPECT_EQ(count_mentioning(coding, "Add a heading above the total."), 1u);
   EXPECT_EQ(finished["rounds"], 2) << "the fired lookahead is not a round";
+  // The gate's verdict was filed as a wake of the job.
+  bool gated = false;
+  for (const Json& wake : job_events(testing::kJobWakeEvent, job.id)) {
+    if (wake["actor"] == "dispatch_join")
+      gated = wake.contains("structuredOutput") && wake["structuredOutput"].value("lookaheadStillValid", false);
+  }
+  EXPECT_TRUE(gated);
 }
 
 }  // namespace
