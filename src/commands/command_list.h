@@ -36,6 +36,7 @@
 #include "commands/models/provider_key_commands.h"
 #include "commands/policy/ai_file_policy_command.h"
 #include "commands/roduzazed/job_control_commands.h"
+#include "commands/roduzazed/job_start_commands.h"
 #include "commands/snippets/snippet_commands.h"
 #include "commands/split/split_commands.h"
 #include "commands/terminal/terminal_commands.h"
@@ -183,8 +184,8 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_provider_key_store", task_command<ProviderKeyStoreArgs, &provider_key_store>),
     // Host turns, Roduzazed and audio
     command("vantor_host_chat_turn_start", task_command<Arg<"request", HostChatTurnStartRequest>, &host_chat_turn_start>),
-    command("vantor_roduzazed_start", task_command<Arg<"request", StartRoduzazedRequest>, kNotBuilt>),
-    command("vantor_roduzazed_resume_job", task_command<Arg<"request", ResumeRoduzazedJobRequest>, kNotBuilt>),
+    command("vantor_roduzazed_start", task_command<Arg<"request", StartRoduzazedRequest>, &roduzazed_start>),
+    command("vantor_roduzazed_resume_job", task_command<Arg<"request", ResumeRoduzazedJobRequest>, &roduzazed_resume_job>),
     command("vantor_roduzazed_pause_job", task_command<Arg<"request", PauseRoduzazedJobRequest>, &roduzazed_pause_job>),
     command("vantor_roduzazed_cancel_job", task_command<Arg<"request", CancelRoduzazedJobRequest>, &roduzazed_cancel_job>),
     command("vantor_roduzazed_cancel", task_command<NoArgs, &roduzazed_cancel>),

@@ -1,0 +1,66 @@
+#include "commands/roduzazed/job_start_commands.h"
+
+#include <utility>
+
+#include "commands/respond.h"
+#include "commands/roduzazed/roduzazed_host_of.h"
+#include "llm/provider_settings.h"
+#include "orchestrator/jobs/job_start.h"
+#include "support/text.h"
+
+namespace quorvex::commands {
+namespace {
+
+std::optional<std::string> label_of(const shell::InvokeCall& call) {
+  if (is_blank(call.window_label)) return std::nullopt;
+  return trimmed(call.window_label);
+}
+
+void answer(shell::InvokeCall& call, const Result<roduzazed::RoduzazedStartedAnswer>& started) {
+  if (!started.ok()) {
+    call.responder.reject_message(started.error());
+    return;
+  }
+  respond_command_result(call, Result<OrderedJson>(roduzazed::roduzazed_started_answer_json(started.value())));
+}
+
+// The host's mise-en-place preparation of a fresh job. Until the host's groundwork analysis is
+// wired in here, a fresh job starts from empty groundwork: no scaffold and no research, the
+// brief's own intent.
+orchestrator::jobs::FreshStartHookOf roduzazed_fresh_start_hook_of(shell::App&) {
+  return [](const std::string&, const llm::RoduzazedLlmSettings&, bool) -> orchestrator::run::FreshStartHook {
+    return [](orchestrator::run::FreshStartCall) -> runtime::Task<Result<orchestrator::run::MiseReceipt>> {
+      orchestrator::run::MiseReceipt receipt;
+      receipt.skip_research = true;
+      co_return receipt;
+    };
+  };
+}
+
+}  // namespace
+
+runtime::Task<void> roduzazed_start(shell::InvokeCall call, records::stored::StartRoduzazedRequest request) {
+  Result<llm::RoduzazedLlmSettings> settings = llm::resolve_roduzazed_llm_settings(
+      request.api_key, request.model, request.provider, request.endpoint, request.byok_key);
+  if (!settings.ok()) {
+    call.responder.reject_message(settings.error());
+    co_return;
+  }
+  orchestrator::jobs::StartJobCall start{roduzazed_host_services(*call.app), label_of(call), std::move(request),
+                                         std::move(settings).value(), roduzazed_fresh_start_hook_of(*call.app)};
+  answer(call, co_await orchestrator::jobs::start_roduzazed_job(std::move(start)));
+}
+
+runtime::Task<void> roduzazed_resume_job(shell::InvokeCall call, records::stored::ResumeRoduzazedJobRequest request) {
+  Result<llm::RoduzazedLlmSettings> settings = llm::resolve_roduzazed_llm_settings(
+      request.api_key, request.model, request.provider, request.endpoint, request.byok_key);
+  if (!settings.ok()) {
+    call.responder.reject_message(settings.error());
+    co_return;
+  }
+  orchestrator::jobs::ResumeJobCall resume{roduzazed_host_services(*call.app), label_of(call), std::move(request),
+                                           std::move(settings).value()};
+  answer(call, co_await orchestrator::jobs::resume_roduzazed_job(std::move(resume)));
+}
+
+}  // namespace quorvex::commands

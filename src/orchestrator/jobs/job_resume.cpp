@@ -1,0 +1,152 @@
+#include <utility>
+
+#include "lanes/folder_bindings.h"
+#include "orchestrator/jobs/controller_context_of.h"
+#include "orchestrator/jobs/job_run_task.h"
+#include "orchestrator/jobs/job_start.h"
+#include "orchestrator/records/roduzazed_seal.h"
+#include "paths/brain_paths.h"
+#include "registry/window_routing.h"
+#include "orchestrator/host/job_disk_pulse.h"
+#include "support/text.h"
+
+namespace quorvex::orchestrator::jobs {
+
+std::string normalize_seal_folder(std::string_view folder) {
+  std::string text = trimmed(folder);
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+  while (!text.empty() && text.back() == '/') text.pop_back();
+  return text;
+}
+
+namespace {
+
+std::string trimmed_or_empty(const std::optional<std::string>& text) { return text ? trimmed(*text) : std::string(); }
+
+roduzazed::RoduzazedStartedAnswer resume_in_place(const host::RoduzazedHostServices& services,
+                                                  const std::string& job_id) {
+  const roduzazed::ControllerContext context = controller_context_of(services);
+  roduzazed::mark_roduzazed_job_resumed(context, job_id);
+  return roduzazed::RoduzazedStartedAnswer{
+      job_id, trimmed_or_empty(roduzazed::roduzazed_job_thread_id(*services.controller, job_id)),
+      trimmed_or_empty(roduzazed::roduzazed_job_thread_id_b(*services.controller, job_id))};
+}
+
+struct SealRead {
+  std::filesystem::path brain;
+  RoduzazedSeal seal;
+};
+
+Result<SealRead> read_seal(const ports::AppPaths& paths, const std::string& folder, const std::string& job_id) {
+  Result<std::filesystem::path> brain = paths::workspace_brain_data_dir(paths, folder);
+  if (!brain.ok()) return Err("Could not resolve brain root: " + brain.error());
+  if (!roduzazed_seal_exists(brain.value(), job_id)) return Err("No pause seal found for this Roduzazed run.");
+  Result<RoduzazedSeal> seal = read_roduzazed_seal(brain.value(), job_id);
+  if (!seal.ok()) return Err(seal);
+  if (seal->schema_version != kSealSchemaVersion) {
+    return Err("Roduzazed seal schema version " + std::to_string(seal->schema_version) + " is not supported.");
+  }
+  return SealRead{std::move(brain).value(), std::move(seal).value()};
+}
+
+}  // namespace
+
+runtime::Task<Result<roduzazed::RoduzazedStartedAnswer>> resume_roduzazed_job(ResumeJobCall call) {
+  const host::RoduzazedHostServices& services = *call.services;
+  const std::string job_id = trimmed(call.request.job_id);
+  const std::string folder = trimmed(call.request.project_folder);
+  if (job_id.empty()) co_return Err("jobId is required.");
+  if (folder.empty()) co_return Err("projectFolder is required.");
+
+  roduzazed::LivePauseGates& gates = services.controller->gates;
+  const std::uint8_t state = roduzazed::pause_gate_state_for_job(gates, job_id);
+  if (state == roduzazed::kGatePauseRequested || state == roduzazed::kGatePaused) {
+    const std::uint8_t resumed = roduzazed::resume_job_gate(gates, job_id);
+    if (resumed == 3) co_return Err("Roduzazed job is stopping.");
+    if (resumed != 0) co_return Err("Roduzazed job `" + job_id + "` is not paused.");
+    co_return resume_in_place(services, job_id);
+  }
+  if (state != roduzazed::kNoGateState) co_return Err("Roduzazed job already live: " + job_id);
+
+  auto read = [paths = &services.paths, folder, job_id] { return read_seal(*paths, folder, job_id); };
+  Result<SealRead> read_back = co_await services.runtime.run_blocking(std::move(read));
+  if (!read_back.ok()) co_return Err(read_back);
+  RoduzazedSeal seal = std::move(read_back->seal);
+
+  const std::string sealed_folder = trimmed(seal.project_folder);
+  if (!sealed_folder.empty() && normalize_seal_folder(folder) != normalize_seal_folder(sealed_folder)) {
+    co_return Err("Roduzazed resume folder `" + folder + "` does not match the sealed job folder `" + sealed_folder +
+                  "`.");
+  }
+  if (call.request.thread_id && !is_blank(*call.request.thread_id)) {
+    seal.thread_id = trimmed(*call.request.thread_id);
+    seal.session.coding_thread_id = seal.thread_id;
+  }
+  const std::optional<std::string> slot_a = seal.thread_id ? seal.thread_id : seal.session.coding_thread_id;
+  if (!slot_a || is_blank(*slot_a)) co_return Err("Roduzazed seal has no coding thread.");
+  const std::optional<std::string>& slot_b = seal.session.coding_thread_id_b;
+  if (!slot_b || is_blank(*slot_b)) {
+    co_return Err("Roduzazed seal has no coding thread B. Dual-slot chats must be seated at Start.");
+  }
+  const std::string thread_a = trimmed(*slot_a);
+  const std::string thread_b = trimmed(*slot_b);
+  if (thread_a == thread_b) co_return Err("Roduzazed seal has the same thread id for slots A and B.");
+
+  for (const std::string* chat : {&thread_a, &thread_b}) {
+    Result<records::ChatBinding> bound = lanes::bind_chat_folder(services.lanes.lanes(), *chat, folder);
+    if (!bound.ok()) co_return Err(bound);
+  }
+
+  RoduzazedBrief brief;
+  brief.project_folder = folder;
+  brief.outcome_intent = seal.outcome_intent;
+  brief.notes_for_coding_agent_supervisor = seal.notes_for_coding_agent_supervisor;
+  brief.brain_root = read_back->brain.string();
+
+  // Only one resume of the seal runs: the second finds the job live and stops here.
+  const roduzazed::ControllerContext context = controller_context_of(services);
+  Result<roduzazed::JobClaim> claim = roduzazed::claim_roduzazed_job(
+      context, roduzazed::JobRegistration{job_id, seal.outcome_intent, folder, call.window_label, "vantor_host", "full"});
+  if (!claim.ok()) co_return Err(claim);
+  std::optional<roduzazed::RoduzazedJobEntry> replaced = std::move(claim->replaced);
+  auto take_back = [&](bool gate_registered) {
+    registry::WindowRouting& routing = services.windows.dispatch.routing();
+    registry::unbind_job_window(routing, job_id);
+    registry::unbind_thread_window(routing, thread_a);
+    registry::unbind_thread_window(routing, thread_b);
+    if (gate_registered) roduzazed::remove_pause_gate(gates, job_id);
+    roduzazed::forget_roduzazed_job(context, job_id, replaced);
+  };
+
+  auto capture = [controller = services.controller, job_id, folder] {
+    (void)host::job_baselines_or_scan(*controller, job_id, folder);
+    return true;
+  };
+  co_await services.runtime.run_blocking(std::move(capture));
+  roduzazed::attach_roduzazed_coding_threads(context, job_id, thread_a, thread_b);
+  if (call.window_label) {
+    registry::WindowRouting& routing = services.windows.dispatch.routing();
+    registry::bind_job_window(routing, job_id, *call.window_label);
+    registry::bind_thread_window(routing, thread_a, *call.window_label);
+    registry::bind_thread_window(routing, thread_b, *call.window_label);
+  }
+  Result<roduzazed::LiveJobRegistration> live = roduzazed::register_live_roduzazed_job(gates, job_id);
+  if (!live.ok()) {
+    take_back(false);
+    co_return Err(live);
+  }
+
+  JobDriverInputs inputs{call.services, job_id,       std::move(brief), call.settings, std::move(seal),
+                         std::nullopt,  std::move(live).value()};
+  auto task = [inputs = std::move(inputs)]() mutable { return roduzazed_job_driver(std::move(inputs)); };
+  Status spawned = spawn_roduzazed_job_task(call.services, job_id, std::move(task));
+  if (!spawned.ok()) {
+    take_back(true);
+    co_return Err(spawned.error());
+  }
+  co_return roduzazed::RoduzazedStartedAnswer{job_id, thread_a, thread_b};
+}
+
+}  // namespace quorvex::orchestrator::jobs

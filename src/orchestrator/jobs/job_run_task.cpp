@@ -1,0 +1,85 @@
+#include "orchestrator/jobs/job_run_task.h"
+
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "lanes/lane_reads.h"
+#include "orchestrator/driver/brief_intake.h"
+#include "orchestrator/jobs/controller_context_of.h"
+#include "registry/window_routing.h"
+#include "roduzazed/job_reports.h"
+#include "roduzazed/wake_usage.h"
+#include "runtime/timer.h"
+
+namespace quorvex::orchestrator::jobs {
+namespace {
+
+runtime::Task<void> settle_unreadable_brief(const JobDriverInputs& inputs, const std::string& message) {
+  const host::RoduzazedHostServices& services = *inputs.services;
+  roduzazed::RoduzazedHostController& controller = *services.controller;
+  const roduzazed::ControllerContext context = controller_context_of(services);
+  const std::string summary = "Roduzazed failed: " + message;
+  auto [outcome_intent, project_folder] = roduzazed::roduzazed_job_intent_and_folder(controller, inputs.job_id);
+  std::vector<roduzazed::WakeRecord> wakes = roduzazed::roduzazed_job_wakes(controller, inputs.job_id);
+  const std::optional<std::string> window_label = roduzazed::roduzazed_job_window_label(controller, inputs.job_id);
+  const roduzazed::RoduzazedJobUsage usage = roduzazed::total_wake_usage(wakes);
+  roduzazed::finish_roduzazed_job(context, inputs.job_id, roduzazed::JobFinish{"failed", summary, {}, {}, 0});
+  roduzazed::release_roduzazed_job_task(controller, inputs.job_id);
+  registry::unbind_job_window(services.windows.dispatch.routing(), inputs.job_id);
+
+  roduzazed::RoduzazedJobReport report;
+  report.kind = roduzazed::kRoduzazedFinishedKind;
+  report.job_id = inputs.job_id;
+  report.status = "failed";
+  report.summary = summary;
+  report.outcome_intent = std::move(outcome_intent);
+  report.project_folder = std::move(project_folder);
+  report.window_label = window_label;
+  report.wakes = std::move(wakes);
+  report.usage = usage;
+  report.disk_pulse = records::stored::DiskPulse{};
+  roduzazed::emit_roduzazed_finished(services.windows.events, report);
+  co_return;
+}
+
+// The task's own frame owns what it runs, whatever becomes of the function that made it.
+runtime::Task<void> run_until_aborted(runtime::CancellationToken abort, std::function<runtime::Task<void>()> task) {
+  (void)co_await runtime::until_cancelled(abort, task());
+}
+
+}  // namespace
+
+runtime::Task<void> roduzazed_start_task(JobDriverInputs inputs) {
+  const host::RoduzazedHostServices& services = *inputs.services;
+  std::vector<std::filesystem::path> bound;
+  if (std::optional<std::string> thread = roduzazed::roduzazed_job_thread_id(*services.controller, inputs.job_id)) {
+    if (std::optional<records::ChatBinding> binding = lanes::binding_for_chat(services.lanes.lanes(), *thread)) {
+      for (const records::BoundFolder& folder : binding->attached) bound.emplace_back(folder.folder);
+    }
+  }
+  auto read = [brief = inputs.brief, bound = std::move(bound)]() mutable {
+    return read_brief_files_and_skills(std::move(brief), bound);
+  };
+  Result<RoduzazedBrief> completed = co_await services.runtime.run_blocking(std::move(read));
+  if (!completed.ok()) {
+    co_await settle_unreadable_brief(inputs, completed.error());
+    co_return;
+  }
+  inputs.brief = std::move(completed).value();
+  co_await roduzazed_job_driver(std::move(inputs));
+}
+
+Status spawn_roduzazed_job_task(const std::shared_ptr<const host::RoduzazedHostServices>& services,
+                                const std::string& job_id, std::function<runtime::Task<void>()> task) {
+  roduzazed::RunTaskHandle handle;
+  runtime::CancellationToken abort = handle.abort;
+  roduzazed::file_roduzazed_job_task(*services->controller, job_id, std::move(handle));
+  const bool spawned = services->tasks.spawn(
+      [abort, task = std::move(task)]() { return run_until_aborted(abort, task); });
+  if (spawned) return Status{};
+  roduzazed::release_roduzazed_job_task(*services->controller, job_id);
+  return Err("Roduzazed job could not start: the application is shutting down.");
+}
+
+}  // namespace quorvex::orchestrator::jobs

@@ -1,0 +1,110 @@
+#include "orchestrator/jobs/job_start.h"
+
+#include <utility>
+
+#include "orchestrator/host/jobs_control/start_brief.h"
+#include "orchestrator/jobs/controller_context_of.h"
+#include "orchestrator/jobs/extra_folder_binding.h"
+#include "orchestrator/jobs/job_run_task.h"
+#include "orchestrator/jobs/seat_job_threads.h"
+#include "registry/window_routing.h"
+#include "orchestrator/host/job_disk_pulse.h"
+#include "support/text.h"
+#include "support/uuid.h"
+
+namespace quorvex::orchestrator::jobs {
+
+bool start_has_openrouter_key(const records::stored::StartRoduzazedRequest& request,
+                              const llm::RoduzazedLlmSettings& settings) {
+  if (request.open_router_api_key && !is_blank(*request.open_router_api_key)) return true;
+  const bool custom_endpoint = settings.base_url && !is_blank(*settings.base_url);
+  return !custom_endpoint && !is_blank(settings.api_key);
+}
+
+namespace {
+
+// What a start or resume filed so far, taken back when it cannot spawn its run.
+struct FiledJob {
+  const host::RoduzazedHostServices& services;
+  std::string job_id;
+  std::optional<roduzazed::RoduzazedJobEntry> replaced;
+  std::vector<std::string> bound_threads;
+  bool gate_registered = false;
+
+  void take_back() const {
+    registry::WindowRouting& routing = services.windows.dispatch.routing();
+    registry::unbind_job_window(routing, job_id);
+    for (const std::string& thread : bound_threads) registry::unbind_thread_window(routing, thread);
+    if (gate_registered) roduzazed::remove_pause_gate(services.controller->gates, job_id);
+    roduzazed::forget_roduzazed_job(controller_context_of(services), job_id, replaced);
+  }
+};
+
+void bind_windows(FiledJob& filed, const std::optional<std::string>& label, const std::string& thread_a,
+                  const std::string& thread_b) {
+  if (!label) return;
+  registry::WindowRouting& routing = filed.services.windows.dispatch.routing();
+  registry::bind_job_window(routing, filed.job_id, *label);
+  registry::bind_thread_window(routing, thread_a, *label);
+  registry::bind_thread_window(routing, thread_b, *label);
+  filed.bound_threads = {thread_a, thread_b};
+}
+
+}  // namespace
+
+runtime::Task<Result<roduzazed::RoduzazedStartedAnswer>> start_roduzazed_job(StartJobCall call) {
+  const host::RoduzazedHostServices& services = *call.services;
+  const bool has_openrouter_key = start_has_openrouter_key(call.request, call.settings);
+  const std::string folder = trimmed(call.request.project_folder);
+  if (folder.empty()) co_return Err(kStartRequiresFolder);
+
+  Result<SeatedJobThreads> seated = co_await seat_roduzazed_coding_threads(services, folder);
+  if (!seated.ok()) co_return Err(seated);
+  const std::string thread_a = seated->thread_a;
+  const std::string thread_b = seated->thread_b;
+  Status attached = bind_extra_folders_to_chats(&services.lanes, thread_a, thread_b, folder, call.request.attached);
+  if (!attached.ok()) co_return Err(attached.error());
+
+  auto read_brief = [paths = &services.paths, request = call.request] {
+    return host::read_roduzazed_start_brief(*paths, request);
+  };
+  Result<RoduzazedBrief> read = co_await services.runtime.run_blocking(std::move(read_brief));
+  if (!read.ok()) co_return Err(read);
+  RoduzazedBrief brief = std::move(read).value();
+
+  const std::string job_id = new_uuid_v4();
+  const roduzazed::ControllerContext context = controller_context_of(services);
+  Result<roduzazed::JobClaim> claim = roduzazed::claim_roduzazed_job(
+      context, roduzazed::JobRegistration{job_id, brief.outcome_intent, folder, call.window_label, "vantor_host", "full"});
+  if (!claim.ok()) co_return Err(claim);
+  FiledJob filed{services, job_id, std::move(claim->replaced)};
+  roduzazed::attach_roduzazed_coding_threads(context, job_id, thread_a, thread_b);
+  auto capture = [controller = services.controller, job_id, folder] {
+    (void)host::job_baselines_or_scan(*controller, job_id, folder);
+    return true;
+  };
+  co_await services.runtime.run_blocking(std::move(capture));
+  bind_windows(filed, call.window_label, thread_a, thread_b);
+
+  Result<roduzazed::LiveJobRegistration> live =
+      roduzazed::register_live_roduzazed_job(services.controller->gates, job_id);
+  if (!live.ok()) {
+    filed.take_back();
+    co_return Err(live);
+  }
+  filed.gate_registered = true;
+
+  JobDriverInputs inputs{call.services, job_id, std::move(brief), call.settings, std::nullopt,
+                         call.hook_of ? std::optional(call.hook_of(job_id, call.settings, has_openrouter_key))
+                                      : std::nullopt,
+                         std::move(live).value()};
+  auto task = [inputs = std::move(inputs)]() mutable { return roduzazed_start_task(std::move(inputs)); };
+  Status spawned = spawn_roduzazed_job_task(call.services, job_id, std::move(task));
+  if (!spawned.ok()) {
+    filed.take_back();
+    co_return Err(spawned.error());
+  }
+  co_return roduzazed::RoduzazedStartedAnswer{job_id, thread_a, thread_b};
+}
+
+}  // namespace quorvex::orchestrator::jobs

@@ -1,1 +1,0 @@
-#include "orchestrator/run/wake/wake_turn.h"

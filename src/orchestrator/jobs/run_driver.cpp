@@ -1,0 +1,109 @@
+#include "orchestrator/jobs/run_driver.h"
+
+#include <utility>
+
+#include "orchestrator/jobs/controller_context_of.h"
+#include "orchestrator/run/run_loop.h"
+#include "paths/brain_paths.h"
+#include "registry/window_routing.h"
+#include "orchestrator/host/job_disk_pulse.h"
+#include "roduzazed/job_reports.h"
+#include "roduzazed/wake_usage.h"
+
+namespace quorvex::orchestrator::jobs {
+
+JobSettlement settle_run_outcome(const Result<JobReleaseRecord>& outcome) {
+  JobSettlement settled;
+  if (!outcome.ok()) {
+    settled.status = "failed";
+    settled.summary = "Roduzazed failed: " + outcome.error();
+    return settled;
+  }
+  const JobReleaseRecord& record = outcome.value();
+  settled.status = std::string(job_release_status_word(record.status));
+  settled.summary = record.summary;
+  settled.blocker = record.blocker;
+  settled.thread_id = record.thread_id;
+  if (record.pause_reason) settled.pause_reason = std::string(pause_reason_word(*record.pause_reason));
+  settled.rounds = record.rounds;
+  settled.has_seal = record.has_seal;
+  return settled;
+}
+
+host::JobCompletion completion_of(const Result<JobReleaseRecord>& outcome) {
+  host::JobCompletion completion;
+  if (!outcome.ok()) {
+    completion.status = "failed";
+    completion.summary = outcome.error();
+    return completion;
+  }
+  const JobReleaseRecord& record = outcome.value();
+  completion.status = std::string(job_release_status_word(record.status));
+  completion.summary = record.summary;
+  completion.blocker = record.blocker;
+  completion.thread_id = record.thread_id;
+  completion.rounds = record.rounds;
+  return completion;
+}
+
+runtime::Task<void> roduzazed_job_driver(JobDriverInputs inputs) {
+  const host::RoduzazedHostServices& services = *inputs.services;
+  host::HostBackend host(inputs.services);
+  const roduzazed::ControllerContext context = controller_context_of(services);
+  run::WakeRecorder record_wake = [shared = inputs.services](roduzazed::WakeRecord record) {
+    roduzazed::record_roduzazed_wake(controller_context_of(*shared), std::move(record));
+  };
+
+  run::RunLoopInputs loop{run::JobRunJob{inputs.job_id, host, record_wake, inputs.settings, std::nullopt,
+                                         inputs.brief, inputs.live.live, inputs.live.tokens},
+                          inputs.resume ? std::nullopt : std::move(inputs.hook), std::move(inputs.resume)};
+  Result<JobReleaseRecord> outcome = co_await run::roduzazed_run_loop(std::move(loop));
+
+  Status released = co_await host.release(inputs.job_id, completion_of(outcome));
+  if (outcome.ok() && !released.ok()) {
+    outcome = Err("Roduzazed backend could not release job `" + inputs.job_id + "`: " + released.error());
+  }
+  const JobSettlement settled = settle_run_outcome(outcome);
+
+  roduzazed::RoduzazedHostController& controller = *services.controller;
+  const std::optional<std::string> window_label = roduzazed::roduzazed_job_window_label(controller, inputs.job_id);
+  std::vector<roduzazed::WakeRecord> wakes = roduzazed::roduzazed_job_wakes(controller, inputs.job_id);
+  auto [outcome_intent, project_folder] = roduzazed::roduzazed_job_intent_and_folder(controller, inputs.job_id);
+  const roduzazed::RoduzazedJobUsage usage = roduzazed::total_wake_usage(wakes);
+
+  if (settled.status == "cancelled") {
+    auto remove_seal = [paths = &services.paths, folder = project_folder, job_id = inputs.job_id] {
+      Result<std::filesystem::path> brain = paths::workspace_brain_data_dir(*paths, folder);
+      if (brain.ok()) (void)delete_roduzazed_seal(brain.value(), job_id);
+    };
+    co_await services.runtime.run_blocking(std::move(remove_seal));
+  }
+  co_await host::refresh_job_disk_pulse(services, inputs.job_id);
+  const std::optional<records::stored::DiskPulse> pulse = roduzazed::roduzazed_job_disk_pulse(controller, inputs.job_id);
+
+  roduzazed::JobFinish finish{settled.status, settled.summary, settled.blocker, settled.thread_id, settled.rounds};
+  const bool settled_in_table = roduzazed::finish_roduzazed_job(context, inputs.job_id, finish);
+  roduzazed::release_roduzazed_job_task(controller, inputs.job_id);
+  registry::unbind_job_window(services.windows.dispatch.routing(), inputs.job_id);
+  if (!settled_in_table) co_return;
+
+  roduzazed::RoduzazedJobReport report;
+  report.kind = roduzazed::kRoduzazedFinishedKind;
+  report.job_id = inputs.job_id;
+  report.status = settled.status;
+  report.summary = settled.summary;
+  report.outcome_intent = std::move(outcome_intent);
+  report.project_folder = std::move(project_folder);
+  report.blocker = settled.blocker;
+  report.thread_id = settled.thread_id;
+  report.window_label = window_label;
+  report.rounds = settled.rounds;
+  report.wakes = std::move(wakes);
+  report.usage = usage;
+  report.pause_reason = settled.pause_reason;
+  report.has_seal = settled.has_seal;
+  report.disk_pulse = pulse;
+  roduzazed::emit_roduzazed_finished(services.windows.events, report);
+}
+
+}  // namespace quorvex::orchestrator::jobs

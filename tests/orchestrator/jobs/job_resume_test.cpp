@@ -1,0 +1,91 @@
+#include <algorithm>
+#include <future>
+
+#include <gtest/gtest.h>
+
+#include "orchestrator/jobs/job_start.h"
+#include "orchestrator/records/roduzazed_seal.h"
+#include "orchestrator/run/job_run_fixture.h"
+#include "testing/local_llm_provider.h"
+
+namespace quorvex::orchestrator::jobs {
+namespace {
+
+using run::testing::JobRunFixture;
+using run::testing::kJobId;
+using run::testing::run_on;
+
+ResumeJobCall resume_call(JobRunFixture& fixture, std::string job_id, std::string folder) {
+  ResumeJobCall call{fixture.services, std::string("main"), {}, {}};
+  call.request.job_id = std::move(job_id);
+  call.request.project_folder = std::move(folder);
+  call.settings.model = "local/model";
+  call.settings.base_url = "http://127.0.0.1:9";
+  return call;
+}
+
+void write_seal(JobRunFixture& fixture) {
+  RoduzazedSession session;
+  session.coding_thread_id = "thread-a";
+  session.coding_thread_id_b = "thread-b";
+  RoduzazedSeal seal = new_roduzazed_seal(kJobId, fixture.project.string(), "Ship it", "", 2, PauseReason::kUser,
+                                          session, PrepReceipt{}, "local/model");
+  ASSERT_TRUE(write_roduzazed_seal(seal, fixture.brain_folder()).ok());
+}
+
+std::string resume_error(JobRunFixture& fixture, ResumeJobCall call) {
+  Result<roduzazed::RoduzazedStartedAnswer> answer = run_on(fixture.runtime, resume_roduzazed_job(std::move(call)));
+  return answer.ok() ? std::string("<ok>") : answer.error();
+}
+
+TEST(JobResumeTest, ARequestIsCheckedBeforeItsSealIsRead) {
+  JobRunFixture fixture;
+  EXPECT_EQ(resume_error(fixture, resume_call(fixture, "  ", fixture.project.string())), "jobId is required.");
+  EXPECT_EQ(resume_error(fixture, resume_call(fixture, kJobId, " ")), "projectFolder is required.");
+  EXPECT_EQ(resume_error(fixture, resume_call(fixture, kJobId, fixture.project.string())),
+            "No pause seal found for this Roduzazed run.");
+  write_seal(fixture);
+  const std::string elsewhere = (fixture.temp.path() / "elsewhere").string();
+  EXPECT_EQ(resume_error(fixture, resume_call(fixture, kJobId, elsewhere)),
+            "No pause seal found for this Roduzazed run.");
+}
+
+TEST(JobResumeTest, AResumeThatCannotRunLeavesNoJobBehind) {
+  JobRunFixture fixture;
+  write_seal(fixture);
+  fixture.tasks->cancel();  // the application takes no more tasks
+  EXPECT_EQ(resume_error(fixture, resume_call(fixture, kJobId, fixture.project.string())),
+            "Roduzazed job could not start: the application is shutting down.");
+  EXPECT_FALSE(roduzazed::roduzazed_job_record(*fixture.controller, kJobId));
+  EXPECT_EQ(roduzazed::pause_gate_state_for_job(fixture.controller->gates, kJobId), roduzazed::kNoGateState);
+  EXPECT_FALSE(roduzazed::has_roduzazed_job_task(*fixture.controller, kJobId));
+  EXPECT_TRUE(roduzazed::live_roduzazed_job_ids(*fixture.controller).empty());
+}
+
+TEST(JobResumeTest, OfTwoOverlappingResumesOfOneSealOneRuns) {
+  // The winner's run waits on its driver until the test ends, so the job stays live.
+  quorvex::testing::LocalLlmProvider provider;
+  provider.set_chooser([](const quorvex::testing::ProviderRequest&) {
+    return quorvex::testing::ReplyScript().stall_before_head();
+  });
+  JobRunFixture fixture;
+  write_seal(fixture);
+  auto resume_call = [&provider](JobRunFixture& on, std::string job_id, std::string folder) {
+    ResumeJobCall call = jobs::resume_call(on, std::move(job_id), std::move(folder));
+    call.settings.base_url = provider.base_url();
+    return call;
+  };
+  std::future<std::string> first = std::async(std::launch::async, [&] {
+    return resume_error(fixture, resume_call(fixture, kJobId, fixture.project.string()));
+  });
+  std::future<std::string> second = std::async(std::launch::async, [&] {
+    return resume_error(fixture, resume_call(fixture, kJobId, fixture.project.string()));
+  });
+  std::vector<std::string> answers = {first.get(), second.get()};
+  std::sort(answers.begin(), answers.end());
+  EXPECT_EQ(answers[0], "<ok>");
+  EXPECT_EQ(answers[1], std::string("Roduzazed job already live: ") + kJobId);
+}
+
+}  // namespace
+}  // namespace quorvex::orchestrator::jobs
