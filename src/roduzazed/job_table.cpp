@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "roduzazed/job_clock.h"
+#include "roduzazed/lite_interjections.h"
 #include "roduzazed/roduzazed_host_controller.h"
 #include "roduzazed/thread_stamping.h"
 #include "support/text.h"
@@ -156,6 +157,7 @@ bool finish_roduzazed_job(const ControllerContext& context, std::string_view job
     });
   }
   clear_job_baselines(controller, job_id);
+  clear_lite_interject_state(controller, job_id);
   remove_pause_gate(controller.gates, job_id);
   return true;
 }

@@ -4,6 +4,7 @@
 #include <thread>
 #include <utility>
 
+#include "roduzazed/lite_interjections.h"
 #include "roduzazed/roduzazed_host_controller.h"
 
 namespace quorvex::roduzazed {
@@ -15,9 +16,8 @@ void file_roduzazed_job_task(RoduzazedHostController& controller, std::string_vi
 }
 
 void release_roduzazed_job_task(RoduzazedHostController& controller, std::string_view job_id) {
-  auto handles = controller.handles.lock();
-  if (!handles.ok()) return;
-  (**handles).erase(std::string(job_id));
+  if (auto handles = controller.handles.lock(); handles.ok()) (**handles).erase(std::string(job_id));
+  clear_lite_interject_state(controller, job_id);
 }
 
 bool has_roduzazed_job_task(RoduzazedHostController& controller, std::string_view job_id) {
@@ -35,6 +35,7 @@ void abort_roduzazed_job_task(RoduzazedHostController& controller, std::string_v
     }
   }
   if (taken) taken->abort.cancel();
+  clear_lite_interject_state(controller, job_id);
 }
 
 void RoduzazedHostController::pause_running_jobs_at_exit(const HostTurnKill& kill) {

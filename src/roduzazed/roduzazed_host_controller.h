@@ -72,6 +72,19 @@ struct RunTaskHandle {
   runtime::CancellationToken abort;
 };
 
+// The interjections a user made into a running Lite job: each item is an interjection's turn and
+// its reply (none while pending); the signal wakes the job when one is answered, when the interrupt
+// is asked for and when the state is cleared; the interrupt asks the running step to stop.
+struct LiteInterjectItem {
+  std::string turn_id;
+  std::optional<std::string> reply;
+};
+struct LiteInterjectState {
+  std::vector<LiteInterjectItem> queue;
+  std::shared_ptr<PauseGateNotifier> signal = std::make_shared<PauseGateNotifier>();
+  bool interrupt = false;
+};
+
 class RoduzazedHostController {
  public:
   RoduzazedHostController() = default;
@@ -81,6 +94,7 @@ class RoduzazedHostController {
   NamedMutex<std::map<std::string, FileBaselines>> baselines{"roduzazed baselines lock"};
   NamedMutex<std::map<std::string, std::vector<WakeRecord>>> wakes{"roduzazed wakes lock"};
   LivePauseGates gates{"roduzazed live jobs lock"};
+  NamedMutex<std::map<std::string, LiteInterjectState>> lite_interjects{"roduzazed lite interject lock"};
 
   // What stops the live host turns of jobs in their windows: (job ids, their kill targets).
   using HostTurnKill = std::function<void(const std::vector<std::string>& job_ids, const Json& targets)>;
@@ -222,10 +236,11 @@ std::optional<FileBaselines> stored_job_baselines(RoduzazedHostController& contr
 
 // The job's run task: filing under an id that has one drops (detaches) the older handle.
 void file_roduzazed_job_task(RoduzazedHostController& controller, std::string_view job_id, RunTaskHandle handle);
-// Drops the job's handle without stopping its task (a run task ending calls it for itself).
+// Drops the job's handle without stopping its task (a run task ending calls it for itself), then
+// clears its Lite interjections.
 void release_roduzazed_job_task(RoduzazedHostController& controller, std::string_view job_id);
 bool has_roduzazed_job_task(RoduzazedHostController& controller, std::string_view job_id);
-// Takes the job's run-task handle out and aborts its task.
+// Takes the job's run-task handle out and aborts its task, then clears its Lite interjections.
 void abort_roduzazed_job_task(RoduzazedHostController& controller, std::string_view job_id);
 
 }  // namespace quorvex::roduzazed
