@@ -43,7 +43,7 @@ void on_run_event(shell::App& app, shell::RunEvent event) {
 void on_workspace_window_event(shell::App& app, const std::string& label, shell::WindowEventKind kind) {
   if (kind != shell::WindowEventKind::Destroyed) return;
   app.state().get<registry::AppRegistry>().remove_window(label);
-  // A closed window answers no host-turn request: a request for it fails at once instead of waiting.
+  // A closed window answers no host-turn request: it is no longer counted as ready for one.
   if (auto dispatch = app.state().try_get<turn::HostTurnDispatch>()) {
     registry::set_host_turn_ready(dispatch->routing(), label, std::nullopt);
   }

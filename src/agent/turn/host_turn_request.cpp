@@ -60,6 +60,9 @@ runtime::Task<Result<Json>> emit_host_turn_request(HostTurnWindows to, Json payl
   Result<std::string> resolved = registry::resolve_payload_window(to.dispatch.routing(), payload);
   if (!resolved.ok()) co_return Err(resolved);
   const std::string label = std::move(resolved).value();
+  // A window that is not open will never answer: waiting for it to become ready would only delay
+  // the same failure.
+  if (!to.windows.has_window(label)) co_return Err(window_text(label, "is not available for host turn."));
   const bool is_ready = co_await wait_until_ready(to.dispatch, label, ready);
   if (!is_ready) {
     co_return Err(window_text(label, "has no host-turn worker ready."));

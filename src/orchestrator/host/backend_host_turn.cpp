@@ -5,7 +5,7 @@
 #include "agent/start/launch/turn_launch.h"
 #include "agent/turn/world/turn_world_mint.h"
 #include "orchestrator/host/coding_thread_turn.h"
-#include "orchestrator/host/job_disk_pulse.h"
+#include "roduzazed/job_baselines.h"
 #include "records/turn_policy.h"
 #include "registry/window_routing.h"
 #include "support/text.h"
@@ -63,7 +63,9 @@ runtime::Task<Result<host_turn::TurnOutcome>> dispatch_backend_host_turn(HostBac
   Answer ran = co_await services.starter.run(services.turn_services_of, std::move(launch));
   if (!ran.ok()) co_return ran;
   if (ran->status == host_turn::TurnStatus::Completed && !job_id.empty() && services.controller) {
-    co_await refresh_job_disk_pulse(services, job_id);
+    co_await roduzazed::refresh_job_disk_pulse(
+        services.runtime, roduzazed::ControllerContext{*services.controller, services.windows.events, services.stores.get()},
+        job_id);
   }
   co_return ran;
 }

@@ -86,7 +86,7 @@ runtime::Task<Result<SeatedCodingThreads>> seat_body(std::shared_ptr<const Roduz
   Status bound = co_await services->runtime.run_blocking(std::move(bind));
   if (!bound.ok()) co_return Answer(Err(bound.error()));
 
-  roduzazed::set_roduzazed_job_threads(
+  roduzazed::attach_roduzazed_coding_threads(
       roduzazed::ControllerContext{controller, services->windows.events, services->stores.get()}, job_id, *slot_a,
       *slot_b);
   registry::WindowRouting& routing = services->windows.dispatch.routing();

@@ -169,13 +169,16 @@ TEST_F(HostTurnRequestTest, FailuresBeforeTheWaitLeaveNothingPending) {
        "Host turn request has no windowLabel / chatId / jobId owning window."},
       {"ready but not open", Json{{"windowLabel", "w9"}}, false,
        "Vantor window `w9` is not available for host turn."},
+      {"closed and no longer ready", Json{{"windowLabel", "w8"}}, false,
+       "Vantor window `w8` is not available for host turn."},
       {"the emit fails", Json{{"windowLabel", "main"}}, true,
        "Failed to emit host turn request: the window went away"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     kept_.set_failing(c.failing);
-    auto pending = start(c.payload, 1'800'000);
+    // A readiness wait far longer than the test's: none of these waits for it.
+    auto pending = start(c.payload, 1'800'000, HostTurnReadyWait{std::chrono::hours(1), 50ms});
     Result<Json> got = outcome_of(pending);
     ASSERT_FALSE(got.ok());
     EXPECT_EQ(got.error(), c.error);
