@@ -6,12 +6,31 @@
 #include "orchestrator/host/host_backend.h"
 #include "orchestrator/host/prep/prep_host.h"
 #include "orchestrator/host/prep/scaffold_preparation.h"
+#include "paths/same_path.h"
 #include "registry/window_routing.h"
+#include "support/text.h"
+#include "workspace/tool_path_resolution.h"
 #include "runtime/timer.h"
 
 namespace quorvex::orchestrator::host {
 namespace {
 
+constexpr std::string_view kOutsideProjectFolder = "Framework scaffold runs only in the job's project folder: ";
+
+// The scaffold writes into, and runs its generator in, the chat's folder: it must be the job's project
+// folder when the job names one.
+Status check_scaffold_in_project(const RoduzazedHostServices& services, const std::string& job_id,
+                                 const std::string& thread_id) {
+  if (!services.controller) return {};
+  const std::string project = roduzazed::roduzazed_job_intent_and_folder(*services.controller, job_id).second;
+  if (is_blank(project)) return {};
+  auto folder = workspace::bound_main_folder(services.lanes, trimmed(thread_id));
+  if (!folder.ok()) return {};  // the scaffold step reports the binding itself
+  if (!paths::is_same_path(*folder, std::filesystem::path(trimmed(project)))) {
+    return Err(std::string(kOutsideProjectFolder) + folder->string());
+  }
+  return {};
+}
 
 void notify_scaffold(const RoduzazedHostServices& services, const std::string& job_id, const std::string& thread_id,
                      const std::string& framework, std::string_view phase) {
@@ -33,9 +52,14 @@ runtime::Task<Result<PrepActivityOutcome>> run_prep_activity(std::shared_ptr<con
   if (!window) window = registry::lookup_job_window(routing, job_id);
 
   notify_scaffold(*services, job_id, thread_id, framework, "running");
-  auto scaffolding = prep::execute_prep_framework(services, thread_id, framework, framework_root, window);
-  std::optional<Result<std::string>> scaffolded = co_await runtime::until_cancelled(token, std::move(scaffolding));
-  Result<std::string> summary = scaffolded ? std::move(*scaffolded) : Result<std::string>(Err(std::string(prep::kPrepCancelled)));
+  Result<std::string> summary = Err(std::string(prep::kPrepCancelled));
+  if (Status inside = check_scaffold_in_project(*services, job_id, thread_id); !inside.ok()) {
+    summary = Err(inside.error());
+  } else {
+    auto scaffolding = prep::execute_prep_framework(services, thread_id, framework, framework_root, window);
+    std::optional<Result<std::string>> scaffolded = co_await runtime::until_cancelled(token, std::move(scaffolding));
+    if (scaffolded) summary = std::move(*scaffolded);
+  }
   if (!summary.ok()) {
     notify_scaffold(*services, job_id, thread_id, framework, "error");
     co_return Err(summary.error());

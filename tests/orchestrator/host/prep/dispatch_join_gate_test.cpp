@@ -6,6 +6,9 @@
 #include "runtime/run_task.h"
 #include "testing/local_llm_provider.h"
 #include "testing/side_call_fixture.h"
+#include "orchestrator/host/prep/prep_host_fixture.h"
+#include "roduzazed/roduzazed_host_controller.h"
+#include "roduzazed/wake_record.h"
 
 namespace quorvex::orchestrator::host::testing {
 namespace {
@@ -138,6 +141,45 @@ TEST(DispatchJoinPrompt, KeepsTheLandedAndAuditSectionsOnlyWhenTheyHoldText) {
             std::string::npos);
   prep::DispatchJoinTexts blank;
   EXPECT_EQ(prep::build_dispatch_join_prompt(blank).rfind("Outcome intent:\n\n\nMust be true:\n(none)", 0), 0u);
+}
+
+}  // namespace
+}  // namespace quorvex::orchestrator::host::testing
+
+namespace quorvex::orchestrator::host::testing {
+namespace {
+
+class DispatchJoinWakeTest : public PrepHostTest {};
+
+// A verdict is filed as a wake of the job, without the job's key anywhere in it.
+TEST_F(DispatchJoinWakeTest, TheVerdictIsFiledAsAWake) {
+  LocalLlmProvider provider;
+  provider.enqueue(ReplyScript::json_reply(forced_tool_reply(
+      "roduzazed_dispatch_join", R"({"lookaheadStillValid":true,"mustResolveFirst":[" keep the grid "]})")));
+  services_->controller = roduzazed::new_roduzazed_host_controller();
+  auto verdict = run<Result<JoinArtifact>>([&] {
+    return backend_.gate_dispatch_join("job-1", "chat-1", "intent", "", "", "", "contract", "next",
+                                       gate_settings(kKey, provider.chat_url()), {});
+  });
+  ASSERT_TRUE(verdict.ok()) << verdict.error();
+  EXPECT_EQ(verdict->must_resolve_first, std::vector<std::string>{"keep the grid"});
+  const std::vector<roduzazed::WakeRecord> wakes = roduzazed::roduzazed_job_wakes(*services_->controller, "job-1");
+  ASSERT_EQ(wakes.size(), 1u);
+  EXPECT_EQ(wakes[0].actor, "dispatch_join");
+  EXPECT_EQ(wakes[0].model, "vendor/served");
+  EXPECT_EQ(wakes[0].coding_thread_id, "chat-1");
+  EXPECT_EQ(wakes[0].structured_output,
+            (Json{{"lookaheadStillValid", true}, {"mustResolveFirst", {"keep the grid"}}}));
+  EXPECT_EQ(wakes[0].messages.size(), 2u);
+  EXPECT_EQ(roduzazed::wake_record_json(wakes[0]).dump().find(kKey), std::string::npos);
+  for (const auto& [event, payload] : events_->sent()) EXPECT_EQ(payload.dump().find(kKey), std::string::npos);
+
+  auto failed = run<Result<JoinArtifact>>([&] {
+    return backend_.gate_dispatch_join("job-1", "chat-1", "intent", "", "", "", "contract", "next", std::nullopt,
+                                       {});
+  });
+  EXPECT_FALSE(failed.ok());
+  EXPECT_EQ(roduzazed::roduzazed_job_wakes(*services_->controller, "job-1").size(), 1u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "orchestrator/host/prep/prep_host_fixture.h"
+#include "roduzazed/roduzazed_host_controller.h"
 
 namespace quorvex::orchestrator::host::testing {
 namespace {
@@ -62,6 +63,28 @@ TEST_F(PrepActivityTest, AChatShownInNoWindowStillScaffoldsWithoutNotices) {
   auto done = activity("vite-tsx");
   ASSERT_TRUE(done.ok()) << done.error();
   EXPECT_TRUE(notices().empty());
+}
+
+// The generator runs in the chat's folder: a chat that is not bound to the job's project folder
+// scaffolds nothing.
+TEST_F(PrepActivityTest, ScaffoldsOnlyInTheJobsProjectFolder) {
+  const auto folder = bind_chat("chat-1");
+  const auto project = base_ / "project";
+  std::filesystem::create_directories(project);
+  services_->controller = roduzazed::new_roduzazed_host_controller();
+  roduzazed::register_roduzazed_job(roduzazed::ControllerContext{*services_->controller, *events_, nullptr},
+                                    roduzazed::JobRegistration{"job-1", "intent", project.string(), std::nullopt,
+                                                               "vantor_host", "full"});
+  auto refused = activity("vite-tsx");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "Framework scaffold runs only in the job's project folder: " + folder.string());
+  EXPECT_FALSE(std::filesystem::exists(folder / "package.json"));
+
+  roduzazed::register_roduzazed_job(roduzazed::ControllerContext{*services_->controller, *events_, nullptr},
+                                    roduzazed::JobRegistration{"job-1", "intent", folder.string() + "/",
+                                                               std::nullopt, "vantor_host", "full"});
+  auto done = activity("vite-tsx");
+  ASSERT_TRUE(done.ok()) << done.error();
 }
 
 }  // namespace
