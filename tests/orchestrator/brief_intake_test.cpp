@@ -179,6 +179,24 @@ TEST_F(BriefIntakeTest, FoldsFilesIntoTheNotesAndReadsSkills) {
       << not_text.error();
 }
 
+TEST_F(BriefIntakeTest, ReadsSkillsFromTheShippedSkillsFolderButNoFiles) {
+  const fs::path shipped = root.path() / "data" / "shipped-skills";
+  write_file(shipped / "copywriting.md", "write well");
+  const std::vector<fs::path> skill_folders = {shipped};
+  const std::string skill = (shipped / "copywriting.md").string();
+
+  Result<RoduzazedBrief> read = read_brief_files_and_skills(brief_with({}, {skill}), {}, skill_folders);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(read->resolved_skills, (std::vector<std::pair<std::string, std::string>>{{"copywriting.md", "write well"}}));
+
+  Result<RoduzazedBrief> as_file = read_brief_files_and_skills(brief_with({skill}), {}, skill_folders);
+  ASSERT_FALSE(as_file.ok());
+  EXPECT_TRUE(as_file.error().starts_with("Roduzazed files entry is outside the project folder")) << as_file.error();
+
+  Result<RoduzazedBrief> without = read_brief_files_and_skills(brief_with({}, {skill}), {});
+  EXPECT_FALSE(without.ok());
+}
+
 TEST(OverlayProviderSettingsTest, DerivesSettingsFromTheOverlay) {
   struct Case {
     const char* name;

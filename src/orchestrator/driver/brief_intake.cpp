@@ -131,8 +131,12 @@ Result<fs::path> resolve_brief_entry(const BriefEntryFolders& folders, std::stri
   return std::move(opened->shown);
 }
 
-Result<RoduzazedBrief> read_brief_files_and_skills(RoduzazedBrief brief, std::span<const fs::path> bound_folders) {
+Result<RoduzazedBrief> read_brief_files_and_skills(RoduzazedBrief brief, std::span<const fs::path> bound_folders,
+                                                   std::span<const fs::path> skill_folders) {
   const BriefEntryFolders folders{fs::path(brief.project_folder), bound_folders};
+  std::vector<fs::path> skill_sources(bound_folders.begin(), bound_folders.end());
+  skill_sources.insert(skill_sources.end(), skill_folders.begin(), skill_folders.end());
+  const BriefEntryFolders skill_entry_folders{fs::path(brief.project_folder), skill_sources};
   if (!brief.files.empty()) {
     std::string material;
     for (const std::string& entry : brief.files) {
@@ -148,7 +152,7 @@ Result<RoduzazedBrief> read_brief_files_and_skills(RoduzazedBrief brief, std::sp
   }
   brief.resolved_skills.clear();
   for (const std::string& entry : brief.skills) {
-    Result<BriefFile> skill = read_brief_entry(folders, entry, "skills", "skill");
+    Result<BriefFile> skill = read_brief_entry(skill_entry_folders, entry, "skills", "skill");
     if (!skill.ok()) return Err(skill.error());
     brief.resolved_skills.emplace_back(std::move(skill->name), std::move(skill->text));
   }

@@ -40,9 +40,11 @@ struct BriefEntryFolders {
 Result<std::filesystem::path> resolve_brief_entry(const BriefEntryFolders& folders, std::string_view entry,
                                                   std::string_view list_name);
 
-// The brief with its files folded into the notes (files emptied) and its skills read. Blocking.
+// The brief with its files folded into the notes (files emptied) and its skills read. Skills may also
+// come from `skill_folders` (the app's shipped skills). Blocking.
 Result<RoduzazedBrief> read_brief_files_and_skills(RoduzazedBrief brief,
-                                                   std::span<const std::filesystem::path> bound_folders);
+                                                   std::span<const std::filesystem::path> bound_folders,
+                                                   std::span<const std::filesystem::path> skill_folders = {});
 
 // The provider settings the brief's model overlay asks for; none without an overlay that names a
 // provider, key, model or endpoint.

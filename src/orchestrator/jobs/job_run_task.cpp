@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "agent/tools/skills/roduzazed_skills.h"
 #include "lanes/lane_reads.h"
 #include "orchestrator/driver/brief_intake.h"
 #include "orchestrator/jobs/controller_context_of.h"
@@ -58,8 +59,13 @@ runtime::Task<void> roduzazed_start_task(JobDriverInputs inputs) {
       for (const records::BoundFolder& folder : binding->attached) bound.emplace_back(folder.folder);
     }
   }
-  auto read = [brief = inputs.brief, bound = std::move(bound)]() mutable {
-    return read_brief_files_and_skills(std::move(brief), bound);
+  auto read = [brief = inputs.brief, bound = std::move(bound), &paths = services.paths]() mutable {
+    // The app's shipped skills are written into its data folder, outside the project.
+    std::vector<std::filesystem::path> shipped;
+    if (Result<std::filesystem::path> folder = tools::builtin_skills_dir(paths); folder.ok()) {
+      shipped.push_back(std::move(folder).value());
+    }
+    return read_brief_files_and_skills(std::move(brief), bound, shipped);
   };
   Result<RoduzazedBrief> completed = co_await services.runtime.run_blocking(std::move(read));
   if (!completed.ok()) {
