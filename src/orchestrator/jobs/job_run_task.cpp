@@ -44,10 +44,12 @@ runtime::Task<void> settle_unreadable_brief(const JobDriverInputs& inputs, const
   co_return;
 }
 
-// The task's own frame owns what it runs, whatever becomes of the function that made it.
-runtime::Task<void> run_until_aborted(runtime::CancellationToken abort, std::function<runtime::Task<void>()> task) {
-  (void)co_await runtime::until_cancelled(abort, task());
-}
+// The task's own frame owns what it runs, whatever becomes of the function that made it. An aborted
+// job is not torn down mid-await: a coding turn it awaits has relays and a live generation of its own
+// that would outlive the frames they point into. Whoever aborts the task has stopped the job's gate
+// first, and every long step of the run watches the gate's halt token, so the run ends at its next
+// checkpoint; the table then knows the job no more and the run settles nothing.
+runtime::Task<void> run_to_its_end(std::function<runtime::Task<void>()> task) { co_await task(); }
 
 }  // namespace
 
@@ -78,11 +80,8 @@ runtime::Task<void> roduzazed_start_task(JobDriverInputs inputs) {
 
 Status spawn_roduzazed_job_task(const std::shared_ptr<const host::RoduzazedHostServices>& services,
                                 const std::string& job_id, std::function<runtime::Task<void>()> task) {
-  roduzazed::RunTaskHandle handle;
-  runtime::CancellationToken abort = handle.abort;
-  roduzazed::file_roduzazed_job_task(*services->controller, job_id, std::move(handle));
-  const bool spawned = services->tasks.spawn(
-      [abort, task = std::move(task)]() { return run_until_aborted(abort, task); });
+  roduzazed::file_roduzazed_job_task(*services->controller, job_id, roduzazed::RunTaskHandle{});
+  const bool spawned = services->tasks.spawn([task = std::move(task)]() { return run_to_its_end(task); });
   if (spawned) return Status{};
   roduzazed::release_roduzazed_job_task(*services->controller, job_id);
   return Err("Roduzazed job could not start: the application is shutting down.");
