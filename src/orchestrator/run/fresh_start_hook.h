@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "llm/provider_settings.h"
+#include "orchestrator/host/prep/mise_hook.h"
 #include "orchestrator/records/brief_records.h"
 #include "orchestrator/run/wake/wake_turn.h"
 #include "records/stored/mise_artifact.h"
@@ -20,23 +21,9 @@
 
 namespace quorvex::orchestrator::run {
 
-struct MiseReceipt {
-  std::optional<std::string> outcome_intent;  // a refined intent replaces the brief's when not blank
-  records::stored::WorldRecon groundwork;
-  bool skip_research = false;
-  bool has_ui_surface = false;
-  bool mock_needed = false;
-  std::optional<std::string> responsibilities_map;
-  std::optional<std::string> polish_directives;
-  std::optional<std::string> mockup_vision;
-  std::optional<std::string> visual_surfaces;
-  std::optional<std::string> recon_research_answers;
-  std::optional<std::string> salience_query;
-  std::string mock_needed_reason;
-  std::vector<std::string> minimum_inputs_or_data;
-  std::vector<std::string> schema_paths;
-  std::vector<Json> current_versions;  // CURRENT VERSIONS entries for the session's deposit
-};
+// What the passes settled about the job: a refined intent replaces the brief's when not blank, and
+// the CURRENT VERSIONS entries go into the session's deposit.
+using MiseReceipt = host::prep::MiseOutcome;
 
 struct FreshStartCall {
   llm::RoduzazedLlmSettings settings;
