@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "orchestrator/host/prep/prep_host.h"
+#include "orchestrator/host/host_reach.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::host {
@@ -23,7 +23,7 @@ runtime::Task<Result<std::string>> begin_prep_body(Services services, std::strin
   const std::string thread = trimmed(thread_id);
   if (thread.empty()) co_return Result<std::string>(Err(kBeginPrepThreadRequired));
   const std::string query = salience_query.value_or("");
-  Result<workspace::WorkspaceMap> map = co_await prep::await_nonblank_chat_workspace_map(*services, thread, query);
+  Result<workspace::WorkspaceMap> map = co_await host::await_nonblank_chat_workspace_map(*services, thread, query);
   if (!map.ok()) co_return Result<std::string>(Err(map.error()));
   Json body = Json::object();
   body["jobId"] = job_id;

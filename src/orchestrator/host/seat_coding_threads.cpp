@@ -1,7 +1,7 @@
 #include <utility>
 
 #include "lanes/folder_bindings.h"
-#include "orchestrator/host/prep/prep_host.h"
+#include "orchestrator/host/host_reach.h"
 #include "orchestrator/host/coding_thread_turn.h"
 #include "orchestrator/host/host_backend.h"
 #include "orchestrator/records/roduzazed_seal.h"
@@ -95,7 +95,7 @@ runtime::Task<Result<SeatedCodingThreads>> seat_body(std::shared_ptr<const Roduz
     registry::bind_thread_window(routing, *slot_b, *label);
   }
 
-  Result<workspace::WorkspaceMap> map = co_await prep::await_nonblank_chat_workspace_map(*services, *slot_a, "");
+  Result<workspace::WorkspaceMap> map = co_await host::await_nonblank_chat_workspace_map(*services, *slot_a, "");
   if (!map.ok()) co_return Answer(Err(map.error()));
 
   Json notice = Json::object();

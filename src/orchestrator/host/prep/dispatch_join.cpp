@@ -5,7 +5,7 @@
 
 #include "orchestrator/host/host_backend.h"
 #include "orchestrator/host/prep/dispatch_join_gate.h"
-#include "orchestrator/host/prep/prep_host.h"
+#include "orchestrator/host/host_reach.h"
 #include "roduzazed/wake_record.h"
 #include "support/text.h"
 
@@ -49,7 +49,7 @@ runtime::Task<Result<JoinArtifact>> run_dispatch_join_body(std::shared_ptr<const
   // The layout audit of the chat's live page needs the agent browser; without it the gate goes on
   // without that section, as it does whenever the audit fails.
   texts.layout_audit.clear();
-  const dispatch::AgentToolHost host = prep::agent_tool_host(*services);
+  const dispatch::AgentToolHost host = host::agent_tool_host(*services);
   auto gating = prep::run_dispatch_join_gate(std::move(texts), thread_id, std::move(settings), host.provider,
                                              std::move(token));
   Result<prep::DispatchJoinReply> reply = co_await std::move(gating);

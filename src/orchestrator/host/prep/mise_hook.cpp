@@ -6,7 +6,7 @@
 
 #include "agent/tools/current_versions/current_versions_inspection.h"
 #include "agent/tools/skills/roduzazed_skills.h"
-#include "orchestrator/host/prep/prep_host.h"
+#include "orchestrator/host/host_reach.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::host::prep {

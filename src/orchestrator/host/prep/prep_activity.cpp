@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "orchestrator/host/host_backend.h"
-#include "orchestrator/host/prep/prep_host.h"
+#include "orchestrator/host/host_reach.h"
 #include "orchestrator/host/prep/scaffold_preparation.h"
 #include "paths/same_path.h"
 #include "registry/window_routing.h"
@@ -40,7 +40,7 @@ void notify_scaffold(const RoduzazedHostServices& services, const std::string& j
   body["kind"] = "scaffold";
   body["phase"] = phase;
   body["framework"] = framework;
-  prep::notify_window(services, "prep_activity", body);
+  host::notify_window(services, "prep_activity", body);
 }
 
 runtime::Task<Result<PrepActivityOutcome>> run_prep_activity(std::shared_ptr<const RoduzazedHostServices> services,
@@ -52,7 +52,7 @@ runtime::Task<Result<PrepActivityOutcome>> run_prep_activity(std::shared_ptr<con
   if (!window) window = registry::lookup_job_window(routing, job_id);
 
   notify_scaffold(*services, job_id, thread_id, framework, "running");
-  Result<std::string> summary = Err(std::string(prep::kPrepCancelled));
+  Result<std::string> summary = Err(std::string(host::kPrepCancelled));
   if (Status inside = check_scaffold_in_project(*services, job_id, thread_id); !inside.ok()) {
     summary = Err(inside.error());
   } else {
@@ -66,7 +66,7 @@ runtime::Task<Result<PrepActivityOutcome>> run_prep_activity(std::shared_ptr<con
   }
   notify_scaffold(*services, job_id, thread_id, framework, "done");
 
-  auto minting = prep::await_nonblank_chat_workspace_map(*services, thread_id, "");
+  auto minting = host::await_nonblank_chat_workspace_map(*services, thread_id, "");
   Result<workspace::WorkspaceMap> map = co_await std::move(minting);
   if (!map.ok()) co_return Err(map.error());
   co_return PrepActivityOutcome{std::move(summary).value(), std::move(map->workspace_file_tree),

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "agent/tools/workspace_executor/desktop_tool_executor.h"
-#include "orchestrator/host/prep/prep_host.h"
+#include "orchestrator/host/host_reach.h"
 #include "orchestrator/host/prep/scaffold_preparation.h"
 #include "support/text.h"
 #include "workspace/file_tree.h"

@@ -18,7 +18,7 @@
 #include "agent/tools/web_research/web_research_texts.h"
 #include "agent/tools/workspace_executor/desktop_tool_executor.h"
 #include "llm/research_llm_settings.h"
-#include "orchestrator/host/prep/prep_host.h"
+#include "orchestrator/host/host_reach.h"
 #include "support/text.h"
 #include "workspace/tool_path_resolution.h"
 
@@ -106,7 +106,7 @@ runtime::Task<Result<std::string>> run_roduzazed_codebase_research(
   auto binding = workspace::require_chat_binding(services->lanes, thread);
   if (!binding.ok()) co_return Err(binding.error());
 
-  auto minting = prep::await_chat_workspace_map(*services, thread, "");
+  auto minting = host::await_chat_workspace_map(*services, thread, "");
   Result<workspace::WorkspaceMap> map = co_await std::move(minting);
   if (!map.ok()) co_return Err(map.error());
   const std::vector<std::string> asked = distinct_questions(questions);

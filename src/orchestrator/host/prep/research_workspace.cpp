@@ -12,7 +12,7 @@
 
 #include "agent/tools/current_versions/current_versions_inspection.h"
 #include "orchestrator/host/host_backend.h"
-#include "orchestrator/host/prep/prep_host.h"
+#include "orchestrator/host/host_reach.h"
 #include "orchestrator/host/prep/repo_search.h"
 #include "orchestrator/host/prep/research_steps.h"
 #include "support/text.h"
@@ -54,7 +54,7 @@ runtime::Task<PrepBranch> prep_branch(std::shared_ptr<const RoduzazedHostService
   Json running = research_notice(inputs, "running");
   running["pathsToRead"] = inputs.paths_to_read;
   running["searchRepoForStrings"] = inputs.search_strings;
-  prep::notify_window(*services, "prep_activity", running);
+  host::notify_window(*services, "prep_activity", running);
   auto job = [services, &inputs]() -> Result<prep::PrepResearchResult> {
     try {
       return prep::run_prep_research_for_thread(*services, inputs.thread_id, inputs.paths_to_read,
@@ -68,9 +68,9 @@ runtime::Task<PrepBranch> prep_branch(std::shared_ptr<const RoduzazedHostService
     Json done = research_notice(inputs, "done");
     done["pathsToRead"] = researched->paths_to_seal;
     done["searchRepoForStrings"] = inputs.search_strings;
-    prep::notify_window(*services, "prep_activity", done);
+    host::notify_window(*services, "prep_activity", done);
   } else {
-    prep::notify_window(*services, "prep_activity", research_notice(inputs, "error"));
+    host::notify_window(*services, "prep_activity", research_notice(inputs, "error"));
   }
   co_return PrepBranch(std::move(researched));
 }
@@ -131,9 +131,9 @@ runtime::Task<Result<WorkspaceResearch>> run_research_workspace(std::shared_ptr<
   if (!nominated.empty()) {
     auto job = [services, thread = trimmed(inputs.thread_id), nominated = std::move(nominated)]() -> std::vector<Json> {
       try {
-        const dispatch::AgentToolHost host = prep::agent_tool_host(*services);
+        const dispatch::AgentToolHost host = host::agent_tool_host(*services);
         if (!host.index_locks) return {};
-        auto sealed = tools::seal_inspected_bodies(prep::workspace_tool_services(host), services->lanes, thread,
+        auto sealed = tools::seal_inspected_bodies(host::workspace_tool_services(host), services->lanes, thread,
                                                    nominated, std::nullopt);
         if (!sealed.ok()) return {};
         return std::move(sealed->blocks);

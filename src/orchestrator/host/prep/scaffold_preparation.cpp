@@ -11,7 +11,7 @@
 #include "agent/tools/edit/scaffold_templates.h"
 #include "agent/tools/edit/tool_file_io.h"
 #include "agent/tools/terminal/terminal_runner.h"
-#include "orchestrator/host/prep/prep_host.h"
+#include "orchestrator/host/host_reach.h"
 #include "paths/file_text.h"
 #include "support/text.h"
 #include "workspace/tool_path_resolution.h"

@@ -10,7 +10,7 @@
 #include "agent/tools/lists/json_array_pickers.h"
 #include "orchestrator/host/host_backend.h"
 #include "orchestrator/host/prep/coding_handoff.h"
-#include "orchestrator/host/prep/prep_host.h"
+#include "orchestrator/host/host_reach.h"
 #include "orchestrator/host/prep/repo_search.h"
 #include "orchestrator/host/prep/research_steps.h"
 #include "support/text.h"
@@ -67,9 +67,9 @@ runtime::Task<Result<WorkspaceToolOutcome>> run_workspace_tool_body(std::shared_
   }
   if (name == "inspect_file") {
     auto work = [services, thread_id, paths, coverage]() -> Result<WorkspaceToolOutcome> {
-      const dispatch::AgentToolHost host = prep::agent_tool_host(*services);
-      if (!host.index_locks) return Err(std::string(prep::kNoIndexLocks));
-      auto sealed = tools::seal_inspected_bodies(prep::workspace_tool_services(host), services->lanes,
+      const dispatch::AgentToolHost host = host::agent_tool_host(*services);
+      if (!host.index_locks) return Err(std::string(host::kNoIndexLocks));
+      auto sealed = tools::seal_inspected_bodies(host::workspace_tool_services(host), services->lanes,
                                                  trimmed(thread_id), paths, coverage);
       if (!sealed.ok()) return Err(sealed.error());
       WorkspaceToolOutcome outcome;

@@ -1,7 +1,8 @@
 #pragma once
-// What the host's preparation work reaches of the application through the job's host services: the
-// agent tool host of the application's turns (workspace tools, research side calls, terminals), the
-// workspace tool services over it, the windows' notices, and the workspace map of a chat's folder.
+// What the host's work for a job (its coding turns, seating and preparation) reaches of the
+// application through the job's host services: the agent tool host of the application's turns
+// (workspace tools, research side calls, terminals), the workspace tool services over it, the
+// windows' notices, and the workspace map of a chat's folder.
 
 #include <optional>
 #include <string>
@@ -14,7 +15,7 @@
 #include "support/result.h"
 #include "workspace/workspace_map_mint.h"
 
-namespace quorvex::orchestrator::host::prep {
+namespace quorvex::orchestrator::host {
 
 inline constexpr std::string_view kEmptyWorkspaceMap = "Roduzazed workspace map mint returned empty.";
 inline constexpr std::string_view kPrepCancelled = "cancelled";
@@ -41,4 +42,4 @@ runtime::Task<Result<workspace::WorkspaceMap>> await_chat_workspace_map(const Ro
 runtime::Task<Result<workspace::WorkspaceMap>> await_nonblank_chat_workspace_map(
     const RoduzazedHostServices& services, std::string thread_id, std::string salience_query);
 
-}  // namespace quorvex::orchestrator::host::prep
+}  // namespace quorvex::orchestrator::host

@@ -1,4 +1,4 @@
-#include "orchestrator/host/prep/prep_host.h"
+#include "orchestrator/host/host_reach.h"
 
 #include <exception>
 #include <utility>
@@ -6,7 +6,7 @@
 #include "agent/turn/host_turn_events.h"
 #include "support/text.h"
 
-namespace quorvex::orchestrator::host::prep {
+namespace quorvex::orchestrator::host {
 
 dispatch::AgentToolHost agent_tool_host(const RoduzazedHostServices& services) {
   return services.turn_services_of(platform::HostPlatformFacts{}).tools;
@@ -40,11 +40,11 @@ runtime::Task<Result<workspace::WorkspaceMap>> await_chat_workspace_map(const Ro
 
 runtime::Task<Result<workspace::WorkspaceMap>> await_nonblank_chat_workspace_map(
     const RoduzazedHostServices& services, std::string thread_id, std::string salience_query) {
-  auto minting = prep::await_chat_workspace_map(services, std::move(thread_id), std::move(salience_query));
+  auto minting = host::await_chat_workspace_map(services, std::move(thread_id), std::move(salience_query));
   Result<workspace::WorkspaceMap> map = co_await std::move(minting);
   if (!map.ok()) co_return Err(map.error());
   if (is_blank(map->workspace_file_tree)) co_return Err(std::string(kEmptyWorkspaceMap));
   co_return std::move(map).value();
 }
 
-}  // namespace quorvex::orchestrator::host::prep
+}  // namespace quorvex::orchestrator::host
