@@ -67,7 +67,9 @@ struct RoduzazedJobEntry {
 // A job's baselines: the text files of its folder as they were when the job started or resumed.
 using FileBaselines = workspace::FileMap;  // "/<relative path>" -> the file's text
 
-// The handle of a job's run task: cancelling it aborts the task at its next await.
+// The handle of a job's run task, filed while the task runs; an abort cancels its token. The run
+// itself is never torn down mid-await: it ends at its next checkpoint through its pause gate's
+// tokens, which whoever aborts it has stopped first.
 struct RunTaskHandle {
   runtime::CancellationToken abort;
 };
