@@ -109,6 +109,28 @@ TEST(PauseGateTest, AWaiterBetweenItsCheckAndItsWaitIsStillWoken) {
   }
 }
 
+TEST(PauseGateTest, APauseRightAfterAResumeSendsTheWokenWaiterBackToParkAgain) {
+  // The user resumes and pauses again before the woken job looked at its gate: the job must leave
+  // its wait and park for the new pause, or the pause would wait for a park that never comes.
+  LivePauseGates gates("test gates");
+  LiveJobRegistration job = registered(gates, "job-1");
+  EXPECT_EQ(pause_job_gate(gates, "job-1"), 0);
+  park_pause_gate(*job.live.gate);
+  std::optional<CancellationToken> ticket = pause_gate_wait_ticket(job.live);
+  ASSERT_TRUE(ticket.has_value());
+
+  EXPECT_EQ(resume_job_gate(gates, "job-1"), 0);
+  EXPECT_EQ(pause_job_gate(gates, "job-1"), 0);
+  EXPECT_TRUE(ticket->is_cancelled());
+  EXPECT_EQ(pause_gate_state(*job.live.gate), kGatePauseRequested);
+  EXPECT_FALSE(pause_gate_wait_ticket(job.live).has_value());
+  EXPECT_TRUE(clone_halt_token(*job.live.gate).is_cancelled());
+
+  park_pause_gate(*job.live.gate);
+  EXPECT_EQ(pause_gate_state_for_job(gates, "job-1"), kGatePaused);
+  EXPECT_TRUE(pause_gate_wait_ticket(job.live).has_value());
+}
+
 TEST(PauseGateTest, AbortAllSkipsCancelledGates) {
   LivePauseGates gates("test gates");
   LiveJobRegistration running = registered(gates, "running");
