@@ -158,7 +158,7 @@ TEST_F(DispatchJoinWakeTest, TheVerdictIsFiledAsAWake) {
       "roduzazed_dispatch_join", R"({"lookaheadStillValid":true,"mustResolveFirst":[" keep the grid "]})")));
   services_->controller = roduzazed::new_roduzazed_host_controller();
   auto verdict = run<Result<JoinArtifact>>([&] {
-    return backend_.gate_dispatch_join("job-1", "chat-1", "intent", "", "", "", "contract", "next",
+    return backend_.gate_dispatch_join("job-1", " chat-1 ", "intent", "", "", "", "contract", "next",
                                        gate_settings(kKey, provider.chat_url()), {});
   });
   ASSERT_TRUE(verdict.ok()) << verdict.error();
@@ -180,6 +180,18 @@ TEST_F(DispatchJoinWakeTest, TheVerdictIsFiledAsAWake) {
   });
   EXPECT_FALSE(failed.ok());
   EXPECT_EQ(roduzazed::roduzazed_job_wakes(*services_->controller, "job-1").size(), 1u);
+
+  // A gate for no coding thread names none.
+  provider.enqueue(ReplyScript::json_reply(forced_tool_reply(
+      "roduzazed_dispatch_join", R"({"lookaheadStillValid":false,"mustResolveFirst":[]})")));
+  auto unthreaded = run<Result<JoinArtifact>>([&] {
+    return backend_.gate_dispatch_join("job-1", "  ", "intent", "", "", "", "contract", "next",
+                                       gate_settings(kKey, provider.chat_url()), {});
+  });
+  ASSERT_TRUE(unthreaded.ok()) << unthreaded.error();
+  const std::vector<roduzazed::WakeRecord> both = roduzazed::roduzazed_job_wakes(*services_->controller, "job-1");
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_FALSE(both[1].coding_thread_id.has_value());
 }
 
 }  // namespace
