@@ -160,6 +160,22 @@ TEST_F(NextScaffoldTest, RunsThePinnedGeneratorInTheChatFolderAndChecksTheManife
   EXPECT_EQ(npx_calls().size(), expected.size());
 }
 
+// A blank target is the chat's folder itself; a target with an apostrophe reaches the generator whole.
+TEST_F(NextScaffoldTest, TheTargetReachesTheGeneratorAsOneArgument) {
+  const fs::path folder = bind_chat("chat-1");
+  auto here = scaffold("next", "  ", "main");
+  ASSERT_TRUE(here.ok()) << here.error();
+  EXPECT_EQ(*here, "Success! Created .");
+  EXPECT_TRUE(fs::exists(folder / "package.json"));
+  auto quoted = scaffold("next", "it's site", "main");
+  ASSERT_TRUE(quoted.ok()) << quoted.error();
+  EXPECT_TRUE(fs::exists(folder / "it's site/package.json"));
+  const std::vector<std::string> calls = npx_calls();
+  ASSERT_EQ(calls.size(), 26u);
+  EXPECT_EQ(calls[2], ".");
+  EXPECT_EQ(calls[15], "it's site");
+}
+
 TEST_F(NextScaffoldTest, AnUnfinishedRunIsReportedByItsOutputElseItsStatus) {
   bind_chat("chat-1");
   struct Case {
