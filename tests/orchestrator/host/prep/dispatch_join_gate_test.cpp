@@ -143,6 +143,24 @@ TEST(DispatchJoinPrompt, KeepsTheLandedAndAuditSectionsOnlyWhenTheyHoldText) {
   EXPECT_EQ(prep::build_dispatch_join_prompt(blank).rfind("Outcome intent:\n\n\nMust be true:\n(none)", 0), 0u);
 }
 
+TEST(DispatchJoinPrompt, WithoutLandedTextOrAuditItHoldsFiveBlocks) {
+  EXPECT_EQ(prep::build_dispatch_join_prompt(texts()),
+            "Outcome intent:\nA checkout page\n\nMust be true:\n(none)\n\nCraft:\n(none)\n\n"
+            "In-flight contract (what coding was asked to build):\nBuild the cart.\n\n"
+            "Proposed next step(s):\nStyle the cart.");
+  const Json expected = Json::parse(R"({
+    "type": "object",
+    "additionalProperties": false,
+    "required": ["lookaheadStillValid", "mustResolveFirst"],
+    "properties": {
+      "lookaheadStillValid": {"type": "boolean",
+        "description": "False when the proposed next step assumed a world that did not land."},
+      "mustResolveFirst": {"type": "array", "items": {"type": "string", "minLength": 1},
+        "description": "Blocking issues that make firing the proposed next step illegal until fixed. Empty = none."}
+    }})");
+  EXPECT_EQ(prep::dispatch_join_schema(), expected);
+}
+
 }  // namespace
 }  // namespace quorvex::orchestrator::host::testing
 
