@@ -203,6 +203,37 @@ TEST(PauseGateTest, RegistrationRefusesALiveIdAndAPoisonedTable) {
   EXPECT_EQ(pause_gate_state(*job.live.gate), kGateRunning);
 }
 
+// The id is the key as given; the job's four tokens and the gate's are one flag each, seen from
+// either side.
+TEST(PauseGateTest, RegistrationKeysByTheIdAsGivenAndSharesEachToken) {
+  LivePauseGates gates("test gates");
+  LiveJobRegistration trimmed_job = registered(gates, "job-1");
+  LiveJobRegistration padded_job = registered(gates, " job-1 ");
+  EXPECT_NE(trimmed_job.live.gate, padded_job.live.gate);
+  EXPECT_EQ(cancel_job_gate(gates, " job-1 "), 0);
+  EXPECT_EQ(pause_gate_state_for_job(gates, "job-1"), kGateRunning);
+  EXPECT_TRUE(padded_job.tokens.cancel.is_cancelled());
+  EXPECT_FALSE(trimmed_job.tokens.cancel.is_cancelled());
+
+  struct Handles {
+    const char* name;
+    CancellationToken PauseGateTokens::*token;
+    CancellationToken (*gate_side)(PauseGate&);
+  };
+  const Handles handles[] = {{"cancel", &PauseGateTokens::cancel, clone_cancel_token},
+                             {"pause", &PauseGateTokens::pause, clone_pause_token},
+                             {"abort", &PauseGateTokens::abort, clone_abort_token},
+                             {"halt", &PauseGateTokens::halt, clone_halt_token}};
+  for (const Handles& h : handles) {
+    LiveJobRegistration from_job = registered(gates, std::string("job-side-") + h.name);
+    (from_job.tokens.*h.token).cancel();
+    EXPECT_TRUE(h.gate_side(*from_job.live.gate).is_cancelled()) << h.name;
+    LiveJobRegistration from_gate = registered(gates, std::string("gate-side-") + h.name);
+    h.gate_side(*from_gate.live.gate).cancel();
+    EXPECT_TRUE((from_gate.tokens.*h.token).is_cancelled()) << h.name;
+  }
+}
+
 // The job side never takes the table's lock: with the table held by another thread, every job-side
 // operation still completes (taking it would invert the lock order with the table operations).
 TEST(PauseGateTest, JobSideOperationsDoNotNeedTheTableLock) {
