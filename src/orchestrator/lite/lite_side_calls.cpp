@@ -70,7 +70,7 @@ llm::StructuredCallInputs lite_structured_inputs(const LiteCallScope& scope,
   return inputs;
 }
 
-runtime::Task<Result<llm::StreamedCompletion>> run_streaming_tool_call(const LiteCallScope& scope,
+runtime::Task<Result<llm::StreamedCompletion>> run_streaming_tool_call(LiteCallScope scope,
                                                                        std::vector<llm::ProviderChatMessage> messages,
                                                                        std::vector<Json> tools, Json tool_choice,
                                                                        double temperature) {
