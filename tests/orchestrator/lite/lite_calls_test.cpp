@@ -427,6 +427,22 @@ TEST_F(LiteCallsTest, ProxyStreamRetriedOnceThenAFinalError) {
   EXPECT_EQ(wakes()[1].error, refused.error());
 }
 
+TEST_F(LiteCallsTest, ProxyOverOpenRouterCarriesTheSessionRoutingAndAttribution) {
+  provider_.enqueue(streamed("Next move."));
+  LiteCallScope call = scope();
+  call.settings.base_url.reset();
+  call.provider.openrouter_url = provider_.openrouter_chat_url();
+  auto decided = run<Result<LiteProxyDecision>>([&] { return run_lite_proxy_turn(call, standing()); });
+  ASSERT_TRUE(decided.ok()) << decided.error();
+  const auto sent = provider_.chat_requests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].path(), "/api/v1/chat/completions");
+  EXPECT_EQ(sent[0].body["session_id"], kChat);
+  EXPECT_EQ(sent[0].body["provider"]["ignore"], llm::default_provider_preferences()["ignore"]);
+  EXPECT_EQ(sent[0].header("HTTP-Referer"), "https://quorvex.test");
+  EXPECT_EQ(sent[0].header("Authorization"), "Bearer sk-lite-secret");
+}
+
 // ---- The handback audit -------------------------------------------------------------------------
 
 TEST_F(LiteCallsTest, AuditSeesTheReceiptAndTheChangesButNotTheReceiptFolder) {
