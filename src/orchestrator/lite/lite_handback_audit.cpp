@@ -83,7 +83,7 @@ runtime::Task<Result<HandbackOutcome>> run_lite_handback_audit(LiteCallScope sco
   InFlightWake wake = open_roduzazed_wake(scope.context, scope.job_id, scope.thread_id, "lite_handback",
                                           scope.settings.model, messages);
   Result<llm::StructuredCompletion<records::HandbackAudit>> answer =
-      co_await run_structured_tool_call<records::HandbackAudit>(scope, messages, std::string(kHandbackToolName),
+      co_await run_structured_tool_call<records::HandbackAudit>(scope, messages, kHandbackToolName,
                                                                 handback_audit_schema(), kHandbackTemperature,
                                                                 parse_audit_output);
   if (!answer.ok()) {

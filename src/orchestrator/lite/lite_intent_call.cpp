@@ -77,7 +77,7 @@ runtime::Task<Result<records::IntentMint>> run_lite_intent_stage(LiteCallScope s
   InFlightWake wake =
       open_roduzazed_wake(scope.context, scope.job_id, scope.thread_id, "lite_intent", scope.settings.model, messages);
   Result<llm::StructuredCompletion<records::IntentMint>> answer =
-      co_await run_structured_tool_call<records::IntentMint>(scope, messages, std::string(kIntentToolName),
+      co_await run_structured_tool_call<records::IntentMint>(scope, messages, kIntentToolName,
                                                              intent_mint_schema(), kIntentTemperature,
                                                              parse_intent_output);
   if (!answer.ok()) {

@@ -14,6 +14,7 @@
 #include "brain/turn_upsert.h"
 #include "http/transfer_loop.h"
 #include "llm/structured_completion.h"
+#include "llm/structured_output.h"
 #include "orchestrator/lite/lite_handback_audit.h"
 #include "orchestrator/lite/lite_handback_terms.h"
 #include "orchestrator/lite/lite_intent_call.h"
@@ -139,6 +140,36 @@ class LiteCallsTest : public ::testing::Test {
   runtime::CancellationToken halt_;
   fs::path root_;
 };
+
+// ---- The two attempt procedures -------------------------------------------------------------
+
+// The scope and the tool name are given as temporaries that are gone before the task first runs.
+TEST_F(LiteCallsTest, CallsCopyTheirScopeBeforeTheyRun) {
+  provider_.enqueue(ReplyScript::json_reply(
+      forced_tool_reply("roduzazed_lite_intent", intent_arguments("A form", "Hand back when done.", "X"))));
+  provider_.enqueue(streamed("Next move."));
+  auto structured = run<Result<llm::StructuredCompletion<records::IntentMint>>>([&] {
+    return run_structured_tool_call<records::IntentMint>(
+        scope(), {llm::new_chat_message("user", "mint")}, std::string("roduzazed_lite_intent"), intent_mint_schema(),
+        0.2, [](const Json& reply) {
+          return llm::parse_structured_output<records::IntentMint>(
+              reply, [](std::string_view text) { return records::read_intent_mint_reply(text); });
+        });
+  });
+  ASSERT_TRUE(structured.ok()) << structured.error();
+  EXPECT_EQ(structured->reply.outcome_intent, "A form");
+  EXPECT_EQ(structured->model, "vendor/served");
+  auto streamed_reply = run<Result<llm::StreamedCompletion>>([&] {
+    return run_streaming_tool_call(scope(), {llm::new_chat_message("user", "next?")}, {mark_delivered_tool()},
+                                   Json("auto"), 0.35);
+  });
+  ASSERT_TRUE(streamed_reply.ok()) << streamed_reply.error();
+  EXPECT_EQ(streamed_reply->content, "Next move.");
+  const auto sent = provider_.chat_requests();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].body["tools"][0]["function"]["name"], "roduzazed_lite_intent");
+  EXPECT_EQ(sent[1].body["tools"][0]["function"]["name"], "mark_outcome_as_fully_delivered");
+}
 
 // ---- The intent call ---------------------------------------------------------------------------
 
