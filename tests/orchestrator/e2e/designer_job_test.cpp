@@ -340,6 +340,35 @@ TEST_F(DesignerJob, EndsAtAWakeWithoutAVerdictOrAFinalProviderError) {
   EXPECT_EQ(scripts_.count(CallRole::coding), 0u);
 }
 
+TEST_F(DesignerJob, CancelStopsTheWakeAndFreesTheChat) {
+  std::promise<void> release;
+  hold_first_ = release.get_future().share();
+  designer(challenge_reply("Calm.", "Keep one call to action."));
+  const std::string job_id = start_designer(std::string("@designer ") + kBrief);
+  ASSERT_FALSE(job_id.empty());
+  ASSERT_TRUE(scripts_.wait_for(CallRole::side, 1));
+  EXPECT_EQ(answer_value(cancel(job_id)), 1);
+  const Json cancelled = wait_finished(job_id);
+  EXPECT_EQ(cancelled["status"], "cancelled") << cancelled.dump();
+  release.set_value();
+  // The fight stopped at its wake: the wake was filed cancelled, and no Coder turn ran. (The wake may
+  // close before or after the cancel's report, so the events are read from the first.)
+  cursor_ = 0;
+  std::optional<Json> closed = next_event(testing::kJobWakeEvent, [&](const Json& wake) {
+    return wake["jobId"] == job_id && wake["result"] != "running";
+  });
+  ASSERT_TRUE(closed);
+  EXPECT_EQ((*closed)["result"], "cancelled");
+  EXPECT_EQ((*closed)["error"], "stopped");
+  EXPECT_EQ(scripts_.count(CallRole::coding), 0u);
+  // The cancel settled the job; the designer adds no end of its own, and the chat takes a new job.
+  designer(sign_off_reply("Calm."));
+  const std::string next = start_designer(std::string("@designer ") + kBrief);
+  ASSERT_FALSE(next.empty());
+  EXPECT_EQ(wait_designer_finished(next)["status"], "done");
+  for (const Json& line : events_named(kFinishedEvent)) EXPECT_NE(line["payload"]["jobId"], job_id);
+}
+
 TEST_F(DesignerJob, MessagesThatStartNoDesignerJob) {
   // Without a model the start is refused and announced; the chat is left free.
   const std::optional<Json> no_model = send(std::string("@designer ") + kBrief, std::nullopt);
