@@ -1,13 +1,10 @@
 #include "orchestrator/designer/designer_transcript.h"
 
-#include <filesystem>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "agent/turn/prompt/stored_turn_readers.h"
-#include "brain/thread_load.h"
-#include "paths/brain_paths.h"
 
 namespace quorvex::orchestrator::designer {
 namespace {
@@ -28,20 +25,6 @@ void add_text(std::vector<std::string>& texts, const Json& content) {
 }
 
 }  // namespace
-
-Result<Json> load_stored_chat_thread(const ports::AppPaths& paths, brain::HistoryStores& stores,
-                                     std::string_view project_folder, std::string_view thread_id) {
-  auto file = paths::workspace_history_db_path_for_root(paths, std::filesystem::path(std::string(project_folder)));
-  if (!file.ok()) return Err(file.error());
-  auto store = stores.open(*file);
-  if (!store.ok()) return Err(store.error());
-  brain::StoreConnection connection = (*store)->reader();
-  if (!connection) return Err(connection.error());
-  Result<std::optional<Json>> thread = brain::load_thread_with_turns(*connection, thread_id);
-  if (!thread.ok()) return Err(thread.error());
-  if (!*thread) return Err(std::string(kNoStoredThread));
-  return std::move(**thread);
-}
 
 std::string designer_transcript(const Json& thread) {
   std::vector<std::string> texts;

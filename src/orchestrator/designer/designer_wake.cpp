@@ -10,7 +10,7 @@
 #include "llm/stream_chat.h"
 #include "orchestrator/designer/designer_texts.h"
 #include "orchestrator/designer/designer_transcript.h"
-#include "roduzazed/wake_opening.h"
+#include "orchestrator/lite/lite_wakes.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::designer {
@@ -43,7 +43,7 @@ runtime::Task<std::string> read_transcript(const DesignerJob& job) {
   if (!services.stores) co_return std::string();
   auto read = [&paths = services.paths, stores = services.stores, folder = job.project_folder,
                chat = job.chat_id]() -> std::string {
-    Result<Json> thread = load_stored_chat_thread(paths, *stores, folder, chat);
+    Result<Json> thread = lite::load_stored_chat_thread(paths, *stores, folder, chat);
     if (!thread.ok()) return {};
     return designer_transcript(*thread);
   };
@@ -138,26 +138,25 @@ runtime::Task<Result<DesignerVerdict>> run_designer_wake(const DesignerJob& job,
                                                        designer_tool_choice(), provider.provider_preferences,
                                                        trimmed(job.chat_id), llm::uses_house_endpoint(base_url));
 
-  roduzazed::OpenWake wake = roduzazed::open_roduzazed_wake(context, job.job_id, job.chat_id, kDesignerWakeActor,
-                                                             job.settings.model, messages);
+  lite::InFlightWake wake =
+      lite::open_roduzazed_wake(context, job.job_id, job.chat_id, kDesignerWakeActor, job.settings.model, messages);
   Result<llm::StreamedCompletion> reply = co_await run_attempts(job, body);
 
-  roduzazed::WakeClose close;
-  close.coding_thread_id = job.chat_id;
-  close.messages = std::move(messages);
+  lite::WakeClosing closing;
   if (!reply.ok()) {
     const std::string error = reply.error();
-    close.result = error == llm::kStoppedError ? "cancelled" : "failed";
-    close.error = error;
-    roduzazed::close_roduzazed_wake(context, std::move(wake), job.job_id, std::move(close));
+    closing.result = error == llm::kStoppedError ? "cancelled" : "failed";
+    closing.error = error;
+    lite::close_roduzazed_wake(context, std::move(wake), job.job_id, job.chat_id, messages, std::move(closing));
     co_return Err(error);
   }
   DesignerVerdict verdict = read_designer_verdict(reply->tool_calls);
-  close.usage = reply->usage;
-  close.reasoning = reply->reasoning;
-  close.tool_calls = reply->tool_calls;
-  close.result_summary = verdict.summary;
-  roduzazed::close_roduzazed_wake(context, std::move(wake), job.job_id, std::move(close));
+  closing.usage = reply->usage;
+  closing.reasoning = reply->reasoning;
+  for (const llm::ProviderToolCall& call : reply->tool_calls) closing.tool_calls.push_back(llm::tool_call_json(call));
+  closing.result = "ok";
+  closing.result_summary = verdict.summary;
+  lite::close_roduzazed_wake(context, std::move(wake), job.job_id, job.chat_id, messages, std::move(closing));
   co_return verdict;
 }
 
