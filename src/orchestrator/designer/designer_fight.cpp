@@ -97,12 +97,21 @@ runtime::Task<void> run_designer_fight(DesignerJob job) {
   };
 
   for (;;) {
-    if (job.cancel.is_cancelled()) co_return end(roduzazed::kJobCancelled, std::string(kStoppedByUser));
-    if (rounds >= kDesignerRoundCeiling) co_return end("blocked", std::string(kRoundCeiling));
+    if (job.cancel.is_cancelled()) {
+      end(roduzazed::kJobCancelled, std::string(kStoppedByUser));
+      co_return;
+    }
+    if (rounds >= kDesignerRoundCeiling) {
+      end("blocked", std::string(kRoundCeiling));
+      co_return;
+    }
 
     DesignerWakeTurn turn{!later_wake, design_text, last_challenge};
     Result<DesignerVerdict> woke = co_await run_designer_wake(job, std::move(turn));
-    if (!woke.ok()) co_return end("failed", concat(kWakeFailedPrefix, woke.error()));
+    if (!woke.ok()) {
+      end("failed", concat(kWakeFailedPrefix, woke.error()));
+      co_return;
+    }
     const DesignerVerdict verdict = std::move(woke).value();
     design_text = grow_design_text(design_text, verdict);
     last_challenge = verdict.challenge;
@@ -110,13 +119,23 @@ runtime::Task<void> run_designer_fight(DesignerJob job) {
     if (verdict.signed_off) {
       auto write = [folder = job.project_folder, text = design_text] { return write_design_system_md(folder, text); };
       Status written = co_await services.runtime.run_blocking(std::move(write));
-      if (!written.ok()) co_return end("failed", concat(kDesignSystemUnwritten, written.error()));
-      co_return end("done", std::string(kSignedOff));
+      if (!written.ok()) {
+        end("failed", concat(kDesignSystemUnwritten, written.error()));
+        co_return;
+      }
+      end("done", std::string(kSignedOff));
+      co_return;
     }
-    if (is_blank(last_challenge)) co_return end("blocked", std::string(kNoChallenge));
+    if (is_blank(last_challenge)) {
+      end("blocked", std::string(kNoChallenge));
+      co_return;
+    }
 
     CoderTurnEnd coder = co_await run_coder_turn(job, last_challenge);
-    if (coder.error) co_return end("failed", concat(kCoderFailedPrefix, *coder.error));
+    if (coder.error) {
+      end("failed", concat(kCoderFailedPrefix, *coder.error));
+      co_return;
+    }
     if (!coder.completed) continue;
     ++rounds;
     later_wake = true;
