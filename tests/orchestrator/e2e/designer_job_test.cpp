@@ -340,6 +340,33 @@ TEST_F(DesignerJob, EndsAtAWakeWithoutAVerdictOrAFinalProviderError) {
   EXPECT_EQ(scripts_.count(CallRole::coding), 0u);
 }
 
+TEST_F(DesignerJob, APassingProviderFailureIsTriedAgain) {
+  designer(ReplyScript::http_error(503, R"({"error":{"message":"busy"}})"));
+  designer(sign_off_reply("One calm pricing page."));
+  const std::string job_id = start_designer(std::string("@designer ") + kBrief);
+  ASSERT_FALSE(job_id.empty());
+  const Json finished = wait_designer_finished(job_id);
+  EXPECT_EQ(finished["status"], "done") << finished.dump();
+  EXPECT_EQ(designer_seen_count(), 2u);
+  // One wake, filed running and then closed ok.
+  std::vector<std::string> results;
+  for (const Json& wake : job_events(testing::kJobWakeEvent, job_id)) results.push_back(wake["result"]);
+  EXPECT_EQ(results, (std::vector<std::string>{"running", "ok"}));
+}
+
+TEST_F(DesignerJob, ACoderTurnThatFailsFailsTheJob) {
+  designer(challenge_reply("Calm.", "Keep one call to action."));
+  scripts_.coding(ReplyScript::http_error(401, R"({"error":{"message":"bad key"}})"));
+  const std::string job_id = start_designer(std::string("@designer ") + kBrief);
+  ASSERT_FALSE(job_id.empty());
+  const Json finished = wait_designer_finished(job_id);
+  EXPECT_EQ(finished["status"], "failed") << finished.dump();
+  EXPECT_TRUE(finished.value("summary", std::string()).starts_with("Coder wake failed: ")) << finished.dump();
+  EXPECT_EQ(finished["rounds"], 0);
+  EXPECT_EQ(finished["designSystemMd"], "# Design system\n\nCalm.\n");
+  EXPECT_EQ(designer_seen_count(), 1u);
+}
+
 TEST_F(DesignerJob, CancelStopsTheWakeAndFreesTheChat) {
   std::promise<void> release;
   hold_first_ = release.get_future().share();
