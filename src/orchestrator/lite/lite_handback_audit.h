@@ -26,7 +26,7 @@ std::string_view lite_audit_system_text();
 // Sets the job's live actor to "lite_handback" and refreshes its disk pulse, then audits (a
 // "lite_handback" wake) and marks the standing handback checked. The audit's usage is not added to
 // the standing. The error is the call's error text.
-runtime::Task<Result<HandbackOutcome>> run_lite_handback_audit(const LiteCallScope& scope, LiteStanding& standing,
+runtime::Task<Result<HandbackOutcome>> run_lite_handback_audit(LiteCallScope scope, LiteStanding& standing,
                                                                std::string delivered_summary);
 
 }  // namespace quorvex::orchestrator::lite
