@@ -95,14 +95,14 @@ Result<OrderedJson> start_designer_job(DesignerStartCall call) {
   registry::bind_job_window(routing, job_id, label);
   registry::bind_thread_window(routing, chat_id, label);
   if (!label.empty()) registry::mark_host_turn_ready(routing, label, *folder);
-  (void)services.windows.events.emit(kDesignerStartedEvent, designer_started_payload(job_id, chat_id, brief, *folder));
-
+  // Entered as live before it is announced, so a job that cannot be entered is never shown started.
   Result<roduzazed::LiveJobRegistration> live = roduzazed::register_live_roduzazed_job(controller.gates, job_id);
   if (!live.ok()) {
     filed.take_back();
     return refuse(live.error());
   }
   filed.gate_registered = true;
+  (void)services.windows.events.emit(kDesignerStartedEvent, designer_started_payload(job_id, chat_id, brief, *folder));
 
   DesignerJob job{call.services, job_id, chat_id, *folder, brief, std::move(settings).value(), live->tokens.cancel};
   // Filed before the task can run, so a fight that ends at once never leaves its handle behind.
