@@ -1,7 +1,7 @@
 #pragma once
 // The start of a designer job from a chat message "@designer <brief>": the preconditions checked,
-// the job registered (mode "design") and bound to the chat and its window, announced, entered as
-// live, and its fight spawned as a task of its own; the start answers at once. Only a job whose
+// the job registered (mode "design") and bound to the chat and its window, entered as live,
+// announced, and its fight spawned as a task of its own; the start answers at once. Only a job whose
 // fight runs stays registered: a start that fails after registering takes the registration back.
 // A failed start (once the chat is known) is also announced as a failed `vantor://designer-finished`.
 
