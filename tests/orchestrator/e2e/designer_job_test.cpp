@@ -220,6 +220,7 @@ TEST_F(DesignerJob, SignsOffAfterTheCoderShipsAndWritesTheDesignSystem) {
     EXPECT_EQ(request.body["model"], testing::kDriverModel);
     EXPECT_EQ(request.body["temperature"], 0.2);
     EXPECT_EQ(request.body["stream"], true);
+    EXPECT_EQ(request.body["stream_options"]["include_usage"], true);
     EXPECT_EQ(request.header("authorization"), std::string("Bearer ") + testing::kJobKey);
   }
   // The first wake knows only the mandate and the brief.
