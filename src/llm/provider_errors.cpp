@@ -121,17 +121,17 @@ std::string reply_size_limit_text(std::size_t bytes) {
   return std::string(kReplyLimitPrefix) + http::byte_count_text(bytes) + " of text for one reply, so it was stopped.";
 }
 
-std::string limit_duration_text(std::chrono::milliseconds limit) {
-  const auto count = limit.count();
-  if (count != 0 && count % 60'000 == 0) {
-    return std::to_string(count / 60'000) + (count == 60'000 ? " minute" : " minutes");
-  }
-  if (count != 0 && count % 1000 == 0) return std::to_string(count / 1000) + (count == 1000 ? " second" : " seconds");
-  return std::to_string(count) + (count == 1 ? " millisecond" : " milliseconds");
-}
-
 std::string reply_time_limit_text(std::chrono::milliseconds limit) {
-  return std::string(kReplyLimitPrefix) + limit_duration_text(limit) + " for one reply, so it was stopped.";
+  const auto count = limit.count();
+  std::string amount;
+  if (count != 0 && count % 60'000 == 0) {
+    amount = std::to_string(count / 60'000) + (count == 60'000 ? " minute" : " minutes");
+  } else if (count != 0 && count % 1000 == 0) {
+    amount = std::to_string(count / 1000) + (count == 1000 ? " second" : " seconds");
+  } else {
+    amount = std::to_string(count) + (count == 1 ? " millisecond" : " milliseconds");
+  }
+  return std::string(kReplyLimitPrefix) + amount + " for one reply, so it was stopped.";
 }
 
 bool is_non_retryable_provider_error(std::string_view error) {

@@ -68,9 +68,8 @@ std::string mask_request_credentials(std::string_view text, std::string_view api
 
 // "The model's reply exceeded the limit of 8 MiB of text for one reply, so it was stopped."
 std::string reply_size_limit_text(std::size_t bytes);
-// "20 minutes", "1 second", "750 milliseconds": whole minutes, else whole seconds, else milliseconds.
-std::string limit_duration_text(std::chrono::milliseconds limit);
-// "The model's reply exceeded the limit of 20 minutes for one reply, so it was stopped."
+// "The model's reply exceeded the limit of 20 minutes for one reply, so it was stopped." (whole
+// minutes, else whole seconds, else milliseconds).
 std::string reply_time_limit_text(std::chrono::milliseconds limit);
 
 // Credits, missing endpoints, house key errors, the final 4xx statuses and a reply stopped at its

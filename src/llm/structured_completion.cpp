@@ -7,10 +7,6 @@ namespace quorvex::llm {
 
 namespace gate = records::turn_gate;
 
-std::string structured_attempt_timeout_text(std::chrono::milliseconds limit) {
-  return std::string(kProviderTimeoutPrefix) + " no reply within " + limit_duration_text(limit);
-}
-
 Result<ParsedStructuredOutput<gate::BailoutJson>> parse_bailout_output(const Json& reply) {
   static const StructuredTextReader<gate::BailoutJson> read = [](std::string_view text) {
     return gate::read_bailout_json_reply(text);

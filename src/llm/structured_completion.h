@@ -5,12 +5,9 @@
 // requests, 0.75 s apart, none after "stopped" or a final provider error. Reader failures count as
 // failed attempts and send a fresh request.
 //
-// Every attempt is bounded (kStructuredAttemptTimeLimit unless the caller sets its own): a provider
-// that never answers ends the attempt with structured_attempt_timeout_text, which is retried like
-// any other transport failure, so no call hangs its caller. Callers may still bound the whole call
-// with their own deadline (with_timeout), which drops the request in flight or the pause.
+// The callers bound the whole call with their own deadline (with_timeout), which drops the request
+// in flight or the pause.
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,18 +24,10 @@
 #include "records/replies/turn_gate_replies.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
-#include "runtime/timer.h"
 #include "support/json.h"
 #include "support/result.h"
 
 namespace quorvex::llm {
-
-// How long one attempt of a structured call waits for its whole reply.
-inline constexpr std::chrono::milliseconds kStructuredAttemptTimeLimit{180'000};
-
-// "vantor.provider_timeout: no reply within 3 minutes" (whole minutes, else whole seconds, else
-// milliseconds).
-std::string structured_attempt_timeout_text(std::chrono::milliseconds limit);
 
 template <class T>
 struct StructuredCompletion {
@@ -65,7 +54,6 @@ struct StructuredCallInputs {
   ProviderRetryPolicy retry;
   std::optional<std::string> openrouter_url;  // none: the configured OpenRouter URL
   http::LoopClient transfers;                 // drives the exchanges
-  std::chrono::milliseconds attempt_time_limit = kStructuredAttemptTimeLimit;  // per attempt
 };
 
 // Reads a whole reply document into the use's record (parse_structured_output with its reader).
@@ -91,16 +79,9 @@ template <class T>
 runtime::Task<Result<StructuredCompletion<T>>> structured_json_attempt(
     std::shared_ptr<const StructuredCallInputs> inputs, StructuredOutputParser<T> parse) {
   ChatOnceRequest request = structured_chat_once_request(*inputs);
-  const runtime::CancellationToken attempt_token = inputs->cancel.child();
-  request.cancel = attempt_token;
-  std::optional<Result<Json>> sent =
-      co_await runtime::with_timeout(openrouter_chat_once(std::move(request)), inputs->attempt_time_limit);
-  if (!sent) {
-    attempt_token.cancel();
-    co_return Err(structured_attempt_timeout_text(inputs->attempt_time_limit));
-  }
-  if (!sent->ok()) co_return Err(sent->error());
-  const Json& reply = sent->value();
+  Result<Json> sent = co_await openrouter_chat_once(std::move(request));
+  if (!sent.ok()) co_return Err(sent.error());
+  const Json& reply = *sent;
   LlmUsage usage = read_llm_usage(reply);
   std::string model = reply_model_or(reply, inputs->model);
   std::string finish_reason = reply_finish_reason(reply);
