@@ -5,13 +5,18 @@
 // requests, 0.75 s apart, none after "stopped" or a final provider error. Reader failures count as
 // failed attempts and send a fresh request.
 //
-// The callers bound the whole call with their own deadline (with_timeout), which drops the request
-// in flight or the pause.
+// Each attempt may be bounded (`attempt_time_limit`): an attempt the provider leaves unanswered
+// that long fails with the time-out text, which is retried like any passing failure. Callers that
+// must never hang use bounded_structured_json_completion, which bounds every attempt by
+// kStructuredAttemptTimeLimit unless they chose a limit; callers may still bound the whole call with
+// their own deadline (with_timeout), which drops the request in flight or the pause.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,10 +29,18 @@
 #include "records/replies/turn_gate_replies.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
+#include "runtime/timer.h"
 #include "support/json.h"
 #include "support/result.h"
 
 namespace quorvex::llm {
+
+// The longest one structured attempt may wait for its reply before it is given up as timed out.
+inline constexpr std::chrono::milliseconds kStructuredAttemptTimeLimit{std::chrono::minutes(3)};
+
+// "vantor.provider_timeout:<label> did not answer within <seconds>s."
+std::string structured_attempt_timeout_text(std::optional<std::string_view> endpoint,
+                                            std::chrono::milliseconds limit);
 
 template <class T>
 struct StructuredCompletion {
@@ -54,6 +67,8 @@ struct StructuredCallInputs {
   ProviderRetryPolicy retry;
   std::optional<std::string> openrouter_url;  // none: the configured OpenRouter URL
   http::LoopClient transfers;                 // drives the exchanges
+  // The longest one attempt waits for its reply; none: as long as the provider takes.
+  std::optional<std::chrono::milliseconds> attempt_time_limit;
 };
 
 // Reads a whole reply document into the use's record (parse_structured_output with its reader).
@@ -79,9 +94,24 @@ template <class T>
 runtime::Task<Result<StructuredCompletion<T>>> structured_json_attempt(
     std::shared_ptr<const StructuredCallInputs> inputs, StructuredOutputParser<T> parse) {
   ChatOnceRequest request = structured_chat_once_request(*inputs);
-  Result<Json> sent = co_await openrouter_chat_once(std::move(request));
-  if (!sent.ok()) co_return Err(sent.error());
-  const Json& reply = *sent;
+  std::optional<Result<Json>> sent;
+  if (inputs->attempt_time_limit) {
+    // The attempt's own token stops the exchange the time-out leaves behind.
+    const runtime::CancellationToken attempt_token = inputs->cancel.child();
+    request.cancel = attempt_token;
+    sent = co_await runtime::with_timeout(openrouter_chat_once(std::move(request)), *inputs->attempt_time_limit);
+    if (!sent) {
+      attempt_token.cancel();
+      if (inputs->cancel.is_cancelled()) co_return Err(std::string(kStoppedError));
+      const std::optional<std::string_view> endpoint =
+          inputs->endpoint ? std::optional<std::string_view>(*inputs->endpoint) : std::nullopt;
+      co_return Err(structured_attempt_timeout_text(endpoint, *inputs->attempt_time_limit));
+    }
+  } else {
+    sent = co_await openrouter_chat_once(std::move(request));
+  }
+  if (!sent->ok()) co_return Err(sent->error());
+  const Json& reply = sent->value();
   LlmUsage usage = read_llm_usage(reply);
   std::string model = reply_model_or(reply, inputs->model);
   std::string finish_reason = reply_finish_reason(reply);
@@ -103,6 +133,15 @@ runtime::Task<Result<StructuredCompletion<T>>> structured_json_completion(Struct
   };
   co_return co_await run_provider_attempts<StructuredCompletion<T>>(shared->cancel, shared->retry,
                                                                     std::move(attempt));
+}
+
+// structured_json_completion with every attempt bounded: by the inputs' own limit when they set
+// one, else by kStructuredAttemptTimeLimit.
+template <class T>
+runtime::Task<Result<StructuredCompletion<T>>> bounded_structured_json_completion(StructuredCallInputs inputs,
+                                                                                  StructuredOutputParser<T> parse) {
+  if (!inputs.attempt_time_limit) inputs.attempt_time_limit = kStructuredAttemptTimeLimit;
+  co_return co_await structured_json_completion<T>(std::move(inputs), std::move(parse));
 }
 
 }  // namespace quorvex::llm
