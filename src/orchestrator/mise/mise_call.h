@@ -31,7 +31,7 @@ struct MiseCallContext {
   std::optional<std::string> coding_thread_id;
   runtime::CancellationToken cancel;
   WakeSink wake_sink;
-  std::chrono::milliseconds attempt_time_limit = llm::kStructuredAttemptTimeLimit;
+  std::chrono::milliseconds attempt_time_limit = llm::kStructuredAttemptTimeLimit;  // each attempt's bound
 };
 
 // Hands a copy of the record to the sink, when there is one.

@@ -70,8 +70,10 @@ struct MiseOutcome {
   std::optional<std::string> surfaces_to_build;
 };
 
-runtime::Task<Result<MiseOutcome>> run_mise_en_place_passes(WakeSink wake_sink, MiseSettings settings, MiseTask task,
-                                                            std::string job_id, runtime::CancellationToken cancel,
+// The artifacts are written on the runtime's blocking pool.
+runtime::Task<Result<MiseOutcome>> run_mise_en_place_passes(runtime::Runtime& runtime, WakeSink wake_sink,
+                                                            MiseSettings settings, MiseTask task, std::string job_id,
+                                                            runtime::CancellationToken cancel,
                                                             records::stored::MisePrepRecord& record,
                                                             std::optional<std::string> coding_thread_id,
                                                             MapRebuild rebuild);

@@ -103,7 +103,8 @@ runtime::Task<Result<llm::StructuredCompletion<T>>> mise_structured_attempts(con
   llm::StructuredOutputParser<T> parse = [read = std::move(read)](const Json& reply) {
     return llm::parse_structured_output<T>(reply, read);
   };
-  co_return co_await llm::structured_json_completion<T>(mise_structured_inputs(context, request), std::move(parse));
+  co_return co_await llm::bounded_structured_json_completion<T>(mise_structured_inputs(context, request),
+                                                                std::move(parse));
 }
 
 // The attempts between a running and a finished wake record; the record or the error text.
