@@ -87,7 +87,7 @@ TEST(MiseArtifact, EveryProducedBlockInItsPlace) {
             (std::vector<std::string>{"schemaName", "fields", "jsonSchema", "writtenPath"}));
   EXPECT_EQ(written["mockupVision"].dump(), R"({"body":"A calm page."})");
   EXPECT_EQ(written["visualSurfaces"].dump(),
-            R"({"named":[{"name":"SettingsPage"},{"name":"CurrencyPicker","responsibilities":"choose"}]})");
+            R"({"named":[{"name":"SettingsPage","responsibilities":""},{"name":"CurrencyPicker","responsibilities":"choose"}]})");
   EXPECT_EQ(keys_of(written["funnel"]), (std::vector<std::string>{"status", "classification", "mutation_list"}));
   EXPECT_EQ(written["funnel"]["status"], "ran");
   EXPECT_EQ(keys_of(written["funnel"]["classification"]),
