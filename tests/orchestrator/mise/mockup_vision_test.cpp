@@ -180,5 +180,20 @@ TEST_F(MockupVisionPassTest, FailuresFileOneRecordAndAStopFilesNone) {
   }
 }
 
+TEST_F(MockupVisionPassTest, AProviderThatNeverAnswersTimesOutEachAttempt) {
+  for (int i = 0; i < 3; ++i) provider_.enqueue(ReplyScript().stall_before_head());
+  MiseCallContext made = context();
+  made.attempt_time_limit = std::chrono::milliseconds(300);
+  records::stored::MisePrepRecord record;
+  Result<std::string> failed = run<Result<std::string>>([&record, made] {
+    return run_mockup_vision_pass("A habit tracker", {}, {}, made, record);
+  });
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error(), "mockup vision: vantor.provider_timeout:OpenAI-compatible endpoint did not answer within 0.3s.");
+  ASSERT_EQ(wakes_.records().size(), 1u);
+  EXPECT_EQ(wakes_.records()[0].result, "failed");
+  EXPECT_FALSE(record.mockup_vision.computed());
+}
+
 }  // namespace
 }  // namespace quorvex::orchestrator::mise::mockup_vision_test
