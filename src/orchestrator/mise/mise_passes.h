@@ -23,6 +23,7 @@
 #include "orchestrator/host/prep/mise_hook.h"
 #include "orchestrator/host/roduzazed_host_services.h"
 #include "orchestrator/mise/mise_call.h"
+#include "orchestrator/mise/style_seal.h"
 #include "records/stored/mise_artifact.h"
 #include "records/stored/mise_prep_record.h"
 #include "runtime/cancellation.h"
@@ -54,9 +55,6 @@ struct MiseTask {
   bool has_existing_sources = false;
 };
 
-// Rebuilds the project folder's workspace map for a text (the seal text); the map text or an error.
-using MapRebuild = std::function<runtime::Task<Result<std::string>>(std::string, runtime::CancellationToken)>;
-
 // What a successful run settled.
 struct MiseOutcome {
   std::string job_id;
@@ -76,7 +74,7 @@ runtime::Task<Result<MiseOutcome>> run_mise_en_place_passes(runtime::Runtime& ru
                                                             runtime::CancellationToken cancel,
                                                             records::stored::MisePrepRecord& record,
                                                             std::optional<std::string> coding_thread_id,
-                                                            MapRebuild rebuild);
+                                                            MapRebuild rebuild);  // may be empty
 
 // The passes as the host's mise-en-place hook runs them, reaching the provider the way the job's
 // coding turns do.

@@ -41,7 +41,7 @@ boost::asio::awaitable<std::optional<Result<T>>> wrapped(runtime::Task<Result<T>
 }
 
 template <class T>
-runtime::Task<Result<T>> stored(T value) {
+runtime::Task<Result<T>> kept_answer(T value) {
   co_return std::move(value);
 }
 
@@ -140,7 +140,7 @@ runtime::Task<WorldReconAnswers> run_world_recon_keepers(MiseCallContext context
                                                          const records::stored::MisePrepRecord& record,
                                                          KeeperRequest truth, KeeperRequest tropes) {
   runtime::Task<Result<records::Keeper1Out>> truth_task =
-      record.keeper1 ? stored(*record.keeper1)
+      record.keeper1 ? kept_answer(*record.keeper1)
                      : run_mise_structured_call<records::Keeper1Out>(
                            context,
                            MiseStructuredRequest{std::string(kOutcomeTruthAgent), std::string(kOutcomeTruthActor),
@@ -148,7 +148,7 @@ runtime::Task<WorldReconAnswers> run_world_recon_keepers(MiseCallContext context
                                                  kWorldReconTemperature},
                            records::read_keeper1_out_reply, records::stored::keeper1_out_json);
   runtime::Task<Result<records::Keeper4Out>> tropes_task =
-      record.keeper4 ? stored(records::Keeper4Out{*record.keeper4})
+      record.keeper4 ? kept_answer(records::Keeper4Out{*record.keeper4})
                      : run_mise_structured_call<records::Keeper4Out>(
                            context,
                            MiseStructuredRequest{std::string(kDesignTropesAgent), std::string(kDesignTropesActor),

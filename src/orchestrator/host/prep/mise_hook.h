@@ -44,8 +44,12 @@ struct MiseResearchRequest {
 
 // The desktop services the passes reach.
 struct MiseCallbacks {
-  std::function<runtime::Task<Result<WorkspaceResearch>>(MiseResearchRequest, runtime::CancellationToken)> research;
-  std::function<runtime::Task<Result<workspace::WorkspaceMap>>(std::string, runtime::CancellationToken)> rebuild_map;
+  using Research =
+      std::function<runtime::Task<Result<WorkspaceResearch>>(MiseResearchRequest, runtime::CancellationToken)>;
+  using RebuildMap =
+      std::function<runtime::Task<Result<workspace::WorkspaceMap>>(std::string, runtime::CancellationToken)>;
+  Research research;
+  RebuildMap rebuild_map;
 };
 
 // Files each wake record of the passes on the job's wake list.
