@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
 
 #include "orchestrator/mise/mise_pass_fixture.h"
 #include "testing/file_text.h"
@@ -243,6 +244,22 @@ TEST_F(MisePasses, AnEmptyMockupLeftInTheRecordIsAskedAgainWhileTheMockupIsNeede
   EXPECT_EQ(asked(kMockup), 1);
   EXPECT_TRUE(record.mockup_vision.present());
   EXPECT_EQ(prepared->first_open, "First open:\nA calm page with the total in large type.");
+}
+
+TEST_F(MisePasses, AStopWhileTheKeepersWaitKeepsNoTropesAndEndsAsAFailedOutcomeTruth) {
+  provider_.set_chooser([](const ProviderRequest&) { return ReplyScript().stall_before_head(); });
+  runtime::CancellationToken stop;
+  std::thread stopper([this, stop] {
+    provider_.wait_for_chat_requests(2, std::chrono::seconds(30));
+    stop.cancel();
+  });
+  stored::MisePrepRecord record;
+  Result<MiseOutcome> stopped = prepare(record, false, stop);
+  stopper.join();
+  ASSERT_FALSE(stopped.ok());
+  EXPECT_EQ(stopped.error(), std::string(kKeeper1FailedPrefix) + "stopped");
+  EXPECT_FALSE(record.keeper1.has_value());
+  EXPECT_FALSE(record.keeper4.has_value()) << "a stopped design-tropes keeper is asked again next time";
 }
 
 TEST_F(MisePasses, AStoppedJobIsNotPrepared) {
