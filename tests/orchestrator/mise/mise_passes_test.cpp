@@ -246,6 +246,20 @@ TEST_F(MisePasses, AnEmptyMockupLeftInTheRecordIsAskedAgainWhileTheMockupIsNeede
   EXPECT_EQ(prepared->first_open, "First open:\nA calm page with the total in large type.");
 }
 
+TEST_F(MisePasses, AStoredMockupIsUsedEvenWhenNoLongerNeeded) {
+  answer(kSurfaces, kTwoSurfaces);
+  stored::MisePrepRecord record;
+  record.keeper1 = records::Keeper1Out{{"The total is right."}, true, "", "", ""};
+  record.keeper4 = std::vector<records::DesignTropeEntry>();
+  record.mockup_vision.set(records::ProseOut{" A stored page. "});
+  Result<MiseOutcome> prepared = prepare(record, /*has_sources=*/true);
+  ASSERT_TRUE(prepared.ok()) << prepared.error();
+  EXPECT_EQ(asked(kMockup), 0);
+  EXPECT_EQ(asked(kSurfaces), 1);
+  EXPECT_EQ(prepared->first_open, "First open:\nA stored page.");
+  EXPECT_TRUE(record.visual_surfaces.present());
+}
+
 TEST_F(MisePasses, AStopWhileTheKeepersWaitKeepsNoTropesAndEndsAsAFailedOutcomeTruth) {
   provider_.set_chooser([](const ProviderRequest&) { return ReplyScript().stall_before_head(); });
   runtime::CancellationToken stop;
