@@ -92,15 +92,16 @@ runtime::Task<void> run_designer_fight(DesignerJob job) {
   std::uint32_t rounds = 0;
   bool later_wake = false;
 
+  // A fight that the job's cancel stopped adds no end of its own, whichever step it was in when the
+  // cancel came: the cancel settles and reports the job (as cancelled, never as a wake or Coder turn
+  // that failed because it was cut short), and only the cancel cancels that token.
   auto end = [&](std::string_view status, std::string summary) {
+    if (job.cancel.is_cancelled()) return;
     finish_designer_job(job, DesignerOutcome{std::string(status), std::move(summary), rounds, design_text});
   };
 
   for (;;) {
-    if (job.cancel.is_cancelled()) {
-      end(roduzazed::kJobCancelled, std::string(kStoppedByUser));
-      co_return;
-    }
+    if (job.cancel.is_cancelled()) co_return;
     if (rounds >= kDesignerRoundCeiling) {
       end("blocked", std::string(kRoundCeiling));
       co_return;

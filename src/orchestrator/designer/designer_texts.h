@@ -37,7 +37,6 @@ inline constexpr std::string_view kDesignSystemFileName = "design-system.md";
 inline constexpr std::string_view kDesignSystemHeading = "# Design system\n\n";
 
 // Exits of the fight: status and summary.
-inline constexpr std::string_view kStoppedByUser = "Designer stopped by user.";
 inline constexpr std::string_view kRoundCeiling = "Designer reached the round ceiling without sign-off.";
 inline constexpr std::string_view kWakeFailedPrefix = "Designer wake failed: ";
 inline constexpr std::string_view kSignedOff = "Designer signed off; design system delivered.";

@@ -389,12 +389,14 @@ TEST_F(DesignerJob, CancelStopsTheWakeAndFreesTheChat) {
   EXPECT_EQ((*closed)["result"], "cancelled");
   EXPECT_EQ((*closed)["error"], "stopped");
   EXPECT_EQ(scripts_.count(CallRole::coding), 0u);
-  // The cancel settled the job; the designer adds no end of its own, and the chat takes a new job.
+  // The cancel settled the job; the designer adds no end of its own (no failed wake reported as the
+  // job's end, whether the fight or the cancel got there first), and the chat takes a new job.
   designer(sign_off_reply("Calm."));
   const std::string next = start_designer(std::string("@designer ") + kBrief);
   ASSERT_FALSE(next.empty());
   EXPECT_EQ(wait_designer_finished(next)["status"], "done");
   for (const Json& line : events_named(kFinishedEvent)) EXPECT_NE(line["payload"]["jobId"], job_id);
+  EXPECT_EQ(job_entry(snapshot(), job_id), Json());
 }
 
 TEST_F(DesignerJob, MessagesThatStartNoDesignerJob) {
