@@ -19,12 +19,14 @@ runtime::Task<void> roduzazed_lite_start(shell::InvokeCall call, records::StartR
   std::optional<std::string> label;
   if (!is_blank(call.window_label)) label = trimmed(call.window_label);
   orchestrator::lite::LiteStartCall start{roduzazed_host_services(*call.app), std::move(label), std::move(request)};
-  respond_command_result(call, co_await orchestrator::lite::start_roduzazed_lite(std::move(start)));
+  Result<OrderedJson> started = co_await orchestrator::lite::start_roduzazed_lite(std::move(start));
+  respond_command_result(call, started);
 }
 
 runtime::Task<void> roduzazed_lite_interject(shell::InvokeCall call, records::InterjectRoduzazedLiteRequest request) {
-  respond_command_result(
-      call, co_await orchestrator::lite::file_lite_interjection(roduzazed_host_services(*call.app), std::move(request)));
+  std::shared_ptr<const orchestrator::host::RoduzazedHostServices> services = roduzazed_host_services(*call.app);
+  Status filed = co_await orchestrator::lite::file_lite_interjection(std::move(services), std::move(request));
+  respond_command_result(call, filed);
 }
 
 void roduzazed_lite_set_briefing(shell::InvokeCall& call, const records::SetRoduzazedLiteBriefingRequest& request) {

@@ -59,10 +59,10 @@ runtime::Task<Result<std::string>> ask_for_reply(const LiteInterjectRun& run) {
                       runtime::CancellationToken(), lite_provider_access(services)};
   InFlightWake wake =
       open_roduzazed_wake(context, run.job_id, run.thread_id, "lite_interject", run.settings.model, messages);
-  Result<llm::StructuredCompletion<records::InterjectMint>> answer =
-      co_await run_structured_tool_call<records::InterjectMint>(scope, messages, kInterjectToolName,
-                                                                interject_mint_schema(), kInterjectTemperature,
-                                                                parse_interject_output);
+  Json schema = interject_mint_schema();
+  llm::StructuredOutputParser<records::InterjectMint> parse = parse_interject_output;
+  Result<llm::StructuredCompletion<records::InterjectMint>> answer = co_await run_structured_tool_call<records::InterjectMint>(
+      scope, messages, kInterjectToolName, std::move(schema), kInterjectTemperature, std::move(parse));
   WakeClosing closing;
   std::string reply;
   if (answer.ok()) {

@@ -27,6 +27,18 @@ namespace {
 // How a step's failure leaves the loop after the checkpoint.
 enum class AfterFailure { kAgain, kEnded };
 
+// How the job ends when a step's error does not pause it: with the status and the prefix followed by
+// the error, or with a summary of its own.
+struct FinalFinish {
+  std::string status = "failed";
+  std::string prefix;
+  std::optional<std::string> summary;
+
+  LiteFinish of(const std::string& error) const {
+    return LiteFinish{status, summary ? *summary : prefix + error, std::nullopt};
+  }
+};
+
 class LiteRun {
  public:
   LiteRun(LiteJob job, LiteStanding standing)
@@ -61,7 +73,7 @@ class LiteRun {
   }
   // The checkpoint's answer to a failed step: again (the step runs once more), or the job ended with
   // `final_finish` for an error that does not pause.
-  runtime::Task<AfterFailure> after_failure(std::string error, const std::function<LiteFinish(const std::string&)>& final_finish) {
+  runtime::Task<AfterFailure> after_failure(std::string error, FinalFinish final_finish) {
     CheckpointAnswer answer = co_await checkpoint(std::move(error));
     switch (answer.kind) {
       case CheckpointKind::kRetryNow:
@@ -71,7 +83,7 @@ class LiteRun {
         finish_cancelled();
         co_return AfterFailure::kEnded;
       case CheckpointKind::kFailed:
-        finish(final_finish(answer.error));
+        finish(final_finish.of(answer.error));
         co_return AfterFailure::kEnded;
     }
     co_return AfterFailure::kEnded;
@@ -126,8 +138,8 @@ void LiteRun::refresh_from_table() {
 
 runtime::Task<bool> LiteRun::hand_off(std::string instruction) {
   for (;;) {
-    HandoffOutcome outcome = co_await run_lite_coding_handoff(
-        LiteLoopState{job_, standing_, halt_, retried_once_, rounds_}, instruction);
+    LiteLoopState state{job_, standing_, halt_, retried_once_, rounds_};
+    HandoffOutcome outcome = co_await run_lite_coding_handoff(state, instruction);
     switch (outcome.kind) {
       case HandoffKind::kStopped:
         co_return true;
@@ -149,15 +161,14 @@ runtime::Task<bool> LiteRun::hand_off(std::string instruction) {
         finish_cancelled();
         co_return true;
       case HandoffKind::kFailed: {
-        const AfterFailure after = co_await after_failure(
-            std::move(outcome.error), [](const std::string& error) { return failed_with(error); });
+        const FinalFinish failed;
+        const AfterFailure after = co_await after_failure(std::move(outcome.error), failed);
         if (after == AfterFailure::kEnded) co_return true;
         break;
       }
       case HandoffKind::kNotRun: {
-        const AfterFailure after = co_await after_failure(std::move(outcome.error), [](const std::string& error) {
-          return failed_with(kLiteCodingFailedPrefix + error);
-        });
+        const FinalFinish failed{"failed", kLiteCodingFailedPrefix, std::nullopt};
+        const AfterFailure after = co_await after_failure(std::move(outcome.error), failed);
         if (after == AfterFailure::kEnded) co_return true;
         break;
       }
@@ -171,9 +182,10 @@ runtime::Task<void> LiteRun::run() {
   set_live_actor("lite_intent");
   const std::string conversation = co_await load_conversation();
 
-  auto lite_failed = [](const std::string& error) { return failed_with(kLiteFailedPrefix + error); };
+  const FinalFinish lite_failed{"failed", kLiteFailedPrefix, std::nullopt};
   for (;;) {
-    Result<records::IntentMint> minted = co_await run_lite_intent_stage(scope(), standing_, conversation);
+    const LiteCallScope calls = scope();
+    Result<records::IntentMint> minted = co_await run_lite_intent_stage(calls, standing_, conversation);
     if (minted.ok()) {
       retried_once_ = false;
       break;
@@ -191,7 +203,8 @@ runtime::Task<void> LiteRun::run() {
 
     LiteProxyDecision decision;
     for (;;) {
-      Result<LiteProxyDecision> decided = co_await run_lite_proxy_turn(scope(), standing_);
+      const LiteCallScope calls = scope();
+      Result<LiteProxyDecision> decided = co_await run_lite_proxy_turn(calls, standing_);
       if (decided.ok()) {
         decision = std::move(decided).value();
         break;
@@ -204,11 +217,11 @@ runtime::Task<void> LiteRun::run() {
       const std::string delivered = *decision.delivered_summary;
       llm::add_llm_usage(standing_.usage, decision.usage);
       if (standing_.handback_checked) co_return finish(LiteFinish{"done", delivered, std::nullopt});
-      Result<HandbackOutcome> audited = co_await run_lite_handback_audit(scope(), standing_, delivered);
+      const LiteCallScope calls = scope();
+      Result<HandbackOutcome> audited = co_await run_lite_handback_audit(calls, standing_, delivered);
       if (!audited.ok()) {
-        const AfterFailure after = co_await after_failure(audited.error(), [delivered](const std::string&) {
-          return LiteFinish{"done", delivered, std::nullopt};
-        });
+        const FinalFinish handed_back{"done", "", delivered};
+        const AfterFailure after = co_await after_failure(audited.error(), handed_back);
         if (after == AfterFailure::kEnded) co_return;
         continue;
       }

@@ -109,8 +109,8 @@ runtime::Task<Result<OrderedJson>> start_roduzazed_lite(LiteStartCall call) {
   const std::string trigger = trimmed(request.trigger_query);
   const std::string job_id = new_uuid_v4();
   const std::string receipt_path = lite_receipt_path(std::chrono::system_clock::now(), job_id);
-  const bool existing_project = co_await services.runtime.run_blocking(
-      [folder = project_folder] { return workspace::has_visible_files_in_folder(std::filesystem::path(folder)); });
+  auto look = [folder = project_folder] { return workspace::has_visible_files_in_folder(std::filesystem::path(folder)); };
+  const bool existing_project = co_await services.runtime.run_blocking(std::move(look));
 
   const roduzazed::ControllerContext context = lite_controller_context(services);
   roduzazed::register_roduzazed_job(
