@@ -293,13 +293,21 @@ TEST_F(LiteJob, CancelWhileCodingEndsTheTakeover) {
   lite_.queue(LiteRole::coding, ReplyScript().text("Working on the page").stall());
   const std::string job = start_lite("Make a landing page.");
   ASSERT_TRUE(lite_.wait_for(LiteRole::coding, 1));
+  const std::size_t before_cancel = cursor_;
   EXPECT_EQ(answer_value(cancel(job)), 1);
   const Json cancelled = wait_lite_finished(job);
   EXPECT_EQ(cancelled["status"], "cancelled");
   EXPECT_EQ(cancelled["summary"], "Task Ready to Begin");
   EXPECT_EQ(cancelled["threadId"], testing::kLiteThread);
   EXPECT_EQ(cancelled["outcomeIntent"], "The greeting works.");
-  // The chat is free for a new takeover.
+  // The stopped coding turn is filed as cancelled once it has ended; then the chat is free for a
+  // new takeover.
+  cursor_ = before_cancel;
+  const std::optional<Json> stopped = next_event(testing::kJobWakeEvent, [&](const Json& payload) {
+    return payload.value("jobId", std::string()) == job && payload.value("actor", std::string()) == "coding";
+  });
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ((*stopped)["result"], "cancelled");
   lite_.choose(LiteRole::coding, write_receipt_then("Receipt written."));
   const std::string again = start_lite("Make a landing page.");
   EXPECT_EQ(wait_lite_finished(again)["status"], "done");
