@@ -13,9 +13,11 @@ const LivePauseGate* find_live(LivePauseGateMap& table, std::string_view job_id)
   return found == table.end() ? nullptr : &found->second;
 }
 
+// Only a parked gate holds its job. A resume followed at once by a new pause request (before the
+// woken job looked at its gate) also ends the wait: the job goes back to its checkpoint and parks
+// there again, writing what the new pause needs, instead of waiting on a pause nobody parked for.
 bool wait_is_over(const PauseGateFields& fields) {
-  return fields.state == kGateRunning || fields.state == kGateCancelled || fields.tokens.cancel.is_cancelled() ||
-         fields.tokens.abort.is_cancelled();
+  return fields.state != kGatePaused || fields.tokens.cancel.is_cancelled() || fields.tokens.abort.is_cancelled();
 }
 
 }  // namespace

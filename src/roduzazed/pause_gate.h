@@ -83,8 +83,8 @@ runtime::CancellationToken clone_halt_token(PauseGate& gate);
 bool is_abort_requested(PauseGate& gate);
 
 // The ticket to await while the job must go on waiting at its parked gate, taken under the gate's
-// lock so a wake-up that lands before the await still counts; none once the gate runs again, is
-// cancelled or the job's cancel or abort token is cancelled.
+// lock so a wake-up that lands before the await still counts; none once the gate is no longer parked
+// (running again, asked to pause again after a resume, cancelled) or the job's cancel or abort token is.
 std::optional<runtime::CancellationToken> pause_gate_wait_ticket(const LivePauseGate& live);
 // Waits at the parked gate until a resume, a cancel or an abort; the outcome is read from the tokens.
 runtime::Task<void> wait_at_pause_gate(LivePauseGate live);

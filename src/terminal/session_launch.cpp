@@ -40,6 +40,7 @@ Result<std::shared_ptr<TerminalSession>> launch_session(SessionLaunch launch) {
   request.command = launch.command;
   request.working_dir = launch.cwd;
   request.added_env = agent_environment(launch.cwd, modes.use_pty);
+  if (launch.options.search_path) request.added_env.emplace_back("PATH", *launch.options.search_path);
   request.removed_env_prefixes = {"QUORVEX_", "VANTOR_"};
   request.removed_env_names.assign(kAgentRemovedVariables.begin(), kAgentRemovedVariables.end());
   request.use_pty = modes.use_pty;

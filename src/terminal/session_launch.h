@@ -7,7 +7,8 @@
 // beginning "QUORVEX_" or "VANTOR_") and without the switches that make package runners answer yes on
 // their own (CI, NPM_CONFIG_YES, npm_config_yes, also when the user's environment sets them), plus
 // VANTOR_WORKSPACE_ROOT (the working folder), VANTOR_AGENT=1, VSCODE_AGENT=1, GIT_TERMINAL_PROMPT=0 and,
-// with pipes, TERM=dumb. So package runners still ask before they download and run a package.
+// with pipes, TERM=dumb, and PATH when the options give the application's own. So package runners
+// still ask before they download and run a package.
 //
 // Every session is contained (everything its command starts ends with it); one with a file
 // confinement is jailed as the host's kernel allows (session_jail.h).

@@ -47,6 +47,8 @@ struct TerminalLaunchOptions {
   std::optional<bool> auto_confirm_on_block;  // kept for callers; a blocked prompt is always reported
   // What the command's files may be (session_jail.h); absent: contained, not confined.
   std::optional<platform::FileConfinement> confinement;
+  // PATH as the application read it, where the command looks programs up; absent: the inherited one.
+  std::optional<std::string> search_path;
 };
 
 // The four mode flags a session runs with, decided at its start.

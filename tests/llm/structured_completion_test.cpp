@@ -189,6 +189,31 @@ TEST_F(LlmStructuredCompletion, CallersDeadlineDropsTheCall) {
   EXPECT_FALSE(outcome->has_value());
 }
 
+// A bounded call gives up on an attempt the provider leaves unanswered and tries again; the
+// time-out names the provider and the limit.
+TEST_F(LlmStructuredCompletion, BoundedAttemptsTimeOutAndAreRetried) {
+  provider_.enqueue(ReplyScript().stall_before_head());
+  provider_.enqueue(ReplyScript::json_reply(tool_call_reply(R"({"condensed":"second"})")));
+  StructuredCallInputs in = inputs();
+  in.attempt_time_limit = std::chrono::milliseconds(250);
+  auto outcome = testing::run_llm_task<Result<Completion>>(runtime_, [in]() {
+    return bounded_structured_json_completion<gate::CondenseJson>(in, parse_condense_output);
+  });
+  ASSERT_TRUE(outcome.has_value() && outcome->ok()) << (outcome ? outcome->error() : "hung");
+  EXPECT_EQ(outcome->value().reply.condensed, "second");
+  EXPECT_EQ(provider_.chat_requests().size(), 2u);
+
+  for (int i = 0; i < 3; ++i) provider_.enqueue(ReplyScript().stall_before_head());
+  auto timed_out = testing::run_llm_task<Result<Completion>>(runtime_, [in]() {
+    return bounded_structured_json_completion<gate::CondenseJson>(in, parse_condense_output);
+  });
+  ASSERT_TRUE(timed_out.has_value());
+  ASSERT_FALSE(timed_out->ok());
+  EXPECT_EQ(timed_out->error(), "vantor.provider_timeout:OpenRouter did not answer within 0.25s.");
+  EXPECT_EQ(structured_attempt_timeout_text(std::string_view("http://127.0.0.1:1"), kStructuredAttemptTimeLimit),
+            "vantor.provider_timeout:OpenAI-compatible endpoint did not answer within 180s.");
+}
+
 TEST(LlmStructuredOutputParsers, BailoutReplyFromToolArguments) {
   const Json reply = tool_call_reply(R"({"decisions":"kept the parser","next_move":"write the test"})");
   auto parsed = parse_bailout_output(reply);

@@ -57,6 +57,25 @@ class BriefIntakeTest : public ::testing::Test {
   fs::path outside;
 };
 
+TEST_F(BriefIntakeTest, AResumedBriefIsCheckedAndTrimmed) {
+  EXPECT_EQ(build_resume_brief(" ", " ", "").error(), "Roduzazed requires project_folder.");
+  EXPECT_EQ(build_resume_brief(project.string(), "\t", "").error(), "Roduzazed requires outcome_intent.");
+  const std::string file = (project / "notes" / "plan.md").string();
+  EXPECT_EQ(build_resume_brief(" " + file + " ", "x", "").error(),
+            "Roduzazed project_folder is not a directory: " + file);
+
+  Result<RoduzazedBrief> brief = build_resume_brief(" " + project.string(), " ship it ", "  keep going \n");
+  ASSERT_TRUE(brief.ok()) << brief.error();
+  EXPECT_EQ(brief->project_folder, project.string());
+  EXPECT_EQ(brief->outcome_intent, "ship it");
+  EXPECT_EQ(brief->notes_for_coding_agent_supervisor, "keep going");
+  EXPECT_TRUE(brief->files.empty());
+  EXPECT_TRUE(brief->skills.empty());
+  EXPECT_TRUE(brief->system.empty());
+  EXPECT_FALSE(brief->llm.has_value());
+  EXPECT_TRUE(brief->brain_root.empty());
+}
+
 TEST_F(BriefIntakeTest, ReadsArgumentsCheckedInOrderAndTrimmed) {
   struct Case {
     Json brief;

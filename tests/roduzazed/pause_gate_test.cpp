@@ -109,6 +109,28 @@ TEST(PauseGateTest, AWaiterBetweenItsCheckAndItsWaitIsStillWoken) {
   }
 }
 
+TEST(PauseGateTest, APauseRightAfterAResumeSendsTheWokenWaiterBackToParkAgain) {
+  // The user resumes and pauses again before the woken job looked at its gate: the job must leave
+  // its wait and park for the new pause, or the pause would wait for a park that never comes.
+  LivePauseGates gates("test gates");
+  LiveJobRegistration job = registered(gates, "job-1");
+  EXPECT_EQ(pause_job_gate(gates, "job-1"), 0);
+  park_pause_gate(*job.live.gate);
+  std::optional<CancellationToken> ticket = pause_gate_wait_ticket(job.live);
+  ASSERT_TRUE(ticket.has_value());
+
+  EXPECT_EQ(resume_job_gate(gates, "job-1"), 0);
+  EXPECT_EQ(pause_job_gate(gates, "job-1"), 0);
+  EXPECT_TRUE(ticket->is_cancelled());
+  EXPECT_EQ(pause_gate_state(*job.live.gate), kGatePauseRequested);
+  EXPECT_FALSE(pause_gate_wait_ticket(job.live).has_value());
+  EXPECT_TRUE(clone_halt_token(*job.live.gate).is_cancelled());
+
+  park_pause_gate(*job.live.gate);
+  EXPECT_EQ(pause_gate_state_for_job(gates, "job-1"), kGatePaused);
+  EXPECT_TRUE(pause_gate_wait_ticket(job.live).has_value());
+}
+
 TEST(PauseGateTest, AbortAllSkipsCancelledGates) {
   LivePauseGates gates("test gates");
   LiveJobRegistration running = registered(gates, "running");
@@ -179,6 +201,37 @@ TEST(PauseGateTest, RegistrationRefusesALiveIdAndAPoisonedTable) {
   EXPECT_EQ(resume_job_gate(gates, "job-1"), 2);
   EXPECT_TRUE(abort_all_pause_gates(gates).empty());
   EXPECT_EQ(pause_gate_state(*job.live.gate), kGateRunning);
+}
+
+// The id is the key as given; the job's four tokens and the gate's are one flag each, seen from
+// either side.
+TEST(PauseGateTest, RegistrationKeysByTheIdAsGivenAndSharesEachToken) {
+  LivePauseGates gates("test gates");
+  LiveJobRegistration trimmed_job = registered(gates, "job-1");
+  LiveJobRegistration padded_job = registered(gates, " job-1 ");
+  EXPECT_NE(trimmed_job.live.gate, padded_job.live.gate);
+  EXPECT_EQ(cancel_job_gate(gates, " job-1 "), 0);
+  EXPECT_EQ(pause_gate_state_for_job(gates, "job-1"), kGateRunning);
+  EXPECT_TRUE(padded_job.tokens.cancel.is_cancelled());
+  EXPECT_FALSE(trimmed_job.tokens.cancel.is_cancelled());
+
+  struct Handles {
+    const char* name;
+    CancellationToken PauseGateTokens::*token;
+    CancellationToken (*gate_side)(PauseGate&);
+  };
+  const Handles handles[] = {{"cancel", &PauseGateTokens::cancel, clone_cancel_token},
+                             {"pause", &PauseGateTokens::pause, clone_pause_token},
+                             {"abort", &PauseGateTokens::abort, clone_abort_token},
+                             {"halt", &PauseGateTokens::halt, clone_halt_token}};
+  for (const Handles& h : handles) {
+    LiveJobRegistration from_job = registered(gates, std::string("job-side-") + h.name);
+    (from_job.tokens.*h.token).cancel();
+    EXPECT_TRUE(h.gate_side(*from_job.live.gate).is_cancelled()) << h.name;
+    LiveJobRegistration from_gate = registered(gates, std::string("gate-side-") + h.name);
+    h.gate_side(*from_gate.live.gate).cancel();
+    EXPECT_TRUE((from_gate.tokens.*h.token).is_cancelled()) << h.name;
+  }
 }
 
 // The job side never takes the table's lock: with the table held by another thread, every job-side

@@ -7,6 +7,7 @@
 #include "orchestrator/records/roduzazed_seal.h"
 #include "paths/brain_paths.h"
 #include "testing/file_text.h"
+#include "testing/side_call_fixture.h"
 
 namespace quorvex::testing {
 
@@ -47,14 +48,21 @@ const char* call_role_name(CallRole role) {
   return "?";
 }
 
+std::string forced_function(const ProviderRequest& request) {
+  const Json& body = request.body;
+  if (!body.is_object() || !body.contains("tool_choice") || !body["tool_choice"].is_object()) return {};
+  return body["tool_choice"].value("function", Json::object()).value("name", std::string());
+}
+
 ReplyScript side_reply(const ProviderRequest& request, const Json& answer) {
   const Json& body = request.body;
-  if (body.is_object() && body.contains("tool_choice") && body["tool_choice"].is_object()) {
-    const std::string name = body["tool_choice"].value("function", Json::object()).value("name", std::string());
-    if (!name.empty()) return tool_reply("call_side", name, answer);
+  const bool whole = body.is_object() && body.value("stream", true) == false;
+  const std::string name = forced_function(request);
+  if (!name.empty()) {
+    if (whole) return ReplyScript::json_reply(forced_tool_reply(name, answer.dump()));
+    return tool_reply("call_side", name, answer);
   }
-  if (body.is_object() && body.value("stream", true) == false)
-    return ReplyScript::json_reply(ReplyScript::chat_completion_json(answer.dump()));
+  if (whole) return ReplyScript::json_reply(ReplyScript::chat_completion_json(answer.dump()));
   return text_reply(answer.dump());
 }
 
@@ -97,6 +105,27 @@ void JobScripts::coding(ReplyScript script) {
 
 void JobScripts::side(std::function<ReplyScript(const ProviderRequest&)> answer) { choose(CallRole::side, std::move(answer)); }
 
+void JobScripts::forced(const std::string& agent, std::function<ReplyScript(const ProviderRequest&)> answer) {
+  std::lock_guard lock(mutex_);
+  forced_[agent] = std::move(answer);
+}
+
+std::size_t JobScripts::forced_count_locked(const std::string& agent) const {
+  std::size_t count = 0;
+  for (const ProviderRequest& request : side_.seen) count += forced_function(request) == agent;
+  return count;
+}
+
+std::size_t JobScripts::forced_count(const std::string& agent) const {
+  std::lock_guard lock(mutex_);
+  return forced_count_locked(agent);
+}
+
+bool JobScripts::wait_for_forced(const std::string& agent, std::size_t count, std::chrono::milliseconds limit) const {
+  std::unique_lock lock(mutex_);
+  return arrived_.wait_for(lock, limit, [&] { return forced_count_locked(agent) >= count; });
+}
+
 void JobScripts::choose(CallRole role, std::function<ReplyScript(const ProviderRequest&)> answer) {
   std::lock_guard lock(mutex_);
   lane(role).answer = std::move(answer);
@@ -110,7 +139,10 @@ ReplyScript JobScripts::reply(const ProviderRequest& request) {
     std::lock_guard lock(mutex_);
     Lane& chosen = lane(role);
     chosen.seen.push_back(request);
-    if (chosen.answer) {
+    const auto forced = role == CallRole::side ? forced_.find(forced_function(request)) : forced_.end();
+    if (forced != forced_.end()) {
+      answer = forced->second;
+    } else if (chosen.answer) {
       answer = chosen.answer;
     } else if (!chosen.queue.empty()) {
       queued = std::move(chosen.queue.front());
@@ -320,6 +352,14 @@ std::vector<Json> RoduzazedJobTest::job_events(const std::string& name, const st
     if (payload.is_object() && payload.value("jobId", std::string()) == job_id) out.push_back(payload);
   }
   return out;
+}
+
+fs::path RoduzazedJobTest::mise_artifact(const std::string& job_id, const std::string& name,
+                                         const std::string& folder) const {
+  auto brain = paths::workspace_brain_data_dir(app_paths(), folder_or_default(folder));
+  EXPECT_TRUE(brain.ok());
+  if (!brain.ok()) return {};
+  return *brain / "roduzazed_mise" / job_id / name;
 }
 
 fs::path RoduzazedJobTest::seal_path(const std::string& job_id, const std::string& folder) const {

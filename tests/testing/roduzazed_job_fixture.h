@@ -24,6 +24,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -52,8 +53,9 @@ enum class CallRole { driver, coding, side };
 CallRole call_role(const ProviderRequest& request);
 const char* call_role_name(CallRole role);
 
-// A side request's answer carrying `answer`: as a call of the function its `tool_choice` names, as a
-// whole JSON reply when it asked for no stream, else as a streamed text.
+// A side request's answer carrying `answer`: as a call of the function its `tool_choice` names
+// (streamed, or whole when it asked for no stream), else as a whole JSON reply when it asked for no
+// stream, else as a streamed text.
 ReplyScript side_reply(const ProviderRequest& request, const Json& answer);
 
 // The driver's decisions as a provider streams them (one tool call, its arguments in pieces).
@@ -75,6 +77,14 @@ class JobScripts {
   void coding(ReplyScript script);
   // Replaces the answer of side requests.
   void side(std::function<ReplyScript(const ProviderRequest&)> answer);
+  // Answers the side requests that force the function `agent` (a preparation pass, say) before the
+  // side answer is asked; `answer` may call side_reply with the pass's record.
+  void forced(const std::string& agent, std::function<ReplyScript(const ProviderRequest&)> answer);
+  // The side requests received so far that force the function `agent`.
+  std::size_t forced_count(const std::string& agent) const;
+  // Waits until `count` such requests have arrived (bounded); whether they had.
+  bool wait_for_forced(const std::string& agent, std::size_t count,
+                       std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
   // Replaces the answer of one role outright (the queue of that role is then not used).
   void choose(CallRole role, std::function<ReplyScript(const ProviderRequest&)> answer);
 
@@ -95,13 +105,18 @@ class JobScripts {
   };
   Lane& lane(CallRole role);
   const Lane& lane(CallRole role) const;
+  std::size_t forced_count_locked(const std::string& agent) const;
 
   mutable std::mutex mutex_;
   mutable std::condition_variable arrived_;
   Lane driver_;
   Lane coding_;
   Lane side_;
+  std::map<std::string, std::function<ReplyScript(const ProviderRequest&)>> forced_;
 };
+
+// The name of the function a request's `tool_choice` forces; empty when it forces none.
+std::string forced_function(const ProviderRequest& request);
 
 // The answer of a start or resume.
 struct StartedJob {
@@ -153,6 +168,10 @@ class RoduzazedJobTest : public HostTest {
   std::vector<Json> events_named(const std::string& name = {}) const;
   // The payloads of those events that belong to the job (their `jobId`).
   std::vector<Json> job_events(const std::string& name, const std::string& job_id) const;
+
+  // A file the job's preparation wrote: <project's brain folder>/roduzazed_mise/<job id>/<name>.
+  std::filesystem::path mise_artifact(const std::string& job_id, const std::string& name,
+                                      const std::string& folder = {}) const;
 
   // The job's seal file in the project's brain folder, and its text ("" when there is none).
   std::filesystem::path seal_path(const std::string& job_id, const std::string& folder = {}) const;

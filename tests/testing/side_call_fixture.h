@@ -56,7 +56,7 @@ class SideCallFixture {
     std::mutex mutex;
     std::vector<Json> traces;
   };
-  http::TransferLoop loop_;
+  ::quorvex::http::TransferLoop loop_;
   std::shared_ptr<Shown> shown_ = std::make_shared<Shown>();
 };
 

@@ -5,6 +5,7 @@
 
 #include "agent/start/turn_starter.h"
 #include "commands/call_state.h"
+#include "commands/host_turn/designer_turn_start.h"
 #include "commands/host_turn/host_turn_services_of.h"
 #include "commands/respond.h"
 #include "commands/service_context.h"
@@ -76,6 +77,10 @@ runtime::Task<void> host_chat_turn_start(shell::InvokeCall call, records::HostCh
                                         state.try_get<turn::HostProviderSeat>().get(), std::nullopt, {}};
   // The window's own command path: its settings (and their MCP servers) are the user's own.
   records::TurnPolicy policy = start::policy_of_request(records::TurnOrigin::kWindow, request.mode);
+  if (start::designer_brief(request.text)) {
+    co_await designer_turn_start(std::move(call), checks, std::move(request), std::move(policy));
+    co_return;
+  }
   Result<OrderedJson> answer = co_await turn_starter(app).start(app.runtime(), checks, call.window_label,
                                                                 std::move(request), std::move(policy),
                                                                 turn_services_of(app));

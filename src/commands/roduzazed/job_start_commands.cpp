@@ -1,11 +1,16 @@
 #include "commands/roduzazed/job_start_commands.h"
 
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 #include "commands/respond.h"
 #include "commands/roduzazed/roduzazed_host_of.h"
 #include "llm/provider_settings.h"
+#include "orchestrator/host/prep/mise_hook.h"
 #include "orchestrator/jobs/job_start.h"
+#include "orchestrator/mise/mise_passes.h"
 #include "support/text.h"
 
 namespace quorvex::commands {
@@ -24,16 +29,52 @@ void answer(shell::InvokeCall& call, const Result<roduzazed::RoduzazedStartedAns
   respond_command_result(call, Result<OrderedJson>(roduzazed::roduzazed_started_answer_json(started.value())));
 }
 
-// The host's mise-en-place preparation of a fresh job. Until the host's groundwork analysis is
-// wired in here, a fresh job starts from empty groundwork: no scaffold and no research, the
-// brief's own intent.
-orchestrator::jobs::FreshStartHookOf roduzazed_fresh_start_hook_of(shell::App&) {
-  return [](const std::string&, const llm::RoduzazedLlmSettings&, bool) -> orchestrator::run::FreshStartHook {
-    return [](orchestrator::run::FreshStartCall) -> runtime::Task<Result<orchestrator::run::MiseReceipt>> {
-      orchestrator::run::MiseReceipt receipt;
-      receipt.skip_research = true;
-      co_return receipt;
-    };
+// The host's mise-en-place hook of one job, made on its first call, when the brief names the job's
+// project folder; the hook keeps the job's preparation record from call to call.
+class JobMiseHook {
+ public:
+  JobMiseHook(std::shared_ptr<const orchestrator::host::RoduzazedHostServices> services, std::string job_id,
+              bool has_openrouter_key)
+      : services_(std::move(services)), job_id_(std::move(job_id)), has_openrouter_key_(has_openrouter_key) {}
+
+  orchestrator::host::prep::MiseEnPlaceHook for_folder(const std::string& project_folder) {
+    std::lock_guard lock(mutex_);
+    if (!hook_) {
+      hook_.emplace(services_, job_id_, project_folder, has_openrouter_key_,
+                    orchestrator::mise::mise_en_place_passes(services_));
+    }
+    return *hook_;
+  }
+
+ private:
+  std::shared_ptr<const orchestrator::host::RoduzazedHostServices> services_;
+  std::string job_id_;
+  bool has_openrouter_key_ = false;
+  std::mutex mutex_;
+  std::optional<orchestrator::host::prep::MiseEnPlaceHook> hook_;
+};
+
+runtime::Task<Result<orchestrator::run::MiseReceipt>> prepare_fresh_job(std::shared_ptr<JobMiseHook> job,
+                                                                        orchestrator::run::FreshStartCall call) {
+  const orchestrator::host::prep::MiseEnPlaceHook hook = job->for_folder(call.brief.project_folder);
+  orchestrator::host::prep::MiseHookCall prepared;
+  prepared.settings = std::move(call.settings);
+  prepared.brief = std::move(call.brief);
+  prepared.workspace_file_tree = std::move(call.workspace_map);
+  prepared.workspace_has_source_files = call.has_source_files;
+  prepared.cancel = std::move(call.halt);
+  prepared.coding_thread = std::move(call.thread_id);
+  prepared.wake_sink = std::move(call.record_wake);
+  co_return co_await hook(std::move(prepared));
+}
+
+// The host's mise-en-place preparation of a fresh job: the mise-en-place passes run by the host's hook.
+orchestrator::jobs::FreshStartHookOf roduzazed_fresh_start_hook_of(
+    std::shared_ptr<const orchestrator::host::RoduzazedHostServices> services) {
+  return [services](const std::string& job_id, const llm::RoduzazedLlmSettings&,
+                    bool has_openrouter_key) -> orchestrator::run::FreshStartHook {
+    auto job = std::make_shared<JobMiseHook>(services, job_id, has_openrouter_key);
+    return [job](orchestrator::run::FreshStartCall call) { return prepare_fresh_job(job, std::move(call)); };
   };
 }
 
@@ -46,8 +87,9 @@ runtime::Task<void> roduzazed_start(shell::InvokeCall call, records::stored::Sta
     call.responder.reject_message(settings.error());
     co_return;
   }
-  orchestrator::jobs::StartJobCall start{roduzazed_host_services(*call.app), label_of(call), std::move(request),
-                                         std::move(settings).value(), roduzazed_fresh_start_hook_of(*call.app)};
+  std::shared_ptr<const orchestrator::host::RoduzazedHostServices> services = roduzazed_host_services(*call.app);
+  orchestrator::jobs::StartJobCall start{services, label_of(call), std::move(request), std::move(settings).value(),
+                                         roduzazed_fresh_start_hook_of(services)};
   answer(call, co_await orchestrator::jobs::start_roduzazed_job(std::move(start)));
 }
 

@@ -103,19 +103,28 @@ Result<BriefFile> read_brief_entry(const BriefEntryFolders& folders, std::string
 
 }  // namespace
 
-Result<RoduzazedBrief> read_roduzazed_brief_arguments(std::string_view text) {
-  Result<RoduzazedBrief> read = read_roduzazed_brief(text);
-  if (!read.ok()) return Err("Roduzazed brief arguments are invalid: " + read.error());
-  const RoduzazedBrief& given = *read;
+Result<RoduzazedBrief> build_resume_brief(std::string_view project_folder, std::string_view outcome_intent,
+                                          std::string_view notes) {
   RoduzazedBrief brief;
-  brief.project_folder = trimmed(given.project_folder);
+  brief.project_folder = trimmed(project_folder);
   if (brief.project_folder.empty()) return Err("Roduzazed requires project_folder.");
-  brief.outcome_intent = trimmed(given.outcome_intent);
+  brief.outcome_intent = trimmed(outcome_intent);
   if (brief.outcome_intent.empty()) return Err("Roduzazed requires outcome_intent.");
   if (!is_directory(brief.project_folder)) {
     return Err("Roduzazed project_folder is not a directory: " + brief.project_folder);
   }
-  brief.notes_for_coding_agent_supervisor = trimmed(given.notes_for_coding_agent_supervisor);
+  brief.notes_for_coding_agent_supervisor = trimmed(notes);
+  return brief;
+}
+
+Result<RoduzazedBrief> read_roduzazed_brief_arguments(std::string_view text) {
+  Result<RoduzazedBrief> read = read_roduzazed_brief(text);
+  if (!read.ok()) return Err("Roduzazed brief arguments are invalid: " + read.error());
+  const RoduzazedBrief& given = *read;
+  Result<RoduzazedBrief> checked =
+      build_resume_brief(given.project_folder, given.outcome_intent, given.notes_for_coding_agent_supervisor);
+  if (!checked.ok()) return Err(checked.error());
+  RoduzazedBrief brief = std::move(checked).value();
   brief.files = trimmed_entries(given.files);
   brief.skills = trimmed_entries(given.skills);
   brief.system = trimmed(given.system);

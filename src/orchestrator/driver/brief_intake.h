@@ -28,6 +28,12 @@ inline constexpr std::uint64_t kMaxBriefEntryBytes = std::uint64_t{1} << 20;  //
 // directory) and trimmed, blank file and skill entries dropped.
 Result<RoduzazedBrief> read_roduzazed_brief_arguments(std::string_view text);
 
+// The brief of a resumed run: the project folder and the outcome intent trimmed and checked in that
+// order as a new brief's are, the notes trimmed; no files, skills, system text, model overlay or
+// brain root.
+Result<RoduzazedBrief> build_resume_brief(std::string_view project_folder, std::string_view outcome_intent,
+                                          std::string_view notes);
+
 // The folders brief entries may be read from: the project folder, then the chat's bound folders.
 struct BriefEntryFolders {
   std::filesystem::path project_folder;

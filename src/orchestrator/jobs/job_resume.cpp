@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "lanes/folder_bindings.h"
+#include "orchestrator/driver/brief_intake.h"
 #include "orchestrator/jobs/controller_context_of.h"
 #include "orchestrator/jobs/job_run_task.h"
 #include "orchestrator/jobs/job_start.h"
@@ -94,16 +95,16 @@ runtime::Task<Result<roduzazed::RoduzazedStartedAnswer>> resume_roduzazed_job(Re
   const std::string thread_b = trimmed(*slot_b);
   if (thread_a == thread_b) co_return Err("Roduzazed seal has the same thread id for slots A and B.");
 
+  Result<RoduzazedBrief> resumed_brief =
+      build_resume_brief(folder, seal.outcome_intent, seal.notes_for_coding_agent_supervisor);
+  if (!resumed_brief.ok()) co_return Err(resumed_brief.error());
+  RoduzazedBrief brief = std::move(resumed_brief).value();
+  brief.brain_root = read_back->brain.string();
+
   for (const std::string* chat : {&thread_a, &thread_b}) {
     Result<records::ChatBinding> bound = lanes::bind_chat_folder(services.lanes.lanes(), *chat, folder);
     if (!bound.ok()) co_return Err(bound);
   }
-
-  RoduzazedBrief brief;
-  brief.project_folder = folder;
-  brief.outcome_intent = seal.outcome_intent;
-  brief.notes_for_coding_agent_supervisor = seal.notes_for_coding_agent_supervisor;
-  brief.brain_root = read_back->brain.string();
 
   // Only one resume of the seal runs: the second finds the job live and stops here.
   const roduzazed::ControllerContext context = controller_context_of(services);

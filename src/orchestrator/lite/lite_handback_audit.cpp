@@ -65,7 +65,7 @@ void trim_handback_audit(records::HandbackAudit& audit) {
 
 std::string_view lite_audit_system_text() { return kAuditSystemText; }
 
-runtime::Task<Result<HandbackOutcome>> run_lite_handback_audit(const LiteCallScope& scope, LiteStanding& standing,
+runtime::Task<Result<HandbackOutcome>> run_lite_handback_audit(LiteCallScope scope, LiteStanding& standing,
                                                                std::string delivered_summary) {
   roduzazed::set_roduzazed_job_live_actor(scope.context, scope.job_id, std::string("lite_handback"));
   if (scope.context.runtime)

@@ -66,7 +66,7 @@ Result<llm::ParsedStructuredOutput<records::IntentMint>> parse_intent_output(con
 
 std::string_view lite_intent_system_text() { return kIntentSystemText; }
 
-runtime::Task<Result<records::IntentMint>> run_lite_intent_stage(const LiteCallScope& scope, LiteStanding& standing,
+runtime::Task<Result<records::IntentMint>> run_lite_intent_stage(LiteCallScope scope, LiteStanding& standing,
                                                                  std::string conversation) {
   const std::string briefing = trimmed(standing.briefing);
   const std::string chat = trimmed(conversation);
@@ -77,8 +77,9 @@ runtime::Task<Result<records::IntentMint>> run_lite_intent_stage(const LiteCallS
   InFlightWake wake =
       open_roduzazed_wake(scope.context, scope.job_id, scope.thread_id, "lite_intent", scope.settings.model, messages);
   Result<llm::StructuredCompletion<records::IntentMint>> answer =
-      co_await run_structured_tool_call<records::IntentMint>(scope, messages, kIntentToolName, intent_mint_schema(),
-                                                             kIntentTemperature, parse_intent_output);
+      co_await run_structured_tool_call<records::IntentMint>(scope, messages, kIntentToolName,
+                                                             intent_mint_schema(), kIntentTemperature,
+                                                             parse_intent_output);
   if (!answer.ok()) {
     WakeClosing failed;
     failed.result = "failed";

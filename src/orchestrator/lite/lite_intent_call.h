@@ -27,7 +27,7 @@ std::string_view lite_intent_system_text();
 // by the caller): files a "lite_intent" wake, and on success stores the terms in the job's entry
 // and in `standing` and adds the call's usage to the standing's. Errors: kIntentNeedsInputError
 // (no call made), the call's error text, or kIntentNotMintedError when a term came back empty.
-runtime::Task<Result<records::IntentMint>> run_lite_intent_stage(const LiteCallScope& scope, LiteStanding& standing,
+runtime::Task<Result<records::IntentMint>> run_lite_intent_stage(LiteCallScope scope, LiteStanding& standing,
                                                                  std::string conversation);
 
 }  // namespace quorvex::orchestrator::lite

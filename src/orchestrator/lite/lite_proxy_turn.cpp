@@ -59,8 +59,8 @@ std::string receipt_instruction(std::string_view receipt_path, std::string_view 
   return instruction;
 }
 
-runtime::Task<Result<LiteProxyDecision>> run_lite_proxy_turn(const LiteCallScope& scope,
-                                                             const LiteStanding& standing) {
+runtime::Task<Result<LiteProxyDecision>> run_lite_proxy_turn(LiteCallScope scope,
+                                                             LiteStanding standing) {
   const std::optional<Json> thread = co_await reload_thread(scope);
   std::vector<llm::ProviderChatMessage> messages = proxy_messages(standing, thread);
   std::vector<Json> tools{mark_delivered_tool()};

@@ -30,7 +30,7 @@ std::string receipt_instruction(std::string_view receipt_path, std::string_view 
 
 // Reloads the chat's thread, asks the ASSISTANT (a "lite_proxy" wake) and reads its decision; the
 // caller adds the decision's usage to the standing. The error is the call's error text.
-runtime::Task<Result<LiteProxyDecision>> run_lite_proxy_turn(const LiteCallScope& scope,
-                                                             const LiteStanding& standing);
+runtime::Task<Result<LiteProxyDecision>> run_lite_proxy_turn(LiteCallScope scope,
+                                                             LiteStanding standing);
 
 }  // namespace quorvex::orchestrator::lite

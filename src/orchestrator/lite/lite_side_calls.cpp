@@ -90,7 +90,7 @@ runtime::Task<Result<llm::StreamedCompletion>> run_streaming_tool_call(const Lit
   call->provider = scope.provider;
   std::function<runtime::Task<Result<llm::StreamedCompletion>>(int)> attempt =
       [shared = std::shared_ptr<const StreamingCall>(call)](int) { return streaming_attempt(shared); };
-  co_return co_await llm::run_provider_attempts<llm::StreamedCompletion>(scope.halt, scope.retry, std::move(attempt));
+  return llm::run_provider_attempts<llm::StreamedCompletion>(scope.halt, scope.retry, std::move(attempt));
 }
 
 }  // namespace quorvex::orchestrator::lite

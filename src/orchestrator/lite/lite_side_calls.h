@@ -51,14 +51,15 @@ llm::StructuredCallInputs lite_structured_inputs(const LiteCallScope& scope,
                                                  std::string_view tool_name, Json schema, double temperature);
 
 // The structured call: the record read by `parse`, with the served model, reasoning, raw text and
-// usage; or the error text.
+// usage; or the error text. Both calls copy what they send before they return their task, so the
+// scope and the texts they are given need not outlive the call.
 template <class T>
 runtime::Task<Result<llm::StructuredCompletion<T>>> run_structured_tool_call(
     const LiteCallScope& scope, std::vector<llm::ProviderChatMessage> messages, std::string_view tool_name,
     Json schema, double temperature, llm::StructuredOutputParser<T> parse) {
-  llm::StructuredCallInputs inputs =
-      lite_structured_inputs(scope, std::move(messages), tool_name, std::move(schema), temperature);
-  co_return co_await llm::bounded_structured_json_completion<T>(std::move(inputs), std::move(parse));
+  return llm::bounded_structured_json_completion<T>(
+      lite_structured_inputs(scope, std::move(messages), tool_name, std::move(schema), temperature),
+      std::move(parse));
 }
 
 // The streaming call with the tools offered and the tool choice: the completion, or the error text.

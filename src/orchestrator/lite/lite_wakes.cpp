@@ -86,10 +86,10 @@ void record_coding_wake(const roduzazed::ControllerContext& context, std::string
 
 Result<Json> load_stored_chat_thread(const ports::AppPaths& paths, brain::HistoryStores& stores,
                                      std::string_view project_folder, std::string_view thread_id) {
-  Result<std::filesystem::path> folder =
-      paths::workspace_brain_dir(paths, std::filesystem::path(std::string(project_folder)));
-  if (!folder.ok()) return Err(folder.error());
-  Result<std::shared_ptr<brain::HistoryStore>> store = stores.open(*folder / std::string(paths::kBrainFileName));
+  Result<std::filesystem::path> file =
+      paths::workspace_history_db_path_for_root(paths, std::filesystem::path(std::string(project_folder)));
+  if (!file.ok()) return Err(file.error());
+  Result<std::shared_ptr<brain::HistoryStore>> store = stores.open(*file);
   if (!store.ok()) return Err(store.error());
   Result<std::optional<Json>> thread = brain::load_stored_thread(**store, thread_id);
   if (!thread.ok()) return Err(thread.error());

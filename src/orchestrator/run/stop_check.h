@@ -18,11 +18,11 @@ namespace quorvex::orchestrator::run {
 enum class ParkRelease { kResumed, kCancelled, kDisconnect };
 
 // Writes the pause seal (reason "user") when a coding thread is seated, parks the gate and waits
-// there. A seal that cannot be written is reported as a failed wake record of actor "pause_seal"
+// there. A seal that cannot be written is reported as a failed wake record of the Roduzazed's own
 // (the window shows it) and the run parks all the same: its live state stays resumable in place.
 runtime::Task<ParkRelease> park_until_resumed(const JobRunJob& job, const JobRunProgress& progress);
 
-inline constexpr const char* kPauseSealActor = "pause_seal";
+inline constexpr const char* kPauseSealActor = "roduzazed";
 
 struct StopNotStopped {};
 struct StopResumed {};

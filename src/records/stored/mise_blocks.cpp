@@ -61,6 +61,13 @@ const RecordDescription<DecidedSchemas>& describe(Tag<DecidedSchemas>) {
   return description;
 }
 
+const RecordDescription<NamedSurface>& describe(Tag<NamedSurface>) {
+  static const auto description = RecordDescription<NamedSurface>("NamedSurface")
+                                      .required("name", &NamedSurface::name)
+                                      .required("responsibilities", &NamedSurface::responsibilities);
+  return description;
+}
+
 const RecordDescription<NamedSurfaces>& describe(Tag<NamedSurfaces>) {
   static const auto description =
       RecordDescription<NamedSurfaces>("NamedSurfaces").required("named", &NamedSurfaces::named);

@@ -50,9 +50,17 @@ struct DecidedSchemas {
 };
 const RecordDescription<DecidedSchemas>& describe(Tag<DecidedSchemas>);
 
+// One named surface of `visualSurfaces`: both members always written (a surface the model named
+// without responsibilities has them empty).
+struct NamedSurface {
+  std::string name;
+  std::string responsibilities;
+};
+const RecordDescription<NamedSurface>& describe(Tag<NamedSurface>);
+
 // `visualSurfaces`
 struct NamedSurfaces {
-  std::vector<VisualSurfaceName> named;
+  std::vector<NamedSurface> named;
 };
 const RecordDescription<NamedSurfaces>& describe(Tag<NamedSurfaces>);
 

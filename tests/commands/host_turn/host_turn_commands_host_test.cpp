@@ -102,8 +102,8 @@ TEST_F(HostTurnCommands, StartValidatesTheRequest) {
          return r;
        }(),
        ""},
-      {"designer request", start_request("c5", "  @designer a calm landing page"),
-       "The designer is not available yet."},
+      {"designer request without a model", start_request("c5", "  @designer a calm landing page"),
+       "Designer takeover requires a selected model."},
       {"the designer word alone is a message", start_request("c6", "@designer   "), ""},
       {"a folder that does not exist", [&] {
          Json r = start_request("c7", "hi");

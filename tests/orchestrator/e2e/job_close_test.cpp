@@ -264,15 +264,14 @@ TEST_F(JobClose, ADriverReplyWithoutAToolCallIsAskedAgainWithTheDiagnostic) {
   EXPECT_TRUE(miss_filed);
 }
 
-// Open: through the whole job the runaway reasoning of this script is not cut off (the wake's own
-// tests cut it off); kept as the acceptance test of that road.
-TEST_F(JobClose, DISABLED_RunawayReasoningIsCutOffAndTheDriverIsToldToAct) {
-  // 35,000 characters of reasoning, two bytes each (the threshold counts characters), then a
-  // stream that would never end by itself.
+TEST_F(JobClose, RunawayReasoningIsCutOffAndTheDriverIsToldToAct) {
+  // 35,000 characters of reasoning in 140 pieces, most two bytes each (the threshold counts
+  // characters), then a stream that would never end by itself. Each piece differs from the last: the
+  // stream reader takes a repeated piece for a provider resending what it sent.
   ReplyScript runaway;
   std::string wide;
-  for (int i = 0; i < 250; ++i) wide += "\u00e9";
-  for (int i = 0; i < 140; ++i) runaway.reasoning(wide);
+  for (int i = 0; i < 245; ++i) wide += "\u00e9";
+  for (int i = 0; i < 140; ++i) runaway.reasoning(wide + " " + std::to_string(1000 + i) + " ");
   runaway.stall();
   scripts_.driver(std::move(runaway));
   scripts_.driver(testing::delivered_reply("Acted at last."));

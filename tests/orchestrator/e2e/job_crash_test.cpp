@@ -43,9 +43,7 @@ class JobCrash : public testing::RoduzazedJobTest {
   }
 };
 
-// Open: now and then a second pause after a resume in place never parks the job and the pause times
-// out ("Pause timed out; job was stopped instead."); kept as the acceptance test of that road.
-TEST_F(JobCrash, DISABLED_AKilledHostLeavesAWholeSealOrNoneAndNoGhostJob) {
+TEST_F(JobCrash, AKilledHostLeavesAWholeSealOrNoneAndNoGhostJob) {
   // A job that pauses and resumes in place over and over (each pause writes its seal), its driver
   // handing the coding agent a message each wake; the host is killed after a different number of
   // the job's events each time.
@@ -65,8 +63,8 @@ TEST_F(JobCrash, DISABLED_AKilledHostLeavesAWholeSealOrNoneAndNoGhostJob) {
     ASSERT_FALSE(job.id.empty());
     // Let the job get some way: `run` pause and resume cycles, then a number of its events.
     for (int cycle = 0; cycle < run; ++cycle) {
-      if (answer_value(pause(job.id)) != 1) break;
-      answer_value(resume(job.id));
+      ASSERT_EQ(answer_value(pause(job.id)), 1) << "cycle " << cycle;
+      ASSERT_EQ(answer_value(resume(job.id))["jobId"], job.id) << "cycle " << cycle;
     }
     for (int seen = 0; seen < 2 + run; ++seen) {
       if (!next_event(testing::kJobChangedEvent)) break;

@@ -98,9 +98,8 @@ TEST_F(JobsSideBySide, TwoJobsOnTwoProjectsRunAtOnceAndEachEditsOnlyItsOwn) {
   EXPECT_EQ(snapshot()["runningCount"], 0);
 }
 
-// Open: the lookahead runs only for a job whose preparation finds a surface the user sees, and the
-// mise en place passes that find it are not built yet; kept as the acceptance test of that road.
-TEST_F(JobsSideBySide, DISABLED_ALookaheadWakeProposesTheNextStepWhileTheCodingAgentWorks) {
+// The lookahead runs only for a job whose preparation finds a surface the user sees.
+TEST_F(JobsSideBySide, ALookaheadWakeProposesTheNextStepWhileTheCodingAgentWorks) {
   write_project_file("src/app.ts", "export const total = 1;\n");
   // The preparation finds a surface the user sees: the outcome is a page.
   scripts_.side([](const ProviderRequest& request) {

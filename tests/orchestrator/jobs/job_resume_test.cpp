@@ -7,6 +7,7 @@
 #include "orchestrator/records/roduzazed_seal.h"
 #include "orchestrator/run/job_run_fixture.h"
 #include "testing/local_llm_provider.h"
+#include "workspace/tool_path_resolution.h"
 
 namespace quorvex::orchestrator::jobs {
 namespace {
@@ -24,11 +25,11 @@ ResumeJobCall resume_call(JobRunFixture& fixture, std::string job_id, std::strin
   return call;
 }
 
-void write_seal(JobRunFixture& fixture) {
+void write_seal(JobRunFixture& fixture, const std::string& outcome_intent = "Ship it") {
   RoduzazedSession session;
   session.coding_thread_id = "thread-a";
   session.coding_thread_id_b = "thread-b";
-  RoduzazedSeal seal = new_roduzazed_seal(kJobId, fixture.project.string(), "Ship it", "", 2, PauseReason::kUser,
+  RoduzazedSeal seal = new_roduzazed_seal(kJobId, fixture.project.string(), outcome_intent, "", 2, PauseReason::kUser,
                                           session, PrepReceipt{}, "local/model");
   ASSERT_TRUE(write_roduzazed_seal(seal, fixture.brain_folder()).ok());
 }
@@ -48,6 +49,18 @@ TEST(JobResumeTest, ARequestIsCheckedBeforeItsSealIsRead) {
   const std::string elsewhere = (fixture.temp.path() / "elsewhere").string();
   EXPECT_EQ(resume_error(fixture, resume_call(fixture, kJobId, elsewhere)),
             "No pause seal found for this Roduzazed run.");
+}
+
+// The resumed run's brief is checked as a new one is: a seal without an outcome intent resumes
+// nothing and binds no chat.
+TEST(JobResumeTest, ASealWithoutAnOutcomeIntentDoesNotResume) {
+  JobRunFixture fixture;
+  write_seal(fixture, " \n ");
+  EXPECT_EQ(resume_error(fixture, resume_call(fixture, kJobId, fixture.project.string())),
+            "Roduzazed requires outcome_intent.");
+  EXPECT_FALSE(roduzazed::roduzazed_job_record(*fixture.controller, kJobId));
+  EXPECT_EQ(roduzazed::pause_gate_state_for_job(fixture.controller->gates, kJobId), roduzazed::kNoGateState);
+  EXPECT_FALSE(workspace::require_chat_binding(*fixture.lanes, "thread-a").ok());
 }
 
 TEST(JobResumeTest, AResumeThatCannotRunLeavesNoJobBehind) {

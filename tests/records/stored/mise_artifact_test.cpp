@@ -2,6 +2,7 @@
 // preparation did not produce them, the tagged forms, and the answers turned into JSON values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,7 @@ TEST(MiseArtifact, EveryProducedBlockInItsPlace) {
             (std::vector<std::string>{"schemaName", "fields", "jsonSchema", "writtenPath"}));
   EXPECT_EQ(written["mockupVision"].dump(), R"({"body":"A calm page."})");
   EXPECT_EQ(written["visualSurfaces"].dump(),
-            R"({"named":[{"name":"SettingsPage"},{"name":"CurrencyPicker","responsibilities":"choose"}]})");
+            R"({"named":[{"name":"SettingsPage","responsibilities":""},{"name":"CurrencyPicker","responsibilities":"choose"}]})");
   EXPECT_EQ(keys_of(written["funnel"]), (std::vector<std::string>{"status", "classification", "mutation_list"}));
   EXPECT_EQ(written["funnel"]["status"], "ran");
   EXPECT_EQ(keys_of(written["funnel"]["classification"]),
@@ -96,6 +97,43 @@ TEST(MiseArtifact, EveryProducedBlockInItsPlace) {
 
   artifact.funnel = Funnel(FunnelSkipped{"funnel disabled"});
   EXPECT_EQ(parsed(write_mise_artifact(artifact))["funnel"].dump(), R"({"status":"skipped","reason":"funnel disabled"})");
+}
+
+TEST(MiseArtifact, SectionsWriteTheirEmptyFormsInFull) {
+  struct Case {
+    SecondBank bank;
+    std::string bank_text;
+  };
+  for (const Case& c : {Case{SecondBank::kOff, "off"}, Case{SecondBank::kUx, "ux"},
+                        Case{SecondBank::kFunctional, "functional"}}) {
+    MiseArtifact artifact;
+    artifact.second_bank = c.bank;
+    EXPECT_EQ(parsed(write_mise_artifact(artifact))["secondBank"], c.bank_text);
+  }
+
+  MiseArtifact artifact;
+  artifact.groundwork = Groundwork{};
+  artifact.functional = FunctionalFrame{};
+  artifact.polish_invert = PolishInvert{};
+  artifact.file_list = FileList{};
+  artifact.visual_surfaces = NamedSurfaces{{{"TodayView", ""}}};
+  artifact.funnel = Funnel(FunnelRan{});
+  const OrderedJson written = parsed(write_mise_artifact(artifact));
+  EXPECT_EQ(written["groundwork"].dump(),
+            R"({"pathsToRead":[],"searchRepoForStrings":[],"webQueries":[],"codebaseUnderstandingQueries":[],)"
+            R"("resultSummary":"","ran":false})");
+  EXPECT_EQ(written["functional"].dump(), R"({"worstVersion":"","cleanOutcome":"","constraints":[]})");
+  EXPECT_EQ(written["polishInvert"].dump(), R"({"directives":[]})");
+  EXPECT_EQ(written["fileList"].dump(), R"({"files":[]})");
+  EXPECT_EQ(written["visualSurfaces"].dump(), R"({"named":[{"name":"TodayView","responsibilities":""}]})");
+  EXPECT_EQ(written["funnel"].dump(),
+            R"({"status":"ran","classification":{"nouns":[],"verbs":[],"nounClassifications":[],)"
+            R"("verbClassifications":[]},"mutation_list":{"entries":[]}})");
+  const std::vector<std::string> world_keys = keys_of(written["worldRecon"]);
+  const auto tropes = std::find(world_keys.begin(), world_keys.end(), "designTropes");
+  ASSERT_NE(tropes, world_keys.end());
+  EXPECT_EQ(*(tropes - 1), "canStopThem");
+  EXPECT_EQ(*(tropes + 1), "blockingQuestions");
 }
 
 TEST(MiseArtifact, TheArtifactIsPrettyText) {

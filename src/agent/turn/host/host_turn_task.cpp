@@ -58,7 +58,7 @@ runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services
   const std::uint64_t generation = live->generation;
   const std::optional<std::string> folder = live->bound_folder;
   if (window_label) {
-    registry::mark_host_turn_ready(dispatch.routing(), *window_label, folder ? folder : kNoWorkspaceMarker);
+    registry::mark_host_turn_ready(dispatch.routing(), *window_label, folder);
   }
 
   HostTurnArgs args;

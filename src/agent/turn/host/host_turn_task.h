@@ -13,7 +13,6 @@
 namespace quorvex::host_turn {
 
 inline constexpr const char* kLaneHostUnavailable = "Chat lane host is not available.";
-inline constexpr const char* kNoWorkspaceMarker = "__vantor_no_workspace__";
 
 // The outcome of the turn, or the error that kept it from starting. After a start error nothing of
 // the turn is left behind: the thread's window binding made for it is released too.

@@ -36,7 +36,7 @@ void file_gate_wake(const RoduzazedHostServices& services, const std::string& jo
   wake.raw_structured_content = reply.raw_text;
   wake.reasoning = reply.reasoning;
   wake.result = "ok";
-  if (!is_blank(thread_id)) wake.coding_thread_id = thread_id;
+  if (!is_blank(thread_id)) wake.coding_thread_id = trimmed(thread_id);
   wake.elapsed_ms = reply.elapsed_ms;
   roduzazed::record_roduzazed_wake(
       roduzazed::ControllerContext{*services.controller, services.windows.events, services.stores.get()},

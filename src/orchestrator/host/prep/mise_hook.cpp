@@ -7,6 +7,7 @@
 #include "agent/tools/current_versions/current_versions_inspection.h"
 #include "agent/tools/skills/roduzazed_skills.h"
 #include "orchestrator/host/host_reach.h"
+#include "paths/brain_paths.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::host::prep {
@@ -98,6 +99,20 @@ runtime::Task<Result<MiseOutcome>> MiseEnPlaceHook::run(std::shared_ptr<Shared> 
   input.endpoint = call.settings.base_url;
   input.project_folder = shared->project_folder;
   input.brain_root = call.brief.brain_root;
+  if (!is_blank(call.brief.brain_root)) {
+    input.artifacts_root = trimmed(call.brief.brain_root);
+  } else {
+    auto job = [&services, folder = shared->project_folder]() -> Result<std::filesystem::path> {
+      try {
+        return paths::workspace_brain_data_dir(services.paths, std::filesystem::path(folder));
+      } catch (const std::exception& failure) {
+        return Err(std::string(failure.what()));
+      }
+    };
+    Result<std::filesystem::path> brain = co_await services.runtime.run_blocking(std::move(job));
+    if (!brain.ok()) co_return Err(std::string(kNoArtifactsFolder) + brain.error());
+    input.artifacts_root = brain->string();
+  }
   input.outcome_intent = call.brief.outcome_intent;
   input.notes_for_coding_agent_supervisor = call.brief.notes_for_coding_agent_supervisor;
   {
@@ -115,6 +130,7 @@ runtime::Task<Result<MiseOutcome>> MiseEnPlaceHook::run(std::shared_ptr<Shared> 
   input.has_openrouter_key = shared->has_openrouter_key;
   input.workspace_file_tree = call.workspace_file_tree;
   input.workspace_has_source_files = call.workspace_has_source_files;
+  input.wake_sink = call.wake_sink;
   {
     std::lock_guard lock(shared->state_mutex);
     input.state = shared->state;

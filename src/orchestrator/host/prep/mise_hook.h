@@ -18,6 +18,8 @@
 #include "orchestrator/host/host_backend.h"
 #include "orchestrator/records/brief_records.h"
 #include "records/stored/mise_artifact.h"
+#include "records/stored/mise_prep_record.h"
+#include "roduzazed/wake_record.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
@@ -30,6 +32,7 @@ inline constexpr std::string_view kSchemaWithoutCodingThread =
     "Roduzazed schema files were written but no coding thread is bound to inspect them.";
 inline constexpr std::string_view kSchemaNotSeated = "Roduzazed could not seat written schema files: ";
 inline constexpr std::string_view kEmptySalienceMap = "Salience map rebuild returned an empty workspace map.";
+inline constexpr std::string_view kNoArtifactsFolder = "Roduzazed could not find the job's artifacts folder: ";
 
 // One workspace research the passes ask for.
 struct MiseResearchRequest {
@@ -41,24 +44,33 @@ struct MiseResearchRequest {
 
 // The desktop services the passes reach.
 struct MiseCallbacks {
-  std::function<runtime::Task<Result<WorkspaceResearch>>(MiseResearchRequest, runtime::CancellationToken)> research;
-  std::function<runtime::Task<Result<workspace::WorkspaceMap>>(std::string, runtime::CancellationToken)> rebuild_map;
+  using Research =
+      std::function<runtime::Task<Result<WorkspaceResearch>>(MiseResearchRequest, runtime::CancellationToken)>;
+  using RebuildMap =
+      std::function<runtime::Task<Result<workspace::WorkspaceMap>>(std::string, runtime::CancellationToken)>;
+  Research research;
+  RebuildMap rebuild_map;
 };
 
-// What the passes work from; `state` is the hook's preparation state, which the passes leave updated.
+// Files each wake record of the passes on the job's wake list.
+using MiseWakeSink = std::function<void(roduzazed::WakeRecord)>;
+
+// What the passes work from; `state` is the job's preparation record, which the passes leave updated.
 struct MisePassInput {
   std::string api_key;
   std::string model;
   std::optional<std::string> endpoint;
   std::string project_folder;
   std::string brain_root;
+  std::string artifacts_root;  // the brief's brain folder, else the project's workspace brain folder
   std::string outcome_intent;
   std::string notes_for_coding_agent_supervisor;
   std::string design_skill;
   bool has_openrouter_key = false;
   std::string workspace_file_tree;
   bool workspace_has_source_files = false;
-  Json state = Json::object();
+  MiseWakeSink wake_sink;
+  records::stored::MisePrepRecord state;
 };
 
 // What the passes settled about the job.
@@ -93,6 +105,7 @@ struct MiseHookCall {
   bool workspace_has_source_files = false;
   runtime::CancellationToken cancel;
   std::optional<std::string> coding_thread;  // slot A's chat
+  MiseWakeSink wake_sink;
 };
 
 // The provider settings of the research callback: no endpoint (or a blank one) is OpenRouter and the
@@ -127,7 +140,7 @@ class MiseEnPlaceHook {
     bool has_openrouter_key = false;
     MisePasses passes;
     std::mutex state_mutex;
-    Json state = Json::object();  // the passes' preparation state, for the whole run
+    records::stored::MisePrepRecord state;  // the job's preparation record, for the whole run
   };
   static runtime::Task<Result<MiseOutcome>> run(std::shared_ptr<Shared> shared, MiseHookCall call);
   std::shared_ptr<Shared> shared_;

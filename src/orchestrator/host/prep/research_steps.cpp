@@ -51,11 +51,12 @@ dispatch::WorkspaceToolRunner workspace_tools_of(std::shared_ptr<const Roduzazed
   };
 }
 
+// Trimmed, blanks dropped, and a question that repeats an earlier one but for ASCII case dropped.
 std::vector<std::string> distinct_questions(const std::vector<std::string>& questions) {
   std::vector<std::string> kept;
   std::set<std::string> seen;
   for (std::string& question : collect_nonempty_trimmed(questions)) {
-    if (seen.insert(question).second) kept.push_back(std::move(question));
+    if (seen.insert(ascii_lower(question)).second) kept.push_back(std::move(question));
   }
   return kept;
 }

@@ -143,6 +143,24 @@ TEST(DispatchJoinPrompt, KeepsTheLandedAndAuditSectionsOnlyWhenTheyHoldText) {
   EXPECT_EQ(prep::build_dispatch_join_prompt(blank).rfind("Outcome intent:\n\n\nMust be true:\n(none)", 0), 0u);
 }
 
+TEST(DispatchJoinPrompt, WithoutLandedTextOrAuditItHoldsFiveBlocks) {
+  EXPECT_EQ(prep::build_dispatch_join_prompt(texts()),
+            "Outcome intent:\nA checkout page\n\nMust be true:\n(none)\n\nCraft:\n(none)\n\n"
+            "In-flight contract (what coding was asked to build):\nBuild the cart.\n\n"
+            "Proposed next step(s):\nStyle the cart.");
+  const Json expected = Json::parse(R"({
+    "type": "object",
+    "additionalProperties": false,
+    "required": ["lookaheadStillValid", "mustResolveFirst"],
+    "properties": {
+      "lookaheadStillValid": {"type": "boolean",
+        "description": "False when the proposed next step assumed a world that did not land."},
+      "mustResolveFirst": {"type": "array", "items": {"type": "string", "minLength": 1},
+        "description": "Blocking issues that make firing the proposed next step illegal until fixed. Empty = none."}
+    }})");
+  EXPECT_EQ(prep::dispatch_join_schema(), expected);
+}
+
 }  // namespace
 }  // namespace quorvex::orchestrator::host::testing
 
@@ -158,7 +176,7 @@ TEST_F(DispatchJoinWakeTest, TheVerdictIsFiledAsAWake) {
       "roduzazed_dispatch_join", R"({"lookaheadStillValid":true,"mustResolveFirst":[" keep the grid "]})")));
   services_->controller = roduzazed::new_roduzazed_host_controller();
   auto verdict = run<Result<JoinArtifact>>([&] {
-    return backend_.gate_dispatch_join("job-1", "chat-1", "intent", "", "", "", "contract", "next",
+    return backend_.gate_dispatch_join("job-1", " chat-1 ", "intent", "", "", "", "contract", "next",
                                        gate_settings(kKey, provider.chat_url()), {});
   });
   ASSERT_TRUE(verdict.ok()) << verdict.error();
@@ -180,6 +198,18 @@ TEST_F(DispatchJoinWakeTest, TheVerdictIsFiledAsAWake) {
   });
   EXPECT_FALSE(failed.ok());
   EXPECT_EQ(roduzazed::roduzazed_job_wakes(*services_->controller, "job-1").size(), 1u);
+
+  // A gate for no coding thread names none.
+  provider.enqueue(ReplyScript::json_reply(forced_tool_reply(
+      "roduzazed_dispatch_join", R"({"lookaheadStillValid":false,"mustResolveFirst":[]})")));
+  auto unthreaded = run<Result<JoinArtifact>>([&] {
+    return backend_.gate_dispatch_join("job-1", "  ", "intent", "", "", "", "contract", "next",
+                                       gate_settings(kKey, provider.chat_url()), {});
+  });
+  ASSERT_TRUE(unthreaded.ok()) << unthreaded.error();
+  const std::vector<roduzazed::WakeRecord> both = roduzazed::roduzazed_job_wakes(*services_->controller, "job-1");
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_FALSE(both[1].coding_thread_id.has_value());
 }
 
 }  // namespace

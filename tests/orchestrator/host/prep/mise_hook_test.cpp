@@ -27,18 +27,24 @@ class MiseHookTest : public PrepHostTest {
   }
 };
 
-// Passes that count their runs in the state, write a schema file when asked, and fail when asked.
+// How many runs the passes counted in the record.
+std::size_t runs_of(const records::stored::MisePrepRecord& record) {
+  return record.keeper1 ? record.keeper1->what_should_be_true.size() : 0;
+}
+
+// Passes that count their runs in the record, write a schema file when asked, and fail when asked.
 struct CountingPasses {
   std::filesystem::path folder;
   bool write_schema = false;
   bool fail = false;
-  std::vector<Json>* seen_states = nullptr;
+  std::vector<std::size_t>* seen_states = nullptr;
 
   runtime::Task<Result<prep::MiseOutcome>> operator()(prep::MisePassInput& input, prep::MiseCallbacks,
                                                       std::string, runtime::CancellationToken,
                                                       std::optional<std::string>) const {
-    seen_states->push_back(input.state);
-    input.state["runs"] = input.state.value("runs", 0) + 1;
+    seen_states->push_back(runs_of(input.state));
+    if (!input.state.keeper1) input.state.keeper1.emplace();
+    input.state.keeper1->what_should_be_true.push_back("ran");
     if (fail) co_return Err(std::string("world recon failed"));
     prep::MiseOutcome outcome;
     outcome.outcome_intent = "  ";
@@ -53,7 +59,7 @@ struct CountingPasses {
 
 TEST_F(MiseHookTest, TheStateCarriesFromCallToCallEvenAfterAFailure) {
   const auto folder = bind_chat("chat-1");
-  std::vector<Json> states;
+  std::vector<std::size_t> states;
   CountingPasses passes{folder, false, true, &states};
   prep::MiseEnPlaceHook hook(services_, "job-1", folder.string(), false,
                              [&passes](prep::MisePassInput& input, prep::MiseCallbacks callbacks, std::string job,
@@ -68,8 +74,8 @@ TEST_F(MiseHookTest, TheStateCarriesFromCallToCallEvenAfterAFailure) {
   auto passed = run_hook(hook, call());
   ASSERT_TRUE(passed.ok()) << passed.error();
   ASSERT_EQ(states.size(), 2u);
-  EXPECT_EQ(states[0], Json::object());
-  EXPECT_EQ(states[1], (Json{{"runs", 1}}));
+  EXPECT_EQ(states[0], 0u);
+  EXPECT_EQ(states[1], 1u);
   EXPECT_FALSE(passed->outcome_intent.has_value());
   EXPECT_EQ(passed->salience_query, "todo");
   EXPECT_TRUE(passed->current_versions.empty());
@@ -77,7 +83,7 @@ TEST_F(MiseHookTest, TheStateCarriesFromCallToCallEvenAfterAFailure) {
 
 TEST_F(MiseHookTest, WrittenSchemaFilesAreSeatedOnTheCodingThread) {
   const auto folder = bind_chat("chat-1");
-  std::vector<Json> states;
+  std::vector<std::size_t> states;
   CountingPasses passes{folder, true, false, &states};
   auto as_passes = [&passes](prep::MisePassInput& input, prep::MiseCallbacks callbacks, std::string job,
                              runtime::CancellationToken cancel, std::optional<std::string> thread) {
@@ -95,7 +101,7 @@ TEST_F(MiseHookTest, WrittenSchemaFilesAreSeatedOnTheCodingThread) {
   auto again = run_hook(unbound, call(" "));
   EXPECT_FALSE(again.ok());
   ASSERT_EQ(states.size(), 3u);
-  EXPECT_EQ(states[2], (Json{{"runs", 1}}));  // the failed seating kept what the passes left
+  EXPECT_EQ(states[2], 1u);  // the failed seating kept what the passes left
 
   auto elsewhere = run_hook(hook, call("chat-unbound"));
   ASSERT_FALSE(elsewhere.ok());

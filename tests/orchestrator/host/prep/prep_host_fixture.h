@@ -34,6 +34,7 @@ class PrepHostTest : public dispatch::testing::DispatchRoundTest {
               tools.dispatch = dispatch_;
               tools.provider.transfers = loop_.client();
               tools.provider.referer = "https://quorvex.test";
+              tools.search_path = search_path_;
               return host_turn::HostTurnServices{std::move(tools), nullptr, tasks_, {}, nullptr, {}, facts};
             },
             nullptr})),
@@ -58,6 +59,7 @@ class PrepHostTest : public dispatch::testing::DispatchRoundTest {
     return runtime::testing::run_task<T>(runtime_, std::move(make), std::chrono::seconds(60));
   }
 
+  std::string search_path_;  // PATH of the tools' programs; empty: the process's own
   ports::AppSettings settings_;
   start::TurnStarter starter_;
   http::TransferLoop loop_;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "agent/tools/edit/scaffold_templates.h"
 #include "orchestrator/host/prep/prep_host_fixture.h"
@@ -96,6 +99,99 @@ TEST_F(ScaffoldPreparationTest, RefusesATargetOutsideTheChatFolder) {
   EXPECT_EQ(*command, "npx " + std::string(tools::wire::kCreateNextAppPackage) +
                           " 'apps/site' --ts --eslint --tailwind --app --src-dir --import-alias \"@/*\" --use-npm "
                           "--disable-git --no-agents-md");
+}
+
+// The Next.js generator is run as the window's terminal runs it, by a stand-in npx first on the
+// application's PATH: it records how it was called and where, and writes the manifest unless the
+// target says otherwise. Nothing is downloaded.
+class NextScaffoldTest : public ScaffoldPreparationTest {
+ protected:
+  void SetUp() override {
+    const fs::path bin = base_ / "fake-bin";
+    fs::create_directories(bin);
+    const std::string calls = (base_ / "npx-calls.txt").string();
+    put(bin / "npx",
+        "#!/bin/sh\n"
+        "{ pwd; printf '%s\\n' \"$@\"; } >> '" + calls + "'\n"
+        "case \"$2\" in\n"
+        "  no-manifest) exit 0 ;;\n"
+        "  silent-failure) exit 3 ;;\n"
+        "  loud-failure) echo 'npm error could not resolve'; exit 1 ;;\n"
+        "esac\n"
+        "mkdir -p \"$2\" && printf '{\"name\":\"site\"}\\n' > \"$2/package.json\"\n"
+        "echo \"Success! Created $2\"\n");
+    fs::permissions(bin / "npx", fs::perms::owner_all);
+    search_path_ = bin.string() + ":/usr/bin:/bin";
+  }
+
+  std::vector<std::string> npx_calls() {
+    std::vector<std::string> lines;
+    std::istringstream text(quorvex::testing::read_text(base_ / "npx-calls.txt"));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+TEST_F(NextScaffoldTest, RunsThePinnedGeneratorInTheChatFolderAndChecksTheManifest) {
+  const fs::path folder = bind_chat("chat-1");
+  auto made = scaffold("  NEXT ", " apps/site ", "main");
+  ASSERT_TRUE(made.ok()) << made.error();
+  EXPECT_EQ(*made, "Success! Created apps/site");
+  EXPECT_EQ(quorvex::testing::read_text(folder / "apps/site/package.json"), "{\"name\":\"site\"}\n");
+  const std::vector<std::string> expected = {folder.string(),
+                                             std::string(tools::wire::kCreateNextAppPackage),
+                                             "apps/site",
+                                             "--ts",
+                                             "--eslint",
+                                             "--tailwind",
+                                             "--app",
+                                             "--src-dir",
+                                             "--import-alias",
+                                             "@/*",
+                                             "--use-npm",
+                                             "--disable-git",
+                                             "--no-agents-md"};
+  EXPECT_EQ(npx_calls(), expected);
+
+  // A second run finds the manifest and runs nothing.
+  auto again = scaffold("next", "apps/site", "main");
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error(), "Refusing to scaffold next at apps/site: apps/site/package.json already exists.");
+  EXPECT_EQ(npx_calls().size(), expected.size());
+}
+
+// A blank target is the chat's folder itself; a target with an apostrophe reaches the generator whole.
+TEST_F(NextScaffoldTest, TheTargetReachesTheGeneratorAsOneArgument) {
+  const fs::path folder = bind_chat("chat-1");
+  auto here = scaffold("next", "  ", "main");
+  ASSERT_TRUE(here.ok()) << here.error();
+  EXPECT_EQ(*here, "Success! Created .");
+  EXPECT_TRUE(fs::exists(folder / "package.json"));
+  auto quoted = scaffold("next", "it's site", "main");
+  ASSERT_TRUE(quoted.ok()) << quoted.error();
+  EXPECT_TRUE(fs::exists(folder / "it's site/package.json"));
+  const std::vector<std::string> calls = npx_calls();
+  ASSERT_EQ(calls.size(), 26u);
+  EXPECT_EQ(calls[2], ".");
+  EXPECT_EQ(calls[15], "it's site");
+}
+
+TEST_F(NextScaffoldTest, AnUnfinishedRunIsReportedByItsOutputElseItsStatus) {
+  bind_chat("chat-1");
+  struct Case {
+    std::string target;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"no-manifest", "create-next-app reported success but no-manifest/package.json is missing."},
+      {"loud-failure", "npm error could not resolve"},
+      {"silent-failure", "Next.js scaffold did not complete (status=failed, exit=Some(3))."},
+  };
+  for (const Case& c : cases) {
+    auto failed = scaffold("next", c.target, "main");
+    ASSERT_FALSE(failed.ok()) << c.target;
+    EXPECT_EQ(failed.error(), c.error) << c.target;
+  }
 }
 
 TEST_F(ScaffoldPreparationTest, NextNeedsTheWindowTerminal) {

@@ -100,7 +100,8 @@ TEST_F(WorkspaceResearchTest, CodebaseQuestionsAnswerUnderTheirHeadings) {
   EXPECT_EQ(provider.chat_requests()[0].header("authorization"), "Bearer sk-job-key");
 
   auto one = run<Result<std::string>>([&] {
-    return prep::run_roduzazed_codebase_research(services_, "chat-1", {"Where are routes?", " Where are routes? "},
+    return prep::run_roduzazed_codebase_research(services_, "chat-1",
+                                                 {"Where are routes?", " Where are routes? ", "WHERE are Routes?"},
                                                  {}, settings);
   });
   ASSERT_TRUE(one.ok()) << one.error();
@@ -125,6 +126,7 @@ TEST_F(WorkspaceResearchTest, CodebaseResearchChecksInOrder) {
       {"  ", {"q"}, {}, std::nullopt, "Roduzazed codebase research requires a backend model."},
       {"  ", {"q"}, {}, settings, "research.codebase requires threadId (lane bind)."},
       {"bound", {" ", ""}, {}, settings, "research.codebase requires a question."},
+      {" unbound ", {"q"}, {}, settings, "Chat `unbound` has no folder bind. Bind the chat before tool I/O."},
   };
   for (const Case& c : cases) {
     auto failed = run<Result<std::string>>([&] {

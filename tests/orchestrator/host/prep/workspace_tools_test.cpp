@@ -106,6 +106,39 @@ TEST_F(WorkspaceToolsTest, HandsFilesToTheCodingAgent) {
   EXPECT_TRUE(cleared->paths->empty());
 }
 
+// Existing files come first in the carried paths, then the new ones; a "new" file already on disk
+// keeps its content; a missing file is counted out and listed as failed.
+TEST_F(WorkspaceToolsTest, CarriesExistingFilesThenNewOnesAndCountsOnlyWhatIsCarried) {
+  const auto folder = bind_chat("chat-1");
+  put(folder / "src/a.ts", "export const a = 1;\n");
+  put(folder / "src/b.ts", "export const b = 2;\n");
+  put(folder / "src/kept.ts", "export const kept = 3;\n");
+  auto handed = prep::carry_current_versions_handoff(*services_, "chat-1", {"src/missing.ts", "src/b.ts", "src/a.ts"},
+                                                     {"src/kept.ts"}, std::nullopt);
+  ASSERT_TRUE(handed.ok()) << handed.error();
+  EXPECT_EQ(quorvex::testing::read_text(folder / "src/kept.ts"), "export const kept = 3;\n");
+  EXPECT_EQ(handed->carried_paths, (std::vector<std::string>{"/src/b.ts", "/src/a.ts", "/src/kept.ts"}));
+  EXPECT_FALSE(handed->nothing_carried);
+  EXPECT_EQ(handed->report,
+            "CURRENT VERSIONS handoff — live set is now exactly the carried paths.\n"
+            "Carrying 3 path(s).\n"
+            "Existing files to edit:\n- /src/missing.ts\n- /src/b.ts\n- /src/a.ts\n"
+            "New files to create (empty on disk, seated last):\n- /src/kept.ts\n"
+            "Failed / empty:\n- /src/missing.ts");
+  EXPECT_FALSE(handed->inspections.empty());
+
+  // Exact matching: another case is another path, and a path named as both is only an existing file.
+  auto cased = prep::carry_current_versions_handoff(*services_, "chat-1", {"/SRC/a.ts"}, {"src\\a.ts", "/SRC/a.ts"},
+                                                    std::nullopt);
+  ASSERT_TRUE(cased.ok()) << cased.error();
+  EXPECT_NE(cased->report.find("Existing files to edit:\n- /SRC/a.ts\nNew files to create (empty on disk, seated "
+                               "last):\n- /src/a.ts"),
+            std::string::npos)
+      << cased->report;
+  EXPECT_EQ(cased->carried_paths, (std::vector<std::string>{"/src/a.ts"}));
+  EXPECT_TRUE(cased->report.ends_with("\nFailed / empty:\n- /SRC/a.ts")) << cased->report;
+}
+
 TEST_F(WorkspaceToolsTest, ANewFileOutsideTheChatFolderIsReportedNotMade) {
   const auto folder = bind_chat("chat-1");
   auto handed = tool("files_to_pass_coding_agent_this_turn", Json{{"newFilesToCreate", {"../outside.ts"}}});

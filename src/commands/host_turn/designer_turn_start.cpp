@@ -1,0 +1,31 @@
+#include "commands/host_turn/designer_turn_start.h"
+
+#include <utility>
+
+#include "commands/respond.h"
+#include "commands/roduzazed/roduzazed_host_of.h"
+#include "orchestrator/designer/designer_start.h"
+
+namespace quorvex::commands {
+
+runtime::Task<void> designer_turn_start(shell::InvokeCall call, start::TurnStartServices checks,
+                                        records::HostChatTurnStartRequest request, records::TurnPolicy policy) {
+  shell::App& app = *call.app;
+  auto check = [&checks, label = call.window_label, &request, &policy] {
+    return start::check_turn_start(checks, label, request, std::move(policy));
+  };
+  Result<start::TurnLaunch> launched = co_await app.runtime().run_blocking(std::move(check));
+  if (!launched.ok()) {
+    call.responder.reject_message(launched.error());
+    co_return;
+  }
+  Result<OrderedJson> answer = orchestrator::designer::start_designer_job(
+      orchestrator::designer::DesignerStartCall{roduzazed_host_services(app), call.window_label, std::move(launched).value()});
+  if (!answer.ok()) {
+    call.responder.reject_message(answer.error());
+    co_return;
+  }
+  respond_command_result(call, std::move(answer));
+}
+
+}  // namespace quorvex::commands

@@ -1,0 +1,34 @@
+#include "orchestrator/designer/design_system_file.h"
+
+#include <filesystem>
+
+#include "orchestrator/designer/designer_texts.h"
+#include "support/files.h"
+#include "support/text.h"
+
+namespace quorvex::orchestrator::designer {
+namespace {
+
+std::filesystem::path design_system_path(std::string_view project_folder) {
+  return std::filesystem::path(std::string(project_folder)) / std::string(kDesignSystemFileName);
+}
+
+}  // namespace
+
+std::string read_design_system_md(std::string_view project_folder) {
+  Result<std::string> text = read_text_file(design_system_path(project_folder));
+  if (!text.ok()) return {};
+  return std::move(text).value();
+}
+
+Status write_design_system_md(std::string_view project_folder, std::string_view text) {
+  return write_file_atomic(design_system_path(project_folder), text);
+}
+
+std::string merge_design_stance(std::string_view design_text, std::string_view stance) {
+  const std::string kept = trimmed(design_text);
+  if (kept.empty()) return std::string(kDesignSystemHeading) + trimmed(stance) + "\n";
+  return kept + "\n\n---\n\n" + trimmed(stance);
+}
+
+}  // namespace quorvex::orchestrator::designer

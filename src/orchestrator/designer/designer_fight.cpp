@@ -1,0 +1,145 @@
+#include "orchestrator/designer/designer_fight.h"
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "agent/start/launch/turn_launch.h"
+#include "agent/turn/world/turn_world_mint.h"
+#include "orchestrator/designer/design_system_file.h"
+#include "orchestrator/designer/designer_finish.h"
+#include "orchestrator/designer/designer_texts.h"
+#include "records/turn_policy.h"
+#include "registry/window_routing.h"
+#include "roduzazed/job_baselines.h"
+#include "support/text.h"
+
+namespace quorvex::orchestrator::designer {
+namespace {
+
+// How one Coder turn ended for the fight.
+struct CoderTurnEnd {
+  bool completed = false;
+  std::optional<std::string> error;  // the turn failed (or could not run)
+};
+
+// The Coder's turn: the user's own kind of turn on the chat (its message stored as an ordinary user
+// message), in the job's window so the user watches it, stopped by the job's cancel token.
+start::TurnLaunch coder_launch(const DesignerJob& job, const std::string& challenge) {
+  const host::RoduzazedHostServices& services = *job.services;
+  start::TurnLaunch launch;
+  launch.job_id = job.job_id;
+  launch.thread_id = job.chat_id;
+  launch.text = coder_message(challenge);
+  launch.llm = llm::roduzazed_llm_overlay(job.settings);
+  launch.window_label = registry::lookup_job_window(services.windows.dispatch.routing(), job.job_id);
+  launch.turn_id = turn::mint_turn_id();
+  launch.assistant_live_id = "assistant_" + launch.turn_id;
+  launch.workspace_root = job.project_folder;
+  launch.parent_cancel = job.cancel;
+  launch.policy = records::window_turn_policy();
+  return launch;
+}
+
+runtime::Task<CoderTurnEnd> run_coder_turn(const DesignerJob& job, const std::string& challenge) {
+  const host::RoduzazedHostServices& services = *job.services;
+  start::TurnLaunch launch = coder_launch(job, challenge);
+  Result<host_turn::TurnOutcome> ran = co_await services.starter.run(services.turn_services_of, std::move(launch));
+  CoderTurnEnd end;
+  if (!ran.ok()) {
+    end.error = ran.error();
+    co_return end;
+  }
+  switch (ran->status) {
+    case host_turn::TurnStatus::Completed:
+      end.completed = true;
+      co_await roduzazed::refresh_job_disk_pulse(services.runtime, designer_controller_context(services), job.job_id);
+      break;
+    case host_turn::TurnStatus::Failed:
+      end.error = ran->error.value_or("the Coder's turn failed");
+      break;
+    case host_turn::TurnStatus::Stopped:
+      // Stopped by the job's cancel: the next round ends the job as cancelled. Stopped at the chat
+      // alone: the Coder did not answer the challenge.
+      if (!job.cancel.is_cancelled()) end.error = ran->error.value_or("Stopped by you.");
+      break;
+  }
+  co_return end;
+}
+
+std::string concat(std::string_view prefix, std::string_view text) { return std::string(prefix) + std::string(text); }
+
+}  // namespace
+
+std::string grow_design_text(const std::string& design_text, const DesignerVerdict& verdict) {
+  std::string grown = design_text;
+  if (!is_blank(verdict.stance)) grown = merge_design_stance(grown, verdict.stance);
+  if (!is_blank(verdict.summary) && is_blank(grown)) {
+    grown = std::string(kDesignSystemHeading) + trimmed(verdict.summary) + "\n";
+  }
+  return grown;
+}
+
+runtime::Task<void> run_designer_fight(DesignerJob job) {
+  const host::RoduzazedHostServices& services = *job.services;
+  roduzazed::set_roduzazed_job_live_actor(designer_controller_context(services), job.job_id,
+                                          std::string(kDesignerLiveActor));
+  co_await roduzazed::capture_job_baselines(services.runtime, *services.controller, job.job_id, job.project_folder);
+  // Closures and records handed to an await are named: GCC 12 destroys temporaries of an await twice.
+  auto read = [folder = job.project_folder] { return read_design_system_md(folder); };
+  std::string design_text = co_await services.runtime.run_blocking(std::move(read));
+  std::string last_challenge;
+  std::uint32_t rounds = 0;
+  bool later_wake = false;
+
+  auto end = [&](std::string_view status, std::string summary) {
+    finish_designer_job(job, DesignerOutcome{std::string(status), std::move(summary), rounds, design_text});
+  };
+
+  for (;;) {
+    if (job.cancel.is_cancelled()) {
+      end(roduzazed::kJobCancelled, std::string(kStoppedByUser));
+      co_return;
+    }
+    if (rounds >= kDesignerRoundCeiling) {
+      end("blocked", std::string(kRoundCeiling));
+      co_return;
+    }
+
+    DesignerWakeTurn turn{!later_wake, design_text, last_challenge};
+    Result<DesignerVerdict> woke = co_await run_designer_wake(job, std::move(turn));
+    if (!woke.ok()) {
+      end("failed", concat(kWakeFailedPrefix, woke.error()));
+      co_return;
+    }
+    const DesignerVerdict verdict = std::move(woke).value();
+    design_text = grow_design_text(design_text, verdict);
+    last_challenge = verdict.challenge;
+
+    if (verdict.signed_off) {
+      auto write = [folder = job.project_folder, text = design_text] { return write_design_system_md(folder, text); };
+      Status written = co_await services.runtime.run_blocking(std::move(write));
+      if (!written.ok()) {
+        end("failed", concat(kDesignSystemUnwritten, written.error()));
+        co_return;
+      }
+      end("done", std::string(kSignedOff));
+      co_return;
+    }
+    if (is_blank(last_challenge)) {
+      end("blocked", std::string(kNoChallenge));
+      co_return;
+    }
+
+    CoderTurnEnd coder = co_await run_coder_turn(job, last_challenge);
+    if (coder.error) {
+      end("failed", concat(kCoderFailedPrefix, *coder.error));
+      co_return;
+    }
+    if (!coder.completed) continue;
+    ++rounds;
+    later_wake = true;
+  }
+}
+
+}  // namespace quorvex::orchestrator::designer

@@ -1,0 +1,122 @@
+#include "orchestrator/designer/designer_start.h"
+
+#include <optional>
+#include <utility>
+
+#include "agent/start/turn_start_checks.h"
+#include "lanes/lane_reads.h"
+#include "llm/provider_settings.h"
+#include "orchestrator/designer/designer_events.h"
+#include "orchestrator/designer/designer_fight.h"
+#include "orchestrator/designer/designer_job.h"
+#include "orchestrator/designer/designer_texts.h"
+#include "registry/window_routing.h"
+#include "support/text.h"
+#include "support/uuid.h"
+
+namespace quorvex::orchestrator::designer {
+namespace {
+
+constexpr std::string_view kNoController = "The Roduzazed job controller is not available.";
+constexpr std::string_view kShuttingDown = "Designer takeover could not start: the application is shutting down.";
+
+// The chat's bound folder as bound, else the request's folder trimmed; none when neither is usable.
+std::optional<std::string> designer_folder(const host::RoduzazedHostServices& services, const std::string& chat_id,
+                                           const std::optional<std::string>& workspace_root) {
+  if (auto binding = lanes::binding_for_chat(services.lanes.lanes(), chat_id)) {
+    if (!is_blank(binding->main.folder)) return binding->main.folder;
+  }
+  if (workspace_root && !is_blank(*workspace_root)) return trimmed(*workspace_root);
+  return std::nullopt;
+}
+
+Result<llm::RoduzazedLlmSettings> designer_settings(const host::RoduzazedHostServices& services,
+                                                    const std::optional<records::HostTurnLlmOverlay>& llm) {
+  if (!llm) return Err(std::string(kModelRequired));
+  std::string referer;
+  if (services.turn_services_of) referer = services.turn_services_of(platform::HostPlatformFacts{}).tools.provider.referer;
+  std::optional<std::string_view> endpoint;
+  if (llm->endpoint) endpoint = *llm->endpoint;
+  llm::RoduzazedLlmSettings settings =
+      llm::new_roduzazed_llm_settings(llm->api_key.value_or(""), llm->model.value_or(""), endpoint, referer);
+  if (llm->byok_key) settings.byok_key = trimmed(*llm->byok_key);
+  Status valid = llm::validate_roduzazed_llm_settings(settings);
+  if (!valid.ok()) return Err(valid.error());
+  return settings;
+}
+
+// What the start filed so far, taken back when the fight cannot run.
+struct FiledDesignerJob {
+  const host::RoduzazedHostServices& services;
+  std::string job_id;
+  std::optional<roduzazed::RoduzazedJobEntry> replaced;
+  bool gate_registered = false;
+
+  void take_back() const {
+    registry::unbind_job_window(services.windows.dispatch.routing(), job_id);
+    if (gate_registered) roduzazed::remove_pause_gate(services.controller->gates, job_id);
+    roduzazed::forget_roduzazed_job(designer_controller_context(services), job_id, replaced);
+  }
+};
+
+}  // namespace
+
+Result<OrderedJson> start_designer_job(DesignerStartCall call) {
+  const host::RoduzazedHostServices& services = *call.services;
+  const std::string chat_id = trimmed(call.plan.thread_id);
+  if (chat_id.empty()) return Err(std::string(kThreadRequired));
+  auto refuse = [&services, &chat_id](std::string error) -> Result<OrderedJson> {
+    DesignerFinished failed{std::nullopt, "failed", error, chat_id, std::nullopt, 0, ""};
+    (void)services.windows.events.emit(kDesignerFinishedEvent, designer_finished_payload(failed));
+    return Err(std::move(error));
+  };
+
+  const std::optional<std::string> folder = designer_folder(services, chat_id, call.plan.workspace_root);
+  if (!folder) return refuse(std::string(kFolderRequired));
+  const std::string brief = trimmed(call.plan.text);
+  if (brief.empty()) return refuse(std::string(kBriefRequired));
+  Result<llm::RoduzazedLlmSettings> settings = designer_settings(services, call.plan.llm);
+  if (!settings.ok()) return refuse(settings.error());
+  if (!services.controller) return refuse(std::string(kNoController));
+  roduzazed::RoduzazedHostController& controller = *services.controller;
+  if (std::optional<std::string> live = roduzazed::find_live_job_for_thread(controller, chat_id)) {
+    return refuse(live_job_refusal(*live));
+  }
+
+  const std::string job_id = new_uuid_v4();
+  const roduzazed::ControllerContext context = designer_controller_context(services);
+  const std::string label = trimmed(call.window_label);
+  Result<roduzazed::JobClaim> claim = roduzazed::claim_roduzazed_job(
+      context, roduzazed::JobRegistration{job_id, brief, *folder, label, "vantor_host", "design"});
+  if (!claim.ok()) return refuse(claim.error());
+  FiledDesignerJob filed{services, job_id, std::move(claim->replaced)};
+  roduzazed::bind_roduzazed_job_thread(context, job_id, chat_id);
+  registry::WindowRouting& routing = services.windows.dispatch.routing();
+  registry::bind_job_window(routing, job_id, label);
+  registry::bind_thread_window(routing, chat_id, label);
+  if (!label.empty()) registry::mark_host_turn_ready(routing, label, *folder);
+  // Entered as live before it is announced, so a job that cannot be entered is never shown started.
+  Result<roduzazed::LiveJobRegistration> live = roduzazed::register_live_roduzazed_job(controller.gates, job_id);
+  if (!live.ok()) {
+    filed.take_back();
+    return refuse(live.error());
+  }
+  filed.gate_registered = true;
+  (void)services.windows.events.emit(kDesignerStartedEvent, designer_started_payload(job_id, chat_id, brief, *folder));
+
+  DesignerJob job{call.services, job_id, chat_id, *folder, brief, std::move(settings).value(), live->tokens.cancel};
+  // Filed before the task can run, so a fight that ends at once never leaves its handle behind.
+  roduzazed::file_roduzazed_job_task(controller, job_id, roduzazed::RunTaskHandle{});
+  const bool spawned = services.tasks.spawn([job = std::move(job)]() mutable { return run_designer_fight(std::move(job)); });
+  if (!spawned) {
+    roduzazed::release_roduzazed_job_task(controller, job_id);
+    filed.take_back();
+    return refuse(std::string(kShuttingDown));
+  }
+
+  OrderedJson answer = start::started_turn_answer(call.plan);
+  answer["turnReceipt"]["designerJobId"] = job_id;
+  return answer;
+}
+
+}  // namespace quorvex::orchestrator::designer
