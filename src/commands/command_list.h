@@ -37,6 +37,7 @@
 #include "commands/policy/ai_file_policy_command.h"
 #include "commands/roduzazed/job_control_commands.h"
 #include "commands/roduzazed/job_start_commands.h"
+#include "commands/roduzazed/lite_commands.h"
 #include "commands/snippets/snippet_commands.h"
 #include "commands/split/split_commands.h"
 #include "commands/terminal/terminal_commands.h"
@@ -89,7 +90,7 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_roduzazed_snapshot", sync_command<NoArgs, &roduzazed_snapshot>),
     command("vantor_roduzazed_seal_exists", sync_command<Arg<"request", RoduzazedSealExistsRequest>, &roduzazed_seal_exists>),
     command("vantor_roduzazed_lite_set_briefing",
-            sync_command<Arg<"request", SetRoduzazedLiteBriefingRequest>, kNotBuilt>),
+            sync_command<Arg<"request", SetRoduzazedLiteBriefingRequest>, &roduzazed_lite_set_briefing>),
     // Windows, platform and columns
     command("vantor_desktop_platform", sync_command<NoArgs, &desktop_platform>),
     command("vantor_open_external_url", sync_command<Arg<"url", Text>, &open_external_url>),
@@ -189,9 +190,9 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_roduzazed_pause_job", task_command<Arg<"request", PauseRoduzazedJobRequest>, &roduzazed_pause_job>),
     command("vantor_roduzazed_cancel_job", task_command<Arg<"request", CancelRoduzazedJobRequest>, &roduzazed_cancel_job>),
     command("vantor_roduzazed_cancel", task_command<NoArgs, &roduzazed_cancel>),
-    command("vantor_roduzazed_lite_start", task_command<Arg<"request", StartRoduzazedLiteRequest>, kNotBuilt>),
+    command("vantor_roduzazed_lite_start", task_command<Arg<"request", StartRoduzazedLiteRequest>, &roduzazed_lite_start>),
     command("vantor_roduzazed_lite_interject",
-            task_command<Arg<"request", InterjectRoduzazedLiteRequest>, kNotBuilt>),
+            task_command<Arg<"request", InterjectRoduzazedLiteRequest>, &roduzazed_lite_interject>),
     command("vantor_native_audio_stop_recording", task_command<Arg<"sessionId", Text>, kNotBuilt>),
     // Brain store and mutation ledger
     command("vantor_desktop_brain_load_index", task_command<NoArgs, &brain_load_index, kWindow>),

@@ -140,10 +140,10 @@ class HostBackendTest : public ::testing::Test {
     return overlay;
   }
 
-  testing::LocalLlmProvider provider_;
-  testing::TempDataHome home_;
+  ::quorvex::testing::LocalLlmProvider provider_;
+  ::quorvex::testing::TempDataHome home_;
   std::filesystem::path project_ = home_.path() / "projects" / "app";
-  testing::HeadlessTestApp test_app_;
+  ::quorvex::testing::HeadlessTestApp test_app_;
   shell::App* app_ = &test_app_.app();
   std::shared_ptr<brain::HistoryStores> stores_ = std::make_shared<brain::HistoryStores>();
   std::shared_ptr<lanes::ChatLaneHost> lanes_ = lanes::new_chat_lane_host(home_.app_paths());

@@ -7,6 +7,7 @@
 #include "paths/brain_paths.h"
 #include "registry/window_routing.h"
 #include "roduzazed/job_reports.h"
+#include "roduzazed/lite_finished_event.h"
 #include "roduzazed/job_table_lists.h"
 #include "roduzazed/wake_usage.h"
 #include "runtime/timer.h"
@@ -106,6 +107,17 @@ runtime::Task<std::uint32_t> cancel_roduzazed_jobs(const JobsControl& control, s
     report.rounds = 0;
     report.has_seal = false;
     roduzazed::emit_roduzazed_finished(control.context.events, report);
+    if (trim_white_space(target.kind) == "lite") {
+      roduzazed::LiteFinishedReport lite;
+      lite.job_id = target.job_id;
+      lite.status = roduzazed::kJobCancelled;
+      lite.summary = kCancelledJobSummary;
+      lite.thread_id = target.thread_id;
+      lite.outcome_intent = report.outcome_intent;
+      lite.project_folder = report.project_folder;
+      lite.usage = report.usage;
+      roduzazed::emit_lite_finished_event(control.context.events, lite);
+    }
     ++processed;
   }
   co_return processed;

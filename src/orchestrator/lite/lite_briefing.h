@@ -1,0 +1,16 @@
+#pragma once
+// The user restates what a running Lite job is for: the new briefing replaces both the job's
+// briefing and its outcome intent in the table, and the job takes them up before its next proxy
+// turn. Errors, in this order: "jobId is required.", "Briefing cannot be empty.", "Roduzazed job is
+// not live.", "Not a Lite takeover.", "Roduzazed is not running."; a failed call changes nothing.
+
+#include "records/command_request_records.h"
+#include "roduzazed/roduzazed_host_controller.h"
+#include "support/result.h"
+
+namespace quorvex::orchestrator::lite {
+
+Status set_roduzazed_lite_briefing(const roduzazed::ControllerContext& context,
+                                   const records::SetRoduzazedLiteBriefingRequest& request);
+
+}  // namespace quorvex::orchestrator::lite

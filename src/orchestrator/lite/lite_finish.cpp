@@ -1,0 +1,42 @@
+#include "orchestrator/lite/lite_finish.h"
+
+#include <utility>
+
+#include "orchestrator/driver/job_release.h"
+#include "orchestrator/lite/lite_job.h"
+#include "registry/window_routing.h"
+#include "roduzazed/lite_finished_event.h"
+#include "support/text.h"
+
+namespace quorvex::orchestrator::lite {
+
+std::string lite_pause_summary(PauseReason reason, std::string_view detail) {
+  std::string summary(pause_reason_summary(reason));
+  const std::string_view rest = trim_white_space(detail);
+  if (!rest.empty()) {
+    summary += ' ';
+    summary += rest;
+  }
+  return summary;
+}
+
+bool finish_roduzazed_lite_job(const host::RoduzazedHostServices& services, const std::string& job_id,
+                               const LiteFinish& finish, const std::optional<std::string>& thread_id,
+                               std::uint32_t rounds) {
+  roduzazed::RoduzazedHostController& controller = *services.controller;
+  roduzazed::LiteFinishedReport report = roduzazed::lite_finished_report_of(controller, job_id);
+  roduzazed::JobFinish settle{finish.status, finish.summary, finish.blocker, thread_id, rounds};
+  const bool settled = roduzazed::finish_roduzazed_job(lite_controller_context(services), job_id, settle);
+  roduzazed::abort_roduzazed_job_task(controller, job_id);
+  registry::unbind_job_window(services.windows.dispatch.routing(), job_id);
+  if (!settled) return false;
+  report.status = finish.status;
+  report.summary = finish.summary;
+  report.thread_id = thread_id;
+  report.rounds = rounds;
+  report.blocker = finish.blocker;
+  roduzazed::emit_lite_finished_event(services.windows.events, report);
+  return true;
+}
+
+}  // namespace quorvex::orchestrator::lite

@@ -1,0 +1,36 @@
+#pragma once
+// What one Lite job's task holds of its start for its whole life: the desktop services, the job and
+// its chat, the job's LLM settings and tool preferences, and its live-job registration (the cancel
+// token and the pause gate with its notifier). Everything here outlives the task's steps.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "agent/side_calls/context/side_call_context.h"
+#include "llm/provider_settings.h"
+#include "orchestrator/host/roduzazed_host_services.h"
+#include "roduzazed/pause_gate.h"
+#include "roduzazed/roduzazed_host_controller.h"
+#include "support/json.h"
+
+namespace quorvex::orchestrator::lite {
+
+struct LiteJob {
+  std::shared_ptr<const host::RoduzazedHostServices> services;
+  std::string job_id;
+  std::string thread_id;  // trimmed
+  std::string project_folder;
+  llm::RoduzazedLlmSettings settings;
+  std::optional<Json> wake_tool_prefs;
+  roduzazed::LiveJobRegistration live;
+};
+
+// The controller's announcing context as the job reaches it (with the runtime, stores and folders).
+roduzazed::ControllerContext lite_controller_context(const host::RoduzazedHostServices& services);
+
+// How the job's side calls reach their provider: the transfers and OpenRouter address of the app's
+// host turns.
+tools::ProviderAccess lite_provider_access(const host::RoduzazedHostServices& services);
+
+}  // namespace quorvex::orchestrator::lite

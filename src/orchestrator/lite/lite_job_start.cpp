@@ -1,0 +1,158 @@
+#include "orchestrator/lite/lite_job_start.h"
+
+#include <ctime>
+#include <filesystem>
+#include <utility>
+
+#include "lanes/lane_reads.h"
+#include "lanes/live_generations.h"
+#include "llm/provider_settings.h"
+#include "orchestrator/lite/lite_job.h"
+#include "orchestrator/lite/lite_job_loop.h"
+#include "orchestrator/lite/lite_handback_terms.h"
+#include "registry/window_routing.h"
+#include "support/text.h"
+#include "support/uuid.h"
+#include "workspace/visible_files_check.h"
+
+namespace quorvex::orchestrator::lite {
+namespace {
+
+std::optional<std::string> non_blank_trimmed(const std::optional<std::string>& text) {
+  if (!text || is_blank(*text)) return std::nullopt;
+  return trimmed(*text);
+}
+
+// What the start filed, taken back when the job's task cannot run.
+struct FiledLiteJob {
+  const host::RoduzazedHostServices& services;
+  std::string job_id;
+  std::string thread_id;
+  bool windows_bound = false;
+  bool gate_registered = false;
+
+  void take_back() const {
+    registry::WindowRouting& routing = services.windows.dispatch.routing();
+    if (windows_bound) {
+      registry::unbind_job_window(routing, job_id);
+      registry::unbind_thread_window(routing, thread_id);
+    }
+    if (gate_registered) roduzazed::remove_pause_gate(services.controller->gates, job_id);
+    roduzazed::forget_roduzazed_job(lite_controller_context(services), job_id);
+  }
+};
+
+}  // namespace
+
+std::string lite_receipt_path(std::chrono::system_clock::time_point now, std::string_view job_id) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char stamp[32];
+  const std::size_t written = std::strftime(stamp, sizeof(stamp), "%Y%m%dT%H%M%SZ", &utc);
+  std::string compact;
+  for (char c : job_id) {
+    if (c != '-') compact += c;
+  }
+  std::string path(kHandbackFolder);
+  path += '/';
+  path.append(stamp, written);
+  path += '_';
+  path += compact.substr(0, 8);
+  path += ".md";
+  return path;
+}
+
+OrderedJson lite_started_answer_json(const std::string& job_id, const std::string& thread_id) {
+  OrderedJson answer = OrderedJson::object();
+  answer["kind"] = kLiteStartedKind;
+  answer["jobId"] = job_id;
+  answer["status"] = "running";
+  answer["source"] = "vantor_roduzazed";
+  answer["threadId"] = thread_id;
+  answer["jobKind"] = "lite";
+  return answer;
+}
+
+runtime::Task<Result<OrderedJson>> start_roduzazed_lite(LiteStartCall call) {
+  const host::RoduzazedHostServices& services = *call.services;
+  records::StartRoduzazedLiteRequest& request = call.request;
+  const std::string thread_id = trimmed(request.thread_id);
+  if (thread_id.empty()) co_return Err(kLiteThreadRequired);
+  const std::optional<std::string> window_label = non_blank_trimmed(call.window_label);
+
+  lanes::ChatLaneState& lanes = services.lanes.lanes();
+  if (lanes::is_lane_generating(lanes, thread_id)) co_return Err(kLiteChatGenerating);
+  if (std::optional<std::string> live = roduzazed::find_live_job_for_thread(*services.controller, thread_id)) {
+    co_return Err("This chat already has a live Roduzazed job (" + *live + ").");
+  }
+
+  const std::optional<std::string> fallback = non_blank_trimmed(request.workspace_root);
+  if (fallback) {
+    Result<std::optional<std::string>> resolved = lanes::resolve_chat_folder(lanes, thread_id, fallback);
+    if (!resolved.ok()) co_return Err(resolved.error());
+  }
+  std::string project_folder;
+  if (std::optional<records::ChatBinding> binding = lanes::binding_for_chat(lanes, thread_id);
+      binding && !is_blank(binding->main.folder)) {
+    project_folder = binding->main.folder;
+  } else if (fallback) {
+    project_folder = *fallback;
+  } else {
+    co_return Err(kLiteNeedsFolder);
+  }
+
+  Result<llm::RoduzazedLlmSettings> settings = llm::resolve_roduzazed_llm_settings(
+      request.api_key, request.model, request.provider, request.endpoint, request.byok_key);
+  if (!settings.ok()) co_return Err(settings.error());
+
+  const std::string trigger = trimmed(request.trigger_query);
+  const std::string job_id = new_uuid_v4();
+  const std::string receipt_path = lite_receipt_path(std::chrono::system_clock::now(), job_id);
+  auto look = [folder = project_folder] { return workspace::has_visible_files_in_folder(std::filesystem::path(folder)); };
+  const bool existing_project = co_await services.runtime.run_blocking(std::move(look));
+
+  const roduzazed::ControllerContext context = lite_controller_context(services);
+  roduzazed::register_roduzazed_job(
+      context, roduzazed::JobRegistration{job_id, trigger, project_folder, window_label, "vantor_host", "lite"});
+  FiledLiteJob filed{services, job_id, thread_id};
+  roduzazed::set_roduzazed_job_briefing(context, job_id, trigger, std::nullopt);
+  roduzazed::set_roduzazed_job_handback_terms(context, job_id, "", "", "", receipt_path);
+  roduzazed::bind_roduzazed_job_thread(context, job_id, thread_id);
+  if (window_label) {
+    registry::WindowRouting& routing = services.windows.dispatch.routing();
+    registry::bind_job_window(routing, job_id, *window_label);
+    registry::bind_thread_window(routing, thread_id, *window_label);
+    registry::mark_host_turn_ready(routing, *window_label, project_folder);
+    filed.windows_bound = true;
+  }
+
+  Result<roduzazed::LiveJobRegistration> live =
+      roduzazed::register_live_roduzazed_job(services.controller->gates, job_id);
+  if (!live.ok()) {
+    filed.take_back();
+    co_return Err(live.error());
+  }
+  filed.gate_registered = true;
+
+  LiteStanding standing;
+  standing.outcome_intent = trigger;
+  standing.briefing = trigger;
+  standing.receipt_path = receipt_path;
+  standing.existing_project = existing_project;
+  LiteJob job{call.services, job_id,        thread_id, project_folder, std::move(settings).value(),
+              std::move(request.wake_tool_prefs), std::move(live).value()};
+
+  roduzazed::file_roduzazed_job_task(*services.controller, job_id, roduzazed::RunTaskHandle{});
+  auto task = [job = std::move(job), standing = std::move(standing)]() mutable {
+    return run_roduzazed_lite_job(std::move(job), std::move(standing));
+  };
+  if (!services.tasks.spawn(std::move(task))) {
+    roduzazed::release_roduzazed_job_task(*services.controller, job_id);
+    filed.take_back();
+    co_return Err("Roduzazed job could not start: the application is shutting down.");
+  }
+  co_return lite_started_answer_json(job_id, thread_id);
+}
+
+}  // namespace quorvex::orchestrator::lite

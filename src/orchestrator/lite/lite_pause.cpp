@@ -1,0 +1,49 @@
+#include "orchestrator/lite/lite_pause.h"
+
+#include <optional>
+#include <utility>
+
+#include "orchestrator/driver/job_release.h"
+#include "orchestrator/lite/lite_finish.h"
+#include "orchestrator/lite/lite_job.h"
+#include "roduzazed/lite_finished_event.h"
+
+namespace quorvex::orchestrator::lite {
+
+runtime::Task<CheckpointAnswer> lite_pause_checkpoint(LitePauseScope scope, std::string error) {
+  if (scope.cancel.is_cancelled() || scope.halt.is_cancelled()) co_return CheckpointAnswer{CheckpointKind::kStopped, {}};
+  const std::optional<PauseReason> reason = classify_llm_failure(error);
+  if (!reason) co_return CheckpointAnswer{CheckpointKind::kFailed, std::move(error)};
+  if (!scope.retried_once) {
+    scope.retried_once = true;
+    co_return CheckpointAnswer{CheckpointKind::kRetryNow, {}};
+  }
+
+  const host::RoduzazedHostServices& services = scope.services;
+  const std::string code(pause_reason_word(*reason));
+  const std::string summary = lite_pause_summary(*reason, error);
+  roduzazed::mark_roduzazed_job_paused(lite_controller_context(services), scope.job_id, summary, code,
+                                       scope.thread_id, scope.rounds);
+  roduzazed::park_pause_gate(*scope.live.gate);
+  roduzazed::LiteFinishedReport report = roduzazed::lite_finished_report_of(*services.controller, scope.job_id);
+  report.status = "paused";
+  report.summary = summary;
+  report.thread_id = scope.thread_id;
+  report.rounds = scope.rounds;
+  report.pause_reason = code;
+  roduzazed::emit_lite_finished_event(services.windows.events, report);
+
+  co_await roduzazed::wait_at_pause_gate(scope.live);
+  if (roduzazed::clone_cancel_token(*scope.live.gate).is_cancelled()) {
+    co_return CheckpointAnswer{CheckpointKind::kStopped, {}};
+  }
+  scope.halt = roduzazed::clone_halt_token(*scope.live.gate);
+  scope.retried_once = false;
+  report.status = "resumed";
+  report.summary.clear();
+  report.pause_reason.reset();
+  roduzazed::emit_lite_finished_event(services.windows.events, report);
+  co_return CheckpointAnswer{CheckpointKind::kResumed, {}};
+}
+
+}  // namespace quorvex::orchestrator::lite
