@@ -121,6 +121,17 @@ std::string reply_size_limit_text(std::size_t bytes) {
   return std::string(kReplyLimitPrefix) + http::byte_count_text(bytes) + " of text for one reply, so it was stopped.";
 }
 
+std::string limit_seconds_text(std::chrono::milliseconds duration) {
+  const auto millis = duration.count();
+  std::string text = std::to_string(millis / 1000);
+  if (millis % 1000 != 0) {
+    std::string fraction = std::to_string(1000 + millis % 1000).substr(1);
+    while (fraction.back() == '0') fraction.pop_back();
+    text += "." + fraction;
+  }
+  return text;
+}
+
 std::string reply_time_limit_text(std::chrono::milliseconds limit) {
   const auto count = limit.count();
   std::string amount;

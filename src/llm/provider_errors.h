@@ -71,6 +71,8 @@ std::string reply_size_limit_text(std::size_t bytes);
 // "The model's reply exceeded the limit of 20 minutes for one reply, so it was stopped." (whole
 // minutes, else whole seconds, else milliseconds).
 std::string reply_time_limit_text(std::chrono::milliseconds limit);
+// A time limit in seconds for the time-out texts: whole seconds as "30", anything finer as "0.25".
+std::string limit_seconds_text(std::chrono::milliseconds duration);
 
 // Credits, missing endpoints, house key errors, the final 4xx statuses and a reply stopped at its
 // limits: retrying cannot help.

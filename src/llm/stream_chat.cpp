@@ -12,28 +12,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Whole seconds as "30", anything finer as "0.25".
-std::string seconds_text(std::chrono::milliseconds duration) {
-  const auto millis = duration.count();
-  std::string text = std::to_string(millis / 1000);
-  if (millis % 1000 != 0) {
-    std::string fraction = std::to_string(1000 + millis % 1000).substr(1);
-    while (fraction.back() == '0') fraction.pop_back();
-    text += "." + fraction;
-  }
-  return text;
-}
-
 }  // namespace
 
 std::string provider_start_timeout_text(std::string_view label, std::chrono::milliseconds timeout) {
   return std::string(kProviderStartTimeoutPrefix) + std::string(label) + " did not start a response within " +
-         seconds_text(timeout) + "s.";
+         limit_seconds_text(timeout) + "s.";
 }
 
 std::string stream_idle_timeout_text(std::string_view label, std::chrono::milliseconds timeout) {
   return std::string(kStreamIdleTimeoutPrefix) + std::string(label) + " stream stalled after " +
-         seconds_text(timeout) + "s without data.";
+         limit_seconds_text(timeout) + "s without data.";
 }
 
 namespace {

@@ -8,22 +8,6 @@ namespace quorvex::llm {
 
 namespace gate = records::turn_gate;
 
-namespace {
-
-// Whole seconds as "180", anything finer as "0.25".
-std::string limit_seconds_text(std::chrono::milliseconds duration) {
-  const auto millis = duration.count();
-  std::string text = std::to_string(millis / 1000);
-  if (millis % 1000 != 0) {
-    std::string fraction = std::to_string(1000 + millis % 1000).substr(1);
-    while (fraction.back() == '0') fraction.pop_back();
-    text += "." + fraction;
-  }
-  return text;
-}
-
-}  // namespace
-
 std::string structured_attempt_timeout_text(std::optional<std::string_view> endpoint,
                                             std::chrono::milliseconds limit) {
   return std::string(kProviderTimeoutPrefix) + std::string(provider_label(endpoint)) + " did not answer within " +

@@ -53,7 +53,7 @@ runtime::Task<CoderTurnEnd> run_coder_turn(const DesignerJob& job, const std::st
   switch (ran->status) {
     case host_turn::TurnStatus::Completed:
       end.completed = true;
-      co_await roduzazed::refresh_job_disk_pulse(services.runtime, designer_controller_context(services), job.job_id);
+      co_await roduzazed::refresh_job_disk_pulse(services.runtime, host::controller_context_of(services), job.job_id);
       break;
     case host_turn::TurnStatus::Failed:
       end.error = ran->error.value_or("the Coder's turn failed");
@@ -82,7 +82,7 @@ std::string grow_design_text(const std::string& design_text, const DesignerVerdi
 
 runtime::Task<void> run_designer_fight(DesignerJob job) {
   const host::RoduzazedHostServices& services = *job.services;
-  roduzazed::set_roduzazed_job_live_actor(designer_controller_context(services), job.job_id,
+  roduzazed::set_roduzazed_job_live_actor(host::controller_context_of(services), job.job_id,
                                           std::string(kDesignerLiveActor));
   co_await roduzazed::capture_job_baselines(services.runtime, *services.controller, job.job_id, job.project_folder);
   // Closures and records handed to an await are named: GCC 12 destroys temporaries of an await twice.

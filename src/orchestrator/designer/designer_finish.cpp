@@ -7,7 +7,7 @@ namespace quorvex::orchestrator::designer {
 
 bool finish_designer_job(const DesignerJob& job, const DesignerOutcome& outcome) {
   const host::RoduzazedHostServices& services = *job.services;
-  const roduzazed::ControllerContext context = designer_controller_context(services);
+  const roduzazed::ControllerContext context = host::controller_context_of(services);
   roduzazed::set_roduzazed_job_live_actor(context, job.job_id, std::nullopt);
   const bool settled = roduzazed::finish_roduzazed_job(
       context, job.job_id, roduzazed::JobFinish{outcome.status, outcome.summary, std::nullopt, job.chat_id, outcome.rounds});

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "llm/provider_settings.h"
+#include "orchestrator/host/controller_context.h"
 #include "orchestrator/host/roduzazed_host_services.h"
 #include "roduzazed/roduzazed_host_controller.h"
 #include "runtime/cancellation.h"
@@ -22,14 +23,5 @@ struct DesignerJob {
   llm::RoduzazedLlmSettings settings;
   runtime::CancellationToken cancel;
 };
-
-// The controller's announcing context through the job's services.
-inline roduzazed::ControllerContext designer_controller_context(const host::RoduzazedHostServices& services) {
-  roduzazed::ControllerContext context{*services.controller, services.windows.events, services.stores.get()};
-  context.paths = &services.paths;
-  context.windows = &services.windows.windows;
-  context.runtime = &services.runtime;
-  return context;
-}
 
 }  // namespace quorvex::orchestrator::designer

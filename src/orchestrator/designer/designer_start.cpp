@@ -55,7 +55,7 @@ struct FiledDesignerJob {
   void take_back() const {
     registry::unbind_job_window(services.windows.dispatch.routing(), job_id);
     if (gate_registered) roduzazed::remove_pause_gate(services.controller->gates, job_id);
-    roduzazed::forget_roduzazed_job(designer_controller_context(services), job_id, replaced);
+    roduzazed::forget_roduzazed_job(host::controller_context_of(services), job_id, replaced);
   }
 };
 
@@ -84,7 +84,7 @@ Result<OrderedJson> start_designer_job(DesignerStartCall call) {
   }
 
   const std::string job_id = new_uuid_v4();
-  const roduzazed::ControllerContext context = designer_controller_context(services);
+  const roduzazed::ControllerContext context = host::controller_context_of(services);
   const std::string label = trimmed(call.window_label);
   Result<roduzazed::JobClaim> claim = roduzazed::claim_roduzazed_job(
       context, roduzazed::JobRegistration{job_id, brief, *folder, label, "vantor_host", "design"});

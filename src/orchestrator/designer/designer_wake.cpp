@@ -125,7 +125,7 @@ DesignerVerdict read_designer_verdict(std::span<const llm::ProviderToolCall> cal
 
 runtime::Task<Result<DesignerVerdict>> run_designer_wake(const DesignerJob& job, DesignerWakeTurn turn) {
   const host::RoduzazedHostServices& services = *job.services;
-  const roduzazed::ControllerContext context = designer_controller_context(services);
+  const roduzazed::ControllerContext context = host::controller_context_of(services);
   const std::string transcript = co_await read_transcript(job);
   std::vector<llm::ProviderChatMessage> messages =
       build_designer_messages(turn.first_wake, job.brief, turn.last_challenge, turn.design_text, transcript);

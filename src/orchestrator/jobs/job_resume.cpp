@@ -2,7 +2,7 @@
 
 #include "lanes/folder_bindings.h"
 #include "orchestrator/driver/brief_intake.h"
-#include "orchestrator/jobs/controller_context_of.h"
+#include "orchestrator/host/controller_context.h"
 #include "orchestrator/jobs/job_run_task.h"
 #include "orchestrator/jobs/job_start.h"
 #include "orchestrator/records/roduzazed_seal.h"
@@ -28,7 +28,7 @@ std::string trimmed_or_empty(const std::optional<std::string>& text) { return te
 
 roduzazed::RoduzazedStartedAnswer resume_in_place(const host::RoduzazedHostServices& services,
                                                   const std::string& job_id) {
-  const roduzazed::ControllerContext context = controller_context_of(services);
+  const roduzazed::ControllerContext context = host::controller_context_of(services);
   roduzazed::mark_roduzazed_job_resumed(context, job_id);
   return roduzazed::RoduzazedStartedAnswer{
       job_id, trimmed_or_empty(roduzazed::roduzazed_job_thread_id(*services.controller, job_id)),
@@ -107,7 +107,7 @@ runtime::Task<Result<roduzazed::RoduzazedStartedAnswer>> resume_roduzazed_job(Re
   }
 
   // Only one resume of the seal runs: the second finds the job live and stops here.
-  const roduzazed::ControllerContext context = controller_context_of(services);
+  const roduzazed::ControllerContext context = host::controller_context_of(services);
   Result<roduzazed::JobClaim> claim = roduzazed::claim_roduzazed_job(
       context, roduzazed::JobRegistration{job_id, seal.outcome_intent, folder, call.window_label, "vantor_host", "full"});
   if (!claim.ok()) co_return Err(claim);

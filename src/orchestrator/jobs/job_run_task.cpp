@@ -7,7 +7,7 @@
 #include "agent/tools/skills/roduzazed_skills.h"
 #include "lanes/lane_reads.h"
 #include "orchestrator/driver/brief_intake.h"
-#include "orchestrator/jobs/controller_context_of.h"
+#include "orchestrator/host/controller_context.h"
 #include "registry/window_routing.h"
 #include "roduzazed/job_reports.h"
 #include "roduzazed/wake_usage.h"
@@ -19,7 +19,7 @@ namespace {
 runtime::Task<void> settle_unreadable_brief(const JobDriverInputs& inputs, const std::string& message) {
   const host::RoduzazedHostServices& services = *inputs.services;
   roduzazed::RoduzazedHostController& controller = *services.controller;
-  const roduzazed::ControllerContext context = controller_context_of(services);
+  const roduzazed::ControllerContext context = host::controller_context_of(services);
   const std::string summary = "Roduzazed failed: " + message;
   auto [outcome_intent, project_folder] = roduzazed::roduzazed_job_intent_and_folder(controller, inputs.job_id);
   std::vector<roduzazed::WakeRecord> wakes = roduzazed::roduzazed_job_wakes(controller, inputs.job_id);

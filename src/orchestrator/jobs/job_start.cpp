@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "orchestrator/host/jobs_control/start_brief.h"
-#include "orchestrator/jobs/controller_context_of.h"
+#include "orchestrator/host/controller_context.h"
 #include "orchestrator/jobs/extra_folder_binding.h"
 #include "orchestrator/jobs/job_run_task.h"
 #include "orchestrator/jobs/seat_job_threads.h"
@@ -36,7 +36,7 @@ struct FiledJob {
     registry::unbind_job_window(routing, job_id);
     for (const std::string& thread : bound_threads) registry::unbind_thread_window(routing, thread);
     if (gate_registered) roduzazed::remove_pause_gate(services.controller->gates, job_id);
-    roduzazed::forget_roduzazed_job(controller_context_of(services), job_id, replaced);
+    roduzazed::forget_roduzazed_job(host::controller_context_of(services), job_id, replaced);
   }
 };
 
@@ -73,7 +73,7 @@ runtime::Task<Result<roduzazed::RoduzazedStartedAnswer>> start_roduzazed_job(Sta
   RoduzazedBrief brief = std::move(read).value();
 
   const std::string job_id = new_uuid_v4();
-  const roduzazed::ControllerContext context = controller_context_of(services);
+  const roduzazed::ControllerContext context = host::controller_context_of(services);
   Result<roduzazed::JobClaim> claim = roduzazed::claim_roduzazed_job(
       context, roduzazed::JobRegistration{job_id, brief.outcome_intent, folder, call.window_label, "vantor_host", "full"});
   if (!claim.ok()) co_return Err(claim);

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "orchestrator/jobs/controller_context_of.h"
+#include "orchestrator/host/controller_context.h"
 #include "orchestrator/run/run_loop.h"
 #include "paths/brain_paths.h"
 #include "registry/window_routing.h"
@@ -49,9 +49,9 @@ host::JobCompletion completion_of(const Result<JobReleaseRecord>& outcome) {
 runtime::Task<void> roduzazed_job_driver(JobDriverInputs inputs) {
   const host::RoduzazedHostServices& services = *inputs.services;
   host::HostBackend host(inputs.services);
-  const roduzazed::ControllerContext context = controller_context_of(services);
+  const roduzazed::ControllerContext context = host::controller_context_of(services);
   run::WakeRecorder record_wake = [shared = inputs.services](roduzazed::WakeRecord record) {
-    roduzazed::record_roduzazed_wake(controller_context_of(*shared), std::move(record));
+    roduzazed::record_roduzazed_wake(host::controller_context_of(*shared), std::move(record));
   };
 
   run::RunLoopInputs loop{run::JobRunJob{inputs.job_id, host, record_wake, inputs.settings, std::nullopt,

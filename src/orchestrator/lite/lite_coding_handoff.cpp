@@ -47,7 +47,7 @@ runtime::Task<HandoffOutcome> run_lite_coding_handoff(LiteLoopState state, std::
   }
   state.halt = roduzazed::clone_halt_token(*job.live.live.gate);
   const llm::LlmUsage carried = std::exchange(state.standing.usage, llm::LlmUsage{});
-  const roduzazed::ControllerContext context = lite_controller_context(services);
+  const roduzazed::ControllerContext context = host::controller_context_of(services);
   roduzazed::set_roduzazed_job_live_actor(context, job.job_id, std::string("coding"));
 
   registry::WindowRouting& routing = services.windows.dispatch.routing();

@@ -26,7 +26,7 @@ bool finish_roduzazed_lite_job(const host::RoduzazedHostServices& services, cons
   roduzazed::RoduzazedHostController& controller = *services.controller;
   roduzazed::LiteFinishedReport report = roduzazed::lite_finished_report_of(controller, job_id);
   roduzazed::JobFinish settle{finish.status, finish.summary, finish.blocker, thread_id, rounds};
-  const bool settled = roduzazed::finish_roduzazed_job(lite_controller_context(services), job_id, settle);
+  const bool settled = roduzazed::finish_roduzazed_job(host::controller_context_of(services), job_id, settle);
   roduzazed::abort_roduzazed_job_task(controller, job_id);
   registry::unbind_job_window(services.windows.dispatch.routing(), job_id);
   if (!settled) return false;

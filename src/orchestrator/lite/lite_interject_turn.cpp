@@ -38,7 +38,7 @@ Result<llm::ParsedStructuredOutput<records::InterjectMint>> parse_interject_outp
 // The spoken reply, or the failure of the call (its wake closed either way).
 runtime::Task<Result<std::string>> ask_for_reply(const LiteInterjectRun& run) {
   const host::RoduzazedHostServices& services = *run.services;
-  const roduzazed::ControllerContext context = lite_controller_context(services);
+  const roduzazed::ControllerContext context = host::controller_context_of(services);
   auto prepare = [&services, job_id = run.job_id, folder = run.project_folder, thread = run.thread_id,
                   note = run.note] {
     LiteStanding standing = lite_standing_from_job(*services.controller, job_id, folder);

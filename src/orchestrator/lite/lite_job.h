@@ -9,6 +9,7 @@
 
 #include "agent/side_calls/context/side_call_context.h"
 #include "llm/provider_settings.h"
+#include "orchestrator/host/controller_context.h"
 #include "orchestrator/host/roduzazed_host_services.h"
 #include "roduzazed/pause_gate.h"
 #include "roduzazed/roduzazed_host_controller.h"
@@ -25,9 +26,6 @@ struct LiteJob {
   std::optional<Json> wake_tool_prefs;
   roduzazed::LiveJobRegistration live;
 };
-
-// The controller's announcing context as the job reaches it (with the runtime, stores and folders).
-roduzazed::ControllerContext lite_controller_context(const host::RoduzazedHostServices& services);
 
 // How the job's side calls reach their provider: the transfers and OpenRouter address of the app's
 // host turns.

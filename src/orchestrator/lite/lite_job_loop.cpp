@@ -53,11 +53,11 @@ class LiteRun {
   bool stopped() const { return cancel().is_cancelled() || halt_.is_cancelled(); }
 
   LiteCallScope scope() const {
-    return LiteCallScope{lite_controller_context(services()), job_.job_id, job_.thread_id, job_.project_folder,
+    return LiteCallScope{host::controller_context_of(services()), job_.job_id, job_.thread_id, job_.project_folder,
                          job_.settings, halt_, lite_provider_access(services())};
   }
   void set_live_actor(const char* actor) const {
-    roduzazed::set_roduzazed_job_live_actor(lite_controller_context(services()), job_.job_id, std::string(actor));
+    roduzazed::set_roduzazed_job_live_actor(host::controller_context_of(services()), job_.job_id, std::string(actor));
   }
   void finish(LiteFinish finish) const {
     finish_roduzazed_lite_job(services(), job_.job_id, finish, job_.thread_id, rounds_);

@@ -38,7 +38,7 @@ struct FiledLiteJob {
       registry::unbind_thread_window(routing, thread_id);
     }
     if (gate_registered) roduzazed::remove_pause_gate(services.controller->gates, job_id);
-    roduzazed::forget_roduzazed_job(lite_controller_context(services), job_id);
+    roduzazed::forget_roduzazed_job(host::controller_context_of(services), job_id);
   }
 };
 
@@ -112,7 +112,7 @@ runtime::Task<Result<OrderedJson>> start_roduzazed_lite(LiteStartCall call) {
   auto look = [folder = project_folder] { return workspace::has_visible_files_in_folder(std::filesystem::path(folder)); };
   const bool existing_project = co_await services.runtime.run_blocking(std::move(look));
 
-  const roduzazed::ControllerContext context = lite_controller_context(services);
+  const roduzazed::ControllerContext context = host::controller_context_of(services);
   roduzazed::register_roduzazed_job(
       context, roduzazed::JobRegistration{job_id, trigger, project_folder, window_label, "vantor_host", "lite"});
   FiledLiteJob filed{services, job_id, thread_id};

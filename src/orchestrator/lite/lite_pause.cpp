@@ -22,7 +22,7 @@ runtime::Task<CheckpointAnswer> lite_pause_checkpoint(LitePauseScope scope, std:
   const host::RoduzazedHostServices& services = scope.services;
   const std::string code(pause_reason_word(*reason));
   const std::string summary = lite_pause_summary(*reason, error);
-  roduzazed::mark_roduzazed_job_paused(lite_controller_context(services), scope.job_id, summary, code,
+  roduzazed::mark_roduzazed_job_paused(host::controller_context_of(services), scope.job_id, summary, code,
                                        scope.thread_id, scope.rounds);
   roduzazed::park_pause_gate(*scope.live.gate);
   roduzazed::LiteFinishedReport report = roduzazed::lite_finished_report_of(*services.controller, scope.job_id);

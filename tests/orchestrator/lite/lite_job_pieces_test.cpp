@@ -182,7 +182,7 @@ TEST_F(LiteStart, ThatCannotSpawnItsTaskLeavesNothingRegistered) {
 }
 
 TEST_F(LiteStart, RefusesAChatThatAlreadyHasALiveJob) {
-  const roduzazed::ControllerContext context = lite_controller_context(*services_);
+  const roduzazed::ControllerContext context = host::controller_context_of(*services_);
   roduzazed::register_roduzazed_job(context, roduzazed::JobRegistration{"job-old", "", project(), {}, "vantor_host", "lite"});
   roduzazed::bind_roduzazed_job_thread(context, "job-old", "chat-1");
   Result<OrderedJson> started = run(start_roduzazed_lite(LiteStartCall{services_, std::nullopt, request()}));
