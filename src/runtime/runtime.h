@@ -85,6 +85,11 @@ class Runtime {
   // task on the runtime with its result (or its exception).
   template <class F>
   auto run_blocking(F f) -> Task<std::invoke_result_t<F>>;
+  // The same, but the awaiting task waits for the function to return even when it is cancelled
+  // meanwhile (it then goes on with the result): for functions that use what the task's frame
+  // owns, such as a turn's record stored as the turn ends, which must not outlive the frame.
+  template <class F>
+  auto run_blocking_to_end(F f) -> Task<std::invoke_result_t<F>>;
 
   // A new serial executor on the blocking pool (see SerialExecutor).
   SerialExecutor serial_executor();
@@ -103,6 +108,8 @@ class Runtime {
 
  private:
   friend class TaskGroup;
+  template <class F>
+  auto blocking_call(F f, bool to_end) -> Task<std::invoke_result_t<F>>;
   struct Impl;
   std::unique_ptr<Impl> impl_;
   boost::asio::thread_pool& blocking_pool();

@@ -91,7 +91,7 @@ void Runtime::spawn(F make_task) {
 // the outcome after it is woken. A task cancelled while the job runs resumes
 // at once with operation_aborted, and the job's outcome is dropped.
 template <class F>
-auto Runtime::run_blocking(F f) -> Task<std::invoke_result_t<F>> {
+auto Runtime::blocking_call(F f, bool to_end) -> Task<std::invoke_result_t<F>> {
   using R = std::invoke_result_t<F>;
   auto outcome = std::make_shared<detail::BlockingOutcome<R>>();
   auto& pool = blocking_pool();
@@ -103,9 +103,19 @@ auto Runtime::run_blocking(F f) -> Task<std::invoke_result_t<F>> {
       waiter->wake();
     });
   };
-  auto ec = co_await detail::wait_for_wake(std::move(arm));
+  auto ec = co_await detail::wait_for_wake(std::move(arm), to_end);
   if (ec) throw boost::system::system_error(ec);
   co_return outcome->take();
+}
+
+template <class F>
+auto Runtime::run_blocking(F f) -> Task<std::invoke_result_t<F>> {
+  return blocking_call(std::move(f), false);
+}
+
+template <class F>
+auto Runtime::run_blocking_to_end(F f) -> Task<std::invoke_result_t<F>> {
+  return blocking_call(std::move(f), true);
 }
 
 }  // namespace quorvex::runtime

@@ -227,5 +227,38 @@ TEST(RuntimeTest, ShutdownLetsCancelledTasksUnwind) {
   EXPECT_EQ(unwound, 4);
 }
 
+// A task stopped while its blocking call runs goes on only once that call has returned, so the call
+// may use what the task's frame owns (run_blocking would resume the task at once, with the call still
+// running on the frame's objects).
+TEST(RuntimeTest, RunBlockingToEndHoldsAStoppedTaskUntilItsCallReturns) {
+  std::promise<void> entered;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> call_done{false};
+  std::atomic<int> call_done_when_resumed{-1};
+  Runtime runtime({.worker_threads = 2, .blocking_threads = 1});
+  runtime.spawn([&]() -> Task<void> {
+    std::string owned = "frame";
+    try {
+      co_await runtime.run_blocking_to_end([&] {
+        entered.set_value();
+        released.wait();
+        owned += " used";
+        call_done = true;
+      });
+    } catch (const boost::system::system_error&) {
+      // Resumed after the stop: the task unwinds from here.
+    }
+    call_done_when_resumed = call_done.load() ? 1 : 0;
+  });
+  entered.get_future().wait();
+  std::thread stopping([&] { runtime.shutdown(); });
+  // Gives the stop time to reach the task first; were it later, the call would simply end first.
+  std::this_thread::sleep_for(50ms);
+  release.set_value();
+  stopping.join();
+  EXPECT_EQ(call_done_when_resumed, 1);
+}
+
 }  // namespace
 }  // namespace quorvex::runtime

@@ -75,12 +75,13 @@ WaiterPtr make_waiter(Waiter::Handler handler, boost::asio::any_io_executor exec
 // the suspension; `arm` stores it where a signal will find it (or wakes it at
 // once). Resumes with the code given to wake(), or operation_aborted when the
 // task is cancelled while waiting.
+// With `until_woken` the task's cancellation does not end the wait: only wake() resumes it.
 template <class Arm>
-boost::asio::awaitable<boost::system::error_code> wait_for_wake(Arm arm) {
+boost::asio::awaitable<boost::system::error_code> wait_for_wake(Arm arm, bool until_woken = false) {
   // The initiation is a named local: GCC 12 destroys closure temporaries
   // inside a co_await expression twice.
-  auto initiation = [arm = std::move(arm)](auto handler) mutable {
-    auto slot = boost::asio::get_associated_cancellation_slot(handler);
+  auto initiation = [arm = std::move(arm), until_woken](auto handler) mutable {
+    auto slot = until_woken ? boost::asio::cancellation_slot() : boost::asio::get_associated_cancellation_slot(handler);
     auto executor = boost::asio::get_associated_executor(handler);
     arm(make_waiter(Waiter::Handler(std::move(handler)), std::move(executor), slot));
   };

@@ -22,13 +22,15 @@ Json seal_base(const HostTurnState& state) {
 }
 
 // Stores the turn in its thread and sends the seal; the store blocks, so it runs on the blocking pool.
+// It uses the turn's own state, so the turn waits for it to end even when it is stopped meanwhile
+// (as every turn is when the application exits).
 runtime::Task<void> store_and_emit(HostTurnServices& services, HostTurnState& state, std::string status,
                                    std::optional<std::string> error, Json base) {
   auto seal = [&services, &state, status = std::move(status), error = std::move(error), base = std::move(base)] {
     turn::emit_seal_host_turn(services.emit, turn::TurnStoreAccess{services.tools.paths, *services.stores},
                               state.run.record, state.turn_id, status, error, base, state.args.llm);
   };
-  co_await services.tools.runtime.run_blocking(std::move(seal));
+  co_await services.tools.runtime.run_blocking_to_end(std::move(seal));
 }
 
 void release_generation(HostTurnServices& services, const HostTurnState& state) {
