@@ -57,6 +57,20 @@ WindowReading read_window(std::string_view text, std::size_t pos) {
   return reading;
 }
 
+// Whether a closing tool-call tag after the text's last '>', whole or begun at its end, waits for
+// a '>' that would end it.
+bool closer_waits_for_gt(std::string_view text) {
+  const std::size_t last_gt = text.rfind('>');
+  const std::string open = ascii_lower(text.substr(last_gt == std::string_view::npos ? 0 : last_gt + 1));
+  for (std::size_t lt = open.find('<'); lt != std::string::npos; lt = open.find('<', lt + 1)) {
+    const std::string_view from = std::string_view(open).substr(lt);
+    for (const std::string_view closer : kClosers) {
+      if (from.starts_with(closer) || closer.starts_with(from)) return true;
+    }
+  }
+  return false;
+}
+
 // Appends `byte` to a rolling record of the last `keep` bytes.
 void roll(std::string& record, char byte, std::size_t keep) {
   if (record.size() >= keep) record.erase(0, record.size() - keep + 1);
@@ -131,11 +145,11 @@ void TransportStripStream::scan_guards(std::string_view bytes) {
     const char lower = lower_byte(raw);
     roll(guard_raw_, lower, kMarkerBytes);
     if (lower == '>') {
-      if ((closer_pending_ & watched_closers_) != 0) closer_completed_ = true;
-      closer_pending_ = 0;
+      if (closer_pending_ && openings_left_) closer_completed_ = true;
+      closer_pending_ = false;
     } else if (lower == 'l' || lower == 'y' || lower == 'e') {
-      for (std::size_t i = 0; i < kClosers.size(); ++i) {
-        if (std::string_view(guard_raw_).ends_with(kClosers[i])) closer_pending_ |= 1u << i;
+      for (const std::string_view closer : kClosers) {
+        if (std::string_view(guard_raw_).ends_with(closer)) closer_pending_ = true;
       }
     }
     // Every byte that may belong to white space (or to any character not ASCII) is passed over,
@@ -203,7 +217,8 @@ void TransportStripStream::read_tail() {
     }
     const ToolCallStage tool_calls = run_tool_call_stage(stage1);
     blocks_removed_ = tool_calls.blocks_removed;
-    watched_closers_ = tool_calls.unclosed_words;
+    openings_left_ = tool_calls.unclosed_words != 0;
+    closer_pending_ = closer_waits_for_gt(tool_calls.text);
     stage2_length_ = 0;
     if (opener_) opener_->stage2_pos = tool_calls.text.size() - (stage1.size() - opener_->stage1_pos);
     feed_stage2(tool_calls.text);
@@ -349,7 +364,7 @@ bool TransportStripStream::stream(std::string_view added) {
     if (opener_) read_opener(recent, stage1_recent_start_);
     feed_stage2(added);
     frozen_at_marker_ = marker_in_cut();
-    if (frozen_at_marker_) watched_closers_ = 0b111;  // not read yet: any closing tag may matter
+    if (frozen_at_marker_) openings_left_ = true;  // not read yet: an opening may be left
   }
   trim_stage1_recent();
   return true;
@@ -394,7 +409,7 @@ bool TransportStripStream::try_commit() {
   tidy_continue(tool_calls.text, committed_state_, committed_tidy_);
   committed_changed_ = committed_changed_ || dsml.pairs_removed || tool_calls.blocks_removed;
   tail_has_dsml_ = false;
-  closer_pending_ = 0;
+  closer_pending_ = false;
   closer_completed_ = false;
   guard_significant_.clear();
   guard_raw_.clear();

@@ -12,8 +12,11 @@
 // windows and become the trailing opener, markers are looked for across the seam, the tidy runs on.
 // Only a window that starts to qualify sends it back to a full reading of the tail. A reading is
 // skipped while the visible text is frozen at a tool-call marker that nothing in the tail can undo:
-// no "dsml" in it, and no closing tag completed since the last reading of a word whose opening a
-// pass of the tool-call stage left unclosed (only such a tag can end a block around the marker).
+// no "dsml" in it, and, while the tool-call stage left an opening unclosed, no closing tag of any
+// tool-call word completed since the last reading. A block ends only at a closing tag's '>', and
+// the removal of one block can join the pieces of another's closing tag, so the first block to end
+// after a reading ends at a closing tag that arrives whole with its '>', or at one the reading's
+// stage text already holds after its last '>', complete or begun, whose '>' arrives.
 // A freeze at a closing marker that no later text can undo at all (every tag before it closed,
 // every window before it final, no DSML opener or unclosed tool-call opening anywhere) seals the
 // stream: the visible text is final and later pieces are not even kept.
@@ -108,9 +111,9 @@ class TransportStripStream {
   bool frozen_at_marker_ = false;  // the last reading ended the visible text at a tool-call marker
   // Guards for skipping readings while frozen at a marker: what the tail holds, conservatively.
   bool tail_has_dsml_ = false;
-  unsigned watched_closers_ = 0b111;  // bit i: closing tags of the i-th tool-call word may undo the freeze
-  unsigned closer_pending_ = 0;       // closing tags seen whose '>' has not come yet
-  bool closer_completed_ = false;     // a watched closing tag completed since the last reading
+  bool openings_left_ = true;         // the tool-call stage left an opening unclosed: a block may still end
+  bool closer_pending_ = false;       // a closing tag (or the start of one) waits for its '>'
+  bool closer_completed_ = false;     // a closing tag completed since the last reading, openings left
   bool sealed_ = false;               // the visible text is final
   std::string guard_significant_;  // last up to 4 significant ASCII bytes, lower-cased
   std::string guard_raw_;          // last up to 11 bytes, lower-cased

@@ -26,7 +26,7 @@ const std::vector<std::string>& reply_pieces() {
       "<|DSML|invoke name=\"a\">", "</|DSML|invoke>", "<|DSML|parameter name=\"q\">", "</|DSML|parameter>",
       "<dsml invoke>", "</dsml tool_", "calls>", "<\xEF\xBD\x9C" "DSML\xEF\xBD\x9Cinvoke name=\"b\">",
       "<tool_call>", "</tool_call>", "<arg_key>", "</arg_key>", "<arg_value>", "</ARG_VALUE>", "<TOOL_CALL>",
-      "<tool", "_call>", "<arg_", "<", ">", "/", "dsml", "DSML", "d s m l", "name=", "invoke", "tool_calls",
+      "<tool", "_call>", "<arg_", "</arg_value", "</tool_", "<", ">", "/", "dsml", "DSML", "d s m l", "name=", "invoke", "tool_calls",
       "<|", "<|im_start|>", "|", "x", "\0"s, "a\0b"s, "if a < \xC3\xA9 then ", "if a \xE2\x80\xB9 \xC3\xA9 then ",
       "<\xEF\xBD\x9C", "\xEF\xBD", "\x9C", "\xE2\x80\x83", "\xC2\xA0", "\xE2", "\x80", "\xFF",
       "prose ", "more words here ", "\n", "\n\n\n", "  ", " \t", "\r\n", "code:\n    int x;\n",
@@ -97,6 +97,12 @@ TEST(TransportStripStream, AgreesOnHandPickedReplies) {
       "<arg_key><tool_call></arg_key> " + long_prose + " </tool_call> " + long_prose,
       "<|DSML|function_calls> <|DSML|tool_calls> </|DSML|function_calls> > " + long_prose + "</|DSML|tool_calls>" +
           long_prose,
+      // The removal of one block joins another's closing tag to a '>' that came long after it,
+      // whole or cut, while the visible text stands at a marker.
+      "<arg_value></arg_value<tool_call></tool_call>>/",
+      "<arg_value></arg_value<arg_key></arg_key>y>>",
+      "<arg_value>v</arg_val<tool_call>x</tool_call>ue> after " + long_prose,
+      "<arg_value>v</arg_value " + long_prose + "<arg_key>k</arg_key> z > after " + long_prose,
   };
   for (const std::string& text : texts) {
     for (const std::size_t size : {1u, 2u, 3u, 5u, 7u, 13u, 64u}) {
