@@ -8,6 +8,7 @@
 #include <string_view>
 #include <thread>
 
+#include "analytics/usage_ping.h"
 #include "app/context_thread.h"
 #include "app/desktop_app.h"
 #include "app/local_file_access.h"
@@ -166,11 +167,15 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
   state.manage(roduzazed::new_roduzazed_host_controller());
   state.manage(std::make_shared<turn::HostTurnDispatch>(turn::new_host_turn_dispatch()));
   state.manage(std::make_shared<start::TurnStarter>([] { return platform::read_host_platform_facts(); }));
+  std::shared_ptr<system::InstallIdentity> identity;
   if (auto data = app.app_data_dir(); data.ok()) {
-    state.manage(std::make_shared<system::InstallIdentity>(*data));
+    identity = std::make_shared<system::InstallIdentity>(*data);
+    state.manage(identity);
   } else {
     diag::line(diag::kDesktopInstall, "Vantor app data dir unavailable: " + data.error());
   }
+  state.manage(std::make_shared<analytics::UsagePingSender>(environment.settings.usage_ping_url,
+                                                            QUORVEX_VERSION, identity));
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ struct AppSettings {
   std::optional<std::string> house_base_url;      // QUORVEX_HOUSE_BASE_URL
   std::optional<std::string> owner_catalog_host;  // QUORVEX_OWNER_CATALOG_HOST
   std::optional<std::string> update_endpoint;     // QUORVEX_UPDATE_ENDPOINT, as set (empty counts as none)
+  // Where a chat turn's start posts its usage ping; no default: unset, no ping is sent.
+  std::optional<std::string> usage_ping_url;  // QUORVEX_USAGE_PING_URL
   // The Glimmerod analysis service ("https://host[:port]"); no default: unset, no analysis can run.
   std::optional<std::string> glimmerod_url;  // QUORVEX_GLIMMEROD_URL
   // The whiteboard scene service the whiteboard tool posts its scenes to; no default.

@@ -94,6 +94,7 @@ AppSettings app_settings_from(const EnvironmentVariables& env) {
   settings.house_base_url = non_blank(env, "QUORVEX_HOUSE_BASE_URL");
   settings.owner_catalog_host = non_blank(env, "QUORVEX_OWNER_CATALOG_HOST");
   settings.update_endpoint = env.get("QUORVEX_UPDATE_ENDPOINT");
+  settings.usage_ping_url = non_blank(env, "QUORVEX_USAGE_PING_URL");
   settings.glimmerod_url = non_blank(env, "QUORVEX_GLIMMEROD_URL");
   settings.whiteboard_url = non_blank(env, "QUORVEX_WHITEBOARD_URL");
   settings.duckduckgo_url = non_blank(env, "QUORVEX_DUCKDUCKGO_URL");

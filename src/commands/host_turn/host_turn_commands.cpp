@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "agent/start/turn_starter.h"
+#include "analytics/usage_ping.h"
 #include "commands/call_state.h"
 #include "commands/host_turn/designer_turn_start.h"
 #include "commands/host_turn/host_turn_services_of.h"
@@ -88,6 +89,7 @@ runtime::Task<void> host_chat_turn_start(shell::InvokeCall call, records::HostCh
     call.responder.reject_message(answer.error());
     co_return;
   }
+  if (auto ping = state.try_get<analytics::UsagePingSender>()) ping->send(app.runtime());
   respond_command_result(call, std::move(answer));
 }
 
