@@ -35,6 +35,11 @@ std::optional<std::string> ShellPorts::focused_window() const {
   return std::nullopt;
 }
 
+void ShellPorts::present_window(const std::string& label) const {
+  shell::App& app = app_;
+  app.run_on_main_thread([&app, label] { (void)app.backend().present_window(label); });
+}
+
 runtime::Task<ports::PickedFolder> ShellPorts::pick_folder_async(ports::FolderDialog dialog) {
   auto show = [this, options = dialog_options(dialog)] { return app_.backend().pick_folder(options); };
   auto picked = co_await app_.run_on_main_thread_async(std::move(show));

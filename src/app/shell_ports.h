@@ -29,6 +29,7 @@ class ShellPorts final : public ports::EventSink, public ports::WindowDirectory,
   std::vector<std::string> window_labels() const override;
   bool has_window(const std::string& label) const override;
   std::optional<std::string> focused_window() const override;
+  void present_window(const std::string& label) const override;
 
   runtime::Task<ports::PickedFolder> pick_folder_async(ports::FolderDialog dialog) override;
 

@@ -104,8 +104,12 @@ Result<RoduzazedJobWakesReport> roduzazed_job_wakes_report(RoduzazedHostControll
   return report;
 }
 
-void emit_roduzazed_finished(ports::EventSink& events, const RoduzazedJobReport& report) {
+void emit_roduzazed_finished(ports::EventSink& events, const ports::WindowDirectory* windows,
+                             const RoduzazedJobReport& report) {
   (void)events.emit(kRoduzazedFinishedEvent, roduzazed_job_report_json(report));
+  if (windows == nullptr || !report.window_label) return;
+  const std::string label = trimmed(*report.window_label);
+  if (!label.empty() && windows->has_window(label)) windows->present_window(label);
 }
 
 }  // namespace quorvex::roduzazed

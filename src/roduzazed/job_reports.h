@@ -71,7 +71,10 @@ OrderedJson roduzazed_job_wakes_report_json(const RoduzazedJobWakesReport& repor
 Result<RoduzazedJobWakesReport> roduzazed_job_wakes_report(RoduzazedHostController& controller,
                                                            std::string_view job_id);
 
-// `vantor://roduzazed-finished` to every window with the report; a failed emit is ignored.
-void emit_roduzazed_finished(ports::EventSink& events, const RoduzazedJobReport& report);
+// `vantor://roduzazed-finished` to every window with the report; a failed emit is ignored. Then the
+// report's window, when it names one that exists, is asked to come to the user (restored when
+// minimised, focused).
+void emit_roduzazed_finished(ports::EventSink& events, const ports::WindowDirectory* windows,
+                             const RoduzazedJobReport& report);
 
 }  // namespace quorvex::roduzazed

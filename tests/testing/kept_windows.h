@@ -43,6 +43,15 @@ class KeptWindows : public ports::EventSink, public ports::WindowDirectory {
   std::vector<std::string> window_labels() const override { return {open.begin(), open.end()}; }
   bool has_window(const std::string& label) const override { return open.contains(label); }
   std::optional<std::string> focused_window() const override { return std::nullopt; }
+  void present_window(const std::string& label) const override {
+    std::lock_guard lock(mutex_);
+    presented_.push_back(label);
+  }
+  // The windows asked to come to the user, in order.
+  std::vector<std::string> presented() const {
+    std::lock_guard lock(mutex_);
+    return presented_;
+  }
 
   // The events so far, in the order sent.
   std::vector<Sent> sent() {
@@ -73,9 +82,10 @@ class KeptWindows : public ports::EventSink, public ports::WindowDirectory {
   std::set<std::string> open{"main"};
 
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Sent> sent_;
+  mutable std::vector<std::string> presented_;
   bool failing_ = false;
 };
 

@@ -106,7 +106,7 @@ runtime::Task<std::uint32_t> cancel_roduzazed_jobs(const JobsControl& control, s
     report.thread_id = target.thread_id;
     report.rounds = 0;
     report.has_seal = false;
-    roduzazed::emit_roduzazed_finished(control.context.events, report);
+    roduzazed::emit_roduzazed_finished(control.context.events, control.context.windows, report);
     if (trim_white_space(target.kind) == "lite") {
       roduzazed::LiteFinishedReport lite;
       lite.job_id = target.job_id;
