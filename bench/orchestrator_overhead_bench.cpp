@@ -167,7 +167,8 @@ HostFigures run_job(int rounds, std::size_t bytes) {
       case CallRole::side:
         break;
     }
-    return quorvex::testing::text_reply("{}");
+    // The preparation passes and side calls: an empty record, as their forced function's call.
+    return quorvex::testing::side_reply(request, Json::object());
   });
   quorvex::testing::TempDir workspace;
   const std::string folder = make_project(workspace);

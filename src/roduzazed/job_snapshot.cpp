@@ -54,7 +54,7 @@ RoduzazedSnapshot take_roduzazed_snapshot(RoduzazedHostController& controller) {
   for (const auto* group : {&live, &paused, &rest}) {
     for (const RoduzazedJobEntry& job : *group) {
       RoduzazedJobSnapshotEntry entry = job_snapshot_entry(job);
-      entry.usage = total_wake_usage(roduzazed_job_wakes(controller, job.job_id));
+      entry.usage = roduzazed_job_wake_usage(controller, job.job_id);
       snapshot.jobs.push_back(std::move(entry));
     }
   }

@@ -39,7 +39,7 @@ void emit_lite_finished_event(ports::EventSink& events, const LiteFinishedReport
 
 LiteFinishedReport lite_finished_report_of(RoduzazedHostController& controller, std::string job_id) {
   LiteFinishedReport report;
-  report.usage = total_wake_usage(roduzazed_job_wakes(controller, job_id));
+  report.usage = roduzazed_job_wake_usage(controller, job_id);
   auto [intent, folder] = roduzazed_job_intent_and_folder(controller, job_id);
   report.outcome_intent = std::move(intent);
   report.project_folder = std::move(folder);

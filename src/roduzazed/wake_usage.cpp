@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "support/text.h"
+
 namespace quorvex::roduzazed {
 namespace {
 
@@ -25,6 +27,15 @@ RoduzazedJobUsage total_wake_usage(const std::vector<WakeRecord>& wakes) {
     usage.cost += wake.usage.cost;
   }
   return usage;
+}
+
+RoduzazedJobUsage roduzazed_job_wake_usage(RoduzazedHostController& controller, std::string_view job_id) {
+  const std::string id = trimmed(job_id);
+  if (id.empty()) return {};
+  auto wakes = controller.wakes.lock_or_fatal();
+  auto found = wakes->find(id);
+  if (found == wakes->end()) return {};
+  return total_wake_usage(found->second);
 }
 
 }  // namespace quorvex::roduzazed
