@@ -137,6 +137,8 @@ export function appendPrepStep(threadId: string, input: PrepStepInput): PrepStep
     type: 'system',
     role: 'system',
     content: step.label,
+    // The step also as the payload, so that a change of its lists alone is a change of the row.
+    payload: step,
     metadata: { createdBy: 'runtime', roduzazedOnly: false, specialtyKind: step.phase === 'error' ? 'prep_failure' : 'prep_notice', prepStep: step },
   });
   return step;

@@ -12,6 +12,7 @@ import { speechSettings, useTurnSettingsRevision } from '../../../turn/turnSetti
 import { AssistantBlock, sameBlock, SystemMessage, UserMessage } from './BlockViews';
 import { groupBlocks, hasVisibleContent, loadEarlierLabel, PAGE_SIZE, sealedForBlocks, type Block, type Grouping } from './blocks';
 import { FeedViewContext, type FeedViewContextValue } from './MessageActions';
+import { PrepPills } from './roduzazed/PrepPills';
 import { ConversationRail } from './navigation/ConversationRail';
 import { FeedSelectionMenu } from './navigation/FeedSelectionMenu';
 import { useReadAloud } from './navigation/readAloud';
@@ -63,7 +64,7 @@ const BlockView = memo(
     let body: ReactNode;
     if (block.role === 'user') body = <UserMessage block={block} />;
     else if (block.role === 'system') body = <SystemMessage block={block} />;
-    else if (block.role === 'roduzazed_prep') body = null;
+    else if (block.role === 'roduzazed_prep') body = <PrepPills block={block} />;
     else body = <AssistantBlock block={block} active={active} live={live} runModel={runModel} adornment={block.liveAdornment?.item ?? null} />;
     if (!body) return null;
     return (
