@@ -13,6 +13,7 @@ import { AssistantBlock, sameBlock, SystemMessage, UserMessage } from './BlockVi
 import { groupBlocks, hasVisibleContent, loadEarlierLabel, PAGE_SIZE, sealedForBlocks, type Block, type Grouping } from './blocks';
 import { FeedViewContext, type FeedViewContextValue } from './MessageActions';
 import { PrepPills } from './roduzazed/PrepPills';
+import { useSessionCardScroll } from './roduzazed/useSessionCardScroll';
 import { ConversationRail } from './navigation/ConversationRail';
 import { FeedSelectionMenu } from './navigation/FeedSelectionMenu';
 import { useReadAloud } from './navigation/readAloud';
@@ -134,6 +135,7 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
   const anchorBlock = running ? newestAnchor(blocks, liveBlocks) : undefined;
   const follower = useScrollFollow({ container, pad, blockElements: elements, chatId, anchorId: anchorBlock?.id ?? '', laneForm, hasContent: anyContent });
   watchBlock.current = follower.watchBlock;
+  useSessionCardScroll(elements, follower.stopFollowing);
 
   const loadEarlier = () => {
     follower.stopFollowing();
