@@ -121,14 +121,6 @@ export class RoduzazedJobStore {
     return request;
   }
 
-  /** Records a job a surface learned of itself (a dispatch, an event payload). */
-  noteJob(raw: unknown): void {
-    const job = normaliseRoduzazedJob(raw);
-    if (!job) return;
-    this.shelf = shelve(this.shelf, { job, sealGiven: sealGiven(raw) }, this.deleted, this.deps.now());
-    this.merge();
-  }
-
   async cancelAll(): Promise<void> {
     try {
       await this.deps.cancelAll();
