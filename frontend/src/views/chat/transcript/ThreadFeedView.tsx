@@ -12,6 +12,8 @@ import { speechSettings, useTurnSettingsRevision } from '../../../turn/turnSetti
 import { AssistantBlock, sameBlock, SystemMessage, UserMessage } from './BlockViews';
 import { groupBlocks, hasVisibleContent, loadEarlierLabel, PAGE_SIZE, sealedForBlocks, type Block, type Grouping } from './blocks';
 import { FeedViewContext, type FeedViewContextValue } from './MessageActions';
+import { PrepPills } from './roduzazed/PrepPills';
+import { useSessionCardScroll } from './roduzazed/useSessionCardScroll';
 import { ConversationRail } from './navigation/ConversationRail';
 import { FeedSelectionMenu } from './navigation/FeedSelectionMenu';
 import { useReadAloud } from './navigation/readAloud';
@@ -63,7 +65,7 @@ const BlockView = memo(
     let body: ReactNode;
     if (block.role === 'user') body = <UserMessage block={block} />;
     else if (block.role === 'system') body = <SystemMessage block={block} />;
-    else if (block.role === 'roduzazed_prep') body = null;
+    else if (block.role === 'roduzazed_prep') body = <PrepPills block={block} />;
     else body = <AssistantBlock block={block} active={active} live={live} runModel={runModel} adornment={block.liveAdornment?.item ?? null} />;
     if (!body) return null;
     return (
@@ -133,6 +135,7 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
   const anchorBlock = running ? newestAnchor(blocks, liveBlocks) : undefined;
   const follower = useScrollFollow({ container, pad, blockElements: elements, chatId, anchorId: anchorBlock?.id ?? '', laneForm, hasContent: anyContent });
   watchBlock.current = follower.watchBlock;
+  useSessionCardScroll(elements, follower.stopFollowing);
 
   const loadEarlier = () => {
     follower.stopFollowing();
