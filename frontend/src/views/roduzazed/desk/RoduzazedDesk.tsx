@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 
 import { normaliseRoduzazedJob, type RoduzazedJob } from '../../../roduzazed/jobRecord';
-import { useRoduzazedJobs } from '../../../roduzazed/jobStore';
+import { roduzazedJobStore, useRoduzazedJobs, type RoduzazedJobStore } from '../../../roduzazed/jobStore';
 import { fetchRoduzazedSnapshot } from '../../../roduzazed/roduzazedCommands';
 import { useTurnSettingsRevision } from '../../../turn/turnSettings';
 import { useWorkspaceSelector } from '../../../workspace/store';
@@ -38,11 +38,13 @@ export interface RoduzazedDeskProps {
   open: boolean;
   onClose: () => void;
   onStarted?: () => void;
+  /** The job store the desk lists; the page's one store unless given. */
+  store?: RoduzazedJobStore;
 }
 
-export function RoduzazedDesk({ open, onClose, onStarted }: RoduzazedDeskProps) {
+export function RoduzazedDesk({ open, onClose, onStarted, store: jobStore = roduzazedJobStore }: RoduzazedDeskProps) {
   useTurnSettingsRevision();
-  const store = useRoduzazedJobs();
+  const store = useRoduzazedJobs(jobStore);
   const desktopFolder = useWorkspaceSelector((s) => (s.desktopWorkspace?.active ? (s.desktopWorkspace.rootPath ?? '') : ''));
   const [tab, setTab] = useState<DeskTab>('run');
   const [tabSettles, setTabSettles] = useState(false);

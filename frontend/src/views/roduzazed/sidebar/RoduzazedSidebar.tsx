@@ -4,7 +4,7 @@
 import { useEffect, useState, type MouseEvent } from 'react';
 
 import { isLiveJob, type RoduzazedJob } from '../../../roduzazed/jobRecord';
-import { useRoduzazedJobs } from '../../../roduzazed/jobStore';
+import { roduzazedJobStore, useRoduzazedJobs, type RoduzazedJobStore } from '../../../roduzazed/jobStore';
 import { toggleRoduzazedSidebar, useRoduzazedSidebarOpen } from '../../../roduzazed/runActions';
 import { dispatchOpenRoduzazedDesk } from '../../../roduzazed/windowEvents';
 import { ContextMenu } from '../../common/ContextMenu';
@@ -28,14 +28,15 @@ function useRowClock(ticking: boolean): number {
   return now;
 }
 
-export function RoduzazedSidebar() {
-  const open = useRoduzazedSidebarOpen();
+/** The panel; `store` is the page's job store unless given. */
+export function RoduzazedSidebar({ store: jobStore = roduzazedJobStore }: { store?: RoduzazedJobStore }) {
+  const open = useRoduzazedSidebarOpen(jobStore);
   if (!open) return null;
-  return <SidebarPanel />;
+  return <SidebarPanel jobStore={jobStore} />;
 }
 
-function SidebarPanel() {
-  const store = useRoduzazedJobs();
+function SidebarPanel({ jobStore }: { jobStore: RoduzazedJobStore }) {
+  const store = useRoduzazedJobs(jobStore);
   const actions = useSidebarRunActions(store);
   const inProgress: readonly RoduzazedJob[] = [...store.runningJobs, ...store.heldJobs];
   const now = useRowClock(store.runningJobs.some(isLiveJob));
@@ -100,9 +101,9 @@ function SidebarPanel() {
 }
 
 /** The header chrome's button that opens and closes the sidebar. */
-export function RoduzazedSidebarToggle() {
-  const open = useRoduzazedSidebarOpen();
-  const store = useRoduzazedJobs();
+export function RoduzazedSidebarToggle({ store: jobStore = roduzazedJobStore }: { store?: RoduzazedJobStore }) {
+  const open = useRoduzazedSidebarOpen(jobStore);
+  const store = useRoduzazedJobs(jobStore);
   const title = sidebarToggleTitle(open, store.runningCount);
   const marks = sidebarToggleMarks({ running: store.runningJobs, past: store.pastJobs });
   return (
