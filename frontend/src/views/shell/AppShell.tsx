@@ -30,6 +30,9 @@ import { useWhiteboardPayload, WhiteboardPanel } from './whiteboard/WhiteboardPa
 import { PrimaryHeader } from './PrimaryHeader';
 import { ShellContext, type ShellContextValue } from '../common/ShellContext';
 import { WorkspaceChrome } from './WorkspaceChrome';
+import { useRoduzazedSidebarOpen } from '../../roduzazed/runActions';
+import { RoduzazedSidebar } from '../roduzazed/sidebar/RoduzazedSidebar';
+import { RoduzazedRunOpener } from '../roduzazed/sidebar/RoduzazedRunOpener';
 
 // The help pages load when first opened; the start view does not show them.
 const HelpDocsDialog = lazy(() => import('./HelpDocsDialog').then((module) => ({ default: module.HelpDocsDialog })));
@@ -111,6 +114,12 @@ export function AppShell() {
       setDock({ ...current, slideIntent: 'in', slideOffset: 0 });
     }
   }, []);
+
+  // The files surface comes out when the Roduzazed sidebar opens.
+  const roduzazedOpen = useRoduzazedSidebarOpen();
+  useEffect(() => {
+    if (desktop && roduzazedOpen && dockRef.current.collapsed) expandWorkspace();
+  }, [desktop, roduzazedOpen, expandWorkspace]);
 
   const onSurfaceTransitionEnd = () => {
     setDock((d) => {
@@ -264,6 +273,7 @@ export function AppShell() {
               aria-label="Workspace"
             >
               <WorkspaceChrome chrome={shell.chrome} chromeOnly={false} />
+              {desktop && <RoduzazedSidebar />}
               <FilesBody />
               {bound && desktop && <ThreadHistoryDock />}
             </aside>
@@ -304,6 +314,7 @@ export function AppShell() {
         </Suspense>
       )}
       {desktop && <DesktopWorkspaceSync />}
+      {desktop && <RoduzazedRunOpener />}
       <SettingsDialogsHost />
     </ShellContext.Provider>
   );

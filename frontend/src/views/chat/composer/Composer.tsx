@@ -17,6 +17,7 @@ import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
 import { useWorkspaceSelector } from '../../../workspace/store';
 import { readClipboardPaths } from '../../../workspace/tools/osActions';
 import { ApprovalBar, QuestionStrip } from '../gates/GateViews';
+import { RoduzazedDeskHost } from '../../roduzazed/desk/RoduzazedDeskHost';
 import { ComposerAttachments } from './ComposerAttachments';
 import { BriefingNote, QueuedRow } from './ComposerNotes';
 import { briefingStart, completeMention, composeMessage, FILE_PICKER_ACCEPT, findMention, MAX_IMAGES, modifierHeld, relativeToFolder } from './composerMessage';
@@ -340,6 +341,7 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
         </div>
       )}
       {dragging && <div className="composer-drop">Drop files or images here</div>}
+      {desktop && surface !== 'side' && <RoduzazedDeskHost />}
     </div>
   );
 }
