@@ -2,6 +2,7 @@
 // contexts of its Roduzazed-driven turns (slot "a" or "b"), kept per job for
 // the page's life and announced with the window event
 // `vantor:roduzazed-slot-layout` on each change.
+import { dispatchRoduzazedEvent, RODUZAZED_SLOT_LAYOUT_EVENT } from '../windowEvents';
 import { KeyedTimer, pageClock } from './runClock';
 
 export type SlotArchitecture = 'single' | 'dual';
@@ -14,7 +15,7 @@ export interface SlotTopology {
   readonly bEverUsed: boolean;
 }
 
-export const SLOT_LAYOUT_EVENT = 'vantor:roduzazed-slot-layout';
+export const SLOT_LAYOUT_EVENT = RODUZAZED_SLOT_LAYOUT_EVENT;
 /** How long after the last noted slot the job's layout is decided. */
 export const SLOT_WINDOW_MS = 120;
 
@@ -32,7 +33,7 @@ const same = (a: SlotTopology, b: SlotTopology) => a.architecture === b.architec
 
 function announce(jobId: string, topology: SlotTopology): void {
   for (const listener of Array.from(listeners)) listener();
-  if (typeof window !== 'undefined') window.dispatchEvent(new CustomEvent(SLOT_LAYOUT_EVENT, { detail: { jobId, ...topology } }));
+  dispatchRoduzazedEvent(RODUZAZED_SLOT_LAYOUT_EVENT, { jobId, ...topology });
 }
 
 function store(jobId: string, next: SlotTopology): void {
