@@ -158,6 +158,13 @@ export function setRoduzazedNotifyHandler(handler: RoduzazedNotifyHandler | null
   roduzazedNotices = handler ?? (() => {});
 }
 
+/** Told the slot ("a" or "b") of each Roduzazed-driven turn that opens with a job id. */
+export type RoduzazedSlotListener = (jobId: string, slot: 'a' | 'b') => void;
+let slotListener: RoduzazedSlotListener = () => {};
+export function setRoduzazedSlotListener(listener: RoduzazedSlotListener | null): void {
+  slotListener = listener ?? (() => {});
+}
+
 export async function handleNotify(payload: unknown): Promise<void> {
   if (!isObject(payload)) return;
   const action = text(payload.action);
@@ -167,6 +174,7 @@ export async function handleNotify(payload: unknown): Promise<void> {
       case 'host_turn_context': {
         const context = hostTurnContext(body);
         if (context.roduzazedDriven) yoloForRoduzazed(context.threadId);
+        if (context.roduzazedDriven && context.jobId) slotListener(context.jobId, context.roduzazedSlot === 'b' ? 'b' : 'a');
         openHostTurn(body);
         return;
       }

@@ -10,7 +10,7 @@ import { useGeneratingChats } from '../../../lanes/generatingChats';
 import { useOptionalWorkspaceBrainActions } from '../../../threads/WorkspaceBrainProvider';
 import { speechSettings, useTurnSettingsRevision } from '../../../turn/turnSettings';
 import { AssistantBlock, sameBlock, SystemMessage, UserMessage } from './BlockViews';
-import { groupBlocks, hasVisibleContent, loadEarlierLabel, PAGE_SIZE, sealedForBlocks, type Block, type Grouping } from './blocks';
+import { collapseRoduzazedRun, groupBlocks, hasVisibleContent, loadEarlierLabel, PAGE_SIZE, sealedForBlocks, type Block, type Grouping } from './blocks';
 import { FeedViewContext, type FeedViewContextValue } from './MessageActions';
 import { PrepPills } from './roduzazed/PrepPills';
 import { useSessionCardScroll } from './roduzazed/useSessionCardScroll';
@@ -92,15 +92,18 @@ export interface ThreadFeedViewProps {
   workspaceName?: string;
   emptyAction?: ReactNode;
   rail?: boolean;
+  /** Only the Roduzazed run's last settled session card and what follows it (a settled run's room). */
+  collapseRoduzazed?: boolean;
 }
 
-export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceName = '', emptyAction, rail = true }: ThreadFeedViewProps) {
+export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceName = '', emptyAction, rail = true, collapseRoduzazed = false }: ThreadFeedViewProps) {
   const sealed = useFeedPart(chatId, 'sealed');
   const live = useFeedPart(chatId, 'live');
   const run = useActiveRun(chatId);
   const generating = useGeneratingChats();
   const running = generating.has(chatId) || Boolean(run.turnId);
-  const blocks = useBlocks(useMemo(() => sealedForBlocks(sealed, run.turnId), [sealed, run.turnId]), chatId);
+  const grouped = useBlocks(useMemo(() => sealedForBlocks(sealed, run.turnId), [sealed, run.turnId]), chatId);
+  const blocks = useMemo(() => (collapseRoduzazed ? collapseRoduzazedRun(grouped) : grouped), [grouped, collapseRoduzazed]);
   const liveBlocks = useBlocks(live, `${chatId}:live`);
   const [shown, setShown] = useState(PAGE_SIZE);
   const [loadingEarlier, setLoadingEarlier] = useState(false);

@@ -1,0 +1,81 @@
+// The agents' words in the ring's centre: the running text as sentences, the
+// last one marked live while it streams. The list follows its end unless the
+// reader scrolled up, and follows again 3 s after the reader's last scroll.
+// A sentence is drawn again only when its own text or live mark changes; the
+// number of sentence draws is kept on the list (`data-sentence-renders`) for
+// the benches that count them.
+import { memo, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
+
+import { countHealthTick } from '../../../core/sessionHealth';
+import { splitSentences, type SpeechBeat } from '../../../roduzazed/run/speechBeats';
+
+export const UNPIN_PX = 6;
+export const REPIN_MS = 3_000;
+
+let sentenceRenders = 0;
+
+/** How many sentences have been drawn since the page loaded. */
+export const speechSentenceRenders = () => sentenceRenders;
+
+const Sentence = memo(function Sentence({ text, live }: { text: string; live: boolean }) {
+  sentenceRenders += 1;
+  countHealthTick('roduzazedSpeechSentence');
+  return (
+    <p className={`roduzazed-speech-line${live ? ' roduzazed-speech-live' : ''}`} data-live={live ? 'true' : undefined}>
+      {text}
+    </p>
+  );
+});
+
+export function SpeechLines({ beat }: { beat: SpeechBeat }) {
+  const sentences = useMemo(() => splitSentences(beat.text), [beat.text]);
+  const list = useRef<HTMLDivElement | null>(null);
+  const pinned = useRef(true);
+  const programmatic = useRef(false);
+  const repin = useRef<ReturnType<typeof setTimeout> | null>(null);
+
+  useLayoutEffect(() => {
+    const box = list.current;
+    if (!box) return;
+    box.dataset.sentenceRenders = String(sentenceRenders);
+    if (!pinned.current) return;
+    programmatic.current = true;
+    box.scrollTop = box.scrollHeight;
+  });
+
+  useEffect(
+    () => () => {
+      if (repin.current) clearTimeout(repin.current);
+    },
+    [],
+  );
+
+  const onScroll = () => {
+    const box = list.current;
+    if (!box) return;
+    if (programmatic.current) {
+      programmatic.current = false;
+      return;
+    }
+    pinned.current = box.scrollHeight - box.clientHeight - box.scrollTop <= UNPIN_PX;
+    if (repin.current) clearTimeout(repin.current);
+    repin.current = setTimeout(() => {
+      repin.current = null;
+      pinned.current = true;
+      const target = list.current;
+      if (target) {
+        programmatic.current = true;
+        target.scrollTop = target.scrollHeight;
+      }
+    }, REPIN_MS);
+  };
+
+  const last = sentences.length - 1;
+  return (
+    <div ref={list} className="roduzazed-speech" data-testid="roduzazed-speech" data-streaming={beat.streaming ? 'true' : 'false'} onScroll={onScroll}>
+      {sentences.map((sentence, index) => (
+        <Sentence key={index} text={sentence} live={beat.streaming && index === last} />
+      ))}
+    </div>
+  );
+}
