@@ -151,6 +151,13 @@ export function setPrepStepWriter(writer: PrepStepWriter | null): void {
   prepSteps = writer ?? (() => {});
 }
 
+/** Where the Roduzazed notices of a job go ("release", "begin_prep"), with the window label the notice names. */
+export type RoduzazedNotifyHandler = (action: string, body: Record<string, unknown>, windowLabel: string) => void;
+let roduzazedNotices: RoduzazedNotifyHandler = () => {};
+export function setRoduzazedNotifyHandler(handler: RoduzazedNotifyHandler | null): void {
+  roduzazedNotices = handler ?? (() => {});
+}
+
 export async function handleNotify(payload: unknown): Promise<void> {
   if (!isObject(payload)) return;
   const action = text(payload.action);
@@ -171,6 +178,10 @@ export async function handleNotify(payload: unknown): Promise<void> {
         return;
       case 'prep_activity':
         prepSteps(body);
+        return;
+      case 'release':
+      case 'begin_prep':
+        roduzazedNotices(action, body, text(payload.windowLabel));
         return;
       case 'roduzazed_seated':
         window.dispatchEvent(new CustomEvent('vantor:roduzazed-seated', { detail: body }));
