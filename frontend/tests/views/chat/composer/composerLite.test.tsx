@@ -1,6 +1,7 @@
 import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
+import { threadFeedItems } from '../../../../src/feed/feedStore';
 import { llmSettingsController, LlmProvider } from '../../../../src/llm/LlmProvider';
 import { isChatYolo, setChatYolo } from '../../../../src/turn/turnSettings';
 import { Composer } from '../../../../src/views/chat/composer/Composer';
@@ -136,6 +137,14 @@ describe('the composer offers a Lite takeover', () => {
     await run([['type', 'ship it @roduzazed'], ['key', 'Enter']]);
     expect(calls('vantor_roduzazed_lite_start')).toEqual([{ threadId: chatId, triggerQuery: 'ship it', workspaceRoot: '/work/site', apiKey: 'sk-or-test', model: expect.any(String), provider: 'openrouter', wakeToolPrefs: expect.any(Object) }]);
     expect(isChatYolo(chatId)).toBe(true);
+    expect(state()).toMatchObject({ draft: '', briefing: false });
+    const cards = threadFeedItems(chatId).filter((item) => item.metadata?.specialtyKind === 'roduzazed_session');
+    expect(cards.map((card) => [card.id, card.payload])).toEqual([
+      [
+        `${chatId}:roduzazed-session:lite-${chatId}:start`,
+        expect.objectContaining({ status: 'started', jobKind: 'lite', jobId: `lite-${chatId}`, summary: 'ship it', outcomeIntent: 'ship it', briefing: 'ship it', projectFolder: '/work/site' }),
+      ],
+    ]);
     const live = [{ id: `lite-${chatId}`, threadId: chatId, jobKind: 'lite', status: 'running', startedAtMs: 1 }];
     shell!.handle('vantor_roduzazed_snapshot', () => ({ runningCount: 0, jobs: live }));
     await act(async () => {
@@ -158,6 +167,7 @@ describe('the composer offers a Lite takeover', () => {
     await run([['type', '@roduzazed '], ['type', 'the brief'], ['send']]);
     expect(state()).toMatchObject({ draft: 'the brief', briefing: true, started: ['the brief'] });
     expect(isChatYolo(chatId)).toBe(false);
+    expect(threadFeedItems(chatId)).toEqual([]);
     expect(console.warn).toHaveBeenCalledWith('[roduzazed-lite] Start failed:', 'No model seated.');
   });
 
