@@ -140,6 +140,8 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
       return;
     }
     const composed = composeMessage({ draft: current, chips, files, images, voiceUsed });
+    // Lite hears words only: images alone stay in the box.
+    if (route.kind === 'interject' && !composed.text.trim()) return;
     if (chips.length > 0) actions.clearChatChips(chatId);
     clear();
     if (route.kind === 'interject') {
