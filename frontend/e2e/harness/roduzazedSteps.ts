@@ -22,11 +22,21 @@ export interface HeardEvent {
   payload: Record<string, any>;
 }
 
-/** Starts recording the job events the page hears (again after each load of the page). */
+/**
+ * Starts recording the job events the page hears and the answers it sends to the core's host-turn
+ * requests (again after each load of the page).
+ */
 export async function recordJobEvents(app: RunningApp): Promise<void> {
   await app.session.execute(
     `if (window.__jobEvents) return;
      window.__jobEvents = [];
+     window.__turnReplies = [];
+     const core = window.__QUORVEX__.core;
+     const invoke = core.invoke.bind(core);
+     core.invoke = (command, args) => {
+       if (command === 'vantor_host_turn_reply') window.__turnReplies.push(args?.request ?? args);
+       return invoke(command, args);
+     };
      for (const name of arguments[0]) {
        for (const scope of ['window', 'global']) {
          window.__QUORVEX__.event.listen(name, (event) => window.__jobEvents.push({ name, scope, payload: event.payload }), { scope });
@@ -35,6 +45,9 @@ export async function recordJobEvents(app: RunningApp): Promise<void> {
     JOB_EVENTS,
   );
 }
+
+/** The answers the page sent to the core's host-turn requests ({requestId, payload}), in order. */
+export const turnReplies = (app: RunningApp) => app.session.execute<{ requestId: string; payload: Record<string, any> }[]>('return window.__turnReplies ?? [];');
 
 /** The recorded events named `name` (each once: an event heard in both scopes counts once). */
 export async function heard(app: RunningApp, name: string): Promise<HeardEvent[]> {
