@@ -8,6 +8,8 @@ import { normaliseRoduzazedJob, type RoduzazedJob } from '../../../../src/roduza
 import { SessionCard } from '../../../../src/views/chat/transcript/roduzazed/SessionCard';
 import { prepPills, stepChips } from '../../../../src/views/chat/transcript/roduzazed/prepPills';
 import { FULL_FOOTER, LITE_FOOTER, sessionCardModel } from '../../../../src/views/chat/transcript/roduzazed/sessionCardView';
+import { roduzazedJobStore } from '../../../../src/roduzazed/jobStore';
+import { installScriptedShell, settle } from '../../../support/scriptedShell';
 import { testRoot } from '../../../support/testRoot';
 
 const job = (fields: Record<string, unknown>): RoduzazedJob => normaliseRoduzazedJob({ id: 'j1', threadId: 'th', ...fields })!;
@@ -130,5 +132,35 @@ describe('the session card on screen', () => {
     await act(async () => toggle.click());
     expect([...card.querySelectorAll('button')].some((button) => button.textContent === 'less')).toBe(true);
     expect(card.querySelector('[data-testid="roduzazed-session-resume"]')).toBeNull();
+  });
+
+  it('a live Lite job\u2019s briefing is edited on its start card and the card is rewritten', async () => {
+    const shell = installScriptedShell({
+      vantor_roduzazed_snapshot: () => ({ runningCount: 0, jobs: [{ id: 'l1', jobKind: 'lite', status: 'running', threadId: 'th', briefing: 'Make it blue', outcomeIntent: 'Make it blue' }] }),
+      vantor_roduzazed_lite_set_briefing: () => null,
+    });
+    try {
+      await roduzazedJobStore.refresh();
+      writeSessionCard({ threadId: 'th', jobId: 'l1', status: 'started', jobKind: 'lite', summary: 'Make it blue', outcomeIntent: 'Make it blue', briefing: 'Make it blue' });
+      const card = await render(threadFeedItems('th')[0]);
+      expect(card.textContent).toContain('Continues this chat until this is done. Take control anytime.');
+      const button = (label: string) => [...card.querySelectorAll('button')].find((entry) => entry.textContent === label) as HTMLButtonElement;
+      await act(async () => button('Edit').click());
+      const area = card.querySelector('textarea[aria-label="Briefing for Roduzazed"]') as HTMLTextAreaElement;
+      const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value')!.set!;
+      await act(async () => {
+        setter.call(area, 'Make it red');
+        area.dispatchEvent(new Event('input', { bubbles: true }));
+      });
+      await act(async () => {
+        button('Save').click();
+        await settle();
+      });
+      expect(shell.calls.find((call) => call.cmd === 'vantor_roduzazed_lite_set_briefing')?.args).toEqual({ request: { jobId: 'l1', briefing: 'Make it red' } });
+      expect(threadFeedItems('th')[0].payload).toMatchObject({ status: 'started', briefing: 'Make it red', summary: 'Make it blue' });
+      expect(card.querySelector('textarea')).toBeNull();
+    } finally {
+      shell.uninstall();
+    }
   });
 });
