@@ -5,6 +5,7 @@ import { resetThreadFeedsForTests, threadFeedItems, type FeedItem } from '../../
 import { appendPrepStep } from '../../../../src/roduzazed/coding/prepSteps';
 import { writeSessionCard } from '../../../../src/roduzazed/coding/sessionCards';
 import { normaliseRoduzazedJob, type RoduzazedJob } from '../../../../src/roduzazed/jobRecord';
+import { groupBlocks, isStartedSessionBlock } from '../../../../src/views/chat/transcript/blocks';
 import { SessionCard } from '../../../../src/views/chat/transcript/roduzazed/SessionCard';
 import { prepPills, stepChips } from '../../../../src/views/chat/transcript/roduzazed/prepPills';
 import { FULL_FOOTER, LITE_FOOTER, sessionCardModel } from '../../../../src/views/chat/transcript/roduzazed/sessionCardView';
@@ -55,6 +56,21 @@ const step = (kind: string, phase: string, extra: Record<string, unknown> = {}, 
   id,
   type: 'system',
   metadata: { specialtyKind: phase === 'error' ? 'prep_failure' : 'prep_notice', prepStep: { kind, phase, label: `${kind} ${phase}`, ...extra } },
+});
+
+describe('start cards in the transcript', () => {
+  it('only a started session card counts as a start card block', () => {
+    resetThreadFeedsForTests();
+    writeSessionCard({ threadId: 'th', jobId: 'j1', status: 'started', outcomeIntent: 'Ship' });
+    writeSessionCard({ threadId: 'th', jobId: 'j1', status: 'paused', summary: 'Paused.' });
+    appendPrepStep('th', { kind: 'planning', phase: 'running' });
+    const blocks = groupBlocks(threadFeedItems('th')).blocks;
+    expect(blocks.map((block) => [block.role, isStartedSessionBlock(block)])).toEqual([
+      ['system', true],
+      ['system', false],
+      ['roduzazed_prep', false],
+    ]);
+  });
 });
 
 describe('preparation pills', () => {
