@@ -1,10 +1,11 @@
 import { act } from 'react';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { metaOf } from '../../../src/feed/feedItem';
 import { resetThreadFeedsForTests, threadFeedItems } from '../../../src/feed/feedStore';
 import { RoduzazedCodingResponder } from '../../../src/roduzazed/coding/RoduzazedCodingResponder';
 import { resetJobBindingsForTests, settledJobs } from '../../../src/roduzazed/coding/jobBindings';
+import { resetPausedCardsForTests } from '../../../src/roduzazed/coding/pausedCards';
 import { threadPrepStep } from '../../../src/roduzazed/coding/prepSteps';
 import { resetWakeFeedForTests } from '../../../src/roduzazed/coding/wakeFeed';
 import { handleNotify } from '../../../src/turn/hostTurn/notices';
@@ -23,6 +24,7 @@ beforeEach(() => {
   resetThreadFeedsForTests();
   resetJobBindingsForTests();
   resetWakeFeedForTests();
+  resetPausedCardsForTests();
 });
 
 async function mount() {
@@ -47,9 +49,11 @@ describe('the mounted coding responder', () => {
   it('tells the core it is ready once it hears its events, and stops hearing them when it goes', async () => {
     await mount();
     expect(shell!.calls.filter((call) => call.cmd === 'vantor_roduzazed_coding_ready').map((call) => call.args)).toEqual([{ request: { ready: true, workspaceRoot: '' } }]);
-    for (const name of ['vantor://host-turn-request', 'vantor://roduzazed-feed', 'vantor://roduzazed-finished', 'vantor://designer-finished']) expect(shell!.listenerCount(name)).toBe(1);
+    for (const name of ['vantor://host-turn-request', 'vantor://roduzazed-feed', 'vantor://designer-finished']) expect(shell!.listenerCount(name)).toBe(1);
+    // The responder's own and the job list's, which it keeps up to date.
+    expect(shell!.listenerCount('vantor://roduzazed-finished')).toBe(2);
     await act(async () => page.root.render(<></>));
-    expect(shell!.listenerCount('vantor://roduzazed-feed')).toBe(0);
+    for (const name of ['vantor://roduzazed-feed', 'vantor://roduzazed-finished']) expect(shell!.listenerCount(name)).toBe(0);
   });
 
   it('a seated job is attached, fed, and finished through the core\u2019s events', async () => {
@@ -78,6 +82,23 @@ describe('the mounted coding responder', () => {
     const card = threadFeedItems('a1').find((item) => item.id === 'a1:roduzazed-session:j1:bookend');
     expect(card?.content).toBe('Shipped.');
     expect(settledJobs.has('j1')).toBe(true);
+  });
+
+  it('after a restart, a job the core still holds as paused gets its paused card back in its chat', async () => {
+    shell = installScriptedShell({
+      vantor_roduzazed_coding_ready: () => null,
+      vantor_roduzazed_snapshot: () => ({ runningCount: 0, jobs: [{ id: 'j5', status: 'paused', threadId: 'a5', threadIdB: 'b5', outcomeIntent: 'Rename', hasSeal: true, summary: 'Paused by you.' }] }),
+    });
+    await act(async () => {
+      page.root.render(<RoduzazedCodingResponder />);
+      await settle();
+    });
+    // The job list answers on its own time; the card follows its answer.
+    await vi.waitFor(() =>
+      expect(threadFeedItems('a5').map((item) => [item.id, (item.payload as Record<string, unknown>).status, item.content])).toEqual([
+        ['a5:roduzazed-session:j5:bookend', 'paused', 'Paused by you.'],
+      ]),
+    );
   });
 
   it('Lite and designer events write their cards and the interjections', async () => {
