@@ -9,11 +9,13 @@ import { currentWindowLabel, isDesktopShell, listenGlobal, listenWindow, type Ev
 import { isObject, text } from '../../feed/feedItem';
 import { setPrepStepWriter, setRoduzazedNotifyHandler } from '../../turn/hostTurn/notices';
 import { getWorkspaceSnapshot } from '../../workspace/store';
+import { roduzazedJobStore } from '../jobStore';
 import { markRoduzazedCodingReady } from '../roduzazedCommands';
 import { listenRoduzazedEvent, RODUZAZED_LOCK_EVENT, RODUZAZED_SEATED_EVENT } from '../windowEvents';
 import { handleCodingRequest } from './codingRequests';
 import { bindFromLock, bindFromSeated } from './jobBindings';
 import { onJobKill, onRoduzazedFeed, onRoduzazedFinished, onRoduzazedNotify, onRoduzazedPaused, writePrepNotice } from './jobEvents';
+import { ensurePausedCards } from './pausedCards';
 import { onDesignerFinished, onDesignerStarted, onLiteFinished, onLiteInterject } from './liteDesignerCards';
 
 type Subscribe = (event: string, handler: EventHandler) => Promise<Unlisten>;
@@ -50,6 +52,7 @@ export function RoduzazedCodingResponder() {
       };
     }
     const label = currentWindowLabel();
+    const stopJobs = roduzazedJobStore.subscribe(() => guarded(() => ensurePausedCards(roduzazedJobStore.get().jobs)));
     setPrepStepWriter((body) => guarded(() => writePrepNotice(body)));
     setRoduzazedNotifyHandler((action, body, payloadLabel) => {
       if (payloadLabel && payloadLabel !== label) return;
@@ -73,6 +76,7 @@ export function RoduzazedCodingResponder() {
     })();
     return () => {
       live = false;
+      stopJobs();
       stopLock();
       stopSeated();
       setPrepStepWriter(null);

@@ -10,7 +10,7 @@ import { useGeneratingChats } from '../../../lanes/generatingChats';
 import { useOptionalWorkspaceBrainActions } from '../../../threads/WorkspaceBrainProvider';
 import { speechSettings, useTurnSettingsRevision } from '../../../turn/turnSettings';
 import { AssistantBlock, sameBlock, SystemMessage, UserMessage } from './BlockViews';
-import { collapseRoduzazedRun, groupBlocks, hasVisibleContent, loadEarlierLabel, PAGE_SIZE, sealedForBlocks, type Block, type Grouping } from './blocks';
+import { collapseRoduzazedRun, groupBlocks, hasVisibleContent, isStartedSessionBlock, loadEarlierLabel, PAGE_SIZE, sealedForBlocks, type Block, type Grouping } from './blocks';
 import { FeedViewContext, type FeedViewContextValue } from './MessageActions';
 import { PrepPills } from './roduzazed/PrepPills';
 import { useSessionCardScroll } from './roduzazed/useSessionCardScroll';
@@ -134,6 +134,8 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
   const hidden = Math.max(0, blocks.length - shown);
   const visible = hidden > 0 ? blocks.slice(hidden) : blocks;
   const anyContent = blocks.some(hasVisibleContent) || (running && liveBlocks.length > 0);
+  // A Roduzazed start card stands in for content: no empty state beside it, and the runway below it.
+  const startCard = blocks.some(isStartedSessionBlock);
 
   const anchorBlock = running ? newestAnchor(blocks, liveBlocks) : undefined;
   const follower = useScrollFollow({ container, pad, blockElements: elements, chatId, anchorId: anchorBlock?.id ?? '', laneForm, hasContent: anyContent });
@@ -216,7 +218,7 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
               liveBlocks.map((block) => (
                 <BlockView key={`live:${block.id}`} block={block} active={block === lastLive} live runModel={block === lastLive ? run.model : ''} register={register} />
               ))}
-            {!anyContent && (
+            {!anyContent && !startCard && (
               <div className="feed-empty" data-testid="feed-empty">
                 {(root || workspaceName) && (
                   <div className="feed-folder-chip">
@@ -235,7 +237,7 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
                 {emptyAction}
               </div>
             )}
-            {anyContent && <div ref={pad} className="feed-runway" style={{ height: 'var(--vantor-feed-runway, 200px)' }} aria-hidden="true" />}
+            {(anyContent || startCard) && <div ref={pad} className="feed-runway" style={{ height: 'var(--vantor-feed-runway, 200px)' }} aria-hidden="true" />}
           </div>
         </div>
         {rail && (!laneForm) && <ConversationRail blocks={blocks} container={container} elements={elements} />}

@@ -5,9 +5,12 @@ import { resetThreadFeedsForTests, threadFeedItems, type FeedItem } from '../../
 import { appendPrepStep } from '../../../../src/roduzazed/coding/prepSteps';
 import { writeSessionCard } from '../../../../src/roduzazed/coding/sessionCards';
 import { normaliseRoduzazedJob, type RoduzazedJob } from '../../../../src/roduzazed/jobRecord';
+import { groupBlocks, isStartedSessionBlock } from '../../../../src/views/chat/transcript/blocks';
 import { SessionCard } from '../../../../src/views/chat/transcript/roduzazed/SessionCard';
 import { prepPills, stepChips } from '../../../../src/views/chat/transcript/roduzazed/prepPills';
 import { FULL_FOOTER, LITE_FOOTER, sessionCardModel } from '../../../../src/views/chat/transcript/roduzazed/sessionCardView';
+import { roduzazedJobStore } from '../../../../src/roduzazed/jobStore';
+import { installScriptedShell, settle } from '../../../support/scriptedShell';
 import { testRoot } from '../../../support/testRoot';
 
 const job = (fields: Record<string, unknown>): RoduzazedJob => normaliseRoduzazedJob({ id: 'j1', threadId: 'th', ...fields })!;
@@ -53,6 +56,21 @@ const step = (kind: string, phase: string, extra: Record<string, unknown> = {}, 
   id,
   type: 'system',
   metadata: { specialtyKind: phase === 'error' ? 'prep_failure' : 'prep_notice', prepStep: { kind, phase, label: `${kind} ${phase}`, ...extra } },
+});
+
+describe('start cards in the transcript', () => {
+  it('only a started session card counts as a start card block', () => {
+    resetThreadFeedsForTests();
+    writeSessionCard({ threadId: 'th', jobId: 'j1', status: 'started', outcomeIntent: 'Ship' });
+    writeSessionCard({ threadId: 'th', jobId: 'j1', status: 'paused', summary: 'Paused.' });
+    appendPrepStep('th', { kind: 'planning', phase: 'running' });
+    const blocks = groupBlocks(threadFeedItems('th')).blocks;
+    expect(blocks.map((block) => [block.role, isStartedSessionBlock(block)])).toEqual([
+      ['system', true],
+      ['system', false],
+      ['roduzazed_prep', false],
+    ]);
+  });
 });
 
 describe('preparation pills', () => {
@@ -130,5 +148,35 @@ describe('the session card on screen', () => {
     await act(async () => toggle.click());
     expect([...card.querySelectorAll('button')].some((button) => button.textContent === 'less')).toBe(true);
     expect(card.querySelector('[data-testid="roduzazed-session-resume"]')).toBeNull();
+  });
+
+  it('a live Lite job\u2019s briefing is edited on its start card and the card is rewritten', async () => {
+    const shell = installScriptedShell({
+      vantor_roduzazed_snapshot: () => ({ runningCount: 0, jobs: [{ id: 'l1', jobKind: 'lite', status: 'running', threadId: 'th', briefing: 'Make it blue', outcomeIntent: 'Make it blue' }] }),
+      vantor_roduzazed_lite_set_briefing: () => null,
+    });
+    try {
+      await roduzazedJobStore.refresh();
+      writeSessionCard({ threadId: 'th', jobId: 'l1', status: 'started', jobKind: 'lite', summary: 'Make it blue', outcomeIntent: 'Make it blue', briefing: 'Make it blue' });
+      const card = await render(threadFeedItems('th')[0]);
+      expect(card.textContent).toContain('Continues this chat until this is done. Take control anytime.');
+      const button = (label: string) => [...card.querySelectorAll('button')].find((entry) => entry.textContent === label) as HTMLButtonElement;
+      await act(async () => button('Edit').click());
+      const area = card.querySelector('textarea[aria-label="Briefing for Roduzazed"]') as HTMLTextAreaElement;
+      const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value')!.set!;
+      await act(async () => {
+        setter.call(area, 'Make it red');
+        area.dispatchEvent(new Event('input', { bubbles: true }));
+      });
+      await act(async () => {
+        button('Save').click();
+        await settle();
+      });
+      expect(shell.calls.find((call) => call.cmd === 'vantor_roduzazed_lite_set_briefing')?.args).toEqual({ request: { jobId: 'l1', briefing: 'Make it red' } });
+      expect(threadFeedItems('th')[0].payload).toMatchObject({ status: 'started', briefing: 'Make it red', summary: 'Make it blue' });
+      expect(card.querySelector('textarea')).toBeNull();
+    } finally {
+      shell.uninstall();
+    }
   });
 });

@@ -32,6 +32,7 @@ function useLiveLite(threadId: string): RoduzazedJob | null {
 function DiskPulseLine({ job }: { job: RoduzazedJob }) {
   if (!showsDiskPulse(isLiveJob(job), job.diskPulse)) return null;
   const parts = diskPulseParts(job.diskPulse);
+  if (!parts.files && !parts.added && !parts.removed) return null;
   return (
     <div className="roduzazed-disk-pulse" aria-label={parts.label} role="group">
       {parts.files && <span>{parts.files}</span>}
@@ -81,7 +82,7 @@ function BriefingEditor({ model, session, onDone }: { model: SessionCardModel; s
         jobId: model.jobId,
         status: 'started',
         jobKind: 'lite',
-        summary: draft.trim(),
+        summary: model.summary,
         outcomeIntent: model.outcome,
         briefing: draft.trim(),
         projectFolder: typeof session.projectFolder === 'string' ? session.projectFolder : '',
@@ -138,7 +139,7 @@ function EndBody({ model, job }: { model: SessionCardModel; job: RoduzazedJob | 
           <ClampedText className="roduzazed-session-text" text={model.outcome} />
         </div>
       )}
-      {model.summary && (
+      {model.summary && model.summary !== model.title && (
         <div className="roduzazed-session-part">
           <span className="roduzazed-session-kicker">Ended</span>
           <ClampedText className="roduzazed-session-text" text={model.summary} />
