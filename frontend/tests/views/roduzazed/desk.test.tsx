@@ -1,0 +1,378 @@
+import { act, useState } from 'react';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+
+import { LlmProvider } from '../../../src/llm/LlmProvider';
+import { isRoduzazedSidebarOpen, resetRoduzazedSidebarForTests } from '../../../src/roduzazed/sidebarOpen';
+import { listenRoduzazedEvent, RODUZAZED_LOCK_EVENT, type RoduzazedLockDetail } from '../../../src/roduzazed/windowEvents';
+import { listHumanGates, resetHumanGatesForTests } from '../../../src/turn/gates/humanGates';
+import { RoduzazedDesk } from '../../../src/views/roduzazed/desk/RoduzazedDesk';
+import { CLARIFY_KEY } from '../../../src/views/roduzazed/desk/deskRules';
+import { delta, startLocalProvider, type LocalProvider } from '../../llm/client/localProvider';
+import { testRoot } from '../../support/testRoot';
+import { allByTestId, buttonNamed, byTestId, click, HOUR, installDeskCore, openFolder, typeInto, until, useEndpoint, type DeskCore } from './deskHarness';
+
+let core: DeskCore;
+let local: LocalProvider;
+let lane = 0;
+let closes = 0;
+let started = 0;
+let stopLocks: (() => void) | null = null;
+let locks: RoduzazedLockDetail[] = [];
+
+const page = testRoot({
+  before() {
+    localStorage.clear();
+    resetHumanGatesForTests();
+    resetRoduzazedSidebarForTests();
+    closes = 0;
+    started = 0;
+    locks = [];
+    stopLocks = listenRoduzazedEvent(RODUZAZED_LOCK_EVENT, (detail) => locks.push(detail));
+  },
+  after() {
+    stopLocks?.();
+    core?.shell.uninstall();
+  },
+});
+
+beforeAll(async () => {
+  local = await startLocalProvider();
+});
+afterAll(async () => local.close());
+
+/** A lane of its own per test, so an answer never goes to another test's request. */
+function reviewLane(): string {
+  lane += 1;
+  return `review${lane}`;
+}
+
+function reviewAnswers(name: string, ...answers: Record<string, unknown>[]) {
+  local.script(name, ...answers.map((answer) => ({ events: [delta({ content: JSON.stringify(answer) })] })));
+}
+
+function Harness() {
+  const [open, setOpen] = useState(true);
+  return (
+    <RoduzazedDesk
+      open={open}
+      store={core.store}
+      onClose={() => {
+        closes += 1;
+        setOpen(false);
+      }}
+      onStarted={() => (started += 1)}
+    />
+  );
+}
+
+async function openDesk(): Promise<HTMLElement> {
+  await act(async () => {
+    page.root.render(
+      <LlmProvider>
+        <Harness />
+      </LlmProvider>,
+    );
+  });
+  await until(() => byTestId(document, 'roduzazed-desk')?.dataset.tab !== undefined && core.shell.calls.filter((c) => c.cmd === 'vantor_roduzazed_snapshot').length >= 2, 'the opening snapshots');
+  await act(async () => {
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  });
+  return byTestId(document, 'roduzazed-desk')!;
+}
+
+const desk = () => byTestId(document, 'roduzazed-desk');
+const tabOf = () => desk()?.dataset.tab;
+const errorText = () => byTestId(document, 'roduzazed-desk-error')?.textContent ?? '';
+
+function write(goal: string) {
+  typeInto(byTestId(document, 'roduzazed-desk-goal') as HTMLTextAreaElement, goal);
+}
+
+function setClarify(on: boolean) {
+  const box = byTestId(document, 'roduzazed-desk-clarify') as HTMLInputElement;
+  if (box.checked !== on) click(box);
+}
+
+const now = Date.now();
+const paused = { id: 'job-paused', status: 'paused', outcomeIntent: 'Held goal', projectFolder: '/w/proj', threadId: 'ta', threadIdB: 'tb', startedAtMs: now - HOUR };
+const running = { id: 'job-running', status: 'running', outcomeIntent: 'Live goal', projectFolder: '/w/proj', threadId: 'tc', threadIdB: 'td', startedAtMs: now - HOUR };
+const done = (id: string, hoursAgo: number) => ({
+  id,
+  status: 'done',
+  outcomeIntent: `Goal ${id}`,
+  summary: `Summary ${id}`,
+  projectFolder: '/w/proj',
+  threadId: `${id}-a`,
+  threadIdB: `${id}-b`,
+  startedAtMs: now - (hoursAgo + 1) * HOUR,
+  finishedAtMs: now - hoursAgo * HOUR,
+});
+
+describe('opening the desk', () => {
+  beforeEach(() => {
+    openFolder('/w/proj');
+  });
+
+  it.each([
+    ['no job', [], 'run'],
+    ['only finished jobs', [done('job-1', 2)], 'run'],
+    ['a paused job', [paused], 'live'],
+    ['a running job', [running, done('job-2', 1)], 'live'],
+  ])('with %s opens the %s tab', async (_name, jobs, tab) => {
+    core = installDeskCore(jobs);
+    await openDesk();
+    expect(tabOf()).toBe(tab);
+    expect(byTestId(document, 'roduzazed-desk-tab-live')?.hasAttribute('disabled')).toBe(tab !== 'live');
+  });
+
+  it.each([
+    ['finishes, to the past tab', [done('job-running', 0)], 'past'],
+    ['is gone without a trace, to the new tab', [], 'run'],
+  ])('leaves the live tab when the last live job %s', async (_name, after, tab) => {
+    core = installDeskCore([running]);
+    await openDesk();
+    expect(tabOf()).toBe('live');
+    expect(allByTestId(document, 'roduzazed-run-card').map((card) => card.dataset.jobId)).toEqual(['job-running']);
+    core.jobs = after;
+    await act(async () => core.shell.emit('vantor://roduzazed-changed', { jobs: after }));
+    await until(() => tabOf() === tab, `the ${tab} tab`);
+  });
+
+  it('keeps the live tab when the last running job is paused (it is held)', async () => {
+    core = installDeskCore([running]);
+    await openDesk();
+    const held = { ...running, status: 'paused' };
+    core.jobs = [held];
+    await act(async () => core.shell.emit('vantor://roduzazed-changed', { jobs: [held] }));
+    await until(() => allByTestId(document, 'roduzazed-run-card')[0]?.dataset.status === 'paused', 'the held card');
+    expect(tabOf()).toBe('live');
+  });
+
+  it('starts from a fresh draft every time and closes on Escape', async () => {
+    core = installDeskCore([]);
+    await openDesk();
+    write('Something half written');
+    act(() => {
+      document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+    });
+    expect(desk()).toBeNull();
+    expect(closes).toBe(1);
+  });
+});
+
+describe('starting with the clarify switch off', () => {
+  beforeEach(() => {
+    useEndpoint(`${local.base}/unused/v1`);
+  });
+
+  it('stores the switch at once and names the go button after it', async () => {
+    openFolder('/w/proj');
+    core = installDeskCore([]);
+    await openDesk();
+    const go = byTestId(document, 'roduzazed-desk-go')!;
+    expect(go.textContent).toBe('Continue');
+    expect(go.hasAttribute('disabled')).toBe(true);
+    setClarify(false);
+    expect(localStorage.getItem(CLARIFY_KEY)).toBe('0');
+    expect(go.textContent).toBe('Start Roduzazed');
+    write('   ');
+    expect(go.hasAttribute('disabled')).toBe(true);
+  });
+
+  it.each([
+    ['no folder', null, true, 'Choose a workspace folder before activating Roduzazed.'],
+    ['no folder and no model', null, false, 'Choose a workspace folder before activating Roduzazed.'],
+    ['no model', '/w/proj', false, 'Connect an OpenRouter key or OpenAI-compatible endpoint and choose a model.'],
+  ])('with %s refuses with its text and starts nothing', async (_name, folder, llm, message) => {
+    openFolder(folder);
+    if (!llm) useEndpoint(null);
+    core = installDeskCore([]);
+    await openDesk();
+    setClarify(false);
+    write('Add a login page');
+    click(byTestId(document, 'roduzazed-desk-go'));
+    await until(() => errorText() !== '', 'the error line');
+    expect(errorText()).toBe(message);
+    expect(core.starts).toEqual([]);
+    expect(desk()?.dataset.phase).toBe('compose');
+  });
+
+  it('starts the draft in the open folder, holds the job, opens the sidebar and closes', async () => {
+    openFolder('/w/proj');
+    core = installDeskCore([]);
+    await openDesk();
+    setClarify(false);
+    write('  Add a login page  ');
+    click(byTestId(document, 'roduzazed-desk-go'));
+    await until(() => closes === 1, 'the desk closing');
+    expect(core.starts).toHaveLength(1);
+    expect(core.starts[0]).toMatchObject({
+      projectFolder: '/w/proj',
+      outcomeIntent: 'Add a login page',
+      notesForCodingAgentSupervisor: '',
+      provider: 'openai_compatible',
+      model: 'fake-coder',
+      attached: [],
+    });
+    expect(locks).toEqual([
+      {
+        locked: true,
+        jobId: 'job-new',
+        threadId: 'thread-a',
+        threadIdB: 'thread-b',
+        outcomeIntent: 'Add a login page',
+        projectFolder: '/w/proj',
+        status: 'running',
+        runOwner: 'vantor_host',
+      },
+    ]);
+    expect(isRoduzazedSidebarOpen()).toBe(true);
+    expect(started).toBe(1);
+  });
+
+  it.each([
+    ['the core refuses', () => Promise.reject('Workspace is busy.'), 'Workspace is busy.'],
+    ['the chats are not seated apart', () => ({ jobId: 'j', threadId: 'same', threadIdB: 'same' }), 'Roduzazed start did not seat distinct coding chats.'],
+  ])('shows the failure when %s and stays open', async (_name, answer, message) => {
+    openFolder('/w/proj');
+    core = installDeskCore([]);
+    core.shell.handle('vantor_roduzazed_start', answer);
+    await openDesk();
+    setClarify(false);
+    write('Add a login page');
+    click(byTestId(document, 'roduzazed-desk-go'));
+    await until(() => errorText() !== '', 'the error line');
+    expect(errorText()).toBe(message);
+    expect(desk()).not.toBeNull();
+    expect(byTestId(document, 'roduzazed-desk-go')?.hasAttribute('disabled')).toBe(false);
+    expect(locks).toEqual([]);
+  });
+});
+
+describe('the brief review', () => {
+  let name = '';
+  beforeEach(() => {
+    name = reviewLane();
+    useEndpoint(`${local.base}/${name}/v1`);
+    openFolder('/w/proj');
+  });
+
+  const two = [
+    { id: 'api', label: 'The API' },
+    { id: 'ui', label: 'The UI' },
+  ];
+
+  it('starts with the sharpened outcome when the goal is clear', async () => {
+    reviewAnswers(name, { ready: true, sharpened_outcome: 'A login page with tests.', questions: null });
+    core = installDeskCore([]);
+    await openDesk();
+    write('login');
+    click(byTestId(document, 'roduzazed-desk-go'));
+    await until(() => core.starts.length === 1, 'the start');
+    expect(core.starts[0]).toMatchObject({ outcomeIntent: 'A login page with tests.', notesForCodingAgentSupervisor: '' });
+    const request = local.requests.filter((entry) => entry.url.startsWith(`/${name}/`));
+    expect(request).toHaveLength(1);
+    expect(request[0].body.response_format.json_schema.name).toBe('roduzazed_brief_review');
+    expect(request[0].body.messages[0].content).toContain('Roduzazed brief review');
+    expect(request[0].body.messages[0].content.endsWith('OUTCOME DRAFT:\nlogin')).toBe(true);
+  });
+
+  it.each([
+    ['no options', [{ id: 'q', prompt: 'Which part?', options: [] }]],
+    ['a single option', [{ id: 'q', prompt: 'Which part?', options: [{ id: 'api', label: 'The API' }] }]],
+  ])('starts the draft at once when the questions have %s', async (_name, questions) => {
+    reviewAnswers(name, { ready: false, sharpened_outcome: null, questions });
+    core = installDeskCore([]);
+    await openDesk();
+    write('Make it better');
+    click(byTestId(document, 'roduzazed-desk-go'));
+    await until(() => core.starts.length === 1, 'the start');
+    expect(core.starts[0]).toMatchObject({ outcomeIntent: 'Make it better', notesForCodingAgentSupervisor: '' });
+    expect(listHumanGates()).toEqual([]);
+  });
+
+  it('asks the questions in the rail and starts the draft with the answers as notes', async () => {
+    reviewAnswers(name, {
+      ready: false,
+      sharpened_outcome: 'ignored',
+      questions: [
+        { id: 'scope', prompt: 'Which part?', options: two },
+        { id: 'done', prompt: 'Done when?', options: [{ id: 'tests', label: 'Tests pass' }, { id: 'ship', label: 'Shipped' }] },
+      ],
+    });
+    core = installDeskCore([]);
+    await openDesk();
+    write('Make it better');
+    click(byTestId(document, 'roduzazed-desk-go'));
+    const rail = () => document.querySelector('[aria-label="Clarifying questions"]');
+    await until(() => rail() !== null, 'the questions rail');
+    expect(listHumanGates()[0].threadId.startsWith('roduzazed-setup:')).toBe(true);
+    expect(document.querySelector('[role=tablist]')).toBeNull();
+    expect(byTestId(document, 'roduzazed-desk-goal')?.hasAttribute('disabled')).toBe(true);
+    click(buttonNamed(rail()!, 'The UI'));
+    click(buttonNamed(rail()!, 'Tests pass'));
+    click(buttonNamed(rail()!, 'Submit'));
+    await until(() => core.starts.length === 1, 'the start');
+    expect(core.starts[0]).toMatchObject({ outcomeIntent: 'Make it better', notesForCodingAgentSupervisor: 'scope: The UI; done: Tests pass' });
+  });
+
+  it('goes back to writing when the questions are dismissed', async () => {
+    reviewAnswers(name, { ready: false, sharpened_outcome: null, questions: [{ id: 'scope', prompt: 'Which part?', options: two }] });
+    core = installDeskCore([]);
+    await openDesk();
+    write('Make it better');
+    click(byTestId(document, 'roduzazed-desk-go'));
+    await until(() => document.querySelector('[aria-label="Clarifying questions"]') !== null, 'the questions rail');
+    click(document.querySelector('[aria-label="Dismiss without answering"]'));
+    await until(() => errorText() !== '', 'the error line');
+    expect(errorText()).toBe('Answer the clarifying questions to continue.');
+    expect(desk()?.dataset.phase).toBe('compose');
+    expect(core.starts).toEqual([]);
+  });
+
+  it('shows a failed review and starts nothing', async () => {
+    local.script(name, { status: 500, json: { error: { message: 'upstream down' } } }, { status: 500, json: { error: { message: 'upstream down' } } });
+    core = installDeskCore([]);
+    await openDesk();
+    write('Make it better');
+    click(byTestId(document, 'roduzazed-desk-go'));
+    await until(() => errorText() !== '', 'the error line');
+    expect(errorText()).toContain('upstream down');
+    expect(desk()?.dataset.phase).toBe('compose');
+    expect(core.starts).toEqual([]);
+  });
+
+  it('refuses a review without a runnable model', async () => {
+    useEndpoint(null);
+    core = installDeskCore([]);
+    await openDesk();
+    write('Make it better');
+    click(byTestId(document, 'roduzazed-desk-go'));
+    await until(() => errorText() !== '', 'the error line');
+    expect(errorText()).toBe('Connect an OpenRouter key or OpenAI-compatible endpoint and choose a model.');
+    expect(local.requests.filter((entry) => entry.url.startsWith(`/${name}/`))).toEqual([]);
+  });
+});
+
+describe('the past tab', () => {
+  it('moves the delete confirmation to the row clicked last, and deletes on the second click', async () => {
+    openFolder('/w/proj');
+    core = installDeskCore([done('job-1', 1), done('job-2', 2)]);
+    await openDesk();
+    click(byTestId(document, 'roduzazed-desk-tab-past'));
+    const row = (id: string) => allByTestId(document, 'roduzazed-past-row').find((entry) => entry.dataset.jobId === id)!;
+    expect(allByTestId(document, 'roduzazed-past-row').map((entry) => entry.dataset.jobId)).toEqual(['job-1', 'job-2']);
+    expect(row('job-1').textContent).toContain('Summary job-1');
+    click(buttonNamed(row('job-1'), 'Delete'));
+    expect(buttonNamed(row('job-1'), 'Confirm?')).not.toBeNull();
+    click(buttonNamed(row('job-2'), 'Delete'));
+    expect(buttonNamed(row('job-1'), 'Delete')).not.toBeNull();
+    expect(buttonNamed(row('job-2'), 'Confirm?')).not.toBeNull();
+    click(buttonNamed(row('job-2'), 'Confirm?'));
+    await until(() => allByTestId(document, 'roduzazed-past-row').length === 1, 'the row going');
+    expect(allByTestId(document, 'roduzazed-past-row')[0].dataset.jobId).toBe('job-1');
+    expect(core.shell.calls.find((call) => call.cmd === 'vantor_desktop_brain_delete_threads')?.args).toMatchObject({
+      args: expect.objectContaining({ threadIds: ['job-2-a', 'job-2-b'] }),
+    });
+  });
+});
