@@ -6,7 +6,7 @@ import { useVoiceRecorder } from '../../chat/composer/voice/useVoiceRecorder';
 import { ModelPicker } from '../../settings/ModelPicker';
 import { DeskFolderChip } from './DeskFolderChip';
 import type { AttachedFolder } from './deskRules';
-import { deskSettings } from './useDeskFlow';
+import { deskSettings } from './deskSettings';
 
 /** The microphone's title for the recorder's state. */
 export function deskMicTitle(recorder: { recording: boolean; transcribing: boolean; stopping: boolean }): string {
