@@ -316,6 +316,21 @@ describe('the brief review', () => {
     expect(core.starts[0]).toMatchObject({ outcomeIntent: 'Make it better', notesForCodingAgentSupervisor: 'scope: The UI; done: Tests pass' });
   });
 
+  it('drops the waiting questions when the desk closes', async () => {
+    reviewAnswers(name, { ready: false, sharpened_outcome: null, questions: [{ id: 'scope', prompt: 'Which part?', options: two }] });
+    core = installDeskCore([]);
+    await openDesk();
+    write('Make it better');
+    click(byTestId(document, 'roduzazed-desk-go'));
+    await until(() => listHumanGates().length === 1, 'the question gate');
+    act(() => {
+      document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+    });
+    expect(desk()).toBeNull();
+    expect(listHumanGates()).toEqual([]);
+    expect(core.starts).toEqual([]);
+  });
+
   it('goes back to writing when the questions are dismissed', async () => {
     reviewAnswers(name, { ready: false, sharpened_outcome: null, questions: [{ id: 'scope', prompt: 'Which part?', options: two }] });
     core = installDeskCore([]);
@@ -351,6 +366,23 @@ describe('the brief review', () => {
     await until(() => errorText() !== '', 'the error line');
     expect(errorText()).toBe('Connect an OpenRouter key or OpenAI-compatible endpoint and choose a model.');
     expect(local.requests.filter((entry) => entry.url.startsWith(`/${name}/`))).toEqual([]);
+  });
+});
+
+describe('the live tab', () => {
+  it('pauses a running job from its card and marks a copied task', async () => {
+    openFolder('/w/proj');
+    core = installDeskCore([running]);
+    await openDesk();
+    const card = allByTestId(document, 'roduzazed-run-card')[0];
+    expect(card.textContent).toContain('Live goal');
+    expect(card.textContent).toContain('Live·1h ago·proj');
+    click(card.querySelector('[aria-label="Pause this Roduzazed run"]'));
+    await until(() => core.shell.calls.some((call) => call.cmd === 'vantor_roduzazed_pause_job'), 'the pause');
+    expect(core.shell.calls.find((call) => call.cmd === 'vantor_roduzazed_pause_job')?.args).toEqual({ request: { jobId: 'job-running' } });
+    await until(() => buttonNamed(card, 'Copy task')?.disabled === false, 'the pause to end');
+    click(buttonNamed(card, 'Copy task'));
+    expect(buttonNamed(card, 'Copied')).not.toBeNull();
   });
 });
 

@@ -116,6 +116,15 @@ describe('the sidebar rows', () => {
   });
 });
 
+describe('the sidebar controls', () => {
+  it('pauses a running job', async () => {
+    await mount([running]);
+    click(byTestId(row('job-run'), 'roduzazed-pause'));
+    await until(() => core.shell.calls.some((call) => call.cmd === 'vantor_roduzazed_pause_job'), 'the pause');
+    expect(core.shell.calls.find((call) => call.cmd === 'vantor_roduzazed_pause_job')?.args).toEqual({ request: { jobId: 'job-run' } });
+  });
+});
+
 describe('the run menu', () => {
   it('offers copy, archive and delete, and asks before deleting', async () => {
     await mount([blocked, done]);
