@@ -4,6 +4,7 @@ import type { RefObject } from 'react';
 
 import { useVoiceRecorder } from '../../chat/composer/voice/useVoiceRecorder';
 import { ModelPicker } from '../../settings/ModelPicker';
+import { MicMark } from './deskIcons';
 import { DeskFolderChip } from './DeskFolderChip';
 import type { AttachedFolder } from './deskRules';
 import { deskSettings } from './deskSettings';
@@ -83,7 +84,7 @@ export function DeskWritingArea({
           disabled={disabled}
           onClick={() => recorder.toggle()}
         >
-          🎙
+          <MicMark />
         </button>
       </div>
       {recorder.error && (

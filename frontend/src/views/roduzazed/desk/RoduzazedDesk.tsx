@@ -10,7 +10,7 @@ import { useTurnSettingsRevision } from '../../../turn/turnSettings';
 import { useWorkspaceSelector } from '../../../workspace/store';
 import { QuestionCard, useHumanGates } from '../../chat/gates/GateViews';
 import { DeskPastRow, DeskRunCard } from './DeskRuns';
-import { HatMark } from './HatMark';
+import { HatMark } from './deskIcons';
 import { DeskWritingArea } from './DeskWritingArea';
 import { goLabel, openingTab, readClarifySetting, settledTab, writeClarifySetting, type AttachedFolder, type DeskTab } from './deskRules';
 import { useDeskFlow } from './useDeskFlow';
