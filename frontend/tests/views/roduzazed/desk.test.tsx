@@ -230,6 +230,40 @@ describe('starting with the clarify switch off', () => {
     expect(started).toBe(1);
   });
 
+  it('starts in the folder chosen on its chip, with the attached folders and their access', async () => {
+    openFolder(null);
+    core = installDeskCore([]);
+    const picks = ['/w/picked', '/w/lib', '/w/picked'];
+    core.shell.handle('vantor_pick_folder_path', () => picks.shift() ?? null);
+    await openDesk();
+    setClarify(false);
+    const choose = document.querySelector<HTMLButtonElement>('[aria-label="Choose folder for this Roduzazed run"]')!;
+    expect([choose.textContent, choose.title]).toEqual(['Choose folder', 'Choose a workspace folder']);
+    click(choose);
+    await until(() => buttonNamed(desk()!, 'picked') !== null, 'the chosen folder');
+    click(buttonNamed(desk()!, 'picked'));
+    click(buttonNamed(desk()!, 'Connect additional folder'));
+    await until(() => buttonNamed(desk()!, 'Read Only') !== null, 'the attached folder');
+    click(buttonNamed(desk()!, 'Read Only'));
+    // Attaching the main folder again is ignored.
+    click(buttonNamed(desk()!, 'Connect additional folder'));
+    await until(() => picks.length === 0, 'the third pick');
+    write('Add a login page');
+    click(byTestId(document, 'roduzazed-desk-go'));
+    await until(() => core.starts.length === 1, 'the start');
+    expect(core.starts[0]).toMatchObject({ projectFolder: '/w/picked', attached: [{ folder: '/w/lib', isWritable: true }] });
+  });
+
+  it('shows why a folder could not be chosen', async () => {
+    openFolder(null);
+    core = installDeskCore([]);
+    core.shell.handle('vantor_pick_folder_path', () => Promise.reject('The folder dialog is already open.'));
+    await openDesk();
+    click(document.querySelector('[aria-label="Choose folder for this Roduzazed run"]'));
+    await until(() => errorText() !== '', 'the error line');
+    expect(errorText()).toBe('The folder dialog is already open.');
+  });
+
   it.each([
     ['the core refuses', () => Promise.reject('Workspace is busy.'), 'Workspace is busy.'],
     ['the chats are not seated apart', () => ({ jobId: 'j', threadId: 'same', threadIdB: 'same' }), 'Roduzazed start did not seat distinct coding chats.'],
@@ -381,8 +415,12 @@ describe('the live tab', () => {
     await until(() => core.shell.calls.some((call) => call.cmd === 'vantor_roduzazed_pause_job'), 'the pause');
     expect(core.shell.calls.find((call) => call.cmd === 'vantor_roduzazed_pause_job')?.args).toEqual({ request: { jobId: 'job-running' } });
     await until(() => buttonNamed(card, 'Copy task')?.disabled === false, 'the pause to end');
+    const copied: string[] = [];
+    Object.defineProperty(navigator, 'clipboard', { configurable: true, value: { writeText: async (value: string) => void copied.push(value) } });
     click(buttonNamed(card, 'Copy task'));
     expect(buttonNamed(card, 'Copied')).not.toBeNull();
+    await until(() => copied.length === 1, 'the copy');
+    expect(copied).toEqual(['Live goal']);
   });
 });
 
