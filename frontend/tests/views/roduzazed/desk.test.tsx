@@ -302,6 +302,10 @@ describe('the brief review', () => {
     await openDesk();
     write('login');
     click(byTestId(document, 'roduzazed-desk-go'));
+    // While the review runs the desk is busy: the go button thinks and the tabs are locked.
+    expect(byTestId(document, 'roduzazed-desk-go')?.textContent).toBe('Thinking…');
+    expect(['run', 'live', 'past'].map((id) => byTestId(document, `roduzazed-desk-tab-${id}`)?.hasAttribute('disabled'))).toEqual([true, true, true]);
+    expect(byTestId(document, 'roduzazed-desk-goal')?.hasAttribute('disabled')).toBe(true);
     await until(() => core.starts.length === 1, 'the start');
     expect(core.starts[0]).toMatchObject({ outcomeIntent: 'A login page with tests.', notesForCodingAgentSupervisor: '' });
     const request = local.requests.filter((entry) => entry.url.startsWith(`/${name}/`));
