@@ -1,21 +1,18 @@
-import { act, useState } from 'react';
+import { act } from 'react';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
-import { LlmProvider } from '../../../src/llm/LlmProvider';
 import { isRoduzazedSidebarOpen, resetRoduzazedSidebarForTests } from '../../../src/roduzazed/sidebarOpen';
 import { listenRoduzazedEvent, RODUZAZED_LOCK_EVENT, type RoduzazedLockDetail } from '../../../src/roduzazed/windowEvents';
 import { listHumanGates, resetHumanGatesForTests } from '../../../src/turn/gates/humanGates';
-import { RoduzazedDesk } from '../../../src/views/roduzazed/desk/RoduzazedDesk';
 import { CLARIFY_KEY } from '../../../src/views/roduzazed/desk/deskRules';
 import { delta, startLocalProvider, type LocalProvider } from '../../llm/client/localProvider';
 import { testRoot } from '../../support/testRoot';
-import { allByTestId, buttonNamed, byTestId, click, HOUR, installDeskCore, openFolder, typeInto, until, useEndpoint, type DeskCore } from './deskHarness';
+import { buttonNamed, byTestId, click, desk, errorText, installDeskCore, mountDesk, openFolder, setClarify, until, useEndpoint, write, type DeskCore, type DeskSeen } from './deskHarness';
 
 let core: DeskCore;
 let local: LocalProvider;
 let lane = 0;
-let closes = 0;
-let started = 0;
+const seen: DeskSeen = { closes: 0, started: 0 };
 let stopLocks: (() => void) | null = null;
 let locks: RoduzazedLockDetail[] = [];
 
@@ -24,8 +21,8 @@ const page = testRoot({
     localStorage.clear();
     resetHumanGatesForTests();
     resetRoduzazedSidebarForTests();
-    closes = 0;
-    started = 0;
+    seen.closes = 0;
+    seen.started = 0;
     locks = [];
     stopLocks = listenRoduzazedEvent(RODUZAZED_LOCK_EVENT, (detail) => locks.push(detail));
   },
@@ -50,116 +47,6 @@ function reviewAnswers(name: string, ...answers: Record<string, unknown>[]) {
   local.script(name, ...answers.map((answer) => ({ events: [delta({ content: JSON.stringify(answer) })] })));
 }
 
-function Harness() {
-  const [open, setOpen] = useState(true);
-  return (
-    <RoduzazedDesk
-      open={open}
-      store={core.store}
-      onClose={() => {
-        closes += 1;
-        setOpen(false);
-      }}
-      onStarted={() => (started += 1)}
-    />
-  );
-}
-
-async function openDesk(): Promise<HTMLElement> {
-  await act(async () => {
-    page.root.render(
-      <LlmProvider>
-        <Harness />
-      </LlmProvider>,
-    );
-  });
-  await until(() => byTestId(document, 'roduzazed-desk')?.dataset.tab !== undefined && core.shell.calls.filter((c) => c.cmd === 'vantor_roduzazed_snapshot').length >= 2, 'the opening snapshots');
-  await act(async () => {
-    await new Promise((resolve) => setTimeout(resolve, 0));
-  });
-  return byTestId(document, 'roduzazed-desk')!;
-}
-
-const desk = () => byTestId(document, 'roduzazed-desk');
-const tabOf = () => desk()?.dataset.tab;
-const errorText = () => byTestId(document, 'roduzazed-desk-error')?.textContent ?? '';
-
-function write(goal: string) {
-  typeInto(byTestId(document, 'roduzazed-desk-goal') as HTMLTextAreaElement, goal);
-}
-
-function setClarify(on: boolean) {
-  const box = byTestId(document, 'roduzazed-desk-clarify') as HTMLInputElement;
-  if (box.checked !== on) click(box);
-}
-
-const now = Date.now();
-const paused = { id: 'job-paused', status: 'paused', outcomeIntent: 'Held goal', projectFolder: '/w/proj', threadId: 'ta', threadIdB: 'tb', startedAtMs: now - HOUR };
-const running = { id: 'job-running', status: 'running', outcomeIntent: 'Live goal', projectFolder: '/w/proj', threadId: 'tc', threadIdB: 'td', startedAtMs: now - HOUR };
-const done = (id: string, hoursAgo: number) => ({
-  id,
-  status: 'done',
-  outcomeIntent: `Goal ${id}`,
-  summary: `Summary ${id}`,
-  projectFolder: '/w/proj',
-  threadId: `${id}-a`,
-  threadIdB: `${id}-b`,
-  startedAtMs: now - (hoursAgo + 1) * HOUR,
-  finishedAtMs: now - hoursAgo * HOUR,
-});
-
-describe('opening the desk', () => {
-  beforeEach(() => {
-    openFolder('/w/proj');
-  });
-
-  it.each([
-    ['no job', [], 'run'],
-    ['only finished jobs', [done('job-1', 2)], 'run'],
-    ['a paused job', [paused], 'live'],
-    ['a running job', [running, done('job-2', 1)], 'live'],
-  ])('with %s opens the %s tab', async (_name, jobs, tab) => {
-    core = installDeskCore(jobs);
-    await openDesk();
-    expect(tabOf()).toBe(tab);
-    expect(byTestId(document, 'roduzazed-desk-tab-live')?.hasAttribute('disabled')).toBe(tab !== 'live');
-  });
-
-  it.each([
-    ['finishes, to the past tab', [done('job-running', 0)], 'past'],
-    ['is gone without a trace, to the new tab', [], 'run'],
-  ])('leaves the live tab when the last live job %s', async (_name, after, tab) => {
-    core = installDeskCore([running]);
-    await openDesk();
-    expect(tabOf()).toBe('live');
-    expect(allByTestId(document, 'roduzazed-run-card').map((card) => card.dataset.jobId)).toEqual(['job-running']);
-    core.jobs = after;
-    await act(async () => core.shell.emit('vantor://roduzazed-changed', { jobs: after }));
-    await until(() => tabOf() === tab, `the ${tab} tab`);
-  });
-
-  it('keeps the live tab when the last running job is paused (it is held)', async () => {
-    core = installDeskCore([running]);
-    await openDesk();
-    const held = { ...running, status: 'paused' };
-    core.jobs = [held];
-    await act(async () => core.shell.emit('vantor://roduzazed-changed', { jobs: [held] }));
-    await until(() => allByTestId(document, 'roduzazed-run-card')[0]?.dataset.status === 'paused', 'the held card');
-    expect(tabOf()).toBe('live');
-  });
-
-  it('starts from a fresh draft every time and closes on Escape', async () => {
-    core = installDeskCore([]);
-    await openDesk();
-    write('Something half written');
-    act(() => {
-      document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
-    });
-    expect(desk()).toBeNull();
-    expect(closes).toBe(1);
-  });
-});
-
 describe('starting with the clarify switch off', () => {
   beforeEach(() => {
     useEndpoint(`${local.base}/unused/v1`);
@@ -168,7 +55,7 @@ describe('starting with the clarify switch off', () => {
   it('stores the switch at once and names the go button after it', async () => {
     openFolder('/w/proj');
     core = installDeskCore([]);
-    await openDesk();
+    await mountDesk(page.root, core, seen);
     const go = byTestId(document, 'roduzazed-desk-go')!;
     expect(go.textContent).toBe('Continue');
     expect(go.hasAttribute('disabled')).toBe(true);
@@ -187,7 +74,7 @@ describe('starting with the clarify switch off', () => {
     openFolder(folder);
     if (!llm) useEndpoint(null);
     core = installDeskCore([]);
-    await openDesk();
+    await mountDesk(page.root, core, seen);
     setClarify(false);
     write('Add a login page');
     click(byTestId(document, 'roduzazed-desk-go'));
@@ -200,11 +87,11 @@ describe('starting with the clarify switch off', () => {
   it('starts the draft in the open folder, holds the job, opens the sidebar and closes', async () => {
     openFolder('/w/proj');
     core = installDeskCore([]);
-    await openDesk();
+    await mountDesk(page.root, core, seen);
     setClarify(false);
     write('  Add a login page  ');
     click(byTestId(document, 'roduzazed-desk-go'));
-    await until(() => closes === 1, 'the desk closing');
+    await until(() => seen.closes === 1, 'the desk closing');
     expect(core.starts).toHaveLength(1);
     expect(core.starts[0]).toMatchObject({
       projectFolder: '/w/proj',
@@ -227,7 +114,7 @@ describe('starting with the clarify switch off', () => {
       },
     ]);
     expect(isRoduzazedSidebarOpen()).toBe(true);
-    expect(started).toBe(1);
+    expect(seen.started).toBe(1);
   });
 
   it('starts in the folder chosen on its chip, with the attached folders and their access', async () => {
@@ -235,7 +122,7 @@ describe('starting with the clarify switch off', () => {
     core = installDeskCore([]);
     const picks = ['/w/picked', '/w/lib', '/w/picked'];
     core.shell.handle('vantor_pick_folder_path', () => picks.shift() ?? null);
-    await openDesk();
+    await mountDesk(page.root, core, seen);
     setClarify(false);
     const choose = document.querySelector<HTMLButtonElement>('[aria-label="Choose folder for this Roduzazed run"]')!;
     expect([choose.textContent, choose.title]).toEqual(['Choose folder', 'Choose a workspace folder']);
@@ -258,7 +145,7 @@ describe('starting with the clarify switch off', () => {
     openFolder(null);
     core = installDeskCore([]);
     core.shell.handle('vantor_pick_folder_path', () => Promise.reject('The folder dialog is already open.'));
-    await openDesk();
+    await mountDesk(page.root, core, seen);
     click(document.querySelector('[aria-label="Choose folder for this Roduzazed run"]'));
     await until(() => errorText() !== '', 'the error line');
     expect(errorText()).toBe('The folder dialog is already open.');
@@ -271,7 +158,7 @@ describe('starting with the clarify switch off', () => {
     openFolder('/w/proj');
     core = installDeskCore([]);
     core.shell.handle('vantor_roduzazed_start', answer);
-    await openDesk();
+    await mountDesk(page.root, core, seen);
     setClarify(false);
     write('Add a login page');
     click(byTestId(document, 'roduzazed-desk-go'));
@@ -299,7 +186,7 @@ describe('the brief review', () => {
   it('starts with the sharpened outcome when the goal is clear', async () => {
     reviewAnswers(name, { ready: true, sharpened_outcome: 'A login page with tests.', questions: null });
     core = installDeskCore([]);
-    await openDesk();
+    await mountDesk(page.root, core, seen);
     write('login');
     click(byTestId(document, 'roduzazed-desk-go'));
     // While the review runs the desk is busy: the go button thinks and the tabs are locked.
@@ -321,7 +208,7 @@ describe('the brief review', () => {
   ])('starts the draft at once when the questions have %s', async (_name, questions) => {
     reviewAnswers(name, { ready: false, sharpened_outcome: null, questions });
     core = installDeskCore([]);
-    await openDesk();
+    await mountDesk(page.root, core, seen);
     write('Make it better');
     click(byTestId(document, 'roduzazed-desk-go'));
     await until(() => core.starts.length === 1, 'the start');
@@ -339,7 +226,7 @@ describe('the brief review', () => {
       ],
     });
     core = installDeskCore([]);
-    await openDesk();
+    await mountDesk(page.root, core, seen);
     write('Make it better');
     click(byTestId(document, 'roduzazed-desk-go'));
     const rail = () => document.querySelector('[aria-label="Clarifying questions"]');
@@ -357,7 +244,7 @@ describe('the brief review', () => {
   it('drops the waiting questions when the desk closes', async () => {
     reviewAnswers(name, { ready: false, sharpened_outcome: null, questions: [{ id: 'scope', prompt: 'Which part?', options: two }] });
     core = installDeskCore([]);
-    await openDesk();
+    await mountDesk(page.root, core, seen);
     write('Make it better');
     click(byTestId(document, 'roduzazed-desk-go'));
     await until(() => listHumanGates().length === 1, 'the question gate');
@@ -372,7 +259,7 @@ describe('the brief review', () => {
   it('goes back to writing when the questions are dismissed', async () => {
     reviewAnswers(name, { ready: false, sharpened_outcome: null, questions: [{ id: 'scope', prompt: 'Which part?', options: two }] });
     core = installDeskCore([]);
-    await openDesk();
+    await mountDesk(page.root, core, seen);
     write('Make it better');
     click(byTestId(document, 'roduzazed-desk-go'));
     await until(() => document.querySelector('[aria-label="Clarifying questions"]') !== null, 'the questions rail');
@@ -386,7 +273,7 @@ describe('the brief review', () => {
   it('shows a failed review and starts nothing', async () => {
     local.script(name, { status: 500, json: { error: { message: 'upstream down' } } }, { status: 500, json: { error: { message: 'upstream down' } } });
     core = installDeskCore([]);
-    await openDesk();
+    await mountDesk(page.root, core, seen);
     write('Make it better');
     click(byTestId(document, 'roduzazed-desk-go'));
     await until(() => errorText() !== '', 'the error line');
@@ -398,7 +285,7 @@ describe('the brief review', () => {
   it('refuses a review without a runnable model', async () => {
     useEndpoint(null);
     core = installDeskCore([]);
-    await openDesk();
+    await mountDesk(page.root, core, seen);
     write('Make it better');
     click(byTestId(document, 'roduzazed-desk-go'));
     await until(() => errorText() !== '', 'the error line');
@@ -407,46 +294,3 @@ describe('the brief review', () => {
   });
 });
 
-describe('the live tab', () => {
-  it('pauses a running job from its card and marks a copied task', async () => {
-    openFolder('/w/proj');
-    core = installDeskCore([running]);
-    await openDesk();
-    const card = allByTestId(document, 'roduzazed-run-card')[0];
-    expect(card.textContent).toContain('Live goal');
-    expect(card.textContent).toContain('Live·1h ago·proj');
-    click(card.querySelector('[aria-label="Pause this Roduzazed run"]'));
-    await until(() => core.shell.calls.some((call) => call.cmd === 'vantor_roduzazed_pause_job'), 'the pause');
-    expect(core.shell.calls.find((call) => call.cmd === 'vantor_roduzazed_pause_job')?.args).toEqual({ request: { jobId: 'job-running' } });
-    await until(() => buttonNamed(card, 'Copy task')?.disabled === false, 'the pause to end');
-    const copied: string[] = [];
-    Object.defineProperty(navigator, 'clipboard', { configurable: true, value: { writeText: async (value: string) => void copied.push(value) } });
-    click(buttonNamed(card, 'Copy task'));
-    expect(buttonNamed(card, 'Copied')).not.toBeNull();
-    await until(() => copied.length === 1, 'the copy');
-    expect(copied).toEqual(['Live goal']);
-  });
-});
-
-describe('the past tab', () => {
-  it('moves the delete confirmation to the row clicked last, and deletes on the second click', async () => {
-    openFolder('/w/proj');
-    core = installDeskCore([done('job-1', 1), done('job-2', 2)]);
-    await openDesk();
-    click(byTestId(document, 'roduzazed-desk-tab-past'));
-    const row = (id: string) => allByTestId(document, 'roduzazed-past-row').find((entry) => entry.dataset.jobId === id)!;
-    expect(allByTestId(document, 'roduzazed-past-row').map((entry) => entry.dataset.jobId)).toEqual(['job-1', 'job-2']);
-    expect(row('job-1').textContent).toContain('Summary job-1');
-    click(buttonNamed(row('job-1'), 'Delete'));
-    expect(buttonNamed(row('job-1'), 'Confirm?')).not.toBeNull();
-    click(buttonNamed(row('job-2'), 'Delete'));
-    expect(buttonNamed(row('job-1'), 'Delete')).not.toBeNull();
-    expect(buttonNamed(row('job-2'), 'Confirm?')).not.toBeNull();
-    click(buttonNamed(row('job-2'), 'Confirm?'));
-    await until(() => allByTestId(document, 'roduzazed-past-row').length === 1, 'the row going');
-    expect(allByTestId(document, 'roduzazed-past-row')[0].dataset.jobId).toBe('job-1');
-    expect(core.shell.calls.find((call) => call.cmd === 'vantor_desktop_brain_delete_threads')?.args).toMatchObject({
-      args: expect.objectContaining({ threadIds: ['job-2-a', 'job-2-b'] }),
-    });
-  });
-});

@@ -1,12 +1,14 @@
 // What the desk and sidebar view tests share: the scripted shell answering
 // the Roduzazed commands from a job list, a fresh job store, the window's
 // open folder and the page's LLM settings, and small DOM helpers.
-import { act } from 'react';
+import { act, useState } from 'react';
+import type { Root } from 'react-dom/client';
 
 import { setChatModelPreference } from '../../../src/llm/chatModelPreference';
 import { entryKey } from '../../../src/llm/endpoints';
-import { llmSettingsController } from '../../../src/llm/LlmProvider';
+import { LlmProvider, llmSettingsController } from '../../../src/llm/LlmProvider';
 import { createRoduzazedJobStore, type RoduzazedJobStore } from '../../../src/roduzazed/jobStore';
+import { RoduzazedDesk } from '../../../src/views/roduzazed/desk/RoduzazedDesk';
 import { workspaceStore } from '../../../src/workspace/store';
 import { installScriptedShell, type ScriptedShell } from '../../support/scriptedShell';
 
@@ -84,3 +86,70 @@ export const buttonNamed = (root: ParentNode, label: string) =>
   Array.from(root.querySelectorAll<HTMLButtonElement>('button')).find((button) => button.textContent?.trim() === label) ?? null;
 
 export const HOUR = 3_600_000;
+
+/** What a mounted desk reported: its closings and starts. */
+export interface DeskSeen {
+  closes: number;
+  started: number;
+}
+
+function DeskUnderTest({ core, seen }: { core: DeskCore; seen: DeskSeen }) {
+  const [open, setOpen] = useState(true);
+  return (
+    <RoduzazedDesk
+      open={open}
+      store={core.store}
+      onClose={() => {
+        seen.closes += 1;
+        setOpen(false);
+      }}
+      onStarted={() => (seen.started += 1)}
+    />
+  );
+}
+
+/** Mounts an open desk over `core` and waits for its opening snapshots. */
+export async function mountDesk(root: Root, core: DeskCore, seen: DeskSeen): Promise<void> {
+  await act(async () => {
+    root.render(
+      <LlmProvider>
+        <DeskUnderTest core={core} seen={seen} />
+      </LlmProvider>,
+    );
+  });
+  await until(
+    () => byTestId(document, 'roduzazed-desk')?.dataset.tab !== undefined && core.shell.calls.filter((c) => c.cmd === 'vantor_roduzazed_snapshot').length >= 2,
+    'the opening snapshots',
+  );
+  await act(async () => {
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  });
+}
+
+export const desk = () => byTestId(document, 'roduzazed-desk');
+export const tabOf = () => desk()?.dataset.tab;
+export const errorText = () => byTestId(document, 'roduzazed-desk-error')?.textContent ?? '';
+
+export function write(goal: string): void {
+  typeInto(byTestId(document, 'roduzazed-desk-goal') as HTMLTextAreaElement, goal);
+}
+
+export function setClarify(on: boolean): void {
+  const box = byTestId(document, 'roduzazed-desk-clarify') as HTMLInputElement;
+  if (box.checked !== on) click(box);
+}
+
+const now = Date.now();
+export const pausedJob = { id: 'job-paused', status: 'paused', outcomeIntent: 'Held goal', projectFolder: '/w/proj', threadId: 'ta', threadIdB: 'tb', startedAtMs: now - HOUR };
+export const runningJob = { id: 'job-running', status: 'running', outcomeIntent: 'Live goal', projectFolder: '/w/proj', threadId: 'tc', threadIdB: 'td', startedAtMs: now - HOUR };
+export const doneJob = (id: string, hoursAgo: number) => ({
+  id,
+  status: 'done',
+  outcomeIntent: `Goal ${id}`,
+  summary: `Summary ${id}`,
+  projectFolder: '/w/proj',
+  threadId: `${id}-a`,
+  threadIdB: `${id}-b`,
+  startedAtMs: now - (hoursAgo + 1) * HOUR,
+  finishedAtMs: now - hoursAgo * HOUR,
+});
