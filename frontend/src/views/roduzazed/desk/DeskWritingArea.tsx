@@ -4,9 +4,10 @@ import type { RefObject } from 'react';
 
 import { useVoiceRecorder } from '../../chat/composer/voice/useVoiceRecorder';
 import { ModelPicker } from '../../settings/ModelPicker';
+import { MicMark } from './deskIcons';
 import { DeskFolderChip } from './DeskFolderChip';
 import type { AttachedFolder } from './deskRules';
-import { deskSettings } from './useDeskFlow';
+import { deskSettings } from './deskSettings';
 
 /** The microphone's title for the recorder's state. */
 export function deskMicTitle(recorder: { recording: boolean; transcribing: boolean; stopping: boolean }): string {
@@ -83,7 +84,7 @@ export function DeskWritingArea({
           disabled={disabled}
           onClick={() => recorder.toggle()}
         >
-          🎙
+          <MicMark />
         </button>
       </div>
       {recorder.error && (

@@ -10,6 +10,7 @@ import { useTurnSettingsRevision } from '../../../turn/turnSettings';
 import { useWorkspaceSelector } from '../../../workspace/store';
 import { QuestionCard, useHumanGates } from '../../chat/gates/GateViews';
 import { DeskPastRow, DeskRunCard } from './DeskRuns';
+import { HatMark } from './deskIcons';
 import { DeskWritingArea } from './DeskWritingArea';
 import { goLabel, openingTab, readClarifySetting, settledTab, writeClarifySetting, type AttachedFolder, type DeskTab } from './deskRules';
 import { useDeskFlow } from './useDeskFlow';
@@ -24,15 +25,6 @@ const TAGLINES: Record<DeskTab, { title: string; line?: string }> = {
   live: { title: 'In progress', line: 'Roduzazed runs in the background. Pause to seal the world. Resume picks it back up.' },
   past: { title: 'Completed runs.' },
 };
-
-export function HatMark() {
-  return (
-    <svg className="roduzazed-hat" width="18" height="18" viewBox="0 0 24 24" aria-hidden="true" focusable="false">
-      <path d="M3 17h18M6 17l1.5-9a2 2 0 0 1 2-1.7h5a2 2 0 0 1 2 1.7L18 17" fill="none" stroke="currentColor" strokeWidth="1.6" strokeLinejoin="round" />
-      <path d="M7 13h10" stroke="currentColor" strokeWidth="1.6" />
-    </svg>
-  );
-}
 
 export interface RoduzazedDeskProps {
   open: boolean;

@@ -6,13 +6,12 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { failureText } from '../../../core/bridge';
 import { accountIdToken } from '../../../llm/account';
 import { isLlmSettingsRunnable } from '../../../llm/providerRecord';
-import type { LlmSettings } from '../../../llm/types';
 import { startRoduzazedJob } from '../../../roduzazed/roduzazedCommands';
 import { openRoduzazedSidebar, roduzazedLlmFields } from '../../../roduzazed/runActions';
 import { dispatchRoduzazedLock } from '../../../roduzazed/windowEvents';
 import { askQuestions } from '../../../turn/gates/humanGates';
-import { chatSettings } from '../../../turn/turnSettings';
 import { reviewBrief } from './briefReview';
+import { deskSettings } from './deskSettings';
 import {
   answersText,
   appendClarification,
@@ -32,9 +31,6 @@ export type DeskPhase = 'compose' | 'reviewing' | 'questions';
 const THINKING_MS = 3000;
 
 const isAbortError = (error: unknown) => typeof error === 'object' && error !== null && (error as { name?: unknown }).name === 'AbortError';
-
-/** The settings a desk run uses: the window's settings with the global model choice. */
-export const deskSettings = (): LlmSettings => chatSettings('');
 
 export function newQuestionsThreadId(): string {
   return `roduzazed-setup:${crypto.randomUUID()}`;

@@ -4,11 +4,10 @@ import { useEffect, useRef, useState } from 'react';
 
 import { useOptionalSideChatRooms } from '../../../chat/sideChatRooms';
 import { failureText } from '../../../core/bridge';
-import { accountIdToken } from '../../../llm/account';
 import type { RoduzazedJob } from '../../../roduzazed/jobRecord';
-import { continueRoduzazedGoal, copyRoduzazedTask, pauseRoduzazedRun, resumeRoduzazedRun, roduzazedLlmFields } from '../../../roduzazed/runActions';
+import { continueRoduzazedGoal, copyRoduzazedTask, pauseRoduzazedRun, resumeRoduzazedRun } from '../../../roduzazed/runActions';
 import { copyText } from '../../common/clipboard';
-import { deskSettings } from './useDeskFlow';
+import { deskLlmFields } from './deskSettings';
 
 export const RESUME_FAILED = 'Resume failed.';
 export const CONTINUE_FAILED = 'Continue failed.';
@@ -31,11 +30,6 @@ export interface DeskRunActions {
   remove(job: RoduzazedJob): Promise<void>;
   /** Forgets the copied mark and a pending delete (a new opening). */
   reset(): void;
-}
-
-/** The resolved LLM request fields of the window's settings. */
-export async function deskLlmFields() {
-  return roduzazedLlmFields(deskSettings(), { idToken: await accountIdToken() });
 }
 
 export function useDeskRunActions(input: {

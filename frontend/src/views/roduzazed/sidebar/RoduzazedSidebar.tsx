@@ -8,7 +8,7 @@ import { roduzazedJobStore, useRoduzazedJobs, type RoduzazedJobStore } from '../
 import { toggleRoduzazedSidebar, useRoduzazedSidebarOpen } from '../../../roduzazed/runActions';
 import { dispatchOpenRoduzazedDesk } from '../../../roduzazed/windowEvents';
 import { ContextMenu } from '../../common/ContextMenu';
-import { HatMark } from '../desk/RoduzazedDesk';
+import { HatMark } from '../desk/deskIcons';
 import { SidebarPastRow, SidebarRunRow } from './SidebarRows';
 import { sidebarToggleMarks, sidebarToggleTitle } from './sidebarTexts';
 import { useSidebarRunActions } from './useSidebarRunActions';

@@ -9,7 +9,7 @@ import { continueRoduzazedGoal, copyRoduzazedTask, pauseRoduzazedRun, resumeRodu
 import { dispatchScrollToRoduzazedSession, promptRoduzazedRunOpen, sessionBookendId } from '../../../roduzazed/windowEvents';
 import { useWorkspaceSelector } from '../../../workspace/store';
 import { copyText } from '../../common/clipboard';
-import { deskLlmFields } from '../desk/useDeskRunActions';
+import { deskLlmFields } from '../desk/deskSettings';
 
 export function useSidebarRunActions(store: { refresh(): Promise<void>; archiveJob(id: string): Promise<void>; deleteJob(id: string): Promise<void> }) {
   const rooms = useOptionalSideChatRooms();
