@@ -24,7 +24,7 @@ const firstText = (raw: Raw, ...keys: string[]) => keys.map((key) => text(raw[ke
 
 /**
  * The message of a failed call: a non-empty text as it is, else a non-empty `message`, else (when
- * `asJson`) the value's JSON unless it says nothing, else the fallback.
+ * `asJson`) the JSON of a value that is not a text, unless it says nothing, else the fallback.
  */
 export function roduzazedFailureText(reason: unknown, fallback: string, asJson = false): string {
   if (typeof reason === 'string' && reason.trim()) return reason;
@@ -32,7 +32,7 @@ export function roduzazedFailureText(reason: unknown, fallback: string, asJson =
     const message = (reason as { message?: unknown }).message;
     if (typeof message === 'string' && message.trim()) return message;
   }
-  if (asJson && !(reason instanceof Error)) {
+  if (asJson && typeof reason !== 'string' && !(reason instanceof Error)) {
     let json: string | undefined;
     try {
       json = JSON.stringify(reason);
