@@ -63,6 +63,13 @@ export function isAgentMessage(item: FeedItem): boolean {
 
 const WAKE_REASONING = /:wake:\d+:reasoning$/;
 
+/** A wake's reasoning row while it streams. */
+function isStreamingWakeReasoning(item: FeedItem): boolean {
+  const meta = metaOf(item);
+  const completed = meta.turnCompletedAt !== undefined && meta.turnCompletedAt !== null;
+  return isReasoningItem(item) && WAKE_REASONING.test(item.id) && meta.streaming === true && !completed && typeof item.content === 'string' && item.content.trim() !== '';
+}
+
 export interface ThreadSpeechInput {
   readonly threadId: string;
   readonly items: readonly FeedItem[];
@@ -110,8 +117,14 @@ export function speechSources(threads: readonly ThreadSpeechInput[]): SpeechSour
       const key = `${thread.threadId}\u0000${assistant.id}`;
       if (!placed.has(key)) out.push({ key, text: assistant.content, live: true });
     }
-    const reasoning = thread.reasoning;
-    if (reasoning && reasoning.content && WAKE_REASONING.test(reasoning.id)) out.push({ key: `${thread.threadId}\u0000${reasoning.id}`, text: reasoning.content, live: true });
+    // The wake reasoning streaming now: the rows a wake writes and the thread's reasoning slot.
+    const reasoning = new Map<string, string>();
+    for (const item of thread.items) {
+      if (isStreamingWakeReasoning(item)) reasoning.set(item.id, String(item.content));
+    }
+    const slot = thread.reasoning;
+    if (slot && slot.content && WAKE_REASONING.test(slot.id) && (reasoning.get(slot.id)?.length ?? -1) < slot.content.length) reasoning.set(slot.id, slot.content);
+    for (const [id, content] of reasoning) out.push({ key: `${thread.threadId}\u0000${id}`, text: content, live: true });
   }
   return out;
 }
