@@ -138,6 +138,8 @@ export function speechSources(threads: readonly ThreadSpeechInput[]): SpeechSour
 export class SpeechFlow {
   private threadsKey = '';
   private read = new Map<string, string>();
+  /** Each source's last raw text and its cleaned form, so an unchanged reply is not cleaned again. */
+  private cleaned = new Map<string, { raw: string; text: string }>();
   private pieces: string[] = [];
   private lastSource = '';
   private beat: SpeechBeat | null = null;
@@ -146,6 +148,7 @@ export class SpeechFlow {
     if (threadsKey !== this.threadsKey) {
       this.threadsKey = threadsKey;
       this.read = new Map();
+      this.cleaned = new Map();
       this.pieces = [];
       this.lastSource = '';
       this.beat = null;
@@ -153,7 +156,12 @@ export class SpeechFlow {
     let grew = false;
     let streaming = false;
     for (const source of sources) {
-      const cleaned = speechText(source.text);
+      let memo = this.cleaned.get(source.key);
+      if (!memo || memo.raw !== source.text) {
+        memo = { raw: source.text, text: speechText(source.text) };
+        this.cleaned.set(source.key, memo);
+      }
+      const cleaned = memo.text;
       if (source.live && cleaned.trim()) streaming = true;
       const before = this.read.get(source.key) ?? '';
       if (cleaned === before) continue;

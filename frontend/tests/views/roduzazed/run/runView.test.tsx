@@ -153,6 +153,21 @@ describe('run view', () => {
     expect(speech.dataset.sentenceRenders).toBe(String(speechSentenceRenders()));
   });
 
+  it('a Roduzazed wake streaming into the coding thread draws no sentence again', async () => {
+    await show('running');
+    await act(async () => reply(`ta-${jobId}`, 'r1', 'One. Two.', '2026-12-20T10:00:00Z'));
+    await flush();
+    const before = speechSentenceRenders();
+    for (const content of ['Next', 'Next step', 'Next step: tests']) {
+      await act(async () =>
+        upsertThreadFeedItem(`ta-${jobId}`, { id: 'job:wake:4', type: 'text', role: 'user', content, metadata: { actor: 'roduzazed', roduzazed: true, humanProxy: true, streaming: true } }),
+      );
+    }
+    await flush();
+    expect(speechSentenceRenders()).toBe(before);
+    expect(Array.from(byTest('roduzazed-speech')!.querySelectorAll('p')).map((p) => p.textContent)).toEqual(['One.', 'Two.']);
+  });
+
   it('a paused run shows its ticker text with a resume button; a failed resume shows its reason', async () => {
     await show('paused');
     expect(view().dataset.viewState).toBe('ring');
