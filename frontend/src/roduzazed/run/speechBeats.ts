@@ -43,7 +43,8 @@ export function speechText(raw: string): string {
   return out.join('\n').replace(/[ \t]+(?=\n)/g, '').replace(/\n{3,}/g, '\n\n');
 }
 
-const isPrepRow = (item: FeedItem) => {
+/** A preparation step's row. */
+export const isPrepRow = (item: FeedItem) => {
   const kind = metaOf(item).specialtyKind;
   return kind === 'prep_notice' || kind === 'prep_failure';
 };
