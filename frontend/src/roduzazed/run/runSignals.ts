@@ -1,12 +1,7 @@
 // What a run view reads from its coding threads' feeds: the web queries of
 // the research preparation rows, and whether the agents have started work.
 import { isObject, isReasoningItem, isRoduzazedSessionCard, metaOf, text, type FeedItem } from '../../feed/feedItem';
-import { isAgentMessage, isRoduzazedRow } from './speechBeats';
-
-const isPrepRow = (item: FeedItem) => {
-  const kind = metaOf(item).specialtyKind;
-  return kind === 'prep_notice' || kind === 'prep_failure';
-};
+import { isAgentMessage, isPrepRow, isRoduzazedRow } from './speechBeats';
 
 /** The union of the research rows' web queries, duplicates removed case-insensitively (first spelling kept). */
 export function runWebQueries(feeds: readonly (readonly FeedItem[])[]): string[] {

@@ -43,7 +43,8 @@ export function speechText(raw: string): string {
   return out.join('\n').replace(/[ \t]+(?=\n)/g, '').replace(/\n{3,}/g, '\n\n');
 }
 
-const isPrepRow = (item: FeedItem) => {
+/** A preparation step's row. */
+export const isPrepRow = (item: FeedItem) => {
   const kind = metaOf(item).specialtyKind;
   return kind === 'prep_notice' || kind === 'prep_failure';
 };
@@ -62,6 +63,13 @@ export function isAgentMessage(item: FeedItem): boolean {
 }
 
 const WAKE_REASONING = /:wake:\d+:reasoning$/;
+
+/** A wake's reasoning row while it streams. */
+function isStreamingWakeReasoning(item: FeedItem): boolean {
+  const meta = metaOf(item);
+  const completed = meta.turnCompletedAt !== undefined && meta.turnCompletedAt !== null;
+  return isReasoningItem(item) && WAKE_REASONING.test(item.id) && meta.streaming === true && !completed && typeof item.content === 'string' && item.content.trim() !== '';
+}
 
 export interface ThreadSpeechInput {
   readonly threadId: string;
@@ -110,8 +118,14 @@ export function speechSources(threads: readonly ThreadSpeechInput[]): SpeechSour
       const key = `${thread.threadId}\u0000${assistant.id}`;
       if (!placed.has(key)) out.push({ key, text: assistant.content, live: true });
     }
-    const reasoning = thread.reasoning;
-    if (reasoning && reasoning.content && WAKE_REASONING.test(reasoning.id)) out.push({ key: `${thread.threadId}\u0000${reasoning.id}`, text: reasoning.content, live: true });
+    // The wake reasoning streaming now: the rows a wake writes and the thread's reasoning slot.
+    const reasoning = new Map<string, string>();
+    for (const item of thread.items) {
+      if (isStreamingWakeReasoning(item)) reasoning.set(item.id, String(item.content));
+    }
+    const slot = thread.reasoning;
+    if (slot && slot.content && WAKE_REASONING.test(slot.id) && (reasoning.get(slot.id)?.length ?? -1) < slot.content.length) reasoning.set(slot.id, slot.content);
+    for (const [id, content] of reasoning) out.push({ key: `${thread.threadId}\u0000${id}`, text: content, live: true });
   }
   return out;
 }
@@ -125,6 +139,8 @@ export function speechSources(threads: readonly ThreadSpeechInput[]): SpeechSour
 export class SpeechFlow {
   private threadsKey = '';
   private read = new Map<string, string>();
+  /** Each source's last raw text and its cleaned form, so an unchanged reply is not cleaned again. */
+  private cleaned = new Map<string, { raw: string; text: string }>();
   private pieces: string[] = [];
   private lastSource = '';
   private beat: SpeechBeat | null = null;
@@ -133,6 +149,7 @@ export class SpeechFlow {
     if (threadsKey !== this.threadsKey) {
       this.threadsKey = threadsKey;
       this.read = new Map();
+      this.cleaned = new Map();
       this.pieces = [];
       this.lastSource = '';
       this.beat = null;
@@ -140,7 +157,12 @@ export class SpeechFlow {
     let grew = false;
     let streaming = false;
     for (const source of sources) {
-      const cleaned = speechText(source.text);
+      let memo = this.cleaned.get(source.key);
+      if (!memo || memo.raw !== source.text) {
+        memo = { raw: source.text, text: speechText(source.text) };
+        this.cleaned.set(source.key, memo);
+      }
+      const cleaned = memo.text;
       if (source.live && cleaned.trim()) streaming = true;
       const before = this.read.get(source.key) ?? '';
       if (cleaned === before) continue;

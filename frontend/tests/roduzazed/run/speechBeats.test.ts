@@ -114,6 +114,17 @@ describe('speech sources', () => {
     expect(speechSources([{ threadId: 'A', items, assistant: null, reasoning: null }]).map((s) => s.text)).toEqual(['Agent words']);
   });
 
+  it('a streaming wake reasoning row is live text; a finished one or another reasoning row is not', () => {
+    const row = (id: string, content: string, meta: Record<string, unknown>): FeedItem => ({ id, type: 'text', role: 'user', content, metadata: { actor: 'roduzazed', roduzazed: true, humanProxy: true, liveKind: 'reasoning', reasoning: true, ...meta } });
+    const items = [
+      row('job:wake:3:reasoning', 'Weighing the plan', { streaming: true }),
+      row('job:wake:2:reasoning', 'Old thought', { streaming: false, turnCompletedAt: 'x' }),
+      row('job:other:reasoning', 'Not a wake', { streaming: true }),
+    ];
+    const sources = speechSources([{ threadId: 'A', items, assistant: null, reasoning: { id: 'job:wake:3:reasoning', content: 'Weighing' } }]);
+    expect(sources.map((s) => [s.text, s.live])).toEqual([['Weighing the plan', true]]);
+  });
+
   it('the live text of a reply stands in for its empty pending item', () => {
     const items = [reply('assistant_t1', '', '2026-12-20T10:00:00Z', { pending: true, streaming: true }), reply('z', 'After', '2026-12-20T10:00:09Z')];
     const sources = speechSources([{ threadId: 'A', items, assistant: { id: 'assistant_t1', content: 'Live' }, reasoning: null }]);

@@ -25,6 +25,7 @@ import { ChatLane } from '../lazyChatLane';
 import { ChatMenu } from '../ChatMenu';
 import { FolderRailChip } from '../folders/FolderRail';
 import { RoduzazedRoomBodyContext } from './roomBody';
+import { RoomPauseButton } from './RoomPauseButton';
 import { canFork, SideChatDock } from './SideChatDock';
 
 const EDGES: ResizeEdge[] = ['n', 's', 'e', 'w', 'ne', 'nw', 'se', 'sw'];
@@ -170,6 +171,7 @@ export function FloatingSideChat({ room, stackIndex, otherIds, focused }: { room
         )}
         {subtitle && <span className="side-chat-subtitle">{subtitle}</span>}
         <div className="side-chat-buttons">
+          {roduzazed && room.roduzazedLive && <RoomPauseButton jobId={room.roduzazedJobId} />}
           <button type="button" className="side-chat-button" aria-label="Dock to side rail" title="Dock to side rail" onClick={() => rooms.pinSideChat(room.id)}>
             ▁
           </button>

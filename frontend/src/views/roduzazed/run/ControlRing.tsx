@@ -64,7 +64,7 @@ export function ControlRing({ job, viewState, paused, running, topology, occupie
           <span className="roduzazed-seat-name">Agent A</span>
         </div>
       )}
-      {occupied && seatB && (
+      {seatB && (
         <div className={`roduzazed-seat roduzazed-seat-b${topology === 'merge' ? ' roduzazed-seat-returning' : ''}`} data-seat="b">
           <span className="roduzazed-seat-name">Agent B</span>
         </div>

@@ -3,17 +3,12 @@
 import { useState } from 'react';
 
 import { useSideChatRooms } from '../../../chat/sideChatRooms';
+import { failureText } from '../../../core/bridge';
 import { useLlmSettings } from '../../../llm/LlmProvider';
 import type { RoduzazedJob } from '../../../roduzazed/jobRecord';
 import { resumeRoduzazedRun, roduzazedLlmFields } from '../../../roduzazed/runActions';
 
 export const RESUME_FALLBACK = 'Could not start Roduzazed.';
-
-export function failureMessage(error: unknown): string {
-  if (typeof error === 'string' && error.trim()) return error.trim();
-  const message = (error as { message?: unknown } | null)?.message;
-  return typeof message === 'string' && message.trim() ? message.trim() : RESUME_FALLBACK;
-}
 
 export function RingResume({ job, folder, onError }: { job: RoduzazedJob; folder: string; onError(message: string): void }) {
   const rooms = useSideChatRooms();
@@ -26,7 +21,7 @@ export function RingResume({ job, folder, onError }: { job: RoduzazedJob; folder
     try {
       await resumeRoduzazedRun(job, { rooms, llm: roduzazedLlmFields(llmSettings), folder });
     } catch (error) {
-      onError(failureMessage(error));
+      onError(failureText(error, RESUME_FALLBACK));
     } finally {
       setBusy(false);
     }

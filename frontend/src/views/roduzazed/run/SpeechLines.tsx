@@ -27,20 +27,17 @@ const Sentence = memo(function Sentence({ text, live }: { text: string; live: bo
   );
 });
 
-export function SpeechLines({ beat }: { beat: SpeechBeat }) {
+export const SpeechLines = memo(function SpeechLines({ beat }: { beat: SpeechBeat }) {
   const sentences = useMemo(() => splitSentences(beat.text), [beat.text]);
   const list = useRef<HTMLDivElement | null>(null);
   const pinned = useRef(true);
-  const programmatic = useRef(false);
   const repin = useRef<ReturnType<typeof setTimeout> | null>(null);
 
   useLayoutEffect(() => {
     const box = list.current;
     if (!box) return;
     box.dataset.sentenceRenders = String(sentenceRenders);
-    if (!pinned.current) return;
-    programmatic.current = true;
-    box.scrollTop = box.scrollHeight;
+    if (pinned.current) box.scrollTop = box.scrollHeight;
   });
 
   useEffect(
@@ -53,20 +50,16 @@ export function SpeechLines({ beat }: { beat: SpeechBeat }) {
   const onScroll = () => {
     const box = list.current;
     if (!box) return;
-    if (programmatic.current) {
-      programmatic.current = false;
-      return;
-    }
+    // The list's own scroll to the end lands within the margin, so only the reader unpins it.
     pinned.current = box.scrollHeight - box.clientHeight - box.scrollTop <= UNPIN_PX;
     if (repin.current) clearTimeout(repin.current);
+    repin.current = null;
+    if (pinned.current) return;
     repin.current = setTimeout(() => {
       repin.current = null;
       pinned.current = true;
       const target = list.current;
-      if (target) {
-        programmatic.current = true;
-        target.scrollTop = target.scrollHeight;
-      }
+      if (target) target.scrollTop = target.scrollHeight;
     }, REPIN_MS);
   };
 
@@ -78,4 +71,4 @@ export function SpeechLines({ beat }: { beat: SpeechBeat }) {
       ))}
     </div>
   );
-}
+});

@@ -5,9 +5,10 @@ import type { Room } from '../../../../src/chat/roomsState';
 import { RoomsContext, type SideChatRooms } from '../../../../src/chat/sideChatRooms';
 import { resetThreadFeedsForTests, upsertThreadFeedItem } from '../../../../src/feed/feedStore';
 import { LlmProvider } from '../../../../src/llm/LlmProvider';
-import { resetSlotTopologiesForTests } from '../../../../src/roduzazed/run/slotTopology';
+import { noteRoduzazedSlot, resetSlotTopologiesForTests } from '../../../../src/roduzazed/run/slotTopology';
 import { resetTruthLinesForTests } from '../../../../src/roduzazed/run/truthLines';
 import { flushLiveSlotsForTests, resetLiveSlotsForTests, setLiveSlot } from '../../../../src/turn/liveSlots';
+import { RoomPauseButton } from '../../../../src/views/chat/sideChats/RoomPauseButton';
 import { RoduzazedRunView } from '../../../../src/views/roduzazed/run/RoduzazedRunView';
 import { speechSentenceRenders } from '../../../../src/views/roduzazed/run/SpeechLines';
 import { installScriptedShell, type ScriptedShell } from '../../../support/scriptedShell';
@@ -152,6 +153,21 @@ describe('run view', () => {
     expect(speech.dataset.sentenceRenders).toBe(String(speechSentenceRenders()));
   });
 
+  it('a Roduzazed wake streaming into the coding thread draws no sentence again', async () => {
+    await show('running');
+    await act(async () => reply(`ta-${jobId}`, 'r1', 'One. Two.', '2026-12-20T10:00:00Z'));
+    await flush();
+    const before = speechSentenceRenders();
+    for (const content of ['Next', 'Next step', 'Next step: tests']) {
+      await act(async () =>
+        upsertThreadFeedItem(`ta-${jobId}`, { id: 'job:wake:4', type: 'text', role: 'user', content, metadata: { actor: 'roduzazed', roduzazed: true, humanProxy: true, streaming: true } }),
+      );
+    }
+    await flush();
+    expect(speechSentenceRenders()).toBe(before);
+    expect(Array.from(byTest('roduzazed-speech')!.querySelectorAll('p')).map((p) => p.textContent)).toEqual(['One.', 'Two.']);
+  });
+
   it('a paused run shows its ticker text with a resume button; a failed resume shows its reason', async () => {
     await show('paused');
     expect(view().dataset.viewState).toBe('ring');
@@ -187,5 +203,66 @@ describe('run view', () => {
   it('a settled job opens in the chat', async () => {
     await show('done');
     expect(view().dataset.viewState).toBe('chat');
+  });
+
+  it('a job that turns dual splits the ring and seats agent B', async () => {
+    await show('running');
+    await act(async () => reply(`ta-${jobId}`, 'r1', 'Working.', '2026-12-20T10:00:00Z'));
+    await flush();
+    expect(seats()).toEqual(['roduzazed', 'a']);
+    await act(async () => noteRoduzazedSlot(jobId, 'b'));
+    const ring = () => page.container.querySelector('.roduzazed-ring') as HTMLElement;
+    expect(ring().dataset.topology).toBe('beat');
+    await act(() => vi.advanceTimersByTimeAsync(655));
+    expect(ring().dataset.topology).toBe('split');
+    expect(seats()).toEqual(['roduzazed', 'a', 'b']);
+    await act(() => vi.advanceTimersByTimeAsync(3_000));
+    expect(ring().dataset.topology).toBe('settled');
+  });
+
+  it('the chat of a settled run shows the last settled session card and what follows, not the run before it', async () => {
+    const thread = `ta-${jobId}`;
+    const card = (id: string, status: string, at: string) =>
+      upsertThreadFeedItem(thread, {
+        id,
+        type: 'system',
+        role: 'system',
+        content: status === 'started' ? 'Build the page' : 'Task complete.',
+        createdAt: at,
+        presentation: 'card',
+        metadata: { createdBy: 'roduzazed', architectureOwned: true, specialtyKind: 'roduzazed_session', roduzazedSession: { status, jobId } },
+        payload: { status, jobId },
+      });
+    card(`${thread}:roduzazed-session:${jobId}:start`, 'started', '2026-12-20T10:00:00Z');
+    reply(thread, 'before', 'Words inside the run.', '2026-12-20T10:00:01Z');
+    card(`${thread}:roduzazed-session:${jobId}:bookend`, 'done', '2026-12-20T10:00:02Z');
+    reply(thread, 'after', 'Words after the run.', '2026-12-20T10:00:03Z');
+    await show('done');
+    expect(view().dataset.viewState).toBe('chat');
+    const shown = Array.from(page.container.querySelectorAll('[data-block-id]')).map((el) => el.getAttribute('data-block-id'));
+    expect(shown).toEqual([`${thread}:roduzazed-session:${jobId}:bookend`, 'after']);
+  });
+});
+
+describe('room pause button', () => {
+  const page2 = testRoot();
+
+  it('pauses the job, says so while it runs, then refreshes the job list', async () => {
+    let release: () => void = () => {};
+    shell.handle('vantor_roduzazed_pause_job', () => new Promise<void>((resolve) => (release = resolve)));
+    await act(async () => page2.root.render(<RoomPauseButton jobId="job-p" />));
+    const button = page2.container.querySelector('button') as HTMLButtonElement;
+    expect(button.textContent).toBe('Pause Roduzazed');
+    await act(async () => button.click());
+    await flush();
+    expect(button.textContent).toBe('Pausing…');
+    expect(button.disabled).toBe(true);
+    const pauses = shell.calls.filter((call) => call.cmd === 'vantor_roduzazed_pause_job');
+    expect(pauses.map((call) => call.args)).toEqual([{ request: { jobId: 'job-p' } }]);
+    const snapshotsBefore = shell.calls.filter((call) => call.cmd === 'vantor_roduzazed_snapshot').length;
+    await act(async () => release());
+    await flush();
+    expect(button.textContent).toBe('Pause Roduzazed');
+    expect(shell.calls.filter((call) => call.cmd === 'vantor_roduzazed_snapshot').length).toBe(snapshotsBefore + 1);
   });
 });
