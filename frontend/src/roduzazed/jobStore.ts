@@ -121,14 +121,6 @@ export class RoduzazedJobStore {
     return request;
   }
 
-  /** Records a job a surface learned of itself (a dispatch, an event payload). */
-  noteJob(raw: unknown): void {
-    const job = normaliseRoduzazedJob(raw);
-    if (!job) return;
-    this.shelf = shelve(this.shelf, { job, sealGiven: sealGiven(raw) }, this.deleted, this.deps.now());
-    this.merge();
-  }
-
   async cancelAll(): Promise<void> {
     try {
       await this.deps.cancelAll();
@@ -281,4 +273,10 @@ export function useRoduzazedJobs(store: RoduzazedJobStore = roduzazedJobStore): 
     deleteJob,
     isDesktop: isDesktopShell(),
   };
+}
+
+/** The live Lite job that has taken over the chat `threadId` (null when none), kept current. */
+export function useLiveLiteJob(threadId: string, store: RoduzazedJobStore = roduzazedJobStore): RoduzazedJob | null {
+  const read = useCallback(() => store.liveLiteJobOf(threadId), [store, threadId]);
+  return useSyncExternalStore(store.subscribe, read, read);
 }

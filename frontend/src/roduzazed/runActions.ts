@@ -3,7 +3,7 @@
 // run when a run list asks for it.
 import { useEffect, useRef } from 'react';
 
-import type { FloatExisting } from '../chat/sideChatRooms';
+import { useOptionalSideChatRooms, type FloatExisting } from '../chat/sideChatRooms';
 import { buildRoduzazedProviderSettings, validateRoduzazedProvider } from '../llm/providerRecord';
 import type { LlmSettings } from '../llm/types';
 import { statusClass, type RoduzazedJob } from './jobRecord';
@@ -260,8 +260,13 @@ export function createRunOpenPromptHandler(options: RunOpenPromptOptions): (job:
   };
 }
 
-/** Mounts the window's one run opener; call it once per window, with the side-chat rooms. */
-export function useRoduzazedRunOpenPrompt(rooms: RunRooms | null, writeFinishCard?: RunFinishCardWriter): void {
+/**
+ * Mounts the window's one run opener; call it once per window. It uses the side-chat rooms of the
+ * surrounding provider unless given others.
+ */
+export function useRoduzazedRunOpenPrompt(given?: RunRooms | null, writeFinishCard?: RunFinishCardWriter): void {
+  const provided = useOptionalSideChatRooms();
+  const rooms = given ?? provided;
   const latest = useRef({ rooms, writeFinishCard });
   latest.current = { rooms, writeFinishCard };
   useEffect(() => {
