@@ -7,7 +7,9 @@ import { stopHostChatTurn } from '../../turn/hostTurn/hostTurnCommands';
 import { settleJobRuns } from '../../turn/hostTurn/hostTurnRuns';
 import { activateYoloMode, setChatYolo, setYoloAll } from '../../turn/turnSettings';
 import { RUN_OWNER_HOST } from '../jobRecord';
+import { roduzazedJobStore } from '../jobStore';
 import { dispatchRoduzazedLock, type RoduzazedLockDetail } from '../windowEvents';
+import { writeSessionCard } from './sessionCards';
 
 export interface JobSlots {
   a: string;
@@ -78,9 +80,45 @@ export function bindFromLock(detail: unknown): void {
   if (!jobId || !threadId) return;
   bindSlots(jobId, threadId, text(detail.threadIdB));
   recordOwner(jobId, text(detail.runOwner));
+  const outcome = text(detail.outcomeIntent);
+  if (outcome) goals.set(jobId, { outcome, folder: text(detail.projectFolder) });
+  if (awaitingStartCard.has(jobId) && outcome) writeStartCard(jobId);
 }
 
-/** The core seated a job's two threads: bind them, YOLO on, and lock the job's chats. */
+/** The goal of each job as its lock (or the job list) told it, for the start card. */
+const goals = new Map<string, { outcome: string; folder: string }>();
+/** Jobs seated afresh whose start card waits for their goal. */
+const awaitingStartCard = new Set<string>();
+
+function goalOf(jobId: string): { outcome: string; folder: string } | null {
+  const known = goals.get(jobId);
+  if (known) return known;
+  const job = roduzazedJobStore.getJob(jobId);
+  return job?.outcomeIntent ? { outcome: job.outcomeIntent, folder: job.projectFolder } : null;
+}
+
+/** The start card of a job seated afresh, once its goal is known; none for a job the window stopped. */
+function writeStartCard(jobId: string): void {
+  const goal = goalOf(jobId);
+  const threadId = slotA(jobId);
+  if (!goal || !threadId) {
+    awaitingStartCard.add(jobId);
+    return;
+  }
+  awaitingStartCard.delete(jobId);
+  if (stoppedJobs.has(jobId)) return;
+  try {
+    writeSessionCard({ threadId, jobId, status: 'started', outcomeIntent: goal.outcome, projectFolder: goal.folder });
+  } catch (error) {
+    console.warn('[roduzazed-coding] failed to append Roduzazed session card:', error);
+  }
+}
+
+/**
+ * The core seated a job's two threads: bind them, YOLO on, and lock the job's chats. The seating
+ * is the job's attach to this window, so it also writes the resumed divider of a resumed job, or
+ * the start card of a fresh one (as soon as its goal is known).
+ */
 export function bindFromSeated(detail: unknown): void {
   if (!isObject(detail)) return;
   const jobId = text(detail.jobId);
@@ -90,8 +128,21 @@ export function bindFromSeated(detail: unknown): void {
   const owner = text(detail.runOwner) || RUN_OWNER_HOST;
   bindSlots(jobId, a, b);
   recordOwner(jobId, owner);
+  settledJobs.delete(jobId);
+  endCardJobs.delete(jobId);
+  finishedJobs.delete(jobId);
   yoloForJobThreads(a, b);
   sendLock(jobId, { locked: true, projectFolder: text(detail.rootPath), threadId: a, threadIdB: b, status: 'running', runOwner: owner });
+  if (detail.resume === true || text(detail.resume).toLowerCase() === 'true') {
+    awaitingStartCard.delete(jobId);
+    try {
+      writeSessionCard({ threadId: a, jobId, status: 'resumed', hasSeal: true });
+    } catch (error) {
+      console.warn('[roduzazed-coding] failed to append Roduzazed session card:', error);
+    }
+    return;
+  }
+  writeStartCard(jobId);
 }
 
 /** Stops the host turns of both coding threads and drops the job's waiting questions and approvals. */
@@ -140,5 +191,7 @@ export function resetJobBindingsForTests(): void {
   settledJobs.clear();
   endCardJobs.clear();
   finishedJobs.clear();
+  goals.clear();
+  awaitingStartCard.clear();
   topologyForgetter = () => {};
 }

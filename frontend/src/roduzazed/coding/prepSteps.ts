@@ -130,13 +130,16 @@ export function appendPrepStep(threadId: string, input: PrepStepInput): PrepStep
   const kind = text(input.kind);
   if (!thread || !kind) return null;
   const id = prepRowId(thread, kind);
-  const previous = prepStepOf(threadFeedItems(thread).find((item) => item.id === id));
-  const step = mergePrepStep(previous, input);
+  const row = threadFeedItems(thread).find((item) => item.id === id);
+  const step = mergePrepStep(prepStepOf(row), input);
   upsertThreadFeedItem(thread, {
     id,
+    createdAt: row?.createdAt ?? new Date().toISOString(),
     type: 'system',
     role: 'system',
     content: step.label,
+    // The step also as the payload, so that a change of its lists alone is a change of the row.
+    payload: step,
     metadata: { createdBy: 'runtime', roduzazedOnly: false, specialtyKind: step.phase === 'error' ? 'prep_failure' : 'prep_notice', prepStep: step },
   });
   return step;

@@ -5,6 +5,7 @@
 import { isObject, text } from '../../feed/feedItem';
 import { upsertArchitectureCard } from '../../feed/feedStore';
 import { normaliseUsage, usageWireRecord } from '../jobRecord';
+import type { RunFinishCard } from '../runActions';
 import { dispatchScrollToRoduzazedSession } from '../windowEvents';
 
 export const SESSION_KIND = 'roduzazed_session';
@@ -101,6 +102,9 @@ export function writeSessionCard(input: SessionCardInput): string {
   }
   return id;
 }
+
+/** The bookend card a run opener writes for a run that failed, was cancelled or is blocked. */
+export const writeRunFinishCard = (card: RunFinishCard): string => writeSessionCard({ ...card });
 
 /** The session record a card item carries (its metadata's, else its payload), or null. */
 export function sessionOfItem(item: { metadata?: Record<string, unknown>; payload?: unknown } | undefined): Record<string, unknown> | null {

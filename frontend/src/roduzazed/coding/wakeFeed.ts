@@ -15,6 +15,17 @@ const liveWakes = new Map<string, { threadId: string; content: string; reasoning
 
 export const wakeReasoningId = (wakeId: string) => `${wakeId}:reasoning`;
 
+/** When each wake was first seen: the creation time of all its rows, so a reload of the thread keeps them in place. */
+const wakeTimes = new Map<string, string>();
+function wakeTime(wakeId: string): string {
+  let at = wakeTimes.get(wakeId);
+  if (!at) {
+    at = new Date().toISOString();
+    wakeTimes.set(wakeId, at);
+  }
+  return at;
+}
+
 function liveOf(wakeId: string, threadId: string) {
   let live = liveWakes.get(wakeId);
   if (!live) {
@@ -40,6 +51,7 @@ function writeText(threadId: string, wakeId: string, model: string, content: str
       type: 'text',
       role: 'user',
       content,
+      createdAt: wakeTime(wakeId),
       metadata: { ...RODUZAZED_MARKS, providerModel: model, feedLane: 'durable', streaming: true, pending: false, ...extra },
     },
     { turnId: wakeId },
@@ -59,6 +71,7 @@ function writeReasoning(threadId: string, wakeId: string, model: string, reasoni
       type: 'text',
       role: 'user',
       content: reasoning,
+      createdAt: wakeTime(wakeId),
       metadata: { ...RODUZAZED_MARKS, providerModel: model, feedLane: 'durable', liveKind: 'reasoning', reasoning: true, streaming: true },
     },
     { turnId: wakeId },
@@ -76,6 +89,7 @@ function writeTool(threadId: string, wakeId: string, model: string, item: Record
     name,
     args: isObject(item.arguments) ? item.arguments : {},
     status: phase === 'tool_start' ? 'running' : item.ok === false ? 'error' : 'done',
+    createdAt: wakeTime(wakeId),
     metadata: {
       ...RODUZAZED_MARKS,
       providerModel: model,
@@ -142,4 +156,5 @@ export function applyRoduzazedFeedItem(raw: unknown, fallbackThreadId = ''): boo
 
 export function resetWakeFeedForTests(): void {
   liveWakes.clear();
+  wakeTimes.clear();
 }

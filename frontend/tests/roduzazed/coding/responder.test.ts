@@ -62,6 +62,39 @@ describe('the coding request table', () => {
     expect(locks).toEqual([{ locked: true, jobId: 'j1', projectFolder: '/proj', threadId: 'a1', threadIdB: 'b1', status: 'running', runOwner: 'vantor_host' }]);
   });
 
+  it('a fresh seating writes the start card once the job\u2019s goal is known', () => {
+    seat();
+    expect(cards()).toEqual([]);
+    bindFromLock({ locked: true, jobId: 'j1', threadId: 'a1', threadIdB: 'b1', outcomeIntent: 'Ship the login page', projectFolder: '/proj', status: 'running' });
+    expect(cards().map((item) => [item.id, item.content])).toEqual([['a1:roduzazed-session:j1:start', 'Ship the login page']]);
+    bindFromLock({ locked: true, jobId: 'j1', threadId: 'a1', outcomeIntent: 'Ship the login page', status: 'running' });
+    expect(cards()).toHaveLength(1);
+  });
+
+  it('a seating after the goal came writes the start card at once; a resumed seating writes the divider instead', () => {
+    bindFromLock({ locked: true, jobId: 'j1', threadId: 'a1', threadIdB: 'b1', outcomeIntent: 'Ship', status: 'running' });
+    seat();
+    expect(cards().map((item) => (item.payload as { status: string }).status)).toEqual(['started']);
+    bindFromSeated({ jobId: 'j1', threadId: 'a1', threadIdB: 'b1', resume: true });
+    expect(cards().map((item) => (item.payload as { status: string }).status)).toEqual(['started', 'resumed']);
+  });
+
+  it('a seating unsettles a paused job so that its resumed wakes reach the thread', () => {
+    seat();
+    onRoduzazedFinished({ jobId: 'j1', status: 'paused', windowLabel: 'main' }, 'main');
+    expect(settledJobs.has('j1')).toBe(true);
+    bindFromSeated({ jobId: 'j1', threadId: 'a1', threadIdB: 'b1', resume: 'true' });
+    expect(settledJobs.has('j1')).toBe(false);
+    expect(onRoduzazedFeed({ jobId: 'j1', assistantId: 'w2', phase: 'wake_seal', content: 'Back.' }, 'main')).toBe(true);
+  });
+
+  it('a job the window stopped gets no start card from a later goal', () => {
+    seat();
+    onJobKill({ jobIds: ['j1'] });
+    bindFromLock({ locked: true, jobId: 'j1', threadId: 'a1', outcomeIntent: 'Ship', status: 'running' });
+    expect(cards()).toEqual([]);
+  });
+
   it('a lock binds slot A and keeps a known slot B', () => {
     seat();
     bindFromLock({ locked: true, jobId: 'j1', threadId: 'a2' });
