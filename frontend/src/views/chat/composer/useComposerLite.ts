@@ -1,10 +1,10 @@
 // The composer's Roduzazed Lite state: whether it offers a takeover or
 // interjects into the chat's live Lite job, the briefing flag (which only
 // holds while a takeover is offered), and the chat's YOLO while Lite has it.
-import { useCallback, useEffect, useState, useSyncExternalStore } from 'react';
+import { useEffect, useState } from 'react';
 
 import { isDesktopShell } from '../../../core/bridge';
-import { roduzazedJobStore, type RoduzazedJobStore } from '../../../roduzazed/jobStore';
+import { useLiveLiteJob } from '../../../roduzazed/jobStore';
 import { liteYolo } from './composerLite';
 import { liteModeOf, type LiteMode } from './liteComposer';
 
@@ -16,14 +16,8 @@ export interface ComposerLite {
   setBriefing: (on: boolean) => void;
 }
 
-/** The id of the live Lite job that has taken over the chat, or null. */
-export function useLiveLiteJobId(chatId: string, store: RoduzazedJobStore = roduzazedJobStore): string | null {
-  const read = useCallback(() => store.liveLiteJobOf(chatId)?.id ?? null, [store, chatId]);
-  return useSyncExternalStore(store.subscribe, read, read);
-}
-
 export function useComposerLite(chatId: string, folder: string): ComposerLite {
-  const liveJobId = useLiveLiteJobId(chatId);
+  const liveJobId = useLiveLiteJob(chatId)?.id ?? null;
   const mode = liteModeOf({ desktop: isDesktopShell(), folder, liveLiteJobId: liveJobId });
   const [briefing, setBriefing] = useState(false);
 
