@@ -7,8 +7,8 @@
 // or replaced (each sentence's React fiber keeps its props while the wake streams; the live one
 // gets new props with each piece, which shows the probe sees redraws). As the window benchmark
 // (QUORVEX_E2E_BENCH=1) it opens the view several times and writes the times from the click to the
-// drawn words beside the screenshots (roduzazed-run-open.json).
-import { writeFileSync } from 'node:fs';
+// drawn words beside the screenshots (roduzazed-run-open.json); bench/run-roduzazed-run-view runs it.
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 
@@ -24,6 +24,9 @@ const WAKES = 200;
 const BENCH = process.env.QUORVEX_E2E_BENCH === '1';
 const OPENINGS = BENCH ? 7 : 1;
 const STREAM_PIECES = 40;
+/** WebKitGTK takes no WebDriver screenshot of a page painted without compositing (the benchmark's window). */
+const SCREENSHOTS = process.env.WEBKIT_DISABLE_COMPOSITING_MODE !== '1';
+const screenshot = (app: RunningApp, name: string) => (SCREENSHOTS ? app.screenshot(name) : Promise.resolve(''));
 
 const suite = chatSuite('ledger', { 'src/total.ts': 'export const total = (a: number, b: number) => a + b;\n', 'README.md': '# Ledger\n' }, ['scripted-coder']);
 const scripts = new JobScripts();
@@ -131,7 +134,7 @@ describe('a long Roduzazed run in its run view', () => {
       if (i > 0) await dockRoom(app);
       openings.push(await openRunView(app, jobId, `Step ${WAKES} is checked.`));
     }
-    await app.screenshot('90-roduzazed-long-run-open');
+    await screenshot(app, '90-roduzazed-long-run-open');
 
     // A wake's coding turn streams: only its own live sentence is drawn again.
     const finishedBefore = await app.session.execute<number>(startWatch);
@@ -140,12 +143,12 @@ describe('a long Roduzazed run in its run view', () => {
     await waitFor('the wake streamed', async () => (await app.session.execute<string>(`return document.querySelector('[data-testid=roduzazed-speech]')?.textContent ?? '';`)).includes('The ledger is done.'), 60000);
     await app.session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));');
     const watched = await app.session.execute<{ finished: number; redraws: number; replaced: number; liveRedraws: number; frames: number; sentenceRenders: number; lines: number }>(stopWatch);
-    await app.screenshot('91-roduzazed-long-run-streaming');
+    await screenshot(app, '91-roduzazed-long-run-streaming');
     suite.provider.release('close');
     const finished = await waitHeard(app, 'vantor://roduzazed-finished', (payload) => payload.jobId === jobId, 60000);
     expect(finished.status).toBe('done');
 
-    const report = { wakes: WAKES, load: (await import('node:fs')).readFileSync('/proc/loadavg', 'utf8').trim(), openMs: summary(openings), stream: { pieces: STREAM_PIECES, ...watched } };
+    const report = { wakes: WAKES, load: readFileSync('/proc/loadavg', 'utf8').trim(), openMs: summary(openings), stream: { pieces: STREAM_PIECES, ...watched } };
     console.log('[bench] roduzazed run view', JSON.stringify(report));
     if (BENCH) writeFileSync(join(artefactsDir, 'roduzazed-run-open.json'), `${JSON.stringify(report, null, 2)}\n`);
     // The probe saw the live sentence being drawn as the wake streamed, and no finished one.
