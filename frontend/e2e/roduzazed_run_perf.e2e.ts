@@ -5,7 +5,8 @@
 // In the test suite it checks that the view opens with the agents' words of the whole run, and
 // that the streaming wake redraws only its own live sentence: no finished sentence is drawn again
 // or replaced (each sentence's React fiber keeps its props while the wake streams; the live one
-// gets new props with each piece, which shows the probe sees redraws). As the window benchmark
+// gets new props with each piece, which shows the probe sees redraws), also once the running text
+// holds more pieces than it keeps and drops its oldest words. As the window benchmark
 // (QUORVEX_E2E_BENCH=1) it opens the view several times and writes the times from the click to the
 // drawn words beside the screenshots (roduzazed-run-open.json); bench/run-roduzazed-run-view runs it.
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -23,7 +24,7 @@ import { waitFor } from './harness/webdriver';
 const WAKES = 200;
 const BENCH = process.env.QUORVEX_E2E_BENCH === '1';
 const OPENINGS = BENCH ? 7 : 1;
-const STREAM_PIECES = 40;
+const STREAM_PIECES = 80;
 /** WebKitGTK takes no WebDriver screenshot of a page painted without compositing (the benchmark's window). */
 const SCREENSHOTS = process.env.WEBKIT_DISABLE_COMPOSITING_MODE !== '1';
 const screenshot = (app: RunningApp, name: string) => (SCREENSHOTS ? app.screenshot(name) : Promise.resolve(''));
@@ -69,22 +70,24 @@ async function dockRoom(app: RunningApp): Promise<void> {
 }
 
 // Watches the finished sentences of the run view on every frame: a sentence whose fiber got props it
-// did not have is a redraw; one no longer in the page was replaced. The live sentence is watched the same way.
+// did not have is a redraw. A sentence that left the page must be one of the oldest (the running text
+// drops its oldest words once it holds too many pieces): any other left the page to be drawn anew.
+// The live sentence is watched the same way, to show the probe sees redraws.
 const startWatch = `
   const fiberOf = (el) => { const key = Object.keys(el).find((k) => k.startsWith('__reactFiber$')); return key ? el[key] : null; };
   const propsOf = (el) => { const f = fiberOf(el); return [f?.memoizedProps, f?.alternate?.memoizedProps].filter(Boolean); };
   const box = document.querySelector('[data-testid=roduzazed-speech]');
   const lines = Array.from(box.querySelectorAll('.roduzazed-speech-line'));
-  const watch = { finished: lines.slice(0, -1).map((el) => ({ el, seen: new Set(propsOf(el)) })), redraws: 0, replaced: 0, liveRedraws: 0, frames: 0, on: true,
+  const watch = { finished: lines.slice(0, -1).map((el, index) => ({ el, index, seen: new Set(propsOf(el)), gone: false })), redraws: 0, gone: [], liveRedraws: 0, frames: 0, on: true,
     rendersBefore: Number(box.dataset.sentenceRenders || 0) };
   const liveSeen = new Set();
   const frame = () => {
     watch.frames += 1;
     for (const entry of watch.finished) {
-      if (!entry.el.isConnected) { watch.replaced += 1; entry.el = null; continue; }
+      if (entry.gone) continue;
+      if (!entry.el.isConnected) { entry.gone = true; watch.gone.push(entry.index); continue; }
       for (const props of propsOf(entry.el)) if (!entry.seen.has(props)) { entry.seen.add(props); watch.redraws += 1; }
     }
-    watch.finished = watch.finished.filter((entry) => entry.el);
     const live = box.querySelector('.roduzazed-speech-live');
     if (live) for (const props of propsOf(live)) if (!liveSeen.has(props)) { liveSeen.add(props); watch.liveRedraws += 1; }
     if (watch.on) requestAnimationFrame(frame);
@@ -95,7 +98,10 @@ const startWatch = `
 const stopWatch = `
   const w = window.__watch; w.on = false;
   const box = document.querySelector('[data-testid=roduzazed-speech]');
-  return { finished: w.finished.length, redraws: w.redraws, replaced: w.replaced, liveRedraws: w.liveRedraws, frames: w.frames,
+  const gone = [...w.gone].sort((a, b) => a - b);
+  const kept = w.finished.filter((entry) => !entry.gone);
+  return { finished: w.finished.length, redraws: w.redraws, dropped: gone.length, droppedOldestOnly: gone.every((index, n) => index === n),
+    keptStillFirst: kept.length === 0 || box.querySelector('.roduzazed-speech-line') === kept[0].el, liveRedraws: w.liveRedraws, frames: w.frames,
     sentenceRenders: Number(box?.dataset.sentenceRenders || 0) - w.rendersBefore, lines: box?.querySelectorAll('.roduzazed-speech-line').length ?? 0 };`;
 
 const summary = (values: number[]) => {
@@ -142,7 +148,17 @@ describe('a long Roduzazed run in its run view', () => {
     suite.provider.release('stream');
     await waitFor('the wake streamed', async () => (await app.session.execute<string>(`return document.querySelector('[data-testid=roduzazed-speech]')?.textContent ?? '';`)).includes('The ledger is done.'), 60000);
     await app.session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));');
-    const watched = await app.session.execute<{ finished: number; redraws: number; replaced: number; liveRedraws: number; frames: number; sentenceRenders: number; lines: number }>(stopWatch);
+    const watched = await app.session.execute<{
+      finished: number;
+      redraws: number;
+      dropped: number;
+      droppedOldestOnly: boolean;
+      keptStillFirst: boolean;
+      liveRedraws: number;
+      frames: number;
+      sentenceRenders: number;
+      lines: number;
+    }>(stopWatch);
     await screenshot(app, '91-roduzazed-long-run-streaming');
     suite.provider.release('close');
     const finished = await waitHeard(app, 'vantor://roduzazed-finished', (payload) => payload.jobId === jobId, 60000);
@@ -151,10 +167,12 @@ describe('a long Roduzazed run in its run view', () => {
     const report = { wakes: WAKES, load: readFileSync('/proc/loadavg', 'utf8').trim(), openMs: summary(openings), stream: { pieces: STREAM_PIECES, ...watched } };
     console.log('[bench] roduzazed run view', JSON.stringify(report));
     if (BENCH) writeFileSync(join(artefactsDir, 'roduzazed-run-open.json'), `${JSON.stringify(report, null, 2)}\n`);
-    // The probe saw the live sentence being drawn as the wake streamed, and no finished one.
+    // The probe saw the live sentence being drawn as the wake streamed, and no finished one; only the
+    // oldest sentences left the page, and the first one kept is still the same element.
     expect(watched.liveRedraws).toBeGreaterThan(1);
-    expect(watched.replaced).toBe(0);
     expect(watched.redraws).toBe(0);
+    expect(watched.droppedOldestOnly).toBe(true);
+    expect(watched.keptStillFirst).toBe(true);
     expect(watched.finished).toBe(finishedBefore);
   });
 });

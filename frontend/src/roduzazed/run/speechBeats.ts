@@ -8,6 +8,8 @@ export interface SpeechBeat {
   readonly text: string;
   /** A live (still streaming) text contributed. */
   readonly streaming: boolean;
+  /** How many characters of the running text were dropped before `text` (absent when none were). */
+  readonly dropped?: number;
 }
 
 export interface SpeechSource {
@@ -142,6 +144,7 @@ export class SpeechFlow {
   /** Each source's last raw text and its cleaned form, so an unchanged reply is not cleaned again. */
   private cleaned = new Map<string, { raw: string; text: string }>();
   private pieces: string[] = [];
+  private dropped = 0;
   private lastSource = '';
   private beat: SpeechBeat | null = null;
 
@@ -151,6 +154,7 @@ export class SpeechFlow {
       this.read = new Map();
       this.cleaned = new Map();
       this.pieces = [];
+      this.dropped = 0;
       this.lastSource = '';
       this.beat = null;
     }
@@ -180,23 +184,41 @@ export class SpeechFlow {
       this.lastSource = source.key;
       grew = true;
     }
-    if (this.pieces.length > MAX_SPEECH_PIECES) this.pieces.splice(0, this.pieces.length - MAX_SPEECH_PIECES);
+    if (this.pieces.length > MAX_SPEECH_PIECES) {
+      for (const piece of this.pieces.splice(0, this.pieces.length - MAX_SPEECH_PIECES)) this.dropped += piece.length;
+    }
     const previous = this.beat;
     if (!grew && previous && previous.streaming === streaming) return previous;
     const text = this.pieces.join('');
-    this.beat = text.trim() ? Object.freeze({ id: 'hole-flow', text, streaming }) : null;
+    const beat: SpeechBeat = this.dropped > 0 ? { id: 'hole-flow', text, streaming, dropped: this.dropped } : { id: 'hole-flow', text, streaming };
+    this.beat = text.trim() ? Object.freeze(beat) : null;
     return this.beat;
   }
 }
 
 /** The text split into sentences: at line breaks and after ".", "!" or "?" followed by white space. */
 export function splitSentences(text: string): string[] {
-  const out: string[] = [];
+  return sentencesAt(text).map((sentence) => sentence.text);
+}
+
+/** The sentences of `splitSentences`, each with the position in `text` where it starts. */
+export function sentencesAt(text: string): { text: string; at: number }[] {
+  const out: { text: string; at: number }[] = [];
+  let lineStart = 0;
   for (const line of text.split('\n')) {
-    for (const sentence of line.split(/(?<=[.!?])\s+/)) {
-      const shown = sentence.trim();
-      if (shown) out.push(shown);
+    const breaks = /(?<=[.!?])\s+/g;
+    let start = 0;
+    const add = (end: number) => {
+      const raw = line.slice(start, end);
+      const shown = raw.trim();
+      if (shown) out.push({ text: shown, at: lineStart + start + (raw.length - raw.trimStart().length) });
+    };
+    for (let found = breaks.exec(line); found; found = breaks.exec(line)) {
+      add(found.index);
+      start = found.index + found[0].length;
     }
+    add(line.length);
+    lineStart += line.length + 1;
   }
   return out;
 }

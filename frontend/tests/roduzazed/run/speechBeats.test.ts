@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import type { FeedItem } from '../../../src/feed/feedItem';
-import { MAX_SPEECH_PIECES, speechSources, speechText, SpeechFlow, splitSentences, type SpeechSource } from '../../../src/roduzazed/run/speechBeats';
+import { MAX_SPEECH_PIECES, sentencesAt, speechSources, speechText, SpeechFlow, splitSentences, type SpeechSource } from '../../../src/roduzazed/run/speechBeats';
 import { isRunOccupied, runWebQueries } from '../../../src/roduzazed/run/runSignals';
 
 describe('speech text', () => {
@@ -56,6 +56,21 @@ describe('speech flow', () => {
     }
     expect(beat!.text.startsWith('w10 ')).toBe(true);
     expect(beat!.text.endsWith(`w${MAX_SPEECH_PIECES + 9} `)).toBe(true);
+    // The ten dropped pieces ("w0 " to "w9 ") are counted, so each sentence keeps its place in the whole text.
+    expect(beat!.dropped).toBe(30);
+    expect(flow.update('B', [src('b', 'Fresh.')])).toEqual({ id: 'hole-flow', text: 'Fresh.', streaming: false });
+  });
+
+  it.each([
+    ['one line', 'One. Two!  Three?', [['One.', 0], ['Two!', 5], ['Three?', 11]]],
+    ['lines and blanks', '  Lead.\n\nNext line. End', [['Lead.', 2], ['Next line.', 9], ['End', 20]]],
+    ['no break after a dot inside a word', 'v1.2 is out.\n', [['v1.2 is out.', 0]]],
+    ['white space only', ' \n \t', []],
+  ])('finds where each sentence starts: %s', (_name, text, expected) => {
+    const found = sentencesAt(text);
+    expect(found.map((sentence) => [sentence.text, sentence.at])).toEqual(expected);
+    expect(found.map((sentence) => sentence.text)).toEqual(splitSentences(text));
+    for (const sentence of found) expect(text.slice(sentence.at).startsWith(sentence.text)).toBe(true);
   });
 
   it('a new set of threads starts the text over', () => {

@@ -1,13 +1,14 @@
 // The agents' words in the ring's centre: the running text as sentences, the
 // last one marked live while it streams. The list follows its end unless the
 // reader scrolled up, and follows again 3 s after the reader's last scroll.
-// A sentence is drawn again only when its own text or live mark changes; the
-// number of sentence draws is kept on the list (`data-sentence-renders`) for
-// the benches that count them.
+// A sentence is drawn again only when its own text or live mark changes (each
+// is keyed by where it starts in the whole running text, so dropping the
+// oldest words moves no sentence to another key); the number of sentence draws
+// is kept on the list (`data-sentence-renders`) for the benches that count them.
 import { memo, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
 
 import { countHealthTick } from '../../../core/sessionHealth';
-import { splitSentences, type SpeechBeat } from '../../../roduzazed/run/speechBeats';
+import { sentencesAt, type SpeechBeat } from '../../../roduzazed/run/speechBeats';
 
 export const UNPIN_PX = 6;
 export const REPIN_MS = 3_000;
@@ -28,7 +29,8 @@ const Sentence = memo(function Sentence({ text, live }: { text: string; live: bo
 });
 
 export const SpeechLines = memo(function SpeechLines({ beat }: { beat: SpeechBeat }) {
-  const sentences = useMemo(() => splitSentences(beat.text), [beat.text]);
+  const sentences = useMemo(() => sentencesAt(beat.text), [beat.text]);
+  const dropped = beat.dropped ?? 0;
   const list = useRef<HTMLDivElement | null>(null);
   const pinned = useRef(true);
   const repin = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -67,7 +69,7 @@ export const SpeechLines = memo(function SpeechLines({ beat }: { beat: SpeechBea
   return (
     <div ref={list} className="roduzazed-speech" data-testid="roduzazed-speech" data-streaming={beat.streaming ? 'true' : 'false'} onScroll={onScroll}>
       {sentences.map((sentence, index) => (
-        <Sentence key={index} text={sentence} live={beat.streaming && index === last} />
+        <Sentence key={dropped + sentence.at} text={sentence.text} live={beat.streaming && index === last} />
       ))}
     </div>
   );

@@ -1,7 +1,7 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { SpeechLines } from '../../../../src/views/roduzazed/run/SpeechLines';
+import { SpeechLines, speechSentenceRenders } from '../../../../src/views/roduzazed/run/SpeechLines';
 import { testRoot } from '../../../support/testRoot';
 
 const page = testRoot();
@@ -49,6 +49,16 @@ describe('speech lines', () => {
     expect(box.scrollTop).toBe(310);
     await act(() => vi.advanceTimersByTimeAsync(1));
     expect(box.scrollTop).toBe(500);
+  });
+
+  it('draws no remaining sentence again when the oldest words are dropped', async () => {
+    const render = (text: string, dropped?: number) => act(async () => page.root.render(<SpeechLines beat={{ id: 'hole-flow', text, streaming: false, dropped }} />));
+    await render('One. Two. Three.');
+    const before = speechSentenceRenders();
+    // "One. " (5 characters) left the running text and "Four." came: only "Four." is drawn.
+    await render('Two. Three. Four.', 5);
+    expect(speechSentenceRenders() - before).toBe(1);
+    expect(Array.from(page.container.querySelectorAll('p')).map((p) => p.textContent)).toEqual(['Two.', 'Three.', 'Four.']);
   });
 
   it('marks only the last sentence live while streaming', async () => {
