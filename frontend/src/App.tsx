@@ -6,6 +6,7 @@ import { SideChatRoomsProvider } from './chat/SideChatRoomsProvider';
 import { AppShell } from './views/shell/AppShell';
 import { TerminalJailNotice } from './views/shell/TerminalJailNotice';
 import { HostTurnListener } from './turn/hostTurn/HostTurnListener';
+import { RoduzazedCodingResponder } from './roduzazed/coding/RoduzazedCodingResponder';
 import { ChatFontProvider, ChatScaleProvider } from './theme/ChatAppearance';
 import { isPhoneDevice, pickSurface } from './views/shell/surfaces';
 import { applyThemeClass, revealAfterFirstFrame } from './theme/themeAtBoot';
@@ -61,6 +62,7 @@ function SurfaceSelector() {
     return (
       <>
         <HostTurnListener />
+        <RoduzazedCodingResponder />
         <AppShell />
         <TerminalJailNotice />
       </>

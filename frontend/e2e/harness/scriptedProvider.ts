@@ -2,7 +2,9 @@
 // tests: it streams chat completions as a model answers (text, reasoning and
 // tool calls in `data:` lines ending in `data: [DONE]`), one queued script per
 // turn request, and answers the turn's side calls (titles, summaries) with a
-// short completion. It lists its models at /v1/models.
+// short completion. It lists its models at /v1/models. A chooser may answer a
+// request first (the roles of a Roduzazed job, see jobScripts.ts); like a local
+// model server it allows calls from the window's page (CORS).
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 
 export type Step =
@@ -15,12 +17,25 @@ export type Step =
   /** Waits until the test releases the gate of this name. */
   | { gate: string }
   /** Streams this text piece every `everyMs` until the request is closed. */
-  | { forever: { text: string; everyMs: number } };
+  | { forever: { text: string; everyMs: number } }
+  /** Sends nothing more until the caller closes the request (a turn that is stopped). */
+  | { stall: true };
 
 export interface ChatRequest {
   body: Record<string, any>;
   turn: boolean;
+  /** The role the chooser gave the request ("" when it left it to the queue). */
+  role: string;
 }
+
+/** A whole answer: a JSON completion, or an HTTP failure with its JSON body. */
+export type WholeReply = { json: Record<string, unknown> } | { httpError: { status: number; body: Record<string, unknown> } };
+
+/** What a chooser answers: a stream of steps or a whole reply. */
+export type Answer = Step[] | WholeReply;
+
+/** Picks the answer of a request, or leaves it to the turn queue and the side answers (undefined). */
+export type Chooser = (request: ChatRequest) => { role: string; answer: Answer | Promise<Answer> } | undefined;
 
 export interface ScriptedProvider {
   /** The base address of the OpenAI-compatible endpoint ("…/v1"). */
@@ -36,6 +51,8 @@ export interface ScriptedProvider {
   holdSideCalls(on: boolean): void;
   /** The side calls that were held and then closed by the caller. */
   releasedSideCalls(): number;
+  /** Answers requests before the queue does (null: only the queue and the side answers). */
+  setChooser(chooser: Chooser | null): void;
   close(): Promise<void>;
 }
 
@@ -52,6 +69,20 @@ export function textReply(text: string, options: { pieces?: number; pauseMs?: nu
   }
   steps.push({ finish: 'stop' }, { usage: { prompt_tokens: 1200, completion_tokens: 80, total_tokens: 1280 } });
   return steps;
+}
+
+/** A whole (not streamed) completion with this message. */
+export function wholeCompletion(message: Record<string, unknown>, finish: string, model = 'scripted-coder'): WholeReply {
+  return {
+    json: {
+      id: 'chatcmpl-whole',
+      object: 'chat.completion',
+      created: Math.floor(Date.now() / 1000),
+      model,
+      choices: [{ index: 0, message: { role: 'assistant', ...message }, finish_reason: finish }],
+      usage: { prompt_tokens: 100, completion_tokens: 5, total_tokens: 105 },
+    },
+  };
 }
 
 /** A reply that calls tools (arguments streamed in two pieces each), with an optional lead text. */
@@ -91,6 +122,7 @@ export async function startScriptedProvider(models: string[] = ['scripted-coder'
   let abandoned = 0;
   let holding = false;
   let heldClosed = 0;
+  let chooser: Chooser | null = null;
   const gate = (name: string) => {
     let entry = gates.get(name);
     if (!entry) {
@@ -120,6 +152,10 @@ export async function startScriptedProvider(models: string[] = ['scripted-coder'
       else if ('gate' in step) {
         const entry = gate(step.gate);
         if (!entry.released) await new Promise<void>((resolve) => entry.waiters.push(resolve));
+      } else if ('stall' in step) {
+        if (!closed()) await new Promise<void>((resolve) => response.once('close', () => resolve()));
+        abandoned += 1;
+        return;
       } else if ('forever' in step) {
         while (!closed()) {
           response.write(chunk(model, { index: 0, delta: { content: step.forever.text }, finish_reason: null }));
@@ -136,6 +172,17 @@ export async function startScriptedProvider(models: string[] = ['scripted-coder'
 
   const server: Server = createServer(async (request, response) => {
     const url = request.url ?? '';
+    // The window's page calls the endpoint itself for some side calls, as it would a local model server.
+    response.setHeader('access-control-allow-origin', '*');
+    if (request.method === 'OPTIONS') {
+      response.writeHead(204, {
+        'access-control-allow-methods': 'GET, POST, OPTIONS',
+        'access-control-allow-headers': String(request.headers['access-control-request-headers'] ?? 'authorization, content-type'),
+        'access-control-max-age': '600',
+      });
+      response.end();
+      return;
+    }
     if (request.method === 'GET' && /\/models$/.test(url)) {
       response.writeHead(200, { 'content-type': 'application/json' });
       response.end(JSON.stringify({ object: 'list', data: models.map((id) => ({ id, object: 'model', owned_by: 'local', context_length: 65536 })) }));
@@ -154,10 +201,25 @@ export async function startScriptedProvider(models: string[] = ['scripted-coder'
     }
     const forced = body.tool_choice && typeof body.tool_choice === 'object';
     const turn = body.stream === true && Array.isArray(body.tools) && body.tools.length > 0 && !forced;
-    requests.push({ body, turn });
+    const record: ChatRequest = { body, turn, role: '' };
+    const chosen = chooser?.(record);
+    if (chosen) record.role = chosen.role;
+    requests.push(record);
     const model = typeof body.model === 'string' && body.model ? body.model : models[0];
     let closed = false;
     response.on('close', () => (closed = true));
+    if (chosen) {
+      const answer = await chosen.answer;
+      if (Array.isArray(answer)) await stream(response, answer, model, () => closed);
+      else if ('json' in answer) {
+        response.writeHead(200, { 'content-type': 'application/json' });
+        response.end(JSON.stringify(answer.json));
+      } else {
+        response.writeHead(answer.httpError.status, { 'content-type': 'application/json' });
+        response.end(JSON.stringify(answer.httpError.body));
+      }
+      return;
+    }
     if (turn) {
       const steps = queue.shift() ?? textReply('No more scripted replies.');
       await stream(response, steps, model, () => closed);
@@ -209,6 +271,9 @@ export async function startScriptedProvider(models: string[] = ['scripted-coder'
       holding = on;
     },
     releasedSideCalls: () => heldClosed,
+    setChooser: (next) => {
+      chooser = next;
+    },
     close: () =>
       new Promise((resolve) => {
         server.closeAllConnections?.();

@@ -54,6 +54,17 @@ export function isRoduzazedSessionCard(item: FeedItem): boolean {
   return meta.specialtyKind === 'roduzazed_session' || item.entryKind === 'roduzazed_session' || isObject(meta.roduzazedSession);
 }
 
+/**
+ * A row only the window holds: a Roduzazed session card, a preparation step, or a row of a
+ * Roduzazed wake. The thread's stored history has none of them, so a load keeps them.
+ */
+export function isWindowOnlyItem(item: FeedItem): boolean {
+  const meta = metaOf(item);
+  if (isRoduzazedSessionCard(item)) return true;
+  if ((meta.specialtyKind === 'prep_notice' || meta.specialtyKind === 'prep_failure') && isObject(meta.prepStep)) return true;
+  return meta.roduzazed === true && meta.actor === 'roduzazed' && meta.liteInterject !== true;
+}
+
 export function entryKindOf(item: FeedItem): string {
   const given = text(item.entryKind);
   if (given) return given;

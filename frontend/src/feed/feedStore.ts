@@ -10,6 +10,7 @@ import {
   isSystemItem,
   isToolItem,
   isUserItem,
+  isWindowOnlyItem,
   itemSignature,
   metaOf,
   text,
@@ -454,7 +455,27 @@ export function dropThreadFeed(threadId: string): void {
   rebuild(feed);
 }
 
+const timeOf = (item: FeedItem): number => {
+  if (typeof item.createdAt === 'number') return item.createdAt;
+  const parsed = typeof item.createdAt === 'string' ? Date.parse(item.createdAt) : NaN;
+  return Number.isFinite(parsed) ? parsed : Number.POSITIVE_INFINITY;
+};
+
+/** Puts back the window's own rows that a load lacks, each before the first loaded item created after it. */
+function keepWindowRows(feed: Feed, kept: readonly FeedItem[]): void {
+  for (const item of kept) {
+    if (feed.byId.has(item.id)) continue;
+    store(feed, item);
+    feed.order.pop();
+    const at = timeOf(item);
+    const before = feed.order.findIndex((id) => timeOf(feed.byId.get(id)!) > at);
+    if (before < 0) feed.order.push(item.id);
+    else feed.order.splice(before, 0, item.id);
+  }
+}
+
 function loadInto(feed: Feed, items: readonly FeedItem[], threadId: string): void {
+  const kept = threadId ? feed.order.map((id) => feed.byId.get(id)).filter((item): item is FeedItem => item !== undefined && isWindowOnlyItem(item)) : [];
   feed.byId.clear();
   feed.order = [];
   feed.reordered = true;
@@ -465,6 +486,7 @@ function loadInto(feed: Feed, items: readonly FeedItem[], threadId: string): voi
     const item = withOwners(raw, threadId);
     if (item && !feed.byId.has(item.id)) store(feed, item);
   }
+  keepWindowRows(feed, kept.map(withoutClassification));
 }
 
 /** Replaces the feed with loaded items and clears the active run. */

@@ -151,6 +151,20 @@ export function setPrepStepWriter(writer: PrepStepWriter | null): void {
   prepSteps = writer ?? (() => {});
 }
 
+/** Where the Roduzazed notices of a job go ("release", "begin_prep"), with the window label the notice names. */
+export type RoduzazedNotifyHandler = (action: string, body: Record<string, unknown>, windowLabel: string) => void;
+let roduzazedNotices: RoduzazedNotifyHandler = () => {};
+export function setRoduzazedNotifyHandler(handler: RoduzazedNotifyHandler | null): void {
+  roduzazedNotices = handler ?? (() => {});
+}
+
+/** Told the slot ("a" or "b") of each Roduzazed-driven turn that opens with a job id. */
+export type RoduzazedSlotListener = (jobId: string, slot: 'a' | 'b') => void;
+let slotListener: RoduzazedSlotListener = () => {};
+export function setRoduzazedSlotListener(listener: RoduzazedSlotListener | null): void {
+  slotListener = listener ?? (() => {});
+}
+
 export async function handleNotify(payload: unknown): Promise<void> {
   if (!isObject(payload)) return;
   const action = text(payload.action);
@@ -160,6 +174,7 @@ export async function handleNotify(payload: unknown): Promise<void> {
       case 'host_turn_context': {
         const context = hostTurnContext(body);
         if (context.roduzazedDriven) yoloForRoduzazed(context.threadId);
+        if (context.roduzazedDriven && context.jobId) slotListener(context.jobId, context.roduzazedSlot === 'b' ? 'b' : 'a');
         openHostTurn(body);
         return;
       }
@@ -171,6 +186,10 @@ export async function handleNotify(payload: unknown): Promise<void> {
         return;
       case 'prep_activity':
         prepSteps(body);
+        return;
+      case 'release':
+      case 'begin_prep':
+        roduzazedNotices(action, body, text(payload.windowLabel));
         return;
       case 'roduzazed_seated':
         window.dispatchEvent(new CustomEvent('vantor:roduzazed-seated', { detail: body }));

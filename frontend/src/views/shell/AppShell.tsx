@@ -7,6 +7,9 @@ import { isDesktopShell } from '../../core/bridge';
 import { readLocal, writeLocal } from '../../core/storage';
 import { SettingsDialogsHost } from '../settings/SettingsDialogsHost';
 import { ChatBody } from '../chat/ChatBody';
+import { RoduzazedRoomBodyContext } from '../chat/sideChats/roomBody';
+import { useRoduzazedRunWatch } from '../../roduzazed/run/runWatch';
+import { RoduzazedRunView } from '../roduzazed/run/RoduzazedRunView';
 import { ThreadHistoryDock } from '../chat/history/ThreadHistoryDock';
 import { useIsSplitView, windowViewStore } from '../../lanes/windowView';
 import { followPointer } from '../common/pointerDrag';
@@ -30,6 +33,9 @@ import { useWhiteboardPayload, WhiteboardPanel } from './whiteboard/WhiteboardPa
 import { PrimaryHeader } from './PrimaryHeader';
 import { ShellContext, type ShellContextValue } from '../common/ShellContext';
 import { WorkspaceChrome } from './WorkspaceChrome';
+import { useRoduzazedSidebarOpen } from '../../roduzazed/runActions';
+import { RoduzazedSidebar } from '../roduzazed/sidebar/RoduzazedSidebar';
+import { RoduzazedRunOpener } from '../roduzazed/sidebar/RoduzazedRunOpener';
 
 // The help pages load when first opened; the start view does not show them.
 const HelpDocsDialog = lazy(() => import('./HelpDocsDialog').then((module) => ({ default: module.HelpDocsDialog })));
@@ -52,6 +58,7 @@ function shortName(name: string): string {
 
 export function AppShell() {
   const desktop = isDesktopShell();
+  useRoduzazedRunWatch();
   const dockWidth = desktop ? DESKTOP_DOCK_WIDTH : BROWSER_DOCK_WIDTH;
   const splitView = useIsSplitView();
   const { openWorkspace } = useWorkspaceActions();
@@ -111,6 +118,12 @@ export function AppShell() {
       setDock({ ...current, slideIntent: 'in', slideOffset: 0 });
     }
   }, []);
+
+  // The files surface comes out when the Roduzazed sidebar opens.
+  const roduzazedOpen = useRoduzazedSidebarOpen();
+  useEffect(() => {
+    if (desktop && roduzazedOpen && dockRef.current.collapsed) expandWorkspace();
+  }, [desktop, roduzazedOpen, expandWorkspace]);
 
   const onSurfaceTransitionEnd = () => {
     setDock((d) => {
@@ -227,84 +240,88 @@ export function AppShell() {
 
   return (
     <ShellContext.Provider value={shell}>
-      <div className="app-shell" data-testid="app-shell">
-        <div className="workspace-chrome-host" ref={setToolHost} />
-        <div className="app-main">
-          <section
-            className="chat-surface"
-            style={docked && !splitView ? { width: `${dock.chatShare}%` } : { flex: '1 1 auto' }}
-            aria-label="Chat"
-          >
-            <PrimaryHeader />
-            <ChatBody />
-          </section>
-          {showDivider && (
-            <div
-              className="panel-divider"
-              role="separator"
-              aria-orientation="vertical"
-              title="Resize panels"
-              onPointerDown={onDividerPointerDown}
-              onDoubleClick={onDividerDoubleClick}
-            />
-          )}
-          {splitView ? (
-            <WorkspaceChrome chrome={shell.chrome} chromeOnly />
-          ) : (
-            <aside
-              ref={surfaceRef}
-              className="workspace-surface"
-              data-collapsed={dock.collapsed ? 'true' : 'false'}
-              style={{
-                minWidth: `${dockWidth}px`,
-                transform: surfaceShift > 0 ? `translateX(${surfaceShift}px)` : undefined,
-                ...(dock.collapsed ? { width: `${dock.tuckWidth}px` } : {}),
-              }}
-              onTransitionEnd={onSurfaceTransitionEnd}
-              aria-label="Workspace"
+      <RoduzazedRoomBodyContext.Provider value={RoduzazedRunView}>
+        <div className="app-shell" data-testid="app-shell">
+          <div className="workspace-chrome-host" ref={setToolHost} />
+          <div className="app-main">
+            <section
+              className="chat-surface"
+              style={docked && !splitView ? { width: `${dock.chatShare}%` } : { flex: '1 1 auto' }}
+              aria-label="Chat"
             >
-              <WorkspaceChrome chrome={shell.chrome} chromeOnly={false} />
-              <FilesBody />
-              {bound && desktop && <ThreadHistoryDock />}
-            </aside>
-          )}
-          {showEdge && (
-            <div className="edge-chrome">
-              {bound && (
-                <button type="button" className="edge-name" title={projectName} aria-label={`Show files — ${projectName}`} onClick={expandWorkspace}>
-                  {shortName(projectName)}
+              <PrimaryHeader />
+              <ChatBody />
+            </section>
+            {showDivider && (
+              <div
+                className="panel-divider"
+                role="separator"
+                aria-orientation="vertical"
+                title="Resize panels"
+                onPointerDown={onDividerPointerDown}
+                onDoubleClick={onDividerDoubleClick}
+              />
+            )}
+            {splitView ? (
+              <WorkspaceChrome chrome={shell.chrome} chromeOnly />
+            ) : (
+              <aside
+                ref={surfaceRef}
+                className="workspace-surface"
+                data-collapsed={dock.collapsed ? 'true' : 'false'}
+                style={{
+                  minWidth: `${dockWidth}px`,
+                  transform: surfaceShift > 0 ? `translateX(${surfaceShift}px)` : undefined,
+                  ...(dock.collapsed ? { width: `${dock.tuckWidth}px` } : {}),
+                }}
+                onTransitionEnd={onSurfaceTransitionEnd}
+                aria-label="Workspace"
+              >
+                <WorkspaceChrome chrome={shell.chrome} chromeOnly={false} />
+                {desktop && <RoduzazedSidebar />}
+                <FilesBody />
+                {bound && desktop && <ThreadHistoryDock />}
+              </aside>
+            )}
+            {showEdge && (
+              <div className="edge-chrome">
+                {bound && (
+                  <button type="button" className="edge-name" title={projectName} aria-label={`Show files — ${projectName}`} onClick={expandWorkspace}>
+                    {shortName(projectName)}
+                  </button>
+                )}
+                {bound && !isCloning && (
+                  <button type="button" className="chrome-button" onClick={() => void openWorkspace()}>
+                    Change
+                  </button>
+                )}
+                <button type="button" className="chrome-button" onClick={expandWorkspace}>
+                  Show files
                 </button>
-              )}
-              {bound && !isCloning && (
-                <button type="button" className="chrome-button" onClick={() => void openWorkspace()}>
-                  Change
-                </button>
-              )}
-              <button type="button" className="chrome-button" onClick={expandWorkspace}>
-                Show files
-              </button>
-            </div>
-          )}
+              </div>
+            )}
+          </div>
         </div>
-      </div>
-      {whiteboard && (
-        <WhiteboardPanel
-          payload={whiteboard}
-          onClose={closeWhiteboard}
-          dark={getComputedStyle(document.documentElement).colorScheme !== 'light'}
-        />
-      )}
-      {helpDocs.open && (
-        <Suspense fallback={null}>
-          <HelpDocsDialog
-            section={helpDocs.section}
-            presentation={helpDocs.presentation}
-            onClose={() => setHelpDocs((h) => ({ ...h, open: false, presentation: 'help' }))}
+        {whiteboard && (
+          <WhiteboardPanel
+            payload={whiteboard}
+            onClose={closeWhiteboard}
+            dark={getComputedStyle(document.documentElement).colorScheme !== 'light'}
           />
-        </Suspense>
-      )}
-      {desktop && <DesktopWorkspaceSync />}
-      <SettingsDialogsHost />
+        )}
+        {helpDocs.open && (
+          <Suspense fallback={null}>
+            <HelpDocsDialog
+              section={helpDocs.section}
+              presentation={helpDocs.presentation}
+              onClose={() => setHelpDocs((h) => ({ ...h, open: false, presentation: 'help' }))}
+            />
+          </Suspense>
+        )}
+        {desktop && <DesktopWorkspaceSync />}
+        {desktop && <RoduzazedRunOpener />}
+        <SettingsDialogsHost />
+      </RoduzazedRoomBodyContext.Provider>
     </ShellContext.Provider>
   );
 }

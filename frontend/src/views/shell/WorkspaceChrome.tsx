@@ -5,7 +5,9 @@ import { createPortal } from 'react-dom';
 import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
 import { useWorkspaceSelector } from '../../workspace/store';
 import { NO_WORKSPACE_NAME } from '../../workspace/paths';
+import { isDesktopShell } from '../../core/bridge';
 import type { HeaderChrome } from '../common/ShellContext';
+import { RoduzazedSidebarToggle } from '../roduzazed/sidebar/RoduzazedSidebar';
 
 export function folderButtonLabel(state: { isCloning: boolean; projectName: string; bound: boolean }): string {
   if (state.isCloning) return 'Indexing...';
@@ -46,7 +48,12 @@ export function WorkspaceChrome({ chrome, chromeOnly }: { chrome: HeaderChrome; 
           Hide files
         </button>
       )}
-      {chrome.toolHost && createPortal(<div className="workspace-tool-strip" data-fading={chrome.sliding ? 'true' : 'false'} />, chrome.toolHost)}
+      {chrome.toolHost && createPortal(
+          <div className="workspace-tool-strip" data-fading={chrome.sliding ? 'true' : 'false'}>
+            {isDesktopShell() && <RoduzazedSidebarToggle />}
+          </div>,
+          chrome.toolHost,
+        )}
     </header>
   );
 }

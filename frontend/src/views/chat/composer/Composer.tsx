@@ -1,8 +1,9 @@
 // The message box under a chat: text, images, files and path chips, paste
-// and drop, dictation, the queued follow-up, the "@roduzazed" mention, the
+// and drop, dictation, the queued follow-up, the "@roduzazed" mention and
+// briefing for a Lite takeover, interjections while Lite runs the chat, the
 // question cards and approval bar above it, and the meta row below the desk
 // and split composers. A send starts a host chat turn in the core.
-import { useEffect, useLayoutEffect, useRef, useState, type ClipboardEvent, type DragEvent, type KeyboardEvent } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type ClipboardEvent, type DragEvent, type KeyboardEvent, type MouseEvent } from 'react';
 
 import { isDesktopShell } from '../../../core/bridge';
 import { useLlmSettings } from '../../../llm/LlmProvider';
@@ -17,14 +18,19 @@ import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
 import { useWorkspaceSelector } from '../../../workspace/store';
 import { readClipboardPaths } from '../../../workspace/tools/osActions';
 import { ApprovalBar, QuestionStrip } from '../gates/GateViews';
+import { RoduzazedDeskHost } from '../../roduzazed/desk/RoduzazedDeskHost';
 import { ComposerAttachments } from './ComposerAttachments';
-import { BriefingNote, QueuedRow } from './ComposerNotes';
-import { briefingStart, completeMention, composeMessage, FILE_PICKER_ACCEPT, findMention, MAX_IMAGES, modifierHeld, relativeToFolder } from './composerMessage';
+import { BriefingNote, LiteHint, QueuedRow } from './ComposerNotes';
+import { composeMessage, FILE_PICKER_ACCEPT, MAX_IMAGES, relativeToFolder } from './composerMessage';
+import { interjectLite, startLiteTakeover, takeLiteControl } from './composerLite';
 import { micTitleOf, placeholderOf, sendTitleOf } from './composerTitles';
-import { startComposerTurn, startRoduzazedLite } from './composerTurns';
+import { startComposerTurn } from './composerTurns';
+import { sendKeysOptions, sendRouteOf } from './liteComposer';
+import { briefingStart, completionFor, findMention, hintBrief, showsLiteHint } from './roduzazedMention';
 import { Icon } from '../icons';
 import { SpeechStatusRow } from './SpeechStatusRow';
 import { useComposerAttachments } from './useComposerAttachments';
+import { useComposerLite } from './useComposerLite';
 import { useComposerPlatform } from './useComposerPlatform';
 import { useSendNowWindow } from './useSendNowWindow';
 import { useVoiceRecorder } from './voice/useVoiceRecorder';
@@ -57,7 +63,6 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
   const queued = useQueuedSend(chatId);
   const [draft, setDraft] = useState('');
   const [voiceUsed, setVoiceUsed] = useState(false);
-  const [briefing, setBriefing] = useState(false);
   const { images, files, setImages, setFiles, addFiles, addImage, removeImage, removeFile } = useComposerAttachments();
   const [dragging, setDragging] = useState(false);
   const platform = useComposerPlatform(storePlatform);
@@ -67,6 +72,10 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
 
   const canSend = canChatSend(chatId);
   const chatFolder = surface === 'side' ? folder : desktopFolder;
+  const lite = useComposerLite(chatId, chatFolder);
+  const { briefing, setBriefing } = lite;
+  const interjecting = lite.mode === 'interject';
+  const liteStarting = useRef(false);
 
   const recorder = useVoiceRecorder({
     settings: llm.llmSettings,
@@ -110,27 +119,36 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
     setFiles([]);
   };
 
-  const send = (options: { queue?: boolean; now?: boolean; afterDictation?: boolean } = {}, draftOverride?: string) => {
+  const send = (options: { now?: boolean; afterDictation?: boolean } = {}, draftOverride?: string) => {
     const current = draftOverride ?? draft;
     if (!options.afterDictation && !hasContent && !current.trim()) return;
     if (!canSend || !chatId) return;
-    const mentionAllowed = desktop && Boolean(chatFolder);
-    if (mentionAllowed) {
-      const trigger = briefing ? current.trim() : findMention(current)?.triggerQuery;
-      if (!briefing && findMention(current) && trigger === '') {
-        setBriefing(true);
-        return;
-      }
-      if (trigger) {
+    const route = sendRouteOf(lite.mode, briefing, current);
+    if (route.kind === 'brief') {
+      setBriefing(true);
+      setDraft('');
+      return;
+    }
+    if (route.kind === 'start') {
+      if (liteStarting.current) return;
+      liteStarting.current = true;
+      void startLiteTakeover({ threadId: chatId, triggerQuery: route.triggerQuery, folder: chatFolder }).then((started) => {
+        liteStarting.current = false;
+        if (!started) return;
         setBriefing(false);
         clear();
-        void startRoduzazedLite(chatId, trigger, chatFolder);
-        return;
-      }
+      });
+      return;
     }
     const composed = composeMessage({ draft: current, chips, files, images, voiceUsed });
+    // Lite hears words only: images alone stay in the box.
+    if (route.kind === 'interject' && !composed.text.trim()) return;
     if (chips.length > 0) actions.clearChatChips(chatId);
     clear();
+    if (route.kind === 'interject') {
+      if (lite.liveJobId) void interjectLite({ threadId: chatId, jobId: lite.liveJobId, text: composed.text, now: options.now === true });
+      return;
+    }
     const sendOptions = {
       modelContent: composed.modelContent,
       workspaceRoot: surface === 'side' ? folder : undefined,
@@ -139,7 +157,6 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
     const run = () => void startComposerTurn(chatId, composed.text, composed.images ?? [], sendOptions);
     if (generating) queueSend(chatId, composed.text, composed.images ?? [], { ...sendOptions, metadata: composed.metadata }, run);
     else run();
-    void options;
   };
 
   const stopDictationAndSend = async () => {
@@ -154,40 +171,42 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
     void stopHostChatTurn(chatId).catch((error) => console.warn('[desk-chat] Stop failed:', error));
   };
 
-  const onSendButton = () => {
+  const onSendButton = (event: MouseEvent<HTMLButtonElement>) => {
     if (recorder.recording) return void stopDictationAndSend();
+    if (interjecting) {
+      if (hasContent) send({ now: sendKeysOptions(event, platform, lite.mode).now });
+      return;
+    }
     if (recorder.captureActive) return;
     if (desktop && generating && queued && !draft.trim()) {
       if (inSendNow) takeAndSendQueued(chatId);
       else stopTurn();
       return;
     }
-    if (generating && hasContent && canSend) return send({ queue: true });
+    if (generating && hasContent && canSend) return send();
     if (generating) return stopTurn();
     send();
   };
 
-  const mention = desktop && chatFolder && !briefing ? findMention(draft) : null;
+  const mention = lite.mode === 'offer' && !briefing ? findMention(draft) : null;
 
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (event.key === 'Escape' && briefing) {
       setBriefing(false);
       return;
     }
-    const noModifiers = !event.metaKey && !event.ctrlKey && !event.altKey;
-    const caretAtEnd = event.currentTarget.selectionStart === draft.length;
-    if (mention && noModifiers && (mention.ghost || (mention.complete && draft.slice(mention.start + mention.typed.length).trim() === ''))) {
-      if (event.key === 'Tab' || (event.key === 'ArrowRight' && caretAtEnd && mention.ghost)) {
-        event.preventDefault();
-        const completed = completeMention(draft, mention);
-        const query = findMention(completed)?.triggerQuery;
-        if (query) setDraft(completed);
-        else {
-          setBriefing(true);
-          setDraft('');
-        }
-        return;
-      }
+    const completion = completionFor(draft, mention, {
+      key: event.key,
+      metaKey: event.metaKey,
+      ctrlKey: event.ctrlKey,
+      altKey: event.altKey,
+      caretAtEnd: event.currentTarget.selectionStart === draft.length,
+    });
+    if (completion) {
+      event.preventDefault();
+      setDraft(completion.draft);
+      if (completion.briefing) setBriefing(true);
+      return;
     }
     if (event.key === 'Enter' && !event.shiftKey && !event.repeat) {
       event.preventDefault();
@@ -197,7 +216,7 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
         takeAndSendQueued(chatId);
         return;
       }
-      send({ queue: modifierHeld(event, platform) });
+      send({ now: sendKeysOptions(event, platform, lite.mode).now });
       return;
     }
     if ((event.key === 'm' || event.key === 'M') && event.ctrlKey && !event.metaKey && !event.altKey) {
@@ -207,7 +226,7 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
   };
 
   const onChange = (value: string) => {
-    const rest = desktop && chatFolder && !briefing ? briefingStart(value) : null;
+    const rest = lite.mode === 'offer' && !briefing ? briefingStart(value) : null;
     if (rest !== null) {
       setBriefing(true);
       setDraft(rest);
@@ -255,12 +274,18 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
   // A queued follow-up is sent at once by the button only within its window; after that the
   // button stops the turn, and says so.
   const sendsQueuedNow = desktop && Boolean(queued) && !draft.trim() && inSendNow;
-  const sendTitle = sendTitleOf({ generating, sendsQueuedNow, hasContent, canSend, briefing });
-  const showsStop = generating && !hasContent && !sendsQueuedNow;
-  const sendDisabled = !(generating || (hasContent && canSend));
-  const placeholder = placeholderOf({ briefing, canSend, surface, folder, anyProvider: hasAnyProvider() });
+  const sendTitle = sendTitleOf({ generating, sendsQueuedNow, hasContent, canSend, briefing, interject: interjecting });
+  const showsStop = generating && !hasContent && !sendsQueuedNow && !interjecting;
+  const sendDisabled = !((generating && !interjecting) || (hasContent && canSend));
+  const placeholder = placeholderOf({ briefing, canSend, surface, folder, anyProvider: hasAnyProvider(), interject: interjecting });
   const micTitle = micTitleOf(recorder);
-  const wouldQueue = generating && hasContent && canSend && !briefing && !recorder.captureActive && !mention?.ghost;
+  const wouldQueue = generating && hasContent && canSend && !recorder.captureActive && !mention?.ghost && sendRouteOf(lite.mode, briefing, draft).kind === 'turn';
+  const showsHint = showsLiteHint(mention);
+  const startBriefing = () => {
+    setDraft(hintBrief(draft));
+    setBriefing(true);
+    box.current?.focus();
+  };
   const compact = surface === 'side';
 
   return (
@@ -276,11 +301,12 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
       onDragLeave={() => setDragging(false)}
       onDrop={onDrop}
     >
-      <QuestionStrip chatId={chatId} />
+      {!interjecting && <QuestionStrip chatId={chatId} />}
       <ApprovalBar chatId={chatId} compact={compact} />
       <SpeechStatusRow />
       {queued && <QueuedRow chatId={chatId} queued={queued} />}
       {briefing && <BriefingNote onCancel={() => setBriefing(false)} />}
+      {showsHint && <LiteHint onClick={startBriefing} />}
       <ComposerAttachments images={images} files={files} chips={chips} onRemoveImage={removeImage} onRemoveFile={removeFile} onRemoveChip={(chip) => actions.removeChatChip(chatId, chip)} />
       {recorder.error && (
         <div className="composer-mic-error" role="alert">
@@ -327,6 +353,24 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
           </button>
           {desktop && desktopFolder && surface !== 'side' && <YoloChip chatId={chatId} short={false} />}
           {desktop && surface === 'side' && <YoloChip chatId={chatId} short />}
+          {interjecting && lite.liveJobId && (
+            <>
+              <button type="button" className="composer-take-control" data-testid="composer-take-control" onClick={() => void takeLiteControl(lite.liveJobId ?? '')}>
+                Take control
+              </button>
+              <button
+                type="button"
+                className="composer-interject-now"
+                data-testid="composer-interject-now"
+                title="Interject now — cut the current turn"
+                aria-label="Interject now — cut the current turn"
+                disabled={!(hasContent && canSend)}
+                onClick={() => send({ now: true })}
+              >
+                Now
+              </button>
+            </>
+          )}
           {inSendNow && !draft.trim() && <span className="composer-hint">Enter again to send now</span>}
           <button type="button" className={`composer-send${showsStop ? ' composer-stop' : ''}`} data-testid="composer-send" data-send-button title={sendTitle} aria-label={sendTitle} disabled={sendDisabled} onClick={onSendButton}>
             <Icon name={showsStop ? 'stopSquare' : 'arrowUp'} />
@@ -340,6 +384,7 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
         </div>
       )}
       {dragging && <div className="composer-drop">Drop files or images here</div>}
+      {desktop && surface !== 'side' && <RoduzazedDeskHost />}
     </div>
   );
 }

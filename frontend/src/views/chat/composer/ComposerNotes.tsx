@@ -1,5 +1,5 @@
 // The notes above the message box: the queued follow-up (send it now or
-// remove it) and the briefing for a Roduzazed takeover.
+// remove it), the offer of a Roduzazed takeover and the briefing for one.
 import { dropQueuedSend, takeAndSendQueued, type QueuedSend } from '../../../turn/queuedSends';
 
 export function QueuedRow({ chatId, queued }: { chatId: string; queued: QueuedSend }) {
@@ -19,10 +19,22 @@ export function QueuedRow({ chatId, queued }: { chatId: string; queued: QueuedSe
   );
 }
 
+const TAKEOVER = 'Takeover with Roduzazed';
+const TAKEOVER_LINE = 'Optional: Tell Roduzazed what you want ultimately delivered.';
+
+/** Offered while the draft mentions "@roduzazed": a click starts briefing. */
+export function LiteHint({ onClick }: { onClick: () => void }) {
+  return (
+    <button type="button" className="composer-lite-hint" data-testid="composer-lite-hint" onClick={onClick}>
+      <strong>{TAKEOVER}</strong> <span>{TAKEOVER_LINE}</span>
+    </button>
+  );
+}
+
 export function BriefingNote({ onCancel }: { onCancel: () => void }) {
   return (
-    <div className="composer-briefing" role="note">
-      <strong>Takeover with Roduzazed</strong> <span>Optional: Tell Roduzazed what you want ultimately delivered.</span>
+    <div className="composer-briefing" data-testid="composer-briefing" role="note">
+      <strong>{TAKEOVER}</strong> <span>{TAKEOVER_LINE}</span>
       <button type="button" title="Cancel briefing" onClick={onCancel}>
         Cancel
       </button>

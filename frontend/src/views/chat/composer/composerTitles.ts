@@ -1,17 +1,21 @@
 // What the composer's box and buttons say for the state they are in.
 import type { ComposerSurface } from './Composer';
 
-/** The send button's title: send, queue, send the queued follow-up now, stop, or hand a brief over. */
-export function sendTitleOf(input: { generating: boolean; sendsQueuedNow: boolean; hasContent: boolean; canSend: boolean; briefing: boolean }): string {
+/** The send button's title: interject, hand a brief over, send, queue, send the queued follow-up now, or stop. */
+export function sendTitleOf(input: { generating: boolean; sendsQueuedNow: boolean; hasContent: boolean; canSend: boolean; briefing: boolean; interject?: boolean }): string {
+  if (input.interject) return 'Interject · Roduzazed hears this after the current turn';
+  // A brief is handed over even while a turn runs, unless the button can only stop that turn.
+  if (input.briefing && (!input.generating || input.canSend)) return 'Hand this brief to Roduzazed';
   if (input.generating) {
     if (input.sendsQueuedNow) return 'Send now';
     return input.hasContent && input.canSend ? 'Queue until this turn ends · Enter again to send now' : 'Stop';
   }
-  return input.briefing ? 'Hand this brief to Roduzazed' : 'Send';
+  return 'Send';
 }
 
 /** The empty box's placeholder. */
-export function placeholderOf(input: { briefing: boolean; canSend: boolean; surface: ComposerSurface; folder: string; anyProvider: boolean }): string {
+export function placeholderOf(input: { briefing: boolean; canSend: boolean; surface: ComposerSurface; folder: string; anyProvider: boolean; interject?: boolean }): string {
+  if (input.interject) return 'Interject to Roduzazed…';
   if (input.briefing) return 'What should be true when this is done?';
   if (input.canSend) {
     if (input.surface !== 'side') return 'What should we do next?';

@@ -1,7 +1,7 @@
 // A side chat floating over the desk (and its column form): moved by its
 // header, snapped to corners, resized by eight handles, renamed in place,
 // with the chat's lane inside.
-import { useCallback, useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import { useCallback, useContext, useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
 
 import { hasThreadFeed } from '../../../feed/threadFeeds';
 import { pickFolderPath } from '../../../lanes/laneCommands';
@@ -24,6 +24,8 @@ import { followPointer } from '../../common/pointerDrag';
 import { ChatLane } from '../lazyChatLane';
 import { ChatMenu } from '../ChatMenu';
 import { FolderRailChip } from '../folders/FolderRail';
+import { RoduzazedRoomBodyContext } from './roomBody';
+import { RoomPauseButton } from './RoomPauseButton';
 import { canFork, SideChatDock } from './SideChatDock';
 
 const EDGES: ResizeEdge[] = ['n', 's', 'e', 'w', 'ne', 'nw', 'se', 'sw'];
@@ -45,6 +47,7 @@ export function initialGeometry(chatId: string, stackIndex: number, otherIds: re
 
 export function FloatingSideChat({ room, stackIndex, otherIds, focused }: { room: Room; stackIndex: number; otherIds: readonly string[]; focused: boolean }) {
   const rooms = useSideChatRooms();
+  const RunBody = useContext(RoduzazedRoomBodyContext);
   const [geometry, setGeometry] = useState<PipGeometry>(() => initialGeometry(room.id, stackIndex, otherIds));
   const [renaming, setRenaming] = useState<string | null>(null);
   const [menuAt, setMenuAt] = useState<{ x: number; y: number } | null>(null);
@@ -168,6 +171,7 @@ export function FloatingSideChat({ room, stackIndex, otherIds, focused }: { room
         )}
         {subtitle && <span className="side-chat-subtitle">{subtitle}</span>}
         <div className="side-chat-buttons">
+          {roduzazed && room.roduzazedLive && <RoomPauseButton jobId={room.roduzazedJobId} />}
           <button type="button" className="side-chat-button" aria-label="Dock to side rail" title="Dock to side rail" onClick={() => rooms.pinSideChat(room.id)}>
             ▁
           </button>
@@ -191,26 +195,30 @@ export function FloatingSideChat({ room, stackIndex, otherIds, focused }: { room
           </button>
         </div>
       </header>
-      <ChatLane
-        chatId={room.id}
-        surface="side"
-        snippets={false}
-        chrome={<FolderRailChip chatId={room.id} soldered={hasThreadFeed(room.id) || roduzazed} />}
-        emptyAction={
-          !room.folderBound ? (
-            <button
-              type="button"
-              className="chat-transcript-folder-pick"
-              onClick={async () => {
-                const folder = await pickFolderPath().catch(() => null);
-                if (folder) await rooms.adoptSideChatFolder(room.id, folder).catch(() => null);
-              }}
-            >
-              Choose a folder for this chat
-            </button>
-          ) : undefined
-        }
-      />
+      {roduzazed && RunBody ? (
+        <RunBody room={room} />
+      ) : (
+        <ChatLane
+          chatId={room.id}
+          surface="side"
+          snippets={false}
+          chrome={<FolderRailChip chatId={room.id} soldered={hasThreadFeed(room.id) || roduzazed} />}
+          emptyAction={
+            !room.folderBound ? (
+              <button
+                type="button"
+                className="chat-transcript-folder-pick"
+                onClick={async () => {
+                  const folder = await pickFolderPath().catch(() => null);
+                  if (folder) await rooms.adoptSideChatFolder(room.id, folder).catch(() => null);
+                }}
+              >
+                Choose a folder for this chat
+              </button>
+            ) : undefined
+          }
+        />
+      )}
       {EDGES.map((edge) => (
         <div
           key={edge}

@@ -4,7 +4,7 @@
 // only a block that may still stream listens to the chat's live slots.
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 
-import { isObject, itemSignature, metaOf, text, type FeedItem } from '../../../feed/feedItem';
+import { isObject, isRoduzazedSessionCard, itemSignature, metaOf, text, type FeedItem } from '../../../feed/feedItem';
 import { findPreset } from '../../../llm/endpoints';
 import { llmSettingsController } from '../../../llm/LlmProvider';
 import { useLiveSlotSelector } from '../../../turn/liveSlots';
@@ -13,6 +13,7 @@ import { openReplyLink, MessageText } from './MessageMarkdown';
 import { CopyButton, MessageActions, useFeedView } from './MessageActions';
 import { blockModel, blockReasoning, blockText, blockUsage, isSettledBlock, modelShortName, userShownText, type Block } from './blocks';
 import { bodySegments, hasBody } from './blockBody';
+import { SessionCard } from './roduzazed/SessionCard';
 import { preparingLabel, preparingPhase } from './streaming';
 import { ActivityStrip, MutationRow } from './tools/ToolActivity';
 import { longUsage, shortUsage } from './usage';
@@ -120,6 +121,7 @@ export const SystemMessage = memo(
     const item = block.items[0];
     const content = typeof item.content === 'string' ? item.content : '';
     if (metaOf(item).specialtyKind === 'prep_notice' || metaOf(item).specialtyKind === 'prep_failure') return null;
+    if (isRoduzazedSessionCard(item)) return <SessionCard item={item} />;
     return (
       <div className="message message-system" data-testid="system-message">
         <div className="message-label">System</div>

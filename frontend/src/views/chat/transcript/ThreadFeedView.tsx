@@ -10,8 +10,10 @@ import { useGeneratingChats } from '../../../lanes/generatingChats';
 import { useOptionalWorkspaceBrainActions } from '../../../threads/WorkspaceBrainProvider';
 import { speechSettings, useTurnSettingsRevision } from '../../../turn/turnSettings';
 import { AssistantBlock, sameBlock, SystemMessage, UserMessage } from './BlockViews';
-import { groupBlocks, hasVisibleContent, loadEarlierLabel, PAGE_SIZE, sealedForBlocks, type Block, type Grouping } from './blocks';
+import { collapseRoduzazedRun, groupBlocks, hasVisibleContent, isStartedSessionBlock, loadEarlierLabel, PAGE_SIZE, sealedForBlocks, type Block, type Grouping } from './blocks';
 import { FeedViewContext, type FeedViewContextValue } from './MessageActions';
+import { PrepPills } from './roduzazed/PrepPills';
+import { useSessionCardScroll } from './roduzazed/useSessionCardScroll';
 import { ConversationRail } from './navigation/ConversationRail';
 import { FeedSelectionMenu } from './navigation/FeedSelectionMenu';
 import { useReadAloud } from './navigation/readAloud';
@@ -63,7 +65,7 @@ const BlockView = memo(
     let body: ReactNode;
     if (block.role === 'user') body = <UserMessage block={block} />;
     else if (block.role === 'system') body = <SystemMessage block={block} />;
-    else if (block.role === 'roduzazed_prep') body = null;
+    else if (block.role === 'roduzazed_prep') body = <PrepPills block={block} />;
     else body = <AssistantBlock block={block} active={active} live={live} runModel={runModel} adornment={block.liveAdornment?.item ?? null} />;
     if (!body) return null;
     return (
@@ -90,15 +92,18 @@ export interface ThreadFeedViewProps {
   workspaceName?: string;
   emptyAction?: ReactNode;
   rail?: boolean;
+  /** Only the Roduzazed run's last settled session card and what follows it (a settled run's room). */
+  collapseRoduzazed?: boolean;
 }
 
-export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceName = '', emptyAction, rail = true }: ThreadFeedViewProps) {
+export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceName = '', emptyAction, rail = true, collapseRoduzazed = false }: ThreadFeedViewProps) {
   const sealed = useFeedPart(chatId, 'sealed');
   const live = useFeedPart(chatId, 'live');
   const run = useActiveRun(chatId);
   const generating = useGeneratingChats();
   const running = generating.has(chatId) || Boolean(run.turnId);
-  const blocks = useBlocks(useMemo(() => sealedForBlocks(sealed, run.turnId), [sealed, run.turnId]), chatId);
+  const grouped = useBlocks(useMemo(() => sealedForBlocks(sealed, run.turnId), [sealed, run.turnId]), chatId);
+  const blocks = useMemo(() => (collapseRoduzazed ? collapseRoduzazedRun(grouped) : grouped), [grouped, collapseRoduzazed]);
   const liveBlocks = useBlocks(live, `${chatId}:live`);
   const [shown, setShown] = useState(PAGE_SIZE);
   const [loadingEarlier, setLoadingEarlier] = useState(false);
@@ -129,10 +134,13 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
   const hidden = Math.max(0, blocks.length - shown);
   const visible = hidden > 0 ? blocks.slice(hidden) : blocks;
   const anyContent = blocks.some(hasVisibleContent) || (running && liveBlocks.length > 0);
+  // A Roduzazed start card stands in for content: no empty state beside it, and the runway below it.
+  const startCard = blocks.some(isStartedSessionBlock);
 
   const anchorBlock = running ? newestAnchor(blocks, liveBlocks) : undefined;
   const follower = useScrollFollow({ container, pad, blockElements: elements, chatId, anchorId: anchorBlock?.id ?? '', laneForm, hasContent: anyContent });
   watchBlock.current = follower.watchBlock;
+  useSessionCardScroll(elements, follower.stopFollowing);
 
   const loadEarlier = () => {
     follower.stopFollowing();
@@ -210,7 +218,7 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
               liveBlocks.map((block) => (
                 <BlockView key={`live:${block.id}`} block={block} active={block === lastLive} live runModel={block === lastLive ? run.model : ''} register={register} />
               ))}
-            {!anyContent && (
+            {!anyContent && !startCard && (
               <div className="feed-empty" data-testid="feed-empty">
                 {(root || workspaceName) && (
                   <div className="feed-folder-chip">
@@ -229,7 +237,7 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
                 {emptyAction}
               </div>
             )}
-            {anyContent && <div ref={pad} className="feed-runway" style={{ height: 'var(--vantor-feed-runway, 200px)' }} aria-hidden="true" />}
+            {(anyContent || startCard) && <div ref={pad} className="feed-runway" style={{ height: 'var(--vantor-feed-runway, 200px)' }} aria-hidden="true" />}
           </div>
         </div>
         {rail && (!laneForm) && <ConversationRail blocks={blocks} container={container} elements={elements} />}

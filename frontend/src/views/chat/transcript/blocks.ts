@@ -171,6 +171,14 @@ export function hasVisibleContent(block: Block): boolean {
   return block.items.some((item) => item.type === 'tool' || item.type === 'pending' || hasText(item) || metaOf(item).pending === true || metaOf(item).streaming === true);
 }
 
+/** A block that is a Roduzazed session card with the status "started". */
+export function isStartedSessionBlock(block: Block): boolean {
+  const first = block.items[0];
+  if (block.role !== 'system' || metaOf(first).specialtyKind !== 'roduzazed_session') return false;
+  const session = isObject(metaOf(first).roduzazedSession) ? (metaOf(first).roduzazedSession as Record<string, unknown>) : {};
+  return text(session.status) === 'started';
+}
+
 function traceModel(trace: unknown): string {
   if (!isObject(trace)) return '';
   const response = isObject(trace.response) ? trace.response : {};

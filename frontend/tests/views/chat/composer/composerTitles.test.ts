@@ -12,7 +12,10 @@ describe('the send button title', () => {
     ['a turn with a follow-up typed', { generating: true, hasContent: true }, 'Queue until this turn ends · Enter again to send now'],
     ['a turn with a follow-up typed but no model', { generating: true, hasContent: true, canSend: false }, 'Stop'],
     ['a queued follow-up within its window', { generating: true, sendsQueuedNow: true, hasContent: true }, 'Send now'],
-    ['a brief while a turn runs', { generating: true, briefing: true }, 'Stop'],
+    ['a brief while a turn runs', { generating: true, briefing: true, hasContent: true }, 'Hand this brief to Roduzazed'],
+    ['a brief while a turn runs but no model', { generating: true, briefing: true, hasContent: true, canSend: false }, 'Stop'],
+    ['a live Lite job', { interject: true, briefing: true }, 'Interject · Roduzazed hears this after the current turn'],
+    ['a live Lite job while its turn runs', { interject: true, generating: true, hasContent: true }, 'Interject · Roduzazed hears this after the current turn'],
   ])('for %s', (_name, state, title) => {
     expect(sendTitleOf({ ...idle, ...state })).toBe(title);
   });
@@ -26,6 +29,8 @@ describe('the placeholder', () => {
     ['a side chat with a folder', { surface: 'side' as const, folder: '/work' }, 'What are we doing next?'],
     ['a side chat without one', { surface: 'side' as const }, 'What are we talking about?'],
     ['a brief', { briefing: true, canSend: false }, 'What should be true when this is done?'],
+    ['a live Lite job', { interject: true, briefing: true }, 'Interject to Roduzazed…'],
+    ['a live Lite job in a side chat', { interject: true, surface: 'side' as const, folder: '/work' }, 'Interject to Roduzazed…'],
     ['no model chosen', { canSend: false }, 'Choose a model to start chatting…'],
     ['no provider connected', { canSend: false, anyProvider: false }, 'Connect a model provider to start chatting…'],
   ])('for %s', (_name, state, text) => {

@@ -1,0 +1,171 @@
+// Roduzazed jobs in the real window, against the scripted provider on 127.0.0.1 playing the
+// driver and the coding agent: a job started from the desk (its goal reviewed first), its wakes
+// and coding turn streaming into the run view of its side chat, its edit applied to the project
+// file without asking, its end; a second job paused mid-wake, still paused after the window
+// reloads, and resumed to its end.
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterEach, describe, expect, it } from 'vitest';
+
+import type { RunningApp } from './harness/app';
+import { connectEndpoint, openFolder } from './harness/chatSteps';
+import { deliveredReply, editReply, handOffReply, JobScripts, reviewReady, stalledReply } from './harness/jobScripts';
+import {
+  byTestId,
+  clickCss,
+  exists,
+  heard,
+  innerText,
+  openDesk,
+  openSidebar,
+  recordJobEvents,
+  rowCss,
+  runViewState,
+  sessionCards,
+  sidebarRows,
+  startFromDesk,
+  turnReplies,
+  waitHeard,
+  waitRowStatus,
+} from './harness/roduzazedSteps';
+import { textReply } from './harness/scriptedProvider';
+import { chatSuite } from './harness/suite';
+import { waitFor } from './harness/webdriver';
+
+const ORIGINAL = 'export const total = 1;\nexport const name = "shop";\n';
+const suite = chatSuite('shop', { 'src/app.ts': ORIGINAL, 'README.md': '# Shop\n' }, ['scripted-coder']);
+const scripts = new JobScripts();
+const appFile = () => readFileSync(join(suite.folder, 'src/app.ts'), 'utf8');
+
+afterEach(async (context) => {
+  if (context.task.result?.state === 'fail' && suite.app) {
+    console.log('provider roles:', JSON.stringify(suite.provider.requests.map((request) => request.role || (request.turn ? 'turn' : 'other'))));
+    console.log('job events:', JSON.stringify((await heard(suite.app, 'vantor://roduzazed-finished').catch(() => [])).map((event) => event.payload.status)));
+  }
+});
+
+/** Opens the project folder again from the recent workspaces after a restart. */
+async function reopenFolder(app: RunningApp): Promise<void> {
+  await waitFor('the get-started stage', () => app.session.findByText('h2', 'Get started'));
+  await app.session.click(await waitFor('the recent workspace', () => app.session.find('.recent-row').catch(() => null)));
+  await waitFor('the folder open again', () => app.session.findByText('.workspace-folder-name', 'shop'));
+}
+
+/** The job the desk just started: the newest job the core announced. */
+async function startedJob(app: RunningApp, known: string[]): Promise<{ id: string; threadId: string }> {
+  return waitFor('the started job', async () => {
+    for (const event of (await heard(app, 'vantor://roduzazed-changed')).reverse()) {
+      const job = (event.payload.jobs ?? []).find((entry: Record<string, string>) => !known.includes(entry.id) && entry.threadId);
+      if (job) return { id: job.id as string, threadId: job.threadId as string };
+    }
+    return null;
+  });
+}
+
+describe('Roduzazed jobs in the window', () => {
+  it('starts a job from the desk, shows its wakes and coding turn in the run view, applies its edit and ends it', { timeout: 240000 }, async () => {
+    scripts.install(suite.provider);
+    const app = await suite.start();
+    await openFolder(app, suite.folder, 'shop');
+    await connectEndpoint(app, suite.provider, 'scripted-coder');
+    await recordJobEvents(app);
+
+    // The desk reviews the goal (the review says it is ready and sharpens it), then starts the job.
+    scripts.queue('review', reviewReady('Set the total in src/app.ts to 2.'));
+    scripts.driver(handOffReply(['src/app.ts'], [], 'Set the total in src/app.ts to 2.'));
+    scripts.coding([{ gate: 'coding-speaks' }, ...editReply('c_edit', 'src/app.ts', 'total = 1', 'total = 2')]);
+    scripts.coding(textReply('The total is 2 now. Nothing else changed.', { pieces: 6, pauseMs: 40 }));
+    scripts.driver([{ gate: 'driver-closes' }, ...deliveredReply('The total is 2.')]);
+    await openDesk(app);
+    await app.screenshot('70-roduzazed-desk');
+    await startFromDesk(app, 'Make the total two', { clarify: true });
+    const job = await startedJob(app, []);
+    expect(scripts.count('review')).toBe(1);
+    expect(JSON.stringify(scripts.requests('review')[0].body.messages)).toContain('Make the total two');
+    await waitFor('the desk closed', async () => !(await exists(app, byTestId('roduzazed-desk'))));
+    await waitRowStatus(app, job.id, 'running');
+    await app.screenshot('71-roduzazed-sidebar-running');
+
+    // The run view of the job's side chat: the ring, then the coding agent's words.
+    await clickCss(app, `${rowCss(job.id)} .roduzazed-row-main`, 'the run row');
+    await waitFor('the run view', async () => (await runViewState(app)) === 'ring', 30000);
+    await scripts.waitFor('coding', 1);
+    await app.screenshot('72-roduzazed-run-view-ring');
+    suite.provider.release('coding-speaks');
+    await waitFor('the coding agent speaking in the ring', async () => (await innerText(app, byTestId('roduzazed-speech'))).includes('Nothing else changed.'), 60000);
+    await app.screenshot('73-roduzazed-run-view-speech');
+
+    // The edit was applied without asking: the window approved it for the job, no approval bar was shown.
+    expect(appFile()).toBe(ORIGINAL.replace('total = 1', 'total = 2'));
+    expect(await exists(app, '[data-testid=approval-row]')).toBe(false);
+    // A job's coding turns have their edits approved for the job: the window is never asked.
+    expect((await heard(app, 'vantor://host-turn-request')).filter((event) => event.payload.kind === 'host_turn_file_edit_approval')).toEqual([]);
+    expect(await turnReplies(app)).toEqual([]);
+    const afterEdit = scripts.requests('coding')[1].body;
+    expect(JSON.stringify(afterEdit.messages)).not.toContain('User declined this file edit.');
+
+    // The driver closes; the run view returns to the chat with the run's end card.
+    suite.provider.release('driver-closes');
+    const finished = await waitHeard(app, 'vantor://roduzazed-finished', (payload) => payload.jobId === job.id);
+    expect(finished.status).toBe('done');
+    await waitFor('the chat view', async () => (await runViewState(app)) === 'chat', 30000);
+    await waitFor('the end card', async () => (await app.session.texts(byTestId('roduzazed-session-card'))).some((text) => text.includes('COMPLETED')), 30000);
+    await app.screenshot('74-roduzazed-run-done');
+    expect(scripts.count('driver')).toBe(2);
+    // The job runs toward the reviewed goal, not the draft.
+    expect(JSON.stringify(scripts.requests('driver')[0].body.messages)).toContain('Set the total in src/app.ts to 2.');
+    const row = (await sidebarRows(app)).find((entry) => entry.id === job.id);
+    expect(row?.status).toBe('done');
+    expect(row?.text).toContain('Set the total in src/app.ts to 2.');
+  });
+
+  it('pauses a job mid-wake, keeps it paused across a reload of the window, and resumes it to its end', { timeout: 240000 }, async () => {
+    scripts.reset().install(suite.provider);
+    writeFileSync(join(suite.folder, 'src/app.ts'), ORIGINAL);
+    const app = await suite.start();
+    await reopenFolder(app);
+    await recordJobEvents(app);
+
+    // A wake that is still thinking when the user pauses the job.
+    scripts.driver(stalledReply('Weighing the next step'));
+    await openDesk(app);
+    await startFromDesk(app, 'Rename the shop to store', { clarify: false });
+    const job = await startedJob(app, []);
+    await scripts.waitFor('driver', 1);
+    expect(scripts.count('review')).toBe(0);
+    await waitRowStatus(app, job.id, 'running');
+    await clickCss(app, `${rowCss(job.id)} ${byTestId('roduzazed-pause')}`, 'the pause button');
+    const paused = await waitHeard(app, 'vantor://roduzazed-paused', (payload) => payload.jobId === job.id);
+    expect(paused.hasSeal).toBe(true);
+    await waitRowStatus(app, job.id, 'paused');
+    expect(await innerText(app, rowCss(job.id))).toContain('Paused by you.');
+    await clickCss(app, `${rowCss(job.id)} .roduzazed-row-main`, 'the paused run row');
+    await waitFor('the paused ring with its resume button', () => exists(app, byTestId('roduzazed-ring-resume')), 30000);
+    await app.screenshot('75-roduzazed-paused');
+    expect(appFile()).toBe(ORIGINAL);
+
+    // The window reloads: the paused job is listed again from the core, with its resume button.
+    await app.session.execute('window.__beforeReload = true; location.reload();');
+    await waitFor('the reloaded page', async () => (await app.session.execute<boolean>('return window.__beforeReload !== true;').catch(() => false)) === true, 30000);
+    await recordJobEvents(app);
+    await openSidebar(app);
+    await waitRowStatus(app, job.id, 'paused', 30000);
+    await app.screenshot('76-roduzazed-paused-after-reload');
+
+    // Resumed: the stopped wake is asked again; the driver hands the rename to the coding agent and closes.
+    scripts.driver(handOffReply(['src/app.ts'], [], 'Rename the shop to store in src/app.ts.'));
+    scripts.coding(editReply('c_rename', 'src/app.ts', 'name = "shop"', 'name = "store"'));
+    scripts.coding(textReply('The shop is called store now.'));
+    scripts.driver(deliveredReply('The shop is called store.'));
+    await clickCss(app, `${rowCss(job.id)} ${byTestId('roduzazed-resume')}`, 'the resume button');
+    await waitRowStatus(app, job.id, 'running', 30000).catch(() => null);
+    const finished = await waitHeard(app, 'vantor://roduzazed-finished', (payload) => payload.jobId === job.id, 90000);
+    expect(finished.status).toBe('done');
+    expect(appFile()).toBe(ORIGINAL.replace('name = "shop"', 'name = "store"'));
+    expect(scripts.count('driver')).toBe(3);
+    await waitRowStatus(app, job.id, 'done', 30000);
+    await clickCss(app, `${rowCss(job.id)} .roduzazed-row-main`, 'the finished run row');
+    await waitFor('the end card', async () => (await sessionCards(app)).some((card) => card.jobId === job.id && card.status === 'done'), 30000);
+    await app.screenshot('77-roduzazed-resumed-done');
+  });
+});

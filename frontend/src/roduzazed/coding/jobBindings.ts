@@ -1,0 +1,197 @@
+// What the window's coding responder remembers of each job: its coding
+// threads (slots A and B), its run owner, and whether the window stopped it,
+// it settled, or its end card was written. Binding, stopping, cancelling and
+// settling go through here, so each path runs at most once per job state.
+import { isObject, text } from '../../feed/feedItem';
+import { stopHostChatTurn } from '../../turn/hostTurn/hostTurnCommands';
+import { settleJobRuns } from '../../turn/hostTurn/hostTurnRuns';
+import { activateYoloMode, setChatYolo, setYoloAll } from '../../turn/turnSettings';
+import { RUN_OWNER_HOST } from '../jobRecord';
+import { roduzazedJobStore } from '../jobStore';
+import { dispatchRoduzazedLock, type RoduzazedLockDetail } from '../windowEvents';
+import { writeSessionCard } from './sessionCards';
+
+export interface JobSlots {
+  a: string;
+  b: string;
+}
+
+const slots = new Map<string, JobSlots>();
+const owners = new Map<string, string>();
+/** Jobs the window stopped (a cancel, a kill). */
+export const stoppedJobs = new Set<string>();
+export const settledJobs = new Set<string>();
+/** Jobs whose end is done with: no paused card may follow. */
+export const endCardJobs = new Set<string>();
+/** Jobs whose finish wrote its card; a second finish changes nothing. */
+export const finishedJobs = new Set<string>();
+
+/** Called when a job's run ends so that the run view forgets its slot layout. */
+let topologyForgetter: (jobId: string) => void = () => {};
+export function setTopologyForgetter(forget: ((jobId: string) => void) | null): void {
+  topologyForgetter = forget ?? (() => {});
+}
+export const forgetTopology = (jobId: string) => topologyForgetter(jobId);
+
+export const jobSlots = (jobId: string): JobSlots | null => slots.get(jobId) ?? null;
+export const slotA = (jobId: string): string => slots.get(jobId)?.a ?? '';
+export const jobOwner = (jobId: string): string => owners.get(jobId) ?? '';
+
+export function bindSlots(jobId: string, a: string, b = ''): void {
+  const known = slots.get(jobId);
+  slots.set(jobId, { a: a || known?.a || '', b: b || known?.b || '' });
+}
+
+export function forgetSlots(jobId: string): void {
+  slots.delete(jobId);
+}
+
+export function recordOwner(jobId: string, owner: string): void {
+  if (owner) owners.set(jobId, owner);
+}
+
+export function forgetOwner(jobId: string): void {
+  owners.delete(jobId);
+}
+
+/** The job whose slot A or B is the thread, or "". */
+export function jobOfThread(threadId: string): string {
+  for (const [jobId, bound] of slots) if (bound.a === threadId || bound.b === threadId) return jobId;
+  return '';
+}
+
+/** YOLO on for the page and both threads, and the settings' YOLO mode. */
+export function yoloForJobThreads(a: string, b: string): void {
+  setYoloAll(true);
+  if (a) setChatYolo(a, true);
+  if (b) setChatYolo(b, true);
+  activateYoloMode();
+}
+
+export function sendLock(jobId: string, detail: Omit<RoduzazedLockDetail, 'jobId'>): void {
+  dispatchRoduzazedLock({ ...detail, jobId });
+}
+
+/** A lock event: a locked job with both ids binds slot A (and B when given) and records its owner. */
+export function bindFromLock(detail: unknown): void {
+  if (!isObject(detail) || detail.locked !== true) return;
+  const jobId = text(detail.jobId);
+  const threadId = text(detail.threadId);
+  if (!jobId || !threadId) return;
+  bindSlots(jobId, threadId, text(detail.threadIdB));
+  recordOwner(jobId, text(detail.runOwner));
+  const outcome = text(detail.outcomeIntent);
+  if (outcome) goals.set(jobId, { outcome, folder: text(detail.projectFolder) });
+  if (awaitingStartCard.has(jobId) && outcome) writeStartCard(jobId);
+}
+
+/** The goal of each job as its lock (or the job list) told it, for the start card. */
+const goals = new Map<string, { outcome: string; folder: string }>();
+/** Jobs seated afresh whose start card waits for their goal. */
+const awaitingStartCard = new Set<string>();
+
+function goalOf(jobId: string): { outcome: string; folder: string } | null {
+  const known = goals.get(jobId);
+  if (known) return known;
+  const job = roduzazedJobStore.getJob(jobId);
+  return job?.outcomeIntent ? { outcome: job.outcomeIntent, folder: job.projectFolder } : null;
+}
+
+/** The start card of a job seated afresh, once its goal is known; none for a job the window stopped. */
+function writeStartCard(jobId: string): void {
+  const goal = goalOf(jobId);
+  const threadId = slotA(jobId);
+  if (!goal || !threadId) {
+    awaitingStartCard.add(jobId);
+    return;
+  }
+  awaitingStartCard.delete(jobId);
+  if (stoppedJobs.has(jobId)) return;
+  try {
+    writeSessionCard({ threadId, jobId, status: 'started', outcomeIntent: goal.outcome, projectFolder: goal.folder });
+  } catch (error) {
+    console.warn('[roduzazed-coding] failed to append Roduzazed session card:', error);
+  }
+}
+
+/**
+ * The core seated a job's two threads: bind them, YOLO on, and lock the job's chats. The seating
+ * is the job's attach to this window, so it also writes the resumed divider of a resumed job, or
+ * the start card of a fresh one (as soon as its goal is known).
+ */
+export function bindFromSeated(detail: unknown): void {
+  if (!isObject(detail)) return;
+  const jobId = text(detail.jobId);
+  const a = text(detail.threadId);
+  const b = text(detail.threadIdB);
+  if (!jobId || !a || !b) return;
+  const owner = text(detail.runOwner) || RUN_OWNER_HOST;
+  bindSlots(jobId, a, b);
+  recordOwner(jobId, owner);
+  settledJobs.delete(jobId);
+  endCardJobs.delete(jobId);
+  finishedJobs.delete(jobId);
+  yoloForJobThreads(a, b);
+  sendLock(jobId, { locked: true, projectFolder: text(detail.rootPath), threadId: a, threadIdB: b, status: 'running', runOwner: owner });
+  if (detail.resume === true || text(detail.resume).toLowerCase() === 'true') {
+    awaitingStartCard.delete(jobId);
+    try {
+      writeSessionCard({ threadId: a, jobId, status: 'resumed', hasSeal: true });
+    } catch (error) {
+      console.warn('[roduzazed-coding] failed to append Roduzazed session card:', error);
+    }
+    return;
+  }
+  writeStartCard(jobId);
+}
+
+/** Stops the host turns of both coding threads and drops the job's waiting questions and approvals. */
+export function stopJobThreads(jobId: string): void {
+  const bound = slots.get(jobId);
+  const stop = (threadId: string) => void stopHostChatTurn(threadId).catch((error) => console.warn('[roduzazed-coding] failed to stop coding turn:', error));
+  if (bound?.a) stop(bound.a);
+  if (bound?.b && bound.b !== bound.a) stop(bound.b);
+  settleJobRuns(jobId);
+}
+
+/** Cancels a job from the window: stopped, its threads stopped, its layout forgotten, its chats unlocked. */
+export function cancelJob(jobId: string): void {
+  stoppedJobs.add(jobId);
+  stopJobThreads(jobId);
+  forgetTopology(jobId);
+  const bound = slots.get(jobId);
+  sendLock(jobId, { locked: false, status: 'cancelled', runOwner: jobOwner(jobId) || undefined, threadId: bound?.a || null, threadIdB: bound?.b || null });
+}
+
+/** The core released a job: a pause keeps it locked (unless it already ended), any other end settles and unlocks it. */
+export function settleRelease(jobId: string, body: Record<string, unknown>): void {
+  if (!jobId) return;
+  const completion = isObject(body.completion) ? body.completion : {};
+  const bound = slots.get(jobId);
+  const threadId = text(completion.threadId) || bound?.a || '';
+  const status = text(completion.status).toLowerCase() || 'done';
+  stoppedJobs.delete(jobId);
+  if (status === 'paused') {
+    if (!endCardJobs.has(jobId)) {
+      sendLock(jobId, { locked: true, status: 'paused', threadId: threadId || null, threadIdB: bound?.b || null, runOwner: jobOwner(jobId) || undefined });
+    }
+    return;
+  }
+  settledJobs.add(jobId);
+  endCardJobs.add(jobId);
+  const owner = jobOwner(jobId);
+  forgetOwner(jobId);
+  sendLock(jobId, { locked: false, status, threadId: threadId || null, threadIdB: bound?.b || null, runOwner: owner || undefined });
+}
+
+export function resetJobBindingsForTests(): void {
+  slots.clear();
+  owners.clear();
+  stoppedJobs.clear();
+  settledJobs.clear();
+  endCardJobs.clear();
+  finishedJobs.clear();
+  goals.clear();
+  awaitingStartCard.clear();
+  topologyForgetter = () => {};
+}

@@ -1,0 +1,163 @@
+// The job events this window's coding responder turns into rows, cards and
+// locks: the wake feed, the finish and the pause of a job, the core's kill of
+// job targets, and the notices the host-turn listener hands over (release,
+// preparation steps, the start of preparation).
+import { currentWindowLabel } from '../../core/bridge';
+import { isObject, text } from '../../feed/feedItem';
+import {
+  cancelJob,
+  endCardJobs,
+  finishedJobs,
+  forgetOwner,
+  forgetSlots,
+  forgetTopology,
+  jobOfThread,
+  jobOwner,
+  jobSlots,
+  sendLock,
+  settledJobs,
+  settleRelease,
+  slotA,
+  stopJobThreads,
+} from './jobBindings';
+import { markPlanning } from './planningStep';
+import { appendPrepStep, prepStepFromActivity, prepStepFromReceipt } from './prepSteps';
+import { writeSessionCard } from './sessionCards';
+import { applyRoduzazedFeedItem } from './wakeFeed';
+
+const jobIdOf = (raw: Record<string, unknown>) => text(raw.jobId) || text(raw.job_id);
+
+/** A job event is this window's when its label is this window's, or, without a label, when this window has the job's slot A bound. */
+export function isThisWindowsJob(payload: Record<string, unknown>, windowLabel: string): boolean {
+  const label = text(payload.windowLabel);
+  if (label) return label === windowLabel;
+  return Boolean(slotA(jobIdOf(payload)));
+}
+
+/** `vantor://roduzazed-feed`: a wake record for a bound job that has not settled. */
+export function onRoduzazedFeed(payload: unknown, windowLabel = currentWindowLabel()): boolean {
+  if (!isObject(payload)) return false;
+  const jobId = jobIdOf(payload);
+  const label = text(payload.windowLabel);
+  if (!jobId || !jobSlots(jobId) || settledJobs.has(jobId) || (label && label !== windowLabel)) return false;
+  const threadId = text(payload.threadId) || slotA(jobId);
+  const applied = applyRoduzazedFeedItem({ ...payload, threadId }, threadId);
+  markPlanning(threadId, 'done');
+  return applied;
+}
+
+function bookendOf(payload: Record<string, unknown>, status: string) {
+  return {
+    status,
+    summary: text(payload.summary) || text(payload.blocker),
+    outcomeIntent: text(payload.outcomeIntent) || text(payload.outcome_intent),
+    projectFolder: text(payload.projectFolder) || text(payload.project_folder),
+    hasSeal: payload.hasSeal === true || payload.has_seal === true,
+    pauseReason: text(payload.pauseReason) || text(payload.pause_reason) || null,
+    usage: payload.usage,
+  };
+}
+
+/** `vantor://roduzazed-finished`: the job settled (or paused) in this window: lock or unlock, then the bookend card. */
+export function onRoduzazedFinished(payload: unknown, windowLabel = currentWindowLabel()): boolean {
+  if (!isObject(payload)) return false;
+  const jobId = jobIdOf(payload);
+  if (!jobId || !isThisWindowsJob(payload, windowLabel)) return false;
+  const status = text(payload.status).toLowerCase() || 'done';
+  const paused = status === 'paused';
+  if (paused ? endCardJobs.has(jobId) : finishedJobs.has(jobId)) return false;
+  const bound = jobSlots(jobId);
+  const threadId = text(payload.threadId) || bound?.a || '';
+  const card = bookendOf(payload, status);
+  settledJobs.add(jobId);
+  if (paused) {
+    sendLock(jobId, {
+      locked: true,
+      status: 'paused',
+      threadId: threadId || null,
+      threadIdB: bound?.b || null,
+      outcomeIntent: card.outcomeIntent,
+      projectFolder: card.projectFolder,
+      runOwner: jobOwner(jobId) || undefined,
+    });
+  } else {
+    endCardJobs.add(jobId);
+    finishedJobs.add(jobId);
+    forgetTopology(jobId);
+    const owner = jobOwner(jobId);
+    forgetSlots(jobId);
+    forgetOwner(jobId);
+    sendLock(jobId, { locked: false, status, threadId: threadId || null, threadIdB: bound?.b || null, runOwner: owner || undefined });
+  }
+  markPlanning(threadId, 'done');
+  try {
+    writeSessionCard({ threadId, jobId, ...card });
+  } catch (error) {
+    console.warn('[roduzazed-coding] failed to append Roduzazed session card:', error);
+  }
+  return true;
+}
+
+/** `vantor://roduzazed-paused`: unless the job already ended, a paused lock and a paused bookend card. */
+export function onRoduzazedPaused(payload: unknown, windowLabel = currentWindowLabel()): boolean {
+  if (!isObject(payload)) return false;
+  const jobId = jobIdOf(payload);
+  if (!jobId || !isThisWindowsJob(payload, windowLabel) || endCardJobs.has(jobId)) return false;
+  const bound = jobSlots(jobId);
+  const threadId = text(payload.threadId) || bound?.a || '';
+  const card = bookendOf(payload, 'paused');
+  sendLock(jobId, {
+    locked: true,
+    status: 'paused',
+    threadId: threadId || null,
+    threadIdB: bound?.b || null,
+    outcomeIntent: card.outcomeIntent,
+    projectFolder: card.projectFolder,
+    runOwner: jobOwner(jobId) || undefined,
+  });
+  markPlanning(threadId, 'done');
+  try {
+    writeSessionCard({ threadId, jobId, ...card });
+  } catch (error) {
+    console.warn('[roduzazed-coding] failed to append Roduzazed pause card:', error);
+  }
+  return true;
+}
+
+/** `vantor://host-turn-kill` for jobs: a target paused only stops its threads, any other target (or listed id) is cancelled. */
+export function onJobKill(payload: unknown): void {
+  if (!isObject(payload)) return;
+  if (Array.isArray(payload.targets)) {
+    for (const target of payload.targets) {
+      if (!isObject(target)) continue;
+      const jobId = jobIdOf(target);
+      if (!jobId) continue;
+      if (text(target.reason) === 'pause') stopJobThreads(jobId);
+      else cancelJob(jobId);
+    }
+    return;
+  }
+  if (!Array.isArray(payload.jobIds)) return;
+  for (const id of payload.jobIds) if (text(id)) cancelJob(text(id));
+}
+
+/** A preparation notice (or a sealed turn's verification receipt) as a step row of its thread. */
+export function writePrepNotice(body: Record<string, unknown>): void {
+  const step = isObject(body.receipt) ? prepStepFromReceipt(body.receipt) : prepStepFromActivity(body);
+  if (!step) return;
+  const threadId = text(body.threadId) || text(body.thread_id) || slotA(jobIdOf(body));
+  appendPrepStep(threadId, step);
+}
+
+/** The Roduzazed notices the host-turn listener hands over; false for any other action. */
+export function onRoduzazedNotify(action: string, body: Record<string, unknown>): boolean {
+  if (action === 'release') {
+    settleRelease(jobIdOf(body) || jobOfThread(text(body.threadId)), body);
+    return true;
+  }
+  if (action === 'begin_prep') {
+    markPlanning(text(body.threadId) || slotA(jobIdOf(body)), 'running');
+    return true;
+  }
+  return false;
+}

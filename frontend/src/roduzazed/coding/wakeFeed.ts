@@ -1,0 +1,160 @@
+// A Roduzazed wake as its coding thread shows it: the streaming text and
+// reasoning of the wake, its workspace tool calls, and the sealed text that
+// ends it. Every row carries the Roduzazed marks, so the transcript groups
+// them into one Roduzazed block.
+import { isObject, text, type FeedItem } from '../../feed/feedItem';
+import { removeThreadFeedItem, upsertThreadFeedItem } from '../../feed/feedStore';
+
+/** The tool a wake calls to hand files to the coding agent: bookkeeping, never drawn. */
+export const HIDDEN_WAKE_TOOL = 'files_to_pass_coding_agent_this_turn';
+
+export const RODUZAZED_MARKS = { actor: 'roduzazed', roduzazed: true, humanProxy: true, viaRoduzazed: true } as const;
+
+/** The live text and reasoning of each wake, by wake id, until its seal. */
+const liveWakes = new Map<string, { threadId: string; content: string; reasoning: string }>();
+
+export const wakeReasoningId = (wakeId: string) => `${wakeId}:reasoning`;
+
+/** When each wake was first seen: the creation time of all its rows, so a reload of the thread keeps them in place. */
+const wakeTimes = new Map<string, string>();
+function wakeTime(wakeId: string): string {
+  let at = wakeTimes.get(wakeId);
+  if (!at) {
+    at = new Date().toISOString();
+    wakeTimes.set(wakeId, at);
+  }
+  return at;
+}
+
+function liveOf(wakeId: string, threadId: string) {
+  let live = liveWakes.get(wakeId);
+  if (!live) {
+    live = { threadId, content: '', reasoning: '' };
+    liveWakes.set(wakeId, live);
+  }
+  return live;
+}
+
+const fragmentText = (value: unknown) => (typeof value === 'string' ? value : '');
+
+function next(current: string, fragment: unknown, replace: unknown): string {
+  const piece = fragmentText(fragment);
+  if (replace === true) return piece;
+  return piece ? current + piece : current;
+}
+
+function writeText(threadId: string, wakeId: string, model: string, content: string, extra: Record<string, unknown> = {}): void {
+  upsertThreadFeedItem(
+    threadId,
+    {
+      id: wakeId,
+      type: 'text',
+      role: 'user',
+      content,
+      createdAt: wakeTime(wakeId),
+      metadata: { ...RODUZAZED_MARKS, providerModel: model, feedLane: 'durable', streaming: true, pending: false, ...extra },
+    },
+    { turnId: wakeId },
+  );
+}
+
+function writeReasoning(threadId: string, wakeId: string, model: string, reasoning: string): void {
+  const id = wakeReasoningId(wakeId);
+  if (!reasoning) {
+    removeThreadFeedItem(threadId, id);
+    return;
+  }
+  upsertThreadFeedItem(
+    threadId,
+    {
+      id,
+      type: 'text',
+      role: 'user',
+      content: reasoning,
+      createdAt: wakeTime(wakeId),
+      metadata: { ...RODUZAZED_MARKS, providerModel: model, feedLane: 'durable', liveKind: 'reasoning', reasoning: true, streaming: true },
+    },
+    { turnId: wakeId },
+  );
+}
+
+function writeTool(threadId: string, wakeId: string, model: string, item: Record<string, unknown>, phase: 'tool_start' | 'tool_result'): void {
+  const callId = text(item.toolCallId);
+  const name = text(item.toolName);
+  if (!callId || name === HIDDEN_WAKE_TOOL) return;
+  const row: FeedItem = {
+    id: callId,
+    type: 'tool',
+    role: 'assistant',
+    name,
+    args: isObject(item.arguments) ? item.arguments : {},
+    status: phase === 'tool_start' ? 'running' : item.ok === false ? 'error' : 'done',
+    createdAt: wakeTime(wakeId),
+    metadata: {
+      ...RODUZAZED_MARKS,
+      providerModel: model,
+      roduzazedWorkspaceTool: true,
+      providerToolCallId: callId,
+      streamedToolStart: phase === 'tool_start',
+      suppressToolDump: true,
+    },
+  };
+  if (phase === 'tool_result') row.result = typeof item.resultText === 'string' ? item.resultText : '';
+  upsertThreadFeedItem(threadId, row, { turnId: wakeId });
+}
+
+function sealWake(threadId: string, wakeId: string, model: string, item: Record<string, unknown>): void {
+  const live = liveWakes.get(wakeId);
+  const sealed = typeof item.content === 'string' ? item.content : '';
+  const content = sealed.trim() ? sealed : live?.content ?? '';
+  const extra: Record<string, unknown> = { streaming: false, pending: false, turnCompletedAt: new Date().toISOString() };
+  if (text(item.closeAction)) extra.closeAction = text(item.closeAction);
+  if (text(item.summary)) extra.summary = text(item.summary);
+  writeText(threadId, wakeId, model, content, extra);
+  removeThreadFeedItem(threadId, wakeReasoningId(wakeId));
+  liveWakes.delete(wakeId);
+}
+
+/**
+ * Applies one wake record to the thread's feed; `fallbackThreadId` is used when the record names
+ * no thread. Records without a wake id change nothing. Returns whether the record was applied.
+ */
+export function applyRoduzazedFeedItem(raw: unknown, fallbackThreadId = ''): boolean {
+  if (!isObject(raw)) return false;
+  const threadId = text(raw.threadId) || fallbackThreadId.trim();
+  const wakeId = text(raw.assistantId);
+  if (!threadId || !wakeId) return false;
+  const model = text(raw.model) || 'Roduzazed';
+  switch (text(raw.phase)) {
+    case 'wake_start':
+      return true;
+    case 'assistant': {
+      const live = liveOf(wakeId, threadId);
+      const content = next(live.content, raw.contentFragment, raw.contentReplace);
+      const reasoning = next(live.reasoning, raw.reasoningFragment, raw.reasoningReplace);
+      if (content !== live.content) {
+        live.content = content;
+        writeText(threadId, wakeId, model, content);
+      }
+      if (reasoning !== live.reasoning) {
+        live.reasoning = reasoning;
+        writeReasoning(threadId, wakeId, model, reasoning);
+      }
+      return true;
+    }
+    case 'tool_start':
+    case 'tool_result':
+      writeTool(threadId, wakeId, model, raw, raw.phase as 'tool_start' | 'tool_result');
+      return true;
+    case 'wake_seal':
+      sealWake(threadId, wakeId, model, raw);
+      return true;
+    default:
+      return false;
+  }
+}
+
+export function resetWakeFeedForTests(): void {
+  liveWakes.clear();
+  wakeTimes.clear();
+}

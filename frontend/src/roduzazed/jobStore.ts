@@ -1,0 +1,282 @@
+// The window's list of Roduzazed jobs: the core's live snapshot laid over a shelf of the paused
+// and finished jobs seen in this page session, sorted into running, held and past runs. One
+// instance per page (`roduzazedJobStore`); views read it through `useRoduzazedJobs`.
+import { useCallback, useMemo, useSyncExternalStore } from 'react';
+
+import { isDesktopShell } from '../core/bridge';
+import { createListenerSet } from '../core/listeners';
+import { archiveBrainThread, deleteBrainThreads, unarchiveBrainThread } from '../threads/brainCommands';
+import { isActiveJob, normaliseRoduzazedJob, statusClass, type RoduzazedJob } from './jobRecord';
+import { deletedStillHeld, mergeJobs, shelve } from './jobMerge';
+import {
+  cancelAllRoduzazedJobs,
+  fetchRoduzazedSnapshot,
+  readRoduzazedSnapshot,
+  subscribeRoduzazedEvents,
+  type RoduzazedEvent,
+  type RoduzazedSnapshot,
+} from './roduzazedCommands';
+
+export const JOB_ID_NEEDED = 'job.id is required';
+export const NO_CHAT_THREAD = 'This run has no chat thread.';
+
+export interface RoduzazedJobsState {
+  jobs: readonly RoduzazedJob[];
+  runningCount: number;
+  /** The first live snapshot has arrived. */
+  ready: boolean;
+}
+
+/** What the store needs from the outside; the defaults talk to the core. */
+export interface RoduzazedJobStoreDeps {
+  fetchSnapshot(): Promise<RoduzazedSnapshot>;
+  subscribeEvents(callback: (event: RoduzazedEvent) => void): () => void;
+  archiveThread(threadId: string, ids: { roduzazedJobId: string; threadIdB: string | null }): Promise<unknown>;
+  unarchiveThread(threadId: string, ids: { roduzazedJobId: string; threadIdB: string | null }): Promise<unknown>;
+  deleteThreads(input: { threadIds: string[]; roduzazedJobId: string; threadIdB: string | null }): Promise<unknown>;
+  cancelAll(): Promise<unknown>;
+  now(): number;
+  warn(...args: unknown[]): void;
+}
+
+const isObject = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === 'object' && !Array.isArray(value);
+
+function sealGiven(raw: unknown): boolean {
+  return isObject(raw) && (typeof raw.hasSeal === 'boolean' || typeof raw.has_seal === 'boolean');
+}
+
+export class RoduzazedJobStore {
+  private state: RoduzazedJobsState = { jobs: [], runningCount: 0, ready: false };
+  private readonly listeners = createListenerSet((error) => this.deps.warn('[roduzazed] job list listener failed:', error));
+  private readonly wakeListeners = new Set<(wake: unknown) => void>();
+  private shelf = new Map<string, RoduzazedJob>();
+  private live: RoduzazedJob[] = [];
+  /** The ids of the core's last full job list, active or not. */
+  private listed = new Set<string>();
+  private deleted = new Set<string>();
+  private pending: Promise<void> | null = null;
+  private views = 0;
+  private unsubscribeEvents: (() => void) | null = null;
+
+  constructor(private readonly deps: RoduzazedJobStoreDeps) {}
+
+  readonly get = (): RoduzazedJobsState => this.state;
+
+  /** Adds a view; the first one starts hearing the core's job events (and refreshes). */
+  readonly subscribe = (listener: () => void): (() => void) => {
+    const remove = this.listeners.subscribe(listener);
+    this.views += 1;
+    if (this.views === 1) {
+      this.unsubscribeEvents = this.deps.subscribeEvents((event) => this.receive(event));
+      void this.refresh();
+    }
+    let removed = false;
+    return () => {
+      if (removed) return;
+      removed = true;
+      remove();
+      this.views -= 1;
+      if (this.views === 0) {
+        this.unsubscribeEvents?.();
+        this.unsubscribeEvents = null;
+      }
+    };
+  };
+
+  getJob(id: string): RoduzazedJob | null {
+    return this.state.jobs.find((job) => job.id === id) ?? this.live.find((job) => job.id === id) ?? null;
+  }
+
+  /** The live Lite job that has taken over the chat `threadId`, if any. */
+  liveLiteJobOf(threadId: string): RoduzazedJob | null {
+    if (!threadId) return null;
+    return this.live.find((job) => job.kind === 'lite' && statusClass(job) === 'live' && job.threadId === threadId) ?? null;
+  }
+
+  /** Hears the wakes the core reports (for the run view's truth roll). */
+  onWake(listener: (wake: unknown) => void): () => void {
+    this.wakeListeners.add(listener);
+    return () => {
+      this.wakeListeners.delete(listener);
+    };
+  }
+
+  /** Asks the core for its snapshot, unless a request is already on its way (then that one). */
+  refresh(): Promise<void> {
+    if (this.pending) return this.pending;
+    const request = this.deps
+      .fetchSnapshot()
+      .then(
+        (snapshot) => {
+          this.takeList(snapshot.jobs);
+          this.state = { ...this.state, ready: true };
+        },
+        (error) => this.deps.warn('[roduzazed] live snapshot unavailable; last known shelf stands.', error),
+      )
+      .then(() => {
+        this.pending = null;
+        this.merge();
+      });
+    this.pending = request;
+    return request;
+  }
+
+  async cancelAll(): Promise<void> {
+    try {
+      await this.deps.cancelAll();
+    } finally {
+      await this.refresh();
+    }
+  }
+
+  async archiveJob(jobId: string): Promise<void> {
+    const job = this.jobWithThread(jobId);
+    await this.deps.archiveThread(job.threadId as string, { roduzazedJobId: job.id, threadIdB: job.threadIdB });
+    await this.refresh();
+  }
+
+  async unarchiveJob(jobId: string): Promise<void> {
+    const job = this.jobWithThread(jobId);
+    await this.deps.unarchiveThread(job.threadId as string, { roduzazedJobId: job.id, threadIdB: job.threadIdB });
+    await this.refresh();
+  }
+
+  /** Deletes the job's coding threads, then hides the job for the rest of this page session. */
+  async deleteJob(jobId: string): Promise<void> {
+    const id = (jobId ?? '').trim();
+    if (!id) throw new Error(JOB_ID_NEEDED);
+    const job = this.getJob(id);
+    const threadIds = [job?.threadId, job?.threadIdB].filter((value): value is string => Boolean(value));
+    if (threadIds.length > 0) {
+      await this.deps.deleteThreads({ threadIds: Array.from(new Set(threadIds)), roduzazedJobId: id, threadIdB: job?.threadIdB ?? null });
+    }
+    this.deleted.add(id);
+    this.shelf.delete(id);
+    this.live = this.live.filter((entry) => entry.id !== id);
+    this.merge();
+  }
+
+  private jobWithThread(jobId: string): RoduzazedJob {
+    const id = (jobId ?? '').trim();
+    if (!id) throw new Error(JOB_ID_NEEDED);
+    const job = this.getJob(id);
+    if (!job?.threadId) throw new Error(NO_CHAT_THREAD);
+    return job;
+  }
+
+  private receive(event: RoduzazedEvent): void {
+    if ('changed' in event) {
+      const payload = event.changed;
+      if (isObject(payload) && Array.isArray(payload.jobs)) {
+        this.takeList(readRoduzazedSnapshot(payload).jobs, payload.jobs);
+        this.merge();
+      }
+    } else if ('wake' in event) {
+      for (const listener of Array.from(this.wakeListeners)) {
+        try {
+          listener(event.wake);
+        } catch (error) {
+          this.deps.warn('[roduzazed] wake listener failed:', error);
+        }
+      }
+    }
+    void this.refresh();
+  }
+
+  /** A full list from the core: its paused and settled jobs go to the shelf, its active ones are live. */
+  private takeList(jobs: readonly RoduzazedJob[], raws?: readonly unknown[]): void {
+    const sealOf = new Map<string, boolean>();
+    for (const raw of raws ?? []) {
+      const job = normaliseRoduzazedJob(raw);
+      if (job) sealOf.set(job.id, sealGiven(raw));
+    }
+    const now = this.deps.now();
+    for (const job of jobs) {
+      if (statusClass(job) === 'live') continue;
+      this.shelf = shelve(this.shelf, { job, sealGiven: raws ? sealOf.get(job.id) === true : true }, this.deleted, now);
+    }
+    this.live = jobs.filter(isActiveJob);
+    this.listed = new Set(jobs.map((job) => job.id));
+  }
+
+  private merge(): void {
+    this.deleted = deletedStillHeld(this.deleted, [this.shelf.keys(), this.live.map((job) => job.id), this.listed]);
+    const merged = mergeJobs(this.shelf, this.live, this.deleted);
+    this.state = { jobs: merged.jobs, runningCount: merged.runningCount, ready: this.state.ready };
+    this.listeners.tell();
+  }
+}
+
+const defaultDeps: RoduzazedJobStoreDeps = {
+  fetchSnapshot: fetchRoduzazedSnapshot,
+  subscribeEvents: subscribeRoduzazedEvents,
+  archiveThread: (threadId, ids) => archiveBrainThread(threadId, ids),
+  unarchiveThread: (threadId, ids) => unarchiveBrainThread(threadId, ids),
+  deleteThreads: (input) => deleteBrainThreads(input),
+  cancelAll: cancelAllRoduzazedJobs,
+  now: () => Date.now(),
+  warn: (...args) => console.warn(...args),
+};
+
+export function createRoduzazedJobStore(deps: Partial<RoduzazedJobStoreDeps> = {}): RoduzazedJobStore {
+  return new RoduzazedJobStore({ ...defaultDeps, ...deps });
+}
+
+/** The page's one job store. */
+export const roduzazedJobStore = createRoduzazedJobStore();
+
+export interface RoduzazedJobsView {
+  jobs: readonly RoduzazedJob[];
+  /** Live full and design jobs. */
+  runningJobs: readonly RoduzazedJob[];
+  /** Paused full and design jobs. */
+  heldJobs: readonly RoduzazedJob[];
+  /** Finished full and design jobs. */
+  pastJobs: readonly RoduzazedJob[];
+  runningCount: number;
+  ready: boolean;
+  refresh(): Promise<void>;
+  cancelAll(): Promise<void>;
+  archiveJob(jobId: string): Promise<void>;
+  unarchiveJob(jobId: string): Promise<void>;
+  deleteJob(jobId: string): Promise<void>;
+  isDesktop: boolean;
+}
+
+/** The job lists of a store split the way the surfaces show them. */
+export function jobGroups(jobs: readonly RoduzazedJob[]) {
+  const full = jobs.filter((job) => job.kind !== 'lite');
+  return {
+    runningJobs: full.filter((job) => statusClass(job) === 'live'),
+    heldJobs: full.filter((job) => statusClass(job) === 'paused'),
+    pastJobs: full.filter((job) => !isActiveJob(job)),
+  };
+}
+
+export function useRoduzazedJobs(store: RoduzazedJobStore = roduzazedJobStore): RoduzazedJobsView {
+  const state = useSyncExternalStore(store.subscribe, store.get, store.get);
+  const groups = useMemo(() => jobGroups(state.jobs), [state.jobs]);
+  const refresh = useCallback(() => store.refresh(), [store]);
+  const cancelAll = useCallback(() => store.cancelAll(), [store]);
+  const archiveJob = useCallback((id: string) => store.archiveJob(id), [store]);
+  const unarchiveJob = useCallback((id: string) => store.unarchiveJob(id), [store]);
+  const deleteJob = useCallback((id: string) => store.deleteJob(id), [store]);
+  return {
+    jobs: state.jobs,
+    ...groups,
+    runningCount: state.runningCount,
+    ready: state.ready,
+    refresh,
+    cancelAll,
+    archiveJob,
+    unarchiveJob,
+    deleteJob,
+    isDesktop: isDesktopShell(),
+  };
+}
+
+/** The live Lite job that has taken over the chat `threadId` (null when none), kept current. */
+export function useLiveLiteJob(threadId: string, store: RoduzazedJobStore = roduzazedJobStore): RoduzazedJob | null {
+  const read = useCallback(() => store.liveLiteJobOf(threadId), [store, threadId]);
+  return useSyncExternalStore(store.subscribe, read, read);
+}

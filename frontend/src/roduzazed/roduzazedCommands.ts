@@ -1,0 +1,311 @@
+// The window's calls to the core's Roduzazed commands and its subscription to the job events.
+// Each wrapper trims its texts, checks what the core would refuse, and turns a failure into an
+// Error with the core's message (or the wrapper's own text).
+import { invokeCore, isDesktopShell, listenGlobal, type Unlisten } from '../core/bridge';
+import { normaliseRoduzazedJob, type RoduzazedJob } from './jobRecord';
+
+export const DESKTOP_ONLY = 'Roduzazed requires the Quorvex desktop app.';
+export const LITE_DESKTOP_ONLY = 'Roduzazed Lite requires the Quorvex desktop app.';
+export const JOB_ID_REQUIRED = 'jobId is required.';
+export const THREAD_ID_REQUIRED = 'threadId is required.';
+export const START_NOT_SEATED = 'Roduzazed start did not seat distinct coding chats.';
+export const START_FAILED = 'Roduzazed could not start.';
+export const RESUME_FAILED = 'Roduzazed could not resume that job.';
+export const LITE_START_FAILED = 'Roduzazed Lite could not start.';
+export const BRIEFING_EMPTY = 'Briefing cannot be empty.';
+export const BRIEFING_FAILED = 'Could not update the Roduzazed briefing.';
+export const INTERJECT_EMPTY = 'Interject text is required.';
+export const INTERJECT_FAILED = 'Could not interject to Roduzazed.';
+
+type Raw = Record<string, unknown>;
+const isObject = (value: unknown): value is Raw => value !== null && typeof value === 'object' && !Array.isArray(value);
+const text = (value: unknown) => (typeof value === 'string' ? value.trim() : '');
+const firstText = (raw: Raw, ...keys: string[]) => keys.map((key) => text(raw[key])).find(Boolean) ?? '';
+
+/**
+ * The message of a failed call: a non-empty text as it is, else a non-empty `message`, else (when
+ * `asJson`) the JSON of a value that is not a text, unless it says nothing, else the fallback.
+ */
+export function roduzazedFailureText(reason: unknown, fallback: string, asJson = false): string {
+  if (typeof reason === 'string' && reason.trim()) return reason;
+  if (reason !== null && typeof reason === 'object') {
+    const message = (reason as { message?: unknown }).message;
+    if (typeof message === 'string' && message.trim()) return message;
+  }
+  if (asJson && typeof reason !== 'string' && !(reason instanceof Error)) {
+    let json: string | undefined;
+    try {
+      json = JSON.stringify(reason);
+    } catch {
+      json = undefined;
+    }
+    if (json && json !== '{}' && json !== 'null') return json;
+  }
+  return fallback;
+}
+
+async function call<T>(cmd: string, args: Raw, fallback: string, asJson = false): Promise<T> {
+  try {
+    return await invokeCore<T>(cmd, args);
+  } catch (reason) {
+    throw new Error(roduzazedFailureText(reason, fallback, asJson));
+  }
+}
+
+function requireDesktop(message = DESKTOP_ONLY): void {
+  if (!isDesktopShell()) throw new Error(message);
+}
+
+function requireJobId(jobId: unknown): string {
+  const id = text(jobId);
+  if (!id) throw new Error(JOB_ID_REQUIRED);
+  return id;
+}
+
+/** Copies the optional texts that are not empty. */
+function withOptional(base: Raw, optional: Raw): Raw {
+  const out = { ...base };
+  for (const [key, value] of Object.entries(optional)) if (text(value)) out[key] = text(value);
+  return out;
+}
+
+/** The LLM fields of a start or resume: the resolved request fields of the user's settings. */
+export interface RoduzazedLlmFields {
+  apiKey?: string;
+  model?: string;
+  provider?: string;
+  endpoint?: string;
+  byokKey?: string;
+  openRouterApiKey?: string;
+}
+
+export interface AttachedFolder {
+  folder: string;
+  isWritable: boolean;
+}
+
+export interface StartRoduzazedInput extends RoduzazedLlmFields {
+  projectFolder: string;
+  outcomeIntent: string;
+  notesForCodingAgentSupervisor?: string;
+  attached?: readonly { folder?: string | null; isWritable?: boolean }[];
+}
+
+export interface StartedRoduzazedJob {
+  jobId: string;
+  threadId: string;
+  threadIdB: string;
+  answer: Raw;
+}
+
+export async function startRoduzazedJob(input: StartRoduzazedInput): Promise<StartedRoduzazedJob> {
+  requireDesktop();
+  const attached: AttachedFolder[] = (input.attached ?? [])
+    .filter((entry) => text(entry?.folder))
+    .map((entry) => ({ folder: text(entry.folder), isWritable: entry.isWritable === true }));
+  const request = withOptional(
+    {
+      projectFolder: text(input.projectFolder),
+      outcomeIntent: text(input.outcomeIntent),
+      notesForCodingAgentSupervisor: text(input.notesForCodingAgentSupervisor),
+      apiKey: text(input.apiKey),
+      model: text(input.model),
+      provider: text(input.provider) || 'openrouter',
+    },
+    { endpoint: input.endpoint, openRouterApiKey: input.openRouterApiKey, byokKey: input.byokKey },
+  );
+  request.attached = attached;
+  const answer = await call<unknown>('vantor_roduzazed_start', { request }, START_FAILED, true);
+  const raw = isObject(answer) ? answer : {};
+  const threadId = firstText(raw, 'threadId', 'thread_id');
+  const threadIdB = firstText(raw, 'threadIdB', 'thread_id_b');
+  if (!threadId || !threadIdB || threadId === threadIdB) throw new Error(START_NOT_SEATED);
+  return { jobId: firstText(raw, 'jobId', 'job_id'), threadId, threadIdB, answer: raw };
+}
+
+/** Cancels every job; 0 outside the desktop shell. */
+export async function cancelAllRoduzazedJobs(): Promise<unknown> {
+  if (!isDesktopShell()) return 0;
+  return invokeCore('vantor_roduzazed_cancel');
+}
+
+/** Cancels one job; 0 outside the desktop shell. */
+export async function cancelRoduzazedJob(jobId: string): Promise<unknown> {
+  if (!isDesktopShell()) return 0;
+  const id = requireJobId(jobId);
+  return invokeCore('vantor_roduzazed_cancel_job', { request: { jobId: id } });
+}
+
+export async function pauseRoduzazedJob(jobId: string): Promise<unknown> {
+  requireDesktop();
+  const id = requireJobId(jobId);
+  return invokeCore('vantor_roduzazed_pause_job', { request: { jobId: id } });
+}
+
+export interface ResumeRoduzazedInput {
+  jobId: string;
+  projectFolder: string;
+  threadId?: string | null;
+  apiKey?: string;
+  model?: string;
+  provider?: string;
+  endpoint?: string;
+  byokKey?: string;
+}
+
+/** Resumes a paused job; resolves with the core's job id (else ""). */
+export async function resumeRoduzazedJob(input: ResumeRoduzazedInput): Promise<{ jobId: string; answer: Raw }> {
+  requireDesktop();
+  const jobId = requireJobId(input.jobId);
+  const request = withOptional(
+    {
+      jobId,
+      projectFolder: text(input.projectFolder),
+      threadId: text(input.threadId) || null,
+      apiKey: text(input.apiKey),
+      model: text(input.model),
+      provider: text(input.provider) || 'openrouter',
+    },
+    { endpoint: input.endpoint, byokKey: input.byokKey },
+  );
+  const answer = await call<unknown>('vantor_roduzazed_resume_job', { request }, RESUME_FAILED, true);
+  const raw = isObject(answer) ? answer : {};
+  return { jobId: firstText(raw, 'jobId', 'job_id'), answer: raw };
+}
+
+/** Whether the core holds a pause seal for the job; false on any doubt. */
+export async function roduzazedSealExists(jobId: string, projectFolder: string): Promise<boolean> {
+  const id = text(jobId);
+  const folder = text(projectFolder);
+  if (!isDesktopShell() || !id || !folder) return false;
+  try {
+    return (await invokeCore('vantor_roduzazed_seal_exists', { request: { jobId: id, projectFolder: folder } })) === true;
+  } catch {
+    return false;
+  }
+}
+
+export interface RoduzazedSnapshot {
+  runningCount: number;
+  /** The jobs as listed, each normalised; entries without an id are dropped. */
+  jobs: RoduzazedJob[];
+}
+
+/** Reads a snapshot-shaped value (the command's answer or a `changed` payload). */
+export function readRoduzazedSnapshot(value: unknown): RoduzazedSnapshot {
+  const raw = isObject(value) ? value : {};
+  const running = typeof raw.runningCount === 'number' && Number.isFinite(raw.runningCount) ? raw.runningCount : 0;
+  const list = Array.isArray(raw.jobs) ? raw.jobs : [];
+  const jobs = list.map(normaliseRoduzazedJob).filter((job): job is RoduzazedJob => job !== null);
+  return { runningCount: running, jobs };
+}
+
+export async function fetchRoduzazedSnapshot(): Promise<RoduzazedSnapshot> {
+  if (!isDesktopShell()) return { runningCount: 0, jobs: [] };
+  return readRoduzazedSnapshot(await invokeCore('vantor_roduzazed_snapshot'));
+}
+
+/** The `llm` object of a chat (the provider record) as Lite start and interject read it. */
+function liteLlmFields(llm: unknown): Raw {
+  const raw = isObject(llm) ? llm : {};
+  return withOptional(
+    {
+      apiKey: firstText(raw, 'apiKey', 'api_key'),
+      model: text(raw.model),
+      provider: text(raw.provider) || 'openrouter',
+    },
+    { endpoint: raw.endpoint, byokKey: firstText(raw, 'byokKey', 'byok_key') },
+  );
+}
+
+export interface StartRoduzazedLiteInput {
+  threadId: string;
+  triggerQuery: string;
+  workspaceRoot?: string | null;
+  llm?: unknown;
+  wakeToolPrefs?: unknown;
+}
+
+/** Starts a Lite takeover of a chat; resolves with the core's job id ("" when it gave none). */
+export async function startRoduzazedLite(input: StartRoduzazedLiteInput): Promise<{ jobId: string; answer: Raw }> {
+  requireDesktop(LITE_DESKTOP_ONLY);
+  const threadId = text(input.threadId);
+  if (!threadId) throw new Error(THREAD_ID_REQUIRED);
+  const request: Raw = {
+    threadId,
+    triggerQuery: text(input.triggerQuery),
+    ...(text(input.workspaceRoot) ? { workspaceRoot: text(input.workspaceRoot) } : {}),
+    ...liteLlmFields(input.llm),
+  };
+  if (input.wakeToolPrefs !== undefined && input.wakeToolPrefs !== null) request.wakeToolPrefs = input.wakeToolPrefs;
+  const answer = await call<unknown>('vantor_roduzazed_lite_start', { request }, LITE_START_FAILED);
+  const raw = isObject(answer) ? answer : {};
+  return { jobId: firstText(raw, 'jobId', 'job_id'), answer: raw };
+}
+
+export async function setRoduzazedLiteBriefing(jobId: string, briefing: string): Promise<void> {
+  requireDesktop(LITE_DESKTOP_ONLY);
+  const id = requireJobId(jobId);
+  const value = text(briefing);
+  if (!value) throw new Error(BRIEFING_EMPTY);
+  await call('vantor_roduzazed_lite_set_briefing', { request: { jobId: id, briefing: value } }, BRIEFING_FAILED);
+}
+
+export interface InterjectRoduzazedLiteInput {
+  jobId: string;
+  text: string;
+  now?: boolean;
+  llm?: unknown;
+}
+
+export async function interjectRoduzazedLite(input: InterjectRoduzazedLiteInput): Promise<void> {
+  requireDesktop(LITE_DESKTOP_ONLY);
+  const jobId = requireJobId(input.jobId);
+  const said = text(input.text);
+  if (!said) throw new Error(INTERJECT_EMPTY);
+  const request: Raw = { jobId, text: said, now: input.now === true, ...liteLlmFields(input.llm) };
+  await call('vantor_roduzazed_lite_interject', { request }, INTERJECT_FAILED);
+}
+
+/** Tells the core this window answers Roduzazed requests; a failure is only logged. */
+export async function markRoduzazedCodingReady(workspaceRoot: string | null | undefined): Promise<void> {
+  try {
+    await invokeCore('vantor_roduzazed_coding_ready', { request: { ready: true, workspaceRoot: text(workspaceRoot) } });
+  } catch (error) {
+    console.warn('[roduzazed-coding] failed to mark window ready:', error);
+  }
+}
+
+export type RoduzazedEvent = { changed: unknown } | { finished: unknown } | { paused: unknown } | { wake: unknown };
+
+const EVENTS: readonly [string, (payload: unknown) => RoduzazedEvent][] = [
+  ['vantor://roduzazed-changed', (payload) => ({ changed: payload })],
+  ['vantor://roduzazed-finished', (payload) => ({ finished: payload })],
+  ['vantor://roduzazed-paused', (payload) => ({ paused: payload })],
+  ['vantor://roduzazed-wake', (payload) => ({ wake: payload })],
+];
+
+/**
+ * Hears the four job events of every window. The returned function removes all of them, also
+ * those whose subscription is still on its way.
+ */
+export function subscribeRoduzazedEvents(callback: (event: RoduzazedEvent) => void): () => void {
+  let closed = false;
+  const unlistens: Unlisten[] = [];
+  for (const [name, wrap] of EVENTS) {
+    listenGlobal(name, (event) => {
+      if (!closed) callback(wrap(event.payload ?? null));
+    }).then(
+      (unlisten) => {
+        if (closed) unlisten();
+        else unlistens.push(unlisten);
+      },
+      (error) => console.warn(`[roduzazed] could not hear ${name}:`, error),
+    );
+  }
+  return () => {
+    if (closed) return;
+    closed = true;
+    for (const unlisten of unlistens.splice(0)) unlisten();
+  };
+}

@@ -1,0 +1,241 @@
+// The Roduzazed desk: a modal dialog to write a goal and start a job ("New"),
+// and to follow the running and paused jobs ("Live") and the finished ones
+// ("Past"). The clarifying questions of a review show in a rail beside it.
+import { useEffect, useRef, useState, type ReactNode } from 'react';
+
+import { normaliseRoduzazedJob, type RoduzazedJob } from '../../../roduzazed/jobRecord';
+import { roduzazedJobStore, useRoduzazedJobs, type RoduzazedJobStore } from '../../../roduzazed/jobStore';
+import { fetchRoduzazedSnapshot } from '../../../roduzazed/roduzazedCommands';
+import { useTurnSettingsRevision } from '../../../turn/turnSettings';
+import { useWorkspaceSelector } from '../../../workspace/store';
+import { QuestionCard, useHumanGates } from '../../chat/gates/GateViews';
+import { DeskPastRow, DeskRunCard } from './DeskRuns';
+import { HatMark } from './deskIcons';
+import { DeskWritingArea } from './DeskWritingArea';
+import { goLabel, openingTab, readClarifySetting, settledTab, writeClarifySetting, type AttachedFolder, type DeskTab } from './deskRules';
+import { useDeskFlow } from './useDeskFlow';
+import { useDeskRunActions } from './useDeskRunActions';
+import './desk.css';
+
+const TAGLINES: Record<DeskTab, { title: string; line?: string }> = {
+  run: {
+    title: 'Your autonomous goal-focused agent.',
+    line: 'Give it an outcome or goal you want delivered through code, and Roduzazed will make sure it gets done.',
+  },
+  live: { title: 'In progress', line: 'Roduzazed runs in the background. Pause to seal the world. Resume picks it back up.' },
+  past: { title: 'Completed runs.' },
+};
+
+export interface RoduzazedDeskProps {
+  open: boolean;
+  onClose: () => void;
+  onStarted?: () => void;
+  /** The job store the desk lists; the page's one store unless given. */
+  store?: RoduzazedJobStore;
+}
+
+export function RoduzazedDesk({ open, onClose, onStarted, store: jobStore = roduzazedJobStore }: RoduzazedDeskProps) {
+  useTurnSettingsRevision();
+  const store = useRoduzazedJobs(jobStore);
+  const desktopFolder = useWorkspaceSelector((s) => (s.desktopWorkspace?.active ? (s.desktopWorkspace.rootPath ?? '') : ''));
+  const [tab, setTab] = useState<DeskTab>('run');
+  const [tabSettles, setTabSettles] = useState(false);
+  const [clarify, setClarify] = useState(true);
+  const [expanded, setExpanded] = useState(false);
+  const [folder, setFolder] = useState('');
+  const [attached, setAttached] = useState<AttachedFolder[]>([]);
+  const [now, setNow] = useState(() => Date.now());
+  const box = useRef<HTMLTextAreaElement | null>(null);
+  const opening = useRef(0);
+  const wasOpen = useRef(false);
+
+  const flow = useDeskFlow({ folder, attached, refresh: store.refresh, onStarted, onClose });
+  const actions = useDeskRunActions({
+    folder: desktopFolder,
+    refresh: store.refresh,
+    deleteJob: store.deleteJob,
+    setError: flow.setError,
+    showPast: () => setTab('past'),
+    onClose,
+  });
+  const liveJobs: RoduzazedJob[] = [...store.runningJobs, ...store.heldJobs];
+  const pastJobs = store.pastJobs;
+
+  // Each opening starts fresh and picks its tab from the core's snapshot.
+  useEffect(() => {
+    if (open && !wasOpen.current) {
+      const mine = ++opening.current;
+      flow.reset();
+      actions.reset();
+      setTab('run');
+      setTabSettles(false);
+      setExpanded(false);
+      setFolder(desktopFolder);
+      setAttached([]);
+      setClarify(readClarifySetting());
+      setNow(Date.now());
+      const snapshot = fetchRoduzazedSnapshot().then((answer) => answer.jobs, () => null);
+      void Promise.all([Promise.resolve(store.refresh()).catch(() => {}), snapshot]).then(([, jobs]) => {
+        if (mine !== opening.current) return;
+        const known = (jobs ?? store.jobs).map((raw) => normaliseRoduzazedJob(raw)).filter((job): job is RoduzazedJob => job !== null);
+        setTab(openingTab(known));
+        setTabSettles(true);
+      });
+    }
+    if (!open && wasOpen.current) {
+      opening.current += 1;
+      flow.stopWaits();
+    }
+    wasOpen.current = open;
+  }, [open]);
+
+  // "Live" with nothing live or held left moves on.
+  useEffect(() => {
+    if (open && tabSettles) setTab((current) => settledTab(current, liveJobs.length, pastJobs.length));
+  }, [open, tabSettles, liveJobs.length, pastJobs.length]);
+
+  const busy = flow.busy;
+  const questionsOpen = flow.phase === 'questions';
+  const reviewing = flow.phase === 'reviewing';
+
+  useEffect(() => {
+    if (!open) return undefined;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape' && !busy) onClose();
+    };
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, [open, busy, onClose]);
+
+  useEffect(() => {
+    if (!open || tab !== 'run' || questionsOpen) return undefined;
+    const frame = requestAnimationFrame(() => box.current?.focus());
+    return () => cancelAnimationFrame(frame);
+  }, [open, tab, questionsOpen]);
+
+  const gates = useHumanGates();
+  const gate = gates.find((entry) => entry.kind === 'question' && entry.threadId === flow.questionsThreadId) ?? null;
+
+  if (!open) return null;
+  const tabsLocked = busy || questionsOpen || reviewing;
+  const tagline = TAGLINES[tab];
+  const go = goLabel({ clarify, phase: flow.phase, progress: flow.progress });
+
+  return (
+    <div
+      className="roduzazed-desk-backdrop"
+      onMouseDown={(event) => {
+        if (event.target === event.currentTarget && !busy) onClose();
+      }}
+    >
+      <div className="roduzazed-desk" role="dialog" aria-modal="true" aria-label="Roduzazed" data-testid="roduzazed-desk" data-tab={tab} data-phase={flow.phase}>
+        <header className="roduzazed-desk-head">
+          <HatMark />
+          <span className="roduzazed-desk-name">RODUZAZED</span>
+          <div className="roduzazed-desk-tagline">
+            <strong>{tagline.title}</strong>
+            {tagline.line && <span>{tagline.line}</span>}
+          </div>
+        </header>
+        {!questionsOpen && (
+          <div className="roduzazed-desk-tabs" role="tablist" aria-label="Roduzazed desk">
+            <DeskTabButton id="run" tab={tab} disabled={tabsLocked} onSelect={setTab}>
+              New
+            </DeskTabButton>
+            <DeskTabButton id="live" tab={tab} disabled={tabsLocked || liveJobs.length === 0} onSelect={setTab}>
+              Live {liveJobs.length}
+            </DeskTabButton>
+            <DeskTabButton id="past" tab={tab} disabled={tabsLocked} onSelect={setTab}>
+              Past {pastJobs.length}
+            </DeskTabButton>
+          </div>
+        )}
+        <div className="roduzazed-desk-body">
+          {tab === 'run' && (
+            <DeskWritingArea
+              draft={flow.draft}
+              setDraft={(update) => flow.setDraft(update)}
+              disabled={busy || questionsOpen}
+              expanded={expanded}
+              setExpanded={setExpanded}
+              boxRef={box}
+              folder={folder}
+              attached={attached}
+              onFolder={setFolder}
+              onAttached={setAttached}
+              onError={flow.setError}
+            />
+          )}
+          {tab === 'live' &&
+            (liveJobs.length === 0 ? (
+              <p className="roduzazed-desk-empty">No live Roduzazed job right now.</p>
+            ) : (
+              liveJobs.map((job) => <DeskRunCard key={job.id} job={job} actions={actions} now={now} />)
+            ))}
+          {tab === 'past' &&
+            (pastJobs.length === 0 ? (
+              <p className="roduzazed-desk-empty">No past Roduzazed sessions yet.</p>
+            ) : (
+              pastJobs.map((job) => <DeskPastRow key={job.id} job={job} actions={actions} now={now} />)
+            ))}
+        </div>
+        {flow.error && (
+          <p className="roduzazed-desk-error" role="alert" data-testid="roduzazed-desk-error">
+            {flow.error}
+          </p>
+        )}
+        <footer className="roduzazed-desk-foot">
+          <label className="roduzazed-desk-clarify">
+            <input
+              type="checkbox"
+              role="switch"
+              data-testid="roduzazed-desk-clarify"
+              checked={clarify}
+              aria-checked={clarify}
+              disabled={busy}
+              onChange={(event) => {
+                setClarify(event.target.checked);
+                writeClarifySetting(event.target.checked);
+              }}
+            />
+            Ask clarifying questions
+          </label>
+          <button type="button" className="roduzazed-desk-cancel" disabled={busy} onClick={onClose}>
+            Cancel
+          </button>
+          <button
+            type="button"
+            className="roduzazed-desk-go"
+            data-testid="roduzazed-desk-go"
+            disabled={busy || !flow.draft.trim() || questionsOpen}
+            onClick={() => flow.go(clarify)}
+          >
+            {busy && <span className="roduzazed-spinner" aria-hidden="true" />}
+            {go}
+          </button>
+        </footer>
+      </div>
+      {questionsOpen && gate && (
+        <aside className="roduzazed-desk-rail" aria-label="Clarifying questions">
+          <QuestionCard key={gate.gateId} gate={gate} rail />
+        </aside>
+      )}
+    </div>
+  );
+}
+
+function DeskTabButton({ id, tab, disabled, onSelect, children }: { id: DeskTab; tab: DeskTab; disabled: boolean; onSelect: (tab: DeskTab) => void; children: ReactNode }) {
+  return (
+    <button
+      type="button"
+      role="tab"
+      className="roduzazed-desk-tab"
+      data-testid={`roduzazed-desk-tab-${id}`}
+      aria-selected={tab === id}
+      disabled={disabled}
+      onClick={() => onSelect(id)}
+    >
+      {children}
+    </button>
+  );
+}

@@ -1,0 +1,328 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { metaOf } from '../../../src/feed/feedItem';
+import { resetThreadFeedsForTests, threadFeedItems } from '../../../src/feed/feedStore';
+import { handleCodingRequest, workspaceToolRefusal } from '../../../src/roduzazed/coding/codingRequests';
+import { bindFromLock, bindFromSeated, jobSlots, resetJobBindingsForTests, settledJobs, stoppedJobs } from '../../../src/roduzazed/coding/jobBindings';
+import { onJobKill, onRoduzazedFeed, onRoduzazedFinished, onRoduzazedNotify, onRoduzazedPaused } from '../../../src/roduzazed/coding/jobEvents';
+import { threadPrepStep } from '../../../src/roduzazed/coding/prepSteps';
+import { resetWakeFeedForTests } from '../../../src/roduzazed/coding/wakeFeed';
+import { RODUZAZED_LOCK_EVENT } from '../../../src/roduzazed/windowEvents';
+import { resetHostTurnRunsForTests } from '../../../src/turn/hostTurn/hostTurnRuns';
+import { isChatYolo, setChatYolo, setYoloAll } from '../../../src/turn/turnSettings';
+import { workspaceStore } from '../../../src/workspace/store';
+import { installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
+
+let shell: ScriptedShell;
+let locks: Record<string, unknown>[] = [];
+const onLock = (event: Event) => locks.push((event as CustomEvent).detail);
+
+beforeEach(() => {
+  resetThreadFeedsForTests();
+  resetJobBindingsForTests();
+  resetWakeFeedForTests();
+  resetHostTurnRunsForTests();
+  setYoloAll(false);
+  for (const chat of ['a1', 'b1']) setChatYolo(chat, false);
+  locks = [];
+  window.addEventListener(RODUZAZED_LOCK_EVENT, onLock);
+  shell = installScriptedShell({
+    vantor_host_turn_reply: () => null,
+    vantor_host_chat_turn_stop: () => true,
+    vantor_chat_lane_binding: () => ({ main: { folder: '/proj' }, attached: [] }),
+    gateway_get_session_credentials: () => null,
+  });
+});
+
+afterEach(() => {
+  window.removeEventListener(RODUZAZED_LOCK_EVENT, onLock);
+  shell.uninstall();
+  workspaceStore.publish({ ...workspaceStore.get(), desktopWorkspace: null, projectName: 'Open Workspace...' });
+});
+
+let next = 0;
+/** Sends a request as the core would and returns the reply payload. */
+async function request(action: string, body: Record<string, unknown>, extra: Record<string, unknown> = {}) {
+  const requestId = `r${(next += 1)}`;
+  const taken = handleCodingRequest({ requestId, action, body, ...extra }, 'main');
+  await settle();
+  const reply = shell.calls.find((call) => call.cmd === 'vantor_host_turn_reply' && (call.args.request as { requestId: string }).requestId === requestId);
+  return { taken, payload: reply ? ((reply.args.request as { payload: Record<string, unknown> }).payload) : undefined };
+}
+
+const seat = (jobId = 'j1') => bindFromSeated({ jobId, threadId: 'a1', threadIdB: 'b1', rootPath: '/proj', runOwner: 'vantor_host' });
+const attachBody = { jobId: 'j1', outcomeIntent: 'Ship the login page', runOwner: 'vantor_host', rootPath: '/proj', threadId: 'a1', threadIdB: 'b1', workspaceFileTree: 'src/', workspaceHasSourceFiles: true };
+const cards = (threadId = 'a1') => threadFeedItems(threadId).filter((item) => metaOf(item).specialtyKind === 'roduzazed_session');
+
+describe('the coding request table', () => {
+  it('seating binds both threads, switches YOLO on and locks the chats', () => {
+    seat();
+    expect(jobSlots('j1')).toEqual({ a: 'a1', b: 'b1' });
+    expect(isChatYolo('a1') && isChatYolo('b1')).toBe(true);
+    expect(locks).toEqual([{ locked: true, jobId: 'j1', projectFolder: '/proj', threadId: 'a1', threadIdB: 'b1', status: 'running', runOwner: 'vantor_host' }]);
+  });
+
+  it('a fresh seating writes the start card once the job\u2019s goal is known', () => {
+    seat();
+    expect(cards()).toEqual([]);
+    bindFromLock({ locked: true, jobId: 'j1', threadId: 'a1', threadIdB: 'b1', outcomeIntent: 'Ship the login page', projectFolder: '/proj', status: 'running' });
+    expect(cards().map((item) => [item.id, item.content])).toEqual([['a1:roduzazed-session:j1:start', 'Ship the login page']]);
+    bindFromLock({ locked: true, jobId: 'j1', threadId: 'a1', outcomeIntent: 'Ship the login page', status: 'running' });
+    expect(cards()).toHaveLength(1);
+  });
+
+  it('a seating after the goal came writes the start card at once; a resumed seating writes the divider instead', () => {
+    bindFromLock({ locked: true, jobId: 'j1', threadId: 'a1', threadIdB: 'b1', outcomeIntent: 'Ship', status: 'running' });
+    seat();
+    expect(cards().map((item) => (item.payload as { status: string }).status)).toEqual(['started']);
+    bindFromSeated({ jobId: 'j1', threadId: 'a1', threadIdB: 'b1', resume: true });
+    expect(cards().map((item) => (item.payload as { status: string }).status)).toEqual(['started', 'resumed']);
+  });
+
+  it('a seating unsettles a paused job so that its resumed wakes reach the thread', () => {
+    seat();
+    onRoduzazedFinished({ jobId: 'j1', status: 'paused', windowLabel: 'main' }, 'main');
+    expect(settledJobs.has('j1')).toBe(true);
+    bindFromSeated({ jobId: 'j1', threadId: 'a1', threadIdB: 'b1', resume: 'true' });
+    expect(settledJobs.has('j1')).toBe(false);
+    expect(onRoduzazedFeed({ jobId: 'j1', assistantId: 'w2', phase: 'wake_seal', content: 'Back.' }, 'main')).toBe(true);
+  });
+
+  it('a job the window stopped gets no start card from a later goal', () => {
+    seat();
+    onJobKill({ jobIds: ['j1'] });
+    bindFromLock({ locked: true, jobId: 'j1', threadId: 'a1', outcomeIntent: 'Ship', status: 'running' });
+    expect(cards()).toEqual([]);
+  });
+
+  it('a lock binds slot A and keeps a known slot B', () => {
+    seat();
+    bindFromLock({ locked: true, jobId: 'j1', threadId: 'a2' });
+    expect(jobSlots('j1')).toEqual({ a: 'a2', b: 'b1' });
+    bindFromLock({ locked: false, jobId: 'j1', threadId: 'zz' });
+    expect(jobSlots('j1')).toEqual({ a: 'a2', b: 'b1' });
+  });
+
+  it.each<[string, string, Record<string, unknown>, Record<string, unknown>]>([
+    ['cancel without a job', 'cancel', {}, { ok: false, error: 'cancel requires jobId.' }],
+    ['an unbound ensure_thread', 'ensure_thread', { jobId: 'jx' }, { ok: false, error: 'No Roduzazed coding thread bound for this job.' }],
+    ['begin_prep without a thread', 'begin_prep', { jobId: 'jx' }, { ok: false, error: 'Prep requires a seated coding thread. Desk focus is not a folder source.' }],
+    ['a workspace tool of a job this window does not own', 'roduzazed_workspace_tool', { jobId: 'jx', toolName: 'search_repo' }, { ok: false, error: 'Roduzazed workspace tool refused: this window does not own that job.' }],
+    ['an unknown action', 'paint_sky', { jobId: 'j1' }, { ok: false, error: 'Unknown Roduzazed coding action: paint_sky' }],
+    ['attach without a job', 'attach', { outcomeIntent: 'x', runOwner: 'vantor_host' }, { ok: false, error: 'jobId is required.' }],
+    ['attach without an outcome', 'attach', { jobId: 'j1', runOwner: 'vantor_host' }, { ok: false, error: 'outcomeIntent is required.' }],
+    ['attach by an unknown owner', 'attach', { jobId: 'j1', outcomeIntent: 'x', runOwner: 'someone' }, { ok: false, error: 'runOwner must identify the Roduzazed runtime.' }],
+  ])('refuses %s', async (_name, action, body, expected) => {
+    const { taken, payload } = await request(action, body);
+    expect(taken).toBe(true);
+    expect(payload).toEqual(expected);
+  });
+
+  it.each<[string, Record<string, unknown>]>([
+    ['no thread B', { threadIdB: '' }],
+    ['the same thread twice', { threadIdB: 'a1' }],
+  ])('an attach with %s is refused and unlocks the job', async (_name, change) => {
+    const { payload } = await request('attach', { ...attachBody, ...change });
+    expect(payload?.ok).toBe(false);
+    expect(String(payload?.error)).toMatch(/requires seated threadId and threadIdB/);
+    expect(locks).toEqual([{ locked: false, jobId: 'j1', runOwner: 'vantor_host' }]);
+    expect(jobSlots('j1')).toBeNull();
+  });
+
+  it('an attach binds, locks, writes the started card and answers paint-only', async () => {
+    const { payload } = await request('attach', attachBody);
+    expect(payload).toEqual({
+      ok: true, jobId: 'j1', threadId: 'a1', threadIdB: 'b1', workspaceRoot: '/proj', workspaceFileTree: 'src/', workspaceHasSourceFiles: true,
+      chatStatus: 'idle', providerReady: true, paintOnly: true,
+    });
+    expect(locks).toEqual([{ locked: true, jobId: 'j1', outcomeIntent: 'Ship the login page', projectFolder: '/proj', threadId: 'a1', threadIdB: 'b1', status: 'running', runOwner: 'vantor_host' }]);
+    expect(cards().map((item) => [item.id, (item.payload as { status: string }).status, item.content])).toEqual([['a1:roduzazed-session:j1:start', 'started', 'Ship the login page']]);
+    expect(isChatYolo('b1')).toBe(true);
+  });
+
+  it.each([true, 'true'])('an attach with resume %j writes the resumed divider and no start card', async (resume) => {
+    await request('attach', { ...attachBody, resume });
+    expect(cards().map((item) => [item.id, item.payload])).toEqual([
+      ['a1:roduzazed-session:j1:bookend', { status: 'resumed', summary: '', jobId: 'j1', threadId: 'a1', hasSeal: true }],
+    ]);
+  });
+
+  it('a settled job refuses everything but release, cancel, ensure_thread and attach, and an attach unsettles it', async () => {
+    seat();
+    onRoduzazedNotify('release', { jobId: 'j1', completion: { status: 'done' } });
+    expect(settledJobs.has('j1')).toBe(true);
+    for (const action of ['begin_prep', 'roduzazed_workspace_tool', 'paint_sky']) {
+      expect((await request(action, { jobId: 'j1' })).payload).toEqual({ ok: false, error: 'Roduzazed job already settled.' });
+    }
+    expect((await request('ensure_thread', { jobId: 'j1' })).payload).toEqual({ ok: true, threadId: 'a1', jobId: 'j1', workspaceRoot: '/proj' });
+    expect((await request('release', { jobId: 'j1', completion: { status: 'done' } })).payload).toEqual({ ok: true, jobId: 'j1' });
+    expect((await request('attach', attachBody)).payload?.ok).toBe(true);
+    expect(settledJobs.has('j1')).toBe(false);
+    expect((await request('begin_prep', { jobId: 'j1' })).payload).toEqual({ ok: true, threadId: 'a1' });
+    expect(threadPrepStep('a1', 'planning')?.phase).toBe('running');
+  });
+
+  it('a workspace tool of a bound job is refused: the core runs it', async () => {
+    seat();
+    expect((await request('roduzazed_workspace_tool', { jobId: 'j1', toolName: 'search_repo' })).payload).toEqual({ ok: false, error: workspaceToolRefusal('search_repo') });
+    expect(workspaceToolRefusal('')).toContain('(empty)');
+  });
+
+  it('cancel stops both coding turns, remembers the stop and unlocks', async () => {
+    seat();
+    locks = [];
+    const { payload } = await request('cancel', { jobId: 'j1' });
+    expect(payload).toEqual({ ok: true, status: 'cancelled', jobId: 'j1', threadId: 'a1' });
+    expect(stoppedJobs.has('j1')).toBe(true);
+    const stopped = shell.calls.filter((call) => call.cmd === 'vantor_host_chat_turn_stop').map((call) => (call.args.request as { threadId: string }).threadId);
+    expect(stopped).toEqual(['a1', 'b1']);
+    expect(locks).toEqual([{ locked: false, jobId: 'j1', status: 'cancelled', runOwner: 'vantor_host', threadId: 'a1', threadIdB: 'b1' }]);
+  });
+
+  it('a stopped job attached again writes no start card', async () => {
+    seat();
+    await request('cancel', { jobId: 'j1' });
+    await request('attach', attachBody);
+    expect(cards()).toEqual([]);
+  });
+
+  it.each<[string, Record<string, unknown>]>([
+    ['another window\u2019s request', { windowLabel: 'workspace-2' }],
+    ['a host-turn action', { action: 'host_turn_ask' }],
+    ['a request without id', { requestId: '' }],
+  ])('leaves %s unanswered', async (_name, change) => {
+    const taken = handleCodingRequest({ requestId: 'rx', action: 'paint_sky', body: {}, ...change }, 'main');
+    await settle();
+    expect(taken).toBe(false);
+    expect(shell.calls.filter((call) => call.cmd === 'vantor_host_turn_reply')).toEqual([]);
+  });
+
+  it('a peer\u2019s attach must land in the window of its project', async () => {
+    workspaceStore.publish({ ...workspaceStore.get(), desktopWorkspace: { active: true, rootPath: '/other' }, projectName: 'other' });
+    const { payload } = await request('attach', { ...attachBody, runOwner: 'tolvaris_peer' });
+    expect(payload).toEqual({ ok: false, error: 'Quorvex attached Roduzazed to the wrong project window.', expected: '/proj', actual: '/other' });
+    workspaceStore.publish({ ...workspaceStore.get(), desktopWorkspace: { active: true, rootPath: '/Proj/' }, projectName: 'Proj' });
+    const again = await request('attach', { ...attachBody, runOwner: 'tolvaris_peer', llm: { provider: 'openrouter', apiKey: 'k', model: 'm/x' } });
+    expect(again.payload?.ok).toBe(true);
+  });
+
+  it('a peer\u2019s attach with no runnable provider reads the session credentials 21 times, then refuses and unlocks', async () => {
+    workspaceStore.publish({ ...workspaceStore.get(), desktopWorkspace: { active: true, rootPath: '/proj' }, projectName: 'proj' });
+    const requestId = 'peer-1';
+    handleCodingRequest({ requestId, action: 'attach', body: { ...attachBody, runOwner: 'tolvaris_peer' } }, 'main');
+    await vi.waitFor(() => expect(shell.calls.some((call) => call.cmd === 'vantor_host_turn_reply')).toBe(true), { timeout: 5000 });
+    const reply = shell.calls.find((call) => call.cmd === 'vantor_host_turn_reply')!.args.request as { payload: Record<string, unknown> };
+    expect(reply.payload).toEqual({ ok: false, error: 'No runnable LLM provider. Connect OpenRouter or an OpenAI-compatible endpoint in Quorvex.', providerReady: false });
+    expect(shell.calls.filter((call) => call.cmd === 'gateway_get_session_credentials')).toHaveLength(21);
+    expect(locks).toEqual([{ locked: false, jobId: 'j1', runOwner: 'tolvaris_peer' }]);
+  });
+
+  it('a peer\u2019s attach takes the session credentials once they are there', async () => {
+    workspaceStore.publish({ ...workspaceStore.get(), desktopWorkspace: { active: true, rootPath: '/proj' }, projectName: 'proj' });
+    let reads = 0;
+    shell.handle('gateway_get_session_credentials', () => ((reads += 1) < 3 ? null : { provider: 'openrouter', openRouterApiKey: 'sk-1', model: 'm/x' }));
+    handleCodingRequest({ requestId: 'peer-2', action: 'attach', body: { ...attachBody, runOwner: 'tolvaris_peer' } }, 'main');
+    await vi.waitFor(() => expect(shell.calls.some((call) => call.cmd === 'vantor_host_turn_reply')).toBe(true), { timeout: 5000 });
+    const reply = shell.calls.find((call) => call.cmd === 'vantor_host_turn_reply')!.args.request as { payload: Record<string, unknown> };
+    expect(reply.payload.ok).toBe(true);
+    expect(reads).toBe(3);
+  });
+});
+
+describe('finish, pause, feed and kill', () => {
+  it('a finish settles the job, unlocks it and writes its end card with usage', () => {
+    seat();
+    locks = [];
+    expect(onRoduzazedFinished({ jobId: 'j1', status: 'done', summary: 'Task complete.', outcomeIntent: 'Ship', projectFolder: '/proj', hasSeal: false, usage: { prompt_tokens: 4, completion_tokens: 2, wake_count: 2 }, windowLabel: 'main' }, 'main')).toBe(true);
+    expect(locks).toEqual([{ locked: false, jobId: 'j1', status: 'done', threadId: 'a1', threadIdB: 'b1', runOwner: 'vantor_host' }]);
+    expect(jobSlots('j1')).toBeNull();
+    const [card] = cards();
+    expect(card.payload).toMatchObject({ status: 'done', summary: 'Task complete.', usage: { total_tokens: 6, wake_count: 2 } });
+  });
+
+  it('a second finish changes nothing', () => {
+    seat();
+    onRoduzazedFinished({ jobId: 'j1', status: 'failed', blocker: 'No tests', windowLabel: 'main' }, 'main');
+    locks = [];
+    expect(onRoduzazedFinished({ jobId: 'j1', status: 'done', summary: 'again', windowLabel: 'main' }, 'main')).toBe(false);
+    expect(locks).toEqual([]);
+    expect(cards().map((item) => item.content)).toEqual(['No tests']);
+  });
+
+  it.each<[string, Record<string, unknown>, boolean]>([
+    ['another window\u2019s finish', { windowLabel: 'workspace-2' }, false],
+    ['an unlabelled finish of a job this window has bound', {}, true],
+  ])('%s', (_name, extra, handled) => {
+    seat();
+    locks = [];
+    expect(onRoduzazedFinished({ jobId: 'j1', status: 'done', summary: 'x', ...extra }, 'main')).toBe(handled);
+    expect(cards()).toHaveLength(handled ? 1 : 0);
+    expect(locks).toHaveLength(handled ? 1 : 0);
+  });
+
+  it('an unlabelled finish of a job bound elsewhere is not this window\u2019s', () => {
+    expect(onRoduzazedFinished({ jobId: 'j9', threadId: 'a9', status: 'done' }, 'main')).toBe(false);
+    expect(threadFeedItems('a9')).toEqual([]);
+  });
+
+  it('a paused finish keeps the job bound and locked; once the end is written a pause changes nothing', () => {
+    seat();
+    locks = [];
+    onRoduzazedFinished({ jobId: 'j1', status: 'paused', summary: 'Paused. Quorvex disconnected.', pauseReason: 'disconnect', hasSeal: true, outcomeIntent: 'Ship', projectFolder: '/proj' }, 'main');
+    expect(jobSlots('j1')).toEqual({ a: 'a1', b: 'b1' });
+    expect(locks[0]).toMatchObject({ locked: true, status: 'paused', threadId: 'a1', threadIdB: 'b1', outcomeIntent: 'Ship', projectFolder: '/proj' });
+    expect(cards()[0].payload).toMatchObject({ status: 'paused', pauseReason: 'disconnect', hasSeal: true });
+    onRoduzazedFinished({ jobId: 'j1', status: 'cancelled', summary: 'Cancelled.' }, 'main');
+    locks = [];
+    expect(onRoduzazedPaused({ jobId: 'j1', summary: 'late pause', windowLabel: 'main' }, 'main')).toBe(false);
+    expect(onRoduzazedFinished({ jobId: 'j1', status: 'paused', windowLabel: 'main' }, 'main')).toBe(false);
+    expect(locks).toEqual([]);
+    expect(cards().map((item) => (item.payload as { status: string }).status)).toEqual(['cancelled']);
+  });
+
+  it('a pause event writes the paused bookend and a paused lock', () => {
+    seat();
+    locks = [];
+    expect(onRoduzazedPaused({ jobId: 'j1', summary: 'Paused by you.', windowLabel: 'main' }, 'main')).toBe(true);
+    expect(locks[0]).toMatchObject({ locked: true, status: 'paused' });
+    expect(cards()[0]).toMatchObject({ id: 'a1:roduzazed-session:j1:bookend', content: 'Paused by you.' });
+  });
+
+  it('a release with a pause keeps the lock; any other status settles and unlocks', () => {
+    seat();
+    locks = [];
+    onRoduzazedNotify('release', { jobId: 'j1', completion: { status: 'paused' } });
+    expect(settledJobs.has('j1')).toBe(false);
+    expect(locks).toEqual([{ locked: true, jobId: 'j1', status: 'paused', threadId: 'a1', threadIdB: 'b1', runOwner: 'vantor_host' }]);
+    onRoduzazedNotify('release', { jobId: 'j1', completion: { status: 'blocked', threadId: 'a1' } });
+    expect(settledJobs.has('j1')).toBe(true);
+    expect(locks[1]).toMatchObject({ locked: false, status: 'blocked' });
+  });
+
+  it('the wake feed reaches a bound job\u2019s thread and finishes its planning step; settled or foreign jobs are ignored', () => {
+    seat();
+    onRoduzazedNotify('begin_prep', { jobId: 'j1' });
+    expect(threadPrepStep('a1', 'planning')?.phase).toBe('running');
+    const record = { jobId: 'j1', assistantId: 'w1', phase: 'assistant', contentFragment: 'Hi', contentReplace: false, reasoningFragment: '', reasoningReplace: false };
+    expect(onRoduzazedFeed({ ...record, windowLabel: 'workspace-2' }, 'main')).toBe(false);
+    expect(onRoduzazedFeed({ ...record, jobId: 'j7' }, 'main')).toBe(false);
+    expect(onRoduzazedFeed(record, 'main')).toBe(true);
+    expect(threadFeedItems('a1').find((item) => item.id === 'w1')?.content).toBe('Hi');
+    expect(threadPrepStep('a1', 'planning')?.phase).toBe('done');
+    onRoduzazedNotify('release', { jobId: 'j1', completion: { status: 'done' } });
+    expect(onRoduzazedFeed({ ...record, contentFragment: ' again' }, 'main')).toBe(false);
+    expect(threadFeedItems('a1').find((item) => item.id === 'w1')?.content).toBe('Hi');
+  });
+
+  it('a kill pauses targets that name a pause and cancels the others', () => {
+    seat('j1');
+    bindFromSeated({ jobId: 'j2', threadId: 'a2', threadIdB: 'b2' });
+    locks = [];
+    onJobKill({ targets: [{ jobId: 'j1', reason: 'pause' }, { jobId: 'j2', reason: 'user' }] });
+    expect(stoppedJobs.has('j1')).toBe(false);
+    expect(stoppedJobs.has('j2')).toBe(true);
+    expect(locks).toEqual([{ locked: false, jobId: 'j2', status: 'cancelled', runOwner: 'vantor_host', threadId: 'a2', threadIdB: 'b2' }]);
+    onJobKill({ jobIds: ['j1'] });
+    expect(stoppedJobs.has('j1')).toBe(true);
+  });
+});

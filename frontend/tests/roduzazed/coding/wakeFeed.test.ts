@@ -1,0 +1,97 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+
+import { metaOf } from '../../../src/feed/feedItem';
+import { resetThreadFeedsForTests, threadFeedItems } from '../../../src/feed/feedStore';
+import { applyRoduzazedFeedItem, resetWakeFeedForTests } from '../../../src/roduzazed/coding/wakeFeed';
+import { groupBlocks } from '../../../src/views/chat/transcript/blocks';
+
+beforeEach(() => {
+  resetThreadFeedsForTests();
+  resetWakeFeedForTests();
+});
+
+const wake = (fields: Record<string, unknown>) => applyRoduzazedFeedItem({ threadId: 'th', assistantId: 'w1', model: 'm/driver', ...fields });
+const assistant = (fields: Record<string, unknown>) =>
+  wake({ phase: 'assistant', contentFragment: '', contentReplace: false, reasoningFragment: '', reasoningReplace: false, ...fields });
+const item = (id: string) => threadFeedItems('th').find((entry) => entry.id === id);
+const ids = () => threadFeedItems('th').map((entry) => entry.id);
+
+describe('wake records in the coding thread', () => {
+  it.each<[string, Record<string, unknown>[], string | undefined]>([
+    ['fragments append', [{ contentFragment: 'Hel' }, { contentFragment: 'lo' }], 'Hello'],
+    ['a replacement replaces', [{ contentFragment: 'draft' }, { contentFragment: 'final', contentReplace: true }], 'final'],
+    ['an empty replacement clears the live text', [{ contentFragment: 'draft' }, { contentFragment: '', contentReplace: true }], ''],
+    ['an empty fragment changes nothing', [{ contentFragment: 'kept' }, { contentFragment: '' }], 'kept'],
+    ['nothing streamed writes no row', [{ contentFragment: '' }], undefined],
+  ])('%s', (_name, records, expected) => {
+    for (const record of records) assistant(record);
+    expect(item('w1')?.content).toBe(expected);
+  });
+
+  it('the streaming text is a Roduzazed row of its wake, with the provider model', () => {
+    assistant({ contentFragment: 'Planning the next step' });
+    const row = item('w1')!;
+    expect(row).toMatchObject({ type: 'text', role: 'user', turnId: 'w1' });
+    expect(metaOf(row)).toMatchObject({ actor: 'roduzazed', roduzazed: true, humanProxy: true, viaRoduzazed: true, providerModel: 'm/driver', streaming: true });
+    expect(groupBlocks(threadFeedItems('th')).blocks.map((block) => block.role)).toEqual(['roduzazed']);
+  });
+
+  it('reasoning streams under its own id and the seal clears it', () => {
+    assistant({ reasoningFragment: 'think' });
+    assistant({ reasoningFragment: 'ing' });
+    expect(item('w1:reasoning')?.content).toBe('thinking');
+    expect(metaOf(item('w1:reasoning'))).toMatchObject({ liveKind: 'reasoning', streaming: true });
+    assistant({ reasoningFragment: 'anew', reasoningReplace: true });
+    expect(item('w1:reasoning')?.content).toBe('anew');
+    wake({ phase: 'wake_seal', content: 'Handing off.' });
+    expect(item('w1:reasoning')).toBeUndefined();
+  });
+
+  it('a tool call starts running and ends done or failed; its dump is suppressed', () => {
+    wake({ phase: 'tool_start', toolCallId: 'call_1', toolName: 'search_repo', arguments: { query: 'x' } });
+    expect(item('call_1')).toMatchObject({ type: 'tool', status: 'running', name: 'search_repo', args: { query: 'x' } });
+    expect(metaOf(item('call_1'))).toMatchObject({ roduzazedWorkspaceTool: true, suppressToolDump: true, providerToolCallId: 'call_1', streamedToolStart: true, actor: 'roduzazed' });
+    wake({ phase: 'tool_result', toolCallId: 'call_1', toolName: 'search_repo', arguments: { query: 'x' }, ok: true, resultText: '3 hits' });
+    expect(item('call_1')).toMatchObject({ status: 'done', result: '3 hits' });
+    wake({ phase: 'tool_start', toolCallId: 'call_2', toolName: 'inspect_file', arguments: {} });
+    wake({ phase: 'tool_result', toolCallId: 'call_2', toolName: 'inspect_file', arguments: {}, ok: false, resultText: 'missing' });
+    expect(item('call_2')).toMatchObject({ status: 'error', result: 'missing' });
+    expect(ids()).toEqual(['call_1', 'call_2']);
+  });
+
+  it('the hand-off of files to the coding agent is never drawn', () => {
+    wake({ phase: 'tool_start', toolCallId: 'call_9', toolName: 'files_to_pass_coding_agent_this_turn', arguments: {} });
+    wake({ phase: 'tool_result', toolCallId: 'call_9', toolName: 'files_to_pass_coding_agent_this_turn', arguments: {}, ok: true, resultText: 'ok' });
+    expect(ids()).toEqual([]);
+  });
+
+  it('the seal replaces the live text with the final text and completes the wake', () => {
+    assistant({ contentFragment: 'streamed draft' });
+    wake({ phase: 'wake_seal', content: 'Build the login page.', closeAction: 'hand_off', summary: 'Login page' });
+    const row = item('w1')!;
+    expect(row.content).toBe('Build the login page.');
+    expect(metaOf(row)).toMatchObject({ streaming: false, closeAction: 'hand_off', summary: 'Login page' });
+    expect(typeof metaOf(row).turnCompletedAt).toBe('string');
+    expect(ids()).toEqual(['w1']);
+  });
+
+  it('a seal without text keeps what streamed', () => {
+    assistant({ contentFragment: 'streamed' });
+    wake({ phase: 'wake_seal', content: '' });
+    expect(item('w1')?.content).toBe('streamed');
+  });
+
+  it.each<[string, Record<string, unknown>]>([
+    ['no wake id', { assistantId: '', phase: 'assistant', contentFragment: 'x' }],
+    ['no thread', { threadId: '', phase: 'assistant', contentFragment: 'x' }],
+    ['an unknown phase', { phase: 'mystery', content: 'x' }],
+  ])('a record with %s changes nothing', (_name, fields) => {
+    expect(wake(fields)).toBe(false);
+    expect(ids()).toEqual([]);
+  });
+
+  it('the start of a wake draws nothing', () => {
+    expect(wake({ phase: 'wake_start' })).toBe(true);
+    expect(ids()).toEqual([]);
+  });
+});

@@ -1,0 +1,51 @@
+import { afterEach, describe, expect, it } from 'vitest';
+
+import { cleanTruthLines, offerTruthWake, resetTruthLinesForTests, subscribeTruthLines, truthLinesOf, truthRollOf } from '../../../src/roduzazed/run/truthLines';
+
+const wake = (over: Record<string, unknown> = {}) => ({
+  wakeId: 'w1',
+  jobId: 'job-1',
+  atMs: 100,
+  actor: 'world_recon_outcome_truth',
+  structuredOutput: { whatShouldBeTrue: ['The app builds'] },
+  codingThreadId: 'thread-a',
+  ...over,
+});
+
+describe('truth lines', () => {
+  afterEach(() => resetTruthLinesForTests());
+
+  it('cleans the lines: white space collapsed, blanks dropped, duplicates removed case-insensitively', () => {
+    expect(cleanTruthLines(['  The   app\nbuilds ', '', '   ', 'the APP builds', 'Tests pass', 7, null])).toEqual(['The app builds', 'Tests pass']);
+    expect(cleanTruthLines('not a list')).toEqual([]);
+  });
+
+  it.each<[string, Record<string, unknown>[], string[]]>([
+    ['a truth wake stores its lines', [wake()], ['The app builds']],
+    ['another actor is ignored', [wake({ actor: 'coding' })], []],
+    ['a wake without an output list is ignored', [wake(), wake({ atMs: 200, structuredOutput: undefined })], ['The app builds']],
+    ['the snake_case form is read', [{ wake_id: 'w', job_id: 'job-1', at_ms: 5, actor: 'world_recon_outcome_truth', structured_output: { what_should_be_true: ['Snake'] }, coding_thread_id: 'thread-a' }], ['Snake']],
+    ['the latest wake wins', [wake(), wake({ atMs: 300, structuredOutput: { whatShouldBeTrue: ['Newer'] } })], ['Newer']],
+    ['an older wake arriving late does not replace a newer one', [wake({ atMs: 300, structuredOutput: { whatShouldBeTrue: ['Newer'] } }), wake({ atMs: 100 })], ['Newer']],
+    ['a later wake may empty the lines', [wake(), wake({ atMs: 300, structuredOutput: { whatShouldBeTrue: [] } })], []],
+  ])('%s', (_name, wakes, expected) => {
+    for (const w of wakes) offerTruthWake(w);
+    expect(truthLinesOf('job-1')).toEqual(expected);
+  });
+
+  it('finds the lines from the coding thread when the job id is not known', () => {
+    offerTruthWake(wake());
+    expect(truthLinesOf('', 'thread-a')).toEqual(['The app builds']);
+    expect(truthLinesOf('', 'thread-b')).toEqual([]);
+    expect(truthRollOf('job-1')).toMatchObject({ codingThreadId: 'thread-a', atMs: 100 });
+  });
+
+  it('tells its readers on a change only', () => {
+    let told = 0;
+    subscribeTruthLines(() => (told += 1));
+    offerTruthWake(wake());
+    offerTruthWake(wake({ atMs: 150 }));
+    offerTruthWake(wake({ atMs: 160, structuredOutput: { whatShouldBeTrue: ['Other'] } }));
+    expect(told).toBe(2);
+  });
+});
