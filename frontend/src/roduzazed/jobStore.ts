@@ -274,3 +274,9 @@ export function useRoduzazedJobs(store: RoduzazedJobStore = roduzazedJobStore): 
     isDesktop: isDesktopShell(),
   };
 }
+
+/** The live Lite job that has taken over the chat `threadId` (null when none), kept current. */
+export function useLiveLiteJob(threadId: string, store: RoduzazedJobStore = roduzazedJobStore): RoduzazedJob | null {
+  const read = useCallback(() => store.liveLiteJobOf(threadId), [store, threadId]);
+  return useSyncExternalStore(store.subscribe, read, read);
+}

@@ -2,7 +2,7 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 
 import type { FloatExisting } from '../../src/chat/sideChatRooms';
-import { createRoduzazedJobStore, useRoduzazedJobs, type RoduzazedJobsView, type RoduzazedJobStore } from '../../src/roduzazed/jobStore';
+import { createRoduzazedJobStore, useLiveLiteJob, useRoduzazedJobs, type RoduzazedJobsView, type RoduzazedJobStore } from '../../src/roduzazed/jobStore';
 import { useRoduzazedRunOpenPrompt, type RunRooms } from '../../src/roduzazed/runActions';
 import { resetRoduzazedSidebarForTests, SIDEBAR_DISMISSED_KEY, useRoduzazedSidebarOpen } from '../../src/roduzazed/sidebarOpen';
 import { promptRoduzazedRunOpen } from '../../src/roduzazed/windowEvents';
@@ -78,6 +78,28 @@ describe('useRoduzazedJobs', () => {
     expect(shell!.listenerCount('vantor://roduzazed-changed')).toBe(1);
     act(() => page.root.render(<></>));
     expect(shell!.listenerCount('vantor://roduzazed-changed')).toBe(0);
+  });
+});
+
+describe('useLiveLiteJob', () => {
+  let lite: string | null | undefined;
+  function Chat({ store, threadId }: { store: RoduzazedJobStore; threadId: string }) {
+    lite = useLiveLiteJob(threadId, store)?.id ?? null;
+    return null;
+  }
+
+  it('follows the chat’s live Lite job as it starts and ends', async () => {
+    listing = [{ id: 'L1', status: 'running', kind: 'lite', threadId: 'chat-b' }];
+    coreWithJobs();
+    const store = createRoduzazedJobStore();
+    act(() => page.root.render(<Chat store={store} threadId="chat-a" />));
+    await act(() => settle());
+    expect(lite).toBeNull();
+    listing = [{ id: 'L2', status: 'running', kind: 'lite', threadId: 'chat-a' }];
+    await act(() => store.refresh());
+    expect(lite).toBe('L2');
+    act(() => shell!.emit('vantor://roduzazed-changed', { jobs: [{ id: 'L2', status: 'done', kind: 'lite', threadId: 'chat-a' }] }));
+    expect(lite).toBeNull();
   });
 });
 
