@@ -8,6 +8,7 @@ import { settleJobRuns } from '../../turn/hostTurn/hostTurnRuns';
 import { activateYoloMode, setChatYolo, setYoloAll } from '../../turn/turnSettings';
 import { RUN_OWNER_HOST } from '../jobRecord';
 import { roduzazedJobStore } from '../jobStore';
+import { forgetRoduzazedSlotTopology } from '../run/slotTopology';
 import { dispatchRoduzazedLock, type RoduzazedLockDetail } from '../windowEvents';
 import { writeSessionCard } from './sessionCards';
 
@@ -26,12 +27,8 @@ export const endCardJobs = new Set<string>();
 /** Jobs whose finish wrote its card; a second finish changes nothing. */
 export const finishedJobs = new Set<string>();
 
-/** Called when a job's run ends so that the run view forgets its slot layout. */
-let topologyForgetter: (jobId: string) => void = () => {};
-export function setTopologyForgetter(forget: ((jobId: string) => void) | null): void {
-  topologyForgetter = forget ?? (() => {});
-}
-export const forgetTopology = (jobId: string) => topologyForgetter(jobId);
+/** A job's run ended: the run view forgets its slot layout. */
+export const forgetTopology = (jobId: string) => forgetRoduzazedSlotTopology(jobId);
 
 export const jobSlots = (jobId: string): JobSlots | null => slots.get(jobId) ?? null;
 export const slotA = (jobId: string): string => slots.get(jobId)?.a ?? '';
@@ -193,5 +190,4 @@ export function resetJobBindingsForTests(): void {
   finishedJobs.clear();
   goals.clear();
   awaitingStartCard.clear();
-  topologyForgetter = () => {};
 }

@@ -7,6 +7,7 @@ import { bindFromLock, bindFromSeated, jobSlots, resetJobBindingsForTests, settl
 import { onJobKill, onRoduzazedFeed, onRoduzazedFinished, onRoduzazedNotify, onRoduzazedPaused } from '../../../src/roduzazed/coding/jobEvents';
 import { threadPrepStep } from '../../../src/roduzazed/coding/prepSteps';
 import { resetWakeFeedForTests } from '../../../src/roduzazed/coding/wakeFeed';
+import { noteRoduzazedSlot, roduzazedSlotTopology } from '../../../src/roduzazed/run/slotTopology';
 import { RODUZAZED_LOCK_EVENT } from '../../../src/roduzazed/windowEvents';
 import { resetHostTurnRunsForTests } from '../../../src/turn/hostTurn/hostTurnRuns';
 import { isChatYolo, setChatYolo, setYoloAll } from '../../../src/turn/turnSettings';
@@ -177,6 +178,14 @@ describe('the coding request table', () => {
     const stopped = shell.calls.filter((call) => call.cmd === 'vantor_host_chat_turn_stop').map((call) => (call.args.request as { threadId: string }).threadId);
     expect(stopped).toEqual(['a1', 'b1']);
     expect(locks).toEqual([{ locked: false, jobId: 'j1', status: 'cancelled', runOwner: 'vantor_host', threadId: 'a1', threadIdB: 'b1' }]);
+  });
+
+  it('a cancel makes the run view forget the job\u2019s two-seat layout', async () => {
+    seat();
+    noteRoduzazedSlot('j1', 'b');
+    expect(roduzazedSlotTopology('j1').effective).toBe('dual');
+    await request('cancel', { jobId: 'j1' });
+    expect(roduzazedSlotTopology('j1').effective).toBe('single');
   });
 
   it('a stopped job attached again writes no start card', async () => {
