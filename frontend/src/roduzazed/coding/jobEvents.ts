@@ -71,15 +71,7 @@ export function onRoduzazedFinished(payload: unknown, windowLabel = currentWindo
   const card = bookendOf(payload, status);
   settledJobs.add(jobId);
   if (paused) {
-    sendLock(jobId, {
-      locked: true,
-      status: 'paused',
-      threadId: threadId || null,
-      threadIdB: bound?.b || null,
-      outcomeIntent: card.outcomeIntent,
-      projectFolder: card.projectFolder,
-      runOwner: jobOwner(jobId) || undefined,
-    });
+    sendPausedLock(jobId, threadId, card);
   } else {
     endCardJobs.add(jobId);
     finishedJobs.add(jobId);
@@ -98,6 +90,19 @@ export function onRoduzazedFinished(payload: unknown, windowLabel = currentWindo
   return true;
 }
 
+/** The lock of a paused job: its chats stay the Roduzazed's, held. */
+function sendPausedLock(jobId: string, threadId: string, card: { outcomeIntent: string; projectFolder: string }): void {
+  sendLock(jobId, {
+    locked: true,
+    status: 'paused',
+    threadId: threadId || null,
+    threadIdB: jobSlots(jobId)?.b || null,
+    outcomeIntent: card.outcomeIntent,
+    projectFolder: card.projectFolder,
+    runOwner: jobOwner(jobId) || undefined,
+  });
+}
+
 /** `vantor://roduzazed-paused`: unless the job already ended, a paused lock and a paused bookend card. */
 export function onRoduzazedPaused(payload: unknown, windowLabel = currentWindowLabel()): boolean {
   if (!isObject(payload)) return false;
@@ -106,15 +111,7 @@ export function onRoduzazedPaused(payload: unknown, windowLabel = currentWindowL
   const bound = jobSlots(jobId);
   const threadId = text(payload.threadId) || bound?.a || '';
   const card = bookendOf(payload, 'paused');
-  sendLock(jobId, {
-    locked: true,
-    status: 'paused',
-    threadId: threadId || null,
-    threadIdB: bound?.b || null,
-    outcomeIntent: card.outcomeIntent,
-    projectFolder: card.projectFolder,
-    runOwner: jobOwner(jobId) || undefined,
-  });
+  sendPausedLock(jobId, threadId, card);
   markPlanning(threadId, 'done');
   try {
     writeSessionCard({ threadId, jobId, ...card });

@@ -9,25 +9,31 @@ import { RODUZAZED_MARKS } from './wakeFeed';
 const jobIdOf = (raw: Record<string, unknown>) => text(raw.jobId) || text(raw.job_id);
 const threadOf = (raw: Record<string, unknown>) => text(raw.threadId) || text(raw.thread_id);
 
-/** `vantor://roduzazed-lite-finished`: the Lite job's bookend card in its chat. */
-export function onLiteFinished(payload: unknown): boolean {
+/** A Lite or designer job's bookend card in its chat; none without a thread. */
+function writeJobEndCard(payload: unknown, jobKind: 'lite' | 'design', summaryOf: (raw: Record<string, unknown>) => string, more: (raw: Record<string, unknown>) => Record<string, unknown> = () => ({})): boolean {
   if (!isObject(payload)) return false;
   const threadId = threadOf(payload);
   if (!threadId) return false;
   writeSessionCard({
     threadId,
     jobId: jobIdOf(payload),
-    jobKind: 'lite',
+    jobKind,
     status: text(payload.status).toLowerCase() || 'done',
-    summary: text(payload.summary) || text(payload.blocker),
+    summary: summaryOf(payload),
     outcomeIntent: text(payload.outcomeIntent),
     projectFolder: text(payload.projectFolder),
-    pauseReason: text(payload.pauseReason) || null,
-    hasSeal: payload.hasSeal === true,
-    usage: payload.usage,
+    ...more(payload),
   });
   return true;
 }
+
+/** `vantor://roduzazed-lite-finished`: the Lite job's bookend card in its chat. */
+export const onLiteFinished = (payload: unknown): boolean =>
+  writeJobEndCard(payload, 'lite', (raw) => text(raw.summary) || text(raw.blocker), (raw) => ({
+    pauseReason: text(raw.pauseReason) || null,
+    hasSeal: raw.hasSeal === true,
+    usage: raw.usage,
+  }));
 
 /** `vantor://roduzazed-lite-interject`: the user's interjection as it is filed, the Roduzazed's reply once it is in. */
 export function onLiteInterject(payload: unknown): boolean {
@@ -92,18 +98,4 @@ export function designerSummary(payload: Record<string, unknown>): string {
 }
 
 /** `vantor://designer-finished`: the designer run's bookend card. */
-export function onDesignerFinished(payload: unknown): boolean {
-  if (!isObject(payload)) return false;
-  const threadId = threadOf(payload);
-  if (!threadId) return false;
-  writeSessionCard({
-    threadId,
-    jobId: jobIdOf(payload),
-    jobKind: 'design',
-    status: text(payload.status).toLowerCase() || 'done',
-    summary: designerSummary(payload),
-    outcomeIntent: text(payload.outcomeIntent),
-    projectFolder: text(payload.projectFolder),
-  });
-  return true;
-}
+export const onDesignerFinished = (payload: unknown): boolean => writeJobEndCard(payload, 'design', designerSummary);
