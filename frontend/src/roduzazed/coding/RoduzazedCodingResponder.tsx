@@ -20,24 +20,28 @@ import { onDesignerFinished, onDesignerStarted, onLiteFinished, onLiteInterject 
 
 type Subscribe = (event: string, handler: EventHandler) => Promise<Unlisten>;
 
-const SUBSCRIPTIONS: readonly [Subscribe, string, (payload: unknown, label: string) => unknown][] = [
-  [listenWindow, 'vantor://host-turn-request', (payload, label) => handleCodingRequest(payload, label)],
-  [listenWindow, 'vantor://host-turn-kill', (payload) => onJobKill(payload)],
-  [listenWindow, 'vantor://roduzazed-feed', (payload, label) => onRoduzazedFeed(payload, label)],
-  [listenGlobal, 'vantor://roduzazed-finished', (payload, label) => onRoduzazedFinished(payload, label)],
-  [listenGlobal, 'vantor://roduzazed-paused', (payload, label) => onRoduzazedPaused(payload, label)],
-  [listenGlobal, 'vantor://roduzazed-lite-finished', (payload) => onLiteFinished(payload)],
-  [listenGlobal, 'vantor://roduzazed-lite-interject', (payload) => onLiteInterject(payload)],
-  [listenGlobal, 'vantor://designer-started', (payload) => onDesignerStarted(payload)],
-  [listenGlobal, 'vantor://designer-finished', (payload) => onDesignerFinished(payload)],
+const CODING = '[roduzazed-coding]';
+const LITE = '[roduzazed-lite]';
+const DESIGNER = '[designer]';
+
+const SUBSCRIPTIONS: readonly [Subscribe, string, string, (payload: unknown, label: string) => unknown][] = [
+  [listenWindow, 'vantor://host-turn-request', CODING, (payload, label) => handleCodingRequest(payload, label)],
+  [listenWindow, 'vantor://host-turn-kill', CODING, (payload) => onJobKill(payload)],
+  [listenWindow, 'vantor://roduzazed-feed', CODING, (payload, label) => onRoduzazedFeed(payload, label)],
+  [listenGlobal, 'vantor://roduzazed-finished', CODING, (payload, label) => onRoduzazedFinished(payload, label)],
+  [listenGlobal, 'vantor://roduzazed-paused', CODING, (payload, label) => onRoduzazedPaused(payload, label)],
+  [listenGlobal, 'vantor://roduzazed-lite-finished', LITE, (payload) => onLiteFinished(payload)],
+  [listenGlobal, 'vantor://roduzazed-lite-interject', LITE, (payload) => onLiteInterject(payload)],
+  [listenGlobal, 'vantor://designer-started', DESIGNER, (payload) => onDesignerStarted(payload)],
+  [listenGlobal, 'vantor://designer-finished', DESIGNER, (payload) => onDesignerFinished(payload)],
 ];
 
-/** A handler's failure stays with the event that caused it. */
-function guarded(run: () => unknown): void {
+/** A handler's failure stays with the event that caused it, logged under the handler's prefix. */
+function guarded(run: () => unknown, prefix = CODING): void {
   try {
     run();
   } catch (error) {
-    console.warn('[roduzazed-coding] event handling failed:', error);
+    console.warn(`${prefix} event handling failed:`, error);
   }
 }
 
@@ -61,8 +65,8 @@ export function RoduzazedCodingResponder() {
     let live = true;
     const stops: Unlisten[] = [];
     void (async () => {
-      for (const [subscribe, name, handle] of SUBSCRIPTIONS) {
-        const stop = await subscribe(name, (event) => guarded(() => handle(event.payload, label))).catch((error) => {
+      for (const [subscribe, name, prefix, handle] of SUBSCRIPTIONS) {
+        const stop = await subscribe(name, (event) => guarded(() => handle(event.payload, label), prefix)).catch((error) => {
           console.warn(`[roduzazed-coding] could not hear ${name}:`, error);
           return null;
         });

@@ -38,9 +38,9 @@ function liveOf(wakeId: string, threadId: string) {
 const fragmentText = (value: unknown) => (typeof value === 'string' ? value : '');
 
 function next(current: string, fragment: unknown, replace: unknown): string {
-  const piece = fragmentText(fragment);
-  if (replace === true) return piece;
-  return piece ? current + piece : current;
+  const part = fragmentText(fragment);
+  if (replace === true) return part;
+  return part ? current + part : current;
 }
 
 function writeText(threadId: string, wakeId: string, model: string, content: string, extra: Record<string, unknown> = {}): void {

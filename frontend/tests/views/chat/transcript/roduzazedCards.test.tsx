@@ -6,6 +6,8 @@ import { appendPrepStep } from '../../../../src/roduzazed/coding/prepSteps';
 import { writeSessionCard } from '../../../../src/roduzazed/coding/sessionCards';
 import { normaliseRoduzazedJob, type RoduzazedJob } from '../../../../src/roduzazed/jobRecord';
 import { groupBlocks, isStartedSessionBlock } from '../../../../src/views/chat/transcript/blocks';
+import { SystemMessage } from '../../../../src/views/chat/transcript/BlockViews';
+import { PrepPills } from '../../../../src/views/chat/transcript/roduzazed/PrepPills';
 import { SessionCard } from '../../../../src/views/chat/transcript/roduzazed/SessionCard';
 import { prepPills, stepChips } from '../../../../src/views/chat/transcript/roduzazed/prepPills';
 import { FULL_FOOTER, LITE_FOOTER, sessionCardModel } from '../../../../src/views/chat/transcript/roduzazed/sessionCardView';
@@ -178,5 +180,31 @@ describe('the session card on screen', () => {
     } finally {
       shell.uninstall();
     }
+  });
+
+  it('the transcript draws a session card block as the card and a preparation block as its pills', async () => {
+    writeSessionCard({ threadId: 'th', jobId: 'j1', status: 'failed', summary: 'No build' });
+    appendPrepStep('th', { kind: 'planning', phase: 'done' });
+    appendPrepStep('th', { kind: 'build_check', phase: 'error', detail: 'exit 2' });
+    appendPrepStep('th', { kind: 'render_check', phase: 'running' });
+    const [cardBlock, prepBlock] = groupBlocks(threadFeedItems('th')).blocks;
+    await act(async () => {
+      page.root.render(
+        <>
+          <SystemMessage block={cardBlock} />
+          <PrepPills block={prepBlock} />
+        </>,
+      );
+    });
+    expect((page.container.querySelector('[data-testid="roduzazed-session-card"]') as HTMLElement).dataset.status).toBe('failed');
+    expect(page.container.querySelector('[data-testid="system-message"]')).toBeNull();
+    const pills = [...page.container.querySelectorAll('[data-testid="roduzazed-prep-pill"]')] as HTMLElement[];
+    expect(pills.map((pill) => [pill.dataset.kind, pill.dataset.phase])).toEqual([
+      ['build_check', 'error'],
+      ['render_check', 'running'],
+    ]);
+    expect(pills[0].textContent).toContain('Build check failed');
+    expect(pills[0].querySelector('pre')?.textContent).toBe('exit 2');
+    expect(pills[1].textContent).toContain('Roduzazed');
   });
 });
