@@ -11,6 +11,7 @@ import type { RunningApp } from './harness/app';
 import { connectEndpoint, openFolder } from './harness/chatSteps';
 import { deliveredReply, editReply, handOffReply, JobScripts, reviewReady, stalledReply } from './harness/jobScripts';
 import {
+  attribute,
   byTestId,
   clickCss,
   exists,
@@ -22,6 +23,7 @@ import {
   rowCss,
   runViewState,
   sessionCards,
+  sidebarOpen,
   sidebarRows,
   startFromDesk,
   turnReplies,
@@ -76,6 +78,11 @@ describe('Roduzazed jobs in the window', () => {
     scripts.coding([{ gate: 'coding-speaks' }, ...editReply('c_edit', 'src/app.ts', 'total = 1', 'total = 2')]);
     scripts.coding(textReply('The total is 2 now. Nothing else changed.', { pieces: 6, pauseMs: 40 }));
     scripts.driver([{ gate: 'driver-closes' }, ...deliveredReply('The total is 2.')]);
+    // The header button closes the sidebar (it opened by itself on the first start) and opens it again.
+    await waitFor('the sidebar opened by itself', () => sidebarOpen(app));
+    await clickCss(app, byTestId('roduzazed-sidebar-toggle'), 'the Roduzazed header button');
+    await waitFor('the sidebar closed', async () => !(await sidebarOpen(app)));
+    expect(await attribute(app, byTestId('roduzazed-sidebar-toggle'), 'title')).toBe('Open Roduzazed Autonomous');
     await openDesk(app);
     await app.screenshot('70-roduzazed-desk');
     await startFromDesk(app, 'Make the total two', { clarify: true });
