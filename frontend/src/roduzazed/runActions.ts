@@ -19,7 +19,7 @@ import {
   type RunOpenPromptJob,
 } from './windowEvents';
 
-export { isRoduzazedSidebarOpen, openRoduzazedSidebar, toggleRoduzazedSidebar, useRoduzazedSidebarOpen } from './sidebarOpen';
+export { isRoduzazedSidebarOpen, onRoduzazedSidebarOpenedByUser, openRoduzazedSidebar, toggleRoduzazedSidebar, useRoduzazedSidebarOpen } from './sidebarOpen';
 
 export const OPEN_NEEDS_JOB = 'jobId is required.';
 export const OPEN_NEEDS_THREAD = 'This run has no chat thread.';

@@ -37,10 +37,18 @@ let activeSeen = 0;
 export const isRoduzazedSidebarOpen = () => openFlag.get();
 export const subscribeRoduzazedSidebar = (listener: () => void) => openFlag.subscribe(listener);
 
+/** Told when the user (or a run action of theirs) opens the sidebar; not on the automatic openings. */
+const userOpenListeners = new Set<() => void>();
+export function onRoduzazedSidebarOpenedByUser(listener: () => void): () => void {
+  userOpenListeners.add(listener);
+  return () => userOpenListeners.delete(listener);
+}
+
 /** Opens the sidebar and forgets the user's earlier closing. */
 export function openRoduzazedSidebar(): void {
   writeSession(SIDEBAR_DISMISSED_KEY, null);
   openFlag.publish(true);
+  for (const listener of [...userOpenListeners]) listener();
 }
 
 /** Flips the sidebar; closing it is remembered for the browser session, opening forgets that. */

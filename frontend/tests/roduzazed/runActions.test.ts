@@ -15,6 +15,7 @@ import {
 import {
   isRoduzazedSidebarOpen,
   noteRoduzazedActiveJobs,
+  onRoduzazedSidebarOpenedByUser,
   resetRoduzazedSidebarForTests,
   SIDEBAR_DISMISSED_KEY,
   toggleRoduzazedSidebar,
@@ -307,6 +308,19 @@ describe('the sidebar open flag', () => {
     toggleRoduzazedSidebar();
     expect(isRoduzazedSidebarOpen()).toBe(true);
     expect(window.sessionStorage.getItem(SIDEBAR_DISMISSED_KEY)).toBeNull();
+  });
+
+  it('tells the files surface only of the openings the user made, not of the automatic ones', () => {
+    let told = 0;
+    const stop = onRoduzazedSidebarOpenedByUser(() => (told += 1));
+    noteRoduzazedActiveJobs(0);
+    noteRoduzazedActiveJobs(1);
+    expect(isRoduzazedSidebarOpen()).toBe(true);
+    expect(told).toBe(0);
+    toggleRoduzazedSidebar();
+    toggleRoduzazedSidebar();
+    expect(told).toBe(1);
+    stop();
   });
 
   it('resume opens the sidebar and forgets an earlier dismissal', async () => {

@@ -33,7 +33,7 @@ import { useWhiteboardPayload, WhiteboardPanel } from './whiteboard/WhiteboardPa
 import { PrimaryHeader } from './PrimaryHeader';
 import { ShellContext, type ShellContextValue } from '../common/ShellContext';
 import { WorkspaceChrome } from './WorkspaceChrome';
-import { useRoduzazedSidebarOpen } from '../../roduzazed/runActions';
+import { onRoduzazedSidebarOpenedByUser } from '../../roduzazed/runActions';
 import { RoduzazedSidebar } from '../roduzazed/sidebar/RoduzazedSidebar';
 import { RoduzazedRunOpener } from '../roduzazed/sidebar/RoduzazedRunOpener';
 
@@ -119,11 +119,15 @@ export function AppShell() {
     }
   }, []);
 
-  // The files surface comes out when the Roduzazed sidebar opens.
-  const roduzazedOpen = useRoduzazedSidebarOpen();
-  useEffect(() => {
-    if (desktop && roduzazedOpen && dockRef.current.collapsed) expandWorkspace();
-  }, [desktop, roduzazedOpen, expandWorkspace]);
+  // The files surface comes out when the user opens the Roduzazed sidebar (its automatic openings
+  // leave a tucked-away surface as the user left it).
+  useEffect(
+    () =>
+      onRoduzazedSidebarOpenedByUser(() => {
+        if (desktop && dockRef.current.collapsed) expandWorkspace();
+      }),
+    [desktop, expandWorkspace],
+  );
 
   const onSurfaceTransitionEnd = () => {
     setDock((d) => {
