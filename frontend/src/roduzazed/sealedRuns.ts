@@ -27,9 +27,14 @@ interface StampedThread {
 const isObject = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === 'object' && !Array.isArray(value);
 const text = (value: unknown) => (typeof value === 'string' ? value.trim() : '');
 
+/** The index's thread lists: its chats and, kept apart by the core, the job coding threads. */
+function listedThreadsOf(answer: unknown): unknown[] {
+  if (!isObject(answer)) return [];
+  return [answer.threads, answer.roduzazedThreads].flatMap((list) => (Array.isArray(list) ? list : []));
+}
+
 function stampedThreadsOf(answer: unknown): StampedThread[] {
-  const list = isObject(answer) ? answer.threads : undefined;
-  if (!Array.isArray(list)) return [];
+  const list = listedThreadsOf(answer);
   const out: StampedThread[] = [];
   list.forEach((raw, order) => {
     if (!isObject(raw)) return;

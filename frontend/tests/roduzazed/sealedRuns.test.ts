@@ -48,6 +48,11 @@ describe('the stamped jobs of a thread index', () => {
     expect(stampedJobsOf({ threads })).toEqual(want);
   });
 
+  it('reads the coding threads the index keeps apart from its chats', () => {
+    const answer = { threads: [{ id: 'chat', title: 'Chat' }], roduzazedThreads: [thread('a', 'j1', 'Roduzazed', null), thread('b', 'j1', 'B', null)] };
+    expect(stampedJobsOf(answer)).toEqual([{ jobId: 'j1', threadId: 'a', threadIdB: 'b', startedAtMs: 0 }]);
+  });
+
   it.each([null, {}, { threads: 'no' }, []])('reads no jobs from %j', (answer) => {
     expect(stampedJobsOf(answer)).toEqual([]);
   });
@@ -73,7 +78,7 @@ afterEach(() => {
 async function storeAfterRestart(input: { threads: Entry[]; sealed: string[]; listed?: Entry[]; index?: () => unknown; folder?: string }) {
   shell = installScriptedShell({
     vantor_roduzazed_snapshot: () => ({ runningCount: 0, jobs: input.listed ?? [] }),
-    vantor_desktop_brain_load_index: input.index ?? (() => ({ threads: input.threads })),
+    vantor_desktop_brain_load_index: input.index ?? (() => ({ threads: [], roduzazedThreads: input.threads })),
     vantor_roduzazed_seal_exists: (args) => input.sealed.includes(String((args.request as Entry).jobId)),
     vantor_roduzazed_resume_job: (args) => ({ jobId: (args.request as Entry).jobId }),
   });
