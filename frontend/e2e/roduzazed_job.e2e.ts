@@ -2,7 +2,7 @@
 // driver and the coding agent: a job started from the desk (its goal reviewed first), its wakes
 // and coding turn streaming into the run view of its side chat, its edit applied to the project
 // file without asking, its end; a second job paused mid-wake, still paused after the window
-// reloads, and resumed to its end.
+// reloads and after the app restarts (when the core keeps only its seal), and resumed to its end.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
@@ -126,10 +126,10 @@ describe('Roduzazed jobs in the window', () => {
     expect(row?.text).toContain('Set the total in src/app.ts to 2.');
   });
 
-  it('pauses a job mid-wake, keeps it paused across a reload of the window, and resumes it to its end', { timeout: 240000 }, async () => {
+  it('pauses a job mid-wake, keeps it paused across a reload and an app restart, and resumes it to its end', { timeout: 300000 }, async () => {
     scripts.reset().install(suite.provider);
     writeFileSync(join(suite.folder, 'src/app.ts'), ORIGINAL);
-    const app = await suite.start();
+    let app = await suite.start();
     await reopenFolder(app);
     await recordJobEvents(app);
 
@@ -158,6 +158,17 @@ describe('Roduzazed jobs in the window', () => {
     await openSidebar(app);
     await waitRowStatus(app, job.id, 'paused', 30000);
     await app.screenshot('76-roduzazed-paused-after-reload');
+
+    // The app restarts on the same data home: the core holds only the job's seal, and the window
+    // finds the job again through its coding threads.
+    await app.stop();
+    app = await suite.start();
+    await reopenFolder(app);
+    await recordJobEvents(app);
+    await openSidebar(app);
+    await waitRowStatus(app, job.id, 'paused', 30000);
+    expect(await innerText(app, rowCss(job.id))).toContain('Paused. Quorvex disconnected.');
+    await app.screenshot('76-roduzazed-paused-after-restart');
 
     // Resumed: the stopped wake is asked again; the driver hands the rename to the coding agent and closes.
     scripts.driver(handOffReply(['src/app.ts'], [], 'Rename the shop to store in src/app.ts.'));

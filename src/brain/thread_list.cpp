@@ -68,15 +68,21 @@ Result<std::vector<Retitle>> collect_retitles(sqlite::Connection& db) {
 }
 
 // Metadata that is not text counts as unreadable: it never hides a thread.
-bool belongs_to_roduzazed_job(const sqlite::Statement& row, int column) {
+std::optional<std::string> roduzazed_job_of_row(const sqlite::Statement& row, int column) {
   auto metadata = read_optional_text(row, column);
-  return metadata.ok() && roduzazed_job_id_from_metadata(*metadata).has_value();
+  if (!metadata.ok()) return std::nullopt;
+  return roduzazed_job_id_from_metadata(*metadata);
 }
 
-Result<Json> read_summaries(sqlite::Connection& db) {
+struct Summaries {
+  Json threads = Json::array();
+  Json job_threads = Json::array();
+};
+
+Result<Summaries> read_summaries(sqlite::Connection& db) {
   auto statement = db.prepare(summaries_query());
   if (!statement.ok()) return Err(statement);
-  Json threads = Json::array();
+  Summaries out;
   auto read = for_each_row(*statement, [&](const sqlite::Statement& row) -> Status {
     Json summary = Json::object();
     const char* required[] = {"id", "title", "summary", "status"};
@@ -94,11 +100,16 @@ Result<Json> read_summaries(sqlite::Connection& db) {
     auto turn_count = read_integer(row, 7);
     if (!turn_count.ok()) return Err(turn_count);
     summary["turnCount"] = *turn_count;
-    if (!belongs_to_roduzazed_job(row, 8)) threads.push_back(std::move(summary));
+    if (auto job = roduzazed_job_of_row(row, 8)) {
+      summary["roduzazedJobId"] = std::move(*job);
+      out.job_threads.push_back(std::move(summary));
+    } else {
+      out.threads.push_back(std::move(summary));
+    }
     return {};
   });
   if (!read.ok()) return Err(read);
-  return threads;
+  return out;
 }
 
 Status read_map_and_project(sqlite::Connection& db, BrainIndex& index) {
@@ -123,6 +134,7 @@ Json brain_index_json(const BrainIndex& index) {
   out["threads"] = index.threads;
   out["tabThreadMap"] = index.tab_thread_map;
   out["project"] = index.project;
+  out["roduzazedThreads"] = index.roduzazed_threads;
   return out;
 }
 
@@ -139,9 +151,10 @@ Result<BrainIndex> list_brain_threads(HistoryStore& store) {
   }
 
   BrainIndex index;
-  auto threads = read_summaries(*db);
-  if (!threads.ok()) return Err(threads);
-  index.threads = std::move(threads).value();
+  auto summaries = read_summaries(*db);
+  if (!summaries.ok()) return Err(summaries);
+  index.threads = std::move(summaries->threads);
+  index.roduzazed_threads = std::move(summaries->job_threads);
   if (auto st = read_map_and_project(*db, index); !st.ok()) return Err(st);
   return index;
 }

@@ -17,9 +17,11 @@ struct BrainIndex {
   Json threads = Json::array();
   Json tab_thread_map = Json::object();
   Json project;  // the stored "workspace" record, null when none or unreadable
+  // The coding threads of Roduzazed jobs, each summary with its "roduzazedJobId"; kept out of `threads`.
+  Json roduzazed_threads = Json::array();
 };
 
-// {"threads", "tabThreadMap", "project"}.
+// {"threads", "tabThreadMap", "project", "roduzazedThreads"}.
 Json brain_index_json(const BrainIndex& index);
 
 Result<BrainIndex> list_brain_threads(HistoryStore& store);

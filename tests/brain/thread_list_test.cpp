@@ -106,7 +106,7 @@ TEST_F(BrainThreadList, NewestFirstWithMillisecondsAndUnreadableTimes) {
   EXPECT_EQ(ids(recent->threads), expected);
 }
 
-TEST_F(BrainThreadList, RoduzazedJobThreadsAreLeftOut) {
+TEST_F(BrainThreadList, RoduzazedJobThreadsAreListedApart) {
   exec(R"sql(
     INSERT INTO threads (id, title, metadata_json) VALUES
       ('job', 'J', '{"roduzazedJobId":"run-1","roduzazedSlot":"a"}'),
@@ -116,10 +116,16 @@ TEST_F(BrainThreadList, RoduzazedJobThreadsAreLeftOut) {
       ('plain', 'P', NULL);
     INSERT INTO turns (id, thread_id, turn_index) VALUES ('jt', 'job', 0);
   )sql");
-  std::vector<std::string> listed = ids(list().threads);
+  BrainIndex index = list();
+  std::vector<std::string> listed = ids(index.threads);
   std::sort(listed.begin(), listed.end());
   std::vector<std::string> expected = {"blank-job", "broken", "numeric-job", "plain"};
   EXPECT_EQ(listed, expected);
+  ASSERT_EQ(index.roduzazed_threads.size(), 1u);
+  EXPECT_EQ(index.roduzazed_threads[0]["id"], "job");
+  EXPECT_EQ(index.roduzazed_threads[0]["roduzazedJobId"], "run-1");
+  EXPECT_EQ(index.roduzazed_threads[0]["turnCount"], 1);
+  EXPECT_EQ(brain_index_json(index)["roduzazedThreads"], index.roduzazed_threads);
 
   auto recent = list_recent_threads(store());
   ASSERT_TRUE(recent.ok()) << recent.error();
@@ -146,7 +152,7 @@ TEST_F(BrainThreadList, RecentThreadsAreWholeThreads) {
 
 TEST_F(BrainThreadList, TabThreadMapAndProject) {
   BrainIndex empty = list();
-  EXPECT_EQ(brain_index_json(empty), Json::parse(R"({"threads":[],"tabThreadMap":{},"project":null})"));
+  EXPECT_EQ(brain_index_json(empty), Json::parse(R"({"threads":[],"tabThreadMap":{},"project":null,"roduzazedThreads":[]})"));
 
   exec(R"sql(
     INSERT INTO tab_thread_map (scope, thread_id) VALUES ('tab-b', 't2'), ('tab-a', 't1');

@@ -25,6 +25,7 @@ import { switchToThread } from '../threads/threadSwitch';
 import { useOptionalWorkspaceBrainActions, type WorkspaceBrainActions } from '../threads/WorkspaceBrainProvider';
 import { sameRoot } from '../workspace/paths';
 import { useWorkspaceActions } from '../workspace/WorkspaceProvider';
+import { useRoduzazedOrphanRooms } from './roduzazedOrphanRooms';
 import { loadChatFeed, threadTurnCount, workspaceRoot } from './roomSources';
 import { ROOM_TEXTS } from './roomTexts';
 import { floatingRooms as floatingOf, focusedRoom as focusedOf, SIDE_CHAT_TITLE } from './roomsState';
@@ -240,6 +241,7 @@ export function SideChatRoomsProvider({ enabled = true, children }: { enabled?: 
     focusSideChat: value.focusSideChat,
   });
   useWorkspaceSwitchHandoff(on, floatExistingChat, pinSideChat, markHandoffLand);
+  useRoduzazedOrphanRooms(on, update);
   useStrayRooms(on, stateRef, apply);
   const rooms = useRoomList(state);
 

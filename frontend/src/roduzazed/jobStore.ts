@@ -5,17 +5,22 @@ import { useCallback, useMemo, useSyncExternalStore } from 'react';
 
 import { isDesktopShell } from '../core/bridge';
 import { createListenerSet } from '../core/listeners';
-import { archiveBrainThread, deleteBrainThreads, unarchiveBrainThread } from '../threads/brainCommands';
+import { RODUZAZED_ORPHAN_PAUSED_EVENT, type RoduzazedOrphanPausedDetail } from '../chat/roduzazedOrphanRooms';
+import { archiveBrainThread, deleteBrainThreads, loadBrainIndex, unarchiveBrainThread } from '../threads/brainCommands';
+import { rootKey } from '../workspace/paths';
+import { getWorkspaceSnapshot, subscribeWorkspace } from '../workspace/store';
 import { isActiveJob, normaliseRoduzazedJob, statusClass, type RoduzazedJob } from './jobRecord';
 import { deletedStillHeld, mergeJobs, shelve } from './jobMerge';
 import {
   cancelAllRoduzazedJobs,
   fetchRoduzazedSnapshot,
   readRoduzazedSnapshot,
+  roduzazedSealExists,
   subscribeRoduzazedEvents,
   type RoduzazedEvent,
   type RoduzazedSnapshot,
 } from './roduzazedCommands';
+import { SEALED_RUNS_UNAVAILABLE, sealedRunRecord, stampedJobsOf, unknownStampedJobs } from './sealedRuns';
 
 export const JOB_ID_NEEDED = 'job.id is required';
 export const NO_CHAT_THREAD = 'This run has no chat thread.';
@@ -35,6 +40,14 @@ export interface RoduzazedJobStoreDeps {
   unarchiveThread(threadId: string, ids: { roduzazedJobId: string; threadIdB: string | null }): Promise<unknown>;
   deleteThreads(input: { threadIds: string[]; roduzazedJobId: string; threadIdB: string | null }): Promise<unknown>;
   cancelAll(): Promise<unknown>;
+  /** The window's thread index, stamped coding threads included. */
+  loadThreadIndex(): Promise<unknown>;
+  sealExists(jobId: string, projectFolder: string): Promise<boolean>;
+  /** The window's workspace folder ('' when none) and its changes. */
+  workspaceFolder(): string;
+  subscribeFolder(listener: () => void): () => void;
+  /** Tells the page that a paused job was found from its seal alone. */
+  announceSealedRun(detail: RoduzazedOrphanPausedDetail): void;
   now(): number;
   warn(...args: unknown[]): void;
 }
@@ -57,6 +70,9 @@ export class RoduzazedJobStore {
   private pending: Promise<void> | null = null;
   private views = 0;
   private unsubscribeEvents: (() => void) | null = null;
+  private unsubscribeFolder: (() => void) | null = null;
+  /** The folders (as root keys) already searched for sealed runs in this page session. */
+  private searchedFolders = new Set<string>();
 
   constructor(private readonly deps: RoduzazedJobStoreDeps) {}
 
@@ -68,6 +84,7 @@ export class RoduzazedJobStore {
     this.views += 1;
     if (this.views === 1) {
       this.unsubscribeEvents = this.deps.subscribeEvents((event) => this.receive(event));
+      this.unsubscribeFolder = this.deps.subscribeFolder(() => void this.findSealedRuns());
       void this.refresh();
     }
     let removed = false;
@@ -79,6 +96,8 @@ export class RoduzazedJobStore {
       if (this.views === 0) {
         this.unsubscribeEvents?.();
         this.unsubscribeEvents = null;
+        this.unsubscribeFolder?.();
+        this.unsubscribeFolder = null;
       }
     };
   };
@@ -116,9 +135,36 @@ export class RoduzazedJobStore {
       .then(() => {
         this.pending = null;
         this.merge();
-      });
+      })
+      .then(() => this.findSealedRuns());
     this.pending = request;
     return request;
+  }
+
+  /**
+   * Once per workspace folder, after the first snapshot: shelves the paused jobs the core knows
+   * only by their seal, found through the folder's coding threads stamped with a job id.
+   */
+  async findSealedRuns(): Promise<void> {
+    const folder = this.deps.workspaceFolder().trim();
+    const key = rootKey(folder);
+    if (!this.state.ready || !key || this.searchedFolders.has(key)) return;
+    this.searchedFolders.add(key);
+    try {
+      const stamped = stampedJobsOf(await this.deps.loadThreadIndex());
+      for (const job of stamped) {
+        const known = new Set([...this.shelf.keys(), ...this.live.map((entry) => entry.id), ...this.listed]);
+        if (unknownStampedJobs([job], known, this.deleted).length === 0) continue;
+        if (!(await this.deps.sealExists(job.jobId, folder))) continue;
+        if (this.shelf.has(job.jobId) || this.listed.has(job.jobId) || this.deleted.has(job.jobId)) continue;
+        const record = sealedRunRecord(job, folder);
+        this.shelf = shelve(this.shelf, { job: record, sealGiven: true }, this.deleted, this.deps.now());
+        this.merge();
+        this.deps.announceSealedRun({ jobId: record.id, threadId: job.threadId, outcomeIntent: record.outcomeIntent, projectFolder: folder });
+      }
+    } catch (error) {
+      this.deps.warn(SEALED_RUNS_UNAVAILABLE, error);
+    }
   }
 
   async cancelAll(): Promise<void> {
@@ -214,6 +260,14 @@ const defaultDeps: RoduzazedJobStoreDeps = {
   unarchiveThread: (threadId, ids) => unarchiveBrainThread(threadId, ids),
   deleteThreads: (input) => deleteBrainThreads(input),
   cancelAll: cancelAllRoduzazedJobs,
+  loadThreadIndex: loadBrainIndex,
+  sealExists: roduzazedSealExists,
+  workspaceFolder: () => {
+    const desktop = getWorkspaceSnapshot().desktopWorkspace;
+    return desktop?.active ? desktop.rootPath : '';
+  },
+  subscribeFolder: subscribeWorkspace,
+  announceSealedRun: (detail) => window.dispatchEvent(new CustomEvent(RODUZAZED_ORPHAN_PAUSED_EVENT, { detail })),
   now: () => Date.now(),
   warn: (...args) => console.warn(...args),
 };
