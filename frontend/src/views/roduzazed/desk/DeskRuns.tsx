@@ -50,6 +50,19 @@ function CommonActions({ job, actions }: { job: RoduzazedJob; actions: DeskRunAc
   );
 }
 
+/** A run's status word, age and folder, "·" between them. */
+function RunMeta({ job, age }: { job: RoduzazedJob; age: string }) {
+  return (
+    <div className="roduzazed-run-meta">
+      <span className={`roduzazed-status roduzazed-status-${statusClass(job)}`}>{statusShortLabel(job)}</span>
+      <span aria-hidden="true">·</span>
+      <span>{age}</span>
+      <span aria-hidden="true">·</span>
+      <span title={job.projectFolder}>{folderName(job.projectFolder)}</span>
+    </div>
+  );
+}
+
 export function DeskRunCard({ job, actions, now }: { job: RoduzazedJob; actions: DeskRunActions; now: number }) {
   const live = statusClass(job) === 'live';
   const pausing = actions.busyId === job.id && actions.busyAction === 'pause';
@@ -57,13 +70,7 @@ export function DeskRunCard({ job, actions, now }: { job: RoduzazedJob; actions:
   return (
     <article className="roduzazed-run-card" data-testid="roduzazed-run-card" data-job-id={job.id} data-status={job.status}>
       <Outcome text={job.outcomeIntent} fallback="Working toward your goal…" />
-      <div className="roduzazed-run-meta">
-        <span className={`roduzazed-status roduzazed-status-${statusClass(job)}`}>{statusShortLabel(job)}</span>
-        <span aria-hidden="true">·</span>
-        <span>{age}</span>
-        <span aria-hidden="true">·</span>
-        <span title={job.projectFolder}>{folderName(job.projectFolder)}</span>
-      </div>
+      <RunMeta job={job} age={age} />
       <div className="roduzazed-run-pulse">
         <DiskPulseView pulse={job.diskPulse} live={live} />
         {job.status === 'running' && (
@@ -100,13 +107,7 @@ export function DeskPastRow({ job, actions, now }: { job: RoduzazedJob; actions:
   return (
     <article className="roduzazed-past-row" data-testid="roduzazed-past-row" data-job-id={job.id} data-status={job.status}>
       <Outcome text={job.outcomeIntent} fallback="Roduzazed run" />
-      <div className="roduzazed-run-meta">
-        <span className={`roduzazed-status roduzazed-status-${statusClass(job)}`}>{statusShortLabel(job)}</span>
-        <span aria-hidden="true">·</span>
-        <span>{compactAge(job.finishedAtMs ?? job.startedAtMs, now)}</span>
-        <span aria-hidden="true">·</span>
-        <span title={job.projectFolder}>{folderName(job.projectFolder)}</span>
-      </div>
+      <RunMeta job={job} age={compactAge(job.finishedAtMs ?? job.startedAtMs, now)} />
       {detail && <p className="roduzazed-past-detail">{detail}</p>}
       <div className="roduzazed-run-actions">
         <CommonActions job={job} actions={actions} />
