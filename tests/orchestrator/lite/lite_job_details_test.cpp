@@ -1,4 +1,4 @@
-// The pieces of a Lite job's start, loop and finish that the end-to-end tests cannot pin down: the
+// The details of a Lite job's start, loop and finish that the end-to-end tests cannot pin down: the
 // receipt path, the pause summaries, the notes the interjections append, the finish event's payload,
 // the stored interjection exchange, the interjection prompt, and a start that cannot spawn its task.
 #include <gtest/gtest.h>
