@@ -1,0 +1,24 @@
+#pragma once
+// Where the agent browser lives and how it is started: read by the application at start-up and
+// handed down, so nothing below the application reads the environment for it.
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace quorvex::browser {
+
+struct AgentBrowserSettings {
+  // The agent data folder (the application's data folder); none: every path answers
+  // "agent data dir not configured".
+  std::optional<std::filesystem::path> agent_data_dir;
+  // Where each kind's executable is looked for, in order (the first existing file wins).
+  std::vector<std::filesystem::path> opera_candidates;
+  std::vector<std::filesystem::path> chrome_beta_candidates;
+  // Started without a window (tests, machines without a display).
+  bool headless = false;
+  // Started without the browser's sandbox: needed where the app runs as root.
+  bool no_sandbox = false;
+};
+
+}  // namespace quorvex::browser
