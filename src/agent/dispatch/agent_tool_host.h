@@ -12,6 +12,7 @@
 #include <string>
 
 #include "brain/history_stores.h"
+#include "browser/agent_browser.h"
 #include "lanes/chat_lane_host.h"
 #include "mcp/mcp_registry.h"
 #include "mcp/mcp_secret_store.h"
@@ -69,6 +70,9 @@ struct AgentToolHost {
   // application hands its own; a host built without one keeps its own).
   std::shared_ptr<workspace::ConcernSnapshotCache> concern_snapshots =
       std::make_shared<workspace::ConcernSnapshotCache>();
+  // The agent browser the browser tools, the live browser section and the render check drive; null:
+  // the browser tools answer "The agent browser is not available." and nothing renders.
+  std::shared_ptr<browser::AgentBrowser> browser;
 };
 
 }  // namespace quorvex::dispatch

@@ -1,13 +1,41 @@
 #include "agent/dispatch/arms/browser_arm.h"
 
-#include "agent/dispatch/arms/unbuilt_arm.h"
+#include <string>
+#include <utility>
+
+#include "browser/agent_browser.h"
+#include "agent/core/round/tool_receipts.h"
+#include "agent/tools/browser/browser_tool_call.h"
 
 namespace quorvex::dispatch {
 
-runtime::Task<void> execute_browser_action(ToolRound&, const tools::ToolCall& call,
+namespace {
+
+constexpr const char* kNoAgentBrowser = "The agent browser is not available.";
+
+}  // namespace
+
+runtime::Task<void> execute_browser_action(ToolRound& round, const tools::ToolCall& call,
                                            tools::ToolRoundOutput& output) {
-  push_unbuilt_arm(call, output);
-  co_return;
+  browser::BrowserActionRequest request = tools::browser_action_request(call, round.turn.thread_id);
+  const std::string action = request.action;
+  browser::BrowserActionOutcome outcome;
+  if (round.host.browser) {
+    // Named before it is awaited: GCC 12 destroys temporaries inside co_await twice.
+    auto acting = browser::browser_tool_dispatch(*round.host.browser, std::move(request), round.cancel);
+    outcome = co_await std::move(acting);
+  } else {
+    outcome.action = action;
+    outcome.summary = kNoAgentBrowser;
+    outcome.error = kNoAgentBrowser;
+  }
+  tools::BrowserToolAnswer answer = tools::browser_tool_answer(call, action, outcome);
+  if (answer.ok) {
+    tools::push_tool_done_receipt(output, call, std::move(answer.result), std::move(answer.content),
+                                  std::move(answer.observation));
+  } else {
+    tools::push_tool_error_receipt(output, call, std::move(answer.result), answer.error);
+  }
 }
 
 }  // namespace quorvex::dispatch

@@ -1,0 +1,43 @@
+#pragma once
+// A call of the agent browser tools turned into one browser action, and the action's outcome turned
+// back into the call's tool result and receipt parts. Pure: nothing here touches the browser.
+//
+//   const std::string action = browser_tool_action(call);
+//   BrowserActionRequest request = browser_action_request(call, chat_key);
+//   ... outcome = co_await browser_tool_dispatch(...) ...
+//   BrowserToolAnswer answer = browser_tool_answer(call, request.action, outcome);
+
+#include <optional>
+#include <string>
+
+#include "browser/browser_action.h"
+#include "support/json.h"
+#include "agent/core/tool_call.h"
+
+namespace quorvex::tools {
+
+// The action the call asks for: "webmcp" for browser_webmcp and "inspect_page" for
+// browser_inspect_page (whatever their "action" argument says); else the "action" argument as
+// written when it is not empty; else the canonical tool name without its "browser_" or "browser."
+// head.
+std::string browser_tool_action(const ToolCall& call);
+
+// The request for the call's action in the chat: texts from the arguments (missing, non-text and
+// empty ones absent), the scroll amount (600 by default), the wait in seconds (1.0 by default), the
+// submit and full-page switches (only the JSON value true sets them) and the settle delay.
+browser::BrowserActionRequest browser_action_request(const ToolCall& call, std::string chat_key);
+
+// What the call leaves: its tool result, and either the observation and result text of a done
+// receipt or the error text of an error receipt.
+struct BrowserToolAnswer {
+  Json result;
+  bool ok = false;
+  std::string content;             // the done receipt's result text
+  Json observation;                // success only
+  std::string error;               // failure only
+};
+
+BrowserToolAnswer browser_tool_answer(const ToolCall& call, const std::string& action,
+                                      const browser::BrowserActionOutcome& outcome);
+
+}  // namespace quorvex::tools
