@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "agent/dispatch/execute_agent_tool.h"
+#include "agent/side_calls/render_check.h"
 #include "agent/side_calls/verification_output.h"
 #include "agent/turn/host_turn_events.h"
 #include "workspace/tool_path_resolution.h"
@@ -109,7 +110,10 @@ runtime::Task<std::vector<Json>> run_automatic_verification(const dispatch::Agen
       receipts.push_back(unrun_build_check_receipt(*check, run.error()));
     }
   }
-  // The render check of the project's preview follows here, its receipt after the build's.
+  // The render check of the project's preview, its receipt after the build's.
+  if (input.cancel.is_cancelled()) co_return receipts;
+  RenderCheckRun render{input.thread_id, *root, changed, input.round_results, *target, notes, input.cancel};
+  co_await run_render_verification(host, std::move(render), receipts);
   co_return receipts;
 }
 
