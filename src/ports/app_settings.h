@@ -33,6 +33,8 @@ struct AppSettings {
   // it may run; none: the provider client's own limits (tests lower them).
   std::optional<std::string> provider_reply_limit_bytes;  // QUORVEX_PROVIDER_REPLY_LIMIT_BYTES
   std::optional<std::string> provider_reply_limit_ms;     // QUORVEX_PROVIDER_REPLY_LIMIT_MS
+  // "1": the agent browser starts without a window (tests, machines without a display).
+  std::optional<std::string> agent_browser_headless;  // QUORVEX_AGENT_BROWSER_HEADLESS
 };
 
 }  // namespace quorvex::ports

@@ -102,6 +102,7 @@ AppSettings app_settings_from(const EnvironmentVariables& env) {
   settings.provider_stall_ms = non_blank(env, "QUORVEX_PROVIDER_STALL_MS");
   settings.provider_reply_limit_bytes = non_blank(env, "QUORVEX_PROVIDER_REPLY_LIMIT_BYTES");
   settings.provider_reply_limit_ms = non_blank(env, "QUORVEX_PROVIDER_REPLY_LIMIT_MS");
+  settings.agent_browser_headless = non_blank(env, "QUORVEX_AGENT_BROWSER_HEADLESS");
   return settings;
 }
 

@@ -10,7 +10,8 @@
 //
 // The build check runs the command the project's markers call for (tools/round/
 // project_check_detection.h) in a new pipe session of the window's terminal, with its input
-// closed. It passes when the run completed without an exit code other than 0. Nothing fails
+// closed. It passes when the run completed without an exit code other than 0. Then the render
+// check of the project's preview follows (render_check.h), its receipt after the build's. Nothing fails
 // towards the caller: a missing chat folder or terminal gives an empty list, a run that could not
 // be carried out a failed receipt. A stop of the turn ends the verification at once, stopping the
 // check's session; the stopped check leaves no receipt.
@@ -68,8 +69,8 @@ runtime::Task<Result<tools::TerminalEvent>> run_check_command(runtime::Runtime& 
                                                               std::uint64_t timeout_ms, bool long_running,
                                                               runtime::CancellationToken cancel);
 
-// The build check of the project the receipts' paths belong to; the receipts in the order their
-// checks finished.
+// The build and render checks of the project the receipts' paths belong to; the receipts in the
+// order their checks finished.
 runtime::Task<std::vector<Json>> run_automatic_verification(const dispatch::AgentToolHost& host,
                                                             VerificationInput input);
 

@@ -5,6 +5,7 @@
 #include "commands/service_context.h"
 #include "http/transfer_loop.h"
 #include "ports/app_settings.h"
+#include "agent/tools/web_research/browser_page_text_reader.h"
 #include "agent/tools/web_research/http_page_text_reader.h"
 #include "workspace/edit_attribution.h"
 #include "workspace/tree_generations.h"
@@ -30,6 +31,14 @@ dispatch::AgentToolHost agent_tool_host(shell::App& app) {
   services.glimmerod_url = settings.glimmerod_url;
   if (settings.duckduckgo_url) services.duckduckgo_url = *settings.duckduckgo_url;
   const ports::AppPaths& paths = app_paths(app);
+  // With an agent browser the research tools read pages in it, rendered; without one over HTTP.
+  std::shared_ptr<browser::AgentBrowser> agent_browser = state.try_get<browser::AgentBrowser>();
+  std::shared_ptr<const tools::PageTextReader> page_reader;
+  if (agent_browser) {
+    page_reader = std::make_shared<tools::BrowserPageTextReader>(agent_browser);
+  } else {
+    page_reader = std::make_shared<tools::HttpPageTextReader>(app.runtime());
+  }
   dispatch::AgentToolHost host{
       app.runtime(),
       paths,
@@ -49,10 +58,11 @@ dispatch::AgentToolHost agent_tool_host(shell::App& app) {
       state.try_get<brain::HistoryStores>(),
       settings.search_path.value_or(""),
       dispatch::kHostTurnRequestTimeoutMs,
-      std::make_shared<tools::HttpPageTextReader>(app.runtime()),
+      std::move(page_reader),
       state.try_get<mcp::McpSecretStore>(),
   };
   if (auto snapshots = state.try_get<workspace::ConcernSnapshotCache>()) host.concern_snapshots = std::move(snapshots);
+  host.browser = std::move(agent_browser);
   return host;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Reading the visible text of a web page for the research tools. The agent browser reads pages
-// in its working tab; until it is part of the app the pages are fetched over HTTP(S)
-// (http_page_text_reader.h). Both answer with the same outcome.
+// Reading the visible text of a web page for the research tools. With an agent browser the pages
+// are opened and read in it (browser_page_text_reader.h); without one they are fetched over
+// HTTP(S) (http_page_text_reader.h). Both answer with the same outcome.
 
 #include <chrono>
 #include <cstddef>

@@ -1,0 +1,33 @@
+#pragma once
+// The page reader of the research tools when the application has an agent browser: each page is
+// opened in the agent browser, left to settle, and read as its rendered text (what a script-built
+// page shows, which a fetch of its HTML would miss).
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "browser/agent_browser.h"
+#include "runtime/runtime.h"
+#include "agent/tools/web_research/page_text_reader.h"
+
+namespace quorvex::tools {
+
+class BrowserPageTextReader final : public PageTextReader {
+ public:
+  explicit BrowserPageTextReader(std::shared_ptr<browser::AgentBrowser> browser) : browser_(std::move(browser)) {}
+
+  // The browser's failure text when the page could not be opened or read.
+  runtime::Task<PageTextOutcome> read_page_text(std::string url, std::chrono::milliseconds settle,
+                                                std::size_t limit) const override;
+
+ private:
+  std::shared_ptr<browser::AgentBrowser> browser_;
+};
+
+// The research outcome of the browser's page read: the text and title it read under the address
+// it ended at (the given one when it reports none), or its failure.
+PageTextOutcome page_text_outcome_of(const std::string& url, const browser::BrowserActionOutcome& read);
+
+}  // namespace quorvex::tools

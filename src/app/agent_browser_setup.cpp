@@ -1,0 +1,33 @@
+#include "app/agent_browser_setup.h"
+
+#include <unistd.h>
+
+#include <memory>
+#include <utility>
+
+#include "browser/agent_browser.h"
+#include "shell/app.h"
+#include "support/text.h"
+
+namespace quorvex::app {
+
+browser::AgentBrowserSettings agent_browser_settings(std::optional<std::filesystem::path> data_dir,
+                                                     const ports::AppSettings& settings, bool running_as_root) {
+  browser::AgentBrowserSettings made;
+  made.agent_data_dir = std::move(data_dir);
+  made.opera_candidates = {"/usr/bin/opera"};
+  made.chrome_beta_candidates = {"/usr/bin/google-chrome-beta", "/opt/google/chrome-beta/chrome",
+                                 "/usr/bin/chromium"};
+  made.headless = trimmed(settings.agent_browser_headless.value_or("")) == "1";
+  made.no_sandbox = running_as_root;
+  return made;
+}
+
+void register_agent_browser(shell::App& app, const ports::AppSettings& settings) {
+  std::optional<std::filesystem::path> data_dir;
+  if (auto data = app.app_data_dir(); data.ok()) data_dir = *data;
+  app.state().manage(std::make_shared<browser::AgentBrowser>(
+      app.runtime(), agent_browser_settings(std::move(data_dir), settings, ::geteuid() == 0)));
+}
+
+}  // namespace quorvex::app
