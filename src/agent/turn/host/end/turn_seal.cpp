@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "agent/side_calls/automatic_verification.h"
+#include "agent/turn/host/rounds/browser_idle_release.h"
 #include "lanes/live_generations.h"
 #include "agent/tools/current_versions/deposit_text.h"
 #include "agent/tools/edit/written_paths.h"
@@ -82,6 +83,8 @@ runtime::Task<TurnOutcome> seal_failed_turn(HostTurnServices& services, HostTurn
 }
 
 runtime::Task<TurnOutcome> seal_completed_turn(HostTurnServices& services, HostTurnState& state) {
+  // A chat's working tab is closed at the end of its second completed turn in a row without browser use.
+  co_await count_idle_browser_turn(services, state.args.thread_id, state.run.browser_used);
   Json base = seal_base(state);
   base["turnId"] = state.turn_id;
   base["status"] = "turn_complete";

@@ -132,7 +132,7 @@ runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurn
     }
   }
 
-  turn::unseat_browser_live(state.world);
+  co_await reseat_turn_browser_live(services, state);
   seat_terminal_board(services, state);
   co_await reseat_turn_workspace_map(services, state);
   const std::string date_line = date_line_now();

@@ -1,5 +1,7 @@
 #include "agent/turn/host/rounds/tool_round.h"
 
+#include "agent/turn/host/rounds/browser_idle_release.h"
+
 #include <limits>
 #include <utility>
 
@@ -86,6 +88,7 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
   for (const tools::ToolCall& call : calls) {
     if (tools::is_browser_tool(call.name)) run.browser_used = true;
   }
+  co_await count_idle_browser_calls(services, state.args.thread_id, calls);
   append_array(run.record.model_call_traces, round_result, "sideTraces");
   if (auto usage = round_result.find("sideUsage"); usage != round_result.end()) add_usage(state, llm::read_llm_usage(Json{{"usage", *usage}}));
   append_array(run.results, round_result, "results");

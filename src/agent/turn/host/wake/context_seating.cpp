@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "browser/agent_browser.h"
+#include "browser/chat/browser_chat_states.h"
 #include "lanes/lane_reads.h"
 #include "platform/host_platform_facts.h"
 #include "support/text.h"
@@ -31,6 +33,15 @@ turn::TurnPreparationHost preparation_host(const HostTurnServices& services) {
   if (services.tools.lanes) host.lanes = &services.tools.lanes->lanes();
   host.seating = services.seating;
   host.terminals = services.tools.terminals.get();
+  if (std::shared_ptr<browser::AgentBrowser> agent_browser = services.tools.browser) {
+    host.browser_working_tab = [agent_browser](std::string_view chat_id) -> std::optional<std::string> {
+      if (!agent_browser->chats().chat_has_working_tab(chat_id)) return std::nullopt;
+      return agent_browser->chats().working_tab(chat_id);
+    };
+    host.browser_tab_flag = [agent_browser](std::string_view chat_id) {
+      return agent_browser->chats().chat_has_webmcp_tools(chat_id);
+    };
+  }
   return host;
 }
 
@@ -89,6 +100,17 @@ MapQuery map_query(const HostTurnState& state) {
 }
 
 }  // namespace
+
+runtime::Task<void> reseat_turn_browser_live(HostTurnServices& services, HostTurnState& state) {
+  const std::string chat = trimmed(state.args.thread_id);
+  if (chat.empty() || !services.tools.browser) {
+    turn::unseat_browser_live(state.world);
+    co_return;
+  }
+  auto minting = browser::mint_browser_live_text(*services.tools.browser, chat);
+  const std::optional<std::string> text = co_await std::move(minting);
+  turn::reseat_browser_live(state.world, text);
+}
 
 runtime::Task<void> reseat_turn_workspace_map(HostTurnServices& services, HostTurnState& state) {
   turn::unseat_workspace_map(state.world);
@@ -164,7 +186,7 @@ runtime::Task<void> seat_context(HostTurnServices& services, HostTurnState& stat
   std::optional<Json> last_seated;
   turn::reseat_current_versions(world.messages, world.turn_start_mark, state.run.current_versions,
                                 !driven_by_orchestrator(args), last_seated);
-  turn::unseat_browser_live(world);
+  co_await reseat_turn_browser_live(services, state);
   seat_terminal_board(services, state);
 
   // The turn's own messages come back after the rebuilt opening.

@@ -22,6 +22,9 @@ turn::TurnWorldSources world_sources(const HostTurnServices& services);
 void prepare_tool_catalog(const HostTurnServices& services, HostTurnState& state);
 // The chat's terminal board in its slot.
 void seat_terminal_board(const HostTurnServices& services, HostTurnState& state);
+// The live browser section of the chat's working tab, minted afresh (or from its cache) in its slot;
+// removed when the chat has no readable working tab.
+runtime::Task<void> reseat_turn_browser_live(HostTurnServices& services, HostTurnState& state);
 // The workspace map of the chat's folder (and its attached folders), minted on the blocking pool.
 runtime::Task<void> reseat_turn_workspace_map(HostTurnServices& services, HostTurnState& state);
 // The step budget of the next request: true once it is spent.

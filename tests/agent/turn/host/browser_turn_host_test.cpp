@@ -1,0 +1,173 @@
+// Whole window turns whose model drives the agent browser, through the test host against the
+// scripted provider, on a real headless Chromium: the model opens a page served on 127.0.0.1, reads
+// it in the live browser section, types into a field and clicks a button by their element refs,
+// and takes a screenshot; the section follows the page from request to request.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/host_turn_fixture.h"
+#include "testing/local_http_server.h"
+
+namespace quorvex::host_turn::browser_turn {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HttpResponseWriter;
+using testing::ProviderRequest;
+using testing::RecordedRequest;
+using testing::tool_message;
+constexpr const char* kNone = testing::kNoToolMessage;
+constexpr const char* kLiveHeader = "BROWSER TOOLS: LIVE VIA CDP";
+
+constexpr const char* kShopPage = R"(<!DOCTYPE html>
+<html><head><title>Fixture shop</title></head>
+<body>
+<h1>Fixture shop</h1>
+<label for="item">Item name</label> <input id="item" type="text">
+<button id="add" onclick="document.getElementById('status').textContent = 'Added: ' + document.getElementById('item').value; document.title = 'Fixture shop - added';">Add to basket</button>
+<p id="status">Basket empty</p>
+<a href="/about">About the shop</a>
+</body></html>)";
+
+// The live browser section the request carries; empty when it carries none.
+std::string live_section(const Json& body) {
+  for (const Json& message : body.value("messages", Json::array())) {
+    if (message.value("role", std::string()) != "system" || !message["content"].is_string()) continue;
+    const std::string content = message["content"].get<std::string>();
+    if (content.find(kLiveHeader) != std::string::npos) return content;
+  }
+  return "";
+}
+
+// The element ref ("e7") on the first line of the section that names the text; empty when none.
+std::string ref_on_line_with(const std::string& section, const std::string& text) {
+  std::istringstream lines(section);
+  static const std::regex kRef(R"(\[(e\d+)\])");
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(text) == std::string::npos) continue;
+    std::smatch match;
+    if (std::regex_search(line, match, kRef)) return match[1];
+  }
+  return "";
+}
+
+class BrowserTurn : public testing::HostTurnTest {
+ protected:
+  BrowserTurn() {
+    pages_.route("GET", "/shop", [](const RecordedRequest&, HttpResponseWriter& out) {
+      out.respond(200, kShopPage, "text/html; charset=utf-8");
+    });
+    pages_.route("GET", "/about", [](const RecordedRequest&, HttpResponseWriter& out) {
+      out.respond(200, "<html><head><title>About</title></head><body><p>A fixture.</p></body></html>",
+                  "text/html; charset=utf-8");
+    });
+  }
+
+  testing::TestHostOptions host_options() const override {
+    testing::TestHostOptions options = HostTurnTest::host_options();
+    options.env["QUORVEX_AGENT_BROWSER_HEADLESS"] = "1";
+    // A bound on each wait for the host's lines, not an expectation: the browser starts during the turn.
+    options.wait = std::chrono::seconds(90);
+    return options;
+  }
+
+  testing::LocalHttpServer pages_;
+};
+
+TEST_F(BrowserTurn, TheModelOpensReadsTypesClicksAndTakesAScreenshot) {
+  const std::string shop = pages_.url("/shop");
+  // What each request showed the model, kept for the checks after the turn.
+  provider_.set_chooser([shop](const ProviderRequest& request) {
+    const std::string live = live_section(request.body);
+    if (tool_message(request.body, "call_open") == kNone) {
+      return testing::tool_reply("call_open", "browser_inspect_page", {{"url", shop}});
+    }
+    if (tool_message(request.body, "call_type") == kNone) {
+      const std::string field = ref_on_line_with(live, "Item name");
+      return testing::tool_reply("call_type", "browser_interact",
+                                 {{"action", "type"}, {"target", field.empty() ? "e0" : field}, {"text", "blue pen"}});
+    }
+    if (tool_message(request.body, "call_click") == kNone) {
+      const std::string button = ref_on_line_with(live, "Add to basket");
+      return testing::tool_reply("call_click", "browser_interact",
+                                 {{"action", "click"}, {"target", button.empty() ? "e0" : button}});
+    }
+    if (tool_message(request.body, "call_shot") == kNone) {
+      return testing::tool_reply("call_shot", "browser_view", {{"action", "screenshot"}});
+    }
+    const bool added = live.find("Added: blue pen") != std::string::npos;
+    return testing::text_reply(added ? "The pen is in the basket." : "The basket did not change.");
+  });
+
+  start("chat-browser", "Put a blue pen in the fixture shop's basket.");
+  const testing::TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+  EXPECT_EQ(events.seal["assistantText"], "The pen is in the basket.");
+
+  const std::vector<ProviderRequest> requests = turn_requests();
+  ASSERT_EQ(requests.size(), 5u);
+  EXPECT_EQ(live_section(requests[0].body), "") << "no section before the chat has a tab";
+  const std::string opened = live_section(requests[1].body);
+  EXPECT_NE(opened.find("Fixture shop"), std::string::npos) << opened;
+  EXPECT_NE(opened.find(shop), std::string::npos) << opened;
+  EXPECT_FALSE(ref_on_line_with(opened, "Add to basket").empty()) << opened;
+  EXPECT_FALSE(ref_on_line_with(opened, "Item name").empty()) << opened;
+  // The steps the tools recorded head the section of the later requests; the click changed the page.
+  const std::string after_click = live_section(requests[3].body);
+  EXPECT_NE(after_click.find("Last steps:"), std::string::npos) << after_click;
+  EXPECT_NE(after_click.find("Added: blue pen"), std::string::npos) << after_click;
+  // The browser tools past the first are offered once the chat has a tab.
+  auto offered = [](const ProviderRequest& request, const std::string& name) {
+    for (const Json& tool : request.body.value("tools", Json::array()))
+      if (tool["function"].value("name", "") == name) return true;
+    return false;
+  };
+  EXPECT_TRUE(offered(requests[0], "browser_inspect_page"));
+  EXPECT_FALSE(offered(requests[0], "browser_interact"));
+  EXPECT_TRUE(offered(requests[1], "browser_interact"));
+
+  // Every browser call ended as a done receipt; the screenshot was written as a capture file.
+  const std::vector<Json> results = events.feed("tool_results");
+  std::vector<Json> receipts;
+  for (const Json& result : results)
+    for (const Json& receipt : result["delta"]["events"]) receipts.push_back(receipt);
+  ASSERT_EQ(receipts.size(), 4u);
+  for (const Json& receipt : receipts) {
+    EXPECT_EQ(receipt["status"], "done") << receipt.dump();
+    EXPECT_EQ(receipt["wireKind"], "browser") << receipt.dump();
+  }
+  const Json& shot = receipts[3]["observation"];
+  ASSERT_TRUE(shot["screenshotPath"].is_string()) << receipts[3].dump();
+  const fs::path capture = shot["screenshotPath"].get<std::string>();
+  EXPECT_TRUE(fs::is_regular_file(capture)) << capture;
+  EXPECT_TRUE(capture.filename().string().starts_with("capture_")) << capture;
+  EXPECT_EQ(capture.extension(), ".jpg");
+  EXPECT_GT(shot["screenshotBytes"].get<std::uint64_t>(), 0u);
+  EXPECT_EQ(fs::file_size(capture), shot["screenshotBytes"].get<std::uint64_t>());
+}
+
+TEST_F(BrowserTurn, AClickWithoutATabIsRefusedAndTheTurnGoesOn) {
+  provider_.set_chooser([](const ProviderRequest& request) {
+    if (tool_message(request.body, "call_click") == kNone) {
+      return testing::tool_reply("call_click", "browser_interact", {{"action", "click"}, {"target", "e1"}});
+    }
+    return testing::text_reply("No tab yet.");
+  });
+  start("chat-notab", "Click the first control.");
+  const testing::TurnEvents events = until_seal();
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+  const std::vector<ProviderRequest> requests = turn_requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const std::string refused = tool_message(requests[1].body, "call_click");
+  EXPECT_NE(refused.find("no live browser tab"), std::string::npos) << refused;
+  EXPECT_EQ(live_section(requests[1].body), "");
+}
+
+}  // namespace
+}  // namespace quorvex::host_turn::browser_turn
