@@ -121,6 +121,7 @@ class DispatchRoundTest : public ::testing::Test {
                        {},
                        services_};
     made.mcp_secrets = mcp_secrets_;
+    made.browser = browser_;
     return made;
   }
 
@@ -155,6 +156,8 @@ class DispatchRoundTest : public ::testing::Test {
   AgentServiceAddresses services_;
   std::shared_ptr<mcp::McpRegistry> mcp_;             // null: the app registered no MCP sessions
   std::shared_ptr<mcp::McpSecretStore> mcp_secrets_;  // null: no MCP server secrets are stored
+  // The agent browser of the tools; null: none. A test that sets one resets it before the runtime goes.
+  std::shared_ptr<browser::AgentBrowser> browser_;
   tools::ToolTurnContext turn_;
   tools::ToolRepeatTracker tracker_;
   runtime::Runtime runtime_;  // last: its threads end before anything they use goes

@@ -3,10 +3,12 @@
 
 #include <utility>
 
+#include "browser/agent_browser.h"
 #include "orchestrator/host/host_backend.h"
 #include "orchestrator/host/prep/dispatch_join_gate.h"
 #include "orchestrator/host/host_reach.h"
 #include "roduzazed/wake_record.h"
+#include "runtime/timer.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::host {
@@ -46,10 +48,15 @@ void file_gate_wake(const RoduzazedHostServices& services, const std::string& jo
 runtime::Task<Result<JoinArtifact>> run_dispatch_join_body(std::shared_ptr<const RoduzazedHostServices> services,
                                              std::string job_id, std::string thread_id, prep::DispatchJoinTexts texts,
                                              ProviderSettingsArg settings, runtime::CancellationToken token) {
-  // The layout audit of the chat's live page needs the agent browser; without it the gate goes on
-  // without that section, as it does whenever the audit fails.
-  texts.layout_audit.clear();
   const dispatch::AgentToolHost host = host::agent_tool_host(*services);
+  // The layout audit of the chat's live page; when there is none (no agent browser, no live tab, a
+  // failed capture) or the job is stopped first, the gate goes on without that section.
+  texts.layout_audit.clear();
+  if (host.browser) {
+    auto auditing = browser::audit_chat_browser_layout(*host.browser, thread_id);
+    std::optional<Result<std::string>> audit = co_await runtime::until_cancelled(token, std::move(auditing));
+    if (audit && audit->ok()) texts.layout_audit = trimmed(**audit);
+  }
   auto gating = prep::run_dispatch_join_gate(std::move(texts), thread_id, std::move(settings), host.provider,
                                              std::move(token));
   Result<prep::DispatchJoinReply> reply = co_await std::move(gating);
