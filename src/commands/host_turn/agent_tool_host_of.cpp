@@ -31,14 +31,11 @@ dispatch::AgentToolHost agent_tool_host(shell::App& app) {
   services.glimmerod_url = settings.glimmerod_url;
   if (settings.duckduckgo_url) services.duckduckgo_url = *settings.duckduckgo_url;
   const ports::AppPaths& paths = app_paths(app);
-  // With an agent browser the research tools read pages in it, rendered; without one over HTTP.
+  // With an agent browser the research tools read pages in it, rendered; over HTTP when it cannot
+  // be started, and without one.
   std::shared_ptr<browser::AgentBrowser> agent_browser = state.try_get<browser::AgentBrowser>();
-  std::shared_ptr<const tools::PageTextReader> page_reader;
-  if (agent_browser) {
-    page_reader = std::make_shared<tools::BrowserPageTextReader>(agent_browser);
-  } else {
-    page_reader = std::make_shared<tools::HttpPageTextReader>(app.runtime());
-  }
+  std::shared_ptr<const tools::PageTextReader> page_reader = std::make_shared<tools::HttpPageTextReader>(app.runtime());
+  if (agent_browser) page_reader = std::make_shared<tools::BrowserPageTextReader>(agent_browser, std::move(page_reader));
   dispatch::AgentToolHost host{
       app.runtime(),
       paths,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "browser/launch/agent_browser_launch.h"
 #include "runtime/cancellation.h"
 #include "support/text.h"
 
@@ -23,7 +24,19 @@ runtime::Task<PageTextOutcome> BrowserPageTextReader::read_page_text(std::string
                                                                      std::size_t limit) const {
   const std::size_t bounded = std::clamp(limit, kMinPageTextChars, kMaxPageTextChars);
   // The read ends on its own: every wait of the browser is bounded.
-  auto reading = browser::read_browser_page_text(*browser_, url, settle, bounded, runtime::CancellationToken());
+  const runtime::CancellationToken cancel;
+  auto preparing = browser::prepare_agent_browser_profile(browser_->process());
+  Result<browser::AgentBrowserKind> kind = co_await std::move(preparing);
+  bool started = kind.ok();
+  if (started) {
+    auto launching = browser::launch_agent_browser(browser_->process(), *kind, cancel);
+    started = (co_await std::move(launching)).ok();
+  }
+  if (!started && fallback_) {
+    auto fetching = fallback_->read_page_text(std::move(url), settle, bounded);
+    co_return co_await std::move(fetching);
+  }
+  auto reading = browser::read_browser_page_text(*browser_, url, settle, bounded, cancel);
   browser::BrowserActionOutcome read = co_await std::move(reading);
   co_return page_text_outcome_of(url, read);
 }
