@@ -1,0 +1,117 @@
+#include "browser/cdp/cdp_targets.h"
+
+#include <utility>
+
+namespace quorvex::browser {
+
+namespace {
+
+// Whether the tab's document has loaded already: "complete", and past the blank document a new tab
+// holds before its first navigation commits.
+constexpr const char* kLoadedCheck =
+    "document.readyState === 'complete' && (location.href !== 'about:blank' || ";
+
+runtime::Task<Status> enable_page_domains(CdpPageConnection& page) {
+  for (const char* domain : {"Page.enable", "Runtime.enable"}) {
+    auto enabled = co_await cdp_request(page, domain);
+    if (!enabled) co_return Err(enabled);
+  }
+  co_return Status{};
+}
+
+}  // namespace
+
+std::string browser_ws_url(const LaunchedBrowser& browser) {
+  return "ws://127.0.0.1:" + std::to_string(browser.port) + browser.browser_ws_path;
+}
+
+std::string page_ws_url(const LaunchedBrowser& browser, const std::string& target_id) {
+  return "ws://127.0.0.1:" + std::to_string(browser.port) + "/devtools/page/" + target_id;
+}
+
+runtime::Task<Result<Json>> cdp_browser_request(const LaunchedBrowser& browser, std::string method, Json params,
+                                               runtime::CancellationToken cancel) {
+  if (browser.port == 0 || browser.browser_ws_path.empty()) {
+    co_return Err("The agent browser's DevTools address is unknown.");
+  }
+  auto session = co_await cdp_connect(browser_ws_url(browser), "", std::move(cancel));
+  if (!session) co_return Err(session);
+  auto reply = co_await cdp_request(**session, std::move(method), std::move(params));
+  co_await disconnect_page(**session);
+  co_return reply;
+}
+
+runtime::Task<Result<std::unique_ptr<CdpPageConnection>>> cdp_attach_target(const LaunchedBrowser& browser,
+                                                                            std::string target_id,
+                                                                            runtime::CancellationToken cancel) {
+  if (target_id.empty() || target_id.find_first_of("/?#% ") != std::string::npos) {
+    co_return Err("Not a browser tab id: " + target_id);
+  }
+  auto url = page_ws_url(browser, target_id);
+  auto page = co_await cdp_connect(std::move(url), std::move(target_id), std::move(cancel));
+  if (!page) co_return page;
+  auto enabled = co_await enable_page_domains(**page);
+  if (!enabled) co_return Err(enabled);
+  co_return page;
+}
+
+runtime::Task<Result<std::unique_ptr<CdpPageConnection>>> cdp_open_target(const LaunchedBrowser& browser,
+                                                                          std::string url,
+                                                                          runtime::CancellationToken cancel) {
+  Json params = Json::object();
+  params["url"] = url;
+  auto created = co_await cdp_browser_request(browser, "Target.createTarget", std::move(params), cancel);
+  if (!created) co_return Err(created);
+  std::string target_id = string_member(*created, "targetId");
+  if (target_id.empty()) co_return Err("Chrome response missing targetId");
+  auto page = co_await cdp_attach_target(browser, target_id, cancel);
+  if (!page) {
+    auto closing = runtime::CancellationToken();
+    auto closed = co_await cdp_close_target(browser, std::move(target_id), std::move(closing));
+    (void)closed;
+    co_return page;
+  }
+  Json check = Json::object();
+  check["expression"] = std::string(kLoadedCheck) + (url == "about:blank" ? "true" : "false") + ")";
+  check["returnByValue"] = true;
+  auto loaded = co_await cdp_request(**page, "Runtime.evaluate", std::move(check));
+  if (loaded) {
+    const Json* value = find_member(*loaded, "result");
+    value = value != nullptr ? find_member(*value, "value") : nullptr;
+    if (value != nullptr && value->is_boolean() && value->get<bool>()) (*page)->loaded = true;
+  }
+  co_return page;
+}
+
+runtime::Task<Result<std::vector<BrowserTab>>> cdp_list_page_tabs(const LaunchedBrowser& browser,
+                                                                 runtime::CancellationToken cancel) {
+  auto listed = co_await cdp_browser_request(browser, "Target.getTargets", Json::object(), std::move(cancel));
+  if (!listed) co_return Err(listed);
+  std::vector<BrowserTab> tabs;
+  if (const Json* infos = array_member(*listed, "targetInfos")) {
+    for (const Json& info : *infos) {
+      if (!info.is_object()) continue;
+      const Json* type = find_member(info, "type");
+      if (type == nullptr || !type->is_string() || type->get<std::string>() != "page") continue;
+      BrowserTab tab;
+      for (auto [key, field] : {std::pair{"targetId", &tab.id}, std::pair{"url", &tab.url}, std::pair{"title", &tab.title}}) {
+        if (const Json* value = find_member(info, key); value != nullptr && value->is_string()) {
+          *field = value->get<std::string>();
+        }
+      }
+      if (!tab.id.empty()) tabs.push_back(std::move(tab));
+    }
+  }
+  co_return tabs;
+}
+
+runtime::Task<Result<void>> cdp_close_target(const LaunchedBrowser& browser, std::string target_id,
+                                             runtime::CancellationToken cancel) {
+  Json params = Json::object();
+  params["targetId"] = std::move(target_id);
+  auto closed = co_await cdp_browser_request(browser, "Target.closeTarget", std::move(params), std::move(cancel));
+  if (!closed) co_return Err(closed);
+  co_return Result<void>{};
+}
+
+}  // namespace quorvex::browser

@@ -1,0 +1,53 @@
+#pragma once
+// The browser's targets over its own DevTools session: opening, listing, attaching to and closing
+// page targets (tabs), and closing the browser.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/cdp/cdp_page_connection.h"
+#include "browser/launch/launched_browser.h"
+#include "runtime/cancellation.h"
+#include "runtime/runtime.h"
+#include "support/json.h"
+#include "support/result.h"
+
+namespace quorvex::browser {
+
+struct BrowserTab {
+  std::string id;  // the target id
+  std::string url;
+  std::string title;
+  bool operator==(const BrowserTab&) const = default;
+};
+
+// ws://127.0.0.1:<port><path> of the browser target, and of one page target.
+std::string browser_ws_url(const LaunchedBrowser& browser);
+std::string page_ws_url(const LaunchedBrowser& browser, const std::string& target_id);
+
+// One request on a fresh session with the browser target; its result or the error of cdp_request.
+runtime::Task<Result<Json>> cdp_browser_request(const LaunchedBrowser& browser, std::string method, Json params,
+                                               runtime::CancellationToken cancel);
+
+// Opens a new tab at `url` and connects to it, with the page and runtime domains enabled (so load
+// and console events arrive). `loaded` is already set when the page finished loading before the
+// connection was made. The tab is closed again when the connection cannot be made.
+runtime::Task<Result<std::unique_ptr<CdpPageConnection>>> cdp_open_target(const LaunchedBrowser& browser,
+                                                                          std::string url,
+                                                                          runtime::CancellationToken cancel);
+
+// Connects to an open tab, with the page and runtime domains enabled.
+runtime::Task<Result<std::unique_ptr<CdpPageConnection>>> cdp_attach_target(const LaunchedBrowser& browser,
+                                                                            std::string target_id,
+                                                                            runtime::CancellationToken cancel);
+
+// The browser's page targets (tabs), in the order the browser lists them.
+runtime::Task<Result<std::vector<BrowserTab>>> cdp_list_page_tabs(const LaunchedBrowser& browser,
+                                                                 runtime::CancellationToken cancel);
+
+// Closes a tab by target id.
+runtime::Task<Result<void>> cdp_close_target(const LaunchedBrowser& browser, std::string target_id,
+                                             runtime::CancellationToken cancel);
+
+}  // namespace quorvex::browser

@@ -1,0 +1,42 @@
+#pragma once
+// Settling which agent browser to use, and starting, reusing and closing its instance.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "browser/launch/agent_browser_kind.h"
+#include "browser/launch/agent_browser_process.h"
+#include "browser/launch/launched_browser.h"
+#include "runtime/cancellation.h"
+#include "runtime/runtime.h"
+#include "support/result.h"
+
+namespace quorvex::browser {
+
+// The agent browser to use: the stored preference when its browser is still installed ("<name> is no
+// longer installed. Install Opera or Google Chrome Beta for render checks."); without one, the first
+// installed of Opera and Google Chrome Beta ("No Opera or Google Chrome Beta installed. Install one
+// to run automatic render checks."), which is then stored (closing a running instance first).
+runtime::Task<Result<AgentBrowserKind>> prepare_agent_browser_profile(AgentBrowserProcess& process);
+
+// The browser's command line after its executable: its own profile, a DevTools port it picks itself
+// (on 127.0.0.1), no first-run pages, and the headless and sandbox switches of the settings.
+std::vector<std::string> agent_browser_arguments(const AgentBrowserSettings& settings,
+                                                 const std::filesystem::path& profile);
+
+// The running instance of `kind`, reused when it answers and was started in the mode the settings ask
+// for; else an instance already running on the kind's profile (found by its DevToolsActivePort),
+// else a new one. Serialised by the process's launch lock; ends with "The browser action was
+// stopped." when `cancel` is cancelled.
+runtime::Task<Result<LaunchedBrowser>> launch_agent_browser(AgentBrowserProcess& process, AgentBrowserKind kind,
+                                                            runtime::CancellationToken cancel);
+
+// Whether the instance answers on its DevTools endpoint (within a few seconds).
+runtime::Task<bool> agent_browser_answers(const LaunchedBrowser& browser, runtime::CancellationToken cancel);
+
+// Closes the recorded instance (Browser.close, then ends and reaps the process it started) and
+// clears the running state.
+runtime::Task<void> close_agent_browser(AgentBrowserProcess& process);
+
+}  // namespace quorvex::browser

@@ -1,0 +1,66 @@
+#pragma once
+// A WebSocket client connection (text messages) on the runtime's tasks.
+//
+//   auto opened = co_await WebSocketClient::connect("ws://127.0.0.1:9222/devtools/browser/x", 5s);
+//   co_await (*opened)->send_text(R"({"id":1,"method":"Browser.getVersion"})");
+//   auto read = co_await (*opened)->read_text(40ms);   // kNothing: no message within the wait
+//   co_await (*opened)->close();
+//
+// Messages are read as they arrive, in the background, and kept until read_text() takes them, so a
+// read that waits in vain loses nothing. One task reads at a time; sends may come from any task and
+// go out one after the other. Dropping the object drops the connection.
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "runtime/cancellation.h"
+#include "runtime/runtime.h"
+#include "support/result.h"
+
+namespace quorvex::net {
+
+struct WsRead {
+  enum class Kind {
+    kText,       // `text` is the message
+    kNothing,    // no message arrived within the wait
+    kClosed,     // the connection is closed (by either side); no message is left
+    kFailed,     // the connection broke; `text` is the cause
+    kCancelled,  // the caller's token was cancelled while waiting
+  };
+  Kind kind = Kind::kNothing;
+  std::string text;
+};
+
+class WebSocketClient {
+ public:
+  // Connects to a ws:// address and completes the opening handshake within `timeout`. Fails with
+  // "Could not connect to <url>: <cause>", "WebSocket handshake with <url> failed: <cause>", "Not a
+  // ws:// address: <url>", or "The connection attempt was stopped." when `cancel` is cancelled.
+  static runtime::Task<Result<std::unique_ptr<WebSocketClient>>> connect(
+      std::string url, std::chrono::milliseconds timeout, runtime::CancellationToken cancel = {});
+
+  ~WebSocketClient();
+  WebSocketClient(const WebSocketClient&) = delete;
+  WebSocketClient& operator=(const WebSocketClient&) = delete;
+
+  // Sends one text message; the cause as text when the connection cannot take it.
+  runtime::Task<Status> send_text(std::string text);
+
+  // The next message, waiting up to `wait` for one (a wait of zero only takes what has arrived).
+  runtime::Task<WsRead> read_text(std::chrono::milliseconds wait, runtime::CancellationToken cancel = {});
+
+  // Sends the closing handshake and waits (a few seconds at most) for the other side's answer.
+  runtime::Task<void> close();
+
+  // True once the connection has ended (closed or broken), whether or not messages are left to read.
+  bool ended() const;
+
+  struct State;
+
+ private:
+  explicit WebSocketClient(std::shared_ptr<State> state);
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace quorvex::net

@@ -1,0 +1,47 @@
+#include "net/ws_url.h"
+
+#include <charconv>
+
+namespace quorvex::net {
+
+Result<WsUrl> parse_ws_url(std::string_view url) {
+  const auto refuse = [&] { return Err("Not a ws:// address: " + std::string(url)); };
+  constexpr std::string_view kScheme = "ws://";
+  if (url.size() <= kScheme.size() || url.substr(0, kScheme.size()) != kScheme) return refuse();
+  std::string_view rest = url.substr(kScheme.size());
+  const auto slash = rest.find_first_of("/?");
+  std::string_view authority = rest.substr(0, slash);
+  WsUrl parsed;
+  if (slash != std::string_view::npos) {
+    parsed.target = std::string(rest.substr(slash));
+    if (parsed.target.front() == '?') parsed.target.insert(0, "/");
+  }
+  if (authority.empty() || authority.find('@') != std::string_view::npos) return refuse();
+  std::string_view host = authority;
+  if (authority.front() == '[') {
+    const auto close = authority.find(']');
+    if (close == std::string_view::npos) return refuse();
+    host = authority.substr(1, close - 1);
+    authority.remove_prefix(close + 1);
+    if (!authority.empty() && authority.front() != ':') return refuse();
+  } else {
+    const auto colon = authority.find(':');
+    host = authority.substr(0, colon);
+    authority = colon == std::string_view::npos ? std::string_view{} : authority.substr(colon);
+  }
+  if (host.empty()) return refuse();
+  if (!authority.empty()) {
+    const std::string_view digits = authority.substr(1);
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() || value == 0 ||
+        value > 65535) {
+      return refuse();
+    }
+    parsed.port = static_cast<std::uint16_t>(value);
+  }
+  parsed.host = std::string(host);
+  return parsed;
+}
+
+}  // namespace quorvex::net
