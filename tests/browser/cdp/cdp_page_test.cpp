@@ -228,18 +228,24 @@ TEST_F(CdpPageTest, APageThatNeverFinishesLoadingStaysUsableAndUnloaded) {
   });
   auto page = open(server_.url("/never"));
   ASSERT_TRUE(page.ok()) << page.error();
+  const auto url = server_.url("/never");
   const auto state = run<std::pair<bool, std::string>>([&]() -> Task<std::pair<bool, std::string>> {
-    co_await pump_page_events(**page, 500ms);
+    // Until the navigation commits the tab shows its first, blank document.
     Json params = Json::object();
-    params["expression"] = "document.readyState";
+    params["expression"] = "location.href + ' ' + document.readyState";
     params["returnByValue"] = true;
-    auto reply = co_await cdp_request(**page, "Runtime.evaluate", params);
-    std::string ready = reply ? (*reply)["result"].value("value", std::string()) : reply.error();
+    std::string seen;
+    for (int i = 0; i < 400 && seen.rfind(url + " ", 0) != 0; ++i) {
+      co_await pump_page_events(**page, 50ms);
+      auto reply = co_await cdp_request(**page, "Runtime.evaluate", params);
+      seen = reply ? (*reply)["result"].value("value", std::string()) : reply.error();
+    }
+    co_await pump_page_events(**page, 300ms);
     co_await close_page(**page);
-    co_return std::pair{(*page)->loaded, ready};
+    co_return std::pair{(*page)->loaded, seen};
   });
   EXPECT_FALSE(state.first);
-  EXPECT_NE(state.second, "complete");
+  EXPECT_EQ(state.second, url + " loading");
   server_.stop();
 }
 
