@@ -1,7 +1,8 @@
 // Whole window turns whose model drives the agent browser, through the test host against the
 // scripted provider, on a real headless Chromium: the model opens a page served on 127.0.0.1, reads
 // it in the live browser section, types into a field and clicks a button by their element refs,
-// and takes a screenshot; the section follows the page from request to request.
+// and takes a screenshot; the section follows the page from request to request, and the chat's tab
+// is closed after the second finished turn in a row without browser use.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -152,21 +153,32 @@ TEST_F(BrowserTurn, TheModelOpensReadsTypesClicksAndTakesAScreenshot) {
   EXPECT_EQ(fs::file_size(capture), shot["screenshotBytes"].get<std::uint64_t>());
 }
 
-TEST_F(BrowserTurn, AClickWithoutATabIsRefusedAndTheTurnGoesOn) {
-  provider_.set_chooser([](const ProviderRequest& request) {
-    if (tool_message(request.body, "call_click") == kNone) {
-      return testing::tool_reply("call_click", "browser_interact", {{"action", "click"}, {"target", "e1"}});
-    }
-    return testing::text_reply("No tab yet.");
-  });
-  start("chat-notab", "Click the first control.");
-  const testing::TurnEvents events = until_seal();
-  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+TEST_F(BrowserTurn, ATabStaysThroughOneIdleTurnAndIsReleasedAfterTheSecond) {
+  const std::string shop = pages_.url("/shop");
+  provider_.enqueue(testing::tool_reply("call_open", "browser_inspect_page", {{"url", shop}}));
+  provider_.enqueue(testing::text_reply("The shop is open."));
+  provider_.enqueue(testing::text_reply("Still here."));
+  provider_.enqueue(testing::text_reply("Still here too."));
+  provider_.enqueue(testing::text_reply("And now?"));
+  auto offers_interact = [](const ProviderRequest& request) {
+    for (const Json& tool : request.body.value("tools", Json::array()))
+      if (tool["function"].value("name", "") == "browser_interact") return true;
+    return false;
+  };
+  for (const char* text : {"Open the shop.", "Say hello.", "Say hello again.", "And once more."}) {
+    start("chat-idle", text);
+    const testing::TurnEvents events = until_seal();
+    ASSERT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+  }
   const std::vector<ProviderRequest> requests = turn_requests();
-  ASSERT_EQ(requests.size(), 2u);
-  const std::string refused = tool_message(requests[1].body, "call_click");
-  EXPECT_NE(refused.find("no live browser tab"), std::string::npos) << refused;
-  EXPECT_EQ(live_section(requests[1].body), "");
+  ASSERT_EQ(requests.size(), 5u);
+  // The first idle turn and the second still see the tab; after the second the tab is closed.
+  for (std::size_t at : {2u, 3u}) {
+    EXPECT_NE(live_section(requests[at].body).find("Fixture shop"), std::string::npos) << at;
+    EXPECT_TRUE(offers_interact(requests[at])) << at;
+  }
+  EXPECT_EQ(live_section(requests[4].body), "");
+  EXPECT_FALSE(offers_interact(requests[4]));
 }
 
 }  // namespace
