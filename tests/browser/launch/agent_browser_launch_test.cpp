@@ -112,7 +112,7 @@ TEST_F(AgentBrowserLaunchTest, ALaunchInAnotherModeStartsAFreshInstance) {
   EXPECT_EQ(process.launch_mode(), kLaunchModeHeadless);
 }
 
-TEST_F(AgentBrowserLaunchTest, AnInstanceLeftRunningOnTheProfileIsAttachedTo) {
+TEST_F(AgentBrowserLaunchTest, AnInstanceLeftRunningOnTheProfileIsAttachedToAndClosedAfter) {
   auto owner = std::make_unique<AgentBrowserProcess>(runtime_, testing::headless_chromium_settings(dir_.path()));
   auto started = launch(*owner);
   ASSERT_TRUE(started.ok()) << started.error();
@@ -124,8 +124,17 @@ TEST_F(AgentBrowserLaunchTest, AnInstanceLeftRunningOnTheProfileIsAttachedTo) {
     EXPECT_EQ(*attached, *started);
     EXPECT_EQ(later.process_id(), 0U);  // not started by it
   }
-  // The one that only attached leaves the browser running when it goes.
-  EXPECT_TRUE(process_exists(pid));
+  // The one that attached closes the browser when it goes; the one that started it reaps it.
+  const auto answered = run_task<bool>(runtime_, [&]() -> Task<bool> {
+    // The browser answers Browser.close first and then shuts down.
+    bool answers = true;
+    for (int i = 0; i < 200 && answers; ++i) {
+      answers = co_await agent_browser_answers(*started, runtime::CancellationToken());
+      if (answers) co_await runtime::sleep_for(50ms);
+    }
+    co_return answers;
+  }, 60s);
+  EXPECT_FALSE(answered);
   owner.reset();
   EXPECT_FALSE(process_exists(pid));
 }
