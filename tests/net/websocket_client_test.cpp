@@ -13,6 +13,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket/stream.hpp>
@@ -254,6 +255,25 @@ TEST_F(WebSocketClientTest, ADroppedConnectionEndsAWaitingRead) {
     co_return co_await (*client)->read_text(30s);
   });
   EXPECT_TRUE(read.kind == WsRead::Kind::kClosed || read.kind == WsRead::Kind::kFailed) << read.text;
+}
+
+TEST_F(WebSocketClientTest, AFrameThatBreaksTheProtocolFailsTheConnectionWithItsCause) {
+  LocalWebSocketServer server([](Session& session) {
+    (void)read_one(session);
+    const unsigned char reserved_opcode[] = {0x8F, 0x00};
+    asio::write(session.next_layer(), asio::buffer(reserved_opcode));
+    read_until_closed(session);
+  });
+  const auto read = run_task<WsRead>(runtime_, [&]() -> Task<WsRead> {
+    auto client = co_await WebSocketClient::connect(server.url(), 5s);
+    if (!client) co_return WsRead{WsRead::Kind::kText, client.error()};
+    co_await (*client)->send_text("go");
+    auto got = co_await (*client)->read_text(30s);
+    co_await (*client)->close();
+    co_return got;
+  });
+  EXPECT_EQ(read.kind, WsRead::Kind::kFailed);
+  EXPECT_FALSE(read.text.empty());
 }
 
 TEST_F(WebSocketClientTest, ACancelledTokenEndsAWaitAndKeepsLaterMessages) {

@@ -19,6 +19,7 @@
 #include "runtime/cancellation.h"
 #include "runtime/run_task.h"
 #include "runtime/runtime.h"
+#include "runtime/timer.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::browser {
@@ -111,7 +112,7 @@ TEST_F(AgentBrowserLaunchTest, ALaunchInAnotherModeStartsAFreshInstance) {
   EXPECT_EQ(process.launch_mode(), kLaunchModeHeadless);
 }
 
-TEST_F(AgentBrowserLaunchTest, AnInstanceLeftRunningOnTheProfileIsAttachedTo) {
+TEST_F(AgentBrowserLaunchTest, AnInstanceLeftRunningOnTheProfileIsAttachedToAndClosedAfter) {
   auto owner = std::make_unique<AgentBrowserProcess>(runtime_, testing::headless_chromium_settings(dir_.path()));
   auto started = launch(*owner);
   ASSERT_TRUE(started.ok()) << started.error();
@@ -123,8 +124,17 @@ TEST_F(AgentBrowserLaunchTest, AnInstanceLeftRunningOnTheProfileIsAttachedTo) {
     EXPECT_EQ(*attached, *started);
     EXPECT_EQ(later.process_id(), 0U);  // not started by it
   }
-  // The one that only attached leaves the browser running when it goes.
-  EXPECT_TRUE(process_exists(pid));
+  // The one that attached closes the browser when it goes; the one that started it reaps it.
+  const auto answered = run_task<bool>(runtime_, [&]() -> Task<bool> {
+    // The browser answers Browser.close first and then shuts down.
+    bool answers = true;
+    for (int i = 0; i < 200 && answers; ++i) {
+      answers = co_await agent_browser_answers(*started, runtime::CancellationToken());
+      if (answers) co_await runtime::sleep_for(50ms);
+    }
+    co_return answers;
+  }, 60s);
+  EXPECT_FALSE(answered);
   owner.reset();
   EXPECT_FALSE(process_exists(pid));
 }
@@ -177,6 +187,49 @@ TEST_F(AgentBrowserLaunchTest, AStoppedLaunchEndsWithoutAnInstance) {
   ASSERT_FALSE(launched.ok());
   EXPECT_EQ(launched.error(), "The browser action was stopped.");
   EXPECT_FALSE(agent_browser_running(process));
+}
+
+TEST_F(AgentBrowserLaunchTest, StoppingALaunchThatWaitsForTheEndpointEndsTheStartedProgram) {
+  // A browser that never opens its endpoint: the launch waits for it until stopped.
+  const auto program = dir_.path() / "bin" / "silent-browser";
+  fs::create_directories(program.parent_path());
+  const auto pid_file = dir_.path() / "silent.pid";
+  std::ofstream(program) << "#!/bin/sh\necho $$ > " << pid_file.string() << "\nexec sleep 600\n";
+  fs::permissions(program, fs::perms::owner_all);
+  auto settings = testing::headless_chromium_settings(dir_.path());
+  settings.chrome_beta_candidates = {program};
+  AgentBrowserProcess process(runtime_, settings);
+  runtime::CancellationToken cancel;
+  const auto outcome = run_task<std::string>(runtime_, [&]() -> Task<std::string> {
+    auto stopper = [cancel, pid_file]() -> Task<void> {
+      // Stop once the program runs (bounded: the launch itself gives up after its own limit).
+      for (int i = 0; i < 2000 && !fs::exists(pid_file); ++i) co_await runtime::sleep_for(10ms);
+      cancel.cancel();
+    };
+    runtime_.spawn(stopper);
+    auto launched = co_await launch_agent_browser(process, AgentBrowserKind::kChromeBeta, cancel);
+    co_return launched ? std::string("launched") : launched.error();
+  }, 60s);
+  EXPECT_EQ(outcome, "The browser action was stopped.");
+  EXPECT_FALSE(agent_browser_running(process));
+  std::ifstream in(pid_file);
+  std::uint32_t pid = 0;
+  in >> pid;
+  ASSERT_NE(pid, 0U);
+  EXPECT_FALSE(process_exists(pid));
+}
+
+TEST_F(AgentBrowserLaunchTest, OnlyTabIdsAreAttachedTo) {
+  AgentBrowserProcess process(runtime_, testing::headless_chromium_settings(dir_.path()));
+  auto started = launch(process);
+  ASSERT_TRUE(started.ok()) << started.error();
+  for (const std::string id : {"", "../browser/x", "a?b", "a b", "a/b"}) {
+    const auto error = run_task<std::string>(runtime_, [&]() -> Task<std::string> {
+      auto page = co_await cdp_attach_target(*started, id, runtime::CancellationToken());
+      co_return page ? std::string("attached") : page.error();
+    }, 60s);
+    EXPECT_EQ(error, "Not a browser tab id: " + id);
+  }
 }
 
 }  // namespace
