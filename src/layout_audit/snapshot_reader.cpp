@@ -371,10 +371,15 @@ Status read_record(Cursor& in, Record& out) {
   return {};
 }
 
+// The value the JSON pointer names, or null when it does not resolve.
 const Json* at_pointer(const Json& value, const char* pointer) {
-  const Json::json_pointer path(pointer);
-  if (!value.contains(path)) return nullptr;
-  return &value.at(path);
+  try {
+    const Json::json_pointer path(pointer);
+    if (!value.contains(path)) return nullptr;
+    return &value.at(path);
+  } catch (const Json::exception&) {
+    return nullptr;
+  }
 }
 
 }  // namespace

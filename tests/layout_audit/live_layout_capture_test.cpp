@@ -1,0 +1,184 @@
+// The capture script run in real headless chromium on fixture pages served from 127.0.0.1, and the
+// snapshots it takes audited: each fixture carries layout faults of some receipt rules.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "browser/layout/layout_capture_script.h"
+#include "layout_audit/layout_audit.h"
+#include "layout_audit/snapshot_reader.h"
+#include "support/base64.h"
+#include "testing/child_process.h"
+#include "testing/local_http_server.h"
+#include "testing/temp_dir.h"
+
+namespace quorvex::layout_audit {
+namespace {
+
+constexpr const char* kChromium = "/usr/bin/chromium";
+constexpr std::string_view kMarker = "LAYOUT-SNAPSHOT:";
+
+std::string fixture_text(const std::string& name) {
+  std::ifstream in(std::filesystem::path(QUORVEX_SOURCE_DIR) / "tests/layout_audit/fixtures" / name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The fixture with the capture script run at the end of its body; the snapshot lands, base64
+// encoded, in a comment after the body, where it changes no layout.
+std::string page_with_capture(const std::string& name) {
+  std::string page = fixture_text(name);
+  const std::string capture = "<script>(function(){var snapshot=" + std::string(browser::layout_capture_script()) +
+                              ";document.documentElement.appendChild(document.createComment('" + std::string(kMarker) +
+                              "'+btoa(unescape(encodeURIComponent(JSON.stringify(snapshot))))));})();</script>";
+  const std::size_t end = page.rfind("</body>");
+  page.insert(end == std::string::npos ? page.size() : end, capture);
+  return page;
+}
+
+// The snapshot the capture took in headless chromium, or a failure.
+Result<Json> capture_in_chromium(const std::string& fixture) {
+  quorvex::testing::LocalHttpServer server;
+  const std::string page = page_with_capture(fixture);
+  server.route("GET", "/" + fixture, [&](const quorvex::testing::RecordedRequest&, quorvex::testing::HttpResponseWriter& out) {
+    out.respond(200, page, "text/html; charset=utf-8");
+  });
+  quorvex::testing::TempDir profile;
+  quorvex::testing::ChildOptions options;
+  options.args = {"--headless=new", "--disable-gpu", "--no-first-run", "--no-default-browser-check",
+                  "--user-data-dir=" + profile.path().string(), "--window-size=1280,900", "--dump-dom",
+                  server.url("/" + fixture)};
+  if (::geteuid() == 0) options.args.insert(options.args.begin(), "--no-sandbox");
+  options.timeout = std::chrono::seconds(180);
+  const quorvex::testing::ChildResult run = quorvex::testing::run_child(kChromium, options);
+  // The comment itself, not the script's text that makes it.
+  const std::size_t at = run.out.find("<!--" + std::string(kMarker));
+  if (at == std::string::npos) {
+    return Err("no snapshot in the page (exit " + std::to_string(run.exit_code) + "): " + run.err.substr(0, 2000));
+  }
+  const std::size_t start = at + 4 + kMarker.size();
+  const std::size_t end = run.out.find("-->", start);
+  std::optional<std::string> json = base64_decode(run.out.substr(start, end - start));
+  if (!json) return Err("the snapshot is not base64");
+  return parse_json(*json);
+}
+
+class LiveLayoutCapture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(kChromium)) GTEST_SKIP() << "chromium is not installed";
+  }
+
+  // The report of the fixture and its receipts as "kind rule detail" lines.
+  void audit(const std::string& fixture) {
+    Result<Json> snapshot = capture_in_chromium(fixture);
+    ASSERT_TRUE(snapshot) << snapshot.error();
+    snapshot_ = *snapshot;
+    Result<LayoutAudit> audited = audit_layout_snapshot(snapshot_);
+    ASSERT_TRUE(audited) << audited.error();
+    report_ = render_layout_audit_text(*audited);
+    receipts_.clear();
+    for (const LayoutReceipt& r : audited->receipts) {
+      receipts_.push_back(std::string(receipt_kind_text(r.kind)) + " " + r.rule + " " + r.detail);
+    }
+  }
+
+  bool has(std::string_view kind_and_rule) const {
+    for (const std::string& line : receipts_) {
+      if (line.rfind(kind_and_rule, 0) == 0) return true;
+    }
+    return false;
+  }
+
+  std::string all() const {
+    std::string text;
+    for (const std::string& line : receipts_) text += line + "\n";
+    return text + report_;
+  }
+
+  Json snapshot_;
+  std::string report_;
+  std::vector<std::string> receipts_;
+};
+
+TEST_F(LiveLayoutCapture, CollapsedAndUnreachableControls) {
+  ASSERT_NO_FATAL_FAILURE(audit("controls.html"));
+  for (const char* expected : {"break origin-collapse 3 actionables pinned near (0,0)",
+                               "smell hit-overlap 3 overlapping actionable pairs",
+                               "break horizontal-overflow document scrollWidth 1500 > clientWidth 1280",
+                               "smell paint-without-name 8 small graphics have geometry but no accessible name",
+                               "smell target-size 4 actionables smaller than 24px on the short side",
+                               "break focus-killed 2/2 probed actionables show no focus ring",
+                               "smell missing-name 1 actionables have empty accessible name",
+                               "recipe numbered-sections 3 decorative numeric markers (01 / 02 / \u2026)"}) {
+    EXPECT_TRUE(has(expected)) << expected << "\n" << all();
+  }
+  const Json& viewport = snapshot_["viewport"];
+  EXPECT_EQ(viewport["width"], 1280);
+  EXPECT_EQ(viewport["title"], "Collapsed controls");
+  EXPECT_EQ(viewport["bg"], "rgb(255, 255, 255)");
+}
+
+TEST_F(LiveLayoutCapture, TypeAndColourFaults) {
+  ASSERT_NO_FATAL_FAILURE(audit("typography.html"));
+  for (const char* expected : {"smell body-size prose at 13px (floor 16px)",
+                               "smell adjacent-ratio heading 18px vs body 16px (ratio 1.12)",
+                               "recipe tracked-eyebrow uppercase tracked label sits with an h1",
+                               "smell mono-costume monospace on non-code controls",
+                               "recipe gradient-text heading uses background-clip:text", "break contrast-fail",
+                               "smell transparent-root body background is rgba(0, 0, 0, 0)",
+                               "smell gray-on-chroma neutral gray text on a high-chroma surface"}) {
+    EXPECT_TRUE(has(expected)) << expected << "\n" << all();
+  }
+}
+
+TEST_F(LiveLayoutCapture, CardsPanelsAndHeroButtons) {
+  ASSERT_NO_FATAL_FAILURE(audit("cards.html"));
+  for (const char* expected : {"smell nested-cards 4 bordered nodes sit inside another bordered node",
+                               "smell hairline-plus-halo 4 large nodes combine a hairline border with a drop shadow",
+                               "smell one-spacing-everywhere 7 sections share a single padding min 24px",
+                               "recipe glass-stack 4 large nodes combine backdrop-filter, fill, and border",
+                               "smell radius-as-container 1 content nodes use pill radii as containers",
+                               "recipe icon-heading-copy-grid 4 equal-width siblings (~250px) each with heading+graphic",
+                               "recipe identical-section 4 equal siblings share border/shadow treatment",
+                               "recipe primary-ghost-pair hero region has exactly one filled button and one bordered ghost",
+                               "structure column", "structure gutter"}) {
+    EXPECT_TRUE(has(expected)) << expected << "\n" << all();
+  }
+}
+
+TEST_F(LiveLayoutCapture, ScrollContainersAndMotion) {
+  ASSERT_NO_FATAL_FAILURE(audit("motion.html"));
+  for (const char* expected :
+       {"smell scrollbar-native pane native 300x120 overflow=auto scrollbar-width=auto scrollbar-color=auto",
+        "pass scrollbar-themed pane themed 300x120 overflow=auto scrollbar-width=thin scrollbar-color=rgb(136, 136, 136) "
+        "rgb(34, 34, 34)",
+        "recipe cloned-entrance 4 elements share animation `fadeUp`",
+        "smell motion-unreduced animations present with no prefers-reduced-motion rule in adopted sheets",
+        "smell ragged-column column 1 x-std 11.3px \u2014 rows not aligned",
+        "smell every-row-boxed 4/4 stacked controls have a 1px border, radius 6",
+        "meta color-scheme scheme=dark body-bg=rgb(11, 16, 32) body-fg=rgb(229, 231, 235)"}) {
+    EXPECT_TRUE(has(expected)) << expected << "\n" << all();
+  }
+  EXPECT_EQ(receipts_.back().rfind("meta color-scheme", 0), 0u);
+}
+
+TEST_F(LiveLayoutCapture, ReducedMotionRuleAndTheNodeBound) {
+  ASSERT_NO_FATAL_FAILURE(audit("calm.html"));
+  EXPECT_FALSE(has("smell motion-unreduced")) << all();
+  EXPECT_EQ(snapshot_["viewport"]["reducedMotionRule"], true);
+  EXPECT_EQ(snapshot_["nodes"].size(), 360u);
+  EXPECT_EQ(snapshot_["animNames"], Json::array({"spin"}));
+  // The captured value reads the same from its JSON text.
+  Result<LayoutSnapshot> from_text = parse_layout_snapshot(Json(snapshot_.dump()));
+  ASSERT_TRUE(from_text) << from_text.error();
+  EXPECT_EQ(from_text->nodes.size(), 360u);
+}
+
+}  // namespace
+}  // namespace quorvex::layout_audit
