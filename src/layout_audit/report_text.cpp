@@ -10,8 +10,10 @@ namespace quorvex::layout_audit {
 
 std::string fixed(double value, int decimals) {
   // printf writes the exact decimal expansion rounded to nearest, an exact tie to even.
-  const int size = std::snprintf(nullptr, 0, "%.*f", decimals, value);
+  char small[64];
+  const int size = std::snprintf(small, sizeof small, "%.*f", decimals, value);
   if (size <= 0) return {};
+  if (static_cast<std::size_t>(size) < sizeof small) return std::string(small, static_cast<std::size_t>(size));
   std::vector<char> buffer(static_cast<std::size_t>(size) + 1);
   std::snprintf(buffer.data(), buffer.size(), "%.*f", decimals, value);
   return std::string(buffer.data(), static_cast<std::size_t>(size));

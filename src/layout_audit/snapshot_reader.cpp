@@ -1,5 +1,6 @@
 #include "layout_audit/snapshot_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <limits>
@@ -62,10 +63,12 @@ Status read_integer(Cursor& in, Int& out, std::string_view expected) {
   // Only a number written without fraction or exponent names an integer.
   Result<JsonNumber> number = in.take_number();
   if (!number) return Err(number);
-  if (!number->integral) return in.error("invalid type: number " + number->written + ", expected " + std::string(expected));
+  if (!number->integral) {
+    return in.error("invalid type: number " + in.number_text(*number) + ", expected " + std::string(expected));
+  }
   if (!number->integer_fits || number->integer < static_cast<std::int64_t>(std::numeric_limits<Int>::min()) ||
       number->integer > static_cast<std::int64_t>(std::numeric_limits<Int>::max())) {
-    return in.error("invalid value: integer " + number->written + ", expected " + std::string(expected));
+    return in.error("invalid value: integer " + in.number_text(*number) + ", expected " + std::string(expected));
   }
   out = static_cast<Int>(number->integer);
   return {};
@@ -100,8 +103,9 @@ Status read_value(Cursor& in, std::vector<Element>& out) {
   Result<JsonKind> kind = in.peek();
   if (!kind) return Err(kind);
   if (*kind != JsonKind::kArray) return in.invalid_type("a list");
-  if (Status entered = in.enter(); !entered) return entered;
   out.clear();
+  out.reserve(in.element_count());
+  if (Status entered = in.enter(); !entered) return entered;
   while (true) {
     Result<bool> more = in.next_element();
     if (!more) return Err(more);
@@ -315,6 +319,27 @@ struct Shape<LayoutSnapshot> {
   }
 };
 
+// The record's keys in byte order with their field numbers, for a binary search.
+template <class Record>
+constexpr auto sorted_fields() {
+  constexpr auto& fields = Shape<Record>::kFields;
+  std::array<std::pair<std::string_view, std::size_t>, fields.size()> sorted{};
+  for (std::size_t i = 0; i < fields.size(); ++i) sorted[i] = {fields[i].key, i};
+  for (std::size_t i = 1; i < sorted.size(); ++i) {
+    for (std::size_t j = i; j > 0 && sorted[j].first < sorted[j - 1].first; --j) std::swap(sorted[j], sorted[j - 1]);
+  }
+  return sorted;
+}
+
+// The field number of the key; the field count when the key is outside the record.
+template <class Record>
+std::size_t field_index(std::string_view key) {
+  static constexpr auto kSorted = sorted_fields<Record>();
+  const auto at = std::lower_bound(kSorted.begin(), kSorted.end(), key,
+                                   [](const auto& entry, std::string_view k) { return entry.first < k; });
+  return at != kSorted.end() && at->first == key ? at->second : kSorted.size();
+}
+
 template <class Cursor, class Record>
 Status read_record(Cursor& in, Record& out) {
   using S = Shape<Record>;
@@ -328,23 +353,17 @@ Status read_record(Cursor& in, Record& out) {
   if (Status entered = in.enter(); !entered) return entered;
   if (*kind == JsonKind::kObject) {
     std::bitset<kCount> seen;
-    std::string key;
+    std::string_view key;
     while (true) {
       Result<bool> more = in.next_member(key);
       if (!more) return Err(more);
       if (!*more) break;
-      std::size_t index = kCount;
-      for (std::size_t i = 0; i < kCount; ++i) {
-        if (S::kFields[i].key == key) {
-          index = i;
-          break;
-        }
-      }
+      const std::size_t index = field_index<Record>(key);
       if (index == kCount) {
         if (Status skipped = in.skip(); !skipped) return skipped;
         continue;
       }
-      if (seen[index]) return in.error("duplicate field `" + key + "`");
+      if (seen[index]) return in.error("duplicate field `" + std::string(key) + "`");
       seen[index] = true;
       if (Status read = S::field(in, out, index); !read) return read;
     }

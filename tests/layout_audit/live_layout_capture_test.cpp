@@ -2,7 +2,6 @@
 // snapshots it takes audited: each fixture carries layout faults of some receipt rules.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,16 +10,12 @@
 #include "browser/layout/layout_capture_script.h"
 #include "layout_audit/layout_audit.h"
 #include "layout_audit/snapshot_reader.h"
-#include "support/base64.h"
-#include "testing/child_process.h"
+#include "headless_chromium_page.h"
 #include "testing/local_http_server.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::layout_audit {
 namespace {
-
-constexpr const char* kChromium = "/usr/bin/chromium";
-constexpr std::string_view kMarker = "LAYOUT-SNAPSHOT:";
 
 std::string fixture_text(const std::string& name) {
   std::ifstream in(std::filesystem::path(QUORVEX_SOURCE_DIR) / "tests/layout_audit/fixtures" / name);
@@ -29,57 +24,37 @@ std::string fixture_text(const std::string& name) {
   return text.str();
 }
 
-// The fixture with the capture script run at the end of its body; the snapshot lands, base64
-// encoded, in a comment after the body, where it changes no layout.
-std::string page_with_capture(const std::string& name) {
-  std::string page = fixture_text(name);
-  const std::string capture = "<script>(function(){var snapshot=" + std::string(browser::layout_capture_script()) +
-                              ";document.documentElement.appendChild(document.createComment('" + std::string(kMarker) +
-                              "'+btoa(unescape(encodeURIComponent(JSON.stringify(snapshot))))));})();</script>";
-  const std::size_t end = page.rfind("</body>");
-  page.insert(end == std::string::npos ? page.size() : end, capture);
-  return page;
-}
-
-// The snapshot the capture took in headless chromium, or a failure.
+// The fixture served from 127.0.0.1, loaded in a page of 1280 x 800 CSS px, and the whole
+// DevTools reply to evaluating the capture script there.
 Result<Json> capture_in_chromium(const std::string& fixture) {
   quorvex::testing::LocalHttpServer server;
-  const std::string page = page_with_capture(fixture);
+  const std::string page_text = fixture_text(fixture);
   server.route("GET", "/" + fixture, [&](const quorvex::testing::RecordedRequest&, quorvex::testing::HttpResponseWriter& out) {
-    out.respond(200, page, "text/html; charset=utf-8");
+    out.respond(200, page_text, "text/html; charset=utf-8");
   });
-  quorvex::testing::TempDir profile;
-  quorvex::testing::ChildOptions options;
-  options.args = {"--headless=new", "--disable-gpu", "--no-first-run", "--no-default-browser-check",
-                  "--user-data-dir=" + profile.path().string(), "--window-size=1280,900", "--dump-dom",
-                  server.url("/" + fixture)};
-  if (::geteuid() == 0) options.args.insert(options.args.begin(), "--no-sandbox");
-  options.timeout = std::chrono::seconds(180);
-  const quorvex::testing::ChildResult run = quorvex::testing::run_child(kChromium, options);
-  // The comment itself, not the script's text that makes it.
-  const std::size_t at = run.out.find("<!--" + std::string(kMarker));
-  if (at == std::string::npos) {
-    return Err("no snapshot in the page (exit " + std::to_string(run.exit_code) + "): " + run.err.substr(0, 2000));
-  }
-  const std::size_t start = at + 4 + kMarker.size();
-  const std::size_t end = run.out.find("-->", start);
-  std::optional<std::string> json = base64_decode(run.out.substr(start, end - start));
-  if (!json) return Err("the snapshot is not base64");
-  return parse_json(*json);
+  test_nodes::HeadlessChromiumPage page;
+  if (Status opened = page.open(1280, 800); !opened) return Err(opened);
+  if (Status loaded = page.navigate(server.url("/" + fixture)); !loaded) return Err(loaded);
+  Result<Json> reply = page.command(
+      "Runtime.evaluate", {{"expression", std::string(browser::layout_capture_script())}, {"returnByValue", true}});
+  if (!reply) return reply;
+  if ((*reply)["result"].contains("exceptionDetails")) return Err("the script threw: " + (*reply)["result"].dump());
+  return reply;
 }
 
 class LiveLayoutCapture : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(kChromium)) GTEST_SKIP() << "chromium is not installed";
+    if (!std::filesystem::exists(test_nodes::HeadlessChromiumPage::kChromium)) GTEST_SKIP() << "chromium is not installed";
   }
 
   // The report of the fixture and its receipts as "kind rule detail" lines.
   void audit(const std::string& fixture) {
-    Result<Json> snapshot = capture_in_chromium(fixture);
-    ASSERT_TRUE(snapshot) << snapshot.error();
-    snapshot_ = *snapshot;
-    Result<LayoutAudit> audited = audit_layout_snapshot(snapshot_);
+    Result<Json> reply = capture_in_chromium(fixture);
+    ASSERT_TRUE(reply) << reply.error();
+    // The audit takes the whole reply; the snapshot is its result's remote object's value.
+    Result<LayoutAudit> audited = audit_layout_snapshot(*reply);
+    snapshot_ = (*reply)["result"]["result"]["value"];
     ASSERT_TRUE(audited) << audited.error();
     report_ = render_layout_audit_text(*audited);
     receipts_.clear();
