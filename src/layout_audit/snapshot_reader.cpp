@@ -331,13 +331,25 @@ constexpr auto sorted_fields() {
   return sorted;
 }
 
-// The field number of the key; the field count when the key is outside the record.
+// The field number of the key; the field count when the key is outside the record. `hint` is
+// where the search starts in the sorted keys: a parsed object hands its members in byte order, so
+// each key is found at or just after the place of the one before.
 template <class Record>
-std::size_t field_index(std::string_view key) {
+std::size_t field_index(std::string_view key, std::size_t& hint) {
   static constexpr auto kSorted = sorted_fields<Record>();
-  const auto at = std::lower_bound(kSorted.begin(), kSorted.end(), key,
-                                   [](const auto& entry, std::string_view k) { return entry.first < k; });
-  return at != kSorted.end() && at->first == key ? at->second : kSorted.size();
+  const auto begin = kSorted.begin();
+  std::size_t at = hint;
+  while (at < kSorted.size() && kSorted[at].first < key) ++at;
+  if (at < kSorted.size() && kSorted[at].first == key) {
+    hint = at + 1;
+    return kSorted[at].second;
+  }
+  // Not at or after the hint: the members came out of byte order (JSON text), or the key is none
+  // of the record's.
+  const auto end = begin + static_cast<std::ptrdiff_t>(hint);
+  const auto found =
+      std::lower_bound(begin, end, key, [](const auto& entry, std::string_view k) { return entry.first < k; });
+  return found != end && found->first == key ? found->second : kSorted.size();
 }
 
 template <class Cursor, class Record>
@@ -354,11 +366,12 @@ Status read_record(Cursor& in, Record& out) {
   if (*kind == JsonKind::kObject) {
     std::bitset<kCount> seen;
     std::string_view key;
+    std::size_t hint = 0;
     while (true) {
       Result<bool> more = in.next_member(key);
       if (!more) return Err(more);
       if (!*more) break;
-      const std::size_t index = field_index<Record>(key);
+      const std::size_t index = field_index<Record>(key, hint);
       if (index == kCount) {
         if (Status skipped = in.skip(); !skipped) return skipped;
         continue;

@@ -173,6 +173,39 @@ TEST(LayoutSnapshotReader, NodeFieldsAndDefaults) {
   EXPECT_TRUE(full->nodes[0].tag.empty());  // a key in another case is outside the record
 }
 
+TEST(LayoutSnapshotReader, MembersInAnyOrderReadTheSame) {
+  const Json node = Json::parse(R"({"tag":"a","role":"link","axRole":"link","text":"Docs","x":1,"y":2,"w":3,"h":4,
+      "ox":"visible","oy":"auto","pad":[1,2,3,4],"bw":1,"radius":6,"bg":"b","color":"c","paintedBg":"p","font":16,
+      "family":"f","weight":700,"tracking":"normal","transform":"none","clip":"text","backdrop":"none",
+      "shadow":"none","outlineW":2,"z":-3,"position":"static","filter":"none","focusRing":true,"extra":[1]})");
+  // Written in reverse byte order of the keys, with a key outside the record in between.
+  std::string reversed = "{";
+  std::vector<std::pair<std::string, Json>> members;
+  for (auto it = node.begin(); it != node.end(); ++it) members.emplace_back(it.key(), it.value());
+  for (auto it = members.rbegin(); it != members.rend(); ++it) {
+    reversed += (reversed.size() > 1 ? "," : "") + Json(it->first).dump() + ":" + it->second.dump();
+    if (it->first == "text") reversed += R"(,"zzz":{"x":"y"})";
+  }
+  reversed += "}";
+  Result<LayoutSnapshot> from_text = parse_layout_snapshot(Json(node_json(reversed)));
+  Result<LayoutSnapshot> from_value = parse_layout_snapshot(parsed(node_json(node.dump())));
+  ASSERT_TRUE(from_text) << from_text.error();
+  ASSERT_TRUE(from_value) << from_value.error();
+  const LayoutNode& a = from_text->nodes.at(0);
+  const LayoutNode& b = from_value->nodes.at(0);
+  EXPECT_EQ(a.tag + a.role + a.axRole + a.text + a.bg + a.color + a.paintedBg + a.family + a.clip, "alinklinkDocsbcpftext");
+  EXPECT_EQ(a.tag + a.role + a.axRole + a.text + a.bg + a.color + a.paintedBg + a.family + a.clip,
+            b.tag + b.role + b.axRole + b.text + b.bg + b.color + b.paintedBg + b.family + b.clip);
+  EXPECT_EQ(a.pad, b.pad);
+  EXPECT_EQ(a.z, -3);
+  EXPECT_EQ(b.z, -3);
+  EXPECT_EQ(a.weight, 700.0);
+  EXPECT_EQ(a.focusRing, std::optional<bool>(true));
+  EXPECT_EQ(b.focusRing, std::optional<bool>(true));
+  EXPECT_EQ(a.x + a.y + a.w + a.h + a.bw + a.radius + a.font + a.outlineW, 1 + 2 + 3 + 4 + 1 + 6 + 16 + 2.0);
+  EXPECT_EQ(b.x + b.y + b.w + b.h + b.bw + b.radius + b.font + b.outlineW, 1 + 2 + 3 + 4 + 1 + 6 + 16 + 2.0);
+}
+
 TEST(LayoutSnapshotReader, NodeFaults) {
   const FaultCase cases[] = {
       {"empty", "{}", "missing field `x`", "missing field `x`"},
