@@ -155,5 +155,72 @@ TEST_F(LiveLayoutCapture, ReducedMotionRuleAndTheNodeBound) {
   EXPECT_EQ(from_text->nodes.size(), 360u);
 }
 
+// The first node whose text is `text`, or null.
+const Json* node_with_text(const Json& snapshot, std::string_view text) {
+  for (const Json& node : snapshot["nodes"]) {
+    if (node["text"] == text) return &node;
+  }
+  return nullptr;
+}
+
+TEST_F(LiveLayoutCapture, WhichElementsTheCaptureKeeps) {
+  ASSERT_NO_FATAL_FAILURE(audit("selection.html"));
+  const Json& s = snapshot_;
+  for (const char* kept : {"Shown", "Raised", "Linked", "Unlinked", "Logo", "Short label", "Inside red"}) {
+    EXPECT_NE(node_with_text(s, kept), nullptr) << kept << "\n" << s.dump(1);
+  }
+  for (const char* left_out : {"Gone", "Hidden", "x", "Above the page", "A label that is far too wide"}) {
+    EXPECT_EQ(node_with_text(s, left_out), nullptr) << left_out;
+  }
+  std::size_t imgs = 0, paths = 0, circles = 0, sections = 0;
+  for (const Json& node : s["nodes"]) {
+    imgs += node["tag"] == "img";
+    paths += node["tag"] == "path";
+    circles += node["tag"] == "circle";
+    sections += node["tag"] == "section";
+    EXPECT_EQ(node.size(), node.contains("focusRing") ? 29u : 28u) << node.dump();
+  }
+  EXPECT_EQ(imgs, 1u);      // the image without alt text is left out
+  EXPECT_EQ(paths, 1u);     // a small graphic without a label
+  EXPECT_EQ(circles, 1u);   // a ring at least 140 px wide
+  EXPECT_EQ(sections, 1u);  // the trio; the section over most of the viewport is left out
+  const Json* raised = node_with_text(s, "Raised");
+  ASSERT_NE(raised, nullptr);
+  EXPECT_EQ((*raised)["z"], 5);
+  EXPECT_EQ((*raised)["weight"], 700);
+  EXPECT_EQ((*raised)["focusRing"], true);
+  EXPECT_EQ((*node_with_text(s, "Shown"))["weight"], 400);
+  EXPECT_EQ((*node_with_text(s, "Linked"))["focusRing"], true);
+  EXPECT_FALSE(node_with_text(s, "Unlinked")->contains("focusRing"));  // no link target: not probed
+  EXPECT_EQ((*node_with_text(s, "Inside red"))["paintedBg"], "rgb(255, 0, 0)");
+  EXPECT_EQ((*node_with_text(s, "Short label"))["paintedBg"], "rgb(250, 250, 250)");
+  const Json* long_text = nullptr;
+  for (const Json& node : s["nodes"]) {
+    if (node["tag"] == "p") long_text = &node;
+  }
+  ASSERT_NE(long_text, nullptr);
+  EXPECT_EQ((*long_text)["text"].get<std::string>().size(), 90u);
+  // Scroll containers: any size from 8 px, in view or not, overflowing or not; no clipping box.
+  std::vector<std::string> scrollers;
+  for (const Json& scroller : s["scrollers"]) scrollers.push_back(scroller["className"]);
+  EXPECT_EQ(scrollers, (std::vector<std::string>{"pane", "far"}));
+  EXPECT_EQ(s["scrollers"][0]["scrollH"], 200);
+  // Sibling groups: three to eight children of nearly equal width under a page region.
+  ASSERT_EQ(s["siblingGroups"].size(), 1u) << s["siblingGroups"].dump();
+  const Json& trio = s["siblingGroups"][0];
+  EXPECT_EQ(trio["parent"], "section");
+  EXPECT_EQ(trio["count"], 3);
+  EXPECT_EQ(trio["meanW"], 100);
+  EXPECT_EQ(trio["inner"].size(), 3u);
+  EXPECT_EQ(trio["y"], trio["inner"][0]["y"]);
+  EXPECT_EQ(trio["inner"][0]["textLen"], 1);
+  const Json& viewport = s["viewport"];
+  EXPECT_EQ(viewport["height"], 800);
+  EXPECT_EQ(viewport.size(), 14u);
+  EXPECT_EQ(viewport["colorScheme"], "normal");
+  EXPECT_EQ(viewport["reducedMotionRule"], false);
+  EXPECT_EQ(s["animNames"], Json::array());
+}
+
 }  // namespace
 }  // namespace quorvex::layout_audit
