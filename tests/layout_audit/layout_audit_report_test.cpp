@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+
 #include "layout_audit/layout_audit.h"
 #include "layout_audit/layout_audit_report.h"
 #include "layout_audit/report_text.h"
 #include "layout_test_nodes.h"
 #include "support/text.h"
+#include "testing/child_process.h"
+#include "testing/env_guard.h"
+#include "testing/temp_dir.h"
 
 namespace quorvex::layout_audit {
 namespace {
@@ -97,6 +103,30 @@ TEST(LayoutAuditReport, FixedPointNumbers) {
                         {-0.4, 0, "-0"},  {-1.25, 1, "-1.2"}, {1e21, 0, "1000000000000000000000"},
                         {11.3137, 2, "11.31"}, {1.005, 2, "1.00"}};
   for (const Case& c : cases) EXPECT_EQ(fixed(c.value, c.decimals), c.text) << c.value;
+}
+
+// The window toolkit sets the user's locale for the whole process; the report's numbers keep their
+// decimal point in a locale that writes a decimal comma.
+TEST(LayoutAuditReport, NumbersKeepTheirPointInADecimalCommaLocale) {
+  quorvex::testing::TempDir locales;
+  quorvex::testing::ChildOptions compile;
+  compile.args = {"-i", "de_DE", "-f", "UTF-8", (locales.path() / "de_DE.UTF-8").string()};
+  const quorvex::testing::ChildResult made = quorvex::testing::run_child("/usr/bin/localedef", compile);
+  if (!std::filesystem::exists(locales.path() / "de_DE.UTF-8")) GTEST_SKIP() << "no German locale: " << made.err;
+  quorvex::testing::EnvGuard env;
+  env.set("LOCPATH", locales.path().string());
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "the German locale does not load";
+  char comma[16];
+  std::snprintf(comma, sizeof comma, "%.1f", 0.5);
+  const std::string printed = comma;
+  const std::string ours = fixed(0.5, 1);
+  LayoutSnapshot s = page(800, 600);
+  s.nodes = {box("button", "Go", 24.25, 16, 120.5, 40)};
+  const std::string legend = build_layout_audit(s, render_occupancy_grid(s, kLayoutAuditConfig), {}).legend.at(0);
+  std::setlocale(LC_NUMERIC, "C");
+  EXPECT_EQ(printed, "0,5");  // the locale is in force
+  EXPECT_EQ(ours, "0.5");
+  EXPECT_EQ(legend, "  e1     120.5x40.0   @(   24.2,  16.0) Go");
 }
 
 TEST(LayoutAuditReport, TheEntryPassesReaderErrorsOnAndRepeatsItself) {
