@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
+#include "layout_audit/layout_audit.h"
 #include "layout_audit/snapshot_reader.h"
 
 namespace quorvex::layout_audit {
@@ -309,6 +311,39 @@ TEST(LayoutSnapshotReader, LongListsAndDeepSkippedValuesRead) {
   const std::string deep = std::string(R"({"viewport":{"width":1,"height":1},"junk":)") + std::string(200000, '[') +
                            std::string(200000, ']') + "}";
   EXPECT_EQ(text_error(deep), "<read>");
+}
+
+TEST(LayoutSnapshotReader, DamagedTextAlwaysGivesAReportOrAnError) {
+  const std::string good = R"JSON({"viewport":{"width":960,"height":320,"url":"http://127.0.0.1/","bg":"rgb(1, 2, 3)"},
+    "nodes":[{"tag":"button","text":"Start \u2192 now","x":40,"y":140,"w":160,"h":40,"pad":[1,2,3,4],"z":2,
+              "focusRing":false},["a","","link","Docs",880,10,40,20]],
+    "scrollers":[{"x":0,"y":0,"w":300,"h":400,"oy":"auto","clientH":400,"scrollH":1200}],
+    "siblingGroups":[{"count":3,"y":5,"inner":[[1,1,90,50,1,2,3,4,1,6,true]]}],"animNames":["fadeUp"]})JSON";
+  const std::string bytes = "{}[]\":,0123456789-+.eE tfn\\u\x80\xff\n";
+  std::mt19937 random(20261220);
+  std::size_t read = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = good;
+    const int edits = 1 + static_cast<int>(random() % 4);
+    for (int e = 0; e < edits && !text.empty(); ++e) {
+      const std::size_t at = random() % text.size();
+      const char c = bytes[random() % bytes.size()];
+      switch (random() % 3) {
+        case 0: text.erase(at, 1); break;
+        case 1: text.insert(at, 1, c); break;
+        default: text[at] = c; break;
+      }
+    }
+    Result<std::string> report = audit_layout_report_text(Json(text));
+    if (report) {
+      ++read;
+      EXPECT_NE(report->find("END LAYOUT AUDIT"), std::string::npos);
+    } else {
+      EXPECT_EQ(report.error().rfind("layout snapshot JSON: ", 0), 0u) << report.error();
+      EXPECT_NE(report.error().find(" at line "), std::string::npos) << report.error();
+    }
+  }
+  EXPECT_GT(read, 0u);
 }
 
 }  // namespace
