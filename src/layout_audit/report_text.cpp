@@ -1,7 +1,6 @@
 #include "layout_audit/report_text.h"
 
-#include <cstdio>
-#include <vector>
+#include <charconv>
 
 #include "support/text.h"
 #include "support/text_clip.h"
@@ -9,12 +8,12 @@
 namespace quorvex::layout_audit {
 
 std::string fixed(double value, int decimals) {
-  // printf writes the exact decimal expansion rounded to nearest, an exact tie to even.
-  const int size = std::snprintf(nullptr, 0, "%.*f", decimals, value);
-  if (size <= 0) return {};
-  std::vector<char> buffer(static_cast<std::size_t>(size) + 1);
-  std::snprintf(buffer.data(), buffer.size(), "%.*f", decimals, value);
-  return std::string(buffer.data(), static_cast<std::size_t>(size));
+  // The exact decimal expansion rounded to nearest, an exact tie to even; unlike printf, never in
+  // the decimal comma of a locale the window toolkit may have set.
+  char buffer[512];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  if (written.ec != std::errc{}) return {};
+  return std::string(buffer, written.ptr);
 }
 
 std::string pad_right(std::string_view text, std::size_t width) {
