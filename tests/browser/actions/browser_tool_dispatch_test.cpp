@@ -142,9 +142,22 @@ TEST_F(AgentBrowserTest, APageIsReadWithRefsAndItsControlsAreTypedIntoAndClicked
   EXPECT_EQ(act("click", "chat", "#nothing-here").error, "No element matches #nothing-here.");
   EXPECT_EQ(act("click", "chat", "e999").error, "Unknown reference e999.");
 
+  BrowserActionRequest scroll;
+  scroll.action = "scroll";
+  scroll.chat_key = "chat";
+  scroll.amount = -300;
+  EXPECT_EQ(act(scroll).summary, "Scrolled up 300 px");
+  scroll.scroll_selector = "#next";
+  EXPECT_EQ(act(scroll).summary, "Scrolled #next into view");
+  BrowserActionRequest wait;
+  wait.action = "WAIT";
+  wait.chat_key = "chat";
+  wait.seconds = 0.25;
+  EXPECT_EQ(act(wait).summary, "Waited 0.25 s");
+
   BrowserActionOutcome where = act("read-url", "chat");
   EXPECT_EQ(where.summary, "URL: " + server_.url("/form") + "\nTitle: Order form");
-  EXPECT_EQ(chats().last_steps("chat").back(), "Clicked #go") << "reading the address records no step";
+  EXPECT_EQ(chats().last_steps("chat").back(), "Waited 0.25 s") << "reading the address records no step";
 }
 
 TEST_F(AgentBrowserTest, RefsOfAnOlderPageAreRefusedAndHistoryMovesBackAndForward) {
@@ -308,6 +321,20 @@ TEST_F(AgentBrowserTest, AStopEndsAnActionWaitingForAPageThatNeverAnswers) {
   BrowserActionOutcome outcome = act(request, cancel);
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.error, "The browser action was stopped.");
+}
+
+TEST_F(AgentBrowserTest, APageThatNeverFinishesLoadingEndsTheInspectionWithAFailureAndWhatItShowed) {
+  server_.route("GET", "/slow", [](const quorvex::testing::RecordedRequest&, quorvex::testing::HttpResponseWriter& out) {
+    out.set_header("Content-Type", "text/html; charset=utf-8");
+    out.write("<!doctype html><title>Slow</title><body><p>The first part</p>");
+    out.pause(std::chrono::seconds(90));
+  });
+  BrowserActionOutcome outcome = inspect(server_.url("/slow"), "chat");
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.error,
+            "The page did not finish loading within 20 seconds; what it shows so far is in the live browser section.");
+  EXPECT_TRUE(outcome.has_loaded_tab);
+  EXPECT_EQ(chats().last_steps("chat"), std::vector<std::string>{"Inspected " + server_.url("/slow")});
 }
 
 TEST_F(AgentBrowserTest, AThrowingPageIsReadAndAKilledBrowserEndsTheActionWithAFailure) {
