@@ -5,6 +5,7 @@
 // outcomes instead of hangs. The refusals that need no browser come first.
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -279,6 +280,14 @@ TEST_F(AgentBrowserTest, AClosedTabIsForgottenAndReleaseClosesTheWorkingTab) {
     co_return co_await cdp_close_target(instance, *tab_a, runtime::CancellationToken());
   });
   ASSERT_TRUE(closed.ok()) << closed.error();
+  auto listed = [&](const std::string& id) {
+    auto tabs = run<Result<std::vector<BrowserTab>>>([&]() -> runtime::Task<Result<std::vector<BrowserTab>>> {
+      co_return co_await cdp_list_page_tabs(instance, runtime::CancellationToken());
+    });
+    return !tabs.ok() || std::any_of(tabs->begin(), tabs->end(), [&](const BrowserTab& tab) { return tab.id == id; });
+  };
+  for (int i = 0; i < 200 && listed(*tab_a); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_FALSE(listed(*tab_a)) << "the browser let the tab go";
   BrowserActionOutcome gone = act("click", "a", "e1");
   EXPECT_EQ(gone.error, "This chat's browser tab is no longer open.");
   EXPECT_FALSE(gone.has_loaded_tab);
@@ -293,11 +302,8 @@ TEST_F(AgentBrowserTest, AClosedTabIsForgottenAndReleaseClosesTheWorkingTab) {
   BrowserActionOutcome released = act("release_working_tab", "b");
   EXPECT_EQ(released.summary, "Working tab released.");
   EXPECT_FALSE(released.has_loaded_tab);
-  auto tabs = run<Result<std::vector<BrowserTab>>>([&]() -> runtime::Task<Result<std::vector<BrowserTab>>> {
-    co_return co_await cdp_list_page_tabs(instance, runtime::CancellationToken());
-  });
-  ASSERT_TRUE(tabs.ok());
-  for (const BrowserTab& tab : *tabs) EXPECT_NE(tab.id, *tab_b);
+  for (int i = 0; i < 200 && listed(*tab_b); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(listed(*tab_b)) << "the released tab was closed";
 
   run<bool>([&]() -> runtime::Task<bool> {
     co_await release_idle_browser_tab(*browser_, "a");
@@ -335,6 +341,17 @@ TEST_F(AgentBrowserTest, APageThatNeverFinishesLoadingEndsTheInspectionWithAFail
             "The page did not finish loading within 20 seconds; what it shows so far is in the live browser section.");
   EXPECT_TRUE(outcome.has_loaded_tab);
   EXPECT_EQ(chats().last_steps("chat"), std::vector<std::string>{"Inspected " + server_.url("/slow")});
+}
+
+TEST_F(AgentBrowserTest, AHungPageEndsTheActionWithAFailureInsteadOfAHang) {
+  serve("/hang", "<!doctype html><title>Hang</title><body><button onclick=\"for (;;) {}\">Freeze</button></body>");
+  BrowserActionOutcome opened = inspect(server_.url("/hang"), "chat");
+  ASSERT_TRUE(opened.ok) << opened.summary;
+  std::string freeze = ref_of(*opened.snapshot, "button \"Freeze\"");
+  ASSERT_FALSE(freeze.empty()) << *opened.snapshot;
+  BrowserActionOutcome clicked = act("click", "chat", freeze);
+  EXPECT_FALSE(clicked.ok);
+  EXPECT_TRUE(clicked.error.value_or("").starts_with("CDP timeout waiting for ")) << clicked.summary;
 }
 
 TEST_F(AgentBrowserTest, AThrowingPageIsReadAndAKilledBrowserEndsTheActionWithAFailure) {
