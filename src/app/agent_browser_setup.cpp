@@ -12,7 +12,8 @@
 namespace quorvex::app {
 
 browser::AgentBrowserSettings agent_browser_settings(std::optional<std::filesystem::path> data_dir,
-                                                     const ports::AppSettings& settings, bool running_as_root) {
+                                                     const ports::AppSettings& settings,
+                                                     const std::filesystem::path& home, bool running_as_root) {
   browser::AgentBrowserSettings made;
   made.agent_data_dir = std::move(data_dir);
   made.opera_candidates = {"/usr/bin/opera"};
@@ -20,14 +21,15 @@ browser::AgentBrowserSettings agent_browser_settings(std::optional<std::filesyst
                                  "/usr/bin/chromium"};
   made.headless = trimmed(settings.agent_browser_headless.value_or("")) == "1";
   made.no_sandbox = running_as_root;
+  if (!home.empty()) made.home_dir = home;
   return made;
 }
 
-void register_agent_browser(shell::App& app, const ports::AppSettings& settings) {
+void register_agent_browser(shell::App& app, const ports::AppSettings& settings, const std::filesystem::path& home) {
   std::optional<std::filesystem::path> data_dir;
   if (auto data = app.app_data_dir(); data.ok()) data_dir = *data;
   app.state().manage(std::make_shared<browser::AgentBrowser>(
-      app.runtime(), agent_browser_settings(std::move(data_dir), settings, ::geteuid() == 0)));
+      app.runtime(), agent_browser_settings(std::move(data_dir), settings, home, ::geteuid() == 0)));
 }
 
 }  // namespace quorvex::app
