@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-#include "support/text.h"
 #include "support/text_clip.h"
 
 namespace quorvex::layout_audit {
@@ -28,23 +27,6 @@ std::string pad_left(std::string_view text, std::size_t width) {
   std::string out;
   if (chars < width) out.append(width - chars, ' ');
   out += text;
-  return out;
-}
-
-std::string_view trimmed_text(std::string_view text) { return trim_white_space(text); }
-
-std::string fill(std::string_view templ, std::initializer_list<std::string_view> args) {
-  std::string out;
-  auto next = args.begin();
-  std::size_t i = 0;
-  while (i < templ.size()) {
-    if (templ.compare(i, 2, "{}") == 0 && next != args.end()) {
-      out += *next++;
-      i += 2;
-      continue;
-    }
-    out += templ[i++];
-  }
   return out;
 }
 
