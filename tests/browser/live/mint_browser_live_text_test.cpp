@@ -79,6 +79,18 @@ TEST_F(MintTest, TheResearchReaderReadsAPageAndTheLayoutAuditReadsTheChatsPage) 
     co_return co_await audit_chat_browser_layout(*browser_, "chat");
   });
   ASSERT_TRUE(audit.ok()) << audit.error();
+  runtime::CancellationToken stopped;
+  stopped.cancel();
+  auto stopped_audit = run<Result<std::string>>([&]() -> runtime::Task<Result<std::string>> {
+    co_return co_await audit_chat_browser_layout(*browser_, "chat", stopped);
+  });
+  ASSERT_FALSE(stopped_audit.ok());
+  EXPECT_EQ(stopped_audit.error(), "The browser action was stopped.");
+  chats().record_step("chat", "a step, so the mint would read the page afresh");
+  auto stopped_mint = run<std::optional<std::string>>([&]() -> runtime::Task<std::optional<std::string>> {
+    co_return co_await mint_browser_live_text(*browser_, "chat", stopped);
+  });
+  EXPECT_EQ(stopped_mint, std::nullopt);
   EXPECT_TRUE(audit->starts_with("━━━ LAYOUT AUDIT ━━━")) << *audit;
   EXPECT_TRUE(audit->ends_with("━━━ END LAYOUT AUDIT ━━━")) << *audit;
 }
