@@ -53,7 +53,7 @@ runtime::Task<Result<JoinArtifact>> run_dispatch_join_body(std::shared_ptr<const
   // failed capture) or the job is stopped first, the gate goes on without that section.
   texts.layout_audit.clear();
   if (host.browser) {
-    auto auditing = browser::audit_chat_browser_layout(*host.browser, thread_id);
+    auto auditing = browser::audit_chat_browser_layout(*host.browser, thread_id, token);
     std::optional<Result<std::string>> audit = co_await runtime::until_cancelled(token, std::move(auditing));
     if (audit && audit->ok()) texts.layout_audit = trimmed(**audit);
   }

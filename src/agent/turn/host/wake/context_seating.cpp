@@ -107,7 +107,7 @@ runtime::Task<void> reseat_turn_browser_live(HostTurnServices& services, HostTur
     turn::unseat_browser_live(state.world);
     co_return;
   }
-  auto minting = browser::mint_browser_live_text(*services.tools.browser, chat);
+  auto minting = browser::mint_browser_live_text(*services.tools.browser, chat, state.args.cancel);
   const std::optional<std::string> text = co_await std::move(minting);
   turn::reseat_browser_live(state.world, text);
 }
