@@ -5,6 +5,8 @@
 #include <utility>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/address.hpp>
@@ -143,6 +145,31 @@ runtime::Task<Status> connect_on_strand(std::shared_ptr<State> state, WsUrl url,
   co_return Status{};
 }
 
+// Awaits `inner` on the connection's strand, passing the caller's Asio cancellation on (a race
+// lost in until_cancelled, a task group's stop). A plain co_spawn onto another executor passes it
+// on through a pointer into its completion handler, which a cancellation arriving as the spawned
+// coroutine ends can reach after the handler is gone; here it goes through a signal that every
+// pending hand-over keeps alive, and is raised on the strand.
+template <class T>
+runtime::Task<T> await_on_strand(std::shared_ptr<WebSocketClient::State> state, runtime::Task<T> inner) {
+  auto bridge = std::make_shared<asio::cancellation_signal>();
+  asio::cancellation_state awaiting = co_await asio::this_coro::cancellation_state;
+  asio::cancellation_slot caller = awaiting.slot();
+  if (caller.is_connected()) {
+    caller.assign([state, bridge](asio::cancellation_type type) {
+      asio::post(state->strand, [bridge, type] { bridge->emit(type); });
+    });
+  }
+  struct Unhook {
+    asio::cancellation_slot slot;
+    ~Unhook() {
+      if (slot.is_connected()) slot.clear();
+    }
+  } unhook{caller};
+  co_return co_await asio::co_spawn(state->strand, std::move(inner),
+                                    asio::bind_cancellation_slot(bridge->slot(), asio::use_awaitable));
+}
+
 runtime::Task<WsRead> read_on_strand(std::shared_ptr<State> state, std::chrono::milliseconds wait,
                                      runtime::CancellationToken cancel) {
   const auto deadline = steady_clock::now() + wait;
@@ -223,9 +250,8 @@ runtime::Task<Result<std::unique_ptr<WebSocketClient>>> WebSocketClient::connect
   if (!parsed) co_return Err(parsed);
   auto executor = co_await asio::this_coro::executor;
   auto state = std::make_shared<State>(asio::make_strand(executor));
-  auto connected = co_await asio::co_spawn(
-      state->strand, connect_on_strand(state, std::move(*parsed), url, timeout, std::move(cancel)),
-      asio::use_awaitable);
+  auto connected =
+      co_await await_on_strand(state, connect_on_strand(state, std::move(*parsed), url, timeout, std::move(cancel)));
   if (!connected) {
     auto closing = [state] { beast::get_lowest_layer(state->ws).close(); };
     asio::post(state->strand, std::move(closing));
@@ -235,16 +261,15 @@ runtime::Task<Result<std::unique_ptr<WebSocketClient>>> WebSocketClient::connect
 }
 
 runtime::Task<Status> WebSocketClient::send_text(std::string text) {
-  co_return co_await asio::co_spawn(state_->strand, send_on_strand(state_, std::move(text)), asio::use_awaitable);
+  co_return co_await await_on_strand(state_, send_on_strand(state_, std::move(text)));
 }
 
 runtime::Task<WsRead> WebSocketClient::read_text(std::chrono::milliseconds wait, runtime::CancellationToken cancel) {
-  co_return co_await asio::co_spawn(state_->strand, read_on_strand(state_, wait, std::move(cancel)),
-                                    asio::use_awaitable);
+  co_return co_await await_on_strand(state_, read_on_strand(state_, wait, std::move(cancel)));
 }
 
 runtime::Task<void> WebSocketClient::close() {
-  co_await asio::co_spawn(state_->strand, close_on_strand(state_), asio::use_awaitable);
+  co_await await_on_strand(state_, close_on_strand(state_));
 }
 
 bool WebSocketClient::ended() const { return state_->ended; }

@@ -360,3 +360,53 @@ TEST_F(WebSocketClientTest, DroppingTheClientWithoutClosingEndsTheConnection) {
 
 }  // namespace
 }  // namespace quorvex::net
+
+namespace quorvex::net {
+namespace {
+
+// A read raced against a token through until_cancelled ends when the race is lost, also when the
+// read itself would wait much longer; and races lost just as a message arrives (the loser's result
+// is dropped) leave the connection working.
+TEST_F(WebSocketClientTest, AReadLosingARaceEndsAtOnceAndTheConnectionGoesOn) {
+  LocalWebSocketServer server(echo_until_closed);
+  const auto outcome = run_task<std::vector<int>>(runtime_, [&]() -> Task<std::vector<int>> {
+    std::vector<int> got;
+    auto client = co_await WebSocketClient::connect(server.url(), 5s);
+    if (!client) co_return got;
+    runtime::CancellationToken soon;
+    auto canceller = [soon]() -> Task<void> {
+      co_await runtime::sleep_for(20ms);
+      soon.cancel();
+    };
+    runtime_.spawn(canceller);
+    auto long_read = co_await runtime::until_cancelled(soon, (*client)->read_text(60s));
+    got.push_back(long_read.has_value() ? 1 : 0);
+    for (int round = 0; round < 400; ++round) {
+      co_await (*client)->send_text("ping");
+      runtime::CancellationToken racing;
+      auto racer = [racing]() -> Task<void> {
+        racing.cancel();
+        co_return;
+      };
+      runtime_.spawn(racer);
+      (void)co_await runtime::until_cancelled(racing, (*client)->read_text(5s));
+    }
+    co_await (*client)->send_text("last");
+    for (;;) {  // the echoes no lost race took, then the last one
+      auto read = co_await (*client)->read_text(5s);
+      if (read.kind != WsRead::Kind::kText) break;
+      if (read.text == "last") {
+        got.push_back(2);
+        break;
+      }
+    }
+    co_await (*client)->close();
+    co_return got;
+  }, 20s);
+  ASSERT_EQ(outcome.size(), 2U);
+  EXPECT_EQ(outcome[0], 0);
+  EXPECT_EQ(outcome[1], 2);
+}
+
+}  // namespace
+}  // namespace quorvex::net
