@@ -77,7 +77,7 @@ void BrowserChatStates::store_page_snapshot(std::string_view chat_id, std::strin
 }
 
 void BrowserChatStates::record_step(std::string_view chat_id, std::string text) {
-  std::string step = trimmed(text);
+  std::string step = quorvex::trimmed(text);
   if (step.empty()) return;
   Lock lock(mutex_);
   std::vector<std::string>& steps = entry(chat_id).last_steps;
@@ -183,7 +183,7 @@ std::set<std::string> BrowserChatStates::all_working_tab_ids() const {
 ElementRefResolution BrowserChatStates::resolve_element_ref(std::string_view text, std::string_view tab_id,
                                                             std::uint64_t document_id,
                                                             std::string_view chat_id) const {
-  std::string ref = trimmed(text);
+  std::string ref = quorvex::trimmed(text);
   if (!is_element_ref_text(ref)) return {};
   Lock lock(mutex_);
   const BrowserChatState* state = find(chat_id);

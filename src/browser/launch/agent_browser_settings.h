@@ -19,6 +19,8 @@ struct AgentBrowserSettings {
   bool headless = false;
   // Started without the browser's sandbox: needed where the app runs as root.
   bool no_sandbox = false;
+  // The user's home folder, for addresses the model writes as "~" or "~/..." (none: no expansion).
+  std::optional<std::filesystem::path> home_dir;
 };
 
 }  // namespace quorvex::browser

@@ -11,7 +11,7 @@ std::string render_browser_live_section(const std::vector<std::string>& steps, s
   if (!steps.empty()) {
     lines.emplace_back("Last steps:");
     for (const std::string& each : steps) {
-      std::string step = trimmed(each);
+      std::string step = quorvex::trimmed(each);
       if (step.empty()) continue;
       lines.push_back(step.starts_with(kCheck) ? step : std::string(kCheck) + " " + step);
     }

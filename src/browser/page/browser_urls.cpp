@@ -89,7 +89,7 @@ std::string inspected_summary_line(std::string_view requested_url, std::string_v
 
 std::optional<std::string> non_empty_str(const std::optional<std::string>& text) {
   if (!text.has_value()) return std::nullopt;
-  std::string value = trimmed(*text);
+  std::string value = quorvex::trimmed(*text);
   if (value.empty()) return std::nullopt;
   return value;
 }

@@ -14,7 +14,7 @@ constexpr std::size_t kMaxSchemaBytes = 800;
 std::string string_or_empty(const Json& object, std::string_view key) {
   const Json* member = find_member(object, key);
   if (member == nullptr || !member->is_string()) return {};
-  return trimmed(member->get_ref<const std::string&>());
+  return quorvex::trimmed(member->get_ref<const std::string&>());
 }
 
 // The text cut to at most `limit` bytes, ending before a character that would straddle the cut.
@@ -58,7 +58,7 @@ std::string render_webmcp_tools(const std::vector<WebMcpTool>& tools) {
   lines.push_back("WEBMCP tools (" + std::to_string(tools.size()) + ") — call browser_webmcp with the exact name:");
   for (const WebMcpTool& tool : tools) {
     lines.push_back(tool.description.empty() ? "- " + tool.name : "- " + tool.name + ": " + tool.description);
-    std::string schema = trimmed(tool.input_schema);
+    std::string schema = quorvex::trimmed(tool.input_schema);
     if (!schema.empty() && schema != "{}" && schema != R"({"type":"object"})") lines.push_back("  input: " + schema);
   }
   return join_lines(lines);

@@ -1,0 +1,119 @@
+#include "browser/actions/browser_action_run.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "browser/cdp/cdp_targets.h"
+#include "browser/page/browser_outcomes.h"
+#include "browser/page/document_identity.h"
+#include "browser/page/page_ready.h"
+#include "runtime/timer.h"
+#include "support/text.h"
+
+namespace quorvex::browser {
+namespace {
+
+constexpr std::chrono::milliseconds kMaxSettle{10'000};
+
+const Json* evaluated_value(const Json& reply) {
+  const Json* result = find_member(reply, "result");
+  return result != nullptr ? find_member(*result, "value") : nullptr;
+}
+
+runtime::Task<Result<std::int64_t>> selector_node(CdpPageConnection& page, const std::string& selector) {
+  auto quoted = to_json_text(Json(selector));
+  if (!quoted) co_return Err(quoted);
+  Json params = Json::object();
+  params["expression"] = "document.querySelector(" + *quoted + ")";
+  params["returnByValue"] = false;
+  auto found = co_await cdp_request(page, "Runtime.evaluate", std::move(params));
+  if (!found) co_return Err(found);
+  if (find_member(*found, "exceptionDetails") != nullptr) co_return Err("Not a valid selector: " + selector);
+  const Json* object = find_member(*found, "result");
+  std::string object_id = object != nullptr ? string_member(*object, "objectId") : "";
+  if (object_id.empty()) co_return Err("No element matches " + selector + ".");
+  Json describe = Json::object();
+  describe["objectId"] = object_id;
+  auto described = co_await cdp_request(page, "DOM.describeNode", std::move(describe));
+  if (!described) co_return Err(described);
+  const Json* node = find_member(*described, "node");
+  const Json* backend = node != nullptr ? find_member(*node, "backendNodeId") : nullptr;
+  if (backend == nullptr || !backend->is_number_integer()) co_return Err("No element matches " + selector + ".");
+  co_return backend->get<std::int64_t>();
+}
+
+}  // namespace
+
+BrowserActionOutcome BrowserActionRun::ok(std::string_view summary) const {
+  return browser_action_ok(chats(), action, summary);
+}
+
+BrowserActionOutcome BrowserActionRun::failed(std::string_view message) const {
+  return browser_action_failed(chats(), action, message);
+}
+
+runtime::Task<Result<LiveBrowserTab>> open_in_working_tab(const BrowserActionRun& run, const std::string& url) {
+  auto launched = co_await ensure_agent_browser(run.browser, run.cancel);
+  if (!launched) co_return Err(launched);
+  if (auto working = run.chats().working_tab(run.chat())) {
+    auto tabs = co_await cdp_list_page_tabs(*launched, run.cancel);
+    if (!tabs) co_return Err(tabs);
+    bool listed = std::any_of(tabs->begin(), tabs->end(), [&](const BrowserTab& tab) { return tab.id == *working; });
+    if (listed) {
+      auto page = co_await cdp_attach_target(*launched, *working, run.cancel);
+      if (!page) co_return Err(page);
+      (*page)->loaded = false;
+      Json navigated_params = Json::object();
+      navigated_params["url"] = url;
+      auto navigated = co_await cdp_request(**page, "Page.navigate", std::move(navigated_params));
+      if (!navigated) co_return Err(navigated);
+      if (std::string reason = string_member(*navigated, "errorText"); !reason.empty()) {
+        co_await disconnect_page(**page);
+        co_return Err("Could not open " + url + ": " + reason);
+      }
+      co_return LiveBrowserTab{*launched, std::move(page).value()};
+    }
+    run.chats().forget_browser_tab(*working);
+  }
+  auto page = co_await cdp_open_target(*launched, url, run.cancel);
+  if (!page) co_return Err(page);
+  run.chats().bind_working_tab(run.chat(), (*page)->target_id());
+  co_return LiveBrowserTab{*launched, std::move(page).value()};
+}
+
+runtime::Task<Result<std::int64_t>> target_node(const BrowserActionRun& run, LiveBrowserTab& tab,
+                                                const std::string& target) {
+  auto document = co_await read_document_identity(*tab.page);
+  if (!document) co_return Err(document);
+  ElementRefResolution ref = run.chats().resolve_element_ref(target, tab.target_id(), *document, run.chat());
+  if (ref.kind == ElementRefResolution::Kind::kNode) co_return ref.node;
+  if (ref.kind == ElementRefResolution::Kind::kError) co_return Err(ref.error);
+  co_return co_await selector_node(*tab.page, quorvex::trimmed(target));
+}
+
+runtime::Task<Result<PageTextRead>> read_page_place(CdpPageConnection& page) {
+  Json params{{"expression", "({title: document.title || '', url: location.href || ''})"}, {"returnByValue", true}};
+  auto place = co_await cdp_request(page, "Runtime.evaluate", std::move(params));
+  if (!place) co_return Err(place);
+  const Json* value = evaluated_value(*place);
+  if (value == nullptr || !value->is_object()) co_return Err("The page's address could not be read.");
+  co_return PageTextRead{string_member(*value, "title"), string_member(*value, "url"), ""};
+}
+
+runtime::Task<bool> settle_for(const BrowserActionRun& run, std::chrono::milliseconds delay) {
+  delay = std::clamp(delay, std::chrono::milliseconds(0), kMaxSettle);
+  if (delay.count() == 0) co_return !run.cancel.is_cancelled();
+  co_return co_await runtime::until_cancelled(run.cancel, runtime::sleep_for(delay));
+}
+
+runtime::Task<Status> after_page_change(const BrowserActionRun& run, LiveBrowserTab& tab) {
+  co_await pump_page_events(*tab.page, std::chrono::milliseconds(150));
+  auto ready = co_await wait_page_ready(*tab.page);
+  if (!ready) co_return Err(ready);
+  if (!co_await settle_for(run, std::chrono::milliseconds(run.request.delay_ms))) {
+    co_return Err(std::string(kBrowserActionStopped));
+  }
+  co_return Status{};
+}
+
+}  // namespace quorvex::browser

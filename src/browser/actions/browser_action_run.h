@@ -1,0 +1,50 @@
+#pragma once
+// What every browser action works with: the agent browser, the request, the normalised action, the
+// chat and the caller's stop; and the steps the actions share (opening a URL in the chat's working
+// tab, finding the element a target names, reading where the page is, the settle wait).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "browser/agent_browser.h"
+#include "browser/browser_action.h"
+#include "browser/cdp/page_text.h"
+#include "browser/chat/browser_chat_states.h"
+#include "browser/page/live_browser_tab.h"
+#include "runtime/cancellation.h"
+#include "runtime/runtime.h"
+#include "support/result.h"
+
+namespace quorvex::browser {
+
+struct BrowserActionRun {
+  AgentBrowser& browser;
+  const BrowserActionRequest& request;
+  std::string action;  // trimmed, lower-cased, "-" as "_"
+  runtime::CancellationToken cancel;
+
+  BrowserChatStates& chats() const { return browser.chats(); }
+  const std::string& chat() const { return request.chat_key; }
+  BrowserActionOutcome ok(std::string_view summary) const;
+  BrowserActionOutcome failed(std::string_view message) const;
+};
+
+// Opens `url` in the chat's working tab (a new tab, made the working tab, when the chat has none or
+// its tab was closed), starting the browser when needed.
+runtime::Task<Result<LiveBrowserTab>> open_in_working_tab(const BrowserActionRun& run, const std::string& url);
+
+// The backend DOM node an [e#] ref (on the page's current document) or a CSS selector names.
+runtime::Task<Result<std::int64_t>> target_node(const BrowserActionRun& run, LiveBrowserTab& tab,
+                                                const std::string& target);
+
+// The page's address and title (no text).
+runtime::Task<Result<PageTextRead>> read_page_place(CdpPageConnection& page);
+
+// Sleeps `delay` (at most 10 s); false when the action was stopped meanwhile.
+runtime::Task<bool> settle_for(const BrowserActionRun& run, std::chrono::milliseconds delay);
+
+// After an action that may have started a navigation: waits until the page is ready.
+runtime::Task<Status> after_page_change(const BrowserActionRun& run, LiveBrowserTab& tab);
+
+}  // namespace quorvex::browser

@@ -1,0 +1,64 @@
+// The browser tool's entry: normalises the action name, runs the action it names until it ends or
+// the caller stops it, and always answers with an outcome.
+#include <exception>
+#include <utility>
+
+#include "browser/actions/browser_actions.h"
+#include "browser/agent_browser.h"
+#include "runtime/timer.h"
+#include "support/text.h"
+
+namespace quorvex::browser {
+namespace {
+
+std::string normalized_action(std::string_view action) {
+  std::string name = ascii_lower(trim_white_space(action));
+  for (char& c : name) {
+    if (c == '-') c = '_';
+  }
+  return name;
+}
+
+BrowserActionTask run_named_action(const BrowserActionRun& run) {
+  const std::string& a = run.action;
+  if (a == "navigate" || a == "inspect" || a == "inspect_page" || a == "browse_page") return inspect_page_action(run);
+  if (a == "snapshot") return snapshot_action(run);
+  if (a == "read_url" || a == "readurl") return read_url_action(run);
+  if (a == "page_text" || a == "deepen_page" || a == "read_page_text") return page_text_action(run);
+  if (a == "click") return click_action(run);
+  if (a == "type" || a == "type_text") return type_action(run);
+  if (a == "scroll") return scroll_action(run);
+  if (a == "wait") return wait_action(run);
+  if (a == "screenshot") return screenshot_action(run);
+  if (a == "back" || a == "go_back") return history_action(run, -1);
+  if (a == "forward" || a == "go_forward") return history_action(run, +1);
+  if (a == "webmcp") return webmcp_action(run);
+  if (a == "status" || a == "slot_state") return status_action(run);
+  if (a == "release" || a == "release_working_tab") return release_action(run);
+  return [](const BrowserActionRun& unknown) -> BrowserActionTask {
+    co_return unknown.failed("Unknown browser action: " + unknown.action);
+  }(run);
+}
+
+}  // namespace
+
+runtime::Task<BrowserActionOutcome> browser_tool_dispatch(AgentBrowser& browser, BrowserActionRequest request,
+                                                          runtime::CancellationToken cancel) {
+  BrowserActionRun run{browser, request, normalized_action(request.action), cancel};
+  BrowserActionOutcome outcome;
+  try {
+    // Every wait inside an action ends on the caller's stop by itself (the DevTools sessions carry
+    // the token), so the action is awaited to its end rather than abandoned mid-exchange.
+    if (cancel.is_cancelled()) {
+      outcome = run.failed(kBrowserActionStopped);
+    } else {
+      outcome = co_await run_named_action(run);
+    }
+  } catch (const std::exception& error) {
+    outcome = run.failed("The browser action failed: " + std::string(error.what()));
+  }
+  outcome.has_loaded_tab = browser.chats().chat_has_working_tab(request.chat_key);
+  co_return outcome;
+}
+
+}  // namespace quorvex::browser

@@ -1,0 +1,160 @@
+// Acting on an element the model names by [e#] ref or CSS selector: click, type and scroll.
+#include <cmath>
+#include <utility>
+
+#include "browser/actions/browser_actions.h"
+#include "browser/page/browser_outcomes.h"
+#include "browser/page/browser_urls.h"
+#include "support/text.h"
+
+namespace quorvex::browser {
+namespace {
+
+struct Point {
+  double x = 0;
+  double y = 0;
+};
+
+// The centre of the element's content box, scrolled into view first.
+runtime::Task<Result<Point>> element_centre(CdpPageConnection& page, std::int64_t node, const std::string& target) {
+  Json scrolled_params = Json::object();
+  scrolled_params["backendNodeId"] = node;
+  auto scrolled = co_await cdp_request(page, "DOM.scrollIntoViewIfNeeded", std::move(scrolled_params));
+  if (!scrolled) co_return Err(target + " is not shown on the page, so it cannot be clicked.");
+  Json box_params = Json::object();
+  box_params["backendNodeId"] = node;
+  auto box = co_await cdp_request(page, "DOM.getBoxModel", std::move(box_params));
+  if (!box) co_return Err(target + " is not shown on the page, so it cannot be clicked.");
+  const Json* model = find_member(*box, "model");
+  const Json* quad = model != nullptr ? array_member(*model, "content") : nullptr;
+  if (quad == nullptr || quad->size() != 8) co_return Err(target + " has no box on the page.");
+  Point centre;
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (!(*quad)[i].is_number()) co_return Err(target + " has no box on the page.");
+    (i % 2 == 0 ? centre.x : centre.y) += (*quad)[i].get<double>() / 4;
+  }
+  co_return centre;
+}
+
+runtime::Task<Status> click_at(CdpPageConnection& page, Point at) {
+  for (const char* type : {"mouseMoved", "mousePressed", "mouseReleased"}) {
+    Json event{{"type", type}, {"x", at.x}, {"y", at.y}};
+    if (std::string_view(type) != "mouseMoved") {
+      event["button"] = "left";
+      event["buttons"] = std::string_view(type) == "mousePressed" ? 1 : 0;
+      event["clickCount"] = 1;
+    }
+    auto sent = co_await cdp_request(page, "Input.dispatchMouseEvent", std::move(event));
+    if (!sent) co_return Err(sent);
+  }
+  co_return Status{};
+}
+
+runtime::Task<Status> press_enter(CdpPageConnection& page) {
+  for (const char* type : {"keyDown", "keyUp"}) {
+    Json event{{"type", type}, {"key", "Enter"}, {"code", "Enter"}, {"windowsVirtualKeyCode", 13},
+               {"nativeVirtualKeyCode", 13}};
+    if (std::string_view(type) == "keyDown") event["text"] = "\r";
+    auto sent = co_await cdp_request(page, "Input.dispatchKeyEvent", std::move(event));
+    if (!sent) co_return Err(sent);
+  }
+  co_return Status{};
+}
+
+// Focuses the element and selects what a text field holds, so the typed text replaces it.
+runtime::Task<Status> focus_for_typing(CdpPageConnection& page, std::int64_t node, const std::string& target) {
+  Json focused_params = Json::object();
+  focused_params["backendNodeId"] = node;
+  auto focused = co_await cdp_request(page, "DOM.focus", std::move(focused_params));
+  if (!focused) co_return Err(target + " cannot take typed text.");
+  Json resolved_params = Json::object();
+  resolved_params["backendNodeId"] = node;
+  auto resolved = co_await cdp_request(page, "DOM.resolveNode", std::move(resolved_params));
+  if (!resolved) co_return Err(resolved);
+  const Json* object = find_member(*resolved, "object");
+  std::string object_id = object != nullptr ? string_member(*object, "objectId") : "";
+  if (object_id.empty()) co_return Status{};
+  Json select{{"objectId", object_id},
+              {"functionDeclaration", "function() { if (typeof this.select === 'function') this.select(); }"}};
+  auto selected = co_await cdp_request(page, "Runtime.callFunctionOn", std::move(select));
+  if (!selected) co_return Err(selected);
+  co_return Status{};
+}
+
+runtime::Task<BrowserActionOutcome> finish_on_page(const BrowserActionRun& run, LiveBrowserTab& tab,
+                                                   std::string summary) {
+  auto changed = co_await after_page_change(run, tab);
+  if (!changed) {
+    co_await let_go(tab);
+    co_return run.failed(changed.error());
+  }
+  auto place = co_await read_page_place(*tab.page);
+  co_await let_go(tab);
+  run.chats().record_step(run.chat(), summary);
+  run.chats().clear_live_text(run.chat());
+  BrowserActionOutcome outcome = run.ok(summary);
+  if (place) outcome = with_page_url_title(std::move(outcome), place->url, place->title);
+  co_return outcome;
+}
+
+}  // namespace
+
+BrowserActionTask click_action(const BrowserActionRun& run) {
+  auto target = non_empty_str(run.request.target);
+  if (!target.has_value()) co_return run.failed("browser_interact action: click requires target (e.g. e7).");
+  auto tab = co_await require_live_browser_tab(run.browser, run.chat(), run.cancel);
+  if (!tab) co_return run.failed(tab.error());
+  auto node = co_await target_node(run, *tab, *target);
+  if (!node) co_return run.failed(node.error());
+  auto centre = co_await element_centre(*tab->page, *node, *target);
+  if (!centre) co_return run.failed(centre.error());
+  auto clicked = co_await click_at(*tab->page, *centre);
+  if (!clicked) co_return run.failed(clicked.error());
+  co_return co_await finish_on_page(run, *tab, "Clicked " + *target);
+}
+
+BrowserActionTask type_action(const BrowserActionRun& run) {
+  auto target = non_empty_str(run.request.target);
+  if (!target.has_value()) co_return run.failed("browser_interact action: type requires target (e.g. e3).");
+  auto tab = co_await require_live_browser_tab(run.browser, run.chat(), run.cancel);
+  if (!tab) co_return run.failed(tab.error());
+  auto node = co_await target_node(run, *tab, *target);
+  if (!node) co_return run.failed(node.error());
+  auto focused = co_await focus_for_typing(*tab->page, *node, *target);
+  if (!focused) co_return run.failed(focused.error());
+  Json typed_params = Json::object();
+  typed_params["text"] = run.request.text.value_or("");
+  auto typed = co_await cdp_request(*tab->page, "Input.insertText", std::move(typed_params));
+  if (!typed) co_return run.failed(typed.error());
+  if (run.request.submit) {
+    auto pressed = co_await press_enter(*tab->page);
+    if (!pressed) co_return run.failed(pressed.error());
+  }
+  co_return co_await finish_on_page(run, *tab,
+                                    "Typed into " + *target + (run.request.submit ? " and pressed Enter" : ""));
+}
+
+BrowserActionTask scroll_action(const BrowserActionRun& run) {
+  auto tab = co_await require_live_browser_tab(run.browser, run.chat(), run.cancel);
+  if (!tab) co_return run.failed(tab.error());
+  std::string summary;
+  if (auto selector = non_empty_str(run.request.scroll_selector)) {
+    auto node = co_await target_node(run, *tab, *selector);
+    if (!node) co_return run.failed(node.error());
+    Json scrolled_params = Json::object();
+    scrolled_params["backendNodeId"] = *node;
+    auto scrolled = co_await cdp_request(*tab->page, "DOM.scrollIntoViewIfNeeded", std::move(scrolled_params));
+    if (!scrolled) co_return run.failed(*selector + " is not shown on the page, so it cannot be scrolled to.");
+    summary = "Scrolled " + *selector + " into view";
+  } else {
+    std::int64_t amount = run.request.amount;
+    Json params{{"expression", "window.scrollBy(0, " + std::to_string(amount) + ")"}, {"returnByValue", true}};
+    auto scrolled = co_await cdp_request(*tab->page, "Runtime.evaluate", std::move(params));
+    if (!scrolled) co_return run.failed(scrolled.error());
+    std::uint64_t distance = amount < 0 ? 0 - static_cast<std::uint64_t>(amount) : static_cast<std::uint64_t>(amount);
+    summary = std::string("Scrolled ") + (amount < 0 ? "up " : "down ") + std::to_string(distance) + " px";
+  }
+  co_return co_await finish_on_page(run, *tab, summary);
+}
+
+}  // namespace quorvex::browser

@@ -1,0 +1,329 @@
+// The browser tool's actions on a real headless chromium with pages served on 127.0.0.1: a page is
+// opened and read as text with [e#] refs, a ref is clicked and typed into, refs of an older page
+// are refused, history moves back and forward, a screenshot lands in the captures folder, a page's
+// WebMCP tool runs, and a closed tab, a stop of the action and a killed browser end in failed
+// outcomes instead of hangs. The refusals that need no browser come first.
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "browser/actions/agent_browser_fixture.h"
+#include "browser/cdp/cdp_targets.h"
+#include "browser/launch/agent_browser_process.h"
+#include "support/time.h"
+
+namespace quorvex::browser {
+namespace {
+
+using testing::AgentBrowserTest;
+using testing::ref_of;
+
+// Kills the browser processes whose command line names this test's data folder (its own browser
+// only); how many it killed.
+int kill_browser_started_on(const std::filesystem::path& data) {
+  int killed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+    std::string cmdline((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (cmdline.find(data.string()) == std::string::npos || cmdline.find("chromium") == std::string::npos) continue;
+    if (::kill(std::stoi(name), SIGKILL) == 0) ++killed;
+  }
+  return killed;
+}
+
+constexpr const char* kFormPage = R"HTML(<!doctype html>
+<title>Order form</title>
+<body>
+  <h1>Order</h1>
+  <label for="name">Name</label> <input id="name" value="old">
+  <button id="go" onclick="document.getElementById('out').textContent = 'Ordered by ' + document.getElementById('name').value">Place order</button>
+  <form onsubmit="event.preventDefault(); document.getElementById('out').textContent = 'Submitted ' + document.getElementById('search').value">
+    <input id="search" aria-label="Search">
+  </form>
+  <p id="out">Nothing yet</p>
+  <a id="next" href="/second">Second page</a>
+</body>)HTML";
+
+constexpr const char* kSecondPage = R"HTML(<!doctype html><title>Second</title><body><p>The second page</p>
+<button>Only here</button></body>)HTML";
+
+TEST_F(AgentBrowserTest, RefusalsThatNeedNoBrowser) {
+  const struct {
+    const char* action;
+    std::optional<std::string> url;
+    std::optional<std::string> target;
+    std::optional<std::string> arguments;
+    const char* error;
+  } cases[] = {
+      {"", {}, {}, {}, "Unknown browser action: "},
+      {" View ", {}, {}, {}, "Unknown browser action: view"},
+      {"Go-Back-Later", {}, {}, {}, "Unknown browser action: go_back_later"},
+      {"click", {}, {}, {}, "browser_interact action: click requires target (e.g. e7)."},
+      {"type", {}, std::string("  "), {}, "browser_interact action: type requires target (e.g. e3)."},
+      {"webmcp", {}, {}, {}, "browser_webmcp requires tool (exact name from the live WEBMCP list)."},
+      {"webmcp", {}, std::string("add"), std::string("{oops"), "browser_webmcp arguments must be valid JSON."},
+      {"webmcp", {}, std::string("add"), std::string("[1]"), "browser_webmcp arguments must be a JSON object."},
+      {"click", {}, std::string("e1"), {}, "This chat has no live browser tab. Use browser_inspect_page to open one first."},
+      {"snapshot", {}, {}, {}, "This chat has no live browser tab. Use browser_inspect_page to open one first."},
+      {"inspect", {}, {}, {}, "browser_inspect_page requires url."},
+      {"navigate", std::string("quorvex-app://index.html"), {}, {}, "That address is not open to the agent browser."},
+      {"browse-page", std::string("Quorvex-Asset:/x.png"), {}, {}, "That address is not open to the agent browser."},
+  };
+  for (const auto& each : cases) {
+    BrowserActionRequest request;
+    request.action = each.action;
+    request.url = each.url;
+    request.target = each.target;
+    request.webmcp_arguments = each.arguments;
+    request.chat_key = "chat";
+    BrowserActionOutcome outcome = act(request);
+    EXPECT_FALSE(outcome.ok) << each.action;
+    EXPECT_EQ(outcome.error, each.error) << each.action;
+    EXPECT_EQ(outcome.summary, each.error) << each.action;
+    EXPECT_FALSE(outcome.has_loaded_tab) << each.action;
+  }
+  EXPECT_EQ(act("release", "chat").summary, "No working tab to release.");
+  EXPECT_EQ(act("status", "chat").summary, "The agent browser is not running.");
+  EXPECT_FALSE(agent_browser_running(browser_->process())) << "no refusal started the browser";
+}
+
+TEST_F(AgentBrowserTest, APageIsReadWithRefsAndItsControlsAreTypedIntoAndClicked) {
+  serve("/form", kFormPage);
+  BrowserActionOutcome opened = inspect(server_.url("/form"), "chat");
+  ASSERT_TRUE(opened.ok) << opened.summary;
+  EXPECT_EQ(opened.summary, "Inspected " + server_.url("/form"));
+  EXPECT_EQ(opened.title, "Order form");
+  EXPECT_TRUE(opened.has_loaded_tab);
+  ASSERT_TRUE(opened.snapshot.has_value());
+  const std::string& snapshot = *opened.snapshot;
+  EXPECT_NE(snapshot.find("URL: " + server_.url("/form")), std::string::npos) << snapshot;
+  EXPECT_NE(snapshot.find("Title: Order form"), std::string::npos) << snapshot;
+  EXPECT_NE(snapshot.find("Page structure (refs on actionable controls):"), std::string::npos) << snapshot;
+  EXPECT_NE(snapshot.find("heading \"Order\""), std::string::npos) << snapshot;
+  EXPECT_NE(opened.page_text->find("Nothing yet"), std::string::npos);
+  std::string name_box = ref_of(snapshot, "textbox \"Name\"");
+  std::string button = ref_of(snapshot, "button \"Place order\"");
+  std::string search = ref_of(snapshot, "\"Search\"");
+  ASSERT_FALSE(name_box.empty()) << snapshot;
+  ASSERT_FALSE(button.empty()) << snapshot;
+  ASSERT_FALSE(search.empty()) << snapshot;
+  EXPECT_EQ(chats().last_steps("chat"), std::vector<std::string>{"Inspected " + server_.url("/form")});
+
+  BrowserActionOutcome typed = act("type", "chat", name_box, "Ada");
+  ASSERT_TRUE(typed.ok) << typed.summary;
+  EXPECT_EQ(typed.summary, "Typed into " + name_box);
+  BrowserActionOutcome clicked = act("click", "chat", button);
+  ASSERT_TRUE(clicked.ok) << clicked.summary;
+  EXPECT_EQ(clicked.summary, "Clicked " + button);
+  BrowserActionOutcome text = act("page_text", "chat");
+  ASSERT_TRUE(text.ok) << text.summary;
+  EXPECT_NE(text.page_text->find("Ordered by Ada"), std::string::npos) << *text.page_text;
+
+  BrowserActionRequest submit;
+  submit.action = "type_text";
+  submit.chat_key = "chat";
+  submit.target = search;
+  submit.text = "shoes";
+  submit.submit = true;
+  BrowserActionOutcome submitted = act(submit);
+  ASSERT_TRUE(submitted.ok) << submitted.summary;
+  EXPECT_EQ(submitted.summary, "Typed into " + search + " and pressed Enter");
+  text = act("read_page_text", "chat");
+  EXPECT_NE(text.page_text->find("Submitted shoes"), std::string::npos) << *text.page_text;
+
+  BrowserActionOutcome by_selector = act("click", "chat", "#go");
+  EXPECT_TRUE(by_selector.ok) << by_selector.summary;
+  EXPECT_EQ(act("click", "chat", "#nothing-here").error, "No element matches #nothing-here.");
+  EXPECT_EQ(act("click", "chat", "e999").error, "Unknown reference e999.");
+
+  BrowserActionOutcome where = act("read-url", "chat");
+  EXPECT_EQ(where.summary, "URL: " + server_.url("/form") + "\nTitle: Order form");
+  EXPECT_EQ(chats().last_steps("chat").back(), "Clicked #go") << "reading the address records no step";
+}
+
+TEST_F(AgentBrowserTest, RefsOfAnOlderPageAreRefusedAndHistoryMovesBackAndForward) {
+  serve("/form", kFormPage);
+  serve("/second", kSecondPage);
+  BrowserActionOutcome opened = inspect(server_.url("/form"), "chat");
+  ASSERT_TRUE(opened.ok) << opened.summary;
+  std::string link = ref_of(*opened.snapshot, "link \"Second page\"");
+  ASSERT_FALSE(link.empty()) << *opened.snapshot;
+  BrowserActionOutcome followed = act("click", "chat", link);
+  ASSERT_TRUE(followed.ok) << followed.summary;
+  EXPECT_EQ(followed.url, server_.url("/second"));
+  EXPECT_EQ(followed.title, "Second");
+  EXPECT_EQ(act("click", "chat", link).error, "That reference belongs to an older page.");
+
+  BrowserActionOutcome back = act("back", "chat");
+  ASSERT_TRUE(back.ok) << back.summary;
+  EXPECT_EQ(back.url, server_.url("/form"));
+  EXPECT_EQ(back.summary, "Went back to " + server_.url("/form"));
+  BrowserActionOutcome forward = act("go_forward", "chat");
+  ASSERT_TRUE(forward.ok) << forward.summary;
+  EXPECT_EQ(forward.url, server_.url("/second"));
+  EXPECT_EQ(act("forward", "chat").error, "There is no later page in this tab.");
+
+  BrowserActionOutcome fresh = act("snapshot", "chat");
+  ASSERT_TRUE(fresh.ok) << fresh.summary;
+  std::string only_here = ref_of(*fresh.snapshot, "button \"Only here\"");
+  ASSERT_FALSE(only_here.empty()) << *fresh.snapshot;
+  EXPECT_TRUE(act("click", "chat", only_here).ok);
+}
+
+TEST_F(AgentBrowserTest, AScreenshotIsAJpegInTheCapturesFolderThatExpiresInTwoDays) {
+  serve("/form", kFormPage);
+  ASSERT_TRUE(inspect(server_.url("/form"), "chat").ok);
+  std::int64_t before = now_epoch_millis();
+  for (bool full_page : {false, true}) {
+    BrowserActionRequest request;
+    request.action = "screenshot";
+    request.chat_key = "chat";
+    request.full_page = full_page;
+    BrowserActionOutcome shot = act(request);
+    ASSERT_TRUE(shot.ok) << shot.summary;
+    ASSERT_TRUE(shot.screenshot_path.has_value());
+    std::filesystem::path path = *shot.screenshot_path;
+    EXPECT_EQ(path.parent_path(), data_.path() / "browser-captures");
+    EXPECT_TRUE(path.filename().string().starts_with("capture_")) << path;
+    EXPECT_EQ(path.extension(), ".jpg");
+    EXPECT_EQ(shot.screenshot_mime, "image/jpeg");
+    EXPECT_EQ(shot.screenshot_bytes, std::filesystem::file_size(path));
+    std::ifstream file(path, std::ios::binary);
+    char magic[2] = {};
+    file.read(magic, 2);
+    EXPECT_EQ(static_cast<unsigned char>(magic[0]), 0xFF);
+    EXPECT_EQ(static_cast<unsigned char>(magic[1]), 0xD8);
+    ASSERT_TRUE(shot.screenshot_expires_at_ms.has_value());
+    EXPECT_GE(*shot.screenshot_expires_at_ms, static_cast<std::uint64_t>(before) + 48ULL * 3600 * 1000);
+    EXPECT_EQ(shot.url, server_.url("/form"));
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::others_all,
+              std::filesystem::perms::none);
+  }
+}
+
+constexpr const char* kToolPage = R"HTML(<!doctype html><title>Calculator</title><body><p id="sum">No sum</p>
+<script>
+  const tools = [{
+    name: 'add',
+    description: 'Adds two numbers and shows the sum',
+    inputSchema: {type: 'object', properties: {a: {type: 'number'}, b: {type: 'number'}}},
+    execute: async ({a, b}) => { document.getElementById('sum').textContent = 'Sum ' + (a + b); return {sum: a + b}; },
+  }, {
+    name: 'explode',
+    description: 'Always fails',
+    execute: () => { throw new Error('boom'); },
+  }];
+  Object.defineProperty(navigator, 'modelContext', {value: {tools}, configurable: true});
+</script></body>)HTML";
+
+TEST_F(AgentBrowserTest, APagesWebMcpToolsAreListedAndRun) {
+  serve("/tools", kToolPage);
+  BrowserActionOutcome opened = inspect(server_.url("/tools"), "chat");
+  ASSERT_TRUE(opened.ok) << opened.summary;
+  EXPECT_NE(opened.snapshot->find("WEBMCP tools (2) — call browser_webmcp with the exact name:\n"
+                                  "- add: Adds two numbers and shows the sum\n"
+                                  "  input: {\"properties\":{\"a\":{\"type\":\"number\"},\"b\":{\"type\":\"number\"}},"
+                                  "\"type\":\"object\"}\n"
+                                  "- explode: Always fails"),
+            std::string::npos)
+      << *opened.snapshot;
+  EXPECT_TRUE(chats().chat_has_webmcp_tools("chat"));
+
+  BrowserActionRequest call;
+  call.action = "webmcp";
+  call.chat_key = "chat";
+  call.target = "add";
+  call.webmcp_arguments = R"({"a":2,"b":3})";
+  BrowserActionOutcome ran = act(call);
+  ASSERT_TRUE(ran.ok) << ran.summary;
+  EXPECT_EQ(ran.summary, R"(WebMCP tool add returned: {"sum":5})");
+  EXPECT_NE(act("page_text", "chat").page_text->find("Sum 5"), std::string::npos);
+
+  call.target = "explode";
+  call.webmcp_arguments.reset();
+  EXPECT_EQ(act(call).error, "WebMCP execute failed. boom");
+  call.target = "missing";
+  EXPECT_EQ(act(call).error, "WebMCP execute failed. No WebMCP tool named missing.");
+}
+
+TEST_F(AgentBrowserTest, AClosedTabIsForgottenAndReleaseClosesTheWorkingTab) {
+  serve("/form", kFormPage);
+  ASSERT_TRUE(inspect(server_.url("/form"), "a").ok);
+  ASSERT_TRUE(inspect(server_.url("/form"), "b").ok);
+  auto tab_a = chats().working_tab("a");
+  auto tab_b = chats().working_tab("b");
+  ASSERT_TRUE(tab_a.has_value() && tab_b.has_value());
+  EXPECT_NE(*tab_a, *tab_b) << "each chat works in a tab of its own";
+  LaunchedBrowser instance = *running_agent_browser(browser_->process());
+
+  auto closed = run<Result<void>>([&]() -> runtime::Task<Result<void>> {
+    co_return co_await cdp_close_target(instance, *tab_a, runtime::CancellationToken());
+  });
+  ASSERT_TRUE(closed.ok()) << closed.error();
+  BrowserActionOutcome gone = act("click", "a", "e1");
+  EXPECT_EQ(gone.error, "This chat's browser tab is no longer open.");
+  EXPECT_FALSE(gone.has_loaded_tab);
+  EXPECT_EQ(chats().working_tab("a"), std::nullopt);
+  EXPECT_TRUE(inspect(server_.url("/form"), "a").ok) << "a new working tab is opened";
+
+  chats().set_flag("b", true);
+  BrowserActionOutcome kept = act("release", "b");
+  EXPECT_EQ(kept.summary, "Working tab kept for the user (handed off).");
+  EXPECT_EQ(kept.handed_to_user, true);
+  EXPECT_TRUE(kept.has_loaded_tab);
+  BrowserActionOutcome released = act("release_working_tab", "b");
+  EXPECT_EQ(released.summary, "Working tab released.");
+  EXPECT_FALSE(released.has_loaded_tab);
+  auto tabs = run<Result<std::vector<BrowserTab>>>([&]() -> runtime::Task<Result<std::vector<BrowserTab>>> {
+    co_return co_await cdp_list_page_tabs(instance, runtime::CancellationToken());
+  });
+  ASSERT_TRUE(tabs.ok());
+  for (const BrowserTab& tab : *tabs) EXPECT_NE(tab.id, *tab_b);
+
+  run<bool>([&]() -> runtime::Task<bool> {
+    co_await release_idle_browser_tab(*browser_, "a");
+    co_return true;
+  });
+  EXPECT_EQ(chats().working_tab("a"), std::nullopt);
+  EXPECT_EQ(act("status", "a").summary, "The agent browser (Google Chrome Beta) is running; this chat has no working tab.");
+}
+
+TEST_F(AgentBrowserTest, AStopEndsAnActionWaitingForAPageThatNeverAnswers) {
+  runtime::CancellationToken cancel;
+  server_.route("GET", "/never", [cancel](const quorvex::testing::RecordedRequest&,
+                                          quorvex::testing::HttpResponseWriter& out) {
+    cancel.cancel();
+    out.pause(std::chrono::seconds(60));
+  });
+  BrowserActionRequest request;
+  request.action = "navigate";
+  request.url = server_.url("/never");
+  request.chat_key = "chat";
+  BrowserActionOutcome outcome = act(request, cancel);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.error, "The browser action was stopped.");
+}
+
+TEST_F(AgentBrowserTest, AThrowingPageIsReadAndAKilledBrowserEndsTheActionWithAFailure) {
+  serve("/throws", "<!doctype html><title>Broken</title><body><p>Still shown</p>"
+                   "<script>throw new Error('page script failed')</script></body>");
+  BrowserActionOutcome opened = inspect(server_.url("/throws"), "chat");
+  ASSERT_TRUE(opened.ok) << opened.summary;
+  EXPECT_NE(opened.page_text->find("Still shown"), std::string::npos);
+
+  ASSERT_GT(kill_browser_started_on(data_.path()), 0);
+  BrowserActionOutcome after = act("snapshot", "chat");
+  EXPECT_FALSE(after.ok) << after.summary;
+  EXPECT_FALSE(after.error.value_or("").empty());
+  BrowserActionOutcome again = inspect(server_.url("/throws"), "chat");
+  EXPECT_TRUE(again.ok) << again.summary;
+}
+
+}  // namespace
+}  // namespace quorvex::browser
