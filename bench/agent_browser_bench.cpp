@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <future>
 #include <memory>
 #include <optional>
@@ -134,13 +135,17 @@ std::pair<int, int> jpeg_size(const fs::path& path) {
 
 // ---- our drivers (child mode) ----
 
+// Wall and CPU milliseconds of each step: {"launch": [wall, cpu], ...}.
 struct StepClock {
   Json steps = Json::object();
   Clock::time_point mark = Clock::now();
+  double cpu_mark = process_cpu_seconds();
   void step(const char* name) {
     const auto now = Clock::now();
-    steps[name] = std::chrono::duration<double, std::milli>(now - mark).count();
+    const double cpu = process_cpu_seconds();
+    steps[name] = Json::array({std::chrono::duration<double, std::milli>(now - mark).count(), (cpu - cpu_mark) * 1000});
     mark = now;
+    cpu_mark = cpu;
   }
 };
 
@@ -448,6 +453,7 @@ int compare(int pairs, std::size_t elements, const std::string& chromium) {
   const char* names[] = {"tool", "client", "puppeteer"};
   std::vector<double> wall[3], driver_cpu[3], browser_cpu[3];
   std::vector<double> wall_ratio[2], cpu_ratio[2];
+  std::map<std::string, std::vector<double>> step_wall[3], step_cpu[3];
   for (int round = 0; round < pairs; ++round) {
     DriverRun runs[3];
     for (int side = 0; side < 3; ++side) {
@@ -462,6 +468,10 @@ int compare(int pairs, std::size_t elements, const std::string& chromium) {
       if (side == 2) {
         const auto size = jpeg_size(dir / "capture.jpg");
         runs[side].report["screenshotSize"] = std::to_string(size.first) + "x" + std::to_string(size.second);
+      }
+      for (const auto& [step, figures] : runs[side].report["steps"].items()) {
+        step_wall[side][step].push_back(figures[0].get<double>());
+        step_cpu[side][step].push_back(figures[1].get<double>());
       }
       wall[side].push_back(runs[side].wall_ms);
       driver_cpu[side].push_back(runs[side].driver_cpu);
@@ -482,6 +492,10 @@ int compare(int pairs, std::size_t elements, const std::string& chromium) {
     print_spread("wall", wall[side], "ms");
     print_spread("driver CPU", driver_cpu[side], "s");
     print_spread("browser CPU", browser_cpu[side], "s");
+    for (const auto& [step, walls] : step_wall[side]) {
+      std::printf("  step %-14s median wall %7.1f ms, driver CPU %6.1f ms\n", step.c_str(), spread_of(walls).median,
+                  spread_of(step_cpu[side][step]).median);
+    }
   }
   for (int side = 0; side < 2; ++side) {
     const Spread w = spread_of(wall_ratio[side]);
@@ -500,6 +514,10 @@ int compare(int pairs, std::size_t elements, const std::string& chromium) {
 
 int main(int argc, char** argv) {
   if (argc >= 6 && std::string(argv[1]) == "--drive") return drive(argv[2], argv[3], argv[4], argv[5]);
+  if (argc >= 2 && std::string(argv[1]) == "--page") {  // the page alone, to serve it for a profile of one driver
+    std::fputs(bench_page(argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 2000).c_str(), stdout);
+    return 0;
+  }
   const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const std::size_t elements = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 2000;
   const std::string chromium = argc > 3 ? argv[3] : "/usr/bin/chromium";

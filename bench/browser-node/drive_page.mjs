@@ -32,17 +32,21 @@ function findNode(node, role, name) {
 
 const profile = mkdtempSync(join(tmpdir(), 'quorvex-puppeteer-bench-'));
 const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+// Wall and CPU milliseconds of each step: {"launch": [wall, cpu], ...}.
 const steps = {};
 let mark = performance.now();
+let cpuMark = process.cpuUsage();
 const step = (name) => {
   const now = performance.now();
-  steps[name] = now - mark;
+  steps[name] = [now - mark, cpuSeconds(process.cpuUsage(cpuMark)) * 1000];
   mark = now;
+  cpuMark = process.cpuUsage();
 };
 
 const cpuBefore = process.cpuUsage();
 const wallBefore = performance.now();
 mark = wallBefore;
+cpuMark = cpuBefore;
 
 const browser = await puppeteer.launch({
   executablePath,
