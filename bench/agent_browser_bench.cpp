@@ -12,7 +12,7 @@
 //   tool    the agent's own actions (browser_tool_dispatch: inspect, click by [e#] ref, screenshot),
 //           with the settle reads those actions make after every page change;
 //   client  the same steps made of the DevTools client's calls, waiting only for the load event;
-//   puppeteer  puppeteer-core (bench/browser-node/drive_page.mjs): launch, goto until load,
+//   puppeteer  puppeteer-core (bench/browser-node/drive_agent_work.mjs): launch, goto until load,
 //           page.accessibility.snapshot(), elementHandle().click(), page.screenshot().
 //
 // Figures per driver: the wall time of the work (launch to closed browser, measured in the
@@ -461,7 +461,7 @@ int compare(int pairs, std::size_t elements, const std::string& chromium) {
       fs::create_directories(dir);
       std::vector<std::string> arguments =
           side < 2 ? std::vector<std::string>{self, "--drive", names[side], url, dir.string(), chromium}
-                   : std::vector<std::string>{"node", (node_dir / "drive_page.mjs").string(), url,
+                   : std::vector<std::string>{"node", (node_dir / "drive_agent_work.mjs").string(), url,
                                               std::string(kButtonName), (dir / "capture.jpg").string(), chromium};
       runs[side] = run_driver(names[side], arguments, server);
       if (!runs[side].ok) return 1;

@@ -1,96 +1,37 @@
-// puppeteer-core doing the agent browser bench's page work once, on the system's chromium:
-// launch, open the page and wait for its load, take the accessibility snapshot, click the
-// button the snapshot names, take a JPEG screenshot of the viewport, close the browser.
+// puppeteer-core driving Debian's chromium (headless, never a downloaded browser) through the page
+// work the agent browser bench times: open the page and wait for its load, take the accessibility
+// snapshot, click the target button, take a JPEG screenshot, close the page.
 //
-//   node drive_page.mjs <page url> <button name> <screenshot path> [chromium=/usr/bin/chromium]
+//   node drive_page.mjs <page url> <iterations> [no-sandbox]
 //
-// Prints one JSON line: wall milliseconds of each step, the process's CPU seconds over the work
-// (module loading excluded) and over its whole life, and what the steps found.
-import { mkdtempSync, rmSync, statSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { performance } from 'node:perf_hooks';
+// Prints one JSON line: {"wall_ms": ..., "cpu_ms": ..., "nodes": ..., "clicks": ..., "jpeg_bytes": ...}
+// for the timed work only (the browser's start is not timed).
 import puppeteer from 'puppeteer-core';
 
-const [url, buttonName, screenshotPath, executablePath = '/usr/bin/chromium'] =
-  process.argv.slice(2);
-if (!url || !buttonName || !screenshotPath) {
-  console.error('usage: node drive_page.mjs <page url> <button name> <screenshot path> [chromium]');
-  process.exit(2);
-}
+const [url, iterationsText, sandbox] = process.argv.slice(2);
+const iterations = Number(iterationsText || '5');
+const args = ['--no-first-run', '--no-default-browser-check'];
+if (sandbox === 'no-sandbox') args.push('--no-sandbox');
 
-const cpuSeconds = (usage) => (usage.user + usage.system) / 1e6;
-
-function findNode(node, role, name) {
-  if (node.role === role && node.name === name) return node;
-  for (const child of node.children ?? []) {
-    const found = findNode(child, role, name);
-    if (found) return found;
-  }
-  return null;
-}
-
-const profile = mkdtempSync(join(tmpdir(), 'quorvex-puppeteer-bench-'));
-const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
-// Wall and CPU milliseconds of each step: {"launch": [wall, cpu], ...}.
-const steps = {};
-let mark = performance.now();
-let cpuMark = process.cpuUsage();
-const step = (name) => {
-  const now = performance.now();
-  steps[name] = [now - mark, cpuSeconds(process.cpuUsage(cpuMark)) * 1000];
-  mark = now;
-  cpuMark = process.cpuUsage();
-};
-
+const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args });
+const count = (node) => 1 + (node.children || []).reduce((sum, child) => sum + count(child), 0);
+let nodes = 0;
+let clicks = 0;
+let jpegBytes = 0;
 const cpuBefore = process.cpuUsage();
-const wallBefore = performance.now();
-mark = wallBefore;
-cpuMark = cpuBefore;
-
-const browser = await puppeteer.launch({
-  executablePath,
-  headless: true,
-  args,
-  userDataDir: profile,
-  defaultViewport: null, // the browser's own window size, as the agent browser uses it
-});
-const page = await browser.newPage();
-step('launch');
-
-await page.goto(url, { waitUntil: 'load' });
-step('open');
-
-const snapshot = await page.accessibility.snapshot();
-step('snapshot');
-const count = (node) => 1 + (node.children ?? []).reduce((sum, child) => sum + count(child), 0);
-const axNodes = snapshot ? count(snapshot) : 0;
-const node = snapshot ? findNode(snapshot, 'button', buttonName) : null;
-const button = node ? await node.elementHandle() : null;
-if (!button) {
-  console.error(`no button named ${buttonName} in the snapshot`);
-  process.exit(1);
+const wallBefore = process.hrtime.bigint();
+for (let i = 0; i < iterations; i += 1) {
+  const page = await browser.newPage();
+  await page.goto(url, { waitUntil: 'load' });
+  const snapshot = await page.accessibility.snapshot({ interestingOnly: false });
+  nodes = count(snapshot);
+  await page.click('#target');
+  clicks = await page.evaluate(() => window.clicks);
+  const jpeg = await page.screenshot({ type: 'jpeg', quality: 80 });
+  jpegBytes = jpeg.length;
+  await page.close();
 }
-await button.click();
-step('click');
-
-await page.screenshot({ type: 'jpeg', quality: 80, path: screenshotPath });
-step('screenshot');
-
+const wallMs = Number(process.hrtime.bigint() - wallBefore) / 1e6;
+const cpu = process.cpuUsage(cpuBefore);
 await browser.close();
-step('close');
-
-const wallMs = performance.now() - wallBefore;
-const workCpu = cpuSeconds(process.cpuUsage(cpuBefore));
-rmSync(profile, { recursive: true, force: true });
-console.log(
-  JSON.stringify({
-    side: 'puppeteer-core',
-    steps,
-    wallMs,
-    cpuSeconds: workCpu,
-    processCpuSeconds: cpuSeconds(process.cpuUsage()),
-    axNodes,
-    screenshotBytes: statSync(screenshotPath).size,
-  }),
-);
+console.log(JSON.stringify({ wall_ms: wallMs, cpu_ms: (cpu.user + cpu.system) / 1000, nodes, clicks, jpeg_bytes: jpegBytes }));

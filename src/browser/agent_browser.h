@@ -56,4 +56,12 @@ runtime::Task<std::optional<std::string>> mint_browser_live_text(AgentBrowser& b
 // The layout audit report of the chat's live page, or the reason it could not be taken.
 runtime::Task<Result<std::string>> audit_chat_browser_layout(AgentBrowser& browser, std::string chat_id);
 
+// The same two, ending at their current wait when `cancel` is cancelled (the mint then gives none,
+// the audit "The browser action was stopped."). Stop these through the token rather than by racing
+// them against another task: their DevTools exchanges are awaited to their end.
+runtime::Task<std::optional<std::string>> mint_browser_live_text(AgentBrowser& browser, std::string chat_key,
+                                                                 runtime::CancellationToken cancel);
+runtime::Task<Result<std::string>> audit_chat_browser_layout(AgentBrowser& browser, std::string chat_id,
+                                                             runtime::CancellationToken cancel);
+
 }  // namespace quorvex::browser

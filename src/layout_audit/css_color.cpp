@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <vector>
 
 namespace quorvex::layout_audit {
 namespace {
@@ -32,20 +31,21 @@ double linear_channel(double c) {
 
 std::optional<CssColor> parse_css_color(std::string_view text) {
   if (text.empty() || text == "transparent") return std::nullopt;
-  std::vector<double> numbers;
+  double numbers[4] = {0, 0, 0, 0};
+  std::size_t count = 0;
   std::size_t i = 0;
-  while (i < text.size() && numbers.size() < 4) {
+  while (i < text.size() && count < 4) {
     if (!is_number_char(text[i])) {
       ++i;
       continue;
     }
     std::size_t end = i;
     while (end < text.size() && is_number_char(text[end])) ++end;
-    if (std::optional<double> value = run_number(text.substr(i, end - i))) numbers.push_back(*value);
+    if (std::optional<double> value = run_number(text.substr(i, end - i))) numbers[count++] = *value;
     i = end;
   }
-  if (numbers.size() < 3) return std::nullopt;
-  return CssColor{numbers[0], numbers[1], numbers[2], numbers.size() > 3 ? numbers[3] : 1.0};
+  if (count < 3) return std::nullopt;
+  return CssColor{numbers[0], numbers[1], numbers[2], count > 3 ? numbers[3] : 1.0};
 }
 
 double relative_luminance(double r, double g, double b) {

@@ -15,7 +15,7 @@ struct JsonNumber {
   bool integral = false;
   bool integer_fits = false;
   std::int64_t integer = 0;
-  std::string written;  // as written (text) or as printed (parsed value), for messages
+  std::string written;  // as written (text only; see number_text of the cursors)
 };
 
 }  // namespace quorvex::layout_audit

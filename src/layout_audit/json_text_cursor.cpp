@@ -185,7 +185,8 @@ Result<JsonNumber> JsonTextCursor::take_number() {
   const auto parsed = std::from_chars(first, last, number.value);
   if (parsed.ec == std::errc::result_out_of_range) {
     // Too large for a double: past every range the records know; a tiny value reads as zero.
-    if (number.written.find_first_of("eE") != std::string::npos && number.written.find("e-") != std::string::npos) {
+    const std::size_t exponent = number.written.find_first_of("eE");
+    if (exponent != std::string::npos && exponent + 1 < number.written.size() && number.written[exponent + 1] == '-') {
       number.value = 0;
     } else {
       return syntax("number out of range");
@@ -224,7 +225,7 @@ Status JsonTextCursor::enter() {
   return {};
 }
 
-Result<bool> JsonTextCursor::next_member(std::string& key) {
+Result<bool> JsonTextCursor::next_member(std::string_view& key) {
   Open& open = open_.back();
   skip_white_space();
   if (pos_ >= text_.size()) return syntax("unexpected end of the text in an object");
@@ -242,8 +243,9 @@ Result<bool> JsonTextCursor::next_member(std::string& key) {
   }
   if (text_[pos_] != '"') return syntax("expected a member name in quotes");
   open.first = false;
-  key.clear();
-  if (Status read = read_string_raw(&key); !read) return Err(read);
+  key_.clear();
+  if (Status read = read_string_raw(&key_); !read) return Err(read);
+  key = key_;
   skip_white_space();
   if (pos_ >= text_.size() || text_[pos_] != ':') return syntax("expected ':' after a member name");
   ++pos_;

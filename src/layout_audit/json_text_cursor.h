@@ -29,10 +29,13 @@ class JsonTextCursor {
   bool take_bool();
   void take_null();
 
+  // Unknown before the array is read.
+  static std::size_t element_count() { return 0; }
   // Opens the array or object peek() saw; fails past the nesting bound.
   Status enter();
-  // The next member of the open object: true with its key, false once the object has closed.
-  Result<bool> next_member(std::string& key);
+  // The next member of the open object: true with its key (valid until the next call), false once
+  // the object has closed.
+  Result<bool> next_member(std::string_view& key);
   // Whether the open array has a next element (false once it has closed).
   Result<bool> next_element();
   // Passes over the next value, whatever it holds, checking that it is well-formed.
@@ -43,6 +46,8 @@ class JsonTextCursor {
 
   // A message with the position where the reader stopped.
   Err error(std::string message) const;
+  // A number as written, for messages.
+  std::string number_text(const JsonNumber& number) const { return number.written; }
   // The invalid-type message for the next value (read to describe it).
   Err invalid_type(std::string_view expected);
   // The message for an array element beyond the record's last field.
@@ -65,6 +70,7 @@ class JsonTextCursor {
     bool first;
   };
   std::vector<Open> open_;
+  std::string key_;
 };
 
 }  // namespace quorvex::layout_audit

@@ -33,16 +33,13 @@ Result<JsonNumber> JsonValueCursor::take_number() {
     number.integral = true;
     number.integer_fits = value <= static_cast<std::uint64_t>(INT64_MAX);
     number.integer = static_cast<std::int64_t>(value);
-    number.written = std::to_string(value);
   } else if (current_->is_number_integer()) {
     number.integer = current_->get<std::int64_t>();
     number.value = static_cast<double>(number.integer);
     number.integral = true;
     number.integer_fits = true;
-    number.written = std::to_string(number.integer);
   } else {
     number.value = current_->get<double>();
-    number.written = current_->dump();
   }
   return number;
 }
@@ -54,7 +51,7 @@ Status JsonValueCursor::enter() {
   return {};
 }
 
-Result<bool> JsonValueCursor::next_member(std::string& key) {
+Result<bool> JsonValueCursor::next_member(std::string_view& key) {
   Open& open = open_.back();
   if (open.next == open.container->cend()) {
     current_ = open.container;

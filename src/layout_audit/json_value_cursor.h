@@ -24,12 +24,16 @@ class JsonValueCursor {
   bool take_bool();
   void take_null() {}
 
+  // How many elements the array peek() saw holds.
+  std::size_t element_count() const { return current_->size(); }
   Status enter();
-  Result<bool> next_member(std::string& key);
+  Result<bool> next_member(std::string_view& key);
   Result<bool> next_element();
   Status skip() { return {}; }
   Status finish() { return {}; }
 
+  // The current number as JSON writes it, for messages.
+  std::string number_text(const JsonNumber&) const { return current_->dump(); }
   Err error(std::string message) const { return Err(std::move(message)); }
   Err invalid_type(std::string_view expected);
   Err surplus_element(std::string_view record, std::size_t fields);

@@ -21,7 +21,14 @@ LayoutAudit build_layout_audit(const LayoutSnapshot& snapshot, OccupancyGrid occ
   LayoutAudit audit;
   audit.url = snapshot.viewport.url;
   audit.viewport_label = fixed(snapshot.viewport.width, 0) + "x" + fixed(snapshot.viewport.height, 0);
-  const std::vector<const LayoutNode*> controls = occupancy_controls(snapshot);
+  // The map's numbered controls, as the map drew them from this snapshot.
+  std::vector<const LayoutNode*> controls;
+  if (occupancy.control_nodes.size() == occupancy.control_count) {
+    for (std::size_t index : occupancy.control_nodes) {
+      if (index < snapshot.nodes.size()) controls.push_back(&snapshot.nodes[index]);
+    }
+  }
+  if (controls.size() != occupancy.control_count) controls = occupancy_controls(snapshot);
   for (std::size_t i = 0; i < controls.size(); ++i) audit.legend.push_back(legend_line(i + 1, *controls[i]));
   audit.occupancy = std::move(occupancy);
   audit.receipts = std::move(receipts);

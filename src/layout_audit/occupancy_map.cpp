@@ -87,6 +87,19 @@ std::string number_text(std::optional<std::size_t> number) {
   return number ? "e" + std::to_string(*number) : std::string(kBullet);
 }
 
+// The controls among the nodes, top to bottom, then left to right (ties keep their order).
+std::vector<const LayoutNode*> in_reading_order(const std::vector<const LayoutNode*>& nodes) {
+  std::vector<const LayoutNode*> controls;
+  for (const LayoutNode* node : nodes) {
+    if (is_actionable(*node)) controls.push_back(node);
+  }
+  std::stable_sort(controls.begin(), controls.end(), [](const LayoutNode* a, const LayoutNode* b) {
+    if (a->y != b->y) return a->y < b->y;
+    return a->x < b->x;
+  });
+  return controls;
+}
+
 bool encloses(const LayoutNode& c, const LayoutNode& n) {
   return c.x - 1.5 <= n.x && c.y - 1.5 <= n.y && n.x + n.w <= c.x + c.w + 1.5 && n.y + n.h <= c.y + c.h + 1.5 &&
          n.w * n.h < c.w * c.h * 0.98;
@@ -147,15 +160,7 @@ std::vector<const LayoutNode*> occupancy_nodes(const LayoutSnapshot& snapshot) {
 }
 
 std::vector<const LayoutNode*> occupancy_controls(const LayoutSnapshot& snapshot) {
-  std::vector<const LayoutNode*> controls;
-  for (const LayoutNode* node : occupancy_nodes(snapshot)) {
-    if (is_actionable(*node)) controls.push_back(node);
-  }
-  std::stable_sort(controls.begin(), controls.end(), [](const LayoutNode* a, const LayoutNode* b) {
-    if (a->y != b->y) return a->y < b->y;
-    return a->x < b->x;
-  });
-  return controls;
+  return in_reading_order(occupancy_nodes(snapshot));
 }
 
 std::string occupancy_node_label(const LayoutNode& node, std::optional<std::size_t> number) {
@@ -184,14 +189,7 @@ OccupancyGrid render_occupancy_grid(const LayoutSnapshot& snapshot, const Layout
   std::vector<std::u32string> cells(rows, std::u32string(cols, U' '));
 
   const std::vector<const LayoutNode*> nodes = occupancy_nodes(snapshot);
-  std::vector<const LayoutNode*> controls;
-  for (const LayoutNode* node : nodes) {
-    if (is_actionable(*node)) controls.push_back(node);
-  }
-  std::stable_sort(controls.begin(), controls.end(), [](const LayoutNode* a, const LayoutNode* b) {
-    if (a->y != b->y) return a->y < b->y;
-    return a->x < b->x;
-  });
+  const std::vector<const LayoutNode*> controls = in_reading_order(nodes);
 
   for (const LayoutNode* node : nodes) {
     if (!(node->w >= config.min_shade_width) || node->tag == "main" || node->tag == "header") continue;
@@ -214,15 +212,11 @@ OccupancyGrid render_occupancy_grid(const LayoutSnapshot& snapshot, const Layout
   };
   std::vector<Labelled> labelled;
   labelled.reserve(nodes.size());
+  std::vector<std::size_t> number_of(snapshot.nodes.size(), 0);
+  for (std::size_t i = 0; i < controls.size(); ++i) number_of[static_cast<std::size_t>(controls[i] - snapshot.nodes.data())] = i + 1;
   for (const LayoutNode* node : nodes) {
-    std::optional<std::size_t> number;
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-      if (controls[i] == node) {
-        number = i + 1;
-        break;
-      }
-    }
-    labelled.push_back(Labelled{node, occupancy_node_label(*node, number)});
+    const std::size_t number = number_of[static_cast<std::size_t>(node - snapshot.nodes.data())];
+    labelled.push_back(Labelled{node, occupancy_node_label(*node, number ? std::optional<std::size_t>(number) : std::nullopt)});
   }
   std::stable_sort(labelled.begin(), labelled.end(), [](const Labelled& a, const Labelled& b) {
     return a.node->w * a.node->h < b.node->w * b.node->h;
@@ -241,6 +235,9 @@ OccupancyGrid render_occupancy_grid(const LayoutSnapshot& snapshot, const Layout
   grid.cols = cols;
   grid.rows = rows;
   grid.control_count = controls.size();
+  for (const LayoutNode* control : controls) {
+    grid.control_nodes.push_back(static_cast<std::size_t>(control - snapshot.nodes.data()));
+  }
   std::size_t filled = 0;
   for (const std::u32string& row : cells) {
     std::string line;

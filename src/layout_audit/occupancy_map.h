@@ -27,6 +27,8 @@ struct OccupancyGrid {
   std::size_t control_count = 0;   // numbered controls
   std::uint32_t cols = 0;
   std::uint32_t rows = 0;
+  // The numbered controls as indexes into the snapshot's nodes, e1 first: the legend's list.
+  std::vector<std::size_t> control_nodes;
 };
 
 // Whether the node may enter the map, in a viewport of `width` x `height`.

@@ -3,7 +3,6 @@
 // exact tie to the even digit, padding and cuts counted in characters (Unicode scalar values).
 
 #include <cstddef>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -17,11 +16,5 @@ std::string fixed(double value, int decimals);
 // `width` characters; a longer text is returned whole.
 std::string pad_right(std::string_view text, std::size_t width);
 std::string pad_left(std::string_view text, std::size_t width);
-
-// The trimmed text (Unicode white space at both ends removed).
-std::string_view trimmed_text(std::string_view text);
-
-// Fills each "{}" of the template with the next argument, in order.
-std::string fill(std::string_view templ, std::initializer_list<std::string_view> args);
 
 }  // namespace quorvex::layout_audit

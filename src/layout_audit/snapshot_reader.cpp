@@ -1,5 +1,6 @@
 #include "layout_audit/snapshot_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <limits>
@@ -62,10 +63,12 @@ Status read_integer(Cursor& in, Int& out, std::string_view expected) {
   // Only a number written without fraction or exponent names an integer.
   Result<JsonNumber> number = in.take_number();
   if (!number) return Err(number);
-  if (!number->integral) return in.error("invalid type: number " + number->written + ", expected " + std::string(expected));
+  if (!number->integral) {
+    return in.error("invalid type: number " + in.number_text(*number) + ", expected " + std::string(expected));
+  }
   if (!number->integer_fits || number->integer < static_cast<std::int64_t>(std::numeric_limits<Int>::min()) ||
       number->integer > static_cast<std::int64_t>(std::numeric_limits<Int>::max())) {
-    return in.error("invalid value: integer " + number->written + ", expected " + std::string(expected));
+    return in.error("invalid value: integer " + in.number_text(*number) + ", expected " + std::string(expected));
   }
   out = static_cast<Int>(number->integer);
   return {};
@@ -100,8 +103,9 @@ Status read_value(Cursor& in, std::vector<Element>& out) {
   Result<JsonKind> kind = in.peek();
   if (!kind) return Err(kind);
   if (*kind != JsonKind::kArray) return in.invalid_type("a list");
-  if (Status entered = in.enter(); !entered) return entered;
   out.clear();
+  out.reserve(in.element_count());
+  if (Status entered = in.enter(); !entered) return entered;
   while (true) {
     Result<bool> more = in.next_element();
     if (!more) return Err(more);
@@ -315,6 +319,39 @@ struct Shape<LayoutSnapshot> {
   }
 };
 
+// The record's keys in byte order with their field numbers, for a binary search.
+template <class Record>
+constexpr auto sorted_fields() {
+  constexpr auto& fields = Shape<Record>::kFields;
+  std::array<std::pair<std::string_view, std::size_t>, fields.size()> sorted{};
+  for (std::size_t i = 0; i < fields.size(); ++i) sorted[i] = {fields[i].key, i};
+  for (std::size_t i = 1; i < sorted.size(); ++i) {
+    for (std::size_t j = i; j > 0 && sorted[j].first < sorted[j - 1].first; --j) std::swap(sorted[j], sorted[j - 1]);
+  }
+  return sorted;
+}
+
+// The field number of the key; the field count when the key is outside the record. `hint` is
+// where the search starts in the sorted keys: a parsed object hands its members in byte order, so
+// each key is found at or just after the place of the one before.
+template <class Record>
+std::size_t field_index(std::string_view key, std::size_t& hint) {
+  static constexpr auto kSorted = sorted_fields<Record>();
+  const auto begin = kSorted.begin();
+  std::size_t at = hint;
+  while (at < kSorted.size() && kSorted[at].first < key) ++at;
+  if (at < kSorted.size() && kSorted[at].first == key) {
+    hint = at + 1;
+    return kSorted[at].second;
+  }
+  // Not at or after the hint: the members came out of byte order (JSON text), or the key is none
+  // of the record's.
+  const auto end = begin + static_cast<std::ptrdiff_t>(hint);
+  const auto found =
+      std::lower_bound(begin, end, key, [](const auto& entry, std::string_view k) { return entry.first < k; });
+  return found != end && found->first == key ? found->second : kSorted.size();
+}
+
 template <class Cursor, class Record>
 Status read_record(Cursor& in, Record& out) {
   using S = Shape<Record>;
@@ -328,23 +365,18 @@ Status read_record(Cursor& in, Record& out) {
   if (Status entered = in.enter(); !entered) return entered;
   if (*kind == JsonKind::kObject) {
     std::bitset<kCount> seen;
-    std::string key;
+    std::string_view key;
+    std::size_t hint = 0;
     while (true) {
       Result<bool> more = in.next_member(key);
       if (!more) return Err(more);
       if (!*more) break;
-      std::size_t index = kCount;
-      for (std::size_t i = 0; i < kCount; ++i) {
-        if (S::kFields[i].key == key) {
-          index = i;
-          break;
-        }
-      }
+      const std::size_t index = field_index<Record>(key, hint);
       if (index == kCount) {
         if (Status skipped = in.skip(); !skipped) return skipped;
         continue;
       }
-      if (seen[index]) return in.error("duplicate field `" + key + "`");
+      if (seen[index]) return in.error("duplicate field `" + std::string(key) + "`");
       seen[index] = true;
       if (Status read = S::field(in, out, index); !read) return read;
     }
@@ -371,10 +403,15 @@ Status read_record(Cursor& in, Record& out) {
   return {};
 }
 
+// The value the JSON pointer names, or null when it does not resolve.
 const Json* at_pointer(const Json& value, const char* pointer) {
-  const Json::json_pointer path(pointer);
-  if (!value.contains(path)) return nullptr;
-  return &value.at(path);
+  try {
+    const Json::json_pointer path(pointer);
+    if (!value.contains(path)) return nullptr;
+    return &value.at(path);
+  } catch (const Json::exception&) {
+    return nullptr;
+  }
 }
 
 }  // namespace

@@ -55,30 +55,49 @@ BrowserActionOutcome BrowserActionRun::failed(std::string_view message) const {
 runtime::Task<Result<LiveBrowserTab>> open_in_working_tab(const BrowserActionRun& run, const std::string& url) {
   auto launched = co_await ensure_agent_browser(run.browser, run.cancel);
   if (!launched) co_return Err(launched);
+  std::unique_ptr<CdpPageConnection> page;
   if (auto working = run.chats().working_tab(run.chat())) {
     auto tabs = co_await cdp_list_page_tabs(*launched, run.cancel);
     if (!tabs) co_return Err(tabs);
     bool listed = std::any_of(tabs->begin(), tabs->end(), [&](const BrowserTab& tab) { return tab.id == *working; });
     if (listed) {
-      auto page = co_await cdp_attach_target(*launched, *working, run.cancel);
-      if (!page) co_return Err(page);
-      (*page)->loaded = false;
-      Json navigated_params = Json::object();
-      navigated_params["url"] = url;
-      auto navigated = co_await cdp_request(**page, "Page.navigate", std::move(navigated_params));
-      if (!navigated) co_return Err(navigated);
-      if (std::string reason = string_member(*navigated, "errorText"); !reason.empty()) {
-        co_await disconnect_page(**page);
-        co_return Err("Could not open " + url + ": " + reason);
-      }
-      co_return LiveBrowserTab{*launched, std::move(page).value()};
+      auto attached = co_await cdp_attach_target(*launched, *working, run.cancel);
+      if (!attached) co_return Err(attached);
+      page = std::move(attached).value();
+    } else {
+      run.chats().forget_browser_tab(*working);
     }
-    run.chats().forget_browser_tab(*working);
   }
-  auto page = co_await cdp_open_target(*launched, url, run.cancel);
-  if (!page) co_return Err(page);
-  run.chats().bind_working_tab(run.chat(), (*page)->target_id());
-  co_return LiveBrowserTab{*launched, std::move(page).value()};
+  if (!page) {
+    // A new tab starts blank and is then navigated, so that once the navigation has answered the tab
+    // shows the requested page and never the blank document it was born with.
+    auto opened = co_await cdp_open_target(*launched, "about:blank", run.cancel);
+    if (!opened) co_return Err(opened);
+    page = std::move(opened).value();
+    run.chats().bind_working_tab(run.chat(), page->target_id());
+  }
+  page->loaded = false;
+  Json navigate = Json::object();
+  navigate["url"] = url;
+  auto navigated = co_await cdp_request(*page, "Page.navigate", std::move(navigate));
+  if (!navigated) co_return Err(navigated);
+  if (std::string reason = string_member(*navigated, "errorText"); !reason.empty()) {
+    co_await disconnect_page(*page);
+    co_return Err("Could not open " + url + ": " + reason);
+  }
+  co_return LiveBrowserTab{*launched, std::move(page)};
+}
+
+runtime::Task<Status> watch_for_leaving(CdpPageConnection& page) {
+  Json params = Json::object();
+  params["expression"] =
+      "window.__quorvexLeaving = false;"
+      "addEventListener('beforeunload', () => { window.__quorvexLeaving = true; });"
+      "addEventListener('pageshow', () => { window.__quorvexLeaving = false; });";
+  params["returnByValue"] = true;
+  auto watched = co_await cdp_request(page, "Runtime.evaluate", std::move(params));
+  if (!watched) co_return Err(watched);
+  co_return Status{};
 }
 
 runtime::Task<Result<std::int64_t>> target_node(const BrowserActionRun& run, LiveBrowserTab& tab,
@@ -107,7 +126,20 @@ runtime::Task<bool> settle_for(const BrowserActionRun& run, std::chrono::millise
 }
 
 runtime::Task<Status> after_page_change(const BrowserActionRun& run, LiveBrowserTab& tab) {
-  co_await pump_page_events(*tab.page, std::chrono::milliseconds(150));
+  co_await pump_page_events(*tab.page, std::chrono::milliseconds(100));
+  // A page that began to leave (see watch_for_leaving) is waited for until its next document is in.
+  const auto until = std::chrono::steady_clock::now() + kPageReadyDeadline;
+  while (std::chrono::steady_clock::now() < until) {
+    Json params = Json::object();
+    params["expression"] = "window.__quorvexLeaving === true";
+    params["returnByValue"] = true;
+    auto leaving = co_await cdp_request(*tab.page, "Runtime.evaluate", std::move(params));
+    if (!leaving) break;
+    const Json* value = evaluated_value(*leaving);
+    if (value == nullptr || !value->is_boolean() || !value->get<bool>()) break;
+    co_await pump_page_events(*tab.page, std::chrono::milliseconds(100));
+    if (run.cancel.is_cancelled()) co_return Err(std::string(kBrowserActionStopped));
+  }
   auto ready = co_await wait_page_ready(*tab.page);
   if (!ready) co_return Err(ready);
   if (!co_await settle_for(run, std::chrono::milliseconds(run.request.delay_ms))) {

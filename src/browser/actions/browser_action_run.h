@@ -44,7 +44,12 @@ runtime::Task<Result<PageTextRead>> read_page_place(CdpPageConnection& page);
 // Sleeps `delay` (at most 10 s); false when the action was stopped meanwhile.
 runtime::Task<bool> settle_for(const BrowserActionRun& run, std::chrono::milliseconds delay);
 
-// After an action that may have started a navigation: waits until the page is ready.
+// Before an action that may make the page leave (a click, a submit): notes in the page when it
+// begins to unload, so that after_page_change can wait for the next document.
+runtime::Task<Status> watch_for_leaving(CdpPageConnection& page);
+
+// After an action that may have started a navigation: waits for the next document when the page
+// began to leave, then until the page is ready, then the request's settle time.
 runtime::Task<Status> after_page_change(const BrowserActionRun& run, LiveBrowserTab& tab);
 
 }  // namespace quorvex::browser

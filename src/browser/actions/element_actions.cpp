@@ -10,13 +10,13 @@
 namespace quorvex::browser {
 namespace {
 
-struct Point {
+struct ClickPoint {
   double x = 0;
   double y = 0;
 };
 
 // The centre of the element's content box, scrolled into view first.
-runtime::Task<Result<Point>> element_centre(CdpPageConnection& page, std::int64_t node, const std::string& target) {
+runtime::Task<Result<ClickPoint>> element_centre(CdpPageConnection& page, std::int64_t node, const std::string& target) {
   Json scrolled_params = Json::object();
   scrolled_params["backendNodeId"] = node;
   auto scrolled = co_await cdp_request(page, "DOM.scrollIntoViewIfNeeded", std::move(scrolled_params));
@@ -28,7 +28,7 @@ runtime::Task<Result<Point>> element_centre(CdpPageConnection& page, std::int64_
   const Json* model = find_member(*box, "model");
   const Json* quad = model != nullptr ? array_member(*model, "content") : nullptr;
   if (quad == nullptr || quad->size() != 8) co_return Err(target + " has no box on the page.");
-  Point centre;
+  ClickPoint centre;
   for (std::size_t i = 0; i < 8; ++i) {
     if (!(*quad)[i].is_number()) co_return Err(target + " has no box on the page.");
     (i % 2 == 0 ? centre.x : centre.y) += (*quad)[i].get<double>() / 4;
@@ -36,7 +36,7 @@ runtime::Task<Result<Point>> element_centre(CdpPageConnection& page, std::int64_
   co_return centre;
 }
 
-runtime::Task<Status> click_at(CdpPageConnection& page, Point at) {
+runtime::Task<Status> click_at(CdpPageConnection& page, ClickPoint at) {
   for (const char* type : {"mouseMoved", "mousePressed", "mouseReleased"}) {
     Json event{{"type", type}, {"x", at.x}, {"y", at.y}};
     if (std::string_view(type) != "mouseMoved") {
@@ -108,6 +108,8 @@ BrowserActionTask click_action(const BrowserActionRun& run) {
   if (!node) co_return run.failed(node.error());
   auto centre = co_await element_centre(*tab->page, *node, *target);
   if (!centre) co_return run.failed(centre.error());
+  auto watched = co_await watch_for_leaving(*tab->page);
+  if (!watched) co_return run.failed(watched.error());
   auto clicked = co_await click_at(*tab->page, *centre);
   if (!clicked) co_return run.failed(clicked.error());
   co_return co_await finish_on_page(run, *tab, "Clicked " + *target);
@@ -127,6 +129,8 @@ BrowserActionTask type_action(const BrowserActionRun& run) {
   auto typed = co_await cdp_request(*tab->page, "Input.insertText", std::move(typed_params));
   if (!typed) co_return run.failed(typed.error());
   if (run.request.submit) {
+    auto watched = co_await watch_for_leaving(*tab->page);
+    if (!watched) co_return run.failed(watched.error());
     auto pressed = co_await press_enter(*tab->page);
     if (!pressed) co_return run.failed(pressed.error());
   }

@@ -1,7 +1,6 @@
 // Actions on the working tab as a whole: wait, screenshot, back and forward, a WebMCP tool call,
 // status and release.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,15 +30,20 @@ constexpr double kMaxWaitSeconds = 60;
 constexpr std::uint64_t kCaptureLifetimeMs = 48ULL * 60 * 60 * 1000;
 constexpr std::size_t kMaxWebMcpResultChars = 4000;
 
-std::atomic<std::uint64_t> capture_sequence{0};
-
-// Writes a new capture file (never replacing one) readable by its owner only.
+// Writes a new capture file named after the time it was taken (never replacing one: a second
+// capture in the same millisecond gets a counter), readable by its owner only.
 Result<std::filesystem::path> write_capture_file(const std::filesystem::path& folder, std::int64_t stamp,
                                                  const std::string& bytes) {
-  std::string name = "capture_" + std::to_string(stamp) + "_" + std::to_string(capture_sequence.fetch_add(1)) + ".jpg";
-  std::filesystem::path path = folder / name;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return Err("Could not write the screenshot: " + os_err(errno).message);
+  std::filesystem::path path;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    std::string name = "capture_" + std::to_string(stamp) + (attempt == 0 ? "" : "_" + std::to_string(attempt)) + ".jpg";
+    path = folder / name;
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && (errno != EEXIST || attempt >= 1000)) {
+      return Err("Could not write the screenshot: " + os_err(errno).message);
+    }
+  }
   std::size_t written = 0;
   while (written < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);

@@ -1,6 +1,7 @@
 #include "browser/cdp/cdp_message.h"
 
 #include <cmath>
+#include <utility>
 
 namespace quorvex::browser {
 
@@ -70,22 +71,22 @@ CdpMessage read_cdp_message(std::string_view text) {
   CdpMessage message;
   auto parsed = parse_json_within_depth(text);
   if (!parsed || !parsed->value.is_object()) return message;
-  const Json& object = parsed->value;
+  Json& object = parsed->value;
   if (const auto id = whole_number(find_member(object, "id"))) {
     message.kind = CdpMessage::Kind::kReply;
     message.id = *id;
     if (const Json* error = find_member(object, "error"); error != nullptr && !error->is_null()) {
       message.error = error_text(*error);
-    } else if (const Json* result = find_member(object, "result"); result != nullptr && result->is_object()) {
-      message.result = *result;
+    } else if (auto result = object.find("result"); result != object.end() && result->is_object()) {
+      message.result = std::move(*result);  // a reply's result can be large (a whole accessibility tree)
     }
     return message;
   }
   if (const Json* method = find_member(object, "method"); method != nullptr && method->is_string()) {
     message.kind = CdpMessage::Kind::kEvent;
     message.method = method->get<std::string>();
-    if (const Json* params = find_member(object, "params"); params != nullptr && params->is_object()) {
-      message.params = *params;
+    if (auto params = object.find("params"); params != object.end() && params->is_object()) {
+      message.params = std::move(*params);
     }
   }
   return message;

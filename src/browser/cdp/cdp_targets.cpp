@@ -1,6 +1,9 @@
 #include "browser/cdp/cdp_targets.h"
 
+#include <chrono>
 #include <utility>
+
+#include "runtime/timer.h"
 
 namespace quorvex::browser {
 
@@ -17,6 +20,19 @@ runtime::Task<Status> enable_page_domains(CdpPageConnection& page) {
     if (!enabled) co_return Err(enabled);
   }
   co_return Status{};
+}
+
+// How long cdp_close_target waits for a closed tab to leave the browser's list: 100 checks 20 ms apart.
+constexpr int kCloseChecks = 100;
+constexpr std::chrono::milliseconds kCloseCheckPause{20};
+
+bool lists_target(const Json& targets, const std::string& target_id) {
+  if (const Json* infos = array_member(targets, "targetInfos")) {
+    for (const Json& info : *infos) {
+      if (info.is_object() && string_member(info, "targetId") == target_id) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -107,10 +123,26 @@ runtime::Task<Result<std::vector<BrowserTab>>> cdp_list_page_tabs(const Launched
 
 runtime::Task<Result<void>> cdp_close_target(const LaunchedBrowser& browser, std::string target_id,
                                              runtime::CancellationToken cancel) {
+  if (browser.port == 0 || browser.browser_ws_path.empty()) {
+    co_return Err("The agent browser's DevTools address is unknown.");
+  }
+  auto session = co_await cdp_connect(browser_ws_url(browser), "", std::move(cancel));
+  if (!session) co_return Err(session);
   Json params = Json::object();
-  params["targetId"] = std::move(target_id);
-  auto closed = co_await cdp_browser_request(browser, "Target.closeTarget", std::move(params), std::move(cancel));
-  if (!closed) co_return Err(closed);
+  params["targetId"] = target_id;
+  auto closed = co_await cdp_request(**session, "Target.closeTarget", std::move(params));
+  if (!closed) {
+    co_await disconnect_page(**session);
+    co_return Err(closed);
+  }
+  // The browser answers before the tab is gone; wait (briefly) until its list no longer holds it.
+  for (int attempt = 0; attempt < kCloseChecks; ++attempt) {
+    auto listed = co_await cdp_request(**session, "Target.getTargets");
+    if (!listed || !lists_target(*listed, target_id)) break;
+    auto nap = runtime::sleep_for(kCloseCheckPause);
+    if (!co_await runtime::until_cancelled((*session)->cancel(), std::move(nap))) break;
+  }
+  co_await disconnect_page(**session);
   co_return Result<void>{};
 }
 

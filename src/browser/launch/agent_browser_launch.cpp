@@ -12,6 +12,7 @@
 #include "browser/launch/devtools_active_port.h"
 #include "browser/launch/started_child.h"
 #include "runtime/timer.h"
+#include "support/private_files.h"
 
 namespace quorvex::browser {
 
@@ -49,12 +50,9 @@ runtime::Task<void> close_recorded(AgentBrowserProcess& process) {
 
 // Makes the profile folder (mode 0700) and clears what an earlier instance left in it.
 Status prepare_profile_folder(const std::filesystem::path& profile) {
+  if (Status made = ensure_private_folder(profile); !made.ok())
+    return Err("Could not create the agent browser profile folder: " + made.error());
   std::error_code error;
-  std::filesystem::create_directories(profile, error);
-  if (error) return Err("Could not create the agent browser profile folder: " + error.message());
-  std::filesystem::permissions(profile, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
-                               error);
-  if (error) return Err("Could not protect the agent browser profile folder: " + error.message());
   std::filesystem::remove(profile / "DevToolsActivePort", error);
   clear_profile_singleton_locks(profile);
   return Status{};

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "browser/launch/agent_browser_process.h"
+#include "support/private_files.h"
 
 namespace quorvex::browser {
 
@@ -34,9 +35,8 @@ Result<std::filesystem::path> browser_captures_dir(const AgentBrowserProcess& pr
   auto data = agent_data_dir(process);
   if (!data) return data;
   auto folder = *data / "browser-captures";
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return Err("Could not create browser captures dir: " + error.message());
+  if (Status made = ensure_private_folder(folder); !made.ok())
+    return Err("Could not create browser captures dir: " + made.error());
   return folder;
 }
 

@@ -7,6 +7,7 @@
 #include "browser/launch/agent_browser_process.h"
 #include "records/stored/provider_preference.h"
 #include "support/files.h"
+#include "support/private_files.h"
 
 namespace quorvex::browser {
 
@@ -40,27 +41,13 @@ Result<std::optional<AgentBrowserKind>> load_agent_browser_preference(const Agen
 Status store_agent_browser_preference(const AgentBrowserProcess& process, AgentBrowserKind kind) {
   auto folder = agent_browsers_dir(process);
   if (!folder) return Err(folder);
-  std::error_code error;
-  std::filesystem::create_directories(*folder, error);
-  if (error) return Err("Could not create agent browser settings directory: " + error.message());
+  if (Status made = ensure_private_folder(*folder); !made.ok())
+    return Err("Could not create agent browser settings directory: " + made.error());
   auto text = stored::write_provider_preference(stored::ProviderPreference{choice_of(kind)});
   if (!text) return Err(text);
-  const auto temporary = *folder / ".provider.json.tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << *text;
-    out.close();
-    if (!out) {
-      std::filesystem::remove(temporary, error);
-      return Err("Could not write agent browser preference: " + temporary.string());
-    }
-  }
-  std::filesystem::rename(temporary, *folder / "provider.json", error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return Err("Could not write agent browser preference: " + error.message());
-  }
+  // The settings folder and the file are the user's alone (0700 and 0600), written atomically.
+  if (Status written = write_private_file(*folder / "provider.json", *text); !written.ok())
+    return Err("Could not write agent browser preference: " + written.error());
   return Status{};
 }
 

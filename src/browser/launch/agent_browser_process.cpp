@@ -5,7 +5,33 @@
 
 #include "browser/launch/started_child.h"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include "browser/cdp/cdp_targets.h"
+#include "runtime/timer.h"
+
 namespace quorvex::browser {
+
+namespace {
+
+constexpr std::chrono::seconds kCloseOnExit{3};
+
+// Browser.close to an instance this object only attached to, on a private event loop: the runtime
+// may be gone by now. Waits a few seconds at most.
+void close_browser_now(const LaunchedBrowser& browser) {
+  boost::asio::io_context loop;
+  auto close = [browser]() -> runtime::Task<void> {
+    auto request = cdp_browser_request(browser, "Browser.close", Json::object(), runtime::CancellationToken());
+    auto closed = co_await runtime::with_timeout(std::move(request), kCloseOnExit);
+    (void)closed;
+  };
+  boost::asio::co_spawn(loop, close, boost::asio::detached);
+  loop.run_for(kCloseOnExit + std::chrono::seconds(1));
+}
+
+}  // namespace
 
 AgentBrowserProcess::AgentBrowserProcess(runtime::Runtime& runtime, AgentBrowserSettings settings)
     : runtime_(runtime), settings_(std::move(settings)) {}
@@ -16,7 +42,11 @@ AgentBrowserProcess::~AgentBrowserProcess() {
     std::lock_guard lock(child_mutex_);
     child = std::move(child_);
   }
-  if (child) child->stop();
+  if (child) {
+    child->stop();
+  } else if (auto attached = recorded_instance()) {
+    close_browser_now(*attached);
+  }
 }
 
 std::optional<AgentBrowserKind> AgentBrowserProcess::recorded_kind() const {

@@ -26,7 +26,8 @@ class AgentBrowserProcess {
  public:
   AgentBrowserProcess(runtime::Runtime& runtime, AgentBrowserSettings settings);
   // Ends the instance it started (the browser's own orderly shutdown, then a kill of what is left)
-  // and reaps it. Blocks for a few seconds at most; an instance it only attached to stays open.
+  // and reaps it, or sends Browser.close to an instance it only attached to. Blocks for a few
+  // seconds at most.
   ~AgentBrowserProcess();
   AgentBrowserProcess(const AgentBrowserProcess&) = delete;
   AgentBrowserProcess& operator=(const AgentBrowserProcess&) = delete;

@@ -17,7 +17,7 @@ std::string_view line_at(std::string_view text, std::size_t& from) {
   return line;
 }
 
-std::string_view trimmed(std::string_view text) {
+std::string_view trimmed_line(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
@@ -28,7 +28,7 @@ std::string_view trimmed(std::string_view text) {
 
 std::optional<std::uint16_t> devtools_port_from_text(std::string_view text) {
   std::size_t from = 0;
-  std::string_view line = trimmed(line_at(text, from));
+  std::string_view line = trimmed_line(line_at(text, from));
   if (!line.empty() && line.front() == '+') line.remove_prefix(1);
   if (line.empty() || line.front() < '0' || line.front() > '9') return std::nullopt;
   unsigned value = 0;
@@ -45,7 +45,7 @@ std::optional<DevToolsActivePort> devtools_active_port_from_text(std::string_vie
   std::size_t from = 0;
   (void)line_at(text, from);
   DevToolsActivePort read{*port, {}};
-  const std::string_view path = trimmed(line_at(text, from));
+  const std::string_view path = trimmed_line(line_at(text, from));
   if (!path.empty() && path.front() == '/') read.browser_ws_path = std::string(path);
   return read;
 }

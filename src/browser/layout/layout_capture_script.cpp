@@ -3,6 +3,12 @@
 namespace quorvex::browser {
 namespace {
 
+// The focus probe passes over an element that did not take the focus (as in a document that has
+// no focus itself: its focus styles would not show; the caller may turn on focus emulation first).
+// It reads the outline shorthand as a ring only when the shorthand names neither the style "none"
+// nor a 0px width: Chromium writes the colour first ("rgb(0, 0, 0) none 3px"), so a shorthand that
+// merely does not begin with "0px" would count every hidden outline as a ring.
+//
 // Texts are cut by UTF-16 code units, one unit shorter where the cut would split a surrogate pair
 // (a lone surrogate is no JSON text).
 constexpr std::string_view kScript = R"JS((() => {
@@ -55,7 +61,7 @@ constexpr std::string_view kScript = R"JS((() => {
     const cs = styleOf(el);
     const tag = el.tagName.toLowerCase();
     const r = el.getBoundingClientRect();
-    if ((SCROLLING.has(cs.overflowY) || SCROLLING.has(cs.overflowX)) && r.width >= 8 && r.height >= 8) {
+    if ((SCROLLING.has(cs.overflowY) || SCROLLING.has(cs.overflowX)) && round1(r.width) >= 8 && round1(r.height) >= 8) {
       scrollers.push({
         tag, role: el.getAttribute('role') || '',
         className: cut(typeof el.className === 'string' ? el.className : (el.getAttribute('class') || ''), 80),
@@ -108,11 +114,13 @@ constexpr std::string_view kScript = R"JS((() => {
     if (!focusable || !inView(el.getBoundingClientRect())) continue;
     probed += 1;
     try { el.focus({ preventScroll: true }); } catch (e) { continue; }
+    // In a document without focus (a background tab) the focus styles never apply: nothing to see.
+    if (!el.matches(':focus')) continue;
     const cs = getComputedStyle(el);
     const outline = cs.outline || '';
     const ring = (num(cs.outlineWidth) > 0 && cs.outlineStyle !== 'none') ||
       (!!cs.boxShadow && cs.boxShadow !== 'none') ||
-      (outline !== 'none' && outline !== '' && !outline.startsWith('0px'));
+      (outline !== 'none' && outline !== '' && !outline.startsWith('0px') && !/(^|\s)(none|0px)(\s|$)/.test(outline));
     const r = el.getBoundingClientRect();
     const node = nodes.find((n) => n.tag === tag && Math.abs(n.x - r.left) < 1 && Math.abs(n.y - r.top) < 1);
     if (node) node.focusRing = ring;

@@ -13,17 +13,24 @@
 namespace quorvex::browser {
 
 runtime::Task<std::optional<std::string>> mint_browser_live_text(AgentBrowser& browser, std::string chat_key) {
+  runtime::CancellationToken never_stopped;
+  co_return co_await mint_browser_live_text(browser, std::move(chat_key), never_stopped);
+}
+
+runtime::Task<std::optional<std::string>> mint_browser_live_text(AgentBrowser& browser, std::string chat_key,
+                                                                 runtime::CancellationToken cancel) {
   std::string chat = quorvex::trimmed(chat_key);
-  if (chat.empty()) co_return std::nullopt;
+  if (chat.empty() || cancel.is_cancelled()) co_return std::nullopt;
   BrowserChatStates& chats = browser.chats();
   if (!chats.chat_has_working_tab(chat)) co_return std::nullopt;
   std::vector<std::string> steps = chats.last_steps(chat);
   if (auto cached = chats.cached_live_text(chat, steps)) co_return render_browser_live_section(steps, *cached);
 
-  auto tab = co_await require_live_browser_tab(browser, chat, runtime::CancellationToken());
+  auto tab = co_await require_live_browser_tab(browser, chat, cancel);
   if (!tab) co_return std::nullopt;
   auto ready = co_await wait_page_ready(*tab->page);
-  (void)ready;  // a page still loading is read as far as it got
+  if (!ready && ready.error() == kBrowserActionStopped) co_return std::nullopt;
+  // a page still loading is read as far as it got
   auto snapshot = co_await capture_page_snapshot(*tab->page, true);
   co_await let_go(*tab);
   if (!snapshot) co_return std::nullopt;

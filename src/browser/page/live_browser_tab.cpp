@@ -1,5 +1,6 @@
 #include "browser/page/live_browser_tab.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "browser/agent_browser.h"
@@ -33,8 +34,18 @@ runtime::Task<Result<LiveBrowserTab>> require_live_browser_tab(AgentBrowser& bro
   }
   auto chosen = pick_working_tab(*tabs, *working);
   if (!chosen.has_value()) co_return Err(std::string(kCouldNotAttachTab));
-  auto page = co_await cdp_attach_target(*launched, chosen->id, std::move(cancel));
-  if (!page) co_return Err(page);
+  auto page = co_await cdp_attach_target(*launched, chosen->id, cancel);
+  if (!page) {
+    // A tab that is being closed is still listed for a moment but takes no session.
+    auto again = co_await cdp_list_page_tabs(*launched, cancel);
+    bool still_listed = !again || std::any_of(again->begin(), again->end(),
+                                              [&](const BrowserTab& tab) { return tab.id == chosen->id; });
+    if (!still_listed) {
+      browser.chats().forget_browser_tab(*working);
+      co_return Err(std::string(kBrowserTabClosed));
+    }
+    co_return Err(page);
+  }
   co_return LiveBrowserTab{*launched, std::move(page).value()};
 }
 

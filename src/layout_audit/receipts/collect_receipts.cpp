@@ -7,7 +7,7 @@
 namespace quorvex::layout_audit {
 
 LayoutReceipts collect_layout_receipts(const LayoutSnapshot& snapshot, const LayoutAuditConfig& config) {
-  const RuleInput in{snapshot, config};
+  const RuleInput in = make_rule_input(snapshot, config);
   LayoutReceipts out;
   add_origin_collapse(in, out);
   add_column_rules(in, out);

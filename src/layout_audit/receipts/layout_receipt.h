@@ -31,11 +31,14 @@ struct LayoutReceipt {
 
 using LayoutReceipts = std::vector<LayoutReceipt>;
 
-// What every rule step reads.
+// What every rule step reads: the snapshot, the settings and the node lists several rules share.
 struct RuleInput {
   const LayoutSnapshot& snapshot;
   const LayoutAuditConfig& config;
+  std::vector<const LayoutNode*> in_view;     // the nodes in the viewport, in snapshot order
+  std::vector<const LayoutNode*> actionable;  // those of them that are controls
 };
+RuleInput make_rule_input(const LayoutSnapshot& snapshot, const LayoutAuditConfig& config);
 
 // Appends one receipt.
 void add_receipt(LayoutReceipts& out, ReceiptKind kind, std::string_view rule, std::string detail);

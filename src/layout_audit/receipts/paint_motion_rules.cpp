@@ -11,13 +11,7 @@
 namespace quorvex::layout_audit {
 namespace {
 
-std::vector<const LayoutNode*> in_view_nodes(const RuleInput& in) {
-  std::vector<const LayoutNode*> nodes;
-  for (const LayoutNode& node : in.snapshot.nodes) {
-    if (is_in_view(node, in.snapshot.viewport.width, in.snapshot.viewport.height)) nodes.push_back(&node);
-  }
-  return nodes;
-}
+const std::vector<const LayoutNode*>& in_view_nodes(const RuleInput& in) { return in.in_view; }
 
 }  // namespace
 

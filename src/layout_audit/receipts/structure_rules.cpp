@@ -18,13 +18,7 @@ constexpr double kColumnTolerance = 24.0;
 // A control at least this wide is large.
 constexpr double kLargeControlWidth = 80.0;
 
-std::vector<const LayoutNode*> actionable_nodes(const RuleInput& in) {
-  std::vector<const LayoutNode*> nodes;
-  for (const LayoutNode& node : in.snapshot.nodes) {
-    if (in_view(in, node) && is_actionable(node)) nodes.push_back(&node);
-  }
-  return nodes;
-}
+const std::vector<const LayoutNode*>& actionable_nodes(const RuleInput& in) { return in.actionable; }
 
 std::vector<const LayoutNode*> large_controls(const RuleInput& in) {
   std::vector<const LayoutNode*> nodes;
@@ -90,7 +84,7 @@ void add_column_rules(const RuleInput& in, LayoutReceipts& out) {
 }
 
 void add_hit_overlap(const RuleInput& in, LayoutReceipts& out) {
-  const std::vector<const LayoutNode*> nodes = actionable_nodes(in);
+  const std::vector<const LayoutNode*>& nodes = actionable_nodes(in);
   auto within = [](const LayoutNode& inner, const LayoutNode& outer) {
     return inner.x >= outer.x - 1 && inner.y >= outer.y - 1 && inner.x + inner.w <= outer.x + outer.w + 1 &&
            inner.y + inner.h <= outer.y + outer.h + 1;

@@ -1,8 +1,6 @@
 #pragma once
-// An agent browser for tests: Debian's chromium, headless (without its sandbox when the tests run
-// as root), its data in a temporary folder, and fixture pages served on 127.0.0.1.
-
-#include <unistd.h>
+// An agent browser for tests on the launcher's headless chromium settings, its data in a temporary
+// folder, and fixture pages served on 127.0.0.1.
 
 #include <chrono>
 #include <filesystem>
@@ -14,6 +12,7 @@
 
 #include "browser/agent_browser.h"
 #include "browser/chat/browser_chat_states.h"
+#include "browser/launch/headless_chromium.h"
 #include "runtime/cancellation.h"
 #include "runtime/run_task.h"
 #include "runtime/runtime.h"
@@ -22,14 +21,9 @@
 
 namespace quorvex::browser::testing {
 
-inline const std::filesystem::path kChromium = "/usr/bin/chromium";
-
+// The launcher's test settings, with a home folder of the test's own for "~" addresses.
 inline AgentBrowserSettings headless_settings(const std::filesystem::path& data) {
-  AgentBrowserSettings settings;
-  settings.agent_data_dir = data;
-  settings.chrome_beta_candidates = {kChromium};
-  settings.headless = true;
-  settings.no_sandbox = ::geteuid() == 0;
+  AgentBrowserSettings settings = headless_chromium_settings(data);
   settings.home_dir = data / "home";
   return settings;
 }
@@ -37,7 +31,7 @@ inline AgentBrowserSettings headless_settings(const std::filesystem::path& data)
 class AgentBrowserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::is_regular_file(kChromium)) GTEST_SKIP() << "no " << kChromium;
+    if (!test_chromium_installed()) GTEST_SKIP() << "no " << kTestChromium;
     browser_ = std::make_unique<AgentBrowser>(runtime_, headless_settings(data_.path()));
   }
   void TearDown() override {

@@ -5,6 +5,7 @@
 // outcomes instead of hangs. The refusals that need no browser come first.
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -142,9 +143,22 @@ TEST_F(AgentBrowserTest, APageIsReadWithRefsAndItsControlsAreTypedIntoAndClicked
   EXPECT_EQ(act("click", "chat", "#nothing-here").error, "No element matches #nothing-here.");
   EXPECT_EQ(act("click", "chat", "e999").error, "Unknown reference e999.");
 
+  BrowserActionRequest scroll;
+  scroll.action = "scroll";
+  scroll.chat_key = "chat";
+  scroll.amount = -300;
+  EXPECT_EQ(act(scroll).summary, "Scrolled up 300 px");
+  scroll.scroll_selector = "#next";
+  EXPECT_EQ(act(scroll).summary, "Scrolled #next into view");
+  BrowserActionRequest wait;
+  wait.action = "WAIT";
+  wait.chat_key = "chat";
+  wait.seconds = 0.25;
+  EXPECT_EQ(act(wait).summary, "Waited 0.25 s");
+
   BrowserActionOutcome where = act("read-url", "chat");
   EXPECT_EQ(where.summary, "URL: " + server_.url("/form") + "\nTitle: Order form");
-  EXPECT_EQ(chats().last_steps("chat").back(), "Clicked #go") << "reading the address records no step";
+  EXPECT_EQ(chats().last_steps("chat").back(), "Waited 0.25 s") << "reading the address records no step";
 }
 
 TEST_F(AgentBrowserTest, RefsOfAnOlderPageAreRefusedAndHistoryMovesBackAndForward) {
@@ -266,6 +280,14 @@ TEST_F(AgentBrowserTest, AClosedTabIsForgottenAndReleaseClosesTheWorkingTab) {
     co_return co_await cdp_close_target(instance, *tab_a, runtime::CancellationToken());
   });
   ASSERT_TRUE(closed.ok()) << closed.error();
+  auto listed = [&](const std::string& id) {
+    auto tabs = run<Result<std::vector<BrowserTab>>>([&]() -> runtime::Task<Result<std::vector<BrowserTab>>> {
+      co_return co_await cdp_list_page_tabs(instance, runtime::CancellationToken());
+    });
+    return !tabs.ok() || std::any_of(tabs->begin(), tabs->end(), [&](const BrowserTab& tab) { return tab.id == id; });
+  };
+  for (int i = 0; i < 200 && listed(*tab_a); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_FALSE(listed(*tab_a)) << "the browser let the tab go";
   BrowserActionOutcome gone = act("click", "a", "e1");
   EXPECT_EQ(gone.error, "This chat's browser tab is no longer open.");
   EXPECT_FALSE(gone.has_loaded_tab);
@@ -280,11 +302,8 @@ TEST_F(AgentBrowserTest, AClosedTabIsForgottenAndReleaseClosesTheWorkingTab) {
   BrowserActionOutcome released = act("release_working_tab", "b");
   EXPECT_EQ(released.summary, "Working tab released.");
   EXPECT_FALSE(released.has_loaded_tab);
-  auto tabs = run<Result<std::vector<BrowserTab>>>([&]() -> runtime::Task<Result<std::vector<BrowserTab>>> {
-    co_return co_await cdp_list_page_tabs(instance, runtime::CancellationToken());
-  });
-  ASSERT_TRUE(tabs.ok());
-  for (const BrowserTab& tab : *tabs) EXPECT_NE(tab.id, *tab_b);
+  for (int i = 0; i < 200 && listed(*tab_b); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(listed(*tab_b)) << "the released tab was closed";
 
   run<bool>([&]() -> runtime::Task<bool> {
     co_await release_idle_browser_tab(*browser_, "a");
@@ -308,6 +327,31 @@ TEST_F(AgentBrowserTest, AStopEndsAnActionWaitingForAPageThatNeverAnswers) {
   BrowserActionOutcome outcome = act(request, cancel);
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.error, "The browser action was stopped.");
+}
+
+TEST_F(AgentBrowserTest, APageThatNeverFinishesLoadingEndsTheInspectionWithAFailureAndWhatItShowed) {
+  server_.route("GET", "/slow", [](const quorvex::testing::RecordedRequest&, quorvex::testing::HttpResponseWriter& out) {
+    out.set_header("Content-Type", "text/html; charset=utf-8");
+    out.write("<!doctype html><title>Slow</title><body><p>The first part</p>");
+    out.pause(std::chrono::seconds(90));
+  });
+  BrowserActionOutcome outcome = inspect(server_.url("/slow"), "chat");
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.error,
+            "The page did not finish loading within 20 seconds; what it shows so far is in the live browser section.");
+  EXPECT_TRUE(outcome.has_loaded_tab);
+  EXPECT_EQ(chats().last_steps("chat"), std::vector<std::string>{"Inspected " + server_.url("/slow")});
+}
+
+TEST_F(AgentBrowserTest, AHungPageEndsTheActionWithAFailureInsteadOfAHang) {
+  serve("/hang", "<!doctype html><title>Hang</title><body><button onclick=\"for (;;) {}\">Freeze</button></body>");
+  BrowserActionOutcome opened = inspect(server_.url("/hang"), "chat");
+  ASSERT_TRUE(opened.ok) << opened.summary;
+  std::string freeze = ref_of(*opened.snapshot, "button \"Freeze\"");
+  ASSERT_FALSE(freeze.empty()) << *opened.snapshot;
+  BrowserActionOutcome clicked = act("click", "chat", freeze);
+  EXPECT_FALSE(clicked.ok);
+  EXPECT_TRUE(clicked.error.value_or("").starts_with("CDP timeout waiting for ")) << clicked.summary;
 }
 
 TEST_F(AgentBrowserTest, AThrowingPageIsReadAndAKilledBrowserEndsTheActionWithAFailure) {
