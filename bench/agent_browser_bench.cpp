@@ -445,6 +445,13 @@ int compare(int pairs, std::size_t elements, const std::string& chromium) {
 
   const fs::path work = fs::temp_directory_path() / ("agent-browser-bench-" + std::to_string(getpid()));
   fs::create_directories(work);
+  struct RemovedAtEnd {  // the runs' profiles and captures go, also when a run fails
+    fs::path path;
+    ~RemovedAtEnd() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } work_folder{work};
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   std::printf("page: %zu elements, %zu bytes at %s; chromium %s; %d rounds of tool, client, puppeteer-core\n",
               elements, page.size(), url.c_str(), chromium.c_str(), pairs);
@@ -505,8 +512,6 @@ int compare(int pairs, std::size_t elements, const std::string& chromium) {
                 names[side], w.min, w.median, w.max, w.median <= 1.2 ? "ok" : "OVER", c.min, c.median, c.max,
                 c.median <= 1.0 ? "ok" : "OVER");
   }
-  std::error_code ignored;
-  fs::remove_all(work, ignored);
   return 0;
 }
 
