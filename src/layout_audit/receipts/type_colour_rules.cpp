@@ -1,6 +1,7 @@
 #include "layout_audit/receipts/type_colour_rules.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <set>
 

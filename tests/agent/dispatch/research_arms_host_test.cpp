@@ -73,6 +73,10 @@ class ResearchArmsHost : public testing::HostTest {
   testing::TestHostOptions host_options() const override {
     testing::TestHostOptions options = HostTest::host_options();
     options.env["QUORVEX_DUCKDUCKGO_URL"] = search_.base_url();
+    // No display for the agent browser's window: it cannot start, so the pages are fetched over
+    // HTTP, and the texts below are the fetched ones.
+    options.env["DISPLAY"] = std::nullopt;
+    options.env["WAYLAND_DISPLAY"] = std::nullopt;
     return options;
   }
 
