@@ -6,6 +6,7 @@
 #include "app/cli_shim.h"
 #include "app/menu_handler.h"
 #include "app/private_app_folders.h"
+#include "app/peer_setup.h"
 #include "app/process_slots.h"
 #include "gateway/gateway_controller.h"
 #include "lanes/chat_lane_host.h"
@@ -45,7 +46,8 @@ Status setup_desktop_app(shell::App& app, const app::AppContext& /*context*/) {
   runtime::CancellationToken peer_stop;
   peer->set_stop_signal(peer_stop);
   app.state().manage(peer);
-  peer::start_peer_server(app, peer, peer_stop);
+  peer::start_peer_server(app, peer_services(app), peer, peer_stop,
+                          peer_server_options(app.state().get<ports::AppSettings>()));
 
   if (auto executable = current_executable_path()) write_cli_shims(paths, *executable);
 

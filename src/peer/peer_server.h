@@ -1,10 +1,18 @@
 #pragma once
-// The peer HTTP server task through which outside agents and the command
-// line drive the running application.
+// The peer HTTP server task through which outside agents and the command line drive the running
+// application: it binds 127.0.0.1 on the first free port of its range, makes a fresh token (a
+// version-4 UUID from a cryptographic source), writes the peer session file (peer_session_file.h),
+// says "[vantor-peer] listening on <base URL>" on standard error and serves each connection
+// (peer_connection.h) until the stop signal is cancelled. A start that cannot bind or write the file
+// says "[vantor-peer] failed to start: <error>" and ends, leaving no session file of its own.
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
+#include "net/http_server.h"
 #include "peer/peer_controller.h"
+#include "peer/peer_services.h"
 #include "runtime/cancellation.h"
 
 namespace quorvex::shell {
@@ -13,10 +21,23 @@ class App;
 
 namespace quorvex::peer {
 
-// Spawns the server task on the application's runtime; it stops when the
-// stop signal is cancelled (and with the runtime). The server itself is built in a later step: the
-// task ends at once, writes no session file and prints nothing.
-void start_peer_server(shell::App& app, std::shared_ptr<peer::PeerController> controller,
-                       runtime::CancellationToken stop);
+inline constexpr std::uint16_t kPeerFirstPort = 17834;
+inline constexpr std::uint16_t kPeerLastPort = 17850;
+
+struct PeerServerOptions {
+  // Both included; a first port of 0 lets the system pick one (tests).
+  std::uint16_t first_port = kPeerFirstPort;
+  std::uint16_t last_port = kPeerLastPort;
+  net::HttpServerLimits limits;
+};
+
+// "Could not bind Vantor chat peer on 127.0.0.1:<first>-<last>."
+std::string could_not_bind_text(std::uint16_t first_port, std::uint16_t last_port);
+
+// Spawns the server task on the application's runtime; it stops when `stop` is cancelled (and with
+// the runtime).
+void start_peer_server(shell::App& app, std::shared_ptr<const PeerServices> services,
+                       std::shared_ptr<PeerController> controller, runtime::CancellationToken stop,
+                       PeerServerOptions options = {});
 
 }  // namespace quorvex::peer

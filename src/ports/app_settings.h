@@ -35,6 +35,11 @@ struct AppSettings {
   std::optional<std::string> provider_reply_limit_ms;     // QUORVEX_PROVIDER_REPLY_LIMIT_MS
   // "1": the agent browser starts without a window (tests, machines without a display).
   std::optional<std::string> agent_browser_headless;  // QUORVEX_AGENT_BROWSER_HEADLESS
+  // The peer server's ports, "<first>-<last>", or "0" for a port the system picks (tests);
+  // unset: 17834-17850.
+  std::optional<std::string> peer_ports;  // QUORVEX_PEER_PORTS
+  // The maker's download page, named by the command line when no app becomes ready.
+  std::optional<std::string> download_page_url;  // QUORVEX_DOWNLOAD_PAGE_URL
 };
 
 }  // namespace quorvex::ports

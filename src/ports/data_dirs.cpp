@@ -103,6 +103,8 @@ AppSettings app_settings_from(const EnvironmentVariables& env) {
   settings.provider_reply_limit_bytes = non_blank(env, "QUORVEX_PROVIDER_REPLY_LIMIT_BYTES");
   settings.provider_reply_limit_ms = non_blank(env, "QUORVEX_PROVIDER_REPLY_LIMIT_MS");
   settings.agent_browser_headless = non_blank(env, "QUORVEX_AGENT_BROWSER_HEADLESS");
+  settings.peer_ports = non_blank(env, "QUORVEX_PEER_PORTS");
+  settings.download_page_url = non_blank(env, "QUORVEX_DOWNLOAD_PAGE_URL");
   return settings;
 }
 

@@ -1,0 +1,46 @@
+#include "app/peer_setup.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "commands/roduzazed/roduzazed_host_of.h"
+#include "commands/service_context.h"
+
+namespace quorvex::app {
+
+std::shared_ptr<const peer::PeerServices> peer_services(shell::App& app) {
+  return std::make_shared<const peer::PeerServices>(
+      peer::PeerServices{commands::roduzazed_host_services(app), commands::desk_context(app)});
+}
+
+namespace {
+
+bool read_port(std::string_view text, std::uint16_t& port) {
+  const char* end = text.data() + text.size();
+  auto [at, error] = std::from_chars(text.data(), end, port);
+  return error == std::errc() && at == end;
+}
+
+}  // namespace
+
+peer::PeerServerOptions peer_server_options(const ports::AppSettings& settings) {
+  peer::PeerServerOptions options;
+  if (!settings.peer_ports) return options;
+  const std::string_view text = *settings.peer_ports;
+  if (text == "0") {
+    options.first_port = options.last_port = 0;
+    return options;
+  }
+  const auto dash = text.find('-');
+  std::uint16_t first = 0;
+  std::uint16_t last = 0;
+  if (dash == std::string_view::npos || !read_port(text.substr(0, dash), first) ||
+      !read_port(text.substr(dash + 1), last) || first == 0 || last < first) {
+    return options;
+  }
+  options.first_port = first;
+  options.last_port = last;
+  return options;
+}
+
+}  // namespace quorvex::app

@@ -1,0 +1,21 @@
+#pragma once
+// The peer server's reach into the running application, built from its managed state, and the
+// server's options from the application's settings.
+
+#include <memory>
+
+#include "peer/peer_server.h"
+#include "peer/peer_services.h"
+#include "ports/app_settings.h"
+#include "shell/app.h"
+
+namespace quorvex::app {
+
+// Every state it names must be registered (start-up registers them all before the server starts).
+std::shared_ptr<const peer::PeerServices> peer_services(shell::App& app);
+
+// The port range of QUORVEX_PEER_PORTS ("<first>-<last>", or "0" for a port the system picks);
+// the standard range when unset or unreadable.
+peer::PeerServerOptions peer_server_options(const ports::AppSettings& settings);
+
+}  // namespace quorvex::app

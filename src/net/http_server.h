@@ -1,0 +1,132 @@
+#pragma once
+// A small HTTP/1.1 server (Boost.Beast) on the runtime's tasks, for local peers: it listens on one
+// loopback address, serves each connection as a task of its own, and hands every request, read
+// whole and within the limits below, to one handler.
+//
+//   auto bound = HttpServer::bind_first_free(runtime, "127.0.0.1", 17834, 17850, HttpServerLimits{});
+//   // (*bound)->port() is the port it took
+//   co_await (*bound)->serve(stop, [](HttpRequest request, HttpResponder& respond) -> Task<void> {
+//     co_await respond.send(HttpResponse::json(200, R"({"ok":true})"));
+//   });
+//
+// A handler answers once with send(), or streams: start_stream() writes the head (no length, the
+// connection closes when the stream ends) and write() each piece (a server-sent event, say). A
+// handler that returns without answering gets a 500. Keep-alive is honoured; the server closes a
+// connection after an answer that asked for it, or one it could not read.
+//
+// What the server answers by itself, before any handler runs:
+//   - a request it cannot parse: 400 {"ok":false,"error":"Malformed HTTP request."};
+//   - a head over `max_header_bytes`: 431 {"ok":false,"error":"Request headers are too large."};
+//   - a body over `max_body_bytes`: 413 {"ok":false,"error":"Request body is too large."};
+//   - a head not read whole within `header_timeout` (from its first byte, or from the end of the
+//     previous answer on a kept-alive connection), or a body not read within `body_timeout`: the
+//     connection is closed without an answer;
+//   - more than `max_connections` open at once: a new one is closed at once.
+// An answer (or a stream piece) that the client does not take within `write_timeout` closes the
+// connection, so a client that never reads holds nothing for long.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "runtime/cancellation.h"
+#include "runtime/runtime.h"
+#include "support/result.h"
+
+namespace quorvex::net {
+
+struct HttpServerLimits {
+  std::size_t max_header_bytes = 16 * 1024;
+  std::size_t max_body_bytes = 8 * 1024 * 1024;
+  std::chrono::milliseconds header_timeout{10'000};
+  std::chrono::milliseconds body_timeout{30'000};
+  std::chrono::milliseconds write_timeout{30'000};
+  std::size_t max_connections = 512;
+  // The tag of the server's diagnostics (support/diag.h), e.g. "[vantor-peer] ".
+  std::string diag_tag = "[http-server] ";
+};
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+};
+
+struct HttpRequest {
+  std::string method;  // "GET", "POST", ... as sent
+  std::string target;  // the request target as sent ("/v1/ready?x=1")
+  std::string path;    // the target without its query
+  std::vector<HttpHeader> headers;
+  std::string body;
+  std::string peer_address;  // "127.0.0.1:54321"
+
+  // The first header of that name (ASCII case ignored), or none.
+  std::optional<std::string_view> header(std::string_view name) const;
+};
+
+struct HttpResponse {
+  unsigned status = 200;
+  std::string content_type = "application/json";
+  std::string body;
+  std::vector<HttpHeader> headers;  // extra headers
+
+  static HttpResponse json(unsigned status, std::string body);
+};
+
+// What a handler answers through; it lives for the one request.
+class HttpResponder {
+ public:
+  virtual ~HttpResponder() = default;
+  // Sends the whole answer. Fails (the cause as text) when the connection is gone or too slow.
+  virtual runtime::Task<Status> send(HttpResponse response) = 0;
+  // Writes the head of a streamed answer: `status`, `content_type`, the extra headers, no length;
+  // the connection closes when the handler returns.
+  virtual runtime::Task<Status> start_stream(unsigned status, std::string content_type,
+                                             std::vector<HttpHeader> headers = {}) = 0;
+  // Writes one piece of a started stream, flushed at once.
+  virtual runtime::Task<Status> write(std::string piece) = 0;
+  // Cancelled when the client goes away (its side of the connection closes) or the server stops:
+  // a streaming handler waits on it beside its own source.
+  virtual runtime::CancellationToken gone() const = 0;
+  virtual bool answered() const = 0;
+};
+
+using HttpHandler = std::function<runtime::Task<void>(HttpRequest, HttpResponder&)>;
+
+class HttpServer {
+ public:
+  // Listens on `address` and the first port from `first_port` to `last_port` (both included,
+  // ascending) that can be bound; a busy port is skipped. A `first_port` of 0 lets the system pick
+  // one. The error text of the last failed bind when none can be bound.
+  static Result<std::unique_ptr<HttpServer>> bind_first_free(runtime::Runtime& runtime, const std::string& address,
+                                                             std::uint16_t first_port, std::uint16_t last_port,
+                                                             HttpServerLimits limits = {});
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  std::uint16_t port() const;
+
+  // Accepts connections until `stop` is cancelled (or the runtime shuts down), each served as a task
+  // of the server's own group; an accept error is written as a diagnostic ("<diag_tag>accept error:
+  // <cause>") and accepting goes on. When it returns the listener is closed and every
+  // connection is cancelled; their tasks are not waited for.
+  runtime::Task<void> serve(runtime::CancellationToken stop, HttpHandler handler);
+
+  // How many connections are open now (for tests and benches).
+  std::size_t open_connections() const;
+
+  struct State;
+
+ private:
+  explicit HttpServer(std::shared_ptr<State> state);
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace quorvex::net

@@ -1,0 +1,19 @@
+#pragma once
+// What the peer routes reach of the running application: the Roduzazed's desktop side (the runtime,
+// the windows and their host-turn dispatch, the chat lanes, the brain stores, the settings, the job
+// controller and the one way a turn starts) and the desk operations. The application builds it
+// once at start-up (app/peer_setup.h); everything it refers to outlives the server.
+
+#include <memory>
+
+#include "desk/desk_context.h"
+#include "orchestrator/host/roduzazed_host_services.h"
+
+namespace quorvex::peer {
+
+struct PeerServices {
+  std::shared_ptr<const orchestrator::host::RoduzazedHostServices> roduzazed;
+  desk::DeskContext desk;
+};
+
+}  // namespace quorvex::peer
