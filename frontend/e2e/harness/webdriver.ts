@@ -15,6 +15,8 @@ export class WebDriverError extends Error {
   }
 }
 
+const SYNC_SCRIPT_CALL_MS = 10000;
+
 export class WebDriverSession {
   constructor(
     private readonly base: string,
@@ -33,9 +35,13 @@ export class WebDriverSession {
     return answer.value as T;
   }
 
-  /** Runs a function body in the page; `arguments` holds `args`. */
+  /**
+   * Runs a function body in the page; `arguments` holds `args`. A synchronous script answers in
+   * milliseconds, but WebKitWebDriver now and then never answers one (its session keeps working), so
+   * the call is given up after SYNC_SCRIPT_CALL_MS and a waitFor probe asks again.
+   */
   execute<T = unknown>(script: string, ...args: unknown[]): Promise<T> {
-    return this.call<T>('POST', '/execute/sync', { script, args });
+    return this.call<T>('POST', '/execute/sync', { script, args }, SYNC_SCRIPT_CALL_MS);
   }
 
   /** Runs a function body in the page that calls its last argument when done, waiting up to the session's script limit. */
