@@ -63,6 +63,14 @@ constexpr int kContextFailedExitCode = 101;
 // per CPU, at most 8 (12 and 16 walked no faster than 8 in the index benchmark).
 std::size_t index_build_threads() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8); }
 
+// The folder the process runs in, where a command-line wrapper session starts when the window names none.
+Result<std::filesystem::path> process_folder() {
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::current_path(error);
+  if (error) return Err(error.message());
+  return folder;
+}
+
 void write_out(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
@@ -145,6 +153,7 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
         stop_window_terminals(app, label);
         return start_watching(label, root);
       });
+  registry->set_process_folder(process_folder());
   state.manage(registry);
   state.manage(std::make_shared<brain::HistoryStores>());
   state.manage(index_locks);

@@ -23,6 +23,7 @@ void on_run_event(shell::App& app, shell::RunEvent event) {
     if (auto registry = app.state().try_get<registry::AppRegistry>()) stop_workspace_watchers(*registry);
     // Every terminal session's process group ends before the process does.
     stop_all_terminals(app);
+    stop_cli_wrapper_sessions(app);
     // So does every MCP server the application started.
     if (auto sessions = app.state().try_get<mcp::Registry>()) sessions->close_all_now();
     return;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "agent/tools/terminal/window_terminal_hosts.h"
+#include "registry/app_registry.h"
 
 namespace quorvex::app {
 
@@ -25,6 +26,15 @@ void stop_all_terminals(shell::App& app) {
   auto hosts = app.state().try_get<tools::WindowTerminalHosts>();
   if (!hosts) return;
   for (const auto& host : hosts->take_all()) tools::stop_every_session(*host);
+}
+
+void stop_cli_wrapper_sessions(shell::App& app) {
+  auto registry = app.state().try_get<registry::AppRegistry>();
+  if (!registry) return;
+  auto sessions = registry->lock_cli_wrapper_sessions();
+  if (!sessions.ok()) return;
+  terminal::TerminalHost& host = ***sessions;
+  tools::stop_every_session(host);
 }
 
 }  // namespace quorvex::app

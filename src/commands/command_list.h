@@ -40,6 +40,7 @@
 #include "commands/roduzazed/lite_commands.h"
 #include "commands/snippets/snippet_commands.h"
 #include "commands/split/split_commands.h"
+#include "commands/terminal/cli_wrapper_commands.h"
 #include "commands/terminal/terminal_commands.h"
 #include "commands/system/command_exists_command.h"
 #include "commands/system/platform_commands.h"
@@ -170,11 +171,11 @@ inline constexpr CommandDefinition kCommands[] = {
             task_command<Arg<"sessionId", Text>, &stop_terminal_session, kWindow>),
     command("vantor_read_terminal_session",
             task_command<Arg<"sessionId", Text>, &read_terminal_session, kWindow>),
-    command("vantor_start_cli_wrapper", task_command<StartCliWrapperArgs, kNotBuilt>),
-    command("vantor_pump_cli_wrapper", task_command<Arg<"sessionId", Text>, kNotBuilt>),
-    command("vantor_send_cli_wrapper_input", task_command<SessionInputArgs, kNotBuilt>),
-    command("vantor_stop_cli_wrapper", task_command<Arg<"sessionId", Text>, kNotBuilt>),
-    command("vantor_read_cli_wrapper", task_command<Arg<"sessionId", Text>, kNotBuilt>),
+    command("vantor_start_cli_wrapper", task_command<StartCliWrapperArgs, &start_cli_wrapper>),
+    command("vantor_pump_cli_wrapper", task_command<Arg<"sessionId", Text>, &pump_cli_wrapper, kWindow>),
+    command("vantor_send_cli_wrapper_input", task_command<SessionInputArgs, &send_cli_wrapper_input>),
+    command("vantor_stop_cli_wrapper", task_command<Arg<"sessionId", Text>, &stop_cli_wrapper>),
+    command("vantor_read_cli_wrapper", task_command<Arg<"sessionId", Text>, &read_cli_wrapper>),
     command("vantor_command_exists", task_command<Arg<"cmd", Text>, &command_exists>),
     // The paths to review in a diff: {"path"} or {"paths"}; absent or null reviews every change.
     command("vantor_review_workspace_diffs", task_command<Arg<"args", std::optional<Json>>, &review_workspace_diffs>),

@@ -1,6 +1,6 @@
 #pragma once
 // What the core keeps per application window (by window label), and the
-// terminal sessions of the command-line-wrapper commands. Every operation by
+// terminal sessions of the command-line wrapper commands. Every operation by
 // label creates the window's entry when it is missing (src/registry/ holds
 // the operations; this header holds the state they work on).
 
@@ -14,6 +14,7 @@
 #include "ports/app_paths.h"
 #include "support/named_mutex.h"
 #include "support/result.h"
+#include "terminal/terminal_host.h"
 
 namespace quorvex::registry {
 
@@ -36,6 +37,11 @@ struct WindowEntry {
 
 using WindowMap = std::map<std::string, WindowEntry>;
 
+// The command-line wrapper sessions by id, in a terminal host of their own: the windows' terminal
+// commands never see them, nor these commands the windows' sessions. Empty at start-up and never
+// written to disk; the host ends every session still running when it goes.
+using CliWrapperSessions = std::unique_ptr<terminal::TerminalHost>;
+
 // Starts watching a newly attached workspace root for a window (the change
 // handler and the tree generation belong to the starter). Called with the
 // window map locked; an error is the watcher's error text.
@@ -57,6 +63,14 @@ class AppRegistry {
   // Drops the entry of a window that went away; a poisoned lock leaves it.
   void remove_window(const std::string& label);
 
+  // The command-line wrapper sessions; a poisoned lock answers "Internal desktop state lock failed.".
+  Result<NamedMutex<CliWrapperSessions>::Guard> lock_cli_wrapper_sessions();
+
+  // The folder the application process runs in, as the start-up read it (else the reason it could
+  // not), where a wrapper session starts when the window names no folder. Set once at start-up.
+  void set_process_folder(Result<std::filesystem::path> folder) { process_folder_ = std::move(folder); }
+  const Result<std::filesystem::path>& process_folder() const { return process_folder_; }
+
   // Set once at start-up by the workspace tree watcher; until then attached
   // roots are not watched.
   void set_watch_starter(WatchStarter starter);
@@ -65,6 +79,8 @@ class AppRegistry {
  private:
   const ports::AppPaths paths_;
   NamedMutex<WindowMap> windows_;
+  NamedMutex<CliWrapperSessions> cli_wrapper_sessions_;
+  Result<std::filesystem::path> process_folder_;
   WatchStarter watch_starter_;
 };
 

@@ -137,10 +137,12 @@ Result<std::string> TerminalHost::start_cli_wrapper_session(std::string_view com
   std::lock_guard lock(mutex_);
   expire_locked(dropped);
   SessionLaunch launch;
-  launch.id = new_session_id("wrapper_");
+  launch.id = "wrapper_" + new_uuid_v4();
   launch.command = std::string(command);
   launch.cwd = cwd;
-  launch.options.stdin_open = false;
+  // The wrapped program is interactive: it gets a terminal, and what the window types reaches it.
+  launch.options.use_pty = true;
+  launch.options.stdin_open = true;
   launch.output_limits = settings_.output_limits;
   launch.with_runner = false;
   auto session = launch_session(std::move(launch));

@@ -78,8 +78,8 @@ class TerminalHost {
                                                const TerminalLaunchOptions& options,
                                                SessionCallback on_boundary, SessionCallback on_completion);
 
-  // Starts a command-line wrapper session ("wrapper_" + 32 hex digits): no runner, input closed; its status
-  // changes when an operation looks at it.
+  // Starts a command-line wrapper session ("wrapper_" + a hyphenated UUID, 44 characters) as it is written,
+  // under a pseudo-terminal with its input open: no runner; its status changes when an operation looks at it.
   Result<std::string> start_cli_wrapper_session(std::string_view command, const std::filesystem::path& cwd);
 
   // Removes the session and ends its process group; the report says "stopped". The id is matched exactly.

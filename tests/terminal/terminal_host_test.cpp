@@ -565,16 +565,14 @@ TEST_F(TerminalHostTest, ListingShowsLiveSessionsOfTheChatAndForgetsFinishedOnes
   EXPECT_NE(live_free, live_a);
 }
 
-TEST_F(TerminalHostTest, AWrapperSessionIsRunningUntilLookedAtAndTakesNoInput) {
+TEST_F(TerminalHostTest, AWrapperSessionIsRunningUntilLookedAt) {
   auto started = host_.start_cli_wrapper_session("exit 4", folder_.path());
   ASSERT_TRUE(started.ok());
   const std::string id = started.value();
   EXPECT_TRUE(id.starts_with("wrapper_"));
-  EXPECT_EQ(id.size(), 40u);
+  EXPECT_EQ(id.size(), 44u);
   auto session = host_.find_session(id);
   EXPECT_EQ(session->status(), "running");
-  EXPECT_EQ(host_.send_terminal_input(id, "x", std::nullopt).error(),
-            "Terminal stdin is closed for this session.");
   // Its child is reaped without anybody looking: no zombie is left.
   const pid_t pid = static_cast<pid_t>(*session->pid());
   const auto deadline = std::chrono::steady_clock::now() + kWait;
