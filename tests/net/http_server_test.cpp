@@ -120,6 +120,25 @@ TEST(HttpServer, KeepsTheConnectionAliveAcrossRequests) {
   EXPECT_TRUE(client.read_to_end().closed);
 }
 
+TEST(HttpServer, AHandlerWatchingTheClientKeepsWhatItSendsMeanwhile) {
+  ServedHttp served([](HttpRequest request, HttpResponder& respond) -> Task<void> {
+    auto gone = respond.gone();
+    co_await runtime::sleep_for(30ms);  // the next request arrives while this one is watched
+    auto answer = HttpResponse::json(
+        200, "{\"path\":\"" + request.path + "\",\"gone\":" + (gone.is_cancelled() ? "true" : "false") + "}");
+    co_await respond.send(std::move(answer));
+  });
+  HttpTestClient client(served.port());
+  client.send("GET /a HTTP/1.1\r\nHost: x\r\n\r\n");
+  std::this_thread::sleep_for(5ms);
+  client.send("GET /b HTTP/1.1\r\nHost: x\r\n\r\n");
+  for (const char* path : {"/a", "/b"}) {
+    auto answer = client.read_answer();
+    ASSERT_TRUE(answer) << path;
+    EXPECT_EQ(answer->body, std::string("{\"path\":\"") + path + "\",\"gone\":false}");
+  }
+}
+
 TEST(HttpServer, ReadsABodyWhole) {
   ServedHttp served([](HttpRequest request, HttpResponder& respond) -> Task<void> {
     std::size_t sum = 0;
