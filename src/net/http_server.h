@@ -108,6 +108,7 @@ class HttpServer {
   static Result<std::unique_ptr<HttpServer>> bind_first_free(runtime::Runtime& runtime, const std::string& address,
                                                              std::uint16_t first_port, std::uint16_t last_port,
                                                              HttpServerLimits limits = {});
+  // Destroy it once serve() has returned (or was never called).
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
