@@ -79,7 +79,8 @@ struct HttpResponse {
   static HttpResponse json(unsigned status, std::string body);
 };
 
-// What a handler answers through; it lives for the one request.
+// What a handler answers through; it lives for the one request. The handler may hand it to another
+// task that it awaits (its writes then go over to the connection's strand); one call at a time.
 class HttpResponder {
  public:
   virtual ~HttpResponder() = default;
@@ -107,6 +108,7 @@ class HttpServer {
   static Result<std::unique_ptr<HttpServer>> bind_first_free(runtime::Runtime& runtime, const std::string& address,
                                                              std::uint16_t first_port, std::uint16_t last_port,
                                                              HttpServerLimits limits = {});
+  // Destroy it once serve() has returned (or was never called).
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
