@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <random>
@@ -18,6 +19,7 @@
 #include "app/single_instance.h"
 #include "support/json.h"
 #include "support/uuid.h"
+#include "testing/file_text.h"
 #include "testing/host_test.h"
 #include "testing/peer_client.h"
 #include "testing/streaming_child.h"
@@ -65,6 +67,16 @@ TEST_F(PeerServerTest, PublishesItsSessionPrivatelyAndRemovesItAtExit) {
   const auto ended = host().close_and_wait();
   EXPECT_EQ(ended.exit_code, 0) << ended.err;
   EXPECT_FALSE(fs::exists(session_file()));
+}
+
+TEST_F(PeerServerTest, AtExitASessionFileItNoLongerOwnsIsLeftAlone) {
+  session(host());
+  // Another start has written its own session meanwhile.
+  const std::string later = R"({"baseUrl":"http://127.0.0.1:17840","port":17840,"token":"later","version":1})";
+  std::ofstream(session_file()) << later;
+  const auto ended = host().close_and_wait();
+  EXPECT_EQ(ended.exit_code, 0) << ended.err;
+  EXPECT_EQ(testing::read_text(session_file()), later);
 }
 
 TEST_F(PeerServerTest, AFolderLeftOpenToOthersIsMadePrivate) {
