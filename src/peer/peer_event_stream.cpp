@@ -15,10 +15,10 @@ std::string server_sent_event(const Json& event) {
 namespace {
 
 // The most text one write of the stream gathers from events that are waiting.
-constexpr std::size_t kMaxStreamPiece = 256 * 1024;
+constexpr std::size_t kMaxEventStreamPiece = 256 * 1024;
 
 // The event of a read, or the notice of the events a lagging peer lost.
-void append_read(std::string& piece, const PeerEventRead& read) {
+void append_stream_read(std::string& piece, const PeerEventRead& read) {
   if (read.kind == PeerEventRead::Kind::kLagged) {
     piece += server_sent_event(Json{{"type", "events_lagged"}, {"missed", read.missed}});
   } else {
@@ -53,11 +53,11 @@ runtime::Task<void> serve_event_stream(std::shared_ptr<PeerController> controlle
     if (read.kind == PeerEventRead::Kind::kCancelled) co_return;
     // What else has come meanwhile goes out in the same write.
     std::string piece;
-    append_read(piece, read);
-    for (std::size_t more = 1; more < kPeerEventCapacity && piece.size() < kMaxStreamPiece; ++more) {
+    append_stream_read(piece, read);
+    for (std::size_t more = 1; more < kPeerEventCapacity && piece.size() < kMaxEventStreamPiece; ++more) {
       auto next = events->try_next();
       if (!next) break;
-      append_read(piece, *next);
+      append_stream_read(piece, *next);
     }
     const Status written = co_await respond.write(std::move(piece));
     if (!written.ok()) co_return;

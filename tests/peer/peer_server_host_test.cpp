@@ -29,18 +29,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::answer_value;
+using testing::mode_of;
 using testing::peer_request;
 using testing::PeerSessionSeen;
 using testing::StreamingChild;
 using testing::TestHostProcess;
 
 std::string bearer(const std::string& token) { return "Bearer " + token; }
-
-unsigned mode_of(const fs::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return 0;
-  return info.st_mode & 0777;
-}
 
 class PeerServerTest : public testing::HostTest {
  protected:
