@@ -64,6 +64,14 @@ TEST_F(PeerServerTest, PublishesItsSessionPrivatelyAndRemovesItAtExit) {
   EXPECT_FALSE(fs::exists(session_file()));
 }
 
+TEST_F(PeerServerTest, AnExitRightAfterTheStartLeavesNoSession) {
+  // The exit may come before the server has written its file, or while it writes it.
+  EXPECT_TRUE(host().call("vantor_desktop_platform").has_value());
+  const auto ended = host().close_and_wait();
+  EXPECT_EQ(ended.exit_code, 0) << ended.err;
+  EXPECT_FALSE(fs::exists(session_file())) << ended.err;
+}
+
 TEST_F(PeerServerTest, AtExitASessionFileItNoLongerOwnsIsLeftAlone) {
   session(host());
   // Another start has written its own session meanwhile.
