@@ -18,8 +18,8 @@ std::string peer_base_url_of(std::uint16_t port) { return "http://127.0.0.1:" + 
 void report_failed_peer_start(const std::string& error) { diag::line(diag::kPeer, "failed to start: " + error); }
 
 runtime::Task<void> serve_peer_listener(runtime::Runtime& runtime, std::shared_ptr<const PeerServices> services,
-                                std::shared_ptr<PeerController> controller, runtime::CancellationToken stop,
-                                PeerServerOptions options) {
+                                        std::shared_ptr<PeerController> controller, runtime::CancellationToken stop,
+                                        PeerServerOptions options) {
   if (stop.is_cancelled()) co_return;
   net::HttpServerLimits limits = options.limits;
   limits.diag_tag = std::string(diag::kPeer);
