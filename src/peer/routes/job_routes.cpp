@@ -1,40 +1,73 @@
 #include "peer/routes/job_routes.h"
 
+#include <optional>
+#include <utility>
+
+#include "peer/routes/job_attach.h"
+#include "peer/routes/job_framework_install.h"
+#include "peer/routes/job_release.h"
+#include "peer/routes/job_window_request.h"
+#include "peer/routes/job_workspace_tool.h"
+#include "roduzazed/roduzazed_host_controller.h"
+
 namespace quorvex::peer {
+namespace {
+
+// The body as the window gets it: the trimmed job id under `jobId`, or the 400 answer without one.
+std::optional<Json> job_payload(const Json& body) {
+  const std::string job_id = body_text(body, {"jobId", "job_id"});
+  if (job_id.empty()) return std::nullopt;
+  Json payload = body;
+  payload["jobId"] = job_id;
+  return payload;
+}
+
+runtime::Task<PeerReply> ask_window_for_job(PeerRouteCall call, std::string action, Json payload) {
+  auto asking = ask_job_window(call, std::move(action), std::move(payload));
+  std::optional<Result<Json>> answer = co_await std::move(asking);
+  if (!answer) co_return peer_error(503, kPeerWentAway);
+  co_return window_request_reply(*answer);
+}
+
+}  // namespace
 
 runtime::Task<PeerReply> ensure_thread_route(PeerRouteCall call) {
-  (void)call;
-  co_return peer_error(501, "Not built yet.");
+  std::optional<Json> payload = job_payload(call.body);
+  if (!payload) co_return peer_error(400, "jobId is required.");
+  auto asking = ask_window_for_job(std::move(call), "ensure_thread", std::move(*payload));
+  co_return co_await std::move(asking);
 }
 
-runtime::Task<PeerReply> attach_route(PeerRouteCall call) {
-  (void)call;
-  co_return peer_error(501, "Not built yet.");
-}
+runtime::Task<PeerReply> attach_route(PeerRouteCall call) { return attach_peer_job(std::move(call)); }
 
 runtime::Task<PeerReply> prep_route(PeerRouteCall call) {
-  (void)call;
-  co_return peer_error(501, "Not built yet.");
+  std::optional<Json> payload = job_payload(call.body);
+  if (!payload) co_return peer_error(400, "jobId is required.");
+  const std::string job_id = (*payload)["jobId"].get<std::string>();
+  std::string thread_id = body_text(call.body, {"threadId", "thread_id"});
+  if (thread_id.empty() && call.services->roduzazed->controller) {
+    thread_id = roduzazed::roduzazed_job_thread_id(*call.services->roduzazed->controller, job_id).value_or("");
+  }
+  if (!thread_id.empty()) (*payload)["threadId"] = thread_id;
+  (*payload)["salienceQuery"] = body_text(call.body, {"salienceQuery", "salience_query"});
+  (*payload)["hostOwnsWorkspaceMap"] = true;
+  auto asking = ask_window_for_job(std::move(call), "begin_prep", std::move(*payload));
+  co_return co_await std::move(asking);
 }
 
 runtime::Task<PeerReply> cancel_route(PeerRouteCall call) {
-  (void)call;
-  co_return peer_error(501, "Not built yet.");
+  std::optional<Json> payload = job_payload(call.body);
+  if (!payload) co_return peer_error(400, "jobId is required.");
+  auto asking = ask_window_for_job(std::move(call), "cancel", std::move(*payload));
+  co_return co_await std::move(asking);
 }
 
-runtime::Task<PeerReply> release_route(PeerRouteCall call) {
-  (void)call;
-  co_return peer_error(501, "Not built yet.");
-}
+runtime::Task<PeerReply> release_route(PeerRouteCall call) { return release_peer_job(std::move(call)); }
 
-runtime::Task<PeerReply> roduzazed_tool_route(PeerRouteCall call) {
-  (void)call;
-  co_return peer_error(501, "Not built yet.");
-}
+runtime::Task<PeerReply> roduzazed_tool_route(PeerRouteCall call) { return run_peer_workspace_tool(std::move(call)); }
 
 runtime::Task<PeerReply> install_framework_route(PeerRouteCall call) {
-  (void)call;
-  co_return peer_error(501, "Not built yet.");
+  return install_peer_framework(std::move(call));
 }
 
 }  // namespace quorvex::peer
