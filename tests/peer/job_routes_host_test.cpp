@@ -222,6 +222,29 @@ TEST_F(PeerJobRoutes, MissingFieldsAndUnboundJobsAreRefusedWithoutAskingTheWindo
   for (const Json& event : host().events()) EXPECT_NE(event["event"], kRequestEvent) << event.dump();
 }
 
+TEST_F(PeerJobRoutes, AJobVantorRunsIsNoPeersToDrive) {
+  answer_value(host().call("test_host_peer_job", Json{{"jobId", "job-own"}, {"threadId", "chat-own"}, {"own", true}}));
+  const Json completion{{"status", "done"}, {"summary", "s"}, {"rounds", 1}};
+  const std::vector<std::pair<const char*, Json>> calls = {
+      {"/v1/attach", {{"rootPath", folder_}, {"jobId", "job-own"}, {"outcomeIntent", "o"}}},
+      {"/v1/ensure-thread", {{"jobId", "job-own"}}},
+      {"/v1/prep", {{"jobId", "job-own"}}},
+      {"/v1/cancel", {{"jobId", " job-own"}}},
+      {"/v1/release", {{"jobId", "job-own"}, {"completion", completion}}},
+      {"/v1/roduzazed-tool", {{"jobId", "job-own"}, {"name", "search_repo"}}},
+  };
+  for (const auto& [path, body] : calls) {
+    SCOPED_TRACE(path);
+    const HttpReply reply = post_now(path, body);
+    EXPECT_EQ(reply.status, 409);
+    EXPECT_EQ(reply.body, (Json{{"ok", false}, {"error", "Roduzazed job `job-own` is run by Vantor, not by a peer."}}));
+  }
+  for (const Json& event : host().events()) {
+    EXPECT_NE(event["event"], kRequestEvent) << event.dump();
+    EXPECT_FALSE(event["event"] == kNotifyEvent && event["payload"]["action"] == "release") << event.dump();
+  }
+}
+
 TEST_F(PeerJobRoutes, ARefusedAttachLeavesNoJobBehind) {
   auto reply = post("/v1/attach", {{"rootPath", folder_}, {"jobId", "job-3"}, {"outcomeIntent", "o"}});
   const Json request = next_request("attach");
