@@ -406,5 +406,55 @@ TEST_F(PeerJobRoutes, FrameworkInstallStaysInTheChatsFolderAndWaitsForTheUsersYe
   EXPECT_TRUE(fs::exists(manifest));
 }
 
+// The Next.js generator run by a stand-in npx first on the host's PATH, which records each call and
+// writes the manifest: nothing is downloaded.
+class PeerNextInstall : public PeerJobRoutes {
+ protected:
+  testing::TestHostOptions host_options() const override {
+    testing::TestHostOptions options = PeerJobRoutes::host_options();
+    options.env["PATH"] = (root() / "fake-bin").string() + ":/usr/bin:/bin";
+    return options;
+  }
+  void SetUp() override {
+    fs::create_directories(root() / "fake-bin");
+    std::ofstream(root() / "fake-bin" / "npx") << "#!/bin/sh\n"
+                                                  "printf '%s\\n' \"$@\" >> '" + calls().string() + "'\n"
+                                                  "mkdir -p \"$2\" && printf '{}\\n' > \"$2/package.json\"\n"
+                                                  "echo \"Success! Created $2\"\n";
+    fs::permissions(root() / "fake-bin" / "npx", fs::perms::owner_all);
+    PeerJobRoutes::SetUp();
+  }
+  fs::path calls() const { return root() / "npx-calls.txt"; }
+};
+
+TEST_F(PeerNextInstall, TheGeneratorRunsOnlyAfterTheUsersYes) {
+  const std::string thread = attach("job-10")["threadId"];
+  const auto choose = [](const char* option) {
+    return Json{{"ok", true}, {"answers", {{"install_framework", {{"type", "option"}, {"optionIds", {option}}}}}}};
+  };
+
+  auto declined = post("/v1/install-framework", {{"threadId", thread}, {"framework", "next"}, {"frameworkRootPath", "site"}});
+  Json request = next_request("host_turn_ask");
+  const std::string prompt = request["body"]["questions"][0].value("prompt", "");
+  EXPECT_NE(prompt.find("create-next-app with npx"), std::string::npos) << prompt;
+  answer(request, choose("decline"));
+  EXPECT_EQ(declined.get().status, 403);
+  EXPECT_FALSE(fs::exists(calls()));
+
+  // A dismissed question is no yes either.
+  auto dismissed = post("/v1/install-framework", {{"threadId", thread}, {"framework", "next"}, {"frameworkRootPath", "site"}});
+  answer(next_request("host_turn_ask"), {{"ok", false}, {"error", "Coding turn was cancelled."}, {"status", "cancelled"}});
+  EXPECT_EQ(dismissed.get().status, 403);
+  EXPECT_FALSE(fs::exists(calls()));
+
+  auto agreed = post("/v1/install-framework", {{"threadId", thread}, {"framework", "next"}, {"frameworkRootPath", "site"}});
+  answer(next_request("host_turn_ask"), choose("install"));
+  const HttpReply reply = agreed.get();
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, (Json{{"ok", true}, {"resultText", "Success! Created site"}}));
+  EXPECT_TRUE(fs::exists(fs::path(folder_) / "site" / "package.json"));
+  ASSERT_TRUE(fs::exists(calls()));
+}
+
 }  // namespace
 }  // namespace quorvex::peer
