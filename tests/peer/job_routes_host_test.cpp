@@ -260,6 +260,16 @@ TEST_F(PeerJobRoutes, ARefusedAttachLeavesNoJobBehind) {
   const HttpReply ensure = post_now("/v1/ensure-thread", {{"jobId", "job-3"}});
   EXPECT_EQ(ensure.status, 502);
   EXPECT_EQ(ensure.body["error"], "No Vantor window is bound to Roduzazed job `job-3`.");
+
+  // A job attached before keeps its record and threads when attaching it again is refused.
+  const Json first = attach("job-3");
+  auto again = post("/v1/attach", {{"rootPath", folder_}, {"jobId", "job-3"}, {"outcomeIntent", "o"}});
+  answer(next_request("attach"), {{"ok", false}, {"error", "Open a workspace folder before starting Roduzazed."}});
+  EXPECT_EQ(again.get().status, 409);
+  EXPECT_EQ(post_now("/v1/roduzazed-tool", {{"jobId", "job-3"}, {"name", "search_repo"}}).status, 200);
+  const Json third = attach("job-3");
+  EXPECT_EQ(third["threadId"], first["threadId"]);
+  EXPECT_EQ(third["threadIdB"], first["threadIdB"]);
 }
 
 TEST_F(PeerJobRoutes, ReleaseSettlesTheJobTellsItsWindowAndUnbindsIt) {

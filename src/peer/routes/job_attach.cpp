@@ -22,17 +22,19 @@ constexpr const char* kControllerMissing = "Roduzazed host controller missing.";
 
 std::string not_a_folder(const std::string& root) { return "rootPath is not a folder: " + root; }
 
-// What the attach filed, taken back when the window is not reached or refuses.
+// What the attach filed, taken back when the window is not reached or refuses: the job's record of
+// an earlier attach is put back, a fresh one removed.
 struct FiledAttach {
   const RoduzazedHostServices& services;
   std::string job_id;
+  std::optional<roduzazed::RoduzazedJobEntry> replaced;
   std::vector<std::string> threads;
 
   void take_back() const {
     registry::WindowRouting& routing = services.windows.dispatch.routing();
     registry::unbind_job_window(routing, job_id);
     for (const std::string& thread : threads) registry::unbind_thread_window(routing, thread);
-    roduzazed::remove_roduzazed_job(orchestrator::host::controller_context_of(services), job_id);
+    roduzazed::forget_roduzazed_job(orchestrator::host::controller_context_of(services), job_id, replaced);
   }
 };
 
@@ -124,7 +126,7 @@ runtime::Task<PeerReply> attach_peer_job(PeerRouteCall call) {
   const roduzazed::ControllerContext context = orchestrator::host::controller_context_of(services);
   roduzazed::register_roduzazed_job(
       context, roduzazed::JobRegistration{job_id, intent, root, ground.window, kPeerRunOwner, "full"});
-  FiledAttach filed{services, job_id, {}};
+  FiledAttach filed{services, job_id, earlier, {}};
   roduzazed::attach_roduzazed_coding_threads(context, job_id, thread_a, thread_b);
   if (ground.window) {
     registry::WindowRouting& routing = services.windows.dispatch.routing();

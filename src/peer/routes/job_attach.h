@@ -3,7 +3,8 @@
 // filed in the job table, its two coding threads are seated in the project folder (or, for a job
 // the peer attached before, kept), the job and its threads are routed to one window, and that
 // window is asked ("attach") to show them. What the attach filed is taken back when the window
-// cannot be asked or refuses; the threads it created stay in the brain store.
+// cannot be asked or refuses (the record of an earlier attach is put back); the threads it created
+// stay in the brain store.
 
 #include <filesystem>
 #include <optional>
