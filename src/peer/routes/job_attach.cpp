@@ -38,15 +38,17 @@ struct FiledAttach {
   }
 };
 
-// The window and whether the project folder is a folder, looked at on the blocking pool.
+// The window, whether the project folder is a folder and the threads an earlier attach of the job
+// seated there, looked at on the blocking pool.
 struct AttachGround {
   bool is_folder = false;
   std::optional<std::string> window;
+  std::optional<std::pair<std::string, std::string>> earlier_threads;
 };
 
 // The coding threads of a job the peer attached before in the same folder.
-std::optional<std::pair<std::string, std::string>> earlier_threads(const std::optional<roduzazed::RoduzazedJobEntry>& job,
-                                                                   const std::string& root) {
+std::optional<std::pair<std::string, std::string>> threads_seated_before(
+    const std::optional<roduzazed::RoduzazedJobEntry>& job, const std::string& root) {
   if (!job || !job->thread_id || !job->thread_id_b) return std::nullopt;
   if (is_blank(*job->thread_id) || is_blank(*job->thread_id_b) || *job->thread_id == *job->thread_id_b) {
     return std::nullopt;
@@ -100,11 +102,12 @@ runtime::Task<PeerReply> attach_peer_job(PeerRouteCall call) {
   // A peer never takes over a job that Vantor runs.
   if (earlier && earlier->run_owner != kPeerRunOwner) co_return peer_error(409, run_by_vantor_text(job_id));
 
-  auto look = [shared, body = call.body, root, job_id]() {
+  auto look = [shared, body = call.body, root, job_id, earlier]() {
     AttachGround ground;
     std::error_code error;
     ground.is_folder = std::filesystem::is_directory(root, error);
     ground.window = pick_attach_window(shared->windows.dispatch.routing(), shared->windows.windows, body, root, job_id);
+    ground.earlier_threads = threads_seated_before(earlier, root);
     return ground;
   };
   const AttachGround ground = co_await services.runtime.run_blocking(std::move(look));
@@ -112,7 +115,7 @@ runtime::Task<PeerReply> attach_peer_job(PeerRouteCall call) {
 
   std::string thread_a;
   std::string thread_b;
-  if (auto kept = earlier_threads(earlier, root)) {
+  if (const auto& kept = ground.earlier_threads) {
     thread_a = kept->first;
     thread_b = kept->second;
   } else {
