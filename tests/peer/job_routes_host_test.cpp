@@ -133,8 +133,8 @@ TEST_F(PeerJobRoutes, AttachSeatsTwoThreadsAndTheWindowsAnswerComesBack) {
   EXPECT_FALSE(thread_a.empty());
   EXPECT_FALSE(thread_b.empty());
   EXPECT_NE(thread_a, thread_b);
-  const Json window_answer{{"ok", true},           {"jobId", "job-1"},      {"threadId", thread_a},
-                           {"threadIdB", thread_b}, {"chatStatus", "idle"}, {"paintOnly", true}};
+  const Json window_answer{{"ok", true},           {"jobId", "job-1"}, {"threadId", thread_a}, {"threadIdB", thread_b},
+                           {"chatStatus", "idle"}, {"paintOnly", true}};
   answer(request, window_answer);
   const HttpReply attached = reply.get();
   EXPECT_EQ(attached.status, 200);
@@ -199,18 +199,24 @@ TEST_F(PeerJobRoutes, MissingFieldsAndUnboundJobsAreRefusedWithoutAskingTheWindo
       {"/v1/attach", {{"jobId", "j"}, {"outcomeIntent", "o"}}, 400, "rootPath is required."},
       {"/v1/attach", {{"rootPath", folder_}, {"jobId", "  "}, {"outcomeIntent", "o"}}, 400, "jobId is required."},
       {"/v1/attach", {{"rootPath", folder_}, {"jobId", "j"}}, 400, "outcomeIntent is required."},
-      {"/v1/attach", {{"rootPath", file}, {"jobId", "j"}, {"outcomeIntent", "o"}}, 400,
+      {"/v1/attach",
+       {{"rootPath", file}, {"jobId", "j"}, {"outcomeIntent", "o"}},
+       400,
        "rootPath is not a folder: " + file},
       {"/v1/ensure-thread", Json::object(), 400, "jobId is required."},
       {"/v1/prep", {{"job_id", " "}}, 400, "jobId is required."},
       {"/v1/cancel", {{"jobId", 7}}, 400, "jobId is required."},
       {"/v1/roduzazed-tool", {{"name", "search_repo"}}, 400, "jobId is required."},
       {"/v1/ensure-thread", {{"jobId", "nobody"}}, 502, "No Vantor window is bound to Roduzazed job `nobody`."},
-      {"/v1/roduzazed-tool", {{"jobId", "nobody"}, {"name", "search_repo"}}, 404,
+      {"/v1/roduzazed-tool",
+       {{"jobId", "nobody"}, {"name", "search_repo"}},
+       404,
        "Roduzazed job `nobody` is not attached by a peer."},
       {"/v1/install-framework", {{"framework", "next"}}, 400, "threadId is required."},
       {"/v1/install-framework", {{"threadId", "t"}}, 400, "framework is required."},
-      {"/v1/install-framework", {{"threadId", "t"}, {"framework", "Rails"}}, 400,
+      {"/v1/install-framework",
+       {{"threadId", "t"}, {"framework", "Rails"}},
+       400,
        "Architecture only scaffolds vite-jsx, vite-tsx, or next (got \"rails\")."},
   };
   for (const Case& c : cases) {
@@ -294,10 +300,13 @@ TEST_F(PeerJobRoutes, ReleaseSettlesTheJobTellsItsWindowAndUnbindsIt) {
     }
   }
 
-  const HttpReply released = post_now(
-      "/v1/release", {{"jobId", " job-4 "},
-                      {"completion", {{"status", "blocked"}, {"summary", "Needs a key"}, {"blocker", "No API key"},
-                                      {"rounds", 3}, {"extra", "skipped"}}}});
+  const HttpReply released = post_now("/v1/release", {{"jobId", " job-4 "},
+                                                      {"completion",
+                                                       {{"status", "blocked"},
+                                                        {"summary", "Needs a key"},
+                                                        {"blocker", "No API key"},
+                                                        {"rounds", 3},
+                                                        {"extra", "skipped"}}}});
   EXPECT_EQ(released.status, 200);
   EXPECT_EQ(to_json_text(released.body).value(), R"({"jobId":"job-4","ok":true,"status":"released"})");
   bool told = false;
@@ -306,8 +315,8 @@ TEST_F(PeerJobRoutes, ReleaseSettlesTheJobTellsItsWindowAndUnbindsIt) {
     EXPECT_EQ((*notify)["target"], "main");
     EXPECT_EQ((*notify)["payload"]["body"],
               (Json{{"jobId", "job-4"},
-                    {"completion", {{"status", "blocked"}, {"summary", "Needs a key"}, {"blocker", "No API key"},
-                                    {"rounds", 3}}}}));
+                    {"completion",
+                     {{"status", "blocked"}, {"summary", "Needs a key"}, {"blocker", "No API key"}, {"rounds", 3}}}}));
     told = true;
     break;
   }
@@ -329,8 +338,9 @@ TEST_F(PeerJobRoutes, AttachAndReleaseTakeAJobOutOfTheStoppedSet) {
   EXPECT_NE(both.find("data: " + stopped_2.dump() + "\n\n"), std::string::npos) << both;
 
   // Released, job-8 is no longer replayed.
-  const HttpReply released = post_now(
-      "/v1/release", {{"jobId", "job-8"}, {"completion", {{"status", "cancelled"}, {"summary", "Stopped"}, {"rounds", 0}}}});
+  const HttpReply released =
+      post_now("/v1/release",
+               {{"jobId", "job-8"}, {"completion", {{"status", "cancelled"}, {"summary", "Stopped"}, {"rounds", 0}}}});
   EXPECT_EQ(released.status, 200) << released.body.dump();
   EXPECT_EQ(replayed_on_a_new_stream(), "data: " + stopped_2.dump() + "\n\n");
 
@@ -345,9 +355,9 @@ TEST_F(PeerJobRoutes, WorkspaceToolsRunInTheJobsFolderOnly) {
   std::ofstream(fs::path(folder_).parent_path() / "secret.txt") << "basketTotalMarker outside\n";
   const Json attached = attach("job-5");
 
-  HttpReply reply = post_now("/v1/roduzazed-tool", {{"jobId", "job-5"},
-                                                    {"name", "search_repo"},
-                                                    {"arguments", {{"queries", {"basketTotalMarker"}}}}});
+  HttpReply reply =
+      post_now("/v1/roduzazed-tool",
+               {{"jobId", "job-5"}, {"name", "search_repo"}, {"arguments", {{"queries", {"basketTotalMarker"}}}}});
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(reply.body["ok"], true) << reply.body.dump();
   const std::string found = reply.body.value("resultText", "");
@@ -393,7 +403,8 @@ TEST_F(PeerJobRoutes, FrameworkInstallStaysInTheChatsFolderAndWaitsForTheUsersYe
   const fs::path manifest = fs::path(folder_) / "web" / "package.json";
 
   // The user says no: nothing is written.
-  auto declined = post("/v1/install-framework", {{"thread_id", thread}, {"framework", "Vite-JSX"}, {"rootPath", "web"}});
+  auto declined =
+      post("/v1/install-framework", {{"thread_id", thread}, {"framework", "Vite-JSX"}, {"rootPath", "web"}});
   Json request = next_request("host_turn_ask");
   EXPECT_EQ(request["windowLabel"], "main");
   EXPECT_EQ(request["body"]["threadId"], thread);
@@ -428,9 +439,11 @@ class PeerNextInstall : public PeerJobRoutes {
   void SetUp() override {
     fs::create_directories(root() / "fake-bin");
     std::ofstream(root() / "fake-bin" / "npx") << "#!/bin/sh\n"
-                                                  "printf '%s\\n' \"$@\" >> '" + calls().string() + "'\n"
-                                                  "mkdir -p \"$2\" && printf '{}\\n' > \"$2/package.json\"\n"
-                                                  "echo \"Success! Created $2\"\n";
+                                                  "printf '%s\\n' \"$@\" >> '" +
+                                                      calls().string() +
+                                                      "'\n"
+                                                      "mkdir -p \"$2\" && printf '{}\\n' > \"$2/package.json\"\n"
+                                                      "echo \"Success! Created $2\"\n";
     fs::permissions(root() / "fake-bin" / "npx", fs::perms::owner_all);
     PeerJobRoutes::SetUp();
   }
@@ -443,7 +456,8 @@ TEST_F(PeerNextInstall, TheGeneratorRunsOnlyAfterTheUsersYes) {
     return Json{{"ok", true}, {"answers", {{"install_framework", {{"type", "option"}, {"optionIds", {option}}}}}}};
   };
 
-  auto declined = post("/v1/install-framework", {{"threadId", thread}, {"framework", "next"}, {"frameworkRootPath", "site"}});
+  auto declined =
+      post("/v1/install-framework", {{"threadId", thread}, {"framework", "next"}, {"frameworkRootPath", "site"}});
   Json request = next_request("host_turn_ask");
   const std::string prompt = request["body"]["questions"][0].value("prompt", "");
   EXPECT_NE(prompt.find("create-next-app with npx"), std::string::npos) << prompt;
@@ -452,12 +466,15 @@ TEST_F(PeerNextInstall, TheGeneratorRunsOnlyAfterTheUsersYes) {
   EXPECT_FALSE(fs::exists(calls()));
 
   // A dismissed question is no yes either.
-  auto dismissed = post("/v1/install-framework", {{"threadId", thread}, {"framework", "next"}, {"frameworkRootPath", "site"}});
-  answer(next_request("host_turn_ask"), {{"ok", false}, {"error", "Coding turn was cancelled."}, {"status", "cancelled"}});
+  auto dismissed =
+      post("/v1/install-framework", {{"threadId", thread}, {"framework", "next"}, {"frameworkRootPath", "site"}});
+  answer(next_request("host_turn_ask"),
+         {{"ok", false}, {"error", "Coding turn was cancelled."}, {"status", "cancelled"}});
   EXPECT_EQ(dismissed.get().status, 403);
   EXPECT_FALSE(fs::exists(calls()));
 
-  auto agreed = post("/v1/install-framework", {{"threadId", thread}, {"framework", "next"}, {"frameworkRootPath", "site"}});
+  auto agreed =
+      post("/v1/install-framework", {{"threadId", thread}, {"framework", "next"}, {"frameworkRootPath", "site"}});
   answer(next_request("host_turn_ask"), choose("install"));
   const HttpReply reply = agreed.get();
   EXPECT_EQ(reply.status, 200);

@@ -98,7 +98,8 @@ runtime::Task<PeerReply> attach_peer_job(PeerRouteCall call) {
   const std::shared_ptr<const RoduzazedHostServices> shared = call.services->roduzazed;
   const RoduzazedHostServices& services = *shared;
   if (!services.controller) co_return peer_error(500, kControllerMissing);
-  const std::optional<roduzazed::RoduzazedJobEntry> earlier = roduzazed::roduzazed_job_record(*services.controller, job_id);
+  const std::optional<roduzazed::RoduzazedJobEntry> earlier =
+      roduzazed::roduzazed_job_record(*services.controller, job_id);
   // A peer never takes over a job that Vantor runs.
   if (earlier && earlier->run_owner != kPeerRunOwner) co_return peer_error(409, run_by_vantor_text(job_id));
 

@@ -65,9 +65,10 @@ Json install_question_payload(const std::string& thread_id, const std::string& t
   prompt += target == "." ? std::string("this chat's folder") : "`" + target + "` of this chat's folder";
   prompt += framework == "next" ? ". This downloads and runs create-next-app with npx." : ".";
   prompt += " Install it?";
-  Json question{{"id", kInstallQuestionId},
-                {"prompt", prompt},
-                {"options", Json::array({option(kInstallOptionYes, "Install"), option(kInstallOptionNo, "Don't install")})}};
+  Json question{
+      {"id", kInstallQuestionId},
+      {"prompt", prompt},
+      {"options", Json::array({option(kInstallOptionYes, "Install"), option(kInstallOptionNo, "Don't install")})}};
   return Json{{"threadId", thread_id},
               {"turnId", turn_id},
               {"toolId", turn_id},
@@ -107,8 +108,8 @@ runtime::Task<PeerReply> install_peer_framework(PeerRouteCall call) {
   if (!answer->ok()) co_return window_request_reply(*answer);
   if (!install_consented(**answer)) co_return peer_error(403, kInstallDeclined);
 
-  auto scaffolding = orchestrator::host::prep::execute_prep_framework(services, thread_id, framework, ground->target,
-                                                                      ground->window);
+  auto scaffolding =
+      orchestrator::host::prep::execute_prep_framework(services, thread_id, framework, ground->target, ground->window);
   Result<std::string> report = co_await std::move(scaffolding);
   if (!report.ok()) co_return peer_error(200, report.error());
   OrderedJson body = OrderedJson::object();

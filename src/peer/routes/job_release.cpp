@@ -15,10 +15,14 @@ namespace quorvex::peer {
 const char* completion_status_word(records::stored::PeerCompletionStatus status) {
   using records::stored::PeerCompletionStatus;
   switch (status) {
-    case PeerCompletionStatus::kDone: return "done";
-    case PeerCompletionStatus::kBlocked: return "blocked";
-    case PeerCompletionStatus::kFailed: return "failed";
-    case PeerCompletionStatus::kCancelled: return "cancelled";
+    case PeerCompletionStatus::kDone:
+      return "done";
+    case PeerCompletionStatus::kBlocked:
+      return "blocked";
+    case PeerCompletionStatus::kFailed:
+      return "failed";
+    case PeerCompletionStatus::kCancelled:
+      return "cancelled";
   }
   return "done";
 }
@@ -36,17 +40,17 @@ runtime::Task<PeerReply> release_peer_job(PeerRouteCall call) {
     std::optional<roduzazed::RoduzazedJobEntry> job = roduzazed::roduzazed_job_record(*services->controller, job_id);
     if (job && job->run_owner != kPeerRunOwner) co_return peer_error(409, run_by_vantor_text(job_id));
     if (job) {
-      roduzazed::finish_roduzazed_job(
-          orchestrator::host::controller_context_of(*services), job_id,
-          roduzazed::JobFinish{status, completion.summary, completion.blocker, completion.thread_id, completion.rounds});
+      roduzazed::finish_roduzazed_job(orchestrator::host::controller_context_of(*services), job_id,
+                                      roduzazed::JobFinish{status, completion.summary, completion.blocker,
+                                                           completion.thread_id, completion.rounds});
     }
   }
 
   // The window hears the release while the job is still routed to it.
   orchestrator::host::HostBackend host(services);
-  auto releasing = host.release(
-      job_id, orchestrator::host::JobCompletion{status, completion.summary, completion.blocker, completion.thread_id,
-                                                completion.rounds});
+  auto releasing =
+      host.release(job_id, orchestrator::host::JobCompletion{status, completion.summary, completion.blocker,
+                                                             completion.thread_id, completion.rounds});
   Status released = co_await std::move(releasing);
   if (!released.ok()) co_return peer_error(500, released.error());
   registry::unbind_job_window(services->windows.dispatch.routing(), job_id);

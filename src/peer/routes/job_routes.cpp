@@ -77,8 +77,6 @@ runtime::Task<PeerReply> release_route(PeerRouteCall call) { return release_peer
 
 runtime::Task<PeerReply> roduzazed_tool_route(PeerRouteCall call) { return run_peer_workspace_tool(std::move(call)); }
 
-runtime::Task<PeerReply> install_framework_route(PeerRouteCall call) {
-  return install_peer_framework(std::move(call));
-}
+runtime::Task<PeerReply> install_framework_route(PeerRouteCall call) { return install_peer_framework(std::move(call)); }
 
 }  // namespace quorvex::peer

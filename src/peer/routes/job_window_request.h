@@ -32,7 +32,7 @@ bool window_agreed(const Json& answer);
 // Sends the request and waits for it, at most `timeout_ms` or until the call's stop token fires
 // (then none).
 runtime::Task<std::optional<Result<Json>>> ask_job_window(const PeerRouteCall& call, std::string action, Json payload,
-                                                         std::uint64_t timeout_ms = kJobWindowRequestTimeoutMs);
+                                                          std::uint64_t timeout_ms = kJobWindowRequestTimeoutMs);
 
 // The trimmed text under the first of the keys the body has ("" when that value is not a text).
 std::string body_text(const Json& body, std::initializer_list<const char*> keys);
