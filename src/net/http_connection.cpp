@@ -2,6 +2,8 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
+#include <mutex>
 #include <exception>
 #include <optional>
 #include <string_view>
@@ -13,7 +15,10 @@
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
@@ -48,7 +53,8 @@ constexpr std::string_view kUnansweredBody = R"({"ok":false,"error":"The request
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
 // The connection's stream and what the handler's watch on the client shares with it. Everything
-// is touched only on the connection task's strand, the stream's executor.
+// but the gone token is touched only on the connection task's strand, the stream's executor; a
+// responder used from another task hops onto it.
 struct Connection {
   explicit Connection(tcp::socket socket) : stream(std::move(socket)), watch_done(stream.get_executor()) {}
 
@@ -60,10 +66,61 @@ struct Connection {
   bool watching = false;
   bool watch_stopping = false;
   bool peer_gone = false;
+  bool handler_running = false;
+  std::uint64_t request_number = 0;
   asio::cancellation_signal watch_stop;
   asio::steady_timer watch_done;
-  std::optional<runtime::CancellationToken> gone;  // the current request's, made when first asked for
+  // The current request's gone token, made when first asked for (from any thread, hence the lock).
+  std::mutex gone_lock;
+  std::optional<runtime::CancellationToken> gone;
+
+  runtime::CancellationToken gone_token(const runtime::CancellationToken& stopping) {
+    std::lock_guard lock(gone_lock);
+    if (!gone) gone = stopping.child();
+    return *gone;
+  }
+  void cancel_gone() {
+    std::lock_guard lock(gone_lock);
+    if (gone) gone->cancel();
+  }
+  void forget_gone() {
+    std::lock_guard lock(gone_lock);
+    gone.reset();
+  }
 };
+
+using ConnectionStrand = asio::strand<asio::io_context::executor_type>;
+
+bool on_connection_strand(Connection& c) {
+  const auto executor = c.stream.get_executor();
+  const auto* strand = executor.target<ConnectionStrand>();
+  return strand != nullptr && strand->running_in_this_thread();
+}
+
+// Awaits `inner` on the connection's strand, for a responder called from another task. The
+// caller's cancellation is passed on through a signal that the hand-over keeps alive and that is
+// raised on the strand (a plain co_spawn onto another executor passes it through a pointer into a
+// completion handler that may be gone by then).
+template <class T>
+runtime::Task<T> await_on_connection(std::shared_ptr<Connection> c, runtime::Task<T> inner) {
+  auto strand = c->stream.get_executor();
+  auto bridge = std::make_shared<asio::cancellation_signal>();
+  asio::cancellation_state awaiting = co_await asio::this_coro::cancellation_state;
+  asio::cancellation_slot caller = awaiting.slot();
+  if (caller.is_connected()) {
+    caller.assign([strand, bridge](asio::cancellation_type type) {
+      asio::post(strand, [bridge, type] { bridge->emit(type); });
+    });
+  }
+  struct Unhook {
+    asio::cancellation_slot slot;
+    ~Unhook() {
+      if (slot.is_connected()) slot.clear();
+    }
+  } unhook{caller};
+  co_return co_await asio::co_spawn(strand, std::move(inner),
+                                    asio::bind_cancellation_slot(bridge->slot(), asio::use_awaitable));
+}
 
 runtime::Task<void> watch_peer(std::shared_ptr<Connection> c) {
   while (!c->watch_stopping && c->buffer.size() < kWatchBufferCap) {
@@ -73,7 +130,7 @@ runtime::Task<void> watch_peer(std::shared_ptr<Connection> c) {
     if (error) {
       if (error != asio::error::operation_aborted) {
         c->peer_gone = true;
-        if (c->gone) c->gone->cancel();
+        c->cancel_gone();
       }
       break;
     }
@@ -83,14 +140,21 @@ runtime::Task<void> watch_peer(std::shared_ptr<Connection> c) {
   c->watch_done.cancel();
 }
 
-void start_watch(const std::shared_ptr<Connection>& c) {
-  if (c->watching || c->peer_gone || c->broken) return;
+// On the strand, while the handler of request `request_number` runs.
+void start_watch(const std::shared_ptr<Connection>& c, std::uint64_t request_number) {
+  if (!c->handler_running || c->request_number != request_number) return;
+  if (c->peer_gone || c->broken) {
+    c->cancel_gone();
+    return;
+  }
+  if (c->watching) return;
   c->watching = true;
   c->watch_stopping = false;
   asio::co_spawn(c->stream.get_executor(), watch_peer(c), asio::detached);
 }
 
 runtime::Task<void> stop_watch(std::shared_ptr<Connection> c) {
+  c->handler_running = false;
   if (!c->watching) co_return;
   c->watch_stopping = true;
   c->watch_stop.emit(asio::cancellation_type::terminal);
@@ -124,7 +188,7 @@ class ConnectionResponder final : public HttpResponder {
   };
 
   ConnectionResponder(std::shared_ptr<Connection> connection, const HttpConnectionContext& context, Request request)
-      : c_(std::move(connection)), context_(context), request_(request) {}
+      : c_(std::move(connection)), context_(context), request_(request), request_number_(c_->request_number) {}
 
   runtime::Task<Status> send(HttpResponse response) override {
     if (answered_) co_return Err("The request was answered already.");
@@ -154,7 +218,7 @@ class ConnectionResponder final : public HttpResponder {
     spec.headers = &headers;
     spec.close = true;
     const std::string head = http_head(spec);
-    start_watch(c_);
+    watch_client();
     co_return co_await guarded_write(head, {});
   }
 
@@ -165,12 +229,9 @@ class ConnectionResponder final : public HttpResponder {
   }
 
   runtime::CancellationToken gone() const override {
-    if (!c_->gone) {
-      c_->gone = context_.stopping.child();
-      if (c_->peer_gone || c_->broken) c_->gone->cancel();
-    }
-    start_watch(c_);
-    return *c_->gone;
+    auto token = c_->gone_token(context_.stopping);
+    watch_client();
+    return token;
   }
 
   bool answered() const override { return answered_; }
@@ -180,15 +241,31 @@ class ConnectionResponder final : public HttpResponder {
   runtime::Task<Status> guarded_write(std::string_view head, std::string_view body) {
     if (writing_) co_return Err("Another write of this answer is still going on.");
     writing_ = true;
-    auto written = co_await write_bytes(c_, context_.limits.write_timeout, head, body);
+    Status written;
+    if (on_connection_strand(*c_)) {
+      written = co_await write_bytes(c_, context_.limits.write_timeout, head, body);
+    } else {
+      auto write = write_bytes(c_, context_.limits.write_timeout, head, body);
+      written = co_await await_on_connection(c_, std::move(write));
+    }
     writing_ = false;
-    if (!written && c_->gone) c_->gone->cancel();
+    if (!written) c_->cancel_gone();
     co_return written;
+  }
+
+  void watch_client() const {
+    if (on_connection_strand(*c_)) {
+      start_watch(c_, request_number_);
+      return;
+    }
+    auto start = [c = c_, number = request_number_] { start_watch(c, number); };
+    asio::post(c_->stream.get_executor(), std::move(start));
   }
 
   std::shared_ptr<Connection> c_;
   const HttpConnectionContext& context_;
   Request request_;
+  std::uint64_t request_number_;
   bool answered_ = false;
   bool streaming_ = false;
   bool close_ = false;
@@ -274,6 +351,8 @@ runtime::Task<void> serve_requests(std::shared_ptr<Connection> c, const HttpConn
     shape.keep_alive = message.keep_alive();
     shape.http10 = message.version() == 10;
     shape.head_only = message.method() == http::verb::head;
+    ++c->request_number;
+    c->handler_running = true;
     ConnectionResponder responder(c, context, shape);
     co_await run_handler(context, to_http_request(message, peer_address), responder);
     if (!responder.answered()) {
@@ -287,7 +366,7 @@ runtime::Task<void> serve_requests(std::shared_ptr<Connection> c, const HttpConn
       co_await close_gently(c);
       co_return;
     }
-    c->gone.reset();
+    c->forget_gone();
   }
 }
 
@@ -309,7 +388,7 @@ runtime::Task<void> serve_http_connection(std::shared_ptr<const HttpConnectionCo
   } catch (const boost::system::system_error&) {
     // cancelled: the server is stopping
   }
-  if (c->gone) c->gone->cancel();
+  c->cancel_gone();
   c->stream.close();
 }
 

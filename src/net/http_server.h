@@ -79,7 +79,8 @@ struct HttpResponse {
   static HttpResponse json(unsigned status, std::string body);
 };
 
-// What a handler answers through; it lives for the one request.
+// What a handler answers through; it lives for the one request. The handler may hand it to another
+// task that it awaits (its writes then go over to the connection's strand); one call at a time.
 class HttpResponder {
  public:
   virtual ~HttpResponder() = default;

@@ -35,14 +35,20 @@ runtime::Task<void> serve_peer_listener(runtime::Runtime& runtime, std::shared_p
   // A new token on every start: whoever held the previous one is refused from now on.
   auto serving = std::make_shared<PeerServing>(PeerServing{services, controller, new_uuid_v4(), peer_base_url_of(port)});
   controller->set_session_token(serving->token);
-  auto write = [folder = controller->config_folder(), port, token = serving->token] {
-    return write_peer_session_file(folder, port, token);
+  // The token is kept before the file is written, and the stop looked at after it: an exit's clean-up
+  // that came too early to find the file (it was not there yet) is made good here. Awaited to its
+  // end, so no file appears after the task is gone.
+  auto publish = [folder = controller->config_folder(), port, token = serving->token, stop]() -> Status {
+    Status written = write_peer_session_file(folder, port, token);
+    if (written.ok() && stop.is_cancelled()) remove_peer_session_file_if_owned(folder, token);
+    return written;
   };
-  const Status written = co_await runtime.run_blocking(std::move(write));
+  const Status written = co_await runtime.run_blocking_to_end(std::move(publish));
   if (!written.ok()) {
     report_failed_peer_start(written.error());
     co_return;  // the listener closes with the server
   }
+  if (stop.is_cancelled()) co_return;
   diag::line(diag::kPeer, "listening on " + serving->base_url);
 
   std::shared_ptr<const PeerServing> shared = serving;

@@ -12,6 +12,7 @@
 #include "testing/child_process.h"
 #include "testing/folder_snapshot.h"
 #include "testing/host_test.h"
+#include "testing/peer_client.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::app {
@@ -71,6 +72,8 @@ TEST_F(OneInstancePerDataFolder, ASecondStartEndsWithoutWritingAndTheFirstKeepsI
       answer_value(first->call("vantor_desk_open_folder", Json{{"request", {{"folder", project.string()}}}}));
   const std::string desk = opened["deskChatId"].get<std::string>();
   bind_chat(*first, "before", project_folder("before"));
+  // The first's peer server has published its session: what the first writes at start is written.
+  ASSERT_TRUE(testing::wait_for_stderr(*first, "[vantor-peer] listening on ")) << first->stderr_text();
   const auto before = testing::snapshot_folder(root());
 
   TestHostProcess second(options());
@@ -109,6 +112,7 @@ TEST_F(OneInstancePerDataFolder, ASecondStartHandsItsLinksToTheFirst) {
   EXPECT_EQ(answer_value(first.call("plugin:deep-link|get_current")),
             Json::array({"quorvex://start?from=first"}));
   bind_chat(first, "kept", project_folder("kept"));
+  ASSERT_TRUE(testing::wait_for_stderr(first, "[vantor-peer] listening on ")) << first.stderr_text();
   const auto before = testing::snapshot_folder(root());
 
   TestHostProcess second(options({"--flag", "quorvex://open?thread=1", "https://not-ours"}));

@@ -1,5 +1,10 @@
 // The HTTP server on real sockets on 127.0.0.1, driven by a blocking raw-socket client.
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -9,8 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
 #include "net/http_server.h"
@@ -112,6 +120,25 @@ TEST(HttpServer, KeepsTheConnectionAliveAcrossRequests) {
   EXPECT_TRUE(client.read_to_end().closed);
 }
 
+TEST(HttpServer, AHandlerWatchingTheClientKeepsWhatItSendsMeanwhile) {
+  ServedHttp served([](HttpRequest request, HttpResponder& respond) -> Task<void> {
+    auto gone = respond.gone();
+    co_await runtime::sleep_for(30ms);  // the next request arrives while this one is watched
+    auto answer = HttpResponse::json(
+        200, "{\"path\":\"" + request.path + "\",\"gone\":" + (gone.is_cancelled() ? "true" : "false") + "}");
+    co_await respond.send(std::move(answer));
+  });
+  HttpTestClient client(served.port());
+  client.send("GET /a HTTP/1.1\r\nHost: x\r\n\r\n");
+  std::this_thread::sleep_for(5ms);
+  client.send("GET /b HTTP/1.1\r\nHost: x\r\n\r\n");
+  for (const char* path : {"/a", "/b"}) {
+    auto answer = client.read_answer();
+    ASSERT_TRUE(answer) << path;
+    EXPECT_EQ(answer->body, std::string("{\"path\":\"") + path + "\",\"gone\":false}");
+  }
+}
+
 TEST(HttpServer, ReadsABodyWhole) {
   ServedHttp served([](HttpRequest request, HttpResponder& respond) -> Task<void> {
     std::size_t sum = 0;
@@ -193,6 +220,40 @@ TEST(HttpServer, StreamsPiecesAsWrittenAndLearnsWhenTheClientGoes) {
   ASSERT_EQ(went_future.wait_for(10s), std::future_status::ready);
   EXPECT_TRUE(went_future.get());
   EXPECT_TRUE(eventually([&] { return served.server().open_connections() == 0; }));
+}
+
+TEST(HttpServer, StreamsFromAnotherTask) {
+  // The handler hands its responder to a task on another executor, which writes the pieces and
+  // waits for the client to go.
+  boost::asio::io_context elsewhere;
+  auto busy = boost::asio::make_work_guard(elsewhere);
+  std::thread elsewhere_thread([&elsewhere] { elsewhere.run(); });
+  std::promise<bool> went;
+  auto went_future = went.get_future();
+  std::promise<void> handled;
+  auto handled_future = handled.get_future();
+  ServedHttp served([&](HttpRequest, HttpResponder& respond) -> Task<void> {
+    auto writer = [&respond]() -> Task<bool> {
+      co_await respond.start_stream(200, "text/event-stream");
+      for (int i = 0; i < 3; ++i) co_await respond.write("data: " + std::to_string(i) + "\n\n");
+      const bool slept = co_await runtime::until_cancelled(respond.gone(), runtime::sleep_for(20s));
+      co_return !slept;
+    };
+    const bool gone = co_await boost::asio::co_spawn(elsewhere.get_executor(), writer(), boost::asio::use_awaitable);
+    went.set_value(gone);
+    handled.set_value();
+  });
+  HttpTestClient client(served.port());
+  client.get("/v1/events");
+  EXPECT_NE(client.read_head().find("200 OK"), std::string::npos);
+  EXPECT_EQ(client.read_bytes(27), "data: 0\n\ndata: 1\n\ndata: 2\n\n");
+  client.close();
+  ASSERT_EQ(went_future.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(went_future.get());
+  // The writer's executor is done with before the server's runtime goes.
+  ASSERT_EQ(handled_future.wait_for(10s), std::future_status::ready);
+  busy.reset();
+  elsewhere_thread.join();
 }
 
 TEST(HttpServer, AnswersTwoHundredConnectionsAtOnce) {
@@ -412,6 +473,79 @@ TEST(HttpServer, StopEndsServingClosesTheListenerAndCancelsConnections) {
   EXPECT_TRUE(streaming.read_to_end().closed);
   EXPECT_TRUE(idle.read_to_end().closed);
   EXPECT_THROW(HttpTestClient{port}, boost::system::system_error);
+}
+
+// Runs out of file descriptors for a while: the process's limit is lowered to what is open and the
+// free numbers below it are taken, and standard error goes to a file (all set up before), so that
+// the server's accept fails for lack of a descriptor.
+class NoFreeDescriptors {
+ public:
+  explicit NoFreeDescriptors(int log_fd) {
+    saved_stderr_ = ::dup(2);
+    ::dup2(log_fd, 2);
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    int highest = 0;
+    for (int fd = 0; fd < 4096; ++fd) {
+      if (::fcntl(fd, F_GETFD) != -1) highest = fd;
+    }
+    rlimit lowered = saved_;
+    lowered.rlim_cur = static_cast<rlim_t>(highest + 1);
+    ::setrlimit(RLIMIT_NOFILE, &lowered);
+    for (;;) {
+      const int filler = ::dup(0);
+      if (filler < 0) break;
+      fillers_.push_back(filler);
+    }
+  }
+  ~NoFreeDescriptors() { restore(); }
+  void restore() {
+    if (saved_stderr_ < 0) return;
+    for (int fd : fillers_) ::close(fd);
+    fillers_.clear();
+    ::setrlimit(RLIMIT_NOFILE, &saved_);
+    ::dup2(saved_stderr_, 2);
+    ::close(saved_stderr_);
+    saved_stderr_ = -1;
+  }
+
+ private:
+  int saved_stderr_ = -1;
+  rlimit saved_{};
+  std::vector<int> fillers_;
+};
+
+std::string file_text_at(int fd) {
+  std::string text;
+  char chunk[4096];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, chunk, sizeof chunk, at);
+    if (n <= 0) return text;
+    text.append(chunk, static_cast<std::size_t>(n));
+    at += n;
+  }
+}
+
+TEST(HttpServer, GoesOnAcceptingAfterAnAcceptError) {
+  HttpServerLimits limits;
+  limits.diag_tag = "[test-peer] ";
+  ServedHttp served(answer_with_path, limits);
+  char log_path[] = "/tmp/quorvex-http-accept-XXXXXX";
+  const int log_fd = ::mkstemp(log_path);
+  ASSERT_GE(log_fd, 0);
+  ::unlink(log_path);
+  HttpTestClient client(served.port(), HttpTestClient::ConnectLater{});
+  {
+    NoFreeDescriptors exhausted(log_fd);
+    client.connect();  // queued on the listener, which cannot take it now
+    client.get("/after");
+    const bool logged = eventually([&] { return file_text_at(log_fd).find("[test-peer] accept error: ") != std::string::npos; });
+    exhausted.restore();
+    ASSERT_TRUE(logged) << file_text_at(log_fd);
+  }
+  ::close(log_fd);
+  auto answer = client.read_answer();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->body, R"({"path":"/after"})");
 }
 
 TEST(HttpServer, BindsTheFirstFreePortOfARange) {

@@ -40,6 +40,15 @@ class HttpTestClient {
     set_read_limit(read_limit);
   }
 
+  // A socket opened now and connected later by connect(), for a test that must connect without
+  // making a file descriptor.
+  struct ConnectLater {};
+  HttpTestClient(std::uint16_t port, ConnectLater) : socket_(io_), port_(port) {
+    socket_.open(boost::asio::ip::tcp::v4());
+    set_read_limit(std::chrono::seconds(10));
+  }
+  void connect() { socket_.connect({boost::asio::ip::make_address("127.0.0.1"), port_}); }
+
   void set_read_limit(std::chrono::milliseconds limit) {
     timeval tv{};
     tv.tv_sec = static_cast<long>(limit.count() / 1000);
@@ -143,6 +152,7 @@ class HttpTestClient {
  private:
   boost::asio::io_context io_;
   boost::asio::ip::tcp::socket socket_;
+  std::uint16_t port_ = 0;
   boost::beast::flat_buffer buffer_;
 };
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <random>
@@ -18,6 +19,7 @@
 #include "app/single_instance.h"
 #include "support/json.h"
 #include "support/uuid.h"
+#include "testing/file_text.h"
 #include "testing/host_test.h"
 #include "testing/peer_client.h"
 #include "testing/streaming_child.h"
@@ -27,18 +29,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::answer_value;
+using testing::mode_of;
 using testing::peer_request;
 using testing::PeerSessionSeen;
 using testing::StreamingChild;
 using testing::TestHostProcess;
 
 std::string bearer(const std::string& token) { return "Bearer " + token; }
-
-unsigned mode_of(const fs::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return 0;
-  return info.st_mode & 0777;
-}
 
 class PeerServerTest : public testing::HostTest {
  protected:
@@ -65,6 +62,24 @@ TEST_F(PeerServerTest, PublishesItsSessionPrivatelyAndRemovesItAtExit) {
   const auto ended = host().close_and_wait();
   EXPECT_EQ(ended.exit_code, 0) << ended.err;
   EXPECT_FALSE(fs::exists(session_file()));
+}
+
+TEST_F(PeerServerTest, AnExitRightAfterTheStartLeavesNoSession) {
+  // The exit may come before the server has written its file, or while it writes it.
+  EXPECT_TRUE(host().call("vantor_desktop_platform").has_value());
+  const auto ended = host().close_and_wait();
+  EXPECT_EQ(ended.exit_code, 0) << ended.err;
+  EXPECT_FALSE(fs::exists(session_file())) << ended.err;
+}
+
+TEST_F(PeerServerTest, AtExitASessionFileItNoLongerOwnsIsLeftAlone) {
+  session(host());
+  // Another start has written its own session meanwhile.
+  const std::string later = R"({"baseUrl":"http://127.0.0.1:17840","port":17840,"token":"later","version":1})";
+  std::ofstream(session_file()) << later;
+  const auto ended = host().close_and_wait();
+  EXPECT_EQ(ended.exit_code, 0) << ended.err;
+  EXPECT_EQ(testing::read_text(session_file()), later);
 }
 
 TEST_F(PeerServerTest, AFolderLeftOpenToOthersIsMadePrivate) {

@@ -75,8 +75,24 @@ void StreamingChild::gather(int fd, std::string& into, bool& ended) {
 
 bool StreamingChild::wait_for_output(const std::string& text, std::chrono::milliseconds wait) {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait_for(lock, wait, [&] { return out_.find(text) != std::string::npos || out_ended_; });
-  return out_.find(text) != std::string::npos;
+  // Each look searches only what came since the last one (and the text's length before it), so a
+  // long output is searched once.
+  std::size_t from = 0;
+  bool found = false;
+  auto look = [&] {
+    found = out_.find(text, from) != std::string::npos;
+    if (!found && out_.size() >= text.size()) from = out_.size() - text.size() + 1;
+    return found || out_ended_;
+  };
+  changed_.wait_for(lock, wait, look);
+  return found;
+}
+
+pid_t StreamingChild::pid() const { return pid_; }
+
+bool StreamingChild::wait_for_end(std::chrono::milliseconds wait) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, wait, [this] { return out_ended_ && err_ended_; });
 }
 
 std::string StreamingChild::output() const {

@@ -27,7 +27,11 @@ class StreamingChild {
 
   // Whether `text` is in the output within `wait` (false also when the output ends without it).
   bool wait_for_output(const std::string& text, std::chrono::milliseconds wait = std::chrono::seconds(20));
+  // Whether the program's output and errors have ended (it exited, or closed them) within `wait`.
+  bool wait_for_end(std::chrono::milliseconds wait = std::chrono::seconds(20));
   std::string output() const;
+  // For signals a test sends it (SIGSTOP, SIGCONT, ...).
+  pid_t pid() const;
   std::string errors() const;
 
  private:
