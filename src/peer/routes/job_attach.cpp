@@ -1,0 +1,171 @@
+#include "peer/routes/job_attach.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "orchestrator/host/controller_context.h"
+#include "orchestrator/host/host_reach.h"
+#include "orchestrator/jobs/seat_job_threads.h"
+#include "paths/same_path.h"
+#include "peer/routes/job_ownership.h"
+#include "peer/routes/job_window_request.h"
+#include "roduzazed/roduzazed_host_controller.h"
+#include "support/text.h"
+
+namespace quorvex::peer {
+namespace {
+
+using orchestrator::host::RoduzazedHostServices;
+
+constexpr const char* kControllerMissing = "Roduzazed host controller missing.";
+
+std::string not_a_folder(const std::string& root) { return "rootPath is not a folder: " + root; }
+
+// What the attach filed, taken back when the window is not reached or refuses: the job's record of
+// an earlier attach is put back, a fresh one removed.
+struct FiledAttach {
+  const RoduzazedHostServices& services;
+  std::string job_id;
+  std::optional<roduzazed::RoduzazedJobEntry> replaced;
+  std::vector<std::string> threads;
+
+  void take_back() const {
+    registry::WindowRouting& routing = services.windows.dispatch.routing();
+    registry::unbind_job_window(routing, job_id);
+    for (const std::string& thread : threads) registry::unbind_thread_window(routing, thread);
+    roduzazed::forget_roduzazed_job(orchestrator::host::controller_context_of(services), job_id, replaced);
+  }
+};
+
+// The window, whether the project folder is a folder and the threads an earlier attach of the job
+// seated there, looked at on the blocking pool.
+struct AttachGround {
+  bool is_folder = false;
+  std::optional<std::string> window;
+  std::optional<std::pair<std::string, std::string>> earlier_threads;
+};
+
+// The coding threads of a job the peer attached before in the same folder.
+std::optional<std::pair<std::string, std::string>> threads_seated_before(
+    const std::optional<roduzazed::RoduzazedJobEntry>& job, const std::string& root) {
+  if (!job || !job->thread_id || !job->thread_id_b) return std::nullopt;
+  if (is_blank(*job->thread_id) || is_blank(*job->thread_id_b) || *job->thread_id == *job->thread_id_b) {
+    return std::nullopt;
+  }
+  if (!paths::is_same_path(job->project_folder, root)) return std::nullopt;
+  return std::pair{*job->thread_id, *job->thread_id_b};
+}
+
+}  // namespace
+
+std::optional<std::string> window_showing_folder(registry::WindowRouting& routing,
+                                                 const ports::WindowDirectory& windows,
+                                                 const std::filesystem::path& folder) {
+  std::vector<std::pair<std::string, std::string>> ready;
+  if (auto guard = routing.ready.lock(); guard.ok()) ready.assign((*guard)->begin(), (*guard)->end());
+  for (const auto& [label, root] : ready) {
+    if (root != registry::kNoWorkspaceMarker && windows.has_window(label) && paths::is_same_path(root, folder)) {
+      return label;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> pick_attach_window(registry::WindowRouting& routing, const ports::WindowDirectory& windows,
+                                              const Json& body, const std::string& project_folder,
+                                              const std::string& job_id) {
+  if (std::string named = body_text(body, {"windowLabel"}); !named.empty()) return named;
+  if (std::string named = body_text(body, {"window_label"}); !named.empty()) return named;
+  if (auto shown = window_showing_folder(routing, windows, project_folder)) return shown;
+  if (auto bound = registry::lookup_job_window(routing, job_id); bound && windows.has_window(*bound)) return bound;
+  if (auto focused = windows.focused_window(); focused && windows.has_window(*focused)) return focused;
+  const std::vector<std::string> open = windows.window_labels();
+  if (!open.empty()) return open.front();
+  return std::nullopt;
+}
+
+runtime::Task<PeerReply> attach_peer_job(PeerRouteCall call) {
+  const std::string root = body_text(call.body, {"rootPath", "root_path"});
+  const std::string job_id = body_text(call.body, {"jobId", "job_id"});
+  const std::string intent = body_text(call.body, {"outcomeIntent", "outcome_intent"});
+  if (root.empty()) co_return peer_error(400, "rootPath is required.");
+  if (job_id.empty()) co_return peer_error(400, "jobId is required.");
+  if (intent.empty()) co_return peer_error(400, "outcomeIntent is required.");
+  // A peer that attaches a job the user stopped takes it up again.
+  call.controller->clear_cancelled_job(job_id);
+
+  const std::shared_ptr<const RoduzazedHostServices> shared = call.services->roduzazed;
+  const RoduzazedHostServices& services = *shared;
+  if (!services.controller) co_return peer_error(500, kControllerMissing);
+  const std::optional<roduzazed::RoduzazedJobEntry> earlier =
+      roduzazed::roduzazed_job_record(*services.controller, job_id);
+  // A peer never takes over a job that Vantor runs.
+  if (earlier && earlier->run_owner != kPeerRunOwner) co_return peer_error(409, run_by_vantor_text(job_id));
+
+  auto look = [shared, body = call.body, root, job_id, earlier]() {
+    AttachGround ground;
+    std::error_code error;
+    ground.is_folder = std::filesystem::is_directory(root, error);
+    ground.window = pick_attach_window(shared->windows.dispatch.routing(), shared->windows.windows, body, root, job_id);
+    ground.earlier_threads = threads_seated_before(earlier, root);
+    return ground;
+  };
+  const AttachGround ground = co_await services.runtime.run_blocking(std::move(look));
+  if (!ground.is_folder) co_return peer_error(400, not_a_folder(root));
+
+  std::string thread_a;
+  std::string thread_b;
+  if (const auto& kept = ground.earlier_threads) {
+    thread_a = kept->first;
+    thread_b = kept->second;
+  } else {
+    auto seating = orchestrator::jobs::seat_roduzazed_coding_threads(services, root);
+    Result<orchestrator::jobs::SeatedJobThreads> seated = co_await std::move(seating);
+    if (!seated.ok()) co_return peer_error(500, seated.error());
+    thread_a = seated->thread_a;
+    thread_b = seated->thread_b;
+  }
+
+  const roduzazed::ControllerContext context = orchestrator::host::controller_context_of(services);
+  roduzazed::register_roduzazed_job(
+      context, roduzazed::JobRegistration{job_id, intent, root, ground.window, kPeerRunOwner, "full"});
+  FiledAttach filed{services, job_id, earlier, {}};
+  roduzazed::attach_roduzazed_coding_threads(context, job_id, thread_a, thread_b);
+  if (ground.window) {
+    registry::WindowRouting& routing = services.windows.dispatch.routing();
+    registry::bind_job_window(routing, job_id, *ground.window);
+    registry::bind_thread_window(routing, thread_a, *ground.window);
+    registry::bind_thread_window(routing, thread_b, *ground.window);
+    filed.threads = {thread_a, thread_b};
+  }
+
+  auto minting = orchestrator::host::await_nonblank_chat_workspace_map(services, thread_a, "");
+  Result<workspace::WorkspaceMap> map = co_await std::move(minting);
+  if (!map.ok()) {
+    filed.take_back();
+    co_return peer_error(500, map.error());
+  }
+
+  Json payload = call.body;
+  payload["rootPath"] = root;
+  payload["jobId"] = job_id;
+  payload["outcomeIntent"] = intent;
+  payload["runOwner"] = kPeerRunOwner;
+  payload["threadId"] = thread_a;
+  payload["threadIdB"] = thread_b;
+  payload["workspaceFileTree"] = map->workspace_file_tree;
+  payload["workspaceHasSourceFiles"] = map->workspace_has_source_files;
+  payload["paintOnly"] = true;
+  payload["hostStamped"] = true;
+  auto asking = ask_job_window(call, "attach", std::move(payload));
+  std::optional<Result<Json>> answer = co_await std::move(asking);
+  if (!answer) {
+    filed.take_back();
+    co_return peer_error(503, kPeerWentAway);
+  }
+  if (!answer->ok() || !window_agreed(**answer)) filed.take_back();
+  co_return window_request_reply(*answer);
+}
+
+}  // namespace quorvex::peer

@@ -1,0 +1,139 @@
+// The parts of the job routes that decide without a running app: how a window's answer becomes the
+// peer's reply, which window shows an attached job, the install question and its answer, and the
+// workspace tool's call arguments and reply.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "peer/routes/job_attach.h"
+#include "peer/routes/job_framework_install.h"
+#include "peer/routes/job_window_request.h"
+#include "peer/routes/job_workspace_tool.h"
+#include "testing/kept_windows.h"
+#include "testing/temp_dir.h"
+
+namespace quorvex::peer {
+namespace {
+
+TEST(JobWindowReply, StatusFollowsTheRequestAndTheWindowsWord) {
+  struct Case {
+    const char* name;
+    Result<Json> answer;
+    unsigned status;
+  };
+  const std::vector<Case> cases = {
+      {"answered", Json{{"ok", true}, {"threadId", "t-a"}}, 200},
+      {"answered without ok", Json{{"threadId", "t-a"}}, 200},
+      {"refused", Json{{"ok", false}, {"error", "cancel requires jobId."}}, 409},
+      {"an answer that is no object", Json::array({1}), 502},
+      {"no window", Err("No Vantor window is bound to Roduzazed job `j1`."), 502},
+      {"no worker", Err("Vantor window `main` has no host-turn worker ready."), 502},
+      {"timed out", Err("Host turn request timed out after 30000ms (attach)."), 504},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PeerReply reply = window_request_reply(c.answer);
+    EXPECT_EQ(reply.status, c.status);
+    if (c.answer.ok() && c.answer->is_object()) {
+      EXPECT_EQ(Json(reply.body), *c.answer);  // the window's answer goes back unchanged
+    } else {
+      EXPECT_EQ(reply.body["ok"], false);
+      EXPECT_EQ(reply.body["error"], c.answer.ok() ? std::string(kWindowAnswerNotObject) : c.answer.error());
+    }
+  }
+}
+
+TEST(AttachWindow, NamedThenProjectWindowThenBoundThenFirstOpen) {
+  testing::TempDir projects;
+  const std::string shop = (projects.path() / "shop").string();
+  const std::string other = (projects.path() / "other").string();
+  std::filesystem::create_directories(shop);
+  std::filesystem::create_directories(other);
+  testing::KeptWindows windows;
+  windows.open = {"a-main", "b-shop", "c-bound"};
+  registry::WindowRouting routing;
+  registry::set_host_turn_ready(routing, "a-main", other);
+  registry::set_host_turn_ready(routing, "b-shop", shop + "/");
+  registry::set_host_turn_ready(routing, "gone", shop);  // ready once, closed since
+  registry::bind_job_window(routing, "job-1", "c-bound");
+
+  EXPECT_EQ(pick_attach_window(routing, windows, Json{{"windowLabel", " w9 "}}, shop, "job-1"), "w9");
+  EXPECT_EQ(pick_attach_window(routing, windows, Json{{"window_label", "w8"}}, shop, "job-1"), "w8");
+  EXPECT_EQ(pick_attach_window(routing, windows, Json::object(), shop, "job-1"), "b-shop");
+  const std::string elsewhere = (projects.path() / "elsewhere").string();
+  EXPECT_EQ(pick_attach_window(routing, windows, Json::object(), elsewhere, "job-1"), "c-bound");
+  EXPECT_EQ(pick_attach_window(routing, windows, Json::object(), elsewhere, "job-2"), "a-main");
+  windows.open.clear();
+  EXPECT_EQ(pick_attach_window(routing, windows, Json::object(), shop, "job-1"), std::nullopt);
+}
+
+TEST(InstallQuestion, OneQuestionWithExactOptionsForTheChatsPendingTurn) {
+  const Json payload = install_question_payload("chat-1", "install-framework-x", "next", "web");
+  EXPECT_EQ(payload["threadId"], "chat-1");
+  EXPECT_EQ(payload["turnId"], "install-framework-x");
+  ASSERT_EQ(payload["questions"].size(), 1u);
+  const Json& question = payload["questions"][0];
+  EXPECT_EQ(question["id"], kInstallQuestionId);
+  const std::string prompt = question["prompt"].get<std::string>();
+  EXPECT_NE(prompt.find("Next.js"), std::string::npos) << prompt;
+  EXPECT_NE(prompt.find("`web`"), std::string::npos) << prompt;
+  EXPECT_NE(prompt.find("npx"), std::string::npos) << prompt;
+  EXPECT_EQ(question["options"], Json::parse(R"([{"id":"install","label":"Install"},)"
+                                             R"({"id":"decline","label":"Don't install"}])"));
+  const std::string here = install_question_payload("c", "t", "vite-tsx", ".")["questions"][0]["prompt"];
+  EXPECT_NE(here.find("this chat's folder"), std::string::npos) << here;
+  EXPECT_EQ(here.find("npx"), std::string::npos) << here;
+}
+
+TEST(InstallQuestion, OnlyTheInstallOptionAloneIsConsent) {
+  const auto answer = [](Json chosen) {
+    return Json{{"ok", true}, {"answers", {{kInstallQuestionId, std::move(chosen)}}}};
+  };
+  struct Case {
+    const char* name;
+    Json answer;
+    bool consent;
+  };
+  const std::vector<Case> cases = {
+      {"install", answer({{"type", "option"}, {"optionIds", {"install"}}}), true},
+      {"decline", answer({{"type", "option"}, {"optionIds", {"decline"}}}), false},
+      {"both", answer({{"type", "option"}, {"optionIds", {"install", "decline"}}}), false},
+      {"typed words", answer({{"type", "other"}, {"text", "install"}}), false},
+      {"dismissed", Json{{"ok", true}, {"answers", Json::object()}}, false},
+      {"cancelled", Json{{"ok", false}, {"error", "Coding turn was cancelled."}, {"status", "cancelled"}}, false},
+      {"refused but naming install",
+       Json{{"ok", false}, {"answers", {{kInstallQuestionId, {{"type", "option"}, {"optionIds", {"install"}}}}}}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(install_consented(c.answer), c.consent);
+  }
+}
+
+TEST(WorkspaceToolCall, ArgumentsAreAnObjectOrJsonTextOfOne) {
+  EXPECT_EQ(tool_arguments(Json{{"arguments", {{"queries", {"a"}}}}}), (Json{{"queries", {"a"}}}));
+  EXPECT_EQ(tool_arguments(Json{{"arguments", R"({"queries":["b"]})"}}), (Json{{"queries", {"b"}}}));
+  EXPECT_EQ(tool_arguments(Json{{"arguments", "[1]"}}), Json::object());
+  EXPECT_EQ(tool_arguments(Json{{"arguments", "{broken"}}), Json::object());
+  EXPECT_EQ(tool_arguments(Json::object()), Json::object());
+}
+
+TEST(WorkspaceToolCall, OnlyTheHandoffAddsItsDeposit) {
+  orchestrator::host::WorkspaceToolOutcome outcome;
+  outcome.result = "carried";
+  outcome.current_versions = {Json{{"path", "/a.ts"}}};
+  EXPECT_EQ(Json(tool_outcome_body("search_repo", outcome)), (Json{{"ok", true}, {"resultText", "carried"}}));
+  EXPECT_EQ(to_json_text(tool_outcome_body(kHandoffTool, outcome)).value(),
+            R"({"ok":true,"resultText":"carried","depositBlocks":[{"path":"/a.ts"}],"narrowToPaths":null,)"
+            R"("currentVersionsCleared":false})");
+  outcome.paths = std::vector<std::string>{"/a.ts"};
+  outcome.reset = true;
+  const Json body(tool_outcome_body(kHandoffTool, outcome));
+  EXPECT_EQ(body["narrowToPaths"], Json::array({"/a.ts"}));
+  EXPECT_EQ(body["currentVersionsCleared"], true);
+}
+
+}  // namespace
+}  // namespace quorvex::peer
