@@ -2,6 +2,10 @@
 // server, against the scripted provider on 127.0.0.1.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -297,9 +301,27 @@ TEST_F(PeerTurnRoutes, DeskOpensTheFolderAsTheMainWindowsDeskChat) {
 TEST_F(PeerTurnRoutes, APeerThatGoesAwayStopsItsTurn) {
   seat_provider();
   lite_.queue(LiteRole::coding, ReplyScript().text("Thinking").stall());
+  const auto [base, token] = session();
 
-  const PeerAnswer gone = post("/v1/oneshot", turn_body("Think forever."), 2);
-  EXPECT_EQ(gone.status, 0) << "curl gave up before the turn ended: " << gone.body.dump();
+  // curl posts and is killed once the turn is streaming: the peer is gone mid-turn.
+  const std::string body = turn_body("Think forever.").dump();
+  const std::string bearer = "Authorization: Bearer " + token;
+  const std::string url = base + "/v1/oneshot";
+  const std::string curl = curl_program().string();
+  std::vector<const char*> argv = {curl.c_str(), "-sS", "-o", "/dev/null", "-H", bearer.c_str(),
+                                   "--data-binary", body.c_str(), url.c_str(), nullptr};
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t peer = -1;
+  ASSERT_EQ(posix_spawn(&peer, curl.c_str(), &quiet, nullptr, const_cast<char* const*>(argv.data()), environ), 0);
+  posix_spawn_file_actions_destroy(&quiet);
+  const bool streaming = lite_.wait_for(LiteRole::coding, 1);
+  ::kill(peer, SIGKILL);
+  int ended = 0;
+  ::waitpid(peer, &ended, 0);
+  ASSERT_TRUE(streaming) << "the turn never asked the provider";
+
   std::optional<Json> opened = next_event(kSideChatOpened);
   ASSERT_TRUE(opened);
   const std::optional<Json> seal = seal_of((*opened)["threadId"].get<std::string>());
