@@ -1,0 +1,333 @@
+// The peer routes that take turns and open chats, called with curl on the running test host's peer
+// server, against the scripted provider on 127.0.0.1.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/json.h"
+#include "testing/child_process.h"
+#include "testing/roduzazed_lite_fixture.h"
+
+namespace quorvex::peer {
+namespace {
+
+using testing::answer_value;
+using testing::LiteRole;
+using testing::ReplyScript;
+
+constexpr const char* kSideChatOpened = "vantor://side-chat-opened";
+constexpr const char* kSealAction = "seal_host_turn";
+
+// curl as the PATH finds it.
+std::filesystem::path curl_program() {
+  std::stringstream folders(testing::search_path());
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const std::filesystem::path candidate = std::filesystem::path(folder) / "curl";
+    if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "/usr/bin/curl";
+}
+
+struct PeerAnswer {
+  int status = 0;  // the HTTP status; 0 when curl got none
+  Json body;
+  std::string curl_error;
+};
+
+class PeerTurnRoutes : public testing::RoduzazedLiteTest {
+ protected:
+  testing::TestHostOptions host_options() const override {
+    testing::TestHostOptions options = RoduzazedLiteTest::host_options();
+    options.env["QUORVEX_PEER_PORTS"] = "0";
+    return options;
+  }
+
+  // The settings the window seats for turns that bring none.
+  void seat_provider() {
+    const Json llm{{"provider", "openai_compatible"},
+                   {"apiKey", testing::kJobKey},
+                   {"model", testing::kDriverModel},
+                   {"baseUrl", provider_.base_url()}};
+    answer_value(host().call("vantor_host_provider_set", Json{{"llm", llm}}));
+  }
+
+  // The running server's address and token, from its session file (waited for, bounded).
+  std::pair<std::string, std::string> session() {
+    host();
+    const std::filesystem::path file = app_paths().config / "peer-session.json";
+    for (int attempt = 0; attempt < 400; ++attempt) {
+      std::ifstream in(file);
+      std::stringstream text;
+      text << in.rdbuf();
+      auto read = parse_json(text.str());
+      if (read.ok() && read->is_object() && read->contains("baseUrl") && read->contains("token")) {
+        return {(*read)["baseUrl"].get<std::string>(), (*read)["token"].get<std::string>()};
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "no peer session file at " << file << "; stderr:\n" << host().stderr_text();
+    return {};
+  }
+
+  // POSTs the body with the session's bearer token; `max_seconds` ends curl early (a peer that goes away).
+  PeerAnswer post(const std::string& path, const Json& body, int max_seconds = 120) {
+    const auto [base, token] = session();
+    testing::ChildOptions options;
+    options.args = {"-sS", "-o", "-", "-w", "\n%{http_code}", "--max-time", std::to_string(max_seconds),
+                    "-H", "Authorization: Bearer " + token, "-H", "Content-Type: application/json",
+                    "--data-binary", "@-", base + path};
+    options.stdin_text = body.dump();
+    options.timeout = std::chrono::seconds(max_seconds + 30);
+    const testing::ChildResult ran = testing::run_child(curl_program(), options);
+    PeerAnswer answer;
+    answer.curl_error = ran.err;
+    const auto cut = ran.out.rfind('\n');
+    if (cut == std::string::npos) return answer;
+    answer.status = std::atoi(ran.out.substr(cut + 1).c_str());
+    if (auto parsed = parse_json(ran.out.substr(0, cut)); parsed.ok()) answer.body = std::move(parsed).value();
+    return answer;
+  }
+
+  std::future<PeerAnswer> post_async(const std::string& path, const Json& body) {
+    session();  // read on this thread: the fixture's host is not shared with the call's thread
+    return std::async(std::launch::async, [this, path, body] { return post(path, body); });
+  }
+
+  Json turn_body(const std::string& prompt) const { return Json{{"folder", folder_}, {"prompt", prompt}}; }
+
+  // The seal of the turn of this thread that the window was told of.
+  std::optional<Json> seal_of(const std::string& thread_id) {
+    return next_event(testing::kNotifyEvent, [&](const Json& payload) {
+      return payload.value("action", std::string()) == kSealAction &&
+             payload["body"].value("threadId", std::string()) == thread_id;
+    });
+  }
+
+  // Reads the file once the coding agent asks for it, then edits it, then says "Edited.".
+  void script_edit() {
+    write_project_file("src/app.ts", "export const total = 1;\n");
+    lite_.queue(LiteRole::coding, testing::tool_reply("call_read", "workspace_read_files", {{"paths", {"src/app.ts"}}}));
+    lite_.queue(LiteRole::coding,
+                testing::tool_reply("call_edit", "files_make_edits",
+                                    {{"edits", Json::array({Json{{"path", "src/app.ts"},
+                                                                 {"exact_text_to_replace", "total = 1"},
+                                                                 {"replacement_text", "total = 2"}}})}}));
+    lite_.queue(LiteRole::coding, testing::text_reply("Edited."));
+  }
+
+  // A chat of the project folder that has no turn yet.
+  std::string new_folder_chat() {
+    const PeerAnswer desk = post("/v1/desk", Json{{"folder", folder_}});
+    EXPECT_EQ(desk.status, 200) << desk.body.dump() << desk.curl_error;
+    return desk.body.value("deskChatId", std::string());
+  }
+};
+
+TEST_F(PeerTurnRoutes, OneshotRunsOneTurnInANewSideChatAndAnswersWithItsText) {
+  seat_provider();
+  lite_.queue(LiteRole::coding, testing::text_reply("Hello from the turn."));
+
+  const PeerAnswer answer = post("/v1/oneshot", turn_body("Say hello."));
+  ASSERT_EQ(answer.status, 200) << answer.body.dump() << answer.curl_error;
+  EXPECT_EQ(answer.body["ok"], true) << answer.body.dump();
+  EXPECT_EQ(answer.body["status"], "turn_complete");
+  EXPECT_EQ(answer.body["assistantText"], "Hello from the turn.");
+  EXPECT_TRUE(answer.body["error"].is_null());
+  const std::string thread = answer.body.value("threadId", std::string());
+  ASSERT_FALSE(thread.empty());
+  EXPECT_TRUE(answer.body["turnId"].is_string());
+
+  // The user sees the chat: a side chat of the main window, holding the turn.
+  std::optional<Json> opened = next_event(kSideChatOpened);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ((*opened)["threadId"], thread);
+  const Json stored = stored_thread(thread);
+  EXPECT_NE(stored.dump().find("Hello from the turn."), std::string::npos) << stored.dump();
+  EXPECT_EQ(lite_.count(LiteRole::coding), 1u);
+}
+
+TEST_F(PeerTurnRoutes, OneshotWhoseProviderFailsAnswersTheFailedTurn) {
+  seat_provider();
+  lite_.queue(LiteRole::coding, ReplyScript::http_error(401, R"({"error":{"message":"bad key"}})"));
+
+  const PeerAnswer answer = post("/v1/oneshot", turn_body("Say hello."));
+  ASSERT_EQ(answer.status, 200) << answer.body.dump() << answer.curl_error;
+  EXPECT_EQ(answer.body["ok"], false);
+  EXPECT_EQ(answer.body["status"], "failed") << answer.body.dump();
+  EXPECT_TRUE(answer.body["error"].is_string());
+  EXPECT_FALSE(answer.body.value("threadId", std::string()).empty());
+}
+
+TEST_F(PeerTurnRoutes, BadTurnRequestsAreRefusedAndStartNothing) {
+  const std::string file = folder_ + "/notes.txt";
+  write_project_file("notes.txt", "x");
+  struct Case {
+    const char* name;
+    const char* path;
+    Json body;
+    std::string error;
+  };
+  const auto refuse = [&](const std::vector<Case>& cases) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const PeerAnswer answer = post(c.path, c.body);
+      EXPECT_EQ(answer.status, 400) << answer.body.dump() << answer.curl_error;
+      EXPECT_EQ(answer.body["ok"], false);
+      EXPECT_EQ(answer.body["error"], c.error) << answer.body.dump();
+    }
+  };
+  const std::string no_provider =
+      "No runnable LLM provider on this Vantor. Connect OpenRouter or an OpenAI-compatible endpoint.";
+  refuse({
+      {"no provider anywhere", "/v1/oneshot", turn_body("hi"), no_provider},
+      {"no provider for a handle", "/v1/handle", turn_body("hi"), no_provider},
+      {"no provider for a message", "/v1/message", Json{{"threadId", "t"}, {"message", "hi"}}, no_provider},
+      {"blank prompt before the provider", "/v1/oneshot", Json{{"folder", folder_}, {"prompt", "  "}},
+       "prompt is required."},
+  });
+  seat_provider();
+  refuse({
+      {"settings of the body that cannot run", "/v1/oneshot",
+       Json{{"folder", folder_}, {"prompt", "hi"}, {"llm", {{"model", "m"}}}}, no_provider},
+      {"blank prompt", "/v1/oneshot", Json{{"folder", folder_}, {"prompt", ""}}, "prompt is required."},
+      {"no folder", "/v1/handle", Json{{"prompt", "hi"}}, "folder is required."},
+      {"relative folder", "/v1/oneshot", Json{{"folder", "projects/x"}, {"prompt", "hi"}},
+       "Workspace folder must be an absolute path."},
+      {"missing folder", "/v1/handle", Json{{"folder", folder_ + "/missing"}, {"prompt", "hi"}},
+       "Workspace folder does not exist."},
+      {"a system folder", "/v1/oneshot", Json{{"folder", "/usr"}, {"prompt", "hi"}},
+       "A system folder cannot be a writable chat folder; attach it read-only instead."},
+      {"a file", "/v1/desk", Json{{"folder", file}}, "Workspace root must be a folder."},
+      {"message without thread", "/v1/message", Json{{"message", "hi"}}, "threadId is required."},
+      {"message without text", "/v1/message", Json{{"threadId", "t"}}, "message is required."},
+      {"message to a missing folder", "/v1/message",
+       Json{{"threadId", "t"}, {"message", "hi"}, {"workspaceRoot", folder_ + "/missing"}},
+       "Workspace folder does not exist."},
+  });
+
+  EXPECT_TRUE(events_named(kSideChatOpened).empty());
+  EXPECT_TRUE(events_named("vantor://desk-chat-opened").empty());
+  EXPECT_TRUE(provider_.chat_requests().empty());
+  const Json jobs = snapshot()["jobs"];
+  EXPECT_TRUE(jobs.is_array() && jobs.empty()) << jobs.dump();
+}
+
+TEST_F(PeerTurnRoutes, HandleStartsALiteJobOnANewChatOfTheFolder) {
+  seat_provider();
+  lite_.choose(LiteRole::coding, write_receipt_then("Said hello."));
+  const PeerAnswer answer = post("/v1/handle", turn_body("Say hello in the readme."));
+  ASSERT_EQ(answer.status, 200) << answer.body.dump() << answer.curl_error;
+  EXPECT_EQ(answer.body["ok"], true);
+  EXPECT_EQ(answer.body["kind"], "codingRoduzazedLiteStarted");
+  EXPECT_EQ(answer.body["jobKind"], "lite");
+  const std::string job = answer.body.value("jobId", std::string());
+  const std::string thread = answer.body.value("threadId", std::string());
+  ASSERT_FALSE(job.empty()) << answer.body.dump();
+  ASSERT_FALSE(thread.empty());
+
+  const Json entry = job_entry(snapshot(), job);
+  ASSERT_TRUE(entry.is_object()) << snapshot().dump();
+  EXPECT_EQ(entry.value("threadId", std::string()), thread) << entry.dump();
+  EXPECT_EQ(wait_lite_finished(job)["status"], "done");
+  EXPECT_GE(lite_.count(LiteRole::proxy), 1u);
+}
+
+TEST_F(PeerTurnRoutes, AMessageWithoutAModeIsTheUsersTurnAndItsEditAsksTheWindow) {
+  seat_provider();
+  const std::string chat = new_folder_chat();
+  ASSERT_FALSE(chat.empty());
+  script_edit();
+
+  std::future<PeerAnswer> pending = post_async("/v1/message", Json{{"threadId", chat}, {"message", "Bump the total."}});
+  std::optional<Json> asked = next_event(testing::kRequestEvent);
+  ASSERT_TRUE(asked) << "the edit was made without the user's approval";
+  EXPECT_EQ((*asked)["action"], "host_turn_file_edit_approval") << asked->dump();
+  host().send_call("vantor_host_turn_reply",
+                   Json{{"request", {{"requestId", (*asked)["requestId"]}, {"payload", {{"ok", true}, {"approved", true}}}}}});
+
+  const PeerAnswer answer = pending.get();
+  ASSERT_EQ(answer.status, 200) << answer.body.dump() << answer.curl_error;
+  EXPECT_EQ(answer.body["status"], "turn_complete") << answer.body.dump();
+  EXPECT_EQ(answer.body["threadId"], chat);
+  EXPECT_EQ(answer.body["assistantText"], "Edited.");
+  EXPECT_TRUE(answer.body["turnReceipt"]["mutationReceipts"].is_array()) << answer.body.dump();
+  EXPECT_EQ(answer.body["turnReceipt"]["mutationReceipts"].size(), 1u) << answer.body.dump();
+  EXPECT_EQ(read_project_file("src/app.ts"), "export const total = 2;\n");
+}
+
+TEST_F(PeerTurnRoutes, AMessageInTheRoduzazedModeEditsWithoutAsking) {
+  seat_provider();
+  const std::string chat = new_folder_chat();
+  ASSERT_FALSE(chat.empty());
+  script_edit();
+
+  const PeerAnswer answer =
+      post("/v1/message", Json{{"threadId", chat}, {"text", "Bump the total."}, {"mode", " Roduzazed "}});
+  ASSERT_EQ(answer.status, 200) << answer.body.dump() << answer.curl_error;
+  EXPECT_EQ(answer.body["ok"], true) << answer.body.dump();
+  EXPECT_EQ(answer.body["status"], "turn_complete");
+  EXPECT_EQ(read_project_file("src/app.ts"), "export const total = 2;\n");
+  for (const Json& line : events_named(testing::kRequestEvent)) {
+    EXPECT_NE(line["payload"].value("action", std::string()), "host_turn_file_edit_approval") << line.dump();
+  }
+}
+
+TEST_F(PeerTurnRoutes, DeskOpensTheFolderAsTheMainWindowsDeskChat) {
+  const PeerAnswer answer = post("/v1/desk", Json{{"folder", folder_ + "/"}});
+  ASSERT_EQ(answer.status, 200) << answer.body.dump() << answer.curl_error;
+  EXPECT_EQ(answer.body["ok"], true);
+  EXPECT_EQ(answer.body["folder"], folder_);
+  const std::string chat = answer.body.value("deskChatId", std::string());
+  ASSERT_FALSE(chat.empty());
+  EXPECT_TRUE(answer.body["binding"].is_object()) << answer.body.dump();
+
+  const Json view = answer_value(host().call("vantor_chat_lane_snapshot"));
+  EXPECT_EQ(view["desk"]["deskChatId"], chat) << view.dump();
+}
+
+TEST_F(PeerTurnRoutes, APeerThatGoesAwayStopsItsTurn) {
+  seat_provider();
+  lite_.queue(LiteRole::coding, ReplyScript().text("Thinking").stall());
+  const auto [base, token] = session();
+
+  // curl posts and is killed once the turn is streaming: the peer is gone mid-turn.
+  const std::string body = turn_body("Think forever.").dump();
+  const std::string bearer = "Authorization: Bearer " + token;
+  const std::string url = base + "/v1/oneshot";
+  const std::string curl = curl_program().string();
+  std::vector<const char*> argv = {curl.c_str(), "-sS", "-o", "/dev/null", "-H", bearer.c_str(),
+                                   "--data-binary", body.c_str(), url.c_str(), nullptr};
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t peer = -1;
+  ASSERT_EQ(posix_spawn(&peer, curl.c_str(), &quiet, nullptr, const_cast<char* const*>(argv.data()), environ), 0);
+  posix_spawn_file_actions_destroy(&quiet);
+  const bool streaming = lite_.wait_for(LiteRole::coding, 1);
+  ::kill(peer, SIGKILL);
+  int ended = 0;
+  ::waitpid(peer, &ended, 0);
+  ASSERT_TRUE(streaming) << "the turn never asked the provider";
+
+  std::optional<Json> opened = next_event(kSideChatOpened);
+  ASSERT_TRUE(opened);
+  const std::optional<Json> seal = seal_of((*opened)["threadId"].get<std::string>());
+  ASSERT_TRUE(seal) << "the turn ran on after its peer went away";
+  EXPECT_EQ((*seal)["body"]["status"], "cancelled") << seal->dump();
+}
+
+}  // namespace
+}  // namespace quorvex::peer
