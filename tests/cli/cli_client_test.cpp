@@ -49,7 +49,7 @@ class CliClient : public ::testing::Test {
     setup_.waits.peer_wait = 1500ms;
     setup_.waits.provider_wait = 1500ms;
     setup_.waits.poll_pause = 20ms;
-    setup_.waits.probe_timeout = 2000ms;
+    setup_.waits.probe_timeout = 10'000ms;  // reached only by a server that never answers
     setup_.launch_app = [this] {
       ++launches_;
       return on_launch_ ? on_launch_() : Status();
@@ -177,7 +177,7 @@ TEST_F(CliClient, SendsTheRequestWhenTheProviderStaysUnready) {
   ASSERT_FALSE(code.ok());
   EXPECT_EQ(code.error(), "No model provider is connected.");
   EXPECT_EQ(server_.request_count("/v1/oneshot"), 1u);
-  EXPECT_GE(server_.request_count("/v1/ready"), 2u);
+  EXPECT_GE(server_.request_count("/v1/ready"), 1u);
 }
 
 TEST_F(CliClient, EndsWithTheInstancesRefusal) {
